@@ -1,0 +1,174 @@
+#include "core/Memory.h"
+
+#include "platform/system/Files.h"
+
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace vel {
+
+TMemory::TMemory(TMemory&& other) noexcept
+    : Data(other.Data), Size(other.Size), Capacity(other.Capacity) {
+    other.Data = nullptr;
+    other.Size = other.Capacity = 0;
+}
+
+TMemory& TMemory::operator=(TMemory&& other) noexcept {
+    if (this != &other) {
+        std::free(Data);
+        Data = other.Data;
+        Size = other.Size;
+        Capacity = other.Capacity;
+        other.Data = nullptr;
+        other.Size = other.Capacity = 0;
+    }
+    return *this;
+}
+
+TMemory::~TMemory() { std::free(Data); }
+
+void TMemory::Assign(const TMemory& source) {
+    if (&source == this) return;
+    SetSize(source.Size);
+    if (source.Size > 0) std::memcpy(Data, source.Data, source.Size);
+}
+
+void TMemory::SetSize(int32_t newSize) {
+    if (newSize == Size) return;
+    assert(newSize >= 0);
+    Size = newSize;
+    if (newSize == 0) {
+        std::free(Data);
+        Data = nullptr;
+        Capacity = 0;
+        return;
+    }
+    if (newSize <= Capacity) return;
+    int64_t capacity = 128;
+    while (capacity < newSize) capacity *= 2;
+    void* storage = std::realloc(Data, static_cast<size_t>(capacity));
+    if (!storage) {
+        Size = Capacity > 0 ? Capacity : 0;
+        throw std::bad_alloc();
+    }
+    Data = storage;
+    Capacity = static_cast<int32_t>(capacity < INT32_MAX ? capacity : INT32_MAX);
+}
+
+void TMemory::Attach(void* buffer, int32_t length) {
+    Clear();
+    if (!buffer || length <= 0) {
+        std::free(buffer);
+        return;
+    }
+    Data = buffer;
+    Size = Capacity = length;
+}
+
+void TMemory::SetData(const void* buffer, int32_t length) {
+    SetSize(length);
+    if (length > 0) std::memmove(Data, buffer, length);
+}
+
+void TMemory::Append(const void* buffer, int32_t length) {
+    if (length <= 0) return;
+    int32_t old = Size;
+    SetSize(old + length);
+    std::memcpy(Bytes() + old, buffer, length);
+}
+
+void TMemory::AppendByte(uint8_t value) {
+    SetSize(Size + 1);
+    Bytes()[Size - 1] = value;
+}
+
+void TMemory::AppendWord(uint16_t value) {
+    uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    Append(bytes, 2);
+}
+
+void TMemory::AppendDWord(uint32_t value) {
+    uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+    Append(bytes, 4);
+}
+
+void TMemory::AppendWideString(std::u16string_view text) {
+    int32_t old = Size;
+    SetSize(old + static_cast<int32_t>(text.size() * 2));
+    uint8_t* out = Bytes() + old;
+    for (char16_t unit : text) {
+        *out++ = static_cast<uint8_t>(unit);
+        *out++ = static_cast<uint8_t>(unit >> 8);
+    }
+}
+
+void TMemory::Insert(const void* buffer, int32_t position, int32_t length) {
+    if (length <= 0) return;
+    assert(position >= 0 && position <= Size);
+    int32_t old = Size;
+    // The source may lie inside this block; keep a copy before the storage moves.
+    const uint8_t* src = static_cast<const uint8_t*>(buffer);
+    bool inside = Data && src >= Bytes() && src < Bytes() + Capacity;
+    std::string copy;
+    if (inside) {
+        copy.assign(reinterpret_cast<const char*>(src), length);
+        src = reinterpret_cast<const uint8_t*>(copy.data());
+    }
+    SetSize(old + length);
+    std::memmove(Bytes() + position + length, Bytes() + position, old - position);
+    std::memcpy(Bytes() + position, src, length);
+}
+
+void TMemory::Delete(int32_t position, int32_t length) {
+    if (length <= 0) return;
+    assert(position >= 0 && position + length <= Size);
+    std::memmove(Bytes() + position, Bytes() + position + length, Size - position - length);
+    SetSize(Size - length);
+}
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName) {
+    throw std::system_error(errno ? errno : EIO, std::generic_category(),
+                            what + " \"" + fileName + "\"");
+}
+} // namespace
+
+void TMemory::LoadFromFile(const std::string& fileName) {
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
+    if (!file) ThrowFileError("Cannot open file", fileName);
+    if (std::fseek(file.get(), 0, SEEK_END) != 0) ThrowFileError("Read error", fileName);
+    long length = std::ftell(file.get());
+    if (length < 0) ThrowFileError("Read error", fileName);
+    if (length > INT32_MAX - 1) {
+        errno = EFBIG;
+        ThrowFileError("File too large", fileName);
+    }
+    std::rewind(file.get());
+    Clear();
+    SetSize(static_cast<int32_t>(length));
+    if (length > 0 && std::fread(Data, 1, length, file.get()) != static_cast<size_t>(length)) {
+        Clear();
+        ThrowFileError("Read error", fileName);
+    }
+}
+
+void TMemory::SaveToFile(const std::string& fileName) const {
+    // Written beside the target and renamed over it: a full disk never leaves half a file.
+    WriteFileAtomic(fileName, View());
+}
+
+} // namespace vel
