@@ -17,6 +17,7 @@
 //
 // Everything runs on the user-interface thread; the registries take no locks.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
