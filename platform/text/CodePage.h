@@ -1,0 +1,21 @@
+#pragma once
+// Conversions between 8-bit code pages (Windows code page numbers) and UTF-16.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+// One UTF-16 unit per input byte for single-byte code pages; double-byte code pages
+// (932, 936, 949, 950, 1361) combine lead and trail bytes. Unmappable bytes become U+FFFD.
+// An unknown code page converts as 1252.
+std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes);
+
+// Characters with no byte in the code page become '?'; *lossy tells whether that happened.
+std::string WideToAnsi(uint32_t codePage, std::u16string_view text, bool* lossy = nullptr);
+
+// True when a converter for the code page exists on this machine.
+bool IsCodePageAvailable(uint32_t codePage);
+
+} // namespace vel
