@@ -1,6 +1,7 @@
 #include "engine/model/Formats.h"
 
 #include "core/Memory.h"
+#include "engine/model/Paragraph.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>
@@ -98,6 +99,8 @@ void EngineUnitInit(int32_t userDefaultLanguage) {
     LoadBuffer->SetSize(LOAD_BUFFER_SIZE);
     std::memset(LoadBuffer->Bytes() + LOAD_BUFFER_SIZE - 4, 0, 4);
     LineWorkBuffer->SetSize(512);
+
+    CreateObjectPools();
 }
 
 void MakePosition(int32_t par, int32_t offset, TDocPosition& position) {
