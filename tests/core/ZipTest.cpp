@@ -57,7 +57,7 @@ struct RawEntry {
 
 void Put(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>(value >> (8 * i));
+        out += static_cast<char>(i < 8 ? value >> (8 * i) : 0);
 }
 
 std::string BuildArchive(const std::vector<RawEntry>& entries, std::string_view comment = {}) {
