@@ -1,5 +1,8 @@
 #include "core/CommandLine.h"
 
+#include "core/CharTables.h"
+#include "platform/text/Locale.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -195,6 +198,10 @@ void ParseCommandLine(const std::vector<std::string>& args, int32_t screenWidth,
         StartMode = 2;
     else
         StartMode = 1;
+
+    // Spanish opens sentences with inverted marks; they delimit words there.
+    const bool spanishSystem = (UserDefaultLangId() & 0x3FF) == 10;
+    BuildCharacterTables(spanishSystem);
 }
 
 std::vector<std::string> SplitCmdLineSwitchText(std::string_view text) {

@@ -1,4 +1,6 @@
 #include "core/CommandLine.h"
+#include "core/CharTables.h"
+#include "platform/text/Locale.h"
 
 #include <filesystem>
 #include <fstream>
@@ -111,3 +113,15 @@ TEST(CommandLine, PanelWidthAndStatusBarPanelsFollowTheScreen) {
 
 } // namespace
 } // namespace vel
+
+TEST(CommandLine, ParsingBuildsTheCharacterTablesForTheSystemLanguage) {
+    const uint32_t saved = vel::UserDefaultLangId();
+    vel::SetUserDefaultLangId(0x0C0A); // Spanish: inverted marks delimit words
+    vel::ParseCommandLine({}, 1024, 96);
+    EXPECT_TRUE(vel::WordDelimiters[' ']);
+    EXPECT_TRUE(vel::WordDelimiters[191]);
+    vel::SetUserDefaultLangId(0x0409);
+    vel::ParseCommandLine({}, 1024, 96);
+    EXPECT_FALSE(vel::WordDelimiters[191]);
+    vel::SetUserDefaultLangId(saved);
+}
