@@ -1,5 +1,7 @@
 #include "engine/model/Formats.h"
 
+#include "platform/text/Locale.h"
+
 #include "core/Memory.h"
 #include "engine/model/Paragraph.h"
 #include "ui/FontManager.h"
@@ -41,6 +43,10 @@ TParFormat TParFormat::ReadFrom(const uint8_t* bytes) {
                                       uint32_t(b[3]) << 24);
     }
     return f;
+}
+
+void EngineUnitInit() {
+    EngineUnitInit(static_cast<int32_t>(UserDefaultLangId()));
 }
 
 void EngineUnitInit(int32_t userDefaultLanguage) {

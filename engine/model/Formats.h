@@ -125,7 +125,9 @@ extern TMemory* LineWorkBuffer;
 
 // Runs once (a counter guards against a second run): the global formats, the shared work
 // buffers and the object pools. The language is the user's default locale id.
-void EngineUnitInit(int32_t userDefaultLanguage = 0x0409);
+void EngineUnitInit(int32_t userDefaultLanguage);
+// The same with the user's default locale (what the program does at start).
+void EngineUnitInit();
 
 // Positions and ranges: every comparison looks at the paragraph and offset words only.
 void MakePosition(int32_t par, int32_t offset, TDocPosition& position);
