@@ -113,6 +113,23 @@ std::vector<TFontFamilyInfo> EnumFontFamilies() {
     return families;
 }
 
+std::vector<std::string> InstalledFontFiles() {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* set = FcFontList(FontConfig(), pattern, objects);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    std::set<std::string> files;
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files.insert(reinterpret_cast<const char*>(file));
+    }
+    if (set) FcFontSetDestroy(set);
+    return {files.begin(), files.end()};
+}
+
 bool AddFontResource(const std::string& fileName) {
     if (!FcConfigAppFontAddFile(FontConfig(), reinterpret_cast<const FcChar8*>(fileName.c_str())))
         return false;

@@ -28,6 +28,9 @@ std::vector<TFontFamilyInfo> EnumFontFamilies();
 // when the name has none.
 std::string_view MetricTwinOf(std::string_view documentName);
 
+// Every installed outline font file once, sorted.
+std::vector<std::string> InstalledFontFiles();
+
 // Makes a font file available to this process only. False when the file holds no font.
 bool AddFontResource(const std::string& fileName);
 // Drops a file added by AddFontResource; the others stay.
