@@ -1,0 +1,87 @@
+#pragma once
+// A font made from a TLogFont request, measuring the way GDI measures: metrics from the
+// OS/2 table's Windows ascent and descent, unhinted advances scaled and rounded, so that
+// widths are the same on every machine.
+
+#include "platform/gdi/GdiTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vel::gdi {
+
+struct TFaceData;
+
+class TGdiFont {
+public:
+    // Never fails: a face that does not exist falls back to what fontconfig offers.
+    static std::shared_ptr<TGdiFont> Create(const TLogFont& request);
+    ~TGdiFont();
+    TGdiFont(const TGdiFont&) = delete;
+    TGdiFont& operator=(const TGdiFont&) = delete;
+
+    const TLogFont& Request() const { return request_; }
+    const TTextMetric& Metrics() const { return metrics_; }
+    // The face name GetTextFace would report: the requested name when the matched face is
+    // that family or its metric twin, else the family actually used.
+    const std::string& FaceName() const { return faceName_; }
+    // The family of the font file in use ("Liberation Sans" for a request of "Arial").
+    const std::string& FileFamily() const;
+    const std::string& FileName() const;
+    int32_t FileIndex() const;
+    bool IsSymbolFont() const;
+    // The em size in pixels and the horizontal scale applied to it.
+    double EmPixels() const { return emPixels_; }
+    double XScale() const { return xScale_; }
+    bool SimulatedBold() const { return simulatedBold_; }
+    bool SimulatedItalic() const { return simulatedItalic_; }
+
+    // Advance width in pixels of one UTF-16 character; 0 when the font has no glyph and
+    // no default glyph either.
+    int32_t CharWidthW(char16_t ch) const;
+    // Widths of the 256 byte codes read in a code page (ignored by symbol fonts, whose
+    // bytes are their characters). Code 0 is given the width of the default glyph.
+    void CharWidthsAnsi(uint32_t codePage, std::span<int32_t, 256> widths) const;
+    uint32_t GlyphOf(char32_t ch) const;
+    bool HasGlyph(char32_t ch) const { return GlyphOf(ch) != 0; }
+    // The characters of a byte string in this font's reading (code page or symbol area).
+    std::u16string DecodeAnsi(uint32_t codePage, std::string_view bytes) const;
+
+    // Kerning pairs of the byte codes of a code page, in pixels: from the font's kern
+    // table or, where it has none, from the pair adjustments of its GPOS kern feature.
+    std::vector<TKerningPair> KerningPairs(uint32_t codePage) const;
+
+    // A table of the font file ("cmap", "name", ...), as GetFontData gives it; empty when
+    // the font has no such table.
+    std::vector<uint8_t> FontData(std::string_view tag) const;
+
+    // For the canvas: the Cairo font face of the file (owned by the font layer).
+    void* CairoFontFace() const;
+
+private:
+    TGdiFont() = default;
+    int32_t ScaleX(int32_t units) const;
+
+    TLogFont request_;
+    TTextMetric metrics_;
+    std::string faceName_;
+    TFaceData* face_ = nullptr;
+    double emPixels_ = 16;
+    double yScale_ = 1; // pixels per font unit
+    double xScale_ = 1; // horizontal stretch from a requested width
+    bool simulatedBold_ = false;
+    bool simulatedItalic_ = false;
+};
+
+using TFontPtr = std::shared_ptr<TGdiFont>;
+
+inline TFontPtr CreateFontIndirect(const TLogFont& request) {
+    return TGdiFont::Create(request);
+}
+
+} // namespace vel::gdi

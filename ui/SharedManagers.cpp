@@ -1,0 +1,90 @@
+#include "ui/SharedManagers.h"
+
+#include "core/Languages.h"
+#include "ui/ColorManager.h"
+#include "ui/FontManager.h"
+#include "ui/Kerning.h"
+#include "ui/ServiceBitmap.h"
+#include "ui/Tabs.h"
+
+#include <array>
+#include <memory>
+
+namespace vel {
+
+int32_t DefaultCharset = ANSI_CHARSET;
+
+namespace {
+
+std::array<TMemory, kFormatterBufferCount> g_buffers;
+TServiceBitmap* g_serviceBitmap = nullptr;
+gdi::TCanvas* g_serviceDC = nullptr;
+TCaretBitmap* g_caretBitmap = nullptr;
+
+// The points of the longest wavy line: 253,440 bytes.
+constexpr int32_t kWavePointBytes = 253440;
+
+} // namespace
+
+TMemory& FormatterBuffer(int index) {
+    return g_buffers.at(static_cast<size_t>(index));
+}
+TServiceBitmap* ServiceBitmap() {
+    return g_serviceBitmap;
+}
+gdi::TCanvas* ServiceDC() {
+    return g_serviceDC;
+}
+TCaretBitmap* CaretBitmap() {
+    return g_caretBitmap;
+}
+
+void SetServiceBitmap(TServiceBitmap* bitmap) {
+    g_serviceBitmap = bitmap;
+    g_serviceDC = bitmap ? bitmap->DC() : nullptr;
+}
+
+void CreateSharedManagers(const TSharedManagersSetup& setup) {
+    // 1. The font substitution table is constant data of the font manager, sorted on
+    //    first use.
+    // 2. Work buffers 0-4; the wave point buffer at its full size at once.
+    g_buffers[kWavePointBuffer].SetSize(kWavePointBytes);
+    // 3. The service bitmap.
+    auto* bitmap = new TServiceBitmap(setup.ScreenWidth, setup.ScreenHeight);
+    bitmap->AllocateDIB();
+    SetServiceBitmap(bitmap);
+    // 4. The program's ANSI code page is 1252, whose character set is ANSI.
+    DefaultCharset = ANSI_CHARSET;
+    // 5. The caret bitmap. 6. Work buffers 5-7 exist with the others.
+    g_caretBitmap = new TCaretBitmap();
+    // 7. The managers, in this order: fonts, colours, kerning, styles, tabs, keyboard
+    //    layouts. The style manager and the keyboard-layout manager take their places
+    //    here when they are built.
+    SetFontManager(new TFontManager(setup.PortableFontFolder));
+    SetColorManager(new TColorManager());
+    SetKerningManager(new TKerningManager());
+    SetTabManager(new TTabManager());
+    // 8. The formatter's two scratch lists belong to line formatting and are made there.
+    // 9. The shared glyph strip ("SHAREDGLYPHS") is loaded here once pictures are decoded.
+}
+
+void FreeSharedManagers() {
+    delete g_serviceBitmap;
+    SetServiceBitmap(nullptr);
+    // The rulers' two shared fonts are released here once the rulers exist.
+    delete g_caretBitmap;
+    g_caretBitmap = nullptr;
+    delete ColorManager();
+    SetColorManager(nullptr);
+    delete KerningManager();
+    SetKerningManager(nullptr);
+    // The style manager is released here once it exists.
+    delete TabManager();
+    SetTabManager(nullptr);
+    // The keyboard-layout manager is released here once it exists.
+    delete FontManager();
+    SetFontManager(nullptr);
+    // Then the language manager (when one was made) and the shared glyph strip.
+}
+
+} // namespace vel

@@ -1,0 +1,44 @@
+#pragma once
+// The process-wide formatting resources, created once at start-up in a fixed order and
+// released at exit: the font, colour, kerning and tab managers, the formatter's work
+// buffers, the service bitmap and the caret bitmap.
+
+#include "core/Memory.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+namespace gdi {
+class TCanvas;
+}
+class TServiceBitmap;
+class TCaretBitmap;
+
+struct TSharedManagersSetup {
+    int32_t ScreenWidth = 1920; // the primary screen, for the service bitmap's first size
+    int32_t ScreenHeight = 1080;
+    std::string PortableFontFolder; // portable mode: fonts this process loads for itself
+};
+
+void CreateSharedManagers(const TSharedManagersSetup& setup = {});
+void FreeSharedManagers();
+
+// The one off-screen surface and its drawing context. Painters read these each time: the
+// surface is replaced on a system colour change.
+TServiceBitmap* ServiceBitmap();
+gdi::TCanvas* ServiceDC();
+void SetServiceBitmap(TServiceBitmap* bitmap); // also refreshes ServiceDC
+TCaretBitmap* CaretBitmap();
+
+// The character set of the user's default locale (ANSI for the program's code page 1252).
+extern int32_t DefaultCharset;
+
+// Scratch buffers of line formatting (0-4, 5-7) and painting; buffer 3 holds the points of
+// DrawWavyLine and is sized once at start.
+inline constexpr int kFormatterBufferCount = 8;
+inline constexpr int kWavePointBuffer = 3;
+TMemory& FormatterBuffer(int index);
+
+} // namespace vel
