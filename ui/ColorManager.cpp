@@ -9,7 +9,7 @@ namespace vel {
 namespace {
 
 TColorManager* g_colorManager = nullptr;
-std::span<const TNamedColor> g_predefined;
+std::span<const TPredefinedColor> g_predefined(PredefinedColors);
 
 // A non-zero top byte marks a fixed colour in the low 24 bits; otherwise a system colour.
 constexpr uint32_t Fixed(uint8_t r, uint8_t g, uint8_t b) {
@@ -100,14 +100,14 @@ TColorManager::TColorManager() {
     current_ = &user_;
 }
 
-void TColorManager::SetPredefinedColors(std::span<const TNamedColor> colors) {
+void TColorManager::SetPredefinedColors(std::span<const TPredefinedColor> colors) {
     g_predefined = colors;
 }
 
 std::string TColorManager::GetColorName(uint32_t color) const {
     if (color == kAutomaticColor) return "Auto";
     auto it = std::lower_bound(g_predefined.begin(), g_predefined.end(), color,
-                               [](const TNamedColor& c, uint32_t v) { return c.Color < v; });
+                               [](const TPredefinedColor& c, uint32_t v) { return c.Color < v; });
     if (it != g_predefined.end() && it->Color == color) return std::string(it->Name);
     return "RGB(" + std::to_string(gdi::RedOf(color)) + "," + std::to_string(gdi::GreenOf(color)) +
            "," + std::to_string(gdi::BlueOf(color)) + ")";

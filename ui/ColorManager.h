@@ -2,6 +2,7 @@
 // The colours of the working surface: a user colour scheme for the screen, a fixed palette
 // for printing, and the names colours are shown under.
 
+#include "core/ConstTables.h"
 #include "platform/gdi/Canvas.h"
 
 #include <array>
@@ -61,11 +62,6 @@ struct TColorPalette {
 };
 
 // One predefined colour; the table is sorted by value.
-struct TNamedColor {
-    uint32_t Color;
-    std::string_view Name;
-};
-
 class TColorManager {
 public:
     TColorManager();
@@ -85,7 +81,7 @@ public:
     }
 
     // The predefined colour table (139 colours sorted by value) that names are taken from.
-    static void SetPredefinedColors(std::span<const TNamedColor> colors);
+    static void SetPredefinedColors(std::span<const TPredefinedColor> colors);
     // Called by ApplyScheme so that open documents re-lay out and repaint.
     static std::function<void()> RelayoutAllDocumentsHook;
 

@@ -3,6 +3,8 @@
 // and the map from installed families to their font files and styles that e-book export
 // uses to embed fonts. All font tables are big-endian.
 
+#include "core/ConstTables.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,11 +37,6 @@ void ListCmapCharacters(std::span<const uint8_t> cmap, std::vector<int32_t>& lis
 // A stretch of the cmap table; false when the font has no cmap or the range lies outside.
 bool GetFontCmapData(const gdi::TGdiFont& font, uint32_t offset, void* buffer, uint32_t size);
 
-struct TUnicodeBlock {
-    uint16_t First;
-    uint16_t Last;
-    std::string_view Name;
-};
 // Index of the block holding the character (binary search of a sorted block table), or
 // 0x80000000 when none does.
 int32_t FindUnicodeRange(std::span<const TUnicodeBlock> blocks, uint32_t ch);

@@ -140,11 +140,12 @@ public:
 protected:
     // The installed families as the font layer lists them.
     virtual std::vector<gdi::TFontFamilyInfo> EnumerateFamilies() const;
+    // Adds a registered font at the end of the list; returns its index.
+    int32_t Append(TRegFont font);
 
 private:
     int32_t FindFamily(std::string_view name, bool dropWords) const;
     int32_t FindOrAddFontImpl(std::string_view name, int32_t charset, bool dropWords, int depth);
-    int32_t Append(TRegFont font);
     std::unique_ptr<TSharedFont> CreateSharedFont(const TFormatWords& format, int32_t height,
                                                   gdi::TCanvas* canvas, bool noRecord);
     void TrimSharedFonts();

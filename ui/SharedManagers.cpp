@@ -1,6 +1,7 @@
 #include "ui/SharedManagers.h"
 
 #include "core/Languages.h"
+#include "platform/text/Locale.h"
 #include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/Kerning.h"
@@ -12,7 +13,6 @@
 
 namespace vel {
 
-int32_t DefaultCharset = ANSI_CHARSET;
 
 namespace {
 
@@ -53,8 +53,10 @@ void CreateSharedManagers(const TSharedManagersSetup& setup) {
     auto* bitmap = new TServiceBitmap(setup.ScreenWidth, setup.ScreenHeight);
     bitmap->AllocateDIB();
     SetServiceBitmap(bitmap);
-    // 4. The program's ANSI code page is 1252, whose character set is ANSI.
-    DefaultCharset = ANSI_CHARSET;
+    // 4. The default character set and code page follow the user's locale; a locale
+    //    without an ANSI code page keeps the program's own (1252).
+    if (const uint32_t codePage = GetLangCodePage(UserDefaultLangId())) DefaultCodePage = codePage;
+    DefaultCharset = GetLangCharset(UserDefaultLangId(), true);
     // 5. The caret bitmap. 6. Work buffers 5-7 exist with the others.
     g_caretBitmap = new TCaretBitmap();
     // 7. The managers, in this order: fonts, colours, kerning, styles, tabs, keyboard

@@ -3,6 +3,7 @@
 // released at exit: the font, colour, kerning and tab managers, the formatter's work
 // buffers, the service bitmap and the caret bitmap.
 
+#include "core/Languages.h" // DefaultCharset and DefaultCodePage, set at start
 #include "core/Memory.h"
 
 #include <cstdint>
@@ -32,8 +33,6 @@ gdi::TCanvas* ServiceDC();
 void SetServiceBitmap(TServiceBitmap* bitmap); // also refreshes ServiceDC
 TCaretBitmap* CaretBitmap();
 
-// The character set of the user's default locale (ANSI for the program's code page 1252).
-extern int32_t DefaultCharset;
 
 // Scratch buffers of line formatting (0-4, 5-7) and painting; buffer 3 holds the points of
 // DrawWavyLine and is sized once at start.

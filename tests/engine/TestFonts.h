@@ -14,14 +14,13 @@ public:
     TTestFontManager() { SetFontManager(this); }
     ~TTestFontManager() { SetFontManager(nullptr); }
     int32_t Add(const std::string& name, int32_t charset, int32_t fontId) {
-        auto font = std::make_unique<TRegFont>();
-        font->Installed = true;
-        font->Name = name;
-        font->CharacterSet = charset;
-        font->GdiCharacterSet = charset;
-        font->FontId = fontId;
-        regFonts_.push_back(std::move(font));
-        return RegFontCount() - 1;
+        TRegFont font;
+        font.Installed = true;
+        font.Name = name;
+        font.CharacterSet = charset;
+        font.GdiCharacterSet = charset;
+        font.FontId = fontId;
+        return Append(std::move(font));
     }
 };
 

@@ -33,7 +33,7 @@ TEST(ColorScheme, HexTextRoundTrips) {
 }
 
 TEST(ColorManager, NamesColours) {
-    static const TNamedColor table[] = {{0x000000, "Black"},
+    static const TPredefinedColor table[] = {{0x000000, "Black"},
                                         {0x0000FF, "Red"},
                                         {0x993366, "Rebecca Purple"},
                                         {0xFF0000, "Blue"},
