@@ -64,11 +64,31 @@ std::string ReadWholeFile(const std::string& fileName) {
     std::string bytes;
     char chunk[65536];
     size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, n);
     bool failed = std::ferror(file);
     std::fclose(file);
     if (failed) Fail(EIO, "Read error", fileName);
     return bytes;
+}
+
+std::string KeepDamagedCopy(const std::string& fileName) {
+    struct stat st {};
+    if (lstat(fileName.c_str(), &st) != 0) return std::string();
+    std::string copy;
+    for (int n = 1; n < 1000; ++n) {
+        copy = fileName + ".damaged" + (n > 1 ? std::to_string(n) : std::string());
+        if (lstat(copy.c_str(), &st) != 0 && errno == ENOENT) break;
+        copy.clear();
+    }
+    if (copy.empty()) return copy;
+    try {
+        WriteFileAtomic(copy, ReadWholeFile(fileName));
+        return copy;
+    } catch (const std::system_error&) {
+        if (rename(fileName.c_str(), copy.c_str()) == 0) return copy;
+    }
+    return std::string();
 }
 
 } // namespace vel
