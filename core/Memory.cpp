@@ -4,9 +4,9 @@
 
 #include <cassert>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -32,9 +32,7 @@ TMemory& TMemory::operator=(TMemory&& other) noexcept {
     return *this;
 }
 
-TMemory::~TMemory() {
-    std::free(Data);
-}
+TMemory::~TMemory() { std::free(Data); }
 
 void TMemory::Assign(const TMemory& source) {
     if (&source == this) return;
@@ -54,8 +52,7 @@ void TMemory::SetSize(int32_t newSize) {
     }
     if (newSize <= Capacity) return;
     int64_t capacity = 128;
-    while (capacity < newSize)
-        capacity *= 2;
+    while (capacity < newSize) capacity *= 2;
     void* storage = std::realloc(Data, static_cast<size_t>(capacity));
     if (!storage) {
         Size = Capacity > 0 ? Capacity : 0;

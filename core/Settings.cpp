@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include "core/CommandLine.h"
 #include "core/Folders.h"
 #include "core/ProgramData.h"
 #include "core/SettingsCatalogue.h"
@@ -389,6 +390,18 @@ std::vector<std::pair<std::string, std::string>> DecodeNamedBlock(const std::str
 } // namespace
 
 // ---- the holder ----
+
+TStorageSwitches StorageSwitchesFromCommandLine() {
+    TStorageSwitches s;
+    s.DontLoadSettings = HasCmdLineSwitch(clsDontLoadSettings);
+    s.LoadSettingsFromIni = HasCmdLineSwitch(clsLoadSettingsFromIni);
+    s.LoadSettingsFromReg = HasCmdLineSwitch(clsLoadSettingsFromReg);
+    s.DontSaveSettings = HasCmdLineSwitch(clsDontSaveSettings);
+    s.SaveSettingsToIni = HasCmdLineSwitch(clsSaveSettingsToIni);
+    s.SaveSettingsToReg = HasCmdLineSwitch(clsSaveSettingsToReg);
+    s.SettingsFileName = GetCmdLineSwitchValue(clsSettingsFileName, "");
+    return s;
+}
 
 TOptionsHolder::TOptionsHolder() {
     Env.UserName = GetUserName();

@@ -236,7 +236,11 @@ struct TStorageSwitches {
     bool DontLoadSettings = false, LoadSettingsFromIni = false, LoadSettingsFromReg = false;
     bool DontSaveSettings = false, SaveSettingsToIni = false, SaveSettingsToReg = false;
     std::string SettingsFileName; // empty: "Velmoran.ini"
+    // Restored, Maximized, PrintTo and ShutDown are carried in TSettingsEnvironment.
 };
+
+// The switches as the parsed command line holds them.
+TStorageSwitches StorageSwitchesFromCommandLine();
 
 class TOptionsHolder {
 public:

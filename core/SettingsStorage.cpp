@@ -1,5 +1,7 @@
 #include "core/SettingsStorage.h"
 
+#include "core/Languages.h"
+
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
 
@@ -12,51 +14,6 @@
 namespace vel {
 
 namespace {
-
-// Private until the shared UTF-8 codec is in place; same rules: one to three bytes per
-// UTF-16 unit, four-byte sequences and stray bytes skipped when reading.
-std::string WideToUtf8(std::u16string_view text) {
-    std::string r;
-    r.reserve(text.size() * 3);
-    for (char16_t u : text) {
-        if (u < 0x80) {
-            r += static_cast<char>(u);
-        } else if (u < 0x800) {
-            r += static_cast<char>(0xC0 | (u >> 6));
-            r += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            r += static_cast<char>(0xE0 | (u >> 12));
-            r += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            r += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return r;
-}
-
-std::u16string Utf8ToWide(std::string_view bytes) {
-    std::u16string r;
-    size_t i = 0, n = bytes.size();
-    while (i < n) {
-        auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 == 0) break;
-        if (b0 < 0x80) {
-            r += static_cast<char16_t>(b0);
-            i += 1;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            if (i + 2 > n) break;
-            r += static_cast<char16_t>(((b0 & 0x1F) << 6) | (bytes[i + 1] & 0x3F));
-            i += 2;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            if (i + 3 > n) break;
-            r += static_cast<char16_t>(((b0 & 0x0F) << 12) | ((bytes[i + 1] & 0x3F) << 6) |
-                                       (bytes[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            i += 4;
-        }
-    }
-    return r;
-}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -39,7 +39,7 @@ public:
     // True for the registry back end: its values outlive the writer, so stale ones must go.
     virtual bool KeepsOldValues() const { return false; }
 
-    // Wide text as UTF-8, one sequence of 1 to 3 bytes per UTF-16 unit.
+    // Wide text as UTF-8 (the program's codec, core/Languages.h).
     std::u16string ReadWideString(std::string_view name, const std::u16string& def);
     void WriteWideString(std::string_view name, const std::u16string& value);
     // Long text in a section of its own (KeyPrefix + name): "Count" and chunks "0", "1", ...

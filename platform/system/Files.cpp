@@ -64,8 +64,7 @@ std::string ReadWholeFile(const std::string& fileName) {
     std::string bytes;
     char chunk[65536];
     size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, n);
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
     bool failed = std::ferror(file);
     std::fclose(file);
     if (failed) Fail(EIO, "Read error", fileName);

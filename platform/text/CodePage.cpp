@@ -17,16 +17,26 @@ using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
 std::string IcuName(uint32_t codePage) {
     switch (codePage) {
-    case 932: return "windows-31j";
-    case 936: return "windows-936-2000";
-    case 949: return "windows-949-2000";
-    case 950: return "windows-950-2000";
-    case 1361: return "ibm-1363"; // Johab is not in ICU's data; Korean MBCS is the closest
-    case 10000: return "macintosh";
-    case 20127: return "US-ASCII";
-    case 28591: return "ISO-8859-1";
-    case 65001: return "UTF-8";
-    default: return "windows-" + std::to_string(codePage);
+    case 932:
+        return "windows-31j";
+    case 936:
+        return "windows-936-2000";
+    case 949:
+        return "windows-949-2000";
+    case 950:
+        return "windows-950-2000";
+    case 1361:
+        return "ibm-1363"; // Johab is not in ICU's data; Korean MBCS is the closest
+    case 10000:
+        return "macintosh";
+    case 20127:
+        return "US-ASCII";
+    case 28591:
+        return "ISO-8859-1";
+    case 65001:
+        return "UTF-8";
+    default:
+        return "windows-" + std::to_string(codePage);
     }
 }
 
@@ -57,7 +67,9 @@ UConverter* ConverterOr1252(uint32_t codePage) {
 
 } // namespace
 
-bool IsCodePageAvailable(uint32_t codePage) { return Converter(codePage) != nullptr; }
+bool IsCodePageAvailable(uint32_t codePage) {
+    return Converter(codePage) != nullptr;
+}
 
 std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes) {
     if (bytes.empty()) return {};

@@ -10,9 +10,7 @@
 using vel::TMemory;
 
 namespace {
-std::string Text(const TMemory& m) {
-    return std::string(m.View());
-}
+std::string Text(const TMemory& m) { return std::string(m.View()); }
 } // namespace
 
 TEST(Memory, GrowsInPowersOfTwoFrom128) {

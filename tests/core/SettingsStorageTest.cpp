@@ -130,7 +130,7 @@ TEST(SettingsStorage, BinaryDecodingStopsAtTheFirstBadPairAndHugeCountsEndEarly)
     EXPECT_EQ(ini->ReadLongString("Huge", ""), "abc");
 }
 
-TEST(SettingsStorage, WideStringsGoAsUtf8PerUnit) {
+TEST(SettingsStorage, WideStringsGoAsUtf8) {
     test::TScratchHome home;
     std::string file = home.Root + "wide.ini";
     std::u16string text = u"\u20AC x \U0001F600";
@@ -144,7 +144,7 @@ TEST(SettingsStorage, WideStringsGoAsUtf8PerUnit) {
     ini.OpenSection("S");
     std::string raw = ini.ReadString("W", "");
     EXPECT_EQ(raw.substr(0, 3), "\xE2\x82\xAC");
-    EXPECT_EQ(raw.substr(6), "\xED\xA0\xBD\xED\xB8\x80"); // a surrogate pair as two units
+    EXPECT_EQ(raw.substr(6), "\xF0\x9F\x98\x80");
     EXPECT_EQ(ini.ReadWideString("W", u""), text);
     EXPECT_EQ(ini.ReadWideString("E", u"def"), u"");
     EXPECT_EQ(ini.ReadWideString("Absent", u"def"), u"def");

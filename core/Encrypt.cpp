@@ -1,0 +1,265 @@
+#include "core/Encrypt.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string.h>
+#include <sys/random.h>
+#include <sys/statvfs.h>
+#include <system_error>
+
+namespace vel {
+
+namespace {
+
+constexpr uint32_t PC1MultiplierA = 346;   // 0x015A
+constexpr uint32_t PC1MultiplierB = 20021; // 0x4E35
+constexpr int32_t DigestExtraRounds = 160;
+constexpr size_t DocumentPiece = 16384;
+
+// One keystream byte; S and T carry on from byte to byte, the key bytes do not change.
+uint8_t CipherByte(TPC1Key& key) {
+    uint16_t inter = 0;
+    uint16_t left = 0;
+    for (uint32_t i = 0; i < 8; ++i) {
+        uint16_t word = static_cast<uint16_t>(key.Key[2 * i] << 8 | key.Key[2 * i + 1]);
+        if (i > 0) word ^= left;
+        const auto t = static_cast<uint16_t>(word * PC1MultiplierA);
+        const auto s =
+            static_cast<uint16_t>(key.T + (key.S + i) * PC1MultiplierB + word * PC1MultiplierA);
+        left = static_cast<uint16_t>(word * PC1MultiplierB + 1);
+        inter ^= static_cast<uint16_t>(left ^ s);
+        key.S = s;
+        key.T = t;
+    }
+    return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
+}
+
+void Feed(TPC1Key& key, uint8_t plain) {
+    for (uint8_t& b : key.Key)
+        b ^= plain;
+}
+
+uint8_t Encipher(TPC1Key& key, uint8_t plain) {
+    const uint8_t out = plain ^ CipherByte(key);
+    Feed(key, plain);
+    return out;
+}
+
+uint8_t Decipher(TPC1Key& key, uint8_t cipher) {
+    const uint8_t plain = cipher ^ CipherByte(key);
+    Feed(key, plain);
+    return plain;
+}
+
+void Wipe(void* data, size_t length) {
+    explicit_bzero(data, length);
+}
+
+} // namespace
+
+void FillRandom(uint8_t* buffer, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = getrandom(buffer + done, length - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "getrandom");
+        done += static_cast<size_t>(n);
+    }
+}
+
+TEncryptionManager::TEncryptionManager() {
+    // Creation time as the class library's date-time value (days since 30 Dec 1899), the
+    // pointer position (none here), the low 32 bits of the free bytes of the program's
+    // drive; mixed with operating-system randomness so the seed cannot be guessed.
+    const double days =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() /
+            86400.0 +
+        25569.0;
+    std::memcpy(CreationSeed.data(), &days, sizeof days);
+    struct statvfs drive {};
+    uint32_t freeBytes = 0;
+    if (statvfs("/", &drive) == 0)
+        freeBytes = static_cast<uint32_t>(static_cast<uint64_t>(drive.f_bavail) * drive.f_frsize);
+    std::memcpy(CreationSeed.data() + 12, &freeBytes, sizeof freeBytes);
+    TDigest random{};
+    FillRandom(random.data(), random.size());
+    for (size_t i = 0; i < random.size(); ++i)
+        CreationSeed[i] ^= random[i];
+    Wipe(random.data(), random.size());
+}
+
+void TEncryptionManager::AddEntropy(uint8_t value) {
+    const auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    Pool[PoolIndex] ^= static_cast<uint8_t>(value ^ static_cast<uint8_t>(ticks));
+    PoolIndex = (PoolIndex + 1) % static_cast<int32_t>(Pool.size());
+}
+
+void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        Check[CheckIndex] ^= buffer[i];
+        CheckIndex = (CheckIndex + 1) & 15;
+        buffer[i] = Encipher(Key1, buffer[i]);
+    }
+    for (size_t i = 0; i < length; ++i)
+        buffer[i] = Encipher(Key2, buffer[i]);
+}
+
+void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        buffer[i] = Decipher(Key2, buffer[i]);
+    for (size_t i = 0; i < length; ++i) {
+        buffer[i] = Decipher(Key1, buffer[i]);
+        Check[CheckIndex] ^= buffer[i];
+        CheckIndex = (CheckIndex + 1) & 15;
+    }
+}
+
+TDigest TEncryptionManager::Hash(const void* data, size_t length) const {
+    TPC1Key key;
+    key.Key = DigestKey;
+    TDigest digest{};
+    size_t c = 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < length; ++i) {
+        digest[c] = CipherByte(key);
+        Feed(key, bytes[i]);
+        c = (c + 1) & 15;
+    }
+    for (int32_t round = 0; round < DigestExtraRounds; ++round) {
+        const uint8_t x = digest[c];
+        digest[c] = CipherByte(key);
+        Feed(key, x);
+        c = (c + 1) & 15;
+    }
+    Wipe(&key, sizeof key);
+    return digest;
+}
+
+TDigest TEncryptionManager::PasswordKey(std::string_view password,
+                                        const std::function<void(int32_t)>& progress) const {
+    TDigest key = Hash(password.data(), password.size());
+    if (progress) progress(0);
+    for (int32_t round = 1; round <= PasswordStretchRounds; ++round) {
+        key = Hash(key.data(), key.size());
+        if (progress) progress(round);
+    }
+    return key;
+}
+
+void TEncryptionManager::ResetCheck() {
+    Check = {};
+    CheckIndex = 0;
+}
+
+void TEncryptionManager::BuildHeader(uint8_t* header, std::string_view password,
+                                     const std::function<void(int32_t)>& progress) {
+    std::memcpy(header, EncryptedDocSignature.data(), EncryptedDocSignature.size());
+    // The pool the user fed is mixed with operating-system randomness: the body keys must
+    // not be guessable even when the user has done little since the program started.
+    std::array<uint8_t, 32> random{};
+    FillRandom(random.data(), random.size());
+    for (size_t i = 0; i < Pool.size(); ++i)
+        Pool[i] ^= random[i];
+    Wipe(random.data(), random.size());
+    TDigest body1 = Hash(Pool.data(), 16);
+    TDigest body2 = Hash(Pool.data() + 16, 16);
+
+    TDigest password1 = PasswordKey(password, progress);
+    Key1 = {password1, 0, 0};
+    Key2 = {password1, 0, 0};
+    std::memcpy(header + 10, body1.data(), 16);
+    std::memcpy(header + 26, body2.data(), 16);
+    EncryptBuffer(header + 10, 16);
+    EncryptBuffer(header + 26, 16);
+
+    Key1 = {body1, 0, 0};
+    Key2 = {body2, 0, 0};
+    ResetCheck();
+    Wipe(body1.data(), body1.size());
+    Wipe(body2.data(), body2.size());
+    Wipe(password1.data(), password1.size());
+}
+
+void TEncryptionManager::OpenHeader(uint8_t* header, std::string_view password) {
+    TDigest passwordKey = PasswordKey(password, {});
+    Key1 = {passwordKey, 0, 0};
+    Key2 = {passwordKey, 0, 0};
+    DecryptBuffer(header + 10, 16);
+    DecryptBuffer(header + 26, 16);
+    Key1 = {};
+    Key2 = {};
+    std::memcpy(Key1.Key.data(), header + 10, 16);
+    std::memcpy(Key2.Key.data(), header + 26, 16);
+    ResetCheck();
+    Wipe(passwordKey.data(), passwordKey.size());
+}
+
+void TEncryptionManager::SetKeysFromSeed(const TDigest& seed) {
+    const TDigest key = Hash(seed.data(), seed.size());
+    Key1 = {key, 0, 0};
+    Key2 = {key, 0, 0};
+}
+
+std::string TEncryptionManager::EncryptMemoryText(std::string_view text) {
+    SetKeysFromSeed(CreationSeed);
+    std::string copy(text);
+    EncryptBuffer(reinterpret_cast<uint8_t*>(copy.data()), copy.size());
+    return copy;
+}
+
+std::string TEncryptionManager::DecryptMemoryText(std::string_view text) {
+    SetKeysFromSeed(CreationSeed);
+    std::string copy(text);
+    DecryptBuffer(reinterpret_cast<uint8_t*>(copy.data()), copy.size());
+    return copy;
+}
+
+TEncryptionManager& GetEncryptionManager() {
+    static TEncryptionManager manager;
+    return manager;
+}
+
+bool IsEncryptedDocument(std::string_view firstBytes, int64_t fileSize) {
+    return fileSize >= MinEncryptedDocSize && firstBytes.starts_with(EncryptedDocSignature);
+}
+
+std::string EncryptDocument(std::string_view body, std::string_view password,
+                            const std::function<void(int32_t)>& progress) {
+    TEncryptionManager& manager = GetEncryptionManager();
+    std::string file(EncryptedHeaderSize, '\0');
+    manager.BuildHeader(reinterpret_cast<uint8_t*>(file.data()), password, progress);
+    file += body;
+    manager.EncryptBuffer(reinterpret_cast<uint8_t*>(file.data()) + EncryptedHeaderSize,
+                          body.size());
+    TDigest check = manager.Hash(manager.CheckBlock().data(), EncryptedCheckSize);
+    manager.EncryptBuffer(check.data(), check.size());
+    file.append(reinterpret_cast<const char*>(check.data()), check.size());
+    return file;
+}
+
+bool DecryptDocument(std::string_view file, std::string_view password, std::string& body) {
+    if (!IsEncryptedDocument(file, static_cast<int64_t>(file.size()))) return false;
+    TEncryptionManager& manager = GetEncryptionManager();
+    uint8_t header[EncryptedHeaderSize];
+    std::memcpy(header, file.data(), sizeof header);
+    manager.OpenHeader(header, password);
+    std::string plain(
+        file.substr(EncryptedHeaderSize, file.size() - EncryptedHeaderSize - EncryptedCheckSize));
+    auto* bytes = reinterpret_cast<uint8_t*>(plain.data());
+    for (size_t at = 0; at < plain.size(); at += DocumentPiece)
+        manager.DecryptBuffer(bytes + at, std::min(DocumentPiece, plain.size() - at));
+    const TDigest expected = manager.Hash(manager.CheckBlock().data(), EncryptedCheckSize);
+    TDigest stored;
+    std::memcpy(stored.data(), file.data() + file.size() - EncryptedCheckSize, stored.size());
+    manager.DecryptBuffer(stored.data(), stored.size());
+    manager.SetCheckBlock(expected);
+    if (stored != expected) return false;
+    body = std::move(plain);
+    return true;
+}
+
+} // namespace vel

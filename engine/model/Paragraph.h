@@ -1,0 +1,161 @@
+#pragma once
+// TPar: one paragraph of a document. Its content lives in the run buffer and the companion
+// buffer (RunBuffer.h); lines, the UTF-16 text, the word list and the canonical form are
+// derived lazily and guarded by flags that every change clears. Paragraphs are pooled:
+// TPar::Allocate and TPar::Recycle, never new and delete.
+
+#include "core/Memory.h"
+#include "engine/model/Formats.h"
+#include "engine/model/RunBuffer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+class TLine;
+class TSection;
+class TBox;
+
+// One word or phrase of the paragraph's word list.
+struct TWordRecord {
+    int32_t Paragraph = 0;
+    int32_t Start = 0;
+    int32_t End = 0; // exclusive
+    uint8_t Numeric = 0;
+    uint8_t Phrase = 0;
+    uint8_t Reserved = 0;
+};
+
+// A span recorded by the spelling checker; 0x800000 marks one recorded but not drawn.
+struct TSpellMark {
+    int32_t Start = 0;
+    int32_t End = 0; // exclusive
+    int32_t Color = 0;
+};
+inline constexpr int32_t HIDDEN_SPELL_MARK = 0x800000;
+
+// What TPar::SaveLines keeps while header and footer fields are filled for one page.
+struct TSavedLines {
+    std::vector<TLine*> Lines;
+    TMemory RunBuffer;
+    TMemory Companion;
+    uint16_t Flags = 0;
+};
+
+// The placement of a line, kept while its paragraph is broken again.
+struct TPaginatedLineInfo {
+    explicit TPaginatedLineInfo(const TLine& line);
+    void RestoreTo(TLine& line) const; // box, index in the box and top
+
+    TBox* Box = nullptr;
+    int32_t BoxIndex = 0;
+    int32_t Top = 0;
+    uint8_t Flags = 0;
+    int32_t Height = 0;
+    int32_t CharCount = 0;
+};
+
+class TPar {
+public:
+    static TPar* Allocate(TDoc* document);
+    static void Recycle(TPar* paragraph);
+    ~TPar();
+    TPar(const TPar&) = delete;
+    TPar& operator=(const TPar&) = delete;
+
+    int32_t CharCount() const { return Companion.Size; }
+    bool HasFlag(uint16_t flag) const { return (Flags & flag) != 0; }
+    // Every edit of the buffers calls this: the canonical form and the lines are stale.
+    void ContentChanged() { Flags &= static_cast<uint16_t>(~(pfNormalized | pfLinesValid)); }
+
+    // Run buffer (RunBuffer.h)
+    void NormalizeControls();
+    void BuildWideText();
+    int32_t BufferOffset(int32_t index) const;
+    TSection* GetSectionBreak() const;
+    std::vector<int32_t> GetSymbolCharPositions() const;
+    bool HasNoteNumberChar() const;
+    // Rebuilds the companion buffer from the run buffer.
+    void RebuildCompanion();
+
+    // Lines. Without rebuild only marks the lines stale. With rebuild the buffer is
+    // normalised and the available width in layout units computed; the lines themselves
+    // come from line formatting.
+    void RebuildLines(bool rebuild, int32_t widthTwips);
+    int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
+    // The line holding an offset. At the start of a wrapped line a hint below that line's
+    // index selects the previous line, unless that one ends with a break.
+    TLine* FindLine(int32_t offset, int32_t hint, bool preferPrevious) const;
+    bool IsLaidOut() const;
+    void SaveLines(TSavedLines& saved);
+    void RestoreLines(TSavedLines& saved);
+    void RecycleLines(int32_t fromLine = 0);
+
+    // Notes
+    bool UpdateNoteNumbers(const TLine* line, int32_t& nextFootnote, int32_t& nextEndnote);
+    bool SyncNoteNumberMarks();
+
+    // Lists
+    bool IsNumbered() const;
+    std::u16string GetListLabelText() const;
+
+    // Spelling state
+    void RefreshSpellStamp();
+    void AddCheckedSpan(int32_t start, int32_t end);
+    void AddSpellMark(int32_t start, int32_t end, int32_t color);
+    bool IsSpellChecked(int32_t start, int32_t end) const;
+
+    // Words
+    bool IsWordDelimiter(uint8_t c, int32_t offset) const;
+    void BuildWordList(int32_t paragraphIndex);
+
+    TDoc* Document = nullptr;
+    uint16_t Flags = 0;
+    std::vector<TLine*> Lines;
+    int32_t Index = 0; // in the document's list, stored by the flow before layout
+    TParFormat Format;
+    int32_t AppliedSpaceBefore = 0; // twips the lines were built with
+    int32_t AppliedSpaceAfter = 0;
+    TMemory RunBuffer;
+    TMemory Companion;       // one byte per character; its size is the character count
+    TMemory WideText;        // UTF-16, 2 bytes per character, valid with pfWideTextValid
+    int32_t LayoutWidth = 0; // available width of the last rebuild, layout units
+
+    int32_t SpellStamp = 0;
+    int32_t CheckedStart = 0, CheckedEnd = 0; // (0, 0) = none
+    std::vector<TSpellMark> Marks;
+    uint8_t HasDrawnMarks = 0;
+    uint8_t HasHiddenMarks = 0;
+    std::vector<int32_t> CheckerStates[2]; // one entry per installed spelling checker
+    int32_t EditStamp = 0;
+
+    int32_t ListLevel = 0;
+    int32_t ListNumber = 0;
+    TPar* Label = nullptr; // the list label as a paragraph of its own
+    int32_t LabelMetrics[2] = {0, 0};
+    TPar* Owner = nullptr; // in a label paragraph: the paragraph it labels
+
+    // Entry n of the word list owns record n; Sentences[n] is its sentence number.
+    std::vector<std::string> WordList;
+    std::vector<int32_t> Sentences;
+    std::vector<std::pair<std::string, int32_t>> WordIndex; // sorted, with entry numbers
+    std::vector<TWordRecord> WordRecords;
+
+private:
+    TPar() = default;
+};
+
+// Reads the next paragraph of a transfer block into the paragraph: its run buffer, the
+// format that follows a byte 30 (else the format of formatSource, when given) and the
+// companion buffer. Refuses damaged input with the fault's offset in the block; the
+// paragraph is left unchanged then.
+TRunBufferError ReadTransferParagraph(TPar& paragraph, const TPar* formatSource,
+                                      TTransferCursor& cursor);
+
+// The pools of the pooled engine objects; run once by EngineUnitInit.
+void CreateObjectPools();
+
+} // namespace vel

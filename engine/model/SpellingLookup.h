@@ -1,0 +1,29 @@
+#pragma once
+// What the document model asks of the spelling checkers. The language tools register their
+// manager here at start-up; until then (and in tools without spelling) no language has a
+// checker and every answer is "none".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+class TSpellingLookup {
+public:
+    virtual ~TSpellingLookup() = default;
+    // Counter that every change of the checkers or their dictionaries advances.
+    virtual int32_t ChangeCounter() const = 0;
+    virtual int32_t CheckerCount() const = 0;
+    virtual bool HasChecker(int32_t language) const = 0;
+    // The option-aware check of a word; false without a checker for the language.
+    virtual bool CheckWord(int32_t language, std::string_view word) const = 0;
+    // The checker's base form of the word; the word itself when it has none.
+    virtual std::string WordKey(int32_t language, std::string_view word) const = 0;
+};
+
+// nullptr while no spelling tools are registered.
+TSpellingLookup* SpellingLookup();
+void RegisterSpellingLookup(TSpellingLookup* lookup);
+
+} // namespace vel

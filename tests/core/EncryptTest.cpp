@@ -1,0 +1,157 @@
+#include "core/Encrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace vel {
+namespace {
+
+std::vector<uint8_t> Sample(size_t length) {
+    std::vector<uint8_t> data(length);
+    uint32_t state = 12345;
+    for (uint8_t& b : data) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(state >> 16);
+    }
+    return data;
+}
+
+std::string Hex(const TDigest& digest) {
+    std::string text;
+    char pair[3];
+    for (uint8_t b : digest) {
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        text += pair;
+    }
+    return text;
+}
+
+TEST(EncryptTest, PiecesOfAnySizeGiveTheSameBytes) {
+    const std::vector<uint8_t> plain = Sample(5000);
+    const TDigest seed = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    TEncryptionManager manager;
+
+    manager.SetKeysFromSeed(seed);
+    manager.SetCheckBlock({});
+    std::vector<uint8_t> whole = plain;
+    manager.EncryptBuffer(whole.data(), whole.size());
+    const TDigest wholeCheck = manager.CheckBlock();
+
+    TDigest fold{};
+    for (size_t i = 0; i < plain.size(); ++i)
+        fold[i % 16] ^= plain[i];
+    EXPECT_EQ(wholeCheck, fold);
+
+    manager.SetKeysFromSeed(seed);
+    manager.SetCheckBlock({});
+    std::vector<uint8_t> pieces = plain;
+    size_t at = 0;
+    for (size_t size : {1u, 0u, 15u, 16u, 17u, 1000u, 3u}) {
+        manager.EncryptBuffer(pieces.data() + at, size);
+        at += size;
+    }
+    manager.EncryptBuffer(pieces.data() + at, pieces.size() - at);
+    EXPECT_EQ(pieces, whole);
+    EXPECT_EQ(manager.CheckBlock(), wholeCheck);
+    EXPECT_NE(whole, plain);
+
+    // Deciphering from the same starting keys, again in other pieces, restores the data
+    // and leaves the same check block.
+    manager.SetKeysFromSeed(seed);
+    manager.SetCheckBlock({});
+    manager.DecryptBuffer(pieces.data(), 7);
+    manager.DecryptBuffer(pieces.data() + 7, pieces.size() - 7);
+    EXPECT_EQ(pieces, plain);
+    EXPECT_EQ(manager.CheckBlock(), wholeCheck);
+}
+
+TEST(EncryptTest, DigestIsFixedAndLeavesTheKeysAlone) {
+    TEncryptionManager manager;
+    const TDigest empty = manager.Hash("", 0);
+    EXPECT_EQ(manager.Hash("", 0), empty);
+    // Pinned: files written by earlier builds must keep opening.
+    EXPECT_EQ(Hex(empty), "a9dfc8c75fff2b310a30b720889b5314");
+    EXPECT_EQ(Hex(manager.Hash("abc", 3)), "78dcf45f5f6dc877520cec8b72016be2");
+    EXPECT_NE(manager.Hash("abd", 3), manager.Hash("abc", 3));
+
+    const TDigest seed{};
+    std::vector<uint8_t> a = Sample(64), b = Sample(64);
+    manager.SetKeysFromSeed(seed);
+    manager.EncryptBuffer(a.data(), 32);
+    manager.Hash("interleaved", 11);
+    manager.EncryptBuffer(a.data() + 32, 32);
+    manager.SetKeysFromSeed(seed);
+    manager.EncryptBuffer(b.data(), 64);
+    EXPECT_EQ(a, b);
+
+    TEncryptionManager other;
+    other.SetDigestKey({});
+    EXPECT_NE(other.Hash("", 0), empty);
+}
+
+TEST(EncryptTest, DocumentsRoundTripAndRefuseWrongPasswordsAndDamage) {
+    const std::string body = "{\\rtf1\\ansi Secret text \xE9}";
+    int32_t lastProgress = -1;
+    int32_t calls = 0;
+    const std::string file = EncryptDocument(body, "pa55", [&](int32_t position) {
+        lastProgress = position;
+        ++calls;
+    });
+    EXPECT_EQ(lastProgress, PasswordStretchRounds);
+    EXPECT_EQ(calls, PasswordStretchRounds + 1);
+    ASSERT_EQ(file.size(), body.size() + 58);
+    EXPECT_EQ(file.substr(0, 10), "987D Ttcad");
+    EXPECT_EQ(file.find("Secret"), std::string::npos);
+
+    std::string back;
+    EXPECT_TRUE(DecryptDocument(file, "pa55", back));
+    EXPECT_EQ(back, body);
+    back = "untouched";
+    EXPECT_FALSE(DecryptDocument(file, "pa56", back));
+    EXPECT_FALSE(DecryptDocument(file, "", back));
+    EXPECT_EQ(back, "untouched");
+    for (size_t at : {size_t{12}, size_t{30}, size_t{45}, file.size() - 1}) {
+        std::string damaged = file;
+        damaged[at] ^= 0x01;
+        EXPECT_FALSE(DecryptDocument(damaged, "pa55", back)) << at;
+    }
+
+    // Fresh random body keys every time; both files open.
+    const std::string again = EncryptDocument(body, "pa55");
+    EXPECT_NE(again.substr(10, 32), file.substr(10, 32));
+    EXPECT_TRUE(DecryptDocument(again, "pa55", back));
+    EXPECT_EQ(back, body);
+
+    // The empty password is a password like any other.
+    EXPECT_TRUE(DecryptDocument(EncryptDocument(body, ""), "", back));
+}
+
+TEST(EncryptTest, FormatTestNeedsTheSignatureAndAWholeBody) {
+    const std::string file = EncryptDocument("x", "p");
+    EXPECT_EQ(file.size(), 59u);
+    EXPECT_TRUE(IsEncryptedDocument(file, 59));
+    EXPECT_FALSE(IsEncryptedDocument(file.substr(0, 58), 58));
+    EXPECT_FALSE(IsEncryptedDocument("987D Ttcae" + file.substr(10), 59));
+    std::string back;
+    EXPECT_FALSE(DecryptDocument(file.substr(0, 58), "p", back));
+    EXPECT_FALSE(DecryptDocument("", "p", back));
+}
+
+TEST(EncryptTest, MemoryTextsRoundTripWithinTheProcess) {
+    TEncryptionManager& manager = GetEncryptionManager();
+    const std::string hidden = manager.EncryptMemoryText("hunter2");
+    EXPECT_EQ(hidden.size(), 7u);
+    EXPECT_NE(hidden, "hunter2");
+    manager.AddEntropy(42);
+    EXPECT_EQ(manager.EncryptMemoryText("hunter2"), hidden);
+    EXPECT_EQ(manager.DecryptMemoryText(hidden), "hunter2");
+    // Another manager (another process) has another seed.
+    TEncryptionManager other;
+    EXPECT_NE(other.EncryptMemoryText("hunter2"), hidden);
+}
+
+} // namespace
+} // namespace vel
