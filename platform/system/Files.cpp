@@ -71,4 +71,23 @@ std::string ReadWholeFile(const std::string& fileName) {
     return bytes;
 }
 
+std::string KeepDamagedCopy(const std::string& fileName) {
+    struct stat st {};
+    if (lstat(fileName.c_str(), &st) != 0) return std::string();
+    std::string copy;
+    for (int n = 1; n < 1000; ++n) {
+        copy = fileName + ".damaged" + (n > 1 ? std::to_string(n) : std::string());
+        if (lstat(copy.c_str(), &st) != 0 && errno == ENOENT) break;
+        copy.clear();
+    }
+    if (copy.empty()) return copy;
+    try {
+        WriteFileAtomic(copy, ReadWholeFile(fileName));
+        return copy;
+    } catch (const std::system_error&) {
+        if (rename(fileName.c_str(), copy.c_str()) == 0) return copy;
+    }
+    return std::string();
+}
+
 } // namespace vel

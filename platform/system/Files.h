@@ -15,4 +15,9 @@ void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 // Reads a whole file; throws std::system_error when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& fileName);
 
+// Keeps a damaged file before it is replaced: copies it to the first free name of
+// fileName + ".damaged", ".damaged2", ... (renames it there when it cannot be read). Returns
+// the copy's name, or an empty string when there was no file or nothing could be kept.
+std::string KeepDamagedCopy(const std::string& fileName);
+
 } // namespace vel

@@ -1,0 +1,76 @@
+#pragma once
+// Where the program runs from, portable mode, portable paths, temporary names and small file
+// utilities. A "drive" on this system is the mounted file system holding a path, named by its
+// mount point; the program's drive is the mount holding the program's folder.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+// The program's own file, its folder (with "/") and its drive (the mount point without a
+// trailing "/"; empty for the root file system, so that drive + "/path" is a full path).
+const std::string& ProgramFile();
+const std::string& ProgramFolder();
+const std::string& ProgramDrive();
+// Places the program elsewhere (tests, and installation to a removable drive).
+void SetProgramFile(const std::string& file);
+
+// Portable mode: settings, temporary files and stored paths follow the program.
+bool PortableMode();
+void SetPortableMode(bool on);
+// What start-up decides portable mode from: "Velmoran.ini" beside the program, or the
+// program on a removable drive.
+bool DetectPortableMode();
+// The command manager can switch the "%%" form off (paths on the program's drive).
+void SetProgramDrivePathsEnabled(bool on);
+
+// "%" + rest for a path below the user data folder; in portable mode "%%" + the path
+// without the program's drive; else the path unchanged.
+std::string EncodePortablePath(const std::string& path);
+std::string DecodePortablePath(const std::string& text);
+
+// Removable drives, cached per mount point.
+bool IsRemovableDrive(const std::string& path);
+void ClearRemovableCache();
+
+// Temporary files: all named "~Vel" + number inside the program's temporary folder.
+std::string GetTempFolder();
+std::string MakeTempFileName(std::string_view extension);
+// Kinds 0 to 3: "tmp", "vad", "rtf", "bmp".
+std::string MakeTempFileNameOfKind(int kind);
+// "Vel" + number (no tilde): CleanTempFolder leaves such files alone.
+std::string MakeInstallerTempName(std::string_view extension);
+std::string MakeTempWorkFolder();
+// Deletes every "~Vel" entry of the temporary folder (folders whole), and the left-over
+// setup program; nothing when another instance runs.
+void CleanTempFolder(bool otherInstanceRunning);
+// A new random GUID as 36 upper-case characters without braces.
+std::string NewGuidText();
+
+// The current directory with "/", and a stack to bracket temporary changes of it.
+std::string GetCurrentFolder();
+void PushCurrentFolder();
+void PopCurrentFolder();
+
+// Comparison without regard to case.
+bool PathsEqual(std::string_view a, std::string_view b);
+// Absolute path with "." and ".." resolved and symbolic links followed where the path
+// exists; the path unchanged when it cannot be made absolute.
+std::string CanonicalizePath(const std::string& path);
+bool SameFileContents(const std::string& a, const std::string& b);
+std::string RemoveFileExt(const std::string& name);
+// -1 when the file cannot be read.
+int64_t GetFileSizeByName(const std::string& name);
+int64_t GetAllocatedFileSize(const std::string& name);
+// "1 023 bytes", "2 MB", "2 048 KB", "19.07 MB": a blank groups thousands.
+std::string FormatFileSize(int64_t size, char decimalSeparator = '.');
+std::string StripInvalidFileNameChars(std::string_view text);
+std::string EscapeAmpersands(std::string_view text);
+// The user's login name, at most 255 bytes.
+std::string GetUserName();
+// Creates or replaces the file with the bytes (atomically).
+void SaveStringToFile(const std::string& fileName, std::string_view bytes);
+
+} // namespace vel

@@ -1,0 +1,161 @@
+#include "platform/system/Folders.h"
+
+#include "platform/system/Files.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace vel {
+
+namespace {
+
+std::string WithSlash(std::string s) {
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+// An XDG variable counts only when it holds an absolute path.
+std::string XdgVariable(const char* name) {
+    const char* v = std::getenv(name);
+    if (v && v[0] == '/') return WithSlash(v);
+    return std::string();
+}
+
+// Reads XDG_DOCUMENTS_DIR="$HOME/Documents" from user-dirs.dirs.
+std::string UserDirsEntry(const std::string& key) {
+    std::string text;
+    try {
+        text = ReadWholeFile(ConfigHomeFolder() + "user-dirs.dirs");
+    } catch (const std::system_error&) {
+        return std::string();
+    }
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.compare(0, key.size() + 2, key + "=\"") != 0) continue;
+        size_t close = line.rfind('"');
+        if (close <= key.size() + 1) continue;
+        std::string value = line.substr(key.size() + 2, close - key.size() - 2);
+        if (value.compare(0, 5, "$HOME") == 0) {
+            value = HomeFolder() + (value.size() > 6 ? value.substr(6) : std::string());
+        } else if (value.empty() || value[0] != '/') {
+            continue;
+        }
+        return WithSlash(value);
+    }
+    return std::string();
+}
+
+} // namespace
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return WithSlash(home);
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return WithSlash(pw->pw_dir);
+    return "/";
+}
+
+std::string ConfigHomeFolder() {
+    std::string v = XdgVariable("XDG_CONFIG_HOME");
+    return v.empty() ? HomeFolder() + ".config/" : v;
+}
+
+std::string DataHomeFolder() {
+    std::string v = XdgVariable("XDG_DATA_HOME");
+    return v.empty() ? HomeFolder() + ".local/share/" : v;
+}
+
+std::string DocumentsFolder() {
+    std::string docs = UserDirsEntry("XDG_DOCUMENTS_DIR");
+    // user-dirs.dirs sets the documents folder to $HOME/ when the user has none.
+    if (!docs.empty() && docs != HomeFolder()) return docs;
+    std::string fallback = HomeFolder() + "Documents/";
+    if (IsDirectory(fallback)) return fallback;
+    return HomeFolder();
+}
+
+std::string SystemDataFolder() {
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    if (dirs && dirs[0] == '/') {
+        std::string all = dirs;
+        return WithSlash(all.substr(0, all.find(':')));
+    }
+    return "/usr/local/share/";
+}
+
+std::string ExecutableFile() {
+    char buf[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return std::string();
+    return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string ExecutableFolder() {
+    std::string file = ExecutableFile();
+    return file.substr(0, file.rfind('/') + 1);
+}
+
+std::string LoginName() {
+    std::string name;
+    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_name) name = pw->pw_name;
+    if (name.empty())
+        if (const char* user = std::getenv("USER")) name = user;
+    if (name.size() > 255) name.resize(255);
+    return name;
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool MakeFolders(const std::string& path, unsigned mode) {
+    if (path.empty()) return false;
+    if (IsDirectory(path)) return true;
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    size_t slash = p.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeFolders(p.substr(0, slash), mode);
+    if (mkdir(p.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
+    return IsDirectory(p);
+}
+
+std::string PrivateTempFolder() {
+    static std::string folder;
+    if (!folder.empty() && IsDirectory(folder)) return folder;
+    folder.clear();
+    std::string bases[3];
+    bases[0] = XdgVariable("XDG_RUNTIME_DIR");
+    bases[1] = XdgVariable("TMPDIR");
+    bases[2] = "/tmp/";
+    for (const std::string& base : bases) {
+        if (base.empty() || !IsDirectory(base)) continue;
+        std::string candidate = base + "velmoran-" + std::to_string(getuid());
+        if (mkdir(candidate.c_str(), 0700) != 0 && errno != EEXIST) continue;
+        // Another user could have made the name first in a shared folder: use it only when
+        // it is a real folder of ours that nobody else can enter.
+        struct stat st {};
+        if (lstat(candidate.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+            (st.st_mode & 077) != 0)
+            continue;
+        folder = candidate + "/";
+        return folder;
+    }
+    return folder;
+}
+
+} // namespace vel

@@ -1,0 +1,200 @@
+#include "core/Folders.h"
+#include "core/ProgramData.h"
+
+#include "platform/system/Files.h"
+#include "platform/system/Folders.h"
+#include "tests/core/SettingsTestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Touch(const std::string& path, const std::string& text = "x") {
+    fs::create_directories(fs::path(path).parent_path());
+    WriteFileAtomic(path, text);
+}
+
+// Puts the program into a scratch folder; restores the real place afterwards.
+struct TPlacedProgram {
+    explicit TPlacedProgram(const std::string& folder) {
+        fs::create_directories(folder);
+        SetProgramFile(folder + "velmoran");
+    }
+    ~TPlacedProgram() {
+        SetPortableMode(false);
+        SetProgramFile(ExecutableFile());
+    }
+};
+
+TEST(PortablePaths, EncodeAndDecodeAroundTheUserDataFolder) {
+    test::TScratchHome home;
+    std::string data = GetDataFolder(4);
+    EXPECT_EQ(data, home.Root + "home/Documents/Velmoran/");
+    EXPECT_EQ(EncodePortablePath(data + "Backup/a.rtf"), "%Backup/a.rtf");
+    EXPECT_EQ(EncodePortablePath(home.Root + "home/Documents/VelmoranOld/a.rtf"),
+              home.Root + "home/Documents/VelmoranOld/a.rtf");
+    EXPECT_EQ(EncodePortablePath("/elsewhere/a.rtf"), "/elsewhere/a.rtf"); // not portable
+    EXPECT_EQ(DecodePortablePath("%"), data);
+    EXPECT_EQ(DecodePortablePath("%Backup/a.rtf"), data + "Backup/a.rtf");
+    EXPECT_EQ(DecodePortablePath(""), "");
+    EXPECT_EQ(DecodePortablePath("/plain"), "/plain");
+}
+
+TEST(PortablePaths, PortableModeFollowsTheProgram) {
+    test::TScratchHome home;
+    TPlacedProgram program(home.Root + "stick/Velmoran/");
+    EXPECT_FALSE(DetectPortableMode());
+    Touch(home.Root + "stick/Velmoran/Velmoran.ini");
+    EXPECT_TRUE(DetectPortableMode());
+    SetPortableMode(true);
+    EXPECT_EQ(GetDataFolder(4), ProgramFolder());
+    EXPECT_EQ(GetDataFolder(5), ProgramFolder() + "Spellcheck/");
+    EXPECT_EQ(GetTempFolder(), ProgramFolder() + "Temp/");
+    std::string other = home.Root + "docs/a.rtf";
+    std::string encoded = EncodePortablePath(other);
+    EXPECT_EQ(encoded, "%%" + other.substr(ProgramDrive().size()));
+    EXPECT_EQ(DecodePortablePath(encoded), other);
+    SetProgramDrivePathsEnabled(false);
+    EXPECT_EQ(EncodePortablePath(other), other);
+    SetProgramDrivePathsEnabled(true);
+}
+
+TEST(ProgramData, DataFoldersAreCreatedOnFirstUse) {
+    test::TScratchHome home;
+    std::string spell = home.Root + "home/Documents/Velmoran/Spellcheck/";
+    EXPECT_FALSE(FolderExists(spell));
+    EXPECT_EQ(GetDataFolder(5), spell);
+    EXPECT_TRUE(FolderExists(spell));
+    EXPECT_EQ(GetDataFolder(3), home.Root + "home/.config/Velmoran/");
+    EXPECT_EQ(GetDataFolder(1), home.Root + "home/.local/share/Velmoran/Hidden/");
+    ForceFolder(home.Root + "a/b/c/");
+    EXPECT_TRUE(FolderExists(home.Root + "a/b/c"));
+    EXPECT_TRUE(IsFolderEmpty(home.Root + "a/b/c"));
+    EXPECT_TRUE(IsFolderEmpty(home.Root + "none"));
+    EXPECT_FALSE(IsFolderEmpty(home.Root + "a"));
+    std::vector<std::string> parts;
+    SplitPathToList("/x/y z/w/", parts);
+    EXPECT_EQ(parts, (std::vector<std::string>{"x", "y z", "w"}));
+}
+
+TEST(ProgramData, ListFilesInTreeGoesDepthFirst) {
+    test::TScratchHome home;
+    std::string t = home.Root + "t/";
+    Touch(t + "a.xml");
+    Touch(t + "b.txt");
+    Touch(t + "sub/b.xml");
+    fs::create_directories(t + "e");
+    std::vector<std::string> list;
+    ListFilesInTree(t, "*.xml", list, false);
+    EXPECT_EQ(list, (std::vector<std::string>{t + "sub/b.xml", t + "a.xml"}));
+    list.clear();
+    ListFilesInTree(t, "*.xml", list, true);
+    EXPECT_EQ(list, (std::vector<std::string>{t + "e/", t + "sub/b.xml", t + "a.xml"}));
+    RemoveEmptySubfolders(t);
+    EXPECT_FALSE(FolderExists(t + "e"));
+    EXPECT_TRUE(FolderExists(t + "sub"));
+}
+
+TEST(ProgramData, CopyingIntoItselfCopiesOnlyWhatExistedAtTheStart) {
+    test::TScratchHome home;
+    std::string s = home.Root + "s/";
+    Touch(s + "a.txt", "A");
+    Touch(s + "d/b.txt", "B");
+    ASSERT_TRUE(CopyFolderTree(s, s + "copy/", false, false));
+    std::vector<std::string> list;
+    ListTreeEntries(s + "copy/", list);
+    EXPECT_EQ(list,
+              (std::vector<std::string>{s + "copy/a.txt", s + "copy/d/", s + "copy/d/b.txt"}));
+    EXPECT_EQ(ReadWholeFile(s + "copy/d/b.txt"), "B");
+}
+
+TEST(ProgramData, MovingOntoANameClashKeepsBothFiles) {
+    test::TScratchHome home;
+    std::string s = home.Root + "s/", d = home.Root + "d/";
+    Touch(s + "clash.txt", "source");
+    Touch(s + "free.txt", "free");
+    Touch(d + "clash.txt", "dest");
+    EXPECT_FALSE(CopyFolderTree(s, d, false, true));
+    EXPECT_EQ(ReadWholeFile(s + "clash.txt"), "source"); // never deleted uncopied
+    EXPECT_EQ(ReadWholeFile(d + "clash.txt"), "dest");
+    EXPECT_EQ(ReadWholeFile(d + "free.txt"), "free");
+    EXPECT_FALSE(fs::exists(s + "free.txt"));
+    EXPECT_TRUE(CopyFolderTree(s, d, true, true)); // with overwrite the move completes
+    EXPECT_EQ(ReadWholeFile(d + "clash.txt"), "source");
+    EXPECT_TRUE(IsFolderEmpty(s)); // the top folder itself stays
+}
+
+TEST(ProgramData, TreeOperationsNeverFollowLinksOutOfTheTree) {
+    test::TScratchHome home;
+    std::string outside = home.Root + "outside/", t = home.Root + "t/";
+    Touch(outside + "precious.txt", "keep");
+    Touch(t + "own.txt");
+    fs::create_directory_symlink(outside, t + "link");
+    EXPECT_TRUE(CopyFolderTree(t, home.Root + "c/", false, false));
+    EXPECT_TRUE(fs::is_symlink(home.Root + "c/link"));
+    EXPECT_EQ(GetFolderDiskUsage(t), GetClusterSize(t)); // the link's target is not counted
+    EXPECT_TRUE(DeleteFolderTree(t));
+    EXPECT_FALSE(fs::exists(t));
+    EXPECT_EQ(ReadWholeFile(outside + "precious.txt"), "keep");
+}
+
+TEST(TempFiles, NamesStayInsideThePrivateFolder) {
+    test::TScratchHome home;
+    std::string temp = GetTempFolder();
+    struct stat st {};
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+    CleanTempFolder(false);
+    fs::create_directories(temp + "~Vel0");
+    fs::create_directories(temp + "~Vel1");
+    EXPECT_EQ(MakeTempWorkFolder(), temp + "~Vel2/");
+    std::string name = MakeTempFileNameOfKind(2);
+    EXPECT_EQ(name.compare(0, temp.size() + 4, temp + "~Vel"), 0);
+    EXPECT_EQ(name.substr(name.size() - 4), ".rtf");
+    Touch(temp + "~Vel9/deep/x.tmp");
+    std::string keep = MakeInstallerTempName(".sh");
+    Touch(keep);
+    CleanTempFolder(true);
+    EXPECT_TRUE(fs::exists(temp + "~Vel0"));
+    CleanTempFolder(false);
+    EXPECT_FALSE(fs::exists(temp + "~Vel0"));
+    EXPECT_FALSE(fs::exists(temp + "~Vel9"));
+    EXPECT_TRUE(fs::exists(keep));
+    fs::remove(keep);
+}
+
+TEST(FileUtilities, FormattingAndNames) {
+    const std::pair<int64_t, std::string> sizes[] = {
+        {1023, "1 023 bytes"}, {2097152, "2 MB"}, {2097153, "2 048 KB"}, {20000000, "19.07 MB"}};
+    for (const auto& [size, text] : sizes)
+        EXPECT_EQ(FormatFileSize(size), text);
+    EXPECT_EQ(FormatFileSize(20000000, ','), "19,07 MB");
+    EXPECT_EQ(EscapeAmpersands("-"), "- ");
+    EXPECT_EQ(EscapeAmpersands("Save & Close"), "Save && Close");
+    EXPECT_EQ(StripInvalidFileNameChars("a<b>:c\"d/e\\f|g?h*i"), "abcdefghi");
+    EXPECT_EQ(RemoveFileExt("/a.b/c"), "/a.b/c");
+    EXPECT_EQ(RemoveFileExt("/a/c.rtf"), "/a/c");
+    EXPECT_TRUE(PathsEqual("/A/B", "/a/b"));
+    EXPECT_EQ(CanonicalizePath("/x/./y/../z"), "/x/z");
+    EXPECT_EQ(NewGuidText().size(), 36u);
+}
+
+TEST(FileUtilities, CurrentFolderStackRestores) {
+    test::TScratchHome home;
+    std::string before = GetCurrentFolder();
+    PushCurrentFolder();
+    ASSERT_EQ(chdir(home.Root.c_str()), 0);
+    EXPECT_NE(GetCurrentFolder(), before);
+    PopCurrentFolder();
+    EXPECT_EQ(GetCurrentFolder(), before);
+    PopCurrentFolder(); // empty stack: nothing
+    EXPECT_EQ(GetCurrentFolder(), before);
+}
+
+} // namespace
+} // namespace vel

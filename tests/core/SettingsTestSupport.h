@@ -1,0 +1,46 @@
+#pragma once
+// A scratch folder for settings and folder tests, with HOME and the XDG folders pointed into
+// it so nothing of the real user is read or written.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vel::test {
+
+class TScratchHome {
+public:
+    TScratchHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velXXXXXX").string();
+        Root = mkdtemp(pattern.data());
+        Root += "/";
+        Save("HOME");
+        Save("XDG_CONFIG_HOME");
+        Save("XDG_DATA_HOME");
+        setenv("HOME", (Root + "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (Root + "home/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (Root + "home/.local/share").c_str(), 1);
+        std::filesystem::create_directories(Root + "home/Documents");
+    }
+    ~TScratchHome() {
+        for (auto& [name, value] : Saved)
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        std::error_code ec;
+        std::filesystem::remove_all(Root, ec);
+    }
+    std::string Root; // ends with "/"
+
+private:
+    void Save(const char* name) {
+        const char* v = std::getenv(name);
+        Saved.emplace_back(name, v ? v : "");
+    }
+    std::vector<std::pair<std::string, std::string>> Saved;
+};
+
+} // namespace vel::test

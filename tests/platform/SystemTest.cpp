@@ -1,0 +1,122 @@
+#include "platform/system/Drives.h"
+#include "platform/system/Files.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Trash.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TScratch {
+    TScratch() {
+        std::string pattern = (fs::temp_directory_path() / "velsysXXXXXX").string();
+        Root = std::string(mkdtemp(pattern.data())) + "/";
+    }
+    ~TScratch() {
+        std::error_code ec;
+        fs::remove_all(Root, ec);
+    }
+    void Write(const std::string& rel, const std::string& text) {
+        fs::create_directories(fs::path(Root + rel).parent_path());
+        WriteFileAtomic(Root + rel, text);
+    }
+    std::string Root;
+};
+
+// A made-up sysfs: sda a fixed SATA disk, sdb a fixed disk on USB, sdc a card reader that
+// reports removable media, and a mount table naming them, a network share and a RAM disk.
+TDriveProbe MakeMachine(TScratch& s) {
+    const char* disks[][3] = {{"pci0/ata1/host0/block/sda", "sda1", "0"},
+                              {"pci0/usb2/2-1/host6/block/sdb", "sdb1", "0"},
+                              {"pci0/mmc0/block/sdc", "sdc1", "1"}};
+    fs::create_directories(s.Root + "sys/class/block");
+    for (auto& d : disks) {
+        std::string disk = s.Root + "sys/devices/" + d[0];
+        s.Write("sys/devices/" + std::string(d[0]) + "/removable", std::string(d[2]) + "\n");
+        s.Write("sys/devices/" + std::string(d[0]) + "/" + d[1] + "/partition", "1\n");
+        fs::create_directory_symlink(disk + "/" + d[1], s.Root + "sys/class/block/" + d[1]);
+    }
+    s.Write("mounts", "/dev/sda1 / ext4 rw 0 0\n"
+                      "/dev/sdb1 /media/u/My\\040Stick vfat rw 0 0\n"
+                      "/dev/sdc1 /media/u/CARD exfat rw 0 0\n"
+                      "server:/home /net nfs4 rw 0 0\n"
+                      "tmpfs /run tmpfs rw 0 0\n");
+    TDriveProbe probe;
+    probe.MountsFile = s.Root + "mounts";
+    probe.SysRoot = s.Root + "sys";
+    return probe;
+}
+
+TEST(Drives, TypesComeFromTheMountTableAndSysfs) {
+    TScratch s;
+    TDriveProbe probe = MakeMachine(s);
+    const std::pair<std::string, TDriveType> cases[] = {
+        {"/home/user/a.rtf", TDriveType::Fixed},
+        {"/media/u/My Stick/Velmoran/velmoran", TDriveType::Removable}, // USB hard disk
+        {"/media/u/CARD/x", TDriveType::Removable},
+        {"/media/u/My Sticky/x", TDriveType::Fixed}, // only a prefix of the mount point
+        {"/net/docs/a.rtf", TDriveType::Remote},
+        {"/run/user/1000/x", TDriveType::RamDisk},
+    };
+    for (const auto& [path, type] : cases)
+        EXPECT_EQ(DriveTypeOfMount(MountOfPath(path, probe), probe), type) << path;
+    EXPECT_EQ(MountOfPath("/media/u/My Stick/a", probe).MountPoint, "/media/u/My Stick");
+    EXPECT_FALSE(IsRemovableBlockDevice("../../etc", probe));
+}
+
+TEST(Trash, ItemsGoToTheUserTrashWithTheirRecord) {
+    TScratch s;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", (s.Root + "data").c_str(), 1);
+    s.Write("docs/a b.rtf", "one");
+    s.Write("docs2/a b.rtf", "two");
+    ASSERT_TRUE(MoveToTrash(s.Root + "docs/a b.rtf"));
+    ASSERT_TRUE(MoveToTrash(s.Root + "docs2/a b.rtf"));
+    EXPECT_FALSE(MoveToTrash(s.Root + "docs/none"));
+    std::string trash = s.Root + "data/Trash/";
+    EXPECT_EQ(ReadWholeFile(trash + "files/a b.rtf"), "one");
+    EXPECT_EQ(ReadWholeFile(trash + "files/a b.rtf.2"), "two");
+    std::string info = ReadWholeFile(trash + "info/a b.rtf.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u);
+    EXPECT_NE(info.find("/docs/a%20b.rtf\nDeletionDate="), std::string::npos);
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Folders, PrivateTempFolderIsOursAlone) {
+    std::string temp = PrivateTempFolder();
+    ASSERT_FALSE(temp.empty());
+    struct stat st {};
+    ASSERT_EQ(lstat(temp.substr(0, temp.size() - 1).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+TEST(Folders, DocumentsFolderComesFromUserDirs) {
+    TScratch s;
+    const char* oldHome = std::getenv("HOME");
+    const char* oldCfg = std::getenv("XDG_CONFIG_HOME");
+    std::string savedHome = oldHome ? oldHome : "", savedCfg = oldCfg ? oldCfg : "";
+    setenv("HOME", (s.Root + "h").c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(ConfigHomeFolder(), s.Root + "h/.config/");
+    EXPECT_EQ(DocumentsFolder(), s.Root + "h/"); // no Documents folder at all
+    s.Write("h/.config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    EXPECT_EQ(DocumentsFolder(), s.Root + "h/Papers/");
+    setenv("HOME", savedHome.c_str(), 1);
+    if (oldCfg) setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
+}
+
+} // namespace
+} // namespace vel
