@@ -1,5 +1,7 @@
 #include "ui/FontManager.h"
 
+#include "core/Encrypt.h"
+
 #include "core/Languages.h"
 #include "platform/gdi/FontSystem.h"
 #include "ui/Kerning.h"
@@ -532,6 +534,10 @@ std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TFormatWords& 
             ActualFaces.push_back(font->FaceName());
         }
     }
+    // The new font's address stands for the handle whose low bits feed the key pool.
+    const auto handleBits = reinterpret_cast<uintptr_t>(font.get());
+    GetEncryptionManager().AddEntropy(static_cast<uint8_t>(handleBits));
+    GetEncryptionManager().AddEntropy(static_cast<uint8_t>(handleBits >> 8));
     if (canvas) canvas->SetFont(font);
     shared->Handle = font;
     shared->Metrics = font->Metrics();
