@@ -1,5 +1,7 @@
 #include "core/DataPlugin.h"
 
+#include "core/ProgramData.h"
+
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
@@ -126,6 +128,10 @@ std::string ResolveDataFileName(const std::string& fileName, const std::string& 
     if (fs::exists(fileName, error)) return fileName;
     const fs::path candidate = fs::path(userDataFolder) / fs::path(fileName).filename();
     return fs::exists(candidate, error) ? candidate.string() : fileName;
+}
+
+std::string ResolveDataFileName(const std::string& fileName) {
+    return ResolveDataFileName(fileName, GetDataFolder(4));
 }
 
 } // namespace vel

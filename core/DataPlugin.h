@@ -86,5 +86,7 @@ private:
 // The name unchanged when that file exists or when the user data folder holds no file of
 // that name; otherwise the file of that name in the user data folder.
 std::string ResolveDataFileName(const std::string& fileName, const std::string& userDataFolder);
+// The same with the program's user data folder.
+std::string ResolveDataFileName(const std::string& fileName);
 
 } // namespace vel
