@@ -1,5 +1,7 @@
 #include "core/Settings.h"
 
+#include "platform/text/Hex.h"
+
 #include "core/CommandLine.h"
 #include "core/Folders.h"
 #include "core/ProgramData.h"
@@ -46,21 +48,12 @@ std::u16string Ascii16(const char* text) {
     return r;
 }
 
-const char Hex[] = "0123456789abcdef";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string BytesToHex(std::string_view bytes) {
     std::string hex;
     for (char ch : bytes) {
         auto c = static_cast<unsigned char>(ch);
-        hex += Hex[c >> 4];
-        hex += Hex[c & 15];
+        hex += LowerHexDigits[c >> 4];
+        hex += LowerHexDigits[c & 15];
     }
     return hex;
 }
@@ -69,7 +62,7 @@ std::string BytesToHex(std::string_view bytes) {
 std::string HexToBytes(std::string_view hex) {
     std::string bytes;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        int hi = HexValue(hex[i]), lo = HexValue(hex[i + 1]);
+        int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0) break;
         bytes += static_cast<char>(hi * 16 + lo);
     }

@@ -1,5 +1,7 @@
 #include "core/SettingsStorage.h"
 
+#include "platform/text/Hex.h"
+
 #include "core/Languages.h"
 
 #include "platform/registry/Registry.h"
@@ -14,13 +16,6 @@
 namespace vel {
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 int32_t Clamp(int64_t v, int32_t min, int32_t max) {
     if (v < min) return min;
@@ -124,7 +119,7 @@ std::string TSettingsStorage::ReadBinary(std::string_view name) {
     std::string bytes;
     bytes.reserve(hex.size() / 2);
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+        int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
         if (hi < 0 || lo < 0) break;
         bytes += static_cast<char>(hi * 16 + lo);
     }

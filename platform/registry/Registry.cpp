@@ -1,5 +1,7 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/text/Hex.h"
+
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 
@@ -37,15 +39,6 @@ std::string NormalPath(std::string_view path) {
     return r;
 }
 
-const char Hex[] = "0123456789abcdef";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string QuoteText(std::string_view s) {
     std::string r = "\"";
     for (char ch : s) {
@@ -69,8 +62,8 @@ std::string QuoteText(std::string_view s) {
         default:
             if (c < 32 || c == 127) {
                 r += "\\x";
-                r += Hex[c >> 4];
-                r += Hex[c & 15];
+                r += LowerHexDigits[c >> 4];
+                r += LowerHexDigits[c & 15];
             } else {
                 r += ch;
             }
@@ -111,7 +104,7 @@ bool UnquoteText(std::string_view s, size_t& pos, std::string& out) {
             break;
         case 'x': {
             if (pos + 2 > s.size()) return false;
-            int hi = HexValue(s[pos]), lo = HexValue(s[pos + 1]);
+            int hi = HexDigitValue(s[pos]), lo = HexDigitValue(s[pos + 1]);
             if (hi < 0 || lo < 0) return false;
             out += static_cast<char>(hi * 16 + lo);
             pos += 2;
@@ -130,8 +123,8 @@ std::string EscapePath(std::string_view s) {
         auto c = static_cast<unsigned char>(ch);
         if (c < 32 || c == 127 || c == '%' || c == ']') {
             r += '%';
-            r += Hex[c >> 4];
-            r += Hex[c & 15];
+            r += LowerHexDigits[c >> 4];
+            r += LowerHexDigits[c & 15];
         } else {
             r += ch;
         }
@@ -147,7 +140,7 @@ bool UnescapePath(std::string_view s, std::string& out) {
             continue;
         }
         if (i + 2 >= s.size()) return false;
-        int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+        int hi = HexDigitValue(s[i + 1]), lo = HexDigitValue(s[i + 2]);
         if (hi < 0 || lo < 0) return false;
         out += static_cast<char>(hi * 16 + lo);
         i += 2;
@@ -207,7 +200,7 @@ void TRegistryFile::Parse(std::string_view text) {
             uint32_t v = 0;
             bool ok = true;
             for (size_t i = p + 6; i < line.size(); ++i) {
-                int h = HexValue(line[i]);
+                int h = HexDigitValue(line[i]);
                 if (h < 0) ok = false;
                 v = v * 16 + static_cast<uint32_t>(h < 0 ? 0 : h);
             }
