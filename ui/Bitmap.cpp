@@ -281,6 +281,8 @@ std::string PictureFormatDescription(const std::string& extension) {
 
 } // namespace vel
 
+#include "ui/Gif.h"
+#include "ui/Jpeg.h"
 #include "ui/Png.h"
 
 namespace vel {
@@ -290,6 +292,9 @@ void RegisterPictureFormats() {
         return []() -> std::unique_ptr<TBitmap> { return std::make_unique<T>(); };
     };
     RegisterPictureFormat("png", "Portable Network Graphics", make((TPNGImage*)nullptr));
+    RegisterPictureFormat("jpg", "JPEG Image File", make((TJPEGImage*)nullptr));
+    RegisterPictureFormat("jpeg", "JPEG Image File", make((TJPEGImage*)nullptr));
+    RegisterPictureFormat("gif", "CompuServe GIF Image", make((TGIFImage*)nullptr));
 }
 
 } // namespace vel

@@ -6,8 +6,12 @@ namespace {
 TFontManager* g_fontManager = nullptr;
 }
 
-TFontManager* FontManager() { return g_fontManager; }
-void SetFontManager(TFontManager* manager) { g_fontManager = manager; }
+TFontManager* FontManager() {
+    return g_fontManager;
+}
+void SetFontManager(TFontManager* manager) {
+    g_fontManager = manager;
+}
 
 TFontManager::TFontManager() = default;
 TFontManager::~TFontManager() = default;

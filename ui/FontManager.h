@@ -11,9 +11,9 @@ namespace vel {
 
 struct TRegFont {
     bool Installed = false;
-    int32_t Family = -1;     // index in the family list, -1 when not installed
-    int32_t FontId = 0;      // shared by all character-set variants of one face
-    std::string Name;        // as the document or caller gave it
+    int32_t Family = -1; // index in the family list, -1 when not installed
+    int32_t FontId = 0;  // shared by all character-set variants of one face
+    std::string Name;    // as the document or caller gave it
     int32_t CharacterSet = 0;
     int32_t GdiCharacterSet = 0;
 };

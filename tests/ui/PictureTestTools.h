@@ -56,7 +56,9 @@ struct TToolResult {
 
 inline TToolResult RunTool(const std::vector<std::string>& argv) {
     TToolResult result;
-    std::string capture = OutputPath("tool-output.txt");
+    static int calls = 0;
+    std::string capture = OutputPath("tool-output-" + std::to_string(getpid()) + "-" +
+                                     std::to_string(++calls) + ".txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
@@ -75,6 +77,7 @@ inline TToolResult RunTool(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_destroy(&actions);
     std::ifstream in(capture, std::ios::binary);
     result.Output.assign(std::istreambuf_iterator<char>(in), {});
+    std::filesystem::remove(capture);
     return result;
 }
 
