@@ -284,6 +284,7 @@ std::string PictureFormatDescription(const std::string& extension) {
 #include "ui/Gif.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
+#include "ui/Tiff.h"
 
 namespace vel {
 
@@ -294,6 +295,8 @@ void RegisterPictureFormats() {
     RegisterPictureFormat("png", "Portable Network Graphics", make((TPNGImage*)nullptr));
     RegisterPictureFormat("jpg", "JPEG Image File", make((TJPEGImage*)nullptr));
     RegisterPictureFormat("jpeg", "JPEG Image File", make((TJPEGImage*)nullptr));
+    RegisterPictureFormat("tif", "TIFF Image", make((TTiffImage*)nullptr));
+    RegisterPictureFormat("tiff", "TIFF Image", make((TTiffImage*)nullptr));
     RegisterPictureFormat("gif", "CompuServe GIF Image", make((TGIFImage*)nullptr));
 }
 
