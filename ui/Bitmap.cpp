@@ -283,7 +283,10 @@ std::string PictureFormatDescription(const std::string& extension) {
 
 #include "ui/Gif.h"
 #include "ui/Jpeg.h"
+#include "ui/Pcx.h"
+#include "ui/PhotoCd.h"
 #include "ui/Png.h"
+#include "ui/Targa.h"
 #include "ui/Tiff.h"
 
 namespace vel {
@@ -297,6 +300,9 @@ void RegisterPictureFormats() {
     RegisterPictureFormat("jpeg", "JPEG Image File", make((TJPEGImage*)nullptr));
     RegisterPictureFormat("tif", "TIFF Image", make((TTiffImage*)nullptr));
     RegisterPictureFormat("tiff", "TIFF Image", make((TTiffImage*)nullptr));
+    RegisterPictureFormat("pcd", "Kodak Photo CD", make((TPCDImage*)nullptr));
+    RegisterPictureFormat("pcx", "PCX Image", make((TPCXImage*)nullptr));
+    RegisterPictureFormat("tga", "Targa Image", make((TTargaImage*)nullptr));
     RegisterPictureFormat("gif", "CompuServe GIF Image", make((TGIFImage*)nullptr));
 }
 
