@@ -328,6 +328,21 @@ void TPNGImage::LoadFromStream(std::span<const uint8_t> stream) {
             Unfilter(row[0], row.data() + 1, prior.data() + 1, n, bpp);
             if (copyRows) {
                 std::memcpy(result.ScanLine(static_cast<int32_t>(y)), row.data() + 1, n);
+            } else if (!interlace && depth == 8 && (colorType == 2 || colorType == 6)) {
+                // The common case, without a call per pixel.
+                const uint8_t* in = row.data() + 1;
+                uint8_t* out = result.ScanLine(static_cast<int32_t>(y));
+                for (uint32_t j = 0; j < width; ++j, in += channels, out += 3) {
+                    uint8_t r = G(in[0]), g = G(in[1]), b = G(in[2]);
+                    if (colorType == 6) {
+                        r = OverWhite(r, in[3]);
+                        g = OverWhite(g, in[3]);
+                        b = OverWhite(b, in[3]);
+                    }
+                    out[0] = b;
+                    out[1] = g;
+                    out[2] = r;
+                }
             } else {
                 for (uint32_t j = 0; j < pixels; ++j)
                     decoder.Put(row.data() + 1, j, static_cast<int32_t>(c0 + j * dc),
