@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a short while from the seed pictures.
+# Usage: fuzz/smoke.sh [seconds per target, default 20]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-20}"
+build=build-fuzz
+if ! command -v clang++ >/dev/null; then
+  echo "fuzz/smoke.sh: clang++ is not installed; nothing to do" >&2
+  exit 0
+fi
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+targets=(png tiff jpeg gif pcx targa photocd)
+cmake --build "$build" --target "${targets[@]/#/fuzz_}"
+seeds=tests/fixtures/pictures
+for t in "${targets[@]}"; do
+  corpus="$build/corpus/$t"
+  mkdir -p "$corpus"
+  case "$t" in
+    png) cp "$seeds"/*.png "$corpus"/ 2>/dev/null || true ;;
+    tiff) cp "$seeds"/*.tif "$corpus"/ 2>/dev/null || true ;;
+    jpeg) cp "$seeds"/*.jpg "$corpus"/ 2>/dev/null || true ;;
+    gif) cp "$seeds"/*.gif "$corpus"/ 2>/dev/null || true ;;
+    pcx) cp "$seeds"/*.pcx "$corpus"/ 2>/dev/null || true ;;
+    targa) cp "$seeds"/*.tga "$corpus"/ 2>/dev/null || true ;;
+  esac
+  echo "fuzz/smoke.sh: $t for ${seconds}s"
+  "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=0 "$corpus" 2>"$build/fuzz-$t.log" || {
+    tail -40 "$build/fuzz-$t.log"
+    echo "fuzz/smoke.sh: $t found a fault" >&2
+    exit 1
+  }
+done
+echo "fuzz/smoke.sh: no faults"

@@ -1,0 +1,340 @@
+#include "ui/Png.h"
+
+#include "tests/ui/PictureTestTools.h"
+
+#include <zlib.h>
+
+#include <functional>
+
+namespace vel {
+namespace {
+
+using test::Bytes;
+
+void Put32(std::string& s, uint32_t v) {
+    for (int i = 3; i >= 0; --i)
+        s.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void Chunk(std::string& s, const char* type, const std::string& data, bool goodCrc = true) {
+    Put32(s, static_cast<uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    s += body;
+    uint32_t crc = PngCrc32(0, Bytes(body));
+    Put32(s, goodCrc ? crc : crc ^ 1);
+}
+
+std::string Deflate(const std::string& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size,
+             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+    out.resize(size);
+    return out;
+}
+
+// A PNG whose samples come from a function of (x, y) (one value per channel, at the bit
+// depth), rows unfiltered, optionally interlaced, with extra chunks placed before IDAT.
+struct TPngSpec {
+    int Width = 1, Height = 1, ColorType = 0, Depth = 8, Interlace = 0;
+    std::function<std::vector<uint32_t>(int, int)> Samples;
+    std::string BeforeData; // ready-made chunks
+    int DataPieces = 1;
+    bool GoodCrc = true;
+    bool End = true;
+};
+
+std::string MakePng(const TPngSpec& spec) {
+    std::string raw;
+    static const int c0[7] = {0, 4, 0, 2, 0, 1, 0}, dc[7] = {8, 8, 4, 4, 2, 2, 1};
+    static const int r0[7] = {0, 0, 4, 0, 2, 0, 1}, dr[7] = {8, 8, 8, 4, 4, 2, 2};
+    for (int pass = 0; pass < (spec.Interlace ? 7 : 1); ++pass) {
+        int sx = spec.Interlace ? c0[pass] : 0, stx = spec.Interlace ? dc[pass] : 1;
+        int sy = spec.Interlace ? r0[pass] : 0, sty = spec.Interlace ? dr[pass] : 1;
+        if (sx >= spec.Width) continue;
+        for (int y = sy; y < spec.Height; y += sty) {
+            raw.push_back('\0');
+            std::string bits;
+            uint32_t acc = 0;
+            int n = 0;
+            for (int x = sx; x < spec.Width; x += stx)
+                for (uint32_t v : spec.Samples(x, y)) {
+                    if (spec.Depth == 16) {
+                        raw.push_back(static_cast<char>(v >> 8));
+                        raw.push_back(static_cast<char>(v));
+                        continue;
+                    }
+                    acc = (acc << spec.Depth) | v;
+                    n += spec.Depth;
+                    if (n == 8) {
+                        raw.push_back(static_cast<char>(acc));
+                        acc = 0;
+                        n = 0;
+                    }
+                }
+            if (n > 0) raw.push_back(static_cast<char>(acc << (8 - n)));
+        }
+    }
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string ihdr;
+    Put32(ihdr, spec.Width);
+    Put32(ihdr, spec.Height);
+    ihdr += {char(spec.Depth), char(spec.ColorType), 0, 0, char(spec.Interlace)};
+    Chunk(png, "IHDR", ihdr, spec.GoodCrc);
+    Chunk(png, "tEXt", std::string("Comment\0hello", 13), spec.GoodCrc);
+    png += spec.BeforeData;
+    std::string z = Deflate(raw);
+    size_t piece = z.size() / spec.DataPieces + 1;
+    for (size_t at = 0; at < z.size(); at += piece)
+        Chunk(png, "IDAT", z.substr(at, piece), spec.GoodCrc);
+    if (spec.End) Chunk(png, "IEND", "", spec.GoodCrc);
+    return png;
+}
+
+TPNGImage Load(const std::string& png) {
+    TPNGImage image;
+    image.LoadFromStream(Bytes(png));
+    return image;
+}
+
+TEST(Png, GreyDepthsBecomeRampPalettes) {
+    struct Case {
+        int depth, bits, interlace;
+    } cases[] = {{1, 1, 0}, {2, 4, 0}, {4, 4, 0}, {8, 8, 0}, {16, 8, 0},
+                 {1, 1, 1}, {2, 4, 1}, {4, 4, 1}, {8, 8, 1}, {16, 8, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " interlace " << c.interlace);
+        uint32_t top = c.depth == 16 ? 0xFFFF : (1u << c.depth) - 1;
+        TPngSpec spec{11, 9, 0, c.depth, c.interlace};
+        spec.Samples = [&](int x, int y) { return std::vector<uint32_t>{(x * 7 + y) % (top + 1)}; };
+        TPNGImage image = Load(MakePng(spec));
+        ASSERT_EQ(image.BitsPerPixel(), c.bits);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 11; ++x) {
+                uint32_t v = (x * 7 + y) % (top + 1);
+                uint32_t index = c.depth == 2 ? 5 * v : c.depth == 16 ? v >> 8 : v;
+                ASSERT_EQ(image.GetIndex(x, y), index) << x << "," << y;
+                uint8_t grey = static_cast<uint8_t>(c.depth == 16 ? v >> 8 : v * 255 / top);
+                ASSERT_EQ(image.GetPixel(x, y), MakeRGB(grey, grey, grey));
+            }
+    }
+}
+
+TEST(Png, PaletteDepthsAndTransparency) {
+    for (int depth : {1, 2, 4, 8})
+        for (int interlace : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " interlace " << interlace);
+            int entries = 1 << depth;
+            std::string plte, trns;
+            for (int i = 0; i < entries; ++i)
+                plte += {char(i * 3), char(100), char(255 - i)};
+            trns = {char(255), char(0)}; // entry 1 fully transparent: white
+            std::string chunks;
+            Chunk(chunks, "PLTE", plte);
+            Chunk(chunks, "tRNS", trns);
+            TPngSpec spec{13, 5, 3, depth, interlace};
+            spec.BeforeData = chunks;
+            spec.Samples = [&](int x, int y) {
+                return std::vector<uint32_t>{uint32_t((x + 3 * y) % entries)};
+            };
+            TPNGImage image = Load(MakePng(spec));
+            EXPECT_EQ(image.BitsPerPixel(), depth == 2 ? 4 : depth);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 13; ++x) {
+                    int i = (x + 3 * y) % entries;
+                    TRGB expected =
+                        i == 1 ? 0xFFFFFF : MakeRGB(uint8_t(i * 3), 100, uint8_t(255 - i));
+                    ASSERT_EQ(image.GetPixel(x, y), expected) << x << "," << y;
+                }
+        }
+}
+
+TEST(Png, RgbAndAlphaPixels) {
+    // 16-bit RGB (0x1234, 0x5678, 0x9ABC) keeps the high bytes.
+    TPngSpec rgb16{2, 1, 2, 16};
+    rgb16.Samples = [](int, int) { return std::vector<uint32_t>{0x1234, 0x5678, 0x9ABC}; };
+    TPNGImage a = Load(MakePng(rgb16));
+    ASSERT_EQ(a.BitsPerPixel(), 24);
+    EXPECT_EQ(a.ScanLine(0)[0], 0x9A);
+    EXPECT_EQ(a.ScanLine(0)[1], 0x56);
+    EXPECT_EQ(a.ScanLine(0)[2], 0x12);
+
+    // Black with alpha 0, 255 and 128 over white.
+    for (int depth : {8, 16}) {
+        TPngSpec rgba{3, 1, 6, depth};
+        rgba.Samples = [depth](int x, int) {
+            uint32_t alpha[] = {0, 255, 128};
+            return std::vector<uint32_t>{0, 0, 0, depth == 16 ? alpha[x] << 8 : alpha[x]};
+        };
+        TPNGImage b = Load(MakePng(rgba));
+        EXPECT_EQ(b.GetPixel(0, 0), 0xFFFFFFu);
+        EXPECT_EQ(b.GetPixel(1, 0), 0u);
+        EXPECT_EQ(b.GetPixel(2, 0), MakeRGB(127, 127, 127));
+    }
+
+    // Grey + alpha keeps the grey as index and drops alpha.
+    TPngSpec ga{2, 1, 4, 8};
+    ga.Samples = [](int x, int) { return std::vector<uint32_t>{uint32_t(x ? 200 : 10), 0}; };
+    TPNGImage c = Load(MakePng(ga));
+    EXPECT_EQ(c.BitsPerPixel(), 8);
+    EXPECT_EQ(c.GetIndex(1, 0), 200u);
+}
+
+TEST(Png, GammaChunkCorrectsPalette) {
+    std::string gama;
+    Put32(gama, 100000); // exponent 1 / 2.2
+    std::string chunks;
+    Chunk(chunks, "gAMA", gama);
+    TPngSpec spec{2, 1, 0, 1};
+    spec.BeforeData = chunks;
+    spec.Samples = [](int x, int) { return std::vector<uint32_t>{uint32_t(x)}; };
+    TPNGImage image = Load(MakePng(spec));
+    EXPECT_EQ(image.GetPixel(1, 0), 0xFFFFFFu);
+    std::string identity;
+    Put32(identity, 45455);
+    chunks.clear();
+    Chunk(chunks, "gAMA", identity);
+    TPngSpec grey{256, 1, 0, 8};
+    grey.BeforeData = chunks;
+    grey.Samples = [](int x, int) { return std::vector<uint32_t>{uint32_t(x)}; };
+    TPNGImage ramp = Load(MakePng(grey));
+    for (int x = 0; x < 256; x += 51)
+        EXPECT_NEAR(int(ramp.GetPixel(x, 0) & 0xFF), x, 1);
+}
+
+TEST(Png, ToleratesWrongCrcMissingEndAndSplitData) {
+    TPngSpec spec{40, 30, 2, 8};
+    spec.Samples = [](int x, int y) {
+        return std::vector<uint32_t>{uint32_t(x * 6), uint32_t(y * 8), uint32_t((x ^ y) & 255)};
+    };
+    TPNGImage reference = Load(MakePng(spec));
+    spec.GoodCrc = false;
+    spec.End = false;
+    spec.DataPieces = 5;
+    TPNGImage damaged = Load(MakePng(spec));
+    EXPECT_TRUE(test::SamePixels(reference, damaged));
+}
+
+TEST(Png, DamagedFilesFailCleanly) {
+    TPngSpec spec{8, 8, 2, 8};
+    spec.Samples = [](int x, int y) { return std::vector<uint32_t>{uint32_t(x), uint32_t(y), 0}; };
+    std::string good = MakePng(spec);
+    std::string noPalette =
+        MakePng({4, 4, 3, 8, 0, [](int, int) { return std::vector<uint32_t>{0}; }});
+    std::string badPalette;
+    {
+        std::string chunks;
+        Chunk(chunks, "PLTE", "\1\2\3\4");
+        TPngSpec p{4, 4, 3, 8};
+        p.BeforeData = chunks;
+        p.Samples = [](int, int) { return std::vector<uint32_t>{0}; };
+        badPalette = MakePng(p);
+    }
+    auto withHeaderByte = [&](int offset, char value) {
+        std::string s = good;
+        s[16 + offset] = value;
+        return s;
+    };
+    std::string huge = good;
+    for (int i = 0; i < 4; ++i)
+        huge[16 + i] = huge[20 + i] = '\x7F';
+    std::string badFilter = good;
+    {
+        // One row with filter type 7.
+        TPngSpec f{1, 1, 0, 8};
+        f.Samples = [](int, int) { return std::vector<uint32_t>{0}; };
+        std::string png = MakePng(f);
+        size_t at = png.find("IDAT");
+        std::string bad = Deflate(std::string("\x07\x00", 2));
+        badFilter = png.substr(0, at - 4);
+        Chunk(badFilter, "IDAT", bad);
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"signature", "\x89PNX\r\n\x1a\n" + good.substr(8)},
+        {"empty", ""},
+        {"first chunk not IHDR", good.substr(0, 8) + good.substr(33)},
+        {"no IDAT", good.substr(0, 33)},
+        {"palette missing", noPalette},
+        {"palette length", badPalette},
+        {"colour type 5", withHeaderByte(9, 5)},
+        {"interlace 2", withHeaderByte(12, 2)},
+        {"depth 4 for RGB", withHeaderByte(8, 4)},
+        {"zero width", withHeaderByte(3, 0)},
+        {"too large", huge},
+        {"truncated data", good.substr(0, good.size() - 30)},
+        {"filter type 7", badFilter},
+    };
+    for (const auto& [name, bytes] : cases) {
+        TPNGImage image;
+        EXPECT_THROW(image.LoadFromStream(Bytes(bytes)), EPictureError) << name;
+    }
+}
+
+TEST(Png, SavedPicturesLoadBackAndPassPngcheck) {
+    std::string pngcheck = test::FindTool({"pngcheck"});
+    TBitmap picture = test::TestPicture(37, 23);
+    std::vector<TPNGImage> images(5);
+    images[0].Assign(picture);
+    images[1].Assign(picture);
+    images[1].SetPixelFormat(32);
+    for (int i = 2; i < 5; ++i) {
+        int bits = i == 2 ? 1 : i == 3 ? 4 : 8;
+        images[i].SetPixelFormat(bits);
+        images[i].Palette = TBitmap::GreyPalette(1 << bits);
+        images[i].SetSize(37, 23);
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x)
+                images[i].SetIndex(x, y, (x * y + x) % (1 << bits));
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        SCOPED_TRACE(i);
+        TBitmap before = images[i];
+        std::string bytes;
+        images[i].SaveToStream(bytes);
+        if (i == 1) {
+            EXPECT_EQ(images[i].BitsPerPixel(), 24);
+        }
+        EXPECT_EQ(bytes[25], images[i].IsIndexed() ? 3 : 2); // colour type
+        TPNGImage back = Load(bytes);
+        EXPECT_EQ(back.BitsPerPixel(), images[i].BitsPerPixel());
+        EXPECT_TRUE(test::SamePixels(before, back));
+        if (pngcheck.empty()) continue;
+        std::string path = test::OutputPath("saved" + std::to_string(i) + ".png");
+        images[i].SaveToFile(path);
+        auto result = test::RunTool({pngcheck, "-q", path});
+        EXPECT_EQ(result.ExitCode, 0) << result.Output;
+    }
+    if (pngcheck.empty()) GTEST_SKIP() << "pngcheck is not installed";
+}
+
+TEST(Png, ReadsWhatImageMagickWrites) {
+    std::string convert = test::ConvertTool();
+    if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed";
+    std::string ppm = test::OutputPath("rose.ppm");
+    ASSERT_EQ(test::RunTool({convert, "rose:", ppm}).ExitCode, 0);
+    TBitmap expected = test::ReadPpm(ppm);
+    ASSERT_FALSE(expected.Empty());
+    const std::vector<std::string> variants[] = {
+        {"-define", "png:color-type=2"},
+        {"-interlace", "PNG", "-define", "png:color-type=2"},
+        {"-depth", "16", "-define", "png:color-type=2"},
+        {"-define", "png:color-type=6"},
+        {"-colors", "200", "-define", "png:color-type=3"},
+    };
+    int n = 0;
+    for (const auto& options : variants) {
+        SCOPED_TRACE(n);
+        std::string out = test::OutputPath("rose" + std::to_string(n++) + ".png");
+        std::vector<std::string> argv = {convert, "rose:"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(out);
+        ASSERT_EQ(test::RunTool(argv).ExitCode, 0);
+        TPNGImage image;
+        image.LoadFromFile(out);
+        bool quantised = options[0] == "-colors";
+        EXPECT_TRUE(test::SamePixels(expected, image, quantised ? 64 : 0));
+    }
+}
+
+} // namespace
+} // namespace vel
