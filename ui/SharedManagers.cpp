@@ -5,6 +5,7 @@
 #include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/Kerning.h"
+#include "ui/Resources.h"
 #include "ui/ServiceBitmap.h"
 #include "ui/Tabs.h"
 
@@ -12,7 +13,6 @@
 #include <memory>
 
 namespace vel {
-
 
 namespace {
 
@@ -67,7 +67,8 @@ void CreateSharedManagers(const TSharedManagersSetup& setup) {
     SetKerningManager(new TKerningManager());
     SetTabManager(new TTabManager());
     // 8. The formatter's two scratch lists belong to line formatting and are made there.
-    // 9. The shared glyph strip ("SHAREDGLYPHS") is loaded here once pictures are decoded.
+    // 9. The shared glyph strip ("SHAREDGLYPHS").
+    LoadSharedGlyphs();
 }
 
 void FreeSharedManagers() {
@@ -87,6 +88,7 @@ void FreeSharedManagers() {
     delete FontManager();
     SetFontManager(nullptr);
     // Then the language manager (when one was made) and the shared glyph strip.
+    FreeSharedGlyphs();
 }
 
 } // namespace vel
