@@ -71,17 +71,15 @@ TSection* TDoc::GetSectionOfParagraph(int32_t index) {
     const int32_t lastMain = StoryCounts[0] - 1;
     if (story == 1 || story == 2) {
         bool atEnd = ViewMode != 0 || (story == 2 && Sections[0]->Endnotes.Position == 3);
-        if (atEnd) {
-            index = lastMain;
-        } else {
-            index = lastMain;
+        int32_t mapped = lastMain;
+        if (!atEnd)
             for (const auto& f : Fields)
-                if (f->Kind == fkNote && f->Start.Par <= index && f->Reference &&
-                    f->Start.Par <= index && index <= f->End.Par) {
-                    index = f->Reference->Start.Par;
+                if (f->Kind == fkNote && f->Reference && f->Start.Par <= index &&
+                    index <= f->End.Par) {
+                    mapped = f->Reference->Start.Par;
                     break;
                 }
-        }
+        index = mapped;
     }
     auto it = std::upper_bound(SectionsByPosition.begin(), SectionsByPosition.end(), index,
                                [](int32_t i, const TSection* s) { return i < s->FirstParagraph; });
