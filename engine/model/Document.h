@@ -232,10 +232,9 @@ int32_t ZoomForMode(int32_t viewMode, int32_t zoomMode, int32_t zoom, int32_t cl
 TDoc* SensitiveDocument();
 int32_t SensitiveOperationDepth();
 
-// Default names: the new-document counter (1..99) and the default document folder come from
-// the options; the options record feeds them here.
+// The new-document counter of the options ("NewDoc_Index", 1..99) that default names number
+// from; the default folder is GetDefaultDocFolder of the options.
 int32_t& NewDocumentCounter();
-std::string& DefaultDocFolder();
 // Open documents by file name, for the default-name search; the dispatcher installs it.
 using TIsDocumentOpenFunc = bool (*)(const std::string& fileName);
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func);

@@ -2,6 +2,7 @@
 
 #include "core/CharTables.h"
 #include "core/DateTime.h"
+#include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
@@ -163,13 +164,7 @@ const char* FormatCodeExtension(int32_t formatCode) {
 }
 
 int32_t& NewDocumentCounter() {
-    static int32_t counter = 1;
-    return counter;
-}
-
-std::string& DefaultDocFolder() {
-    static std::string folder;
-    return folder;
+    return Options().General.NewDoc_Index;
 }
 
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func) {
@@ -177,9 +172,10 @@ void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func) {
 }
 
 std::string TDoc::MakeDefaultFileName() const {
-    std::string folder = DefaultDocFolder();
+    std::string folder = GetDefaultDocFolder(Options());
     if (!folder.empty() && folder.back() != '/') folder += '/';
     int32_t& counter = NewDocumentCounter();
+    if (counter < 1 || counter > 99) counter = 1;
     std::string name;
     for (int32_t attempt = 1;; ++attempt) {
         char digits[16];
