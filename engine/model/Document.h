@@ -145,6 +145,10 @@ public:
 
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+    // Prepares an untitled document: properties from the options' user name and the clock, a
+    // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
+    // of a document that was never saved.
+    void InitAsNewDocument();
     bool IsSaveNeeded() const;
     std::string MakeDefaultFileName() const;
     std::string SuggestFileName(const std::string& defaultName, bool keepCharacters) const;

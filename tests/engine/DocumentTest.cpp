@@ -139,6 +139,29 @@ TEST_F(Document, PrintPreviewRestoresTheView) {
     EXPECT_EQ(doc.FlagStackDepth(), 0);
 }
 
+TEST_F(Document, NewUntitledDocumentIsReadyToType) {
+    Options().General.UsrName = "Ana Lima";
+    TStyleManager styles;
+    SetStyleManager(&styles);
+    TDoc doc;
+    doc.InitAsNewDocument();
+    SetStyleManager(nullptr);
+    EXPECT_EQ(doc.Props.Author, u"Ana Lima");
+    EXPECT_EQ(doc.Props.LastModifiedBy, u"Ana Lima");
+    EXPECT_GT(doc.Props.Created, 0);
+    EXPECT_EQ(doc.Props.Modified, doc.Props.Created);
+    // A 10-point paragraph mark to type before, and the Normal style to type in.
+    const TPar* first = doc.GetParagraph(0);
+    EXPECT_EQ(first->CharCount(), 1);
+    EXPECT_EQ(test::RunBuilder().Attr(cfSize, 20).ParMark().Bytes(),
+              std::string(first->RunBuffer.View()));
+    EXPECT_GE(doc.Styles->IndexOfBuiltIn(0), 0);
+    EXPECT_TRUE(doc.IsSaveNeeded());
+    EXPECT_EQ(doc.Flag(flNoWindowYet), 0);
+    EXPECT_EQ(doc.Flag(flRulersFollow), 1);
+    EXPECT_EQ(doc.FlagStackDepth(), 0);
+}
+
 TEST_F(Document, DefaultAndSuggestedFileNames) {
     TDoc doc;
     // Numbered by the options' counter, in the document folder of the options.
