@@ -9,10 +9,13 @@ const char* const kVersion = "0.1.0";
 
 void PrintAbout() {
     std::printf("Velmoran Word Processor %s\n", kVersion);
-    std::printf("The window is not built yet. Built so far:\n"
-                "  - the in-memory text model: memory blocks, paragraph run buffers with\n"
-                "    control records, character and paragraph formats, positions, ranges\n"
-                "    and multi-range selections\n");
+    std::printf("The editor window is not built yet. Built so far, as libraries:\n"
+                "  - the text model: paragraphs, control records, formats, selections\n"
+                "  - text services: command line, languages, code pages, numbers, dates\n"
+                "  - settings in an INI file or a registry file, folders, portable mode\n"
+                "  - XML, ZIP, the document cipher and data-plugin files\n"
+                "  - drawing and fonts with Windows-compatible metrics\n"
+                "  - pictures: PNG, TIFF, JPEG, GIF, PCX, Targa and Photo CD\n");
 }
 } // namespace
 

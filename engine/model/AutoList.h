@@ -1,14 +1,20 @@
 #pragma once
-// TAutoList: a list definition of a document. Paragraph format word 17 holds its handle and
-// word 18 the level.
+// TAutoList: a list definition of a document with nine levels. Paragraph format word 17
+// holds its handle and word 18 the level.
 
+#include "engine/model/Formats.h"
 #include "engine/model/ObjectHandles.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vel {
+
+class TDoc;
+class TDocObject;
+class TStyle;
 
 // Word number format codes: 0 decimal, 1 upper roman, 2 lower roman, 3 upper letter,
 // 4 lower letter, 22 decimal with leading zero, 23 and above bullets, 255 none.
@@ -20,20 +26,40 @@ inline bool IsNumberListFormat(int32_t code) {
 }
 
 struct TListLevel {
-    int32_t NumberFormat = 0;
     int32_t StartNumber = 1;
+    int32_t NumberFormat = 0;
+    TDocObject* PictureBullet = nullptr; // owned by the document's object list
+    TCharFormat CharFormat;              // undefined words take the paragraph's format
+    TParFormat ParFormat;                // undefined words keep the paragraph's
+    int32_t Alignment = 0;               // low byte: 0 left, 1 centre, 2 right
+    // Characters above 8 are literal; a character 0..8 stands for that level's number.
+    std::u16string LevelText;
     uint8_t Follow = 0; // after the label: 0 a tab, 1 a space, 2 nothing
+    uint8_t NoRestart = 0;
+    uint8_t Legal = 0;
+    const TStyle* LinkedStyle = nullptr;
 };
+
+// Flags of TAutoList::SameAs.
+enum : int32_t { lcIgnoreStart = 1, lcFormatsOnly = 2 };
 
 class TAutoList : public THandled<TAutoList> {
 public:
     static constexpr int LEVEL_COUNT = 9;
 
-    // Low 7 bits of the kind byte: 1 single-level (level 0 serves every level number).
-    uint8_t KindByte = 0;
-    std::array<TListLevel, LEVEL_COUNT> Levels{};
+    // Every level starts at 1 with both formats undefined.
+    TAutoList();
+
+    void Assign(const TAutoList& other);
+    // Assign, then the picture bullets of the used levels become copies owned by the document.
+    void AssignToDoc(const TAutoList& other, TDoc& document);
+    bool SameAs(const TAutoList& other, int32_t flags) const;
+    // 2 multi-level; single-level: 0 bullets, 1 numbers.
+    int32_t GetKind() const;
+    bool IsBulletList() const;
 
     bool IsSingleLevel() const { return (KindByte & 0x7F) == 1; }
+    int32_t UsedLevelCount() const { return IsSingleLevel() ? 1 : LEVEL_COUNT; }
     const TListLevel& UsedLevel(int32_t level) const {
         return Levels[IsSingleLevel() || level < 0 || level >= LEVEL_COUNT ? 0 : level];
     }
@@ -41,10 +67,30 @@ public:
         return IsBulletListFormat(UsedLevel(level).NumberFormat);
     }
     bool IsNumberedLevel(int32_t level) const { return !IsBulletLevel(level); }
+
+    int32_t SourceId = 0;
+    uint8_t KindByte = 0; // low 7 bits: 1 single-level, 0 multi-level
+    std::array<TListLevel, LEVEL_COUNT> Levels{};
+    std::vector<int32_t> SourceNumbers; // list overrides of the file being read
+    std::vector<int32_t> SecondList;
+    intptr_t WorkMark = 0; // scratch of algorithms that walk all definitions
+    int32_t ListId = 0;
 };
+
+bool SamePictureBullet(const TDocObject* a, const TDocObject* b);
 
 // Note numbers: formats 0 decimal, 1 upper roman, 2 lower roman, 3 upper letters, 4 lower
 // letters; any other format the symbols * † ‡ § (code page 1252), repeated ceil(n / 4) times.
 std::string FormatNoteNumber(int32_t number, int32_t format);
+
+// For each level 0..8 whose placeholder occurs in the level text, the 1-based position of
+// its first occurrence (the RTF level-numbers value).
+std::string LevelNumbersText(std::u16string_view levelText);
+
+// A list label typed at a paragraph start: "1.", "(a)", "iv)", "i.". True when at least one
+// kind was recognised; the level text is the typed text with the core replaced by the
+// placeholder of level 0.
+bool ParseTypedListNumber(std::u16string_view typed, std::u16string& levelText,
+                          std::vector<int32_t>& kinds, std::vector<int32_t>& values);
 
 } // namespace vel

@@ -12,6 +12,8 @@
 
 namespace vel {
 
+class TDoc;
+
 // Shape property ids of the Office drawing format that the text model reads.
 enum : int32_t {
     spPctHR = 915,
@@ -23,6 +25,11 @@ enum : int32_t {
 class TDocObject : public THandled<TDocObject> {
 public:
     virtual ~TDocObject() = default;
+
+    TDoc* Owner = nullptr;
+    std::vector<uint8_t> ImageData; // the picture's file data
+    int32_t LastUse = 0;            // stamp of the last paint
+    bool Unloaded = false;          // the decoded image was dropped to save memory
 
     // Sorted by id; a property at its default value is not stored.
     std::vector<std::pair<int32_t, int32_t>> Properties;

@@ -16,41 +16,6 @@
 
 namespace vel {
 
-TDoc::TDoc() {
-    Sections.push_back(std::make_unique<TSection>());
-}
-
-TDoc::~TDoc() {
-    for (TPar* p : Paragraphs)
-        TPar::Recycle(p);
-}
-
-TPar* TDoc::GetParagraph(int32_t index) const {
-    return index >= 0 && index < ParagraphCount() ? Paragraphs[static_cast<size_t>(index)]
-                                                  : nullptr;
-}
-
-TPar* TDoc::InsertParagraph(int32_t index) {
-    TPar* p = TPar::Allocate(this);
-    p->Format = DefaultParFormat;
-    if (index < 0 || index > ParagraphCount()) index = ParagraphCount();
-    Paragraphs.insert(Paragraphs.begin() + index, p);
-    return p;
-}
-
-void TDoc::DeleteParagraph(int32_t index) {
-    if (TPar* p = GetParagraph(index)) {
-        Paragraphs.erase(Paragraphs.begin() + index);
-        TPar::Recycle(p);
-    }
-}
-
-TSection* TDoc::GetSectionOf(int32_t paragraphIndex) const {
-    for (int32_t i = std::max(0, paragraphIndex); i < ParagraphCount(); ++i)
-        if (TSection* s = Paragraphs[static_cast<size_t>(i)]->GetSectionBreak()) return s;
-    return Sections.back().get();
-}
-
 void TDoc::GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const {
     out = DefaultCharFormat;
     int32_t index = std::max(0, offset - 1);
@@ -64,11 +29,6 @@ void TDoc::GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFo
         if (IsAttributeCode(RecordCode(b + o))) out[RecordCode(b + o)] = RecordValue(b + o);
         o += RECORD_SIZE;
     }
-}
-
-int32_t TDoc::TwipsToScreenPixels(int32_t twips) {
-    int64_t scaled = static_cast<int64_t>(twips) * 96;
-    return static_cast<int32_t>(scaled >= 0 ? (scaled + 720) / 1440 : -((-scaled + 720) / 1440));
 }
 
 std::string TDoc::GetWordKey(std::string_view word, int32_t language) const {

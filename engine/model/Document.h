@@ -1,9 +1,15 @@
 #pragma once
-// TDoc: the document object. It owns the paragraphs of all stories in one list, the
-// sections, the fields and the lists, and answers the text queries the model needs: the
-// character format at an offset, words, sentences, web addresses and file paths.
+// TDoc: the document object. It owns the paragraphs of all stories in one list (main text,
+// footnotes, endnotes, headers and footers, in that order), the sections, fields, lists,
+// styles and pictures, its view state and the numbered flags, and answers the text queries
+// the model needs. Its code is split by concern: Document.cpp (text queries),
+// DocumentCore.cpp (construction, flags, stories, files, objects), DocumentSections.cpp,
+// DocumentZoom.cpp.
 
+#include "core/Units.h"
+#include "engine/model/DocumentFlags.h"
 #include "engine/model/Formats.h"
+#include "engine/model/Section.h"
 
 #include <memory>
 #include <string>
@@ -16,6 +22,9 @@ class TPar;
 class TSection;
 class TField;
 class TAutoList;
+class TDocObject;
+class TStyleList;
+class TCompoundFragment;
 
 // A position followed by a length inside one paragraph.
 struct TSpan {
@@ -23,27 +32,136 @@ struct TSpan {
     int32_t Length = 0;
 };
 
+// Document properties.
+struct TDocProps {
+    std::u16string Title, Subject, Author, LastModifiedBy, Keywords, Comments;
+    double Created = 0, Modified = 0, LastPrinted = 0;
+    int32_t FileSize = 0;
+};
+
+// The Apply-to scopes of the page setup, column and note dialogs.
+enum TApplyScope : int32_t {
+    asWholeDocument = 0,
+    asThisPointForward = 1,
+    asSelectedText = 2,
+    asThisSection = 3,
+    asSelectedSections = 4,
+};
+
+// The largest page of all sections (twips, screen pixels, zoomed pixels) and the widest text.
+struct TLargestPage {
+    int32_t Width = 0, Height = 0;
+    int32_t ScreenWidth = 0, ScreenHeight = 0;
+    int32_t ZoomedWidth = 0, ZoomedHeight = 0;
+    int32_t TextWidth = 0, ScreenTextWidth = 0;
+};
+
 class TDoc {
 public:
-    TDoc();
+    // A document made without a window is a hidden one (clipboard, templates, previews,
+    // batch jobs); the window of a visible document belongs to the document window.
+    explicit TDoc(bool hidden = true);
     ~TDoc();
     TDoc(const TDoc&) = delete;
     TDoc& operator=(const TDoc&) = delete;
 
     int32_t ParagraphCount() const { return static_cast<int32_t>(Paragraphs.size()); }
     TPar* GetParagraph(int32_t index) const;
-    // A new empty paragraph from the pool, placed at the index (the end when out of range).
+    // A new empty paragraph from the pool, placed at the index (the end when out of range)
+    // in the story of the paragraph it is put before (at the end: of the last paragraph).
     TPar* InsertParagraph(int32_t index);
     void DeleteParagraph(int32_t index);
 
-    // The section a paragraph belongs to: the one whose break ends the paragraph or a
-    // later one; the last section when no break follows.
-    TSection* GetSectionOf(int32_t paragraphIndex) const;
+    // ---- numbered flags (DocumentFlags.h) ----
+    uint8_t Flag(int32_t n) const { return n >= 0 && n < DOC_FLAG_COUNT ? Flags[n] : 0; }
+    void PushFlagOn(int32_t n);
+    void PushFlagOff(int32_t n);
+    void PopFlag();
+    void PopFlags(int32_t count);
+    int32_t FlagStackDepth() const { return static_cast<int32_t>(FlagStack.size()); }
+    // Derived-data flags (section ranges, column fitting) are set and cleared by the code that
+    // keeps that data, outside the stack.
+    void SetFlag(int32_t n, bool on) {
+        if (n >= 0 && n < DOC_FLAG_COUNT) Flags[n] = on ? 1 : 0;
+    }
 
+    // ---- stories ----
+    int32_t GetStoryOfParagraph(int32_t index) const;
+    int32_t GetStoryFirstParagraph(int32_t story) const;
+    int32_t GetStoryLastParagraph(int32_t story) const;
+    bool IsParagraphDimmed(int32_t index) const;
+
+    // ---- sections (DocumentSections.cpp) ----
+    // A new section with its defaults, appended to the list; the caller puts its break.
+    TSection* AddSection();
+    void UpdateSectionRanges();
+    TSection* GetSectionOfParagraph(int32_t index);
+    // The section a paragraph belongs to, for callers that only read.
+    TSection* GetSectionOf(int32_t paragraphIndex) const;
+    // The first section of the run joined by continuous breaks: its page setup governs.
+    TSection* GetSectionGroupStart(int32_t index);
+    TSection* GetSectionOfPage(int32_t pageIndex);
+    std::vector<TSection*> GetSectionsOfRange(int32_t startPar, int32_t endPar);
+    void ExpandRangeToSectionGroups(const TDocRange& range, TDocRange& out);
+    void GetCaretPageSetup(TPageSetup& out);
+    void ComputeMaxPageSize();
+    // The scopes an Apply-to list offers (caption, scope code) and the selected scope.
+    void FillApplyToList(int32_t dialogKind, std::vector<std::pair<std::string, int32_t>>& list,
+                         int32_t& selected);
+
+    // ---- zoom, view modes and unit conversions (DocumentZoom.cpp) ----
+    int32_t TwipsToPixelsY(int32_t t) const;
+    int32_t TwipsToPixelsX(int32_t t) const;
+    static int32_t TwipsToScreenPixels(int32_t twips);
+    int32_t ScaledTwipsToPixelsY(int32_t t, int32_t percent) const;
+    int32_t ScaledTwipsToPixelsX(int32_t t, int32_t percent) const;
+    int32_t ScaledTwipsToScreenPixels(int32_t t, int32_t percent) const;
+    int32_t ScreenPixelsToTwips(int32_t p) const;
+    int32_t PixelsToTwipsY(int32_t p) const;
+    int32_t Pixels96ToTwips(int32_t p) const;
+    int32_t ApplyZoom(int32_t v) const;
+    int32_t ApplyZoomX(int32_t v) const;
+    int32_t FontSizeToScreenHeight(int32_t halfPoints) const;
+    int32_t FontSizeToHeight(int32_t halfPoints) const;
+    TDocScaling Scaling() const { return {ZoomedLayout, HorizontalZoom, Zoom}; }
+
+    void SetViewMode(int32_t mode);
+    void BeginTempViewMode(int32_t mode);
+    void EndTempViewMode();
+    void SetZoom(int32_t percent) { ChangeZoom(percent); }
+    void ChangeZoom(int32_t percent);
+    void SetZoomAndMode(int32_t zoom, int32_t mode) {
+        Zoom = zoom;
+        ZoomMode = static_cast<uint8_t>(mode);
+    }
+    void ApplyPreviewZoom();
+    void RestoreDocumentZoom();
+    int32_t ComputeZoomForMode() const;
+    void UpdatePixelMetrics();
+    void SetPrintPreview(bool on);
+    bool IsSpotlightActive() const { return SpotlightView != 0 && !PrintPreview; }
+    void ScrollTo(int32_t x, int32_t y);
+    void ClampScrollPosition(int32_t& x, int32_t& y) const;
+
+    // ---- files, objects, sensitive operations ----
+    void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+    // Prepares an untitled document: properties from the options' user name and the clock, a
+    // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
+    // of a document that was never saved.
+    void InitAsNewDocument();
+    bool IsSaveNeeded() const;
+    std::string MakeDefaultFileName() const;
+    std::string SuggestFileName(const std::string& defaultName, bool keepCharacters) const;
+    void AddObject(std::unique_ptr<TDocObject> object);
+    TDocObject* CloneObject(const TDocObject& object);
+    void RemoveObject(TDocObject* object);
+    TDocObject* FindLeastRecentlyUsedObject(const TDocObject* except) const;
+    void BeginSensitiveOperation();
+    void EndSensitiveOperation();
+
+    // ---- text queries (Document.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
     void GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const;
-
-    // Text navigation inside a paragraph.
     int32_t FindPrevWordStart(const TPar& paragraph, int32_t offset) const;
     int32_t FindNextWordStart(const TPar& paragraph, int32_t offset) const;
     TSpan GetWordAt(const TDocPosition& position) const;
@@ -55,20 +173,80 @@ public:
     void GetSentenceRange(const TDocPosition& position, TDocRange& out) const;
     // The companion bytes of a span as ANSI text (special characters as text or dropped).
     std::string GetSpanTextAnsi(const TSpan& span) const;
-
     // The spelling checker's base form of the word, or the word when no checker serves the
     // language; empty for an empty word.
     std::string GetWordKey(std::string_view word, int32_t language) const;
 
-    // Twips to unzoomed screen pixels at the layout's fixed 96 dots per inch, half up.
-    static int32_t TwipsToScreenPixels(int32_t twips);
-
-    std::vector<TPar*> Paragraphs;                   // owned: given back to the pool
-    std::vector<std::unique_ptr<TSection>> Sections; // never empty
+    // ---- fields ----
+    uint8_t Modified = 0;
+    int32_t SavedZoom[2] = {100, 0};
+    int32_t PreviewScroll[2] = {0, 0};
+    std::vector<int32_t> FlagStack; // old value × 65536 + flag number
+    int32_t ChunkHeight = 126720;
+    uint8_t TempViewMode = 0;
+    int32_t TempScroll[2] = {0, 0};
+    int32_t Serial = 0;
+    std::vector<TPar*> Paragraphs; // owned: given back to the pool
+    std::vector<std::unique_ptr<TDocObject>> Objects;
+    int32_t StoryCounts[4] = {0, 0, 0, 0};
+    int32_t ViewMode = 0; // 0 print layout, 1 draft, 2 draft wrapped to the window
+    uint8_t PrintPreview = 0;
+    uint8_t PreviewViewMode = 0;
+    int32_t Zoom = 100;
+    int32_t SpotlightView = 0;
+    std::string FileName;
+    int32_t FormatCode = 0;
+    void* Window = nullptr; // the document window; nullptr for a hidden document
+    TDocProps Props;
+    std::unique_ptr<TStyleList> Styles;
+    int32_t HorizontalZoom = 100;
+    int32_t ZoomedResolutionY = 96, ZoomedResolutionX = 96;
+    int32_t ScreenResolution = 96;
+    bool ZoomedLayout = false; // a layout pass in zoomed pixels is running
+    TCharFormat DocDefaultCharFormat;
+    int32_t DraftMargin = 360;
+    int32_t DraftTextWidth = 0;
+    int32_t ViewSize[2] = {0, 0};
+    int32_t ScrollPos[3] = {0, 0, 0}; // x, y, offset to a synchronised partner
+    int32_t ClientSize[2] = {0, 0};   // the window's view rectangle, pixels
+    uint8_t ZoomMode = 0;
+    TLargestPage LargestPage;
+    TDocPosition Caret;
+    TCompoundFragment* Selection = nullptr; // from the fragment pool
+    uint8_t Flags[DOC_FLAG_COUNT] = {};
+    int32_t DefaultTab = 720;
+    std::vector<std::unique_ptr<TSection>> Sections; // creation order; never empty
+    std::vector<TSection*> SectionsByPosition;
+    uint8_t NoteSeparators = 3;
     std::vector<std::unique_ptr<TField>> Fields;
     std::vector<std::unique_ptr<TAutoList>> Lists;
-    int32_t ViewMode = 0; // 1 and 2 are the draft views
+    int32_t CachedCounts[3] = {1, 1, 1};
+    double CreationTime = 0;
+    TField* EditedHeaderFooter = nullptr;
+    int32_t EditedPage = -1;
+    TDocPosition SavedCaret;
+    std::vector<TSection*> PageSections; // the section of each laid-out page (layout fills)
 };
+
+// The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
+int32_t ZoomForMode(int32_t viewMode, int32_t zoomMode, int32_t zoom, int32_t clientWidth,
+                    int32_t clientHeight, const TLargestPage& page, int32_t draftRulerWidth);
+
+// The document under a sensitive operation and the nesting count (process-wide).
+TDoc* SensitiveDocument();
+int32_t SensitiveOperationDepth();
+
+// The new-document counter of the options ("NewDoc_Index", 1..99) that default names number
+// from; the default folder is GetDefaultDocFolder of the options.
+int32_t& NewDocumentCounter();
+// Open documents by file name, for the default-name search; the dispatcher installs it.
+using TIsDocumentOpenFunc = bool (*)(const std::string& fileName);
+void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func);
+// The extension of a format code: "rtf", "doc", "docx", "odt", "cod", "wri", "txt".
+const char* FormatCodeExtension(int32_t formatCode);
+// Characters below 32 and (unless kept) characters unsafe in file names become spaces;
+// then trimmed.
+std::string CleanFileNameChars(std::string_view text, bool keepCharacters);
 
 // A web or e-mail address by its look: non-empty, dots as in an address, and a scheme or
 // "www" at its start, an "@", or a known domain ending.

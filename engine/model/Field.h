@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vel {
 
 class TSection;
+class TDoc;
 
 enum TFieldKind : uint8_t {
     fkField = 0,
@@ -52,6 +54,20 @@ public:
     bool IsXE() const { return Kind == fkField && Type == ftXE; }
     bool IsSymbolField() const { return Kind == fkField && Type == ftSymbol; }
     bool IsAutoNumbered() const { return (Flags & FIELD_AUTO_NUMBERED) != 0; }
+
+    // The name the field dialogs show; for unnamed types the keyword, or the instruction.
+    std::string GetTypeName() const;
+    // PAGEREF and NOTEREF fields with \h.
+    bool HasHyperlinkSwitch() const;
+    std::u16string ApplyCaseFormat(std::u16string_view text) const;
+    // FormatNumberAs by the instruction's number switch, then the case switch.
+    std::u16string FormatNumber(int32_t number, int32_t defaultStyle) const;
+    // Empty for the value 0. The picture of \@, else the locale's short date (time for
+    // type 32) picture.
+    std::u16string FormatDate(uint32_t locale, double dateTime) const;
+    // NOTEREF: the note reference at the start of the bookmark the instruction names, or at
+    // the character before its end; nullptr when the bookmark is missing.
+    TField* FindReferencedNote(const TDoc& document) const;
 
     // Kind 3: stores the number and formats the mark text with the section's footnote or
     // endnote number format (by the note's endnote flag). True when the mark text changed.

@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         EngineUnitInit(0x0409);
         BuildCharacterTables();
+        doc.DeleteParagraph(0); // the paragraphs here are the ones each test adds
     }
 
     TPar* Add(const RunBuilder& content) {

@@ -1,0 +1,56 @@
+#include "engine/model/DocHelpers.h"
+
+#include "engine/model/TableRow.h"
+
+#include <cstdlib>
+
+namespace vel {
+
+int32_t CompareWithTolerance(int32_t a, int32_t b) {
+    int64_t d = static_cast<int64_t>(a) - b;
+    return std::llabs(d) <= 3 ? 0 : static_cast<int32_t>(d);
+}
+
+bool EqualWithTolerance(int32_t a, int32_t b) {
+    return std::llabs(static_cast<int64_t>(a) - b) < 4;
+}
+
+int32_t SnapToNearValue(int32_t value, const std::vector<int32_t>& list) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (EqualWithTolerance(*it, value)) return *it;
+    return value;
+}
+
+int32_t CompareBorders(const TBorderRec& a, const TBorderRec& b, uint8_t priorityA,
+                       uint8_t priorityB) {
+    constexpr int32_t undefined = INT32_MIN;
+    if (a.Style == undefined || b.Style == undefined) {
+        if (a.Style == b.Style) return 0;
+        return a.Style != undefined ? 1 : -1;
+    }
+    if (a.Style == b.Style) {
+        if (a.Style == 255) return 0;
+        if (a.Width != b.Width) return a.Width > b.Width ? 1 : -1;
+        if (priorityA != 255 && priorityB != 255 && priorityA != priorityB)
+            return priorityA == 0 ? 1 : -1;
+        if (a.Color == b.Color) return 0;
+        auto value = [](int32_t c) -> int64_t {
+            uint32_t u = static_cast<uint32_t>(c);
+            return u == 0xFF000000u ? int64_t{-1} : int64_t{u}; // automatic counts as -1
+        };
+        return value(a.Color) > value(b.Color) ? 1 : -1;
+    }
+    return a.Style == 1 ? 1 : -1;
+}
+
+int32_t CompareByFirstField(const int32_t* a, const int32_t* b) {
+    return *a < *b ? -1 : (*a > *b ? 1 : 0);
+}
+
+std::vector<std::unique_ptr<TTableRow>> LoadDefaultTableFormat(TMemory*) {
+    // Opening the default table document needs the RTF reader; until then the built-in
+    // default table applies, which is what an empty list means to the callers.
+    return {};
+}
+
+} // namespace vel

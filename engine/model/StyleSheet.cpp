@@ -1,0 +1,458 @@
+#include "engine/model/StyleSheet.h"
+
+#include "core/ConstTables.h"
+#include "core/Languages.h"
+#include "engine/model/AutoList.h"
+#include "engine/model/FormatDescription.h"
+#include "platform/text/Locale.h"
+#include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+namespace vel {
+
+namespace {
+
+TStyleManager* styleManager = nullptr;
+THotKeyTextFunc hotKeyText = nullptr;
+
+bool IsSet(int32_t v) {
+    return v != UNDEFINED_VALUE;
+}
+
+// The style, its base, its base's base...; a base already in the chain or out of range
+// ends it, so a loop is cut where it closes.
+std::vector<const TStyle*> Chain(const TStyle& style) {
+    std::vector<const TStyle*> chain{&style};
+    const TStyleList* list = style.Owner;
+    for (int32_t base = style.BaseStyle; list && base >= 0;) {
+        const TStyle* next = list->Get(base);
+        if (!next || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
+        chain.push_back(next);
+        base = next->BaseStyle;
+    }
+    return chain;
+}
+
+} // namespace
+
+TStyle::TStyle(TStyleList* owner) : Owner(owner) {
+    CharFormat = UndefinedCharFormat;
+    ParFormat = UndefinedParFormat;
+    ParFormat[paList] = 0;
+}
+
+TStyle::TStyle(TStyleList* owner, const TStyle& source) : TStyle(owner) {
+    Assign(source);
+}
+
+void TStyle::Assign(const TStyle& s) {
+    BuiltInId = s.BuiltInId;
+    BaseStyle = s.BaseStyle;
+    NextStyle = s.NextStyle;
+    Name = s.Name;
+    DisplayName = s.DisplayName;
+    HotKey = s.HotKey;
+    CharFormat = s.CharFormat;
+    ParFormat = s.ParFormat;
+}
+
+void MergeCharFormat(TCharFormat& target, const TCharFormat& source) {
+    for (int i = 0; i < CHAR_FORMAT_WORDS; ++i)
+        if (IsSet(source[i])) target[i] = source[i];
+}
+
+void MergeParFormat(TParFormat& target, const TParFormat& source) {
+    auto negative = [](int32_t first) { return IsSet(first) && first < 0; };
+    const bool srcFirst = IsSet(source[paFirstIndent]), srcLeft = IsSet(source[paLeftIndent]);
+    const bool dstFirst = IsSet(target[paFirstIndent]), dstLeft = IsSet(target[paLeftIndent]);
+    if ((srcFirst && srcLeft) || (!dstFirst && !dstLeft)) {
+        target[paFirstIndent] = source[paFirstIndent];
+        target[paLeftIndent] = source[paLeftIndent];
+    } else if (srcLeft) {
+        // A hanging first line keeps its position.
+        target[paLeftIndent] = source[paLeftIndent];
+        if (negative(target[paFirstIndent])) target[paLeftIndent] -= target[paFirstIndent];
+    } else if (srcFirst) {
+        if (dstLeft && negative(target[paFirstIndent]))
+            target[paLeftIndent] += target[paFirstIndent];
+        target[paFirstIndent] = source[paFirstIndent];
+        if (dstLeft && negative(target[paFirstIndent]))
+            target[paLeftIndent] -= target[paFirstIndent];
+    }
+    for (int i = 2; i < PAR_FORMAT_WORDS; ++i)
+        if (IsSet(source[i])) target[i] = source[i];
+}
+
+void TStyle::ResolveFormat(TCharFormat* charOut, TParFormat* parOut, int32_t flags) const {
+    TCharFormat c;
+    TParFormat p;
+    if (flags & rfFromUndefined) {
+        c = UndefinedCharFormat;
+        p = UndefinedParFormat;
+    } else {
+        c = DefaultCharFormat;
+        p = DefaultParFormat;
+        p[paWidowControl] = 0;
+        p[paInTable] = UNDEFINED_VALUE;
+    }
+    std::vector<const TStyle*> chain = Chain(*this);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        MergeCharFormat(c, (*it)->CharFormat);
+        MergeParFormat(p, (*it)->ParFormat);
+    }
+    // Outline level and list belong to the style itself, not to its bases.
+    p[paOutlineLevel] = ParFormat[paOutlineLevel];
+    p[paList] = ParFormat[paList];
+    if (!(flags & rfKeepLanguage)) c[cfLanguage] = UNDEFINED_VALUE;
+    const TAutoList* list =
+        HasList() ? TAutoList::FromHandle(static_cast<THandle>(ParFormat[paList])) : nullptr;
+    if ((flags & rfListIndents) && list) {
+        const TListLevel& level = list->UsedLevel(ParFormat[paListLevel]);
+        p[paFirstIndent] = level.ParFormat[paFirstIndent];
+        p[paLeftIndent] = level.ParFormat[paLeftIndent];
+    }
+    if (!(flags & rfFromUndefined) && !IsSet(p[paOutlineLevel])) p[paOutlineLevel] = 9;
+    if (!HasList()) p[paListLevel] = (flags & rfFromUndefined) ? UNDEFINED_VALUE : 0;
+    if (charOut) *charOut = c;
+    if (parOut) *parOut = p;
+}
+
+std::string TStyle::GetDescription(bool withBase) const {
+    const TStyle* base = Owner ? Owner->Get(BaseStyle) : nullptr;
+    int32_t flags = dfNoBreakSpaces | (withBase && !base ? dfDefaultFontAndSize : 0);
+    std::string text = DescribeFormatting(CharFormat, ParFormat, "; ", flags);
+    if (!withBase) return text;
+    if (base) text = text.empty() ? base->DisplayName : base->DisplayName + " + " + text;
+    std::string key = hotKeyText && HotKey ? hotKeyText(HotKey) : std::string();
+    if (!key.empty()) text += (text.empty() ? "" : "\r\n") + std::string("Hot key: ") + key;
+    return text;
+}
+
+// ---- the list ----
+
+TStyle* TStyleList::Add(std::unique_ptr<TStyle> style) {
+    style->Owner = this;
+    style->ParFormat[paStyle] = Count();
+    styles_.push_back(std::move(style));
+    return styles_.back().get();
+}
+
+void TStyleList::Assign(const TStyleList& other) {
+    if (&other == this) return;
+    styles_.clear();
+    for (int32_t i = 0; i < other.Count(); ++i)
+        styles_.push_back(std::make_unique<TStyle>(this, *other.Get(i)));
+}
+
+void TStyleList::Delete(int32_t n) {
+    TStyle* deleted = Get(n);
+    if (!deleted) return;
+    int32_t newBase = deleted->BaseStyle == n ? -1 : deleted->BaseStyle;
+    for (int32_t i = 0; i < Count(); ++i) {
+        if (i == n) continue;
+        TStyle& s = *styles_[static_cast<size_t>(i)];
+        int32_t after = i > n ? i - 1 : i;
+        if (s.BaseStyle == n) s.BaseStyle = newBase;
+        if (s.BaseStyle > n) --s.BaseStyle;
+        if (s.NextStyle == n)
+            s.NextStyle = n == 0 ? after : 0;
+        else if (s.NextStyle > n)
+            --s.NextStyle;
+    }
+    styles_.erase(styles_.begin() + n);
+    for (int32_t i = 0; i < Count(); ++i)
+        styles_[static_cast<size_t>(i)]->ParFormat[paStyle] = i;
+}
+
+namespace {
+
+// Case-insensitive by the user locale's string sort.
+bool SameNameNoCase(std::string_view a, std::string_view b) {
+    return LocaleCompare(LOCALE_USER_DEFAULT, Utf8ToWide(a), Utf8ToWide(b), true) == 0;
+}
+
+} // namespace
+
+int32_t TStyleList::IndexOfName(std::string_view name) const {
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (SameNameNoCase(Get(i)->Name, name)) return i;
+    return -1;
+}
+
+int32_t TStyleList::IndexOfDisplayName(std::string_view name) const {
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (SameNameNoCase(Get(i)->DisplayName, name)) return i;
+    return -1;
+}
+
+int32_t TStyleList::IndexOfBuiltIn(int32_t id) const {
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (Get(i)->BuiltInId == id) return i;
+    return -1;
+}
+
+int32_t TStyleList::IndexOfHotKey(int32_t key) const {
+    for (int32_t i = Count() - 1; i >= 0; --i)
+        if (Get(i)->HotKey == key) return i;
+    return -1;
+}
+
+int32_t TStyleList::IndexOfListLevel(const TAutoList* list, int32_t level) const {
+    int32_t handle = static_cast<int32_t>(TAutoList::HandleOf(list));
+    for (int32_t i = 0; i < Count(); ++i)
+        if (Get(i)->ParFormat[paList] == handle && Get(i)->ParFormat[paListLevel] == level)
+            return i;
+    return -1;
+}
+
+void TStyleList::GetBaseChain(int32_t index, std::vector<int32_t>& out) const {
+    const TStyle* style = Get(index);
+    if (!style) return;
+    std::vector<const TStyle*> chain = Chain(*style);
+    for (size_t k = 1; k < chain.size(); ++k)
+        out.push_back(chain[k]->ParFormat[paStyle]);
+}
+
+void TStyleList::GetDerivedStyles(int32_t index, std::vector<int32_t>& out, bool recursive) const {
+    std::vector<bool> visited(static_cast<size_t>(Count()), false);
+    auto walk = [&](auto&& self, int32_t parent) -> void {
+        for (int32_t i = 0; i < Count(); ++i) {
+            if (Get(i)->BaseStyle != parent || i == index || visited[static_cast<size_t>(i)])
+                continue;
+            visited[static_cast<size_t>(i)] = true;
+            out.push_back(i);
+            if (recursive) self(self, i);
+        }
+    };
+    walk(walk, index);
+}
+
+void TStyleList::GetDisplayNames(std::vector<std::pair<std::string, int32_t>>& out) const {
+    out.clear();
+    for (int32_t i = 0; i < Count(); ++i)
+        out.emplace_back(Get(i)->DisplayName, i);
+}
+
+// ---- import ----
+
+namespace {
+
+class TStyleImport {
+public:
+    TStyleImport(TStyleList& work, TImportStylesInfo& info, bool ask)
+        : work_(work), info_(info), ask_(ask), map_(static_cast<size_t>(info.Source->Count()), -1) {
+    }
+
+    // False when the user cancelled.
+    bool Run() {
+        pending_ = info_.Selected;
+        while (!pending_.empty() && !cancelled_)
+            Import(pending_.front());
+        return !cancelled_;
+    }
+
+private:
+    bool IsSelected(int32_t s) const {
+        return std::find(info_.Selected.begin(), info_.Selected.end(), s) != info_.Selected.end();
+    }
+    bool IsHandled(int32_t d) const {
+        return std::find(handled_.begin(), handled_.end(), d) != handled_.end();
+    }
+
+    int32_t Import(int32_t s) {
+        pending_.erase(std::remove(pending_.begin(), pending_.end(), s), pending_.end());
+        const TStyle* source = info_.Source->Get(s);
+        if (!source) return -1;
+        if (map_[static_cast<size_t>(s)] >= 0) return map_[static_cast<size_t>(s)];
+        int32_t d = work_.IndexOfName(source->Name);
+        if (d < 0) {
+            TStyle* copy = work_.Add(std::make_unique<TStyle>(&work_, *source));
+            d = copy->ParFormat[paStyle];
+            map_[static_cast<size_t>(s)] = d;
+            handled_.push_back(d);
+            info_.Added.push_back(d);
+            MapLinks(*copy, *source);
+            return d;
+        }
+        map_[static_cast<size_t>(s)] = d;
+        if (IsHandled(d) || info_.ReplaceMode != 1 || noToAll_ ||
+            (info_.SelectedOnly && !IsSelected(s)))
+            return d;
+        handled_.push_back(d);
+        if (ask_ && !Confirm(*source)) return d;
+        if (cancelled_) return d;
+        TStyle* target = work_.Get(d);
+        target->Assign(*source);
+        target->ParFormat[paStyle] = d;
+        info_.Replaced.push_back(d);
+        MapLinks(*target, *source);
+        return d;
+    }
+
+    // True to replace; sets the cancel, no-to-all and stop-asking states.
+    bool Confirm(const TStyle& source) {
+        std::string text = "Replace style \"" + source.DisplayName +
+                           "\" in destination style list with corresponding style from source "
+                           "style list?";
+        MessageDlgInfo.LastButton = mbCancel;
+        uint16_t answer = ShowMessageBox(text, mtConfirmation,
+                                         ButtonBit(mbYes) | ButtonBit(mbNo) | ButtonBit(mbCancel) |
+                                             ButtonBit(mbNoToAll) | ButtonBit(mbYesToAll));
+        switch (answer) {
+        case mrYes:
+            return true;
+        case mrYesToAll:
+            ask_ = false;
+            return true;
+        case mrNoToAll:
+            ask_ = false;
+            noToAll_ = true;
+            return false;
+        case mrNo:
+            return false;
+        default:
+            cancelled_ = true;
+            return false;
+        }
+    }
+
+    void MapLinks(TStyle& copy, const TStyle& source) {
+        int32_t d = copy.ParFormat[paStyle];
+        if (source.BaseStyle != -1) {
+            int32_t base = Import(source.BaseStyle);
+            work_.Get(d)->BaseStyle = base == d ? -1 : base;
+        }
+        if (source.NextStyle != -1) work_.Get(d)->NextStyle = Import(source.NextStyle);
+    }
+
+    TStyleList& work_;
+    TImportStylesInfo& info_;
+    bool ask_;
+    std::vector<int32_t> map_; // source index -> destination index, -1 not yet
+    std::vector<int32_t> pending_;
+    std::vector<int32_t> handled_;
+    bool noToAll_ = false;
+    bool cancelled_ = false;
+};
+
+} // namespace
+
+bool TStyleList::ImportStyles(TImportStylesInfo& info, bool ask) {
+    info.Added.clear();
+    info.Replaced.clear();
+    bool done = true;
+    if (info.Source) {
+        TStyleList work(Document);
+        work.Assign(*this);
+        done = TStyleImport(work, info, ask).Run();
+        if (done) {
+            for (int32_t i = 0; i < work.Count(); ++i) {
+                if (i < Count())
+                    Get(i)->Assign(*work.Get(i));
+                else
+                    Add(std::make_unique<TStyle>(this, *work.Get(i)));
+            }
+        } else {
+            info.Added.clear();
+            info.Replaced.clear();
+        }
+    }
+    if (styleManager) styleManager->IdentifyBuiltInStyles(*this);
+    return done;
+}
+
+// ---- the manager ----
+
+TStyleManager::TStyleManager() {
+    auto add = [this](const char* name, int32_t base, int32_t next) {
+        TStyle* s = BuiltIn.Add(std::make_unique<TStyle>(&BuiltIn));
+        s->Name = s->DisplayName = name;
+        s->BaseStyle = base;
+        s->NextStyle = next == -2 ? s->ParFormat[paStyle] : next; // -2: itself
+        return s;
+    };
+    TStyle* normal = add("Normal", -1, 0);
+    normal->CharFormat[cfFont] = DefaultCharFormat[cfFont];
+    normal->CharFormat[cfSize] = 20;
+    for (int32_t h = 1; h <= 9; ++h) {
+        TStyle* s = add(BuiltInStyleNames[h], 0, 0);
+        s->ParFormat[paOutlineLevel] = h - 1;
+        s->ParFormat[paListLevel] = h - 1;
+    }
+    add("Header", 0, -2);
+    add("Footer", 0, -2);
+    TStyle* tocTitle = add("TOC Title", -1, -1);
+    tocTitle->CharFormat[cfSize] = 24;
+    tocTitle->CharFormat[cfBold] = 1;
+    tocTitle->ParFormat[paAlignment] = 1;
+    tocTitle->ParFormat[paKeepWithNext] = 1;
+    tocTitle->ParFormat[paSpaceBefore] = 120;
+    for (int32_t l = 1; l <= 9; ++l)
+        add(BuiltInStyleNames[18 + l], -1, -1)->ParFormat[paLeftIndent] = 240 * (l - 1);
+    for (int32_t l = 1; l <= 9; ++l) {
+        TStyle* s = add(BuiltInStyleNames[9 + l], 0, -2);
+        s->ParFormat[paLeftIndent] = 480 + 240 * (l - 1);
+        s->ParFormat[paFirstIndent] = -240;
+        s->ParFormat[paWidowControl] = 1;
+    }
+    TStyle* indexHeading = add("Index Heading", 0, -2);
+    indexHeading->CharFormat[cfBold] = 1;
+    indexHeading->ParFormat[paAlignment] = 1;
+    indexHeading->ParFormat[paKeepWithNext] = 1;
+    indexHeading->ParFormat[paSpaceBefore] = 144;
+    indexHeading->ParFormat[paSpaceAfter] = 72;
+    add("Footnote Text", 0, -2)->CharFormat[cfSize] = 20;
+    add("Endnote Text", 0, -2)->CharFormat[cfSize] = 20;
+    IdentifyBuiltInStyles(BuiltIn);
+}
+
+void TStyleManager::IdentifyBuiltInStyles(TStyleList& list) const {
+    if (Suspended) return;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        TStyle& s = *list.Get(i);
+        s.BuiltInId = -1;
+        // The shown and the stored table hold the same texts.
+        for (int32_t id = 0; id < BUILT_IN_STYLE_COUNT; ++id)
+            if (strcasecmp(s.Name.c_str(), BuiltInStyleNames[id]) == 0) {
+                s.BuiltInId = id;
+                break;
+            }
+        if (s.BuiltInId >= 0) {
+            s.Name = s.DisplayName = BuiltInStyleNames[s.BuiltInId];
+            if (s.IsHeading()) s.ParFormat[paOutlineLevel] = s.BuiltInId - 1;
+        } else {
+            s.DisplayName = s.Name;
+        }
+    }
+}
+
+void TStyleManager::EnsureNormalStyle(TStyleList& list) const {
+    TImportStylesInfo info;
+    info.ReplaceMode = 0;
+    info.Source = &BuiltIn;
+    info.Selected = {0};
+    list.ImportStyles(info, true);
+}
+
+TStyleManager* StyleManager() {
+    return styleManager;
+}
+void SetStyleManager(TStyleManager* manager) {
+    styleManager = manager;
+}
+void InstallStyleManager() {
+    SetStyleManagerSlot({[] { SetStyleManager(new TStyleManager()); },
+                         [] {
+                             delete StyleManager();
+                             SetStyleManager(nullptr);
+                         }});
+}
+void SetHotKeyTextFunc(THotKeyTextFunc func) {
+    hotKeyText = func;
+}
+
+} // namespace vel

@@ -1,0 +1,131 @@
+#pragma once
+// Paragraph styles. Every document owns one TStyleList; paStyle of a paragraph format is an
+// index into it. The process-wide TStyleManager owns the built-in default styles and names
+// built-in styles. Base and next styles are indices into the same list; chains are followed
+// with a guard, so styles based on each other in a loop never hang (the loop is cut where it
+// closes).
+
+#include "engine/model/Formats.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+class TStyleList;
+class TAutoList;
+
+inline constexpr int32_t BUILT_IN_STYLE_COUNT = 92;
+
+// Flags of TStyle::ResolveFormat.
+enum : int32_t {
+    rfFromUndefined = 1, // start from undefined formats instead of the engine defaults
+    rfKeepLanguage = 2,
+    rfListIndents = 4, // indents from the style's list level
+};
+
+class TStyle {
+public:
+    explicit TStyle(TStyleList* owner);
+    TStyle(TStyleList* owner, const TStyle& source); // CreateCopy
+    // Everything but the owner and the source id.
+    void Assign(const TStyle& source);
+
+    void ResolveFormat(TCharFormat* charFormat, TParFormat* parFormat, int32_t flags) const;
+    std::string GetDescription(bool withBase) const;
+    bool IsHeading() const { return BuiltInId >= 1 && BuiltInId <= 9; }
+    bool HasList() const { return ParFormat[paList] != 0 && ParFormat[paList] != UNDEFINED_VALUE; }
+    bool HasLowerCaseRtfName() const {
+        return BuiltInId >= 1 && BuiltInId <= 46 && BuiltInId != 28 && BuiltInId != 45;
+    }
+
+    TStyleList* Owner = nullptr;
+    int32_t SourceId = -1;
+    int32_t BuiltInId = -1;
+    std::string Name;        // stored, written to files
+    std::string DisplayName; // shown
+    int32_t BaseStyle = -1;
+    int32_t NextStyle = -1;
+    int32_t HotKey = 0;
+    TCharFormat CharFormat; // own settings; UNDEFINED_VALUE where not set
+    TParFormat ParFormat;   // paStyle = own index; paList a list handle or 0
+    int32_t EditorIndex[2] = {-1, -1};
+    uint8_t WriterMark = 0;
+};
+
+void MergeCharFormat(TCharFormat& target, const TCharFormat& source);
+// Set words of the source; the two indent words keep a hanging first line in place.
+void MergeParFormat(TParFormat& target, const TParFormat& source);
+
+struct TImportStylesInfo {
+    uint8_t ReplaceMode = 0;
+    const TStyleList* Source = nullptr;
+    std::vector<int32_t> Selected;
+    std::vector<int32_t> Added;
+    std::vector<int32_t> Replaced;
+    uint8_t SelectedOnly = 0;
+};
+
+class TStyleList {
+public:
+    explicit TStyleList(TDoc* document = nullptr) : Document(document) {}
+    TStyleList(const TStyleList&) = delete;
+    TStyleList& operator=(const TStyleList&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(styles_.size()); }
+    TStyle* Get(int32_t index) const {
+        return index >= 0 && index < Count() ? styles_[static_cast<size_t>(index)].get() : nullptr;
+    }
+    // Stores the new index in the style's paStyle and appends it.
+    TStyle* Add(std::unique_ptr<TStyle> style);
+    void Assign(const TStyleList& other);
+    void Clear() { styles_.clear(); }
+    // Children of the style take its base; links are renumbered.
+    void Delete(int32_t index);
+    // False when the user cancelled; nothing changed then.
+    bool ImportStyles(TImportStylesInfo& info, bool ask);
+
+    int32_t IndexOfName(std::string_view name) const;
+    int32_t IndexOfDisplayName(std::string_view name) const;
+    int32_t IndexOfBuiltIn(int32_t id) const;
+    int32_t IndexOfHotKey(int32_t key) const;
+    bool HasHotKey(int32_t key) const { return key != 0 && IndexOfHotKey(key) >= 0; }
+    int32_t IndexOfListLevel(const TAutoList* list, int32_t level) const;
+    // Base, base's base, ..., nearest first; stops where the chain loops.
+    void GetBaseChain(int32_t index, std::vector<int32_t>& out) const;
+    void GetDerivedStyles(int32_t index, std::vector<int32_t>& out, bool recursive) const;
+    void GetDisplayNames(std::vector<std::pair<std::string, int32_t>>& out) const;
+
+    TDoc* Document = nullptr;
+
+private:
+    std::vector<std::unique_ptr<TStyle>> styles_;
+};
+
+class TStyleManager {
+public:
+    TStyleManager(); // builds the 34 built-in default styles
+    void IdentifyBuiltInStyles(TStyleList& list) const;
+    void EnsureNormalStyle(TStyleList& list) const;
+
+    TStyleList BuiltIn;
+    uint8_t Suspended = 0;
+};
+
+// nullptr until the shared managers create it.
+TStyleManager* StyleManager();
+void SetStyleManager(TStyleManager* manager);
+// Gives the shared managers (ui/SharedManagers.h) the making and releasing of the style
+// manager; start-up calls it after EngineUnitInit (the built-in styles start from the
+// engine's formats) and before CreateSharedManagers.
+void InstallStyleManager();
+
+// The text of a hot key in the hot-key manager's form; the hot-key manager installs it.
+using THotKeyTextFunc = std::string (*)(int32_t key);
+void SetHotKeyTextFunc(THotKeyTextFunc func);
+
+} // namespace vel

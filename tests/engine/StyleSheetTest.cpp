@@ -1,0 +1,230 @@
+#include "engine/model/StyleSheet.h"
+
+#include "engine/model/FormatDescription.h"
+#include "ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+class StyleSheet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EngineUnitInit(0x0407);
+        manager = std::make_unique<TStyleManager>();
+        SetStyleManager(manager.get());
+        SetMessageBoxService(&box);
+    }
+    void TearDown() override {
+        SetStyleManager(nullptr);
+        SetMessageBoxService(nullptr);
+    }
+    static TStyle* Add(TStyleList& list, const char* name, int32_t base = -1, int32_t next = -1) {
+        TStyle* s = list.Add(std::make_unique<TStyle>(&list));
+        s->Name = s->DisplayName = name;
+        s->BaseStyle = base;
+        s->NextStyle = next;
+        return s;
+    }
+    std::unique_ptr<TStyleManager> manager;
+    TRecordingMessageBox box;
+};
+
+} // namespace
+
+TEST_F(StyleSheet, BuiltInListAndIdentification) {
+    const TStyleList& b = manager->BuiltIn;
+    ASSERT_EQ(b.Count(), 34);
+    EXPECT_EQ(b.Get(0)->Name, "Normal");
+    EXPECT_EQ(b.Get(12)->Name, "TOC Title");
+    EXPECT_EQ(b.Get(12)->BuiltInId, 91);
+    EXPECT_EQ(b.Get(10)->NextStyle, 10) << "Header follows itself";
+    EXPECT_EQ(b.Get(33)->BuiltInId, 43);
+    TParFormat p;
+    b.Get(23)->ResolveFormat(nullptr, &p, 0); // Index 2
+    EXPECT_EQ(p[paFirstIndent], -240);
+    EXPECT_EQ(p[paLeftIndent], 720);
+    EXPECT_EQ(p[paOutlineLevel], 9);
+
+    TStyleList list;
+    Add(list, "heading 1");
+    Add(list, "My Style");
+    manager->IdentifyBuiltInStyles(list);
+    EXPECT_EQ(list.Get(0)->BuiltInId, 1);
+    EXPECT_EQ(list.Get(0)->Name, "Heading 1");
+    EXPECT_EQ(list.Get(0)->ParFormat[paOutlineLevel], 0);
+    EXPECT_EQ(list.Get(1)->BuiltInId, -1);
+    EXPECT_EQ(list.Get(1)->DisplayName, "My Style");
+    EXPECT_EQ(list.IndexOfName("HEADING 1"), 0);
+    EXPECT_EQ(list.IndexOfBuiltIn(1), 0);
+    EXPECT_EQ(list.IndexOfName("none"), -1);
+}
+
+TEST_F(StyleSheet, ResolutionThroughBaseChains) {
+    TStyleList list;
+    TStyle* base = Add(list, "Base");
+    TStyle* child = Add(list, "Child", 0);
+    base->CharFormat[cfBold] = 1;
+    base->CharFormat[cfLanguage] = 1031;
+    base->ParFormat[paLeftIndent] = 500;
+    base->ParFormat[paOutlineLevel] = 2;
+    child->ParFormat[paLeftIndent] = 300;
+    TCharFormat c;
+    TParFormat p;
+    child->ResolveFormat(&c, &p, rfFromUndefined);
+    EXPECT_EQ(c[cfBold], 1);
+    EXPECT_EQ(p[paLeftIndent], 300) << "an unset first-line indent does not count as negative";
+    EXPECT_EQ(p[paFirstIndent], UNDEFINED_VALUE);
+    EXPECT_EQ(p[paOutlineLevel], UNDEFINED_VALUE) << "outline level is not inherited";
+    EXPECT_EQ(c[cfLanguage], UNDEFINED_VALUE);
+    child->ResolveFormat(&c, &p, rfKeepLanguage);
+    EXPECT_EQ(c[cfLanguage], 1031);
+    EXPECT_EQ(p[paOutlineLevel], 9);
+    EXPECT_EQ(p[paWidowControl], 0);
+
+    // A hanging first line keeps its position when only the left indent changes.
+    TParFormat target = UndefinedParFormat, source = UndefinedParFormat;
+    target[paFirstIndent] = -200;
+    target[paLeftIndent] = 700;
+    source[paLeftIndent] = 1000;
+    MergeParFormat(target, source);
+    EXPECT_EQ(target[paLeftIndent], 1200);
+    source = UndefinedParFormat;
+    source[paFirstIndent] = -400;
+    MergeParFormat(target, source);
+    EXPECT_EQ(target[paFirstIndent], -400);
+    EXPECT_EQ(target[paLeftIndent], 1400);
+}
+
+TEST_F(StyleSheet, BaseAndNextLoopsAreCut) {
+    TStyleList list;
+    TStyle* a = Add(list, "A", 1, 1);
+    TStyle* b = Add(list, "B", 0, 0);
+    a->CharFormat[cfBold] = 1;
+    b->CharFormat[cfItalic] = 1;
+    TCharFormat c;
+    a->ResolveFormat(&c, nullptr, 0);
+    EXPECT_EQ(c[cfBold], 1);
+    EXPECT_EQ(c[cfItalic], 1);
+    std::vector<int32_t> chain;
+    list.GetBaseChain(0, chain);
+    EXPECT_EQ(chain, std::vector<int32_t>{1});
+    std::vector<int32_t> derived;
+    list.GetDerivedStyles(0, derived, true);
+    EXPECT_EQ(derived, std::vector<int32_t>{1});
+    Add(list, "Self", 2, 2)->ResolveFormat(&c, nullptr, 0);
+
+    // Importing a looped pair terminates and keeps the loop inside the destination.
+    TStyleList dest;
+    Add(dest, "Normal");
+    TImportStylesInfo info;
+    info.Source = &list;
+    info.Selected = {0};
+    EXPECT_TRUE(dest.ImportStyles(info, false));
+    ASSERT_EQ(dest.Count(), 3);
+    EXPECT_EQ(dest.Get(1)->BaseStyle, 2);
+    EXPECT_EQ(dest.Get(2)->BaseStyle, 1);
+}
+
+TEST_F(StyleSheet, DeletionRenumbersLinks) {
+    TStyleList list;
+    Add(list, "Normal", -1, 0);
+    Add(list, "Parent", 0, 0);
+    Add(list, "Child", 1, 1);
+    Add(list, "Other", 0, 3);
+    list.Delete(1);
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Get(1)->Name, "Child");
+    EXPECT_EQ(list.Get(1)->BaseStyle, 0) << "the deleted style's base";
+    EXPECT_EQ(list.Get(1)->NextStyle, 0) << "a next style that was deleted becomes Normal";
+    EXPECT_EQ(list.Get(2)->NextStyle, 2);
+    for (int32_t i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.Get(i)->ParFormat[paStyle], i);
+
+    list.Delete(0); // Normal
+    EXPECT_EQ(list.Get(0)->BaseStyle, -1);
+    EXPECT_EQ(list.Get(0)->NextStyle, 0) << "follows itself";
+    EXPECT_EQ(list.Get(1)->BaseStyle, -1);
+    EXPECT_EQ(list.Get(1)->NextStyle, 1);
+}
+
+TEST_F(StyleSheet, ImportBringsBasesAndAsksBeforeReplacing) {
+    TStyleList source;
+    Add(source, "Normal")->CharFormat[cfSize] = 30;
+    Add(source, "Quote", 0, 0)->CharFormat[cfItalic] = 1;
+    Add(source, "Note", 0, 2)->CharFormat[cfBold] = 1;
+    TStyleList dest;
+    Add(dest, "Normal")->CharFormat[cfSize] = 20;
+    Add(dest, "Note")->CharFormat[cfBold] = 0;
+
+    // Selected only: the Normal pulled in as base is not replaced, Note is asked about.
+    TImportStylesInfo info;
+    info.Source = &source;
+    info.Selected = {1};
+    info.ReplaceMode = 1;
+    info.SelectedOnly = 1;
+    EXPECT_TRUE(dest.ImportStyles(info, true));
+    EXPECT_TRUE(box.Asked.empty());
+    ASSERT_EQ(dest.Count(), 3);
+    EXPECT_EQ(dest.Get(0)->CharFormat[cfSize], 20);
+    EXPECT_EQ(dest.Get(2)->Name, "Quote");
+    EXPECT_EQ(dest.Get(2)->BaseStyle, 0);
+    EXPECT_EQ(info.Added, std::vector<int32_t>{2});
+
+    // No to All at the first clash: missing styles come, clashing ones stay.
+    TStyleList dest2;
+    Add(dest2, "Normal")->CharFormat[cfSize] = 20;
+    Add(dest2, "Note")->CharFormat[cfBold] = 0;
+    TImportStylesInfo all;
+    all.Source = &source;
+    all.Selected = {0, 1, 2};
+    all.ReplaceMode = 1;
+    box.Answers = {mrNoToAll};
+    EXPECT_TRUE(dest2.ImportStyles(all, true));
+    ASSERT_EQ(box.Asked.size(), 1u);
+    EXPECT_EQ(box.Asked[0].Text, "Replace style \"Normal\" in destination style list with "
+                                 "corresponding style from source style list?");
+    EXPECT_EQ(box.Asked[0].LastButton, mbCancel);
+    EXPECT_EQ(box.Asked[0].Buttons, 0x30B);
+    EXPECT_EQ(dest2.Get(0)->CharFormat[cfSize], 20);
+    EXPECT_EQ(dest2.Get(1)->CharFormat[cfBold], 0);
+    EXPECT_EQ(dest2.Count(), 3);
+    EXPECT_TRUE(all.Replaced.empty());
+
+    // Yes to All replaces this and every later clash without asking again.
+    box.Asked.clear();
+    box.Answers = {mrYesToAll};
+    EXPECT_TRUE(dest2.ImportStyles(all, true));
+    EXPECT_EQ(box.Asked.size(), 1u);
+    EXPECT_EQ(dest2.Get(0)->CharFormat[cfSize], 30);
+    EXPECT_EQ(dest2.Get(1)->CharFormat[cfBold], 1);
+    EXPECT_EQ(dest2.Get(1)->NextStyle, 1) << "links mapped to destination indices";
+
+    // Cancel leaves the destination untouched.
+    TStyleList dest3;
+    Add(dest3, "Normal")->CharFormat[cfSize] = 20;
+    box.Answers = {mrCancel};
+    EXPECT_FALSE(dest3.ImportStyles(all, true));
+    EXPECT_EQ(dest3.Count(), 1);
+    EXPECT_EQ(dest3.Get(0)->CharFormat[cfSize], 20);
+}
+
+TEST_F(StyleSheet, NormalIsEnsuredAndDescribed) {
+    TStyleList list;
+    Add(list, "Body");
+    manager->EnsureNormalStyle(list);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Get(1)->Name, "Normal");
+    manager->EnsureNormalStyle(list);
+    EXPECT_EQ(list.Count(), 2);
+
+    TStyle* heading = list.Add(std::make_unique<TStyle>(&list));
+    heading->Name = heading->DisplayName = "Title";
+    heading->BaseStyle = 1;
+    heading->CharFormat[cfBold] = 1;
+    heading->CharFormat[cfSize] = 21;
+    EXPECT_EQ(heading->GetDescription(false), "font size: 10.5\xC2\xA0pt; bold");
+    EXPECT_EQ(heading->GetDescription(true), "Normal + font size: 10.5\xC2\xA0pt; bold");
+}
