@@ -6,6 +6,9 @@
 #include "ui/Bitmap.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
 
 namespace vel {
 
@@ -23,5 +26,24 @@ void LightenBitmap(TBitmap& bitmap, int32_t factor);
 // The pixel at (x, y) moves to (y, old width - 1 - x); width and height swap. The pixel
 // format, palette and transparency stay.
 void RotateBitmapCounterclockwise(TBitmap& bitmap);
+
+class TJPEGImage;
+
+// Metafiles are their bytes (WMF, placeable WMF or EMF). A width of 0 takes the size from
+// the header: the frame (0.01 mm) at the reference device's pixels per millimetre, at least
+// 1 x 1 (a Windows metafile, which has no reference device, at the screen's resolution).
+// The picture is played over white into (0, 0, width, height) and stored as a small palette
+// bitmap when it has few colours. Throws EPictureError when the bytes are not a metafile or
+// the size is past the picture limit.
+void RenderMetafileToBitmap(std::span<const uint8_t> metafile, TBitmap& bitmap, int32_t width,
+                            int32_t height);
+// The same into a new bitmap the caller owns; nullptr when anything fails.
+std::unique_ptr<TBitmap> RenderMetafileToBitmapHandle(std::span<const uint8_t> metafile,
+                                                      int32_t width, int32_t height);
+void RenderMetafileToJPEG(std::span<const uint8_t> metafile, TJPEGImage& jpeg, int32_t width,
+                          int32_t height);
+// An enhanced metafile of the bitmap's size in pixels (the frame at ScreenPixelsPerInch)
+// that draws the bitmap at (0, 0); a transparent bitmap's transparent colour becomes white.
+std::vector<uint8_t> ConvertBitmapToMetafile(const TBitmap& bitmap);
 
 } // namespace vel
