@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a short while from the seed pictures.
+# Builds the fuzz targets with clang and runs each for a short while from the seed files.
 # Usage: fuzz/smoke.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,9 +11,10 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd)
+targets=(png tiff jpeg gif pcx targa photocd metafile)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   mkdir -p "$corpus"
@@ -24,10 +25,11 @@ for t in "${targets[@]}"; do
     gif) cp "$seeds"/*.gif "$corpus"/ 2>/dev/null || true ;;
     pcx) cp "$seeds"/*.pcx "$corpus"/ 2>/dev/null || true ;;
     targa) cp "$seeds"/*.tga "$corpus"/ 2>/dev/null || true ;;
+    metafile) cp tests/fixtures/metafiles/* "$corpus"/ 2>/dev/null || true ;;
   esac
   echo "fuzz/smoke.sh: $t for ${seconds}s"
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=0 "$corpus" 2>"$build/fuzz-$t.log" || {
+    -print_final_stats=0 -artifact_prefix="$build/" "$corpus" 2>"$build/fuzz-$t.log" || {
     tail -40 "$build/fuzz-$t.log"
     echo "fuzz/smoke.sh: $t found a fault" >&2
     exit 1

@@ -17,7 +17,10 @@ void TPCXImage::LoadFromStream(std::span<const uint8_t> s) {
     // Every plane's line must hold the row's samples, or pixels would be read from the next.
     if (int64_t(lineBytes) * 8 < int64_t(width) * bits) throw EPictureError("PCX: line size");
 
-    size_t total = size_t(planes) * lineBytes * height;
+    // A forged line size must not make the decoder allocate far more than the picture holds.
+    const int64_t total64 = int64_t(planes) * lineBytes * height;
+    if (total64 > MaxPicturePixels() * 4) throw EPictureError("PCX: line size");
+    size_t total = static_cast<size_t>(total64);
     std::vector<uint8_t> data;
     data.reserve(total);
     for (size_t pos = 128; pos < s.size() && data.size() < total;) {

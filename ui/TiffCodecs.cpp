@@ -80,7 +80,7 @@ public:
             Step();
         if (failed_) return false;
         size_t n = std::min(pending_.size() - taken_, static_cast<size_t>(rowBytes_));
-        std::memcpy(row, pending_.data() + taken_, n);
+        if (n > 0) std::memcpy(row, pending_.data() + taken_, n);
         taken_ += n;
         // Bytes beyond the row wait for the next row; the handed-out ones are dropped.
         if (taken_ == pending_.size()) {

@@ -82,6 +82,12 @@ TEST(Pcx, RunsPlanesAndPalettes) {
     for (const std::string& bad : {PcxHeader(8, 1, 3, 1, 4, 5), PcxHeader(8, 2, 3, 1, 4),
                                    PcxHeader(8, 1, 30, 1, 4), std::string(50, '\x0A')})
         EXPECT_THROW(Load<TPCXImage>(bad), EPictureError);
+
+    // A forged line size on a tall, narrow picture is refused before anything is allocated.
+    std::string forged = PcxHeader(8, 4, 1, 1, 0);
+    forged[10] = forged[11] = '\xFF'; // 65536 rows
+    forged[66] = forged[67] = '\xFF'; // 65535 bytes a plane line
+    EXPECT_THROW(Load<TPCXImage>(forged + "\x01"), EPictureError);
 }
 
 std::string TargaHeader(int type, int depth, int w, int h, int descriptor = 0) {
