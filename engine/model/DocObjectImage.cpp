@@ -6,15 +6,13 @@
 #include "engine/model/Document.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Font.h"
-#include "platform/system/Files.h"
 #include "ui/ColorManager.h"
 #include "ui/ColorReduction.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 #include <unistd.h>
 
 namespace vel {
@@ -93,6 +91,23 @@ std::unique_ptr<TBitmap> RenderMetafile(const std::vector<uint8_t>& records, int
 int32_t ZoomedPixels(const TDoc* doc, int32_t twips) {
     if (doc) return doc->TwipsToPixelsY(twips);
     return static_cast<int32_t>((static_cast<int64_t>(twips) * 96 + 720) / 1440);
+}
+
+// A new temporary file filled by write. The name is taken with exclusive creation, because
+// other instances of the program share the temporary folder. A file that could not be
+// written whole (a full disk) is removed.
+template <class F> bool WriteTempFile(std::string& name, F&& write) {
+    std::FILE* out = nullptr;
+    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
+        name = MakeTempFileNameOfKind(0);
+        out = std::fopen(name.c_str(), "wbx");
+        if (!out && errno != EEXIST) return false;
+    }
+    if (!out) return false;
+    bool ok = write(out);
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok) std::remove(name.c_str());
+    return ok;
 }
 
 } // namespace
@@ -198,32 +213,33 @@ std::vector<uint8_t> TDocObjectImage::ReadData() const {
 
 bool TDocObjectImage::StoreToTempFile(const std::string& sourceFile) {
     DropDecoded();
-    CloseFile();
     ColorCount = 0;
+    if (file_ && sourceFile == fileName_) return true; // closing would delete our own file
+    CloseFile();
     if (PictureMemory().AdoptFiles) return OpenFile(sourceFile, false);
-    std::string name = MakeTempFileNameOfKind(0);
-    std::error_code error;
-    std::filesystem::copy_file(sourceFile, name, std::filesystem::copy_options::overwrite_existing,
-                               error);
-    if (error) {
-        std::filesystem::remove(name, error);
-        return false;
-    }
-    return OpenFile(name, true);
+    std::FILE* source = std::fopen(sourceFile.c_str(), "rb");
+    if (!source) return false;
+    std::string name;
+    bool ok = WriteTempFile(name, [&](std::FILE* out) {
+        char buffer[65536];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, source)) > 0)
+            if (std::fwrite(buffer, 1, n, out) != n) return false;
+        return !std::ferror(source);
+    });
+    std::fclose(source);
+    return ok && OpenFile(name, true);
 }
 
 bool TDocObjectImage::StoreToTempFile(std::span<const uint8_t> data) {
     DropDecoded();
     CloseFile();
     ColorCount = 0;
-    std::string name = MakeTempFileNameOfKind(0);
-    try {
-        WriteFileAtomic(name,
-                        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    } catch (const std::exception&) {
-        return false; // a full disk: the image stays without data and draws nothing
-    }
-    return OpenFile(name, true);
+    std::string name;
+    bool ok = WriteTempFile(name, [&](std::FILE* out) {
+        return std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    });
+    return ok && OpenFile(name, true);
 }
 
 // ---- decoded forms ----
