@@ -2,6 +2,7 @@
 
 #include "core/ConstTables.h"
 #include "core/Languages.h"
+#include "core/Settings.h"
 #include "platform/text/Locale.h"
 
 #include <cmath>
@@ -21,15 +22,12 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     return static_cast<int32_t>(negative ? -q : q);
 }
 
-namespace {
-int32_t measurementUnit = muCm;
-} // namespace
-
 int32_t MeasurementUnit() {
-    return measurementUnit;
+    return Options().General.Measurements;
 }
 void SetMeasurementUnit(int32_t unit) {
-    measurementUnit = unit;
+    // Values past the byte the option holds read as millimetres, as any unknown value does.
+    Options().General.Measurements = static_cast<uint8_t>(unit >= 0 && unit <= 255 ? unit : muMm);
 }
 
 int32_t TwipsToTenthsMm(int32_t n) {
@@ -67,7 +65,7 @@ int32_t TwipsToPixels96(int32_t n) {
 }
 
 const char* GetUnitSuffix() {
-    switch (measurementUnit) {
+    switch (MeasurementUnit()) {
     case muCm:
         return " cm";
     case muInch:
@@ -82,7 +80,7 @@ const char* GetUnitSuffix() {
 }
 
 int32_t TwipsToUnitValue(int32_t twips) {
-    switch (measurementUnit) {
+    switch (MeasurementUnit()) {
     case muCm:
         return TwipsToTenthsMm(twips);
     case muInch:
@@ -97,7 +95,7 @@ int32_t TwipsToUnitValue(int32_t twips) {
 }
 
 int32_t UnitValueToTwips(int32_t value) {
-    switch (measurementUnit) {
+    switch (MeasurementUnit()) {
     case muCm:
         return TenthsMmToTwips(value);
     case muInch:
@@ -120,8 +118,8 @@ std::string FormatGeneralNumber(double value) {
 std::string FormatMeasurement(int32_t twips) {
     double v = TwipsToUnitValue(twips) / 100.0;
     std::string text;
-    if (measurementUnit == muPoint ||
-        (measurementUnit != muCm && measurementUnit != muInch && measurementUnit != muPica))
+    const int32_t unit = MeasurementUnit();
+    if (unit == muPoint || (unit != muCm && unit != muInch && unit != muPica))
         text = FormatGeneralNumber(std::nearbyint(v)); // halves to the even number
     else
         text = FormatGeneralNumber(v);

@@ -20,7 +20,7 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c);
 // The "Measurements" option: 0 centimetres, 1 inches, 2 points, 3 picas, 4 (and any other
 // value) millimetres.
 enum TMeasurementUnit : int32_t { muCm = 0, muInch = 1, muPoint = 2, muPica = 3, muMm = 4 };
-// The options record feeds the unit here when it is loaded or changed.
+// Reads and sets the option in the options record.
 int32_t MeasurementUnit();
 void SetMeasurementUnit(int32_t unit);
 

@@ -13,13 +13,13 @@
 
 namespace vel {
 
-
 namespace {
 
 std::array<TMemory, kFormatterBufferCount> g_buffers;
 TServiceBitmap* g_serviceBitmap = nullptr;
 gdi::TCanvas* g_serviceDC = nullptr;
 TCaretBitmap* g_caretBitmap = nullptr;
+TManagerSlot g_styleManagerSlot;
 
 // The points of the longest wavy line: 253,440 bytes.
 constexpr int32_t kWavePointBytes = 253440;
@@ -37,6 +37,10 @@ gdi::TCanvas* ServiceDC() {
 }
 TCaretBitmap* CaretBitmap() {
     return g_caretBitmap;
+}
+
+void SetStyleManagerSlot(const TManagerSlot& slot) {
+    g_styleManagerSlot = slot;
 }
 
 void SetServiceBitmap(TServiceBitmap* bitmap) {
@@ -60,11 +64,11 @@ void CreateSharedManagers(const TSharedManagersSetup& setup) {
     // 5. The caret bitmap. 6. Work buffers 5-7 exist with the others.
     g_caretBitmap = new TCaretBitmap();
     // 7. The managers, in this order: fonts, colours, kerning, styles, tabs, keyboard
-    //    layouts. The style manager and the keyboard-layout manager take their places
-    //    here when they are built.
+    //    layouts. The keyboard-layout manager takes its place here when it is built.
     SetFontManager(new TFontManager(setup.PortableFontFolder));
     SetColorManager(new TColorManager());
     SetKerningManager(new TKerningManager());
+    if (g_styleManagerSlot.Create) g_styleManagerSlot.Create();
     SetTabManager(new TTabManager());
     // 8. The formatter's two scratch lists belong to line formatting and are made there.
     // 9. The shared glyph strip ("SHAREDGLYPHS") is loaded here once pictures are decoded.
@@ -80,7 +84,7 @@ void FreeSharedManagers() {
     SetColorManager(nullptr);
     delete KerningManager();
     SetKerningManager(nullptr);
-    // The style manager is released here once it exists.
+    if (g_styleManagerSlot.Free) g_styleManagerSlot.Free();
     delete TabManager();
     SetTabManager(nullptr);
     // The keyboard-layout manager is released here once it exists.

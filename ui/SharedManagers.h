@@ -26,13 +26,21 @@ struct TSharedManagersSetup {
 void CreateSharedManagers(const TSharedManagersSetup& setup = {});
 void FreeSharedManagers();
 
+// The style manager belongs to the style sheet, a layer above this one, yet its place in the
+// order is between the kerning and tab managers: the engine installs how it is made and
+// released (InstallStyleManager) before CreateSharedManagers runs. Empty slots are skipped.
+struct TManagerSlot {
+    void (*Create)() = nullptr;
+    void (*Free)() = nullptr;
+};
+void SetStyleManagerSlot(const TManagerSlot& slot);
+
 // The one off-screen surface and its drawing context. Painters read these each time: the
 // surface is replaced on a system colour change.
 TServiceBitmap* ServiceBitmap();
 gdi::TCanvas* ServiceDC();
 void SetServiceBitmap(TServiceBitmap* bitmap); // also refreshes ServiceDC
 TCaretBitmap* CaretBitmap();
-
 
 // Scratch buffers of line formatting (0-4, 5-7) and painting; buffer 3 holds the points of
 // DrawWavyLine and is sized once at start.

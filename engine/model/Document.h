@@ -145,6 +145,10 @@ public:
 
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+    // Prepares an untitled document: properties from the options' user name and the clock, a
+    // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
+    // of a document that was never saved.
+    void InitAsNewDocument();
     bool IsSaveNeeded() const;
     std::string MakeDefaultFileName() const;
     std::string SuggestFileName(const std::string& defaultName, bool keepCharacters) const;
@@ -232,10 +236,9 @@ int32_t ZoomForMode(int32_t viewMode, int32_t zoomMode, int32_t zoom, int32_t cl
 TDoc* SensitiveDocument();
 int32_t SensitiveOperationDepth();
 
-// Default names: the new-document counter (1..99) and the default document folder come from
-// the options; the options record feeds them here.
+// The new-document counter of the options ("NewDoc_Index", 1..99) that default names number
+// from; the default folder is GetDefaultDocFolder of the options.
 int32_t& NewDocumentCounter();
-std::string& DefaultDocFolder();
 // Open documents by file name, for the default-name search; the dispatcher installs it.
 using TIsDocumentOpenFunc = bool (*)(const std::string& fileName);
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func);

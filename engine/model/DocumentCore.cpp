@@ -2,6 +2,8 @@
 
 #include "core/CharTables.h"
 #include "core/DateTime.h"
+#include "core/Languages.h"
+#include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
@@ -54,6 +56,30 @@ TDoc::TDoc(bool hidden) {
     Flags[flSectionRangesStale] = Flags[flFitColumnWidths] = 1;
     Flags[92] = Flags[flOutlineChanged] = 1;
     Flags[flConstructing] = 0;
+}
+
+void TDoc::InitAsNewDocument() {
+    // Held on while the document is prepared, so nothing scrolls, re-arranges or repaints.
+    constexpr int32_t quiet[] = {flStoreScrollOnly, flNoArrangeControls, flNoRepaint, flNoWindowYet,
+                                 38};
+    Props.Author = Props.LastModifiedBy = Utf8ToWide(Options().General.UsrName);
+    Props.Created = Now();
+    Props.Modified = Props.Created;
+    Flags[flRulersFollow] = Flags[23] = 0;
+    for (int32_t f : quiet)
+        Flags[f] = 1;
+    TPar* first = GetParagraph(0);
+    if (first && first->CharCount() == 0) {
+        AppendControlRecord(first->RunBuffer, static_cast<uint8_t>(cfSize), 20); // half-points
+        AppendControlRecord(first->RunBuffer, ccSpecialChar, scParagraphMark);
+        first->RebuildCompanion();
+    }
+    Flags[flLinesValid] = 0; // the page layout starts again
+    if (StyleManager()) StyleManager()->EnsureNormalStyle(*Styles);
+    for (int32_t f : {6, 8, int32_t{flRulersFollow}, 36, int32_t{flNeverSaved}, 52})
+        Flags[f] = 1;
+    for (int32_t f : quiet)
+        Flags[f] = 0;
 }
 
 TDoc::~TDoc() {
@@ -163,13 +189,7 @@ const char* FormatCodeExtension(int32_t formatCode) {
 }
 
 int32_t& NewDocumentCounter() {
-    static int32_t counter = 1;
-    return counter;
-}
-
-std::string& DefaultDocFolder() {
-    static std::string folder;
-    return folder;
+    return Options().General.NewDoc_Index;
 }
 
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func) {
@@ -177,9 +197,10 @@ void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func) {
 }
 
 std::string TDoc::MakeDefaultFileName() const {
-    std::string folder = DefaultDocFolder();
+    std::string folder = GetDefaultDocFolder(Options());
     if (!folder.empty() && folder.back() != '/') folder += '/';
     int32_t& counter = NewDocumentCounter();
+    if (counter < 1 || counter > 99) counter = 1;
     std::string name;
     for (int32_t attempt = 1;; ++attempt) {
         char digits[16];

@@ -4,6 +4,7 @@
 // divisor; with signed division negative values are truncated towards zero. Twips-to-pixel
 // conversions all use it (halves up); MulDiv is used only where named.
 
+#include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 
@@ -18,11 +19,6 @@ int32_t RoundDiv(int64_t n, int64_t d) {
     int64_t q = n / d, r = n % d;
     if (2 * r >= d) ++q;
     return static_cast<int32_t>(q);
-}
-
-std::pair<int32_t, int32_t>& PreviewZoomSetting() {
-    static std::pair<int32_t, int32_t> setting{100, 0};
-    return setting;
 }
 
 } // namespace
@@ -110,6 +106,10 @@ void TDoc::ChangeZoom(int32_t percent) {
     if (Flags[flNoWindowYet]) return;
     // The window's part (re-arranging pages, placing the view) belongs to the document window.
     ScrollTo(ScrollPos[0], ScrollPos[1]);
+    if (PrintPreview) {
+        OptionsHolder().PreviewZoom = Zoom;
+        OptionsHolder().PreviewZoomKind = ZoomMode;
+    }
 }
 
 void TDoc::UpdatePixelMetrics() {
@@ -176,7 +176,7 @@ void TDoc::EndTempViewMode() {
 void TDoc::ApplyPreviewZoom() {
     SavedZoom[0] = Zoom;
     SavedZoom[1] = ZoomMode;
-    SetZoomAndMode(PreviewZoomSetting().first, PreviewZoomSetting().second);
+    SetZoomAndMode(OptionsHolder().PreviewZoom, OptionsHolder().PreviewZoomKind);
 }
 
 void TDoc::RestoreDocumentZoom() {

@@ -3,11 +3,11 @@
 #include "core/ConstTables.h"
 #include "core/DateTime.h"
 #include "core/Languages.h"
+#include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Section.h"
-#include "platform/text/Locale.h"
 
 namespace vel {
 
@@ -49,9 +49,11 @@ std::u16string TField::FormatDate(uint32_t locale, double dateTime) const {
     if (dateTime == 0) return {};
     std::string picture = WideToUtf8(GetFieldDateFormat(Instruction));
     if (picture.empty()) {
-        TLocaleDateData data;
-        if (GetLocaleDateData(locale, data) || GetLocaleDateData(UserDefaultLangId(), data))
-            picture = Type == 32 ? data.TimePicture : data.ShortDatePicture;
+        // The first format the catalogue offers for the language: for the system's own
+        // language its short date, for others the first of the fixed date formats.
+        const uint32_t lang = locale ? locale : SystemDefaultLanguage();
+        const auto formats = Options().DateTime.GetLangInfo(lang).GetFormatList(Type == 32 ? 2 : 1);
+        if (!formats.empty()) picture = formats.front().Text;
     }
     std::string text = FormatDateTimeWithLocale(picture, locale, dateTime);
     return ApplyCaseFormat(Utf8ToWide(text));

@@ -13,7 +13,6 @@ namespace vel {
 
 class TDoc;
 class TField;
-class TCanvas;
 
 // Number formats: 0 decimal, 1 upper-case roman, 2 lower-case roman, 3 upper-case letters,
 // 4 lower-case letters, 9 symbols.
@@ -152,10 +151,11 @@ struct TPageNumberPreview {
     int32_t Alignment = 1; // 0 left, 1 centre, 2 right, 3 inside, 4 outside
 };
 
-// The envelope blocks of the preview, in hundredths of a percent of the page.
+// The envelope blocks of the preview: left and top in hundredths of a percent of the page's
+// width and height (the envelope dialog's defaults).
 struct TEnvelopePreview {
-    int32_t SenderX = 500, SenderY = 500;
-    int32_t RecipientX = 4000, RecipientY = 4500;
+    int32_t SenderX = 1000, SenderY = 1000;
+    int32_t RecipientX = 4000, RecipientY = 5000;
     bool SenderHidden = false;
 };
 

@@ -6,6 +6,7 @@
 #include "engine/model/FormatDescription.h"
 #include "platform/text/Locale.h"
 #include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -442,6 +443,13 @@ TStyleManager* StyleManager() {
 }
 void SetStyleManager(TStyleManager* manager) {
     styleManager = manager;
+}
+void InstallStyleManager() {
+    SetStyleManagerSlot({[] { SetStyleManager(new TStyleManager()); },
+                         [] {
+                             delete StyleManager();
+                             SetStyleManager(nullptr);
+                         }});
 }
 void SetHotKeyTextFunc(THotKeyTextFunc func) {
     hotKeyText = func;

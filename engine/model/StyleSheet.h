@@ -119,6 +119,10 @@ public:
 // nullptr until the shared managers create it.
 TStyleManager* StyleManager();
 void SetStyleManager(TStyleManager* manager);
+// Gives the shared managers (ui/SharedManagers.h) the making and releasing of the style
+// manager; start-up calls it after EngineUnitInit (the built-in styles start from the
+// engine's formats) and before CreateSharedManagers.
+void InstallStyleManager();
 
 // The text of a hot key in the hot-key manager's form; the hot-key manager installs it.
 using THotKeyTextFunc = std::string (*)(int32_t key);

@@ -23,11 +23,16 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A Cairo image of a pixel buffer: RGB24 or, with alpha, premultiplied ARGB32.
+// A Cairo image of a pixel buffer: RGB24 or, with alpha, premultiplied ARGB32; nullptr when
+// the drawing library cannot hold one that large (32767 pixels a side).
 cairo_surface_t* SurfaceFromPixels(const TPixelBuffer& source) {
     const bool alpha = source.BitsPerPixel == 32 && source.HasAlpha;
     cairo_surface_t* image = cairo_image_surface_create(
         alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, source.Width, source.Height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
     cairo_surface_flush(image);
     uint8_t* out = cairo_image_surface_get_data(image);
     const int outStride = cairo_image_surface_get_stride(image);
@@ -70,7 +75,130 @@ void PaintStretched(cairo_t* cr, cairo_surface_t* image, const TRect& sourceRect
     cairo_restore(cr);
 }
 
+cairo_operator_t OperatorOf(TBlend blend) {
+    switch (blend) {
+    case TBlend::Multiply:
+        return CAIRO_OPERATOR_MULTIPLY;
+    case TBlend::Lighten:
+        return CAIRO_OPERATOR_LIGHTEN;
+    case TBlend::Difference:
+        return CAIRO_OPERATOR_DIFFERENCE;
+    default:
+        return CAIRO_OPERATOR_OVER;
+    }
+}
+
+void AddPath(cairo_t* cr, const TPath& path) {
+    cairo_new_path(cr);
+    const auto& points = path.Points();
+    size_t p = 0;
+    for (TPath::TOp op : path.Ops()) {
+        switch (op) {
+        case TPath::TOp::Move:
+            cairo_move_to(cr, points[p].X, points[p].Y);
+            ++p;
+            break;
+        case TPath::TOp::Line:
+            cairo_line_to(cr, points[p].X, points[p].Y);
+            ++p;
+            break;
+        case TPath::TOp::Curve:
+            cairo_curve_to(cr, points[p].X, points[p].Y, points[p + 1].X, points[p + 1].Y,
+                           points[p + 2].X, points[p + 2].Y);
+            p += 3;
+            break;
+        case TPath::TOp::Close:
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+// An 8 x 8 tile of hatch lines, as GDI draws its hatched brushes.
+cairo_surface_t* HatchTile(THatch hatch, TColorRef color, TColorRef background, bool transparent) {
+    cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_flush(tile);
+    auto* data = cairo_image_surface_get_data(tile);
+    const int stride = cairo_image_surface_get_stride(tile);
+    const uint32_t ink = 0xFF000000u | ColorToPixel(color);
+    const uint32_t gap = transparent ? 0u : 0xFF000000u | ColorToPixel(background);
+    for (int y = 0; y < 8; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
+        for (int x = 0; x < 8; ++x) {
+            const bool h = y == 7, v = x == 7, f = x == y, b = x + y == 7;
+            bool on = false;
+            switch (hatch) {
+            case THatch::Horizontal:
+                on = h;
+                break;
+            case THatch::Vertical:
+                on = v;
+                break;
+            case THatch::ForwardDiagonal:
+                on = f;
+                break;
+            case THatch::BackwardDiagonal:
+                on = b;
+                break;
+            case THatch::Cross:
+                on = h || v;
+                break;
+            case THatch::DiagonalCross:
+                on = f || b;
+                break;
+            }
+            row[x] = on ? ink : gap;
+        }
+    }
+    cairo_surface_mark_dirty(tile);
+    return tile;
+}
+
 } // namespace
+
+void TPath::MoveTo(double x, double y) {
+    ops_.push_back(TOp::Move);
+    points_.push_back({x, y});
+}
+
+void TPath::LineTo(double x, double y) {
+    if (ops_.empty()) ops_.push_back(TOp::Move), points_.push_back({x, y});
+    ops_.push_back(TOp::Line);
+    points_.push_back({x, y});
+}
+
+void TPath::CurveTo(const TPointF& c1, const TPointF& c2, const TPointF& end) {
+    if (ops_.empty()) ops_.push_back(TOp::Move), points_.push_back(c1);
+    ops_.push_back(TOp::Curve);
+    points_.insert(points_.end(), {c1, c2, end});
+}
+
+void TPath::Close() {
+    if (!ops_.empty() && ops_.back() != TOp::Close) ops_.push_back(TOp::Close);
+}
+
+void TPath::Clear() {
+    ops_.clear();
+    points_.clear();
+}
+
+void TPath::Append(const TPath& other) {
+    ops_.insert(ops_.end(), other.ops_.begin(), other.ops_.end());
+    points_.insert(points_.end(), other.points_.begin(), other.points_.end());
+}
+
+bool TPath::Bounds(double& left, double& top, double& right, double& bottom) const {
+    if (points_.empty()) return false;
+    left = right = points_[0].X;
+    top = bottom = points_[0].Y;
+    for (const TPointF& p : points_) {
+        left = std::min(left, p.X);
+        right = std::max(right, p.X);
+        top = std::min(top, p.Y);
+        bottom = std::max(bottom, p.Y);
+    }
+    return true;
+}
 
 std::unique_ptr<TCanvas> TCanvas::CreateImage(int32_t width, int32_t height) {
     std::unique_ptr<TCanvas> canvas(new TCanvas());
@@ -415,15 +543,89 @@ void TCanvas::TextOutA(int32_t x, int32_t y, std::string_view bytes, uint32_t co
 }
 
 void TCanvas::DrawPixels(const TPixelBuffer& source, const TRect& sourceRect, const TRect& dest,
-                         TStretchMode mode) {
+                         TStretchMode mode, TBlend blend) {
     if (!source.Data || source.Width <= 0 || source.Height <= 0) return;
     if (source.BitsPerPixel != 24 && source.BitsPerPixel != 32) return;
     cairo_surface_t* image = SurfaceFromPixels(source);
+    if (!image) return;
     cairo_save(cr_);
     cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(cr_, OperatorOf(blend));
     PaintStretched(cr_, image, sourceRect, dest, mode);
     cairo_restore(cr_);
     cairo_surface_destroy(image);
+}
+
+void TCanvas::FillPath(const TPath& path, const TFillStyle& fill) {
+    if (path.Empty()) return;
+    cairo_save(cr_);
+    AddPath(cr_, path);
+    cairo_set_fill_rule(cr_, fill.Rule == TFillRule::Winding ? CAIRO_FILL_RULE_WINDING
+                                                             : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_operator(cr_, OperatorOf(fill.Blend));
+    cairo_surface_t* tile = nullptr;
+    if (fill.Pattern && fill.Pattern->Data && fill.Pattern->Width > 0 && fill.Pattern->Height > 0 &&
+        (fill.Pattern->BitsPerPixel == 24 || fill.Pattern->BitsPerPixel == 32))
+        tile = SurfaceFromPixels(*fill.Pattern);
+    else if (fill.Hatch)
+        tile = HatchTile(*fill.Hatch, fill.Color, fill.Background, fill.BackgroundTransparent);
+    if (tile) {
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(tile);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_REPEAT);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
+        cairo_set_source(cr_, pattern);
+        cairo_fill(cr_);
+        cairo_pattern_destroy(pattern);
+        cairo_surface_destroy(tile);
+    } else {
+        FillPath(fill.Color);
+    }
+    cairo_restore(cr_);
+}
+
+void TCanvas::StrokePath(const TPath& path, const TStrokeStyle& stroke) {
+    if (path.Empty() || stroke.Style == TPenStyle::Null) return;
+    cairo_save(cr_);
+    const double width = std::max(1.0, stroke.Width);
+    // Odd widths on whole-pixel coordinates: centre the line on the pixels, as GDI does.
+    if (kind_ == Kind::Image && std::lround(width) % 2 == 1) cairo_translate(cr_, 0.5, 0.5);
+    AddPath(cr_, path);
+    SetSource(cr_, stroke.Color);
+    cairo_set_line_width(cr_, width);
+    cairo_set_line_cap(cr_, stroke.Cap == TLineCap::Flat    ? CAIRO_LINE_CAP_BUTT
+                            : stroke.Cap == TLineCap::Round ? CAIRO_LINE_CAP_ROUND
+                                                            : CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(cr_, stroke.Join == TLineJoin::Miter   ? CAIRO_LINE_JOIN_MITER
+                             : stroke.Join == TLineJoin::Round ? CAIRO_LINE_JOIN_ROUND
+                                                               : CAIRO_LINE_JOIN_BEVEL);
+    cairo_set_miter_limit(cr_, std::max(1.0, stroke.MiterLimit));
+    std::vector<double> dashes = stroke.Dashes;
+    if (dashes.empty()) {
+        // Thin pens keep GDI's cosmetic patterns; wide ones scale theirs with the width.
+        const bool thin = width <= 1.5;
+        const double w = width;
+        switch (stroke.Style) {
+        case TPenStyle::Dash:
+            dashes = thin ? std::vector<double>{18, 6} : std::vector<double>{3 * w, w};
+            break;
+        case TPenStyle::Dot:
+            dashes = thin ? std::vector<double>{3, 3} : std::vector<double>{w, w};
+            break;
+        case TPenStyle::DashDot:
+            dashes = thin ? std::vector<double>{9, 6, 3, 6} : std::vector<double>{3 * w, w, w, w};
+            break;
+        default:
+            break;
+        }
+    }
+    bool anyDash = false;
+    for (double& d : dashes) {
+        if (!(d >= 0) || d > 1e6) d = 1;
+        anyDash = anyDash || d > 0;
+    }
+    if (anyDash) cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), 0);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
 }
 
 void TCanvas::CopyFrom(TCanvas& source, const TRect& sourceRect, const TRect& dest,

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -46,6 +47,68 @@ struct TPixelBuffer {
 };
 
 enum class TStretchMode { Halftone, Nearest };
+
+// How drawn pixels combine with those already there. Multiply, Lighten and Difference give
+// the AND, OR and XOR raster operations exactly for black-and-white masks, the way
+// transparent pictures are built from a mask and an image.
+enum class TBlend { Normal, Multiply, Lighten, Difference };
+
+// A path of straight lines and cubic Bezier curves in canvas coordinates (fractions allowed),
+// one or more figures.
+class TPath {
+public:
+    struct TPointF {
+        double X = 0;
+        double Y = 0;
+    };
+    enum class TOp : uint8_t { Move, Line, Curve, Close };
+    void MoveTo(double x, double y);
+    void LineTo(double x, double y);
+    void CurveTo(const TPointF& c1, const TPointF& c2, const TPointF& end);
+    void Close();
+    void Clear();
+    bool Empty() const { return ops_.empty(); }
+    void Append(const TPath& other);
+    // Bounding box of the points, control points included.
+    bool Bounds(double& left, double& top, double& right, double& bottom) const;
+    // Ops and points; a curve takes three points, a close none.
+    const std::vector<TOp>& Ops() const { return ops_; }
+    const std::vector<TPointF>& Points() const { return points_; }
+
+private:
+    std::vector<TOp> ops_;
+    std::vector<TPointF> points_;
+};
+
+enum class TFillRule { Alternate, Winding };
+
+// GDI's hatch styles, numbered as stored in pictures.
+enum class THatch { Horizontal, Vertical, ForwardDiagonal, BackwardDiagonal, Cross, DiagonalCross };
+
+struct TFillStyle {
+    TColorRef Color = 0;
+    TFillRule Rule = TFillRule::Alternate;
+    std::optional<THatch> Hatch;           // lines of Color over the background
+    TColorRef Background = 0xFFFFFF;       // behind hatch lines
+    bool BackgroundTransparent = true;     // hatch gaps keep what is there
+    const TPixelBuffer* Pattern = nullptr; // tiled from (0, 0) instead of Color
+    TBlend Blend = TBlend::Normal;
+};
+
+enum class TLineCap { Flat, Round, Square };
+enum class TLineJoin { Miter, Round, Bevel };
+
+// A pen of any width in canvas units; Dashes (on, off, ...) in the same units replace the
+// style's pattern when given.
+struct TStrokeStyle {
+    TColorRef Color = 0;
+    double Width = 1;
+    TPenStyle Style = TPenStyle::Solid;
+    std::vector<double> Dashes;
+    TLineCap Cap = TLineCap::Round;
+    TLineJoin Join = TLineJoin::Round;
+    double MiterLimit = 10;
+};
 
 inline constexpr uint32_t kEtoOpaque = 0x02;
 inline constexpr uint32_t kEtoClipped = 0x04;
@@ -94,8 +157,11 @@ public:
     void SetTextColor(TColorRef color) { textColor_ = color; }
     TColorRef TextColor() const { return textColor_; }
     void SetBkColor(TColorRef color) { bkColor_ = color; }
+    TColorRef BkColor() const { return bkColor_; }
     void SetBkTransparent(bool transparent) { bkTransparent_ = transparent; }
+    bool BkTransparent() const { return bkTransparent_; }
     void SetTextBaseline(bool baseline) { textBaseline_ = baseline; }
+    bool TextBaseline() const { return textBaseline_; }
 
     // Clipping: nullptr removes it. The region is in device pixels.
     void SetClipRegion(const TRegion* region);
@@ -127,7 +193,12 @@ public:
 
     // Pictures: the source rectangle of a pixel buffer stretched into the destination.
     void DrawPixels(const TPixelBuffer& source, const TRect& sourceRect, const TRect& dest,
-                    TStretchMode mode = TStretchMode::Halftone);
+                    TStretchMode mode = TStretchMode::Halftone, TBlend blend = TBlend::Normal);
+
+    // Paths of any shape (metafiles, rotated drawings); antialiasing stays off on images so
+    // that edges land on whole pixels as GDI's do.
+    void FillPath(const TPath& path, const TFillStyle& fill);
+    void StrokePath(const TPath& path, const TStrokeStyle& stroke);
     // Another canvas's image (BitBlt and StretchBlt).
     void CopyFrom(TCanvas& source, const TRect& sourceRect, const TRect& dest,
                   TStretchMode mode = TStretchMode::Nearest);

@@ -1,5 +1,7 @@
 #include "core/Units.h"
 
+#include "core/Settings.h"
+
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -8,7 +10,11 @@ namespace {
 
 class Units : public ::testing::Test {
 protected:
-    void TearDown() override { SetMeasurementUnit(muCm); }
+    void SetUp() override { saved_ = Options().General.Measurements; }
+    void TearDown() override { Options().General.Measurements = saved_; }
+
+private:
+    uint8_t saved_ = 0;
 };
 
 } // namespace
@@ -26,6 +32,16 @@ TEST_F(Units, MeasurementTextsInEveryUnit) {
         SetMeasurementUnit(c.unit);
         EXPECT_EQ(FormatMeasurement(c.twips), c.text) << c.unit << " " << c.twips;
     }
+}
+
+// The unit is the "Measurements" option itself: loading or changing the options changes it.
+TEST_F(Units, UnitIsTheMeasurementsOption) {
+    Options().General.Measurements = muInch;
+    EXPECT_STREQ(GetUnitSuffix(), "\"");
+    SetMeasurementUnit(muPoint);
+    EXPECT_EQ(Options().General.Measurements, muPoint);
+    SetMeasurementUnit(300); // past the option's byte: millimetres, as unknown values read
+    EXPECT_STREQ(GetUnitSuffix(), " mm");
 }
 
 TEST_F(Units, UnitValuesRoundTripThroughTwips) {

@@ -1,6 +1,7 @@
 #include "engine/model/Document.h"
 
 #include "core/CharTables.h"
+#include "core/Settings.h"
 #include "core/Units.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocHelpers.h"
@@ -21,7 +22,17 @@ protected:
     void SetUp() override {
         EngineUnitInit(0x0407);
         BuildCharacterTables();
+        saved_ = Options();
+        savedPreviewZoom_ = OptionsHolder().PreviewZoom;
     }
+    void TearDown() override {
+        Options() = saved_;
+        OptionsHolder().PreviewZoom = savedPreviewZoom_;
+    }
+
+private:
+    TOptions saved_;
+    int32_t savedPreviewZoom_ = 100;
 };
 
 } // namespace
@@ -117,8 +128,10 @@ TEST_F(Document, PrintPreviewRestoresTheView) {
     doc.ViewSize[1] = 10000;
     doc.ClientSize[1] = 500;
     doc.ScrollTo(0, 300);
+    OptionsHolder().PreviewZoom = 75;
     doc.SetPrintPreview(true);
     EXPECT_EQ(doc.ViewMode, 0);
+    EXPECT_EQ(doc.Zoom, 75); // the preview zoom of the options
     doc.SetPrintPreview(false);
     EXPECT_EQ(doc.ViewMode, 1);
     EXPECT_EQ(doc.Zoom, 150);
@@ -126,12 +139,40 @@ TEST_F(Document, PrintPreviewRestoresTheView) {
     EXPECT_EQ(doc.FlagStackDepth(), 0);
 }
 
+TEST_F(Document, NewUntitledDocumentIsReadyToType) {
+    Options().General.UsrName = "Ana Lima";
+    TStyleManager styles;
+    SetStyleManager(&styles);
+    TDoc doc;
+    doc.InitAsNewDocument();
+    SetStyleManager(nullptr);
+    EXPECT_EQ(doc.Props.Author, u"Ana Lima");
+    EXPECT_EQ(doc.Props.LastModifiedBy, u"Ana Lima");
+    EXPECT_GT(doc.Props.Created, 0);
+    EXPECT_EQ(doc.Props.Modified, doc.Props.Created);
+    // A 10-point paragraph mark to type before, and the Normal style to type in.
+    const TPar* first = doc.GetParagraph(0);
+    EXPECT_EQ(first->CharCount(), 1);
+    EXPECT_EQ(test::RunBuilder().Attr(cfSize, 20).ParMark().Bytes(),
+              std::string(first->RunBuffer.View()));
+    EXPECT_GE(doc.Styles->IndexOfBuiltIn(0), 0);
+    EXPECT_TRUE(doc.IsSaveNeeded());
+    EXPECT_EQ(doc.Flag(flNoWindowYet), 0);
+    EXPECT_EQ(doc.Flag(flRulersFollow), 1);
+    EXPECT_EQ(doc.FlagStackDepth(), 0);
+}
+
 TEST_F(Document, DefaultAndSuggestedFileNames) {
     TDoc doc;
-    NewDocumentCounter() = 99;
-    EXPECT_EQ(doc.MakeDefaultFileName(), "Doc99.rtf");
+    // Numbered by the options' counter, in the document folder of the options.
+    const std::string folder = VELMORAN_TEST_OUTPUT "/documents";
+    Options().LoadSave.LoadSaveFlags |= 0x80;
+    Options().LoadSave.DocFolder = folder;
+    Options().General.NewDoc_Index = 99;
+    EXPECT_EQ(doc.MakeDefaultFileName(), folder + "/Doc99.rtf");
     doc.FormatCode = 2;
-    EXPECT_EQ(doc.MakeDefaultFileName(), "Doc01.docx");
+    EXPECT_EQ(doc.MakeDefaultFileName(), folder + "/Doc01.docx");
+    EXPECT_EQ(Options().General.NewDoc_Index, 2);
     TPar* p = doc.GetParagraph(0);
     p->RunBuffer = test::RunBuilder().Text("  Plan: a/b? next").ParMark().Memory();
     p->RebuildCompanion();

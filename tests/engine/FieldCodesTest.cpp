@@ -1,5 +1,7 @@
 #include "engine/model/FieldCodes.h"
 
+#include "core/DateFormats.h"
+#include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -168,6 +170,33 @@ TEST(FieldCodes, NumbersAndCaseFormats) {
     EXPECT_EQ(f.FormatDate(0x0409, 45000.5), u"2023");
     EXPECT_EQ(FormatNoteNumber(27, 3), "AA");
     EXPECT_EQ(FormatNoteNumber(6, 9), "\x86\x86");
+}
+
+// Without a picture switch a date field takes the first format the date and time catalogue
+// offers for its language (the user's replacement when there is one).
+TEST(FieldCodes, DatesWithoutPictureFollowTheFormatCatalogue) {
+    const TDateTimeFormatInfo saved = Options().DateTime;
+    const uint32_t system = SystemDefaultLanguage();
+    SetSystemDefaultLanguage(0x0409);
+    struct Case {
+        uint8_t type;
+        const char* override2; // replacement of the French group's format 2
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {31, "", u"15/03/23"},             // "dd/MM/yy": formats 0 and 1 are the system's only
+        {31, "yyyy-MM-dd", u"2023-03-15"}, // the user's replacement text
+        {32, "", u"12:00"},                // times start with "HH:mm"
+    };
+    for (const Case& c : cases) {
+        Options().DateTime.Items.clear();
+        Options().DateTime.GetLangInfo(0x040C).Overrides[2] = c.override2;
+        TField f(fkField, c.type);
+        f.Instruction = c.type == 32 ? u"TIME" : u"DATE";
+        EXPECT_EQ(f.FormatDate(0x040C, 45000.5), c.expected) << c.override2;
+    }
+    Options().DateTime = saved;
+    SetSystemDefaultLanguage(system);
 }
 
 TEST(FieldCodes, TypeNamesAndHyperlinkSwitch) {
