@@ -6,6 +6,7 @@
 #include "engine/model/Document.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Font.h"
+#include "platform/gdi/Metafile.h"
 #include "ui/ColorManager.h"
 #include "ui/ColorReduction.h"
 #include "ui/Jpeg.h"
@@ -22,11 +23,6 @@ namespace {
 std::vector<TDocObjectImage*>& LiveImages() {
     static std::vector<TDocObjectImage*> images;
     return images;
-}
-
-TPlayMetafile& MetafilePlayer() {
-    static TPlayMetafile player = nullptr;
-    return player;
 }
 
 int64_t PhysicalMemory() {
@@ -77,13 +73,13 @@ void DrawBitmap(gdi::TCanvas& canvas, const TBitmap& bitmap, const gdi::TRect& r
                       sameSize ? gdi::TStretchMode::Nearest : gdi::TStretchMode::Halftone);
 }
 
-// A metafile played onto a white image of the size; nullptr when no player can draw it.
+// A metafile played onto a white image of the size; nullptr when it cannot be played.
 std::unique_ptr<TBitmap> RenderMetafile(const std::vector<uint8_t>& records, int32_t width,
                                         int32_t height) {
-    TPlayMetafile play = MetafilePlayer();
-    if (!play || records.empty() || width <= 0 || height <= 0) return nullptr;
+    if (records.empty() || width <= 0 || height <= 0) return nullptr;
     auto canvas = gdi::TCanvas::CreateImage(width, height);
-    if (!canvas || !play(*canvas, records, {0, 0, width, height})) return nullptr;
+    if (!canvas || !gdi::PlayMetafile(*canvas, records, {0, 0, width, height}).Valid)
+        return nullptr;
     return BitmapFromCanvas(*canvas);
 }
 
@@ -138,10 +134,6 @@ bool FreePictureMemory(TDocObject* drawn) {
         return true;
     }
     return false;
-}
-
-void SetMetafilePlayer(TPlayMetafile player) {
-    MetafilePlayer() = player;
 }
 
 void LoadPNGFromMemory(std::unique_ptr<TPNGImage>& picture, std::span<const uint8_t> data) {
@@ -263,6 +255,7 @@ void TDocObjectImage::Decode() {
     try {
         switch (Kind) {
         case ikMetafile:
+            if (!gdi::ReadMetafileInfo(data)) return; // not a metafile: never drawn
             metafile_ = std::move(data);
             break;
         case ikPng:
@@ -404,8 +397,8 @@ void TDocObjectImage::DrawPicture(const TDrawObjectRecord& record) {
         DrawBitmap(canvas, *drawCache_, record.Rect);
     } else if (picture) {
         DrawBitmap(canvas, *picture, record.Rect);
-    } else if (TPlayMetafile play = MetafilePlayer()) {
-        play(canvas, metafile_, record.Rect);
+    } else {
+        gdi::PlayMetafile(canvas, metafile_, record.Rect);
     }
     ++DrawCount;
     TPictureMemory& memory = PictureMemory();

@@ -147,10 +147,4 @@ private:
 // A PNG loaded from memory; on a load error nothing is kept and the error passes on.
 void LoadPNGFromMemory(std::unique_ptr<TPNGImage>& picture, std::span<const uint8_t> data);
 
-// Metafile services of the drawing layer. Until a player is installed a metafile draws
-// nothing and renders to nothing.
-using TPlayMetafile = bool (*)(gdi::TCanvas& canvas, std::span<const uint8_t> records,
-                               const gdi::TRect& rect);
-void SetMetafilePlayer(TPlayMetafile player);
-
 } // namespace vel

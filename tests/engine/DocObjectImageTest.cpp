@@ -4,6 +4,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
 #include "platform/gdi/Canvas.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/gdi/Region.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
@@ -34,6 +35,17 @@ template <class T> std::vector<uint8_t> TwoColourPicture(int32_t w, int32_t h) {
     return Bytes(bytes);
 }
 
+// The same picture as an enhanced metafile of one bitmap record.
+std::vector<uint8_t> TwoColourMetafile(int32_t w, int32_t h) {
+    TBitmap bitmap;
+    bitmap.SetSize(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            bitmap.SetPixel(x, y, x < w / 2 ? MakeRGB(255, 0, 0) : MakeRGB(0, 0, 255));
+    return gdi::RecordBitmapEmf(
+        {bitmap.ScanLine(0), bitmap.Width(), bitmap.Height(), bitmap.RowPitch(), 24, false});
+}
+
 bool IsReddish(gdi::TColorRef c) {
     return gdi::RedOf(c) > 200 && gdi::BlueOf(c) < 60;
 }
@@ -56,7 +68,6 @@ protected:
         PictureMemory() = saved_;
         PictureMemory().DecodedTotal = total;
         Options().View.ViewFlags = viewFlags_;
-        SetMetafilePlayer(nullptr);
     }
     // A picture object of this document holding the bytes.
     std::unique_ptr<TDocPicture> Picture(std::vector<uint8_t> bytes, uint8_t kind = ikPng) {
@@ -157,15 +168,16 @@ TEST_F(DocObjectImage, DecodedSizeEntersAndLeavesTheTotal) {
     } cases[] = {
         {TwoColourPicture<TPNGImage>(10, 6), ikPng, 10 * 6 * 3},
         {TwoColourPicture<TJPEGImage>(16, 8), ikJpeg, 16 * 8 * 3},
-        {{1, 2, 3, 4, 5}, ikMetafile, 5},
+        {TwoColourMetafile(4, 2), ikMetafile, 0}, // its own bytes
     };
     for (const Case& c : cases) {
         auto p = Picture(c.bytes, c.kind);
         EXPECT_TRUE(p->Image.IsUnloaded());
         p->Image.SetUnloaded(false);
         ASSERT_FALSE(p->Image.IsUnloaded());
-        EXPECT_EQ(p->Image.DecodedSize(), c.size);
-        EXPECT_EQ(PictureMemory().DecodedTotal, before + c.size);
+        const int64_t size = c.size ? c.size : static_cast<int64_t>(c.bytes.size());
+        EXPECT_EQ(p->Image.DecodedSize(), size);
+        EXPECT_EQ(PictureMemory().DecodedTotal, before + size);
         p->Image.SetUnloaded(true);
         EXPECT_EQ(PictureMemory().DecodedTotal, before);
         EXPECT_EQ(p->Image.Picture(), nullptr);
@@ -191,6 +203,7 @@ TEST_F(DocObjectImage, DamagedPictureStaysUnloadedAndDrawsNothing) {
         {"PNG asking for too many pixels", hugePng, ikPng},
         {"JPEG data read as PNG", jpeg, ikPng},
         {"unknown kind", png, 7},
+        {"PNG data read as a metafile", png, ikMetafile},
     };
     const int64_t before = PictureMemory().DecodedTotal;
     for (const Case& c : cases) {
@@ -357,25 +370,31 @@ TEST_F(DocObjectImage, OverBudgetPicturesAreDroppedAndRebuiltOnDemand) {
     EXPECT_EQ(c->Image.CountColors(), 2); // cached
 }
 
-TEST_F(DocObjectImage, MetafilePngCacheIsRenderedAtMostFourThousandPixelsWide) {
-    static gdi::TRect played;
-    SetMetafilePlayer([](gdi::TCanvas& canvas, std::span<const uint8_t>, const gdi::TRect& r) {
-        played = r;
-        canvas.FillRect(r, 0x00FF00);
-        return true;
-    });
-    auto p = Picture({'E', 'M', 'F'}, ikMetafile);
+TEST_F(DocObjectImage, MetafileIsPlayedIntoTheRectangleAndRenderedForThePngCache) {
+    auto p = Picture(TwoColourMetafile(8, 4), ikMetafile);
+    auto canvas = gdi::TCanvas::CreateImage(60, 20);
+    Draw(*p, *canvas, {10, 0, 50, 20});
+    EXPECT_TRUE(IsReddish(canvas->GetPixel(12, 10)));
+    EXPECT_TRUE(IsBluish(canvas->GetPixel(47, 10)));
+    EXPECT_EQ(canvas->GetPixel(5, 10), 0xFFFFFFu);
+    p->Params.GoalWidth = 8 * 15; // its own 8 x 4 pixels: nothing blended
+    p->Params.GoalHeight = 4 * 15;
+    EXPECT_EQ(p->Image.CountColors(), 2);
+
+    // Rendered at the goal size in pixels, at most 4000 wide.
     p->Params.GoalWidth = 1440 * 60; // 5760 pixels
     p->Params.GoalHeight = 30;       // 2 pixels
     const std::string& cache = p->Image.BuildPngCache();
     ASSERT_FALSE(cache.empty());
-    EXPECT_EQ(played.Width(), kMaxObjectPixels);
-    EXPECT_EQ(played.Height(), 2);
     std::unique_ptr<TPNGImage> png;
     LoadPNGFromMemory(png, std::span(reinterpret_cast<const uint8_t*>(cache.data()), cache.size()));
     EXPECT_EQ(png->Width(), kMaxObjectPixels);
-    EXPECT_EQ(png->GetPixel(100, 1), MakeRGB(0, 255, 0));
-    EXPECT_EQ(p->Image.CountColors(), 1);
+    EXPECT_EQ(png->Height(), 2);
+    EXPECT_EQ(png->GetPixel(100, 1), MakeRGB(255, 0, 0));
+    EXPECT_EQ(png->GetPixel(3900, 1), MakeRGB(0, 0, 255));
+
+    auto picture = Picture(TwoColourPicture<TPNGImage>(4, 4));
+    EXPECT_TRUE(picture->Image.BuildPngCache().empty()); // only metafiles need one
 
     std::unique_ptr<TPNGImage> failed;
     std::vector<uint8_t> junk = {0x89, 'P', 'N', 'G'};
