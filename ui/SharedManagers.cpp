@@ -5,6 +5,7 @@
 #include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/Kerning.h"
+#include "ui/Resources.h"
 #include "ui/ServiceBitmap.h"
 #include "ui/Tabs.h"
 
@@ -71,7 +72,8 @@ void CreateSharedManagers(const TSharedManagersSetup& setup) {
     if (g_styleManagerSlot.Create) g_styleManagerSlot.Create();
     SetTabManager(new TTabManager());
     // 8. The formatter's two scratch lists belong to line formatting and are made there.
-    // 9. The shared glyph strip ("SHAREDGLYPHS") is loaded here once pictures are decoded.
+    // 9. The shared glyph strip ("SHAREDGLYPHS").
+    LoadSharedGlyphs();
 }
 
 void FreeSharedManagers() {
@@ -91,6 +93,7 @@ void FreeSharedManagers() {
     delete FontManager();
     SetFontManager(nullptr);
     // Then the language manager (when one was made) and the shared glyph strip.
+    FreeSharedGlyphs();
 }
 
 } // namespace vel
