@@ -9,6 +9,7 @@
 #include "platform/gdi/Metafile.h"
 #include "ui/ColorManager.h"
 #include "ui/ColorReduction.h"
+#include "ui/ImageConversion.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
 
@@ -31,37 +32,6 @@ int64_t PhysicalMemory() {
     return static_cast<int64_t>(pages) * size;
 }
 
-// The wash-out look of dimmed lines: each channel seven tenths of the way to white.
-constexpr int32_t kWashOutTenths = 7;
-
-void WashOut(TBitmap& bitmap) {
-    bitmap.SetPixelFormat(24);
-    for (int32_t y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* row = bitmap.ScanLine(y);
-        for (int32_t i = 0; i < bitmap.Width() * 3; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + (255 - row[i]) * kWashOutTenths / 10);
-    }
-}
-
-// A 24-bit bitmap of an image canvas's pixels.
-std::unique_ptr<TBitmap> BitmapFromCanvas(gdi::TCanvas& canvas) {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->SetSize(canvas.Width(), canvas.Height());
-    canvas.BeginDirectAccess();
-    const uint32_t* bits = canvas.Bits();
-    for (int32_t y = 0; y < canvas.Height(); ++y) {
-        const uint32_t* src = bits + static_cast<size_t>(y) * canvas.StrideWords();
-        uint8_t* row = bitmap->ScanLine(y);
-        for (int32_t x = 0; x < canvas.Width(); ++x) {
-            row[3 * x] = static_cast<uint8_t>(src[x]);
-            row[3 * x + 1] = static_cast<uint8_t>(src[x] >> 8);
-            row[3 * x + 2] = static_cast<uint8_t>(src[x] >> 16);
-        }
-    }
-    canvas.EndDirectAccess();
-    return bitmap;
-}
-
 gdi::TPixelBuffer PixelsOf(const TBitmap& bitmap) {
     return {bitmap.ScanLine(0), bitmap.Width(), bitmap.Height(), bitmap.RowPitch(), 24, false};
 }
@@ -73,14 +43,13 @@ void DrawBitmap(gdi::TCanvas& canvas, const TBitmap& bitmap, const gdi::TRect& r
                       sameSize ? gdi::TStretchMode::Nearest : gdi::TStretchMode::Halftone);
 }
 
-// A metafile played onto a white image of the size; nullptr when it cannot be played.
+// A metafile played over white into a 24-bit bitmap of the size; nullptr when it cannot be.
 std::unique_ptr<TBitmap> RenderMetafile(const std::vector<uint8_t>& records, int32_t width,
                                         int32_t height) {
     if (records.empty() || width <= 0 || height <= 0) return nullptr;
-    auto canvas = gdi::TCanvas::CreateImage(width, height);
-    if (!canvas || !gdi::PlayMetafile(*canvas, records, {0, 0, width, height}).Valid)
-        return nullptr;
-    return BitmapFromCanvas(*canvas);
+    std::unique_ptr<TBitmap> bitmap = RenderMetafileToBitmapHandle(records, width, height);
+    if (bitmap) bitmap->SetPixelFormat(24);
+    return bitmap;
 }
 
 // Twips to the document's zoomed pixels (96 dpi for an object outside any document).
@@ -353,7 +322,7 @@ std::unique_ptr<TBitmap> TDocObjectImage::MakeBitmap(int32_t width, int32_t heig
         } else {
             bitmap = RenderMetafile(metafile_, width, height);
         }
-        if (bitmap && washOut) WashOut(*bitmap);
+        if (bitmap && washOut) LightenBitmap(*bitmap, WashOutFactor);
     } catch (const std::exception&) {
         return nullptr;
     }
