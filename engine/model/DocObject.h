@@ -1,62 +1,90 @@
 #pragma once
 // TDocObject: a picture, drawn object or horizontal line in the text (code 28 records);
-// TDocOLEObject an embedded object (code 29). Records refer to them by handle; the
-// document's object registry owns them.
+// TDocOLEObject an embedded object (code 29), which keeps its data and shows its preview
+// picture (it cannot be activated here). Records refer to objects by handle; the document's
+// object registry owns them.
 
+#include "engine/model/DocObjectImage.h"
 #include "engine/model/ObjectHandles.h"
+#include "engine/model/ShapeProperties.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <memory>
 #include <vector>
 
 namespace vel {
 
 class TDoc;
 
-// Shape property ids of the Office drawing format that the text model reads.
-enum : int32_t {
-    spPctHR = 915,
-    spDxHeightHR = 917,
-    spDxWidthHR = 918,
-    spFHorizRule = 948,
-};
-
 class TDocObject : public THandled<TDocObject> {
 public:
-    virtual ~TDocObject() = default;
+    // Scale 100 % x 100 %, an image in unloaded state.
+    explicit TDocObject(TDoc* owner = nullptr);
+    virtual ~TDocObject();
+    TDocObject(const TDocObject&) = delete;
+    TDocObject& operator=(const TDocObject&) = delete;
+
+    // A new object of the same class for the document with a copy of the parameters and of
+    // the picture (its data in a file of its own).
+    virtual std::unique_ptr<TDocObject> Clone(TDoc* owner) const;
 
     TDoc* Owner = nullptr;
-    std::vector<uint8_t> ImageData; // the picture's file data
-    int32_t LastUse = 0;            // stamp of the last paint
-    bool Unloaded = false;          // the decoded image was dropped to save memory
+    TDocObjFormatParams Params;
+    TDocObjectImage Image{this};
+    int32_t LastUse = 0; // stamp of the last draw (PictureMemory().UseStamp)
 
-    // Sorted by id; a property at its default value is not stored.
-    std::vector<std::pair<int32_t, int32_t>> Properties;
+    // The names through which the document's object registry and list definitions copy and
+    // compare objects: the shape properties, the picture (assignment copies its data,
+    // comparison compares it) and its unloaded state (assignment decodes or drops).
+    std::vector<TShapeProperty>& Properties = Params.Properties;
+    TDocObjectImage& ImageData = Image;
+    class TUnloadedState {
+    public:
+        explicit TUnloadedState(TDocObjectImage& image) : image_(image) {}
+        TUnloadedState(const TUnloadedState&) = delete;
+        operator bool() const { return image_.IsUnloaded(); }
+        TUnloadedState& operator=(bool unloaded) {
+            image_.SetUnloaded(unloaded);
+            return *this;
+        }
+        TUnloadedState& operator=(const TUnloadedState& other) {
+            return *this = static_cast<bool>(other);
+        }
 
-    const int32_t* FindProperty(int32_t id) const {
-        auto it = std::lower_bound(Properties.begin(), Properties.end(), id,
-                                   [](const auto& p, int32_t key) { return p.first < key; });
-        return it != Properties.end() && it->first == id ? &it->second : nullptr;
-    }
-    void SetProperty(int32_t id, int32_t value) {
-        auto it = std::lower_bound(Properties.begin(), Properties.end(), id,
-                                   [](const auto& p, int32_t key) { return p.first < key; });
-        if (it != Properties.end() && it->first == id)
-            it->second = value;
-        else
-            Properties.insert(it, {id, value});
-    }
-    bool IsHorizontalLine() const {
-        const int32_t* rule = FindProperty(spFHorizRule);
-        return FindProperty(spPctHR) || FindProperty(spDxHeightHR) || FindProperty(spDxWidthHR) ||
-               (rule && *rule > 0);
-    }
+    private:
+        TDocObjectImage& image_;
+    } Unloaded{Image};
+
+    const int32_t* FindProperty(int32_t id) const { return Params.FindProperty(id); }
+    int32_t GetProperty(int32_t id) const { return Params.GetProperty(id); }
+    void SetProperty(int32_t id, int32_t value) { Params.SetProperty(id, value); }
+
+    // A property 915, 917 or 918 is stored, or 948 with a value above 0.
+    bool IsHorizontalLine() const;
+    // The image becomes a 1 x 1 PNG of the fill colour (white by default).
+    void MakeHorizLineImage();
+    // The goal size in unzoomed screen pixels, each at most 4000.
+    void GetPixelSize(int32_t& width, int32_t& height) const;
+    // The fit scale twice while fit to page is on, else the two scales (percent).
+    void GetScale(int32_t& horizontal, int32_t& vertical) const;
+    void Draw(const TDrawObjectRecord& record) { Image.Draw(record); }
+};
+
+class TDocPicture : public TDocObject {
+public:
+    using TDocObject::TDocObject;
+    std::unique_ptr<TDocObject> Clone(TDoc* owner) const override;
 };
 
 class TDocOLEObject : public TDocObject {
 public:
-    std::vector<uint8_t> Data;
+    using TDocObject::TDocObject;
+    std::unique_ptr<TDocObject> Clone(TDoc* owner) const override;
+
+    std::vector<uint8_t> Data; // the embedded object's own data, kept as read
 };
+
+// The largest pixel size pictures are rendered at, each way.
+inline constexpr int32_t kMaxObjectPixels = 4000;
 
 } // namespace vel

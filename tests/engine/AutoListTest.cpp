@@ -66,13 +66,13 @@ TEST(AutoList, ComparisonFlags) {
     b.Levels[3].NumberFormat = 4;
     EXPECT_FALSE(a.SameAs(b, lcFormatsOnly));
     TDocObject p1, p2;
-    p1.ImageData = {1, 2};
-    p2.ImageData = {1, 2};
+    p1.Image.StoreToTempFile(std::vector<uint8_t>{1, 2});
+    p2.Image.StoreToTempFile(std::vector<uint8_t>{1, 2});
     TAutoList c, d;
     c.Levels[0].PictureBullet = &p1;
     d.Levels[0].PictureBullet = &p2;
     EXPECT_TRUE(c.SameAs(d, 0));
-    p2.ImageData = {3};
+    p2.Image.StoreToTempFile(std::vector<uint8_t>{3});
     EXPECT_FALSE(c.SameAs(d, 0));
     d.Assign(c);
     EXPECT_TRUE(c.SameAs(d, 0));

@@ -1,0 +1,88 @@
+#include "engine/model/ShapeProperties.h"
+
+#include "core/ConstTables.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Document.h"
+
+#include <algorithm>
+
+namespace vel {
+
+const TShapePropertyName ShapePropertyNames[12] = {
+    {spShapeType, "shapeType"},   {spFLockAspectRatio, "fLockAspectRatio"},
+    {spFillColor, "fillColor"},   {spFFilled, "fFilled"},
+    {spFLine, "fLine"},           {spPctHR, "pctHR"},
+    {spAlignHR, "alignHR"},       {spDxHeightHR, "dxHeightHR"},
+    {spDxWidthHR, "dxWidthHR"},   {spFStandardHR, "fStandardHR"},
+    {spFNoshadeHR, "fNoshadeHR"}, {spFHorizRule, "fHorizRule"},
+};
+
+const char* ShapePropertyName(int32_t id) {
+    for (const TShapePropertyName& p : ShapePropertyNames)
+        if (p.Id == id) return p.Name;
+    return nullptr;
+}
+
+namespace {
+auto LowerBound(std::vector<TShapeProperty>& list, int32_t id) {
+    return std::lower_bound(list.begin(), list.end(), id,
+                            [](const TShapeProperty& p, int32_t key) { return p.first < key; });
+}
+
+TLoadRtfFromMemory& RtfLoader() {
+    static TLoadRtfFromMemory loader = nullptr;
+    return loader;
+}
+} // namespace
+
+void SetLoadRtfFromMemory(TLoadRtfFromMemory loader) {
+    RtfLoader() = loader;
+}
+
+bool TDocObjFormatParams::SameAs(const TDocObjFormatParams& other) const {
+    return GoalWidth == other.GoalWidth && GoalHeight == other.GoalHeight &&
+           ScaleX == other.ScaleX && ScaleY == other.ScaleY && FitToPage == other.FitToPage &&
+           FitScale == other.FitScale && Properties == other.Properties;
+}
+
+const int32_t* TDocObjFormatParams::FindProperty(int32_t id) const {
+    auto it = LowerBound(const_cast<std::vector<TShapeProperty>&>(Properties), id);
+    return it != Properties.end() && it->first == id ? &it->second : nullptr;
+}
+
+int32_t TDocObjFormatParams::GetProperty(int32_t id) const {
+    const int32_t* value = FindProperty(id);
+    return value ? *value : DrawingPropertyDefault(id);
+}
+
+void TDocObjFormatParams::SetProperty(int32_t id, int32_t value) {
+    auto it = LowerBound(Properties, id);
+    bool found = it != Properties.end() && it->first == id;
+    if (value == DrawingPropertyDefault(id)) {
+        if (found) Properties.erase(it);
+    } else if (found) {
+        it->second = value;
+    } else {
+        Properties.insert(it, {id, value});
+    }
+}
+
+std::string TDocObjFormatParams::GetShapePropsRtf() const {
+    std::string text;
+    for (const auto& [id, value] : Properties)
+        if (const char* name = ShapePropertyName(id))
+            text += std::string("{\\sp{\\sn ") + name + "}{\\sv " + std::to_string(value) + "}}";
+    return text;
+}
+
+void TDocObjFormatParams::ParsePicProps(std::string_view text) {
+    TLoadRtfFromMemory load = RtfLoader();
+    if (!load) return;
+    std::string rtf = "{\\rtf1\\ansi{\\pict{\\*\\picprop";
+    rtf.append(text);
+    rtf += "}}}";
+    TDoc scratch(true);
+    if (load(scratch, rtf) && !scratch.Objects.empty()) Assign(scratch.Objects.front()->Params);
+}
+
+} // namespace vel
