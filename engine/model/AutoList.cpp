@@ -30,7 +30,7 @@ void TAutoList::AssignToDoc(const TAutoList& other, TDoc& document) {
 
 bool SamePictureBullet(const TDocObject* a, const TDocObject* b) {
     if (!a || !b) return a == b;
-    return a->ImageData == b->ImageData;
+    return a->Image == b->Image;
 }
 
 bool TAutoList::SameAs(const TAutoList& other, int32_t flags) const {

@@ -33,28 +33,6 @@ public:
     TDocObjectImage Image{this};
     int32_t LastUse = 0; // stamp of the last draw (PictureMemory().UseStamp)
 
-    // The names through which the document's object registry and list definitions copy and
-    // compare objects: the shape properties, the picture (assignment copies its data,
-    // comparison compares it) and its unloaded state (assignment decodes or drops).
-    std::vector<TShapeProperty>& Properties = Params.Properties;
-    TDocObjectImage& ImageData = Image;
-    class TUnloadedState {
-    public:
-        explicit TUnloadedState(TDocObjectImage& image) : image_(image) {}
-        TUnloadedState(const TUnloadedState&) = delete;
-        operator bool() const { return image_.IsUnloaded(); }
-        TUnloadedState& operator=(bool unloaded) {
-            image_.SetUnloaded(unloaded);
-            return *this;
-        }
-        TUnloadedState& operator=(const TUnloadedState& other) {
-            return *this = static_cast<bool>(other);
-        }
-
-    private:
-        TDocObjectImage& image_;
-    } Unloaded{Image};
-
     const int32_t* FindProperty(int32_t id) const { return Params.FindProperty(id); }
     int32_t GetProperty(int32_t id) const { return Params.GetProperty(id); }
     void SetProperty(int32_t id, int32_t value) { Params.SetProperty(id, value); }

@@ -248,14 +248,15 @@ std::string TDoc::SuggestFileName(const std::string& defaultName, bool keepChara
 
 void TDoc::AddObject(std::unique_ptr<TDocObject> object) {
     object->Owner = this;
+    TDocObject* added = object.get();
     Objects.push_back(std::move(object));
+    // A decoded picture counts against the memory budget as soon as it is decoded; one that
+    // tips the total over the budget waits unloaded until it is drawn.
+    if (!added->Image.IsUnloaded() && IsPictureMemoryOverBudget()) added->Image.SetUnloaded(true);
 }
 
 TDocObject* TDoc::CloneObject(const TDocObject& object) {
-    auto copy = std::make_unique<TDocObject>();
-    copy->Properties = object.Properties;
-    copy->ImageData = object.ImageData;
-    copy->Unloaded = object.Unloaded;
+    std::unique_ptr<TDocObject> copy = object.Clone(this);
     TDocObject* result = copy.get();
     AddObject(std::move(copy));
     return result;
@@ -270,7 +271,7 @@ void TDoc::RemoveObject(TDocObject* object) {
 TDocObject* TDoc::FindLeastRecentlyUsedObject(const TDocObject* except) const {
     TDocObject* best = nullptr;
     for (const auto& o : Objects)
-        if (o.get() != except && !o->Unloaded && (!best || o->LastUse < best->LastUse))
+        if (o.get() != except && !o->Image.IsUnloaded() && (!best || o->LastUse < best->LastUse))
             best = o.get();
     return best;
 }

@@ -153,4 +153,12 @@ TEST_F(DocObject, DocumentCopiesObjectsWithTheirPictures) {
     EXPECT_EQ(copy->GetProperty(spFillColor), 0xFF);
     EXPECT_EQ(copy->Image.ReadData(), (std::vector<uint8_t>{9, 8, 7}));
     EXPECT_TRUE(copy->Image.IsUnloaded());
+
+    // The document's copy keeps the object's class and an embedded object's data.
+    TDocOLEObject ole;
+    ole.Data = {1, 2, 3};
+    auto* oleCopy = dynamic_cast<TDocOLEObject*>(doc.CloneObject(ole));
+    ASSERT_NE(oleCopy, nullptr);
+    EXPECT_EQ(oleCopy->Data, ole.Data);
+    EXPECT_NE(dynamic_cast<TDocPicture*>(copy), nullptr);
 }
