@@ -15,7 +15,8 @@ void PrintAbout() {
                 "  - settings in an INI file or a registry file, folders, portable mode\n"
                 "  - XML, ZIP, the document cipher and data-plugin files\n"
                 "  - drawing and fonts with Windows-compatible metrics\n"
-                "  - pictures: PNG, TIFF, JPEG, GIF, PCX, Targa and Photo CD\n");
+                "  - the document object: stories, sections, fields, lists, styles\n"
+                "  - pictures: PNG, TIFF, JPEG, GIF, PCX, Targa, Photo CD, metafiles\n");
 }
 } // namespace
 
