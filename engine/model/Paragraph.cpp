@@ -53,7 +53,12 @@ void TPar::Recycle(TPar* p) {
     p->WideText.Clear();
     p->Companion.Clear();
     p->RecycleLines();
+    // The spelling state describes the old text. Stamp 0 equals the counter while no
+    // checker is registered, so a refresh alone would not drop it.
     p->SpellStamp = 0;
+    p->CheckedStart = p->CheckedEnd = 0;
+    p->Marks.clear();
+    p->HasDrawnMarks = p->HasHiddenMarks = 0;
     if (p->Label) {
         Recycle(p->Label);
         p->Label = nullptr;
