@@ -117,12 +117,14 @@ bool ParseTypedListNumber(std::u16string_view typed, std::u16string& levelText,
             upper = upper && c >= u'A' && c <= u'Z';
             upperCore += static_cast<char>(c >= u'a' && c <= u'z' ? c - 32 : c);
         }
+        // A Roman numeral is read from the upper-cased core whatever its case ("Iv" is 4,
+        // upper-case kind); the repeated-letter kinds need one case throughout.
+        int32_t roman = ascii ? RomanToNumber(upperCore, 0) : 0;
+        if (roman > 0) {
+            kinds.push_back(lower ? 2 : 1);
+            values.push_back(roman);
+        }
         if (ascii && (lower || upper)) {
-            int32_t roman = RomanToNumber(upperCore, 0);
-            if (roman > 0) {
-                kinds.push_back(lower ? 2 : 1);
-                values.push_back(roman);
-            }
             bool repeated = core.size() <= 1000;
             for (char16_t c : core)
                 repeated = repeated && c == core[0];

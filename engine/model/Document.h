@@ -102,6 +102,13 @@ public:
     TSection* GetSectionGroupStart(int32_t index);
     TSection* GetSectionOfPage(int32_t pageIndex);
     std::vector<TSection*> GetSectionsOfRange(int32_t startPar, int32_t endPar);
+    // The sections the ranges of the fragment touch, each once, in the order met.
+    std::vector<TSection*> GetSectionsOfFragment(const TCompoundFragment& fragment);
+    // The caret section's format without a selection; otherwise the first touched section's,
+    // with the column count, the equal-width word and the line between columns undefined
+    // where another touched section differs.
+    void GetSelectionSectionFormat(TSectionFormat& out);
+    void GetMaxPageSize(TLargestPage& out);
     void ExpandRangeToSectionGroups(const TDocRange& range, TDocRange& out);
     void GetCaretPageSetup(TPageSetup& out);
     void ComputeMaxPageSize();
@@ -140,7 +147,10 @@ public:
     void UpdatePixelMetrics();
     void SetPrintPreview(bool on);
     bool IsSpotlightActive() const { return SpotlightView != 0 && !PrintPreview; }
+    // Sets flag 162 when the Spotlight is active and keeps its band centred.
+    void RequestSpotlightRecentre();
     void ScrollTo(int32_t x, int32_t y);
+    void ScrollToY(int32_t y) { ScrollTo(ScrollPos[0], y); }
     void ClampScrollPosition(int32_t& x, int32_t& y) const;
 
     // ---- files, objects, sensitive operations ----
@@ -177,6 +187,12 @@ public:
     // language; empty for an empty word.
     std::string GetWordKey(std::string_view word, int32_t language) const;
 
+private:
+    // Lays the document out for a view mode without making it the default of new documents
+    // (print preview switches modes only for a while).
+    void SwitchViewMode(int32_t mode);
+
+public:
     // ---- fields ----
     uint8_t Modified = 0;
     int32_t SavedZoom[2] = {100, 0};

@@ -69,6 +69,12 @@ TSection* TDoc::GetSectionOfParagraph(int32_t index) {
     }
     const int32_t story = GetStoryOfParagraph(index);
     const int32_t lastMain = StoryCounts[0] - 1;
+    // A header or footer edited on a page belongs to that page's section, whichever
+    // section's slot holds it.
+    if (story == 3 && EditedHeaderFooter && EditedPage >= 0 &&
+        EditedPage < static_cast<int32_t>(PageSections.size()) &&
+        EditedHeaderFooter->Start.Par <= index && index <= EditedHeaderFooter->End.Par)
+        return GetSectionOfPage(EditedPage);
     if (story == 1 || story == 2) {
         bool atEnd = ViewMode != 0 || (story == 2 && Sections[0]->Endnotes.Position == 3);
         int32_t mapped = lastMain;
@@ -125,6 +131,47 @@ std::vector<TSection*> TDoc::GetSectionsOfRange(int32_t startPar, int32_t endPar
     }
     if (out.empty()) out.push_back(first);
     return out;
+}
+
+std::vector<TSection*> TDoc::GetSectionsOfFragment(const TCompoundFragment& fragment) {
+    std::vector<TSection*> out;
+    for (int32_t i = 0; i < fragment.GetCount(); ++i) {
+        const TDocRange& r = fragment.GetItem(i);
+        for (TSection* s : GetSectionsOfRange(r.Start.Par, r.End.Par))
+            if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
+    return out;
+}
+
+void TDoc::GetSelectionSectionFormat(TSectionFormat& out) {
+    if (!Selection || Selection->IsEmpty()) {
+        out = GetSectionOfParagraph(Caret.Par)->Format;
+        return;
+    }
+    std::vector<TSection*> touched;
+    auto touch = [&](TSection* s) {
+        if (std::find(touched.begin(), touched.end(), s) == touched.end()) touched.push_back(s);
+    };
+    for (int32_t i = 0; i < Selection->GetCount(); ++i) {
+        const TDocRange& r = Selection->GetItem(i);
+        touch(GetSectionOfParagraph(r.Start.Par));
+        if (GetStoryOfParagraph(r.Start.Par) == 0)
+            for (TSection* s : GetSectionsOfRange(r.Start.Par, r.End.Par))
+                touch(s);
+    }
+    const TSectionFormat& first = touched.front()->Format;
+    out = first;
+    for (size_t k = 1; k < touched.size(); ++k) {
+        const TSectionFormat& other = touched[k]->Format;
+        if (!ColumnLayoutsEqual(first, other)) out[sfEqualColumns] = UNDEFINED_VALUE;
+        if (first[sfColumnCount] != other[sfColumnCount]) out[sfColumnCount] = UNDEFINED_VALUE;
+        if (first[sfLineBetween] != other[sfLineBetween]) out[sfLineBetween] = UNDEFINED_VALUE;
+    }
+}
+
+void TDoc::GetMaxPageSize(TLargestPage& out) {
+    UpdateSectionRanges();
+    out = LargestPage;
 }
 
 void TDoc::ExpandRangeToSectionGroups(const TDocRange& range, TDocRange& out) {

@@ -110,6 +110,13 @@ void TDoc::ChangeZoom(int32_t percent) {
         OptionsHolder().PreviewZoom = Zoom;
         OptionsHolder().PreviewZoomKind = ZoomMode;
     }
+    RequestSpotlightRecentre();
+}
+
+void TDoc::RequestSpotlightRecentre() {
+    constexpr uint16_t centreVertically = 0x40; // "Center spotlight vertically"
+    if (IsSpotlightActive() && (Options().View.Spotlight & centreVertically))
+        Flags[flSpotlightRecentre] = 1;
 }
 
 void TDoc::UpdatePixelMetrics() {
@@ -132,6 +139,12 @@ void TDoc::UpdatePixelMetrics() {
 }
 
 void TDoc::SetViewMode(int32_t mode) {
+    if (mode == ViewMode) return;
+    Options().NewDocViewMode = static_cast<uint8_t>(mode); // the default for new documents
+    SwitchViewMode(mode);
+}
+
+void TDoc::SwitchViewMode(int32_t mode) {
     if (mode == ViewMode) return;
     ViewMode = mode;
     PushFlagOn(flStoreScrollOnly);
@@ -194,13 +207,13 @@ void TDoc::SetPrintPreview(bool on) {
         PrintPreview = 1;
         ApplyPreviewZoom();
         SetZoom(Zoom);
-        if (ViewMode != 0) SetViewMode(0);
+        if (ViewMode != 0) SwitchViewMode(0);
     } else {
         PrintPreview = 0;
         RestoreDocumentZoom();
         Flags[flLinesValid] = 0;
         SetZoom(Zoom);
-        if (ViewMode != PreviewViewMode) SetViewMode(PreviewViewMode);
+        if (ViewMode != PreviewViewMode) SwitchViewMode(PreviewViewMode);
         ScrollTo(PreviewScroll[0], PreviewScroll[1]);
     }
     PopFlags(2);

@@ -35,8 +35,14 @@ std::vector<TArg> SplitArgs(std::u16string_view instruction) {
             arg.Quoted = true;
             v.remove_prefix(1);
         }
-        if (!v.empty() && v.back() == u'"' && !(v.size() >= 2 && v[v.size() - 2] == u'\\'))
-            v.remove_suffix(1);
+        if (!v.empty() && v.back() == u'"') {
+            // The quote is escaped only when an odd run of backslashes precedes it: a path
+            // such as "C:\\dir\\" ends with an escaped backslash and a closing quote.
+            size_t slashes = 0;
+            while (slashes + 1 < v.size() && v[v.size() - 2 - slashes] == u'\\')
+                ++slashes;
+            if (slashes % 2 == 0) v.remove_suffix(1);
+        }
         for (size_t k = 0; k < v.size(); ++k) {
             if (v[k] == u'\\' && k + 1 < v.size() && (v[k + 1] == u'\\' || v[k + 1] == u'"')) ++k;
             arg.Text += v[k];

@@ -2,6 +2,7 @@
 
 #include "core/CharTables.h"
 #include "core/SpellingText.h"
+#include "core/Units.h"
 #include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
@@ -53,7 +54,12 @@ void TPar::Recycle(TPar* p) {
     p->WideText.Clear();
     p->Companion.Clear();
     p->RecycleLines();
+    // The spelling state describes the old text. Stamp 0 equals the counter while no
+    // checker is registered, so a refresh alone would not drop it.
     p->SpellStamp = 0;
+    p->CheckedStart = p->CheckedEnd = 0;
+    p->Marks.clear();
+    p->HasDrawnMarks = p->HasHiddenMarks = 0;
     if (p->Label) {
         Recycle(p->Label);
         p->Label = nullptr;
@@ -141,8 +147,9 @@ void TPar::RebuildLines(bool rebuild, int32_t widthTwips) {
     int32_t rightIndent = Format[paRightIndent];
     if (rightIndent < 0 && Document && (Document->ViewMode == 1 || Document->ViewMode == 2))
         rightIndent = 0;
-    // Layout units: eighths of an unzoomed screen pixel.
-    LayoutWidth = TDoc::TwipsToScreenPixels((widthTwips - rightIndent) * 8);
+    // Layout units: eighths of an unzoomed screen pixel, scaled as lengths are without a
+    // document (a negative width mirrors around one half).
+    LayoutWidth = TDoc::TwipsToScreenPixels(DocScaleY(widthTwips - rightIndent, nullptr));
 }
 
 TLine* TPar::FindLine(int32_t offset, int32_t hint, bool preferPrevious) const {

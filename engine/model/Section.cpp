@@ -119,4 +119,17 @@ void FitColumnWidths(TSectionFormat& format, const TPageSetup& setup) {
                    static_cast<int32_t>(widths));
 }
 
+bool ColumnLayoutsEqual(const TSectionFormat& a, const TSectionFormat& b) {
+    if (a[sfColumnCount] != b[sfColumnCount] || a[sfEqualColumns] != b[sfEqualColumns] ||
+        a[sfColumnGap] != b[sfColumnGap])
+        return false;
+    if (a[sfEqualColumns] != 0) return true;
+    const int32_t n = std::clamp(a[sfColumnCount], 1, MAX_COLUMNS);
+    for (int32_t k = 0; k < n; ++k)
+        if (a.Column(k, clWidth) != b.Column(k, clWidth) ||
+            a.Column(k, clGap) != b.Column(k, clGap))
+            return false;
+    return true;
+}
+
 } // namespace vel

@@ -144,6 +144,9 @@ int32_t GetColumnGeometry(const TSectionFormat& format, const TPageSetup& setup,
                           int32_t out[5]);
 // Scales own column widths so that widths and inner gaps fill the text width.
 void FitColumnWidths(TSectionFormat& format, const TPageSetup& setup);
+// Same column count, equal-width word and gap, and, for own widths, the same width and gap
+// of every column.
+bool ColumnLayoutsEqual(const TSectionFormat& a, const TSectionFormat& b);
 
 // The page-number options of the preview: position and alignment of the number.
 struct TPageNumberPreview {

@@ -21,6 +21,7 @@ TEST(AutoList, TypedListNumbers) {
         {u"05.", {22}, {5}, {}},
         {u"BB)", {3}, {28}, {}},
         {u"IV.", {1}, {4}, {}},
+        {u"Iv)", {1}, {4}, {}}, // mixed case: a numeral of the upper-case kind, no letter kind
     };
     for (const Case& c : cases) {
         std::u16string text;

@@ -139,6 +139,29 @@ TEST_F(Document, PrintPreviewRestoresTheView) {
     EXPECT_EQ(doc.FlagStackDepth(), 0);
 }
 
+TEST_F(Document, ViewModeBecomesTheDefaultButPreviewDoesNotChangeIt) {
+    TDoc doc;
+    doc.SetViewMode(1);
+    EXPECT_EQ(Options().NewDocViewMode, 1);
+    doc.SetPrintPreview(true); // shows print layout for a while
+    EXPECT_EQ(doc.ViewMode, 0);
+    EXPECT_EQ(Options().NewDocViewMode, 1);
+    doc.SetPrintPreview(false);
+    EXPECT_EQ(doc.ViewMode, 1);
+    EXPECT_EQ(Options().NewDocViewMode, 1);
+}
+
+TEST_F(Document, ZoomRecentresTheSpotlightOnlyWhenItKeepsItsBandCentred) {
+    TDoc doc;
+    doc.SpotlightView = 1;
+    Options().View.Spotlight = 0x02;
+    doc.SetZoom(120);
+    EXPECT_EQ(doc.Flag(flSpotlightRecentre), 0);
+    Options().View.Spotlight = 0x42;
+    doc.SetZoom(130);
+    EXPECT_EQ(doc.Flag(flSpotlightRecentre), 1);
+}
+
 TEST_F(Document, NewUntitledDocumentIsReadyToType) {
     Options().General.UsrName = "Ana Lima";
     TStyleManager styles;

@@ -21,6 +21,12 @@ TEST(FieldCodes, SplittingHonoursQuotesAndEscapes) {
     EXPECT_EQ(SplitFieldCode(u"X \"a\"b  \"\" c\\\\d"),
               (std::vector<std::u16string>{u"a", u"b", u"c\\d"}));
     EXPECT_EQ(EscapeFieldText(u"a\"b\\c"), u"a\\\"b\\\\c");
+    // An argument that ends with an escaped backslash still loses its closing quote.
+    EXPECT_EQ(SplitFieldCode(u"HYPERLINK \"C:\\\\docs\\\\\" \\l \"x\""),
+              (std::vector<std::u16string>{u"C:\\docs\\", u"\\l", u"x"}));
+    THyperlinkInfo folder;
+    ParseHyperlinkField(BuildHyperlinkField(u"C:\\docs\\", u"", u""), folder);
+    EXPECT_EQ(folder.Address, u"C:\\docs\\");
 }
 
 TEST(FieldCodes, InstructionsRoundTripThroughParseAndBuild) {

@@ -61,6 +61,8 @@ TEST_F(Paragraph, RecyclingReturnsLinesAndKeepsTheParagraphForReuse) {
     size_t pooledLines = TObjectPool<TLine>::Instance().PooledCount();
     p->Flags = pfNormalized | pfLinesValid;
     p->EditStamp = 5;
+    p->AddCheckedSpan(0, 9);
+    p->AddSpellMark(0, 4, 0x0000FF);
     doc.Paragraphs.pop_back();
     TPar::Recycle(p);
     EXPECT_EQ(TObjectPool<TLine>::Instance().PooledCount(), pooledLines + 1000);
@@ -73,6 +75,10 @@ TEST_F(Paragraph, RecyclingReturnsLinesAndKeepsTheParagraphForReuse) {
     EXPECT_EQ(again->Flags, 0);
     EXPECT_EQ(again->EditStamp, 0);
     EXPECT_EQ(again->Document, &doc);
+    // Spelling state of the old text does not carry over to the new one.
+    EXPECT_FALSE(again->IsSpellChecked(0, 4));
+    EXPECT_TRUE(again->Marks.empty());
+    EXPECT_EQ(again->HasDrawnMarks, 0);
     TPar::Recycle(again);
 }
 

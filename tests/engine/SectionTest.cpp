@@ -1,5 +1,6 @@
 #include "engine/model/Section.h"
 
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -177,4 +178,67 @@ TEST_F(Sections, NotesMapToTheSectionOfTheirReference) {
     doc->ViewMode = 1;
     EXPECT_EQ(doc->GetSectionOfParagraph(3), doc->Sections[1].get())
         << "draft views: the last main-text paragraph";
+}
+
+TEST_F(Sections, SelectionSectionFormatMixesWhereTouchedSectionsDiffer) {
+    Build({0, 1, 0, 2, 0});
+    TSection* s0 = doc->Sections[0].get();
+    TSection* s1 = doc->Sections[1].get();
+    s1->Format[sfColumnCount] = 2;
+    s1->Format[sfLineBetween] = 1;
+    TSectionFormat f;
+    doc->Caret = {3, 0};
+    doc->GetSelectionSectionFormat(f);
+    EXPECT_EQ(f, s1->Format) << "no selection: the caret's section";
+
+    doc->Selection->SetSingle(0, 1, 3, 2); // from section 0 into section 1
+    doc->GetSelectionSectionFormat(f);
+    EXPECT_EQ(f[sfColumnCount], UNDEFINED_VALUE);
+    EXPECT_EQ(f[sfEqualColumns], UNDEFINED_VALUE);
+    EXPECT_EQ(f[sfLineBetween], UNDEFINED_VALUE);
+    EXPECT_EQ(f[sfBreakType], s0->Format[sfBreakType]) << "other words: the first section's";
+    EXPECT_EQ(f[sfColumnGap], 720);
+
+    s1->Format = s0->Format;
+    doc->GetSelectionSectionFormat(f);
+    EXPECT_EQ(f, s0->Format);
+
+    doc->Selection->Insert(1, {{4, 0}, {4, 1}});
+    std::vector<TSection*> touched = doc->GetSectionsOfFragment(*doc->Selection);
+    EXPECT_EQ(touched, (std::vector<TSection*>{s0, s1, doc->Sections[2].get()}));
+}
+
+TEST_F(Sections, EditedHeaderFollowsTheSectionOfItsPage) {
+    Build({2, 0});
+    TPar* header = doc->InsertParagraph(-1);
+    (void)header;
+    doc->StoryCounts[0] = 2;
+    doc->StoryCounts[3] = 1;
+    doc->SetFlag(flSectionRangesStale, true);
+    TField holder(fkHeaderFooter);
+    holder.Start = {2, 0};
+    holder.End = {2, 1};
+    EXPECT_EQ(doc->GetSectionOfParagraph(2), doc->Sections[1].get());
+    doc->PageSections = {doc->Sections[0].get(), doc->Sections[1].get()};
+    doc->EditedHeaderFooter = &holder;
+    doc->EditedPage = 0;
+    EXPECT_EQ(doc->GetSectionOfParagraph(2), doc->Sections[0].get());
+    doc->EditedPage = 5; // a page that does not exist
+    EXPECT_EQ(doc->GetSectionOfParagraph(2), doc->Sections[1].get());
+    doc->EditedHeaderFooter = nullptr;
+}
+
+TEST(Section, ColumnLayoutsCompareOwnWidthsOnlyWhenUnequal) {
+    TSection a, b;
+    a.SetDefaults();
+    b.SetDefaults();
+    a.Format[sfColumnCount] = b.Format[sfColumnCount] = 2;
+    a.Format.Column(0, clWidth) = 100; // ignored while the columns are equal
+    EXPECT_TRUE(ColumnLayoutsEqual(a.Format, b.Format));
+    a.Format[sfEqualColumns] = b.Format[sfEqualColumns] = 0;
+    EXPECT_FALSE(ColumnLayoutsEqual(a.Format, b.Format));
+    b.Format.Column(0, clWidth) = 100;
+    EXPECT_TRUE(ColumnLayoutsEqual(a.Format, b.Format));
+    b.Format[sfColumnGap] = 360;
+    EXPECT_FALSE(ColumnLayoutsEqual(a.Format, b.Format));
 }
