@@ -153,6 +153,7 @@ TEST_F(Document, ViewModeBecomesTheDefaultButPreviewDoesNotChangeIt) {
 
 TEST_F(Document, ZoomRecentresTheSpotlightOnlyWhenItKeepsItsBandCentred) {
     TDoc doc;
+    doc.PushFlagOff(flNoWindowYet); // a zoom stops early while the window is not there yet
     doc.SpotlightView = 1;
     Options().View.Spotlight = 0x02;
     doc.SetZoom(120);
