@@ -173,10 +173,17 @@ bool KeepsOdfSpaces(std::string_view tag) {
            (tag.size() >= 14 && tag.starts_with("text:ref-poin"));
 }
 
+// How the writer spells a hyphen that follows another inside a private comment.
+constexpr std::string_view CommentHyphen = "&#45;";
+
 // Private comments hold their text as UTF-8; files of older writers held the ANSI bytes.
 std::u16string CommentTextToWide(std::string_view bytes) {
-    if (IsValidUtf8(bytes)) return DecodeXmlUtf8(bytes);
-    return AnsiToWide(DefaultCodePage, bytes);
+    std::string text(bytes);
+    for (size_t at = text.find(CommentHyphen); at != std::string::npos;
+         at = text.find(CommentHyphen, at + 1))
+        text.replace(at, CommentHyphen.size(), "-");
+    if (IsValidUtf8(text)) return DecodeXmlUtf8(text);
+    return AnsiToWide(DefaultCodePage, text);
 }
 
 class TXmlParser {
@@ -376,8 +383,16 @@ void WriteXmlNode(const TXML* node, bool markOuterSpaces, std::string& out) {
         out += "<!-- ";
         out += node->Tag;
         out += '=';
+        // "--" may not stand inside a comment: strict readers refuse the whole file. The
+        // second hyphen of a pair goes as "&#45;", which our reader turns back.
+        char16_t previous = 0;
         for (char16_t c : node->Text) {
-            if (c >= 32 || c == 9) AppendCodePoint(c, out);
+            if (c == u'-' && previous == u'-') {
+                out += CommentHyphen;
+            } else if (c >= 32 || c == 9) {
+                AppendCodePoint(c, out);
+            }
+            previous = c;
         }
         out += " -->";
         return;

@@ -481,7 +481,12 @@ bool TFontManager::CheckFontName(int32_t& index, const std::string& name,
         return false;
     }
     if (name.empty()) return true;
-    if (IndexOfFont(name) == -1 && askUseAnyway && !askUseAnyway(name)) return false;
+    if (IndexOfFont(name) == -1 && askUseAnyway) {
+        std::string question =
+            "The \"%s\" font is unavailable on this system. Use this font anyway?";
+        question.replace(question.find("%s"), 2, name);
+        if (!askUseAnyway(question)) return false;
+    }
     const int32_t charset = index == kAnyCharset ? 0 : GetFontCharset(index);
     index = FindOrAddFont(name, charset, true);
     return true;

@@ -112,8 +112,9 @@ public:
     // Picker list: (name, family index), the font history's installed names first.
     // favouritesOnly is the FavFonts option: the history alone.
     std::vector<std::pair<std::string, int32_t>> GetFontNames(bool favouritesOnly) const;
-    // Accepts a typed font name. inform shows an information text; askUseAnyway asks the
-    // optional question about an unavailable font and returns false for No.
+    // Accepts a typed font name. inform shows an information text; askUseAnyway shows the
+    // optional question (message 10) it is given about an unavailable font and returns
+    // false for No.
     bool CheckFontName(int32_t& index, const std::string& name,
                        const std::function<void(const std::string&)>& inform,
                        const std::function<bool(const std::string&)>& askUseAnyway);

@@ -199,12 +199,15 @@ TEST_F(XmlTest, WrittenTreesReadBackTheSame) {
     root.AddAttributeW("lang", u"\u00E9\U0001F600 \"&'");
     root.AddChild("p")->Text = u"a < b & c > \u20AC \U0001F600";
     TXML* comment = root.AddChild("vlm:x");
-    comment->Text = u"v";
+    comment->Text = u"v--w---";
     comment->Comment = 1;
-    TXML* back = Parse(WriteXmlDocument(&root, "<?xml version=\"1.0\"?>\r"));
+    const std::string written = WriteXmlDocument(&root, "<?xml version=\"1.0\"?>\r");
+    // A comment holding "--" is not XML: strict readers would refuse the whole file.
+    EXPECT_EQ(written.find("--", written.find("<!--") + 4), written.find(" -->") + 1);
+    TXML* back = Parse(written);
     EXPECT_EQ(Attribute(back, "lang"), u"\u00E9\U0001F600 \"&'");
     EXPECT_EQ(back->FindChild("p")->Text, u"a < b & c > \u20AC \U0001F600");
-    EXPECT_EQ(back->FindChild("vlm:x")->Text, u"v");
+    EXPECT_EQ(back->FindChild("vlm:x")->Text, u"v--w---");
 }
 
 TEST_F(XmlTest, HostileInputEndsQuietly) {

@@ -171,7 +171,8 @@ TEST(FontManager, PickerListsAndTypedNames) {
     std::string told;
     int asked = 0;
     auto inform = [&](const std::string& text) { told = text; };
-    auto yes = [&](const std::string&) { return ++asked, true; };
+    std::string question;
+    auto yes = [&](const std::string& text) { return question = text, ++asked, true; };
     auto no = [&](const std::string&) { return ++asked, false; };
     int32_t index = manager.ArialIndex();
     EXPECT_FALSE(manager.CheckFontName(index, "", inform, yes));
@@ -183,6 +184,8 @@ TEST(FontManager, PickerListsAndTypedNames) {
     EXPECT_EQ(index, before);
     EXPECT_FALSE(manager.GetRegFont(index)->Installed);
     EXPECT_EQ(asked, 2);
+    EXPECT_EQ(question,
+              "The \"Brand New Face\" font is unavailable on this system. Use this font anyway?");
     int32_t mixed = kAnyCharset;
     EXPECT_TRUE(manager.CheckFontName(mixed, "", inform, yes));
     EXPECT_EQ(mixed, kAnyCharset);
