@@ -1,14 +1,18 @@
 #include "core/Folders.h"
 
 #include "core/ProgramData.h"
-#include "platform/system/Drives.h"
+#include "core/Settings.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Process.h"
+#include "platform/text/Locale.h"
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -352,6 +356,142 @@ std::string GetUserName() {
 
 void SaveStringToFile(const std::string& fileName, std::string_view bytes) {
     WriteFileAtomic(fileName, bytes);
+}
+
+namespace {
+
+char UserDecimalSeparator() {
+    std::string sep = LocaleDecimalSeparator(LOCALE_USER_DEFAULT);
+    return sep.size() == 1 ? sep[0] : '.';
+}
+
+TDateTime Now() {
+    std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    TDateTime v = 0;
+    EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                   local.tm_min, local.tm_sec, v);
+    return v;
+}
+
+// Local time with the seconds rounded down to even, as a DOS date and time holds it.
+TDateTime FromFileTime(std::time_t t) {
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return Now();
+    TDateTime v = 0;
+    if (!EncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                        local.tm_min, local.tm_sec / 2 * 2, v))
+        return Now();
+    return v;
+}
+
+} // namespace
+
+std::string FileSizeText(const std::string& name) {
+    return FormatFileSize(GetFileSizeByName(name), UserDecimalSeparator());
+}
+
+std::string FolderSizeText(const std::string& folder) {
+    return FormatFileSize(GetFolderDiskUsage(folder), UserDecimalSeparator());
+}
+
+TDateTime GetFileCreatedTime(const std::string& name) {
+    struct statx sx {};
+    if (statx(AT_FDCWD, name.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) return Now();
+    return FromFileTime((sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec);
+}
+
+TDateTime GetFileModifiedTime(const std::string& name) {
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0) return Now();
+    return FromFileTime(st.st_mtime);
+}
+
+int64_t DateTimeToSeconds(TDateTime value) {
+    double day = std::trunc(value);
+    auto ms = static_cast<int64_t>(std::llround(std::fabs(value - day) * 86400000.0));
+    return static_cast<int64_t>(day) * 86400 + ms / 1000;
+}
+
+std::string UseLocaleDecimalSeparator(std::string_view number) {
+    std::string sep = LocaleDecimalSeparator(LOCALE_USER_DEFAULT);
+    std::string r;
+    for (char c : number)
+        if (c == ',' || c == '.')
+            r += sep;
+        else
+            r += c;
+    return r;
+}
+
+bool RewindFileHandle(int fileDescriptor) {
+    return lseek(fileDescriptor, 0, SEEK_SET) == 0;
+}
+
+TDriveType GetDriveTypeOfPath(const std::string& path) {
+    TMountEntry mount = MountOfPath(path);
+    return mount.MountPoint.empty() ? TDriveType::Unknown : DriveTypeOfMount(mount);
+}
+
+std::string PendingProgram;
+std::vector<std::string> PendingParameters;
+
+bool RunPendingProgram() {
+    if (PendingProgram.empty()) return true;
+    return StartProgram(PendingProgram, PendingParameters);
+}
+
+std::string ShortenPathToWidth(const std::string& path, const TTextMeasure& measure,
+                               int32_t width) {
+    bool fullPaths = (Options().General.GeneralFlags & 8) != 0;
+    bool folder = !path.empty() && path.back() == '/';
+    std::string text = fullPaths || folder ? path : path.substr(path.rfind('/') + 1);
+    if (measure(text) <= width) return text;
+
+    // The root: up to and including the first run of separators.
+    std::string root;
+    size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        size_t end = text.find_first_not_of('/', slash);
+        root = text.substr(0, end == std::string::npos ? text.size() : end);
+    }
+    // The parts are measured against what the root leaves.
+    width -= measure(root);
+    std::vector<std::string> parts;
+    for (size_t pos = root.size(); pos <= text.size();) {
+        size_t next = text.find('/', pos);
+        if (next == std::string::npos) next = text.size();
+        parts.push_back(text.substr(pos, next - pos));
+        pos = next + 1;
+    }
+    auto joined = [&] {
+        std::string j;
+        for (size_t i = 0; i < parts.size(); ++i)
+            j += (i ? "/" : "") + parts[i];
+        return j;
+    };
+
+    bool removed = false, firstRemoved = false;
+    while (parts.size() >= 2 && measure(joined()) + (removed ? measure(".../") : 0) > width) {
+        if (parts.size() > 2) {
+            parts.erase(parts.begin() + 1);
+        } else {
+            parts.erase(parts.begin());
+            firstRemoved = true;
+        }
+        removed = true;
+    }
+    if (removed) parts.insert(parts.begin() + (firstRemoved ? 0 : 1), "...");
+
+    std::string& last = parts.back();
+    bool cut = false;
+    while (last.size() >= 11 && measure(joined()) + (cut ? measure("...") : 0) > width) {
+        last.erase(last.size() / 2, 1);
+        cut = true;
+    }
+    if (cut) last.insert(last.size() / 2, "...");
+    return root + joined();
 }
 
 } // namespace vel

@@ -3,9 +3,14 @@
 // utilities. A "drive" on this system is the mounted file system holding a path, named by its
 // mount point; the program's drive is the mount holding the program's folder.
 
+#include "core/DateTime.h"
+#include "platform/system/Drives.h"
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vel {
 
@@ -72,5 +77,37 @@ std::string EscapeAmpersands(std::string_view text);
 std::string GetUserName();
 // Creates or replaces the file with the bytes (atomically).
 void SaveStringToFile(const std::string& fileName, std::string_view bytes);
+
+// FormatFileSize of the file's size, and of the space the folder's tree takes on disk, with
+// the user's decimal separator.
+std::string FileSizeText(const std::string& name);
+std::string FolderSizeText(const std::string& folder);
+// The file's creation time (its last change of status where the file system keeps no birth
+// time) and its last-write time, in local time at two-second resolution as DOS stores it;
+// the current date and time when the file is not found.
+TDateTime GetFileCreatedTime(const std::string& name);
+TDateTime GetFileModifiedTime(const std::string& name);
+// Whole seconds: day number (days since 30 December 1899) * 86400 + the time of day.
+int64_t DateTimeToSeconds(TDateTime value);
+// Every "," and "." replaced by the user's decimal separator.
+std::string UseLocaleDecimalSeparator(std::string_view number);
+// Moves a kept-open file to its start; false when the descriptor is no longer valid.
+bool RewindFileHandle(int fileDescriptor);
+// The kind of the file system that holds the path.
+TDriveType GetDriveTypeOfPath(const std::string& path);
+// IsProcessElevated: platform/system/Process.h.
+
+// A program to start when this one ends (set by the update and installation code), with
+// its arguments; run by RunPendingProgram without a shell.
+extern std::string PendingProgram;
+extern std::vector<std::string> PendingParameters;
+// Starts PendingProgram when set; false when it was set and could not be started.
+bool RunPendingProgram();
+
+// A path made to fit `width` (in the measure's units) for menus and captions: the file name
+// alone unless the General option FullPaths is on or the path is a folder; then middle
+// folders give way to "...", and a long last part loses characters from its middle.
+using TTextMeasure = std::function<int32_t(std::string_view)>;
+std::string ShortenPathToWidth(const std::string& path, const TTextMeasure& measure, int32_t width);
 
 } // namespace vel

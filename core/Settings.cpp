@@ -914,6 +914,19 @@ std::string GetDefaultDocFolder(const TOptions& options) {
     return GetCurrentFolder();
 }
 
+std::string GetBackupFolder() {
+    return OptionsHolder().BackupFolder;
+}
+
+void TOptionsHolder::ApplyOptions(TOptions& o) {
+    int keep = o.General.DocsToKeep;
+    for (TFileList& list : o.RecentLists)
+        list.Trim(keep);
+    for (auto* history : {&o.FindReplace.FindHistory, &o.FindReplace.ReplaceHistory})
+        if (history->size() > static_cast<size_t>(std::max(keep, 0)))
+            history->resize(static_cast<size_t>(std::max(keep, 0)));
+}
+
 std::string GetDefaultTableFileName() {
     return GetDataFolder(4) + "Default Table.rtf";
 }

@@ -264,6 +264,10 @@ public:
     void LoadAll(TOptions& options);
     // Every catalogue value at its default (also what a store with nothing in it gives).
     void SetDefaults(TOptions& options);
+    // After the options dialog or the factory settings changed the record: the recent-file
+    // lists and the Find and Replace histories keep at most "DocsToKeep" entries. (The
+    // windows, bars and managers apply the rest when they take the record.)
+    void ApplyOptions(TOptions& options);
 
     void SaveAtExit(const TOptions& options);
     void SaveToRegistry(const TOptions& options);
@@ -282,6 +286,8 @@ TOptions& Options();
 std::string ResolveSettingsFileName(const std::string& name);
 std::string GetDefaultDocFolder(const TOptions& options);
 std::string GetDefaultTableFileName();
+// The folder for backup copies ("BackupFolder", default the user data folder + "Backup").
+std::string GetBackupFolder();
 // 0 top when the classic toolbar style is chosen, else "ToolbarAlign".
 int GetToolbarPosition(const TOptions& options);
 // When all ten Control Board tabs are disabled, tab 0 is enabled again.

@@ -1,5 +1,6 @@
 #include "platform/text/CodePage.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,6 +66,31 @@ UConverter* ConverterOr1252(uint32_t codePage) {
     return c ? c : Converter(1252);
 }
 
+// Bytes that a single-byte page leaves undefined (0xD2 of 1253, 0xD9 of 1255, 0xA1 of 1257,
+// ...) still occur in documents. They read as a private-use character of their own,
+// U+F700 + byte, and write back as the same byte, so such text survives a round trip.
+constexpr char16_t UndefinedByteBase = 0xF700;
+
+bool IsUndefinedByteChar(char16_t c) {
+    return c >= UndefinedByteBase + 0x80 && c <= UndefinedByteBase + 0xFF;
+}
+
+bool IsSingleByte(UConverter* c) {
+    return ucnv_getMaxCharSize(c) == 1;
+}
+
+std::string FromUnicode(UConverter* c, std::u16string_view text) {
+    if (text.empty()) return {};
+    std::string out(text.size() * 4 + 4, '\0');
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_reset(c);
+    int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) return std::string(text.size(), '?');
+    out.resize(n);
+    return out;
+}
+
 } // namespace
 
 bool IsCodePageAvailable(uint32_t codePage) {
@@ -81,6 +107,12 @@ std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes) {
                               static_cast<int32_t>(bytes.size()), &status);
     if (U_FAILURE(status)) return std::u16string(bytes.size(), u'\uFFFD');
     out.resize(n);
+    if (IsSingleByte(c) && out.size() == bytes.size())
+        for (size_t i = 0; i < out.size(); ++i) {
+            auto b = static_cast<unsigned char>(bytes[i]);
+            if (b >= 0x80 && (out[i] == u'\uFFFD' || out[i] == u'\x1A'))
+                out[i] = static_cast<char16_t>(UndefinedByteBase + b);
+        }
     return out;
 }
 
@@ -88,13 +120,22 @@ std::string WideToAnsi(uint32_t codePage, std::u16string_view text, bool* lossy)
     if (lossy) *lossy = false;
     if (text.empty()) return {};
     UConverter* c = ConverterOr1252(codePage);
-    std::string out(text.size() * 4 + 4, '\0');
-    UErrorCode status = U_ZERO_ERROR;
-    ucnv_reset(c);
-    int32_t n = ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), text.data(),
-                                static_cast<int32_t>(text.size()), &status);
-    if (U_FAILURE(status)) return std::string(text.size(), '?');
-    out.resize(n);
+    std::string out;
+    if (!IsSingleByte(c) || std::none_of(text.begin(), text.end(), IsUndefinedByteChar)) {
+        out = FromUnicode(c, text);
+    } else {
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !IsUndefinedByteChar(text[i])) continue;
+            out += FromUnicode(c, text.substr(start, i - start));
+            if (i == text.size()) break;
+            // Only a byte that the page leaves undefined; elsewhere the character has none.
+            char byte = static_cast<char>(text[i] - UndefinedByteBase);
+            out +=
+                AnsiToWide(codePage, std::string_view(&byte, 1)) == text.substr(i, 1) ? byte : '?';
+            start = i + 1;
+        }
+    }
     if (lossy) {
         // A round trip that does not give the text back lost characters.
         *lossy = AnsiToWide(codePage, out) != text;

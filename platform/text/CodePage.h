@@ -9,7 +9,8 @@ namespace vel {
 
 // One UTF-16 unit per input byte for single-byte code pages; double-byte code pages
 // (932, 936, 949, 950, 1361) combine lead and trail bytes. Unmappable bytes become U+FFFD.
-// An unknown code page converts as 1252.
+// An unknown code page converts as 1252. A byte that a single-byte page leaves undefined
+// reads as U+F700 + byte and WideToAnsi writes that character back as the byte.
 std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes);
 
 // Characters with no byte in the code page become '?'; *lossy tells whether that happened.

@@ -6,6 +6,7 @@
 #include <unicode/ucol.h>
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
+#include <unicode/unum.h>
 #include <unicode/ustring.h>
 #include <unordered_map>
 
@@ -169,6 +170,19 @@ std::string LocaleNameForLangId(uint32_t langId) {
     int32_t n = uloc_getLocaleForLCID(langId, buf, sizeof buf, &status);
     if (U_FAILURE(status) || n <= 0 || status == U_USING_DEFAULT_WARNING) return {};
     return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string LocaleDecimalSeparator(uint32_t langId) {
+    const std::string locale = LocaleNameForLangId(langId);
+    UErrorCode status = U_ZERO_ERROR;
+    UNumberFormat* fmt = unum_open(UNUM_DECIMAL, nullptr, 0,
+                                   locale.empty() ? "en_US" : locale.c_str(), nullptr, &status);
+    if (U_FAILURE(status)) return ".";
+    UChar buf[8] = {};
+    int32_t n = unum_getSymbol(fmt, UNUM_DECIMAL_SEPARATOR_SYMBOL, buf, 8, &status);
+    unum_close(fmt);
+    if (U_FAILURE(status) || n <= 0 || n > 8) return ".";
+    return ToUtf8(buf, n);
 }
 
 bool IsKnownLangId(uint32_t langId) {

@@ -21,6 +21,9 @@ void SetUserDefaultLangId(uint32_t langId);
 // Empty when the id names no locale.
 std::string LocaleNameForLangId(uint32_t langId);
 
+// The locale's decimal separator (UTF-8); "." for an unknown id.
+std::string LocaleDecimalSeparator(uint32_t langId);
+
 // True when the id names a locale that this machine has data for.
 bool IsKnownLangId(uint32_t langId);
 

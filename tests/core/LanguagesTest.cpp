@@ -132,6 +132,16 @@ TEST(Languages, CodePagesRoundTripEveryWindowsPage) {
         EXPECT_EQ(bytes.size(), 2u) << c.page;
         EXPECT_EQ(AnsiToWide(c.page, bytes), c.text) << c.page;
     }
+    // Bytes a page leaves undefined still come back as they were.
+    for (auto [page, undefined] : {std::pair<uint32_t, std::string>{1253, "\xD2\xFF"},
+                                   {1255, "\xD9\xFF"},
+                                   {1257, "\xA1\xA5"}}) {
+        std::string bytes = "a" + undefined + "\xE0";
+        bool lossy = true;
+        EXPECT_EQ(WideToAnsi(page, AnsiToWide(page, bytes), &lossy), bytes) << page;
+        EXPECT_FALSE(lossy) << page;
+    }
+    EXPECT_EQ(WideToAnsi(1252, u"\uF7D2"), "?"); // 0xD2 is a letter of 1252, not this
     // A character outside the Basic Multilingual Plane has no byte in any of them.
     bool lossy = false;
     EXPECT_EQ(WideToAnsi(1252, u"\U0001F600", &lossy), "?");

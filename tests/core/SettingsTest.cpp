@@ -405,5 +405,19 @@ TEST(SettingsCatalogue, KeysAreUniqueAndDefaultsLieInRange) {
     EXPECT_EQ(BuiltInPalette()[18], BuiltInPalette()[24]); // Medium Slate Blue stands twice
 }
 
+TEST(SettingsApply, ListsAndHistoriesKeepDocsToKeepEntries) {
+    TOptionsHolder h;
+    TOptions o;
+    o.General.DocsToKeep = 2;
+    o.RecentLists[0].Items = {"/a", "/b", "/c"};
+    o.RecentLists[1].Items = {"/x/", "/y/", "/z/"};
+    o.RecentLists[1].Locked = true; // a locked folder list keeps its entries
+    o.FindReplace.FindHistory = {u"1", u"2", u"3"};
+    h.ApplyOptions(o);
+    EXPECT_EQ(o.RecentLists[0].Items, (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(o.RecentLists[1].Items.size(), 3u);
+    EXPECT_EQ(o.FindReplace.FindHistory, (std::vector<std::u16string>{u"1", u"2"}));
+}
+
 } // namespace
 } // namespace vel
