@@ -237,6 +237,9 @@ std::string FrenchOrdinal(int32_t n) {
     if (n == 0) return "z\xE9ro";
     if (n == 1) return "premier";
     std::string s = FrenchWords(n);
+    // The plural of "quatre-vingts" and "deux cents" falls before the ending.
+    if (s.size() > 5 && (s.ends_with("vingts") || s.ends_with("cents")))
+        s.pop_back();
     if (s.back() == 'e')
         s.pop_back();
     else if (s.back() == 'f')

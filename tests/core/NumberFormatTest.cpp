@@ -172,6 +172,9 @@ TEST(NumberFormat, OrdinalsInWords) {
         {5, LANG_FRENCH, "Cinqui\xE8me"},
         {4, LANG_FRENCH, "Quatri\xE8me"},
         {1, LANG_FRENCH, "Premier"},
+        {80, LANG_FRENCH, "Quatre-vingti\xE8me"},
+        {200, LANG_FRENCH, "Deux centi\xE8me"},
+        {21, LANG_FRENCH, "Vingt et uni\xE8me"},
         {3, LANG_SPANISH, "Tres"},
         {200000, LANG_GERMAN, "200000."},
     };
