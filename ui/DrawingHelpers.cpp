@@ -73,34 +73,44 @@ void DrawWavyLine(gdi::TCanvas& canvas, int32_t x1, int32_t x2, int32_t y, int32
     // A period below 2 would never advance along the line.
     if (period < 2 || x2 < x1) return;
     const std::optional<gdi::TRegion> savedClip = canvas.ClipRegion();
-    canvas.IntersectClipRect(
+    // The band replaces the caller's clip: a spelling mark below a clipped line of text is
+    // still drawn in full.
+    const gdi::TRegion band(
         {x1, y - 2 * amplitude - penWidth - 1, x2, y + 2 * amplitude + penWidth + 2});
+    canvas.SetClipRegion(&band);
     x1 -= (x1 + origin) % period;
     x2 += period - ((x2 + origin) % period);
     const bool thick = penWidth > 2 && period > 2 && amplitude > 2;
 
-    // The shared point buffer is sized for the longest line once; it grows when exceeded.
-    TMemory* shared = ServiceBitmap() ? &FormatterBuffer(kWavePointBuffer) : nullptr;
+    // The points go to the shared wave point buffer, which is sized for the longest line
+    // once and grows only when a line needs more; without it a local one serves.
+    const int32_t step = period / 2;
+    const size_t count = static_cast<size_t>((int64_t(x2) - x1) / step + 1) * (thick ? 2 : 1);
     std::vector<gdi::TPoint> local;
-    std::vector<gdi::TPoint>* points = &local;
-    for (int32_t x = x1; x <= x2; x += period / 2) {
+    gdi::TPoint* points = nullptr;
+    if (ServiceBitmap() && count * sizeof(gdi::TPoint) <= size_t(INT32_MAX)) {
+        TMemory& shared = FormatterBuffer(kWavePointBuffer);
+        const auto bytes = static_cast<int32_t>(count * sizeof(gdi::TPoint));
+        if (shared.Size < bytes) shared.SetSize(bytes);
+        points = static_cast<gdi::TPoint*>(shared.Data);
+    } else {
+        local.resize(count);
+        points = local.data();
+    }
+    size_t n = 0;
+    for (int32_t x = x1; x <= x2 && n < count; x += step) {
         const int32_t py = (std::abs(x + origin) % period) == 0 ? y + amplitude : y - amplitude;
         if (thick) {
             const int32_t toBase = py < y ? penWidth / 2 : -(penWidth / 2);
-            points->push_back({x - (penWidth / 2 - 1), py + toBase});
-            points->push_back({x + penWidth - 1, py});
+            points[n++] = {x - (penWidth / 2 - 1), py + toBase};
+            points[n++] = {x + penWidth - 1, py};
         } else {
-            points->push_back({x, py});
+            points[n++] = {x, py};
         }
-    }
-    if (shared) {
-        const auto bytes = static_cast<int32_t>(points->size() * sizeof(gdi::TPoint));
-        if (shared->Size < bytes) shared->SetSize(bytes);
-        std::memcpy(shared->Data, points->data(), static_cast<size_t>(bytes));
     }
     const gdi::TPen savedPen = canvas.Pen();
     canvas.SetPen({gdi::TPenStyle::Solid, penWidth, color});
-    canvas.Polyline(*points);
+    canvas.Polyline(std::span<const gdi::TPoint>(points, n));
     canvas.SetPen(savedPen);
     canvas.SetClipRegion(savedClip ? &*savedClip : nullptr);
 }

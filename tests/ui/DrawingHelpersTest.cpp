@@ -62,6 +62,15 @@ TEST(DrawingHelpers, WavyLineIsAlignedToThePeriod) {
     // A degenerate period draws nothing rather than looping.
     DrawWavyLine(*canvas, 0, 60, 5, 0, 1, 1, 1, 0);
     EXPECT_FALSE(InkNear(*canvas, 30, 5));
+
+    // The band is selected in place of the caller's clip, which comes back afterwards.
+    auto clipped = gdi::TCanvas::CreateImage(60, 30);
+    const gdi::TRegion above({0, 0, 60, 15});
+    clipped->SetClipRegion(&above);
+    DrawWavyLine(*clipped, 7, 40, 15, 0, 6, 2, 1, 0);
+    EXPECT_TRUE(InkNear(*clipped, 6, 17));
+    ASSERT_TRUE(clipped->ClipRegion().has_value());
+    EXPECT_EQ(*clipped->ClipRegion(), above);
 }
 
 TEST(DrawingHelpers, UnderlineSamplesAndFrames) {
