@@ -114,6 +114,8 @@ void TGIFImage::LoadFromStream(std::span<const uint8_t> stream) {
 
 void TGIFImage::SaveToStream(std::string& stream) {
     if (Empty()) throw std::logic_error("GIF: nothing to write");
+    // The format stores each side in 16 bits: a larger picture would come out as a broken file.
+    if (Width() > 0xFFFF || Height() > 0xFFFF) throw std::runtime_error("GIF: picture too large");
     TBitmap source = *this;
     if (!source.IsIndexed()) {
         source.SetPixelFormat(24);

@@ -120,6 +120,13 @@ TEST(Gif, SavesReducedPictureAndLoadsItBack) {
     EXPECT_TRUE(again.Transparent);
     EXPECT_EQ(again.TransparentColor, indexed.PaletteColor(3));
 
+    // A side beyond 16 bits cannot be stored: an error, not a file with a wrapped size.
+    TGIFImage wide;
+    wide.SetPixelFormat(1);
+    wide.SetSize(70000, 1);
+    std::string none;
+    EXPECT_THROW(wide.SaveToStream(none), std::runtime_error);
+
     std::string identify = test::IdentifyTool();
     if (identify.empty()) GTEST_SKIP() << "ImageMagick is not installed";
     auto result = test::RunTool({identify, "-format", "%m %w %h", path});
