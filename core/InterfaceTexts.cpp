@@ -664,10 +664,10 @@ const char* const AutocorrectDescriptions[17] = {
     "Fraction - Format with super/sub script (½)",
     "Format hyperlink",
     "Replace manual bulleting or numbering with automatic",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    "",
+    "",
+    "",
+    "",
     "Replace hyphens with horizontal line",
 };
 

@@ -74,7 +74,11 @@ void DescribeChar(TDescription& d, TCharFormat c) {
     if (IsSet(c[cfFont])) {
         const TFontManager* fm = FontManager();
         const TRegFont* font = fm ? fm->GetRegFont(c[cfFont]) : nullptr;
-        if (font) d.Add("font: " + (d.Flag(dfNoBreakSpaces) ? NoBreak(font->Name) : font->Name));
+        if (font) {
+            // The installed family's name where there is one, as the font lists show it.
+            const std::string name = font->GetName();
+            d.Add("font: " + (d.Flag(dfNoBreakSpaces) ? NoBreak(name) : name));
+        }
     }
     if (IsSet(c[cfSize]))
         d.Add("font size: " + FormatGeneralNumber(c[cfSize] / 2.0) + d.Unit(" pt"));

@@ -265,6 +265,8 @@ private:
 
     int32_t Import(int32_t s) {
         pending_.erase(std::remove(pending_.begin(), pending_.end(), s), pending_.end());
+        // Cancel ends the whole import: links still being mapped ask nothing more.
+        if (cancelled_) return -1;
         const TStyle* source = info_.Source->Get(s);
         if (!source) return -1;
         if (map_[static_cast<size_t>(s)] >= 0) return map_[static_cast<size_t>(s)];

@@ -352,7 +352,7 @@ TEST(InterfaceTexts, MarkupControlCharactersAndLineBreaks) {
     EXPECT_STREQ(InspectorLanguage[0],
                  "\rThe document is marked as belonging to the \001\002%d\003%s\001 language.");
     EXPECT_EQ(InspectorNoObjects[0][0], '\016');
-    EXPECT_EQ(AutocorrectDescriptions[12], nullptr);
+    EXPECT_STREQ(AutocorrectDescriptions[12], "") << "an empty text, safe to format";
     EXPECT_STREQ(ProductName, "Velmoran Word Processor");
 }
 

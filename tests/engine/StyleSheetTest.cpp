@@ -211,6 +211,29 @@ TEST_F(StyleSheet, ImportBringsBasesAndAsksBeforeReplacing) {
     EXPECT_EQ(dest3.Get(0)->CharFormat[cfSize], 20);
 }
 
+TEST_F(StyleSheet, CancelAsksNothingMore) {
+    // A new style whose base and next style both clash: Cancel at the first question must
+    // not lead to a second one while the new style's links are still being mapped.
+    TStyleList source;
+    Add(source, "Normal");
+    Add(source, "Base");
+    Add(source, "Follow");
+    Add(source, "New", 1, 2);
+    TStyleList dest;
+    Add(dest, "Normal");
+    Add(dest, "Base");
+    Add(dest, "Follow");
+    TImportStylesInfo info;
+    info.Source = &source;
+    info.Selected = {3};
+    info.ReplaceMode = 1;
+    box.Answers = {mrCancel};
+    EXPECT_FALSE(dest.ImportStyles(info, true));
+    EXPECT_EQ(box.Asked.size(), 1u);
+    EXPECT_EQ(dest.Count(), 3);
+    EXPECT_TRUE(info.Added.empty());
+}
+
 TEST_F(StyleSheet, NormalIsEnsuredAndDescribed) {
     TStyleList list;
     Add(list, "Body");
