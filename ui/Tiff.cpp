@@ -142,10 +142,13 @@ public:
         const uint8_t* samples = raw;
         if (i.Bits < 8 && !i.Ccitt()) {
             widened_.resize(static_cast<size_t>(pixels) * i.Samples);
+            // Samples of 3, 5, 6 or 7 bits straddle byte boundaries: read them bit by bit.
             for (size_t k = 0; k < widened_.size(); ++k) {
-                size_t bit = k * i.Bits;
-                widened_[k] = static_cast<uint8_t>((raw[bit >> 3] >> (8 - i.Bits - (bit & 7))) &
-                                                   ((1u << i.Bits) - 1));
+                const size_t first = k * i.Bits;
+                uint32_t value = 0;
+                for (size_t bit = first; bit < first + i.Bits; ++bit)
+                    value = (value << 1) | ((raw[bit >> 3] >> (7 - (bit & 7))) & 1);
+                widened_[k] = static_cast<uint8_t>(value);
             }
             samples = widened_.data();
         }

@@ -142,6 +142,17 @@ TEST(Tiff, ByteOrdersDirectoriesAndDefaults) {
     EXPECT_EQ(pal.GetPixel(0, 1), MakeRGB(0xFF, 0xFF, 0xFF));
     EXPECT_EQ(pal.GetPixel(4, 1), 0u);
 
+    // 3-bit samples straddle byte boundaries: 101 010 111 -> indexes 5, 2, 7.
+    auto odd = Basic(3, 1, 3, 1, 3);
+    std::vector<uint32_t> oddMap(24, 0);
+    for (int i = 0; i < 8; ++i)
+        oddMap[i] = oddMap[8 + i] = oddMap[16 + i] = i * 0x2000;
+    odd.push_back({320, 3, oddMap});
+    TTiffImage three = Load(BuildTiff(false, {odd}, {std::string("\xAB\x80", 2)}));
+    EXPECT_EQ(three.GetPixel(0, 0), MakeRGB(0xA0, 0xA0, 0xA0));
+    EXPECT_EQ(three.GetPixel(1, 0), MakeRGB(0x40, 0x40, 0x40));
+    EXPECT_EQ(three.GetPixel(2, 0), MakeRGB(0xE0, 0xE0, 0xE0));
+
     // StripByteCounts of 0 reads to the end; YCbCr loads blank at its size.
     auto counted = Basic(5, 3, 8, 3, 2);
     counted.push_back({279, 4, {0}});
