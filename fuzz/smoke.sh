@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a short while from the seed files.
+# Builds the fuzz targets with clang and runs each for a short while from the seed files:
+# the picture decoders, the metafile player and the containers documents arrive in.
 # Usage: fuzz/smoke.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd metafile)
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
@@ -27,6 +28,7 @@ for t in "${targets[@]}"; do
     pcx) cp "$seeds"/*.pcx "$corpus"/ 2>/dev/null || true ;;
     targa) cp "$seeds"/*.tga "$corpus"/ 2>/dev/null || true ;;
     metafile) cp tests/fixtures/metafiles/* "$corpus"/ 2>/dev/null || true ;;
+    *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac
   echo "fuzz/smoke.sh: $t for ${seconds}s"
   # A fixed seed makes the run repeatable: a shorter run walks a prefix of a longer one, so
