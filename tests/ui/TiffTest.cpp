@@ -331,6 +331,21 @@ TEST(Tiff, SavedPictureReloadsAndPassesPeers) {
     EXPECT_TRUE(test::SamePixels(image, test::ReadPpm(ppm)));
 }
 
+// Rewrites the source with tiffcp and the given options, then reads the copy back here.
+::testing::AssertionResult CopyWithTiffcp(const std::string& tiffcp,
+                                          const std::vector<std::string>& options,
+                                          const std::string& source, const std::string& name,
+                                          TTiffImage& back) {
+    const std::string out = test::OutputPath(name + ".tif");
+    std::vector<std::string> argv = {tiffcp};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {source, out});
+    auto r = test::RunTool(argv);
+    if (r.ExitCode != 0) return ::testing::AssertionFailure() << r.Output;
+    back.LoadFromFile(out);
+    return ::testing::AssertionSuccess();
+}
+
 TEST(Tiff, ReadsWhatTiffcpWrites) {
     std::string tiffcp = test::FindTool({"tiffcp"});
     if (tiffcp.empty()) GTEST_SKIP() << "libtiff-tools is not installed";
@@ -349,14 +364,8 @@ TEST(Tiff, ReadsWhatTiffcpWrites) {
     int n = 0;
     for (const auto& options : variants) {
         SCOPED_TRACE(n);
-        std::string out = test::OutputPath("tiffcp" + std::to_string(n++) + ".tif");
-        std::vector<std::string> argv = {tiffcp};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.insert(argv.end(), {source, out});
-        auto r = test::RunTool(argv);
-        ASSERT_EQ(r.ExitCode, 0) << r.Output;
         TTiffImage back;
-        back.LoadFromFile(out);
+        ASSERT_TRUE(CopyWithTiffcp(tiffcp, options, source, "tiffcp" + std::to_string(n++), back));
         EXPECT_TRUE(test::SamePixels(image, back));
     }
 }
@@ -401,14 +410,8 @@ TEST(Tiff, ReadsFaxCodingsThatTiffcpWrites) {
     int n = 0;
     for (const auto& options : variants) {
         SCOPED_TRACE(n);
-        std::string out = test::OutputPath("fax" + std::to_string(n++) + ".tif");
-        std::vector<std::string> argv = {tiffcp};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.insert(argv.end(), {source, out});
-        auto r = test::RunTool(argv);
-        ASSERT_EQ(r.ExitCode, 0) << r.Output;
         TTiffImage back;
-        back.LoadFromFile(out);
+        ASSERT_TRUE(CopyWithTiffcp(tiffcp, options, source, "fax" + std::to_string(n++), back));
         EXPECT_EQ(back.BitsPerPixel(), 1);
         EXPECT_TRUE(test::SamePixels(expected, back));
     }
