@@ -72,6 +72,10 @@ void TPar::Recycle(TPar* p) {
     }
     p->Owner = nullptr;
     p->Document = nullptr;
+    // Layout state of the old text must not reach the next use of the paragraph.
+    p->AppliedSpaceBefore = p->AppliedSpaceAfter = 0;
+    p->LayoutWidth = 0;
+    p->LabelMetrics[0] = p->LabelMetrics[1] = 0;
     TObjectPool<TPar>::Instance().Put(p);
 }
 

@@ -1,22 +1,382 @@
 #include "engine/layout/Line.h"
+
+#include "engine/layout/Box.h"
+#include "engine/layout/LineFormats.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Field.h"
+#include "engine/model/Section.h"
 #include "tests/engine/LayoutFixture.h"
+#include "ui/Kerning.h"
+#include "ui/MessageBox.h"
+#include "ui/Tabs.h"
 
 #include <gtest/gtest.h>
+
+#include <numeric>
 
 using namespace vel;
 using test::RunBuilder;
 
+// Widths of the pinned Times New Roman twin at 12 points in layout units (eighths of a pixel
+// at 96 dpi: a 16-pixel em is 128): n 64, space 32, hyphen 43, a 57, A 92, V 92, pilcrow 58.
+// Widths in twips that are multiples of 15 convert exactly: 15 twips = 8 layout units.
+
 namespace {
-class LineFormat : public test::LayoutTest {};
+
+class LineFormat : public test::LayoutTest {
+protected:
+    // Times New Roman at 12 points; the text and a paragraph mark.
+    TPar* AddText(std::string_view text, const TParFormat& format = DefaultParFormat) {
+        return Add(In(Times()).Text(text).ParMark(), format);
+    }
+    static TParFormat WithTabs(std::initializer_list<int32_t> stops) {
+        TTabTable table;
+        for (int32_t stop : stops)
+            table.AddTab(stop);
+        TParFormat format = DefaultParFormat;
+        format[paTabs] = TabManager()->RegisterTable(table);
+        return format;
+    }
+};
+
+constexpr int32_t Layout(int32_t twips) {
+    return twips * 8 / 15;
+}
+
 } // namespace
 
-TEST_F(LineFormat, Explore) {
-    TPar* p = Add(In(Times()).Text("The quick brown fox jumps over the lazy dog again and again.").ParMark());
-    auto lines = Break(p, 1440 * 3);
-    for (auto& l : lines) printf("[%s]\n", l.c_str());
-    for (TLine* line : p->Lines) {
-        printf("above %d below %d h %d avail %d:", line->Above, line->Below, line->Height, line->AvailableWidth);
-        for (int32_t x : Positions(line)) printf(" %d", x);
-        printf("\n");
+TEST_F(LineFormat, BreaksAtSpacesAndHyphensWithSpacesHangingOverTheMargin) {
+    const struct {
+        const char* Name;
+        std::string_view Text;
+        int32_t Width; // twips
+        std::vector<std::string> Lines;
+    } cases[] = {
+        // "nnn nnn " is 448 wide; the next n would end at 512.
+        {"at the last space", "nnn nnn nnn", 900, {"nnn nnn ", "nnn\x02"}},
+        // Spaces beyond the margin stay on the line; the word after them starts the next.
+        {"hanging spaces", "nnn nnn    nnn", 810, {"nnn nnn    ", "nnn\x02"}},
+        // "nnn-" is 235; "nnn-nnn" would end at 427 beyond 400.
+        {"after a hyphen", "nnn-nnnnn", 750, {"nnn-", "nnnnn\x02"}},
+        // A word wider than the line breaks at its last character that fits.
+        {"over-long word", "nn nnnnnnnnnn nn", 750, {"nn ", "nnnnnn", "nnnn ", "nn\x02"}},
+        // The paragraph mark never moves to a line of its own.
+        {"mark beyond the margin", "nnnnnn", 720, {"nnnnnn\x02"}},
+        // Every line takes at least one character.
+        {"narrower than a character", "nn", 45, {"n", "n\x02"}},
+        {"zero width", "nn", 0, {"n", "n\x02"}},
+        {"negative width", "nn", -1440, {"n", "n\x02"}},
+    };
+    for (const auto& c : cases) {
+        TPar* p = AddText(c.Text);
+        EXPECT_EQ(Break(p, c.Width), c.Lines) << c.Name;
+        EXPECT_TRUE(p->HasFlag(pfLinesValid)) << c.Name;
     }
+}
+
+TEST_F(LineFormat, SpecialCharactersBreakAndMeasureAsTheirGlyphs) {
+    // Em dash 128 and en dash 64 allow a break after them; a non-breaking space and a
+    // non-breaking hyphen do not.
+    TPar* p = Add(In(Times()).Text("nnnn").Special(scEmDash).Text("nnnn").Special(scEnDash)
+                      .Text("nnnn").Special(scNonBreakingSpace).Text("nnnn").ParMark());
+    EXPECT_EQ(Break(p, 1200),
+              (std::vector<std::string>{"nnnn\x0e", "nnnn\x0f", "nnnn\x0cnnnn\x02"}));
+    EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 64, 128, 192, 256, 384}));
+    EXPECT_EQ(Positions(p->Lines[2]),
+              (std::vector<int32_t>{0, 64, 128, 192, 256, 288, 352, 416, 480, 544, 602}));
+
+    // Special spaces are parts of the em (128); an optional hyphen has no width inside a
+    // line and draws a hyphen at a line's end.
+    p = Add(In(Times()).Special(scEnSpace).Special(scEmSpace).Special(scQuarterEmSpace)
+                .Text("nnnn").Special(scOptionalHyphen).Text("nnnn").ParMark());
+    // The optional hyphen needs the room of the hyphen it may draw: 480 + 43 <= 536.
+    EXPECT_EQ(Break(p, 1005), (std::vector<std::string>{"\x13\x14\x15nnnn\x10", "nnnn\x02"}));
+    EXPECT_EQ(Positions(p->Lines[0]),
+              (std::vector<int32_t>{0, 64, 192, 224, 288, 352, 416, 480, 480 + 43}));
+}
+
+TEST_F(LineFormat, RunsWithoutBreakOpportunitiesBreakBeforeTheFirstCharacterThatDoesNotFit) {
+    // East Asian text: UTF-16 characters without spaces between them.
+    RunBuilder run = In(Times());
+    for (int i = 0; i < 12; ++i)
+        run.Rec(ccWideChar, 0x4E00 + i);
+    TPar* p = Add(run.ParMark());
+    const auto lines = Break(p, 1440);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LE(p->Lines[0]->Positions[p->Lines[0]->CharCount], p->Lines[0]->AvailableWidth);
+    int32_t characters = 0;
+    for (const TLine* line : p->Lines)
+        characters += line->CharCount;
+    EXPECT_EQ(characters, 13);
+
+    // With an earlier break opportunity on the line, the line ends there.
+    run = In(Times()).Text("nn ");
+    for (int i = 0; i < 30; ++i)
+        run.Rec(ccWideChar, 0x4E00);
+    p = Add(run.ParMark());
+    Break(p, 1440);
+    EXPECT_EQ(p->Lines[0]->CharCount, 3);
+}
+
+TEST_F(LineFormat, BreaksInTheDraftViewsStartTheirOwnLine) {
+    const RunBuilder text = In(Times()).Text("nn").Special(scPageBreak).Text("nn");
+    TPar* p = Add(RunBuilder(text).ParMark());
+    EXPECT_EQ(Break(p, 7200), (std::vector<std::string>{"nn\x08", "nn\x02"}));
+    // In print layout the page break takes the rest of the line.
+    EXPECT_EQ(Positions(p->Lines[0]).back(), Layout(7200));
+    doc.ViewMode = 1;
+    EXPECT_EQ(Break(p, 7200), (std::vector<std::string>{"nn", "\x08", "nn\x02"}));
+    EXPECT_TRUE(p->Lines[1]->IsLoneBreakLine());
+    // A line break stays on its line in every view and is 11 pixels wide.
+    TPar* q = Add(In(Times()).Text("nn").Special(scLineBreak).Text("nn").ParMark());
+    EXPECT_EQ(Break(q, 7200), (std::vector<std::string>{"nn\x07", "nn\x02"}));
+    EXPECT_EQ(Positions(q->Lines[0]).back(), 128 + 88);
+    EXPECT_TRUE(q->Lines[0]->EndsWithBreak());
+    EXPECT_FALSE(q->Lines[0]->EndsWithPageOrColumnBreak());
+}
+
+TEST_F(LineFormat, TabsOfEveryKindReachTheirStops) {
+    const int32_t stop = 2880; // 1536 layout units
+    const struct {
+        const char* Name;
+        int32_t Alignment;
+        std::string_view Text;
+        int32_t TabWidth; // layout units
+    } cases[] = {
+        {"left", taLeft, "nnn", Layout(stop)},
+        {"right", taRight, "nnn", Layout(stop) - 192},
+        {"centred", taCenter, "nnn", Layout(stop) - 96},
+        // The decimal separator starts at the stop: "12" is 128 wide.
+        {"decimal", taDecimal, "12.5", Layout(stop) - 128},
+        {"decimal without a separator", taDecimal, "125", Layout(stop) - 192},
+        // Text wider than the distance to the stop leaves the tab without width.
+        {"right with wide text", taRight, std::string_view("nnnnnnnnnnnnnnnnnnnnnnnnnn"), 0},
+    };
+    for (const auto& c : cases) {
+        TPar* p = Add(In(Times()).Special(scTab).Text(c.Text).ParMark(),
+                      WithTabs({PackTabStop(stop, c.Alignment, tlDots)}));
+        Break(p, 14400);
+        const TLine* line = p->Lines[0];
+        EXPECT_EQ(line->Positions[1] - line->Positions[0], c.TabWidth) << c.Name;
+        // The alignment and the leader go into the tab's record for painting.
+        const uint8_t* tab = p->RunBuffer.Bytes() + p->BufferOffset(0);
+        ASSERT_EQ(RecordValue(tab), scTab);
+        EXPECT_EQ(tab[2], c.Alignment + tlDots * 16) << c.Name;
+    }
+}
+
+TEST_F(LineFormat, APendingTabIsFinishedByTheNextTab) {
+    // A right tab at 1440 (768), then a tab to the next default stop after the text.
+    TPar* p = Add(In(Times()).Special(scTab).Text("nn").Special(scTab).Text("n").ParMark(),
+                  WithTabs({PackTabStop(1440, taRight, tlNone)}));
+    Break(p, 14400);
+    const auto x = Positions(p->Lines[0]);
+    EXPECT_EQ(x[3], 768) << "the right tab ends its text at the stop";
+    EXPECT_EQ(x[4], Layout(2160)) << "the next tab goes to the default stop after 1440";
+}
+
+TEST_F(LineFormat, ATabAfterTheLastStopOverflowsWithoutRunningAway) {
+    // A right indent of 31000 twips leaves one default stop (720); the second tab finds none.
+    TParFormat format = DefaultParFormat;
+    format[paRightIndent] = 31000;
+    TPar* p = Add(In(Times()).Special(scTab).Special(scTab).Text("n").ParMark(), format);
+    EXPECT_EQ(Break(p, 40000), (std::vector<std::string>{"\t\t", "n\x02"}));
+    EXPECT_LE(p->Lines[0]->Positions[2], MAX_LAYOUT_X);
+    EXPECT_EQ(p->Lines[0]->Positions[1], Layout(720));
+}
+
+TEST_F(LineFormat, AHangingIndentStopsTheFirstTabAtTheLeftIndent) {
+    TParFormat format = DefaultParFormat;
+    format[paLeftIndent] = 720;
+    format[paFirstIndent] = -720;
+    TPar* p = Add(In(Times()).Text("1.").Special(scTab).Text("nnn").ParMark(), format);
+    Break(p, 7200);
+    // The box starts at the leftmost indent (0 here): the text after the tab at 720.
+    EXPECT_EQ(p->Lines[0]->Positions[0], 0);
+    EXPECT_EQ(p->Lines[0]->Positions[3], Layout(720));
+}
+
+TEST_F(LineFormat, JustifiedLinesShareTheExtraWidthWithCumulativeRounding) {
+    // "n n n" is 256 wide in a line of 261: 5 units over 2 spaces, 2.5 each. The first
+    // space gets Round(2.5) = 2 (halves to even), the second brings the sum to Round(5).
+    TParFormat format = DefaultParFormat;
+    format[paAlignment] = 3;
+    TPar* p = AddText("n n n nnnn", format);
+    EXPECT_EQ(Break(p, 489), (std::vector<std::string>{"n n n ", "nnnn\x02"}));
+    EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 64, 98, 162, 197, 261, 293}));
+    // The paragraph's last line keeps its natural spacing.
+    EXPECT_EQ(Positions(p->Lines[1]), (std::vector<int32_t>{0, 64, 128, 192, 256, 314}));
+
+    // Text before the last tab keeps its spacing too.
+    p = Add(In(Times()).Text("n n").Special(scTab).Text("n n nnnnnnnn").ParMark(), format);
+    Break(p, 1200);
+    const auto x = Positions(p->Lines[0]);
+    EXPECT_EQ(x[2] - x[1], 32) << "before the tab";
+    EXPECT_GT(x[6] - x[5], 32) << "after it";
+
+    // Centred and right-aligned lines move by the free width.
+    format[paAlignment] = 1;
+    p = AddText("nn", format);
+    Break(p, 720); // 384 wide, "nn" 128: 256 free
+    EXPECT_EQ(p->Lines[0]->Positions[0], 128);
+    format[paAlignment] = 2;
+    p = AddText("nn", format);
+    Break(p, 720);
+    EXPECT_EQ(p->Lines[0]->Positions[0], 256);
+}
+
+TEST_F(LineFormat, LineSpacingMultipleExactAndAtLeast) {
+    // Times at 12 points: above 116, below 31 layout units: 15 + 4 pixels.
+    const struct {
+        int32_t Value, Multiple, Height;
+    } cases[] = {
+        {240, 1, 19},  // single
+        {360, 1, 29},  // 1.5 lines: 19 + 19 × 120 / 240 rounded
+        {480, 1, 38},  // double
+        {-360, 0, 24}, // exactly 18 points
+        {480, 0, 32},  // at least 24 points
+        {120, 0, 19},  // at least 6 points: the line is taller already
+    };
+    for (const auto& c : cases) {
+        TParFormat format = DefaultParFormat;
+        format[paLineSpacing] = c.Value;
+        format[paLineSpacingMultiple] = c.Multiple;
+        TPar* p = AddText("n", format);
+        Break(p, 7200);
+        EXPECT_EQ(p->Lines[0]->Above, 15);
+        EXPECT_EQ(p->Lines[0]->Below, 4);
+        EXPECT_EQ(p->Lines[0]->RawAbove, 116);
+        EXPECT_EQ(p->Lines[0]->Height, c.Height) << c.Value << " " << c.Multiple;
+    }
+    // Space before opens the paragraph's first line; space after ends its last.
+    TPar* p = AddText("nnn nnn");
+    p->AppliedSpaceBefore = 240; // 16 pixels
+    p->AppliedSpaceAfter = 120;  // 8 pixels
+    Break(p, 600);
+    ASSERT_EQ(p->LineCount(), 2);
+    EXPECT_EQ(p->Lines[0]->SpaceAbove(), 16);
+    EXPECT_EQ(p->Lines[0]->Height, 19 + 16);
+    EXPECT_EQ(p->Lines[1]->Height, 19 + 8);
+}
+
+TEST_F(LineFormat, AnEmptyParagraphHasTheHeightOfItsFont) {
+    TPar* p = Add(In(Times()).ParMark());
+    Break(p, 7200);
+    ASSERT_EQ(p->LineCount(), 1);
+    EXPECT_EQ(p->Lines[0]->Height, 19);
+    // Not even a paragraph mark: one empty line all the same.
+    p = Add(RunBuilder());
+    Break(p, 7200);
+    ASSERT_EQ(p->LineCount(), 1);
+    EXPECT_EQ(p->Lines[0]->CharCount, 0);
+}
+
+TEST_F(LineFormat, CapitalsMeasureTheirUpperCaseForms) {
+    auto width = [&](const RunBuilder& run) {
+        TPar* p = Add(RunBuilder(run).ParMark());
+        Break(p, 14400);
+        return p->Lines[0]->Positions[3] - p->Lines[0]->Positions[0];
+    };
+    // All caps: "abc" as "ABC", 92 + 85 + 85.
+    EXPECT_EQ(width(In(Times()).Attr(cfAllCaps, 1).Text("abc")), 262);
+    // Small caps: lower-case letters become capitals of the 80 % font; capitals and digits
+    // keep the full size.
+    TCharFormat small = DefaultCharFormat;
+    small[cfFont] = Times();
+    small[cfSize] = ScalePercent(24 * 8, 80);
+    const int32_t smallA = doc.SelectFormatFont(small, 0).Font->Widths['A'];
+    EXPECT_LT(smallA, 92);
+    EXPECT_EQ(width(In(Times()).Attr(cfSmallCaps, 1).Text("aB1")), smallA + 85 + 64);
+}
+
+TEST_F(LineFormat, KerningPairsApplyFromTheThresholdSizeOn) {
+    TCharFormat format = DefaultCharFormat;
+    format[cfFont] = Times();
+    format[cfSize] = 24 * 8;
+    format[cfKerning] = 8;
+    const TKerningPairs* pairs = doc.SelectFormatFont(format, sffKerning).Kerning;
+    ASSERT_NE(pairs, nullptr);
+    const int32_t amount = pairs->GetPairAmount('A', 'V');
+    ASSERT_LT(amount, 0) << "the test font kerns A and V";
+
+    const struct {
+        int32_t Threshold; // half-points
+        int32_t Second;    // x of V
+    } cases[] = {{0, 92}, {1, 92 + amount}, {24, 92 + amount}, {25, 92}};
+    for (const auto& c : cases) {
+        TPar* p = Add(In(Times()).Attr(cfKerning, c.Threshold).Text("AV").ParMark());
+        Break(p, 7200);
+        EXPECT_EQ(p->Lines[0]->Positions[1], c.Second) << c.Threshold;
+    }
+}
+
+TEST_F(LineFormat, LetterSpacingRaisedTextAndScripts) {
+    // 30 twips of spacing is 16 layout units after every character but the mark.
+    TPar* p = Add(In(Times()).Attr(cfSpacing, 30).Text("nn").ParMark());
+    Break(p, 7200);
+    EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 80, 160, 160 + 58}));
+    // Text raised by 3 points (32 layout units) raises the line's top; a superscript takes
+    // the small font's width and the full font's height.
+    p = Add(In(Times()).Attr(cfPosition, 3).Text("n").Attr(cfPosition, 0).Attr(cfVertPos, 1)
+                .Text("n").ParMark());
+    Break(p, 7200);
+    EXPECT_EQ(p->Lines[0]->RawAbove, 116 + 32);
+    EXPECT_LT(p->Lines[0]->Positions[2] - p->Lines[0]->Positions[1], 64);
+}
+
+TEST_F(LineFormat, ObjectsTakeTheirSizeAndHorizontalLinesALineOfTheirOwn) {
+    // A horizontal line half as wide as the line (property 915 in tenths of a percent),
+    // 30 twips high plus 100.
+    auto rule = std::make_unique<TDocObject>(&doc);
+    rule->SetProperty(spPctHR, 500);
+    rule->SetProperty(spDxHeightHR, 30);
+    const THandle ruleHandle = rule->Handle();
+    doc.AddObject(std::move(rule));
+    TPar* p = Add(In(Times()).Text("nn").Rec(ccObject, static_cast<int32_t>(ruleHandle))
+                      .Text("nn").ParMark());
+    EXPECT_EQ(Break(p, 2880), (std::vector<std::string>{"nn", "\x0a", "nn\x02"}));
+    const TLine* line = p->Lines[1];
+    EXPECT_TRUE(line->Flags & lfRuleLine);
+    EXPECT_EQ(line->Positions[1] - line->Positions[0], Layout(1440));
+    EXPECT_EQ(line->RawAbove, Layout(130));
+
+    // A picture scaled to fit: twice the line's width goes in at 50 %, alone on its line.
+    auto picture = std::make_unique<TDocPicture>(&doc);
+    picture->Params.GoalWidth = 5760;
+    picture->Params.GoalHeight = 1440;
+    picture->Params.FitToPage = 1;
+    TDocObject* fit = picture.get();
+    doc.AddObject(std::move(picture));
+    p = Add(In(Times()).Text("nn").Rec(ccObject, static_cast<int32_t>(fit->Handle())).Text("nn")
+                .ParMark());
+    EXPECT_EQ(Break(p, 2880), (std::vector<std::string>{"nn", "\x0a", "nn\x02"}));
+    EXPECT_EQ(fit->Params.FitScale, 50);
+    EXPECT_TRUE(p->Lines[1]->Flags & lfFitObject);
+    EXPECT_EQ(p->Lines[1]->Positions[1] - p->Lines[1]->Positions[0], Layout(2880));
+
+    // A record that names no object is a character without size.
+    p = Add(In(Times()).Text("n").Rec(ccObject, 0x7FFFFF).Text("n").ParMark());
+    Break(p, 2880);
+    EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 64, 64, 128, 186}));
+}
+
+TEST_F(LineFormat, NoteNumbersMeasureTheirReferenceMarks) {
+    auto note = std::make_unique<TField>(fkNote);
+    auto reference = std::make_unique<TField>(fkNoteReference);
+    reference->Note = note.get();
+    reference->ResultText = "12";
+    note->Reference = reference.get();
+    const THandle handle = reference->Handle();
+    doc.Fields.push_back(std::move(note));
+    doc.Fields.push_back(std::move(reference));
+    // The reference that opens among the records right before the number character.
+    TPar* p = Add(In(Times()).Text("n").Start(handle).Special(scNoteNumber).End(handle).ParMark());
+    Break(p, 7200);
+    EXPECT_EQ(p->Lines[0]->Positions[2] - p->Lines[0]->Positions[1], 128) << "the width of 12";
+    EXPECT_EQ(p->Lines[0]->FootnoteRef, TField::FromHandle(handle));
+    // Without one, a question mark.
+    p = Add(In(Times()).Special(scNoteNumber).ParMark());
+    Break(p, 7200);
+    EXPECT_EQ(p->Lines[0]->Positions[1], 57);
 }
