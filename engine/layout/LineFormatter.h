@@ -167,6 +167,7 @@ private:
     std::vector<int32_t> points_;
     std::vector<int32_t> optionalHyphens_; // paragraph offsets
     int32_t wordStart_ = 0;
+    bool zoneAllows_ = true; // the gap before the word exceeds the hyphenation zone
 
     // Caches, by identity of what they were made from.
     struct TUpperTable {

@@ -58,9 +58,7 @@ bool TLineFormatter::IsHyphenationPoint(int32_t offset) const {
         std::upper_bound(optionalHyphens_.begin(), optionalHyphens_.end(), offset) -
         optionalHyphens_.begin());
     const int32_t k = offset + 1 - wordStart_ - hyphens;
-    if (!std::binary_search(points_.begin(), points_.end(), k)) return false;
-    const int32_t zone = doc_ ? doc_->Hyphenation.Zone : 0;
-    return zone <= 0 || TwipsOfX(avail_ - line_->Positions[break_.Count]) > zone;
+    return zoneAllows_ && std::binary_search(points_.begin(), points_.end(), k);
 }
 
 bool TLineFormatter::TryHyphenation() {
@@ -85,6 +83,8 @@ bool TLineFormatter::TryHyphenation() {
     const int32_t lineStart = line_->FirstChar;
     const int32_t lineEnd = lineStart + count_;
     const int32_t breakAt = lineStart + break_.Count;
+    // The zone is measured from the break before the word: the gap the line would leave
+    // without hyphenation must exceed it.
     const int32_t zone = doc_->Hyphenation.Zone;
     const bool zoneAllows =
         zone <= 0 || TwipsOfX(avail_ - line_->Positions[break_.Count]) > zone;
@@ -159,6 +159,7 @@ bool TLineFormatter::TryHyphenation() {
             }
             const bool mayBreak = manual.Active && manual.WordMayBreak;
             if (ok && (!points_.empty() || mayBreak)) {
+                zoneAllows_ = zoneAllows;
                 wordStart_ = start;
                 optionalHyphens_ = std::move(hyphens);
                 return true;

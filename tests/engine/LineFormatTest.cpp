@@ -380,3 +380,136 @@ TEST_F(LineFormat, NoteNumbersMeasureTheirReferenceMarks) {
     Break(p, 7200);
     EXPECT_EQ(p->Lines[0]->Positions[1], 57);
 }
+
+TEST_F(LineFormat, ZoomWidthsHandOutTheRoundingPixels) {
+    // "a" is 57 layout units, 7.125 pixels: every eighth one gets the pixel the others
+    // left over; the mark (58, 7.25) keeps 7.
+    TPar* p = AddText("aaaaaaaaaaaaaaaa");
+    Break(p, 14400);
+    TLine* line = p->Lines[0];
+    line->PrepareZoomWidths();
+    std::vector<int32_t> widths(line->ZoomWidths, line->ZoomWidths + line->CharCount);
+    EXPECT_EQ(widths, (std::vector<int32_t>{7, 7, 7, 7, 7, 7, 7, 8, 7, 7, 7, 7, 7, 7, 7, 8, 7}));
+    EXPECT_EQ(line->Left, 0);
+
+    // At 150 % the zoomed widths add up to the zoomed line within a pixel, and no character
+    // is more than a pixel off its ideal width.
+    doc.SetZoom(150);
+    line->PrepareZoomWidths();
+    const int32_t sum = std::accumulate(line->ZoomWidths, line->ZoomWidths + line->CharCount, 0);
+    EXPECT_NEAR(sum, line->Positions[line->CharCount] * 150 / 800, 1);
+    for (int32_t i = 0; i < line->CharCount; ++i) {
+        const double ideal = (line->Positions[i + 1] - line->Positions[i]) * 150.0 / 800;
+        EXPECT_NEAR(line->ZoomWidths[i], ideal, 1.0) << i;
+    }
+    doc.SetZoom(100);
+}
+
+TEST_F(LineFormat, CharXAndCharIndexAtXRoundTripAtEveryZoom) {
+    TPar* p = AddText("The quick brown fox");
+    TParFormat indented = DefaultParFormat;
+    indented[paLeftIndent] = 720;
+    TPar* q = AddText("jumps over", indented);
+    for (const int32_t zoom : {100, 150, 75}) {
+        doc.SetZoom(zoom);
+        for (TPar* par : {p, q}) {
+            Break(par, 14400);
+            TLine* line = par->Lines[0];
+            for (int32_t i = 0; i < line->CharCount; ++i)
+                EXPECT_EQ(line->CharIndexAtX(line->CharX(i)), i) << zoom << " " << i;
+            // On the last line the boundary after the mark is never chosen.
+            EXPECT_EQ(line->CharIndexAtX(line->CharX(line->CharCount) + 50), line->CharCount - 1);
+        }
+    }
+    EXPECT_EQ(q->Lines[0]->Left, 48) << "720 twips at 100 %";
+
+    // Back to unzoomed pixels with halves up: at 150 % two zoomed pixels are 1.33 (1) and
+    // one is 0.67 (1).
+    TLine* line = p->Lines[0];
+    line->ZoomWidths[0] = 2;
+    line->ZoomWidths[1] = 1;
+    doc.SetZoom(150);
+    line->ZoomKey = (150 << 16) | 150;
+    EXPECT_EQ(line->CharX(1), line->Left + 1);
+    line->ZoomWidths[0] = 1;
+    EXPECT_EQ(line->CharX(1), line->Left + 1);
+    doc.SetZoom(100);
+
+    // Exactly halfway between two boundaries the later one is taken ("n" is 8 pixels).
+    TPar* n = AddText("nnnn");
+    Break(n, 14400);
+    EXPECT_EQ(n->Lines[0]->CharIndexAtX(12), 2);
+    EXPECT_EQ(n->Lines[0]->CharIndexAtX(11), 1);
+    EXPECT_EQ(n->Lines[0]->CharIndexAtX(-5), 0);
+}
+
+TEST_F(LineFormat, AColumnSelectionCoversTheCharactersItsRangeHalfReaches) {
+    TPar* p = AddText("nnnn"); // 8 pixels each
+    Break(p, 14400);
+    TLine* line = p->Lines[0];
+    int32_t first = -1, last = -1;
+    line->GetColumnSelection(11, 28, first, last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 3) << "characters 1 and 2";
+    line->GetColumnSelection(28, 11, first, last);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 3);
+    line->GetColumnSelection(0, 400, first, last);
+    EXPECT_EQ(last, 4) << "never the paragraph mark";
+    line->GetColumnSelection(5, 5, first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
+}
+
+TEST_F(LineFormat, TwoDocumentsFormattingInTurnDoNotDisturbEachOther) {
+    auto build = [](TDoc& d, const RunBuilder& run, const TParFormat& format) {
+        TPar* par = d.InsertParagraph(-1);
+        par->RunBuffer = run.Memory();
+        par->Format = format;
+        par->Index = d.ParagraphCount() - 1;
+        par->RebuildCompanion();
+        return par;
+    };
+    const RunBuilder textA = RunBuilder(In(Times()))
+                                 .Attr(cfKerning, 1)
+                                 .Special(scTab)
+                                 .Text("AVA Wave ")
+                                 .Attr(cfSmallCaps, 1)
+                                 .Text("small caps run over the margin")
+                                 .ParMark();
+    const RunBuilder textB = RunBuilder(In(Arial(), 40))
+                                 .Special(scTab)
+                                 .Text("Other text in another font")
+                                 .ParMark();
+    TParFormat formatA = WithTabs({PackTabStop(1000, taRight, tlNone)});
+    TParFormat formatB = WithTabs({PackTabStop(3000, taCenter, tlNone)});
+
+    auto snapshot = [](TPar* par) {
+        std::vector<std::vector<int32_t>> result;
+        for (TLine* line : par->Lines) {
+            result.push_back(Positions(line));
+            line->PrepareZoomWidths();
+            result.emplace_back(line->ZoomWidths, line->ZoomWidths + line->CharCount);
+            result.push_back({line->Height, line->StartFormat, line->BufferLength});
+        }
+        return result;
+    };
+    TDoc alone;
+    alone.DeleteParagraph(0);
+    TPar* a = build(alone, textA, formatA);
+    a->RebuildLines(true, 3000);
+    const auto expected = snapshot(a);
+    ASSERT_GE(a->LineCount(), 2);
+
+    TDoc first, second;
+    first.DeleteParagraph(0);
+    second.DeleteParagraph(0);
+    first.SetZoom(150);
+    TPar* a2 = build(first, textA, formatA);
+    TPar* b = build(second, textB, formatB);
+    a2->RebuildLines(true, 3000);
+    b->RebuildLines(true, 5000);
+    first.SetZoom(100);
+    // The first document's zoomed widths after the second formatted its lines.
+    EXPECT_EQ(snapshot(a2), expected);
+}
