@@ -260,6 +260,16 @@ TEST_F(LineFormat, LineSpacingMultipleExactAndAtLeast) {
     EXPECT_EQ(p->Lines[1]->Height, 19 + 8);
 }
 
+TEST_F(LineFormat, AParagraphFromThePoolForgetsTheSpacingOfItsLastUse) {
+    TPar* p = AddText("n");
+    p->AppliedSpaceBefore = p->AppliedSpaceAfter = 480;
+    doc.DeleteParagraph(p->Index);
+    TPar* again = AddText("n");
+    ASSERT_EQ(again, p) << "the pool hands the same paragraph out again";
+    Break(again, 7200);
+    EXPECT_EQ(again->Lines[0]->Height, 19);
+}
+
 TEST_F(LineFormat, AnEmptyParagraphHasTheHeightOfItsFont) {
     TPar* p = Add(In(Times()).ParMark());
     Break(p, 7200);
@@ -512,4 +522,163 @@ TEST_F(LineFormat, TwoDocumentsFormattingInTurnDoNotDisturbEachOther) {
     first.SetZoom(100);
     // The first document's zoomed widths after the second formatted its lines.
     EXPECT_EQ(snapshot(a2), expected);
+}
+
+TEST_F(LineFormat, DamagedFormatsGiveDefinedLines) {
+    const int32_t missing = FontManager()->FindOrAddFont("No Such Face Anywhere", 0, false);
+    const RunBuilder cases[] = {
+        In(99999).Text("nnn nnn"),                            // a font index that names none
+        In(missing).Text("nnn nnn"),                          // a font that is not installed
+        In(Times(), 0).Text("nnn nnn"),                       // no size
+        In(Times(), -40).Text("nnn nnn"),                     // a negative size
+        In(Times(), INT32_MAX).Text("nnn nnn"),               // an absurd size
+        In(Times()).Attr(cfSpacing, INT32_MIN).Text("nnn"),   // letter spacing
+        In(Times()).Attr(cfPosition, INT32_MAX).Text("nnn"),  // raised text
+        In(Times()).Attr(cfScale, 0).Text("nnn nnn"),         // horizontal scale
+        In(Times()).Attr(cfKerning, INT32_MAX).Text("AV AV"), // kerning threshold
+    };
+    for (const RunBuilder& run : cases) {
+        TPar* p = Add(RunBuilder(run).ParMark());
+        Break(p, 1440);
+        ASSERT_GE(p->LineCount(), 1);
+        int32_t characters = 0;
+        for (const TLine* line : p->Lines) {
+            characters += line->CharCount;
+            for (int32_t x : Positions(line))
+                EXPECT_LE(std::abs(x), MAX_LAYOUT_X);
+            EXPECT_GE(line->Height, 1);
+        }
+        EXPECT_EQ(characters, p->CharCount()) << test::DumpRun(run.Bytes());
+    }
+    // A font that is not installed is measured in its substitute, not as nothing.
+    TPar* p = Add(In(missing).Text("nnn").ParMark());
+    Break(p, 14400);
+    EXPECT_GT(p->Lines[0]->Positions[3], 0);
+}
+
+TEST_F(LineFormat, AListLabelOpensTheFirstLineOfItsParagraph) {
+    TPar* p = AddText("nnn nnn nnn nnn");
+    TPar* label = TPar::Allocate(&doc);
+    label->Flags |= pfListLabel;
+    label->Owner = p;
+    label->RunBuffer = In(Times()).Text("1.").Special(scTab).ParMark().Memory();
+    label->RebuildCompanion();
+    p->Label = label;
+    Break(p, 1200);
+    ASSERT_EQ(label->LineCount(), 1);
+    const TLine* labelLine = label->Lines[0];
+    const int32_t labelWidth = labelLine->Positions[labelLine->CharCount] - labelLine->Positions[0];
+    ASSERT_GE(p->LineCount(), 2);
+    EXPECT_TRUE(p->Lines[0]->HasListLabel());
+    EXPECT_FALSE(p->Lines[1]->HasListLabel());
+    EXPECT_EQ(p->Lines[0]->Positions[0], labelWidth);
+    EXPECT_EQ(p->Lines[1]->Positions[0], 0);
+    // The label and the first line share their top.
+    EXPECT_EQ(labelLine->Above, p->Lines[0]->Above);
+}
+
+TEST_F(LineFormat, LineQueriesOfTheFlow) {
+    // A page break alone on the first line: the space before goes to the second line.
+    TPar* p = Add(In(Times()).Special(scPageBreak).Text("nn").ParMark());
+    p->AppliedSpaceBefore = 240;
+    doc.ViewMode = 1;
+    Break(p, 7200);
+    doc.ViewMode = 0;
+    ASSERT_EQ(p->LineCount(), 2);
+    EXPECT_TRUE(p->Lines[0]->IsLoneBreakLine());
+    EXPECT_TRUE(p->Lines[0]->EndsWithPageOrColumnBreak());
+    EXPECT_EQ(p->Lines[0]->SpaceAbove(), 0) << "a line that starts with a break";
+    EXPECT_EQ(p->Lines[1]->SpaceAbove(), 16);
+    EXPECT_TRUE(p->Lines[1]->OnlyBreaksBefore());
+
+    // A section break ends a page only when its section starts one.
+    TSection* section = doc.AddSection();
+    TPar* q = Add(In(Times()).Text("nn").Rec(ccSectionBreak, static_cast<int32_t>(section->Handle())));
+    Break(q, 7200);
+    section->Format[sfBreakType] = 0;
+    EXPECT_FALSE(q->Lines.back()->EndsWithPageOrColumnBreak());
+    section->Format[sfBreakType] = 2;
+    EXPECT_TRUE(q->Lines.back()->EndsWithPageOrColumnBreak());
+
+    // The pixel height reaches the next line's top in the box, and is never 0.
+    TPar* r = AddText("nnn nnn nnn");
+    Break(r, 600);
+    ASSERT_GE(r->LineCount(), 2);
+    TBox* box = TBox::Allocate(nullptr, bkBox);
+    box->Document = &doc;
+    for (TLine* line : r->Lines) {
+        line->Box = box;
+        line->BoxIndex = static_cast<int32_t>(box->Lines.size());
+        line->Top = static_cast<int32_t>(box->Lines.size()) * 600; // 40 pixels apart
+        box->Lines.push_back(line);
+    }
+    EXPECT_EQ(r->Lines[0]->PixelHeight(), 40);
+    EXPECT_EQ(r->Lines.back()->PixelHeight(), r->Lines.back()->Height);
+    r->Lines.back()->Height = 0;
+    EXPECT_EQ(r->Lines.back()->PixelHeight(), 1);
+    // Recycling the lines empties their places in the box.
+    r->RecycleLines();
+    EXPECT_EQ(box->Lines[0], nullptr);
+    TBox::Recycle(box);
+}
+
+TEST_F(LineFormat, NoteRangesAndSelectedObjectsOfALine) {
+    auto makeNote = [&](bool endnote) {
+        auto note = std::make_unique<TField>(fkNote);
+        auto reference = std::make_unique<TField>(fkNoteReference);
+        note->Endnote = endnote;
+        reference->Note = note.get();
+        note->Reference = reference.get();
+        TField* r = reference.get();
+        doc.Fields.push_back(std::move(note));
+        doc.Fields.push_back(std::move(reference));
+        return r;
+    };
+    TField* foot1 = makeNote(false);
+    TField* foot2 = makeNote(false);
+    TField* end1 = makeNote(true);
+    TPar* p = Add(In(Times())
+                            .Text("a")
+                            .Start(foot1->Handle())
+                            .Special(scNoteNumber)
+                            .End(foot1->Handle())
+                            .Start(foot2->Handle())
+                            .Special(scNoteNumber)
+                            .End(foot2->Handle())
+                            .Start(end1->Handle())
+                            .Special(scNoteNumber)
+                            .End(end1->Handle())
+                            .ParMark());
+    // The notes' texts: the two footnotes back to back, then the endnote.
+    const THandle n1 = foot1->Note->Handle(), n2 = foot2->Note->Handle(), n3 = end1->Note->Handle();
+    Add(In(Times()).Start(n1).Text("one").End(n1).Start(n2).Text("two").End(n2).ParMark());
+    Add(In(Times()).Start(n3).Text("three").End(n3).ParMark());
+    Break(p, 7200);
+    TCompoundFragment* footnotes = TCompoundFragment::Allocate();
+    p->Lines[0]->CollectNoteRanges(false, *footnotes);
+    // The two footnotes' texts lie back to back: one range.
+    ASSERT_EQ(footnotes->GetCount(), 1);
+    EXPECT_EQ(footnotes->GetItem(0).Start.Offset, 0);
+    EXPECT_EQ(footnotes->GetItem(0).End.Offset, 6);
+    TCompoundFragment* endnotes = TCompoundFragment::Allocate();
+    p->Lines[0]->CollectNoteRanges(true, *endnotes);
+    ASSERT_EQ(endnotes->GetCount(), 1);
+    EXPECT_EQ(endnotes->GetItem(0).Start.Par, 2);
+    TCompoundFragment::Recycle(footnotes);
+    TCompoundFragment::Recycle(endnotes);
+
+    // An object selected alone in the line.
+    auto picture = std::make_unique<TDocPicture>(&doc);
+    picture->Params.GoalWidth = picture->Params.GoalHeight = 300;
+    const THandle handle = picture->Handle();
+    doc.AddObject(std::move(picture));
+    TPar* q = Add(In(Times()).Text("n").Rec(ccObject, static_cast<int32_t>(handle)).ParMark());
+    Break(q, 7200);
+    doc.Selection->SetSingle(q->Index, 1, q->Index, 2);
+    EXPECT_TRUE(doc.IsObjectSelected());
+    EXPECT_TRUE(q->Lines[0]->HoldsSelectedObject());
+    EXPECT_FALSE(p->Lines[0]->HoldsSelectedObject());
+    doc.Selection->SetSingle(q->Index, 0, q->Index, 2);
+    EXPECT_FALSE(doc.IsObjectSelected());
+    doc.Selection->Clear();
 }
