@@ -23,8 +23,10 @@ protected:
     }
     void TearDown() override { RegisterHyphenationLookup(nullptr); }
 
+    // English text, whatever language the process started with.
+    static RunBuilder English() { return In(Times()).Attr(cfLanguage, 0x0409); }
     TPar* AddText(std::string_view text, const TParFormat& format = DefaultParFormat) {
-        return Add(In(Times()).Text(text).ParMark(), format);
+        return Add(English().Text(text).ParMark(), format);
     }
     static bool Hyphenated(const TLine* line) { return (line->Flags & lfHyphenated) != 0; }
 };
@@ -81,7 +83,7 @@ TEST_F(LineHyphenation, WhichWordsAreHyphenated) {
     };
     for (const auto& c : cases) {
         doc.Hyphenation.Capitals = c.Capitals;
-        TPar* p = c.Text.empty() ? Add(In(Times())
+        TPar* p = c.Text.empty() ? Add(English()
                                            .Text("nnnnnn hy")
                                            .Special(scOptionalHyphen)
                                            .Text("phenation")
