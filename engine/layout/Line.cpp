@@ -61,9 +61,12 @@ void TLine::Recycle(TLine* line) {
     std::free(line->ZoomWidths);
     line->ZoomWidths = nullptr;
     line->ZoomWidthsCapacity = 0;
-    std::free(line->Positions);
-    line->Positions = nullptr;
-    line->PositionsCapacity = 0;
+    // An ordinary positions array stays with the pooled line: every line needs one.
+    if (line->PositionsCapacity > kPooledPositionBytes) {
+        std::free(line->Positions);
+        line->Positions = nullptr;
+        line->PositionsCapacity = 0;
+    }
     TObjectPool<TLine>::Instance().Put(line);
 }
 

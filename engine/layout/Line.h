@@ -39,6 +39,10 @@ struct TRunDescriptor {
 // The x before every character is kept in layout units; nothing may be placed beyond this,
 // whatever a file says about tab stops or sizes.
 inline constexpr int32_t MAX_LAYOUT_X = 1 << 28;
+// What every formatted line has room for in Positions, in bytes, and the most a pooled line
+// keeps for its next use (lines of up to 126 characters).
+inline constexpr int32_t kMinimumPositionBytes = 320;
+inline constexpr int32_t kPooledPositionBytes = 512;
 
 class TLine {
 public:
@@ -51,7 +55,8 @@ public:
     // the pool or created. Its start format is the running format of line formatting,
     // interned in the paragraph's document.
     static TLine* Allocate(TPar* paragraph);
-    // Detaches the line from its box, frees both arrays and pools it.
+    // Detaches the line from its box, frees its arrays (a positions array of an ordinary
+    // line's size stays for the next use) and pools it.
     static void Recycle(TLine* line);
 
     // ---- formatting (LineFormat.cpp, LineAlign.cpp) ----

@@ -233,19 +233,34 @@ const uint64_t* TLineFormatter::KerningBitsOf(const TKerningPairs& pairs) {
 int32_t TLineFormatter::WideCharWidth(char16_t unit) {
     if (!cur_.Font || !cur_.Font->Handle) return 0;
     const gdi::TFontPtr& font = cur_.Font->Handle;
-    auto cache = std::find_if(wideCaches_.begin(), wideCaches_.end(),
-                              [&](const TWideCache& c) { return c.Font == font; });
-    if (cache == wideCaches_.end()) {
-        if (wideCaches_.size() >= 64) wideCaches_.erase(wideCaches_.begin());
-        wideCaches_.push_back({font, {}});
-        cache = wideCaches_.end() - 1;
+    if (lastWideCache_ >= wideCaches_.size() || wideCaches_[lastWideCache_].Font != font) {
+        lastWideCache_ = wideCaches_.size();
+        auto cache = std::find_if(wideCaches_.begin(), wideCaches_.end(),
+                                  [&](const TWideCache& c) { return c.Font == font; });
+        if (cache == wideCaches_.end()) {
+            if (wideCaches_.size() >= 64) wideCaches_.erase(wideCaches_.begin());
+            wideCaches_.emplace_back();
+            wideCaches_.back().Font = font;
+            wideCaches_.back().Recent.fill({0, -1});
+            cache = wideCaches_.end() - 1;
+        }
+        lastWideCache_ = static_cast<size_t>(cache - wideCaches_.begin());
     }
-    auto& widths = cache->Widths;
+    TWideCache& cache = wideCaches_[lastWideCache_];
+    // A direct-mapped slot answers most units; the sorted list keeps every one measured.
+    auto& slot = cache.Recent[(unit ^ (unit >> 8)) & 0xFF];
+    if (slot.first == unit && slot.second >= 0) return slot.second;
+    auto& widths = cache.Widths;
     auto it = std::lower_bound(widths.begin(), widths.end(), unit,
                                [](const auto& entry, char16_t u) { return entry.first < u; });
-    if (it != widths.end() && it->first == unit) return it->second;
-    const int32_t width = font->CharWidthW(unit);
-    widths.insert(it, {unit, width});
+    int32_t width = 0;
+    if (it != widths.end() && it->first == unit) {
+        width = it->second;
+    } else {
+        width = font->CharWidthW(unit);
+        widths.insert(it, {unit, width});
+    }
+    slot = {unit, width};
     return width;
 }
 
@@ -352,7 +367,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
     avail_ = zoomed_ ? static_cast<int32_t>(int64_t{line.AvailableWidth} *
                                             scaling_.HorizontalZoom / 800)
                      : line.AvailableWidth;
-    if (line.PositionsCapacity < 320) line.GrowPositions(320);
+    if (line.PositionsCapacity < kMinimumPositionBytes) line.GrowPositions(kMinimumPositionBytes);
     count_ = 0;
     line.CharCount = 0;
     line.BufferLength = 0;
@@ -387,14 +402,17 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
         bool restart = false;
         while (pos < n && !restart) {
             if (base[pos] != 0) {
-                const int32_t end = pos + TextRunLength(base + pos, n - pos);
-                for (; pos < end; ++pos) {
+                // Text up to the next record: FastRun takes what it can, AddOrdinary the rest.
+                while (pos < n && base[pos] != 0) {
+                    pos = FastRun(base, pos, n);
+                    if (pos >= n || base[pos] == 0) break;
                     const TAction a = AddOrdinary(base[pos], pos);
                     if (a == TAction::End) return;
                     if (a == TAction::Restart) {
                         restart = true;
                         break;
                     }
+                    ++pos;
                 }
                 continue;
             }
@@ -560,26 +578,109 @@ TLineFormatter::TAction TLineFormatter::AddChar(int32_t width, uint8_t code, int
     bool opportunity = hyphenPoint || BreakSpaces[code] != 0;
     if (opportunity && code == scOptionalHyphen && manualLine_)
         opportunity = break_.Count == count_ - 1;
-    if (opportunity) {
-        hasBreak_ = true;
-        break_.Count = count_;
-        break_.Bytes = byteEnd;
-        break_.Position = line.Positions[count_];
-        break_.Above = line.Above;
-        break_.Below = line.Below;
-        break_.TextAbove = line.TextAbove;
-        break_.FootnoteRef = line.FootnoteRef;
-        break_.EndnoteRef = line.EndnoteRef;
-        break_.PreviousByte = previousByte_;
-        break_.LastCode = lastCode_;
-        break_.PreviousTab = previousTab_;
-        break_.OverflowWhite = overflowWhite_;
-        break_.ForcedFirst = forcedFirst_;
-        break_.FitSeen = fitSeen_;
-        break_.Hyphenation = hyphenPoint;
-        changedSinceBreak_ = false;
-    }
+    if (opportunity) TakeBreak(byteEnd, hyphenPoint);
     return TAction::Continue;
+}
+
+void TLineFormatter::TakeBreak(int32_t byteEnd, bool hyphenPoint) {
+    const TLine& line = *line_;
+    hasBreak_ = true;
+    break_.Count = count_;
+    break_.Bytes = byteEnd;
+    break_.Position = line.Positions[count_];
+    break_.Above = line.Above;
+    break_.Below = line.Below;
+    break_.TextAbove = line.TextAbove;
+    break_.FootnoteRef = line.FootnoteRef;
+    break_.EndnoteRef = line.EndnoteRef;
+    break_.PreviousByte = previousByte_;
+    break_.LastCode = lastCode_;
+    break_.PreviousTab = previousTab_;
+    break_.OverflowWhite = overflowWhite_;
+    break_.ForcedFirst = forcedFirst_;
+    break_.FitSeen = fitSeen_;
+    break_.Hyphenation = hyphenPoint;
+    changedSinceBreak_ = false;
+}
+
+// The common case of AddOrdinary over the text bytes from pos, with the line's state in
+// registers: characters that fit on a line that needs none of the rarer rules. Stops at a
+// record or at the first byte that does not fit (AddOrdinary decides about it) and returns
+// its position.
+int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
+    if (fontPending_) EnsureFont();
+    if (pointsKnown_ || manualLine_ || symbolOverride_ || fitSeen_ || zoomed_ ||
+        (line_->Flags & lfRuleLine) || cur_.SmallCaps ||
+        (pendingTab_.Index >= 0 && pendingTab_.Alignment == taDecimal))
+        return pos;
+    TLine& line = *line_;
+    int32_t* p = line.Positions;
+    int32_t capacity = line.PositionsCapacity / 4;
+    int32_t count = count_;
+    int32_t previous = previousByte_;
+    int32_t above = line.Above, below = line.Below, textAbove = line.TextAbove;
+    int32_t charAbove = cur_.Above, charBelow = cur_.Below;
+    if (cur_.Raise != 0 && !exactSpacing_) {
+        charAbove = std::max(0, charAbove + cur_.Raise);
+        charBelow = std::max(0, charBelow - cur_.Raise);
+    }
+    const int32_t* widths = cur_.Widths;
+    const uint8_t* upper = cur_.Upper;
+    const uint64_t* kerningBits = cur_.KerningBits;
+    const int32_t spacing = cur_.Spacing;
+    const int32_t available = avail_;
+    const int32_t start = pos;
+    for (; pos < end; ++pos) {
+        const uint8_t byte = base[pos];
+        if (byte == 0) break; // a record
+        const uint8_t shown = upper ? upper[byte] : byte;
+        const int32_t width = widths[shown] + spacing;
+        int32_t kerning = 0;
+        if (kerningBits && count >= 1 && previous >= 0 &&
+            (kerningBits[previous * 4 + shown / 64] >> (shown % 64) & 1))
+            kerning = cur_.Kerning->GetPairAmount(previous, shown);
+        const int32_t x = p[count];
+        if (int64_t{x} + width + kerning > available) break;
+        if (count + 2 > capacity) {
+            line.GrowPositions((count + 2) * 4);
+            p = line.Positions;
+            capacity = line.PositionsCapacity / 4;
+        }
+        int32_t from = x;
+        if (byte == 32) {
+            defaultAbove_ = cur_.Above;
+            defaultBelow_ = cur_.Below;
+        } else {
+            if (kerning != 0) p[count] = from = ClampX(int64_t{x} + kerning);
+            above = std::max(above, charAbove);
+            below = std::max(below, charBelow);
+            textAbove = std::max(textAbove, cur_.Above);
+        }
+        p[count + 1] = ClampX(int64_t{from} + std::max(0, width));
+        ++count;
+        previous = shown;
+        if (BreakSpaces[byte]) {
+            count_ = count;
+            line.Above = above;
+            line.Below = below;
+            line.TextAbove = textAbove;
+            previousByte_ = previous;
+            lastCode_ = byte;
+            previousTab_ = false;
+            TakeBreak(pos + 1, false);
+        }
+    }
+    if (pos > start) {
+        count_ = count;
+        line.Above = above;
+        line.Below = below;
+        line.TextAbove = textAbove;
+        previousByte_ = previous;
+        lastCode_ = base[pos - 1];
+        previousTab_ = false;
+        noteStart_ = nullptr;
+    }
+    return pos;
 }
 
 TLineFormatter::TAction TLineFormatter::AddOrdinary(uint8_t byte, int32_t byteStart) {

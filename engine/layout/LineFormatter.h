@@ -91,6 +91,8 @@ private:
                     const TCharMetrics& metrics, int32_t kerning, bool fitObject, bool ruleObject,
                     int32_t displayed);
     TAction AddOrdinary(uint8_t byte, int32_t byteStart);
+    int32_t FastRun(const uint8_t* base, int32_t pos, int32_t end);
+    void TakeBreak(int32_t byteEnd, bool hyphenPoint);
     TAction AddSpecial(uint8_t number, int32_t byteStart);
     TAction AddMark(uint8_t number);
     TAction AddBreak(uint8_t number, int32_t byteStart);
@@ -191,8 +193,10 @@ private:
     struct TWideCache {
         gdi::TFontPtr Font;
         std::vector<std::pair<char16_t, int32_t>> Widths; // sorted by unit
+        std::array<std::pair<char16_t, int32_t>, 256> Recent; // width -1: empty
     };
     std::vector<TWideCache> wideCaches_;
+    size_t lastWideCache_ = 0;
 };
 
 } // namespace vel
