@@ -4,11 +4,13 @@
 #include "core/Settings.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
+#include "engine/model/Formats.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Metafile.h"
 #include "ui/ColorManager.h"
 #include "ui/ColorReduction.h"
+#include "ui/FontManager.h"
 #include "ui/ImageConversion.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
@@ -398,14 +400,19 @@ void TDocObjectImage::DrawPlaceholder(const TDrawObjectRecord& record) {
             frame = colors->Current().Colors[crPageBorder].GetBrush().Color;
         canvas.FrameRect(rect, frame);
     }
+    // The label is set in the placeholder format (bold, the default label font) at 8 points
+    // zoomed; without the font manager there is no font to set it in.
+    TFontManager* fonts = FontManager();
+    if (!fonts) return;
     const TDoc* doc = Owner ? Owner->Owner : nullptr;
-    gdi::TLogFont request;
-    request.FaceName = "Arial";
-    request.Weight = 700;
-    request.Height = doc ? doc->FontSizeToHeight(16) : -11; // 8 points
+    TCharFormat format = BoldCharFormat;
+    format[cfSize] = 16;
+    const int32_t height = doc ? doc->FontSizeToHeight(16) : -11;
+    // Not selected through the manager: the running font goes back into the canvas below.
+    const TSharedFont* font = fonts->SelectSharedFont(format.W, height, nullptr, false, false);
     const char16_t* label = dynamic_cast<const TDocOLEObject*>(Owner) ? u"OLE Object" : u"Picture";
     gdi::TFontPtr running = canvas.Font();
-    canvas.SetFont(gdi::TGdiFont::Create(request));
+    canvas.SetFont(font->Handle);
     const int32_t textWidth = canvas.TextWidth(label);
     const int32_t textHeight = canvas.Font()->Metrics().Height;
     canvas.SetBkTransparent(true);

@@ -5,6 +5,7 @@
 #include "engine/model/AutoList.h"
 #include "engine/model/FormatDescription.h"
 #include "platform/text/Locale.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
 
@@ -447,7 +448,14 @@ void SetStyleManager(TStyleManager* manager) {
     styleManager = manager;
 }
 void InstallStyleManager() {
-    SetStyleManagerSlot({[] { SetStyleManager(new TStyleManager()); },
+    SetStyleManagerSlot({[] {
+                             // The font manager is made by now; the built-in styles start
+                             // from its document fonts.
+                             if (const TFontManager* fonts = FontManager())
+                                 ApplyDefaultFonts(*fonts);
+                             delete StyleManager();
+                             SetStyleManager(new TStyleManager());
+                         },
                          [] {
                              delete StyleManager();
                              SetStyleManager(nullptr);
