@@ -346,7 +346,7 @@ bool TDocObjectImage::UseDrawCache(const TDrawObjectRecord& record, const TBitma
     if (!use && picture && DrawsAtThisSize > 8 && area >= 16384 && area <= 3145728) {
         int32_t sx = 100, sy = 100;
         if (Owner) Owner->GetScale(sx, sy);
-        const int32_t zoom = Owner && Owner->Owner ? Owner->Owner->Zoom : 100;
+        const int32_t zoom = Owner && Owner->OwnerDocument() ? Owner->OwnerDocument()->Zoom : 100;
         use = sx != 100 || sy != 100 || zoom != 100 || picture->Width() != width ||
               picture->Height() != height;
     }
@@ -381,7 +381,7 @@ void TDocObjectImage::DrawPicture(const TDrawObjectRecord& record) {
 }
 
 void TDocObjectImage::DrawHorizontalLine(const TDrawObjectRecord& record) {
-    const TDoc* doc = Owner ? Owner->Owner : nullptr;
+    const TDoc* doc = Owner ? Owner->OwnerDocument() : nullptr;
     gdi::TRect rect = record.Rect;
     rect.Top += ZoomedPixels(doc, 50);
     const int32_t goalHeight = Owner ? Owner->Params.GoalHeight : 0;
@@ -404,7 +404,7 @@ void TDocObjectImage::DrawPlaceholder(const TDrawObjectRecord& record) {
     // zoomed; without the font manager there is no font to set it in.
     TFontManager* fonts = FontManager();
     if (!fonts) return;
-    const TDoc* doc = Owner ? Owner->Owner : nullptr;
+    const TDoc* doc = Owner ? Owner->OwnerDocument() : nullptr;
     TCharFormat format = BoldCharFormat;
     format[cfSize] = 16;
     const int32_t height = doc ? doc->FontSizeToHeight(16) : -11;
@@ -450,7 +450,7 @@ void TDocObjectImage::Draw(const TDrawObjectRecord& record) {
     if (Owner && Owner->IsHorizontalLine()) {
         DrawHorizontalLine(record);
     } else {
-        const bool preview = Owner && Owner->Owner && Owner->Owner->PrintPreview;
+        const bool preview = Owner && Owner->OwnerDocument() && Owner->OwnerDocument()->PrintPreview;
         const bool placeholders = Options().View.ViewFlags & 1;
         if (!placeholders || (record.Flags & dofPrinting) || preview)
             DrawPicture(record);

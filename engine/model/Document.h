@@ -163,6 +163,9 @@ public:
     std::string MakeDefaultFileName() const;
     std::string SuggestFileName(const std::string& defaultName, bool keepCharacters) const;
     void AddObject(std::unique_ptr<TDocObject> object);
+    // The document takes the field or list over and becomes its owner.
+    TField* AddField(std::unique_ptr<TField> field);
+    TAutoList* AddList(std::unique_ptr<TAutoList> list);
     TDocObject* CloneObject(const TDocObject& object);
     void RemoveObject(TDocObject* object);
     TDocObject* FindLeastRecentlyUsedObject(const TDocObject* except) const;

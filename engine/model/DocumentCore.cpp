@@ -247,12 +247,24 @@ std::string TDoc::SuggestFileName(const std::string& defaultName, bool keepChara
 // ---- objects ----
 
 void TDoc::AddObject(std::unique_ptr<TDocObject> object) {
-    object->Owner = this;
+    object->SetOwnerDocument(this);
     TDocObject* added = object.get();
     Objects.push_back(std::move(object));
     // A decoded picture counts against the memory budget as soon as it is decoded; one that
     // tips the total over the budget waits unloaded until it is drawn.
     if (!added->Image.IsUnloaded() && IsPictureMemoryOverBudget()) added->Image.SetUnloaded(true);
+}
+
+TField* TDoc::AddField(std::unique_ptr<TField> field) {
+    field->SetOwnerDocument(this);
+    Fields.push_back(std::move(field));
+    return Fields.back().get();
+}
+
+TAutoList* TDoc::AddList(std::unique_ptr<TAutoList> list) {
+    list->SetOwnerDocument(this);
+    Lists.push_back(std::move(list));
+    return Lists.back().get();
 }
 
 TDocObject* TDoc::CloneObject(const TDocObject& object) {

@@ -46,7 +46,8 @@ inline constexpr int32_t FIELD_HIDDEN_BOOKMARK = 0x2;
 
 class TField : public THandled<TField> {
 public:
-    explicit TField(uint8_t kind = fkField, uint8_t type = 0) : Kind(kind), Type(type) {}
+    explicit TField(uint8_t kind = fkField, uint8_t type = 0, TDoc* document = nullptr)
+        : THandled(document), Kind(kind), Type(type) {}
 
     bool IsNoteKind() const {
         return Kind == fkNote || Kind == fkNoteReference || Kind == fkNoteNumberMark;

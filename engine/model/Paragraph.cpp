@@ -116,7 +116,7 @@ void TPar::RebuildCompanion() {
 TRunBufferError ReadTransferParagraph(TPar& paragraph, const TPar* formatSource,
                                       TTransferCursor& cursor) {
     TTransferParagraph read;
-    TRunBufferError e = ScanTransferParagraph(cursor, read);
+    TRunBufferError e = ScanTransferParagraph(cursor, read, paragraph.Document);
     if (!e.Ok()) return e;
     paragraph.RunBuffer.SetData(read.Bytes.data(), static_cast<int32_t>(read.Bytes.size()));
     if (read.HasFormat)
