@@ -10,6 +10,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
 #include "tests/engine/RunBuilder.h"
+#include "ui/Tabs.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +244,22 @@ TEST_F(Document, FormattingDescriptions) {
     p[paTabs] = -1;
     EXPECT_EQ(DescribeFormatting(UndefinedCharFormat, p, "; ", dfOffStates),
               "no tab stops; outline list (level 3)");
-    EXPECT_EQ(ColorName(0x00123456), "RGB(86,52,18)");
+
+    // Colours are named by the colour manager, tab stops read from the tab manager.
+    TTabManager tabs;
+    SetTabManager(&tabs);
+    TTabTable table;
+    table.AddTab(PackTabStop(1440, taCenter, tlNone));
+    table.AddTab(PackTabStop(2880, taLeft, tlDots));
+    p = UndefinedParFormat;
+    p[paTabs] = tabs.RegisterTable(table);
+    c = UndefinedCharFormat;
+    c[cfColor] = 0x8CB4D2;
+    c[cfUnderlineColor] = 0x123456;
+    EXPECT_EQ(DescribeFormatting(c, p, "; ", dfColorSwatch),
+              "underline color: \x12" "1193046\x12 rgb(86,52,18); font color: \x12" "9221330\x12 "
+              "tan; tab stops: 2.54 cm centered, 5.08 cm");
+    SetTabManager(nullptr);
 }
 
 TEST_F(Document, TolerancesAndBorders) {
