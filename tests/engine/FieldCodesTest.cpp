@@ -20,6 +20,8 @@ TEST(FieldCodes, SplittingHonoursQuotesAndEscapes) {
     EXPECT_EQ(args[2], u"say \"hi\"");
     EXPECT_EQ(SplitFieldCode(u"X \"a\"b  \"\" c\\\\d"),
               (std::vector<std::u16string>{u"a", u"b", u"c\\d"}));
+    // A backslash escapes only a quote or a backslash: before a space it is plain text.
+    EXPECT_EQ(SplitFieldCode(u"X a\\ b \\x"), (std::vector<std::u16string>{u"a\\", u"b", u"\\x"}));
     EXPECT_EQ(EscapeFieldText(u"a\"b\\c"), u"a\\\"b\\\\c");
     // An argument that ends with an escaped backslash still loses its closing quote.
     EXPECT_EQ(SplitFieldCode(u"HYPERLINK \"C:\\\\docs\\\\\" \\l \"x\""),
