@@ -8,6 +8,7 @@
 
 #include "core/Units.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
 
@@ -159,7 +160,11 @@ public:
     // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
     // of a document that was never saved.
     void InitAsNewDocument();
+    // Modified, never saved, or opened from the templates folder (a template is saved as a
+    // new document, never over itself).
     bool IsSaveNeeded() const;
+    // Saved, and the file lies directly in the templates folder.
+    bool IsOpenedFromTemplatesFolder() const;
     std::string MakeDefaultFileName() const;
     std::string SuggestFileName(const std::string& defaultName, bool keepCharacters) const;
     void AddObject(std::unique_ptr<TDocObject> object);
@@ -171,6 +176,12 @@ public:
     TDocObject* FindLeastRecentlyUsedObject(const TDocObject* except) const;
     void BeginSensitiveOperation();
     void EndSensitiveOperation();
+
+    // ---- the field index (DocumentFields.cpp) ----
+    // Brings the field index up to date when it is dirty.
+    void RebuildFieldIndex();
+    // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
+    TField* FindBookmark(std::u16string_view name);
 
     // ---- text queries (Document.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
@@ -237,7 +248,8 @@ public:
     std::vector<std::unique_ptr<TSection>> Sections; // creation order; never empty
     std::vector<TSection*> SectionsByPosition;
     uint8_t NoteSeparators = 3;
-    std::vector<std::unique_ptr<TField>> Fields;
+    std::vector<std::unique_ptr<TField>> Fields; // creation order
+    TFieldIndex FieldIndex;
     std::vector<std::unique_ptr<TAutoList>> Lists;
     int32_t CachedCounts[3] = {1, 1, 1};
     double CreationTime = 0;
@@ -261,6 +273,8 @@ int32_t& NewDocumentCounter();
 // Open documents by file name, for the default-name search; the dispatcher installs it.
 using TIsDocumentOpenFunc = bool (*)(const std::string& fileName);
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func);
+// The folder of document templates: the user data folder + "Templates/".
+std::string GetTemplatesFolder();
 // The extension of a format code: "rtf", "doc", "docx", "odt", "cod", "wri", "txt".
 const char* FormatCodeExtension(int32_t formatCode);
 // Characters below 32 and (unless kept) characters unsafe in file names become spaces;

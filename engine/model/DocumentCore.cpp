@@ -3,6 +3,7 @@
 #include "core/CharTables.h"
 #include "core/DateTime.h"
 #include "core/Languages.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 namespace vel {
 
@@ -111,6 +113,7 @@ TPar* TDoc::InsertParagraph(int32_t index) {
     Paragraphs.insert(Paragraphs.begin() + index, p);
     ++StoryCounts[story];
     Flags[flSectionRangesStale] = 1;
+    FieldIndex.Dirty = true;
     return p;
 }
 
@@ -120,6 +123,7 @@ void TDoc::DeleteParagraph(int32_t index) {
         Paragraphs.erase(Paragraphs.begin() + index);
         TPar::Recycle(p);
         Flags[flSectionRangesStale] = 1;
+        FieldIndex.Dirty = true;
     }
 }
 
@@ -180,7 +184,20 @@ bool TDoc::IsParagraphDimmed(int32_t index) const {
 // ---- files ----
 
 bool TDoc::IsSaveNeeded() const {
-    return Modified || Flags[flNeverSaved];
+    return Modified || Flags[flNeverSaved] || IsOpenedFromTemplatesFolder();
+}
+
+bool TDoc::IsOpenedFromTemplatesFolder() const {
+    if (Flags[flNeverSaved] || FileName.empty()) return false;
+    const std::filesystem::path folder =
+        std::filesystem::path(FileName).lexically_normal().parent_path();
+    const std::filesystem::path templates =
+        std::filesystem::path(GetTemplatesFolder()).lexically_normal().parent_path();
+    return folder == templates;
+}
+
+std::string GetTemplatesFolder() {
+    return GetDataFolder(4) + "Templates/";
 }
 
 const char* FormatCodeExtension(int32_t formatCode) {
@@ -258,6 +275,7 @@ void TDoc::AddObject(std::unique_ptr<TDocObject> object) {
 TField* TDoc::AddField(std::unique_ptr<TField> field) {
     field->SetOwnerDocument(this);
     Fields.push_back(std::move(field));
+    FieldIndex.Dirty = true;
     return Fields.back().get();
 }
 

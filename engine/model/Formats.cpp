@@ -3,6 +3,7 @@
 #include "platform/text/Locale.h"
 
 #include "core/Memory.h"
+#include "engine/model/FieldIndex.h"
 #include "engine/model/Paragraph.h"
 #include "ui/FontManager.h"
 
@@ -100,6 +101,7 @@ void EngineUnitInit(int32_t userDefaultLanguage) {
     LoadBuffer->SetSize(LOAD_BUFFER_SIZE);
     std::memset(LoadBuffer->Bytes() + LOAD_BUFFER_SIZE - 4, 0, 4);
     LineWorkBuffer->SetSize(512);
+    FieldScanList.clear();
 
     CreateObjectPools();
     if (const TFontManager* fonts = FontManager()) ApplyDefaultFonts(*fonts);

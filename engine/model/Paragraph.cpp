@@ -125,6 +125,7 @@ TRunBufferError ReadTransferParagraph(TPar& paragraph, const TPar* formatSource,
         paragraph.Format = formatSource->Format;
     paragraph.RebuildCompanion();
     paragraph.ContentChanged();
+    if (paragraph.Document) paragraph.Document->FieldIndex.Dirty = true;
     return {};
 }
 

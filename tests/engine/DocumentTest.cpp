@@ -140,6 +140,31 @@ TEST_F(Document, PrintPreviewRestoresTheView) {
     EXPECT_EQ(doc.FlagStackDepth(), 0);
 }
 
+// A saved, unmodified document still needs saving when it was opened from the templates
+// folder itself: saving it must never overwrite the template.
+TEST_F(Document, TemplatesAreNeverSavedOverThemselves) {
+    TDoc doc;
+    doc.SetFlag(flNeverSaved, false);
+    const std::string templates = GetTemplatesFolder();
+    const struct {
+        std::string file;
+        bool needed;
+    } cases[] = {
+        {templates + "Letter.rtf", true},
+        {templates + "../Templates/Letter.rtf", true},
+        {templates + "Private/Letter.rtf", false}, // only the folder itself
+        {"/tmp/Letter.rtf", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        doc.FileName = c.file;
+        EXPECT_EQ(doc.IsSaveNeeded(), c.needed) << c.file;
+    }
+    doc.FileName = templates + "Letter.rtf";
+    doc.SetFlag(flNeverSaved, true);
+    EXPECT_FALSE(doc.IsOpenedFromTemplatesFolder());
+}
+
 TEST_F(Document, ViewModeBecomesTheDefaultButPreviewDoesNotChangeIt) {
     TDoc doc;
     doc.SetViewMode(1);
