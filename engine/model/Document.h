@@ -2,9 +2,9 @@
 // TDoc: the document object. It owns the paragraphs of all stories in one list (main text,
 // footnotes, endnotes, headers and footers, in that order), the sections, fields, lists,
 // styles and pictures, its view state and the numbered flags, and answers the text queries
-// the model needs. Its code is split by concern: Document.cpp (text queries),
-// DocumentCore.cpp (construction, flags, stories, files, objects), DocumentSections.cpp,
-// DocumentZoom.cpp.
+// the model needs. Its code is split by concern: Document.cpp (construction, flags, stories,
+// files, objects), DocumentNavigation.cpp (words, sentences, addresses), DocumentFields.cpp
+// (the field index), DocumentSections.cpp, DocumentZoom.cpp.
 
 #include "core/Units.h"
 #include "engine/model/DocumentFlags.h"
@@ -183,7 +183,7 @@ public:
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
 
-    // ---- text queries (Document.cpp) ----
+    // ---- text navigation and extraction (DocumentNavigation.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
     void GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const;
     int32_t FindPrevWordStart(const TPar& paragraph, int32_t offset) const;
