@@ -23,6 +23,7 @@ struct TSharedManagersSetup {
     std::string PortableFontFolder; // portable mode: fonts this process loads for itself
 };
 
+// Running it again first releases what the previous run made; releasing twice does nothing.
 void CreateSharedManagers(const TSharedManagersSetup& setup = {});
 void FreeSharedManagers();
 

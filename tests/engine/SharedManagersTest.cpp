@@ -69,3 +69,21 @@ TEST(SharedManagers, DefaultFormatsTakeTheDocumentFonts) {
     FreeSharedManagers();
     SetStyleManagerSlot({});
 }
+
+// Start-up code runs twice in tests and may in a program that restarts its interface: the
+// second run replaces the managers of the first, and releasing twice releases once.
+TEST(SharedManagers, RunningTwiceReplacesAndReleasesOnce) {
+    static int made = 0, freed = 0;
+    made = freed = 0;
+    SetStyleManagerSlot({[] { ++made; }, [] { ++freed; }});
+    CreateSharedManagers();
+    CreateSharedManagers();
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(freed, 1) << "the first set was released before the second was made";
+    ASSERT_NE(FontManager(), nullptr);
+    FreeSharedManagers();
+    FreeSharedManagers();
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(FontManager(), nullptr);
+    SetStyleManagerSlot({});
+}
