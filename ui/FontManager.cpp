@@ -492,9 +492,8 @@ bool TFontManager::CheckFontName(int32_t& index, const std::string& name,
     return true;
 }
 
-TSharedFontPtr TFontManager::CreateSharedFont(const TFormatWords& format,
-                                                            int32_t height, gdi::TCanvas* canvas,
-                                                            bool noRecord) {
+TSharedFontPtr TFontManager::CreateSharedFont(const TFormatWords& format, int32_t height,
+                                              gdi::TCanvas* canvas, bool noRecord) {
     auto shared = std::make_shared<TSharedFont>();
     shared->Key = format;
     shared->Key[1] = height;

@@ -157,7 +157,7 @@ private:
     int32_t FindFamily(std::string_view name, bool dropWords) const;
     int32_t FindOrAddFontImpl(std::string_view name, int32_t charset, bool dropWords, int depth);
     TSharedFontPtr CreateSharedFont(const TFormatWords& format, int32_t height,
-                                                  gdi::TCanvas* canvas, bool noRecord);
+                                    gdi::TCanvas* canvas, bool noRecord);
     void TrimSharedFonts();
     void ClearSharedFonts();
 

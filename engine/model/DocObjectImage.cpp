@@ -450,7 +450,8 @@ void TDocObjectImage::Draw(const TDrawObjectRecord& record) {
     if (Owner && Owner->IsHorizontalLine()) {
         DrawHorizontalLine(record);
     } else {
-        const bool preview = Owner && Owner->OwnerDocument() && Owner->OwnerDocument()->PrintPreview;
+        const bool preview =
+            Owner && Owner->OwnerDocument() && Owner->OwnerDocument()->PrintPreview;
         const bool placeholders = Options().View.ViewFlags & 1;
         if (!placeholders || (record.Flags & dofPrinting) || preview)
             DrawPicture(record);

@@ -1,6 +1,8 @@
 // TDoc: construction and destruction, the flag stack, stories, files, fields, lists and
 // pictures.
 
+#include "engine/model/Document.h"
+
 #include "core/CharTables.h"
 #include "core/DateTime.h"
 #include "core/Languages.h"
@@ -9,7 +11,6 @@
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
-#include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"

@@ -32,8 +32,8 @@ void TDoc::RebuildFieldIndex() {
     if (!index.Dirty) return;
     const bool partial = index.PartialFirst != UNDEFINED_VALUE;
     const int32_t first = partial ? std::max(0, index.PartialFirst) : 0;
-    const int32_t last = partial ? std::min(index.PartialLast, ParagraphCount() - 1)
-                                 : ParagraphCount() - 1;
+    const int32_t last =
+        partial ? std::min(index.PartialLast, ParagraphCount() - 1) : ParagraphCount() - 1;
     // The open fields; the bottom entry stands for "no enclosing field".
     FieldScanList.assign(1, nullptr);
     std::vector<TField*> fields, locks;

@@ -58,7 +58,8 @@ bool TSection::EndsInRange(const TDocRange& range) const {
 }
 
 int32_t TSection::GetColumnGeometry(int32_t column, int32_t out[5]) const {
-    const TSection* start = OwnerDocument() ? OwnerDocument()->GetSectionGroupStart(FirstParagraph) : this;
+    const TSection* start =
+        OwnerDocument() ? OwnerDocument()->GetSectionGroupStart(FirstParagraph) : this;
     return vel::GetColumnGeometry(Format, (start ? start : this)->PageSetup, column, out);
 }
 

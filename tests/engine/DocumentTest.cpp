@@ -281,9 +281,10 @@ TEST_F(Document, FormattingDescriptions) {
     c = UndefinedCharFormat;
     c[cfColor] = 0x8CB4D2;
     c[cfUnderlineColor] = 0x123456;
+    const std::string swatch = "\x12"; // around the colour's number
     EXPECT_EQ(DescribeFormatting(c, p, "; ", dfColorSwatch),
-              "underline color: \x12" "1193046\x12 rgb(86,52,18); font color: \x12" "9221330\x12 "
-              "tan; tab stops: 2.54 cm centered, 5.08 cm");
+              "underline color: " + swatch + "1193046" + swatch + " rgb(86,52,18); font color: " +
+                  swatch + "9221330" + swatch + " tan; tab stops: 2.54 cm centered, 5.08 cm");
     SetTabManager(nullptr);
 }
 

@@ -260,8 +260,8 @@ TEST(FieldCodes, NoteReferenceFieldsFindTheirNote) {
     };
     for (const Case& c : cases) {
         noteRef.Instruction = c.instruction;
-        EXPECT_EQ(noteRef.FindReferencedNote(doc), c.found) << std::string(
-            noteRef.Instruction.begin(), noteRef.Instruction.end());
+        EXPECT_EQ(noteRef.FindReferencedNote(doc), c.found)
+            << std::string(noteRef.Instruction.begin(), noteRef.Instruction.end());
     }
     EXPECT_EQ(reference->Start.Offset, 4);
 

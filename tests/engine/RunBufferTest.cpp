@@ -333,9 +333,9 @@ TEST_F(RunBuffer, DamagedInputIsRefusedWithItsOffset) {
         EXPECT_EQ(e.Status, c.status) << c.what << ": " << RunBufferStatusText(e.Status);
         EXPECT_EQ(e.Offset, c.offset) << c.what;
     }
-    EXPECT_TRUE(
-        ValidateRunBuffer({reinterpret_cast<const uint8_t*>(good.data()), good.size()}, true, nullptr)
-            .Ok());
+    EXPECT_TRUE(ValidateRunBuffer({reinterpret_cast<const uint8_t*>(good.data()), good.size()},
+                                  true, nullptr)
+                    .Ok());
 }
 
 TEST_F(RunBuffer, DamagedTransferBlocksAreRefused) {
