@@ -181,12 +181,8 @@ void PrepareAlpha(TDib& dib, uint8_t constant, bool sourceAlpha) {
     }
 }
 
-// What became of a record: drawn (or understood and nothing to draw), understood but not
-// drawable here, or not of the kind a group of records handles.
-enum class TOutcome { Played, Skipped, Unknown };
-
 // Mapping, modes, colours, the current position and the saved states.
-TOutcome PlayStateRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
+TRecordOutcome PlayStateRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
     switch (type) {
     case kSetWindowExtEx:
         dc.SetWindowExt(I32(rec, 8), I32(rec, 12));
@@ -254,9 +250,9 @@ TOutcome PlayStateRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
     case kSelectPalette:
         break; // colours are drawn as they are
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // An extended pen: its style bits carry cap, join and geometry; a user style its dashes.
@@ -301,7 +297,7 @@ TFontObject ReadFont(TBytes rec) {
 }
 
 // Pens, brushes, fonts and palettes into the object table; selecting and deleting them.
-TOutcome PlayObjectRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
+TRecordOutcome PlayObjectRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
     const size_t size = rec.size();
     switch (type) {
     case kSelectObject:
@@ -332,9 +328,9 @@ TOutcome PlayObjectRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
         if (size >= 12 + 28) dc.SetObject(U32(rec, 8), ReadFont(rec));
         break;
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // The records of one point list: Bezier curves, polylines and a polygon, with 32-bit
@@ -360,7 +356,7 @@ void PlayPolyDraw(TMetafileDc& dc, uint32_t type, TBytes rec) {
 }
 
 // Lines, curves, shapes and paths.
-TOutcome PlayDrawingRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
+TRecordOutcome PlayDrawingRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
     switch (type) {
     case kPolyBezier:
     case kPolygon:
@@ -446,9 +442,9 @@ TOutcome PlayDrawingRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
     case kWidenPath:
         break; // paths are drawn as recorded
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // FillRgn (with a brush from the table or a stock brush), PaintRgn and InvertRgn.
@@ -477,7 +473,7 @@ void PlayRegionFill(TMetafileDc& dc, uint32_t type, TBytes rec) {
 }
 
 // Clipping by rectangles, regions and paths, and filling regions.
-TOutcome PlayClipRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
+TRecordOutcome PlayClipRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
     switch (type) {
     case kOffsetClipRgn:
         dc.OffsetClip(I32(rec, 8), I32(rec, 12));
@@ -502,15 +498,15 @@ TOutcome PlayClipRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
         PlayRegionFill(dc, type, rec);
         break;
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // BitBlt, StretchBlt, AlphaBlend and TransparentBlt: a raster operation from a bitmap (or
 // from the brush alone) into a rectangle.
-TOutcome PlayBlt(TMetafileDc& dc, uint32_t type, TBytes rec) {
-    if (rec.size() < 100) return TOutcome::Skipped;
+TRecordOutcome PlayBlt(TMetafileDc& dc, uint32_t type, TBytes rec) {
+    if (rec.size() < 100) return TRecordOutcome::Skipped;
     const uint32_t rop = U32(rec, 40);
     TBitmapRef bitmap = ReadBitmap(rec, 84, U32(rec, 80));
     const int32_t cx = I32(rec, 32), cy = I32(rec, 36);
@@ -532,19 +528,19 @@ TOutcome PlayBlt(TMetafileDc& dc, uint32_t type, TBytes rec) {
         alpha = true;
         op = 0x00CC0020;
     } else if (!bitmap.Dib && U32(rec, 88) == 0 && type != kBitBlt) {
-        return TOutcome::Played; // a stretch without a source reads nothing
+        return TRecordOutcome::Played; // a stretch without a source reads nothing
     }
     dc.Blit(bitmap.Dib ? &*bitmap.Dib : nullptr, I32(rec, 44), I32(rec, 48), sw, sh, I32(rec, 24),
             I32(rec, 28), cx, cy, op, alpha);
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // StretchDIBits and SetDIBitsToDevice: a device-independent bitmap into a rectangle.
-TOutcome PlayDibBits(TMetafileDc& dc, uint32_t type, TBytes rec) {
-    if (rec.size() < 76) return TOutcome::Skipped;
+TRecordOutcome PlayDibBits(TMetafileDc& dc, uint32_t type, TBytes rec) {
+    if (rec.size() < 76) return TRecordOutcome::Skipped;
     const bool stretch = type == kStretchDiBits;
     TBitmapRef bitmap = ReadBitmap(rec, 48, U32(rec, 64));
-    if (!bitmap.Dib) return TOutcome::Played;
+    if (!bitmap.Dib) return TRecordOutcome::Played;
     const int32_t sx = I32(rec, 32), sw = I32(rec, 40), sh = I32(rec, 44);
     int32_t sy = I32(rec, 36);
     // The source's y counts from the bottom in bottom-up bitmaps.
@@ -554,18 +550,18 @@ TOutcome PlayDibBits(TMetafileDc& dc, uint32_t type, TBytes rec) {
     const double dw = stretch ? I32(rec, 72) : sw, dh = stretch ? I32(rec, 76) : sh;
     dc.Blit(&*bitmap.Dib, sx, sy, sw, sh, I32(rec, 24), I32(rec, 28), dw, dh,
             stretch ? U32(rec, 68) : 0x00CC0020);
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // ExtTextOutA and ExtTextOutW: a string with its advances, optionally in an opaque or
 // clipping rectangle.
-TOutcome PlayTextOut(TMetafileDc& dc, uint32_t type, TBytes rec) {
-    if (rec.size() < 76) return TOutcome::Skipped;
+TRecordOutcome PlayTextOut(TMetafileDc& dc, uint32_t type, TBytes rec) {
+    if (rec.size() < 76) return TRecordOutcome::Skipped;
     const bool wide = type == kExtTextOutW;
     const uint32_t chars = U32(rec, 44), offString = U32(rec, 48);
     const uint32_t options = U32(rec, 52), offDx = U32(rec, 72);
     const TBytes text = Slice(rec, offString, uint64_t(chars) * (wide ? 2 : 1));
-    if (chars && text.empty()) return TOutcome::Played;
+    if (chars && text.empty()) return TRecordOutcome::Played;
     std::u16string wideText;
     if (wide)
         for (uint32_t k = 0; k < chars; ++k)
@@ -582,11 +578,11 @@ TOutcome PlayTextOut(TMetafileDc& dc, uint32_t type, TBytes rec) {
     dc.TextOut(I32(rec, 36), I32(rec, 40), wideText,
                std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), wide, dx,
                options, useRect ? &rect : nullptr);
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // Bitmaps and text.
-TOutcome PlayBitmapOrTextRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
+TRecordOutcome PlayBitmapOrTextRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
     switch (type) {
     case kBitBlt:
     case kStretchBlt:
@@ -600,19 +596,19 @@ TOutcome PlayBitmapOrTextRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
     case kExtTextOutW:
         return PlayTextOut(dc, type, rec);
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
 }
 
 // One record: the group of records that knows its type plays it.
-TOutcome PlayRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
-    if (type == kHeader || type == kGdiComment) return TOutcome::Played;
+TRecordOutcome PlayRecord(TMetafileDc& dc, uint32_t type, TBytes rec) {
+    if (type == kHeader || type == kGdiComment) return TRecordOutcome::Played;
     for (auto group : {PlayStateRecord, PlayObjectRecord, PlayDrawingRecord, PlayClipRecord,
                        PlayBitmapOrTextRecord}) {
-        const TOutcome outcome = group(dc, type, rec);
-        if (outcome != TOutcome::Unknown) return outcome;
+        const TRecordOutcome outcome = group(dc, type, rec);
+        if (outcome != TRecordOutcome::Unknown) return outcome;
     }
-    return TOutcome::Unknown;
+    return TRecordOutcome::Unknown;
 }
 
 // The reference device the picture was recorded for, and its pixels mapped onto dest: the
@@ -681,7 +677,8 @@ TPlayResult PlayEmf(TCanvas& canvas, TBytes data, const TMetafileInfo& info, con
             result.StopOffset = off + size;
             return result;
         }
-        if (PlayRecord(dc, type, data.subspan(off, size)) != TOutcome::Played) ++result.Skipped;
+        if (PlayRecord(dc, type, data.subspan(off, size)) != TRecordOutcome::Played)
+            ++result.Skipped;
         off += size;
     }
     result.StopOffset = off;

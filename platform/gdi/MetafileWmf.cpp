@@ -126,17 +126,13 @@ void FillRegionObject(TMetafileDc& dc, uint16_t regionIndex, const TBrushObject*
         dc.FillRegion(region->Rects, brush, true);
 }
 
-// What became of a record: drawn (or understood and nothing to draw), understood but not
-// drawable here, or not of the kind a group of records handles.
-enum class TOutcome { Played, Skipped, Unknown };
-
 // The k-th 16-bit parameter of a record. Parameters are stored in reverse: a point is y, x.
 double Param(TBytes rec, size_t k) {
     return double(I16(rec, 6 + 2 * k));
 }
 
 // Mapping, modes, colours, the current position and the saved states.
-TOutcome PlayStateRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+TRecordOutcome PlayStateRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
     auto at = [rec](size_t k) { return Param(rec, k); };
     switch (function) {
     case kSetBkColor:
@@ -192,9 +188,9 @@ TOutcome PlayStateRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
         dc.RestoreDc(I16(rec, 6));
         break;
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 TFontObject ReadFont(TBytes rec) {
@@ -213,7 +209,7 @@ TFontObject ReadFont(TBytes rec) {
 
 // Pens, brushes, fonts, palettes and regions into the object table (each takes the lowest
 // free slot); selecting and deleting them.
-TOutcome PlayObjectRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+TRecordOutcome PlayObjectRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
     switch (function) {
     case kSelectObject:
         dc.SelectObject(U16(rec, 6));
@@ -247,9 +243,9 @@ TOutcome PlayObjectRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
         dc.AddObject(ReadRegion(rec));
         break;
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 void PlayPolyPolygon(TMetafileDc& dc, TBytes rec) {
@@ -269,7 +265,7 @@ void PlayPolyPolygon(TMetafileDc& dc, TBytes rec) {
 }
 
 // Lines, curves, shapes and pixels.
-TOutcome PlayDrawingRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+TRecordOutcome PlayDrawingRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
     auto at = [rec](size_t k) { return Param(rec, k); };
     switch (function) {
     case kLineTo:
@@ -309,13 +305,13 @@ TOutcome PlayDrawingRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
         PlayPolyPolygon(dc, rec);
         break;
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // Clipping by rectangles and regions, and filling regions.
-TOutcome PlayClipRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+TRecordOutcome PlayClipRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
     auto at = [rec](size_t k) { return Param(rec, k); };
     switch (function) {
     case kExcludeClipRect:
@@ -346,9 +342,9 @@ TOutcome PlayClipRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
         FillRegionObject(dc, U16(rec, 6), nullptr, true);
         break;
     default:
-        return TOutcome::Unknown;
+        return TRecordOutcome::Unknown;
     }
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 void PlayTextOut(TMetafileDc& dc, TBytes rec) {
@@ -385,7 +381,7 @@ void PlayExtTextOut(TMetafileDc& dc, TBytes rec) {
 
 // BitBlt and StretchBlt in their bitmap-less form (a raster operation with the brush), and
 // with a packed device-independent bitmap (the Dib... records).
-TOutcome PlayBlt(TMetafileDc& dc, uint16_t function, TBytes rec) {
+TRecordOutcome PlayBlt(TMetafileDc& dc, uint16_t function, TBytes rec) {
     auto at = [rec](size_t k) { return Param(rec, k); };
     const uint64_t size = rec.size();
     const bool stretch = function == kStretchBlt || function == kDibStretchBlt;
@@ -395,20 +391,20 @@ TOutcome PlayBlt(TMetafileDc& dc, uint16_t function, TBytes rec) {
     if (noBitmap) {
         const size_t d = stretch ? 7 : 5; // index of the destination height
         dc.Blit(nullptr, 0, 0, 0, 0, at(d + 3), at(d + 2), at(d + 1), at(d), rop);
-        return TOutcome::Played;
+        return TRecordOutcome::Played;
     }
     if (function == kBitBlt || function == kStretchBlt)
-        return TOutcome::Skipped; // device-dependent bitmaps of 16-bit Windows
+        return TRecordOutcome::Skipped; // device-dependent bitmaps of 16-bit Windows
     const size_t dib = stretch ? 26 : 22;
     std::optional<TDib> bitmap = DecodePackedDib(SliceAvailable(rec, dib, size), false);
-    if (!bitmap) return TOutcome::Played;
+    if (!bitmap) return TRecordOutcome::Played;
     if (stretch)
         dc.Blit(&*bitmap, I16(rec, 16), I16(rec, 14), I16(rec, 12), I16(rec, 10), at(9), at(8),
                 at(7), at(6), rop);
     else
         dc.Blit(&*bitmap, I16(rec, 12), I16(rec, 10), I16(rec, 16), I16(rec, 14), at(7), at(6),
                 at(5), at(4), rop);
-    return TOutcome::Played;
+    return TRecordOutcome::Played;
 }
 
 // StretchDIB and SetDIBitsToDevice: a packed device-independent bitmap into a rectangle.
@@ -436,18 +432,18 @@ void PlayDibBits(TMetafileDc& dc, uint16_t function, TBytes rec) {
 }
 
 // Text and bitmaps; PatBlt fills with the brush.
-TOutcome PlayBitmapOrTextRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+TRecordOutcome PlayBitmapOrTextRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
     auto at = [rec](size_t k) { return Param(rec, k); };
     switch (function) {
     case kTextOut:
         PlayTextOut(dc, rec);
-        return TOutcome::Played;
+        return TRecordOutcome::Played;
     case kExtTextOut:
         PlayExtTextOut(dc, rec);
-        return TOutcome::Played;
+        return TRecordOutcome::Played;
     case kPatBlt:
         dc.Blit(nullptr, 0, 0, 0, 0, at(5), at(4), at(3), at(2), U32(rec, 6));
-        return TOutcome::Played;
+        return TRecordOutcome::Played;
     case kBitBlt:
     case kStretchBlt:
     case kDibBitBlt:
@@ -456,20 +452,20 @@ TOutcome PlayBitmapOrTextRecord(TMetafileDc& dc, uint16_t function, TBytes rec) 
     case kStretchDib:
     case kSetDibToDev:
         PlayDibBits(dc, function, rec);
-        return TOutcome::Played;
+        return TRecordOutcome::Played;
     default:
-        return TOutcome::Unknown; // escapes among them
+        return TRecordOutcome::Unknown; // escapes among them
     }
 }
 
 // One record: the group of records that knows its function plays it.
-TOutcome PlayRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+TRecordOutcome PlayRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
     for (auto group : {PlayStateRecord, PlayObjectRecord, PlayDrawingRecord, PlayClipRecord,
                        PlayBitmapOrTextRecord}) {
-        const TOutcome outcome = group(dc, function, rec);
-        if (outcome != TOutcome::Unknown) return outcome;
+        const TRecordOutcome outcome = group(dc, function, rec);
+        if (outcome != TRecordOutcome::Unknown) return outcome;
     }
-    return TOutcome::Unknown;
+    return TRecordOutcome::Unknown;
 }
 
 // The picture's window (the placeable box, or what its records set) mapped onto dest, as
@@ -550,7 +546,8 @@ TPlayResult PlayWmf(TCanvas& canvas, TBytes data, const TMetafileInfo& info, con
             result.StopOffset = off + size;
             return result;
         }
-        if (PlayRecord(dc, function, data.subspan(off, size)) != TOutcome::Played) ++result.Skipped;
+        if (PlayRecord(dc, function, data.subspan(off, size)) != TRecordOutcome::Played)
+            ++result.Skipped;
         off += size;
     }
     result.StopOffset = off;
