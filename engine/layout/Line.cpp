@@ -186,7 +186,8 @@ void TLine::CollectNoteRanges(bool endnotes, TCompoundFragment& fragment) const 
         }
         if (end - o < RECORD_SIZE) break;
         if (RecordCode(b + o) == ccMarkEnd) {
-            const TField* reference = TField::FromHandle(static_cast<THandle>(RecordValue(b + o)));
+            const TField* reference =
+                TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own();
             TDocRange range;
             if (reference && reference->Kind == fkNoteReference && reference->Note &&
                 (reference->Note->Endnote != 0) == endnotes &&

@@ -36,7 +36,8 @@ int32_t RuleAlignment(const TLine& line) {
             continue;
         }
         if (RecordCode(b + o) == ccObject) {
-            const TDocObject* object = TDocObject::FromHandle(static_cast<THandle>(RecordValue(b + o)));
+            const TDocObject* object =
+                TDocObject::ResolveFor(static_cast<THandle>(RecordValue(b + o)), p->Document).Own();
             if (object && object->IsHorizontalLine()) {
                 const int32_t a = object->GetProperty(spAlignHR);
                 return a >= 0 && a <= 2 ? a : 0;

@@ -152,13 +152,17 @@ void TLineFormatter::EnsureFont() {
         TCharFormat full = format;
         full[cfSmallCaps] = 0;
         const TFormatFont fullFont = SelectFormatFontFor(doc_, full, sffScripts);
-        if (fullFont.Font)
+        if (fullFont.Font) {
+            heldFull_ = fullFont.Font->Hold(); // the next selection may evict it
             cur_.FullWidths = wide ? WideMeasuredWidths(*fullFont.Font, codePage)
                                    : fullFont.Font->Widths.data();
+        }
         cur_.SmallCaps = true;
     }
     const TFormatFont selected = SelectFormatFontFor(doc_, format, flags);
     if (!selected.Font) return;
+    // Held while its widths are read: another font made meanwhile may evict it.
+    held_ = selected.Font->Hold();
     cur_.Font = selected.Font;
     cur_.Above = selected.Above;
     cur_.Below = selected.Below;
@@ -477,7 +481,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
 }
 
 void TLineFormatter::MarkStart(int32_t value) {
-    TField* field = TField::FromHandle(static_cast<THandle>(value));
+    TField* field = Own<TField>(value);
     if (!field) return;
     if (field->Kind == fkNoteReference) noteStart_ = field;
     if (!field->IsSymbolField() || !FontManager()) return;
@@ -493,7 +497,7 @@ void TLineFormatter::MarkStart(int32_t value) {
 }
 
 void TLineFormatter::MarkEnd(int32_t value) {
-    TField* field = TField::FromHandle(static_cast<THandle>(value));
+    TField* field = Own<TField>(value);
     if (!field || field->Kind != fkNoteReference) return;
     if (field->Note && field->Note->Endnote)
         line_->EndnoteRef = field;
@@ -853,7 +857,7 @@ TLineFormatter::TAction TLineFormatter::AddTab(uint8_t* record, int32_t byteStar
 TLineFormatter::TAction TLineFormatter::AddObject(uint8_t code, int32_t value, int32_t byteStart) {
     EnsureFont();
     const uint8_t kind = code == ccObject ? scObject : scOleObject;
-    TDocObject* object = TDocObject::FromHandle(static_cast<THandle>(value));
+    TDocObject* object = Own<TDocObject>(value);
     if (!object) {
         // A record that names no object: a character without size.
         return AddChar(0, kind, byteStart, byteStart + RECORD_SIZE, {0, 0, cur_.Above}, 0, false,

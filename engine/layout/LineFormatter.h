@@ -7,6 +7,7 @@
 #include "core/Units.h"
 #include "engine/layout/Line.h"
 #include "engine/model/Formats.h"
+#include "engine/model/ObjectHandles.h"
 #include "platform/gdi/Font.h"
 
 #include <array>
@@ -116,6 +117,10 @@ private:
     bool TryHyphenation();
     void RecordOverflowOffset(bool attemptWithEarlierBreak);
     bool IsHyphenationPoint(int32_t paragraphOffset) const;
+    // The object a record names, when the paragraph's document owns it.
+    template <class T> T* Own(int32_t value) const {
+        return doc_ ? T::ResolveFor(static_cast<THandle>(value), doc_).Own() : nullptr;
+    }
     // Conversions between twips and the pass's layout units.
     int32_t LayoutX(int32_t twips) const;
     int32_t LayoutY(int32_t twips) const;
@@ -140,6 +145,7 @@ private:
     bool fontPending_ = true;
     int32_t language_ = 0; // of the characters (the running format keeps its start value)
     TMeasureFont cur_;
+    std::shared_ptr<TSharedFont> held_, heldFull_; // the fonts cur_ measures with
     bool symbolOverride_ = false;
     int32_t symbolRestore_ = 0;
     TCharFormat saved_; // the format at the last break, once it changed after the break

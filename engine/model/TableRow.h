@@ -69,7 +69,7 @@ class TDoc;
 
 class TTableRow : public THandled<TTableRow> {
 public:
-    TTableRow() = default;
+    explicit TTableRow(TDoc* document = nullptr) : THandled(document) {}
 
     // The row's cells as layout may index them: 0..MAX_ROW_CELLS, whatever a file said.
     int32_t CellCountClamped() const { return std::clamp(Format.CellCount, 0, MAX_ROW_CELLS); }

@@ -372,14 +372,12 @@ TEST_F(LineFormat, ObjectsTakeTheirSizeAndHorizontalLinesALineOfTheirOwn) {
 }
 
 TEST_F(LineFormat, NoteNumbersMeasureTheirReferenceMarks) {
-    auto note = std::make_unique<TField>(fkNote);
-    auto reference = std::make_unique<TField>(fkNoteReference);
-    reference->Note = note.get();
+    TField* note = doc.AddField(std::make_unique<TField>(fkNote));
+    TField* reference = doc.AddField(std::make_unique<TField>(fkNoteReference));
+    reference->Note = note;
     reference->ResultText = "12";
-    note->Reference = reference.get();
+    note->Reference = reference;
     const THandle handle = reference->Handle();
-    doc.Fields.push_back(std::move(note));
-    doc.Fields.push_back(std::move(reference));
     // The reference that opens among the records right before the number character.
     TPar* p = Add(In(Times()).Text("n").Start(handle).Special(scNoteNumber).End(handle).ParMark());
     Break(p, 7200);
@@ -624,15 +622,12 @@ TEST_F(LineFormat, LineQueriesOfTheFlow) {
 
 TEST_F(LineFormat, NoteRangesAndSelectedObjectsOfALine) {
     auto makeNote = [&](bool endnote) {
-        auto note = std::make_unique<TField>(fkNote);
-        auto reference = std::make_unique<TField>(fkNoteReference);
+        TField* note = doc.AddField(std::make_unique<TField>(fkNote));
+        TField* reference = doc.AddField(std::make_unique<TField>(fkNoteReference));
         note->Endnote = endnote;
-        reference->Note = note.get();
-        note->Reference = reference.get();
-        TField* r = reference.get();
-        doc.Fields.push_back(std::move(note));
-        doc.Fields.push_back(std::move(reference));
-        return r;
+        reference->Note = note;
+        note->Reference = reference;
+        return reference;
     };
     TField* foot1 = makeNote(false);
     TField* foot2 = makeNote(false);
