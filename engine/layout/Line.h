@@ -130,12 +130,9 @@ public:
     int32_t PositionsCapacity = 0; // bytes
 
 private:
-    friend class TLineFormatter;
-    friend class TZoomPass;
     void DetachFromBox();
 };
 
-// Bytes before the first zero within the length, or the length (RunBuffer.h).
 // widths[i] := positions[i + 1] - positions[i] for i < n.
 void PositionsToWidths(const int32_t* positions, int32_t* widths, int32_t n);
 

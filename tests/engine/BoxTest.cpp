@@ -4,6 +4,7 @@
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableRow.h"
 
@@ -346,4 +347,26 @@ TEST_F(Boxes, TextWidthIsTheBoxLessItsSidePadding) {
     TBox* table = Child(area, bfTable, akNone, {0, 0, 4000, 100}, bkTable);
     EXPECT_EQ(table->GetTextWidth(*p), 4000);
     doc.ViewMode = 0;
+}
+
+TEST_F(Boxes, AnEditedHeaderIsClearedAndLaidOutAgain) {
+    TField* header = doc.AddField(std::make_unique<TField>(fkHeaderFooter));
+    TField* footer = doc.AddField(std::make_unique<TField>(fkHeaderFooter));
+    page->HeaderObject = header;
+    page->FooterObject = footer;
+    page->HeaderBox = Child(page, bfArea, akHeaderFooter, {0, 720, 12240, 1000});
+    page->FooterBox = Child(page, bfArea, akHeaderFooter, {0, 14800, 12240, 15120});
+    AddLine(Child(page->HeaderBox, bfLineBox, akNone, {0, 0, 12240, 280}));
+    AddLine(Child(page->FooterBox, bfLineBox, akNone, {0, 0, 12240, 280}));
+    page->ClearEditedHeaderFooter();
+    EXPECT_EQ(page->HeaderBox->Children.size(), 1u) << "nothing is edited";
+    doc.EditedHeaderFooter = footer;
+    page->ClearEditedHeaderFooter();
+    EXPECT_EQ(page->HeaderBox->Children.size(), 1u);
+    EXPECT_TRUE(page->FooterBox->Children.empty());
+    // Laid out again: its text is not in the document, so nothing is flowed.
+    doc.EditedHeaderFooter = header;
+    page->RelayoutHeaderFooter(header);
+    EXPECT_TRUE(page->HeaderBox->Children.empty());
+    doc.EditedHeaderFooter = nullptr;
 }

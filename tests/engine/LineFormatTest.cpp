@@ -5,6 +5,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/model/Section.h"
 #include "tests/engine/LayoutFixture.h"
 #include "ui/Kerning.h"
@@ -369,6 +370,17 @@ TEST_F(LineFormat, ObjectsTakeTheirSizeAndHorizontalLinesALineOfTheirOwn) {
     p = Add(In(Times()).Text("n").Rec(ccObject, 0x7FFFFF).Text("n").ParMark());
     Break(p, 2880);
     EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 64, 64, 128, 186}));
+}
+
+TEST_F(LineFormat, ASymbolFieldMeasuresItsCharacterInItsOwnFont) {
+    // The field names Arial ("n" 71 wide); the character after the field's first one is in
+    // the running font again, and so is the text after the field.
+    TField* symbol = doc.AddField(std::make_unique<TField>(fkField, ftSymbol));
+    symbol->Instruction = BuildSymbolField('n', u"Arial");
+    TPar* p = Add(In(Times()).Start(symbol->Handle()).Text("nn").End(symbol->Handle()).Text("n")
+                      .ParMark());
+    Break(p, 7200);
+    EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 71, 135, 199, 257}));
 }
 
 TEST_F(LineFormat, NoteNumbersMeasureTheirReferenceMarks) {
