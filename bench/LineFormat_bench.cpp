@@ -25,18 +25,57 @@ namespace {
 
 using namespace vel;
 
-constexpr double kGoal = 50e6; // characters per second
+constexpr double kGoal = 50e6;       // characters per second
 constexpr int32_t kTextWidth = 9360; // twips: a Letter page with one-inch margins
 
 const char* const kWords[] = {
-    "the", "of", "and", "paragraph", "international", "hyphenation", "document", "layout",
-    "a", "to", "in", "formatting", "characters", "processor", "is", "that", "typography",
-    "with", "line", "breaking", "considerable", "for", "as", "measurement", "was", "on",
-    "kerning", "justification", "it", "by", "approximately", "environment", "be", "this",
-    "representation", "are", "page", "width", "from", "or", "responsibility", "at",
+    "the",
+    "of",
+    "and",
+    "paragraph",
+    "international",
+    "hyphenation",
+    "document",
+    "layout",
+    "a",
+    "to",
+    "in",
+    "formatting",
+    "characters",
+    "processor",
+    "is",
+    "that",
+    "typography",
+    "with",
+    "line",
+    "breaking",
+    "considerable",
+    "for",
+    "as",
+    "measurement",
+    "was",
+    "on",
+    "kerning",
+    "justification",
+    "it",
+    "by",
+    "approximately",
+    "environment",
+    "be",
+    "this",
+    "representation",
+    "are",
+    "page",
+    "width",
+    "from",
+    "or",
+    "responsibility",
+    "at",
 };
 // Letters outside code page 1252: Greek and Cyrillic.
-const char16_t kWide[] = u"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03bb\u03bc\u03c0\u03c3\u03c4\u03c6\u03c9\u0431\u0432\u0433\u0434\u0436\u0437\u043a\u043b\u043c\u043d\u043f\u0440\u0441\u0442";
+const char16_t kWide[] =
+    u"\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03bb\u03bc\u03c0\u03c3\u03c4\u03c6\u03c9"
+    u"\u0431\u0432\u0433\u0434\u0436\u0437\u043a\u043b\u043c\u043d\u043f\u0440\u0441\u0442";
 
 class TLcg {
 public:

@@ -110,8 +110,8 @@ public:
     int32_t ZoomKey = INT32_MIN; // horizontal zoom << 16 | zoom; INT32_MIN = none
     int32_t FieldStamp = 0;
     TPar* Paragraph = nullptr;
-    int32_t StartFormat = 0;    // byte offset in the document's table of line formats
-    int32_t AvailableWidth = 0; // layout units
+    int32_t StartFormat = 0;      // byte offset in the document's table of line formats
+    int32_t AvailableWidth = 0;   // layout units
     int32_t Above = 0, Below = 0; // layout units while formatting, unzoomed pixels after
     int32_t RawAbove = 0;         // Above in layout units, kept after the conversion
     int32_t BufferOffset = 0;     // first byte of the line in the run buffer
@@ -126,7 +126,7 @@ public:
     TField* FootnoteRef = nullptr; // the last footnote reference ending in the line
     TField* EndnoteRef = nullptr;
     uint8_t Flags = 0;
-    int32_t* Positions = nullptr; // CharCount + 2 entries, layout units
+    int32_t* Positions = nullptr;  // CharCount + 2 entries, layout units
     int32_t PositionsCapacity = 0; // bytes
 
 private:

@@ -69,8 +69,8 @@ void TLine::Align() {
         const int32_t available =
             zoomed ? static_cast<int32_t>(int64_t{AvailableWidth} * scaling.HorizontalZoom / 800)
                    : AvailableWidth;
-        const int32_t extra = static_cast<int32_t>(
-            std::clamp<int64_t>(int64_t{available} - p[end], 0, MAX_LAYOUT_X));
+        const int32_t extra =
+            static_cast<int32_t>(std::clamp<int64_t>(int64_t{available} - p[end], 0, MAX_LAYOUT_X));
         if (alignment == 1 || alignment == 2) {
             const int32_t shift = alignment == 1 ? extra / 2 : extra;
             for (int32_t i = 0; i <= CharCount; ++i)
@@ -230,7 +230,7 @@ void TLine::PrepareZoomWidths() {
         PositionsToWidths(Positions, zoomed.data(), formatted);
         saved.RestoreTo(*this);
     }
-    Left = static_cast<int32_t>(int64_t{Positions[0]} * hz / std::max(1, zoom) / 8);
+    Left = MulDiv(Positions[0], hz, std::max(1, zoom)) / 8;
 
     // Fit the ideal widths (the 100 % positions at the zoom) to whole pixels: the rounding
     // remainders are collected and handed out as pixels to the characters that are the
@@ -242,7 +242,8 @@ void TLine::PrepareZoomWidths() {
     for (int32_t i = 0; i < count; ++i) {
         int32_t w = 0;
         if (CodeAt(*this, i) == scTab) {
-            w = std::max<int32_t>(0, static_cast<int32_t>(int64_t{Positions[i + 1]} * hz / 800) - x);
+            w = std::max<int32_t>(0,
+                                  static_cast<int32_t>(int64_t{Positions[i + 1]} * hz / 800) - x);
             e = 0; // text after a tab realigns
         } else {
             const int64_t ideal = int64_t{Positions[i + 1] - Positions[i]} * hz;

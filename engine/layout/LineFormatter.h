@@ -75,7 +75,7 @@ private:
     struct TPendingTab {
         int32_t Index = -1; // the tab's character index; -1 none
         int32_t Alignment = 0;
-        int32_t Stop = 0;      // layout units
+        int32_t Stop = 0;       // layout units
         int32_t Separator = -1; // decimal tabs: index of the first separator after it
     };
 
@@ -198,7 +198,7 @@ private:
     std::vector<std::unique_ptr<TKerningBits>> kerningBits_;
     struct TWideCache {
         gdi::TFontPtr Font;
-        std::vector<std::pair<char16_t, int32_t>> Widths; // sorted by unit
+        std::vector<std::pair<char16_t, int32_t>> Widths;     // sorted by unit
         std::array<std::pair<char16_t, int32_t>, 256> Recent; // width -1: empty
     };
     std::vector<TWideCache> wideCaches_;

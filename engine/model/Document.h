@@ -71,7 +71,7 @@ struct TManualHyphenation {
 struct TLineFormatTable {
     std::vector<TCharFormat> Formats;
     std::unordered_multimap<uint64_t, int32_t> Index; // hash of a format -> record number
-    int32_t Last = 0; // the record found or added last
+    int32_t Last = 0;                                 // the record found or added last
 };
 
 // The Apply-to scopes of the page setup, column and note dialogs.

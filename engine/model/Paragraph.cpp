@@ -156,7 +156,8 @@ void TPar::RebuildLines(bool rebuild, int32_t widthTwips) {
         rightIndent = 0;
     // Layout units: eighths of an unzoomed screen pixel, scaled as lengths are without a
     // document (a negative width mirrors around one half).
-    const int64_t twips = std::clamp<int64_t>(int64_t{widthTwips} - rightIndent, -(1 << 24), 1 << 24);
+    const int64_t twips =
+        std::clamp<int64_t>(int64_t{widthTwips} - rightIndent, -(1 << 24), 1 << 24);
     LayoutWidth = TDoc::TwipsToScreenPixels(DocScaleY(static_cast<int32_t>(twips), nullptr));
     if (Label && Label->CharCount() > 0) {
         // The label's width moves the first line of its owner.

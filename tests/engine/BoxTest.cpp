@@ -187,7 +187,8 @@ TEST_F(Boxes, CellEdgesComeFromTheRowRecord) {
     cell->Row = &row;
     const struct {
         int32_t Index, Left, Right;
-    } cases[] = {{0, 100, 2000}, {1, 2000, 4000}, {-1, 0x3FFFFFFF, 0x3FFFFFFF}, {2, 0x3FFFFFFF, 0x3FFFFFFF}};
+    } cases[] = {
+        {0, 100, 2000}, {1, 2000, 4000}, {-1, 0x3FFFFFFF, 0x3FFFFFFF}, {2, 0x3FFFFFFF, 0x3FFFFFFF}};
     for (const auto& c : cases) {
         cell->CellIndex = c.Index;
         int32_t left = 0, right = 0;
@@ -219,7 +220,7 @@ TEST_F(Boxes, NearestBoxDistancesDepthAndTies) {
     // Two line boxes side by side with a gap; the page's pixels at 100 %.
     TBox* body = BodyLineBox();
     TBox* area = body->Parent;
-    body->Bounds = {0, 0, 1500, 600};                         // 100 × 40 pixels
+    body->Bounds = {0, 0, 1500, 600};                                   // 100 × 40 pixels
     TBox* right = Child(area, bfLineBox, akNone, {3015, 0, 4515, 600}); // from x 201
     AddLine(right);
     page->ComputePixelRects();
@@ -258,13 +259,14 @@ TEST_F(Boxes, NearestBoxDistancesDepthAndTies) {
 TEST_F(Boxes, PixelRectanglesBordersAndTableHandles) {
     TTableRow row;
     row.Format.CellCount = 1;
-    row.BorderWidths[0][bsLeft].EffectiveWidth = 5;  // a third of a pixel
-    row.BorderWidths[0][bsTop].EffectiveWidth = 0;   // no border
+    row.BorderWidths[0][bsLeft].EffectiveWidth = 5;   // a third of a pixel
+    row.BorderWidths[0][bsTop].EffectiveWidth = 0;    // no border
     row.BorderWidths[0][bsRight].EffectiveWidth = 45; // three pixels
-    auto* table = static_cast<TTableBox*>(
-        Child(page, bfTable | bfTableStart | bfTableComplete, akNone, {0, 0, 12240, 15840}, bkTable));
+    auto* table = static_cast<TTableBox*>(Child(page, bfTable | bfTableStart | bfTableComplete,
+                                                akNone, {0, 0, 12240, 15840}, bkTable));
     table->CellBounds = {0, 0, 12240, 15840};
-    auto* cell = static_cast<TCellBox*>(Child(table, bfCell | bfArea, akNone, {0, 0, 20000, 300}, bkCell));
+    auto* cell =
+        static_cast<TCellBox*>(Child(table, bfCell | bfArea, akNone, {0, 0, 20000, 300}, bkCell));
     cell->Row = &row;
     page->ComputePixelRects();
     EXPECT_EQ(cell->PixelBounds.Right, 816) << "clipped to the parent's width";
@@ -282,7 +284,8 @@ TEST_F(Boxes, StackingAndCellAlignment) {
     TTableRow row;
     row.Format.CellCount = 1;
     TBox* table = Child(page, bfTable, akNone, {0, 0, 2000, 1000}, bkTable);
-    auto* cell = static_cast<TCellBox*>(Child(table, bfCell | bfArea, akNone, {0, 0, 2000, 1000}, bkCell));
+    auto* cell =
+        static_cast<TCellBox*>(Child(table, bfCell | bfArea, akNone, {0, 0, 2000, 1000}, bkCell));
     cell->Row = &row;
     cell->Padding = {0, 100, 0, 100};
     TBox* a = Child(cell, bfLineBox, akNone, {0, 0, 2000, 200});
