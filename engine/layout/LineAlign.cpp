@@ -209,10 +209,23 @@ void TLine::PrepareZoomWidths() {
     static std::vector<int32_t> zoomed;
     zoomed.assign(static_cast<size_t>(count), 0);
     if (doc) {
-        const TSavedLine saved(*this);
+        // The pass works on the line itself with the scratch array; whatever happens (an
+        // allocation may fail), the line, the scratch array and the document come back.
+        struct TPassGuard {
+            TLine& Line;
+            TDoc& Doc;
+            TLineFormatter& Formatter;
+            const TSavedLine Saved;
+            const bool WasZoomed;
+            ~TPassGuard() {
+                Doc.ZoomedLayout = WasZoomed;
+                Formatter.ScratchPositions = Line.Positions;
+                Formatter.ScratchCapacity = Line.PositionsCapacity;
+                Saved.RestoreTo(Line);
+            }
+        } guard{*this, *doc, formatter, TSavedLine(*this), doc->ZoomedLayout};
         Positions = formatter.ScratchPositions;
         PositionsCapacity = formatter.ScratchCapacity;
-        const bool wasZoomed = doc->ZoomedLayout;
         doc->ZoomedLayout = true;
         TCharFormat start;
         doc->GetInternedCharFormat(StartFormat, start);
@@ -223,12 +236,7 @@ void TLine::PrepareZoomWidths() {
                            std::clamp(BufferLength, 0, size - offset)};
         Format(run);
         Align();
-        doc->ZoomedLayout = wasZoomed;
-        formatter.ScratchPositions = Positions;
-        formatter.ScratchCapacity = PositionsCapacity;
-        const int32_t formatted = std::min(count, CharCount);
-        PositionsToWidths(Positions, zoomed.data(), formatted);
-        saved.RestoreTo(*this);
+        PositionsToWidths(Positions, zoomed.data(), std::min(count, CharCount));
     }
     Left = MulDiv(Positions[0], hz, std::max(1, zoom)) / 8;
 
