@@ -180,13 +180,14 @@ std::string PackMenu(const std::string& source, const std::string& fileName) {
         size_t tab = line.find('\t', indent);
         int32_t command = 0;
         if (tab != std::string::npos) {
-            auto parsed = std::from_chars(line.data() + tab + 1, line.data() + line.size(), command);
+            auto parsed =
+                std::from_chars(line.data() + tab + 1, line.data() + line.size(), command);
             if (parsed.ec != std::errc() || parsed.ptr != line.data() + line.size())
                 throw std::runtime_error(where + ": bad command id");
         }
-        std::string caption = ToAnsi(line.substr(indent, tab == std::string::npos ? std::string::npos
-                                                                                  : tab - indent),
-                                     where);
+        std::string caption =
+            ToAnsi(line.substr(indent, tab == std::string::npos ? std::string::npos : tab - indent),
+                   where);
         if (caption.size() > 253) throw std::runtime_error(where + ": caption over 253 bytes");
         lines.push_back({level, caption, command});
     }

@@ -10,6 +10,16 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// What a test left queued (the last steps of a finished modal script) runs before the next
+// test starts, so no test acts on another's windows.
+class TDrainEvents : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { QCoreApplication::processEvents(); }
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
@@ -17,5 +27,6 @@ int main(int argc, char** argv) {
     vel::UIFontHeight = 13;
     vel::SetUpWindowFoundation();
     vel::BuildCharacterTables();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TDrainEvents);
     return RUN_ALL_TESTS();
 }

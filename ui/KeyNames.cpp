@@ -15,14 +15,36 @@ struct TKeyName {
 // Names the layout gives keys that type no character (a US keyboard's names), and the
 // characters of the punctuation keys at their US positions.
 constexpr TKeyName LayoutNames[] = {
-    {16, "Shift"},          {17, "Ctrl"},           {18, "Alt"},           {20, "Caps Lock"},
-    {44, "Print Screen"},   {91, "Left Windows"},   {92, "Right Windows"}, {93, "Application"},
-    {108, "Num Enter"},     {110, "Num Del"},       {144, "Num Lock"},     {145, "Scroll Lock"},
-    {160, "Shift"},         {161, "Right Shift"},   {162, "Ctrl"},         {163, "Right Ctrl"},
-    {164, "Alt"},           {165, "Right Alt"},     {186, ";"},            {187, "="},
-    {188, ","},             {189, "-"},             {190, "."},            {191, "/"},
-    {192, "`"},             {219, "["},             {220, "\\"},           {221, "]"},
-    {222, "'"},             {226, "\\"},
+    {16, "Shift"},
+    {17, "Ctrl"},
+    {18, "Alt"},
+    {20, "Caps Lock"},
+    {44, "Print Screen"},
+    {91, "Left Windows"},
+    {92, "Right Windows"},
+    {93, "Application"},
+    {108, "Num Enter"},
+    {110, "Num Del"},
+    {144, "Num Lock"},
+    {145, "Scroll Lock"},
+    {160, "Shift"},
+    {161, "Right Shift"},
+    {162, "Ctrl"},
+    {163, "Right Ctrl"},
+    {164, "Alt"},
+    {165, "Right Alt"},
+    {186, ";"},
+    {187, "="},
+    {188, ","},
+    {189, "-"},
+    {190, "."},
+    {191, "/"},
+    {192, "`"},
+    {219, "["},
+    {220, "\\"},
+    {221, "]"},
+    {222, "'"},
+    {226, "\\"},
 };
 
 // The character of a Windows-1252 code, as UTF-8; empty for control codes.
@@ -48,26 +70,40 @@ std::string CharacterOfCode(uint8_t code) {
 }
 
 std::string KeyName(uint8_t key) {
-    static constexpr const char* navigation[] = {"Space", "PgUp", "PgDn", "End",  "Home",
+    static constexpr const char* navigation[] = {"Space", "PgUp", "PgDn",  "End", "Home",
                                                  "Left",  "Up",   "Right", "Down"};
     switch (key) {
-    case VK_BACK: return "BkSp";
-    case VK_TAB: return "Tab";
-    case VK_CLEAR: return "5 (NumPad)";
-    case VK_RETURN: return "Enter";
-    case VK_PAUSE: return "Pause";
-    case VK_ESCAPE: return "Esc";
-    case 45: return "Ins";
-    case 46: return "Del";
-    case 106: return "*";
-    case 107: return "+";
-    case 109: return "-";
-    case 111: return "/";
-    default: break;
+    case VK_BACK:
+        return "BkSp";
+    case VK_TAB:
+        return "Tab";
+    case VK_CLEAR:
+        return "5 (NumPad)";
+    case VK_RETURN:
+        return "Enter";
+    case VK_PAUSE:
+        return "Pause";
+    case VK_ESCAPE:
+        return "Esc";
+    case 45:
+        return "Ins";
+    case 46:
+        return "Del";
+    case 106:
+        return "*";
+    case 107:
+        return "+";
+    case 109:
+        return "-";
+    case 111:
+        return "/";
+    default:
+        break;
     }
     if (key >= 32 && key <= 40) return navigation[key - 32];
     if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::string(1, char(key));
-    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9) return std::string(1, char('0' + key - VK_NUMPAD0));
+    if (key >= VK_NUMPAD0 && key <= VK_NUMPAD0 + 9)
+        return std::string(1, char('0' + key - VK_NUMPAD0));
     if (key >= VK_F1 && key <= VK_F24) return "F" + std::to_string(key - VK_F1 + 1);
     return KeyNameFromLayout(key);
 }

@@ -41,9 +41,11 @@ public:
             }
             const uint8_t* p = data_.data() + pos_ + 1;
             TMenuEntry entry;
-            entry.Caption = WideToUtf8(AnsiToWide(1252, {reinterpret_cast<const char*>(p), length}));
+            entry.Caption =
+                WideToUtf8(AnsiToWide(1252, {reinterpret_cast<const char*>(p), length}));
             p += length;
-            entry.Command = static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24);
+            entry.Command =
+                static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24);
             pos_ += 1 + length + 4;
             if (entry.Command == kPasteOptionsCommand) {
                 entry.Caption = "Pa&ste Options";
@@ -93,13 +95,14 @@ std::string GetPageSizeName(int32_t index, bool landscape) {
     if (landscape) {
         size_t marks[4];
         size_t found = 0;
-        for (size_t at = name.find('^'); at != std::string::npos && found < 4; at = name.find('^', at + 1))
+        for (size_t at = name.find('^'); at != std::string::npos && found < 4;
+             at = name.find('^', at + 1))
             marks[found++] = at;
         if (found == 4) {
             const std::string first = name.substr(marks[0] + 1, marks[1] - marks[0] - 1);
             const std::string second = name.substr(marks[2] + 1, marks[3] - marks[2] - 1);
-            name = name.substr(0, marks[0] + 1) + second + name.substr(marks[1], marks[2] - marks[1] + 1) +
-                   first + name.substr(marks[3]);
+            name = name.substr(0, marks[0] + 1) + second +
+                   name.substr(marks[1], marks[2] - marks[1] + 1) + first + name.substr(marks[3]);
         }
     }
     std::erase(name, '^');

@@ -8,31 +8,61 @@ namespace vel {
 
 bool ApplyRichCode(char code, TRichStyle& style, const TRichStyle& defaultStyle) {
     switch (code) {
-    case 'd': style = defaultStyle; break;
-    case 'b': style.Bold ^= 1; break;
-    case 'i': style.Italic ^= 1; break;
-    case 'u': style.Underline ^= 1; break;
-    case 's': style.Strike ^= 1; break;
-    case 'A': style.ColorIndex = 5; break;
-    case 'R': style.ColorIndex = 6; break;
-    case 'B': style.ColorIndex = 7; break;
-    case 'G': style.ColorIndex = 8; break;
-    case 'C': style.ColorIndex = 9; break;
-    case 'F': style.ColorIndex = 10; break;
-    case 'p': return true;
-    default: break;
+    case 'd':
+        style = defaultStyle;
+        break;
+    case 'b':
+        style.Bold ^= 1;
+        break;
+    case 'i':
+        style.Italic ^= 1;
+        break;
+    case 'u':
+        style.Underline ^= 1;
+        break;
+    case 's':
+        style.Strike ^= 1;
+        break;
+    case 'A':
+        style.ColorIndex = 5;
+        break;
+    case 'R':
+        style.ColorIndex = 6;
+        break;
+    case 'B':
+        style.ColorIndex = 7;
+        break;
+    case 'G':
+        style.ColorIndex = 8;
+        break;
+    case 'C':
+        style.ColorIndex = 9;
+        break;
+    case 'F':
+        style.ColorIndex = 10;
+        break;
+    case 'p':
+        return true;
+    default:
+        break;
     }
     return false;
 }
 
 uint32_t RichStyleColor(int32_t colorIndex, uint32_t textColor) {
     switch (colorIndex) {
-    case 6: return 0x0000FF;  // red
-    case 7: return 0xFF0000;  // blue
-    case 8: return 0x008000;  // green
-    case 9: return 0xED9564;  // cornflower blue
-    case 10: return 0xFF00FF; // fuchsia
-    default: return textColor;
+    case 6:
+        return 0x0000FF; // red
+    case 7:
+        return 0xFF0000; // blue
+    case 8:
+        return 0x008000; // green
+    case 9:
+        return 0xED9564; // cornflower blue
+    case 10:
+        return 0xFF00FF; // fuchsia
+    default:
+        return textColor;
     }
 }
 
@@ -108,7 +138,8 @@ private:
 } // namespace
 
 std::vector<TMessageLine> LayoutRichText(std::string_view text, int32_t available,
-                                         const TRichStyle& defaultStyle, const TRichMeasure& measure) {
+                                         const TRichStyle& defaultStyle,
+                                         const TRichMeasure& measure) {
     std::vector<TMessageLine> lines;
     TRichStyle style = defaultStyle;
     TLineLayout layout(text, available, defaultStyle, style, measure);

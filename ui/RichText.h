@@ -16,7 +16,7 @@ namespace vel {
 
 struct TRichStyle {
     int32_t Bold = 0, Italic = 0, Underline = 0, Strike = 0; // 0 or 1
-    int32_t ColorIndex = 5; // 5 ^A, 6 ^R, 7 ^B, 8 ^G, 9 ^C, 10 ^F
+    int32_t ColorIndex = 5;                                  // 5 ^A, 6 ^R, 7 ^B, 8 ^G, 9 ^C, 10 ^F
     bool operator==(const TRichStyle&) const = default;
 };
 
@@ -40,7 +40,8 @@ using TRichMeasure = std::function<int32_t(std::string_view run, const TRichStyl
 // on a line of its own; a lone separator (a dash between spaces) stays at the end of its
 // line even when it overflows.
 std::vector<TMessageLine> LayoutRichText(std::string_view text, int32_t available,
-                                         const TRichStyle& defaultStyle, const TRichMeasure& measure);
+                                         const TRichStyle& defaultStyle,
+                                         const TRichMeasure& measure);
 
 // The ordinary characters of a line as runs with their styles, for painting.
 struct TRichRun {

@@ -16,7 +16,8 @@ std::string FormatFixedPoint(int32_t value, int32_t digits, std::string_view sep
         text.insert(text.size() - n, separator);
         while (text.back() == '0')
             text.pop_back();
-        if (std::string_view(text).ends_with(separator)) text.resize(text.size() - separator.size());
+        if (std::string_view(text).ends_with(separator))
+            text.resize(text.size() - separator.size());
     }
     if (value < 0) text.insert(0, "-");
     return text;
@@ -50,7 +51,8 @@ std::string NoteSymbolsValueText(std::string_view text) {
         const std::string_view symbol = symbols[k];
         if (text.empty() || text.size() % symbol.size() != 0) continue;
         size_t count = 0;
-        while (count * symbol.size() < text.size() && text.substr(count * symbol.size(), symbol.size()) == symbol)
+        while (count * symbol.size() < text.size() &&
+               text.substr(count * symbol.size(), symbol.size()) == symbol)
             ++count;
         if (count * symbol.size() != text.size()) continue;
         return std::to_string(static_cast<int64_t>(k) + 1 + (static_cast<int64_t>(count) - 1) * 4);

@@ -32,7 +32,8 @@ int64_t MemTotalFromMeminfo(std::string_view meminfo) {
         auto parsed = std::from_chars(line.data(), line.data() + line.size(), kib);
         if (parsed.ec != std::errc() || kib < 0) return -1;
         // The kernel writes kibibytes ("kB").
-        if (kib > std::numeric_limits<int64_t>::max() / 1024) return std::numeric_limits<int64_t>::max();
+        if (kib > std::numeric_limits<int64_t>::max() / 1024)
+            return std::numeric_limits<int64_t>::max();
         return kib * 1024;
     }
     return -1;

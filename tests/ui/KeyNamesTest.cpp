@@ -13,7 +13,7 @@ TEST(KeyNames, ShortCutNames) {
         {116, hkCtrl | hkShift, "Ctrl+Shift+F5"},
         {116, hkCtrl | hkShift | hkAlt, "Ctrl+Shift+Alt+F5"},
         {103, hkCtrl, "Ctrl+7 (NumPad)"}, // keypad 7
-        {55, hkCtrl, "Ctrl+7"},          // main 7
+        {55, hkCtrl, "Ctrl+7"},           // main 7
         {VK_CLEAR, 0, "5 (NumPad)"},
         {106, 0, "* (NumPad)"},
         {124, 0, "F13"},
@@ -23,9 +23,9 @@ TEST(KeyNames, ShortCutNames) {
         {34, 0, "PgDn"},
         {46, hkShift, "Shift+Del"},
         {65, hkCtrl, "Ctrl+A"},
-        {186, hkCtrl, "Ctrl+;"},   // a punctuation key gets its layout name
-        {110, hkCtrl, ""},         // the keypad's decimal key has only a long name: none
-        {0, hkCtrl, ""},           // no name, no modifiers
+        {186, hkCtrl, "Ctrl+;"}, // a punctuation key gets its layout name
+        {110, hkCtrl, ""},       // the keypad's decimal key has only a long name: none
+        {0, hkCtrl, ""},         // no name, no modifiers
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShortCutToText(ShortCut(c.key, c.modifiers)), c.name) << int(c.key);

@@ -33,7 +33,8 @@ std::vector<uint8_t> Menu(std::initializer_list<Item> items) {
 
 TEST(MenuResource, ReadsEntriesLevelsAndCutData) {
     // The "HR" menu: one head with two children.
-    auto hr = ParseMenuResource(Menu({{"?", 150201}, Open, {"&Format...", 15110}, {"&Select", 15115}, Close}));
+    auto hr = ParseMenuResource(
+        Menu({{"?", 150201}, Open, {"&Format...", 15110}, {"&Select", 15115}, Close}));
     ASSERT_EQ(hr.size(), 1u);
     EXPECT_EQ(hr[0].Command, 150201);
     ASSERT_EQ(hr[0].Children.size(), 2u);
@@ -63,8 +64,8 @@ TEST(MenuResource, ReadsEntriesLevelsAndCutData) {
 TEST(MenuResource, SubMenusOfTheirOwn) {
     // The paste options and cell alignment items take their children from their resources
     // and lose whatever the entries give them.
-    auto items = ParseMenuResource(
-        Menu({{"x", 3370}, Open, {"dropped", 1}, Close, {"y", 16119}, {"z", 0}}));
+    auto items =
+        ParseMenuResource(Menu({{"x", 3370}, Open, {"dropped", 1}, Close, {"y", 16119}, {"z", 0}}));
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].Caption, "Pa&ste Options");
     EXPECT_EQ(items[0].Children.size(), LoadMenuEntries("PASTEOPTIONS").size());

@@ -18,7 +18,8 @@ std::vector<std::string> Lines(std::string_view text, int32_t width) {
     BuildCharacterTables();
     std::vector<std::string> out;
     for (const TMessageLine& line : LayoutRichText(text, width, TRichStyle{}, Measure))
-        out.emplace_back(text.substr(static_cast<size_t>(line.Start), static_cast<size_t>(line.Length)));
+        out.emplace_back(
+            text.substr(static_cast<size_t>(line.Start), static_cast<size_t>(line.Length)));
     return out;
 }
 

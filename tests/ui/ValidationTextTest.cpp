@@ -18,8 +18,13 @@ TEST_F(ValidationText, FixedPointTexts) {
     struct Case {
         int32_t value, digits;
         const char* text;
-    } cases[] = {{1250, 2, "12.5"}, {5, 2, "0.05"}, {1200, 2, "12"}, {0, 2, "0"},
-                 {-1250, 2, "-12.5"}, {1200, 0, "1200"}, {INT32_MIN, 2, "-21474836.48"}};
+    } cases[] = {{1250, 2, "12.5"},
+                 {5, 2, "0.05"},
+                 {1200, 2, "12"},
+                 {0, 2, "0"},
+                 {-1250, 2, "-12.5"},
+                 {1200, 0, "1200"},
+                 {INT32_MIN, 2, "-21474836.48"}};
     for (const Case& c : cases)
         EXPECT_EQ(FormatFixedPoint(c.value, c.digits, "."), c.text) << c.value;
     EXPECT_EQ(FormatFixedPoint(1250, 2, ","), "12,5");
@@ -32,8 +37,8 @@ TEST_F(ValidationText, TypedDecimals) {
         int32_t digits;
         const char* fixed;
     } cases[] = {
-        {"12.5", 2, "1250"}, {"12,5", 2, "1250"}, {"12", 2, "1200"}, {".5", 2, "050"},
-        {"-.5", 2, "-050"},  {"1.2345", 2, "123"}, {"pt", 2, ""},    {"12.5", 0, "12.5"},
+        {"12.5", 2, "1250"}, {"12,5", 2, "1250"},  {"12", 2, "1200"}, {".5", 2, "050"},
+        {"-.5", 2, "-050"},  {"1.2345", 2, "123"}, {"pt", 2, ""},     {"12.5", 0, "12.5"},
         {"1x", 2, "1x00"}, // what is left makes the caller's conversion fail
     };
     for (const Case& c : cases)
@@ -50,12 +55,12 @@ TEST_F(ValidationText, NumberingStyles) {
         const char* text;
         const char* value;
     } cases[] = {
-        {NoteSymbolsValueText, "*", "1"},       {NoteSymbolsValueText, "\u00A7", "4"},
-        {NoteSymbolsValueText, "**", "5"},      {NoteSymbolsValueText, "\u2020\u2020", "6"},
-        {NoteSymbolsValueText, "*\u2020", ""},  {LettersValueText, "A", "1"},
-        {LettersValueText, "z", "26"},          {LettersValueText, "AA", "27"},
-        {LettersValueText, "AB", ""},           {RomanValueText, "xiv", "14"},
-        {RomanValueText, "MCM", "1900"},        {RomanValueText, "12", ""},
+        {NoteSymbolsValueText, "*", "1"},      {NoteSymbolsValueText, "\u00A7", "4"},
+        {NoteSymbolsValueText, "**", "5"},     {NoteSymbolsValueText, "\u2020\u2020", "6"},
+        {NoteSymbolsValueText, "*\u2020", ""}, {LettersValueText, "A", "1"},
+        {LettersValueText, "z", "26"},         {LettersValueText, "AA", "27"},
+        {LettersValueText, "AB", ""},          {RomanValueText, "xiv", "14"},
+        {RomanValueText, "MCM", "1900"},       {RomanValueText, "12", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.parse(c.text), c.value) << c.text;
