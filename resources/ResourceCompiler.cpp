@@ -96,8 +96,10 @@ void PutInt32(std::string& out, uint32_t value) {
         out += static_cast<char>((value >> (8 * k)) & 0xFF);
 }
 
-std::string PackStringTable(const std::string& source, const std::string& fileName) {
-    std::map<int32_t, std::string> entries;
+// Calls use(line, where) for each line of a source that is neither empty nor a comment;
+// `where` names the file and line for errors.
+template <class TUse>
+void ForEachSourceLine(const std::string& source, const std::string& fileName, TUse use) {
     std::istringstream lines(source);
     std::string line;
     int lineNumber = 0;
@@ -105,7 +107,13 @@ std::string PackStringTable(const std::string& source, const std::string& fileNa
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        std::string where = fileName + ":" + std::to_string(lineNumber);
+        use(line, fileName + ":" + std::to_string(lineNumber));
+    }
+}
+
+std::string PackStringTable(const std::string& source, const std::string& fileName) {
+    std::map<int32_t, std::string> entries;
+    ForEachSourceLine(source, fileName, [&](const std::string& line, const std::string& where) {
         size_t tab = line.find('\t');
         if (tab == std::string::npos) throw std::runtime_error(where + ": no tab after the id");
         int32_t id = 0;
@@ -116,7 +124,7 @@ std::string PackStringTable(const std::string& source, const std::string& fileNa
         if (text.size() > 1023) throw std::runtime_error(where + ": text longer than 1023 bytes");
         if (!entries.emplace(id, text).second)
             throw std::runtime_error(where + ": id listed twice");
-    }
+    });
     std::string table;
     auto n = static_cast<uint32_t>(entries.size());
     PutInt32(table, n);
@@ -163,14 +171,7 @@ void PutMenuItems(std::string& out, const std::vector<TMenuLine>& lines, size_t&
 
 std::string PackMenu(const std::string& source, const std::string& fileName) {
     std::vector<TMenuLine> lines;
-    std::istringstream input(source);
-    std::string line;
-    int lineNumber = 0;
-    while (std::getline(input, line)) {
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        std::string where = fileName + ":" + std::to_string(lineNumber);
+    ForEachSourceLine(source, fileName, [&](const std::string& line, const std::string& where) {
         size_t indent = line.find_first_not_of(' ');
         if (indent == std::string::npos) throw std::runtime_error(where + ": blank item");
         if (indent % 2 != 0) throw std::runtime_error(where + ": odd indentation");
@@ -190,7 +191,7 @@ std::string PackMenu(const std::string& source, const std::string& fileName) {
                    where);
         if (caption.size() > 253) throw std::runtime_error(where + ": caption over 253 bytes");
         lines.push_back({level, caption, command});
-    }
+    });
     std::string menu;
     size_t at = 0;
     PutMenuItems(menu, lines, at, 0);
