@@ -101,7 +101,9 @@ TMessageDlgForm::TMessageDlgForm(const TMessageDlgInfo& request) : request_(requ
     if (optional) {
         checkWidth = ScaleByUIFont(okOnly ? 180 : 110);
         CheckBox = new QCheckBox(QString::fromUtf8(OptionalMessageCheckCaption(buttons)), this);
-        CheckBox->setGeometry(M / 2, textHeight + 2 * DY + BH - 17, checkWidth, 17);
+        // The box stands on the buttons' baseline; its top counts the height it had before
+        // scaling.
+        CheckBox->setGeometry(M / 2, textHeight + 2 * DY + BH - 17, checkWidth, ScaleByUIFont(17));
         connect(CheckBox, &QCheckBox::toggled, this, [this] { CheckBoxClick(); });
         if (!okOnly) {
             Bevel = new QFrame(this);
@@ -201,7 +203,9 @@ uint16_t TGuiMessageBox::Run(const TMessageDlgInfo& request) {
     }
     try {
         TMessageDlgForm form(request);
-        return static_cast<uint16_t>(form.ShowModal());
+        const auto result = static_cast<uint16_t>(form.ShowModal());
+        ShellServices().RequestUIUpdate(); // the answer may have changed what commands can do
+        return result;
     } catch (const std::exception&) {
         QMessageBox::warning(nullptr, QApplication::applicationDisplayName(),
                              DisplayText(request.Text));
