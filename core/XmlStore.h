@@ -1,6 +1,6 @@
 #pragma once
-// What an XML tree owns, shared by the model and the parser: the parsed bytes, copies of
-// the strings builders add, the children arrays and the attribute list.
+// What an XML tree owns, shared by the model and the parser: the parsed bytes, its nodes,
+// copies of the strings builders add, the children arrays and the attribute list.
 
 #include "core/Xml.h"
 
@@ -31,8 +31,8 @@ struct TXmlAttribute {
 };
 
 // Bump allocation in blocks that live as long as the tree. Blocks of the usual size come
-// from, and go back to, a small per-thread cache: a document read after another reuses its
-// memory instead of asking the system for fresh pages.
+// from, and go back to, the per-thread node pool: a document read after another reuses
+// its memory instead of asking the system for fresh pages. alignment: a power of two.
 class TXmlArena {
 public:
     static constexpr size_t BlockSize = 64 << 10;

@@ -319,9 +319,10 @@ void TUnpackedZip::List(const std::string& folderPrefix) {
     const int64_t locator = endRecord - Zip64LocatorSize;
     if (locator >= 0 && DWord(base + locator) == Zip64LocatorSignature) {
         const uint64_t record = QWord(base + locator + 8);
-        const uint8_t* r = base + record;
-        if (record + Zip64EndRecordSize <= static_cast<uint64_t>(locator) &&
-            DWord(r) == Zip64EndRecordSignature) {
+        if (locator >= Zip64EndRecordSize &&
+            record <= static_cast<uint64_t>(locator - Zip64EndRecordSize) &&
+            DWord(base + record) == Zip64EndRecordSignature) {
+            const uint8_t* r = base + record;
             disk = DWord(r + 16);
             directoryDisk = DWord(r + 20);
             total = QWord(r + 32);
@@ -387,7 +388,7 @@ void TUnpackedZip::List(const std::string& folderPrefix) {
             break;
         }
         const uint64_t local = values.Local;
-        if (local + LocalHeaderSize > static_cast<uint64_t>(size) ||
+        if (local > static_cast<uint64_t>(size - LocalHeaderSize) ||
             DWord(base + local) != LocalHeaderSignature) {
             Note(TZipStatus::DamagedDirectory, record);
             damaged = true;

@@ -146,29 +146,25 @@ bool ResetPeakMemory() {
     const bool ok = std::fputs("5", file) >= 0;
     return std::fclose(file) == 0 && ok;
 }
-int64_t PeakMemory() {
+// A memory figure of this process from /proc/self/status ("VmHWM", "VmRSS"), in bytes.
+int64_t MemoryFigure(const char* key) {
     std::FILE* file = std::fopen("/proc/self/status", "r");
     if (file == nullptr) return -1;
+    const std::string pattern = std::string(key) + ": %lld kB";
     char line[256];
-    int64_t peak = -1;
+    int64_t bytes = -1;
     while (std::fgets(line, sizeof line, file) != nullptr) {
         long long kilobytes = 0;
-        if (std::sscanf(line, "VmHWM: %lld kB", &kilobytes) == 1) peak = kilobytes * 1024;
+        if (std::sscanf(line, pattern.c_str(), &kilobytes) == 1) bytes = kilobytes * 1024;
     }
     std::fclose(file);
-    return peak;
+    return bytes;
+}
+int64_t PeakMemory() {
+    return MemoryFigure("VmHWM");
 }
 int64_t CurrentMemory() {
-    std::FILE* file = std::fopen("/proc/self/status", "r");
-    if (file == nullptr) return -1;
-    char line[256];
-    int64_t current = -1;
-    while (std::fgets(line, sizeof line, file) != nullptr) {
-        long long kilobytes = 0;
-        if (std::sscanf(line, "VmRSS: %lld kB", &kilobytes) == 1) current = kilobytes * 1024;
-    }
-    std::fclose(file);
-    return current;
+    return MemoryFigure("VmRSS");
 }
 
 // Central-directory order of an archive's entry names.
