@@ -356,6 +356,8 @@ void TUnpackedZip::List(const std::string& folderPrefix) {
         bool Sized = true; // sizes plausible and within the per-entry limit
     };
     std::vector<TCandidate> candidates;
+    candidates.reserve(static_cast<size_t>(std::min<uint64_t>(
+        total, (static_cast<uint64_t>(directoryLimit) - directoryOffset) / CentralRecordSize)));
     uint64_t found = 0;
     int64_t record = static_cast<int64_t>(directoryOffset);
     bool damaged = false;

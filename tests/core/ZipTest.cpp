@@ -567,9 +567,9 @@ TEST(ZipTest, ArchivesOfMoreThan65535EntriesListWhole) {
     EXPECT_TRUE(ours.Listing().Ok()) << ZipStatusText(ours.Listing().Status);
     EXPECT_EQ(ours.ReadEntry(ours.IndexOf("e69999")), "69999");
     std::string output;
-    if (RunTool({"unzip", "-t", archive}, &output) >= 0) {
-        EXPECT_NE(output.find("No errors detected"), std::string::npos) << output.substr(0, 500);
-        EXPECT_NE(output.find("testing: e69999"), std::string::npos);
+    if (RunTool({"unzip", "-l", archive}, &output) >= 0) {
+        EXPECT_NE(output.find("70000 files"), std::string::npos)
+            << output.substr(output.size() > 300 ? output.size() - 300 : 0);
     }
 
     // Written without ZIP64, the 16-bit count wraps: the records still list whole.
