@@ -249,21 +249,17 @@ bool TZipFile::AddEntry(TSource& source, const std::string& entryName, time_t mo
         int64_t size = 0;
         ok = WriteEntryData(source, crc, packed, size, name, sourceSize);
         if (ok) {
-            uint8_t sizes[12];
-            PutDWord(sizes, crc);
-            PutDWord(sizes + 4, static_cast<uint32_t>(packed));
-            PutDWord(sizes + 8, static_cast<uint32_t>(size));
-            std::memcpy(Archive.data() + headerPosition + 14, sizes, sizeof sizes);
+            PutDWord(header + 14, crc);
+            PutDWord(header + 18, static_cast<uint32_t>(packed));
+            PutDWord(header + 22, static_cast<uint32_t>(size));
+            std::memcpy(Archive.data() + headerPosition + 14, header + 14, 12);
 
+            // From "version needed" to the name length the central record repeats the
+            // local header, two bytes further on.
             uint8_t record[CentralRecordSize] = {};
             PutDWord(record, CentralRecordSignature);
             PutWord(record + 4, VersionNeeded);
-            PutWord(record + 6, VersionNeeded);
-            PutWord(record + 8, flags);
-            PutWord(record + 10, method);
-            PutDWord(record + 12, stamp);
-            std::memcpy(record + 16, sizes, sizeof sizes);
-            PutWord(record + 28, nameLength);
+            std::memcpy(record + 6, header + 4, 24);
             PutDWord(record + 38, FileAttributeArchive | (readOnly ? FileAttributeReadOnly : 0));
             PutDWord(record + 42, static_cast<uint32_t>(headerPosition));
             Append(CentralDirectory, record, sizeof record);
