@@ -75,9 +75,7 @@ TXmlArena::~TXmlArena() {
     }
 }
 
-void* TXmlArena::Allocate(size_t bytes, size_t alignment) {
-    // alignment: a power of two.
-    auto padding = [&] { return (0 - reinterpret_cast<uintptr_t>(Next)) & (alignment - 1); };
+void* TXmlArena::AllocateInNewBlock(size_t bytes, size_t alignment) {
     // Large pieces (the children of a long body) get memory of their own.
     if (bytes > BlockSize / 4 * 3) {
         Large.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes + alignment));
@@ -85,23 +83,17 @@ void* TXmlArena::Allocate(size_t bytes, size_t alignment) {
         at += (0 - at) & (alignment - 1);
         return reinterpret_cast<void*>(at);
     }
-    if (Next == nullptr || bytes + padding() > Left) {
-        std::byte* block = nullptr;
-        if (TXmlBlockCache::Alive && !BlockCache.Free.empty()) {
-            block = BlockCache.Free.back();
-            BlockCache.Free.pop_back();
-        } else {
-            block = new std::byte[BlockSize];
-        }
-        Blocks.push_back(block);
-        Next = block;
-        Left = BlockSize;
+    std::byte* block = nullptr;
+    if (TXmlBlockCache::Alive && !BlockCache.Free.empty()) {
+        block = BlockCache.Free.back();
+        BlockCache.Free.pop_back();
+    } else {
+        block = new std::byte[BlockSize];
     }
-    const size_t skip = padding();
-    void* at = Next + skip;
-    Next += skip + bytes;
-    Left -= skip + bytes;
-    return at;
+    Blocks.push_back(block);
+    Next = block;
+    Left = BlockSize;
+    return Allocate(bytes, alignment);
 }
 
 std::string_view TXmlArena::Copy(std::string_view text) {

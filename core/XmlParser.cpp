@@ -11,6 +11,11 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#define VEL_XML_SSE2 1
+#include <emmintrin.h>
+#endif
+
 namespace vel {
 
 namespace {
@@ -96,6 +101,21 @@ template <class String> void AppendPlainText(const uint8_t* p, const uint8_t* en
     out.resize(start + static_cast<size_t>(end - p));
     char16_t* w = out.data() + start;
     while (p < end) {
+#ifdef VEL_XML_SSE2
+        // Sixteen printable ASCII bytes at a time become sixteen units.
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed compare: bytes of 0x80 and above count as below 32.
+            const __m128i control = _mm_cmplt_epi8(bytes, _mm_set1_epi8(32));
+            if (_mm_movemask_epi8(control) != 0) break;
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w + 8), _mm_unpackhi_epi8(bytes, zero));
+            p += 16;
+            w += 16;
+        }
+        if (p >= end) break;
+#endif
         const uint8_t c = *p;
         if (c >= 32 && c < 0x80) {
             *w++ = c;
@@ -108,6 +128,29 @@ template <class String> void AppendPlainText(const uint8_t* p, const uint8_t* en
         }
     }
     out.resize(static_cast<size_t>(w - out.data()));
+}
+
+// The end of a run of plain text: the first "<", "&" or zero byte from p. The text ends
+// with at least four zero bytes, so whole blocks are read only where they lie inside it.
+const uint8_t* EndOfPlainText(const uint8_t* p, const uint8_t* blocksEnd) {
+#ifdef VEL_XML_SSE2
+    const __m128i lt = _mm_set1_epi8('<');
+    const __m128i amp = _mm_set1_epi8('&');
+    const __m128i zero = _mm_setzero_si128();
+    while (blocksEnd - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lt), _mm_cmpeq_epi8(bytes, amp)),
+                         _mm_cmpeq_epi8(bytes, zero));
+        const int mask = _mm_movemask_epi8(stops);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    while (!EndsText[*p])
+        ++p;
+    (void)blocksEnd;
+    return p;
 }
 
 // Digits of a numeric reference; 0x80000000 when the text is not a number (empty, a
@@ -248,6 +291,7 @@ public:
           Begin(reinterpret_cast<const uint8_t*>(store.Source.data())), P(Begin) {
         Limit = Find(Begin, Begin + textSize, 0);
         TextEnd = Begin + textSize;
+        BufferEnd = TextEnd + 4;
         Pending.reserve(256);
     }
 
@@ -268,9 +312,10 @@ private:
     TXmlParseResult& Result;
     const uint8_t* Begin;
     const uint8_t* P;
-    const uint8_t* Limit = nullptr;   // the first zero byte: the end of the text read
-    const uint8_t* TextEnd = nullptr; // the end of the bytes given
-    std::vector<TXML*> Pending;       // children of the open elements, innermost last
+    const uint8_t* Limit = nullptr;     // the first zero byte: the end of the text read
+    const uint8_t* TextEnd = nullptr;   // the end of the bytes given
+    const uint8_t* BufferEnd = nullptr; // after the four zero bytes that follow them
+    std::vector<TXML*> Pending;         // children of the open elements, innermost last
 };
 
 TXML* TXmlParser::ParseDocument() {
@@ -375,9 +420,15 @@ bool TXmlParser::ReadElement(TXML* node, int32_t depth) {
         if (P < Limit) ++P;
         if (name.empty()) continue;
         if (!XmlOdfWhitespace && name == "xml:space") {
-            std::u16string decoded;
-            DecodeXmlRange(value, static_cast<size_t>(close - value), decoded);
-            node->Preserve = decoded != u"default";
+            const std::string_view raw(reinterpret_cast<const char*>(value),
+                                       static_cast<size_t>(close - value));
+            if (raw == "default" || raw == "preserve") {
+                node->Preserve = raw == "preserve";
+            } else {
+                std::u16string decoded;
+                DecodeXmlRange(value, raw.size(), decoded);
+                node->Preserve = decoded != u"default";
+            }
         }
         TXmlAttribute attribute;
         attribute.Name = name.data();
@@ -437,8 +488,7 @@ bool TXmlParser::ReadContent(TXML* node, int32_t depth) {
 void TXmlParser::ReadText(TXmlText& out) {
     for (;;) {
         const uint8_t* start = P;
-        while (!EndsText[*P])
-            ++P;
+        P = EndOfPlainText(P, BufferEnd);
         AppendPlainText(start, P, out);
         if (*P != '&') return;
         const uint8_t* semicolon = FindInText(P + 1, Limit, ';');

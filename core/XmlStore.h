@@ -41,11 +41,20 @@ public:
     TXmlArena& operator=(const TXmlArena&) = delete;
     ~TXmlArena();
 
-    void* Allocate(size_t bytes, size_t alignment);
+    void* Allocate(size_t bytes, size_t alignment) {
+        const size_t skip = (0 - reinterpret_cast<uintptr_t>(Next)) & (alignment - 1);
+        if (Next == nullptr || bytes + skip > Left) return AllocateInNewBlock(bytes, alignment);
+        void* at = Next + skip;
+        Next += skip + bytes;
+        Left -= skip + bytes;
+        return at;
+    }
     std::string_view Copy(std::string_view text);
     std::u16string_view Copy(std::u16string_view text);
 
 private:
+    void* AllocateInNewBlock(size_t bytes, size_t alignment);
+
     std::vector<std::byte*> Blocks; // BlockSize each
     std::vector<std::unique_ptr<std::byte[]>> Large;
     std::byte* Next = nullptr;

@@ -503,13 +503,19 @@ int32_t TUnpackedZip::IndexOf(std::string_view path) const {
 }
 
 TZipResult TUnpackedZip::ReadEntry(int32_t index, std::string& bytes) const {
-    bytes.clear();
-    if (index < 0 || index >= Count()) return {TZipStatus::NotListed, 0};
+    if (index < 0 || index >= Count()) {
+        bytes.clear();
+        return {TZipStatus::NotListed, 0};
+    }
     const TPackedFile& file = Entries[index].File;
     const auto* packed = reinterpret_cast<const uint8_t*>(Image.data()) + file.Data;
     const auto size = static_cast<size_t>(file.Size);
-    // Reserving only claims address space; pages are taken as the bytes arrive.
-    bytes.reserve(size + 4);
+    // Reserving only claims address space; pages are taken as the bytes arrive. What the
+    // string already holds is written over, not cleared first.
+    if (bytes.capacity() < size + 4) {
+        bytes.clear();
+        bytes.reserve(size + 4);
+    }
     if (!file.Deflated) {
         bytes.assign(reinterpret_cast<const char*>(packed), size);
     } else {
@@ -517,7 +523,7 @@ TZipResult TUnpackedZip::ReadEntry(int32_t index, std::string& bytes) const {
         size_t produced = 0;
         while (produced < size && !inflater.Damaged && !inflater.Ended) {
             const size_t step = std::min(UnpackStep, size - produced);
-            bytes.resize(produced + step);
+            if (bytes.size() < produced + step) bytes.resize(produced + step);
             produced += inflater.Read(reinterpret_cast<uint8_t*>(bytes.data()) + produced, step);
         }
         bytes.resize(produced);

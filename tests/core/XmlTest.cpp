@@ -59,6 +59,12 @@ TEST_F(XmlTest, TextDecoding) {
         {"\xF0\x9F\x98\x80!", u"\U0001F600!"}, // the same as UTF-8
         {"\xC3\xA9\xE2\x82\xAC", u"\u00E9\u20AC"},
         {"\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"}, // each half in three bytes
+        // Long runs go sixteen bytes at a time: every kind of byte inside such blocks.
+        {"0123456789abcdefghijklmnopqrstuvwxyz\n0123456789\xC3\xA9"
+         "0123456789abcdef&lt;x",
+         u"0123456789abcdefghijklmnopqrstuvwxyz0123456789\u00E90123456789abcdef<x"},
+        {std::string(40, 'a') + "\t" + std::string(20, 'b') + "\x80" + std::string(17, 'c'),
+         std::u16string(40, u'a') + u"\t" + std::u16string(20, u'b') + std::u16string(17, u'c')},
     };
     for (const Case& c : cases) {
         TXML* root = Parse("<t>" + c.input + "</t>");
@@ -219,6 +225,8 @@ TEST_F(XmlTest, HostileInputEndsQuietly) {
     EXPECT_EQ(Parse("<a><b>text")->FindChild("b")->Text, u"text");
     EXPECT_EQ(Parse("<t>x&lt")->Text, u"x<"); // a reference cut by the end of the text
     EXPECT_EQ(Parse("<a>x\0<b/>"s)->Count(), 0);
+    EXPECT_EQ(Parse("<a>" + std::string(40, 'x') + "\0"s + std::string(40, 'y') + "<b/></a>")->Text,
+              std::u16string(40, u'x'));
 
     // Nesting far beyond any real document: the deep part is dropped, the rest is kept.
     std::string deep;
