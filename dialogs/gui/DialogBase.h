@@ -1,0 +1,53 @@
+#pragma once
+// Pieces every dialog of this folder uses: the number box as the data manager sees it, the
+// wiring of a control's change signal to the manager, and the area above the button row
+// that a dialog lays its controls out in.
+
+#include "dialogs/DlgFormManager.h"
+#include "ui/gui/ValidCmp.h"
+
+#include <QString>
+
+#include <string>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+
+namespace vel {
+
+class TStdDlgForm;
+
+// A TValidationEdit for the data manager.
+class TManagedValidationEdit : public TManagedEdit {
+public:
+    explicit TManagedValidationEdit(TValidationEdit* edit) : Edit(edit) {}
+    TValidationEdit* Edit;
+    const void* Control() const override { return Edit; }
+    bool IsVisibleAndEnabled() const override;
+    bool IsEmpty() const override;
+    bool IsValueValid() const override { return Edit->IsValueValid(); }
+    void ReportInvalidValue() override { Edit->ReportInvalidValue(); }
+};
+
+// Routes the control's change signal to the manager (its OnValueChanged for number boxes).
+void ManageChanges(TDlgFormManager& manager, TValidationEdit* edit);
+void ManageChanges(TDlgFormManager& manager, QAbstractButton* button);
+void ManageChanges(TDlgFormManager& manager, QComboBox* combo);
+
+// A widget filling the dialog's client area above the standard button row.
+QWidget* DialogBody(TStdDlgForm& form);
+// A label whose "&" marks the buddy's accelerator.
+QLabel* BuddyLabel(const char* caption, QWidget* buddy, QWidget* parent);
+
+inline QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+} // namespace vel
