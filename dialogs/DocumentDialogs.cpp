@@ -1,5 +1,6 @@
 #include "dialogs/DocumentDialogs.h"
 
+#include "core/ConstTables.h"
 #include "core/Languages.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/StyleSheet.h"
@@ -37,12 +38,10 @@ bool ApplyPageNumbering(TPageNumbering& record, int32_t format, int32_t start) {
     return true;
 }
 
-const TPasteFormat PasteSpecialFormatTable[6] = {{cfPlainText, "Plain Text"},
-                                                 {cfUnicodeText, "Plain UNICODE Text"},
-                                                 {cfRichText, "Rich Text Format"},
-                                                 {cfMetafile, "Metafile"},
-                                                 {cfBitmap, "Bitmap"},
-                                                 {cfFiles, "Files"}};
+const TPasteFormat PasteSpecialFormatTable[6] = {
+    {cfPlainText, PasteSpecialFormats[0]}, {cfUnicodeText, PasteSpecialFormats[1]},
+    {cfRichText, PasteSpecialFormats[2]},  {cfMetafile, PasteSpecialFormats[3]},
+    {cfBitmap, PasteSpecialFormats[4]},    {cfFiles, PasteSpecialFormats[5]}};
 
 TPasteSpecialList BuildPasteSpecialList(TClipboardFormatSource& source, int32_t lastChosen) {
     TPasteSpecialList out;
@@ -118,25 +117,6 @@ void TApplyTemplateSession::Cancel() {
     Applied = -1;
 }
 
-const char* const StatusBarItemNames[kStatusBarItemCount] = {"Caret position (page and section)",
-                                                             "Caret position (line and column)",
-                                                             "Modified",
-                                                             "Insert/Overwrite mode",
-                                                             "Status icons",
-                                                             "Current language",
-                                                             "Spellcheck status",
-                                                             "Characters without spaces",
-                                                             "Characters with spaces",
-                                                             "Words",
-                                                             "File size",
-                                                             "Writing time",
-                                                             "Writing speed",
-                                                             "Writing target",
-                                                             "Draft View",
-                                                             "Draft View (wrap to window)",
-                                                             "Print Layout View",
-                                                             "Zoom slider",
-                                                             "Zoom"};
 
 std::string LanguageDisplayName(int32_t language) {
     if (language == kNoLanguage || language == kUndefinedLanguage) return "<none>";

@@ -127,8 +127,9 @@ private:
 
 // ---- Status Bar ----
 
+// The items are the status panels (StatusPanelNames, core/InterfaceTexts.h); bit i of the
+// "SBarPanels3" option shows item i.
 inline constexpr int32_t kStatusBarItemCount = 19;
-extern const char* const StatusBarItemNames[kStatusBarItemCount];
 
 // ---- Default Language ----
 

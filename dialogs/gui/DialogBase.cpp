@@ -4,6 +4,7 @@
 #include "ui/gui/Forms.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 
@@ -30,6 +31,15 @@ void ManageChanges(TDlgFormManager& manager, QAbstractButton* button) {
 void ManageChanges(TDlgFormManager& manager, QComboBox* combo) {
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
                      [&manager, combo] { manager.ControlChanged(combo); });
+}
+
+void AddUndefinedStateMenu(TDlgFormManager& manager, QWidget* control, int32_t tag) {
+    control->setProperty("Tag", tag);
+    auto* action = new QAction("Set &Undefined State", control);
+    QObject::connect(action, &QAction::triggered, control,
+                     [&manager, tag] { manager.SetUndefinedState(tag); });
+    control->addAction(action);
+    control->setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 QWidget* DialogBody(TStdDlgForm& form) {

@@ -38,6 +38,10 @@ void ManageChanges(TDlgFormManager& manager, TValidationEdit* edit);
 void ManageChanges(TDlgFormManager& manager, QAbstractButton* button);
 void ManageChanges(TDlgFormManager& manager, QComboBox* combo);
 
+// For dialogs that allow undefined values: the control's pop-up menu gets "Set &Undefined
+// State", which makes the record word with that tag undefined (TDlgFormManager).
+void AddUndefinedStateMenu(TDlgFormManager& manager, QWidget* control, int32_t tag);
+
 // A widget filling the dialog's client area above the standard button row.
 QWidget* DialogBody(TStdDlgForm& form);
 // A label whose "&" marks the buddy's accelerator.

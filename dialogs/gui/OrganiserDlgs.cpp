@@ -1,6 +1,7 @@
 #include "dialogs/gui/OrganiserDlgs.h"
 
 #include "core/DateFormats.h"
+#include "core/InterfaceTexts.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
@@ -277,7 +278,7 @@ TCustomizeStatusBar::TCustomizeStatusBar() : TStdDlgForm(300, 380) {
     layout->addWidget(ChkLstBx);
     SavedItems = Options().View.SBarPanels3;
     for (int32_t i = 0; i < kStatusBarItemCount; ++i) {
-        auto* item = new QListWidgetItem(StatusBarItemNames[i], ChkLstBx);
+        auto* item = new QListWidgetItem(StatusPanelNames[i], ChkLstBx);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState((SavedItems >> i) & 1 ? Qt::Checked : Qt::Unchecked);
     }
