@@ -142,8 +142,8 @@ std::string GermanWords(int32_t n) { // below 100,000
 
 std::string GermanOrdinal(int32_t n) {
     static const char* const endings[][2] = {
-        {"null", "nullste"}, {"eins", "erste"},         {"drei", "dritte"},       {"acht", "achte"},
-        {"ig", "igste"},     {"hundert", "hundertste"}, {"tausend", "tausendste"}};
+        {"null", "nullte"}, {"eins", "erste"},         {"drei", "dritte"},       {"acht", "achte"},
+        {"ig", "igste"},    {"hundert", "hundertste"}, {"tausend", "tausendste"}};
     const std::string s = Lowered(GermanWords(n));
     for (const auto& e : endings)
         if (EndsWith(s, e[0])) return s.substr(0, s.size() - std::strlen(e[0])) + e[1];
@@ -185,11 +185,19 @@ std::string SpanishGroup(int32_t n) { // 1..999
     return s;
 }
 
+// Before a noun such as "mil" a final "uno" drops its ending: "veintiún mil", "treinta y
+// un mil".
+std::string SpanishBeforeNoun(std::string words) {
+    if (words == "veintiuno") return "veinti\xFAn";
+    if (EndsWith(words, "uno")) words.pop_back();
+    return words;
+}
+
 std::string SpanishWords(int32_t n) { // below 100,000
     if (n == 0) return "cero";
     std::string s;
     const int32_t t = n / 1000;
-    if (t > 0) s = t > 1 ? SpanishBelow100(t) + " mil" : "mil";
+    if (t > 0) s = t > 1 ? SpanishBeforeNoun(SpanishBelow100(t)) + " mil" : "mil";
     if (n % 1000) s += (s.empty() ? "" : " ") + SpanishGroup(n % 1000);
     return s;
 }
@@ -238,8 +246,7 @@ std::string FrenchOrdinal(int32_t n) {
     if (n == 1) return "premier";
     std::string s = FrenchWords(n);
     // The plural of "quatre-vingts" and "deux cents" falls before the ending.
-    if (s.size() > 5 && (s.ends_with("vingts") || s.ends_with("cents")))
-        s.pop_back();
+    if (s.size() > 5 && (s.ends_with("vingts") || s.ends_with("cents"))) s.pop_back();
     if (s.back() == 'e')
         s.pop_back();
     else if (s.back() == 'f')
