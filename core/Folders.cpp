@@ -414,17 +414,6 @@ int64_t DateTimeToSeconds(TDateTime value) {
     return static_cast<int64_t>(day) * 86400 + ms / 1000;
 }
 
-std::string UseLocaleDecimalSeparator(std::string_view number) {
-    std::string sep = LocaleDecimalSeparator(LOCALE_USER_DEFAULT);
-    std::string r;
-    for (char c : number)
-        if (c == ',' || c == '.')
-            r += sep;
-        else
-            r += c;
-    return r;
-}
-
 bool RewindFileHandle(int fileDescriptor) {
     return lseek(fileDescriptor, 0, SEEK_SET) == 0;
 }

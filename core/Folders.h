@@ -89,8 +89,6 @@ TDateTime GetFileCreatedTime(const std::string& name);
 TDateTime GetFileModifiedTime(const std::string& name);
 // Whole seconds: day number (days since 30 December 1899) * 86400 + the time of day.
 int64_t DateTimeToSeconds(TDateTime value);
-// Every "," and "." replaced by the user's decimal separator.
-std::string UseLocaleDecimalSeparator(std::string_view number);
 // Moves a kept-open file to its start; false when the descriptor is no longer valid.
 bool RewindFileHandle(int fileDescriptor);
 // The kind of the file system that holds the path.

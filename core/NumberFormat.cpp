@@ -302,6 +302,17 @@ std::string FormatIntegerSpaced(double n) {
     return sign + out;
 }
 
+std::string UseLocaleDecimalSeparator(std::string_view number) {
+    const std::string sep = LocaleDecimalSeparator(LOCALE_USER_DEFAULT);
+    std::string r;
+    for (char c : number)
+        if (c == ',' || c == '.')
+            r += sep;
+        else
+            r += c;
+    return r;
+}
+
 std::string ReplaceChar(std::string_view text, char c, char replacement) {
     std::string out(text);
     std::replace(out.begin(), out.end(), c, replacement);
