@@ -141,6 +141,10 @@ std::string GetDataFolder(int kind) {
     return folder;
 }
 
+std::string GetTemplatesFolder() {
+    return GetDataFolder(4) + "Templates/";
+}
+
 bool FolderExists(const std::string& path) {
     return IsDirectory(path);
 }

@@ -21,6 +21,27 @@ namespace {
 
 using K = TSettingKind;
 
+// Sane limits for numbered entries behind a stored count (a damaged count is not trusted).
+constexpr int32_t MaxUserSchemes = 1000;
+constexpr int32_t MaxStoredLanguages = 1000;
+
+// Control Board pages are stored by key; the options hold page numbers.
+constexpr uint8_t ControlBoardPageKeys[10] = {0, 1, 7, 2, 3, 4, 9, 8, 5, 6};
+
+// A set of pages as the set of their keys, and back; keys without a page are dropped.
+int32_t PageSetToKeySet(int32_t pages) {
+    int32_t keys = 0;
+    for (int page = 0; page < 10; ++page)
+        if (pages & (1 << page)) keys |= 1 << ControlBoardPageKeys[page];
+    return keys;
+}
+int32_t KeySetToPageSet(int32_t keys) {
+    int32_t pages = 0;
+    for (int page = 0; page < 10; ++page)
+        if (keys & (1 << ControlBoardPageKeys[page])) pages |= 1 << page;
+    return pages;
+}
+
 std::vector<std::string> SplitList(const std::string& text) {
     std::vector<std::string> items;
     if (text.empty()) return items;
@@ -541,9 +562,11 @@ void TOptionsHolder::LoadAll(TOptions& o) {
     if (o.General.FontSizes.empty())
         o.General.FontSizes.assign(BuiltInFontSizes().begin(), BuiltInFontSizes().end());
 
-    // 9. default templates. (A stored "Brouillon.rtf" whose file is missing becomes
-    // "Plain.rtf" when the dispatcher, which knows the templates folder, takes them.)
+    // 9. default templates; a "Brouillon.rtf" whose file is gone gives way to "Plain.rtf"
     LoadSection(s, "DefDocTemplates", o, h);
+    for (std::string& name : o.General.DefDocTemplates.Templates)
+        if (PathsEqual(name, "Brouillon.rtf") && !IsRegularFile(GetTemplatesFolder() + name))
+            name = "Plain.rtf";
     o.General.DefDocTemplates.DefDocFmt =
         static_cast<uint8_t>(WritableFormatOfKeyword(s.ReadString("DefDocFmt", "RTF")));
 
@@ -567,6 +590,9 @@ void TOptionsHolder::LoadAll(TOptions& o) {
         o.View.DocBarAlign = static_cast<uint8_t>(s.ReadInteger("DocBarAlign", 0, 4, 2));
     else
         o.View.DocBarAlign = 0;
+    const uint8_t page = ControlBoardPageFromKey(o.View.ControlBoardTab);
+    o.View.ControlBoardTab = page == 255 ? 0 : page;
+    o.View.DisabledControlBoardTabs = KeySetToPageSet(o.View.DisabledControlBoardTabs);
     if (o.View.DefZoom >= 1 && o.View.DefZoom <= 9) o.View.DefZoom = 0;
     o.View.SpotlightH = std::min(o.View.SpotlightH, env.ScreenHeight);
     if (o.View.SpotlightH >= 1 && o.View.SpotlightH <= 15) o.View.SpotlightH = 0;
@@ -623,13 +649,12 @@ void TOptionsHolder::LoadAll(TOptions& o) {
     for (size_t i = 0; i < 16; ++i)
         o.CustomColors[i] = custOk ? Le32(custBytes, i * 4) : 0xFFFFFFFF;
     s.OpenSection("ColorScheme\\UsrSchemes2");
-    int32_t schemes = s.ReadInteger("Count", 0, INT32_MAX, 0);
+    const int32_t schemes = TSettingsStorage::CountPresent(
+        s.ReadInteger("Count", 0, INT32_MAX, 0), MaxUserSchemes,
+        [&](int32_t i) { return s.HasValue("Name" + std::to_string(i)); });
     for (int32_t i = schemes - 1; i >= 0; --i) {
         std::string name = s.ReadString("Name" + std::to_string(i), "");
-        if (name.empty()) {
-            if (i > 4096 && !s.SectionExists("ColorScheme\\UsrSchemes2")) break;
-            continue;
-        }
+        if (name.empty()) continue;
         o.UserSchemes.push_back({name, s.ReadString("Data" + std::to_string(i), "")});
     }
 
@@ -648,7 +673,10 @@ void TOptionsHolder::LoadAll(TOptions& o) {
 
     // 22. the date and time catalogue
     LoadSection(s, "DateTime", o, h);
-    int32_t langs = s.ReadInteger("Count", 0, 65535, 0);
+    // Each language has a section of its own; the count stops at the first one missing.
+    const int32_t langs = TSettingsStorage::CountPresent(
+        s.ReadInteger("Count", 0, 65535, 0), MaxStoredLanguages,
+        [&](int32_t i) { return s.SectionExists("DateTime\\" + std::to_string(i)); });
     for (int32_t i = langs - 1; i >= 0; --i) {
         s.OpenSection("DateTime\\" + std::to_string(i));
         int32_t defDate = s.ReadInteger("DefDateFmt", 0, INT32_MAX, -1);
@@ -785,6 +813,8 @@ void TOptionsHolder::SaveAll(const TOptions& options, TSettingsStorage& s) {
 
     o.NormalView.MouseMode = 0;
     h.NormalViewFlags = o.NormalView;
+    o.View.ControlBoardTab = ControlBoardPageKeys[std::min<uint8_t>(o.View.ControlBoardTab, 9)];
+    o.View.DisabledControlBoardTabs = PageSetToKeySet(o.View.DisabledControlBoardTabs);
     SaveSection(s, "View", o, h, [&](const TSettingDef& d) {
         std::string_view k = d.Key;
         if (k == "Toolbars")
@@ -933,6 +963,12 @@ std::string GetDefaultTableFileName() {
 
 int GetToolbarPosition(const TOptions& options) {
     return options.View.ToolbarStyle == 1 ? 0 : options.View.ToolbarAlign;
+}
+
+uint8_t ControlBoardPageFromKey(int32_t key) {
+    for (uint8_t page = 0; page < 10; ++page)
+        if (ControlBoardPageKeys[page] == key) return page;
+    return 255;
 }
 
 void EnsureControlBoardTab(TOptions& options) {

@@ -119,8 +119,11 @@ struct TViewOptions {
     bool ControlBoard = true;
     uint8_t ControlBoardAlign = 0;
     int32_t ControlBoardWidthEx = 0;
-    uint8_t ControlBoardTab = 0; // tab number; the Control Board maps it to its tab
-    int32_t DisabledControlBoardTabs = 0, DocMap_Lvls = 0;
+    // Control Board page numbers (the settings store them by key, ControlBoardPageFromKey):
+    // the current page, and the set of switched-off pages (bit n = page n).
+    uint8_t ControlBoardTab = 0;
+    int32_t DisabledControlBoardTabs = 0;
+    int32_t DocMap_Lvls = 0;
     uint8_t DocMap_FntSize = 0, LstMan_ShowLists = 0, FS_GUI = 0;
     int32_t DefZoom = 0;
     uint16_t Spotlight = 0;
@@ -290,6 +293,8 @@ std::string GetDefaultTableFileName();
 std::string GetBackupFolder();
 // 0 top when the classic toolbar style is chosen, else "ToolbarAlign".
 int GetToolbarPosition(const TOptions& options);
+// The Control Board page (0 to 9) stored under a key, 255 for a key that names no page.
+uint8_t ControlBoardPageFromKey(int32_t key);
 // When all ten Control Board tabs are disabled, tab 0 is enabled again.
 void EnsureControlBoardTab(TOptions& options);
 

@@ -80,17 +80,25 @@ void TSettingsStorage::WriteWideString(std::string_view name, const std::u16stri
     WriteString(name, WideToUtf8(value));
 }
 
+namespace {
+// No store can give this back: reading with it as the default tells "absent" from "empty".
+const std::string_view Absent("\0\x01\0", 3);
+} // namespace
+
+bool TSettingsStorage::HasValue(std::string_view name) {
+    return ReadString(name, Absent) != Absent;
+}
+
 std::string TSettingsStorage::ReadLongString(std::string_view name, std::string_view def) {
     OpenSection(name);
     int32_t count = ReadInteger("Count", -1, 2147483647, -1);
     if (count == -1) return std::string(def);
     // A damaged "Count" may promise far more chunks than exist: the first absent chunk ends
     // the text (chunks are never written empty) instead of two billion futile reads.
-    static const std::string absent("\0\x01\0", 3);
     std::string text;
-    for (int32_t i = 0; i < count; ++i) {
-        std::string part = ReadString(std::to_string(i), absent);
-        if (part == absent) break;
+    for (int32_t i = 0; i < count && i < MaxLongStringChunks; ++i) {
+        std::string part = ReadString(std::to_string(i), Absent);
+        if (part == Absent) break;
         text += part;
     }
     return text;

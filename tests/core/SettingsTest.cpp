@@ -11,6 +11,7 @@
 #include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace vel {
 namespace {
@@ -293,6 +294,75 @@ TEST(SettingsLoading, ValuesAreClampedAndRepaired) {
         SCOPED_TRACE(text);
         check(o);
     }
+}
+
+// An INI store that counts its reads and gives up long before a runaway loop would end.
+class TCountingIni : public TIniFile {
+public:
+    using TIniFile::TIniFile;
+    std::string ReadString(std::string_view name, std::string_view def) override {
+        if (++Reads > 20000) throw std::runtime_error("runaway settings loop");
+        return TIniFile::ReadString(name, def);
+    }
+    int Reads = 0;
+};
+
+TEST(SettingsLoading, DamagedCountsStopAtTheFirstMissingEntry) {
+    test::TScratchHome home;
+    std::string file = home.Root + "n.ini";
+    WriteFileAtomic(file, Prefixed("[ColorScheme\\UsrSchemes2]\nCount=2147483647\nName0=Mine\n"
+                                   "Data0=00112233\n[DateTime]\nCount=65535\n[DateTime\\0]\n"
+                                   "Lang=1033\n[FontHistory]\nCount=2147483647\n0=Arial||Verdana"));
+    TOptionsHolder h;
+    h.Env.ChangeCurrentFolder = false;
+    auto store = std::make_unique<TCountingIni>(file, false);
+    TCountingIni& counted = *store;
+    h.SetStorage(std::move(store));
+    TOptions o;
+    h.LoadAll(o);
+    ASSERT_EQ(o.UserSchemes.size(), 1u);
+    EXPECT_EQ(o.UserSchemes[0].Name, "Mine");
+    ASSERT_EQ(o.DateTime.Items.size(), 1u);
+    EXPECT_EQ(o.DateTime.Items[0]->Lang, 1033u);
+    EXPECT_EQ(o.FontHistory, (std::vector<std::string>{"Arial", "Verdana"}));
+    EXPECT_LT(counted.Reads, 5000);
+}
+
+// A default template named "Brouillon.rtf" (any case) is kept only while its file is in the
+// templates folder; otherwise new documents use "Plain.rtf".
+TEST(SettingsLoading, MissingBrouillonTemplateBecomesPlain) {
+    test::TScratchHome home;
+    const std::string text = "[DefDocTemplates]\nTemplate_RTF=BROUILLON.rtf\n"
+                             "Template_TXT=Brouillon.rtf\nTemplate_DOC=Mine.rtf";
+    TOptionsHolder h;
+    TOptions o;
+    LoadFromIniText(h, o, home.Root + "t.ini", text);
+    EXPECT_EQ(o.General.DefDocTemplates.Templates[0], "Plain.rtf");
+    EXPECT_EQ(o.General.DefDocTemplates.Templates[4], "Plain.rtf");
+    EXPECT_EQ(o.General.DefDocTemplates.Templates[1], "Mine.rtf"); // other names stay
+    Touch(GetTemplatesFolder() + "Brouillon.rtf");
+    LoadFromIniText(h, o, home.Root + "t.ini", text);
+    EXPECT_EQ(o.General.DefDocTemplates.Templates[4], "Brouillon.rtf");
+}
+
+// The settings number Control Board pages by key (0, 1, 7, 2, 3, 4, 9, 8, 5, 6 for pages 0
+// to 9); the options hold page numbers.
+TEST(SettingsLoading, ControlBoardTabsGoThroughTheTabOrderTable) {
+    test::TScratchHome home;
+    TOptionsHolder h;
+    TOptions o;
+    // Key 7 is page 2; keys 2 and 9 are pages 3 and 6; key 12 names no page.
+    LoadFromIniText(h, o, home.Root + "v.ini",
+                    "[View]\nControlBoardTab=7\nDisabledControlBoardTabs=4612");
+    EXPECT_EQ(o.View.ControlBoardTab, 2);
+    EXPECT_EQ(o.View.DisabledControlBoardTabs, (1 << 3) | (1 << 6));
+    std::string file = home.Root + "back.ini";
+    h.SaveToIniFile(o, file);
+    TIniFile back(file, false);
+    back.KeyPrefix = SettingsKeyPrefix;
+    back.OpenSection("View");
+    EXPECT_EQ(back.ReadInteger("ControlBoardTab", 0, 9, -1), 7);
+    EXPECT_EQ(back.ReadInteger("DisabledControlBoardTabs", 0, INT32_MAX, -1), (1 << 2) | (1 << 9));
 }
 
 TEST(SettingsStorageChoice, SwitchesAndPortableMode) {
