@@ -30,7 +30,6 @@ struct TProgramPlace {
     std::string File, Folder, Drive;
     bool Portable = false;
     bool DrivePaths = true;
-    std::string TempFolder;
     uint32_t TempCounter = 0;
     std::map<std::string, bool> RemovableCache;
     std::vector<std::string> FolderStack;
@@ -83,7 +82,6 @@ void SetProgramFile(const std::string& file) {
     p.Folder = file.substr(0, file.rfind('/') + 1);
     TMountEntry m = MountOfPath(p.Folder);
     p.Drive = m.MountPoint == "/" ? std::string() : m.MountPoint;
-    p.TempFolder.clear();
 }
 
 bool PortableMode() {
@@ -91,7 +89,6 @@ bool PortableMode() {
 }
 void SetPortableMode(bool on) {
     Place().Portable = on;
-    Place().TempFolder.clear();
 }
 void SetProgramDrivePathsEnabled(bool on) {
     Place().DrivePaths = on;
@@ -133,21 +130,26 @@ void ClearRemovableCache() {
     Place().RemovableCache.clear();
 }
 
+const char* const TempFolderFailureMessage =
+    "Cannot create a private folder for temporary files. Check that the temporary folder "
+    "(TMPDIR or /tmp) exists and can be written.";
+
 std::string GetTempFolder() {
-    TProgramPlace& p = Place();
-    if (!p.TempFolder.empty() && IsDirectory(p.TempFolder)) return p.TempFolder;
-    std::string folder = PortableMode() ? GetDataFolder(3) + "Temp/" : PrivateTempFolder();
-    if (!folder.empty()) MakeFolders(folder, 0700);
-    if (folder.empty() || !IsDirectory(folder)) folder = DocumentsFolder();
-    AddTrailingBackslash(folder);
-    p.TempFolder = folder;
-    return folder;
+    if (PortableMode()) {
+        std::string folder = GetDataFolder(3) + "Temp/";
+        MakeFolders(folder, 0700);
+        if (IsPrivateFolder(folder)) return folder;
+        // A drive that cannot keep a folder private, or a "Temp" folder someone else made:
+        // the clean-up at start must not act there.
+    }
+    return PrivateTempFolder();
 }
 
 namespace {
 std::string MakeName(const char* prefix, std::string_view extension) {
     TProgramPlace& p = Place();
     std::string folder = GetTempFolder();
+    if (folder.empty()) return folder;
     while (true) {
         std::string name = folder + prefix + std::to_string(p.TempCounter) + std::string(extension);
         ++p.TempCounter;
@@ -172,6 +174,7 @@ std::string MakeInstallerTempName(std::string_view extension) {
 
 std::string MakeTempWorkFolder() {
     std::string folder = GetTempFolder();
+    if (folder.empty()) return folder;
     for (int n = 0;; ++n) {
         std::string name = folder + "~Vel" + std::to_string(n);
         if (EntryExists(name)) continue;
@@ -183,6 +186,7 @@ std::string MakeTempWorkFolder() {
 void CleanTempFolder(bool otherInstanceRunning) {
     if (otherInstanceRunning) return;
     std::string folder = GetTempFolder();
+    if (!IsPrivateFolder(folder)) return;
     DIR* dir = opendir(folder.c_str());
     if (!dir) return;
     std::vector<std::string> names;

@@ -134,26 +134,38 @@ bool MakeFolders(const std::string& path, unsigned mode) {
     return IsDirectory(p);
 }
 
+bool IsPrivateFolder(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    struct stat st {};
+    return !p.empty() && lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
 std::string PrivateTempFolder() {
-    static std::string folder;
-    if (!folder.empty() && IsDirectory(folder)) return folder;
+    // Remembered with the places it was made from, so a changed environment is followed.
+    static std::string folder, madeFrom;
+    std::string bases[2] = {XdgVariable("XDG_RUNTIME_DIR"), XdgVariable("TMPDIR")};
+    if (bases[1].empty()) bases[1] = "/tmp/";
+    const std::string key = bases[0] + '\n' + bases[1];
+    if (key == madeFrom && IsPrivateFolder(folder)) return folder;
     folder.clear();
-    std::string bases[3];
-    bases[0] = XdgVariable("XDG_RUNTIME_DIR");
-    bases[1] = XdgVariable("TMPDIR");
-    bases[2] = "/tmp/";
+    madeFrom = key;
+    const std::string name = "velmoran-" + std::to_string(geteuid());
     for (const std::string& base : bases) {
         if (base.empty() || !IsDirectory(base)) continue;
-        std::string candidate = base + "velmoran-" + std::to_string(getuid());
-        if (mkdir(candidate.c_str(), 0700) != 0 && errno != EEXIST) continue;
+        const std::string candidate = base + name;
         // Another user could have made the name first in a shared folder: use it only when
         // it is a real folder of ours that nobody else can enter.
-        struct stat st {};
-        if (lstat(candidate.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-            (st.st_mode & 077) != 0)
-            continue;
-        folder = candidate + "/";
-        return folder;
+        if ((mkdir(candidate.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(candidate))
+            return folder = candidate + "/";
+    }
+    // The usual name is taken: a new folder of a name nobody could have guessed.
+    for (const std::string& base : bases) {
+        if (base.empty() || !IsDirectory(base)) continue;
+        std::string pattern = base + name + "-XXXXXX";
+        if (mkdtemp(pattern.data()) && IsPrivateFolder(pattern)) return folder = pattern + "/";
     }
     return folder;
 }

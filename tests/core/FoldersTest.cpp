@@ -172,6 +172,37 @@ TEST(TempFiles, NamesStayInsideThePrivateFolder) {
     fs::remove(keep);
 }
 
+// Clean-up deletes every "~Vel" entry of the temporary folder, so that folder must be one
+// this program made private: never the documents folder, never a folder others can enter.
+TEST(TempFiles, CleanUpActsOnlyInAPrivateFolderOfOurOwn) {
+    test::TScratchHome home;
+    std::string docs = home.Root + "home/Documents/";
+    Touch(docs + "~Vel notes.txt", "mine");
+    fs::create_directories(docs + "~Vel project/");
+    setenv("TMPDIR", (home.Root + "missing").c_str(), 1); // no private folder can be made
+    EXPECT_EQ(GetTempFolder(), "");
+    EXPECT_EQ(MakeTempFileName(".tmp"), "");
+    EXPECT_EQ(MakeTempWorkFolder(), "");
+    CleanTempFolder(false);
+    EXPECT_TRUE(fs::exists(docs + "~Vel notes.txt"));
+    EXPECT_TRUE(fs::exists(docs + "~Vel project/"));
+
+    // In portable mode a "Temp" folder beside the program that others can enter is left
+    // alone; the private folder of the system is used instead.
+    setenv("TMPDIR", (home.Root + "tmp").c_str(), 1);
+    TPlacedProgram program(home.Root + "stick/");
+    SetPortableMode(true);
+    std::string shared = home.Root + "stick/Temp/";
+    Touch(shared + "~Vel keep.txt", "keep");
+    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    std::string temp = GetTempFolder();
+    EXPECT_NE(temp, shared);
+    EXPECT_TRUE(IsPrivateFolder(temp));
+    CleanTempFolder(false);
+    EXPECT_TRUE(fs::exists(shared + "~Vel keep.txt"));
+}
+
 TEST(FileUtilities, FormattingAndNames) {
     const std::pair<int64_t, std::string> sizes[] = {
         {1023, "1 023 bytes"}, {2097152, "2 MB"}, {2097153, "2 048 KB"}, {20000000, "19.07 MB"}};
