@@ -1,12 +1,12 @@
 #include "core/Memory.h"
 
+#include "platform/system/Check.h"
 #include "platform/system/Files.h"
 
-#include <cassert>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -32,7 +32,9 @@ TMemory& TMemory::operator=(TMemory&& other) noexcept {
     return *this;
 }
 
-TMemory::~TMemory() { std::free(Data); }
+TMemory::~TMemory() {
+    std::free(Data);
+}
 
 void TMemory::Assign(const TMemory& source) {
     if (&source == this) return;
@@ -42,7 +44,7 @@ void TMemory::Assign(const TMemory& source) {
 
 void TMemory::SetSize(int32_t newSize) {
     if (newSize == Size) return;
-    assert(newSize >= 0);
+    Check(newSize >= 0, "size is not negative");
     Size = newSize;
     if (newSize == 0) {
         std::free(Data);
@@ -52,7 +54,8 @@ void TMemory::SetSize(int32_t newSize) {
     }
     if (newSize <= Capacity) return;
     int64_t capacity = 128;
-    while (capacity < newSize) capacity *= 2;
+    while (capacity < newSize)
+        capacity *= 2;
     void* storage = std::realloc(Data, static_cast<size_t>(capacity));
     if (!storage) {
         Size = Capacity > 0 ? Capacity : 0;
@@ -112,7 +115,7 @@ void TMemory::AppendWideString(std::u16string_view text) {
 
 void TMemory::Insert(const void* buffer, int32_t position, int32_t length) {
     if (length <= 0) return;
-    assert(position >= 0 && position <= Size);
+    Check(position >= 0 && position <= Size, "insert position lies in the block");
     int32_t old = Size;
     // The source may lie inside this block; keep a copy before the storage moves.
     const uint8_t* src = static_cast<const uint8_t*>(buffer);
@@ -129,7 +132,7 @@ void TMemory::Insert(const void* buffer, int32_t position, int32_t length) {
 
 void TMemory::Delete(int32_t position, int32_t length) {
     if (length <= 0) return;
-    assert(position >= 0 && position + length <= Size);
+    Check(position >= 0 && length <= Size - position, "deleted range lies in the block");
     std::memmove(Bytes() + position, Bytes() + position + length, Size - position - length);
     SetSize(Size - length);
 }
