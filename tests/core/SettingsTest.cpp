@@ -1,5 +1,7 @@
 #include "core/Settings.h"
 
+#include "core/ConstTables.h"
+
 #include "core/Folders.h"
 #include "core/ProgramData.h"
 #include "core/SettingsCatalogue.h"
@@ -470,9 +472,91 @@ TEST(SettingsCatalogue, KeysAreUniqueAndDefaultsLieInRange) {
         TIntRule r = IntRule(d, env);
         EXPECT_TRUE(r.Min <= r.Default && r.Default <= r.Max) << d.Key;
     }
-    EXPECT_EQ(BuiltInPalette().size(), 72u);
-    EXPECT_EQ(BuiltInPalette()[2], BuiltInPalette()[2]);
-    EXPECT_EQ(BuiltInPalette()[18], BuiltInPalette()[24]); // Medium Slate Blue stands twice
+}
+
+// The built-in palette is the named colours in their nine rows of eight, looked up by name
+// in the predefined colour table (so a colour typed wrong in either table shows).
+TEST(SettingsCatalogue, BuiltInPaletteHoldsTheNamedColoursInOrder) {
+    const char* const names[72] = {"Black",
+                                   "Dark Slate Gray",
+                                   "Slate Gray",
+                                   "Dim Gray",
+                                   "Gray",
+                                   "Dark Gray",
+                                   "Silver",
+                                   "Light Gray",
+                                   "Dark Green",
+                                   "Green",
+                                   "Teal",
+                                   "Olive",
+                                   "Light Sea Green",
+                                   "Medium Aqua Marine",
+                                   "Yellow Green",
+                                   "Lime",
+                                   "Navy",
+                                   "Blue",
+                                   "Medium Slate Blue",
+                                   "Deep Sky Blue",
+                                   "Light Blue",
+                                   "Aqua",
+                                   "Aquamarine",
+                                   "Light Cyan",
+                                   "Medium Slate Blue",
+                                   "Purple",
+                                   "Dark Orchid",
+                                   "Medium Orchid",
+                                   "Magenta",
+                                   "Violet",
+                                   "Plum",
+                                   "Lavender",
+                                   "Medium Violet Red",
+                                   "Deep Pink",
+                                   "Hot Pink",
+                                   "Pink",
+                                   "Coral",
+                                   "Tomato",
+                                   "Dark Orange",
+                                   "Orange",
+                                   "Dark Red",
+                                   "Fire Brick",
+                                   "Crimson",
+                                   "Red",
+                                   "Dark Salmon",
+                                   "Salmon",
+                                   "Light Coral",
+                                   "Light Salmon",
+                                   "Maroon",
+                                   "Rosy Brown",
+                                   "Brown",
+                                   "Chocolate",
+                                   "Sandy Brown",
+                                   "Wheat",
+                                   "Bisque",
+                                   "Cornsilk",
+                                   "Dark Khaki",
+                                   "Gold",
+                                   "Yellow",
+                                   "Khaki",
+                                   "Peach Puff",
+                                   "Moccasin",
+                                   "Light Golden Rod Yellow",
+                                   "Light Yellow",
+                                   "Misty Rose",
+                                   "Lavender Blush",
+                                   "Linen",
+                                   "Ivory",
+                                   "Beige",
+                                   "Alice Blue",
+                                   "Azure",
+                                   "White"};
+    auto colorOf = [](std::string_view name) -> int64_t {
+        for (const TPredefinedColor& c : PredefinedColors)
+            if (name == c.Name) return c.Color;
+        return -1;
+    };
+    ASSERT_EQ(BuiltInPalette().size(), 72u);
+    for (size_t i = 0; i < 72; ++i)
+        EXPECT_EQ(BuiltInPalette()[i], colorOf(names[i])) << names[i] << " at " << i;
 }
 
 TEST(SettingsApply, ListsAndHistoriesKeepDocsToKeepEntries) {
