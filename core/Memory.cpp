@@ -3,14 +3,10 @@
 #include "platform/system/Check.h"
 #include "platform/system/Files.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <system_error>
 
 namespace vel {
 
@@ -137,36 +133,10 @@ void TMemory::Delete(int32_t position, int32_t length) {
     SetSize(Size - length);
 }
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName) {
-    throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                            what + " \"" + fileName + "\"");
-}
-} // namespace
-
 void TMemory::LoadFromFile(const std::string& fileName) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file) ThrowFileError("Cannot open file", fileName);
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) ThrowFileError("Read error", fileName);
-    long length = std::ftell(file.get());
-    if (length < 0) ThrowFileError("Read error", fileName);
-    if (length > INT32_MAX - 1) {
-        errno = EFBIG;
-        ThrowFileError("File too large", fileName);
-    }
-    std::rewind(file.get());
-    Clear();
-    SetSize(static_cast<int32_t>(length));
-    if (length > 0 && std::fread(Data, 1, length, file.get()) != static_cast<size_t>(length)) {
-        Clear();
-        ThrowFileError("Read error", fileName);
-    }
+    // Read whole first: a failed load leaves the block as it was.
+    std::string bytes = ReadWholeFile(fileName, INT32_MAX - 1);
+    SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 void TMemory::SaveToFile(const std::string& fileName) const {

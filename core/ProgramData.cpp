@@ -145,10 +145,6 @@ std::string GetTemplatesFolder() {
     return GetDataFolder(4) + "Templates/";
 }
 
-bool FolderExists(const std::string& path) {
-    return IsDirectory(path);
-}
-
 void ForceFolder(const std::string& path) {
     if (path.empty() || FolderExists(path)) return;
     MakeFolders(path);

@@ -19,8 +19,6 @@ std::string GetDataFolder(int kind);
 // document dispatcher's templates folder). Not created here.
 std::string GetTemplatesFolder();
 
-// True when the path names a folder (symbolic links to folders count).
-bool FolderExists(const std::string& path);
 // Creates the folder and its missing parents; nothing for an empty or existing path.
 void ForceFolder(const std::string& path);
 // True when the folder holds no entry, also when it does not exist.

@@ -501,7 +501,7 @@ void TOptionsHolder::LoadAll(TOptions& o) {
     in.FavoritesFolder = GetDataFolder(4) + "Favorites/";
     in.AddressBookFolder = GetDataFolder(4) + "Address Books/";
     // The dialogs' filters and the toolbar layouts are taken by their owners when built.
-    if (env.ChangeCurrentFolder && IsDirectory(in.InitDir)) {
+    if (env.ChangeCurrentFolder && FolderExists(in.InitDir)) {
         if (chdir(in.InitDir.c_str()) != 0) {
             // The folder went away meanwhile; the current folder stays.
         }

@@ -6,6 +6,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
+#include "platform/text/Lines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -319,12 +320,7 @@ TIniFile::TIniFile(std::string fileName, bool writeMode)
         Damaged_ = true;
     }
     TIniFileGroup* group = nullptr;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + pos, end - pos);
-        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    for (std::string_view line : SplitLines(text)) {
         if (line.size() <= 2) continue;
         if (line[0] == '[') {
             group = &Groups_[std::string(line.substr(1, line.size() - 2))];

@@ -37,7 +37,8 @@ bool IsPrivateFolder(const std::string& path);
 
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path, unsigned mode = 0777);
-bool IsDirectory(const std::string& path);
+// True when the path names a folder (symbolic links to folders count).
+bool FolderExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
 } // namespace vel

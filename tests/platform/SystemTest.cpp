@@ -3,10 +3,12 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Trash.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vel {
@@ -69,6 +71,19 @@ TEST(Drives, TypesComeFromTheMountTableAndSysfs) {
         EXPECT_EQ(DriveTypeOfMount(MountOfPath(path, probe), probe), type) << path;
     EXPECT_EQ(MountOfPath("/media/u/My Stick/a", probe).MountPoint, "/media/u/My Stick");
     EXPECT_FALSE(IsRemovableBlockDevice("../../etc", probe));
+}
+
+TEST(Files, WholeFileReadsStopAtTheirLimit) {
+    TScratch s;
+    s.Write("ten", "0123456789");
+    EXPECT_EQ(ReadWholeFile(s.Root + "ten", 10), "0123456789");
+    try {
+        ReadWholeFile(s.Root + "ten", 9);
+        ADD_FAILURE() << "a file over the limit was read";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EFBIG);
+    }
+    EXPECT_EQ(ReadFileOrEmpty(s.Root + "missing"), "");
 }
 
 TEST(Trash, ItemsGoToTheUserTrashWithTheirRecord) {
