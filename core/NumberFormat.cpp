@@ -8,6 +8,7 @@
 
 #include "core/Languages.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Hex.h"
 #include "platform/text/Locale.h"
 
 namespace vel {
@@ -18,13 +19,6 @@ TLangOptionFlagsFunc langOptionFlags = nullptr;
 
 // Bit 2 of the French flags: "Accept unaccented UPPERCASE characters (EDITION)".
 constexpr uint8_t FrenchUnaccentedCaps = 4;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
@@ -343,8 +337,8 @@ std::string WideToHexText(std::u16string_view text) {
 size_t DecodeHexPairs(std::string_view text, size_t& cursor, uint8_t* out, size_t count) {
     size_t written = 0;
     while (written < count && cursor + 1 < text.size()) {
-        const int hi = HexDigit(text[cursor]);
-        const int lo = HexDigit(text[cursor + 1]);
+        const int hi = HexDigitValue(text[cursor]);
+        const int lo = HexDigitValue(text[cursor + 1]);
         if (hi < 0 || lo < 0) break;
         out[written++] = static_cast<uint8_t>(hi * 16 + lo);
         cursor += 2;
@@ -369,7 +363,7 @@ int32_t ParseHexNumber(std::string_view text) {
     uint32_t sum = 0;
     uint32_t multiplier = 1; // 32 bits: 16^8 wraps to 0, so further digits add nothing
     for (size_t i = text.size(); i-- > 0;) {
-        const int d = HexDigit(text[i]);
+        const int d = HexDigitValue(text[i]);
         if (d < 0) return InvalidHexNumber;
         sum += static_cast<uint32_t>(d) * multiplier;
         if (sum > 0x7FFFFFFF) return InvalidHexNumber;

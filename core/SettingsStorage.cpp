@@ -124,27 +124,11 @@ void TSettingsStorage::WriteLongString(std::string_view name, std::string_view t
 }
 
 std::string TSettingsStorage::ReadBinary(std::string_view name) {
-    std::string hex = ReadLongString(name, "");
-    std::string bytes;
-    bytes.reserve(hex.size() / 2);
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
-        if (hi < 0 || lo < 0) break;
-        bytes += static_cast<char>(hi * 16 + lo);
-    }
-    return bytes;
+    return HexToBytes(ReadLongString(name, ""));
 }
 
 void TSettingsStorage::WriteBinary(std::string_view name, std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    WriteLongString(name, hex);
+    WriteLongString(name, BytesToHex(bytes));
 }
 
 // ---- the registry ----
