@@ -9,8 +9,12 @@
 
 namespace vel {
 
+class TDoc;
+
 class TTableRow : public THandled<TTableRow> {
 public:
+    explicit TTableRow(TDoc* document = nullptr) : THandled(document) {}
+
     int32_t LayoutWidth = 0;
     TTableRow* PrevRow = nullptr;
     TTableRow* NextRow = nullptr;
