@@ -126,7 +126,7 @@ bool MakeFolders(const std::string& path, unsigned mode) {
 
 bool IsPrivateFolder(const std::string& path) {
     std::string p = path;
-    while (p.size() > 1 && p.back() == '/')
+    while (p.size() > 1 && p.back() == '/') // a trailing "/" would follow a link
         p.pop_back();
     struct stat st {};
     return !p.empty() && lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
