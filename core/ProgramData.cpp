@@ -1,6 +1,6 @@
 #include "core/ProgramData.h"
 
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Trash.h"
 

@@ -5,7 +5,9 @@
 #include "core/Settings.h"
 
 #include "core/CommandLine.h"
-#include "core/Folders.h"
+#include "core/Identity.h"
+#include "core/Paths.h"
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "core/SettingsStorage.h"
 #include "platform/system/Folders.h"

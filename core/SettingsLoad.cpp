@@ -4,9 +4,10 @@
 #include "core/Settings.h"
 
 #include "core/Compression.h"
-#include "core/Folders.h"
 #include "core/FrontCoding.h"
 #include "core/NumberFormat.h"
+#include "core/Paths.h"
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "core/SettingsCodecs.h"
 #include "core/SettingsStorage.h"

@@ -1,6 +1,6 @@
 #include "core/SettingsValues.h"
 
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "core/SettingsCodecs.h"
 #include "core/SettingsStorage.h"

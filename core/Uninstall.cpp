@@ -1,8 +1,8 @@
 #include "core/Uninstall.h"
 
 #include "core/Associations.h"
-#include "core/Folders.h"
 #include "core/Instance.h"
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"

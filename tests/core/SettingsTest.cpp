@@ -2,13 +2,13 @@
 
 #include "core/ConstTables.h"
 
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStorage.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 
 #include <climits>
 #include <filesystem>
@@ -35,10 +35,7 @@ std::string Prefixed(const std::string& text) {
     return out;
 }
 
-void Touch(const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    WriteFileAtomic(path, "x");
-}
+using test::Touch;
 
 void LoadFromIniText(TOptionsHolder& h, TOptions& o, const std::string& file,
                      const std::string& text) {

@@ -3,6 +3,10 @@
 // temporary folder pointed into it so nothing of the real user is read or written (nor the
 // private temporary folder that other runs of the program share).
 
+#include "core/PortableMode.h"
+#include "platform/system/Files.h"
+#include "platform/system/Folders.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -47,6 +51,24 @@ private:
         Saved.emplace_back(name, v ? v : "");
     }
     std::vector<std::pair<std::string, std::string>> Saved;
+};
+
+// Writes a small file, creating its folders.
+inline void Touch(const std::string& path, const std::string& text = "x") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    WriteFileAtomic(path, text);
+}
+
+// Puts the program into a scratch folder; restores the real place afterwards.
+struct TPlacedProgram {
+    explicit TPlacedProgram(const std::string& folder) {
+        std::filesystem::create_directories(folder);
+        SetProgramFile(folder + "velmoran");
+    }
+    ~TPlacedProgram() {
+        SetPortableMode(false);
+        SetProgramFile(ExecutableFile());
+    }
 };
 
 } // namespace vel::test
