@@ -205,6 +205,7 @@ TEST_P(SettingsRoundTrip, EveryKeyComesBack) {
         loader.SetStorage(std::make_unique<TRegistryEx>());
     TOptions back;
     loader.LoadAll(back);
+    loader.LoadAll(back); // loading again replaces everything; no list grows
     ExpectSame(edited, saver, back, loader);
     EXPECT_EQ(back.Internal.RunCount, 8);
     EXPECT_EQ(back.Internal.LastRunVer, ThisVersion);
