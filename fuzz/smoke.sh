@@ -27,6 +27,7 @@ for t in "${targets[@]}"; do
     gif) cp "$seeds"/*.gif "$corpus"/ 2>/dev/null || true ;;
     pcx) cp "$seeds"/*.pcx "$corpus"/ 2>/dev/null || true ;;
     targa) cp "$seeds"/*.tga "$corpus"/ 2>/dev/null || true ;;
+    photocd) cp "$seeds"/*.pcd "$corpus"/ 2>/dev/null || true ;;
     metafile) cp tests/fixtures/metafiles/* "$corpus"/ 2>/dev/null || true ;;
     *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac
