@@ -3,20 +3,20 @@
 // builds define, so it guards nothing where it matters; a broken precondition here throws
 // std::logic_error naming the check and its place instead of corrupting memory.
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
 namespace vel {
 
-[[noreturn]] inline void CheckFailed(const char* what, const std::source_location& where) {
-    throw std::logic_error(std::string(where.file_name()) + ":" + std::to_string(where.line()) +
+[[noreturn]] inline void CheckFailed(const char* what, const char* file, int line) {
+    throw std::logic_error(std::string(file) + ":" + std::to_string(line) +
                            ": check failed: " + what);
 }
 
-inline void Check(bool condition, const char* what,
-                  const std::source_location& where = std::source_location::current()) {
-    if (!condition) CheckFailed(what, where);
+// The place defaults to the caller's (GCC and Clang fill these builtins in at the call).
+inline void Check(bool condition, const char* what, const char* file = __builtin_FILE(),
+                  int line = __builtin_LINE()) {
+    if (!condition) CheckFailed(what, file, line);
 }
 
 } // namespace vel

@@ -110,4 +110,9 @@ TEST(Memory, OutOfRangeEditsThrowAndLeaveTheBlockAlone) {
     EXPECT_THROW(m.Delete(-1, 1), std::logic_error);
     EXPECT_THROW(m.SetSize(-1), std::logic_error);
     EXPECT_EQ(Text(m), "abcd");
+    try {
+        m.Delete(3, 2);
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("core/Memory.cpp:"), std::string::npos) << e.what();
+    }
 }
