@@ -1,6 +1,7 @@
 #include "dialogs/BackupFiles.h"
 
-#include "core/Folders.h"
+#include "core/FileFacts.h"
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "platform/system/Drives.h"
 

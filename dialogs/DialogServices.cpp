@@ -1,5 +1,6 @@
 #include "dialogs/DialogServices.h"
 
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "dialogs/Favorites.h"
 #include "engine/model/Document.h"

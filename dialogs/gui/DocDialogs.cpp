@@ -1,5 +1,6 @@
 #include "dialogs/gui/DocDialogs.h"
 
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
