@@ -126,6 +126,11 @@ TBackupFilesForm::TBackupFilesForm(const TLoadSaveOptions& options)
         ControlChange(MaxAmountUpDnEdt);
     };
     connect(ChooseFldrBtn, &QPushButton::clicked, this, [this] { ChooseFldrBtnClick(); });
+    // Back from another program (a file manager, say): the backups may have changed.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive) UpdateUsage();
+            });
     connect(DelBtn, &QPushButton::clicked, this, [this] { DelBtnClick(); });
     connect(BrowseBtn, &QPushButton::clicked, this, [] {
         const std::string folder = GetBackupFolder();
@@ -277,11 +282,6 @@ void TBackupFilesForm::DlgButtonClick(QObject* sender) {
         return;
     }
     TStdDlgForm::DlgButtonClick(sender);
-}
-
-void TBackupFilesForm::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) UpdateUsage();
-    TStdDlgForm::changeEvent(event);
 }
 
 bool EditBackupOptions(TLoadSaveOptions& options) {

@@ -53,9 +53,6 @@ public:
     void DelBtnClick();
     void DlgButtonClick(QObject* sender) override;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void LimitChanged(int32_t index);
     void SeparateFoldersChanged();
