@@ -99,6 +99,7 @@ TBackupFilesForm::TBackupFilesForm(const TLoadSaveOptions& options)
     MaxAmountUpDnEdt->Increment = 1;
     spaceRow->addWidget(TrackBar, 1);
     spaceRow->addWidget(MaxAmountUpDnEdt);
+    spaceRow->addSpacing(MaxAmountUpDnEdt->UpDown->width() + 2); // the arrows beside the box
     layout->addLayout(spaceRow);
     SizeLbl = new QLabel(body);
     layout->addWidget(SizeLbl);

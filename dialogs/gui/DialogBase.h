@@ -42,8 +42,13 @@ void ManageChanges(TDlgFormManager& manager, QComboBox* combo);
 // State", which makes the record word with that tag undefined (TDlgFormManager).
 void AddUndefinedStateMenu(TDlgFormManager& manager, QWidget* control, int32_t tag);
 
-// A widget filling the dialog's client area above the standard button row.
+// A widget filling the dialog's client area above the standard button row; the dialog grows
+// to fit it when first shown.
 QWidget* DialogBody(TStdDlgForm& form);
+// Grows the dialog when the body's laid-out controls need more room than the design size
+// gives (fonts differ from the ones the sizes were designed with); the button row keeps its
+// place at the bottom right. DialogBody arranges it for the dialog's first showing.
+void FitDialogToBody(TStdDlgForm& form, QWidget* body);
 // A label whose "&" marks the buddy's accelerator.
 QLabel* BuddyLabel(const char* caption, QWidget* buddy, QWidget* parent);
 

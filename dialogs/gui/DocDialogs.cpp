@@ -108,6 +108,7 @@ TPgnFmtForm::TPgnFmtForm(const TPageNumbering& record) : TStdDlgForm(266, 158), 
     InitNumUpDnEdt->Increment = 1;
     row->addWidget(RestartRadBtn);
     row->addWidget(InitNumUpDnEdt);
+    row->addSpacing(InitNumUpDnEdt->UpDown->width() + 2); // the arrows beside the box
     groupLayout->addWidget(ContRadBtn);
     groupLayout->addLayout(row);
     layout->addWidget(group);
