@@ -11,6 +11,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/model/TableRow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +91,7 @@ TDoc::~TDoc() {
     Objects.clear();
     Fields.clear();
     Lists.clear();
+    Rows.clear();
     SectionsByPosition.clear();
     Sections.clear();
     if (Selection) TCompoundFragment::Recycle(Selection);
@@ -274,6 +276,19 @@ TDocObject* TDoc::FindLeastRecentlyUsedObject(const TDocObject* except) const {
         if (o.get() != except && !o->Image.IsUnloaded() && (!best || o->LastUse < best->LastUse))
             best = o.get();
     return best;
+}
+
+// ---- bookmark names ----
+
+bool TDoc::BookmarkNameExists(std::u16string_view name,
+                              const std::vector<std::u16string>* extra) const {
+    if (std::binary_search(BookmarkNames.begin(), BookmarkNames.end(), name)) return true;
+    return extra && std::find(extra->begin(), extra->end(), name) != extra->end();
+}
+
+void TDoc::AddBookmarkName(std::u16string_view name) {
+    auto it = std::lower_bound(BookmarkNames.begin(), BookmarkNames.end(), name);
+    if (it == BookmarkNames.end() || *it != name) BookmarkNames.insert(it, std::u16string(name));
 }
 
 // ---- sensitive operations ----
