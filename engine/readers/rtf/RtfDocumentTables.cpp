@@ -394,6 +394,11 @@ void TRtfReader::ReadStyle() {
             --depth_;
             continue;
         }
+        if (c == '\\' && in_.PeekAt(1) == '*') { // character styles are "{\*\cs"
+            Skip();
+            Skip();
+            continue;
+        }
         if (c == '\\' && RtfIsLetter(in_.PeekAt(1))) {
             Skip();
             TRtfToken token;
@@ -646,6 +651,8 @@ void TRtfReader::ReadOverrideLevel() {
     TListLevel& level = override_.Levels[override_.LevelIndex];
     ReadWordGroup([&](const TRtfToken& token, int32_t index) {
         if (index == rwLevelstartat) level.StartNumber = RtfGetControlParam(token);
+        // Word writes the override's start flag inside its level groups
+        if (index == rwListoverridestartat) flags_ |= sfOverrideStart;
     });
     override_.LevelIndex = std::min(8, override_.LevelIndex + 1);
 }

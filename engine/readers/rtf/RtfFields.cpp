@@ -213,6 +213,7 @@ void TRtfReader::ReadIndexEntry() {
     bool bold = false, italic = false, inReading = false;
     auto add = [&](std::u16string_view text) { (inReading ? reading : entry) += text; };
     PushState();
+    int32_t nested = 0; // ordinary groups inside the entry, whose text is the entry's too
     for (;;) {
         const int c = Peek();
         if (c < 0) {
@@ -220,32 +221,45 @@ void TRtfReader::ReadIndexEntry() {
             break;
         }
         Skip();
-        if (c == '}') break;
+        if (c == '}') {
+            if (nested == 0) break;
+            --nested;
+            --depth_;
+            PopState();
+            continue;
+        }
         if (c == '{') {
             if (depth_ >= RTF_MAX_DEPTH) {
                 notes_.DepthLimited = true;
                 SkipGroup();
                 continue;
             }
-            if (Peek() == '\\' && in_.PeekAt(1) == '*') {
+            const bool ignorable = Peek() == '\\' && in_.PeekAt(1) == '*';
+            if (ignorable) {
                 Skip();
                 Skip();
             }
             TRtfToken token;
             int32_t index = -1;
+            bool word = false;
             if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
                 Skip();
-                if (!ReadWord(token, index)) index = -1;
+                word = ReadWord(token, index);
             }
             ++depth_;
             if (index == rwRxe || index == rwTxe) {
                 std::u16string text;
                 ReadInfoText(text);
                 (index == rwRxe ? bookmark : crossReference) = text;
-            } else {
+                --depth_;
+            } else if (ignorable || IsDestination(index)) {
                 SkipGroup();
+                --depth_;
+            } else {
+                ++nested;
+                PushState();
+                if (word) HandleControlWord(token, index, CurrentTargets());
             }
-            --depth_;
             continue;
         }
         if (c == '\\') {
@@ -290,6 +304,10 @@ void TRtfReader::ReadIndexEntry() {
         if (c < 32) continue;
         const char byte = static_cast<char>(c);
         add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
+    }
+    while (nested-- > 0) {
+        --depth_;
+        PopState();
     }
     PopState();
     if (entry.empty()) return;
@@ -425,8 +443,10 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     --storyDepth_;
 
     std::vector<TPar*>& pars = doc_.Paragraphs;
-    if (pars.size() >= 2 && pars[pars.size() - 2]->Format[paInTable] != 1) {
-        // the paragraph after the final paragraph mark: the header's text ended there
+    // The paragraph after the final paragraph mark goes: the header's text ended there. A
+    // last paragraph with characters (text without a final \par) stays.
+    if (pars.size() >= 2 && pars[pars.size() - 2]->Format[paInTable] != 1 &&
+        pars.back()->CharCount() == 0) {
         TPar::Recycle(pars.back());
         pars.pop_back();
         st_.CurPar = pars.back();

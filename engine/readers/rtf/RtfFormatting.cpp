@@ -87,7 +87,10 @@ void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index,
     if (index < 0) return;
     if (HandleCharacterWord(token, index, targets)) return;
     if (HandleParagraphWord(token, index, targets)) return;
-    if (targets.Text && HandleTextWord(index)) return;
+    // Styles and list levels take formatting only: the section words of a section style,
+    // say, are not the document's.
+    if (!targets.Text) return;
+    if (HandleTextWord(index)) return;
     if (HandleDocumentWord(token, index)) return;
     if (HandleSectionWord(token, index)) return;
     if (HandleTableWord(token, index)) return;

@@ -74,6 +74,10 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
         doc_.Sections.front()->PageSetup.SetFlagByte(3, true);
         cf_ = DefaultCharFormat;
         st_.ParFormat = DefaultParFormat;
+        // Until the file declares its default language (\deflang), \plain gives the
+        // program's.
+        if (doc_.Settings.RtfDefaultLanguage == 0)
+            doc_.Settings.RtfDefaultLanguage = DefaultCharFormat[cfLanguage];
         ucSkip_ = 1;
         NewRow();
         TDocLoadState::AddTableCell(cell_);
@@ -465,10 +469,13 @@ void TRtfReader::SkipUnicodeFallback(int32_t count) {
         }
         const int next = in_.PeekAt(1);
         if (RtfIsLetter(next)) {
+            // A control word in the fallback stands for one character (\emdash after an em
+            // dash, say): counting it as none would take the next real character instead.
             Skip();
             TRtfToken token;
             int32_t index = -1;
-            ReadWord(token, index); // a control word is no fallback character
+            ReadWord(token, index);
+            --count;
             continue;
         }
         Skip();
