@@ -72,6 +72,9 @@ public:
     bool ReadOk = false;
     // Bookmark names of the document that the text read will be pasted into.
     std::vector<std::u16string> ExtraBookmarkNames;
+    // Bytes the model may take for what this load reads; 0: 512 MB and 64 times the input
+    // (1 GB more when the input's size is not known). A reader stops with TooLarge past it.
+    int64_t MemoryBudget = 0;
     // Told the input offset now and then while reading; may be empty.
     std::function<void(int64_t offset)> Progress;
 

@@ -1,6 +1,7 @@
 #include "tests/engine/DocumentDump.h"
 
 #include "core/DateTime.h"
+#include "core/Memory.h"
 #include "core/Languages.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
@@ -15,6 +16,7 @@
 #include "ui/Tabs.h"
 
 #include <cstdio>
+#include <span>
 #include <map>
 
 namespace vel::test {
@@ -555,6 +557,25 @@ std::string DumpText(const TDoc& doc) {
         out += "\n";
     }
     return out;
+}
+
+std::string CheckRunBuffers(const TDoc& doc) {
+    const int32_t lastMain = doc.StoryCounts[0] - 1;
+    for (int32_t i = 0; i < doc.ParagraphCount(); ++i) {
+        const TPar& p = *doc.GetParagraph(i);
+        const std::span<const uint8_t> bytes(p.RunBuffer.Bytes(),
+                                             static_cast<size_t>(p.RunBuffer.Size));
+        TRunBufferError error = ValidateRunBuffer(bytes, true);
+        if (!error.Ok() && i == lastMain) error = ValidateRunBuffer(bytes, false);
+        if (!error.Ok())
+            return "paragraph " + std::to_string(i) + ": " + RunBufferStatusText(error.Status) +
+                   " at " + std::to_string(error.Offset);
+        TMemory companion;
+        BuildCompanionBuffer(bytes.data(), p.RunBuffer.Size, companion);
+        if (companion.View() != p.Companion.View())
+            return "paragraph " + std::to_string(i) + ": the companion buffer does not match";
+    }
+    return {};
 }
 
 std::string DumpDocument(const TDoc& doc, uint32_t parts) {

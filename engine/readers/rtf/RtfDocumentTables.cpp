@@ -337,6 +337,7 @@ void TRtfReader::ReadStyleSheet() {
 }
 
 void TRtfReader::ReadStyle() {
+    Charge(sizeof(TStyle));
     auto style = std::make_unique<TStyle>(doc_.Styles.get());
     TStyle* saved = style_;
     style_ = style.get();
@@ -507,6 +508,7 @@ void TRtfReader::ReadListTable() {
 }
 
 void TRtfReader::ReadList() {
+    Charge(sizeof(TAutoList));
     st_.ListDefs.push_back(std::make_unique<TAutoList>());
     levelCounters_.push_back(0);
     TAutoList& list = *st_.ListDefs.back();
@@ -638,6 +640,7 @@ void TRtfReader::ReadListOverride() {
         break;
     }
     if (!definition) return;
+    Charge(sizeof(TAutoList));
     auto list = std::make_unique<TAutoList>();
     list->Assign(*definition);
     list->ListId = override_.ListId;
@@ -734,6 +737,7 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
     level.ParFormat[paLeftIndent] = st_.CurPar->Format[paLeftIndent];
     level.ParFormat[paFirstIndent] = st_.CurPar->Format[paFirstIndent];
     level.LevelText = level.TextBefore + level.TextAfter;
+    Charge(sizeof(TAutoList));
     auto list = std::make_unique<TAutoList>();
     list->KindByte = 1;
     const int32_t at = target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;

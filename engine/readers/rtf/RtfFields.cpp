@@ -85,6 +85,7 @@ void TRtfReader::ReadFieldInstruction() {
     ReadGroupText(&text, nullptr);
     PopState();
     flags_ = static_cast<uint16_t>((flags_ & ~sfFieldInstruction) | (saved & sfFieldInstruction));
+    Charge(sizeof(TField) + text.size() * 2);
     field_ = st_.StartField(text, 255, (flags_ & sfHeaderFooter) != 0);
     if (field_ && field_->Type == ftTOC) flags_ |= sfTocResult;
 }
@@ -140,6 +141,7 @@ void TRtfReader::FinishEmptyField(TField* field) {
     }
     case ftIncludePicture: {
         // A stand-in until the linked picture is fetched after loading.
+        Charge(sizeof(TDocPicture));
         auto picture = std::make_unique<TDocPicture>(&doc_);
         picture->MakeSolidImage(0xFFFFFF);
         picture->Params.GoalWidth = picture->Params.GoalHeight = 1440;
@@ -179,6 +181,7 @@ void TRtfReader::ReadBookmarkStart() {
     ReadInfoText(name);
     if ((flags_ & sfHeaderFooter) || doc_.BookmarkNameExists(name, &st_.ExtraBookmarkNames))
         return;
+    Charge(sizeof(TField) + name.size() * 2);
     auto bookmark = std::make_unique<TField>(fkBookmark);
     bookmark->Instruction = name;
     bookmark->Start = {st_.CurParIndex(), st_.CurPar->CharCount()};
@@ -317,6 +320,7 @@ void TRtfReader::ReadIndexEntry() {
     if (inReading) instruction += u" \\y " + QuotedArgument(reading);
     if (bold) instruction += u" \\b";
     if (italic) instruction += u" \\i";
+    Charge(sizeof(TField) + instruction.size() * 2);
     auto field = std::make_unique<TField>(fkField, ftXE);
     field->Instruction = std::move(instruction);
     field->Start = {st_.CurParIndex(), st_.CurPar->CharCount()};
@@ -351,6 +355,7 @@ struct TStoryGuard {
 std::vector<TPar*> TRtfReader::BeginStory() {
     std::vector<TPar*> saved = std::move(doc_.Paragraphs);
     doc_.Paragraphs.clear();
+    Charge(sizeof(TPar) + sizeof(TField) + 256);
     TPar* first = TPar::Allocate(&doc_);
     first->Format = DefaultParFormat;
     first->Format[paWidowControl] = doc_.Settings.DefaultWidowControl;

@@ -85,6 +85,7 @@ void TRtfReader::ReadPictureGroup() {
 
 std::unique_ptr<TDocObject> TRtfReader::ReadPicture(bool intoObject) {
     std::unique_ptr<TDocObject> own;
+    Charge(sizeof(TDocPicture));
     if (!intoObject) own = std::make_unique<TDocPicture>(&doc_);
     TDocObject& picture = intoObject ? static_cast<TDocObject&>(*object_) : *own;
     TDocObjFormatParams& params = picture.Params;
@@ -343,6 +344,7 @@ void TRtfReader::ReadShapeProperty(std::string& name, std::string& value, bool& 
 // ---- embedded objects ----
 
 void TRtfReader::ReadObject() {
+    Charge(sizeof(TDocOLEObject));
     auto object = std::make_unique<TDocOLEObject>(&doc_);
     TDocOLEObject* const outer = object_;
     const bool outerResult = objectHasResult_;

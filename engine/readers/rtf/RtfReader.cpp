@@ -65,6 +65,12 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
     TLoadError result;
     const int32_t flagDepth = doc_.FlagStackDepth();
     try {
+        // A paragraph (or a table row) from a few bytes of input costs hundreds of bytes of
+        // model; 64 times the input leaves every real document far inside.
+        const int64_t size = in_.Size();
+        budget_ = st_.MemoryBudget > 0
+                      ? st_.MemoryBudget
+                      : (int64_t{512} << 20) + (size >= 0 ? 64 * size : int64_t{1} << 30);
         if (st_.Format == 4)
             for (int i = 0; i < 42 && in_.Next() >= 0; ++i) {
             }
@@ -371,6 +377,11 @@ void TRtfReader::ReadOrdinaryGroup() {
 
 // ---- text ----
 
+void TRtfReader::Charge(size_t bytes) {
+    charged_ += static_cast<int64_t>(bytes);
+    if (charged_ > budget_) throw ERtfStop{TLoadStatus::TooLarge};
+}
+
 void TRtfReader::CheckParagraphSize() {
     if (st_.CurPar->RunBuffer.Size > kMaxParagraphBytes) throw ERtfStop{TLoadStatus::TooLarge};
 }
@@ -558,6 +569,7 @@ void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
     if (flags_ & sfFieldInstruction) return;
     if (SkippingText() && !isSection) return;
     AppendCharacterRecord(code, value, static_cast<uint8_t>(CompanionByteOf(code, value)));
+    Charge(sizeof(TPar) + 256);
     RegisterTabs(st_.CurPar->Format);
     st_.AppendParagraph();
     StartParagraphFormats();

@@ -133,6 +133,9 @@ private:
     void AppendRecord(uint8_t code, int32_t value);
     void AppendCharacterRecord(uint8_t code, int32_t value, uint8_t companion);
     void CheckParagraphSize();
+    // Counts memory the model takes for what is read; reading stops with TooLarge past a
+    // budget that grows with the input, so no input costs far more than it holds.
+    void Charge(size_t bytes);
     void ReadUnicodeChar(const TRtfToken& token);
     void SkipUnicodeFallback(int32_t count);
     void ReadHexRun();
@@ -230,6 +233,8 @@ private:
     std::vector<TGroupEntry> stack_;
     int32_t depth_ = 0;
     int32_t storyDepth_ = 0; // notes and headers being read
+    int64_t charged_ = 0;
+    int64_t budget_ = 0;
     int32_t ucSkip_ = 1;
     uint16_t flags_ = 0;
     TRtfReadNotes notes_;

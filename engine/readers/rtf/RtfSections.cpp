@@ -92,6 +92,7 @@ void TRtfReader::EndSection() {
     }
     if (flags_ & sfFieldInstruction) return;
     EndParagraph(ccSectionBreak, static_cast<int32_t>(section_->Handle()), true);
+    Charge(sizeof(TSection));
     TSection* next = doc_.AddSection();
     next->AssignFormat(*section_);
     section_ = next;
@@ -280,6 +281,7 @@ bool TRtfReader::HandleSectionWord(const TRtfToken& token, int32_t index) {
 // ---- tables ----
 
 void TRtfReader::NewRow() {
+    Charge(sizeof(TTableRow));
     row_ = std::make_unique<TTableRow>();
     TTableRowFormat& f = row_->Format;
     for (TBorderRec& b : f.Borders)
@@ -315,6 +317,7 @@ void TRtfReader::EndRow() {
     TTableRow* row = row_.get();
     doc_.Rows.push_back(std::move(row_));
     // Rows without their own \trowd repeat this one's definition.
+    Charge(sizeof(TTableRow));
     row_ = std::make_unique<TTableRow>();
     row_->Format = row->Format;
     cellEnds_ = 0;
