@@ -26,6 +26,7 @@ class TAutoList;
 class TDocObject;
 class TStyleList;
 class TCompoundFragment;
+class TTableRow;
 
 // A position followed by a length inside one paragraph.
 struct TSpan {
@@ -38,6 +39,24 @@ struct TDocProps {
     std::u16string Title, Subject, Author, LastModifiedBy, Keywords, Comments;
     double Created = 0, Modified = 0, LastPrinted = 0;
     int32_t FileSize = 0;
+};
+
+// Document-wide settings that files carry.
+struct TDocSettings {
+    int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
+    int32_t RtfDefaultLanguage = 0; // the default language an RTF file declared (\deflang)
+    uint8_t DefaultWidowControl = 0;
+    uint8_t AutoHyphenation = 0;
+    uint8_t HyphenateCaps = 1;
+    int32_t HyphenationLimit = 0; // consecutive hyphenated lines; 0 no limit
+    int32_t HyphenationZone = 360; // twips
+    uint8_t DavevuVode = 0;        // the document is the clipboard collector's
+    int32_t TableSelectionType = 0;
+    // Writing target: amount (0 none), unit (0 characters without spaces, 1 with spaces,
+    // 2 words), and the document's count in that unit when the target was set.
+    int32_t WritingTarget = 0;
+    int32_t WritingTargetUnit = 0;
+    int32_t WritingTargetBase = 0;
 };
 
 // The Apply-to scopes of the page setup, column and note dialogs.
@@ -257,6 +276,18 @@ public:
     int32_t EditedPage = -1;
     TDocPosition SavedCaret;
     std::vector<TSection*> PageSections; // the section of each laid-out page (layout fills)
+
+    // ---- settings the readers take from files ----
+    TDocSettings Settings;
+    // Owns every table row that a row-end record (code 27) of the document refers to.
+    std::vector<std::unique_ptr<TTableRow>> Rows;
+    // The names of the document's bookmarks, sorted; kept by whoever adds or removes one.
+    std::vector<std::u16string> BookmarkNames;
+    // True when the name is among the bookmark names or in the extra list (a paste target's
+    // names while a fragment is read for it).
+    bool BookmarkNameExists(std::u16string_view name,
+                            const std::vector<std::u16string>* extra = nullptr) const;
+    void AddBookmarkName(std::u16string_view name);
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).

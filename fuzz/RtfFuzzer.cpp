@@ -1,0 +1,46 @@
+// libFuzzer entry for the RTF reader. Each input is read twice, from memory and through a
+// file in small blocks, into hidden documents: both must give the same document, and every
+// paragraph built must be a valid run buffer. Refusing input is fine; a crash, a hang, a
+// read outside the buffer or an invalid model is a fault.
+
+#include "engine/model/Document.h"
+#include "engine/model/Formats.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/readers/LoadInput.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "tests/engine/DocumentDump.h"
+#include "ui/FontManager.h"
+#include "ui/Tabs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        vel::EngineUnitInit(0x0409);
+        vel::SetFontManager(new vel::TFontManager());
+        vel::SetTabManager(new vel::TTabManager());
+        vel::SetStyleManager(new vel::TStyleManager());
+        return true;
+    }();
+    (void)ready;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    vel::TDoc fromMemory(true);
+    const vel::TLoadError memoryResult = vel::LoadRtfFromMemory(fromMemory, bytes);
+    if (!vel::test::CheckRunBuffers(fromMemory).empty()) __builtin_trap();
+    const std::string dump = vel::test::DumpDocument(fromMemory);
+
+    std::string copy(bytes);
+    std::FILE* file = fmemopen(copy.data(), copy.size() + (copy.empty() ? 1 : 0), "rb");
+    if (!file) return 0;
+    vel::TFileLoadInput input(file, static_cast<int64_t>(size), 1 + (size ? data[0] % 40 : 0));
+    vel::TDoc fromFile(true);
+    const vel::TLoadError fileResult = vel::LoadRtf(fromFile, input);
+    std::fclose(file);
+    if (fileResult.Status != memoryResult.Status) __builtin_trap();
+    if (memoryResult.Ok() && vel::test::DumpDocument(fromFile) != dump) __builtin_trap();
+    return 0;
+}
