@@ -201,6 +201,13 @@ public:
     void RebuildFieldIndex();
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
+    // True when a bookmark of the document or a name of the extra list (a paste target's
+    // names while a fragment is read for it) has the name, ignoring case. While loading the
+    // index is not rebuilt: the reader keeps its names with AddBookmarkName.
+    bool BookmarkNameExists(std::u16string_view name,
+                            const std::vector<std::u16string>* extra = nullptr);
+    // A bookmark a reader made joins the sorted names at once.
+    void AddBookmarkName(std::u16string_view name, TField* bookmark);
 
     // ---- text navigation and extraction (DocumentNavigation.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
@@ -281,13 +288,6 @@ public:
     TDocSettings Settings;
     // Owns every table row that a row-end record (code 27) of the document refers to.
     std::vector<std::unique_ptr<TTableRow>> Rows;
-    // The names of the document's bookmarks, sorted; kept by whoever adds or removes one.
-    std::vector<std::u16string> BookmarkNames;
-    // True when the name is among the bookmark names or in the extra list (a paste target's
-    // names while a fragment is read for it).
-    bool BookmarkNameExists(std::u16string_view name,
-                            const std::vector<std::u16string>* extra = nullptr) const;
-    void AddBookmarkName(std::u16string_view name);
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).

@@ -238,8 +238,7 @@ TField* TDocLoadState::StartField(std::u16string_view instruction, int32_t type,
     auto field = std::make_unique<TField>(fkField, static_cast<uint8_t>(type));
     field->Instruction = std::move(text);
     field->Start = {CurParIndex(), CurPar->CharCount()};
-    TField* result = field.get();
-    Doc.Fields.push_back(std::move(field));
+    TField* result = Doc.AddField(std::move(field));
     OpenFields.push_back(result);
     AppendControlRecord(CurPar->RunBuffer, ccMarkStart, static_cast<int32_t>(result->Handle()));
     return result;
@@ -295,17 +294,17 @@ std::string TDocLoadState::NormalizePathSlashes(std::string_view path) {
     return out;
 }
 
-void TDocLoadState::AddTableCell(TTableCellRecord& cell) {
-    cell = TTableCellRecord{};
+void TDocLoadState::AddTableCell(TCellRecord& cell) {
+    cell = TCellRecord{};
     cell.RightEdge = UNDEFINED_VALUE;
     for (int32_t& padding : cell.Padding)
         padding = UNDEFINED_VALUE;
-    cell.PatternColor = UNDEFINED_VALUE;
-    cell.ShadingPercent = UNDEFINED_VALUE;
+    cell.Further[fwPatternColor] = UNDEFINED_VALUE;
+    cell.Further[fwShadingPercent] = UNDEFINED_VALUE;
     for (TBorderRec& border : cell.Borders)
         border.Color = AUTOMATIC_COLOR;
     cell.Shading = AUTOMATIC_COLOR;
-    cell.ColumnSpan = 1;
+    cell.Further[fwColumnSpan] = 1;
 }
 
 // ---- stories ----

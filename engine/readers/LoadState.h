@@ -26,7 +26,7 @@ class TPar;
 class TField;
 class TAutoList;
 class TLoadInput;
-struct TTableCellRecord;
+struct TCellRecord;
 
 // Why reading stopped, and where: the byte offset from the start of the input.
 enum class TLoadStatus : uint8_t {
@@ -113,7 +113,7 @@ public:
     // Every "/" becomes "\", then every doubled "\" a single one.
     static std::string NormalizePathSlashes(std::string_view path);
     // Resets a cell record for the next cell of a row being read.
-    static void AddTableCell(TTableCellRecord& cell);
+    static void AddTableCell(TCellRecord& cell);
 
     // Appends the paragraphs of the footnote, endnote and header/footer stories after the
     // main text and sets the story counts.

@@ -363,7 +363,7 @@ void DumpSections(std::string& out, const TDoc& doc, const TIndex& index) {
 void DumpRows(std::string& out, const TDoc& doc) {
     static const char* const rowBorders[] = {"l", "t", "r", "b", "h", "v"};
     for (size_t i = 0; i < doc.Rows.size(); ++i) {
-        const TTableRowFormat& f = doc.Rows[i]->Format;
+        const TRowFormat& f = doc.Rows[i]->Format;
         out += "row #" + std::to_string(i) + " left=" + std::to_string(f.LeftEdge) +
                " height=" + std::to_string(f.RowHeight) + " align=" + std::to_string(f.Alignment) +
                " padding=" + std::to_string(f.CellPadding[0]) + "," +
@@ -371,12 +371,12 @@ void DumpRows(std::string& out, const TDoc& doc) {
                std::to_string(f.CellPadding[3]) + " width=" + std::to_string(f.PreferredWidth);
         if (f.CantSplit) out += " cantsplit";
         if (f.HeadingRow) out += " heading";
-        out += " shading=" + Color(f.Shading) + "/" + Color(f.PatternColor) + "/" +
-               Number(f.ShadingPercent);
-        DumpBorders(out, f.Borders, 6, rowBorders);
+        out += " shading=" + Color(f.Shading) + "/" + Color(f.Further[fwPatternColor]) + "/" +
+               Number(f.Further[fwShadingPercent]);
+        DumpBorders(out, f.TableBorders.data(), 6, rowBorders);
         out += "\n";
-        for (int32_t c = 0; c < f.CellCount && c < MAX_TABLE_CELLS; ++c) {
-            const TTableCellRecord& cell = f.Cells[c];
+        for (int32_t c = 0; c < f.CellCount && c < MAX_ROW_CELLS; ++c) {
+            const TCellRecord& cell = f.Cells[c];
             out += "  cell " + std::to_string(c) + " right=" + Number(cell.RightEdge) +
                    " padding=" + Number(cell.Padding[0]) + "," + Number(cell.Padding[1]) + "," +
                    Number(cell.Padding[2]) + "," + Number(cell.Padding[3]) +
@@ -384,9 +384,9 @@ void DumpRows(std::string& out, const TDoc& doc) {
             if (cell.MergeFirst) out += " mergefirst";
             if (cell.Merged) out += " merged";
             if (cell.RelativeWidth) out += " relative";
-            out += " shading=" + Color(cell.Shading) + "/" + Color(cell.PatternColor) + "/" +
-                   Number(cell.ShadingPercent);
-            DumpBorders(out, cell.Borders, 4, rowBorders);
+            out += " shading=" + Color(cell.Shading) + "/" + Color(cell.Further[fwPatternColor]) + "/" +
+                   Number(cell.Further[fwShadingPercent]);
+            DumpBorders(out, cell.Borders.data(), 4, rowBorders);
             out += "\n";
         }
     }
@@ -565,8 +565,8 @@ std::string CheckRunBuffers(const TDoc& doc) {
         const TPar& p = *doc.GetParagraph(i);
         const std::span<const uint8_t> bytes(p.RunBuffer.Bytes(),
                                              static_cast<size_t>(p.RunBuffer.Size));
-        TRunBufferError error = ValidateRunBuffer(bytes, true);
-        if (!error.Ok() && i == lastMain) error = ValidateRunBuffer(bytes, false);
+        TRunBufferError error = ValidateRunBuffer(bytes, true, &doc);
+        if (!error.Ok() && i == lastMain) error = ValidateRunBuffer(bytes, false, &doc);
         if (!error.Ok())
             return "paragraph " + std::to_string(i) + ": " + RunBufferStatusText(error.Status) +
                    " at " + std::to_string(error.Offset);

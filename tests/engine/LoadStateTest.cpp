@@ -77,7 +77,7 @@ TEST_F(LoadState, LanguagesAndPathsAsFilesGiveThem) {
 }
 
 TEST_F(LoadState, NewCellsStartUnset) {
-    TTableCellRecord cell;
+    TCellRecord cell;
     cell.RightEdge = 100;
     cell.Merged = 1;
     TDocLoadState::AddTableCell(cell);
@@ -85,8 +85,8 @@ TEST_F(LoadState, NewCellsStartUnset) {
     EXPECT_EQ(cell.Padding[3], UNDEFINED_VALUE);
     EXPECT_EQ(cell.Borders[2].Color, AUTOMATIC_COLOR);
     EXPECT_EQ(cell.Shading, AUTOMATIC_COLOR);
-    EXPECT_EQ(cell.PatternColor, UNDEFINED_VALUE);
-    EXPECT_EQ(cell.ColumnSpan, 1);
+    EXPECT_EQ(cell.Further[fwPatternColor], UNDEFINED_VALUE);
+    EXPECT_EQ(cell.Further[fwColumnSpan], 1);
     EXPECT_EQ(cell.Merged, 0);
 }
 

@@ -192,7 +192,8 @@ TEST_F(RtfReaderTest, BookmarksOfThePasteTargetAreDropped) {
     EXPECT_TRUE(ReadRtf(state).Ok());
     ASSERT_EQ(doc.Fields.size(), 1u);
     EXPECT_EQ(doc.Fields[0]->Instruction, u"free");
-    EXPECT_EQ(doc.BookmarkNames, std::vector<std::u16string>{u"free"});
+    EXPECT_NE(doc.FindBookmark(u"FREE"), nullptr); // names match ignoring case
+    EXPECT_EQ(doc.FindBookmark(u"taken"), nullptr);
 }
 
 TEST_F(RtfReaderTest, InvalidDatesGiveTheTimeOfReading) {

@@ -647,7 +647,7 @@ void TRtfReader::ReadListOverride() {
     list->SourceNumbers = {override_.Number};
     for (int32_t l = 0; l < list->UsedLevelCount(); ++l)
         OverlayLevel(list->Levels[static_cast<size_t>(l)], override_.Levels[l]);
-    doc_.Lists.push_back(std::move(list));
+    doc_.AddList(std::move(list));
 }
 
 void TRtfReader::ReadOverrideLevel() {
@@ -743,7 +743,7 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
     const int32_t at = target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
     list->Levels[static_cast<size_t>(at)] = level;
     target[paList] = static_cast<int32_t>(list->Handle());
-    doc_.Lists.push_back(std::move(list));
+    doc_.AddList(std::move(list));
 }
 
 // ---- information ----

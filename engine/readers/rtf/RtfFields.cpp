@@ -185,11 +185,10 @@ void TRtfReader::ReadBookmarkStart() {
     auto bookmark = std::make_unique<TField>(fkBookmark);
     bookmark->Instruction = name;
     bookmark->Start = {st_.CurParIndex(), st_.CurPar->CharCount()};
-    TField* added = bookmark.get();
-    doc_.Fields.push_back(std::move(bookmark));
+    TField* added = doc_.AddField(std::move(bookmark));
     st_.OpenFields.push_back(added);
     AppendRecord(ccMarkStart, static_cast<int32_t>(added->Handle()));
-    doc_.AddBookmarkName(name);
+    doc_.AddBookmarkName(name, added);
 }
 
 void TRtfReader::ReadBookmarkEnd() {
@@ -324,8 +323,7 @@ void TRtfReader::ReadIndexEntry() {
     auto field = std::make_unique<TField>(fkField, ftXE);
     field->Instruction = std::move(instruction);
     field->Start = {st_.CurParIndex(), st_.CurPar->CharCount()};
-    const int32_t handle = static_cast<int32_t>(field->Handle());
-    doc_.Fields.push_back(std::move(field));
+    const int32_t handle = static_cast<int32_t>(doc_.AddField(std::move(field))->Handle());
     AppendRecord(ccMarkStart, handle);
     AppendRecord(ccMarkEnd, handle);
 }
@@ -377,7 +375,7 @@ void TRtfReader::ReadNote() {
     doc_.PushFlagOff(flTablesAsText);
     PushState();
     std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TTableCellRecord savedCell = cell_;
+    const TCellRecord savedCell = cell_;
     const int32_t savedCellEnds = cellEnds_;
     NewRow();
     TDocLoadState::AddTableCell(cell_);
@@ -392,16 +390,14 @@ void TRtfReader::ReadNote() {
     InsertControlRecord(par.RunBuffer, par.BufferOffset(par.CharCount() - 1), ccMarkStart,
                         static_cast<int32_t>(reference->Handle()));
     AppendControlRecord(par.RunBuffer, ccMarkEnd, static_cast<int32_t>(reference->Handle()));
-    TField* ref = reference.get();
-    doc_.Fields.push_back(std::move(reference));
+    TField* ref = doc_.AddField(std::move(reference));
 
     TStoryGuard guard{st_, BeginStory()};
     auto note = std::make_unique<TField>(fkNote);
     note->Reference = ref;
     ref->Note = note.get();
     AppendRecord(ccMarkStart, static_cast<int32_t>(note->Handle()));
-    TField* noteField = note.get();
-    doc_.Fields.push_back(std::move(note));
+    TField* noteField = doc_.AddField(std::move(note));
     const uint16_t savedFlags = flags_;
     flags_ &= ~sfEndnote;
     ++storyDepth_;
@@ -434,7 +430,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     flags_ |= sfHeaderFooter;
     PushState();
     std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TTableCellRecord savedCell = cell_;
+    const TCellRecord savedCell = cell_;
     const int32_t savedCellEnds = cellEnds_;
     NewRow();
     TDocLoadState::AddTableCell(cell_);
@@ -462,8 +458,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     if (count == 0 || last.Companion.Bytes()[count - 1] != scParagraphMark)
         AppendSpecial(scParagraphMark);
     AppendRecord(ccMarkEnd, static_cast<int32_t>(holder->Handle()));
-    section_->HeaderFooter[static_cast<size_t>(slot)] = holder.get();
-    doc_.Fields.push_back(std::move(holder));
+    section_->HeaderFooter[static_cast<size_t>(slot)] = doc_.AddField(std::move(holder));
     guard.Active = false;
     std::vector<TPar*> story = EndStory(std::move(guard.Saved));
     st_.StoryPars[2].insert(st_.StoryPars[2].end(), story.begin(), story.end());
@@ -480,7 +475,7 @@ void TRtfReader::ReadShapeText() {
     doc_.PushFlagOn(flTablesAsText);
     PushState();
     std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TTableCellRecord savedCell = cell_;
+    const TCellRecord savedCell = cell_;
     const int32_t savedCellEnds = cellEnds_;
     NewRow();
     const int32_t inTable = st_.CurPar->Format[paInTable];

@@ -64,6 +64,7 @@ TRtfReader::~TRtfReader() = default;
 TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
     TLoadError result;
     const int32_t flagDepth = doc_.FlagStackDepth();
+    doc_.PushFlagOn(flLoading); // the field index waits for the whole text
     try {
         // A paragraph (or a table row) from a few bytes of input costs hundreds of bytes of
         // model; 64 times the input leaves every real document far inside.
@@ -119,6 +120,7 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
         result.Status = TLoadStatus::OutOfMemory;
     }
     doc_.PopFlags(doc_.FlagStackDepth() - flagDepth);
+    doc_.FieldIndex.Dirty = true;
     if (result.Ok() && in_.Failed()) result.Status = TLoadStatus::ReadFailed;
     st_.ReadOk = result.Ok();
     result.Offset = in_.Offset();

@@ -260,7 +260,7 @@ private:
     TSection* section_ = nullptr;
     int32_t column_ = 1;
     std::unique_ptr<TTableRow> row_; // the row being defined, until a row end takes a copy
-    TTableCellRecord cell_{};
+    TCellRecord cell_{};
     int32_t cellEnds_ = 0;
     int32_t rowWidthUnit_ = 0; // of the preferred row width (\trftswidth)
     // Where the next border style, width and colour words go; each applies once.

@@ -282,18 +282,18 @@ bool TRtfReader::HandleSectionWord(const TRtfToken& token, int32_t index) {
 
 void TRtfReader::NewRow() {
     Charge(sizeof(TTableRow));
-    row_ = std::make_unique<TTableRow>();
-    TTableRowFormat& f = row_->Format;
-    for (TBorderRec& b : f.Borders)
+    row_ = std::make_unique<TTableRow>(&doc_);
+    TRowFormat& f = row_->Format;
+    for (TBorderRec& b : f.TableBorders)
         b.Color = AUTOMATIC_COLOR;
     f.Shading = AUTOMATIC_COLOR;
-    f.PatternColor = UNDEFINED_VALUE;
-    f.ShadingPercent = UNDEFINED_VALUE;
+    f.Further[fwPatternColor] = UNDEFINED_VALUE;
+    f.Further[fwShadingPercent] = UNDEFINED_VALUE;
 }
 
 void TRtfReader::EndCell() {
     if ((flags_ & sfFieldInstruction) || SkippingText()) return;
-    if (doc_.Flag(flTablesAsText) || cellEnds_ >= MAX_TABLE_CELLS) {
+    if (doc_.Flag(flTablesAsText) || cellEnds_ >= MAX_ROW_CELLS) {
         EndParagraph(ccSpecialChar, scParagraphMark);
         return;
     }
@@ -303,12 +303,12 @@ void TRtfReader::EndCell() {
 
 void TRtfReader::EndRow() {
     if (doc_.Flag(flTablesAsText) || (flags_ & sfFieldInstruction) || SkippingText()) return;
-    TTableRowFormat& f = row_->Format;
+    TRowFormat& f = row_->Format;
     while (cellEnds_ < f.CellCount)
         EndCell();
     // A row with more cell ends than cell definitions gets cells 720 twips wide.
-    while (f.CellCount < cellEnds_ && f.CellCount < MAX_TABLE_CELLS) {
-        TTableCellRecord cell;
+    while (f.CellCount < cellEnds_ && f.CellCount < MAX_ROW_CELLS) {
+        TCellRecord cell;
         TDocLoadState::AddTableCell(cell);
         const int32_t left = f.CellCount > 0 ? f.Cells[f.CellCount - 1].RightEdge : f.LeftEdge;
         cell.RightEdge = std::min(left + 720, kMaxTwips);
@@ -318,7 +318,7 @@ void TRtfReader::EndRow() {
     doc_.Rows.push_back(std::move(row_));
     // Rows without their own \trowd repeat this one's definition.
     Charge(sizeof(TTableRow));
-    row_ = std::make_unique<TTableRow>();
+    row_ = std::make_unique<TTableRow>(&doc_);
     row_->Format = row->Format;
     cellEnds_ = 0;
     EndParagraph(ccRowEnd, static_cast<int32_t>(row->Handle()));
@@ -326,7 +326,7 @@ void TRtfReader::EndRow() {
 
 bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
     const int32_t n = RtfGetControlParam(token);
-    TTableRowFormat& row = row_->Format;
+    TRowFormat& row = row_->Format;
     auto setBorder = [&](TBorderRec& border) {
         borderStyle_ = &border.Style;
         borderWidth_ = &border.Width;
@@ -402,10 +402,10 @@ bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
         row.Shading = ColorAt(n);
         return true;
     case rwTrcfpat:
-        row.PatternColor = ColorAt(n);
+        row.Further[fwPatternColor] = ColorAt(n);
         return true;
     case rwTrshdng:
-        if (n >= 0 && n <= 10000) row.ShadingPercent = n;
+        if (n >= 0 && n <= 10000) row.Further[fwShadingPercent] = n;
         return true;
     case rwTrftswidth:
         rowWidthUnit_ = n;
@@ -414,22 +414,22 @@ bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
         row.PreferredWidth = rowWidthUnit_ == 2 ? n : 0;
         return true;
     case rwTrbrdrl:
-        setBorder(row.Borders[0]);
+        setBorder(row.TableBorders[0]);
         return true;
     case rwTrbrdrt:
-        setBorder(row.Borders[1]);
+        setBorder(row.TableBorders[1]);
         return true;
     case rwTrbrdrr:
-        setBorder(row.Borders[2]);
+        setBorder(row.TableBorders[2]);
         return true;
     case rwTrbrdrb:
-        setBorder(row.Borders[3]);
+        setBorder(row.TableBorders[3]);
         return true;
     case rwTrbrdrh:
-        setBorder(row.Borders[4]);
+        setBorder(row.TableBorders[4]);
         return true;
     case rwTrbrdrv:
-        setBorder(row.Borders[5]);
+        setBorder(row.TableBorders[5]);
         return true;
     case rwClbrdrl:
         setBorder(cell_.Borders[0]);
@@ -453,10 +453,10 @@ bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
         cell_.Shading = ColorAt(n);
         return true;
     case rwClcfpat:
-        cell_.PatternColor = ColorAt(n);
+        cell_.Further[fwPatternColor] = ColorAt(n);
         return true;
     case rwClshdng:
-        if (n >= 0 && n <= 10000) cell_.ShadingPercent = n;
+        if (n >= 0 && n <= 10000) cell_.Further[fwShadingPercent] = n;
         return true;
     // Other programs write the top padding as \clpadl and the left one as \clpadt, and so
     // does our writer: read them that way, so cells keep their padding both ways.
@@ -487,7 +487,7 @@ bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
         cell_.RelativeWidth = 1;
         return true;
     case rwCellx:
-        if (!doc_.Flag(flTablesAsText) && row.CellCount < MAX_TABLE_CELLS) {
+        if (!doc_.Flag(flTablesAsText) && row.CellCount < MAX_ROW_CELLS) {
             cell_.RightEdge = std::min(n, kMaxTwips);
             row.Cells[row.CellCount++] = cell_;
             TDocLoadState::AddTableCell(cell_);
