@@ -31,13 +31,17 @@ int32_t sensitiveDepth = 0;
 TIsDocumentOpenFunc isDocumentOpen = nullptr;
 
 double Now() {
+    return DocumentTimeNow();
+}
+
+} // namespace
+
+double DocumentTimeNow() {
     using namespace std::chrono;
     // Days since 30 December 1899, as the date-time values of documents count.
     double seconds = duration<double>(system_clock::now().time_since_epoch()).count();
     return 25569.0 + seconds / 86400.0;
 }
-
-} // namespace
 
 TDoc::TDoc(bool hidden) {
     Flags[flConstructing] = 1;
@@ -88,6 +92,7 @@ void TDoc::InitAsNewDocument() {
 }
 
 TDoc::~TDoc() {
+    File.CloseHandle();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();
@@ -177,6 +182,22 @@ int32_t TDoc::GetStoryFirstParagraph(int32_t story) const {
 
 int32_t TDoc::GetStoryLastParagraph(int32_t story) const {
     return GetStoryFirstParagraph(story) + StoryCounts[std::clamp(story, 0, 3)] - 1;
+}
+
+TDocRange TDoc::GetMainTextRange() const {
+    TDocRange range{};
+    range.End.Par = std::max(0, StoryCounts[0] - 1);
+    const TPar* last = GetParagraph(range.End.Par);
+    range.End.Offset = last ? last->CharCount() : 0;
+    return range;
+}
+
+TDocRange TDoc::GetWholeDocumentRange() const {
+    TDocRange range{};
+    range.End.Par = std::max(0, ParagraphCount() - 1);
+    const TPar* last = GetParagraph(range.End.Par);
+    range.End.Offset = last ? last->CharCount() : 0;
+    return range;
 }
 
 bool TDoc::IsParagraphDimmed(int32_t index) const {
