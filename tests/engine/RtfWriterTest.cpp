@@ -1,4 +1,6 @@
+#include "tests/engine/SampleDocuments.h"
 #include "tests/engine/SaveTestSupport.h"
+#include "ui/FontManager.h"
 
 using namespace vel;
 using namespace vel::test;
@@ -39,4 +41,123 @@ TEST_F(SaveTest, FixturesRoundTripThroughTheWriter) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// Documents built in code come back the same, in the default mode too (pictures drawn into
+// metafiles there, so the picture document is compared natively).
+TEST_F(SaveTest, BuiltDocumentsRoundTrip) {
+    for (bool compact : {false, true}) {
+        SetCompactSaving(compact);
+        for (const char* name : SampleNames) {
+            if (!compact && std::string_view(name) == "pictures") continue;
+            TDoc doc(true);
+            BuildSample(doc, name);
+            ASSERT_EQ(CheckRunBuffers(doc), "") << name;
+            const std::string rtf = SaveToMemory(doc);
+            auto again = Read(rtf);
+            EXPECT_EQ(ContentDump(*again), ContentDump(doc)) << name << "\n" << rtf;
+        }
+    }
+}
+// Small documents are written exactly as the references kept beside the tests. A changed
+// output is written to the test output folder for review.
+TEST_F(SaveTest, SmallDocumentsMatchTheirReferenceRtf) {
+    // a font manager of its own: font numbers do not depend on what other tests registered
+    TFontManager fonts;
+    TFontManager* shared = FontManager();
+    SetFontManager(&fonts);
+    const std::filesystem::path references = VELMORAN_TEST_DATA "/rtf-out";
+    const std::filesystem::path output = VELMORAN_TEST_OUTPUT "/rtf-out";
+    std::filesystem::create_directories(output);
+    for (const char* name : {"formatting", "lists", "tables", "notes", "fields", "sections"}) {
+        TDoc doc(true);
+        BuildSample(doc, name);
+        const std::string rtf = SaveToMemory(doc);
+        const std::string file = std::string(name) + ".rtf";
+        WriteFileBytes(output / file, rtf);
+        EXPECT_EQ(rtf, ReadFileBytes(references / file)) << name;
+    }
+    SetFontManager(shared);
+}
+
+namespace {
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+} // namespace
+
+// What the writer emits for the cases other programs and the program itself rely on.
+TEST_F(SaveTest, WriterOutputForTheCasesThatMatter) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Add(RunBuilder().Text("a ").Attr(cfBold, 1).Text("word").Attr(cfBold, 0).Text(" b").ParMark());
+    TParFormat keep = DefaultParFormat;
+    keep[paKeepWithNext] = 1;
+    keep[paLeftIndent] = 360;
+    keep[paRightIndent] = 360;
+    keep[paFirstIndent] = 100;
+    b.Para("kept", &keep);
+    TParFormat released = keep;
+    released[paKeepWithNext] = 0;
+    b.Para("released", &released);
+    b.Finish();
+    const std::string rtf = SaveToMemory(doc);
+    // a bold word inside plain text is a group, not a pair of switches
+    EXPECT_TRUE(Contains(rtf, "a {\\b word} b")) << rtf;
+    // removing "keep with next" needs \pard and the differences from the default
+    EXPECT_TRUE(Contains(rtf, "\\pard\\fi100\\li360\\ri360 released")) << rtf;
+    // only the automatic colour: an empty table
+    EXPECT_TRUE(Contains(rtf, "{\\colortbl;}")) << rtf;
+
+    // a style sheet of one style: no \s0, the character styles numbered after it
+    doc.Styles->Add(std::make_unique<TStyle>(doc.Styles.get()));
+    doc.Styles->Get(0)->Name = "Normal";
+    const std::string styled = SaveToMemory(doc);
+    EXPECT_FALSE(Contains(styled, "\\s0")) << styled;
+    for (const char* cs : {"{\\*\\cs1\\additive Default", "{\\*\\cs2\\additive\\sbasedon1",
+                           "{\\*\\cs3\\additive\\sbasedon1"})
+        EXPECT_TRUE(Contains(styled, cs)) << cs;
+}
+
+// Texts of the information group: plain when ASCII, the \upr / \ud pair with signed \u values
+// otherwise, control characters escaped; all read back as they were.
+TEST_F(SaveTest, InformationTextsAreEscapedAndSigned) {
+    TDoc doc(true);
+    DocBuilder(doc).Finish();
+    doc.Props.Title = u"Report";
+    doc.Props.Subject = u"\u0414ata \uFB01le";   // a Cyrillic letter, a ligature above 32767
+    doc.Props.Comments = u"line one\nline two"; // a line break in a comment
+    const std::string rtf = SaveToMemory(doc);
+    EXPECT_TRUE(Contains(rtf, "{\\title Report}")) << rtf;
+    EXPECT_TRUE(Contains(rtf, "{\\upr{\\subject ?ata ?le}{\\*\\ud{\\subject\\u1044?ata \\u-1279?le}}}"))
+        << rtf;
+    EXPECT_TRUE(Contains(rtf, "line one\\'0aline two")) << rtf;
+    auto again = Read(rtf);
+    EXPECT_EQ(again->Props.Subject, doc.Props.Subject);
+    EXPECT_EQ(again->Props.Comments, doc.Props.Comments);
+}
+
+// Cell padding goes out the way other programs read it: the top padding as \clpadl, the left
+// as \clpadt. A range from the second cell shifts the edges; a range inside one row writes no
+// row definition at all.
+TEST_F(SaveTest, TableRowsAsRangesCut) {
+    TDoc doc(true);
+    BuildSample(doc, "tables");
+    EXPECT_TRUE(Contains(SaveToMemory(doc), "\\clpadl30\\clpadt40\\clpadb60\\clpadr50"));
+    // paragraphs 1..3 are the first row's cells, 4 its row end
+    TDocRange fromSecond{};
+    MakeFragment(2, 0, 4, 1, fromSecond);
+    const std::string cut = SaveToMemory(doc, 0, 0, &fromSecond);
+    EXPECT_TRUE(Contains(cut, "\\trowd")) << cut;
+    // shifted left by the first cell's width: 3600 - (1800 - -108), 5400 - 1908
+    EXPECT_TRUE(Contains(cut, "\\cellx1692")) << cut;
+    EXPECT_TRUE(Contains(cut, "\\cellx3492")) << cut;
+    EXPECT_FALSE(Contains(cut, "\\cellx1800")) << cut;
+    TDocRange inside{};
+    MakeFragment(1, 0, 2, 3, inside);
+    const std::string text = SaveToMemory(doc, 0, 0, &inside);
+    EXPECT_FALSE(Contains(text, "\\trowd")) << text;
+    EXPECT_FALSE(Contains(text, "\\intbl")) << text;
 }

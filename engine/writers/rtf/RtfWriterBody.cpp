@@ -265,7 +265,8 @@ void TRtfWriter::WriteParDiff(const TParFormat& to, const TParFormat* from) {
             Toggle(rwContextualspace, v != 0);
             break;
         case paStyle:
-            KeywordValue(rwS, v);
+            // Normal is known by its name in the style sheet
+            if (!inStyleSheet_ || v > 0) KeywordValue(rwS, v);
             break;
         case paOutlineLevel: {
             const TStyle* style = doc_.Styles ? doc_.Styles->Get(to[paStyle]) : nullptr;
@@ -277,7 +278,7 @@ void TRtfWriter::WriteParDiff(const TParFormat& to, const TParFormat* from) {
             break;
         case paList: {
             const int32_t number = ctx_.ListSaveNumber(v);
-            if (number > 0 || v == 0) KeywordValue(rwLs, number);
+            if (number > 0) KeywordValue(rwLs, number);
             break;
         }
         case paListLevel:
@@ -410,7 +411,7 @@ void TRtfWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
         }
     }
     if (!writingLabel_) SwitchParFormat(format);
-    WriteRuns(par, index, start, end, writingLabel_);
+    WriteRuns(par, index, start, end, writingLabel_, format);
     if (groupOpen_) {
         Close();
         current_ = groupSaved_;
@@ -438,9 +439,9 @@ void TRtfWriter::WriteListText(const TPar& par) {
         // a picture bullet's label is its bullet character
         Sync();
         WideText(level.LevelText.empty() ? std::u16string(u"\u2022") : level.LevelText.substr(0, 1));
-        WriteRuns(label, -1, 1, label.CharCount(), true);
+        WriteRuns(label, -1, 1, label.CharCount(), true, par.Format);
     } else {
-        WriteRuns(label, -1, 0, label.CharCount(), true);
+        WriteRuns(label, -1, 0, label.CharCount(), true, par.Format);
     }
     writingLabel_ = false;
     if (groupOpen_) {
@@ -487,7 +488,8 @@ bool TRtfWriter::FindFormatGroup(const uint8_t* b, int32_t size, int32_t at) con
     return back == target_;
 }
 
-void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_t end, bool label) {
+void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_t end, bool label,
+                           const TParFormat& format) {
     const uint8_t* b = par.RunBuffer.Bytes();
     const int32_t size = par.RunBuffer.Size;
     target_ = DefaultCharFormat;
@@ -516,10 +518,6 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
     int32_t skip = start - position; // bytes of a text run that lie before the start
     Sync(); // the format in effect at the start
     const bool lastInRange = index == ctx_.Options.Range.End.Par && InRangeParagraph(index);
-    const TParFormat* ownFormat = nullptr;
-    TParFormat format = par.Format;
-    if (!ctx_.WholeTableRows) format[paInTable] = 0;
-    ownFormat = &format;
     auto afterCharacter = [&] {
         if (inNoteReference_ && !suppress_ && !noteWritten_ && currentNote_) WriteNote(currentNote_);
     };
@@ -550,15 +548,21 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         const uint8_t code = RecordCode(b + o);
         const int32_t value = RecordValue(b + o);
         if (IsAttributeCode(code)) {
-            if (groupOpen_) {
-                target_[code] = value;
+            // One run of attribute records at a time.
+            const int32_t runStart = o;
+            TCharFormat after = target_;
+            while (o + RECORD_SIZE <= size && b[o] == 0 && IsAttributeCode(RecordCode(b + o))) {
+                after[RecordCode(b + o)] = RecordValue(b + o);
                 o += RECORD_SIZE;
+            }
+            if (groupOpen_) {
+                target_ = after;
+                // The span ends when everything written inside it goes back.
                 bool closes = true;
                 for (int a = 0; a < CHAR_FORMAT_WORDS; ++a)
-                    if (a != cfCharStyle && target_[a] != groupSaved_[a] && current_[a] != groupSaved_[a])
+                    if (a != cfCharStyle && current_[a] != groupSaved_[a] &&
+                        target_[a] != groupSaved_[a])
                         closes = false;
-                // records of one run are taken together before deciding
-                if (o + RECORD_SIZE <= size && b[o] == 0 && IsAttributeCode(RecordCode(b + o))) continue;
                 if (closes) {
                     Close();
                     current_ = groupSaved_;
@@ -566,14 +570,13 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
                 }
                 continue;
             }
-            if (position < end && !label && FindFormatGroup(b, size, o)) {
+            if (position < end && !label && FindFormatGroup(b, size, runStart)) {
                 Sync();
                 Open();
                 groupSaved_ = current_;
                 groupOpen_ = true;
             }
-            target_[code] = value;
-            o += RECORD_SIZE;
+            target_ = after;
             continue;
         }
         if (IsMarkCode(code)) {
@@ -592,7 +595,8 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         if (position >= end) break;
         const bool paragraphEnd = IsParagraphEnd(code, value);
         if (paragraphEnd && label) break;
-        if (paragraphEnd) SwitchParFormat(*ownFormat);
+        // a field group that closed may have taken the paragraph's words with it
+        if (paragraphEnd) SwitchParFormat(format);
         if (!suppress_ || paragraphEnd) Sync();
         switch (code) {
         case ccSpecialChar:

@@ -88,7 +88,9 @@ private:
     void WriteListText(const TPar& par);
     // Characters start..end-1 of the paragraph and the records after them (field ends that
     // follow the last one); a label paragraph writes no paragraph end.
-    void WriteRuns(const TPar& par, int32_t index, int32_t start, int32_t end, bool label);
+    // `format` is the paragraph's format as the output gives it.
+    void WriteRuns(const TPar& par, int32_t index, int32_t start, int32_t end, bool label,
+                   const TParFormat& format);
     // The attribute records at `at` start a span that later records end by setting the same
     // attributes back, with nothing but characters between.
     bool FindFormatGroup(const uint8_t* bytes, int32_t size, int32_t at) const;
