@@ -1,6 +1,10 @@
 #include "tests/engine/SampleDocuments.h"
 #include "tests/engine/SaveTestSupport.h"
+#include "core/ConstTables.h"
+#include "core/Encrypt.h"
 #include "ui/FontManager.h"
+
+#include <algorithm>
 
 using namespace vel;
 using namespace vel::test;
@@ -160,4 +164,138 @@ TEST_F(SaveTest, TableRowsAsRangesCut) {
     const std::string text = SaveToMemory(doc, 0, 0, &inside);
     EXPECT_FALSE(Contains(text, "\\trowd")) << text;
     EXPECT_FALSE(Contains(text, "\\intbl")) << text;
+}
+
+// A field that spans a section break tells the section it ends in again; a SYMBOL field
+// writes its code and none of its result; a footnote group follows its reference character.
+TEST_F(SaveTest, FieldsAndNotesAsOtherReadersNeedThem) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    TField* across = b.Field(fkField, ftHyperlink, u"HYPERLINK \"http://example.com/\"");
+    b.Add(RunBuilder().Start(across->Handle()).Text("before the break").Rec(
+        ccSectionBreak, static_cast<int32_t>(doc.Sections.back()->Handle())));
+    doc.AddSection()->Format[sfColumnCount] = 2;
+    const int32_t symbolFont = b.Font("Symbol");
+    TField* symbol = b.Field(fkField, ftSymbol, u"SYMBOL 183 \\f \"Symbol\"");
+    b.Add(RunBuilder()
+              .Text("after")
+              .End(across->Handle())
+              .Start(symbol->Handle())
+              .Attr(cfFont, symbolFont)
+              .Text("\xB7")
+              .Attr(cfFont, 0)
+              .End(symbol->Handle())
+              .ParMark());
+    b.Finish();
+    const std::string rtf = SaveToMemory(doc);
+    EXPECT_TRUE(Contains(rtf, "after}}}}\\sectd")) << rtf;
+    EXPECT_TRUE(Contains(rtf, "SYMBOL 183")) << rtf;
+    EXPECT_FALSE(Contains(rtf, "\\'b7")) << rtf;
+    EXPECT_EQ(ContentDump(*Read(rtf)), ContentDump(doc));
+
+    TDoc notes(true);
+    BuildSample(notes, "notes");
+    EXPECT_TRUE(Contains(SaveToMemory(notes), "\\chftn{\\footnote"));
+}
+
+// Notes are written only when the range holds their references.
+TEST_F(SaveTest, ARangeWithoutNoteReferencesWritesNoNotes) {
+    TDoc doc(true);
+    BuildSample(doc, "notes");
+    TDocRange second{};
+    MakeFragment(1, 0, 1, 5, second);
+    const std::string rtf = SaveToMemory(doc, 0, 0, &second);
+    EXPECT_TRUE(Contains(rtf, "\\fet0")) << rtf;
+    EXPECT_FALSE(Contains(rtf, "footnote")) << rtf;
+    EXPECT_FALSE(Contains(rtf, "ftnsep")) << rtf;
+    const std::string whole = SaveToMemory(doc);
+    EXPECT_TRUE(Contains(whole, "{\\*\\ftnsep")) << whole;
+}
+
+// Pictures: as they are in the compact kinds; otherwise drawn into a Windows metafile, with
+// the JPEG beside it in memory, which this program reads back as the JPEG.
+TEST_F(SaveTest, PicturesByTheKindOfSave) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    TDocObject* jpeg = b.Picture(VELMORAN_TEST_DATA "/pictures/seed.jpg", 600, 400, ikJpeg);
+    TDocObject* png = b.Picture(VELMORAN_TEST_DATA "/pictures/seed-rgb.png", 600, 400);
+    b.Add(RunBuilder()
+              .Rec(ccObject, static_cast<int32_t>(jpeg->Handle()))
+              .Rec(ccObject, static_cast<int32_t>(png->Handle()))
+              .ParMark());
+    b.Finish();
+    const std::string drawn = SaveToMemory(doc);
+    EXPECT_TRUE(Contains(drawn, "{\\*\\jpegdata ffd8")) << drawn;
+    EXPECT_TRUE(Contains(drawn, "\\wmetafile8")) << drawn;
+    EXPECT_FALSE(Contains(drawn, "\\pngblip")) << drawn;
+    auto again = Read(drawn);
+    ASSERT_EQ(again->Objects.size(), 2u);
+    EXPECT_EQ(again->Objects[0]->Image.Kind, ikJpeg);
+    EXPECT_EQ(again->Objects[0]->Image.ReadData(), jpeg->Image.ReadData());
+    EXPECT_EQ(again->Objects[1]->Image.Kind, ikMetafile);
+
+    SetCompactSaving(true);
+    const std::string native = SaveToMemory(doc);
+    EXPECT_TRUE(Contains(native, "\\jpegblip")) << native;
+    EXPECT_TRUE(Contains(native, "\\pngblip")) << native;
+    EXPECT_EQ(ContentDump(*Read(native)), ContentDump(doc));
+}
+
+// Memory saves reserve room by what the range holds, not a fixed amount per picture.
+TEST_F(SaveTest, MemorySavesReserveByTheData) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    TDocObject* png = b.Picture(VELMORAN_TEST_DATA "/pictures/seed-rgb.png", 60, 40);
+    RunBuilder run;
+    for (int i = 0; i < 64; ++i)
+        run.Rec(ccObject, static_cast<int32_t>(png->Handle()));
+    b.Add(run.ParMark());
+    b.Finish();
+    SetCompactSaving(true);
+    TMemory memory;
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &memory;
+    options.Range = doc.GetMainTextRange();
+    ASSERT_EQ(doc.Save(options), 0);
+    // 64 pictures of 1268 bytes, in hex 162 KB: far below 64 x 65536 bytes
+    EXPECT_LT(memory.Capacity, 1 << 20);
+    EXPECT_GE(memory.Capacity, memory.Size);
+}
+
+// In raw 8-bit text the document's high bytes go out as they are; font names keep escapes.
+TEST_F(SaveTest, EightBitModeKeepsFontNamesEscaped) {
+    SetCompactSaving(true);
+    TDoc doc(true);
+    DocBuilder b(doc);
+    const int32_t font = b.Font("\xC9tude Serif");
+    b.Add(RunBuilder().Attr(cfFont, font).Text("caf\xE9").ParMark());
+    b.Finish();
+    const std::string file = (folder_ / "eight.rtf").string();
+    ASSERT_EQ(SaveToFile(doc, file), 0);
+    const std::string rtf = ReadFileBytes(file);
+    EXPECT_TRUE(Contains(rtf, "\\'c9tude Serif;")) << rtf;
+    EXPECT_TRUE(Contains(rtf, "caf\xE9\\\r")) << rtf;
+    doc.FileName.clear(); // where it lies is no content
+    EXPECT_EQ(ContentDump(*Read(rtf)), ContentDump(doc));
+}
+
+// The encrypted format: the 42-byte header in plain, then the RTF and the check block
+// enciphered as one stream; it opens with the password and gives the same document.
+TEST_F(SaveTest, EncryptedDocumentsOpenWithTheirPassword) {
+    TDoc doc(true);
+    BuildSample(doc, "formatting");
+    doc.File.Password = GetEncryptionManager().EncryptMemoryText("secret");
+    const std::string file = (folder_ / "locked.cod").string();
+    ASSERT_EQ(SaveToFile(doc, file, dfCOD), 0);
+    const std::string bytes = ReadFileBytes(file);
+    EXPECT_EQ(bytes.substr(0, EncryptedDocSignature.size()), EncryptedDocSignature);
+    EXPECT_FALSE(Contains(bytes, "rtf1"));
+    std::string body;
+    EXPECT_FALSE(DecryptDocument(bytes, "wrong", body));
+    ASSERT_TRUE(DecryptDocument(bytes, "secret", body));
+    EXPECT_EQ(body.substr(0, 6), "{\\rtf1");
+    EXPECT_EQ(doc.FormatCode, dfCOD);
+    doc.FileName.clear();
+    EXPECT_EQ(ContentDump(*Read(body)), ContentDump(doc));
 }

@@ -169,13 +169,14 @@ public:
         return next;
     }
 
-    TDocObject* Picture(const std::string& pngFile, int32_t width, int32_t height) {
-        std::ifstream in(pngFile, std::ios::binary);
+    TDocObject* Picture(const std::string& file, int32_t width, int32_t height,
+                        uint8_t kind = ikPng) {
+        std::ifstream in(file, std::ios::binary);
         std::ostringstream bytes;
         bytes << in.rdbuf();
         const std::string data = bytes.str();
         auto picture = std::make_unique<TDocPicture>(&doc_);
-        picture->Image.Kind = ikPng;
+        picture->Image.Kind = kind;
         picture->Image.StoreToTempFile(
             std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
         picture->Params.GoalWidth = width;

@@ -338,7 +338,7 @@ void TRtfWriter::WriteBody() {
     doc_.UpdateSectionRanges();
     if (doc_.GetStoryOfParagraph(range.Start.Par) == 0 && !env.ClipSaving) {
         const TSection* section = doc_.GetSectionOf(range.Start.Par);
-        if (section && section->EndsInRange(range)) WriteSectionProperties(*section);
+        if (section && section->EndsInRange(range)) WriteSectionProperties(*section, true);
     }
     KeywordValue(rwFet, ctx_.HasEndnotes ? 1 : 0);
     if (ctx_.HasFootnotes || ctx_.HasEndnotes || doc_.NoteSeparators != 3) {
@@ -709,9 +709,13 @@ void TRtfWriter::WriteSpecial(uint8_t kind, const TPar&, int32_t, bool) {
 void TRtfWriter::WriteSectionBreak(int32_t index, int32_t value) {
     Keyword(rwSect);
     Keyword(rwSectd);
-    if (const TSection* next = doc_.GetSectionOf(index + 1)) WriteSectionProperties(*next);
-    const TSection* ended = TSection::ResolveFor(static_cast<THandle>(value), &doc_).Own();
-    switch (ended ? ended->BreakType() : 1) {
+    if (const TSection* next = doc_.GetSectionOf(index + 1)) WriteSectionProperties(*next, true);
+    if (const TSection* ended = TSection::ResolveFor(static_cast<THandle>(value), &doc_).Own())
+        WriteBreakKind(*ended);
+}
+
+void TRtfWriter::WriteBreakKind(const TSection& ended) {
+    switch (ended.BreakType()) {
     case 0:
         Keyword(rwSbknone);
         break;
@@ -841,7 +845,7 @@ void TRtfWriter::WriteRowDefinition(int32_t index) {
 
 // ---- sections ----
 
-void TRtfWriter::WriteSectionProperties(const TSection& section) {
+void TRtfWriter::WriteSectionProperties(const TSection& section, bool stories) {
     const bool first = !sectionWritten_;
     const TPageSetup& p = section.PageSetup;
     if (first) {
@@ -906,22 +910,8 @@ void TRtfWriter::WriteSectionProperties(const TSection& section) {
         if (f[sfLineBetween] == 1) Keyword(rwLinebetcol);
     }
 
-    const auto& hf = section.HeaderFooter;
-    auto emptyStory = [&](TField* story) { return story && ctx_.IsFieldInEmptyParagraph(*story); };
-    if (!hf[hfEvenHeader] || (emptyStory(hf[hfEvenHeader]) && first)) {
-        WriteHeaderFooter(hf[hfOddHeader], rwHeader, first, section);
-    } else {
-        WriteHeaderFooter(hf[hfOddHeader], rwHeaderr, first, section);
-        WriteHeaderFooter(hf[hfEvenHeader], rwHeaderl, first, section);
-    }
-    WriteHeaderFooter(hf[hfFirstHeader], rwHeaderf, first, section);
-    if (!hf[hfEvenFooter] || (emptyStory(hf[hfEvenFooter]) && first)) {
-        WriteHeaderFooter(hf[hfOddFooter], rwFooter, first, section);
-    } else {
-        WriteHeaderFooter(hf[hfOddFooter], rwFooterr, first, section);
-        WriteHeaderFooter(hf[hfEvenFooter], rwFooterl, first, section);
-    }
-    WriteHeaderFooter(hf[hfFirstFooter], rwFooterf, first, section);
+    // told again after a field, a section leaves out its headers: they are written already
+    if (stories) WriteSectionStories(section, first);
 
     static constexpr int32_t footnoteNumbers[] = {rwSftnnar, rwSftnnruc, rwSftnnrlc, rwSftnnauc,
                                                   rwSftnnalc};
@@ -942,6 +932,25 @@ void TRtfWriter::WriteSectionProperties(const TSection& section) {
     const TDocRange& range = ctx_.Options.Range;
     if (section.LastParagraph >= range.Start.Par && section.EndsInRange(range))
         Keyword(rwSectfullsaved);
+}
+
+void TRtfWriter::WriteSectionStories(const TSection& section, bool first) {
+    const auto& hf = section.HeaderFooter;
+    auto emptyStory = [&](TField* story) { return story && ctx_.IsFieldInEmptyParagraph(*story); };
+    if (!hf[hfEvenHeader] || (emptyStory(hf[hfEvenHeader]) && first)) {
+        WriteHeaderFooter(hf[hfOddHeader], rwHeader, first, section);
+    } else {
+        WriteHeaderFooter(hf[hfOddHeader], rwHeaderr, first, section);
+        WriteHeaderFooter(hf[hfEvenHeader], rwHeaderl, first, section);
+    }
+    WriteHeaderFooter(hf[hfFirstHeader], rwHeaderf, first, section);
+    if (!hf[hfEvenFooter] || (emptyStory(hf[hfEvenFooter]) && first)) {
+        WriteHeaderFooter(hf[hfOddFooter], rwFooter, first, section);
+    } else {
+        WriteHeaderFooter(hf[hfOddFooter], rwFooterr, first, section);
+        WriteHeaderFooter(hf[hfEvenFooter], rwFooterl, first, section);
+    }
+    WriteHeaderFooter(hf[hfFirstFooter], rwFooterf, first, section);
 }
 
 void TRtfWriter::WriteHeaderFooter(TField* story, int32_t word, bool firstSection,
@@ -1081,12 +1090,14 @@ void TRtfWriter::WriteFieldEnd(TField* field, int32_t index) {
         charStack_.pop_back();
         parStack_.pop_back();
         fieldStartPars_.pop_back();
-        // A field that spans a section break: the section after it is told again.
+        // A field that spans a section break: the section it ends in is told again.
         if (index >= 0 && startPar < index && doc_.GetStoryOfParagraph(index) == 0) {
-            const TSection* next = doc_.GetSectionOf(index + 1);
-            if (next && next->FirstParagraph > startPar && next->FirstParagraph == index + 1) {
+            const TSection* section = doc_.GetSectionOf(index);
+            if (section && section->FirstParagraph > startPar) {
                 Keyword(rwSectd);
-                WriteSectionProperties(*next);
+                WriteSectionProperties(*section, false);
+                if (const TSection* ended = doc_.GetSectionOf(section->FirstParagraph - 1))
+                    WriteBreakKind(*ended);
             }
         }
         break;

@@ -97,7 +97,10 @@ private:
     void WriteSpecial(uint8_t kind, const TPar& par, int32_t index, bool lastInRange);
     void WriteParagraphMark();
     void WriteSectionBreak(int32_t index, int32_t value);
-    void WriteSectionProperties(const TSection& section);
+    // stories: with the section's headers and footers.
+    void WriteSectionProperties(const TSection& section, bool stories);
+    void WriteBreakKind(const TSection& ended);
+    void WriteSectionStories(const TSection& section, bool first);
     void WriteHeaderFooter(TField* story, int32_t word, bool firstSection, const TSection& section);
     void WriteFieldStart(TField* field, const TPar& par, int32_t offset);
     void WriteFieldEnd(TField* field, int32_t index);
