@@ -93,20 +93,19 @@ void PrepareTableRows(TSaveContext& ctx) {
     }
 }
 
-// The writer of the format; the ones built later refuse with the user's message.
+// The encoding of a plain-text save: UTF-16 when asked for, else the one chosen, else (for
+// the document's file) the one the document was read in; ANSI otherwise.
+uint8_t TextEncodingOf(const TDoc& doc, const TDocSavingOptions& options) {
+    if (options.Flags & sfUnicodeText) return teUtf16LE;
+    if (options.TextEncoding >= teAnsi && options.TextEncoding <= teUtf16LE)
+        return static_cast<uint8_t>(options.TextEncoding);
+    return options.ToMemory ? static_cast<uint8_t>(teAnsi) : doc.File.TextEncoding;
+}
+
 uint8_t RunWriter(TSaveContext& ctx) {
     const int32_t format = ctx.Options.Format;
-    if (format < 6) ctx.MarkUsedResources();
-    if (format >= 6) {
-        uint8_t encoding = teAnsi;
-        if (ctx.Options.Flags & sfUnicodeText)
-            encoding = teUtf16LE;
-        else if (ctx.Options.TextEncoding >= 0)
-            encoding = static_cast<uint8_t>(ctx.Options.TextEncoding);
-        else if (ctx.IsFileSave())
-            encoding = ctx.Doc.File.TextEncoding;
-        return WritePlainText(ctx, encoding);
-    }
+    if (format >= 6) return WritePlainText(ctx, TextEncodingOf(ctx.Doc, ctx.Options));
+    ctx.MarkUsedResources();
     return WriteRtf(ctx);
 }
 
@@ -128,6 +127,13 @@ void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
             doc.SetFlag(flNeverSaved, false);
             file.OpenedAsCopy = false;
             doc.FormatCode = options.Format;
+            if (options.Format >= dfTXT) {
+                // later saves keep the encoding this one chose
+                const uint8_t encoding = TextEncodingOf(doc, options);
+                file.TextByteOrderMark =
+                    encoding == teUtf16LE || (encoding == teUtf8 && file.TextByteOrderMark);
+                file.TextEncoding = encoding;
+            }
             file.FieldsToRefresh = true;
             services.AddRecentDocument(doc.FileName);
             services.RequestInterfaceUpdate(true);

@@ -211,6 +211,12 @@ void TTextWriter::Run() {
     TDocRange range = ctx_.Options.Range;
     range.Start.Par = std::clamp(range.Start.Par, 0, doc_.ParagraphCount() - 1);
     range.End.Par = std::clamp(range.End.Par, range.Start.Par, doc_.ParagraphCount() - 1);
+    // The open empty paragraph a text ends with holds nothing: the one before it is the last.
+    if (ctx_.IsFileSave() && range.End.Par > range.Start.Par &&
+        doc_.GetParagraph(range.End.Par)->CharCount() == 0) {
+        --range.End.Par;
+        range.End.Offset = doc_.GetParagraph(range.End.Par)->CharCount();
+    }
     rangeEnd_ = range.End.Par;
     const TPar& last = *doc_.GetParagraph(range.End.Par);
     if (ctx_.IsFileSave() && range.End.Offset >= last.CharCount() && last.CharCount() > 0) {
