@@ -190,6 +190,15 @@ private:
     TDoc& doc_;
 };
 
+// The picture the samples show (the tests' own files; programs without them show none).
+inline std::string SamplePicturePath() {
+#ifdef VELMORAN_TEST_DATA
+    return VELMORAN_TEST_DATA "/pictures/seed-rgb.png";
+#else
+    return {};
+#endif
+}
+
 // The varied documents of the saving and interop tests, by name.
 inline const char* const SampleNames[] = {"formatting", "lists",  "tables",  "sections",
                                           "notes",      "fields", "pictures"};
@@ -317,7 +326,7 @@ inline void BuildSample(TDoc& doc, std::string_view name) {
                   .Text(".")
                   .ParMark());
     } else if (name == "pictures") {
-        TDocObject* picture = b.Picture(VELMORAN_TEST_DATA "/pictures/seed-rgb.png", 1440, 960);
+        TDocObject* picture = b.Picture(SamplePicturePath(), 1440, 960);
         b.Para("A picture follows.");
         b.Add(RunBuilder().Rec(ccObject, static_cast<int32_t>(picture->Handle())).ParMark());
         b.Para("A picture came before.");
