@@ -281,8 +281,14 @@ bool TRtfReader::HandleSectionWord(const TRtfToken& token, int32_t index) {
 // ---- tables ----
 
 void TRtfReader::NewRow() {
-    Charge(sizeof(TTableRow));
-    row_ = std::make_unique<TTableRow>(&doc_);
+    // The row being defined is the reader's own until a row end hands it to the document:
+    // it is defined anew in place.
+    if (row_) {
+        row_->Format = TRowFormat{};
+    } else {
+        Charge(sizeof(TTableRow));
+        row_ = std::make_unique<TTableRow>(&doc_);
+    }
     TRowFormat& f = row_->Format;
     for (TBorderRec& b : f.TableBorders)
         b.Color = AUTOMATIC_COLOR;
