@@ -94,6 +94,8 @@ TEST_F(RtfReaderTest, TextCharactersAndParagraphEnds) {
         {"{\\rtf1 a{\\deleted b}c}", "\"ac\"\n"},
         {"{\\rtf1 tab\t\\tab}", "\"tab\" [tab] [tab]\n"},
         {"{\\rtf1 \\fs1 a\\fs4001 b\\charscalex700 c}", "\"abc\"\n"},
+        // text and paragraph marks between the lists of a list table are not the text's
+        {"{\\rtf1{\\*\\listtable\\par x{\\list\\listid1}}a}", "\"a\"\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Runs(c.Rtf), c.Runs) << c.Rtf;

@@ -17,28 +17,6 @@ namespace vel {
 
 namespace {
 
-// A paragraph that takes what a table's words write, so nothing reaches the text; the
-// reader's paragraph is back in place when it goes, also when reading stops early.
-class TScratchParagraph {
-public:
-    TScratchParagraph(TDocLoadState& state) : state_(state), saved_(state.CurPar) {
-        scratch_ = TPar::Allocate(&state.Doc);
-        scratch_->Format = saved_->Format;
-        state.CurPar = scratch_;
-    }
-    ~TScratchParagraph() {
-        state_.CurPar = saved_;
-        TPar::Recycle(scratch_);
-    }
-    TScratchParagraph(const TScratchParagraph&) = delete;
-    TScratchParagraph& operator=(const TScratchParagraph&) = delete;
-
-private:
-    TDocLoadState& state_;
-    TPar* saved_;
-    TPar* scratch_;
-};
-
 void TrimFontName(std::string& name) {
     while (!name.empty()) {
         const uint8_t c = static_cast<uint8_t>(name.back());
@@ -502,8 +480,8 @@ void TRtfReader::ReadHotKey(TStyle& style) {
 // ---- lists ----
 
 void TRtfReader::ReadListTable() {
-    TScratchParagraph scratch(st_);
-    ReadOrdinaryGroup();
+    // Words and text between the lists do not reach the document's text.
+    ReadWordGroup([](const TRtfToken&, int32_t) {});
     st_.ListsFromTable = true;
 }
 
