@@ -48,7 +48,7 @@ struct TDocSettings {
     uint8_t DefaultWidowControl = 0;
     uint8_t AutoHyphenation = 0;
     uint8_t HyphenateCaps = 1;
-    int32_t HyphenationLimit = 0; // consecutive hyphenated lines; 0 no limit
+    int32_t HyphenationLimit = 0;  // consecutive hyphenated lines; 0 no limit
     int32_t HyphenationZone = 360; // twips
     uint8_t DavevuVode = 0;        // the document is the clipboard collector's
     int32_t TableSelectionType = 0;

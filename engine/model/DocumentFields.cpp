@@ -97,8 +97,7 @@ void TDoc::RebuildFieldIndex() {
     index.Dirty = false;
 }
 
-bool TDoc::BookmarkNameExists(std::u16string_view name,
-                              const std::vector<std::u16string>* extra) {
+bool TDoc::BookmarkNameExists(std::u16string_view name, const std::vector<std::u16string>* extra) {
     if (!Flag(flLoading)) RebuildFieldIndex();
     const auto& sorted = FieldIndex.SortedBookmarkNames;
     auto it = std::lower_bound(sorted.begin(), sorted.end(), name,

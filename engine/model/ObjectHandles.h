@@ -140,8 +140,7 @@ public:
 
 protected:
     explicit THandled(TDoc* document = nullptr)
-        : handle_(THandleRegistry<T>::Instance().Register(this)),
-          document_(document) {}
+        : handle_(THandleRegistry<T>::Instance().Register(this)), document_(document) {}
     THandled(const THandled&) : THandled() {}
     THandled& operator=(const THandled&) { return *this; }
     ~THandled() { THandleRegistry<T>::Instance().Unregister(handle_); }

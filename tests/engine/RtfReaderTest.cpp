@@ -152,8 +152,8 @@ TEST_F(RtfReaderTest, ParametersSaturate) {
 
 TEST_F(RtfReaderTest, TruncatedAndEmptyInputReadsWhatIsThere) {
     for (const char* rtf : {"", "{", "{\\", "{\\rtf1 {\\b abc", "{\\rtf1\\'4", "{\\rtf1\\u",
-                            "{\\rtf1{\\fonttbl{\\f0 Ari", "{\\rtf1{\\pict\\pngblip 8950",
-                            "}}}}", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link"}) {
+                            "{\\rtf1{\\fonttbl{\\f0 Ari", "{\\rtf1{\\pict\\pngblip 8950", "}}}}",
+                            "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link"}) {
         TLoadError error;
         auto doc = Read(rtf, &error);
         EXPECT_TRUE(error.Ok()) << rtf;
@@ -228,4 +228,15 @@ TEST_F(RtfReaderTest, ModelMemoryStaysWithinTheBudget) {
     EXPECT_LT(error.Offset, static_cast<int64_t>(rtf.size()));
     EXPECT_FALSE(state.ReadOk);
     EXPECT_EQ(Read(rtf)->Rows.size(), 2000u); // the usual budget holds it
+}
+
+// The file's first font becomes the running font: a symbol face as it is, another face in
+// character set 0.
+TEST_F(RtfReaderTest, TheFirstFontOfTheTableIsTheRunningFont) {
+    EXPECT_EQ(Runs("{\\rtf1{\\fonttbl{\\f0\\ftech\\fcharset2 Symbol;}{\\f1 Arial;}}x}"),
+              "<f=Symbol/2> \"x\"\n");
+    // "Arial Cyr" is Arial in character set 204; its variant in set 0 is Arial itself. An
+    // unknown font number takes the table's first font.
+    EXPECT_EQ(Runs("{\\rtf1{\\fonttbl{\\f3\\fcharset204 Arial Cyr;}}x\\f9 y}"),
+              "<f=Arial/0> \"x\" <f=Arial Cyr/204> \"y\"\n");
 }

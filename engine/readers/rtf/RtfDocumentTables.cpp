@@ -53,16 +53,16 @@ void OverlayLevel(TListLevel& level, const TListLevel& over) {
 // The words of a list level that apply to its character and paragraph formats.
 bool IsLevelFormatWord(int32_t index) {
     static constexpr int32_t words[] = {
-        rwB,      rwCaps,      rwCf,         rwCharscalex, rwDn,      rwEmbo,      rwExpnd,
-        rwExpndtw, rwF,        rwFi,         rwFs,         rwHyphpar, rwI,         rwImpr,
-        rwJclisttab, rwKeep,   rwKeepn,      rwKeepnoff,   rwKeepoff, rwKerning,   rwLi,
-        rwNosupersub, rwNowidctlpar, rwOutl, rwPagebb,     rwPagebboff, rwPlain,   rwQc,
-        rwQj,     rwQl,        rwQr,         rwRi,         rwSa,      rwSb,        rwScaps,
-        rwShad,   rwSl,        rwSlmult,     rwStrike,     rwStriked, rwSub,       rwSuper,
-        rwTb,     rwTldot,     rwTlhyph,     rwTlul,       rwTqc,     rwTqdec,     rwTqr,
-        rwTx,     rwUl,        rwUlc,        rwUld,        rwUldash,  rwUldashd,   rwUldashdd,
-        rwUldb,   rwUlhwave,   rwUlldash,    rwUlnone,     rwUlth,    rwUlthd,     rwUlthdash,
-        rwUlthdashd, rwUlthdashdd, rwUlthldash, rwUluldbwave, rwUlw,  rwUlwave,    rwUp,
+        rwB,          rwCaps,        rwCf,        rwCharscalex, rwDn,        rwEmbo,    rwExpnd,
+        rwExpndtw,    rwF,           rwFi,        rwFs,         rwHyphpar,   rwI,       rwImpr,
+        rwJclisttab,  rwKeep,        rwKeepn,     rwKeepnoff,   rwKeepoff,   rwKerning, rwLi,
+        rwNosupersub, rwNowidctlpar, rwOutl,      rwPagebb,     rwPagebboff, rwPlain,   rwQc,
+        rwQj,         rwQl,          rwQr,        rwRi,         rwSa,        rwSb,      rwScaps,
+        rwShad,       rwSl,          rwSlmult,    rwStrike,     rwStriked,   rwSub,     rwSuper,
+        rwTb,         rwTldot,       rwTlhyph,    rwTlul,       rwTqc,       rwTqdec,   rwTqr,
+        rwTx,         rwUl,          rwUlc,       rwUld,        rwUldash,    rwUldashd, rwUldashdd,
+        rwUldb,       rwUlhwave,     rwUlldash,   rwUlnone,     rwUlth,      rwUlthd,   rwUlthdash,
+        rwUlthdashd,  rwUlthdashdd,  rwUlthldash, rwUluldbwave, rwUlw,       rwUlwave,  rwUp,
         rwWidctlpar};
     return std::find(std::begin(words), std::end(words), index) != std::end(words);
 }
@@ -228,7 +228,10 @@ void TRtfReader::ReadColorTable() {
             TRtfToken token;
             int32_t index = -1;
             if (!ReadWord(token, index)) continue;
-            const int component = index == rwRed ? 0 : index == rwGreen ? 1 : index == rwBlue ? 2 : -1;
+            const int component = index == rwRed     ? 0
+                                  : index == rwGreen ? 1
+                                  : index == rwBlue  ? 2
+                                                     : -1;
             if (component >= 0) {
                 rgb[component] = RtfGetControlParam(token) & 0xFF;
                 any = true;
@@ -366,7 +369,8 @@ void TRtfReader::ReadStyle() {
                 style->ParFormat = UndefinedParFormat;
                 style->ParFormat[paList] = list;
                 style->CharFormat = UndefinedCharFormat;
-                ReadWordGroup([&](const TRtfToken& t, int32_t i) { HandleControlWord(t, i, targets); });
+                ReadWordGroup(
+                    [&](const TRtfToken& t, int32_t i) { HandleControlWord(t, i, targets); });
             } else {
                 SkipGroup();
             }
@@ -718,7 +722,8 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
     Charge(sizeof(TAutoList));
     auto list = std::make_unique<TAutoList>();
     list->KindByte = 1;
-    const int32_t at = target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
+    const int32_t at =
+        target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
     list->Levels[static_cast<size_t>(at)] = level;
     target[paList] = static_cast<int32_t>(list->Handle());
     doc_.AddList(std::move(list));

@@ -62,11 +62,11 @@ void TRtfReader::ReadField() {
     ReadGroup(true);
     TField* field = field_;
     if (field) {
-        const bool empty =
-            doc_.Paragraphs.size() == parCount && st_.CurPar->CharCount() == length;
+        const bool empty = doc_.Paragraphs.size() == parCount && st_.CurPar->CharCount() == length;
         bool removed = false;
         if (empty) {
-            removed = field->Type == 77 || (field->Type == ftHyperlink && !AdoptPictureIntoLink(field));
+            removed =
+                field->Type == 77 || (field->Type == ftHyperlink && !AdoptPictureIntoLink(field));
             if (!removed) FinishEmptyField(field);
         }
         RemoveOpenField(field, removed);
@@ -127,8 +127,9 @@ void TRtfReader::FinishEmptyField(TField* field) {
         std::u16string font;
         const int32_t code = std::max(32, ParseSymbolField(field->Instruction, font));
         TFontManager* fonts = FontManager();
-        const int32_t index =
-            fonts && !font.empty() ? fonts->FindOrAddFont(WideToUtf8(font), DefaultCharset, false) : -1;
+        const int32_t index = fonts && !font.empty()
+                                  ? fonts->FindOrAddFont(WideToUtf8(font), DefaultCharset, false)
+                                  : -1;
         if (index >= 0) AppendRecord(cfFont, index);
         if (code >= 256) {
             AppendWideChar(static_cast<char16_t>(code & 0xFFFF));
@@ -179,8 +180,7 @@ void TRtfReader::WriteFieldEnd(TField* field, bool forceCurrent) {
 void TRtfReader::ReadBookmarkStart() {
     std::u16string name;
     ReadInfoText(name);
-    if ((flags_ & sfHeaderFooter) || doc_.BookmarkNameExists(name, &st_.ExtraBookmarkNames))
-        return;
+    if ((flags_ & sfHeaderFooter) || doc_.BookmarkNameExists(name, &st_.ExtraBookmarkNames)) return;
     Charge(sizeof(TField) + name.size() * 2);
     auto bookmark = std::make_unique<TField>(fkBookmark);
     bookmark->Instruction = name;

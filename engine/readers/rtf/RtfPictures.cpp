@@ -22,7 +22,8 @@ enum : int32_t { pkEmf = 0, pkWmf = 1, pkJpeg = 2, pkPng = 3 };
 
 bool HasPngSignature(const std::vector<uint8_t>& data) {
     static constexpr uint8_t signature[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
-    return data.size() > sizeof signature && std::equal(std::begin(signature), std::end(signature), data.begin());
+    return data.size() > sizeof signature &&
+           std::equal(std::begin(signature), std::end(signature), data.begin());
 }
 
 bool HasJpegSignature(const std::vector<uint8_t>& data) {

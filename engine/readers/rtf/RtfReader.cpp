@@ -533,8 +533,8 @@ void TRtfReader::ReadUnicodeChar(const TRtfToken& token) {
         const int32_t charset = fonts->GetFontCharset(font);
         const uint32_t fontPage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
         if (fontPage != page) {
-            variant = fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId,
-                                               CodePageToCharset(page));
+            variant =
+                fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId, CodePageToCharset(page));
             if (variant < 0) variant = font;
         }
     }
@@ -588,18 +588,18 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
     auto addBytes = [&](const uint8_t* bytes, int32_t count) {
         if (ansi) ansi->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
         if (wide)
-            *wide += AnsiToWide(CurrentCodePage(),
-                                std::string_view(reinterpret_cast<const char*>(bytes),
-                                                 static_cast<size_t>(count)));
+            *wide +=
+                AnsiToWide(CurrentCodePage(), std::string_view(reinterpret_cast<const char*>(bytes),
+                                                               static_cast<size_t>(count)));
     };
     auto addUnit = [&](char16_t unit) {
         if (wide) *wide += unit;
         if (ansi) {
             const uint32_t page = CodePageForChar(unit, NoCodePage);
             bool lossy = false;
-            const std::string b =
-                page == NoCodePage ? std::string("?")
-                                   : WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
+            const std::string b = page == NoCodePage
+                                      ? std::string("?")
+                                      : WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
             *ansi += lossy || b.size() != 1 ? std::string("?") : b;
         }
     };
@@ -715,27 +715,102 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
 bool TRtfReader::IsDestination(int32_t index) const {
     static const auto table = [] {
         std::array<bool, RTF_WORD_COUNT> t{};
-        for (int32_t w :
-             {rwAftncn,     rwAftnsep,     rwAftnsepc,    rwAnnotation,        rwAtnauthor,
-              rwAtnicn,     rwAtnid,       rwAtnref,      rwAtntime,           rwAtrfend,
-              rwAtrfstart,  rwAuthor,      rwAutosavedorigfmt, rwAutosavedorigname, rwBkmkend,
-              rwBkmkstart,  rwBuptim,      rwColortbl,    rwComment,           rwCompany,
-              rwCreatim,    rwDatafield,   rwDo,          rwDoccomm,           rwDptxbxtext,
-              rwFalt,       rwField,       rwFile,        rwFiletbl,           rwFldinst,
-              rwFldrslt,    rwFnetwork,    rwFontemb,     rwFontfile,          rwFonttbl,
-              rwFooter,     rwFooterf,     rwFooterl,     rwFooterr,           rwFootnote,
-              rwFtncn,      rwFtnsep,      rwFtnsepc,     rwGenerator,         rwHeader,
-              rwHeaderf,    rwHeaderl,     rwHeaderr,     rwInfo,              rwJpegdata,
-              rwKeywords,   rwLevelnumbers, rwLeveltext,  rwLfolevel,          rwList,
-              rwListlevel,  rwListoverride, rwListoverridetable, rwListpicture, rwListtable,
-              rwListtext,   rwNextfile,    rwNonshppict,  rwObjalias,          rwObjclass,
-              rwObjdata,    rwObject,      rwObjname,     rwObjsect,           rwObjtime,
-              rwOperator,   rwPicprop,     rwPict,        rwPn,                rwPnseclvl,
-              rwPntext,     rwPntxta,      rwPntxtb,      rwPrintim,           rwPrivate1,
-              rwResult,     rwRevtbl,      rwRevtim,      rwRxe,               rwShpinst,
-              rwShppict,    rwSp,          rwStylesheet,  rwSubject,           rwTc,
-              rwTemplate,   rwTitle,       rwTxe,         rwUd,                rwUpr,
-              rwXe})
+        for (int32_t w : {rwAftncn,
+                          rwAftnsep,
+                          rwAftnsepc,
+                          rwAnnotation,
+                          rwAtnauthor,
+                          rwAtnicn,
+                          rwAtnid,
+                          rwAtnref,
+                          rwAtntime,
+                          rwAtrfend,
+                          rwAtrfstart,
+                          rwAuthor,
+                          rwAutosavedorigfmt,
+                          rwAutosavedorigname,
+                          rwBkmkend,
+                          rwBkmkstart,
+                          rwBuptim,
+                          rwColortbl,
+                          rwComment,
+                          rwCompany,
+                          rwCreatim,
+                          rwDatafield,
+                          rwDo,
+                          rwDoccomm,
+                          rwDptxbxtext,
+                          rwFalt,
+                          rwField,
+                          rwFile,
+                          rwFiletbl,
+                          rwFldinst,
+                          rwFldrslt,
+                          rwFnetwork,
+                          rwFontemb,
+                          rwFontfile,
+                          rwFonttbl,
+                          rwFooter,
+                          rwFooterf,
+                          rwFooterl,
+                          rwFooterr,
+                          rwFootnote,
+                          rwFtncn,
+                          rwFtnsep,
+                          rwFtnsepc,
+                          rwGenerator,
+                          rwHeader,
+                          rwHeaderf,
+                          rwHeaderl,
+                          rwHeaderr,
+                          rwInfo,
+                          rwJpegdata,
+                          rwKeywords,
+                          rwLevelnumbers,
+                          rwLeveltext,
+                          rwLfolevel,
+                          rwList,
+                          rwListlevel,
+                          rwListoverride,
+                          rwListoverridetable,
+                          rwListpicture,
+                          rwListtable,
+                          rwListtext,
+                          rwNextfile,
+                          rwNonshppict,
+                          rwObjalias,
+                          rwObjclass,
+                          rwObjdata,
+                          rwObject,
+                          rwObjname,
+                          rwObjsect,
+                          rwObjtime,
+                          rwOperator,
+                          rwPicprop,
+                          rwPict,
+                          rwPn,
+                          rwPnseclvl,
+                          rwPntext,
+                          rwPntxta,
+                          rwPntxtb,
+                          rwPrintim,
+                          rwPrivate1,
+                          rwResult,
+                          rwRevtbl,
+                          rwRevtim,
+                          rwRxe,
+                          rwShpinst,
+                          rwShppict,
+                          rwSp,
+                          rwStylesheet,
+                          rwSubject,
+                          rwTc,
+                          rwTemplate,
+                          rwTitle,
+                          rwTxe,
+                          rwUd,
+                          rwUpr,
+                          rwXe})
             t[static_cast<size_t>(w)] = true;
         return t;
     }();

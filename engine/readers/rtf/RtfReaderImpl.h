@@ -155,7 +155,8 @@ private:
     bool HandleParagraphWord(const TRtfToken& token, int32_t index, const TTargets& targets);
     bool HandleDocumentWord(const TRtfToken& token, int32_t index);
     bool HandleTextWord(int32_t index);
-    void SetAttribute(const TTargets& targets, int32_t attribute, int32_t value, bool hyperlinkRule);
+    void SetAttribute(const TTargets& targets, int32_t attribute, int32_t value,
+                      bool hyperlinkRule);
     bool HyperlinkRuleExplains(int32_t attribute, int32_t value) const;
     int32_t ColorAt(int32_t number) const;
     int32_t FontIndexOf(int32_t number) const;
@@ -245,14 +246,14 @@ private:
     int32_t charPatternColor_ = AUTOMATIC_COLOR;
     int32_t tabAlign_ = 0, tabLeader_ = 0;
 
-    TStyle* style_ = nullptr;                    // the style being read
-    std::vector<int32_t> levelCounters_;          // per list definition being read
-    TListLevel* level_ = nullptr;                 // the list level being read
+    TStyle* style_ = nullptr;            // the style being read
+    std::vector<int32_t> levelCounters_; // per list definition being read
+    TListLevel* level_ = nullptr;        // the list level being read
     TOverride override_;
-    std::vector<TDocObject*> listPictures_;       // owned by the document
+    std::vector<TDocObject*> listPictures_; // owned by the document
     int32_t date_[6] = {};
 
-    TField* field_ = nullptr; // the field being read
+    TField* field_ = nullptr;         // the field being read
     TDocOLEObject* object_ = nullptr; // the embedded object being read
     bool inObjectResult_ = false;     // its result group is being read
     bool objectHasResult_ = false;    // its result picture was read

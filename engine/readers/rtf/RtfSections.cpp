@@ -22,13 +22,13 @@ struct TBorderWord {
     int32_t Style;
 };
 constexpr TBorderWord BorderWords[] = {
-    {rwBrdrs, 1},          {rwBrdrth, 2},          {rwBrdrdb, 3},        {rwBrdrhair, 5},
-    {rwBrdrdot, 6},        {rwBrdrdash, 7},        {rwBrdrdashd, 8},     {rwBrdrdashdd, 9},
-    {rwBrdrtriple, 10},    {rwBrdrtnthsg, 11},     {rwBrdrthtnsg, 12},   {rwBrdrtnthtnsg, 13},
-    {rwBrdrtnthmg, 14},    {rwBrdrthtnmg, 15},     {rwBrdrtnthtnmg, 16}, {rwBrdrtnthlg, 17},
-    {rwBrdrthtnlg, 18},    {rwBrdrtnthtnlg, 19},   {rwBrdrwavy, 20},     {rwBrdrwavydb, 21},
-    {rwBrdrdashsm, 22},    {rwBrdrdashdotstr, 23}, {rwBrdremboss, 24},   {rwBrdrengrave, 25},
-    {rwBrdroutset, 26},    {rwBrdrinset, 27},      {rwBrdrnone, 255},
+    {rwBrdrs, 1},       {rwBrdrth, 2},          {rwBrdrdb, 3},        {rwBrdrhair, 5},
+    {rwBrdrdot, 6},     {rwBrdrdash, 7},        {rwBrdrdashd, 8},     {rwBrdrdashdd, 9},
+    {rwBrdrtriple, 10}, {rwBrdrtnthsg, 11},     {rwBrdrthtnsg, 12},   {rwBrdrtnthtnsg, 13},
+    {rwBrdrtnthmg, 14}, {rwBrdrthtnmg, 15},     {rwBrdrtnthtnmg, 16}, {rwBrdrtnthlg, 17},
+    {rwBrdrthtnlg, 18}, {rwBrdrtnthtnlg, 19},   {rwBrdrwavy, 20},     {rwBrdrwavydb, 21},
+    {rwBrdrdashsm, 22}, {rwBrdrdashdotstr, 23}, {rwBrdremboss, 24},   {rwBrdrengrave, 25},
+    {rwBrdroutset, 26}, {rwBrdrinset, 27},      {rwBrdrnone, 255},
 };
 
 int32_t NoteNumberFormat(int32_t index) {
@@ -137,8 +137,10 @@ bool TRtfReader::HandleSectionWord(const TRtfToken& token, int32_t index) {
     case rwSbkodd:
         // The break type belongs to the section the break ended.
         if (doc_.Sections.size() >= 2)
-            doc_.Sections[doc_.Sections.size() - 2]->Format[sfBreakType] =
-                index == rwSbknone ? 0 : index == rwSbkpage ? 1 : index == rwSbkeven ? 2 : 3;
+            doc_.Sections[doc_.Sections.size() - 2]->Format[sfBreakType] = index == rwSbknone   ? 0
+                                                                           : index == rwSbkpage ? 1
+                                                                           : index == rwSbkeven ? 2
+                                                                                                : 3;
         return true;
     case rwSbkcol:
         return true;
