@@ -231,36 +231,21 @@ void TRtfReader::ReadIndexEntry() {
             continue;
         }
         if (c == '{') {
-            if (depth_ >= RTF_MAX_DEPTH) {
-                notes_.DepthLimited = true;
-                SkipGroup();
-                continue;
-            }
-            const bool ignorable = Peek() == '\\' && in_.PeekAt(1) == '*';
-            if (ignorable) {
-                Skip();
-                Skip();
-            }
-            TRtfToken token;
-            int32_t index = -1;
-            bool word = false;
-            if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
-                Skip();
-                word = ReadWord(token, index);
-            }
-            ++depth_;
-            if (index == rwRxe || index == rwTxe) {
+            TGroupStart start;
+            if (!BeginGroup(start)) continue;
+            if (start.Index == rwRxe || start.Index == rwTxe) {
+                TDepth depth(*this);
                 std::u16string text;
                 ReadInfoText(text);
-                (index == rwRxe ? bookmark : crossReference) = text;
-                --depth_;
-            } else if (ignorable || IsDestination(index)) {
+                (start.Index == rwRxe ? bookmark : crossReference) = text;
+            } else if (start.Ignorable || IsDestination(start.Index)) {
+                TDepth depth(*this);
                 SkipGroup();
-                --depth_;
             } else {
+                ++depth_;
                 ++nested;
                 PushState();
-                if (word) HandleControlWord(token, index, CurrentTargets());
+                if (start.HasWord) HandleControlWord(start.Token, start.Index, CurrentTargets());
             }
             continue;
         }
@@ -285,15 +270,9 @@ void TRtfReader::ReadIndexEntry() {
                     HandleControlWord(token, index, CurrentTargets());
                 }
             } else if (next == '\'') {
-                const int high = HexDigitValue(static_cast<char>(in_.PeekAt(1)));
-                const int low = HexDigitValue(static_cast<char>(in_.PeekAt(2)));
-                Skip();
-                if (high >= 0 && low >= 0) {
-                    Skip();
-                    Skip();
-                    const char byte = static_cast<char>(high * 16 + low);
-                    add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
-                }
+                const int value = TakeHexEscape();
+                const char byte = static_cast<char>(value);
+                if (value >= 0) add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
             } else if (next == ':' || next == '\\' || next == '{' || next == '}') {
                 Skip();
                 const char16_t unit = static_cast<char16_t>(next);
@@ -374,12 +353,7 @@ std::vector<TPar*> TRtfReader::EndStory(std::vector<TPar*> saved) {
 void TRtfReader::ReadNote() {
     doc_.PushFlagOff(flTablesAsText);
     PushState();
-    std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TCellRecord savedCell = cell_;
-    const int32_t savedCellEnds = cellEnds_;
-    NewRow();
-    TDocLoadState::AddTableCell(cell_);
-    cellEnds_ = 0;
+    TRowScope rows(*this);
 
     TPar& par = *st_.CurPar;
     if (par.CharCount() == 0) AppendSpecial(scNoteNumber);
@@ -416,9 +390,6 @@ void TRtfReader::ReadNote() {
     auto& target = st_.StoryPars[endnote ? 1 : 0];
     target.insert(target.end(), story.begin(), story.end());
 
-    row_ = std::move(savedRow);
-    cell_ = savedCell;
-    cellEnds_ = savedCellEnds;
     PopState();
     doc_.PopFlag();
 }
@@ -429,12 +400,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     const uint16_t savedFlags = flags_;
     flags_ |= sfHeaderFooter;
     PushState();
-    std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TCellRecord savedCell = cell_;
-    const int32_t savedCellEnds = cellEnds_;
-    NewRow();
-    TDocLoadState::AddTableCell(cell_);
-    cellEnds_ = 0;
+    TRowScope rows(*this);
 
     TStoryGuard guard{st_, BeginStory()};
     auto holder = std::make_unique<TField>(fkHeaderFooter);
@@ -463,9 +429,6 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     std::vector<TPar*> story = EndStory(std::move(guard.Saved));
     st_.StoryPars[2].insert(st_.StoryPars[2].end(), story.begin(), story.end());
 
-    row_ = std::move(savedRow);
-    cell_ = savedCell;
-    cellEnds_ = savedCellEnds;
     PopState();
     flags_ = static_cast<uint16_t>((flags_ & ~sfHeaderFooter) | (savedFlags & sfHeaderFooter));
     doc_.PopFlag();
@@ -474,18 +437,12 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
 void TRtfReader::ReadShapeText() {
     doc_.PushFlagOn(flTablesAsText);
     PushState();
-    std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TCellRecord savedCell = cell_;
-    const int32_t savedCellEnds = cellEnds_;
-    NewRow();
+    TRowScope rows(*this);
     const int32_t inTable = st_.CurPar->Format[paInTable];
     const size_t first = doc_.Paragraphs.size();
     ReadGroup(false);
     for (size_t i = first; i < doc_.Paragraphs.size(); ++i)
         doc_.Paragraphs[i]->Format[paInTable] = inTable;
-    row_ = std::move(savedRow);
-    cell_ = savedCell;
-    cellEnds_ = savedCellEnds;
     PopState();
     doc_.PopFlag();
 }
@@ -493,28 +450,21 @@ void TRtfReader::ReadShapeText() {
 void TRtfReader::CheckSeparator(bool endnote) {
     // The separator line is drawn only when its group holds the separator character.
     bool found = false;
-    int32_t level = 1;
-    while (level > 0) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            break;
-        }
-        Skip();
-        if (c == '{') {
-            ++level;
-        } else if (c == '}') {
-            --level;
-        } else if (c == '\\' && RtfIsLetter(Peek())) {
-            TRtfToken token;
-            int32_t index = -1;
-            if (ReadWord(token, index) && (index == rwChftnsep || index == rwChftnsepc))
-                found = true;
-        } else if (c == '\\' && Peek() >= 0) {
-            Skip();
-        }
-    }
+    ScanForSeparator(found);
     if (!found) doc_.NoteSeparators &= static_cast<uint8_t>(endnote ? ~2 : ~1);
+}
+
+void TRtfReader::ScanForSeparator(bool& found) {
+    WalkGroup(
+        [&](const TRtfToken&, int32_t index) {
+            if (index == rwChftnsep || index == rwChftnsepc) found = true;
+        },
+        [&] {
+            if (SkipIfTooDeep()) return;
+            TDepth depth(*this);
+            ScanForSeparator(found);
+        },
+        [](int) {});
 }
 
 // ---- Unicode alternatives ----
@@ -522,31 +472,13 @@ void TRtfReader::CheckSeparator(bool endnote) {
 void TRtfReader::ReadUnicodeAlternative() {
     // {\upr{ANSI form}{\*\ud{Unicode form}}}: the first group is skipped, the second read.
     bool skippedFirst = false;
-    for (;;) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            return;
-        }
-        Skip();
-        if (c == '}') return;
-        if (c == '{') {
-            if (!skippedFirst) {
-                skippedFirst = true;
-                SkipGroup();
-            } else {
-                ReadNestedDestination();
-            }
-        } else if (c == '\\' && Peek() >= 0) {
-            if (RtfIsLetter(Peek())) {
-                TRtfToken token;
-                int32_t index = -1;
-                ReadWord(token, index);
-            } else {
-                Skip();
-            }
-        }
-    }
+    WalkGroup([](const TRtfToken&, int32_t) {},
+              [&] {
+                  if (skippedFirst) return ReadNestedDestination();
+                  skippedFirst = true;
+                  SkipGroup();
+              },
+              [](int) {});
 }
 
 void TRtfReader::ReadUnicodeGroup() {

@@ -252,13 +252,7 @@ void TRtfReader::ReadGroup(bool push) {
 }
 
 bool TRtfReader::OpenGroup() {
-    // Groups deeper than the limit are skipped whole: reading them would recurse without
-    // bound, and no document nests that deep.
-    if (depth_ >= RTF_MAX_DEPTH) {
-        notes_.DepthLimited = true;
-        SkipGroup();
-        return false;
-    }
+    if (SkipIfTooDeep()) return false;
     ++depth_;
     if (Peek() == '\\' && in_.PeekAt(1) == '*') {
         Skip();
@@ -297,30 +291,60 @@ bool TRtfReader::OpenGroup() {
     return true;
 }
 
-void TRtfReader::ReadNestedDestination() {
-    if (depth_ >= RTF_MAX_DEPTH) {
-        notes_.DepthLimited = true;
-        SkipGroup();
-        return;
+bool TRtfReader::AtGroupEnd() {
+    const int c = Peek();
+    if (c < 0) {
+        notes_.Truncated = true;
+        return true;
     }
-    ++depth_;
+    if (c != '}') return false;
+    Skip();
+    return true;
+}
+
+int TRtfReader::TakeHexEscape() {
+    const int high = HexDigitValue(static_cast<char>(in_.PeekAt(1)));
+    const int low = HexDigitValue(static_cast<char>(in_.PeekAt(2)));
+    Skip();
+    if (high < 0 || low < 0) return -1;
+    Skip();
+    Skip();
+    return high * 16 + low;
+}
+
+bool TRtfReader::SkipIfTooDeep() {
+    // Groups deeper than the bound are skipped whole: reading them would recurse without
+    // bound, and no document nests that deep.
+    if (depth_ < RTF_MAX_DEPTH) return false;
+    notes_.DepthLimited = true;
+    SkipGroup();
+    return true;
+}
+
+bool TRtfReader::BeginGroup(TGroupStart& start) {
+    if (SkipIfTooDeep()) return false;
+    start = TGroupStart{};
     if (Peek() == '\\' && in_.PeekAt(1) == '*') {
+        start.Ignorable = true;
         Skip();
         Skip();
         SkipBlanks();
     }
-    TRtfToken token;
-    int32_t index = -1;
     if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
         Skip();
-        if (ReadWord(token, index))
-            HandleDestination(index, token);
-        else
-            SkipGroup();
-    } else {
-        SkipGroup();
+        start.HasWord = ReadWord(start.Token, start.Index);
     }
-    --depth_;
+    return true;
+}
+
+void TRtfReader::ReadNestedDestination() {
+    TGroupStart start;
+    if (!BeginGroup(start)) return;
+    TDepth depth(*this);
+    if (start.HasWord)
+        HandleDestination(start.Index, start.Token);
+    else
+        SkipGroup();
 }
 
 void TRtfReader::SkipGroup() {
@@ -624,11 +648,7 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
         }
         if (c == '{') {
             Skip();
-            if (depth_ >= RTF_MAX_DEPTH) {
-                notes_.DepthLimited = true;
-                SkipGroup();
-                continue;
-            }
+            if (SkipIfTooDeep()) continue;
             const bool ignorable = Peek() == '\\' && in_.PeekAt(1) == '*';
             bool destination = false;
             if (!ignorable && Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
@@ -670,15 +690,9 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
                     HandleControlWord(token, index, CurrentTargets());
                 }
             } else if (next == '\'') {
-                const int high = HexDigitValue(static_cast<char>(in_.PeekAt(1)));
-                const int low = HexDigitValue(static_cast<char>(in_.PeekAt(2)));
-                Skip();
-                if (high >= 0 && low >= 0) {
-                    Skip();
-                    Skip();
-                    const uint8_t byte = static_cast<uint8_t>(high * 16 + low);
-                    addBytes(&byte, 1);
-                }
+                const int value = TakeHexEscape();
+                const uint8_t byte = static_cast<uint8_t>(value);
+                if (value >= 0) addBytes(&byte, 1);
             } else if (next == '\\' || next == '{' || next == '}') {
                 Skip();
                 const uint8_t byte = static_cast<uint8_t>(next);

@@ -97,6 +97,38 @@ private:
         bool HasJpeg = false;
     };
 
+    // What a nested group starts with, after its opening brace: "\*" and a first word are
+    // taken. Index is -1 without a word or for an unknown one.
+    struct TGroupStart {
+        bool Ignorable = false;
+        bool HasWord = false;
+        int32_t Index = -1;
+        TRtfToken Token;
+    };
+    // Counts a group being read for the depth bound.
+    struct TDepth {
+        explicit TDepth(TRtfReader& reader) : Reader(reader) { ++Reader.depth_; }
+        ~TDepth() { --Reader.depth_; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+        TRtfReader& Reader;
+    };
+    // Notes, headers and shape text define table rows of their own: the row being defined
+    // waits meanwhile and is back afterwards (also when reading stops early).
+    class TRowScope {
+    public:
+        explicit TRowScope(TRtfReader& reader);
+        ~TRowScope();
+        TRowScope(const TRowScope&) = delete;
+        TRowScope& operator=(const TRowScope&) = delete;
+
+    private:
+        TRtfReader& reader_;
+        std::unique_ptr<TTableRow> row_;
+        TCellRecord cell_;
+        int32_t cellEnds_;
+    };
+
     // ---- input ----
     int Peek() { return in_.Peek(); }
     void Skip() { in_.Skip(); }
@@ -105,6 +137,18 @@ private:
     bool ReadWord(TRtfToken& token, int32_t& index);
     void SkipBinary(int32_t count, std::vector<uint8_t>* keep = nullptr);
     void SkipBlanks();
+    // True at the end of the current group: its closing brace taken, or the input ended
+    // (which counts as truncated).
+    bool AtGroupEnd();
+    // At the apostrophe of a hex escape: its byte, or -1 (the apostrophe passed over) when
+    // two hexadecimal digits do not follow.
+    int TakeHexEscape();
+    // True (and the group skipped whole, counted as limited) when a group opened now would
+    // be nested beyond the depth bound.
+    bool SkipIfTooDeep();
+    // Reads the start of a nested group after its brace; false (the group skipped) beyond
+    // the depth bound. The caller reads the rest inside a TDepth.
+    bool BeginGroup(TGroupStart& start);
 
     // ---- groups (RtfReader.cpp) ----
     // Reads from just after an opening brace (or at the top level) to its closing brace.
@@ -181,8 +225,15 @@ private:
     void ReadParNumbering(TParFormat& target);
     void ReadDate(double& out);
     void ReadInfoText(std::u16string& out);
-    // Reads a group whose words go to a handler and whose groups go to HandleDestination.
-    template <class F> void ReadWordGroup(F&& onWord);
+    // Reads the current group to its closing brace: words go to onWord, nested groups
+    // (entered after their brace) to onGroup, other bytes to onByte; control symbols mean
+    // nothing.
+    template <class W, class G, class B> void WalkGroup(W&& onWord, G&& onGroup, B&& onByte);
+    // A group whose words go to a handler and whose groups go to HandleDestination.
+    template <class W> void ReadWordGroup(W&& onWord) {
+        WalkGroup(
+            onWord, [this] { ReadNestedDestination(); }, [](int) {});
+    }
     // After an opening brace: a group that starts with a word (after "\*" or not) goes to
     // HandleDestination, which skips what it does not read; any other group is skipped.
     void ReadNestedDestination();
@@ -201,6 +252,7 @@ private:
     void ReadHeaderFooter(int32_t slot);
     void ReadShapeText();
     void CheckSeparator(bool endnote);
+    void ScanForSeparator(bool& found);
     void ReadUnicodeAlternative();
     void ReadUnicodeGroup();
     // Swaps in a fresh paragraph list for a note or header and back.
@@ -212,7 +264,7 @@ private:
     std::unique_ptr<TDocObject> ReadPicture(bool intoObject);
     bool MakePictureImage(TDocObject& picture, TPictureData& data);
     void ReadPictureProperties(TDocObject& picture);
-    void ReadShapeProperty(std::string& name, std::string& value, bool& hasValue);
+    void ReadShapeProperty(std::string& name, std::string& value);
     void ReadHexData(std::vector<uint8_t>& out);
     void ReadObject();
     void ReadObjectResult();
@@ -270,7 +322,8 @@ private:
     int32_t* borderColor_ = nullptr;
 };
 
-template <class F> void TRtfReader::ReadWordGroup(F&& onWord) {
+template <class W, class G, class B>
+void TRtfReader::WalkGroup(W&& onWord, G&& onGroup, B&& onByte) {
     for (;;) {
         const int c = Peek();
         if (c < 0) {
@@ -280,7 +333,7 @@ template <class F> void TRtfReader::ReadWordGroup(F&& onWord) {
         Skip();
         if (c == '}') return;
         if (c == '{') {
-            ReadNestedDestination();
+            onGroup();
         } else if (c == '\\') {
             if (RtfIsLetter(Peek())) {
                 TRtfToken token;
@@ -289,6 +342,8 @@ template <class F> void TRtfReader::ReadWordGroup(F&& onWord) {
             } else if (Peek() >= 0) {
                 Skip();
             }
+        } else {
+            onByte(c);
         }
     }
 }

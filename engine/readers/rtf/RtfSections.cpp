@@ -282,6 +282,20 @@ bool TRtfReader::HandleSectionWord(const TRtfToken& token, int32_t index) {
 
 // ---- tables ----
 
+TRtfReader::TRowScope::TRowScope(TRtfReader& reader)
+    : reader_(reader), row_(std::move(reader.row_)), cell_(reader.cell_),
+      cellEnds_(reader.cellEnds_) {
+    reader_.NewRow();
+    TDocLoadState::AddTableCell(reader_.cell_);
+    reader_.cellEnds_ = 0;
+}
+
+TRtfReader::TRowScope::~TRowScope() {
+    reader_.row_ = std::move(row_);
+    reader_.cell_ = cell_;
+    reader_.cellEnds_ = cellEnds_;
+}
+
 void TRtfReader::NewRow() {
     // The row being defined is the reader's own until a row end hands it to the document:
     // it is defined anew in place.
