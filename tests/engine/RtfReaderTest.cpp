@@ -3,6 +3,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/ShapeProperties.h"
+#include "engine/model/TableRow.h"
 #include "engine/readers/LoadInput.h"
 
 #include <filesystem>
@@ -239,4 +240,16 @@ TEST_F(RtfReaderTest, TheFirstFontOfTheTableIsTheRunningFont) {
     // unknown font number takes the table's first font.
     EXPECT_EQ(Runs("{\\rtf1{\\fonttbl{\\f3\\fcharset204 Arial Cyr;}}x\\f9 y}"),
               "<f=Arial/0> \"x\" <f=Arial Cyr/204> \"y\"\n");
+}
+
+// Border words apply to the border the last target word named in the row being defined;
+// once that row is ended (or set aside for shape text) they have nothing to change.
+TEST_F(RtfReaderTest, BorderWordsStayWithTheRowBeingDefined) {
+    auto doc = Read(
+        "{\\rtf1\\trowd\\cellx100\\trbrdrt x\\cell\\row\\brdrs\\brdrw10 "
+        "\\trowd\\trbrdrl{\\shp{\\*\\shpinst{\\shptxt \\trowd}}}\\brdrdb\\cellx200 y\\cell\\row}");
+    ASSERT_EQ(doc->Rows.size(), 2u);
+    EXPECT_EQ(doc->Rows[0]->Format.TableBorders[bsTop].Style, 0);
+    EXPECT_EQ(doc->Rows[0]->Format.TableBorders[bsTop].Width, 0);
+    EXPECT_EQ(doc->Rows[1]->Format.TableBorders[bsLeft].Style, 0);
 }

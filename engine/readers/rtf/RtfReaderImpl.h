@@ -316,10 +316,11 @@ private:
     TCellRecord cell_{};
     int32_t cellEnds_ = 0;
     int32_t rowWidthUnit_ = 0; // of the preferred row width (\trftswidth)
-    // Where the next border style, width and colour words go; each applies once.
-    int32_t* borderStyle_ = nullptr;
-    int32_t* borderWidth_ = nullptr;
-    int32_t* borderColor_ = nullptr;
+    // The border the next border style, width and colour words go to (-1 none), and which
+    // of the three are still to come: each applies once.
+    enum : uint8_t { bpStyle = 1, bpWidth = 2, bpColor = 4 };
+    int32_t borderTarget_ = -1;
+    uint8_t borderPending_ = 0;
 };
 
 template <class W, class G, class B>
