@@ -253,3 +253,24 @@ TEST_F(RtfReaderTest, BorderWordsStayWithTheRowBeingDefined) {
     EXPECT_EQ(doc->Rows[0]->Format.TableBorders[bsTop].Width, 0);
     EXPECT_EQ(doc->Rows[1]->Format.TableBorders[bsLeft].Style, 0);
 }
+
+TEST_F(RtfReaderTest, HeadersEndWithOneParagraphMark) {
+    struct Case {
+        const char* Header;
+        const char* Text; // the header story, one paragraph a line
+    };
+    const Case cases[] = {
+        {"{\\header a\\par}", "[start #0] \"a\" [par] [end #0]\n"},
+        {"{\\header a}", "[start #0] \"a\" [par] [end #0]\n"},
+        // a row whose paragraphs lack \intbl: the paragraph after its end takes the mark
+        {"{\\header a\\cell\\row}", "[start #0] \"a\" [cell]\n[row #0]\n[par] [end #0]\n"},
+    };
+    for (const Case& c : cases) {
+        auto doc = Read(std::string("{\\rtf1 ") + c.Header + "x\\par}");
+        EXPECT_EQ(CheckRunBuffers(*doc), "") << c.Header;
+        std::string text;
+        for (int32_t i = doc->GetStoryFirstParagraph(3); i <= doc->GetStoryLastParagraph(3); ++i)
+            text += DumpRunBuffer(*doc, *doc->GetParagraph(i)) + "\n";
+        EXPECT_EQ(text, c.Text) << c.Header;
+    }
+}

@@ -411,18 +411,21 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
 
     std::vector<TPar*>& pars = doc_.Paragraphs;
     // The paragraph after the final paragraph mark goes: the header's text ended there. A
-    // last paragraph with characters (text without a final \par) stays.
+    // last paragraph with characters (text without a final \par) stays, and so does the one
+    // after a table's last row, which holds the paragraph end the header needs.
+    auto lastKind = [](const TPar* p) {
+        const int32_t n = p->CharCount();
+        return n > 0 ? p->Companion.Bytes()[n - 1] : uint8_t{0};
+    };
     if (pars.size() >= 2 && pars[pars.size() - 2]->Format[paInTable] != 1 &&
-        pars.back()->CharCount() == 0) {
+        lastKind(pars[pars.size() - 2]) == scParagraphMark && pars.back()->CharCount() == 0) {
         TPar::Recycle(pars.back());
         pars.pop_back();
         st_.CurPar = pars.back();
     }
     TPar& last = *st_.CurPar;
     last.Format[paInTable] = 0;
-    const int32_t count = last.CharCount();
-    if (count == 0 || last.Companion.Bytes()[count - 1] != scParagraphMark)
-        AppendSpecial(scParagraphMark);
+    if (lastKind(&last) != scParagraphMark) AppendSpecial(scParagraphMark);
     AppendRecord(ccMarkEnd, static_cast<int32_t>(holder->Handle()));
     section_->HeaderFooter[static_cast<size_t>(slot)] = doc_.AddField(std::move(holder));
     guard.Active = false;
