@@ -88,6 +88,7 @@ void TDoc::InitAsNewDocument() {
 }
 
 TDoc::~TDoc() {
+    ClearPages();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();

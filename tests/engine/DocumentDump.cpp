@@ -502,8 +502,10 @@ void DumpSettings(std::string& out, const TDoc& doc) {
            " lang=" + std::to_string(s.DefaultLanguage) +
            " rtflang=" + std::to_string(s.RtfDefaultLanguage) +
            " widow=" + std::to_string(s.DefaultWidowControl) +
-           " hyphen=" + std::to_string(s.AutoHyphenation) + "/" + std::to_string(s.HyphenateCaps) +
-           "/" + std::to_string(s.HyphenationLimit) + "/" + std::to_string(s.HyphenationZone) +
+           " hyphen=" + std::to_string(doc.Hyphenation.Automatic) + "/" +
+           std::to_string(doc.Hyphenation.Capitals) + "/" +
+           std::to_string(doc.Hyphenation.ConsecutiveLimit) + "/" +
+           std::to_string(doc.Hyphenation.Zone) +
            " zoom=" + std::to_string(doc.Zoom) + "/" + std::to_string(doc.ZoomMode) +
            " separators=" + std::to_string(doc.NoteSeparators);
     if (s.DavevuVode) out += " davevuvode";

@@ -441,16 +441,16 @@ bool TRtfReader::HandleDocumentWord(const TRtfToken& token, int32_t index) {
         if (!doc_.Paragraphs.empty()) doc_.Paragraphs.front()->Format[paWidowControl] = 1;
         return true;
     case rwHyphauto:
-        settings.AutoHyphenation = toggle ? 1 : 0;
+        doc_.Hyphenation.Automatic = toggle ? 1 : 0;
         return true;
     case rwHyphcaps:
-        settings.HyphenateCaps = toggle ? 1 : 0;
+        doc_.Hyphenation.Capitals = toggle ? 1 : 0;
         return true;
     case rwHyphconsec:
-        settings.HyphenationLimit = n;
+        doc_.Hyphenation.ConsecutiveLimit = n;
         return true;
     case rwHyphhotz:
-        settings.HyphenationZone = n;
+        doc_.Hyphenation.Zone = n;
         return true;
     case rwViewscale:
         doc_.Zoom = std::clamp(n, 10, 500);
