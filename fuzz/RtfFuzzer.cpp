@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     vel::TDoc fromMemory(true);
     const vel::TLoadError memoryResult = vel::LoadRtfFromMemory(fromMemory, bytes);
-    if (!vel::test::CheckRunBuffers(fromMemory).empty()) __builtin_trap();
+    if (const std::string fault = vel::test::CheckRunBuffers(fromMemory); !fault.empty()) {
+        std::fprintf(stderr, "invalid model: %s\n", fault.c_str());
+        __builtin_trap();
+    }
     const std::string dump = vel::test::DumpDocument(fromMemory);
 
     std::string copy(bytes);
@@ -38,9 +41,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file) return 0;
     vel::TFileLoadInput input(file, static_cast<int64_t>(size), 1 + (size ? data[0] % 40 : 0));
     vel::TDoc fromFile(true);
+    fromFile.CreationTime = fromMemory.CreationTime; // what a damaged date reads as
     const vel::TLoadError fileResult = vel::LoadRtf(fromFile, input);
     std::fclose(file);
-    if (fileResult.Status != memoryResult.Status) __builtin_trap();
-    if (memoryResult.Ok() && vel::test::DumpDocument(fromFile) != dump) __builtin_trap();
+    if (fileResult.Status != memoryResult.Status) {
+        std::fprintf(stderr, "read from a file: status %d, from memory %d\n",
+                     static_cast<int>(fileResult.Status), static_cast<int>(memoryResult.Status));
+        __builtin_trap();
+    }
+    if (memoryResult.Ok()) {
+        const std::string other = vel::test::DumpDocument(fromFile);
+        if (other != dump) {
+            size_t at = 0;
+            while (at < dump.size() && at < other.size() && dump[at] == other[at])
+                ++at;
+            std::fprintf(stderr, "read from a file differs at %zu:\n%s\n----\n%s\n", at,
+                         dump.substr(at > 200 ? at - 200 : 0, 400).c_str(),
+                         other.substr(at > 200 ? at - 200 : 0, 400).c_str());
+            __builtin_trap();
+        }
+    }
     return 0;
 }

@@ -61,8 +61,8 @@ public:
     using TDocObject::TDocObject;
     std::unique_ptr<TDocObject> Clone(TDoc* owner) const override;
 
-    std::vector<uint8_t> Data; // the embedded object's own data, kept as read
-    int32_t Kind = 0; // 1 embedded, 2 link, 3 automatic link, 4 HTML, 5 control
+    std::vector<uint8_t> Data;     // the embedded object's own data, kept as read
+    int32_t Kind = 0;              // 1 embedded, 2 link, 3 automatic link, 4 HTML, 5 control
     int32_t Width = 0, Height = 0; // as the file gives them, twips
     std::string ClassName, ObjectName;
 };

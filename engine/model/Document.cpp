@@ -93,6 +93,7 @@ void TDoc::InitAsNewDocument() {
 
 TDoc::~TDoc() {
     File.CloseHandle();
+    ClearPages();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();

@@ -27,7 +27,9 @@ public:
     // The next byte, or -1 at the end of the input (or after a read error).
     int Peek() { return pos_ < len_ || Refill(1) ? data_[pos_] : -1; }
     // The byte `ahead` places after the next one (ahead < LOAD_LOOKAHEAD), or -1.
-    int PeekAt(int32_t ahead) { return pos_ + ahead < len_ || Refill(ahead + 1) ? data_[pos_ + ahead] : -1; }
+    int PeekAt(int32_t ahead) {
+        return pos_ + ahead < len_ || Refill(ahead + 1) ? data_[pos_ + ahead] : -1;
+    }
     // Moves past a byte that Peek returned.
     void Skip() { ++pos_; }
     int Next() {
@@ -78,7 +80,8 @@ class TMemoryLoadInput : public TLoadInput {
 public:
     explicit TMemoryLoadInput(std::span<const uint8_t> bytes);
     explicit TMemoryLoadInput(std::string_view bytes)
-        : TMemoryLoadInput(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {}
+        : TMemoryLoadInput(
+              std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) {}
 };
 
 // An open file (or any stdio stream) read from its current position in blocks. blockSize is

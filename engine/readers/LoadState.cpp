@@ -92,8 +92,7 @@ void TDocLoadState::FixStyleSheet() {
             const int32_t base = s.BaseStyle;
             if (base < 0) break;
             if (seenIn[static_cast<size_t>(base)] == i) {
-                if (current == 0 || base == 0)
-                    styles.Get(0)->BaseStyle = -1;
+                if (current == 0 || base == 0) styles.Get(0)->BaseStyle = -1;
                 if (current != 0) s.BaseStyle = 0;
                 break;
             }
@@ -104,9 +103,8 @@ void TDocLoadState::FixStyleSheet() {
 }
 
 void TDocLoadState::ResolveStyleToggles() {
-    static constexpr int toggles[] = {cfBold,     cfItalic,   cfStrike,  cfDoubleStrike,
-                                      cfSmallCaps, cfAllCaps, cfShadow,  cfOutline,
-                                      cfEmboss,    cfEngrave};
+    static constexpr int toggles[] = {cfBold,    cfItalic, cfStrike,  cfDoubleStrike, cfSmallCaps,
+                                      cfAllCaps, cfShadow, cfOutline, cfEmboss,       cfEngrave};
     TStyleList& styles = *Doc.Styles;
     const int32_t n = styles.Count();
     // Each style after its base: the chains are loop-free now, so depth orders them.
@@ -250,8 +248,7 @@ bool TDocLoadState::IsFieldOpenAtParStart(const TField* field) const {
     const int32_t size = CurPar->RunBuffer.Size;
     for (int32_t at = 0; at + RECORD_SIZE <= size && bytes[at] == 0; at += RECORD_SIZE) {
         const uint8_t code = RecordCode(bytes + at);
-        if (code == ccMarkStart &&
-            static_cast<THandle>(RecordValue(bytes + at)) == field->Handle())
+        if (code == ccMarkStart && static_cast<THandle>(RecordValue(bytes + at)) == field->Handle())
             return true;
         if (!IsAttributeCode(code) && !IsMarkCode(code)) return false;
     }
@@ -261,7 +258,8 @@ bool TDocLoadState::IsFieldOpenAtParStart(const TField* field) const {
 void TDocLoadState::CloseOpenFields() {
     if (CurPar)
         for (auto it = OpenFields.rbegin(); it != OpenFields.rend(); ++it)
-            AppendControlRecord(CurPar->RunBuffer, ccMarkEnd, static_cast<int32_t>((*it)->Handle()));
+            AppendControlRecord(CurPar->RunBuffer, ccMarkEnd,
+                                static_cast<int32_t>((*it)->Handle()));
     OpenFields.clear();
 }
 

@@ -1,8 +1,8 @@
 #include "tests/engine/DocumentDump.h"
 
 #include "core/DateTime.h"
-#include "core/Memory.h"
 #include "core/Languages.h"
+#include "core/Memory.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
@@ -16,21 +16,21 @@
 #include "ui/Tabs.h"
 
 #include <cstdio>
-#include <span>
 #include <map>
+#include <span>
 
 namespace vel::test {
 
 namespace {
 
 const char* const CharWordNames[CHAR_FORMAT_WORDS] = {
-    "f",     "fs",   "b",    "i",    "strike", "dstrike", "ul",  "ulc",
-    "cs",    "scaps", "caps", "shad", "outl",  "embo",    "impr", "cf",
-    "hl",    "vpos", "scale", "spc", "pos",    "kern",    "lang"};
+    "f",  "fs",    "b",     "i",    "strike", "dstrike", "ul",   "ulc",
+    "cs", "scaps", "caps",  "shad", "outl",   "embo",    "impr", "cf",
+    "hl", "vpos",  "scale", "spc",  "pos",    "kern",    "lang"};
 
 const char* const ParWordNames[PAR_FORMAT_WORDS] = {
-    "fi",   "li", "sl",   "slmult", "ri",    "q",       "keepn", "keep",  "pagebb", "widctl",
-    "nohyph", "sb", "sa", "ctxsp",  "style", "outline", "tabs",  "list",  "lvl",    "intbl"};
+    "fi",     "li", "sl", "slmult", "ri",    "q",       "keepn", "keep", "pagebb", "widctl",
+    "nohyph", "sb", "sa", "ctxsp",  "style", "outline", "tabs",  "list", "lvl",    "intbl"};
 
 const char* SpecialName(int code) {
     switch (code) {
@@ -320,7 +320,7 @@ void DumpBorders(std::string& out, const TBorderRec* borders, int count, const c
 }
 
 void DumpSections(std::string& out, const TDoc& doc, const TIndex& index) {
-    static const char* const slots[] = {"evenheader", "header", "evenfooter",
+    static const char* const slots[] = {"evenheader", "header",      "evenfooter",
                                         "footer",     "firstheader", "firstfooter"};
     for (size_t i = 0; i < doc.Sections.size(); ++i) {
         const TSection& s = *doc.Sections[i];
@@ -384,8 +384,8 @@ void DumpRows(std::string& out, const TDoc& doc) {
             if (cell.MergeFirst) out += " mergefirst";
             if (cell.Merged) out += " merged";
             if (cell.RelativeWidth) out += " relative";
-            out += " shading=" + Color(cell.Shading) + "/" + Color(cell.Further[fwPatternColor]) + "/" +
-                   Number(cell.Further[fwShadingPercent]);
+            out += " shading=" + Color(cell.Shading) + "/" + Color(cell.Further[fwPatternColor]) +
+                   "/" + Number(cell.Further[fwShadingPercent]);
             DumpBorders(out, cell.Borders.data(), 4, rowBorders);
             out += "\n";
         }
@@ -416,18 +416,20 @@ void DumpObjects(std::string& out, const TDoc& doc) {
         out += std::string(" ") + (o.Image.Kind < 3 ? kinds[o.Image.Kind] : "?") +
                " data=" + std::to_string(data.size());
         if (o.Image.Kind == ikMetafile)
-            out += " wmf=" + std::to_string(o.Image.MetafileFlag) + " mode=" +
-                   std::to_string(o.Image.MappingMode) + " size=" +
-                   std::to_string(o.Image.MetafileWidth) + "x" + std::to_string(o.Image.MetafileHeight);
+            out += " wmf=" + std::to_string(o.Image.MetafileFlag) +
+                   " mode=" + std::to_string(o.Image.MappingMode) +
+                   " size=" + std::to_string(o.Image.MetafileWidth) + "x" +
+                   std::to_string(o.Image.MetafileHeight);
         out += " goal=" + std::to_string(p.GoalWidth) + "x" + std::to_string(p.GoalHeight) +
                " scale=" + std::to_string(p.ScaleX) + "x" + std::to_string(p.ScaleY);
         if (p.FitToPage) out += " fit";
         for (const auto& [id, value] : p.Properties)
             out += " p" + std::to_string(id) + "=" + std::to_string(value);
         if (ole)
-            out += " kind=" + std::to_string(ole->Kind) + " size=" + std::to_string(ole->Width) + "x" +
-                   std::to_string(ole->Height) + " class=" + Quoted(ole->ClassName) +
-                   " name=" + Quoted(ole->ObjectName) + " objdata=" + std::to_string(ole->Data.size());
+            out += " kind=" + std::to_string(ole->Kind) + " size=" + std::to_string(ole->Width) +
+                   "x" + std::to_string(ole->Height) + " class=" + Quoted(ole->ClassName) +
+                   " name=" + Quoted(ole->ObjectName) +
+                   " objdata=" + std::to_string(ole->Data.size());
         out += "\n";
     }
 }
@@ -473,8 +475,8 @@ void DumpStyles(std::string& out, const TDoc& doc, const TIndex& index) {
     if (!doc.Styles) return;
     for (int32_t i = 0; i < doc.Styles->Count(); ++i) {
         const TStyle& s = *doc.Styles->Get(i);
-        out += "style " + std::to_string(i) + " " + Quoted(s.Name) + " id=" +
-               std::to_string(s.SourceId) + " builtin=" + std::to_string(s.BuiltInId) +
+        out += "style " + std::to_string(i) + " " + Quoted(s.Name) +
+               " id=" + std::to_string(s.SourceId) + " builtin=" + std::to_string(s.BuiltInId) +
                " base=" + std::to_string(s.BaseStyle) + " next=" + std::to_string(s.NextStyle);
         if (s.HotKey) out += Format(" hotkey=%04llX", s.HotKey);
         TParFormat par = s.ParFormat;
@@ -496,11 +498,14 @@ void DumpStyles(std::string& out, const TDoc& doc, const TIndex& index) {
 
 void DumpSettings(std::string& out, const TDoc& doc) {
     const TDocSettings& s = doc.Settings;
-    out += "document tab=" + std::to_string(doc.DefaultTab) + " lang=" +
-           std::to_string(s.DefaultLanguage) + " rtflang=" + std::to_string(s.RtfDefaultLanguage) +
+    out += "document tab=" + std::to_string(doc.DefaultTab) +
+           " lang=" + std::to_string(s.DefaultLanguage) +
+           " rtflang=" + std::to_string(s.RtfDefaultLanguage) +
            " widow=" + std::to_string(s.DefaultWidowControl) +
-           " hyphen=" + std::to_string(s.AutoHyphenation) + "/" + std::to_string(s.HyphenateCaps) +
-           "/" + std::to_string(s.HyphenationLimit) + "/" + std::to_string(s.HyphenationZone) +
+           " hyphen=" + std::to_string(doc.Hyphenation.Automatic) + "/" +
+           std::to_string(doc.Hyphenation.Capitals) + "/" +
+           std::to_string(doc.Hyphenation.ConsecutiveLimit) + "/" +
+           std::to_string(doc.Hyphenation.Zone) +
            " zoom=" + std::to_string(doc.Zoom) + "/" + std::to_string(doc.ZoomMode) +
            " separators=" + std::to_string(doc.NoteSeparators);
     if (s.DavevuVode) out += " davevuvode";

@@ -3,6 +3,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/ShapeProperties.h"
+#include "engine/model/TableRow.h"
 #include "engine/readers/LoadInput.h"
 
 #include <filesystem>
@@ -94,6 +95,8 @@ TEST_F(RtfReaderTest, TextCharactersAndParagraphEnds) {
         {"{\\rtf1 a{\\deleted b}c}", "\"ac\"\n"},
         {"{\\rtf1 tab\t\\tab}", "\"tab\" [tab] [tab]\n"},
         {"{\\rtf1 \\fs1 a\\fs4001 b\\charscalex700 c}", "\"abc\"\n"},
+        // text and paragraph marks between the lists of a list table are not the text's
+        {"{\\rtf1{\\*\\listtable\\par x{\\list\\listid1}}a}", "\"a\"\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Runs(c.Rtf), c.Runs) << c.Rtf;
@@ -150,8 +153,8 @@ TEST_F(RtfReaderTest, ParametersSaturate) {
 
 TEST_F(RtfReaderTest, TruncatedAndEmptyInputReadsWhatIsThere) {
     for (const char* rtf : {"", "{", "{\\", "{\\rtf1 {\\b abc", "{\\rtf1\\'4", "{\\rtf1\\u",
-                            "{\\rtf1{\\fonttbl{\\f0 Ari", "{\\rtf1{\\pict\\pngblip 8950",
-                            "}}}}", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link"}) {
+                            "{\\rtf1{\\fonttbl{\\f0 Ari", "{\\rtf1{\\pict\\pngblip 8950", "}}}}",
+                            "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link"}) {
         TLoadError error;
         auto doc = Read(rtf, &error);
         EXPECT_TRUE(error.Ok()) << rtf;
@@ -226,4 +229,48 @@ TEST_F(RtfReaderTest, ModelMemoryStaysWithinTheBudget) {
     EXPECT_LT(error.Offset, static_cast<int64_t>(rtf.size()));
     EXPECT_FALSE(state.ReadOk);
     EXPECT_EQ(Read(rtf)->Rows.size(), 2000u); // the usual budget holds it
+}
+
+// The file's first font becomes the running font: a symbol face as it is, another face in
+// character set 0.
+TEST_F(RtfReaderTest, TheFirstFontOfTheTableIsTheRunningFont) {
+    EXPECT_EQ(Runs("{\\rtf1{\\fonttbl{\\f0\\ftech\\fcharset2 Symbol;}{\\f1 Arial;}}x}"),
+              "<f=Symbol/2> \"x\"\n");
+    // "Arial Cyr" is Arial in character set 204; its variant in set 0 is Arial itself. An
+    // unknown font number takes the table's first font.
+    EXPECT_EQ(Runs("{\\rtf1{\\fonttbl{\\f3\\fcharset204 Arial Cyr;}}x\\f9 y}"),
+              "<f=Arial/0> \"x\" <f=Arial Cyr/204> \"y\"\n");
+}
+
+// Border words apply to the border the last target word named in the row being defined;
+// once that row is ended (or set aside for shape text) they have nothing to change.
+TEST_F(RtfReaderTest, BorderWordsStayWithTheRowBeingDefined) {
+    auto doc = Read(
+        "{\\rtf1\\trowd\\cellx100\\trbrdrt x\\cell\\row\\brdrs\\brdrw10 "
+        "\\trowd\\trbrdrl{\\shp{\\*\\shpinst{\\shptxt \\trowd}}}\\brdrdb\\cellx200 y\\cell\\row}");
+    ASSERT_EQ(doc->Rows.size(), 2u);
+    EXPECT_EQ(doc->Rows[0]->Format.TableBorders[bsTop].Style, 0);
+    EXPECT_EQ(doc->Rows[0]->Format.TableBorders[bsTop].Width, 0);
+    EXPECT_EQ(doc->Rows[1]->Format.TableBorders[bsLeft].Style, 0);
+}
+
+TEST_F(RtfReaderTest, HeadersEndWithOneParagraphMark) {
+    struct Case {
+        const char* Header;
+        const char* Text; // the header story, one paragraph a line
+    };
+    const Case cases[] = {
+        {"{\\header a\\par}", "[start #0] \"a\" [par] [end #0]\n"},
+        {"{\\header a}", "[start #0] \"a\" [par] [end #0]\n"},
+        // a row whose paragraphs lack \intbl: the paragraph after its end takes the mark
+        {"{\\header a\\cell\\row}", "[start #0] \"a\" [cell]\n[row #0]\n[par] [end #0]\n"},
+    };
+    for (const Case& c : cases) {
+        auto doc = Read(std::string("{\\rtf1 ") + c.Header + "x\\par}");
+        EXPECT_EQ(CheckRunBuffers(*doc), "") << c.Header;
+        std::string text;
+        for (int32_t i = doc->GetStoryFirstParagraph(3); i <= doc->GetStoryLastParagraph(3); ++i)
+            text += DumpRunBuffer(*doc, *doc->GetParagraph(i)) + "\n";
+        EXPECT_EQ(text, c.Text) << c.Header;
+    }
 }

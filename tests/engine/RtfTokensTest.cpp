@@ -32,8 +32,8 @@ TEST(RtfTokens, EveryWordOfTheTableFindsItsOwnIndex) {
 TEST(RtfTokens, UnknownWordsFindNothing) {
     // "clvevuvode" shares its first two letters with the cl... words and its tail with the
     // out-of-order davevuvode; "dalpadb" the other way round.
-    for (const char* word : {"rtf", "bin", "p1x", "private", "clvevuvode", "dalpadb", "parx", "ab", "z", "",
-                             "abcdefghijklmnopqrstuvwxyzabcdefghij"})
+    for (const char* word : {"rtf", "bin", "p1x", "private", "clvevuvode", "dalpadb", "parx", "ab",
+                             "z", "", "abcdefghijklmnopqrstuvwxyzabcdefghij"})
         EXPECT_EQ(RtfFindControlWord(word), -1) << word;
 }
 
@@ -47,10 +47,10 @@ TEST(RtfTokens, SplittingReadsLettersSignDigitsAndOneSpace) {
         int32_t Index;
     };
     const Case cases[] = {
-        {"B text", "b", 2, 0, 1, rwB},           // upper case, a trailing space counted
-        {"b0x", "b", 2, 0, 0, rwB},              // the parameter 0 turns off
-        {"fs-4 x", "fs", 5, -4, -4, rwFs},       // letters, sign, digit, space
-        {"u8212?", "u", 5, 8212, 8212, rwU},     // the fallback is not part of the token
+        {"B text", "b", 2, 0, 1, rwB},       // upper case, a trailing space counted
+        {"b0x", "b", 2, 0, 0, rwB},          // the parameter 0 turns off
+        {"fs-4 x", "fs", 5, -4, -4, rwFs},   // letters, sign, digit, space
+        {"u8212?", "u", 5, 8212, 8212, rwU}, // the fallback is not part of the token
         {"par\\line", "par", 3, 0, 1, rwPar},
         {"li99999999999999999999 ", "li", 23, INT32_MAX, INT32_MAX, rwLi}, // saturates
         {"li-99999999999999999999", "li", 23, -INT32_MAX, -INT32_MAX, rwLi},
@@ -91,8 +91,9 @@ TEST(RtfTokens, HexCodecsRoundTrip) {
 
 TEST(RtfTokens, RunLengthsFollowTheCharacterClasses) {
     const std::string text = "plain text\\rest";
-    EXPECT_EQ(RtfPlainRunLength(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
-              10);
+    EXPECT_EQ(
+        RtfPlainRunLength(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())),
+        10);
     const uint8_t high[] = {0xE9, 0xFF, 'a'};
     EXPECT_EQ(RtfHighRunLength(high), 2);
 }

@@ -17,28 +17,6 @@ namespace vel {
 
 namespace {
 
-// A paragraph that takes what a table's words write, so nothing reaches the text; the
-// reader's paragraph is back in place when it goes, also when reading stops early.
-class TScratchParagraph {
-public:
-    TScratchParagraph(TDocLoadState& state) : state_(state), saved_(state.CurPar) {
-        scratch_ = TPar::Allocate(&state.Doc);
-        scratch_->Format = saved_->Format;
-        state.CurPar = scratch_;
-    }
-    ~TScratchParagraph() {
-        state_.CurPar = saved_;
-        TPar::Recycle(scratch_);
-    }
-    TScratchParagraph(const TScratchParagraph&) = delete;
-    TScratchParagraph& operator=(const TScratchParagraph&) = delete;
-
-private:
-    TDocLoadState& state_;
-    TPar* saved_;
-    TPar* scratch_;
-};
-
 void TrimFontName(std::string& name) {
     while (!name.empty()) {
         const uint8_t c = static_cast<uint8_t>(name.back());
@@ -75,16 +53,16 @@ void OverlayLevel(TListLevel& level, const TListLevel& over) {
 // The words of a list level that apply to its character and paragraph formats.
 bool IsLevelFormatWord(int32_t index) {
     static constexpr int32_t words[] = {
-        rwB,      rwCaps,      rwCf,         rwCharscalex, rwDn,      rwEmbo,      rwExpnd,
-        rwExpndtw, rwF,        rwFi,         rwFs,         rwHyphpar, rwI,         rwImpr,
-        rwJclisttab, rwKeep,   rwKeepn,      rwKeepnoff,   rwKeepoff, rwKerning,   rwLi,
-        rwNosupersub, rwNowidctlpar, rwOutl, rwPagebb,     rwPagebboff, rwPlain,   rwQc,
-        rwQj,     rwQl,        rwQr,         rwRi,         rwSa,      rwSb,        rwScaps,
-        rwShad,   rwSl,        rwSlmult,     rwStrike,     rwStriked, rwSub,       rwSuper,
-        rwTb,     rwTldot,     rwTlhyph,     rwTlul,       rwTqc,     rwTqdec,     rwTqr,
-        rwTx,     rwUl,        rwUlc,        rwUld,        rwUldash,  rwUldashd,   rwUldashdd,
-        rwUldb,   rwUlhwave,   rwUlldash,    rwUlnone,     rwUlth,    rwUlthd,     rwUlthdash,
-        rwUlthdashd, rwUlthdashdd, rwUlthldash, rwUluldbwave, rwUlw,  rwUlwave,    rwUp,
+        rwB,          rwCaps,        rwCf,        rwCharscalex, rwDn,        rwEmbo,    rwExpnd,
+        rwExpndtw,    rwF,           rwFi,        rwFs,         rwHyphpar,   rwI,       rwImpr,
+        rwJclisttab,  rwKeep,        rwKeepn,     rwKeepnoff,   rwKeepoff,   rwKerning, rwLi,
+        rwNosupersub, rwNowidctlpar, rwOutl,      rwPagebb,     rwPagebboff, rwPlain,   rwQc,
+        rwQj,         rwQl,          rwQr,        rwRi,         rwSa,        rwSb,      rwScaps,
+        rwShad,       rwSl,          rwSlmult,    rwStrike,     rwStriked,   rwSub,     rwSuper,
+        rwTb,         rwTldot,       rwTlhyph,    rwTlul,       rwTqc,       rwTqdec,   rwTqr,
+        rwTx,         rwUl,          rwUlc,       rwUld,        rwUldash,    rwUldashd, rwUldashdd,
+        rwUldb,       rwUlhwave,     rwUlldash,   rwUlnone,     rwUlth,      rwUlthd,   rwUlthdash,
+        rwUlthdashd,  rwUlthdashdd,  rwUlthldash, rwUluldbwave, rwUlw,       rwUlwave,  rwUp,
         rwWidctlpar};
     return std::find(std::begin(words), std::end(words), index) != std::end(words);
 }
@@ -94,16 +72,8 @@ bool IsLevelFormatWord(int32_t index) {
 // ---- fonts ----
 
 void TRtfReader::ReadFontTable() {
-    for (;;) {
+    while (!AtGroupEnd()) {
         const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            break;
-        }
-        if (c == '}') {
-            Skip();
-            break;
-        }
         if (c == '{') {
             Skip();
             if (Peek() == '\\' && in_.PeekAt(1) == '*') {
@@ -232,31 +202,24 @@ void TRtfReader::FinishFontTable() {
 void TRtfReader::ReadColorTable() {
     int32_t rgb[3] = {0, 0, 0};
     bool any = false;
-    for (;;) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            return;
-        }
-        Skip();
-        if (c == '}') return;
-        if (c == ';') {
+    WalkGroup(
+        [&](const TRtfToken& token, int32_t index) {
+            const int component = index == rwRed     ? 0
+                                  : index == rwGreen ? 1
+                                  : index == rwBlue  ? 2
+                                                     : -1;
+            if (component < 0) return;
+            rgb[component] = RtfGetControlParam(token) & 0xFF;
+            any = true;
+        },
+        [this] { SkipGroup(); },
+        [&](int c) {
+            if (c != ';') return;
+            // an entry without components (the usual first one) is the automatic colour
             colors_.push_back(any ? rgb[0] | rgb[1] << 8 | rgb[2] << 16 : AUTOMATIC_COLOR);
             rgb[0] = rgb[1] = rgb[2] = 0;
             any = false;
-        } else if (c == '{') {
-            SkipGroup();
-        } else if (c == '\\' && RtfIsLetter(Peek())) {
-            TRtfToken token;
-            int32_t index = -1;
-            if (!ReadWord(token, index)) continue;
-            const int component = index == rwRed ? 0 : index == rwGreen ? 1 : index == rwBlue ? 2 : -1;
-            if (component >= 0) {
-                rgb[component] = RtfGetControlParam(token) & 0xFF;
-                any = true;
-            }
-        }
-    }
+        });
 }
 
 // ---- styles ----
@@ -280,33 +243,13 @@ void TRtfReader::ReadStyleSheet() {
     styles->Add(std::move(normal));
     doc_.Styles = std::move(styles);
 
-    for (;;) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            break;
-        }
-        Skip();
-        if (c == '}') break;
-        if (c == '{') {
-            if (depth_ >= RTF_MAX_DEPTH) {
-                notes_.DepthLimited = true;
-                SkipGroup();
-                continue;
-            }
-            ++depth_;
-            ReadStyle();
-            --depth_;
-        } else if (c == '\\') {
-            if (RtfIsLetter(Peek())) {
-                TRtfToken token;
-                int32_t index = -1;
-                ReadWord(token, index);
-            } else if (Peek() >= 0) {
-                Skip();
-            }
-        }
-    }
+    WalkGroup([](const TRtfToken&, int32_t) {},
+              [this] {
+                  if (SkipIfTooDeep()) return;
+                  TDepth depth(*this);
+                  ReadStyle();
+              },
+              [](int) {});
 
     TStyleList& list = *doc_.Styles;
     int32_t counter = 1;
@@ -347,52 +290,30 @@ void TRtfReader::ReadStyle() {
     int32_t base = -1, next = -1;
     std::string name;
     const TTargets targets{&style->CharFormat, &style->ParFormat, false};
-    for (;;) {
+    while (!AtGroupEnd()) {
         const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            break;
-        }
-        if (c == '}') {
-            Skip();
-            break;
-        }
         if (c == '{') {
             Skip();
-            if (depth_ >= RTF_MAX_DEPTH || Peek() != '\\' || in_.PeekAt(1) != '*') {
+            TGroupStart start;
+            if (!BeginGroup(start)) continue;
+            TDepth depth(*this);
+            if (!start.Ignorable || !start.HasWord) {
                 SkipGroup();
-                continue;
-            }
-            Skip();
-            Skip();
-            SkipBlanks();
-            TRtfToken token;
-            int32_t index = -1;
-            if (Peek() != '\\' || !RtfIsLetter(in_.PeekAt(1))) {
-                SkipGroup();
-                continue;
-            }
-            Skip();
-            if (!ReadWord(token, index)) {
-                SkipGroup();
-                continue;
-            }
-            ++depth_;
-            if (index == rwKeycode) {
+            } else if (start.Index == rwKeycode) {
                 ReadHotKey(*style);
-            } else if (index == rwPn) {
+            } else if (start.Index == rwPn) {
                 ReadParNumbering(style->ParFormat);
-            } else if (index == rwStloverrides) {
+            } else if (start.Index == rwStloverrides) {
                 // the style's own formats are given anew
                 const int32_t list = style->ParFormat[paList];
                 style->ParFormat = UndefinedParFormat;
                 style->ParFormat[paList] = list;
                 style->CharFormat = UndefinedCharFormat;
-                ReadWordGroup([&](const TRtfToken& t, int32_t i) { HandleControlWord(t, i, targets); });
+                ReadWordGroup(
+                    [&](const TRtfToken& t, int32_t i) { HandleControlWord(t, i, targets); });
             } else {
                 SkipGroup();
             }
-            --depth_;
             continue;
         }
         if (c == '\\' && in_.PeekAt(1) == '*') { // character styles are "{\*\cs"
@@ -466,20 +387,8 @@ void TRtfReader::ReadStyle() {
 
 void TRtfReader::ReadHotKey(TStyle& style) {
     int32_t shift = 0, key = 0;
-    for (;;) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            break;
-        }
-        Skip();
-        if (c == '}') break;
-        if (c == '{') {
-            SkipGroup();
-        } else if (c == '\\' && RtfIsLetter(Peek())) {
-            TRtfToken token;
-            int32_t index = -1;
-            if (!ReadWord(token, index)) continue;
+    WalkGroup(
+        [&](const TRtfToken& token, int32_t index) {
             if (index == rwShift)
                 shift |= 1;
             else if (index == rwAlt)
@@ -488,12 +397,11 @@ void TRtfReader::ReadHotKey(TStyle& style) {
                 shift |= 4;
             else if (index == rwFn)
                 key = std::clamp(RtfGetControlParam(token), 1, 24) + 111;
-        } else if (c == '\\') {
-            if (Peek() >= 0) key = in_.Next();
-        } else if (c > 32) {
-            key = c;
-        }
-    }
+        },
+        [this] { SkipGroup(); },
+        [&](int c) {
+            if (c > 32) key = c;
+        });
     // A hot key code: the key in the second byte, the Shift (1), Alt (2) and Ctrl (4) flags
     // in the first.
     if (key) style.HotKey = key << 8 | shift;
@@ -502,8 +410,8 @@ void TRtfReader::ReadHotKey(TStyle& style) {
 // ---- lists ----
 
 void TRtfReader::ReadListTable() {
-    TScratchParagraph scratch(st_);
-    ReadOrdinaryGroup();
+    // Words and text between the lists do not reach the document's text.
+    ReadWordGroup([](const TRtfToken&, int32_t) {});
     st_.ListsFromTable = true;
 }
 
@@ -667,71 +575,45 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
     level.ParFormat = UndefinedParFormat;
     TListLevel* saved = level_;
     level_ = &level; // for the texts before and after
-    for (;;) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            break;
-        }
-        Skip();
-        if (c == '}') break;
-        if (c == '{') {
-            if (depth_ >= RTF_MAX_DEPTH) {
-                notes_.DepthLimited = true;
-                SkipGroup();
-                continue;
+    WalkGroup(
+        [&](const TRtfToken& token, int32_t index) {
+            const int32_t n = RtfGetControlParam(token);
+            switch (index) {
+            case rwPnf:
+                level.CharFormat[cfFont] = FontIndexOf(n);
+                break;
+            case rwPnlvl:
+                target[paListLevel] = std::clamp(n - 1, 0, 8);
+                break;
+            case rwPnlvlblt:
+                level.NumberFormat = 23;
+                target[paListLevel] = 0;
+                break;
+            case rwPnprev:
+                level.PreviousLevels = 1;
+                break;
+            case rwPnstart:
+                level.StartNumber = n;
+                break;
+            default:
+                break;
             }
-            if (Peek() == '\\' && in_.PeekAt(1) == '*') {
-                Skip();
-                Skip();
-            }
-            TRtfToken token;
-            int32_t index = -1;
-            if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
-                Skip();
-                if (!ReadWord(token, index)) index = -1;
-            }
-            ++depth_;
-            if (index == rwPntxtb || index == rwPntxta) {
+        },
+        [&] {
+            TGroupStart start;
+            if (!BeginGroup(start)) return;
+            TDepth depth(*this);
+            if (start.Index == rwPntxtb || start.Index == rwPntxta) {
                 std::u16string text;
-                PushState();
-                ReadGroupText(&text, nullptr);
-                PopState();
-                (index == rwPntxtb ? level.TextBefore : level.TextAfter) = text;
-            } else if (index >= 0) {
-                HandleDestination(index, token);
+                ReadInfoText(text);
+                (start.Index == rwPntxtb ? level.TextBefore : level.TextAfter) = text;
+            } else if (start.HasWord) {
+                HandleDestination(start.Index, start.Token);
             } else {
                 SkipGroup();
             }
-            --depth_;
-            continue;
-        }
-        if (c != '\\' || !RtfIsLetter(Peek())) continue;
-        TRtfToken token;
-        int32_t index = -1;
-        if (!ReadWord(token, index)) continue;
-        const int32_t n = RtfGetControlParam(token);
-        switch (index) {
-        case rwPnf:
-            level.CharFormat[cfFont] = FontIndexOf(n);
-            break;
-        case rwPnlvl:
-            target[paListLevel] = std::clamp(n - 1, 0, 8);
-            break;
-        case rwPnlvlblt:
-            level.NumberFormat = 23;
-            target[paListLevel] = 0;
-            break;
-        case rwPnprev:
-            level.PreviousLevels = 1;
-            break;
-        case rwPnstart:
-            level.StartNumber = n;
-            break;
-        default:
-            break;
-        }
-    }
+        },
+        [](int) {});
     level_ = saved;
     if (level.TextBefore.empty() && level.TextAfter.empty()) return;
     level.ParFormat[paLeftIndent] = st_.CurPar->Format[paLeftIndent];
@@ -740,7 +622,8 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
     Charge(sizeof(TAutoList));
     auto list = std::make_unique<TAutoList>();
     list->KindByte = 1;
-    const int32_t at = target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
+    const int32_t at =
+        target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
     list->Levels[static_cast<size_t>(at)] = level;
     target[paList] = static_cast<int32_t>(list->Handle());
     doc_.AddList(std::move(list));

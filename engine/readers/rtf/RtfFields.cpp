@@ -62,11 +62,11 @@ void TRtfReader::ReadField() {
     ReadGroup(true);
     TField* field = field_;
     if (field) {
-        const bool empty =
-            doc_.Paragraphs.size() == parCount && st_.CurPar->CharCount() == length;
+        const bool empty = doc_.Paragraphs.size() == parCount && st_.CurPar->CharCount() == length;
         bool removed = false;
         if (empty) {
-            removed = field->Type == 77 || (field->Type == ftHyperlink && !AdoptPictureIntoLink(field));
+            removed =
+                field->Type == 77 || (field->Type == ftHyperlink && !AdoptPictureIntoLink(field));
             if (!removed) FinishEmptyField(field);
         }
         RemoveOpenField(field, removed);
@@ -127,8 +127,9 @@ void TRtfReader::FinishEmptyField(TField* field) {
         std::u16string font;
         const int32_t code = std::max(32, ParseSymbolField(field->Instruction, font));
         TFontManager* fonts = FontManager();
-        const int32_t index =
-            fonts && !font.empty() ? fonts->FindOrAddFont(WideToUtf8(font), DefaultCharset, false) : -1;
+        const int32_t index = fonts && !font.empty()
+                                  ? fonts->FindOrAddFont(WideToUtf8(font), DefaultCharset, false)
+                                  : -1;
         if (index >= 0) AppendRecord(cfFont, index);
         if (code >= 256) {
             AppendWideChar(static_cast<char16_t>(code & 0xFFFF));
@@ -179,8 +180,7 @@ void TRtfReader::WriteFieldEnd(TField* field, bool forceCurrent) {
 void TRtfReader::ReadBookmarkStart() {
     std::u16string name;
     ReadInfoText(name);
-    if ((flags_ & sfHeaderFooter) || doc_.BookmarkNameExists(name, &st_.ExtraBookmarkNames))
-        return;
+    if ((flags_ & sfHeaderFooter) || doc_.BookmarkNameExists(name, &st_.ExtraBookmarkNames)) return;
     Charge(sizeof(TField) + name.size() * 2);
     auto bookmark = std::make_unique<TField>(fkBookmark);
     bookmark->Instruction = name;
@@ -231,36 +231,21 @@ void TRtfReader::ReadIndexEntry() {
             continue;
         }
         if (c == '{') {
-            if (depth_ >= RTF_MAX_DEPTH) {
-                notes_.DepthLimited = true;
-                SkipGroup();
-                continue;
-            }
-            const bool ignorable = Peek() == '\\' && in_.PeekAt(1) == '*';
-            if (ignorable) {
-                Skip();
-                Skip();
-            }
-            TRtfToken token;
-            int32_t index = -1;
-            bool word = false;
-            if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
-                Skip();
-                word = ReadWord(token, index);
-            }
-            ++depth_;
-            if (index == rwRxe || index == rwTxe) {
+            TGroupStart start;
+            if (!BeginGroup(start)) continue;
+            if (start.Index == rwRxe || start.Index == rwTxe) {
+                TDepth depth(*this);
                 std::u16string text;
                 ReadInfoText(text);
-                (index == rwRxe ? bookmark : crossReference) = text;
-                --depth_;
-            } else if (ignorable || IsDestination(index)) {
+                (start.Index == rwRxe ? bookmark : crossReference) = text;
+            } else if (start.Ignorable || IsDestination(start.Index)) {
+                TDepth depth(*this);
                 SkipGroup();
-                --depth_;
             } else {
+                ++depth_;
                 ++nested;
                 PushState();
-                if (word) HandleControlWord(token, index, CurrentTargets());
+                if (start.HasWord) HandleControlWord(start.Token, start.Index, CurrentTargets());
             }
             continue;
         }
@@ -285,15 +270,9 @@ void TRtfReader::ReadIndexEntry() {
                     HandleControlWord(token, index, CurrentTargets());
                 }
             } else if (next == '\'') {
-                const int high = HexDigitValue(static_cast<char>(in_.PeekAt(1)));
-                const int low = HexDigitValue(static_cast<char>(in_.PeekAt(2)));
-                Skip();
-                if (high >= 0 && low >= 0) {
-                    Skip();
-                    Skip();
-                    const char byte = static_cast<char>(high * 16 + low);
-                    add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
-                }
+                const int value = TakeHexEscape();
+                const char byte = static_cast<char>(value);
+                if (value >= 0) add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
             } else if (next == ':' || next == '\\' || next == '{' || next == '}') {
                 Skip();
                 const char16_t unit = static_cast<char16_t>(next);
@@ -374,12 +353,7 @@ std::vector<TPar*> TRtfReader::EndStory(std::vector<TPar*> saved) {
 void TRtfReader::ReadNote() {
     doc_.PushFlagOff(flTablesAsText);
     PushState();
-    std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TCellRecord savedCell = cell_;
-    const int32_t savedCellEnds = cellEnds_;
-    NewRow();
-    TDocLoadState::AddTableCell(cell_);
-    cellEnds_ = 0;
+    TRowScope rows(*this);
 
     TPar& par = *st_.CurPar;
     if (par.CharCount() == 0) AppendSpecial(scNoteNumber);
@@ -416,9 +390,6 @@ void TRtfReader::ReadNote() {
     auto& target = st_.StoryPars[endnote ? 1 : 0];
     target.insert(target.end(), story.begin(), story.end());
 
-    row_ = std::move(savedRow);
-    cell_ = savedCell;
-    cellEnds_ = savedCellEnds;
     PopState();
     doc_.PopFlag();
 }
@@ -429,12 +400,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     const uint16_t savedFlags = flags_;
     flags_ |= sfHeaderFooter;
     PushState();
-    std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TCellRecord savedCell = cell_;
-    const int32_t savedCellEnds = cellEnds_;
-    NewRow();
-    TDocLoadState::AddTableCell(cell_);
-    cellEnds_ = 0;
+    TRowScope rows(*this);
 
     TStoryGuard guard{st_, BeginStory()};
     auto holder = std::make_unique<TField>(fkHeaderFooter);
@@ -445,27 +411,27 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
 
     std::vector<TPar*>& pars = doc_.Paragraphs;
     // The paragraph after the final paragraph mark goes: the header's text ended there. A
-    // last paragraph with characters (text without a final \par) stays.
+    // last paragraph with characters (text without a final \par) stays, and so does the one
+    // after a table's last row, which holds the paragraph end the header needs.
+    auto lastKind = [](const TPar* p) {
+        const int32_t n = p->CharCount();
+        return n > 0 ? p->Companion.Bytes()[n - 1] : uint8_t{0};
+    };
     if (pars.size() >= 2 && pars[pars.size() - 2]->Format[paInTable] != 1 &&
-        pars.back()->CharCount() == 0) {
+        lastKind(pars[pars.size() - 2]) == scParagraphMark && pars.back()->CharCount() == 0) {
         TPar::Recycle(pars.back());
         pars.pop_back();
         st_.CurPar = pars.back();
     }
     TPar& last = *st_.CurPar;
     last.Format[paInTable] = 0;
-    const int32_t count = last.CharCount();
-    if (count == 0 || last.Companion.Bytes()[count - 1] != scParagraphMark)
-        AppendSpecial(scParagraphMark);
+    if (lastKind(&last) != scParagraphMark) AppendSpecial(scParagraphMark);
     AppendRecord(ccMarkEnd, static_cast<int32_t>(holder->Handle()));
     section_->HeaderFooter[static_cast<size_t>(slot)] = doc_.AddField(std::move(holder));
     guard.Active = false;
     std::vector<TPar*> story = EndStory(std::move(guard.Saved));
     st_.StoryPars[2].insert(st_.StoryPars[2].end(), story.begin(), story.end());
 
-    row_ = std::move(savedRow);
-    cell_ = savedCell;
-    cellEnds_ = savedCellEnds;
     PopState();
     flags_ = static_cast<uint16_t>((flags_ & ~sfHeaderFooter) | (savedFlags & sfHeaderFooter));
     doc_.PopFlag();
@@ -474,18 +440,12 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
 void TRtfReader::ReadShapeText() {
     doc_.PushFlagOn(flTablesAsText);
     PushState();
-    std::unique_ptr<TTableRow> savedRow = std::move(row_);
-    const TCellRecord savedCell = cell_;
-    const int32_t savedCellEnds = cellEnds_;
-    NewRow();
+    TRowScope rows(*this);
     const int32_t inTable = st_.CurPar->Format[paInTable];
     const size_t first = doc_.Paragraphs.size();
     ReadGroup(false);
     for (size_t i = first; i < doc_.Paragraphs.size(); ++i)
         doc_.Paragraphs[i]->Format[paInTable] = inTable;
-    row_ = std::move(savedRow);
-    cell_ = savedCell;
-    cellEnds_ = savedCellEnds;
     PopState();
     doc_.PopFlag();
 }
@@ -493,28 +453,21 @@ void TRtfReader::ReadShapeText() {
 void TRtfReader::CheckSeparator(bool endnote) {
     // The separator line is drawn only when its group holds the separator character.
     bool found = false;
-    int32_t level = 1;
-    while (level > 0) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            break;
-        }
-        Skip();
-        if (c == '{') {
-            ++level;
-        } else if (c == '}') {
-            --level;
-        } else if (c == '\\' && RtfIsLetter(Peek())) {
-            TRtfToken token;
-            int32_t index = -1;
-            if (ReadWord(token, index) && (index == rwChftnsep || index == rwChftnsepc))
-                found = true;
-        } else if (c == '\\' && Peek() >= 0) {
-            Skip();
-        }
-    }
+    ScanForSeparator(found);
     if (!found) doc_.NoteSeparators &= static_cast<uint8_t>(endnote ? ~2 : ~1);
+}
+
+void TRtfReader::ScanForSeparator(bool& found) {
+    WalkGroup(
+        [&](const TRtfToken&, int32_t index) {
+            if (index == rwChftnsep || index == rwChftnsepc) found = true;
+        },
+        [&] {
+            if (SkipIfTooDeep()) return;
+            TDepth depth(*this);
+            ScanForSeparator(found);
+        },
+        [](int) {});
 }
 
 // ---- Unicode alternatives ----
@@ -522,31 +475,13 @@ void TRtfReader::CheckSeparator(bool endnote) {
 void TRtfReader::ReadUnicodeAlternative() {
     // {\upr{ANSI form}{\*\ud{Unicode form}}}: the first group is skipped, the second read.
     bool skippedFirst = false;
-    for (;;) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            return;
-        }
-        Skip();
-        if (c == '}') return;
-        if (c == '{') {
-            if (!skippedFirst) {
-                skippedFirst = true;
-                SkipGroup();
-            } else {
-                ReadNestedDestination();
-            }
-        } else if (c == '\\' && Peek() >= 0) {
-            if (RtfIsLetter(Peek())) {
-                TRtfToken token;
-                int32_t index = -1;
-                ReadWord(token, index);
-            } else {
-                Skip();
-            }
-        }
-    }
+    WalkGroup([](const TRtfToken&, int32_t) {},
+              [&] {
+                  if (skippedFirst) return ReadNestedDestination();
+                  skippedFirst = true;
+                  SkipGroup();
+              },
+              [](int) {});
 }
 
 void TRtfReader::ReadUnicodeGroup() {

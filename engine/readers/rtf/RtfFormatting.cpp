@@ -22,11 +22,10 @@ struct TUnderlineWord {
     int32_t Kind;
 };
 constexpr TUnderlineWord UnderlineWords[] = {
-    {rwUld, 4},       {rwUldash, 7},     {rwUldashd, 9},     {rwUldashdd, 10},
-    {rwUldb, 3},      {rwUlhwave, 27},   {rwUlldash, 39},    {rwUlnone, 0},
-    {rwUlth, 6},      {rwUlthd, 20},     {rwUlthdash, 23},   {rwUlthdashd, 25},
-    {rwUlthdashdd, 26}, {rwUlthldash, 55}, {rwUluldbwave, 43},  {rwUlw, 2},
-    {rwUlwave, 11},
+    {rwUld, 4},       {rwUldash, 7},     {rwUldashd, 9},     {rwUldashdd, 10},  {rwUldb, 3},
+    {rwUlhwave, 27},  {rwUlldash, 39},   {rwUlnone, 0},      {rwUlth, 6},       {rwUlthd, 20},
+    {rwUlthdash, 23}, {rwUlthdashd, 25}, {rwUlthdashdd, 26}, {rwUlthldash, 55}, {rwUluldbwave, 43},
+    {rwUlw, 2},       {rwUlwave, 11},
 };
 
 } // namespace
@@ -82,8 +81,7 @@ int32_t TRtfReader::PageBreakOrLine(uint8_t special) const {
     return special;
 }
 
-void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index,
-                                   const TTargets& targets) {
+void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index, const TTargets& targets) {
     if (index < 0) return;
     if (HandleCharacterWord(token, index, targets)) return;
     if (HandleParagraphWord(token, index, targets)) return;
@@ -186,9 +184,9 @@ bool TRtfReader::HandleCharacterWord(const TRtfToken& token, int32_t index,
         if (n >= 1 && n <= 600) SetAttribute(targets, cfScale, n, true);
         return true;
     case rwExpnd:
-        SetAttribute(targets, cfSpacing,
-                     static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} * 5, -INT32_MAX, INT32_MAX)),
-                     true);
+        SetAttribute(
+            targets, cfSpacing,
+            static_cast<int32_t>(std::clamp<int64_t>(int64_t{n} * 5, -INT32_MAX, INT32_MAX)), true);
         return true;
     case rwExpndtw:
         SetAttribute(targets, cfSpacing, n, true);
@@ -214,7 +212,7 @@ bool TRtfReader::HandleCharacterWord(const TRtfToken& token, int32_t index,
     case rwDeleted:
         // Deleted revisions are dropped: text up to the end of the group is skipped.
         flags_ = static_cast<uint16_t>(RtfHasControlParam(token) && n == 0 ? flags_ & ~sfSkipText
-                                                                          : flags_ | sfSkipText);
+                                                                           : flags_ | sfSkipText);
         return true;
     default:
         break;
@@ -233,8 +231,8 @@ bool TRtfReader::HandleParagraphWord(const TRtfToken& token, int32_t index,
     const int32_t n = RtfGetControlParam(token);
     const int32_t toggle = RtfGetControlParamOr1(token);
     auto addTab = [&](int32_t position, int32_t alignment) {
-        st_.ReaderTabs.AddTab(PackTabStop(std::clamp(position, 0, kNoTabPosition - 1), alignment,
-                                          tabLeader_));
+        st_.ReaderTabs.AddTab(
+            PackTabStop(std::clamp(position, 0, kNoTabPosition - 1), alignment, tabLeader_));
     };
     switch (index) {
     case rwFi:
@@ -443,22 +441,23 @@ bool TRtfReader::HandleDocumentWord(const TRtfToken& token, int32_t index) {
         if (!doc_.Paragraphs.empty()) doc_.Paragraphs.front()->Format[paWidowControl] = 1;
         return true;
     case rwHyphauto:
-        settings.AutoHyphenation = toggle ? 1 : 0;
+        doc_.Hyphenation.Automatic = toggle ? 1 : 0;
         return true;
     case rwHyphcaps:
-        settings.HyphenateCaps = toggle ? 1 : 0;
+        doc_.Hyphenation.Capitals = toggle ? 1 : 0;
         return true;
     case rwHyphconsec:
-        settings.HyphenationLimit = n;
+        doc_.Hyphenation.ConsecutiveLimit = n;
         return true;
     case rwHyphhotz:
-        settings.HyphenationZone = n;
+        doc_.Hyphenation.Zone = n;
         return true;
     case rwViewscale:
         doc_.Zoom = std::clamp(n, 10, 500);
         return true;
     case rwViewzk:
-        if (n >= 0 && n <= 3) doc_.ZoomMode = static_cast<uint8_t>(n == 0 ? 0 : n == 1 ? 3 : n == 2 ? 1 : 2);
+        if (n >= 0 && n <= 3)
+            doc_.ZoomMode = static_cast<uint8_t>(n == 0 ? 0 : n == 1 ? 3 : n == 2 ? 1 : 2);
         return true;
     case rwMac:
         flags_ |= sfMac;

@@ -22,7 +22,8 @@ enum : int32_t { pkEmf = 0, pkWmf = 1, pkJpeg = 2, pkPng = 3 };
 
 bool HasPngSignature(const std::vector<uint8_t>& data) {
     static constexpr uint8_t signature[] = {0x89, 'P', 'N', 'G', 13, 10, 26, 10};
-    return data.size() > sizeof signature && std::equal(std::begin(signature), std::end(signature), data.begin());
+    return data.size() > sizeof signature &&
+           std::equal(std::begin(signature), std::end(signature), data.begin());
 }
 
 bool HasJpegSignature(const std::vector<uint8_t>& data) {
@@ -90,44 +91,23 @@ std::unique_ptr<TDocObject> TRtfReader::ReadPicture(bool intoObject) {
     TDocObject& picture = intoObject ? static_cast<TDocObject&>(*object_) : *own;
     TDocObjFormatParams& params = picture.Params;
     TPictureData data;
-    for (;;) {
+    while (!AtGroupEnd()) {
         const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            break;
-        }
-        if (c == '}') {
-            Skip();
-            break;
-        }
         if (c == '{') {
             Skip();
-            if (depth_ >= RTF_MAX_DEPTH || Peek() != '\\' || in_.PeekAt(1) != '*') {
-                notes_.DepthLimited |= depth_ >= RTF_MAX_DEPTH;
-                SkipGroup();
-                continue;
-            }
-            Skip();
-            Skip();
-            SkipBlanks();
-            TRtfToken token;
-            int32_t index = -1;
-            if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
-                Skip();
-                if (!ReadWord(token, index)) index = -1;
-            }
-            ++depth_;
-            if (index == rwJpegdata) {
+            TGroupStart start;
+            if (!BeginGroup(start)) continue;
+            TDepth depth(*this);
+            if (start.Ignorable && start.Index == rwJpegdata) {
                 ReadHexData(data.Jpeg);
                 data.HasJpeg = true;
                 data.Kind = pkJpeg;
                 SkipGroup();
-            } else if (index == rwPicprop) {
+            } else if (start.Ignorable && start.Index == rwPicprop) {
                 ReadPictureProperties(picture);
             } else {
                 SkipGroup();
             }
-            --depth_;
             continue;
         }
         if (c == '\\') {
@@ -251,94 +231,38 @@ bool TRtfReader::MakePictureImage(TDocObject& picture, TPictureData& data) {
 
 void TRtfReader::ReadPictureProperties(TDocObject& picture) {
     // {\sp{\sn name}{\sv value}} groups; unknown names and other groups are passed over.
-    for (;;) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            return;
-        }
-        Skip();
-        if (c == '}') return;
-        if (c != '{') {
-            if (c == '\\' && RtfIsLetter(Peek())) {
-                TRtfToken token;
-                int32_t index = -1;
-                ReadWord(token, index);
-            } else if (c == '\\' && Peek() >= 0) {
-                Skip();
-            }
-            continue;
-        }
-        TRtfToken token;
-        int32_t index = -1;
-        if (Peek() == '\\' && in_.PeekAt(1) == '*') {
-            Skip();
-            Skip();
-        }
-        if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
-            Skip();
-            if (!ReadWord(token, index)) index = -1;
-        }
-        if (index != rwSp || depth_ >= RTF_MAX_DEPTH) {
-            SkipGroup();
-            continue;
-        }
-        ++depth_;
-        std::string name, value;
-        bool hasValue = false;
-        ReadShapeProperty(name, value, hasValue);
-        --depth_;
-        for (const TShapePropertyName& property : ShapePropertyNames)
-            if (strcasecmp(property.Name, name.c_str()) == 0) {
-                picture.SetProperty(property.Id, PropertyValue(value));
-                break;
-            }
-    }
+    WalkGroup([](const TRtfToken&, int32_t) {},
+              [&] {
+                  TGroupStart start;
+                  if (!BeginGroup(start)) return;
+                  TDepth depth(*this);
+                  if (start.Index != rwSp) return SkipGroup();
+                  std::string name, value;
+                  ReadShapeProperty(name, value);
+                  for (const TShapePropertyName& property : ShapePropertyNames)
+                      if (strcasecmp(property.Name, name.c_str()) == 0) {
+                          picture.SetProperty(property.Id, PropertyValue(value));
+                          break;
+                      }
+              },
+              [](int) {});
 }
 
-void TRtfReader::ReadShapeProperty(std::string& name, std::string& value, bool& hasValue) {
+void TRtfReader::ReadShapeProperty(std::string& name, std::string& value) {
     // Inside \sp: the \sn and \sv groups.
-    for (;;) {
-        const int c = Peek();
-        if (c < 0) {
-            notes_.Truncated = true;
-            return;
-        }
-        Skip();
-        if (c == '}') return;
-        if (c != '{') {
-            if (c == '\\' && Peek() >= 0) {
-                if (RtfIsLetter(Peek())) {
-                    TRtfToken token;
-                    int32_t index = -1;
-                    ReadWord(token, index);
-                } else {
-                    Skip();
-                }
-            }
-            continue;
-        }
-        TRtfToken token;
-        int32_t index = -1;
-        if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
-            Skip();
-            if (!ReadWord(token, index)) index = -1;
-        }
-        if (index == rwSn || index == rwSv) {
-            std::string text;
-            PushState();
-            ReadGroupText(nullptr, &text);
-            PopState();
-            if (index == rwSn) {
-                name = text;
-            } else {
-                value = text;
-                hasValue = true;
-            }
-        } else {
-            SkipGroup();
-        }
-    }
+    WalkGroup([](const TRtfToken&, int32_t) {},
+              [&] {
+                  TGroupStart start;
+                  if (!BeginGroup(start)) return;
+                  TDepth depth(*this);
+                  if (start.Index != rwSn && start.Index != rwSv) return SkipGroup();
+                  std::string text;
+                  PushState();
+                  ReadGroupText(nullptr, &text);
+                  PopState();
+                  (start.Index == rwSn ? name : value) = text;
+              },
+              [](int) {});
 }
 
 // ---- embedded objects ----

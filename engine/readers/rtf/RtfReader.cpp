@@ -252,13 +252,7 @@ void TRtfReader::ReadGroup(bool push) {
 }
 
 bool TRtfReader::OpenGroup() {
-    // Groups deeper than the limit are skipped whole: reading them would recurse without
-    // bound, and no document nests that deep.
-    if (depth_ >= RTF_MAX_DEPTH) {
-        notes_.DepthLimited = true;
-        SkipGroup();
-        return false;
-    }
+    if (SkipIfTooDeep()) return false;
     ++depth_;
     if (Peek() == '\\' && in_.PeekAt(1) == '*') {
         Skip();
@@ -297,30 +291,60 @@ bool TRtfReader::OpenGroup() {
     return true;
 }
 
-void TRtfReader::ReadNestedDestination() {
-    if (depth_ >= RTF_MAX_DEPTH) {
-        notes_.DepthLimited = true;
-        SkipGroup();
-        return;
+bool TRtfReader::AtGroupEnd() {
+    const int c = Peek();
+    if (c < 0) {
+        notes_.Truncated = true;
+        return true;
     }
-    ++depth_;
+    if (c != '}') return false;
+    Skip();
+    return true;
+}
+
+int TRtfReader::TakeHexEscape() {
+    const int high = HexDigitValue(static_cast<char>(in_.PeekAt(1)));
+    const int low = HexDigitValue(static_cast<char>(in_.PeekAt(2)));
+    Skip();
+    if (high < 0 || low < 0) return -1;
+    Skip();
+    Skip();
+    return high * 16 + low;
+}
+
+bool TRtfReader::SkipIfTooDeep() {
+    // Groups deeper than the bound are skipped whole: reading them would recurse without
+    // bound, and no document nests that deep.
+    if (depth_ < RTF_MAX_DEPTH) return false;
+    notes_.DepthLimited = true;
+    SkipGroup();
+    return true;
+}
+
+bool TRtfReader::BeginGroup(TGroupStart& start) {
+    if (SkipIfTooDeep()) return false;
+    start = TGroupStart{};
     if (Peek() == '\\' && in_.PeekAt(1) == '*') {
+        start.Ignorable = true;
         Skip();
         Skip();
         SkipBlanks();
     }
-    TRtfToken token;
-    int32_t index = -1;
     if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
         Skip();
-        if (ReadWord(token, index))
-            HandleDestination(index, token);
-        else
-            SkipGroup();
-    } else {
-        SkipGroup();
+        start.HasWord = ReadWord(start.Token, start.Index);
     }
-    --depth_;
+    return true;
+}
+
+void TRtfReader::ReadNestedDestination() {
+    TGroupStart start;
+    if (!BeginGroup(start)) return;
+    TDepth depth(*this);
+    if (start.HasWord)
+        HandleDestination(start.Index, start.Token);
+    else
+        SkipGroup();
 }
 
 void TRtfReader::SkipGroup() {
@@ -533,8 +557,8 @@ void TRtfReader::ReadUnicodeChar(const TRtfToken& token) {
         const int32_t charset = fonts->GetFontCharset(font);
         const uint32_t fontPage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
         if (fontPage != page) {
-            variant = fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId,
-                                               CodePageToCharset(page));
+            variant =
+                fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId, CodePageToCharset(page));
             if (variant < 0) variant = font;
         }
     }
@@ -588,18 +612,18 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
     auto addBytes = [&](const uint8_t* bytes, int32_t count) {
         if (ansi) ansi->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
         if (wide)
-            *wide += AnsiToWide(CurrentCodePage(),
-                                std::string_view(reinterpret_cast<const char*>(bytes),
-                                                 static_cast<size_t>(count)));
+            *wide +=
+                AnsiToWide(CurrentCodePage(), std::string_view(reinterpret_cast<const char*>(bytes),
+                                                               static_cast<size_t>(count)));
     };
     auto addUnit = [&](char16_t unit) {
         if (wide) *wide += unit;
         if (ansi) {
             const uint32_t page = CodePageForChar(unit, NoCodePage);
             bool lossy = false;
-            const std::string b =
-                page == NoCodePage ? std::string("?")
-                                   : WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
+            const std::string b = page == NoCodePage
+                                      ? std::string("?")
+                                      : WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
             *ansi += lossy || b.size() != 1 ? std::string("?") : b;
         }
     };
@@ -624,11 +648,7 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
         }
         if (c == '{') {
             Skip();
-            if (depth_ >= RTF_MAX_DEPTH) {
-                notes_.DepthLimited = true;
-                SkipGroup();
-                continue;
-            }
+            if (SkipIfTooDeep()) continue;
             const bool ignorable = Peek() == '\\' && in_.PeekAt(1) == '*';
             bool destination = false;
             if (!ignorable && Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
@@ -670,15 +690,9 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
                     HandleControlWord(token, index, CurrentTargets());
                 }
             } else if (next == '\'') {
-                const int high = HexDigitValue(static_cast<char>(in_.PeekAt(1)));
-                const int low = HexDigitValue(static_cast<char>(in_.PeekAt(2)));
-                Skip();
-                if (high >= 0 && low >= 0) {
-                    Skip();
-                    Skip();
-                    const uint8_t byte = static_cast<uint8_t>(high * 16 + low);
-                    addBytes(&byte, 1);
-                }
+                const int value = TakeHexEscape();
+                const uint8_t byte = static_cast<uint8_t>(value);
+                if (value >= 0) addBytes(&byte, 1);
             } else if (next == '\\' || next == '{' || next == '}') {
                 Skip();
                 const uint8_t byte = static_cast<uint8_t>(next);
@@ -715,27 +729,102 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
 bool TRtfReader::IsDestination(int32_t index) const {
     static const auto table = [] {
         std::array<bool, RTF_WORD_COUNT> t{};
-        for (int32_t w :
-             {rwAftncn,     rwAftnsep,     rwAftnsepc,    rwAnnotation,        rwAtnauthor,
-              rwAtnicn,     rwAtnid,       rwAtnref,      rwAtntime,           rwAtrfend,
-              rwAtrfstart,  rwAuthor,      rwAutosavedorigfmt, rwAutosavedorigname, rwBkmkend,
-              rwBkmkstart,  rwBuptim,      rwColortbl,    rwComment,           rwCompany,
-              rwCreatim,    rwDatafield,   rwDo,          rwDoccomm,           rwDptxbxtext,
-              rwFalt,       rwField,       rwFile,        rwFiletbl,           rwFldinst,
-              rwFldrslt,    rwFnetwork,    rwFontemb,     rwFontfile,          rwFonttbl,
-              rwFooter,     rwFooterf,     rwFooterl,     rwFooterr,           rwFootnote,
-              rwFtncn,      rwFtnsep,      rwFtnsepc,     rwGenerator,         rwHeader,
-              rwHeaderf,    rwHeaderl,     rwHeaderr,     rwInfo,              rwJpegdata,
-              rwKeywords,   rwLevelnumbers, rwLeveltext,  rwLfolevel,          rwList,
-              rwListlevel,  rwListoverride, rwListoverridetable, rwListpicture, rwListtable,
-              rwListtext,   rwNextfile,    rwNonshppict,  rwObjalias,          rwObjclass,
-              rwObjdata,    rwObject,      rwObjname,     rwObjsect,           rwObjtime,
-              rwOperator,   rwPicprop,     rwPict,        rwPn,                rwPnseclvl,
-              rwPntext,     rwPntxta,      rwPntxtb,      rwPrintim,           rwPrivate1,
-              rwResult,     rwRevtbl,      rwRevtim,      rwRxe,               rwShpinst,
-              rwShppict,    rwSp,          rwStylesheet,  rwSubject,           rwTc,
-              rwTemplate,   rwTitle,       rwTxe,         rwUd,                rwUpr,
-              rwXe})
+        for (int32_t w : {rwAftncn,
+                          rwAftnsep,
+                          rwAftnsepc,
+                          rwAnnotation,
+                          rwAtnauthor,
+                          rwAtnicn,
+                          rwAtnid,
+                          rwAtnref,
+                          rwAtntime,
+                          rwAtrfend,
+                          rwAtrfstart,
+                          rwAuthor,
+                          rwAutosavedorigfmt,
+                          rwAutosavedorigname,
+                          rwBkmkend,
+                          rwBkmkstart,
+                          rwBuptim,
+                          rwColortbl,
+                          rwComment,
+                          rwCompany,
+                          rwCreatim,
+                          rwDatafield,
+                          rwDo,
+                          rwDoccomm,
+                          rwDptxbxtext,
+                          rwFalt,
+                          rwField,
+                          rwFile,
+                          rwFiletbl,
+                          rwFldinst,
+                          rwFldrslt,
+                          rwFnetwork,
+                          rwFontemb,
+                          rwFontfile,
+                          rwFonttbl,
+                          rwFooter,
+                          rwFooterf,
+                          rwFooterl,
+                          rwFooterr,
+                          rwFootnote,
+                          rwFtncn,
+                          rwFtnsep,
+                          rwFtnsepc,
+                          rwGenerator,
+                          rwHeader,
+                          rwHeaderf,
+                          rwHeaderl,
+                          rwHeaderr,
+                          rwInfo,
+                          rwJpegdata,
+                          rwKeywords,
+                          rwLevelnumbers,
+                          rwLeveltext,
+                          rwLfolevel,
+                          rwList,
+                          rwListlevel,
+                          rwListoverride,
+                          rwListoverridetable,
+                          rwListpicture,
+                          rwListtable,
+                          rwListtext,
+                          rwNextfile,
+                          rwNonshppict,
+                          rwObjalias,
+                          rwObjclass,
+                          rwObjdata,
+                          rwObject,
+                          rwObjname,
+                          rwObjsect,
+                          rwObjtime,
+                          rwOperator,
+                          rwPicprop,
+                          rwPict,
+                          rwPn,
+                          rwPnseclvl,
+                          rwPntext,
+                          rwPntxta,
+                          rwPntxtb,
+                          rwPrintim,
+                          rwPrivate1,
+                          rwResult,
+                          rwRevtbl,
+                          rwRevtim,
+                          rwRxe,
+                          rwShpinst,
+                          rwShppict,
+                          rwSp,
+                          rwStylesheet,
+                          rwSubject,
+                          rwTc,
+                          rwTemplate,
+                          rwTitle,
+                          rwTxe,
+                          rwUd,
+                          rwUpr,
+                          rwXe})
             t[static_cast<size_t>(w)] = true;
         return t;
     }();

@@ -27,15 +27,14 @@ inline constexpr int32_t RTF_MAX_DEPTH = 4096;
 
 // What the reader met besides its result.
 struct TRtfReadNotes {
-    bool Truncated = false;   // the input ended inside a group
+    bool Truncated = false;    // the input ended inside a group
     bool DepthLimited = false; // groups nested beyond RTF_MAX_DEPTH were skipped
 };
 
 TLoadError ReadRtf(TDocLoadState& state, TRtfReadNotes* notes = nullptr);
 
 TLoadError LoadRtf(TDoc& document, TLoadInput& input, TRtfReadNotes* notes = nullptr);
-TLoadError LoadRtfFromMemory(TDoc& document, std::string_view rtf,
-                             TRtfReadNotes* notes = nullptr);
+TLoadError LoadRtfFromMemory(TDoc& document, std::string_view rtf, TRtfReadNotes* notes = nullptr);
 
 // Lets the model read shape properties through this reader (TDocObjFormatParams::
 // ParsePicProps); start-up calls it once.

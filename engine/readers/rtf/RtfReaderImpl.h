@@ -97,6 +97,38 @@ private:
         bool HasJpeg = false;
     };
 
+    // What a nested group starts with, after its opening brace: "\*" and a first word are
+    // taken. Index is -1 without a word or for an unknown one.
+    struct TGroupStart {
+        bool Ignorable = false;
+        bool HasWord = false;
+        int32_t Index = -1;
+        TRtfToken Token;
+    };
+    // Counts a group being read for the depth bound.
+    struct TDepth {
+        explicit TDepth(TRtfReader& reader) : Reader(reader) { ++Reader.depth_; }
+        ~TDepth() { --Reader.depth_; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+        TRtfReader& Reader;
+    };
+    // Notes, headers and shape text define table rows of their own: the row being defined
+    // waits meanwhile and is back afterwards (also when reading stops early).
+    class TRowScope {
+    public:
+        explicit TRowScope(TRtfReader& reader);
+        ~TRowScope();
+        TRowScope(const TRowScope&) = delete;
+        TRowScope& operator=(const TRowScope&) = delete;
+
+    private:
+        TRtfReader& reader_;
+        std::unique_ptr<TTableRow> row_;
+        TCellRecord cell_;
+        int32_t cellEnds_;
+    };
+
     // ---- input ----
     int Peek() { return in_.Peek(); }
     void Skip() { in_.Skip(); }
@@ -105,6 +137,18 @@ private:
     bool ReadWord(TRtfToken& token, int32_t& index);
     void SkipBinary(int32_t count, std::vector<uint8_t>* keep = nullptr);
     void SkipBlanks();
+    // True at the end of the current group: its closing brace taken, or the input ended
+    // (which counts as truncated).
+    bool AtGroupEnd();
+    // At the apostrophe of a hex escape: its byte, or -1 (the apostrophe passed over) when
+    // two hexadecimal digits do not follow.
+    int TakeHexEscape();
+    // True (and the group skipped whole, counted as limited) when a group opened now would
+    // be nested beyond the depth bound.
+    bool SkipIfTooDeep();
+    // Reads the start of a nested group after its brace; false (the group skipped) beyond
+    // the depth bound. The caller reads the rest inside a TDepth.
+    bool BeginGroup(TGroupStart& start);
 
     // ---- groups (RtfReader.cpp) ----
     // Reads from just after an opening brace (or at the top level) to its closing brace.
@@ -155,7 +199,8 @@ private:
     bool HandleParagraphWord(const TRtfToken& token, int32_t index, const TTargets& targets);
     bool HandleDocumentWord(const TRtfToken& token, int32_t index);
     bool HandleTextWord(int32_t index);
-    void SetAttribute(const TTargets& targets, int32_t attribute, int32_t value, bool hyperlinkRule);
+    void SetAttribute(const TTargets& targets, int32_t attribute, int32_t value,
+                      bool hyperlinkRule);
     bool HyperlinkRuleExplains(int32_t attribute, int32_t value) const;
     int32_t ColorAt(int32_t number) const;
     int32_t FontIndexOf(int32_t number) const;
@@ -180,8 +225,15 @@ private:
     void ReadParNumbering(TParFormat& target);
     void ReadDate(double& out);
     void ReadInfoText(std::u16string& out);
-    // Reads a group whose words go to a handler and whose groups go to HandleDestination.
-    template <class F> void ReadWordGroup(F&& onWord);
+    // Reads the current group to its closing brace: words go to onWord, nested groups
+    // (entered after their brace) to onGroup, other bytes to onByte; control symbols mean
+    // nothing.
+    template <class W, class G, class B> void WalkGroup(W&& onWord, G&& onGroup, B&& onByte);
+    // A group whose words go to a handler and whose groups go to HandleDestination.
+    template <class W> void ReadWordGroup(W&& onWord) {
+        WalkGroup(
+            onWord, [this] { ReadNestedDestination(); }, [](int) {});
+    }
     // After an opening brace: a group that starts with a word (after "\*" or not) goes to
     // HandleDestination, which skips what it does not read; any other group is skipped.
     void ReadNestedDestination();
@@ -200,6 +252,7 @@ private:
     void ReadHeaderFooter(int32_t slot);
     void ReadShapeText();
     void CheckSeparator(bool endnote);
+    void ScanForSeparator(bool& found);
     void ReadUnicodeAlternative();
     void ReadUnicodeGroup();
     // Swaps in a fresh paragraph list for a note or header and back.
@@ -211,7 +264,7 @@ private:
     std::unique_ptr<TDocObject> ReadPicture(bool intoObject);
     bool MakePictureImage(TDocObject& picture, TPictureData& data);
     void ReadPictureProperties(TDocObject& picture);
-    void ReadShapeProperty(std::string& name, std::string& value, bool& hasValue);
+    void ReadShapeProperty(std::string& name, std::string& value);
     void ReadHexData(std::vector<uint8_t>& out);
     void ReadObject();
     void ReadObjectResult();
@@ -245,14 +298,14 @@ private:
     int32_t charPatternColor_ = AUTOMATIC_COLOR;
     int32_t tabAlign_ = 0, tabLeader_ = 0;
 
-    TStyle* style_ = nullptr;                    // the style being read
-    std::vector<int32_t> levelCounters_;          // per list definition being read
-    TListLevel* level_ = nullptr;                 // the list level being read
+    TStyle* style_ = nullptr;            // the style being read
+    std::vector<int32_t> levelCounters_; // per list definition being read
+    TListLevel* level_ = nullptr;        // the list level being read
     TOverride override_;
-    std::vector<TDocObject*> listPictures_;       // owned by the document
+    std::vector<TDocObject*> listPictures_; // owned by the document
     int32_t date_[6] = {};
 
-    TField* field_ = nullptr; // the field being read
+    TField* field_ = nullptr;         // the field being read
     TDocOLEObject* object_ = nullptr; // the embedded object being read
     bool inObjectResult_ = false;     // its result group is being read
     bool objectHasResult_ = false;    // its result picture was read
@@ -263,13 +316,15 @@ private:
     TCellRecord cell_{};
     int32_t cellEnds_ = 0;
     int32_t rowWidthUnit_ = 0; // of the preferred row width (\trftswidth)
-    // Where the next border style, width and colour words go; each applies once.
-    int32_t* borderStyle_ = nullptr;
-    int32_t* borderWidth_ = nullptr;
-    int32_t* borderColor_ = nullptr;
+    // The border the next border style, width and colour words go to (-1 none), and which
+    // of the three are still to come: each applies once.
+    enum : uint8_t { bpStyle = 1, bpWidth = 2, bpColor = 4 };
+    int32_t borderTarget_ = -1;
+    uint8_t borderPending_ = 0;
 };
 
-template <class F> void TRtfReader::ReadWordGroup(F&& onWord) {
+template <class W, class G, class B>
+void TRtfReader::WalkGroup(W&& onWord, G&& onGroup, B&& onByte) {
     for (;;) {
         const int c = Peek();
         if (c < 0) {
@@ -279,7 +334,7 @@ template <class F> void TRtfReader::ReadWordGroup(F&& onWord) {
         Skip();
         if (c == '}') return;
         if (c == '{') {
-            ReadNestedDestination();
+            onGroup();
         } else if (c == '\\') {
             if (RtfIsLetter(Peek())) {
                 TRtfToken token;
@@ -288,6 +343,8 @@ template <class F> void TRtfReader::ReadWordGroup(F&& onWord) {
             } else if (Peek() >= 0) {
                 Skip();
             }
+        } else {
+            onByte(c);
         }
     }
 }

@@ -22,13 +22,13 @@ struct TBorderWord {
     int32_t Style;
 };
 constexpr TBorderWord BorderWords[] = {
-    {rwBrdrs, 1},          {rwBrdrth, 2},          {rwBrdrdb, 3},        {rwBrdrhair, 5},
-    {rwBrdrdot, 6},        {rwBrdrdash, 7},        {rwBrdrdashd, 8},     {rwBrdrdashdd, 9},
-    {rwBrdrtriple, 10},    {rwBrdrtnthsg, 11},     {rwBrdrthtnsg, 12},   {rwBrdrtnthtnsg, 13},
-    {rwBrdrtnthmg, 14},    {rwBrdrthtnmg, 15},     {rwBrdrtnthtnmg, 16}, {rwBrdrtnthlg, 17},
-    {rwBrdrthtnlg, 18},    {rwBrdrtnthtnlg, 19},   {rwBrdrwavy, 20},     {rwBrdrwavydb, 21},
-    {rwBrdrdashsm, 22},    {rwBrdrdashdotstr, 23}, {rwBrdremboss, 24},   {rwBrdrengrave, 25},
-    {rwBrdroutset, 26},    {rwBrdrinset, 27},      {rwBrdrnone, 255},
+    {rwBrdrs, 1},       {rwBrdrth, 2},          {rwBrdrdb, 3},        {rwBrdrhair, 5},
+    {rwBrdrdot, 6},     {rwBrdrdash, 7},        {rwBrdrdashd, 8},     {rwBrdrdashdd, 9},
+    {rwBrdrtriple, 10}, {rwBrdrtnthsg, 11},     {rwBrdrthtnsg, 12},   {rwBrdrtnthtnsg, 13},
+    {rwBrdrtnthmg, 14}, {rwBrdrthtnmg, 15},     {rwBrdrtnthtnmg, 16}, {rwBrdrtnthlg, 17},
+    {rwBrdrthtnlg, 18}, {rwBrdrtnthtnlg, 19},   {rwBrdrwavy, 20},     {rwBrdrwavydb, 21},
+    {rwBrdrdashsm, 22}, {rwBrdrdashdotstr, 23}, {rwBrdremboss, 24},   {rwBrdrengrave, 25},
+    {rwBrdroutset, 26}, {rwBrdrinset, 27},      {rwBrdrnone, 255},
 };
 
 int32_t NoteNumberFormat(int32_t index) {
@@ -137,8 +137,10 @@ bool TRtfReader::HandleSectionWord(const TRtfToken& token, int32_t index) {
     case rwSbkodd:
         // The break type belongs to the section the break ended.
         if (doc_.Sections.size() >= 2)
-            doc_.Sections[doc_.Sections.size() - 2]->Format[sfBreakType] =
-                index == rwSbknone ? 0 : index == rwSbkpage ? 1 : index == rwSbkeven ? 2 : 3;
+            doc_.Sections[doc_.Sections.size() - 2]->Format[sfBreakType] = index == rwSbknone   ? 0
+                                                                           : index == rwSbkpage ? 1
+                                                                           : index == rwSbkeven ? 2
+                                                                                                : 3;
         return true;
     case rwSbkcol:
         return true;
@@ -280,9 +282,31 @@ bool TRtfReader::HandleSectionWord(const TRtfToken& token, int32_t index) {
 
 // ---- tables ----
 
+TRtfReader::TRowScope::TRowScope(TRtfReader& reader)
+    : reader_(reader), row_(std::move(reader.row_)), cell_(reader.cell_),
+      cellEnds_(reader.cellEnds_) {
+    reader_.NewRow();
+    TDocLoadState::AddTableCell(reader_.cell_);
+    reader_.cellEnds_ = 0;
+}
+
+TRtfReader::TRowScope::~TRowScope() {
+    reader_.borderTarget_ = -1;
+    reader_.row_ = std::move(row_);
+    reader_.cell_ = cell_;
+    reader_.cellEnds_ = cellEnds_;
+}
+
 void TRtfReader::NewRow() {
-    Charge(sizeof(TTableRow));
-    row_ = std::make_unique<TTableRow>(&doc_);
+    borderTarget_ = -1;
+    // The row being defined is the reader's own until a row end hands it to the document:
+    // it is defined anew in place.
+    if (row_) {
+        row_->Format = TRowFormat{};
+    } else {
+        Charge(sizeof(TTableRow));
+        row_ = std::make_unique<TTableRow>(&doc_);
+    }
     TRowFormat& f = row_->Format;
     for (TBorderRec& b : f.TableBorders)
         b.Color = AUTOMATIC_COLOR;
@@ -316,6 +340,7 @@ void TRtfReader::EndRow() {
     }
     TTableRow* row = row_.get();
     doc_.Rows.push_back(std::move(row_));
+    borderTarget_ = -1;
     // Rows without their own \trowd repeat this one's definition.
     Charge(sizeof(TTableRow));
     row_ = std::make_unique<TTableRow>(&doc_);
@@ -327,19 +352,23 @@ void TRtfReader::EndRow() {
 bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
     const int32_t n = RtfGetControlParam(token);
     TRowFormat& row = row_->Format;
-    auto setBorder = [&](TBorderRec& border) {
-        borderStyle_ = &border.Style;
-        borderWidth_ = &border.Width;
-        borderColor_ = &border.Color;
+    // The border the last border target word named: rows 0..5, cells 6..9. It is found
+    // again in the row being defined each time, so it never outlives that row.
+    auto setBorder = [&](int32_t target) {
+        borderTarget_ = target;
+        borderPending_ = bpStyle | bpWidth | bpColor;
     };
-    auto take = [](int32_t*& slot, int32_t value) {
-        if (!slot) return;
-        *slot = value;
-        slot = nullptr;
+    auto take = [&](uint8_t part) -> int32_t* {
+        if (borderTarget_ < 0 || !(borderPending_ & part)) return nullptr;
+        borderPending_ = static_cast<uint8_t>(borderPending_ & ~part);
+        TBorderRec& border = borderTarget_ < 6
+                                 ? row.TableBorders[static_cast<size_t>(borderTarget_)]
+                                 : cell_.Borders[static_cast<size_t>(borderTarget_ - 6)];
+        return part == bpStyle ? &border.Style : part == bpWidth ? &border.Width : &border.Color;
     };
     for (const TBorderWord& b : BorderWords)
         if (b.Word == index) {
-            take(borderStyle_, b.Style);
+            if (int32_t* style = take(bpStyle)) *style = b.Style;
             return true;
         }
     switch (index) {
@@ -414,40 +443,40 @@ bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
         row.PreferredWidth = rowWidthUnit_ == 2 ? n : 0;
         return true;
     case rwTrbrdrl:
-        setBorder(row.TableBorders[0]);
+        setBorder(0);
         return true;
     case rwTrbrdrt:
-        setBorder(row.TableBorders[1]);
+        setBorder(1);
         return true;
     case rwTrbrdrr:
-        setBorder(row.TableBorders[2]);
+        setBorder(2);
         return true;
     case rwTrbrdrb:
-        setBorder(row.TableBorders[3]);
+        setBorder(3);
         return true;
     case rwTrbrdrh:
-        setBorder(row.TableBorders[4]);
+        setBorder(4);
         return true;
     case rwTrbrdrv:
-        setBorder(row.TableBorders[5]);
+        setBorder(5);
         return true;
     case rwClbrdrl:
-        setBorder(cell_.Borders[0]);
+        setBorder(6);
         return true;
     case rwClbrdrt:
-        setBorder(cell_.Borders[1]);
+        setBorder(7);
         return true;
     case rwClbrdrr:
-        setBorder(cell_.Borders[2]);
+        setBorder(8);
         return true;
     case rwClbrdrb:
-        setBorder(cell_.Borders[3]);
+        setBorder(9);
         return true;
     case rwBrdrw:
-        take(borderWidth_, n);
+        if (int32_t* width = take(bpWidth)) *width = n;
         return true;
     case rwBrdrcf:
-        take(borderColor_, ColorAt(n));
+        if (int32_t* color = take(bpColor)) *color = ColorAt(n);
         return true;
     case rwClcbpat:
         cell_.Shading = ColorAt(n);
@@ -492,7 +521,7 @@ bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {
             row.Cells[row.CellCount++] = cell_;
             TDocLoadState::AddTableCell(cell_);
         }
-        borderStyle_ = borderWidth_ = borderColor_ = nullptr;
+        borderTarget_ = -1;
         return true;
     default:
         return false;

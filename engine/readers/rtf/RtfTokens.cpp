@@ -8,6 +8,7 @@
 
 namespace vel {
 
+// clang-format off
 const char* const RtfControlWords[RTF_WORD_COUNT] = {
     "aenddoc", "aendnotes", "aftncn", "aftnnalc", "aftnnar", "aftnnauc", "aftnnchi", "aftnnrlc",
     "aftnnruc", "aftnrestart", "aftnrstcont", "aftnsep", "aftnsepc", "aftnstart", "alntblind",
@@ -65,6 +66,7 @@ const char* const RtfControlWords[RTF_WORD_COUNT] = {
     "viewzk", "widctlpar", "widowctrl", "wmetafile", "wrttarg", "wrttargrelto", "wrttargtype",
     "xe", "yr", "yxe", "zoomtofitpage",
 };
+// clang-format on
 
 namespace {
 
@@ -146,8 +148,7 @@ int32_t RtfFindControlWord(std::string_view word) {
     // The range of a cell may hold a word of other first letters (the out-of-order
     // davevuvode), so the whole word is compared, not only its letters from the third on.
     for (int32_t i = cell.First; i <= cell.Last; ++i)
-        if (index.Lengths[i] == n && std::memcmp(RtfControlWords[i], word.data(), n) == 0)
-            return i;
+        if (index.Lengths[i] == n && std::memcmp(RtfControlWords[i], word.data(), n) == 0) return i;
     return -1;
 }
 

@@ -20,6 +20,7 @@ inline constexpr int32_t RTF_WORD_COUNT = 461;
 // Words are at most this long; a longer run of letters names no word of the table.
 inline constexpr int32_t RTF_MAX_WORD_LETTERS = 32;
 
+// clang-format off
 enum TRtfWord : int32_t {
     rwAenddoc = 0, rwAendnotes, rwAftncn, rwAftnnalc, rwAftnnar, rwAftnnauc, rwAftnnchi,
     rwAftnnrlc, rwAftnnruc, rwAftnrestart, rwAftnrstcont, rwAftnsep, rwAftnsepc, rwAftnstart,
@@ -78,6 +79,7 @@ enum TRtfWord : int32_t {
     rwWidowctrl, rwWmetafile, rwWrttarg, rwWrttargrelto, rwWrttargtype, rwXe, rwYr, rwYxe,
     rwZoomtofitpage,
 };
+// clang-format on
 
 extern const char* const RtfControlWords[RTF_WORD_COUNT];
 
@@ -94,9 +96,9 @@ struct TRtfToken {
     bool HasSpace = false;
 
     std::string_view Word() const {
-        return {Letters, static_cast<size_t>(LetterCount < RTF_MAX_WORD_LETTERS
-                                                 ? LetterCount
-                                                 : RTF_MAX_WORD_LETTERS)};
+        return {Letters,
+                static_cast<size_t>(LetterCount < RTF_MAX_WORD_LETTERS ? LetterCount
+                                                                       : RTF_MAX_WORD_LETTERS)};
     }
 };
 
@@ -122,7 +124,8 @@ template <class TSource> void RtfScanControlWord(TSource& source, TRtfToken& tok
     token = TRtfToken{};
     int c = source.Peek();
     while (RtfIsLetter(c)) {
-        if (token.LetterCount < RTF_MAX_WORD_LETTERS) token.Letters[token.LetterCount] = RtfLower(c);
+        if (token.LetterCount < RTF_MAX_WORD_LETTERS)
+            token.Letters[token.LetterCount] = RtfLower(c);
         ++token.LetterCount;
         source.Skip();
         c = source.Peek();
