@@ -4,7 +4,7 @@
 #include "engine/writers/Save.h"
 
 #include "core/ConstTables.h"
-#include "core/Folders.h"
+#include "core/Paths.h"
 #include "core/Languages.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
@@ -160,18 +160,6 @@ int32_t FindRowEndParagraph(const TDoc& doc, int32_t paragraph) {
         if (n > 0 && par.Companion.Bytes()[n - 1] == scRowEnd) return p;
     }
     return -1;
-}
-
-TTableRow* RowOfRowEnd(const TDoc& doc, int32_t rowEndParagraph) {
-    const TPar* par = doc.GetParagraph(rowEndParagraph);
-    if (!par) return nullptr;
-    const uint8_t* b = par->RunBuffer.Bytes();
-    for (int32_t o = par->RunBuffer.Size - RECORD_SIZE; o >= 0; --o) {
-        if (b[o] != 0 || o + RECORD_SIZE > par->RunBuffer.Size || b[o + 7] != 1) continue;
-        if (RecordCode(b + o) == ccRowEnd)
-            return TTableRow::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own();
-    }
-    return nullptr;
 }
 
 std::string GetClipLibraryFolder() {

@@ -199,8 +199,6 @@ private:
 // The paragraph that ends the table row holding a paragraph (its row-end mark), or -1 when
 // the paragraph is in no table.
 int32_t FindRowEndParagraph(const TDoc& doc, int32_t paragraph);
-// The row record of a row-end paragraph, or nullptr.
-TTableRow* RowOfRowEnd(const TDoc& doc, int32_t rowEndParagraph);
 
 // The format-loss check's names of formats and its refusal of formats that are not written.
 const char* DocumentFormatName(int32_t format);

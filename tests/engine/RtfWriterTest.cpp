@@ -292,8 +292,8 @@ TEST_F(SaveTest, EncryptedDocumentsOpenWithTheirPassword) {
     EXPECT_EQ(bytes.substr(0, EncryptedDocSignature.size()), EncryptedDocSignature);
     EXPECT_FALSE(Contains(bytes, "rtf1"));
     std::string body;
-    EXPECT_FALSE(DecryptDocument(bytes, "wrong", body));
-    ASSERT_TRUE(DecryptDocument(bytes, "secret", body));
+    EXPECT_FALSE(DecryptDocument(bytes, "wrong", body).Ok());
+    ASSERT_TRUE(DecryptDocument(bytes, "secret", body).Ok());
     EXPECT_EQ(body.substr(0, 6), "{\\rtf1");
     EXPECT_EQ(doc.FormatCode, dfCOD);
     doc.FileName.clear();

@@ -578,11 +578,11 @@ void TRtfWriter::WriteDocumentProperties() {
     if (fn.StartNumber != 1) KeywordValue(rwFtnstart, fn.StartNumber);
     if (fn.Restart == 1) Keyword(rwFtnrestart);
     if (fn.Restart == 2) Keyword(rwFtnrstpg);
-    const TDocSettings& s = doc_.Settings;
-    if (s.AutoHyphenation) KeywordValue(rwHyphauto, 1);
-    if (!s.HyphenateCaps) KeywordValue(rwHyphcaps, 0);
-    if (s.HyphenationZone != 360) KeywordValue(rwHyphhotz, s.HyphenationZone);
-    if (s.HyphenationLimit != 0) KeywordValue(rwHyphconsec, s.HyphenationLimit);
+    const THyphenationSettings& h = doc_.Hyphenation;
+    if (h.Automatic) KeywordValue(rwHyphauto, 1);
+    if (!h.Capitals) KeywordValue(rwHyphcaps, 0);
+    if (h.Zone != 360) KeywordValue(rwHyphhotz, h.Zone);
+    if (h.ConsecutiveLimit != 0) KeywordValue(rwHyphconsec, h.ConsecutiveLimit);
     const TNoteSettings& en = first.Endnotes;
     if (en.Position == 0) Keyword(rwAendnotes);
     if (en.Position == 3) Keyword(rwAenddoc);

@@ -391,7 +391,7 @@ void TRtfWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
                                 (previous->CharCount() > 0 &&
                                  previous->Companion.Bytes()[previous->CharCount() - 1] == scRowEnd);
         if (firstOfRow || (index == range.Start.Par && InRangeParagraph(index)))
-            WriteRowDefinition(index);
+            WriteRowDefinition(index, firstOfRow);
     }
     if (start == 0 && par.Format[paList] != 0 && par.Label && !writingLabel_) WriteListText(par);
 
@@ -747,39 +747,21 @@ void TRtfWriter::WriteCellBorder(int32_t word, const TBorderRec& border) {
     if (border.Color != AUTOMATIC_COLOR) KeywordValue(rwBrdrcf, ctx_.ColorIndex(border.Color));
 }
 
-void TRtfWriter::WriteRowDefinition(int32_t index) {
+void TRtfWriter::WriteRowDefinition(int32_t index, bool firstOfRow) {
     const int32_t rowEnd = FindRowEndParagraph(doc_, index);
-    const TTableRow* row = rowEnd >= 0 ? RowOfRowEnd(doc_, rowEnd) : nullptr;
-    if (!row) return;
+    const TTableRow* row = doc_.GetTableRow(index);
+    if (!row || rowEnd < 0) return;
     const TRowFormat& f = row->Format;
     const int32_t n = row->CellCountClamped();
     const TDocRange& range = ctx_.Options.Range;
-    // The row's first paragraph, and the cell of a paragraph counted from it.
-    int32_t rowStart = index;
-    while (rowStart > 0) {
-        const TPar& previous = *doc_.GetParagraph(rowStart - 1);
-        const int32_t count = previous.CharCount();
-        if (previous.Format[paInTable] != 1 ||
-            (count > 0 && previous.Companion.Bytes()[count - 1] == scRowEnd))
-            break;
-        --rowStart;
-    }
-    auto cellOf = [&](int32_t paragraph) {
-        int32_t cell = 0;
-        for (int32_t p = rowStart; p < paragraph; ++p) {
-            const TPar& par = *doc_.GetParagraph(p);
-            const int32_t count = par.CharCount();
-            if (count > 0 && par.Companion.Bytes()[count - 1] == scCellEnd) ++cell;
-        }
-        return cell;
-    };
-    const bool inRange = InRangeParagraph(index);
     int32_t firstCell = 0, lastCell = n - 1;
     bool rowWidth = true;
-    if (inRange) {
-        firstCell = std::min(cellOf(index), std::max(0, n - 1));
-        if (range.End.Par < rowEnd) lastCell = std::min(cellOf(range.End.Par), n - 1);
-        rowWidth = rowStart >= range.Start.Par && range.Start.Offset == 0 && firstCell == 0 &&
+    if (InRangeParagraph(index)) {
+        // the cells from this paragraph's up to the range's end; the row's width only when
+        // the whole row is written
+        firstCell = std::min(doc_.GetCellIndex(index), std::max(0, n - 1));
+        if (range.End.Par < rowEnd) lastCell = std::min(doc_.GetCellIndex(range.End.Par), n - 1);
+        rowWidth = firstOfRow && ComparePositions(range.Start, TDocPosition{index, 0}) <= 0 &&
                    rowEnd <= range.End.Par;
     }
     const int32_t shift =

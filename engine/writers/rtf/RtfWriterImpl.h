@@ -84,7 +84,7 @@ private:
     // ---- the body ----
     void WriteBody();
     void WriteParagraph(int32_t index, int32_t start, int32_t end);
-    void WriteRowDefinition(int32_t index);
+    void WriteRowDefinition(int32_t index, bool firstOfRow);
     void WriteListText(const TPar& par);
     // Characters start..end-1 of the paragraph and the records after them (field ends that
     // follow the last one); a label paragraph writes no paragraph end.
