@@ -19,7 +19,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
-#include <new>
+#include <exception>
 #include <strings.h>
 
 namespace vel {
@@ -222,7 +222,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         if (result == 0 && fileSave && !ctx.CommitFile()) result = 2;
     } catch (const TSaveCancelled&) {
         result = 2;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         result = 2;
     }
     if (result != 0 && fileSave && !ctx.UserAsked) {

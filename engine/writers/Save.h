@@ -82,7 +82,7 @@ public:
     // current index and, unless undo after saving is on, drops its history.
     virtual void DocumentSaved(TDoc& doc, bool keepUndoHistory);
 
-    // What the default records.
+    // What the default records (the last 64 texts of each kind).
     std::vector<std::string> RecentDocuments;
     std::vector<std::string> ProgressTexts;
     int32_t ProgressPosition = 0;

@@ -396,8 +396,16 @@ void SetSaveServices(TSaveServices* services) {
     installedServices = services;
 }
 
+namespace {
+// The default keeps the last things it was told, not everything a long run says.
+void Remember(std::vector<std::string>& list, const std::string& text) {
+    if (list.size() >= 64) list.erase(list.begin());
+    list.push_back(text);
+}
+} // namespace
+
 void TSaveServices::BeginProgress(int32_t, const std::string& text) {
-    ProgressTexts.push_back(text);
+    Remember(ProgressTexts, text);
     ProgressPosition = 0;
 }
 
@@ -408,7 +416,7 @@ void TSaveServices::SetProgress(int32_t position) {
 void TSaveServices::EndProgress(bool) {}
 
 void TSaveServices::AddRecentDocument(const std::string& fileName) {
-    RecentDocuments.push_back(fileName);
+    Remember(RecentDocuments, fileName);
 }
 
 void TSaveServices::RequestInterfaceUpdate(bool) {

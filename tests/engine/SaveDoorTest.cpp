@@ -339,3 +339,35 @@ TEST_F(SaveTest, ASaveBeyondTheFileSizeLimitFails) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
+
+// The output layer writes a block larger than its buffer whole, and hexadecimal data across
+// buffer flushes, in order; every save turns progress back on.
+TEST_F(SaveTest, TheOutputLayerKeepsBlocksWholeAndInOrder) {
+    TDoc doc(true);
+    doc.FileName = (folder_ / "output.bin").string();
+    SaveEnvironment().ProgressFlag = false;
+    TDocSavingOptions options;
+    TSaveContext ctx(doc, options);
+    ctx.OpenFile();
+    std::string block(200000, 'b');
+    std::vector<uint8_t> data(100000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7);
+    ctx.WriteText("head");
+    ctx.WriteText(block);
+    ctx.WriteHex(data.data(), static_cast<int32_t>(data.size()));
+    ctx.WriteWord(0x4142);
+    ctx.Flush();
+    ASSERT_TRUE(ctx.CommitFile());
+    std::string hex;
+    for (uint8_t byte : data) {
+        static constexpr char digits[] = "0123456789abcdef";
+        hex += digits[byte >> 4];
+        hex += digits[byte & 15];
+    }
+    EXPECT_EQ(ReadFileBytes(doc.FileName), "head" + block + hex + "BA");
+
+    BuildSample(doc, "formatting");
+    SaveToMemory(doc);
+    EXPECT_TRUE(SaveEnvironment().ProgressFlag);
+}

@@ -19,7 +19,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <new>
+#include <exception>
 
 namespace vel {
 
@@ -601,9 +601,8 @@ uint8_t WriteRtf(TSaveContext& ctx) {
         return 0;
     } catch (const TSaveCancelled&) {
         return 2;
-    } catch (const std::bad_alloc&) {
-        return 2;
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) {
+        // memory, a picture that cannot be converted: the save fails, the old file stays
         return 2;
     }
 }

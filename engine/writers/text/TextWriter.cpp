@@ -11,7 +11,7 @@
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
-#include <new>
+#include <exception>
 
 namespace vel {
 
@@ -251,9 +251,8 @@ uint8_t WritePlainText(TSaveContext& ctx, uint8_t encoding) {
         return 0;
     } catch (const TSaveCancelled&) {
         return 2;
-    } catch (const std::bad_alloc&) {
-        return 2;
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) {
+        // memory, a picture that cannot be converted: the save fails, the old file stays
         return 2;
     }
 }
