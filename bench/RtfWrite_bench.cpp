@@ -37,9 +37,9 @@ TDoc& Document() {
         DocBuilder b(*d);
         const int32_t times = b.Font("Times New Roman"), arial = b.Font("Arial");
         TAutoList* list = b.NumberedList();
-        static const char* words[] = {"the ",   "quick ", "brown ", "fox ",   "jumps ",
-                                      "over ",  "lazy ",  "dogs ",  "while ", "writers ",
-                                      "save ",  "pages ", "of ",    "text. "};
+        static const char* words[] = {"the ",  "quick ", "brown ", "fox ",   "jumps ",
+                                      "over ", "lazy ",  "dogs ",  "while ", "writers ",
+                                      "save ", "pages ", "of ",    "text. "};
         uint32_t seed = 12345;
         auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
         for (int32_t page = 0; page < kPages; ++page) {
@@ -50,15 +50,21 @@ TDoc& Document() {
                 while (length < 480) {
                     const char* w = words[next() % 14];
                     const uint32_t style = next() % 12;
-                    if (style == 0) run.Attr(cfBold, 1).Text(w).Attr(cfBold, 0);
-                    else if (style == 1) run.Attr(cfItalic, 1).Text(w).Attr(cfItalic, 0);
-                    else run.Text(w);
+                    if (style == 0)
+                        run.Attr(cfBold, 1).Text(w).Attr(cfBold, 0);
+                    else if (style == 1)
+                        run.Attr(cfItalic, 1).Text(w).Attr(cfItalic, 0);
+                    else
+                        run.Text(w);
                     length += static_cast<int32_t>(std::strlen(w));
                 }
                 if (page % 10 == 0 && p == 1) {
                     TField* note = b.Note("A note on the text.", false);
-                    run.Start(note->Handle()).Attr(cfVertPos, 1).Special(scNoteNumber)
-                        .Attr(cfVertPos, 0).End(note->Handle());
+                    run.Start(note->Handle())
+                        .Attr(cfVertPos, 1)
+                        .Special(scNoteNumber)
+                        .Attr(cfVertPos, 0)
+                        .End(note->Handle());
                 }
                 TParFormat f = DefaultParFormat;
                 if (p >= 4) {

@@ -17,7 +17,7 @@ class TDoc;
 
 // Encodings of plain text files.
 enum TTextEncoding : uint8_t {
-    teAnsi = 0,    // the document's own single-byte characters
+    teAnsi = 0, // the document's own single-byte characters
     teUtf8 = 1,
     teUtf16LE = 2, // low byte first
 };
@@ -41,11 +41,11 @@ struct TDocFileState {
     bool MakingBackup = false;
     bool SavingSelection = false; // a selection is being saved to another file
     // Roles of the document.
-    bool OpenedAsCopy = false;      // its first save asks for a name
-    bool ClipDocument = false;      // held by the clipboard collector or the clip library
-    bool SettingsDocument = false;  // serialised into the settings
-    bool FormatLossWarned = false;  // the format-loss question was answered for it
-    bool FieldsToRefresh = false;   // its field results are brought up to date when shown
+    bool OpenedAsCopy = false;     // its first save asks for a name
+    bool ClipDocument = false;     // held by the clipboard collector or the clip library
+    bool SettingsDocument = false; // serialised into the settings
+    bool FormatLossWarned = false; // the format-loss question was answered for it
+    bool FieldsToRefresh = false;  // its field results are brought up to date when shown
     // A scratch copy of another document's selection: its source (for the caret position).
     const TDoc* SourceDocument = nullptr;
 

@@ -4,8 +4,8 @@
 #include "engine/writers/Save.h"
 
 #include "core/ConstTables.h"
-#include "core/Paths.h"
 #include "core/Languages.h"
+#include "core/Paths.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
@@ -190,8 +190,9 @@ bool IsFormatSaveable(int32_t format) {
 
 uint8_t TDoc::Save(const TDocSavingOptions& options) {
     if ((options.Flags & sfHtml) || options.Format == dfDOC || options.Format == dfDOCX) {
-        ShowInfoMessage(Fill(UnsupportedFormatText,
-                             {(options.Flags & sfHtml) ? "Web Page" : DocumentFormatName(options.Format)}));
+        ShowInfoMessage(
+            Fill(UnsupportedFormatText,
+                 {(options.Flags & sfHtml) ? "Web Page" : DocumentFormatName(options.Format)}));
         return 2;
     }
     if (options.ToMemory && !options.Memory) return 2;
@@ -213,7 +214,8 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
     uint8_t result = 2;
     try {
         if (fileSave) {
-            if (!File.WritingSafeCopy && !(options.Flags & sfCopy)) Props.Modified = DocumentTimeNow();
+            if (!File.WritingSafeCopy && !(options.Flags & sfCopy))
+                Props.Modified = DocumentTimeNow();
             if (progress) ctx.BeginProgress();
             ctx.OpenFile();
         }

@@ -27,9 +27,9 @@ class TTableRow;
 
 // Flags of TDocSavingOptions.
 enum TSaveFlags : uint8_t {
-    sfCopy = 1,       // a copy (backup, safe copy, export): the document's saved state stays
-    sfSingleLine = 2, // plain text: breaks, cell ends and tabs become spaces
-    sfHtml = 4,       // an HTML page or clipboard fragment, whatever the format
+    sfCopy = 1,              // a copy (backup, safe copy, export): the document's saved state stays
+    sfSingleLine = 2,        // plain text: breaks, cell ends and tabs become spaces
+    sfHtml = 4,              // an HTML page or clipboard fragment, whatever the format
     sfUnicodeText = 8,       // plain text in UTF-16
     sfNoFinalParagraph = 16, // RTF: a table row that ends the range keeps no closing mark
     sfNoFinalRow = 32,       // RTF: ... and no row end
@@ -189,8 +189,8 @@ private:
     TMemory buffer_; // file saves: the output buffer; BufferFill bytes wait in it
     std::unique_ptr<TAtomicFile> file_;
     std::string target_;
-    int32_t memoryStart_ = 0; // memory saves: where this save's bytes begin in Memory
-    int64_t encryptedFrom_ = -1; // output offset from which bytes are enciphered; -1 none
+    int32_t memoryStart_ = 0;        // memory saves: where this save's bytes begin in Memory
+    int64_t encryptedFrom_ = -1;     // output offset from which bytes are enciphered; -1 none
     std::vector<uint8_t> usedFonts_; // by font-manager index
     std::vector<const TAutoList*> usedLists_;
     std::vector<std::pair<int32_t, int32_t>> listNumbers_; // handle, save number; sorted

@@ -142,7 +142,8 @@ void TSaveContext::WriteToFile(const uint8_t* bytes, int32_t count) {
             file_->Write(bytes, static_cast<size_t>(count));
             return;
         } catch (const std::system_error&) {
-            if (!AskRetry(Quote("Error writing file \"%s\".", Doc.FileName))) throw TSaveCancelled{};
+            if (!AskRetry(Quote("Error writing file \"%s\".", Doc.FileName)))
+                throw TSaveCancelled{};
         }
     }
 }
@@ -154,7 +155,8 @@ void TSaveContext::OpenFile() {
             target_ = file_->TargetName();
             return;
         } catch (const std::system_error&) {
-            if (!AskRetry(Quote("Cannot create file \"%s\".", Doc.FileName))) throw TSaveCancelled{};
+            if (!AskRetry(Quote("Cannot create file \"%s\".", Doc.FileName)))
+                throw TSaveCancelled{};
         }
     }
 }
@@ -270,8 +272,8 @@ void TSaveContext::MarkList(int32_t handle) {
 }
 
 int32_t TSaveContext::ListSaveNumber(int32_t listHandle) const {
-    auto it = std::lower_bound(listNumbers_.begin(), listNumbers_.end(),
-                               std::make_pair(listHandle, 0));
+    auto it =
+        std::lower_bound(listNumbers_.begin(), listNumbers_.end(), std::make_pair(listHandle, 0));
     return it != listNumbers_.end() && it->first == listHandle ? it->second : 0;
 }
 
@@ -348,8 +350,8 @@ void TSaveContext::MarkUsedResources() {
     for (const auto& list : Doc.Lists) {
         const int32_t handle = static_cast<int32_t>(list->Handle());
         if (Doc.File.SettingsDocument) MarkList(handle);
-        auto it = std::lower_bound(listNumbers_.begin(), listNumbers_.end(),
-                                   std::make_pair(handle, 0));
+        auto it =
+            std::lower_bound(listNumbers_.begin(), listNumbers_.end(), std::make_pair(handle, 0));
         if (it == listNumbers_.end() || it->first != handle) continue;
         for (int32_t l = 0; l < list->UsedLevelCount(); ++l) {
             const TListLevel& level = list->Levels[static_cast<size_t>(l)];

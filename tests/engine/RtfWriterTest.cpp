@@ -1,7 +1,7 @@
-#include "tests/engine/SampleDocuments.h"
-#include "tests/engine/SaveTestSupport.h"
 #include "core/ConstTables.h"
 #include "core/Encrypt.h"
+#include "tests/engine/SampleDocuments.h"
+#include "tests/engine/SaveTestSupport.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>
@@ -40,7 +40,8 @@ TEST_F(SaveTest, FixturesRoundTripThroughTheWriter) {
             if (toFile) original->FileName = options.OwnFileName;
             const std::string expected = ContentDump(*original);
             auto again = Read(rtf);
-            EXPECT_EQ(ContentDump(*again), expected) << entry.path() << (toFile ? " file\n" : "\n") << rtf;
+            EXPECT_EQ(ContentDump(*again), expected)
+                << entry.path() << (toFile ? " file\n" : "\n") << rtf;
         }
         ++checked;
     }
@@ -96,7 +97,8 @@ bool Contains(std::string_view text, std::string_view part) {
 TEST_F(SaveTest, WriterOutputForTheCasesThatMatter) {
     TDoc doc(true);
     DocBuilder b(doc);
-    b.Add(RunBuilder().Text("a ").Attr(cfBold, 1).Text("word").Attr(cfBold, 0).Text(" b").ParMark());
+    b.Add(
+        RunBuilder().Text("a ").Attr(cfBold, 1).Text("word").Attr(cfBold, 0).Text(" b").ParMark());
     TParFormat keep = DefaultParFormat;
     keep[paKeepWithNext] = 1;
     keep[paLeftIndent] = 360;
@@ -131,11 +133,12 @@ TEST_F(SaveTest, InformationTextsAreEscapedAndSigned) {
     TDoc doc(true);
     DocBuilder(doc).Finish();
     doc.Props.Title = u"Report";
-    doc.Props.Subject = u"\u0414ata \uFB01le";   // a Cyrillic letter, a ligature above 32767
+    doc.Props.Subject = u"\u0414ata \uFB01le";  // a Cyrillic letter, a ligature above 32767
     doc.Props.Comments = u"line one\nline two"; // a line break in a comment
     const std::string rtf = SaveToMemory(doc);
     EXPECT_TRUE(Contains(rtf, "{\\title Report}")) << rtf;
-    EXPECT_TRUE(Contains(rtf, "{\\upr{\\subject ?ata ?le}{\\*\\ud{\\subject\\u1044?ata \\u-1279?le}}}"))
+    EXPECT_TRUE(
+        Contains(rtf, "{\\upr{\\subject ?ata ?le}{\\*\\ud{\\subject\\u1044?ata \\u-1279?le}}}"))
         << rtf;
     EXPECT_TRUE(Contains(rtf, "line one\\'0aline two")) << rtf;
     auto again = Read(rtf);
@@ -172,8 +175,10 @@ TEST_F(SaveTest, FieldsAndNotesAsOtherReadersNeedThem) {
     TDoc doc(true);
     DocBuilder b(doc);
     TField* across = b.Field(fkField, ftHyperlink, u"HYPERLINK \"http://example.com/\"");
-    b.Add(RunBuilder().Start(across->Handle()).Text("before the break").Rec(
-        ccSectionBreak, static_cast<int32_t>(doc.Sections.back()->Handle())));
+    b.Add(RunBuilder()
+              .Start(across->Handle())
+              .Text("before the break")
+              .Rec(ccSectionBreak, static_cast<int32_t>(doc.Sections.back()->Handle())));
     doc.AddSection()->Format[sfColumnCount] = 2;
     const int32_t symbolFont = b.Font("Symbol");
     TField* symbol = b.Field(fkField, ftSymbol, u"SYMBOL 183 \\f \"Symbol\"");

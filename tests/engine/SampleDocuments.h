@@ -230,11 +230,7 @@ inline void BuildSample(TDoc& doc, std::string_view name) {
         TParFormat centred = DefaultParFormat;
         centred[paAlignment] = 1;
         centred[paSpaceAfter] = 240;
-        b.Add(RunBuilder()
-                  .Attr(cfFont, arial)
-                  .Attr(cfSize, 32)
-                  .Text("A centred heading")
-                  .ParMark(),
+        b.Add(RunBuilder().Attr(cfFont, arial).Attr(cfSize, 32).Text("A centred heading").ParMark(),
               0, &centred);
         b.Add(RunBuilder()
                   .Attr(cfFont, courier)

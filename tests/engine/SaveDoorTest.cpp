@@ -91,7 +91,8 @@ TEST_F(SaveTest, CopiesLeaveTheSavedStateAlone) {
     const Case cases[] = {
         {"copy", sfCopy, nullptr, "Saving document", false},
         {"selection", sfCopy, &TDocFileState::SavingSelection, "Saving document", true},
-        {"safe copy", sfCopy, &TDocFileState::WritingSafeCopy, "Creating a Safe Copy for \"own", false},
+        {"safe copy", sfCopy, &TDocFileState::WritingSafeCopy, "Creating a Safe Copy for \"own",
+         false},
         {"backup", sfCopy, &TDocFileState::MakingBackup, "Creating backup for \"own", false},
     };
     for (const Case& c : cases) {
@@ -115,7 +116,8 @@ TEST_F(SaveTest, CopiesLeaveTheSavedStateAlone) {
         EXPECT_EQ(services_.SavedStates, 0) << c.Name;
         EXPECT_EQ(services_.RecentDocuments.size(), c.Recent ? 1u : 0u) << c.Name;
         ASSERT_EQ(services_.ProgressTexts.size(), 1u) << c.Name;
-        EXPECT_EQ(services_.ProgressTexts[0].rfind(c.Progress, 0), 0u) << services_.ProgressTexts[0];
+        EXPECT_EQ(services_.ProgressTexts[0].rfind(c.Progress, 0), 0u)
+            << services_.ProgressTexts[0];
     }
 }
 
@@ -167,7 +169,8 @@ TEST_F(SaveTest, TheKeptHandleMovesToTheNewFile) {
     ASSERT_EQ(flock(doc.File.Handle, LOCK_SH | LOCK_NB), 0);
     doc.File.Locked = true;
     ASSERT_EQ(SaveToFile(doc, file), 0);
-    struct stat kept {}, named {};
+    struct stat kept {
+    }, named{};
     ASSERT_EQ(fstat(doc.File.Handle, &kept), 0);
     ASSERT_EQ(stat(file.c_str(), &named), 0);
     EXPECT_EQ(kept.st_ino, named.st_ino);
@@ -233,7 +236,10 @@ TEST_F(SaveTest, TheFormatLossQuestion) {
     TDoc doc(true);
     DocBuilder b(doc);
     TDocObject* picture = b.Picture(VELMORAN_TEST_DATA "/pictures/seed-rgb.png", 100, 100);
-    b.Add(RunBuilder().Text("Only a ").Rec(ccObject, static_cast<int32_t>(picture->Handle())).ParMark());
+    b.Add(RunBuilder()
+              .Text("Only a ")
+              .Rec(ccObject, static_cast<int32_t>(picture->Handle()))
+              .ParMark());
     b.Finish();
     std::string losses;
     EXPECT_TRUE(doc.CollectFormatLosses(nullptr, dfTXT, losses));
@@ -301,8 +307,8 @@ TEST_F(SaveTest, AKilledSaveNeverDamagesTheOriginal) {
         waitpid(child, &status, 0);
         close(pipeFds[0]);
         const std::string now = withoutTime(ReadFileBytes(file));
-        EXPECT_TRUE(now == original || now == fresh) << "attempt " << attempt << ": "
-                                                     << now.size() << " bytes";
+        EXPECT_TRUE(now == original || now == fresh)
+            << "attempt " << attempt << ": " << now.size() << " bytes";
         if (attempt == 5) {
             EXPECT_TRUE(WIFEXITED(status)) << status;
             EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -70,7 +70,10 @@ TEST_F(SaveTest, PlainTextCharactersByEncoding) {
               .ParMark());
     b.Para("two");
     b.Finish();
-    EXPECT_EQ(SaveToMemory(doc, dfTXT), "a\x97" "b\x96" "c d" "e\f?\r\ntwo\r\n");
+    EXPECT_EQ(SaveToMemory(doc, dfTXT), "a\x97"
+                                        "b\x96"
+                                        "c d"
+                                        "e\f?\r\ntwo\r\n");
     EXPECT_EQ(SaveToMemory(doc, dfTXT, sfSingleLine), "a-b-c d-e ? two ");
     const std::string utf16 = SaveToMemory(doc, dfTXT, sfUnicodeText);
     const std::u16string units(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size() / 2);
@@ -83,7 +86,10 @@ TEST_F(SaveTest, PlainTextCharactersByEncoding) {
     utf8.Format = dfTXT;
     utf8.TextEncoding = teUtf8;
     ASSERT_EQ(doc.Save(utf8), 0);
-    EXPECT_EQ(memory.View(), "a\xE2\x80\x94" "b\xE2\x80\x93" "c\xC2\xA0" "de\f\xD0\x96\r\ntwo\r\n");
+    EXPECT_EQ(memory.View(), "a\xE2\x80\x94"
+                             "b\xE2\x80\x93"
+                             "c\xC2\xA0"
+                             "de\f\xD0\x96\r\ntwo\r\n");
 }
 
 // A text file keeps the encoding it was read in, byte-order mark and all; Save As can still

@@ -107,9 +107,13 @@ TEST_F(RtfReaderTest, LibreOfficeReadsTheRtfWeWrite) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "out");
     std::map<std::string, std::string> expected;
-    std::vector<std::string> arguments = {
-        "-env:UserInstallation=file://" + (folder / "profile").string(), "--headless",
-        "--convert-to", "txt:Text (encoded):UTF8", "--outdir", (folder / "out").string()};
+    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
+                                              (folder / "profile").string(),
+                                          "--headless",
+                                          "--convert-to",
+                                          "txt:Text (encoded):UTF8",
+                                          "--outdir",
+                                          (folder / "out").string()};
     for (const char* name : SampleNames) {
         TDoc doc(true);
         BuildSample(doc, name);

@@ -59,7 +59,7 @@ TRtfWriter::TRtfWriter(TSaveContext& ctx) : ctx_(ctx), doc_(ctx.Doc) {
                  !ctx.FarEastFonts);
     native_ = compact || file.SettingsDocument || encrypted || file.WritingSafeCopy;
     defaultLanguage_ = doc_.Settings.RtfDefaultLanguage != 0 ? doc_.Settings.RtfDefaultLanguage
-                                                              : DefaultCharFormat[cfLanguage];
+                                                             : DefaultCharFormat[cfLanguage];
     plain_ = DefaultCharFormat;
     plain_[cfFont] = doc_.DocDefaultCharFormat[cfFont];
     plain_[cfSize] = doc_.DocDefaultCharFormat[cfSize];
@@ -276,7 +276,8 @@ void TRtfWriter::WriteFontTable() {
             if (!ctx_.IsFontUsed(i)) continue;
             const TRegFont& font = *fonts->GetRegFont(i);
             int32_t charset = font.CharacterSet;
-            if (charset == DEFAULT_CHARSET && font.Family >= 0 && font.Family < fonts->FamilyCount())
+            if (charset == DEFAULT_CHARSET && font.Family >= 0 &&
+                font.Family < fonts->FamilyCount())
                 charset = fonts->Family(font.Family).CharacterSet;
             Open();
             KeywordValue(rwF, i);
@@ -347,11 +348,13 @@ void TRtfWriter::WriteStyleSheet() {
         TParFormat p;
         style.ResolveFormat(&c, &p, 0);
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-            if (c[w] == UNDEFINED_VALUE) c[w] = w == cfLanguage ? defaultLanguage_ : DefaultCharFormat[w];
+            if (c[w] == UNDEFINED_VALUE)
+                c[w] = w == cfLanguage ? defaultLanguage_ : DefaultCharFormat[w];
         WriteCharDiff(c, nullptr);
         p[paStyle] = DefaultParFormat[paStyle];
         p[paInTable] = DefaultParFormat[paInTable];
-        if (p[paOutlineLevel] == 9 || style.IsHeading()) p[paOutlineLevel] = DefaultParFormat[paOutlineLevel];
+        if (p[paOutlineLevel] == 9 || style.IsHeading())
+            p[paOutlineLevel] = DefaultParFormat[paOutlineLevel];
         for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
             if (p[w] == UNDEFINED_VALUE) p[w] = DefaultParFormat[w];
         WriteParDiff(p, &DefaultParFormat);
@@ -366,8 +369,9 @@ void TRtfWriter::WriteStyleSheet() {
         Close();
         std::string name = style.Name;
         if (style.HasLowerCaseRtfName())
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch; });
+            std::transform(name.begin(), name.end(), name.begin(), [](char ch) {
+                return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
+            });
         AnsiString(name);
         PutChar(';');
         Close();

@@ -29,9 +29,9 @@ struct TUnderlineWord {
     int32_t Word;
 };
 constexpr TUnderlineWord UnderlineWords[] = {
-    {0, rwUlnone},   {1, rwUl},        {2, rwUlw},       {3, rwUldb},      {4, rwUld},
-    {6, rwUlth},     {7, rwUldash},    {9, rwUldashd},   {10, rwUldashdd}, {11, rwUlwave},
-    {20, rwUlthd},   {23, rwUlthdash}, {25, rwUlthdashd}, {26, rwUlthdashdd}, {27, rwUlhwave},
+    {0, rwUlnone},   {1, rwUl},          {2, rwUlw},        {3, rwUldb},        {4, rwUld},
+    {6, rwUlth},     {7, rwUldash},      {9, rwUldashd},    {10, rwUldashdd},   {11, rwUlwave},
+    {20, rwUlthd},   {23, rwUlthdash},   {25, rwUlthdashd}, {26, rwUlthdashdd}, {27, rwUlhwave},
     {39, rwUlldash}, {43, rwUluldbwave},
 };
 
@@ -41,12 +41,12 @@ struct TBorderKind {
     int32_t Word;
 };
 constexpr TBorderKind BorderKinds[] = {
-    {2, rwBrdrth},        {3, rwBrdrdb},         {5, rwBrdrhair},      {6, rwBrdrdot},
-    {7, rwBrdrdash},      {8, rwBrdrdashd},      {9, rwBrdrdashdd},    {10, rwBrdrtriple},
-    {11, rwBrdrtnthsg},   {12, rwBrdrthtnsg},    {13, rwBrdrtnthtnsg}, {14, rwBrdrtnthmg},
-    {15, rwBrdrthtnmg},   {16, rwBrdrtnthtnmg},  {17, rwBrdrtnthlg},   {18, rwBrdrthtnlg},
-    {19, rwBrdrtnthtnlg}, {20, rwBrdrwavy},      {21, rwBrdrwavydb},   {22, rwBrdrdashsm},
-    {23, rwBrdrdashdotstr}, {24, rwBrdremboss},  {25, rwBrdrengrave},  {26, rwBrdroutset},
+    {2, rwBrdrth},          {3, rwBrdrdb},        {5, rwBrdrhair},      {6, rwBrdrdot},
+    {7, rwBrdrdash},        {8, rwBrdrdashd},     {9, rwBrdrdashdd},    {10, rwBrdrtriple},
+    {11, rwBrdrtnthsg},     {12, rwBrdrthtnsg},   {13, rwBrdrtnthtnsg}, {14, rwBrdrtnthmg},
+    {15, rwBrdrthtnmg},     {16, rwBrdrtnthtnmg}, {17, rwBrdrtnthlg},   {18, rwBrdrthtnlg},
+    {19, rwBrdrtnthtnlg},   {20, rwBrdrwavy},     {21, rwBrdrwavydb},   {22, rwBrdrdashsm},
+    {23, rwBrdrdashdotstr}, {24, rwBrdremboss},   {25, rwBrdrengrave},  {26, rwBrdroutset},
     {27, rwBrdrinset},
 };
 
@@ -77,8 +77,8 @@ int32_t ToggleWord(int32_t attribute) {
 }
 
 // Paragraph words that only \pard can turn off.
-constexpr int32_t PardOnlyWords[] = {paList, paKeepWithNext, paKeepTogether, paPageBreakBefore,
-                                     paContextualSpacing, paInTable};
+constexpr int32_t PardOnlyWords[] = {
+    paList, paKeepWithNext, paKeepTogether, paPageBreakBefore, paContextualSpacing, paInTable};
 
 bool IsParagraphEnd(uint8_t code, int32_t value) {
     return IsParagraphEndCode(code, value);
@@ -120,7 +120,8 @@ void TRtfWriter::WriteCharAttribute(int32_t attribute, int32_t value) {
     case cfHighlight: {
         KeywordValue(rwChshdng, 0);
         KeywordValue(rwChcfpat, 0);
-        const int32_t nearest = ColorToHighlightIndex(static_cast<uint32_t>(value), UNDEFINED_VALUE);
+        const int32_t nearest =
+            ColorToHighlightIndex(static_cast<uint32_t>(value), UNDEFINED_VALUE);
         if (value != AUTOMATIC_COLOR && nearest > 0 &&
             HighlightColor(nearest) == static_cast<uint32_t>(value)) {
             KeywordValue(rwChcbpat, 0);
@@ -285,8 +286,7 @@ void TRtfWriter::WriteParDiff(const TParFormat& to, const TParFormat* from) {
             KeywordValue(rwIlvl, v);
             break;
         case paInTable:
-            if (v == 1 && ctx_.WholeTableRows && !inStyleSheet_ && !inListTable_)
-                Keyword(rwIntbl);
+            if (v == 1 && ctx_.WholeTableRows && !inStyleSheet_ && !inListTable_) Keyword(rwIntbl);
             break;
         default:
             break;
@@ -349,7 +349,8 @@ void TRtfWriter::WriteBody() {
             Keyword(groups[g]);
             Keyword(rwPard);
             Keyword(rwPlain);
-            if (doc_.NoteSeparators & (g < 2 ? 1 : 2)) Keyword(g % 2 == 0 ? rwChftnsep : rwChftnsepc);
+            if (doc_.NoteSeparators & (g < 2 ? 1 : 2))
+                Keyword(g % 2 == 0 ? rwChftnsep : rwChftnsepc);
             WriteParagraphMark();
             Close();
         }
@@ -387,9 +388,10 @@ void TRtfWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
 
     if (ctx_.WholeTableRows && !writingLabel_ && par.Format[paInTable] == 1) {
         const TPar* previous = doc_.GetParagraph(index - 1);
-        const bool firstOfRow = !previous || previous->Format[paInTable] != 1 ||
-                                (previous->CharCount() > 0 &&
-                                 previous->Companion.Bytes()[previous->CharCount() - 1] == scRowEnd);
+        const bool firstOfRow =
+            !previous || previous->Format[paInTable] != 1 ||
+            (previous->CharCount() > 0 &&
+             previous->Companion.Bytes()[previous->CharCount() - 1] == scRowEnd);
         if (firstOfRow || (index == range.Start.Par && InRangeParagraph(index)))
             WriteRowDefinition(index, firstOfRow);
     }
@@ -424,7 +426,8 @@ void TRtfWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
 }
 
 void TRtfWriter::WriteListText(const TPar& par) {
-    const TAutoList* list = TAutoList::ResolveFor(static_cast<THandle>(par.Format[paList]), &doc_).Own();
+    const TAutoList* list =
+        TAutoList::ResolveFor(static_cast<THandle>(par.Format[paList]), &doc_).Own();
     if (!list) return;
     const TCharFormat savedChar = current_, savedTarget = target_;
     const TParFormat savedPar = currentPar_;
@@ -438,7 +441,8 @@ void TRtfWriter::WriteListText(const TPar& par) {
     if (level.PictureBullet && label.CharCount() > 0 && label.Companion.Bytes()[0] == scObject) {
         // a picture bullet's label is its bullet character
         Sync();
-        WideText(level.LevelText.empty() ? std::u16string(u"\u2022") : level.LevelText.substr(0, 1));
+        WideText(level.LevelText.empty() ? std::u16string(u"\u2022")
+                                         : level.LevelText.substr(0, 1));
         WriteRuns(label, -1, 1, label.CharCount(), true, par.Format);
     } else {
         WriteRuns(label, -1, 0, label.CharCount(), true, par.Format);
@@ -516,10 +520,11 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         o += RECORD_SIZE;
     }
     int32_t skip = start - position; // bytes of a text run that lie before the start
-    Sync(); // the format in effect at the start
+    Sync();                          // the format in effect at the start
     const bool lastInRange = index == ctx_.Options.Range.End.Par && InRangeParagraph(index);
     auto afterCharacter = [&] {
-        if (inNoteReference_ && !suppress_ && !noteWritten_ && currentNote_) WriteNote(currentNote_);
+        if (inNoteReference_ && !suppress_ && !noteWritten_ && currentNote_)
+            WriteNote(currentNote_);
     };
 
     while (o < size) {
@@ -600,7 +605,8 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         if (!suppress_ || paragraphEnd) Sync();
         switch (code) {
         case ccSpecialChar:
-            if (!suppress_ || paragraphEnd) WriteSpecial(static_cast<uint8_t>(value & 0xFF), par, index, lastInRange);
+            if (!suppress_ || paragraphEnd)
+                WriteSpecial(static_cast<uint8_t>(value & 0xFF), par, index, lastInRange);
             break;
         case ccWideChar:
             if (!suppress_) {
@@ -626,11 +632,13 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
             Keyword(rwRow);
             break;
         case ccObject:
-            if (TDocObject* object = TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own())
+            if (TDocObject* object =
+                    TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own())
                 WritePicture(*object, false);
             break;
         case ccOleObject:
-            if (TDocObject* object = TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own()) {
+            if (TDocObject* object =
+                    TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own()) {
                 if (auto* ole = dynamic_cast<TDocOLEObject*>(object))
                     WriteObject(*ole);
                 else
@@ -841,8 +849,8 @@ void TRtfWriter::WriteSectionProperties(const TSection& section, bool stories) {
         KeywordValue(rwMargb, p[psBottom]);
     } else {
         static constexpr std::pair<int32_t, int32_t> words[] = {
-            {psWidth, rwPgwsxn}, {psHeight, rwPghsxn}, {psLeft, rwMarglsxn},
-            {psRight, rwMargrsxn}, {psTop, rwMargtsxn}, {psBottom, rwMargbsxn}};
+            {psWidth, rwPgwsxn},   {psHeight, rwPghsxn}, {psLeft, rwMarglsxn},
+            {psRight, rwMargrsxn}, {psTop, rwMargtsxn},  {psBottom, rwMargbsxn}};
         for (const auto& [word, keyword] : words)
             if (p[word] != firstPage_[word]) KeywordValue(keyword, p[word]);
     }
@@ -897,8 +905,8 @@ void TRtfWriter::WriteSectionProperties(const TSection& section, bool stories) {
 
     static constexpr int32_t footnoteNumbers[] = {rwSftnnar, rwSftnnruc, rwSftnnrlc, rwSftnnauc,
                                                   rwSftnnalc};
-    static constexpr int32_t endnoteNumbers[] = {rwSaftnnar, rwSaftnnruc, rwSaftnnrlc,
-                                                 rwSaftnnauc, rwSaftnnalc};
+    static constexpr int32_t endnoteNumbers[] = {rwSaftnnar, rwSaftnnruc, rwSaftnnrlc, rwSaftnnauc,
+                                                 rwSaftnnalc};
     const TNoteSettings& fn = section.Footnotes;
     if (fn.Position == 1) Keyword(rwSftnbj);
     if (fn.Position == 2) Keyword(rwSftntj);

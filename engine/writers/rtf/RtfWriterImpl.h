@@ -131,8 +131,8 @@ private:
     TCharFormat current_; // what the reader of the output has in effect
     TCharFormat target_;  // the model's format at the position being written
     TParFormat currentPar_;
-    TCharFormat plain_;     // after \plain\f\fs
-    TParFormat pard_;       // after \pard
+    TCharFormat plain_; // after \plain\f\fs
+    TParFormat pard_;   // after \pard
     int32_t defaultLanguage_ = 0;
 
     // A span of temporary formatting written as a group: the format before it.
@@ -147,7 +147,7 @@ private:
     TField* currentNote_ = nullptr;
     bool noteWritten_ = false;
     bool sectionWritten_ = false; // the first section of the output is written
-    TPageSetup firstPage_;         // its page setup, which later sections differ from
+    TPageSetup firstPage_;        // its page setup, which later sections differ from
     std::vector<TDocObject*> listPictures_;
 };
 

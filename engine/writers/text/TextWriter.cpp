@@ -99,7 +99,8 @@ void TTextWriter::PutWide(std::u16string_view text) {
 }
 
 void TTextWriter::WriteLabel(const TPar& par) {
-    const TAutoList* list = TAutoList::ResolveFor(static_cast<THandle>(par.Format[paList]), &doc_).Own();
+    const TAutoList* list =
+        TAutoList::ResolveFor(static_cast<THandle>(par.Format[paList]), &doc_).Own();
     if (!list || !par.Label) return;
     std::u16string label;
     if (list->IsBulletLevel(par.Format[paListLevel])) {
@@ -170,9 +171,10 @@ void TTextWriter::WriteWide(const TPar& par, int32_t index, int32_t start, int32
             const int32_t run = TextRunLength(b + o, size - o);
             const int32_t from = std::max(start, position), to = std::min(end, position + run);
             if (from < to)
-                out += AnsiToWide(TSaveContext::FontCodePage(font),
-                                  std::string_view(reinterpret_cast<const char*>(b + o + (from - position)),
-                                                   static_cast<size_t>(to - from)));
+                out += AnsiToWide(
+                    TSaveContext::FontCodePage(font),
+                    std::string_view(reinterpret_cast<const char*>(b + o + (from - position)),
+                                     static_cast<size_t>(to - from)));
             position += run;
             o += run;
             continue;
@@ -224,8 +226,8 @@ void TTextWriter::Run() {
         range.End.Offset = last.CharCount() - 1;
         lastWhole_ = true;
     }
-    if (ctx_.IsFileSave() && (encoding_ == teUtf16LE ||
-                              (encoding_ == teUtf8 && doc_.File.TextByteOrderMark)))
+    if (ctx_.IsFileSave() &&
+        (encoding_ == teUtf16LE || (encoding_ == teUtf8 && doc_.File.TextByteOrderMark)))
         PutWide(u"\uFEFF");
     if (range.Start.Par == range.End.Par) {
         WriteParagraph(range.Start.Par, range.Start.Offset, range.End.Offset);
