@@ -102,7 +102,7 @@ uint8_t TextEncodingOf(const TDoc& doc, const TDocSavingOptions& options) {
     return options.ToMemory ? static_cast<uint8_t>(teAnsi) : doc.File.TextEncoding;
 }
 
-uint8_t RunWriter(TSaveContext& ctx) {
+uint8_t RunFormatWriter(TSaveContext& ctx) {
     const int32_t format = ctx.Options.Format;
     if (format >= 6) return WritePlainText(ctx, TextEncodingOf(ctx.Doc, ctx.Options));
     ctx.MarkUsedResources();
@@ -220,7 +220,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
             ctx.OpenFile();
         }
         if (options.Format < 6) PrepareTableRows(ctx);
-        result = RunWriter(ctx);
+        result = RunFormatWriter(ctx);
         if (result == 0 && fileSave && !ctx.CommitFile()) result = 2;
     } catch (const TSaveCancelled&) {
         result = 2;

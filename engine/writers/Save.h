@@ -12,6 +12,7 @@
 #include "engine/model/Formats.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,19 @@ void SetSaveServices(TSaveServices* services); // nullptr restores the default
 // Ends a writer: the user cancelled a write that failed. Writers let it pass to their entry
 // point, which returns 2.
 struct TSaveCancelled {};
+
+// A writer's run as its entry point gives it: 0 written, 2 failed. Every error is caught:
+// a cancelled write, memory, a picture that cannot be converted; the old file stays then.
+template <class F> uint8_t RunWriter(F&& write) {
+    try {
+        write();
+        return 0;
+    } catch (const TSaveCancelled&) {
+        return 2;
+    } catch (const std::exception&) {
+        return 2;
+    }
+}
 
 // The folder of the clip library (with its trailing separator), and whether a path lies
 // inside it: compared without regard to case, and on a folder boundary ("Clip Library2" is

@@ -7,6 +7,7 @@
 #include "platform/text/CodePage.h"
 #include "tests/engine/RtfTestSupport.h"
 #include "tests/engine/SampleDocuments.h"
+#include "tests/engine/SaveTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,13 +20,6 @@ using namespace vel;
 using namespace vel::test;
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool FindProgram(const char* name) {
     std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
@@ -131,7 +125,7 @@ TEST_F(RtfReaderTest, LibreOfficeReadsTheRtfWeWrite) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     for (const auto& [name, text] : expected) {
-        std::string converted = ReadBytes(folder / "out" / (name + ".txt"));
+        std::string converted = ReadFileBytes(folder / "out" / (name + ".txt"));
         if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
         std::vector<std::string> theirs = Lines(converted);
         if (name == "lists") {

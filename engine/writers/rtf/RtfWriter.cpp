@@ -599,16 +599,7 @@ void TRtfWriter::WriteDocumentProperties() {
 // ---- entry ----
 
 uint8_t WriteRtf(TSaveContext& ctx) {
-    try {
-        TRtfWriter writer(ctx);
-        writer.Run();
-        return 0;
-    } catch (const TSaveCancelled&) {
-        return 2;
-    } catch (const std::exception&) {
-        // memory, a picture that cannot be converted: the save fails, the old file stays
-        return 2;
-    }
+    return RunWriter([&] { TRtfWriter(ctx).Run(); });
 }
 
 } // namespace vel

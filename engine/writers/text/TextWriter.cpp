@@ -248,15 +248,7 @@ void TTextWriter::Run() {
 } // namespace
 
 uint8_t WritePlainText(TSaveContext& ctx, uint8_t encoding) {
-    try {
-        TTextWriter(ctx, encoding).Run();
-        return 0;
-    } catch (const TSaveCancelled&) {
-        return 2;
-    } catch (const std::exception&) {
-        // memory, a picture that cannot be converted: the save fails, the old file stays
-        return 2;
-    }
+    return RunWriter([&] { TTextWriter(ctx, encoding).Run(); });
 }
 
 } // namespace vel
