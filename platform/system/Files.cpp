@@ -40,11 +40,13 @@ TAtomicFile::TAtomicFile(const std::string& fileName) : target_(ResolveSymbolicL
     temp_ = target_ + ".~tmpXXXXXX";
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) Fail(errno, "Cannot create file", fileName);
-    // Keep the mode of the file being replaced; a new file gets the usual 0666 & ~umask.
+    // Keep the mode of the file being replaced (and its owner and group, where this process
+    // may give them); a new file gets the usual 0666 & ~umask.
     struct stat old {};
     mode_t mode = 0;
     if (stat(target_.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
+        (void)!fchown(fd_, old.st_uid, old.st_gid);
     } else {
         mode_t mask = umask(0);
         umask(mask);

@@ -92,9 +92,11 @@ std::string DocumentText(const TDoc& doc) {
     return out;
 }
 
+class RtfInterop : public RtfReaderTest {};
+
 } // namespace
 
-TEST_F(RtfReaderTest, LibreOfficeReadsTheRtfWeWrite) {
+TEST_F(RtfInterop, LibreOfficeReadsTheRtfWeWrite) {
     if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
     const std::filesystem::path folder =
         std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("interop-" + std::to_string(getpid()));
