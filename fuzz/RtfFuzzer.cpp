@@ -12,20 +12,28 @@
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
 
+#include <sanitizer/lsan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+// The managers the reader uses live for the process. Making the font manager runs
+// fontconfig's one-time initialisation, which leaves blocks unreachable that no suppression
+// can name: it runs here, outside the leak check; everything the reader allocates later is
+// checked.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __lsan_disable();
+    vel::EngineUnitInit(0x0409);
+    vel::SetFontManager(new vel::TFontManager());
+    vel::SetTabManager(new vel::TTabManager());
+    vel::SetStyleManager(new vel::TStyleManager());
+    __lsan_enable();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        vel::EngineUnitInit(0x0409);
-        vel::SetFontManager(new vel::TFontManager());
-        vel::SetTabManager(new vel::TTabManager());
-        vel::SetStyleManager(new vel::TStyleManager());
-        return true;
-    }();
-    (void)ready;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
     vel::TDoc fromMemory(true);
