@@ -30,10 +30,6 @@ TDoc* sensitiveDocument = nullptr;
 int32_t sensitiveDepth = 0;
 TIsDocumentOpenFunc isDocumentOpen = nullptr;
 
-double Now() {
-    return DocumentTimeNow();
-}
-
 } // namespace
 
 double DocumentTimeNow() {
@@ -50,7 +46,7 @@ TDoc::TDoc(bool hidden) {
     Styles = std::make_unique<TStyleList>(this);
     FlagStack.reserve(32);
     DocDefaultCharFormat = DefaultCharFormat;
-    CreationTime = Now();
+    CreationTime = DocumentTimeNow();
     TPar* first = TPar::Allocate(this);
     first->Format = DefaultParFormat;
     Paragraphs.push_back(first);
@@ -72,7 +68,7 @@ void TDoc::InitAsNewDocument() {
     constexpr int32_t quiet[] = {flStoreScrollOnly, flNoArrangeControls, flNoRepaint, flNoWindowYet,
                                  38};
     Props.Author = Props.LastModifiedBy = Utf8ToWide(Options().General.UsrName);
-    Props.Created = Now();
+    Props.Created = DocumentTimeNow();
     Props.Modified = Props.Created;
     Flags[flRulersFollow] = Flags[23] = 0;
     for (int32_t f : quiet)
