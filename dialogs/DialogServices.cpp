@@ -22,9 +22,9 @@ std::string NotAvailableMessage(const std::string& what) {
     return what + " is not available in this version of Velmoran yet. Nothing was changed.";
 }
 
-bool TDialogServices::GetDocumentLanguage(TDoc&, int32_t& language) {
-    language = 0;
-    return false;
+bool TDialogServices::GetDocumentLanguage(TDoc& document, int32_t& language) {
+    language = document.Settings.DefaultLanguage;
+    return true;
 }
 
 bool TDialogServices::SetDocumentLanguage(TDoc&, int32_t) {

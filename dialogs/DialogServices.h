@@ -25,8 +25,8 @@ public:
     // The document the command works on; nullptr when none is open.
     virtual TDoc* CommandDocument() { return nullptr; }
 
-    // The document's default language for new text (0 none); false when it cannot be read
-    // or changed (undoably) in this program yet.
+    // The document's default language for new text (0 none). Changing it is an undoable
+    // operation of the editing engine: false (and a message) while that is not there.
     virtual bool GetDocumentLanguage(TDoc& document, int32_t& language);
     virtual bool SetDocumentLanguage(TDoc& document, int32_t language);
     // The recent languages, most recent first, at most 8.
