@@ -83,7 +83,7 @@ void TDoc::InitAsNewDocument() {
 }
 
 TDoc::~TDoc() {
-    ClearPages();
+    FreeLayout();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();
@@ -112,6 +112,7 @@ TPar* TDoc::InsertParagraph(int32_t index) {
     Paragraphs.insert(Paragraphs.begin() + index, p);
     ++StoryCounts[story];
     Flags[flSectionRangesStale] = 1;
+    ClearTableCache();
     return p;
 }
 
@@ -121,6 +122,7 @@ void TDoc::DeleteParagraph(int32_t index) {
         Paragraphs.erase(Paragraphs.begin() + index);
         TPar::Recycle(p);
         Flags[flSectionRangesStale] = 1;
+        ClearTableCache();
     }
 }
 
