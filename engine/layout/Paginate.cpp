@@ -78,11 +78,37 @@ TBodyEnd FindLastBodyArea(const TDoc& doc) {
     return {};
 }
 
+bool PlacedToItsEnd(const TPar& p) {
+    return p.HasFlag(pfLinesValid) && !p.Lines.empty() && p.Lines.back()->Box != nullptr;
+}
+
+// Every cell of the table whose text is not placed up to its end continues a vertical merge
+// (its text is never shown).
+bool IsTableFinished(const TDoc& doc, const TDocRange& table) {
+    for (int32_t i = table.Start.Par; i <= table.End.Par; ++i) {
+        const TPar* p = doc.GetParagraph(i);
+        if (!p || p->CharCount() == 0 || p->Companion.Bytes()[p->CharCount() - 1] != scCellEnd ||
+            PlacedToItsEnd(*p))
+            continue;
+        const TTableRow* row = doc.GetTableRow(i);
+        const int32_t cell = doc.GetCellIndex(i);
+        if (!row || cell < 0 || cell >= row->CellCountClamped()) return false;
+        const TCellRecord& record = row->Format.Cells[static_cast<size_t>(cell)];
+        if (!(record.Merged && !record.MergeFirst)) return false;
+    }
+    return true;
+}
+
+// The main text's last paragraph is placed up to its end (and, when a table ends the text,
+// the rest of the table too).
 bool MainTextPlaced(const TDoc& doc) {
-    const TPar* last = doc.GetParagraph(doc.StoryCounts[0] - 1);
+    const int32_t index = doc.StoryCounts[0] - 1;
+    const TPar* last = doc.GetParagraph(index);
     if (!last) return true;
-    return last->HasFlag(pfLinesValid) && !last->Lines.empty() &&
-           last->Lines.back()->Box != nullptr;
+    if (!PlacedToItsEnd(*last)) return false;
+    TDocRange table;
+    return !last->Format[paInTable] || !doc.GetTableRange(index, table) ||
+           IsTableFinished(doc, table);
 }
 
 } // namespace
@@ -111,7 +137,6 @@ private:
     void CollectSectionEndnotes(TPage& page, const TSection& section);
     TDocRange StoryRange(int32_t story) const;
     TDocRange BodyRange(const TBodyEnd& body) const;
-    bool IsTableFinished(const TDocRange& table) const;
     bool PageHasSectionFootnotes(const TPage& page, const TSection& section) const;
     int64_t PageCap() const;
 
@@ -359,7 +384,7 @@ bool TPaginator::FillPageSection(TPage& page) {
     TCheckpoint* checkpoint = page.SaveCheckpoint();
     TRegionResult result = FlowSectionRegion(page, INT32_MAX);
     const int32_t columns =
-        result.Region ? static_cast<int32_t>(result.Region->Children.size()) : 0;
+        result.Section ? std::clamp(result.Section->Format[sfColumnCount], 1, MAX_COLUMNS) : 1;
     if (result.Continues && columns > 1 && print_) {
         // The smallest height at which the section still ends in this region.
         int32_t b = result.Region->HeightTwips();
@@ -699,7 +724,7 @@ TDocRange TPaginator::BodyRange(const TBodyEnd& body) const {
     TDocRange table;
     if (p.Format[paInTable] && doc_.GetTableRange(index, table)) {
         // The table flow finds the part placed so far and goes on from it.
-        if (IsTableFinished(table))
+        if (IsTableFinished(doc_, table))
             MakePosition(table.End.Par + 1, 0, range.Start);
         else
             MakePosition(table.Start.Par, 0, range.Start);
@@ -709,21 +734,6 @@ TDocRange TPaginator::BodyRange(const TBodyEnd& body) const {
         MakePosition(index, body.Line->FirstChar + body.Line->CharCount, range.Start);
     }
     return range;
-}
-
-bool TPaginator::IsTableFinished(const TDocRange& table) const {
-    for (int32_t i = table.Start.Par; i <= table.End.Par; ++i) {
-        const TPar* p = doc_.GetParagraph(i);
-        if (!p || p->CharCount() == 0 || p->Companion.Bytes()[p->CharCount() - 1] != scCellEnd)
-            continue;
-        if (p->HasFlag(pfLinesValid) && !p->Lines.empty() && p->Lines.back()->Box) continue;
-        const TTableRow* row = doc_.GetTableRow(i);
-        const int32_t cell = doc_.GetCellIndex(i);
-        if (!row || cell < 0 || cell >= row->CellCountClamped()) return false;
-        const TCellRecord& record = row->Format.Cells[static_cast<size_t>(cell)];
-        if (!(record.Merged && !record.MergeFirst)) return false;
-    }
-    return true;
 }
 
 bool TPaginator::PageHasSectionFootnotes(const TPage& page, const TSection& section) const {

@@ -18,7 +18,7 @@
 namespace vel::test {
 
 class PageTest : public LayoutTest {
-protected:
+public:
     // A text width that holds one "nnnn " word per line (36 pixels each, two need 68).
     static constexpr int32_t kTextWidth = 720;
     static constexpr int32_t kMargin = 1440;
@@ -28,11 +28,28 @@ protected:
         doc.ViewMode = 0;
         PageOfLines(doc.Sections.front().get(), 10);
     }
+    // Also run between the cases of a table: the document is empty again.
     void TearDown() override {
         doc.FreeLayout();
         while (doc.ParagraphCount() > 0)
             doc.DeleteParagraph(doc.ParagraphCount() - 1);
+        for (TPar* n : notes_)
+            TPar::Recycle(n);
+        notes_.clear();
+        for (TPar* h : headers_)
+            TPar::Recycle(h);
+        headers_.clear();
+        doc.Fields.clear();
+        doc.Sections.resize(1);
+        doc.Sections.front()->SetDefaults();
+        doc.SetFlag(flSectionRangesStale, true);
+        doc.PostActions.Reset();
+        doc.Pagination = {};
+        doc.View = nullptr;
+        rows_.clear();
     }
+
+    TDoc& Doc() { return doc; }
 
     // Twips of one line of 12-point Times New Roman.
     int32_t LineTwips() {
@@ -130,7 +147,26 @@ protected:
         doc.Fields.push_back(std::move(reference));
         return p;
     }
-    // Puts the note texts made so far after the main text, as story 1.
+    // A header or footer text of the given lines in a slot of the section; it goes to the
+    // header and footer story.
+    TField* HeaderFooter(TSection* section, int32_t slot, int32_t lines) {
+        auto holder = std::make_unique<TField>(fkHeaderFooter);
+        const THandle h = holder->Handle();
+        RunBuilder text = In(Times()).Start(h);
+        for (int32_t i = 0; i < lines; ++i)
+            text.Text(i + 1 < lines ? "nnnn " : "nnnn");
+        TPar* p = TPar::Allocate(&doc);
+        p->Format = DefaultParFormat;
+        p->RunBuffer = text.End(h).ParMark().Memory();
+        p->RebuildCompanion();
+        headers_.push_back(p);
+        section->HeaderFooter[static_cast<size_t>(slot)] = holder.get();
+        doc.Fields.push_back(std::move(holder));
+        return doc.Fields.back().get();
+    }
+
+    // Puts the note texts made so far after the main text, as story 1, and the header and
+    // footer texts at the end, as story 3.
     void FinishNotes() {
         for (TPar* n : notes_) {
             doc.Paragraphs.push_back(n);
@@ -138,6 +174,12 @@ protected:
             n->Index = doc.ParagraphCount() - 1;
         }
         notes_.clear();
+        for (TPar* h : headers_) {
+            doc.Paragraphs.push_back(h);
+            ++doc.StoryCounts[3];
+            h->Index = doc.ParagraphCount() - 1;
+        }
+        headers_.clear();
         for (const auto& f : doc.Fields)
             if (f->Kind == fkNote) {
                 TDocRange r;
@@ -182,6 +224,7 @@ protected:
 private:
     int32_t lineTwips_ = 0;
     std::vector<TPar*> notes_;
+    std::vector<TPar*> headers_;
 };
 
 } // namespace vel::test
