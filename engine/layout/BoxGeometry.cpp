@@ -214,8 +214,8 @@ void TBox::ComputePixelRects() {
         auto& cell = static_cast<TCellBox&>(*this);
         if (cell.Row && cell.CellIndex >= 0 && cell.CellIndex < cell.Row->CellCountClamped()) {
             for (int32_t side = 0; side < 4; ++side) {
-                TBorderWidths& border = cell.Row->BorderWidths[static_cast<size_t>(cell.CellIndex)]
-                                                              [static_cast<size_t>(side)];
+                TBorderWidths& border =
+                    cell.Row->BorderWidths[static_cast<size_t>(cell.CellIndex)][static_cast<size_t>(side)];
                 const bool across = side == bsLeft || side == bsRight;
                 const int32_t pixels = across ? X(border.EffectiveWidth) : Y(border.EffectiveWidth);
                 border.PixelWidth = border.EffectiveWidth != 0 ? std::max(1, pixels) : 0;

@@ -36,8 +36,7 @@ int32_t RuleAlignment(const TLine& line) {
             continue;
         }
         if (RecordCode(b + o) == ccObject) {
-            const TDocObject* object =
-                TDocObject::FromHandle(static_cast<THandle>(RecordValue(b + o)));
+            const TDocObject* object = TDocObject::FromHandle(static_cast<THandle>(RecordValue(b + o)));
             if (object && object->IsHorizontalLine()) {
                 const int32_t a = object->GetProperty(spAlignHR);
                 return a >= 0 && a <= 2 ? a : 0;
@@ -69,8 +68,8 @@ void TLine::Align() {
         const int32_t available =
             zoomed ? static_cast<int32_t>(int64_t{AvailableWidth} * scaling.HorizontalZoom / 800)
                    : AvailableWidth;
-        const int32_t extra =
-            static_cast<int32_t>(std::clamp<int64_t>(int64_t{available} - p[end], 0, MAX_LAYOUT_X));
+        const int32_t extra = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{available} - p[end], 0, MAX_LAYOUT_X));
         if (alignment == 1 || alignment == 2) {
             const int32_t shift = alignment == 1 ? extra / 2 : extra;
             for (int32_t i = 0; i <= CharCount; ++i)
@@ -242,8 +241,7 @@ void TLine::PrepareZoomWidths() {
     for (int32_t i = 0; i < count; ++i) {
         int32_t w = 0;
         if (CodeAt(*this, i) == scTab) {
-            w = std::max<int32_t>(0,
-                                  static_cast<int32_t>(int64_t{Positions[i + 1]} * hz / 800) - x);
+            w = std::max<int32_t>(0, static_cast<int32_t>(int64_t{Positions[i + 1]} * hz / 800) - x);
             e = 0; // text after a tab realigns
         } else {
             const int64_t ideal = int64_t{Positions[i + 1] - Positions[i]} * hz;

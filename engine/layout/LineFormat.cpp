@@ -84,8 +84,8 @@ int32_t TLineFormatter::TwipsOfX(int32_t layout) const {
     const int64_t product = int64_t{layout} * 1440;
     const int64_t twips = product >= 0 ? (product + resolution / 2) / resolution
                                        : -((-product + resolution / 2) / resolution);
-    return DocUnscaleX(
-        static_cast<int32_t>(std::clamp<int64_t>(twips, INT32_MIN / 2, INT32_MAX / 2)), scale_);
+    return DocUnscaleX(static_cast<int32_t>(std::clamp<int64_t>(twips, INT32_MIN / 2, INT32_MAX / 2)),
+                       scale_);
 }
 
 // ---- paragraph and font state ----
@@ -126,8 +126,8 @@ void TLineFormatter::EnsureFont() {
     cur_.FullWidths = kZeroWidths;
     cur_.Spacing = LayoutX(running_[cfSpacing]);
     if (running_[cfPosition] != 0)
-        cur_.Raise = LayoutX(
-            CentiPointsToTwips(std::clamp(running_[cfPosition], -kMaxPoints, kMaxPoints) * 100));
+        cur_.Raise = LayoutX(CentiPointsToTwips(
+            std::clamp(running_[cfPosition], -kMaxPoints, kMaxPoints) * 100));
 
     TFontManager* manager = FontManager();
     if (!manager) return; // nothing to measure with: every width and height is 0
@@ -153,8 +153,8 @@ void TLineFormatter::EnsureFont() {
         full[cfSmallCaps] = 0;
         const TFormatFont fullFont = SelectFormatFontFor(doc_, full, sffScripts);
         if (fullFont.Font)
-            cur_.FullWidths =
-                wide ? WideMeasuredWidths(*fullFont.Font, codePage) : fullFont.Font->Widths.data();
+            cur_.FullWidths = wide ? WideMeasuredWidths(*fullFont.Font, codePage)
+                                   : fullFont.Font->Widths.data();
         cur_.SmallCaps = true;
     }
     const TFormatFont selected = SelectFormatFontFor(doc_, format, flags);
@@ -162,8 +162,7 @@ void TLineFormatter::EnsureFont() {
     cur_.Font = selected.Font;
     cur_.Above = selected.Above;
     cur_.Below = selected.Below;
-    cur_.Widths =
-        wide ? WideMeasuredWidths(*selected.Font, codePage) : selected.Font->Widths.data();
+    cur_.Widths = wide ? WideMeasuredWidths(*selected.Font, codePage) : selected.Font->Widths.data();
     if (!cur_.SmallCaps) cur_.FullWidths = cur_.Widths;
     cur_.Em = selected.Font->Metrics.Height - selected.Font->Metrics.InternalLeading;
     if (selected.Kerning && selected.Kerning->PairCount() > 0) {
@@ -282,10 +281,9 @@ void TLineFormatter::ApplyFormatRecord(uint8_t code, int32_t value) {
     case cfPosition:
         SaveBreakState();
         running_[code] = value;
-        cur_.Raise =
-            value != 0
-                ? LayoutX(CentiPointsToTwips(std::clamp(value, -kMaxPoints, kMaxPoints) * 100))
-                : 0;
+        cur_.Raise = value != 0 ? LayoutX(CentiPointsToTwips(
+                                      std::clamp(value, -kMaxPoints, kMaxPoints) * 100))
+                                : 0;
         return;
     case cfHighlight:
         if (value != AUTOMATIC_COLOR && line_) line_->Flags |= lfHighlight;
@@ -351,9 +349,9 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
     if (!par_) return;
     line_ = &line;
     run_ = &run;
-    avail_ =
-        zoomed_ ? static_cast<int32_t>(int64_t{line.AvailableWidth} * scaling_.HorizontalZoom / 800)
-                : line.AvailableWidth;
+    avail_ = zoomed_ ? static_cast<int32_t>(int64_t{line.AvailableWidth} *
+                                            scaling_.HorizontalZoom / 800)
+                     : line.AvailableWidth;
     if (line.PositionsCapacity < 320) line.GrowPositions(320);
     count_ = 0;
     line.CharCount = 0;
@@ -725,8 +723,7 @@ TLineFormatter::TAction TLineFormatter::AddTab(uint8_t* record, int32_t byteStar
         packed = tabs->WorkingTable().FindNextTab(from, inclusive);
     } else {
         const int32_t d = doc_ && doc_->DefaultTab > 0 ? doc_->DefaultTab : 720;
-        packed =
-            PackTabStop(inclusive && from % d == 0 ? from : d * (from / d + 1), taLeft, tlNone);
+        packed = PackTabStop(inclusive && from % d == 0 ? from : d * (from / d + 1), taLeft, tlNone);
     }
     int32_t stop = 0, alignment = 0, leader = 0;
     UnpackTabStop(packed, stop, alignment, leader);
@@ -796,8 +793,8 @@ TLineFormatter::TAction TLineFormatter::AddObject(uint8_t code, int32_t value, i
     const int32_t goalHeight = std::clamp(params.GoalHeight, 0, kMaxTwips);
     const int32_t width = ScaledLayout(DocScaleX(goalWidth, scale_), scaleX);
     const int32_t height = ScaledLayout(DocScaleY(goalHeight, scale_), scaleY);
-    const TAction a = AddChar(width, kind, byteStart, byteStart + RECORD_SIZE,
-                              {height, 0, cur_.Above}, 0, fit, rule, -1);
+    const TAction a = AddChar(width, kind, byteStart, byteStart + RECORD_SIZE, {height, 0, cur_.Above},
+                              0, fit, rule, -1);
     if (a == TAction::Continue) {
         if (rule) {
             line_->Above = line_->TextAbove = height;
@@ -902,8 +899,8 @@ void TLineFormatter::EndLine(int32_t bytes) {
     if (!zoomed_) {
         // The zoomed pass keeps what the 100 % layout decided.
         const bool atPoint = hasBreak_ && break_.Count == count_ && break_.Hyphenation;
-        line.Flags =
-            static_cast<uint8_t>(atPoint ? line.Flags | lfHyphenated : line.Flags & ~lfHyphenated);
+        line.Flags = static_cast<uint8_t>(atPoint ? line.Flags | lfHyphenated
+                                                  : line.Flags & ~lfHyphenated);
     }
     AddEndHyphen();
     ApplyDefaultMetrics();

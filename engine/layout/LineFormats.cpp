@@ -59,8 +59,8 @@ TFormatFont SelectFormatFontFor(const TDoc* document, const TCharFormat& format,
     out.Below = font->Below;
     if ((flags & sffScripts) != 0 && format[cfVertPos] != 0) {
         // Scripts take the width of the smaller font and the metrics of the full one.
-        const int32_t reduced =
-            smallCaps ? ScalePercent(format[cfSize], 52) : ScalePercent(format[cfSize], 65);
+        const int32_t reduced = smallCaps ? ScalePercent(format[cfSize], 52)
+                                          : ScalePercent(format[cfSize], 65);
         height = FontHeightFor(document, reduced, zoomed);
         font = manager->SelectSharedFont(words, height, dc, select, false);
     }
