@@ -90,7 +90,7 @@ TBenchDocument BuildDocument(int32_t pages) {
         if (i % 90 == 45) {
             // A table of five rows of four cells.
             for (int32_t r = 0; r < 5; ++r) {
-                out.Rows.push_back(std::make_unique<TTableRow>());
+                out.Rows.push_back(std::make_unique<TTableRow>(&doc));
                 TTableRow& row = *out.Rows.back();
                 row.Format.CellCount = 4;
                 row.Format.CellPadding = {108, 0, 108, 0};

@@ -147,7 +147,8 @@ const TCellBox* TBox::AsCell() const {
 bool TBox::IsEmpty() const {
     for (const TLine* line : Lines)
         if (line) return false;
-    return std::all_of(Children.begin(), Children.end(), [](const TBox* c) { return c->IsEmpty(); });
+    return std::all_of(Children.begin(), Children.end(),
+                       [](const TBox* c) { return c->IsEmpty(); });
 }
 
 namespace {
@@ -296,8 +297,8 @@ void TPage::RelayoutHeaderFooter(TField* textObject) {
 TCheckpoint* TPage::SaveCheckpoint() {
     auto checkpoint = std::make_unique<TCheckpoint>();
     auto walk = [&](auto& self, TBox& box) -> void {
-        checkpoint->Boxes.push_back({&box, static_cast<int32_t>(box.Lines.size()), box.Bounds.Bottom,
-                                     box.FilledHeight});
+        checkpoint->Boxes.push_back(
+            {&box, static_cast<int32_t>(box.Lines.size()), box.Bounds.Bottom, box.FilledHeight});
         for (auto it = box.Children.rbegin(); it != box.Children.rend(); ++it)
             self(self, **it);
     };

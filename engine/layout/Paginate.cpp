@@ -285,7 +285,17 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
 
     for (auto& [p, saved] : savedLines)
         p->RestoreLines(saved);
-    if (edited) doc_.EditedHeaderFooter = edited;
+    if (edited) {
+        doc_.EditedHeaderFooter = edited;
+        // The edited text is back as it was: its field marks are found again.
+        if (!savedLines.empty()) {
+            doc_.FieldIndex.PartialFirst = editedRange.Start.Par;
+            doc_.FieldIndex.PartialLast = editedRange.End.Par;
+            doc_.FieldIndex.Dirty = true;
+            doc_.RebuildFieldIndex();
+            doc_.FieldIndex.PartialFirst = UNDEFINED_VALUE;
+        }
+    }
 
     doc_.PageSections.resize(doc_.Pages.size());
     for (size_t i = 0; i < doc_.Pages.size(); ++i)
@@ -510,7 +520,7 @@ TPaginator::TRegionResult TPaginator::FlowSectionRegion(TPage& page, int32_t ava
         const TBodyEnd body = FindLastBodyArea(doc_);
         TSection* b =
             body.Line && LastLineOf(*body.Line) ? body.Line->Paragraph->GetSectionBreak() : nullptr;
-        if (b && b->Document != &doc_) b = nullptr;
+        if (b && b->OwnerDocument() != &doc_) b = nullptr;
         if (i == 0) {
             endedBefore = b;
             const bool pending = NotesPending(page);

@@ -48,7 +48,7 @@ public:
     static constexpr int LEVEL_COUNT = 9;
 
     // Every level starts at 1 with both formats undefined.
-    TAutoList();
+    explicit TAutoList(TDoc* document = nullptr);
 
     void Assign(const TAutoList& other);
     // Assign, then the picture bullets of the used levels become copies owned by the document.

@@ -7,7 +7,7 @@
 
 namespace vel {
 
-TDocObject::TDocObject(TDoc* owner) : Owner(owner) {}
+TDocObject::TDocObject(TDoc* owner) : THandled(owner) {}
 
 TDocObject::~TDocObject() {
     if (PictureMemory().LastDrawn == this) PictureMemory().LastDrawn = nullptr;

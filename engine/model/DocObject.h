@@ -28,7 +28,6 @@ public:
     // the picture (its data in a file of its own).
     virtual std::unique_ptr<TDocObject> Clone(TDoc* owner) const;
 
-    TDoc* Owner = nullptr;
     TDocObjFormatParams Params;
     TDocObjectImage Image{this};
     int32_t LastUse = 0; // stamp of the last draw (PictureMemory().UseStamp)

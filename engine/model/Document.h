@@ -2,13 +2,14 @@
 // TDoc: the document object. It owns the paragraphs of all stories in one list (main text,
 // footnotes, endnotes, headers and footers, in that order), the sections, fields, lists,
 // styles and pictures, its view state and the numbered flags, and answers the text queries
-// the model needs. Its code is split by concern: Document.cpp (text queries),
-// DocumentCore.cpp (construction, flags, stories, files, objects), DocumentSections.cpp,
-// DocumentZoom.cpp.
+// the model needs. Its code is split by concern: Document.cpp (construction, flags, stories,
+// files, objects), DocumentNavigation.cpp (words, sentences, addresses), DocumentFields.cpp
+// (the field index), DocumentSections.cpp, DocumentZoom.cpp.
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
 #include "platform/gdi/GdiTypes.h"
@@ -75,6 +76,7 @@ struct TManualHyphenation {
 struct TLineFormatTable {
     std::vector<TCharFormat> Formats;
     std::unordered_multimap<uint64_t, int32_t> Index; // hash of a format -> record number
+    int32_t Last = 0;                                 // the record found or added last
 };
 
 // What pagination keeps between its calls.
@@ -307,17 +309,30 @@ public:
     // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
     // of a document that was never saved.
     void InitAsNewDocument();
+    // Modified, never saved, or opened from the templates folder (a template is saved as a
+    // new document, never over itself).
     bool IsSaveNeeded() const;
+    // Saved, and the file lies directly in the templates folder.
+    bool IsOpenedFromTemplatesFolder() const;
     std::string MakeDefaultFileName() const;
     std::string SuggestFileName(const std::string& defaultName, bool keepCharacters) const;
     void AddObject(std::unique_ptr<TDocObject> object);
+    // The document takes the field or list over and becomes its owner.
+    TField* AddField(std::unique_ptr<TField> field);
+    TAutoList* AddList(std::unique_ptr<TAutoList> list);
     TDocObject* CloneObject(const TDocObject& object);
     void RemoveObject(TDocObject* object);
     TDocObject* FindLeastRecentlyUsedObject(const TDocObject* except) const;
     void BeginSensitiveOperation();
     void EndSensitiveOperation();
 
-    // ---- text queries (Document.cpp) ----
+    // ---- the field index (DocumentFields.cpp) ----
+    // Brings the field index up to date when it is dirty.
+    void RebuildFieldIndex();
+    // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
+    TField* FindBookmark(std::u16string_view name);
+
+    // ---- text navigation and extraction (DocumentNavigation.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
     void GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const;
     int32_t FindPrevWordStart(const TPar& paragraph, int32_t offset) const;
@@ -382,7 +397,8 @@ public:
     std::vector<std::unique_ptr<TSection>> Sections; // creation order; never empty
     std::vector<TSection*> SectionsByPosition;
     uint8_t NoteSeparators = 3;
-    std::vector<std::unique_ptr<TField>> Fields;
+    std::vector<std::unique_ptr<TField>> Fields; // creation order
+    TFieldIndex FieldIndex;
     std::vector<std::unique_ptr<TAutoList>> Lists;
     int32_t CachedCounts[3] = {1, 1, 1};
     double CreationTime = 0;
@@ -416,6 +432,8 @@ int32_t& NewDocumentCounter();
 // Open documents by file name, for the default-name search; the dispatcher installs it.
 using TIsDocumentOpenFunc = bool (*)(const std::string& fileName);
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func);
+// The folder of document templates: the user data folder + "Templates/".
+std::string GetTemplatesFolder();
 // The extension of a format code: "rtf", "doc", "docx", "odt", "cod", "wri", "txt".
 const char* FormatCodeExtension(int32_t formatCode);
 // Characters below 32 and (unless kept) characters unsafe in file names become spaces;

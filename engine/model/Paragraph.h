@@ -155,7 +155,8 @@ private:
 
 // Reads the next paragraph of a transfer block into the paragraph: its run buffer, the
 // format that follows a byte 30 (else the format of formatSource, when given) and the
-// companion buffer. Refuses damaged input with the fault's offset in the block; the
+// companion buffer. Refuses damaged input, and records that refer to objects or lists of
+// another document than the paragraph's, with the fault's offset in the block; the
 // paragraph is left unchanged then.
 TRunBufferError ReadTransferParagraph(TPar& paragraph, const TPar* formatSource,
                                       TTransferCursor& cursor);

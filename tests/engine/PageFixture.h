@@ -105,7 +105,7 @@ public:
 
     // A table row: one paragraph of the given lines per cell, then the row-end paragraph.
     TTableRow* Row(std::initializer_list<int32_t> cellLines, int32_t cellWidth = 720) {
-        rows_.push_back(std::make_unique<TTableRow>());
+        rows_.push_back(std::make_unique<TTableRow>(&doc));
         TTableRow* row = rows_.back().get();
         row->Format.CellCount = static_cast<int32_t>(cellLines.size());
         int32_t edge = 0, c = 0;
@@ -143,8 +143,8 @@ public:
         n->RebuildCompanion();
         notes_.push_back(n);
         holder->Start = {0, 0};
-        doc.Fields.push_back(std::move(holder));
-        doc.Fields.push_back(std::move(reference));
+        doc.AddField(std::move(holder));
+        doc.AddField(std::move(reference));
         return p;
     }
     // A header or footer text of the given lines in a slot of the section; it goes to the
@@ -161,8 +161,7 @@ public:
         p->RebuildCompanion();
         headers_.push_back(p);
         section->HeaderFooter[static_cast<size_t>(slot)] = holder.get();
-        doc.Fields.push_back(std::move(holder));
-        return doc.Fields.back().get();
+        return doc.AddField(std::move(holder));
     }
 
     // Puts the note texts made so far after the main text, as story 1, and the header and
@@ -180,6 +179,7 @@ public:
             h->Index = doc.ParagraphCount() - 1;
         }
         headers_.clear();
+        doc.FieldIndex.Dirty = true;
         for (const auto& f : doc.Fields)
             if (f->Kind == fkNote) {
                 TDocRange r;

@@ -95,7 +95,9 @@ TEST_F(TableFlow, HeadingRowsAndAMergeAcrossAPageBreak) {
     // The part on page 2 leaves room for the repeated heading row.
     EXPECT_EQ(next.HeadingHeight, start.HeadingHeight);
     for (const TCellBox* cell : Cells(next))
-        if (cell->Flags & bfFirstRow) EXPECT_EQ(cell->Bounds.Top, next.HeadingHeight);
+        if (cell->Flags & bfFirstRow) {
+            EXPECT_EQ(cell->Bounds.Top, next.HeadingHeight);
+        }
 
     // One box per page for the merged cell, spanning its rows there.
     const TCellBox* merged = nullptr;

@@ -91,7 +91,7 @@ public:
     }
     // One row of cells of the given texts, each 3120 twips wide with 108 twips padding.
     void Row(const std::vector<std::string>& cells) {
-        s_.Rows.push_back(std::make_unique<TTableRow>());
+        s_.Rows.push_back(std::make_unique<TTableRow>(s_.Doc.get()));
         TTableRow& row = *s_.Rows.back();
         row.Format.CellCount = static_cast<int32_t>(cells.size());
         row.Format.CellPadding = {108, 0, 108, 0};
