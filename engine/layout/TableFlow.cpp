@@ -525,6 +525,8 @@ TFlow::TTableOutcome TFlow::FlowTable() {
                         break;
                     }
                 if (merged) {
+                    if (TPar* own = doc_.GetParagraph(cellRange.Start.Par))
+                        own->MergedCellStart = merged->CellRange.Start.Par;
                     if (merged->Parent == table) {
                         AddHiddenCell(*table, cellRange.Start.Par, c, row, rowRange);
                         current.push_back(merged);

@@ -33,12 +33,11 @@ public:
         doc.FreeLayout();
         while (doc.ParagraphCount() > 0)
             doc.DeleteParagraph(doc.ParagraphCount() - 1);
-        for (TPar* n : notes_)
-            TPar::Recycle(n);
-        notes_.clear();
-        for (TPar* h : headers_)
-            TPar::Recycle(h);
-        headers_.clear();
+        for (auto* texts : {&notes_, &endnotes_, &headers_}) {
+            for (TPar* t : *texts)
+                TPar::Recycle(t);
+            texts->clear();
+        }
         doc.Fields.clear();
         doc.Sections.resize(1);
         doc.Sections.front()->SetDefaults();
@@ -121,10 +120,11 @@ public:
         return row;
     }
 
-    // A footnote of the given lines referred to at the end of a main-text paragraph of one
-    // line; the note text goes to the footnote story.
-    TPar* ParaWithFootnote(int32_t noteLines) {
+    // A footnote (or endnote) of the given lines referred to at the end of a main-text
+    // paragraph of one line; the note text goes to the footnote (endnote) story.
+    TPar* ParaWithFootnote(int32_t noteLines, bool endnote = false) {
         auto holder = std::make_unique<TField>(fkNote);
+        holder->Endnote = endnote ? 1 : 0;
         auto reference = std::make_unique<TField>(fkNoteReference);
         reference->Note = holder.get();
         reference->Flags = FIELD_AUTO_NUMBERED;
@@ -141,8 +141,7 @@ public:
         n->Format = DefaultParFormat;
         n->RunBuffer = text.End(note).ParMark().Memory();
         n->RebuildCompanion();
-        notes_.push_back(n);
-        holder->Start = {0, 0};
+        (endnote ? endnotes_ : notes_).push_back(n);
         doc.AddField(std::move(holder));
         doc.AddField(std::move(reference));
         return p;
@@ -164,30 +163,22 @@ public:
         return doc.AddField(std::move(holder));
     }
 
-    // Puts the note texts made so far after the main text, as story 1, and the header and
-    // footer texts at the end, as story 3.
+    // Puts the texts made so far after the main text: footnotes as story 1, endnotes as
+    // story 2, headers and footers as story 3.
     void FinishNotes() {
-        for (TPar* n : notes_) {
-            doc.Paragraphs.push_back(n);
-            ++doc.StoryCounts[1];
-            n->Index = doc.ParagraphCount() - 1;
-        }
-        notes_.clear();
-        for (TPar* h : headers_) {
-            doc.Paragraphs.push_back(h);
-            ++doc.StoryCounts[3];
-            h->Index = doc.ParagraphCount() - 1;
-        }
-        headers_.clear();
-        doc.FieldIndex.Dirty = true;
-        for (const auto& f : doc.Fields)
-            if (f->Kind == fkNote) {
-                TDocRange r;
-                if (doc.GetFieldRange(f.get(), r)) {
-                    f->Start = r.Start;
-                    f->End = r.End;
-                }
+        auto append = [&](std::vector<TPar*>& texts, int32_t story) {
+            for (TPar* t : texts) {
+                doc.Paragraphs.push_back(t);
+                ++doc.StoryCounts[story];
+                t->Index = doc.ParagraphCount() - 1;
             }
+            texts.clear();
+        };
+        append(notes_, 1);
+        append(endnotes_, 2);
+        append(headers_, 3);
+        doc.FieldIndex.Dirty = true;
+        doc.RebuildFieldIndex();
         doc.SetFlag(flSectionRangesStale, true);
     }
 
@@ -223,8 +214,7 @@ public:
 
 private:
     int32_t lineTwips_ = 0;
-    std::vector<TPar*> notes_;
-    std::vector<TPar*> headers_;
+    std::vector<TPar*> notes_, endnotes_, headers_;
 };
 
 } // namespace vel::test
