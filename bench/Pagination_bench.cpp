@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,15 +36,10 @@ const char* const kWords[] = {
     "be",  "this",     "are",        "table",     "processing", "from",   "or",
     "at",  "measure",  "characters", "between",   "considered", "format", "view"};
 
-class TLcg {
-public:
-    uint32_t Next(uint32_t n) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return (state_ >> 8) % n;
-    }
-
-private:
-    uint32_t state_ = 2024;
+// The same document every run.
+struct TRandom {
+    std::minstd_rand Engine{2024};
+    uint32_t Next(uint32_t n) { return static_cast<uint32_t>(Engine() % n); }
 };
 
 void Record(TMemory& m, uint8_t code, int32_t value) {
@@ -71,7 +67,7 @@ TBenchDocument BuildDocument(int32_t pages) {
     out.Doc = std::make_unique<TDoc>();
     TDoc& doc = *out.Doc;
     doc.DeleteParagraph(0);
-    TLcg random;
+    TRandom random;
     auto add = [&](TMemory&& run, const TParFormat& format) {
         TPar* p = doc.InsertParagraph(-1);
         p->RunBuffer = std::move(run);

@@ -31,7 +31,7 @@ constexpr uint16_t kHideWhiteSpace = 0x08; // view flag "HideWhiteSpace"
 constexpr int32_t kSeparatorSpace = 270;   // twips above the first note of a page
 constexpr int32_t kChunkStep = 15840;      // twips a draft chunk shrinks by
 constexpr int64_t kChunkMilliseconds = 25; // what building one draft chunk may take
-constexpr uint8_t kNoteAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
+constexpr uint8_t kTextAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
 
 bool IsDraft(const TDoc& doc) {
     return doc.ViewMode == 1 || doc.ViewMode == 2;
@@ -272,7 +272,7 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
             page->HeaderObject = page->FooterObject = nullptr;
             page->HeaderBox = page->FooterBox = nullptr;
         }
-        if (page->CountLines(kNoteAreas) == 0) {
+        if (page->CountLines(kTextAreas) == 0) {
             if (force) {
                 doc_.Pagination.Complete = true; // nothing can be placed any more
                 break;

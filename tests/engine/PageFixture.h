@@ -73,12 +73,15 @@ public:
         doc.UpdatePixelMetrics();
     }
 
+    // Words of 12-point Times New Roman, one a line on the narrow page.
+    static RunBuilder Words(int32_t count, RunBuilder run = In(Times())) {
+        for (int32_t i = 0; i < count; ++i)
+            run.Text(i + 1 < count ? "nnnn " : "nnnn");
+        return run;
+    }
     // A paragraph of one-word lines; the last line holds the paragraph mark.
     TPar* Para(int32_t lines, const TParFormat& format = DefaultParFormat) {
-        RunBuilder run = In(Times());
-        for (int32_t i = 0; i < lines; ++i)
-            run.Text(i + 1 < lines ? "nnnn " : "nnnn");
-        return Add(run.ParMark(), format);
+        return Add(Words(lines).ParMark(), format);
     }
     static TParFormat With(std::initializer_list<std::pair<int, int32_t>> words,
                            TParFormat format = DefaultParFormat) {
@@ -93,10 +96,7 @@ public:
         TSection* ended = doc.Sections.back().get();
         ended->Format[sfBreakType] = breakKind;
         ended->Format[sfColumnCount] = columns;
-        RunBuilder run = In(Times());
-        for (int32_t i = 0; i < lines; ++i)
-            run.Text("nnnn ");
-        Add(run.Rec(ccSectionBreak, static_cast<int32_t>(ended->Handle())));
+        Add(Words(lines).Text(" ").Rec(ccSectionBreak, static_cast<int32_t>(ended->Handle())));
         TSection* next = doc.AddSection();
         next->PageSetup = ended->PageSetup;
         return ended;
@@ -111,10 +111,7 @@ public:
         for (int32_t lines : cellLines) {
             edge += cellWidth;
             row->Format.Cells[static_cast<size_t>(c++)].RightEdge = edge;
-            RunBuilder run = In(Times());
-            for (int32_t i = 0; i < lines; ++i)
-                run.Text(i + 1 < lines ? "nnnn " : "nnnn");
-            Add(run.Rec(ccCellEnd, 0), DefaultCellParFormat);
+            Add(Words(lines).Rec(ccCellEnd, 0), DefaultCellParFormat);
         }
         Add(In(Times()).Rec(ccRowEnd, static_cast<int32_t>(row->Handle())), DefaultCellParFormat);
         return row;
@@ -133,9 +130,7 @@ public:
         TPar* p = Add(In(Times()).Text("nnnn").Start(ref).Special(scNoteNumber).End(ref).ParMark());
         reference->Start = {p->Index, 4};
         reference->End = {p->Index, 5};
-        RunBuilder text = In(Times()).Start(note);
-        for (int32_t i = 0; i < noteLines; ++i)
-            text.Text(i + 1 < noteLines ? "nnnn " : "nnnn");
+        RunBuilder text = Words(noteLines, In(Times()).Start(note));
         // Note texts follow the main text in the paragraph list: FinishNotes puts them there.
         TPar* n = TPar::Allocate(&doc);
         n->Format = DefaultParFormat;
@@ -151,9 +146,7 @@ public:
     TField* HeaderFooter(TSection* section, int32_t slot, int32_t lines) {
         auto holder = std::make_unique<TField>(fkHeaderFooter);
         const THandle h = holder->Handle();
-        RunBuilder text = In(Times()).Start(h);
-        for (int32_t i = 0; i < lines; ++i)
-            text.Text(i + 1 < lines ? "nnnn " : "nnnn");
+        RunBuilder text = Words(lines, In(Times()).Start(h));
         TPar* p = TPar::Allocate(&doc);
         p->Format = DefaultParFormat;
         p->RunBuffer = text.End(h).ParMark().Memory();
