@@ -111,10 +111,6 @@ bool MainTextPlaced(const TDoc& doc) {
            IsTableFinished(doc, table);
 }
 
-} // namespace
-
-namespace {
-
 class TPaginator {
 public:
     explicit TPaginator(TDoc& doc) : doc_(doc), draft_(IsDraft(doc)), print_(doc.ViewMode == 0) {}
