@@ -14,6 +14,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/model/TableRow.h"
 
 #include <algorithm>
 #include <chrono>
@@ -95,6 +96,7 @@ TDoc::~TDoc() {
     Objects.clear();
     Fields.clear();
     Lists.clear();
+    Rows.clear();
     SectionsByPosition.clear();
     Sections.clear();
     if (Selection) TCompoundFragment::Recycle(Selection);

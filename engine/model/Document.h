@@ -111,6 +111,20 @@ struct TTableCacheEntry {
     std::vector<TTableRow*> Rows;
 };
 
+// Document-wide settings that files carry.
+struct TDocSettings {
+    int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
+    int32_t RtfDefaultLanguage = 0; // the default language an RTF file declared (\deflang)
+    uint8_t DefaultWidowControl = 0;
+    uint8_t DavevuVode = 0; // the document is the clipboard collector's
+    int32_t TableSelectionType = 0;
+    // Writing target: amount (0 none), unit (0 characters without spaces, 1 with spaces,
+    // 2 words), and the document's count in that unit when the target was set.
+    int32_t WritingTarget = 0;
+    int32_t WritingTargetUnit = 0;
+    int32_t WritingTargetBase = 0;
+};
+
 // The Apply-to scopes of the page setup, column and note dialogs.
 enum TApplyScope : int32_t {
     asWholeDocument = 0,
@@ -331,6 +345,13 @@ public:
     void RebuildFieldIndex();
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
+    // True when a bookmark of the document or a name of the extra list (a paste target's
+    // names while a fragment is read for it) has the name, ignoring case. While loading the
+    // index is not rebuilt: the reader keeps its names with AddBookmarkName.
+    bool BookmarkNameExists(std::u16string_view name,
+                            const std::vector<std::u16string>* extra = nullptr);
+    // A bookmark a reader made joins the sorted names at once.
+    void AddBookmarkName(std::u16string_view name, TField* bookmark);
 
     // ---- text navigation and extraction (DocumentNavigation.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
@@ -416,6 +437,11 @@ public:
     TPostActions PostActions;
     TDocView* View = nullptr; // the window's view; nullptr without a window
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
+
+    // ---- settings the readers take from files ----
+    TDocSettings Settings;
+    // Owns every table row that a row-end record (code 27) of the document refers to.
+    std::vector<std::unique_ptr<TTableRow>> Rows;
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
