@@ -42,6 +42,11 @@ TDoc::TDoc(bool hidden) {
     Flags[flConstructing] = 1;
     Serial = ++documentCounter;
     Selection = TCompoundFragment::Allocate();
+    SelectionBase = TCompoundFragment::Allocate();
+    LockedSelection = TCompoundFragment::Allocate();
+    SelectionParFormat = DefaultParFormat;
+    SelectionCharFormat = FormatBefore = FormatAfter = TypingFormat = DefaultCharFormat;
+    RangeStartFormat = RangeEndFormat = DefaultCharFormat;
     Styles = std::make_unique<TStyleList>(this);
     FlagStack.reserve(32);
     DocDefaultCharFormat = DefaultCharFormat;
@@ -97,7 +102,8 @@ TDoc::~TDoc() {
     Lists.clear();
     SectionsByPosition.clear();
     Sections.clear();
-    if (Selection) TCompoundFragment::Recycle(Selection);
+    for (TCompoundFragment* f : {Selection, SelectionBase, LockedSelection})
+        TCompoundFragment::Recycle(f);
     if (sensitiveDocument == this) sensitiveDocument = nullptr;
 }
 
@@ -117,6 +123,7 @@ TPar* TDoc::InsertParagraph(int32_t index) {
     ++StoryCounts[story];
     Flags[flSectionRangesStale] = 1;
     FieldIndex.Dirty = true;
+    ClearTableCache();
     return p;
 }
 
@@ -127,6 +134,7 @@ void TDoc::DeleteParagraph(int32_t index) {
         TPar::Recycle(p);
         Flags[flSectionRangesStale] = 1;
         FieldIndex.Dirty = true;
+        ClearTableCache();
     }
 }
 
