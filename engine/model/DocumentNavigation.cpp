@@ -123,11 +123,14 @@ const TCharTable& SentenceWordDelimiters() {
 }
 
 // The delimiters of file paths: below the blank the word delimiters, above it only the
-// characters a file name cannot hold.
+// characters a file name cannot hold, except the drive colon and the folder separators that
+// join the parts of a path.
 const TCharTable& FilePathDelimiters() {
     static TCharTable table;
     std::memcpy(table, WordDelimiters, 33);
     std::memcpy(table + 33, FileNameUnsafe + 33, sizeof table - 33);
+    for (char joins : {':', '\\', '/'})
+        table[static_cast<uint8_t>(joins)] = 0;
     return table;
 }
 
