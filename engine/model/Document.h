@@ -559,8 +559,6 @@ int32_t& NewDocumentCounter();
 // Open documents by file name, for the default-name search; the dispatcher installs it.
 using TIsDocumentOpenFunc = bool (*)(const std::string& fileName);
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func);
-// The folder of document templates: the user data folder + "Templates/".
-std::string GetTemplatesFolder();
 // The extension of a format code: "rtf", "doc", "docx", "odt", "cod", "wri", "txt".
 const char* FormatCodeExtension(int32_t formatCode);
 // Characters below 32 and (unless kept) characters unsafe in file names become spaces;
