@@ -15,16 +15,28 @@ namespace vel {
 
 namespace {
 
-int32_t FontCharset(int32_t font) {
-    const TFontManager* fonts = FontManager();
-    return fonts ? fonts->GetFontCharset(font) : ANSI_CHARSET;
+std::u16string Convert(int32_t font, const uint8_t* bytes, int32_t length) {
+    return AnsiToWide(FontCodePage(font), std::string_view(reinterpret_cast<const char*>(bytes),
+                                                           static_cast<size_t>(length)));
 }
 
-// The code page text in the font is stored in; symbol fonts and the DOS pages read as 1252.
-uint32_t FontCodePage(int32_t font) {
-    const int32_t charset = FontCharset(font);
-    const uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
-    return codePage < 1250 ? 1252 : codePage;
+// Walks the run buffer from one byte offset to another: each text run, then each record.
+template <class TextRun, class Record>
+void WalkRunBuffer(const TPar& par, int32_t from, int32_t to, TextRun text, Record record) {
+    const uint8_t* b = par.RunBuffer.Bytes();
+    const int32_t size = par.RunBuffer.Size;
+    to = std::min(to, size);
+    for (int32_t o = std::max(0, from); o < to;) {
+        if (b[o] != 0) {
+            const int32_t run = TextRunLength(b + o, to - o);
+            text(b + o, run);
+            o += run;
+            continue;
+        }
+        if (o + RECORD_SIZE > size) break;
+        record(RecordCode(b + o), RecordValue(b + o));
+        o += RECORD_SIZE;
+    }
 }
 
 std::u16string_view Choose(int32_t mode, int32_t first, std::u16string_view firstText,
@@ -78,23 +90,10 @@ std::u16string TDoc::GetSpanTextW(const TSpan& span, int32_t mode) const {
     self.PopFlag();
     int32_t font = format[cfFont];
 
-    const uint8_t* b = par->RunBuffer.Bytes();
-    const int32_t size = par->RunBuffer.Size;
     const int32_t from = par->BufferOffset(start);
-    const int32_t to = end >= length ? size : par->BufferOffset(end);
-    for (int32_t o = from; o < to;) {
-        if (b[o] != 0) {
-            const int32_t run = TextRunLength(b + o, to - o);
-            out += AnsiToWide(
-                FontCodePage(font),
-                std::string_view(reinterpret_cast<const char*>(b + o), static_cast<size_t>(run)));
-            o += run;
-            continue;
-        }
-        if (o + RECORD_SIZE > size) break;
-        const uint8_t code = RecordCode(b + o);
-        const int32_t value = RecordValue(b + o);
-        o += RECORD_SIZE;
+    const int32_t to = end >= length ? par->RunBuffer.Size : par->BufferOffset(end);
+    auto text = [&](const uint8_t* bytes, int32_t run) { out += Convert(font, bytes, run); };
+    auto record = [&](uint8_t code, int32_t value) {
         switch (code) {
         case cfFont:
             font = value;
@@ -186,7 +185,8 @@ std::u16string TDoc::GetSpanTextW(const TSpan& span, int32_t mode) const {
         default: // attributes and field marks add no text
             break;
         }
-    }
+    };
+    WalkRunBuffer(*par, from, to, text, record);
     return out;
 }
 
@@ -218,44 +218,34 @@ std::u16string TDoc::GetMultiParagraphTextW(const TDocRange& range, int32_t mode
 std::u16string TDoc::GetParagraphDisplayText(int32_t paragraph) const {
     const TPar* par = GetParagraph(paragraph);
     if (!par) return {};
-    std::u16string text;
+    std::u16string display;
     int32_t font = DefaultCharFormat[cfFont];
-    const uint8_t* b = par->RunBuffer.Bytes();
-    const int32_t size = par->RunBuffer.Size;
-    for (int32_t o = 0; o < size;) {
-        if (b[o] != 0) {
-            const int32_t run = TextRunLength(b + o, size - o);
-            if (FontCharset(font) == SYMBOL_CHARSET)
-                text.append(static_cast<size_t>(run), u' ');
-            else
-                text += AnsiToWide(FontCodePage(font),
-                                   std::string_view(reinterpret_cast<const char*>(b + o),
-                                                    static_cast<size_t>(run)));
-            o += run;
-            continue;
-        }
-        if (o + RECORD_SIZE > size) break;
-        const uint8_t code = RecordCode(b + o);
-        const int32_t value = RecordValue(b + o);
-        o += RECORD_SIZE;
+    auto text = [&](const uint8_t* bytes, int32_t run) {
+        if (FontCharset(font) == SYMBOL_CHARSET)
+            display.append(static_cast<size_t>(run), u' ');
+        else
+            display += Convert(font, bytes, run);
+    };
+    auto record = [&](uint8_t code, int32_t value) {
         if (code == cfFont)
             font = value;
         else if (code == ccWideChar)
-            text += static_cast<char16_t>(value & 0xFFFF);
+            display += static_cast<char16_t>(value & 0xFFFF);
         else if (code == ccSpecialChar && (value & 0xFF) >= scNonBreakingHyphen &&
                  (value & 0xFF) <= scEnDash)
-            text += u'-';
+            display += u'-';
         else if (OccupiesPosition(code))
-            text += u' ';
-    }
+            display += u' ';
+    };
+    WalkRunBuffer(*par, 0, par->RunBuffer.Size, text, record);
     TCharFormat common;
     GetCommonCharFormat(nullptr, {{paragraph, 0}, {paragraph, par->CharCount() - 1}}, common);
     if (common[cfSmallCaps] == 1 || common[cfAllCaps] == 1)
-        text = LocaleUpperCase(UserDefaultLangId(), text);
-    text = par->GetListLabelText() + text;
-    const size_t first = text.find_first_not_of(u' ');
+        display = LocaleUpperCase(UserDefaultLangId(), display);
+    display = par->GetListLabelText() + display;
+    const size_t first = display.find_first_not_of(u' ');
     if (first == std::u16string::npos) return {};
-    return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+    return display.substr(first, display.find_last_not_of(u' ') - first + 1);
 }
 
 } // namespace vel
