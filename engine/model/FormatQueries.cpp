@@ -69,8 +69,12 @@ void SetKeyboardLanguage(int32_t language) {
 
 int32_t TDoc::IndexOfParagraph(const TPar& paragraph) const {
     if (GetParagraph(paragraph.Index) == &paragraph) return paragraph.Index;
+    if (paragraph.Document != this || paragraph.HasFlag(pfListLabel)) return -1;
     auto it = std::find(Paragraphs.begin(), Paragraphs.end(), &paragraph);
-    return it == Paragraphs.end() ? -1 : static_cast<int32_t>(it - Paragraphs.begin());
+    if (it == Paragraphs.end()) return -1;
+    // The stored index is derived data that edits leave behind; the next question is quick.
+    const_cast<TPar&>(paragraph).Index = static_cast<int32_t>(it - Paragraphs.begin());
+    return paragraph.Index;
 }
 
 TDocPosition TDoc::ClampPosition(const TDocPosition& position) const {
