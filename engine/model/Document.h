@@ -11,6 +11,7 @@
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocumentFile.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
@@ -33,6 +34,7 @@ class TDocObject;
 class TStyleList;
 class TCompoundFragment;
 class TTableRow;
+struct TDocSavingOptions;
 class TPage;
 class TBox;
 struct TFormatFont;
@@ -91,6 +93,20 @@ inline constexpr int32_t NO_CELL_EDGE = 0x3FFFFFFF;
 // How much of the view a selection change asks to paint again.
 enum class TRepaintScope : uint8_t { None, Fragment, WholeView };
 
+// Document-wide settings that files carry.
+struct TDocSettings {
+    int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
+    int32_t RtfDefaultLanguage = 0; // the default language an RTF file declared (\deflang)
+    uint8_t DefaultWidowControl = 0;
+    uint8_t DavevuVode = 0; // the document is the clipboard collector's
+    int32_t TableSelectionType = 0;
+    // Writing target: amount (0 none), unit (0 characters without spaces, 1 with spaces,
+    // 2 words), and the document's count in that unit when the target was set.
+    int32_t WritingTarget = 0;
+    int32_t WritingTargetUnit = 0;
+    int32_t WritingTargetBase = 0;
+};
+
 // The Apply-to scopes of the page setup, column and note dialogs.
 enum TApplyScope : int32_t {
     asWholeDocument = 0,
@@ -141,6 +157,9 @@ public:
     int32_t GetStoryOfParagraph(int32_t index) const;
     int32_t GetStoryFirstParagraph(int32_t story) const;
     int32_t GetStoryLastParagraph(int32_t story) const;
+    // The main text story from its start to the end of its last paragraph; all stories.
+    TDocRange GetMainTextRange() const;
+    TDocRange GetWholeDocumentRange() const;
     bool IsParagraphDimmed(int32_t index) const;
 
     // ---- sections (DocumentSections.cpp) ----
@@ -270,6 +289,18 @@ public:
 
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+
+    // ---- saving (engine/writers/Save.cpp) ----
+    // Writes a range of the document to its file or into memory with the writer of a format:
+    // 0 written, 2 failed (the document then stays as it was: modified, same name and format).
+    uint8_t Save(const TDocSavingOptions& options);
+    // Before a save in a format that cannot hold everything: true when the caller must not
+    // save in it (the user chose another format, or the format cannot be written at all).
+    // selection: the range saved, nullptr for the whole document.
+    bool CheckFormatLoss(const TDocRange* selection, int32_t format);
+    // The entries of what the format would lose, each after "\r\n"; false when nothing.
+    bool CollectFormatLosses(const TDocRange* selection, int32_t format, std::string& text);
+    void CloseFileHandle() { File.CloseHandle(); }
     // Prepares an untitled document: properties from the options' user name and the clock, a
     // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
     // of a document that was never saved.
@@ -300,6 +331,13 @@ public:
                                   std::vector<TField*>& list, int32_t type) const;
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
+    // True when a bookmark of the document or a name of the extra list (a paste target's
+    // names while a fragment is read for it) has the name, ignoring case. While loading the
+    // index is not rebuilt: the reader keeps its names with AddBookmarkName.
+    bool BookmarkNameExists(std::u16string_view name,
+                            const std::vector<std::u16string>* extra = nullptr);
+    // A bookmark a reader made joins the sorted names at once.
+    void AddBookmarkName(std::u16string_view name, TField* bookmark);
 
     // ---- format queries and the insertion format (FormatQueries.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0). At the
@@ -527,14 +565,21 @@ public:
     // The insertion formats.
     TCharFormat FormatBefore, FormatAfter, TypingFormat;
     TCharFormat RangeStartFormat, RangeEndFormat;
-    // Languages typed text may take (flags 45, 47), and the one it must take; 0 none.
-    int32_t PastedTextLanguage = 0, StoredLanguage = 0, ForcedLanguage = 0;
+    // The language of text being pasted (flag 45), and the one typed text must take; 0 none.
+    int32_t PastedTextLanguage = 0, ForcedLanguage = 0;
     // The Spotlight range as the last paint stored it, and the painter's redraw mark.
     TDocRange SpotlightRange{};
     uint8_t SpotlightRedraw = 0;
     // -1 none; a paragraph index while the search for instances runs; -2 search finished.
     int32_t InstanceState = -1;
     int32_t InstanceCount = 0;
+
+    // ---- settings the readers take from files ----
+    TDocSettings Settings;
+    // The document's file: kept handle, password, text encoding, kinds of save.
+    TDocFileState File;
+    // Owns every table row that a row-end record (code 27) of the document refers to.
+    std::vector<std::unique_ptr<TTableRow>> Rows;
 };
 
 // Mode bits of TDoc::GetSpanTextW.
@@ -548,6 +593,10 @@ enum TTextMode : int32_t {
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
 int32_t ZoomForMode(int32_t viewMode, int32_t zoomMode, int32_t zoom, int32_t clientWidth,
                     int32_t clientHeight, const TLargestPage& page, int32_t draftRulerWidth);
+
+// The current date and time as document properties store them (days since 30 December
+// 1899).
+double DocumentTimeNow();
 
 // The document under a sensitive operation and the nesting count (process-wide).
 TDoc* SensitiveDocument();

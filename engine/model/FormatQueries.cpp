@@ -269,7 +269,7 @@ void TDoc::ChooseTypingLanguage(int32_t font, int32_t& language, int32_t& typing
     } else if (Flags[flProgramLanguage]) {
         chosen = static_cast<int32_t>(UserDefaultLangId());
     } else if (Flags[flStoredLanguage]) {
-        chosen = StoredLanguage;
+        chosen = Settings.DefaultLanguage;
     } else {
         const int32_t selected = SelectionCharFormat[cfLanguage];
         const int32_t keyboard = KeyboardLanguage();

@@ -25,8 +25,8 @@ protected:
     // A table row: one paragraph per cell, each `width` twips wide, then the row-end
     // paragraph. Returns the index of its first paragraph.
     int32_t Row(const std::vector<std::string>& cells, int32_t width = 1440) {
-        rows_.push_back(std::make_unique<TTableRow>(&doc));
-        TTableRow* row = rows_.back().get();
+        doc.Rows.push_back(std::make_unique<TTableRow>(&doc));
+        TTableRow* row = doc.Rows.back().get();
         row->Format.CellCount = static_cast<int32_t>(cells.size());
         const int32_t first = doc.ParagraphCount();
         for (size_t c = 0; c < cells.size(); ++c) {
@@ -58,8 +58,6 @@ protected:
         return out;
     }
     std::string Selected() const { return Dump(*doc.Selection); }
-
-    std::vector<std::unique_ptr<TTableRow>> rows_;
 };
 
 } // namespace vel::test
