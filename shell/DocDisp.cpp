@@ -50,7 +50,8 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool) {
 }
 
 bool TDocDispatcher::OpenPath(const std::string& path) {
-    ShowInfoMessage(NotOpenedYetMessage + path);
+    // Shown later: a second start waits for the answer, not for the user.
+    QueueDeferredMessage(NotOpenedYetMessage + path, mtInformation, ButtonBit(mbOK), 255);
     return false;
 }
 

@@ -5,8 +5,9 @@
 // What exists so far is its list of open documents, which the failure handler, the end of
 // the session and the safe copies walk. Opening a path, the start-up opening, the search for
 // safe copies and dropped files belong to the dispatcher's own work; until it is built they
-// open nothing, tell the user so (NotOpenedYetMessage and the paths) and answer false, so
-// that a caller never takes a file for opened.
+// open nothing, tell the user so (NotOpenedYetMessage and the paths; a path handed over by
+// another start as a deferred message) and answer false, so that a caller never takes a file
+// for opened.
 
 #include <cstdint>
 #include <memory>

@@ -14,8 +14,6 @@
 namespace vel {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    // The main window's close ends the loop; tool windows left open do not keep it going.
-    setQuitOnLastWindowClosed(false);
     setDesktopFileName("velmoran"); // the desktop entry the file associations write
 }
 

@@ -13,6 +13,7 @@
 #include "ui/ServiceBitmap.h"
 #include "ui/SharedManagers.h"
 #include "ui/FontManager.h"
+#include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/Menus.h"
 #include "ui/gui/ShellServices.h"
@@ -32,6 +33,8 @@
 #include <QMimeData>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -440,8 +443,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->accept();
     SaveWindowPlacement();
     Terminated = true;
-    // Every loop ends, also a dialog's that the close came from.
-    QCoreApplication::exit(0);
+    // Every loop ends, also a dialog's that the close came from. Before the main loop runs
+    // there is none to end: start-up sees Terminated and never starts it.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
 }
 
 void TMainForm::CommitData(QSessionManager& manager) {
@@ -492,6 +496,12 @@ void TMainForm::SetInstanceServer(std::unique_ptr<TInstanceServer> server) {
         serverNotifier_->setEnabled(false);
         server_->Poll([this](const TInstanceRequest& r) { return AnswerInstanceRequest(*this, r); });
         if (serverNotifier_) serverNotifier_->setEnabled(true);
+        // What the requests had to say waits until the callers have their answers.
+        if (!DeferredMessages().empty())
+            QTimer::singleShot(0, this, [] {
+                while (ShowNextDeferredMessage()) {
+                }
+            });
     });
 }
 
@@ -544,8 +554,10 @@ void TMainForm::Minimise() {
 // ---------------------------------------------------------------------------------------
 // The program's drive
 
-void TMainForm::WatchProgramDrive() {
-    driveWatch_ = std::make_unique<TDriveWatch>(ProgramFile());
+void TMainForm::WatchProgramDrive(const TDriveProbe& probe) {
+    delete driveNotifier_;
+    driveNotifier_ = nullptr;
+    driveWatch_ = std::make_unique<TDriveWatch>(ProgramFile(), probe);
     if (driveWatch_->FileDescriptor() < 0) return;
     // The mount table signals a change as an exceptional condition.
     driveNotifier_ =

@@ -8,6 +8,7 @@
 
 #include "core/Instance.h"
 #include "shell/EmergencySave.h"
+#include "platform/system/Drives.h"
 #include "shell/MainWindow.h"
 #include "ui/gui/FileDialogs.h"
 #include "ui/gui/Forms.h"
@@ -82,8 +83,9 @@ public:
     // event loop from now on.
     void SetInstanceServer(std::unique_ptr<TInstanceServer> server);
     TInstanceServer* InstanceServer() const { return server_.get(); }
-    // Portable mode: closes the window, writing nothing, when the program's drive goes.
-    void WatchProgramDrive();
+    // Portable mode: closes the window, writing nothing, when the program's drive goes. The
+    // probe names the mount table (tests give their own).
+    void WatchProgramDrive(const TDriveProbe& probe = {});
     void ProgramDriveChanged();
 
     // The end of the desktop session: the close query may cancel it; otherwise the options

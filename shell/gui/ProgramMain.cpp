@@ -135,6 +135,9 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args, const TP
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     ScreenPixelsPerInch = screen ? static_cast<int32_t>(screen->logicalDotsPerInch() + 0.5) : 96;
     TShellManagers& m = ShellManagers();
+    // The main window's close ends the loop, once; tool windows left open do not keep it
+    // going, and the last window closing asks for no second end.
+    app.setQuitOnLastWindowClosed(false);
 
     // Windows' version check and the elevated restart for uninstalling have no counterpart:
     // the program never asks for rights above the user's.
