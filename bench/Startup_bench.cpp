@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -87,7 +87,8 @@ double TimeProgram(const std::string& argument, const std::string& until) {
 
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
@@ -100,7 +101,8 @@ double TimeProgram(const std::string& argument, const std::string& until) {
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<size_t>(n));
         if (!until.empty() && text.find(until) != std::string::npos) {
-            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count();
             break;
         }
     }
@@ -108,7 +110,8 @@ double TimeProgram(const std::string& argument, const std::string& until) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (until.empty() && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                 .count();
     return ms;
 }
 
@@ -134,6 +137,9 @@ void BM_StartupToMainWindowShown(benchmark::State& state) {
     state.counters["goal_at_most_ms"] = kGoalMs;
     state.SetLabel(std::string("goal ") + (shown <= kGoalMs ? "met" : "MISSED"));
 }
-BENCHMARK(BM_StartupToMainWindowShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartupToMainWindowShown)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace

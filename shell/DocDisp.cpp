@@ -38,8 +38,9 @@ TDoc* TDocDispatcher::AddDocument(std::unique_ptr<TDoc> document) {
 }
 
 bool TDocDispatcher::CloseDocument(TDoc* document, bool) {
-    auto it = std::find_if(Documents_.begin(), Documents_.end(),
-                           [document](const std::unique_ptr<TDoc>& d) { return d.get() == document; });
+    auto it =
+        std::find_if(Documents_.begin(), Documents_.end(),
+                     [document](const std::unique_ptr<TDoc>& d) { return d.get() == document; });
     if (it == Documents_.end()) return false;
     // Taken out of the list before it is freed, so that nothing its destruction calls finds
     // it still open.

@@ -89,13 +89,15 @@ std::string EmergencyCopyName(const TDoc& document, const std::string& documents
         const std::string& path = document.FileName;
         size_t slash = path.rfind('/');
         size_t dot = path.rfind('.');
-        if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+        if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+            dot = path.size();
         stem = path.substr(0, dot);
         extension = path.substr(dot);
     }
     stem += "_Emergency saving";
     for (int n = 1; n < 1000; ++n) {
-        std::string name = stem + (n == 1 ? std::string() : " (" + std::to_string(n) + ")") + extension;
+        std::string name =
+            stem + (n == 1 ? std::string() : " (" + std::to_string(n) + ")") + extension;
         if (!Exists(name)) return name;
     }
     return std::string();

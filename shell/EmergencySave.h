@@ -30,8 +30,7 @@ std::string EmergencyCopyName(const TDoc& document, const std::string& documents
 // Reserves EmergencyCopyName (creating it empty, so that nobody else can take it) and saves
 // the document under it (TDoc.SaveAs); true with the name in fileName when it was written.
 // A failed save removes the empty reservation again.
-bool WriteEmergencyCopy(TDoc& document, const std::string& documentsFolder,
-                        std::string& fileName);
+bool WriteEmergencyCopy(TDoc& document, const std::string& documentsFolder, std::string& fileName);
 
 // The main window's part in handling a failure.
 class TFailureWindow {

@@ -1,7 +1,10 @@
 #include "shell/Main.h"
 
 #include "core/CommandLine.h"
-#include "core/Folders.h"
+#include "core/Paths.h"
+#include "core/PendingProgram.h"
+#include "core/PortableMode.h"
+#include "core/TempFiles.h"
 #include "engine/model/Formats.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Instance.h"

@@ -1,7 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "core/CommandLine.h"
-#include "core/Folders.h"
+#include "core/PendingProgram.h"
 #include "core/Settings.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
@@ -44,7 +44,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     size_t start = 0;
     while (true) {
         size_t end = text.find(separator, start);
-        parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        parts.push_back(
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) return parts;
         start = end + 1;
     }
@@ -70,7 +71,8 @@ bool MainFormCloseQuery(TMainFormFlags& flags) {
     if (canClose && m.WriteOpenProject) canClose = m.WriteOpenProject();
     if (canClose) {
         // A program that runs at exit (an installer) is the newer version already.
-        if (PendingProgram.empty() && m.IsUpdateCheckDue && m.IsUpdateCheckDue() && m.RunUpdateCheck)
+        if (PendingProgram.empty() && m.IsUpdateCheckDue && m.IsUpdateCheckDue() &&
+            m.RunUpdateCheck)
             m.RunUpdateCheck();
         if (flags.FullScreen && m.Execute) m.Execute(FullScreenCommand);
         flags.CloseAccepted = true;
@@ -89,10 +91,11 @@ void AskForPersonalization() {
     uint16_t answer;
     {
         TPersonalizationCaptions captions;
-        answer = ShowMessageBox("Thanks for installing Velmoran Word Processor.\r\rYou might want to "
-                                "set up Velmoran right away to suit your own tastes. This will take "
-                                "only a couple of minutes.\r",
-                                mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo));
+        answer =
+            ShowMessageBox("Thanks for installing Velmoran Word Processor.\r\rYou might want to "
+                           "set up Velmoran right away to suit your own tastes. This will take "
+                           "only a couple of minutes.\r",
+                           mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo));
     }
     if (answer == mrYes) {
         if (ShellManagers().QuickPersonalization)
@@ -101,9 +104,10 @@ void AskForPersonalization() {
             ShowInfoMessage("Quick Personalization is not available in this version of Velmoran.");
         return;
     }
-    ShowInfoMessage("You can always personalize Velmoran to your liking through the \"View\" and "
-                    "\"Tools\" commands of the main menu at the top of the Velmoran window. You can "
-                    "also right-click various GUI elements for additional settings.");
+    ShowInfoMessage(
+        "You can always personalize Velmoran to your liking through the \"View\" and "
+        "\"Tools\" commands of the main menu at the top of the Velmoran window. You can "
+        "also right-click various GUI elements for additional settings.");
 }
 
 std::string FilterExtension(const std::string& filter, int32_t index) {

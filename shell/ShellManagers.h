@@ -22,9 +22,9 @@ class TDoc;
 
 // The hot keys the "General" section holds, as start-up reads them for the hot-key manager.
 struct THotKeySettings {
-    std::string Overrides;                           // "HotKeyOverridesEx": a 32-bit zero when empty
+    std::string Overrides;                          // "HotKeyOverridesEx": a 32-bit zero when empty
     std::array<std::string, 4> ComplexCmdHotKeys{}; // one entry a line
-    std::string SymbolHotKeys;                       // one entry a line
+    std::string SymbolHotKeys;                      // one entry a line
 };
 
 // How a manager is made and freed.
@@ -41,8 +41,8 @@ struct TShellManagers {
     TShellManagerSlot ToolbarManager;  // TToolbarManager
     TShellManagerSlot FindReplaceForm; // TFindReplaceForm, made hidden
     // Freed at exit when they were made: the overused-words, Insert Symbol, Go To and batch
-    // conversion windows.
-    std::function<void()> FreeToolWindows;
+    // conversion windows. HideToolWindows hides the find window and those of them that exist.
+    std::function<void()> FreeToolWindows, HideToolWindows;
     // Made on first use, freed at the end of shutdown.
     std::function<void()> FreeSpellcheckManager; // with its shared word lists
     std::function<void()> FreeFormatPalette;

@@ -1,7 +1,15 @@
 #pragma once
-// TLine: one formatted line of a paragraph. Line breaking works in layout units (an eighth
-// of an unzoomed screen pixel); pixel values at the current zoom are derived per line.
-// Lines are pooled: TLine::Allocate and TLine::Recycle, never new and delete.
+// TLine: one formatted line of a paragraph.
+//
+// Line breaking works once per paragraph in layout units, an eighth of an unzoomed screen
+// pixel: fonts are made eight times their screen size, so their widths come out in layout
+// units. Positions[i] is the x before character i of the line, Positions[CharCount] the end
+// of the last one. Pixel widths at the current zoom are derived per line on demand
+// (PrepareZoomWidths), by formatting the line again at the zoom and fitting the result to
+// the 100 % positions, so line breaks never depend on the zoom.
+//
+// Lines are pooled: TLine::Allocate and TLine::Recycle, never new and delete. Their arrays
+// are malloc'ed and freed on recycling.
 
 #include <cstdint>
 
@@ -10,15 +18,31 @@ namespace vel {
 class TPar;
 class TBox;
 class TField;
+class TCompoundFragment;
 
 enum TLineFlag : uint8_t {
-    lfHyphenated = 0x01,
-    lfPainting = 0x02,
-    lfFitObject = 0x04,
-    lfRuleLine = 0x08,
-    lfFieldShading = 0x10,
-    lfHighlight = 0x20,
+    lfHyphenated = 0x01,   // ends at a hyphenation point: a "-" is drawn after it
+    lfPainting = 0x02,     // being painted (SpaceAbove then serves list labels)
+    lfFitObject = 0x04,    // holds a picture scaled to fit the page
+    lfRuleLine = 0x08,     // holds a horizontal line, and nothing after it
+    lfFieldShading = 0x10, // field shading must be drawn again
+    lfHighlight = 0x20,    // some text of the line is highlighted
 };
+
+// Where TLine::Format reads: the rest of a paragraph's run buffer. Format advances it past
+// the line's bytes (and writes tab alignments into the tab records, for painting).
+struct TRunDescriptor {
+    uint8_t* Pointer = nullptr;
+    int32_t Remaining = 0;
+};
+
+// The x before every character is kept in layout units; nothing may be placed beyond this,
+// whatever a file says about tab stops or sizes.
+inline constexpr int32_t MAX_LAYOUT_X = 1 << 28;
+// What every formatted line has room for in Positions, in bytes, and the most a pooled line
+// keeps for its next use (lines of up to 126 characters).
+inline constexpr int32_t kMinimumPositionBytes = 320;
+inline constexpr int32_t kPooledPositionBytes = 512;
 
 class TLine {
 public:
@@ -28,39 +52,88 @@ public:
     TLine& operator=(const TLine&) = delete;
 
     // A line continuing after the paragraph's last line (0 for the first line), taken from
-    // the pool or created. The start format is the interned running format of the caller.
-    static TLine* Allocate(TPar* paragraph, int32_t startFormat = 0);
+    // the pool or created. Its start format is the running format of line formatting,
+    // interned in the paragraph's document.
+    static TLine* Allocate(TPar* paragraph);
+    // Detaches the line from its box, frees its arrays (a positions array of an ordinary
+    // line's size stays for the next use) and pools it.
     static void Recycle(TLine* line);
 
-    // True when the line's last character is a column, line or page break.
-    bool EndsWithBreak() const;
+    // ---- formatting (LineFormat.cpp, LineAlign.cpp) ----
+    // Fills the line from the run (index and AvailableWidth set by the caller); the
+    // running format of line formatting is left as at the line's end.
+    void Format(TRunDescriptor& run);
+    // Alignment, justification, pixel metrics and height.
+    void Align();
+    // Zoomed per-character widths and Left for the document's current zoom.
+    void PrepareZoomWidths();
+    // x (unzoomed pixels) of the boundary after the first n characters.
+    int32_t CharX(int32_t n);
+    // The boundary nearest to x (unzoomed pixels).
+    int32_t CharIndexAtX(int32_t x);
+    // Characters first .. last - 1 covered by a column selection from x b to x a (zoomed
+    // pixels, either order); 0 and 0 when b equals a.
+    void GetColumnSelection(int32_t b, int32_t a, int32_t& first, int32_t& last);
 
-    int32_t Left = 0;      // unzoomed screen pixels
+    // ---- queries of the flow, painting and the caret ----
+    // The paragraph's space before in unzoomed pixels for the line that opens it, else 0.
+    int32_t SpaceAbove() const;
+    // Height in zoomed pixels reaching the next line's top in the box; at least 1.
+    int32_t PixelHeight() const;
+    // The last character is a column, line or page break.
+    bool EndsWithBreak() const;
+    // The last character is a column or page break, or a section break that starts a page.
+    bool EndsWithPageOrColumnBreak() const;
+    // One character, and that ends with a page or column break.
+    bool IsLoneBreakLine() const;
+    // Only column and page breaks precede the line in its paragraph.
+    bool OnlyBreaksBefore() const;
+    // The line shows its paragraph's list label.
+    bool HasListLabel() const;
+    // Exactly one object is selected, in this line.
+    bool HoldsSelectedObject() const;
+    // For each note reference whose end mark lies in the line and whose note is an endnote
+    // (endnotes true) or a footnote, adds the note text's range to the fragment.
+    void CollectNoteRanges(bool endnotes, TCompoundFragment& fragment) const;
+    // A picture scaled to fit, alone in the main text outside tables and columns.
+    bool IsStandaloneFitObjectLine(const TBox* box) const;
+
+    // Capacity of Positions: 256, 288, 320 ... bytes, the first not below the request.
+    void GrowPositions(int32_t bytes);
+
+    int32_t Left = 0;      // x of the first character, unzoomed pixels (PrepareZoomWidths)
     int32_t TextAbove = 0; // layout units while formatting, pixels after alignment
+    // Copies of Above, TextAbove and RawAbove in lines of a list-label paragraph.
     int32_t LabelAbove = 0, LabelTextAbove = 0, LabelRawAbove = 0;
     int32_t* ZoomWidths = nullptr; // per character, zoomed device pixels
     int32_t ZoomWidthsCapacity = 0;
     int32_t ZoomKey = INT32_MIN; // horizontal zoom << 16 | zoom; INT32_MIN = none
     int32_t FieldStamp = 0;
     TPar* Paragraph = nullptr;
-    int32_t StartFormat = 0; // index into the document's interned line-start formats
-    int32_t AvailableWidth = 0;
-    int32_t Above = 0, Below = 0;
-    int32_t RawAbove = 0;
-    int32_t BufferOffset = 0; // first byte of the line in the run buffer
-    int32_t BufferLength = 0; // run-buffer bytes of the line, records included
-    int32_t Height = 0;       // unzoomed pixels, spacing included
-    int32_t Top = 0;          // twips within the box
+    int32_t StartFormat = 0;      // byte offset in the document's table of line formats
+    int32_t AvailableWidth = 0;   // layout units
+    int32_t Above = 0, Below = 0; // layout units while formatting, unzoomed pixels after
+    int32_t RawAbove = 0;         // Above in layout units, kept after the conversion
+    int32_t BufferOffset = 0;     // first byte of the line in the run buffer
+    int32_t BufferLength = 0;     // run-buffer bytes of the line, records included
+    int32_t Height = 0;           // unzoomed pixels, spacing included
+    int32_t Top = 0;              // twips within the box
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
     TBox* Box = nullptr; // nullptr while unplaced
     int32_t Index = 0;
     int32_t BoxIndex = 0;
-    TField* FootnoteRef = nullptr;
+    TField* FootnoteRef = nullptr; // the last footnote reference ending in the line
     TField* EndnoteRef = nullptr;
     uint8_t Flags = 0;
-    int32_t* Positions = nullptr; // CharCount + 2 entries, layout units
-    int32_t PositionsCapacity = 0;
+    int32_t* Positions = nullptr;  // CharCount + 2 entries, layout units
+    int32_t PositionsCapacity = 0; // bytes
+
+private:
+    void DetachFromBox();
 };
+
+// widths[i] := positions[i + 1] - positions[i] for i < n.
+void PositionsToWidths(const int32_t* positions, int32_t* widths, int32_t n);
 
 } // namespace vel

@@ -22,6 +22,7 @@ struct TBorderRec {
     int32_t Width = 0;
     int32_t Style = 0;
     int32_t Color = 0;
+    bool operator==(const TBorderRec&) const = default;
 };
 // Which of two touching borders is drawn: 1 a, -1 b, 0 equal. Priority bytes of 255 are not
 // given; otherwise the side whose priority is 0 wins a tie of widths.

@@ -87,6 +87,7 @@ void TDoc::InitAsNewDocument() {
 }
 
 TDoc::~TDoc() {
+    ClearPages();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();
@@ -196,10 +197,6 @@ bool TDoc::IsOpenedFromTemplatesFolder() const {
     const std::filesystem::path templates =
         std::filesystem::path(GetTemplatesFolder()).lexically_normal().parent_path();
     return folder == templates;
-}
-
-std::string GetTemplatesFolder() {
-    return GetDataFolder(4) + "Templates/";
 }
 
 const char* FormatCodeExtension(int32_t formatCode) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -26,6 +27,10 @@ class TAutoList;
 class TDocObject;
 class TStyleList;
 class TCompoundFragment;
+class TTableRow;
+class TPage;
+class TBox;
+struct TFormatFont;
 
 // A position followed by a length inside one paragraph.
 struct TSpan {
@@ -38,6 +43,35 @@ struct TDocProps {
     std::u16string Title, Subject, Author, LastModifiedBy, Keywords, Comments;
     double Created = 0, Modified = 0, LastPrinted = 0;
     int32_t FileSize = 0;
+};
+
+// The document's hyphenation settings.
+struct THyphenationSettings {
+    uint8_t Automatic = 0;        // words are hyphenated while lines are broken
+    uint8_t Capitals = 1;         // words written in capitals are hyphenated too
+    int32_t Zone = 360;           // twips; 0 = no hyphenation zone
+    int32_t ConsecutiveLimit = 0; // most hyphenated lines in a row; 0 = no limit
+};
+
+// Shared by the manual hyphenation command and line formatting: the command names the line
+// it works on and has the paragraph laid out again; formatting records the word it met.
+struct TManualHyphenation {
+    uint8_t Active = 0;
+    uint8_t WordMayBreak = 0;
+    int32_t Paragraph = -1; // the paragraph and line being worked on
+    int32_t Line = -1;
+    TSpan Word;           // the recorded word
+    std::string WordText; // its ANSI text as hyphenation sees it
+    int32_t Language = 0;
+    int32_t OverflowOffset = 0; // inside the word
+};
+
+// The distinct character formats lines start with, each stored once; a line refers to one
+// by its byte offset (TLine::StartFormat).
+struct TLineFormatTable {
+    std::vector<TCharFormat> Formats;
+    std::unordered_multimap<uint64_t, int32_t> Index; // hash of a format -> record number
+    int32_t Last = 0;                                 // the record found or added last
 };
 
 // The Apply-to scopes of the page setup, column and note dialogs.
@@ -154,6 +188,37 @@ public:
     void ScrollToY(int32_t y) { ScrollTo(ScrollPos[0], y); }
     void ClampScrollPosition(int32_t& x, int32_t& y) const;
 
+    // ---- layout services (engine/layout) ----
+    // Makes the shared font of a format current for measuring (flags: TSelectFontFlag).
+    TFormatFont SelectFormatFont(const TCharFormat& format, int32_t flags) const;
+    // Byte offset of the format in the table of line formats, added when new.
+    int32_t InternCharFormat(const TCharFormat& format);
+    // The interned format with its size and kerning threshold back in half-points; the
+    // default format for an offset that names no record.
+    void GetInternedCharFormat(int32_t offset, TCharFormat& out) const;
+    // Gives every page back to the pool.
+    void ClearPages();
+    // Exactly one object is selected: one range holding one picture or object character.
+    bool IsObjectSelected() const;
+
+    // ---- fields, tables and formats at a position ----
+    // The innermost field of the kind (255: any but header/footer holders) and type (255:
+    // any) whose range holds the position, and its range when asked; excludedTypes (a bit
+    // per field type, may be nullptr) are passed over. Computed from the run buffers.
+    TField* FindFieldAt(const TDocPosition& position, TDocRange* range,
+                        const uint64_t* excludedTypes, int32_t type, int32_t kind) const;
+    // The positions of a field's start and end marks; false when they are not in the text.
+    bool GetFieldRange(const TField* field, TDocRange& range) const;
+    // The page-dependent fields of a header or footer for one page. Field results are not
+    // computed yet: nothing is updated, and the answer says so (false).
+    bool UpdateHeaderFooterFields(TField* holder, int32_t pageIndex, const TDocRange& range);
+    // The row that holds a table paragraph (the row-end record at or after it), and the
+    // cell's index in it; nullptr and -1 outside tables.
+    TTableRow* GetTableRow(int32_t paragraph) const;
+    int32_t GetCellIndex(int32_t paragraph) const;
+    // The language of the character before the offset (of character 0 at offset 0).
+    int32_t GetLanguageAt(const TPar& paragraph, int32_t offset) const;
+
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
     // Prepares an untitled document: properties from the options' user name and the clock, a
@@ -257,6 +322,11 @@ public:
     int32_t EditedPage = -1;
     TDocPosition SavedCaret;
     std::vector<TSection*> PageSections; // the section of each laid-out page (layout fills)
+    std::vector<TPage*> Pages;           // laid-out pages (chunks in the draft views), pooled
+    TBox* TableResizeBox = nullptr;      // the table part whose size handle is being dragged
+    THyphenationSettings Hyphenation;
+    TManualHyphenation ManualHyphenation;
+    TLineFormatTable LineFormats;
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
@@ -273,8 +343,6 @@ int32_t& NewDocumentCounter();
 // Open documents by file name, for the default-name search; the dispatcher installs it.
 using TIsDocumentOpenFunc = bool (*)(const std::string& fileName);
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func);
-// The folder of document templates: the user data folder + "Templates/".
-std::string GetTemplatesFolder();
 // The extension of a format code: "rtf", "doc", "docx", "odt", "cod", "wri", "txt".
 const char* FormatCodeExtension(int32_t formatCode);
 // Characters below 32 and (unless kept) characters unsafe in file names become spaces;

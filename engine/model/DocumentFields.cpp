@@ -108,4 +108,42 @@ TField* TDoc::FindBookmark(std::u16string_view name) {
     return it->Field;
 }
 
+bool TDoc::GetFieldRange(const TField* field, TDocRange& range) const {
+    range = {};
+    // The index is derived data, brought up to date on first use.
+    const_cast<TDoc*>(this)->RebuildFieldIndex();
+    const auto& fields = FieldIndex.Fields;
+    if (!field || std::find(fields.begin(), fields.end(), field) == fields.end()) return false;
+    range.Start = field->Start;
+    range.End = field->End;
+    return true;
+}
+
+TField* TDoc::FindFieldAt(const TDocPosition& position, TDocRange* range,
+                          const uint64_t* excludedTypes, int32_t type, int32_t kind) const {
+    const_cast<TDoc*>(this)->RebuildFieldIndex();
+    auto excluded = [&](int32_t t) {
+        return excludedTypes && t >= 0 && t < 128 && ((excludedTypes[t / 64] >> (t % 64)) & 1);
+    };
+    // The index holds the fields in the order of their start marks: the innermost one that
+    // holds the position is the last of them that starts at or before it and ends after it.
+    const auto& fields = FieldIndex.Fields;
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+        TField* f = *it;
+        if (ComparePositions(f->Start, position) > 0) continue;
+        if (ComparePositions(position, f->End) >= 0) continue;
+        if (kind == 255 ? f->Kind == fkHeaderFooter : f->Kind != kind) continue;
+        if ((type != 255 && f->Type != type) || excluded(f->Type)) continue;
+        if (range) *range = {f->Start, f->End};
+        return f;
+    }
+    return nullptr;
+}
+
+bool TDoc::UpdateHeaderFooterFields(TField*, int32_t, const TDocRange&) {
+    // Field results (page numbers and the like) are computed by the field engine, which is
+    // not built yet: nothing is updated.
+    return false;
+}
+
 } // namespace vel

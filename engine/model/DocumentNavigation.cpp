@@ -33,6 +33,12 @@ void TDoc::GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFo
     }
 }
 
+int32_t TDoc::GetLanguageAt(const TPar& paragraph, int32_t offset) const {
+    TCharFormat format;
+    GetParagraphCharFormat(paragraph, offset, format);
+    return format[cfLanguage];
+}
+
 std::string TDoc::GetWordKey(std::string_view word, int32_t language) const {
     if (word.empty()) return {};
     const TSpellingLookup* spelling = SpellingLookup();

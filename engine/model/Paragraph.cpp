@@ -1,7 +1,9 @@
 #include "engine/model/Paragraph.h"
 
 #include "core/Units.h"
+#include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
+#include "engine/layout/LineFormatter.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -29,6 +31,10 @@ void CreateObjectPools() {
     TObjectPool<TLine>::Instance().Create(32768);
     TObjectPool<TPar>::Instance().Create(32768);
     TObjectPool<TCompoundFragment>::Instance().Create(16384);
+    TObjectPool<TBox>::Instance().Create(16384);
+    TObjectPool<TCellBox>::Instance().Create(4096);
+    TObjectPool<TTableBox>::Instance().Create(32);
+    TObjectPool<TPage>::Instance().Create(512);
 }
 
 // ---- life cycle ----
@@ -62,6 +68,10 @@ void TPar::Recycle(TPar* p) {
     }
     p->Owner = nullptr;
     p->Document = nullptr;
+    // Layout state of the old text must not reach the next use of the paragraph.
+    p->AppliedSpaceBefore = p->AppliedSpaceAfter = 0;
+    p->LayoutWidth = 0;
+    p->LabelMetrics[0] = p->LabelMetrics[1] = 0;
     TObjectPool<TPar>::Instance().Put(p);
 }
 
@@ -146,7 +156,49 @@ void TPar::RebuildLines(bool rebuild, int32_t widthTwips) {
         rightIndent = 0;
     // Layout units: eighths of an unzoomed screen pixel, scaled as lengths are without a
     // document (a negative width mirrors around one half).
-    LayoutWidth = TDoc::TwipsToScreenPixels(DocScaleY(widthTwips - rightIndent, nullptr));
+    const int64_t twips =
+        std::clamp<int64_t>(int64_t{widthTwips} - rightIndent, -(1 << 24), 1 << 24);
+    LayoutWidth = TDoc::TwipsToScreenPixels(DocScaleY(static_cast<int32_t>(twips), nullptr));
+    if (Label && Label->CharCount() > 0) {
+        // The label's width moves the first line of its owner.
+        Label->Index = Index;
+        Label->Document = Document;
+        Label->RebuildLines(true, widthTwips);
+    }
+    BreakLines(0, LayoutWidth);
+    Flags |= pfLinesValid;
+}
+
+void TPar::BreakLines(int32_t firstLine, int32_t width) {
+    firstLine = std::clamp(firstLine, 0, LineCount());
+    TCharFormat start = DefaultCharFormat;
+    int32_t offset = 0;
+    if (firstLine > 0 && firstLine < LineCount() && Document) {
+        const TLine* line = Lines[static_cast<size_t>(firstLine)];
+        Document->GetInternedCharFormat(line->StartFormat, start);
+        offset = std::clamp(line->BufferOffset, 0, RunBuffer.Size);
+    } else if (firstLine > 0) {
+        firstLine = 0; // nothing to continue from: the whole paragraph again
+    }
+    RecycleLines(firstLine);
+    TLineFormatter::Instance().BeginParagraph(*this, start);
+    TRunDescriptor run{RunBuffer.Bytes() + offset, RunBuffer.Size - offset};
+    do {
+        TLine* line = TLine::Allocate(this);
+        line->AvailableWidth = width;
+        line->Index = LineCount();
+        Lines.push_back(line);
+        const int32_t before = run.Remaining;
+        line->Format(run);
+        if (run.Remaining >= before && before > 0) {
+            // Every line takes something; should one not, the rest goes with it.
+            line->BufferLength += run.Remaining;
+            run.Pointer += run.Remaining;
+            run.Remaining = 0;
+        }
+    } while (run.Remaining > 0);
+    for (int32_t i = LineCount() - 1; i >= firstLine; --i)
+        Lines[static_cast<size_t>(i)]->Align();
 }
 
 TLine* TPar::FindLine(int32_t offset, int32_t hint, bool preferPrevious) const {

@@ -82,9 +82,12 @@ public:
     void RebuildCompanion();
 
     // Lines. Without rebuild only marks the lines stale. With rebuild the buffer is
-    // normalised and the available width in layout units computed; the lines themselves
-    // come from line formatting.
+    // normalised, the available width (less the right indent) goes into layout units and the
+    // paragraph is broken into lines for it; a list label is broken first.
     void RebuildLines(bool rebuild, int32_t widthTwips);
+    // Breaks the paragraph again from a line on (width in layout units): the lines from
+    // there are recycled, formatted anew until the run buffer is used up, then aligned.
+    void BreakLines(int32_t firstLine, int32_t width);
     int32_t LineCount() const { return static_cast<int32_t>(Lines.size()); }
     // The line holding an offset. At the start of a wrapped line a hint below that line's
     // index selects the previous line, unless that one ends with a break.
@@ -135,6 +138,8 @@ public:
     int32_t ListLevel = 0;
     int32_t ListNumber = 0;
     TPar* Label = nullptr; // the list label as a paragraph of its own
+    // In a label paragraph: the picture bullet's scale in percent (0: the picture's own)
+    // and the label offset, layout units, taken off the label's width.
     int32_t LabelMetrics[2] = {0, 0};
     TPar* Owner = nullptr; // in a label paragraph: the paragraph it labels
 

@@ -106,19 +106,23 @@ private:
         const auto frames = static_cast<snd_pcm_uframes_t>(Info.DataLength / frameBytes);
         snd_pcm_uframes_t written = 0;
         bool failed = false;
-        while (written < frames && !Stopping()) {
+        // A device that takes nothing for this long is stuck: give the sound up rather than
+        // hold the exit sound (which is waited for) for ever.
+        constexpr auto stuck = std::chrono::seconds(2);
+        auto lastProgress = std::chrono::steady_clock::now();
+        while (written < frames && !Stopping() && !failed) {
             const snd_pcm_sframes_t n =
                 snd_pcm_writei(Pcm, samples + written * frameBytes, frames - written);
-            if (n == -EAGAIN) {
-                snd_pcm_wait(Pcm, 50);
-            } else if (n < 0) {
-                if (snd_pcm_recover(Pcm, static_cast<int>(n), 1) < 0) {
-                    failed = true;
-                    break;
-                }
-            } else {
+            if (n > 0) {
                 written += static_cast<snd_pcm_uframes_t>(n);
+                lastProgress = std::chrono::steady_clock::now();
+                continue;
             }
+            if (n == -EAGAIN)
+                snd_pcm_wait(Pcm, 50);
+            else if (n < 0 && snd_pcm_recover(Pcm, static_cast<int>(n), 1) < 0)
+                failed = true;
+            if (std::chrono::steady_clock::now() - lastProgress > stuck) failed = true;
         }
         // A sound shorter than the device buffer has not reached the start threshold.
         if (!failed && !Stopping() && snd_pcm_state(Pcm) == SND_PCM_STATE_PREPARED)

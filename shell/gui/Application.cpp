@@ -57,8 +57,11 @@ QIcon ProgramIcon(int resource) {
         p.setRenderHint(QPainter::Antialiasing);
         const double u = size / 16.0;
         // A page with a folded corner and the program's initial.
-        QPolygonF page({{2.5 * u, 0.5 * u}, {10.5 * u, 0.5 * u}, {13.5 * u, 3.5 * u},
-                        {13.5 * u, 15.5 * u}, {2.5 * u, 15.5 * u}});
+        QPolygonF page({{2.5 * u, 0.5 * u},
+                        {10.5 * u, 0.5 * u},
+                        {13.5 * u, 3.5 * u},
+                        {13.5 * u, 15.5 * u},
+                        {2.5 * u, 15.5 * u}});
         p.setPen(QPen(QColor(60, 60, 90), u));
         p.setBrush(Qt::white);
         p.drawPolygon(page);

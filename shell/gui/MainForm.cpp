@@ -2,7 +2,7 @@
 
 #include "core/CommandLine.h"
 #include "core/Encrypt.h"
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "shell/DocDisp.h"
 #include "shell/DriveWatch.h"
@@ -10,10 +10,10 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
-#include "ui/ServiceBitmap.h"
-#include "ui/SharedManagers.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
+#include "ui/ServiceBitmap.h"
+#include "ui/SharedManagers.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/Menus.h"
 #include "ui/gui/ShellServices.h"
@@ -53,8 +53,8 @@ constexpr int32_t EscHotKey = 50;
 constexpr uint32_t DragDropEditFlag = 1; // Edit flag "Drag&Drop": the window takes dropped files
 
 // The main window's timers: number and interval in milliseconds.
-constexpr std::pair<int32_t, int> MainTimers[] = {{1, 100},  {2, 15000}, {9, 10},  {10, 300},
-                                                  {11, 1},   {12, 150},  {100, 100}};
+constexpr std::pair<int32_t, int> MainTimers[] = {{1, 100}, {2, 15000}, {9, 10},   {10, 300},
+                                                  {11, 1},  {12, 150},  {100, 100}};
 
 const char* const ProjectFilter = "Velmoran Document Project (*.vdpr)|*.vdpr";
 const char* const OpenPictureFilter =
@@ -69,7 +69,8 @@ const char* const SavePictureFilter =
 
 // Every save dialog asks before replacing a file, hides the read-only box, needs an existing
 // folder and refuses read-only results.
-constexpr uint32_t SaveOptions = ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
+constexpr uint32_t SaveOptions =
+    ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
 
 void SetUpSave(TSaveDialog& dialog, const char* title, const char* extension) {
     dialog.Title = title;
@@ -185,10 +186,10 @@ void TMainForm::SetUpDialogs() {
     SetUpSave(SaveDocProjectDlg, "Save Document Project As...", "vdpr");
     SaveDocProjectDlg.Filter = ProjectFilter;
     // No file preview for archives, web pages, ebooks and projects.
-    for (TOpenDialog* dialog : {static_cast<TOpenDialog*>(&SaveAsZipDlg),
-                                static_cast<TOpenDialog*>(&SaveAsWebDlg),
-                                static_cast<TOpenDialog*>(&SaveAsEbookDlg), &OpenDocProjectDlg,
-                                static_cast<TOpenDialog*>(&SaveDocProjectDlg)})
+    for (TOpenDialog* dialog :
+         {static_cast<TOpenDialog*>(&SaveAsZipDlg), static_cast<TOpenDialog*>(&SaveAsWebDlg),
+          static_cast<TOpenDialog*>(&SaveAsEbookDlg), &OpenDocProjectDlg,
+          static_cast<TOpenDialog*>(&SaveDocProjectDlg)})
         dialog->Template = "OPENDOC_NOPREVIEW";
 }
 
@@ -244,6 +245,10 @@ void TMainForm::PlaceFormAtBottom(QWidget& form, bool aboveStatusBar) {
     int y = frame.bottom() + 1 - own.height();
     if (aboveStatusBar && StatusBar->isVisible()) y -= StatusBar->height();
     form.move(x, y);
+}
+
+void TMainForm::HideToolWindows() {
+    if (ShellManagers().HideToolWindows) ShellManagers().HideToolWindows();
 }
 
 void TMainForm::UpdateUI() {
@@ -494,7 +499,8 @@ void TMainForm::SetInstanceServer(std::unique_ptr<TInstanceServer> server) {
         // A request may open a box with its own loop; the next caller waits on the socket
         // until this one is answered, never inside it.
         serverNotifier_->setEnabled(false);
-        server_->Poll([this](const TInstanceRequest& r) { return AnswerInstanceRequest(*this, r); });
+        server_->Poll(
+            [this](const TInstanceRequest& r) { return AnswerInstanceRequest(*this, r); });
         if (serverNotifier_) serverNotifier_->setEnabled(true);
         // What the requests had to say waits until the callers have their answers.
         if (!DeferredMessages().empty())

@@ -7,8 +7,8 @@
 // that start-up posts. One exists while the program runs, reached through GetMainForm.
 
 #include "core/Instance.h"
-#include "shell/EmergencySave.h"
 #include "platform/system/Drives.h"
+#include "shell/EmergencySave.h"
 #include "shell/MainWindow.h"
 #include "ui/gui/FileDialogs.h"
 #include "ui/gui/Forms.h"
@@ -65,6 +65,9 @@ public:
     // Centres the form horizontally over the main window with its bottom edge on the main
     // window's, raised by the status bar's height when asked.
     void PlaceFormAtBottom(QWidget& form, bool aboveStatusBar);
+
+    // Hides the find window and the other tool windows that exist.
+    void HideToolWindows();
 
     void RequestUIUpdate() { Flags.UIUpdateRequested = true; }
     void UpdateUI();

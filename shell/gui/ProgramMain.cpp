@@ -2,15 +2,15 @@
 
 #include "core/Associations.h"
 #include "core/CommandLine.h"
-#include "core/Folders.h"
 #include "core/Instance.h"
 #include "core/NumberFormat.h"
+#include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
 #include "core/Uninstall.h"
 #include "engine/model/StyleSheet.h"
-#include "platform/system/Folders.h"
 #include "platform/sound/Sound.h"
+#include "platform/system/Folders.h"
 #include "shell/DocDisp.h"
 #include "shell/Events.h"
 #include "shell/Main.h"
@@ -78,8 +78,8 @@ THotKeySettings ReadHotKeySettings(TSettingsStorage& storage) {
     keys.Overrides = storage.ReadBinary("HotKeyOverridesEx");
     if (keys.Overrides.empty()) keys.Overrides.assign(4, '\0');
     for (size_t i = 0; i < keys.ComplexCmdHotKeys.size(); ++i)
-        keys.ComplexCmdHotKeys[i] = PipesToLineBreaks(
-            storage.ReadLongString("ComplexCmdHotKeys" + std::to_string(i), ""));
+        keys.ComplexCmdHotKeys[i] =
+            PipesToLineBreaks(storage.ReadLongString("ComplexCmdHotKeys" + std::to_string(i), ""));
     keys.SymbolHotKeys = PipesToLineBreaks(storage.ReadLongString("SymbolHotKeys", ""));
     return keys;
 }
@@ -130,7 +130,8 @@ void TerminateOnSignal() {
 
 } // namespace
 
-int RunProgram(QApplication& app, const std::vector<std::string>& args, const TProgramSetup& setup) {
+int RunProgram(QApplication& app, const std::vector<std::string>& args,
+               const TProgramSetup& setup) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
     ScreenPixelsPerInch = screen ? static_cast<int32_t>(screen->logicalDotsPerInch() + 0.5) : 96;
@@ -239,9 +240,10 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args, const TP
         }
         QSocketNotifier* signalNotifier = nullptr;
         if (InstallTerminationHandler()) {
-            signalNotifier = new QSocketNotifier(TerminationFileDescriptor(), QSocketNotifier::Read,
-                                          main.get());
-            QObject::connect(signalNotifier, &QSocketNotifier::activated, main.get(), TerminateOnSignal);
+            signalNotifier =
+                new QSocketNotifier(TerminationFileDescriptor(), QSocketNotifier::Read, main.get());
+            QObject::connect(signalNotifier, &QSocketNotifier::activated, main.get(),
+                             TerminateOnSignal);
         }
         if (setup.BeforeMainLoop) setup.BeforeMainLoop(*main);
         if (!Terminated) app.exec();

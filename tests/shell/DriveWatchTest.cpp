@@ -1,7 +1,7 @@
 #include "shell/DriveWatch.h"
 
 #include "platform/system/Files.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "platform/system/Files.h"
 #include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -129,12 +129,14 @@ TEST_F(EmergencySaveTest, FailureInsideASensitiveOperation) {
         bool copyWritten;
         const char* lastMessage; // the start of the last box's text
     } cases[] = {
-        {"copy written", true, false, mrYes, true, true, true, true, "Document \"%DOC\" was modified"},
+        {"copy written", true, false, mrYes, true, true, true, true,
+         "Document \"%DOC\" was modified"},
         {"copy fails, safe copy kept", true, false, mrYes, false, true, true, false,
          "Velmoran could not save document \"%DOC\" under a different name.\rA safe copy"},
         {"nothing can be written: stays open", true, false, mrYes, false, false, false, false,
          "Velmoran could not save document \"%DOC\" under a different name, nor keep"},
-        {"user declines", true, false, mrNo, true, true, true, false, "Document \"%DOC\" was modified"},
+        {"user declines", true, false, mrNo, true, true, true, false,
+         "Document \"%DOC\" was modified"},
         {"unmodified: no question", false, false, mrYes, true, true, true, false,
          "Exception with message"},
         {"clipboard history: no question", true, true, mrYes, true, true, true, false,
@@ -160,9 +162,10 @@ TEST_F(EmergencySaveTest, FailureInsideASensitiveOperation) {
         HandleApplicationException("bad index", Window);
 
         ASSERT_FALSE(Box.Asked.empty());
-        EXPECT_EQ(Box.Asked[0].Text, "Exception with message\r\"bad index\"\rraised while executing "
-                                     "sensitive operation. Document \"" +
-                                         path + "\" will be closed.");
+        EXPECT_EQ(Box.Asked[0].Text,
+                  "Exception with message\r\"bad index\"\rraised while executing "
+                  "sensitive operation. Document \"" +
+                      path + "\" will be closed.");
         std::string last = c.lastMessage;
         if (size_t at = last.find("%DOC"); at != std::string::npos) last.replace(at, 4, path);
         EXPECT_EQ(Box.Asked.back().Text.compare(0, last.size(), last), 0) << Box.Asked.back().Text;

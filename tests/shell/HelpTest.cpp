@@ -4,7 +4,7 @@
 #include "platform/sound/RecordingSound.h"
 #include "shell/Events.h"
 #include "shell/Sounds.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/shell/SchemeFiles.h"
 #include "ui/MessageBox.h"
 

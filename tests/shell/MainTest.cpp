@@ -1,9 +1,10 @@
 #include "shell/Main.h"
 
 #include "core/CommandLine.h"
-#include "core/Folders.h"
+#include "core/PendingProgram.h"
+#include "core/TempFiles.h"
 #include "platform/system/Files.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,8 @@ std::string Script(const std::string& path, const std::string& marker) {
 
 class ExitWorkTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Keeps the temporary folder, which other test programs share, as it is.
-        TerminatedBySignal = true;
-    }
     void TearDown() override {
-        TerminatedBySignal = DriveRemovalClose = false;
+        DriveRemovalClose = false;
         PendingProgram.clear();
         PendingParameters.clear();
     }
@@ -86,6 +83,22 @@ TEST_F(ExitWorkTest, AnInstalledProgramRunsAtExitUnlessTheDriveIsGoing) {
     while (!std::filesystem::exists(marker) && waitpid(-1, &status, 0) > 0) {
     }
     EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+TEST_F(ExitWorkTest, TemporaryFilesGoUnlessTheDriveIsGoneOrASignalLeftSafeCopiesInThem) {
+    struct Case {
+        bool driveGone, signal, deleted;
+    } cases[] = {{false, false, true}, {true, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        const std::string safeCopy = MakeTempFileNameOfKind(1);
+        ASSERT_FALSE(safeCopy.empty());
+        WriteFileAtomic(safeCopy, "safe copy");
+        DriveGone = c.driveGone;
+        TerminatedBySignal = c.signal;
+        RunExitWork();
+        EXPECT_EQ(std::filesystem::exists(safeCopy), !c.deleted) << c.driveGone << c.signal;
+    }
+    DriveGone = TerminatedBySignal = false;
 }
 
 TEST(StartupTest, AssociateValueIsTheTypedListNotAPath) {

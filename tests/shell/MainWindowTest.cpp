@@ -1,7 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "core/CommandLine.h"
-#include "core/Folders.h"
+#include "core/PendingProgram.h"
 #include "core/Settings.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
@@ -25,7 +25,9 @@ protected:
         m.WriteOpenProject = [this] { return Log("project"), ProjectWritten; };
         m.IsUpdateCheckDue = [this] { return Log("update due?"), UpdateDue; };
         m.RunUpdateCheck = [this] { Log("update check"); };
-        m.Execute = [this](int32_t command) { return Log("command " + std::to_string(command)), true; };
+        m.Execute = [this](int32_t command) {
+            return Log("command " + std::to_string(command)), true;
+        };
     }
     void TearDown() override {
         ShellManagers() = TShellManagers();
@@ -47,7 +49,8 @@ TEST_F(MainWindowTest, CloseQueryAsksTheManagersInOrderAndStopsAtTheFirstRefusal
     EXPECT_TRUE(MainFormCloseQuery(flags));
     EXPECT_TRUE(flags.CloseAccepted);
     EXPECT_FALSE(flags.CloseInProgress);
-    EXPECT_EQ(Calls, (std::vector<std::string>{"customize", "clipboard", "project", "update due?"}));
+    EXPECT_EQ(Calls,
+              (std::vector<std::string>{"customize", "clipboard", "project", "update due?"}));
 
     struct Refusal {
         bool* flag;
@@ -140,7 +143,8 @@ TEST_F(MainWindowTest, FirstRunQuestionHasItsOwnCaptionsAndPutsThemBack) {
 }
 
 TEST_F(MainWindowTest, SaveDialogTypeChangeGivesTheNameTheTypesExtension) {
-    const std::string filter = "RTF Document (*.rtf)|*.rtf|Word (*.doc;*.docx)| *.DOC;*.docx|All|*.*";
+    const std::string filter =
+        "RTF Document (*.rtf)|*.rtf|Word (*.doc;*.docx)| *.DOC;*.docx|All|*.*";
     struct Case {
         int32_t index;
         const char* extension;

@@ -1,7 +1,7 @@
 #include "shell/SoundScheme.h"
 
 #include "shell/Events.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/shell/SchemeFiles.h"
 #include "ui/MessageBox.h"
 

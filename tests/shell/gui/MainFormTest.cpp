@@ -1,17 +1,18 @@
 #include "shell/gui/MainForm.h"
 
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
 #include "platform/system/Files.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/Menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMdiArea>
@@ -70,7 +71,9 @@ protected:
         SetMessageBoxService(nullptr);
         Terminated = DriveRemovalClose = DriveGone = false;
     }
-    TRecordingDispatcher& Dispatcher() { return static_cast<TRecordingDispatcher&>(*GetDocDispatcher()); }
+    TRecordingDispatcher& Dispatcher() {
+        return static_cast<TRecordingDispatcher&>(*GetDocDispatcher());
+    }
 
     TRecordingMessageBox Box;
     std::vector<int32_t> Commands;
@@ -78,8 +81,9 @@ protected:
 
 // Sends requests from another thread, as a second start does, while this thread's loop lets
 // the main window answer them.
-std::vector<std::optional<int32_t>> SendFromAnotherProcess(
-    const std::string& socket, const std::vector<std::pair<uint8_t, std::string>>& requests) {
+std::vector<std::optional<int32_t>>
+SendFromAnotherProcess(const std::string& socket,
+                       const std::vector<std::pair<uint8_t, std::string>>& requests) {
     std::vector<std::optional<int32_t>> answers;
     QEventLoop loop;
     std::thread sender([&] {
@@ -118,10 +122,11 @@ TEST_F(MainFormTest, MenusComeFromTheResourcesWithTheirCommands) {
     EXPECT_FALSE(FindMenuItemByCommand(*file, 180)->isEnabled());
 
     // The named pop-ups, each made once from its resource.
-    for (const char* name : {"TBAR", "DOCBAR", "STATBAR", "STATBAR_SPLCHCK", "STATBAR_WRITINGDATA",
-                             "SELINSTANCES", "RULER", "VERRULER", "HSCRLBAR", "VSCRLBAR", "FIELD",
-                             "HLINK", "TOC", "INDEX", "FOOTNOTE", "ENDNOTE", "FOOTENDNOTE",
-                             "HYPERBOX", "CBOARD", "DOCMAP"}) {
+    for (const char* name :
+         {"TBAR",         "DOCBAR",      "STATBAR",  "STATBAR_SPLCHCK", "STATBAR_WRITINGDATA",
+          "SELINSTANCES", "RULER",       "VERRULER", "HSCRLBAR",        "VSCRLBAR",
+          "FIELD",        "HLINK",       "TOC",      "INDEX",           "FOOTNOTE",
+          "ENDNOTE",      "FOOTENDNOTE", "HYPERBOX", "CBOARD",          "DOCMAP"}) {
         QMenu* menu = form.GetPopupMenu(name);
         EXPECT_FALSE(menu->actions().isEmpty()) << name;
         EXPECT_EQ(form.GetPopupMenu(name), menu) << name;
@@ -185,7 +190,8 @@ TEST_F(MainFormTest, SingleInstanceRequestsThroughTheSocketReachTheDispatcher) {
     EXPECT_EQ(answers[5], 0); // only a full path names the sender's file
     EXPECT_EQ(answers[6], 0);
     EXPECT_EQ(answers[7], 0);
-    EXPECT_EQ(Dispatcher().Opened, (std::vector<std::string>{"/home/u/Letter.rtf", "/home/u/Bill.rtf"}));
+    EXPECT_EQ(Dispatcher().Opened,
+              (std::vector<std::string>{"/home/u/Letter.rtf", "/home/u/Bill.rtf"}));
     EXPECT_EQ(Commands, (std::vector<int32_t>{InstancePrintCommand, InstanceCloseCommand}));
 
     Dispatcher().AddDocument(std::make_unique<TDoc>());
@@ -209,8 +215,8 @@ TEST_F(MainFormTest, ARequestFromAnotherUserIsRefusedUnanswered) {
     const std::string socket = server->SocketPath();
     form.SetInstanceServer(std::move(server));
 
-    auto answers = SendFromAnotherProcess(socket, {{icOpenFile, "/home/other/evil.rtf"},
-                                                   {icPrintFile, "/home/other/evil.rtf"}});
+    auto answers = SendFromAnotherProcess(
+        socket, {{icOpenFile, "/home/other/evil.rtf"}, {icPrintFile, "/home/other/evil.rtf"}});
     EXPECT_FALSE(answers[0].has_value());
     EXPECT_FALSE(answers[1].has_value());
     EXPECT_TRUE(Dispatcher().Opened.empty());
@@ -223,7 +229,8 @@ TEST_F(MainFormTest, TheProgramsDriveGoingClosesTheWindowWithoutAQuestion) {
     probe.MountsFile = home.Root + "mounts";
     probe.SysRoot = home.Root + "sys";
     const std::string folder = ProgramFolder().substr(0, ProgramFolder().size() - 1);
-    WriteFileAtomic(probe.MountsFile, "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + folder + " vfat rw 0 0\n");
+    WriteFileAtomic(probe.MountsFile,
+                    "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + folder + " vfat rw 0 0\n");
     bool asked = false;
     ShellManagers().ClipboardCheckBeforeExit = [&] { return asked = true, false; };
 

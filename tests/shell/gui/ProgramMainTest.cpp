@@ -11,7 +11,7 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/gui/MainForm.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/Menus.h"
 
@@ -162,8 +162,6 @@ private:
 };
 
 TEST_F(ProgramMainTest, StartsInItsOrderShowsTheMenusAndWritesTheSettingsAtClose) {
-    // An instance that runs meanwhile keeps the shared temporary files from being cleaned.
-    auto other = TInstanceServer::Start(Instances);
     ShellManagers().QuickPersonalization = [this] { Log("personalization"); };
     Setup.BeforeMainLoop = [this](TMainForm& form) {
         Log("main loop");
@@ -178,15 +176,15 @@ TEST_F(ProgramMainTest, StartsInItsOrderShowsTheMenusAndWritesTheSettingsAtClose
 
     EXPECT_EQ(Run({}), 0);
 
-    EXPECT_EQ(Calls, (std::vector<std::string>{
-                         "clipboard manager", "preview cache", "autocorrect manager",
-                         "finish update", "hot keys", "toolbar manager", "toolbar menus",
-                         "find window", "toolbar metrics", "register hot keys", "main loop",
-                         // the first run asks whether to personalise, answered Yes
-                         "personalization", "unregister hot keys", "free find window",
-                         "free tool windows", "free preview cache", "free clipboard manager",
-                         "free toolbar manager", "free autocorrect manager",
-                         "free spellcheck manager", "free format palette"}));
+    EXPECT_EQ(Calls,
+              (std::vector<std::string>{
+                  "clipboard manager", "preview cache", "autocorrect manager", "finish update",
+                  "hot keys", "toolbar manager", "toolbar menus", "find window", "toolbar metrics",
+                  "register hot keys", "main loop",
+                  // the first run asks whether to personalise, answered Yes
+                  "personalization", "unregister hot keys", "free find window", "free tool windows",
+                  "free preview cache", "free clipboard manager", "free toolbar manager",
+                  "free autocorrect manager", "free spellcheck manager", "free format palette"}));
     EXPECT_FALSE(StartupFlag);
     EXPECT_EQ(GetMainForm(), nullptr);
     EXPECT_EQ(GetDocDispatcher(), nullptr);
@@ -212,7 +210,6 @@ TEST_F(ProgramMainTest, ASecondStartHandsItsFilesOverAndEndsWithoutAWindowOrSavi
 }
 
 TEST_F(ProgramMainTest, TerminationSignalWritesSafeCopiesAndEndsCleanly) {
-    auto other = TInstanceServer::Start(Instances);
     int safeCopies = 0;
     ShellManagers().WriteSafeCopy = [&](TDoc&) { return ++safeCopies, true; };
     Setup.BeforeMainLoop = [](TMainForm&) {

@@ -1,0 +1,375 @@
+// The box tree: allocation and recycling, tree queries and page checkpoints.
+
+#include "engine/layout/Box.h"
+
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/ObjectPool.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/TableRow.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace vel {
+
+namespace {
+
+// A box whose area is 255 always passes; kinds above 7 never do.
+bool AreaPasses(uint8_t area, uint8_t areas, bool emptyIsAny) {
+    if (area == akNone) return true;
+    if (area > 7) return false;
+    if (areas == 0) return emptyIsAny;
+    return (areas >> area) & 1;
+}
+
+} // namespace
+
+// ---- allocation ----
+
+TBox::~TBox() {
+    DetachLines();
+    if (Kind == bkTable && Document && Document->TableResizeBox == this)
+        Document->TableResizeBox = nullptr;
+}
+
+void TBox::Reset(TBox* parent) {
+    Parent = parent;
+    Page = parent ? (parent->Page ? parent->Page : parent) : nullptr;
+    Document = parent ? parent->Document : nullptr;
+    Flags = 0;
+    Area = akNone;
+    Bounds = {};
+    PixelBounds = {};
+    AvailableHeight = INT32_MAX;
+    Padding = {};
+    PixelPadding = {};
+    ColumnRuleHeight = 0;
+    ColumnIndex = -1;
+    ColumnExtension = 0;
+    FilledHeight = 0;
+    HitDistance[0] = HitDistance[1] = 0;
+    HitDepth = 0;
+    if (Kind == bkCell) {
+        auto* cell = static_cast<TCellBox*>(this);
+        cell->CellIndex = 0;
+        cell->CellRange = {};
+        cell->MergeLastRow = 0;
+        cell->Row = nullptr;
+        cell->RowRange = {};
+    } else if (Kind == bkTable) {
+        auto* table = static_cast<TTableBox*>(this);
+        table->FirstParagraph = 0;
+        table->CellBounds = table->PixelCellBounds = {};
+        table->MoveHandle = table->SizeHandle = {};
+        table->HeadingRows = table->HeadingHeight = table->HeadingEnd = 0;
+    }
+}
+
+TBox* TBox::Allocate(TBox* parent, TBoxKind kind) {
+    TBox* box = nullptr;
+    switch (kind) {
+    case bkCell:
+        box = TObjectPool<TCellBox>::Instance().Take();
+        if (!box) box = new TCellBox();
+        break;
+    case bkTable:
+        box = TObjectPool<TTableBox>::Instance().Take();
+        if (!box) box = new TTableBox();
+        break;
+    case bkPage:
+        return TPage::Allocate(parent ? parent->Document : nullptr);
+    default:
+        box = TObjectPool<TBox>::Instance().Take();
+        if (!box) box = new TBox();
+        break;
+    }
+    box->Kind = kind;
+    box->Reset(parent);
+    return box;
+}
+
+void TBox::DetachLines() {
+    for (TLine* line : Lines)
+        if (line && line->Box == this) line->Box = nullptr;
+    Lines.clear();
+}
+
+void TBox::RecycleChildren() {
+    for (TBox* child : Children)
+        Recycle(child);
+    Children.clear();
+}
+
+void TBox::PutInPool(TBox* box) {
+    switch (box->Kind) {
+    case bkCell:
+        TObjectPool<TCellBox>::Instance().Put(static_cast<TCellBox*>(box));
+        break;
+    case bkTable:
+        TObjectPool<TTableBox>::Instance().Put(static_cast<TTableBox*>(box));
+        break;
+    case bkPage:
+        TObjectPool<TPage>::Instance().Put(static_cast<TPage*>(box));
+        break;
+    default:
+        TObjectPool<TBox>::Instance().Put(box);
+        break;
+    }
+}
+
+void TBox::Recycle(TBox* box) {
+    if (!box) return;
+    box->DetachLines();
+    box->RecycleChildren();
+    if (box->Kind == bkPage) {
+        auto* page = static_cast<TPage*>(box);
+        while (!page->Checkpoints.empty())
+            page->DiscardLastCheckpoint();
+        page->PendingFootnotes->Clear();
+        page->PendingEndnotes->Clear();
+    }
+    if (box->Kind == bkTable && box->Document && box->Document->TableResizeBox == box)
+        box->Document->TableResizeBox = nullptr;
+    PutInPool(box);
+}
+
+TCellBox* TBox::AsCell() {
+    return Kind == bkCell ? static_cast<TCellBox*>(this) : nullptr;
+}
+const TCellBox* TBox::AsCell() const {
+    return Kind == bkCell ? static_cast<const TCellBox*>(this) : nullptr;
+}
+
+// ---- tree queries ----
+
+bool TBox::IsEmpty() const {
+    for (const TLine* line : Lines)
+        if (line) return false;
+    return std::all_of(Children.begin(), Children.end(),
+                       [](const TBox* c) { return c->IsEmpty(); });
+}
+
+namespace {
+
+void Collect(const TBox& box, uint8_t areas, std::vector<TLine*>* out, int32_t& count) {
+    if (!AreaPasses(box.Area, areas, false)) return;
+    if (!box.Lines.empty()) {
+        for (TLine* line : box.Lines) {
+            if (!line) continue;
+            ++count;
+            if (out) out->push_back(line);
+        }
+        return;
+    }
+    for (const TBox* child : box.Children)
+        Collect(*child, areas, out, count);
+}
+
+// Whether a box lies in a header or footer: the nearest box with an area decides.
+bool InHeaderFooter(const TBox* box) {
+    for (; box; box = box->Parent)
+        if (box->Area != akNone) return box->Area == akHeaderFooter;
+    return false;
+}
+
+} // namespace
+
+std::vector<TLine*> TBox::CollectLines(uint8_t areas) const {
+    std::vector<TLine*> lines;
+    int32_t count = 0;
+    Collect(*this, areas, &lines, count);
+    return lines;
+}
+
+int32_t TBox::CountLines(uint8_t areas) const {
+    int32_t count = 0;
+    Collect(*this, areas, nullptr, count);
+    return count;
+}
+
+int32_t TBox::LineOrdinal(const TLine* line) const {
+    const bool headerFooter = line && InHeaderFooter(line->Box);
+    int32_t count = 0;
+    bool found = false;
+    // Depth first; a box with an area of the other kind is skipped with what is below it.
+    auto walk = [&](auto& self, const TBox& box, bool inHeaderFooter) -> void {
+        for (const TBox* child : box.Children) {
+            if (found) return;
+            const bool status =
+                child->Area != akNone ? child->Area == akHeaderFooter : inHeaderFooter;
+            if (status != headerFooter) continue;
+            if (!child->Lines.empty()) {
+                for (const TLine* l : child->Lines) {
+                    if (!l) continue;
+                    if (l == line) {
+                        found = true;
+                        return;
+                    }
+                    ++count;
+                }
+                continue;
+            }
+            self(self, *child, status);
+        }
+    };
+    walk(walk, *this, Area == akHeaderFooter);
+    return count;
+}
+
+// ---- cells ----
+
+const TCellRecord* TCellBox::Cell() const {
+    if (!Row || CellIndex < 0 || CellIndex >= Row->CellCountClamped()) return nullptr;
+    return &Row->Format.Cells[static_cast<size_t>(CellIndex)];
+}
+
+void TCellBox::GetCellEdges(int32_t& left, int32_t& right) const {
+    left = right = 0x3FFFFFFF;
+    const TCellRecord* cell = Cell();
+    if (!cell) return; // the row-end box
+    left = CellIndex == 0 ? Row->Format.LeftEdge
+                          : Row->Format.Cells[static_cast<size_t>(CellIndex - 1)].RightEdge;
+    right = cell->RightEdge;
+}
+
+// ---- pages ----
+
+TPage::TPage() {
+    Kind = bkPage;
+    PendingFootnotes = new TCompoundFragment();
+    PendingEndnotes = new TCompoundFragment();
+}
+
+TPage::~TPage() {
+    while (!Checkpoints.empty())
+        DiscardLastCheckpoint();
+    delete PendingFootnotes;
+    delete PendingEndnotes;
+}
+
+TPage* TPage::Allocate(TDoc* document) {
+    TPage* page = TObjectPool<TPage>::Instance().Take();
+    if (!page) page = new TPage();
+    page->Reset(nullptr);
+    page->Document = document;
+    page->PageIndex = 0;
+    page->Section = nullptr;
+    page->HeaderObject = page->FooterObject = nullptr;
+    page->HeaderBox = page->FooterBox = nullptr;
+    page->NextFootnote = page->NextEndnote = 0;
+    return page;
+}
+
+TSection* TPage::GetSection() const {
+    const TLine* line = FirstLine((1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes));
+    if (!line || !line->Paragraph || !Document) return Section;
+    return Document->GetSectionOfParagraph(line->Paragraph->Index);
+}
+
+void TPage::ClearEditedHeaderFooter() {
+    const TField* edited = Document ? Document->EditedHeaderFooter : nullptr;
+    if (!edited) return;
+    if (edited == HeaderObject && HeaderBox) HeaderBox->RecycleChildren();
+    if (edited == FooterObject && FooterBox) FooterBox->RecycleChildren();
+}
+
+void TPage::RelayoutHeaderFooter(TField* textObject) {
+    ClearEditedHeaderFooter();
+    if (!Document || !textObject) return;
+    TDocRange range;
+    if (!Document->GetFieldRange(textObject, range)) return;
+    Document->UpdateHeaderFooterFields(textObject, PageIndex, range);
+    const bool header = textObject == HeaderObject;
+    TBox* box = header ? HeaderBox : textObject == FooterObject ? FooterBox : nullptr;
+    if (!box) return;
+    box->FlowParagraphs(range);
+    if (header)
+        box->StackTop();
+    else
+        box->StackBottom();
+    box->ComputePixelRects();
+}
+
+// ---- checkpoints ----
+
+TCheckpoint* TPage::SaveCheckpoint() {
+    auto checkpoint = std::make_unique<TCheckpoint>();
+    auto walk = [&](auto& self, TBox& box) -> void {
+        checkpoint->Boxes.push_back(
+            {&box, static_cast<int32_t>(box.Lines.size()), box.Bounds.Bottom, box.FilledHeight});
+        for (auto it = box.Children.rbegin(); it != box.Children.rend(); ++it)
+            self(self, **it);
+    };
+    walk(walk, *this);
+    checkpoint->NextFootnote = NextFootnote;
+    checkpoint->NextEndnote = NextEndnote;
+    checkpoint->PendingFootnotes = TCompoundFragment::Allocate();
+    checkpoint->PendingFootnotes->Assign(*PendingFootnotes);
+    checkpoint->PendingEndnotes = TCompoundFragment::Allocate();
+    checkpoint->PendingEndnotes->Assign(*PendingEndnotes);
+    Checkpoints.push_back(std::move(checkpoint));
+    return Checkpoints.back().get();
+}
+
+void TPage::RestoreCheckpoint() {
+    if (Checkpoints.empty()) return;
+    const TCheckpoint& checkpoint = *Checkpoints.back();
+    NextFootnote = checkpoint.NextFootnote;
+    NextEndnote = checkpoint.NextEndnote;
+    PendingFootnotes->Assign(*checkpoint.PendingFootnotes);
+    PendingEndnotes->Assign(*checkpoint.PendingEndnotes);
+    std::unordered_set<const TBox*> known;
+    known.reserve(checkpoint.Boxes.size());
+    for (auto it = checkpoint.Boxes.rbegin(); it != checkpoint.Boxes.rend(); ++it) {
+        TBox& box = *it->Box;
+        known.insert(&box);
+        const auto keep = static_cast<size_t>(std::max(0, it->LineCount));
+        for (size_t i = keep; i < box.Lines.size(); ++i)
+            if (TLine* line = box.Lines[i]; line && line->Box == &box) line->Box = nullptr;
+        if (box.Lines.size() > keep) box.Lines.resize(keep);
+        box.Bounds.Bottom = it->Bottom;
+        box.FilledHeight = it->FilledHeight;
+    }
+    // Boxes made after the checkpoint go back to their pools.
+    auto prune = [&](auto& self, TBox& box) -> void {
+        auto& children = box.Children;
+        size_t kept = 0;
+        for (TBox* child : children) {
+            if (!known.count(child)) {
+                if (child == HeaderBox) HeaderBox = nullptr;
+                if (child == FooterBox) FooterBox = nullptr;
+                Recycle(child);
+                continue;
+            }
+            children[kept++] = child;
+            self(self, *child);
+        }
+        children.resize(kept);
+    };
+    prune(prune, *this);
+}
+
+void TPage::DiscardCheckpoint(TCheckpoint* checkpoint) {
+    auto it = std::find_if(Checkpoints.begin(), Checkpoints.end(),
+                           [&](const auto& c) { return c.get() == checkpoint; });
+    if (it == Checkpoints.end()) return;
+    TCompoundFragment::Recycle((*it)->PendingFootnotes);
+    TCompoundFragment::Recycle((*it)->PendingEndnotes);
+    Checkpoints.erase(it);
+}
+
+void TPage::DiscardLastCheckpoint() {
+    if (!Checkpoints.empty()) DiscardCheckpoint(Checkpoints.back().get());
+}
+
+// ---- the document's pages ----
+
+void TDoc::ClearPages() {
+    for (TPage* page : Pages)
+        TBox::Recycle(page);
+    Pages.clear();
+}
+
+} // namespace vel
