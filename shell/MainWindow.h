@@ -13,11 +13,8 @@ namespace vel {
 struct TMainFormFlags {
     bool UIUpdateRequested = false;
     bool CommandBarsBuilt = false;
-    bool CommandBarRebuildNeeded = false;
     bool ClipboardChanged = false;
     bool ControlBoardRefreshRequested[2] = {false, false};
-    bool DocBarRebuildRequested = false;
-    bool DocBarFullRefreshRequested = false;
     bool CloseInProgress = false;
     bool CloseAccepted = false;
     bool FullScreen = false;

@@ -396,12 +396,14 @@ void TMainForm::HotKey(int32_t id) {
         grabber->releaseMouse();
         return;
     }
-    if (QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : this) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(target, &release);
-    }
+    // The Esc key itself, to what has the focus (in this window, when it is not active).
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = focusWidget();
+    if (!target) target = this;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
 }
 
 void TMainForm::timerEvent(QTimerEvent* event) {

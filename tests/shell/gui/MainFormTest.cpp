@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -247,6 +248,36 @@ TEST_F(MainFormTest, TheProgramsDriveGoingClosesTheWindowWithoutAQuestion) {
     EXPECT_TRUE(DriveGone);
     EXPECT_TRUE(DriveRemovalClose);
     EXPECT_FALSE(asked);
+}
+
+// Records the keys it is sent.
+class TKeyWidget : public QWidget {
+public:
+    std::vector<int> Keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { Keys.push_back(event->key()); }
+};
+
+TEST_F(MainFormTest, HotKeysRunTheirCommandsAndEscWaitsWhileACommandRuns) {
+    TMainForm form;
+    form.show();
+    auto* focus = new TKeyWidget;
+    form.DocumentArea->addSubWindow(focus)->show();
+    focus->setFocus();
+    bool running = false;
+    ShellManagers().CancellableCommandRunning = [&] { return running; };
+
+    form.HotKey(845);
+    EXPECT_EQ(Commands, std::vector<int32_t>{845});
+    // Esc with nothing running reaches the window with the focus as a key.
+    form.HotKey(50);
+    EXPECT_EQ(focus->Keys, std::vector<int>{Qt::Key_Escape});
+    // While a cancellable command runs it goes nowhere else.
+    running = true;
+    form.HotKey(50);
+    EXPECT_EQ(focus->Keys.size(), 1u);
+    EXPECT_EQ(Commands.size(), 1u);
 }
 
 TEST_F(MainFormTest, FormsArePlacedAtTheBottomOfTheMainWindow) {
