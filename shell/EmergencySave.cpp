@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/writers/Save.h"
 #include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
 #include "ui/MessageBox.h"
@@ -103,9 +104,19 @@ std::string EmergencyCopyName(const TDoc& document, const std::string& documents
     return std::string();
 }
 
+bool SaveDocumentAs(TDoc& document, const std::string& fileName) {
+    const std::string own = document.FileName;
+    document.FileName = fileName;
+    TDocSavingOptions options;
+    options.Range = document.GetMainTextRange();
+    options.Format = document.FormatCode;
+    const bool saved = document.Save(options) == 0;
+    if (!saved) document.FileName = own;
+    return saved;
+}
+
 bool WriteEmergencyCopy(TDoc& document, const std::string& documentsFolder, std::string& fileName) {
     fileName.clear();
-    if (!ShellManagers().SaveAs) return false;
     // A name that another writer takes between the choice and the reservation is passed by.
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string name = EmergencyCopyName(document, documentsFolder);
@@ -116,7 +127,7 @@ bool WriteEmergencyCopy(TDoc& document, const std::string& documentsFolder, std:
         }
         bool saved = false;
         try {
-            saved = ShellManagers().SaveAs(document, name);
+            saved = SaveDocumentAs(document, name);
         } catch (...) {
             saved = false;
         }

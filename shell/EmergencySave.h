@@ -27,9 +27,13 @@ inline bool FailureBeingHandled = false;
 // that exists gets " (2)", " (3)" ... before the extension; empty when none is free.
 std::string EmergencyCopyName(const TDoc& document, const std::string& documentsFolder);
 
+// TDoc.SaveAs with a name: the document is written under it in its own format and takes
+// it as its name; false (the name unchanged) when it could not be written.
+bool SaveDocumentAs(TDoc& document, const std::string& fileName);
+
 // Reserves EmergencyCopyName (creating it empty, so that nobody else can take it) and saves
-// the document under it (TDoc.SaveAs); true with the name in fileName when it was written.
-// A failed save removes the empty reservation again.
+// the document under it (SaveDocumentAs); true with the name in fileName when it was
+// written. A failed save removes the empty reservation again.
 bool WriteEmergencyCopy(TDoc& document, const std::string& documentsFolder, std::string& fileName);
 
 // The main window's part in handling a failure.

@@ -84,10 +84,8 @@ struct TShellManagers {
     // The Quick Personalization wizard.
     std::function<void()> QuickPersonalization;
 
-    // TDoc.WriteSafeCopy and TDoc.SaveAs (under the given name, no dialog): true when the
-    // file was written.
+    // TDoc.WriteSafeCopy: true when the document's safe copy was written.
     std::function<bool(TDoc& document)> WriteSafeCopy;
-    std::function<bool(TDoc& document, const std::string& fileName)> SaveAs;
     // Puts a document's engine back in a usable state after a failure inside a sensitive
     // operation (it may throw; the caller ignores that).
     std::function<void(TDoc& document)> ResetEngineState;

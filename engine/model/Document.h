@@ -7,6 +7,7 @@
 // (the field index), DocumentSections.cpp, DocumentZoom.cpp.
 
 #include "core/Units.h"
+#include "engine/model/DocumentFile.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
@@ -28,6 +29,7 @@ class TDocObject;
 class TStyleList;
 class TCompoundFragment;
 class TTableRow;
+struct TDocSavingOptions;
 class TPage;
 class TBox;
 struct TFormatFont;
@@ -72,6 +74,20 @@ struct TLineFormatTable {
     std::vector<TCharFormat> Formats;
     std::unordered_multimap<uint64_t, int32_t> Index; // hash of a format -> record number
     int32_t Last = 0;                                 // the record found or added last
+};
+
+// Document-wide settings that files carry.
+struct TDocSettings {
+    int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
+    int32_t RtfDefaultLanguage = 0; // the default language an RTF file declared (\deflang)
+    uint8_t DefaultWidowControl = 0;
+    uint8_t DavevuVode = 0; // the document is the clipboard collector's
+    int32_t TableSelectionType = 0;
+    // Writing target: amount (0 none), unit (0 characters without spaces, 1 with spaces,
+    // 2 words), and the document's count in that unit when the target was set.
+    int32_t WritingTarget = 0;
+    int32_t WritingTargetUnit = 0;
+    int32_t WritingTargetBase = 0;
 };
 
 // The Apply-to scopes of the page setup, column and note dialogs.
@@ -124,6 +140,9 @@ public:
     int32_t GetStoryOfParagraph(int32_t index) const;
     int32_t GetStoryFirstParagraph(int32_t story) const;
     int32_t GetStoryLastParagraph(int32_t story) const;
+    // The main text story from its start to the end of its last paragraph; all stories.
+    TDocRange GetMainTextRange() const;
+    TDocRange GetWholeDocumentRange() const;
     bool IsParagraphDimmed(int32_t index) const;
 
     // ---- sections (DocumentSections.cpp) ----
@@ -221,6 +240,18 @@ public:
 
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+
+    // ---- saving (engine/writers/Save.cpp) ----
+    // Writes a range of the document to its file or into memory with the writer of a format:
+    // 0 written, 2 failed (the document then stays as it was: modified, same name and format).
+    uint8_t Save(const TDocSavingOptions& options);
+    // Before a save in a format that cannot hold everything: true when the caller must not
+    // save in it (the user chose another format, or the format cannot be written at all).
+    // selection: the range saved, nullptr for the whole document.
+    bool CheckFormatLoss(const TDocRange* selection, int32_t format);
+    // The entries of what the format would lose, each after "\r\n"; false when nothing.
+    bool CollectFormatLosses(const TDocRange* selection, int32_t format, std::string& text);
+    void CloseFileHandle() { File.CloseHandle(); }
     // Prepares an untitled document: properties from the options' user name and the clock, a
     // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
     // of a document that was never saved.
@@ -247,6 +278,13 @@ public:
     void RebuildFieldIndex();
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
+    // True when a bookmark of the document or a name of the extra list (a paste target's
+    // names while a fragment is read for it) has the name, ignoring case. While loading the
+    // index is not rebuilt: the reader keeps its names with AddBookmarkName.
+    bool BookmarkNameExists(std::u16string_view name,
+                            const std::vector<std::u16string>* extra = nullptr);
+    // A bookmark a reader made joins the sorted names at once.
+    void AddBookmarkName(std::u16string_view name, TField* bookmark);
 
     // ---- text navigation and extraction (DocumentNavigation.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
@@ -327,11 +365,22 @@ public:
     THyphenationSettings Hyphenation;
     TManualHyphenation ManualHyphenation;
     TLineFormatTable LineFormats;
+
+    // ---- settings the readers take from files ----
+    TDocSettings Settings;
+    // The document's file: kept handle, password, text encoding, kinds of save.
+    TDocFileState File;
+    // Owns every table row that a row-end record (code 27) of the document refers to.
+    std::vector<std::unique_ptr<TTableRow>> Rows;
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
 int32_t ZoomForMode(int32_t viewMode, int32_t zoomMode, int32_t zoom, int32_t clientWidth,
                     int32_t clientHeight, const TLargestPage& page, int32_t draftRulerWidth);
+
+// The current date and time as document properties store them (days since 30 December
+// 1899).
+double DocumentTimeNow();
 
 // The document under a sensitive operation and the nesting count (process-wide).
 TDoc* SensitiveDocument();

@@ -131,6 +131,7 @@ public:
     int32_t Counter = 1;
     int32_t LowestPage = 0; // page numbers holding lines of the section
     int32_t HighestPage = 0;
+    uint8_t FullySaved = 0; // a file gave all of the section's settings (RTF sectfullsaved)
 };
 
 void InitPageSetup(TPageSetup& out);

@@ -2,11 +2,13 @@
 
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
+#include "engine/model/StyleSheet.h"
 #include "platform/system/Files.h"
 #include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
 #include "tests/core/ScratchHome.h"
 #include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +27,22 @@ public:
     void RestoreAfterFailure() override { ++Restored; }
 };
 
-// Hidden documents in the dispatcher's list, a documents folder in a scratch home, and the
-// writers of the emergency and safe copies as slots the cases switch on and off.
+// Hidden documents in the dispatcher's list, saved for real, and a documents folder in a
+// scratch home. A document in a format without a writer (Word 97-2003) cannot be saved; the
+// safe copy is a slot the cases switch on and off.
 class EmergencySaveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         EngineUnitInit(0x0409);
+        InstallStyleManager();
+        CreateSharedManagers();
+    }
+    static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    void SetUp() override {
         SetMessageBoxService(&Box);
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         Documents = Home.Root + "home/Documents/";
-        ShellManagers().SaveAs = [this](TDoc&, const std::string& name) {
-            if (!SaveWorks) return false;
-            WriteFileAtomic(name, "copy");
-            return true;
-        };
         ShellManagers().WriteSafeCopy = [this](TDoc&) {
             ++SafeCopies;
             return SafeCopyWorks;
@@ -56,6 +60,7 @@ protected:
     TDoc* AddDocument(const std::string& fileName) {
         Doc = GetDocDispatcher()->AddDocument(std::make_unique<TDoc>());
         Doc->FileName = fileName;
+        Doc->FormatCode = SaveWorks ? 0 : 1;
         return Doc;
     }
 
@@ -64,7 +69,7 @@ protected:
     TRecordingMessageBox Box;
     TRecordingWindow Window;
     TDoc* Doc = nullptr;
-    bool SaveWorks = true, SafeCopyWorks = true;
+    bool SaveWorks = true, SafeCopyWorks = true; // RTF, or a format that cannot be written
     int SafeCopies = 0;
 };
 
@@ -100,9 +105,11 @@ TEST_F(EmergencySaveTest, CopyNeverReplacesAFileAndAFailedCopyLeavesNothing) {
     ASSERT_TRUE(WriteEmergencyCopy(*doc, Documents, written));
     EXPECT_EQ(written, Documents + "Report_Emergency saving (2).rtf");
     EXPECT_EQ(ReadWholeFile(Documents + "Report_Emergency saving.rtf"), "earlier copy");
-    EXPECT_EQ(ReadWholeFile(written), "copy");
+    EXPECT_EQ(ReadWholeFile(written).rfind("{\\rtf1", 0), 0u);
+    EXPECT_EQ(doc->FileName, written);
 
-    SaveWorks = false;
+    doc->FileName = Documents + "Report.rtf";
+    doc->FormatCode = 1; // no writer
     EXPECT_FALSE(WriteEmergencyCopy(*doc, Documents, written));
     EXPECT_TRUE(written.empty());
     EXPECT_FALSE(std::filesystem::exists(Documents + "Report_Emergency saving (3).rtf"));
