@@ -19,10 +19,7 @@
 #include "platform/gdi/GdiTypes.h"
 
 #include <deque>
-<<<<<<< HEAD
 #include <functional>
-=======
->>>>>>> selection-nav
 #include <memory>
 #include <string>
 #include <string_view>
@@ -87,7 +84,6 @@ struct TLineFormatTable {
     int32_t Last = 0;                                 // the record found or added last
 };
 
-<<<<<<< HEAD
 // What pagination keeps between its calls.
 struct TPaginationState {
     bool Complete = false;         // pagination reached the document's end
@@ -114,23 +110,18 @@ struct TViewGeometry {
     bool DraftWidthChanged = false;
 };
 
-=======
->>>>>>> selection-nav
 // One table of a story: its paragraphs and its rows, first to last.
 struct TTableCacheEntry {
     TDocRange Range;
     std::vector<TTableRow*> Rows;
 };
 
-<<<<<<< HEAD
-=======
 // Edges of the cell of a row-end paragraph, which has none (twips).
 inline constexpr int32_t NO_CELL_EDGE = 0x3FFFFFFF;
 
 // How much of the view a selection change asks to paint again.
 enum class TRepaintScope : uint8_t { None, Fragment, WholeView };
 
->>>>>>> selection-nav
 // Document-wide settings that files carry.
 struct TDocSettings {
     int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
@@ -623,13 +614,10 @@ public:
     THyphenationSettings Hyphenation;
     TManualHyphenation ManualHyphenation;
     TLineFormatTable LineFormats;
-<<<<<<< HEAD
     TPaginationState Pagination;
     TViewGeometry Geometry;
     TPostActions PostActions;
     TDocView* View = nullptr; // the window's view; nullptr without a window
-    mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
-=======
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
 
     // The selection model.
@@ -654,7 +642,6 @@ public:
     // -1 none; a paragraph index while the search for instances runs; -2 search finished.
     int32_t InstanceState = -1;
     int32_t InstanceCount = 0;
->>>>>>> selection-nav
 
     // ---- settings the readers take from files ----
     TDocSettings Settings;
