@@ -456,18 +456,21 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::CommitData(QSessionManager& manager) {
+    // Asking for interaction lets the close query put its questions.
     const bool mayAsk = manager.allowsInteraction();
-    const bool canClose = QueryClose();
+    const bool ended = EndSession();
     if (mayAsk) manager.release();
-    if (!canClose) {
-        manager.cancel();
-        return;
-    }
+    if (!ended) manager.cancel();
+}
+
+bool TMainForm::EndSession() {
+    if (!QueryClose()) return false;
     SaveWindowPlacement();
     if (!DriveGone) OptionsHolder().SaveAtExit(Options());
     if (TDocDispatcher* dispatcher = GetDocDispatcher())
         for (int32_t i = dispatcher->DocumentCount() - 1; i >= 0; --i)
             dispatcher->CloseDocument(dispatcher->GetDocument(i), true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

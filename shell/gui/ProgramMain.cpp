@@ -7,8 +7,11 @@
 #include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
+#include "core/TempFiles.h"
 #include "core/Uninstall.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "language/Hyphenation.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
 #include "shell/DocDisp.h"
@@ -19,6 +22,7 @@
 #include "shell/Sounds.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/MainForm.h"
+#include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/SharedManagers.h"
@@ -192,6 +196,12 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         shared.ScreenWidth = screenRect.width();
         shared.ScreenHeight = screenRect.height();
         CreateSharedManagers(shared);
+        // The engine's services that live in the layers above it: hyphenation for line
+        // formatting, the RTF reader for picture properties, the picture classes by
+        // extension.
+        InstallHyphenation();
+        InstallRtfReader();
+        RegisterPictureFormats();
         Create(m.ToolbarManager);
         main = std::make_unique<TMainForm>();
         main->SetInstanceServer(std::move(instance.Server));
@@ -205,6 +215,9 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
         OptionsHolder().Messages.clear();
+        // Pictures, embedded objects and safe copies keep their data there: the user learns
+        // now why they will fail, not at the first picture.
+        if (GetTempFolder().empty()) ShowErrorMessage(TempFolderFailureMessage);
         Call(m.SetToolbarMetrics);
         MainWindowBaseCaption = main->windowTitle().toStdString();
 
