@@ -215,7 +215,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
         OptionsHolder().Messages.clear();
-        // Pictures, embedded objects and safe copies keep their data there: the user learns
+        // Pictures and embedded objects keep their data there: the user learns
         // now why they will fail, not at the first picture.
         if (GetTempFolder().empty()) ShowErrorMessage(TempFolderFailureMessage);
         Call(m.SetToolbarMetrics);
