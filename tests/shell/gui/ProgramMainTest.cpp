@@ -113,6 +113,10 @@ protected:
     }
 
     std::string SettingsFile() const { return Home.Root + "home/.config/velmoran/registry.txt"; }
+    // The settings file's text; empty when there is none (reading may make empty sections).
+    std::string SettingsText() const {
+        return std::filesystem::exists(SettingsFile()) ? ReadWholeFile(SettingsFile()) : "";
+    }
 
     TScratchHome Home;
     std::string Instances;
@@ -251,8 +255,7 @@ TEST_F(ProgramMainTest, ShutDownClosesAtTheFirstRunAskingNothingAndRunsEveryShut
         EXPECT_EQ(
             std::vector<std::string>(Calls.end() - static_cast<long>(shutdown.size()), Calls.end()),
             shutdown);
-        std::string settings;
-        if (std::filesystem::exists(SettingsFile())) settings = ReadWholeFile(SettingsFile());
+        const std::string settings = SettingsText();
         EXPECT_EQ(settings.find("RunCount") == std::string::npos, dontSave);
     }
 }
@@ -267,8 +270,7 @@ TEST_F(ProgramMainTest, AnExceptionInStartUpIsShownAndSkipsTheRestButNotTheExitW
     EXPECT_EQ(Calls.back(), "hot keys"); // nothing after the failure, nothing freed
     EXPECT_EQ(GetMainForm(), nullptr);
     EXPECT_EQ(GetDocDispatcher(), nullptr);
-    std::string settings;
-    if (std::filesystem::exists(SettingsFile())) settings = ReadWholeFile(SettingsFile());
+    const std::string settings = SettingsText();
     EXPECT_EQ(settings.find("RunCount"), std::string::npos);
 }
 
@@ -281,9 +283,8 @@ TEST_F(ProgramMainTest, ASecondStartHandsItsFilesOverAndEndsWithoutAWindowOrSavi
     EXPECT_EQ(running.Stop(), "1:\n4:\n0:\n2:" + file + "\n");
     EXPECT_EQ(Calls, (std::vector<std::string>{"clipboard manager", "preview cache",
                                                "autocorrect manager", "finish update"}));
-    // The options were not saved (reading may have made empty sections).
-    std::string settings;
-    if (std::filesystem::exists(SettingsFile())) settings = ReadWholeFile(SettingsFile());
+    // The options were not saved.
+    const std::string settings = SettingsText();
     EXPECT_EQ(settings.find("RunCount"), std::string::npos);
 }
 
