@@ -1,6 +1,7 @@
 #include "shell/Command.h"
 
 #include "engine/model/Document.h"
+#include "engine/model/FormatBrush.h"
 #include "shell/CommandSelection.h"
 
 #include <algorithm>
@@ -190,6 +191,25 @@ bool TCommandManager::CheckParamEnabled(int32_t id) {
     const TCommandBlock block = CommandBlockOf(id);
     if (block == cbNone) return true;
     return HasHandler(id) || Refuse(urNoDocument);
+}
+
+// ---------------------------------------------------------------------------------------
+// The Format Brush
+
+void TCommandManager::RepaintFormatControls() {
+    if (Environment.RepaintFormatControls) Environment.RepaintFormatControls();
+}
+
+void TCommandManager::ForgetFormatBrushName() {
+    TFormatBrushState& brush = FormatBrushState();
+    if (brush.PaletteItemName.empty()) return;
+    auto defined = [](const auto& words) {
+        return std::any_of(words.begin(), words.end(),
+                           [](int32_t w) { return w != UNDEFINED_VALUE; });
+    };
+    if (!defined(brush.CharFormat.W) && !defined(brush.ParFormat.W)) return;
+    brush.PaletteItemName.clear();
+    RepaintFormatControls();
 }
 
 // ---------------------------------------------------------------------------------------

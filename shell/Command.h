@@ -121,6 +121,9 @@ struct TCommandEnvironment {
     std::function<bool()> SideBySide;
     // The document's main text is hidden while its headers and footers are edited (7300).
     std::function<bool(const TDoc&)> MainTextHidden;
+    // Repaints the toolbar band and the Format Palette's list after the current format or
+    // the Format Brush's format changed.
+    std::function<void()> RepaintFormatControls;
     // The style highlighted in the Control Board's Styles page (reasons 69 and 70).
     std::function<std::string()> HighlightedStyleName;
 };
@@ -158,6 +161,11 @@ public:
     // rules: `return manager.Refuse(7);`.
     bool Refuse(uint8_t reason);
 
+    void RepaintFormatControls();
+    // A command changed the Format Brush's format: the brush no longer carries the Format
+    // Palette item it was loaded from. A brush with neither part defined keeps the name.
+    void ForgetFormatBrushName();
+
     // ---- registration ----
     // False (and nothing registered) when the ids are not inside one block. A later handler
     // takes over ids an earlier one served.
@@ -182,6 +190,10 @@ public:
     std::string GetCommandHotKeyText(int32_t id);
     // The text of the reason in level 0.
     std::string GetUnavailableReasonText();
+    // What the hot-key path tells the user after IsEnabled(id) answered false: "The "%s"
+    // command is currently unavailable because %s." (the command's name and the reason), or
+    // "This command is currently unavailable because %s." for a command without a name.
+    std::string GetUnavailableMessage(int32_t id);
     // Kind 0 font, 1 font size, 2 font colour, 3 highlight colour.
     std::string GetParamCommandText(int32_t kind, const TVarCommand_Param& param);
     static std::string GetClipboardCommandCaption(int32_t id);

@@ -303,6 +303,13 @@ std::string TCommandManager::GetUnavailableReasonText() {
     }
 }
 
+std::string TCommandManager::GetUnavailableMessage(int32_t id) {
+    const std::string name = GetHint(id, false, true, false);
+    const std::string reason = GetUnavailableReasonText();
+    if (name.empty()) return "This command is currently unavailable because " + reason + ".";
+    return "The \"" + name + "\" command is currently unavailable because " + reason + ".";
+}
+
 std::string TCommandManager::GetParamCommandText(int32_t kind, const TVarCommand_Param& param) {
     switch (kind) {
     case 0:

@@ -13,6 +13,9 @@ namespace vel {
 
 struct TFormatBrushState {
     std::string StyleName; // the display name of the picked style; empty for none
+    // The Format Palette item the brush was loaded from; empty once the brush's format is
+    // changed by a command, since it no longer is that item's.
+    std::string PaletteItemName;
     TCharFormat CharFormat;
     TParFormat ParFormat;
     TFormatBrushState();

@@ -166,6 +166,13 @@ TEST_F(CommandHintsTest, RichHintsEndWithTheReasonOfAnUnavailableCommand) {
     EXPECT_EQ(hint.Text, "^bSave document^d^p^pThis command is currently unavailable because "
                          "there is no active document.");
     EXPECT_EQ(hint.HelpContext, 0);
+    EXPECT_EQ(manager.GetUnavailableMessage(180),
+              "The \"Save document\" command is currently unavailable because there is no "
+              "active document.");
+    EXPECT_FALSE(manager.IsEnabled(4910));
+    EXPECT_EQ(manager.GetUnavailableMessage(4910),
+              "This command is currently unavailable because there is no active document.")
+        << "a command without a name";
 
     EXPECT_EQ(manager.GetCommandRichHint(100).Text, "^bCreate a new document^d     ^b^CCtrl+N^d")
         << "an enabled command without a state note";

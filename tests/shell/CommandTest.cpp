@@ -1,6 +1,7 @@
 #include "shell/Command.h"
 
 #include "engine/model/Document.h"
+#include "engine/model/FormatBrush.h"
 #include "tests/engine/SampleDocuments.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,27 @@ TEST_F(CommandManagerTest, PasteRunsTheKindOfPasteTheClipboardHolds) {
     EXPECT_EQ(manager.GetPasteCommand(), 3383);
     manager.ClipboardTableKind = 2; // whole rows, the caret in ordinary text
     EXPECT_EQ(manager.GetPasteCommand(), 3381);
+}
+
+TEST_F(CommandManagerTest, ChangingTheFormatBrushDropsThePaletteItemItCarried) {
+    const TFormatBrushState saved = FormatBrushState();
+    int repaints = 0;
+    manager.Environment.RepaintFormatControls = [&] { ++repaints; };
+    TFormatBrushState& brush = FormatBrushState();
+
+    brush = TFormatBrushState();
+    brush.PaletteItemName = "Emphasis";
+    manager.ForgetFormatBrushName();
+    EXPECT_EQ(brush.PaletteItemName, "Emphasis") << "a brush with nothing defined keeps it";
+    EXPECT_EQ(repaints, 0);
+
+    brush.CharFormat[cfBold] = 1;
+    manager.ForgetFormatBrushName();
+    EXPECT_EQ(brush.PaletteItemName, "");
+    EXPECT_EQ(repaints, 1);
+    manager.ForgetFormatBrushName();
+    EXPECT_EQ(repaints, 1) << "no name, nothing to repaint";
+    FormatBrushState() = saved;
 }
 
 TEST(CommandDocument, PushedDocumentsStandInForTheActiveOne) {
