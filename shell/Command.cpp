@@ -135,10 +135,6 @@ bool TCommandManager::IsEnabled(int32_t id) {
 
 namespace {
 
-struct TIdRange {
-    int32_t First, Last;
-};
-
 // Commands that need no document: new and open, the settings dialogs, the Davevu Vode and
 // Full Screen windows, the clip library options and the like.
 constexpr TIdRange NoDocumentCommands[] = {
@@ -149,11 +145,6 @@ constexpr TIdRange NoDocumentCommands[] = {
     {5215, 5215},    {6400, 6400}, {7000, 7000}, {8121, 8121}, {12600, 12600}, {16119, 16119},
     {100000, 102999}};
 
-bool InRanges(std::span<const TIdRange> ranges, int32_t id) {
-    return std::any_of(ranges.begin(), ranges.end(),
-                       [id](const TIdRange& r) { return id >= r.First && id <= r.Last; });
-}
-
 } // namespace
 
 bool TCommandManager::BlockRuleAllows(TCommandBlock block, int32_t id) {
@@ -162,7 +153,7 @@ bool TCommandManager::BlockRuleAllows(TCommandBlock block, int32_t id) {
     // for the commands that act on one, and for the formatting blocks a caret that does not
     // stand on a table row end.
     if (id == 810 || id == 811) return false; // captions of the spelling menus
-    if (InRanges(NoDocumentCommands, id)) return true;
+    if (InIdRanges(NoDocumentCommands, id)) return true;
     TDoc* doc = GetCommandDocument();
     if (!doc) return Refuse(urNoDocument);
     const bool formatting = (block == cbParagraph && id != 9600 && id != 9625) || block == cbFont;

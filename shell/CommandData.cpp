@@ -98,6 +98,11 @@ constexpr TUnnamedCommand UnnamedCommands[] = {
 
 } // namespace
 
+bool InIdRanges(std::span<const TIdRange> ranges, int32_t id) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [id](const TIdRange& r) { return id >= r.First && id <= r.Last; });
+}
+
 TCommandBlock CommandBlockOf(int32_t id) {
     for (size_t i = 0; i < CommandBlockRanges.size(); ++i)
         if (id >= CommandBlockRanges[i].First && id <= CommandBlockRanges[i].Last)

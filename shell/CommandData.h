@@ -57,6 +57,12 @@ inline constexpr std::array<TCommandBlockRange, COMMAND_BLOCK_COUNT> CommandBloc
     {215000, 217999},
 }};
 
+// A run of command ids, inclusive.
+struct TIdRange {
+    int32_t First, Last;
+};
+bool InIdRanges(std::span<const TIdRange> ranges, int32_t id);
+
 // The block an id falls in by exact range, or cbNone (ids between blocks have no handler).
 TCommandBlock CommandBlockOf(int32_t id);
 

@@ -96,11 +96,8 @@ struct TFormatWordHint {
 
 constexpr TFormatWordHint ParagraphWordHints[] = {
     {9080, 9083, paAlignment, "The selected text contains paragraphs with different align."},
-    {9180, 9180, paLineSpacing,
-     "The selected text contains paragraphs with different line spacing."},
-    {9200, 9200, paLineSpacing,
-     "The selected text contains paragraphs with different line spacing."},
-    {9220, 9220, paLineSpacing,
+    // Only 9180, 9200 and 9220 of these ids have paragraph hints.
+    {9180, 9220, paLineSpacing,
      "The selected text contains paragraphs with different line spacing."},
     {9270, 9270, paKeepWithNext,
      "The selected text contains both \"keep with next\" and not \"keep with next\" "
@@ -134,10 +131,8 @@ constexpr TFormatWordHint CharacterWordHints[] = {
     {12170, 12170, cfStrike, "The selected text contains both stroke and non-stroke fragments."},
     {12171, 12171, cfDoubleStrike,
      "The selected text contains both double-stroke and non-double-stroke fragments."},
-    {12180, 12180, cfVertPos,
-     "The selected text contains both sub-/superscripted and non-sub-/superscripted "
-     "fragments."},
-    {12200, 12200, cfVertPos,
+    // Only 12180 and 12200 of these ids have font hints.
+    {12180, 12200, cfVertPos,
      "The selected text contains both sub-/superscripted and non-sub-/superscripted "
      "fragments."},
     {12210, 12210, cfSmallCaps,

@@ -15,10 +15,6 @@ namespace {
 
 const char* const BoundProperty = "velCommandBound";
 
-struct TIdRange {
-    int32_t First, Last;
-};
-
 // Toggles and radio items whose check mark follows the command's check state.
 constexpr TIdRange CheckedCommands[] = {
     {290, 291},    {700, 706},   {825, 825},   {828, 828},   {875, 875},   {3485, 3486},
@@ -31,8 +27,7 @@ constexpr TIdRange CheckedCommands[] = {
 constexpr int32_t MainMenuOnlyChecks[] = {6060, 6065, 6080, 6081, 6100, 6140};
 
 bool ShowsCheckMark(int32_t id, bool mainMenu) {
-    for (const TIdRange& r : CheckedCommands)
-        if (id >= r.First && id <= r.Last) return true;
+    if (InIdRanges(CheckedCommands, id)) return true;
     if (!mainMenu) return false;
     for (int32_t m : MainMenuOnlyChecks)
         if (m == id) return true;
