@@ -2,7 +2,6 @@
 
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
-#include "shell/CommandSelection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -157,7 +156,7 @@ bool TCommandManager::BlockRuleAllows(TCommandBlock block, int32_t id) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return Refuse(urNoDocument);
     const bool formatting = (block == cbParagraph && id != 9600 && id != 9625) || block == cbFont;
-    if (formatting && IsAtTableRowEnd(*doc)) return Refuse(urOnlyRowEnds);
+    if (formatting && doc->IsAtTableRowEnd()) return Refuse(urOnlyRowEnds);
     return true;
 }
 
@@ -176,7 +175,7 @@ bool TCommandManager::CheckParamEnabled(int32_t id) {
         if (!doc) return Refuse(urNoDocument);
     } else if (id < 212000) {
         if (!doc) return Refuse(urNoDocument);
-        if (IsAtTableRowEnd(*doc)) return Refuse(urOnlyRowEnds);
+        if (doc->IsAtTableRowEnd()) return Refuse(urOnlyRowEnds);
         if (id == 209150 && MainFormMode == mmFormatBrush) return Refuse(urFormatBrushOn);
     }
     const TCommandBlock block = CommandBlockOf(id);
@@ -233,7 +232,7 @@ int32_t TCommandManager::GetPasteCommand() {
     if (ClipboardTableKind == 1 && IsEnabled(3382)) return 3382;
     if (ClipboardTableKind != 2 && ClipboardTableKind != 3) return 3383;
     TDoc* doc = GetCommandDocument();
-    if (doc && !HasSelection(*doc) && IsRowEndParagraph(*doc, doc->Caret.Par)) return 3383;
+    if (doc && !doc->HasSelection() && doc->IsRowEndParagraph(doc->Caret.Par)) return 3383;
     return 3381;
 }
 

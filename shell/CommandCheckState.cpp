@@ -10,7 +10,6 @@
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
 #include "shell/Command.h"
-#include "shell/CommandSelection.h"
 
 #include <set>
 
@@ -187,7 +186,7 @@ TCheckState TCommandManager::GetCheckState(int32_t id) {
     case 5316:
         return Checked(!Bit(internal, ifIndexAlphabetical));
     case 5350:
-        return Checked(doc && HasLockedSelection(*doc));
+        return Checked(doc && doc->HasLockedSelection());
     case 5800:
         return Checked(!Bit(edit, efNoInstanceHighlighting));
     case 5801:
@@ -279,9 +278,8 @@ void TCommandManager::CommandFormats(int32_t id, TDoc& doc, TCharFormat& charact
         paragraph = FormatBrushState().ParFormat;
         return;
     }
-    const TSelectionFormats formats = GetSelectionFormats(doc);
-    character = formats.Character;
-    paragraph = formats.Paragraph;
+    character = doc.SelectionCharFormat;
+    paragraph = doc.SelectionParFormat;
 }
 
 TCheckState TCommandManager::FormatCheckState(int32_t id) {
@@ -336,7 +334,7 @@ TCheckState TCommandManager::HeaderRowCheckState() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return csUnchecked;
     std::set<const TTableRow*> rows;
-    if (HasSelection(*doc)) {
+    if (doc->HasSelection()) {
         for (int32_t i = 0; i < doc->Selection->GetCount(); ++i) {
             const TDocRange& range = doc->Selection->GetItem(i);
             for (int32_t p = range.Start.Par; p <= range.End.Par; ++p)

@@ -11,7 +11,6 @@
 #include "engine/model/FormatBrush.h"
 #include "platform/text/CodePage.h"
 #include "shell/Command.h"
-#include "shell/CommandSelection.h"
 #include "ui/ColorManager.h"
 #include "ui/KeyNames.h"
 
@@ -408,7 +407,7 @@ TRichHint TCommandManager::GetCommandRichHint(int32_t id) {
 // the editor mode or the selection.
 void TCommandManager::AppendStateNote(int32_t id, std::string& text) {
     TDoc* doc = GetCommandDocument();
-    const bool selection = doc && HasSelection(*doc);
+    const bool selection = doc && doc->HasSelection();
     const bool brushMode = MainFormMode == mmFormatBrush;
     const bool brush = brushMode && IsFormatBrushCommand(id);
 
@@ -464,9 +463,8 @@ void TCommandManager::AppendStateNote(int32_t id, std::string& text) {
                                      : FormatBrushState().CharFormat[word->Word];
             if (value == UNDEFINED_VALUE) text += std::string("^p^p") + ExcludedText;
         } else if (doc) {
-            const TSelectionFormats formats = GetSelectionFormats(*doc);
-            value =
-                paragraphCommand ? formats.Paragraph[word->Word] : formats.Character[word->Word];
+            value = paragraphCommand ? doc->SelectionParFormat[word->Word]
+                                     : doc->SelectionCharFormat[word->Word];
             if (value == UNDEFINED_VALUE && word->MixedText)
                 text += std::string("^p^p") + word->MixedText;
         }

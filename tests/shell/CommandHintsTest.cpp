@@ -250,6 +250,7 @@ TEST_F(CommandHintsTest, StateNotesFollowTheFormatBrushAndTheSelection) {
     b.Para("centred", &centred);
     b.Finish();
     doc.Selection->SetSingle(0, 0, 1, 3);
+    doc.UpdateSelectionFormat();
     text = manager.GetCommandRichHint(9081).Text;
     EXPECT_NE(text.find("^p^pWould be applied to the selected paragraphs.^p^pThe selected text "
                         "contains paragraphs with different align."),

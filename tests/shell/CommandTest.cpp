@@ -129,6 +129,7 @@ TEST_F(CommandManagerTest, BlocksWithoutRulesAskForADocumentAndACaretOutsideRowE
         }
         if (c.Where != NoDocument) WithDocument();
         doc.Caret = {c.Where == AtRowEnd ? 3 : 0, 0, 0, 0};
+        doc.UpdateSelectionFormat();
         manager.UnavailableReason[0] = 99;
         EXPECT_EQ(manager.IsEnabled(c.Id), c.Enabled) << c.Id << " at " << c.Where;
         if (!c.Enabled) {
