@@ -1,5 +1,7 @@
 #include "shell/Command.h"
 
+#include "shell/ShellManagers.h"
+
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
 
@@ -39,6 +41,18 @@ TCommandManager::TCommandManager() : Ticks(CommandTicks) {}
 TCommandManager& GetCommandManager() {
     static TCommandManager manager;
     return manager;
+}
+
+void InstallCommandManager() {
+    TCommandManager& manager = GetCommandManager();
+    TShellManagers& slots = ShellManagers();
+    slots.Execute = [&manager](int32_t command) { return manager.Execute(command); };
+    slots.CancellableCommandRunning = [&manager] {
+        return (manager.StateFlags & sfCancellable) != 0;
+    };
+    slots.RequestCommandCancel = [&manager] { manager.CancelRequested = true; };
+    slots.ApplicationActivated = [&manager] { manager.ApplicationActivated = true; };
+    slots.ClipboardChanged = [&manager] { manager.StateFlags |= sfReadClipboard; };
 }
 
 // ---------------------------------------------------------------------------------------

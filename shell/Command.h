@@ -222,6 +222,12 @@ public:
     // toolbar buttons only select them.
     bool Customizing = false;
     uint8_t MainFormMode = mmNormal;
+    // The program became active again (the clipboard and the window list may have changed
+    // meanwhile); cleared by whoever acts on it.
+    bool ApplicationActivated = false;
+    // Esc asked the running cancellable command (StateFlags sfCancellable) to stop; the
+    // command polls it and clears it when it ends.
+    bool CancelRequested = false;
     uint32_t LastActivityTick = 0;
     // Milliseconds, top bit clear; tests replace it.
     std::function<uint32_t()> Ticks;
@@ -248,6 +254,10 @@ int32_t UnderlineKindOfCommand(int32_t id);
 
 // The program's command manager, made on first use.
 TCommandManager& GetCommandManager();
+// Makes the program's command manager and fills the shell's command slots with it (running
+// commands, the Esc cancel, the activation and clipboard-change notices). Start-up calls it
+// before the main window is made.
+void InstallCommandManager();
 
 // The active document: the document of the window activated last, nullptr when there is
 // none. The document window sets it when it is activated and clears it when it closes.

@@ -2,6 +2,7 @@
 
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
+#include "shell/ShellManagers.h"
 #include "tests/engine/SampleDocuments.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,36 @@ TEST_F(CommandManagerTest, ChangingTheFormatBrushDropsThePaletteItemItCarried) {
     manager.ForgetFormatBrushName();
     EXPECT_EQ(repaints, 1) << "no name, nothing to repaint";
     FormatBrushState() = saved;
+}
+
+TEST(CommandManagerInstall, TheShellsCommandSlotsReachTheProgramsManager) {
+    const TShellManagers saved = ShellManagers();
+    TCommandManager& manager = GetCommandManager();
+    const uint32_t flags = manager.StateFlags;
+    InstallCommandManager();
+    TShellManagers& slots = ShellManagers();
+
+    // Running a command, even one that does nothing, is the manager's activity.
+    const auto ticks = manager.Ticks;
+    manager.Ticks = [] { return 4242u; };
+    EXPECT_FALSE(slots.Execute(50)) << "outside every block: nothing runs";
+    EXPECT_EQ(manager.LastActivityTick, 4242u);
+    manager.Ticks = ticks;
+
+    manager.StateFlags = 0;
+    EXPECT_FALSE(slots.CancellableCommandRunning());
+    manager.StateFlags = sfCancellable;
+    EXPECT_TRUE(slots.CancellableCommandRunning());
+    slots.RequestCommandCancel();
+    EXPECT_TRUE(manager.CancelRequested);
+    slots.ClipboardChanged();
+    EXPECT_NE(manager.StateFlags & sfReadClipboard, 0u);
+    slots.ApplicationActivated();
+    EXPECT_TRUE(manager.ApplicationActivated);
+
+    manager.StateFlags = flags;
+    manager.CancelRequested = manager.ApplicationActivated = false;
+    ShellManagers() = saved;
 }
 
 TEST(CommandDocument, PushedDocumentsStandInForTheActiveOne) {
