@@ -10,6 +10,7 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/gui/CommandMenus.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/ServiceBitmap.h"
@@ -96,8 +97,8 @@ QWidget* MakePlace(QWidget* parent, const char* name) {
 } // namespace
 
 // What the window foundation asks of the shell, answered by the main window and the shell's
-// own managers.
-class TMainFormServices : public TShellServices {
+// own managers; the menus are bound to the command manager.
+class TMainFormServices : public TCommandShellServices {
 public:
     explicit TMainFormServices(TMainForm& form) : form_(form) {}
     QWidget* MainWindow() override { return &form_; }

@@ -14,6 +14,7 @@
 #include "language/Hyphenation.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
+#include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/Events.h"
 #include "shell/Main.h"
@@ -203,6 +204,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallRtfReader();
         RegisterPictureFormats();
         Create(m.ToolbarManager);
+        // The menus the main window builds are bound to it.
+        InstallCommandManager();
         main = std::make_unique<TMainForm>();
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();

@@ -191,6 +191,7 @@ TEST_F(ProgramMainTest, StartsInItsOrderShowsTheMenusAndWritesTheSettingsAtClose
         params.ParsePicProps("{\\sp{\\sn fHorizRule}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}");
         EXPECT_EQ(params.GetProperty(spFillColor), 255);
         EXPECT_NE(CreatePictureForExtension("png"), nullptr);
+        EXPECT_TRUE(ShellManagers().Execute); // the command manager runs the commands
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
 
