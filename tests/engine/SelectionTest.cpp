@@ -1,11 +1,13 @@
 // The selection model: the invariants SetSelection keeps, the table rules, the Ctrl
 // multiple selection, the fragment services and the queries.
 
+#include "engine/layout/DocView.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/StyleSheet.h"
 #include "tests/engine/TextFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace vel;
@@ -99,6 +101,14 @@ TEST_F(Selection, TablesWidenRangesToCellsBlocksAndRows) {
     EXPECT_TRUE(doc.IsAtTableRowEnd());
     doc.SetSelection(0, 0, 0, 3, 0);
     EXPECT_FALSE(doc.IsSelectionInOneTable());
+}
+
+TEST_F(Selection, CellBlocksAreTakenFromTheLaidOutTable) {
+    MakeTable();
+    EXPECT_TRUE(doc.GetParagraph(17)->Lines.empty());
+    doc.SetSelection(6, 1, 15, 1, 0);
+    EXPECT_FALSE(doc.GetParagraph(17)->Lines.empty())
+        << "the table and the paragraph after it are laid out before the edges are read";
 }
 
 TEST_F(Selection, RangesCuttingRows) {
@@ -337,6 +347,27 @@ TEST_F(Selection, RepaintCoversTheChangeOrTheWholeViewOverTableMarks) {
     EXPECT_EQ(doc.RepaintSelectionChange({{0, 0}, {0, 4}}), 0);
     EXPECT_EQ(doc.RepaintSelectionChange({{0, 0}, {0, 2}}), 1);
     EXPECT_EQ(doc.RepaintSelectionChange({{0, 1}, {0, 6}}), 2);
+}
+
+TEST_F(Selection, ChangesAskTheWindowForAnInterfaceUpdateAndARepaint) {
+    MakeTable();
+    TRecordingDocView view(600, 400);
+    doc.View = &view;
+    auto asked = [&](const char* request) {
+        const bool found = std::find(view.Log.begin(), view.Log.end(), request) != view.Log.end();
+        view.Log.clear();
+        return found;
+    };
+    doc.SetSelection(0, 0, 0, 3, 0);
+    EXPECT_TRUE(asked("ui"));
+    doc.SetSelection(0, 0, 0, 4, TDoc::ssNoUIUpdate);
+    EXPECT_FALSE(asked("ui"));
+    doc.SetSelection(6, 0, 6, 3, TDoc::ssNoUIUpdate);
+    EXPECT_TRUE(asked("invalidate all")) << "a cell mark selected paints the whole view";
+    doc.InvertSelection();
+    EXPECT_EQ(view.Log.front(), "ui");
+    EXPECT_TRUE(asked("invalidate all"));
+    doc.View = nullptr;
 }
 
 TEST_F(Selection, LockedSelectionIsSwappedInForPainting) {
