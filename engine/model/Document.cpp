@@ -89,7 +89,7 @@ void TDoc::InitAsNewDocument() {
 
 TDoc::~TDoc() {
     File.CloseHandle();
-    ClearPages();
+    FreeLayout();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();
@@ -120,6 +120,7 @@ TPar* TDoc::InsertParagraph(int32_t index) {
     ++StoryCounts[story];
     Flags[flSectionRangesStale] = 1;
     FieldIndex.Dirty = true;
+    ClearTableCache();
     return p;
 }
 
@@ -130,6 +131,7 @@ void TDoc::DeleteParagraph(int32_t index) {
         TPar::Recycle(p);
         Flags[flSectionRangesStale] = 1;
         FieldIndex.Dirty = true;
+        ClearTableCache();
     }
 }
 
