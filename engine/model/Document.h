@@ -363,6 +363,9 @@ public:
     const std::vector<TTableRow*>* GetCurrentTableRows(TDocRange& range) const;
     // The column grid of the paragraph's table (TableColumnGrid); empty outside tables.
     std::vector<int32_t> GetTableColumnGrid(int32_t paragraph, bool merge) const;
+    // In place: ranges inside one cell become one range; a range across cells becomes
+    // one range per cell it touches, each cell whole.
+    void SplitFragmentsAtCells(TCompoundFragment& fragment) const;
     // For the first cell of a vertical merge: the index of the continuing cell in each row
     // below, top down; empty for any other cell.
     std::vector<int32_t> GetMergedCellContinuations(int32_t paragraph) const;
@@ -660,7 +663,7 @@ public:
     TPaginationState Pagination;
     TViewGeometry Geometry;
     TPostActions PostActions;
-    TDocView* View = nullptr; // the window's view; nullptr without a window
+    TDocView* View = nullptr;                        // the window's view; nullptr without a window
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
 
     // Tab moved from a continuation cell up to its merged cell (the start of that cell);

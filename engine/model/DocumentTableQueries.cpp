@@ -219,6 +219,57 @@ std::vector<int32_t> TDoc::GetMergedCellContinuations(int32_t paragraph) const {
     return cells;
 }
 
+void TDoc::SplitFragmentsAtCells(TCompoundFragment& fragment) const {
+    TPooledFragment pieces;
+    pieces->SetCount(0);
+    auto add = [&](const TDocRange& r) { pieces->Insert(pieces->GetCount(), r); };
+    for (int32_t i = 0; i < fragment.GetCount(); ++i) {
+        const TDocRange r = fragment.GetItem(i);
+        TDocRange startCell, endCell;
+        if (IsFragmentEmpty(r) ||
+            (GetCellRange(r.Start.Par, startCell) && GetCellRange(r.End.Par, endCell) &&
+             SameRange(startCell, endCell))) {
+            add(r);
+            continue;
+        }
+        // Across cells: every cell it touches whole; text outside tables as it is.
+        const int32_t last = std::min(r.End.Par, ParagraphCount() - 1);
+        for (int32_t p = std::max(0, r.Start.Par); p <= last;) {
+            TDocRange cell;
+            if (GetCellRange(p, cell)) {
+                add(cell);
+                p = cell.End.Par + 1;
+                continue;
+            }
+            int32_t q = p;
+            while (q < last && !GetParagraph(q + 1)->Format[paInTable])
+                ++q;
+            TDocRange text{{p, 0}, {q, GetParagraph(q)->CharCount()}};
+            if (ComparePositions(text.Start, r.Start) < 0) text.Start = r.Start;
+            if (ComparePositions(text.End, r.End) > 0) text.End = r.End;
+            add(text);
+            p = q + 1;
+        }
+    }
+    if (pieces->GetCount() == 0) {
+        fragment.Clear();
+        return;
+    }
+    pieces->Normalize();
+    // Pieces of one cell become one range.
+    for (int32_t i = pieces->GetCount() - 2; i >= 0; --i) {
+        TDocRange& left = pieces->GetItem(i);
+        const TDocRange& right = pieces->GetItem(i + 1);
+        TDocRange leftCell, rightCell;
+        if (!GetCellRange(left.End.Par, leftCell) || !GetCellRange(right.Start.Par, rightCell) ||
+            !SameRange(leftCell, rightCell))
+            continue;
+        if (ComparePositions(right.End, left.End) > 0) left.End = right.End;
+        pieces->Delete(i + 1);
+    }
+    fragment.Assign(*pieces);
+}
+
 bool TDoc::GetMultiColumnCellBlock(const TDocRange& table, TCompoundFragment& out) const {
     out.Clear();
     if (!HasSelection()) return false;

@@ -177,6 +177,28 @@ TEST_F(TableModel, BlocksOfWholeCellsAcrossColumns) {
     EXPECT_EQ(Dump(*block), "1.0-2.3 5.0-6.3 9.0-10.3");
 }
 
+TEST_F(TableModel, SplittingAtCellsGivesWholeCellsAndJoinsPiecesOfOneCell) {
+    MakeTable(1);
+    struct Case {
+        std::vector<TDocRange> ranges;
+        const char* expected;
+    } cases[] = {
+        {{{{1, 1}, {3, 1}}}, "1.0-1.3 2.0-2.3 3.0-3.3"},   // across three cells
+        {{{{2, 0}, {2, 1}}, {{2, 2}, {2, 3}}}, "2.0-2.3"}, // two pieces of b1
+        {{{{1, 1}, {1, 2}}}, "1.1-1.2"},                   // inside one cell
+        {{{{0, 2}, {1, 1}}}, "0.2-0.7 1.0-1.3"},           // into the table
+        {{{{3, 1}, {5, 2}}}, "3.0-3.3 4.0-4.1 5.0-5.2"},   // out of it
+    };
+    for (const Case& c : cases) {
+        TPooledFragment f;
+        f->SetCount(0);
+        for (const TDocRange& r : c.ranges)
+            f->Insert(f->GetCount(), r);
+        doc.SplitFragmentsAtCells(*f);
+        EXPECT_EQ(Dump(*f), c.expected);
+    }
+}
+
 TEST_F(TableModel, TheColumnLimitIsToldAndRefused) {
     Row({"a", "b"});
     TDocRange table;
