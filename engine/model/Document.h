@@ -663,7 +663,7 @@ public:
     TPaginationState Pagination;
     TViewGeometry Geometry;
     TPostActions PostActions;
-    TDocView* View = nullptr;                        // the window's view; nullptr without a window
+    TDocView* View = nullptr; // the window's view; nullptr without a window
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
 
     // Tab moved from a continuation cell up to its merged cell (the start of that cell);
