@@ -27,6 +27,24 @@ bool SameNames(const std::vector<TBookmarkName>& a, const std::vector<TBookmarkN
     });
 }
 
+// Searches the start-ordered fields for a position: the field that starts exactly there,
+// else where the search stopped (its low end, or its high end when asked).
+int32_t SearchStartOrder(const std::vector<TField*>& fields, const TDocPosition& key,
+                         bool highEnd) {
+    int32_t lo = 0, hi = static_cast<int32_t>(fields.size()) - 1;
+    while (lo < hi) {
+        const int32_t mid = (lo + hi) / 2;
+        const int c = ComparePositions(fields[static_cast<size_t>(mid)]->Start, key);
+        if (c > 0)
+            hi = mid - 1;
+        else if (c < 0)
+            lo = mid + 1;
+        else
+            return mid;
+    }
+    return highEnd ? hi : lo;
+}
+
 } // namespace
 
 void TDoc::RebuildFieldIndex() {
@@ -168,34 +186,8 @@ void TDoc::CollectFieldsInRange(const TDocRange& range, std::vector<TField*>& li
     auto at = [&](int32_t i) { return fields[static_cast<size_t>(i)]; };
     // Binary searches on the start order for the range's two ends; the results are only
     // starting points, widened below.
-    int32_t lo = 0, hi = count - 1;
-    while (lo < hi) {
-        const int32_t mid = (lo + hi) / 2;
-        const int c = ComparePositions(at(mid)->Start, range.Start);
-        if (c > 0)
-            hi = mid - 1;
-        else if (c < 0)
-            lo = mid + 1;
-        else {
-            lo = mid;
-            break;
-        }
-    }
-    int32_t first = std::min(lo, count - 1);
-    int32_t lo2 = 0, hi2 = count - 1;
-    while (hi2 > lo2) {
-        const int32_t mid = (lo2 + hi2) / 2;
-        const int c = ComparePositions(at(mid)->Start, range.End);
-        if (c > 0)
-            hi2 = mid - 1;
-        else if (c < 0)
-            lo2 = mid + 1;
-        else {
-            hi2 = mid;
-            break;
-        }
-    }
-    int32_t last = hi2;
+    int32_t first = std::min(SearchStartOrder(fields, range.Start, false), count - 1);
+    int32_t last = SearchStartOrder(fields, range.End, true);
     auto touches = [&](int32_t i) {
         return ComparePositions(at(i)->Start, range.End) <= 0 &&
                ComparePositions(at(i)->End, range.Start) >= 0;
@@ -299,7 +291,16 @@ void SortByReference(std::vector<TField*>& notes) {
 
 void TDoc::CollectSelectedFields(int32_t fieldType) {
     TSelectedFields& lists = FieldIndex.Selected;
-    if (lists.Valid && fieldType == 255) return;
+    std::vector<TDocRange> selection;
+    if (HasSelection())
+        for (int32_t i = 0; i < Selection->GetCount(); ++i)
+            selection.push_back(Selection->GetItem(i));
+    const bool samePlace =
+        ComparePositions(lists.Caret, Caret) == 0 &&
+        std::equal(selection.begin(), selection.end(), lists.Selection.begin(),
+                   lists.Selection.end(),
+                   [](const TDocRange& a, const TDocRange& b) { return SameFragments(a, b); });
+    if (lists.Valid && samePlace && fieldType == 255) return;
     if (fieldType != 255) lists.OfType.clear();
     for (auto* list : {&lists.Hyperlinks, &lists.Footnotes, &lists.Endnotes, &lists.AllNotes,
                        &lists.Tocs, &lists.Indexes})
@@ -347,6 +348,8 @@ void TDoc::CollectSelectedFields(int32_t fieldType) {
     SortByReference(lists.Endnotes);
     lists.AllNotes = lists.Footnotes;
     lists.AllNotes.insert(lists.AllNotes.end(), lists.Endnotes.begin(), lists.Endnotes.end());
+    lists.Caret = Caret;
+    lists.Selection = std::move(selection);
     lists.Valid = true;
 }
 

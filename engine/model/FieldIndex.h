@@ -32,6 +32,10 @@ struct TSelectedFields {
     std::vector<TField*> Indexes;
     // Cleared by the caret and selection code and by commands that change fields.
     bool Valid = false;
+    // The caret and selection the lists were collected for: lists of another place are
+    // never taken as valid, whoever forgot to clear the flag.
+    TDocPosition Caret;
+    std::vector<TDocRange> Selection;
 };
 
 struct TFieldIndex {

@@ -246,17 +246,19 @@ TEST_F(FieldIndex, SelectedFieldsOfTheCaretAndOfASelection) {
     EXPECT_EQ(lists.Hyperlinks, std::vector<TField*>{link});
     EXPECT_EQ(lists.OfType, std::vector<TField*>{link});
     EXPECT_TRUE(lists.Valid);
+    // Lists of another place are never reused, even when nobody cleared the flag.
+    doc.Caret = {0, 0};
+    doc.CollectSelectedFields(255);
+    EXPECT_TRUE(lists.Hyperlinks.empty());
 
     // Over the second reference: its note text.
     doc.SetSelection(0, 7, 0, 9, 0);
-    doc.FieldIndex.Selected.Valid = false;
     doc.CollectSelectedFields(255);
     EXPECT_TRUE(lists.Hyperlinks.empty());
     EXPECT_EQ(lists.Footnotes, std::vector<TField*>{note2});
 
     // Over both note texts: listed in the order of their references, not of the story.
     doc.SetSelection(1, 0, 2, 5, 0);
-    doc.FieldIndex.Selected.Valid = false;
     doc.CollectSelectedFields(255);
     EXPECT_EQ(lists.Footnotes, (std::vector<TField*>{note1, note2}));
     EXPECT_EQ(lists.AllNotes, (std::vector<TField*>{note1, note2}));
