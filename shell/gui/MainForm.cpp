@@ -10,6 +10,7 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/gui/CommandMenus.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/ServiceBitmap.h"
@@ -96,8 +97,8 @@ QWidget* MakePlace(QWidget* parent, const char* name) {
 } // namespace
 
 // What the window foundation asks of the shell, answered by the main window and the shell's
-// own managers.
-class TMainFormServices : public TShellServices {
+// own managers; the menus are bound to the command manager.
+class TMainFormServices : public TCommandShellServices {
 public:
     explicit TMainFormServices(TMainForm& form) : form_(form) {}
     QWidget* MainWindow() override { return &form_; }
@@ -456,18 +457,21 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TMainForm::CommitData(QSessionManager& manager) {
+    // Asking for interaction lets the close query put its questions.
     const bool mayAsk = manager.allowsInteraction();
-    const bool canClose = QueryClose();
+    const bool ended = EndSession();
     if (mayAsk) manager.release();
-    if (!canClose) {
-        manager.cancel();
-        return;
-    }
+    if (!ended) manager.cancel();
+}
+
+bool TMainForm::EndSession() {
+    if (!QueryClose()) return false;
     SaveWindowPlacement();
     if (!DriveGone) OptionsHolder().SaveAtExit(Options());
     if (TDocDispatcher* dispatcher = GetDocDispatcher())
         for (int32_t i = dispatcher->DocumentCount() - 1; i >= 0; --i)
             dispatcher->CloseDocument(dispatcher->GetDocument(i), true);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

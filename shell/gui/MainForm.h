@@ -91,8 +91,10 @@ public:
     void WatchProgramDrive(const TDriveProbe& probe = {});
     void ProgramDriveChanged();
 
-    // The end of the desktop session: the close query may cancel it; otherwise the options
-    // are saved and every document is closed, the last first.
+    // The end of the desktop session: the close query may cancel it (false, nothing
+    // changed); otherwise the options are saved and every document is closed, the last
+    // first. CommitData answers the session manager with it.
+    bool EndSession();
     void CommitData(QSessionManager& manager);
     // Whether the window may close: the document windows first, then FormCloseQuery.
     bool QueryClose();

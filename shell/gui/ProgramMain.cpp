@@ -7,10 +7,14 @@
 #include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
+#include "core/TempFiles.h"
 #include "core/Uninstall.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "language/Hyphenation.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
+#include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/Events.h"
 #include "shell/Main.h"
@@ -19,6 +23,7 @@
 #include "shell/Sounds.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/MainForm.h"
+#include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/SharedManagers.h"
@@ -192,7 +197,15 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         shared.ScreenWidth = screenRect.width();
         shared.ScreenHeight = screenRect.height();
         CreateSharedManagers(shared);
+        // The engine's services that live in the layers above it: hyphenation for line
+        // formatting, the RTF reader for picture properties, the picture classes by
+        // extension.
+        InstallHyphenation();
+        InstallRtfReader();
+        RegisterPictureFormats();
         Create(m.ToolbarManager);
+        // The menus the main window builds are bound to it.
+        InstallCommandManager();
         main = std::make_unique<TMainForm>();
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
@@ -205,6 +218,9 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
         OptionsHolder().Messages.clear();
+        // Pictures and embedded objects keep their data there: the user learns
+        // now why they will fail, not at the first picture.
+        if (GetTempFolder().empty()) ShowErrorMessage(TempFolderFailureMessage);
         Call(m.SetToolbarMetrics);
         MainWindowBaseCaption = main->windowTitle().toStdString();
 

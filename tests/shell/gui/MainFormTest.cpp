@@ -1,6 +1,8 @@
 #include "shell/gui/MainForm.h"
 
 #include "core/PortableMode.h"
+#include "core/Settings.h"
+#include "core/SettingsStorage.h"
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
 #include "platform/system/Files.h"
@@ -38,9 +40,14 @@ using namespace vel::test;
 class TRecordingDispatcher : public TDocDispatcher {
 public:
     std::vector<std::string> Opened;
+    std::vector<const TDoc*> Closed;
     bool OpenPath(const std::string& path) override {
         Opened.push_back(path);
         return true;
+    }
+    bool CloseDocument(TDoc* document, bool forced) override {
+        Closed.push_back(document);
+        return TDocDispatcher::CloseDocument(document, forced);
     }
 };
 
@@ -248,6 +255,29 @@ TEST_F(MainFormTest, TheProgramsDriveGoingClosesTheWindowWithoutAQuestion) {
     EXPECT_TRUE(DriveGone);
     EXPECT_TRUE(DriveRemovalClose);
     EXPECT_FALSE(asked);
+}
+
+TEST_F(MainFormTest, TheEndOfTheSessionMayBeRefusedElseSavesTheOptionsAndClosesTheLastFirst) {
+    TScratchHome home;
+    OptionsHolder().SetStorage(nullptr);
+    const std::string settings = home.Root + "home/.config/velmoran/registry.txt";
+    TMainForm form;
+    form.show();
+    auto* window = new TRefusingWindow;
+    form.DocumentArea->addSubWindow(window)->show();
+    const TDoc* first = Dispatcher().AddDocument(std::make_unique<TDoc>());
+    const TDoc* second = Dispatcher().AddDocument(std::make_unique<TDoc>());
+
+    EXPECT_FALSE(form.EndSession());
+    EXPECT_EQ(Dispatcher().DocumentCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(settings));
+
+    window->Refuse = false;
+    EXPECT_TRUE(form.EndSession());
+    EXPECT_EQ(Dispatcher().Closed, (std::vector<const TDoc*>{second, first}));
+    EXPECT_EQ(Dispatcher().DocumentCount(), 0);
+    EXPECT_TRUE(std::filesystem::exists(settings));
+    OptionsHolder().SetStorage(nullptr);
 }
 
 // Records the keys it is sent.

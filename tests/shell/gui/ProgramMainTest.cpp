@@ -2,7 +2,10 @@
 
 #include "core/CommandLine.h"
 #include "core/Instance.h"
+#include "core/TempFiles.h"
+#include "engine/layout/HyphenationLookup.h"
 #include "engine/model/Document.h"
+#include "engine/model/ShapeProperties.h"
 #include "engine/model/StyleSheet.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
@@ -12,6 +15,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/gui/MainForm.h"
 #include "tests/core/ScratchHome.h"
+#include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/Menus.h"
 
@@ -23,6 +27,7 @@
 #include <csignal>
 #include <filesystem>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +47,9 @@ protected:
         mkdir(Instances.c_str(), 0700);
         SetInstanceFolder(Instances);
         SetMessageBoxService(&Box);
+        // Start-up installs these; a test that passes without them would not show it.
+        RegisterHyphenationLookup(nullptr);
+        SetLoadRtfFromMemory(nullptr);
         TShellManagers& m = ShellManagers();
         auto slot = [this](const std::string& name) { return [this, name] { Log(name); }; };
         m.ClipboardManager = {slot("clipboard manager"), slot("free clipboard manager")};
@@ -94,6 +102,8 @@ protected:
         MessageBoxesSuppressed = 0;
         Terminated = TerminatedBySignal = StartupFlag = false;
         ParseCommandLine({});
+        RegisterHyphenationLookup(nullptr);
+        SetLoadRtfFromMemory(nullptr);
     }
     void Log(const std::string& what) { Calls.push_back(what); }
 
@@ -103,6 +113,10 @@ protected:
     }
 
     std::string SettingsFile() const { return Home.Root + "home/.config/velmoran/registry.txt"; }
+    // The settings file's text; empty when there is none (reading may make empty sections).
+    std::string SettingsText() const {
+        return std::filesystem::exists(SettingsFile()) ? ReadWholeFile(SettingsFile()) : "";
+    }
 
     TScratchHome Home;
     std::string Instances;
@@ -171,6 +185,13 @@ TEST_F(ProgramMainTest, StartsInItsOrderShowsTheMenusAndWritesTheSettingsAtClose
         EXPECT_NE(FindMenuItemByCommand(*form.menuBar(), 180), nullptr);
         EXPECT_NE(form.InstanceServer(), nullptr);
         EXPECT_TRUE(StartupFlag); // until the first-run message is handled
+        // The engine's services from the layers above it are in place.
+        EXPECT_NE(HyphenationLookup(), nullptr);
+        TDocObjFormatParams params;
+        params.ParsePicProps("{\\sp{\\sn fHorizRule}{\\sv 1}}{\\sp{\\sn fillColor}{\\sv 255}}");
+        EXPECT_EQ(params.GetProperty(spFillColor), 255);
+        EXPECT_NE(CreatePictureForExtension("png"), nullptr);
+        EXPECT_TRUE(ShellManagers().Execute); // the command manager runs the commands
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
 
@@ -194,6 +215,66 @@ TEST_F(ProgramMainTest, StartsInItsOrderShowsTheMenusAndWritesTheSettingsAtClose
     EXPECT_NE(settings.find("\"RunCount\"=dword:00000001"), std::string::npos);
 }
 
+TEST_F(ProgramMainTest, WithoutAPrivateTemporaryFolderTheUserIsToldAndTheProgramRuns) {
+    setenv("TMPDIR", (Home.Root + "missing").c_str(), 1);
+    ASSERT_EQ(GetTempFolder(), "");
+    bool shown = false;
+    Setup.BeforeMainLoop = [&shown](TMainForm& form) {
+        shown = form.isVisible();
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+
+    EXPECT_EQ(Run({}), 0);
+
+    EXPECT_TRUE(shown);
+    // Told before the window shows, ahead of the first-run question.
+    ASSERT_FALSE(Box.Asked.empty());
+    EXPECT_EQ(Box.Asked[0].Text, TempFolderFailureMessage);
+    EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
+}
+
+TEST_F(ProgramMainTest, ShutDownClosesAtTheFirstRunAskingNothingAndRunsEveryShutdownStep) {
+    const std::vector<std::string> shutdown = {
+        "unregister hot keys",      "free find window",        "free tool windows",
+        "free preview cache",       "free clipboard manager",  "free toolbar manager",
+        "free autocorrect manager", "free spellcheck manager", "free format palette"};
+    // With DontSaveSettings too, every step still runs and the options store writes nothing.
+    for (bool dontSave : {true, false}) {
+        SCOPED_TRACE(dontSave);
+        std::filesystem::remove(SettingsFile());
+        Calls.clear();
+        // ShutDown takes the argument after it as its value: it comes last.
+        std::vector<std::string> args = {"-sd"};
+        if (dontSave) args.insert(args.begin(), "-dss");
+
+        EXPECT_EQ(Run(args), 0);
+
+        EXPECT_TRUE(Box.Asked.empty());
+        EXPECT_FALSE(StartupFlag);
+        EXPECT_EQ(GetMainForm(), nullptr);
+        ASSERT_GE(Calls.size(), shutdown.size());
+        EXPECT_EQ(
+            std::vector<std::string>(Calls.end() - static_cast<long>(shutdown.size()), Calls.end()),
+            shutdown);
+        const std::string settings = SettingsText();
+        EXPECT_EQ(settings.find("RunCount") == std::string::npos, dontSave);
+    }
+}
+
+TEST_F(ProgramMainTest, AnExceptionInStartUpIsShownAndSkipsTheRestButNotTheExitWork) {
+    ShellManagers().ToolbarManager.Create = [] { throw std::runtime_error("no toolbars"); };
+
+    EXPECT_EQ(Run({}), 0);
+
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Box.Asked[0].Text, "Exception:\rno toolbars");
+    EXPECT_EQ(Calls.back(), "hot keys"); // nothing after the failure, nothing freed
+    EXPECT_EQ(GetMainForm(), nullptr);
+    EXPECT_EQ(GetDocDispatcher(), nullptr);
+    const std::string settings = SettingsText();
+    EXPECT_EQ(settings.find("RunCount"), std::string::npos);
+}
+
 TEST_F(ProgramMainTest, ASecondStartHandsItsFilesOverAndEndsWithoutAWindowOrSaving) {
     const std::string file = Home.Root + "Letter.rtf";
     TRunningInstance running(Instances);
@@ -203,9 +284,8 @@ TEST_F(ProgramMainTest, ASecondStartHandsItsFilesOverAndEndsWithoutAWindowOrSavi
     EXPECT_EQ(running.Stop(), "1:\n4:\n0:\n2:" + file + "\n");
     EXPECT_EQ(Calls, (std::vector<std::string>{"clipboard manager", "preview cache",
                                                "autocorrect manager", "finish update"}));
-    // The options were not saved (reading may have made empty sections).
-    std::string settings;
-    if (std::filesystem::exists(SettingsFile())) settings = ReadWholeFile(SettingsFile());
+    // The options were not saved.
+    const std::string settings = SettingsText();
     EXPECT_EQ(settings.find("RunCount"), std::string::npos);
 }
 
