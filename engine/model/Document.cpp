@@ -88,7 +88,7 @@ void TDoc::InitAsNewDocument() {
 }
 
 TDoc::~TDoc() {
-    ClearPages();
+    FreeLayout();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();
@@ -119,6 +119,7 @@ TPar* TDoc::InsertParagraph(int32_t index) {
     ++StoryCounts[story];
     Flags[flSectionRangesStale] = 1;
     FieldIndex.Dirty = true;
+    ClearTableCache();
     return p;
 }
 
@@ -129,6 +130,7 @@ void TDoc::DeleteParagraph(int32_t index) {
         TPar::Recycle(p);
         Flags[flSectionRangesStale] = 1;
         FieldIndex.Dirty = true;
+        ClearTableCache();
     }
 }
 
