@@ -37,6 +37,7 @@ enum TDocFlag : int32_t {
     flReadTables = 66, // the reader met a table
     flHasWindow = 67,
     flTemporaryFile = 73,
+    flSaving = 78, // a save of the document is in progress
     flRefreshingHeaderFooterFields = 93,
     flOutlineChanged = 127,
     flFreeWindowWithDocument = 129,
@@ -85,6 +86,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {66, "ReadTables", "the reader met a table (the table fix-up runs)"},
     {67, "HasWindow", "the document has a window"},
     {73, "TemporaryFile", "the document holds a temporary file"},
+    {78, "Saving", "a save of the document is in progress"},
     {92, "Flag92", "set by the constructor; its meaning belongs to the layout"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
     {127, "OutlineChanged", "the outline may have changed (document map refresh)"},
