@@ -12,13 +12,6 @@ namespace {
 
 using PlainText = LoadTest;
 
-std::string Runs(const TDoc& doc) {
-    std::string out;
-    for (int32_t i = 0; i < doc.ParagraphCount(); ++i)
-        out += DumpRunBuffer(doc, *doc.GetParagraph(i)) + "\n";
-    return out;
-}
-
 TEST_F(PlainText, LineEndsAndControlCharacters) {
     struct Case {
         std::string_view Input;

@@ -128,6 +128,8 @@ private:
     void CheckSize() {
         if (st_.CurPar->RunBuffer.Size > kMaxParagraphBytes) throw EStop{TLoadStatus::TooLarge};
     }
+    bool TakeLineEnd(uint8_t c);
+    void AppendRun(std::span<const uint8_t> run);
     void ReadAnsi();
     void ReadUtf8();
     void ReadUtf16();
@@ -216,18 +218,30 @@ bool TTextReader::Control(uint32_t unit) {
     return unit < 32;
 }
 
+// CR or LF ends the paragraph; CR LF and LF CR are one break, CR CR and LF LF two.
+bool TTextReader::TakeLineEnd(uint8_t c) {
+    if (c != 13 && c != 10) return false;
+    in_.Skip();
+    if (in_.Peek() == (c == 13 ? 10 : 13)) in_.Skip();
+    EndParagraph();
+    return true;
+}
+
+// A run of ordinary bytes goes into both buffers at once.
+void TTextReader::AppendRun(std::span<const uint8_t> run) {
+    TPar& p = *st_.CurPar;
+    CheckSize();
+    p.RunBuffer.Append(run.data(), static_cast<int32_t>(run.size()));
+    p.Companion.Append(run.data(), static_cast<int32_t>(run.size()));
+    in_.Advance(static_cast<int32_t>(run.size()));
+}
+
 void TTextReader::ReadAnsi() {
     for (;;) {
         const std::span<const uint8_t> window = in_.Window();
         if (window.empty()) return;
         const uint8_t c = window[0];
-        if (c == 13 || c == 10) {
-            in_.Skip();
-            const int other = c == 13 ? 10 : 13;
-            if (in_.Peek() == other) in_.Skip();
-            EndParagraph();
-            continue;
-        }
+        if (TakeLineEnd(c)) continue;
         if (c < 32 || c == 150 || c == 151 || c == 160) {
             in_.Skip();
             Control(c);
@@ -238,11 +252,7 @@ void TTextReader::ReadAnsi() {
         while (n < window.size() && window[n] >= 32 && window[n] != 150 && window[n] != 151 &&
                window[n] != 160)
             ++n;
-        TPar& p = *st_.CurPar;
-        CheckSize();
-        p.RunBuffer.Append(window.data(), static_cast<int32_t>(n));
-        p.Companion.Append(window.data(), static_cast<int32_t>(n));
-        in_.Advance(static_cast<int32_t>(n));
+        AppendRun(window.first(n));
     }
 }
 
@@ -255,13 +265,7 @@ void TTextReader::ReadUtf8() {
         if (window.empty()) return;
         const uint8_t c = window[0];
         if (c < 0x80) {
-            if (c == 13 || c == 10) {
-                in_.Skip();
-                const int other = c == 13 ? 10 : 13;
-                if (in_.Peek() == other) in_.Skip();
-                EndParagraph();
-                continue;
-            }
+            if (TakeLineEnd(c)) continue;
             if (c < 32) {
                 in_.Skip();
                 Control(c);
@@ -270,11 +274,7 @@ void TTextReader::ReadUtf8() {
             size_t n = 1;
             while (n < window.size() && window[n] >= 32 && window[n] < 0x80)
                 ++n;
-            TPar& p = *st_.CurPar;
-            CheckSize();
-            p.RunBuffer.Append(window.data(), static_cast<int32_t>(n));
-            p.Companion.Append(window.data(), static_cast<int32_t>(n));
-            in_.Advance(static_cast<int32_t>(n));
+            AppendRun(window.first(n));
             continue;
         }
         // A sequence of the lengths the scanner accepted; anything else (the file changed
