@@ -638,9 +638,10 @@ uint8_t TFlow::Run() {
             Push(fcLineBox);
             lineBox = NewChild(bkBox, bfLineBox);
         }
+        // The lines of this paragraph only: up to the start of the next one (a paragraph
+        // without characters still has its line).
         TDocRange lines = range_;
-        if (lines.End.Par != lines.Start.Par)
-            MakePosition(lines.Start.Par, p->CharCount(), lines.End);
+        if (lines.End.Par != lines.Start.Par) MakePosition(lines.Start.Par + 1, 0, lines.End);
         const uint8_t r = lineBox->FlowLines(lines);
         result_ |= r & kBreakFlags;
         if (r & frPlacedNothing) {

@@ -111,10 +111,6 @@ bool MainTextPlaced(const TDoc& doc) {
            IsTableFinished(doc, table);
 }
 
-} // namespace
-
-namespace {
-
 class TPaginator {
 public:
     explicit TPaginator(TDoc& doc) : doc_(doc), draft_(IsDraft(doc)), print_(doc.ViewMode == 0) {}
@@ -166,6 +162,8 @@ TDocRange TPaginator::StoryRange(int32_t story) const {
     const TPar* p = doc_.GetParagraph(last);
     TDocRange range;
     MakeFragment(first, 0, last, p ? p->CharCount() : 0, range);
+    // A last paragraph without characters still has a line to place.
+    if (p && p->CharCount() == 0) MakePosition(last + 1, 0, range.End);
     return range;
 }
 

@@ -29,6 +29,14 @@ enum TDocFlag : int32_t {
     flKeepEditedHeaderFooter = 30,
     flBalancingColumns = 31,
     flHeaderFooterFields = 32, // header/footer fields are updated for a page: no re-layout
+    flTypingFormatPending = 34,
+    flKeepTypingFormat = 35,
+    flIgnoreSelectionLanguage = 36,
+    flNavigateTextStories = 40,
+    flPastedTextLanguage = 45,
+    flProgramLanguage = 46,
+    flStoredLanguage = 47,
+    flKeepTypingLanguage = 48,
     flNeverSaved = 51,
     flLoading = 53,
     flReadIntoNote = 56, // text read goes into a note or header/footer (no breaks, notes, headers)
@@ -42,6 +50,7 @@ enum TDocFlag : int32_t {
     flSafeCopy = 72,        // the file is an auto-saved safe copy standing for another document
     flTemporaryFile = 73,
     flSaving = 78, // a save of the document is in progress
+    flRawFormats = 90,
     flRefreshingHeaderFooterFields = 93,
     flRemovingProgramMarks = 101, // the program's own marks are removed, lists renumbered
     flRestoreCaret = 106,         // the saved caret is restored even with the caret option off
@@ -55,13 +64,21 @@ enum TDocFlag : int32_t {
     flNoTableNormalize = 145,
     flNormalizingTable = 149,
     flOutlineChanged = 127,
+    flFindSelecting = 128,
     flFreeWindowWithDocument = 129,
+    flTypeAtParagraphEnd = 130,
+    flListLabelsSelected = 131,
+    flKeepListLabelsSelected = 132,
+    flKeepPanelItems = 140,
+    flSelectWholeRows = 147,
     flLinesValid = 152, // cleared when all lines and pages are dropped
     flRenumberLists = 153,
+    flPlainTextCells = 154,
     flScrollToCaretMode2 = 155,
     flScrollToCaretMode7 = 156,
     flTempViewMode = 157,
     flSpotlightRecentre = 162,
+    flHighlightChanging = 165,
     DOC_FLAG_COUNT = 256
 };
 
@@ -92,6 +109,14 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {30, "KeepEditedHeaderFooter", "pagination leaves the edited header/footer's lines alone"},
     {31, "BalancingColumns", "the columns of a section are being balanced"},
     {32, "HeaderFooterFields", "header/footer fields are updated for a page: no re-layout"},
+    {34, "TypingFormatPending", "a typing format is pending in the selection character format"},
+    {35, "KeepTypingFormat", "an insertion left its format behind as the typing format"},
+    {36, "IgnoreSelectionLanguage", "typed text does not take the selection's language"},
+    {40, "NavigateTextStories", "word moves run over the main text and the notes"},
+    {45, "PastedTextLanguage", "typed text takes the language of the text being pasted"},
+    {46, "ProgramLanguage", "typed text takes the program's default language"},
+    {47, "StoredLanguage", "typed text takes the document's stored language"},
+    {48, "KeepTypingLanguage", "the typing language and font are not chosen again"},
     {51, "NeverSaved", "the document has never been saved"},
     {53, "Loading", "loading is in progress"},
     {56, "ReadIntoNote",
@@ -107,6 +132,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {72, "SafeCopy", "the file read is an auto-saved safe copy standing for another document"},
     {73, "TemporaryFile", "the document holds a temporary file"},
     {78, "Saving", "a save of the document is in progress"},
+    {90, "RawFormats", "formats at a position are read raw (no field-edge rule)"},
     {92, "Flag92", "set by the constructor; its meaning belongs to the layout"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
     {101, "RemovingProgramMarks", "the program's own marks are removed and lists renumbered"},
@@ -121,13 +147,21 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {145, "NoTableNormalize", "tables are not normalised by nested steps"},
     {149, "NormalizingTable", "a table is being normalised"},
     {127, "OutlineChanged", "the outline may have changed (document map refresh)"},
+    {128, "FindSelecting", "the find engine selects a match: the find state survives"},
     {129, "FreeWindowWithDocument", "the window is freed with the document, not closed"},
+    {130, "TypeAtParagraphEnd", "typing goes to the end of the selection's first paragraph"},
+    {131, "ListLabelsSelected", "list labels are selected"},
+    {132, "KeepListLabelsSelected", "list labels stay selected across selection changes"},
+    {140, "KeepPanelItems", "the side panels' current items survive a selection change"},
+    {147, "SelectWholeRows", "ranges that cross table cells widen to whole rows"},
     {152, "LinesValid", "lines and pages are laid out (cleared when they are dropped)"},
     {153, "RenumberLists", "lists need renumbering before the next layout"},
+    {154, "PlainTextCells", "cell ends are written as tabs (plain-text writer)"},
     {155, "ScrollToCaretMode2", "after entering header/footer editing, scroll to the caret (2)"},
     {156, "ScrollToCaretMode7", "after entering header/footer editing, scroll to the caret (7)"},
     {157, "TempViewMode", "a temporary view mode is active"},
     {162, "SpotlightRecentre", "the next paint centres the spotlight band"},
+    {165, "HighlightChanging", "a temporary highlight is applied or removed"},
 };
 
 // The registry entry of a flag number, or nullptr.

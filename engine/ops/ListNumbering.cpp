@@ -47,17 +47,6 @@ std::u16string LowerAscii(std::u16string text) {
     return text;
 }
 
-// The paragraph's cell continues a vertically merged cell.
-bool ContinuesMergedCell(const TDoc& doc, int32_t paragraph) {
-    const TPar* p = doc.GetParagraph(paragraph);
-    if (!p || !p->Format[paInTable]) return false;
-    const TTableRow* row = doc.GetTableRow(paragraph);
-    const int32_t cell = doc.GetCellIndex(paragraph);
-    if (!row || cell < 0 || cell >= row->CellCountClamped()) return false;
-    const TCellRecord& record = row->Format.Cells[static_cast<size_t>(cell)];
-    return record.Merged && !record.MergeFirst;
-}
-
 const TAutoList* ListOf(const TDoc& doc, const TPar& p) {
     if (p.Format[paList] == 0 || p.Format[paList] == UNDEFINED_VALUE) return nullptr;
     return TAutoList::ResolveFor(static_cast<THandle>(p.Format[paList]), &doc).Own();
@@ -184,7 +173,7 @@ int32_t TDoc::RenumberLists() {
     for (int32_t i = 0; i < ParagraphCount(); ++i) {
         TPar& p = *Paragraphs[static_cast<size_t>(i)];
         TAutoList* list = const_cast<TAutoList*>(ListOf(*this, p));
-        if (!list || p.CharCount() == 0 || ContinuesMergedCell(*this, i)) {
+        if (!list || p.CharCount() == 0 || (p.Format[paInTable] && IsInMergedCell(i))) {
             if (p.Label && p.Label->RunBuffer.Size > 0) {
                 p.Label->RunBuffer.Clear();
                 p.Label->Companion.Clear();

@@ -148,3 +148,26 @@ TEST_F(ListNumbering, SampleLabelsOfAMultiLevelList) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListNumbering, ACellThatContinuesAMergeHasNoLabelAndIsNotCounted) {
+    auto doc = LoadMemory(
+        "{\\rtf1\\ansi{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0\\levelstartat1"
+        "\\levelfollow2{\\leveltext\\'02\\'00.;}}\\listid1}}{\\*\\listoverridetable{\\listoverride"
+        "\\listid1\\listoverridecount0\\ls1}}"
+        "\\trowd\\clvmgf\\cellx2000\\cellx4000\\pard\\intbl\\ls1 a\\cell\\pard\\intbl\\ls1 b\\cell"
+        "\\row\\trowd\\clvmrg\\cellx2000\\cellx4000\\pard\\intbl\\ls1 c\\cell\\pard\\intbl\\ls1 d"
+        "\\cell\\row\\pard\\par}",
+        dfRTF);
+    doc->RenumberLists();
+    std::string labels;
+    for (int32_t i = 0; i < doc->ParagraphCount(); ++i) {
+        const TPar& p = *doc->GetParagraph(i);
+        if (p.Format[paList] != 0 && p.CharCount() > 1)
+            labels += std::to_string(p.Label && p.Label->RunBuffer.Size > 0 ? p.ListNumber : 0);
+    }
+    EXPECT_EQ(labels, "1203");
+}
+
+} // namespace

@@ -301,6 +301,13 @@ TEST_F(Pagination, EveryModelEnds) {
              }
              t.Para(1);
          }},
+        {"paragraphs without characters, the last one too",
+         [](Pagination& t) {
+             t.Para(3);
+             t.Doc().InsertParagraph(-1)->Index = t.Doc().ParagraphCount() - 1;
+             t.Para(12);
+             t.Doc().InsertParagraph(-1)->Index = t.Doc().ParagraphCount() - 1;
+         }},
         {"a header that takes the whole page",
          [](Pagination& t) {
              t.HeaderFooter(t.Doc().Sections.front().get(), hfOddHeader, 60);
@@ -315,10 +322,13 @@ TEST_F(Pagination, EveryModelEnds) {
         EXPECT_TRUE(doc.Pagination.Complete) << c.Name;
         EXPECT_GT(doc.Pages.size(), 0u) << c.Name;
         EXPECT_LT(doc.Pages.size(), 100u) << c.Name;
-        // Every line of the main text is placed once.
-        for (int32_t i = 0; i < doc.StoryCounts[0]; ++i)
+        // Every paragraph of the main text has its lines, and every line is placed.
+        for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
+            EXPECT_FALSE(doc.GetParagraph(i)->Lines.empty()) << c.Name << ": paragraph " << i;
             for (const TLine* line : doc.GetParagraph(i)->Lines)
                 EXPECT_TRUE(line->Box) << c.Name << ": paragraph " << i;
+        }
+        EXPECT_GT(doc.Pages.back()->CountLines(0x07), 0) << c.Name << ": no blank page at the end";
         TearDown();
         SetUp();
     }
