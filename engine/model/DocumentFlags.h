@@ -52,6 +52,7 @@ enum TDocFlag : int32_t {
     flSaving = 78, // a save of the document is in progress
     flRawFormats = 90,
     flRefreshingHeaderFooterFields = 93,
+    flFieldEndInclusive = 99, // a position at a field's end counts as inside it
     flRemovingProgramMarks = 101, // the program's own marks are removed, lists renumbered
     flRestoreCaret = 106,         // the saved caret is restored even with the caret option off
     flNoQuestions = 108,          // loading asks nothing (previews, batch jobs, templates)
@@ -135,6 +136,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {90, "RawFormats", "formats at a position are read raw (no field-edge rule)"},
     {92, "Flag92", "set by the constructor; its meaning belongs to the layout"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
+    {99, "FieldEndInclusive", "field queries count a position at a field's end as inside it"},
     {101, "RemovingProgramMarks", "the program's own marks are removed and lists renumbered"},
     {106, "RestoreCaret", "the saved caret is restored even when the caret option is off"},
     {108, "NoQuestions", "loading asks no questions (previews, batch jobs, templates)"},
