@@ -15,6 +15,7 @@ namespace vel {
 class TDoc;
 class TDocObject;
 class TStyle;
+class TPar;
 
 // Word number format codes: 0 decimal, 1 upper roman, 2 lower roman, 3 upper letter,
 // 4 lower letter, 22 decimal with leading zero, 23 and above bullets, 255 none.
@@ -82,6 +83,10 @@ public:
     std::vector<int32_t> SourceNumbers; // list overrides of the file being read
     std::vector<int32_t> SecondList;
     intptr_t WorkMark = 0; // scratch of algorithms that walk all definitions
+    // The list's paragraphs in document order as the last renumbering met them; entries
+    // from NumberedCount on are stale. Only list numbering fills it; it only grows.
+    std::vector<TPar*> Numbered;
+    int32_t NumberedCount = 0;
     int32_t ListId = 0;
 };
 

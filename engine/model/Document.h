@@ -34,6 +34,7 @@ class TSection;
 class TField;
 class TAutoList;
 class TDocObject;
+class TDocPicture;
 class TStyleList;
 class TCompoundFragment;
 class TTableRow;
@@ -42,6 +43,7 @@ struct TDocSavingOptions;
 class TPage;
 class TBox;
 class TDocView;
+struct TDocOpeningOptions;
 struct TFormatFont;
 
 // A position followed by a length inside one paragraph.
@@ -333,6 +335,34 @@ public:
     void ClearTableCache() const { TableCache.clear(); }
     // The language of the character before the offset (of character 0 at offset 0).
     int32_t GetLanguageAt(const TPar& paragraph, int32_t offset) const;
+
+    // ---- loading (engine/readers/Load.cpp) ----
+    // Fills this freshly made document from a file or a memory block; true when it was read.
+    // The options say where from and in which format, and receive the format read (-1 when
+    // opening failed or was refused) and the paragraph count. On false the caller frees the
+    // document.
+    bool Load(TDocOpeningOptions& options);
+
+    // ---- list numbering (engine/ops/ListNumbering.cpp) ----
+    // A list number in a number format (Word's codes); formats 5 to 7 speak the language at
+    // the end of the paragraph.
+    std::u16string FormatListNumber(int32_t paragraph, int32_t number, int32_t format) const;
+    // The sample label of a list level for the list dialogs; each number text it shows goes
+    // to `numbers` (when given) with the level of its placeholder.
+    void BuildListLabel(const TAutoList& list, int32_t level, std::u16string& out,
+                        std::vector<std::pair<std::u16string, int32_t>>* numbers) const;
+    // Numbers every list paragraph and rebuilds the label paragraphs that changed; returns
+    // how many changed. Clears flag 153.
+    int32_t RenumberLists();
+
+    // ---- picture files (engine/ops/DocumentImport.cpp) ----
+    // A picture file as a picture of this document, registered but not yet placed in text;
+    // nullptr when it cannot be read. Type hints: 0 BMP, 1 EMF, 2 WMF, 3 JPEG, 4 GIF, 5 PNG,
+    // 6 TIFF, 7 PhotoCD, 8 PCX, 9 Targa; 10 and 11 look at the file's first bytes. Flag 1:
+    // silent (no message).
+    TDocPicture* LoadPictureFile(const std::string& fileName, uint8_t typeHint, int32_t flags);
+    // The document's own character formats of footnote and endnote references.
+    TCharFormat NoteReferenceFormats[2] = {UndefinedCharFormat, UndefinedCharFormat};
 
     // ---- cells of tables (DocumentTableCells.cpp) ----
     // Left and right edge of the paragraph's cell from its row's record (twips); both

@@ -10,7 +10,9 @@ namespace vel {
 
 enum TDocFlag : int32_t {
     flConstructing = 0,
-    flOutput = 3, // zoom kept as set, no paragraph dimmed (output in progress)
+    flOpenedFromCopy = 1, // the document was read from a temporary copy of its file
+    flReadOnly = 2,       // the document file is open for reading only
+    flOutput = 3,         // zoom kept as set, no paragraph dimmed (output in progress)
     flNoHeaders = 4,
     flForceGrowth = 5, // layout grows every box it is asked to, so that content is placed
     flRulersFollow = 11,
@@ -44,11 +46,24 @@ enum TDocFlag : int32_t {
     flHidden = 65,
     flReadTables = 66, // the reader met a table
     flHasWindow = 67,
+    flCellEndEndsText = 68, // a final cell end counts as a proper end of the text
+    flSafeCopy = 72,        // the file is an auto-saved safe copy standing for another document
     flTemporaryFile = 73,
     flSaving = 78, // a save of the document is in progress
     flRawFormats = 90,
     flRefreshingHeaderFooterFields = 93,
     flFieldEndInclusive = 99, // a position at a field's end counts as inside it
+    flRemovingProgramMarks = 101, // the program's own marks are removed, lists renumbered
+    flRestoreCaret = 106,         // the saved caret is restored even with the caret option off
+    flNoQuestions = 108,          // loading asks nothing (previews, batch jobs, templates)
+    flNoZoomSetup = 109,          // loading leaves zoom and caret alone (file-dialog previews)
+    flStrictFormat = 110,         // a file not in its stated format fails without a question
+    flApplyingPostActions = 114,
+    flReadNothing = 135,      // the plain-text reader reads nothing (a preview mode)
+    flUtf16Input = 136,       // plain text is read as UTF-16, low byte first
+    flNoBinaryQuestion = 139, // binary-looking plain text opens without a question
+    flNoTableNormalize = 145,
+    flNormalizingTable = 149,
     flOutlineChanged = 127,
     flFindSelecting = 128,
     flFreeWindowWithDocument = 129,
@@ -58,6 +73,7 @@ enum TDocFlag : int32_t {
     flKeepPanelItems = 140,
     flSelectWholeRows = 147,
     flLinesValid = 152, // cleared when all lines and pages are dropped
+    flRenumberLists = 153,
     flPlainTextCells = 154,
     flScrollToCaretMode2 = 155,
     flScrollToCaretMode7 = 156,
@@ -75,6 +91,8 @@ struct TDocFlagInfo {
 
 inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {0, "Constructing", "the constructor is running"},
+    {1, "OpenedFromCopy", "the document was read from a temporary copy of its file"},
+    {2, "ReadOnly", "the document file is open for reading only"},
     {3, "Output", "the zoom is kept as set and no paragraph is dimmed (output in progress)"},
     {4, "NoHeaders", "pages are laid out without headers and footers"},
     {5, "ForceGrowth", "layout grows every box it is asked to (content is always placed)"},
@@ -111,12 +129,25 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {65, "Hidden", "hidden document (no window)"},
     {66, "ReadTables", "the reader met a table (the table fix-up runs)"},
     {67, "HasWindow", "the document has a window"},
+    {68, "CellEndEndsText", "a final cell end counts as a proper end of the text"},
+    {72, "SafeCopy", "the file read is an auto-saved safe copy standing for another document"},
     {73, "TemporaryFile", "the document holds a temporary file"},
     {78, "Saving", "a save of the document is in progress"},
     {90, "RawFormats", "formats at a position are read raw (no field-edge rule)"},
     {92, "Flag92", "set by the constructor; its meaning belongs to the layout"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
     {99, "FieldEndInclusive", "field queries count a position at a field's end as inside it"},
+    {101, "RemovingProgramMarks", "the program's own marks are removed and lists renumbered"},
+    {106, "RestoreCaret", "the saved caret is restored even when the caret option is off"},
+    {108, "NoQuestions", "loading asks no questions (previews, batch jobs, templates)"},
+    {109, "NoZoomSetup", "loading leaves zoom and caret alone (file-dialog previews)"},
+    {110, "StrictFormat", "a file not in its stated format fails without a question"},
+    {114, "ApplyingPostActions", "post actions are being applied"},
+    {135, "ReadNothing", "the plain-text reader reads nothing (a preview mode)"},
+    {136, "Utf16Input", "plain text is read as UTF-16, low byte first"},
+    {139, "NoBinaryQuestion", "binary-looking plain text opens without a question"},
+    {145, "NoTableNormalize", "tables are not normalised by nested steps"},
+    {149, "NormalizingTable", "a table is being normalised"},
     {127, "OutlineChanged", "the outline may have changed (document map refresh)"},
     {128, "FindSelecting", "the find engine selects a match: the find state survives"},
     {129, "FreeWindowWithDocument", "the window is freed with the document, not closed"},
@@ -126,6 +157,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {140, "KeepPanelItems", "the side panels' current items survive a selection change"},
     {147, "SelectWholeRows", "ranges that cross table cells widen to whole rows"},
     {152, "LinesValid", "lines and pages are laid out (cleared when they are dropped)"},
+    {153, "RenumberLists", "lists need renumbering before the next layout"},
     {154, "PlainTextCells", "cell ends are written as tabs (plain-text writer)"},
     {155, "ScrollToCaretMode2", "after entering header/footer editing, scroll to the caret (2)"},
     {156, "ScrollToCaretMode7", "after entering header/footer editing, scroll to the caret (7)"},

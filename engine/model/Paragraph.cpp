@@ -73,6 +73,7 @@ void TPar::Recycle(TPar* p) {
     p->AppliedSpaceBefore = p->AppliedSpaceAfter = 0;
     p->LayoutWidth = 0;
     p->LabelMetrics[0] = p->LabelMetrics[1] = 0;
+    p->LabelAlignment = 0;
     TObjectPool<TPar>::Instance().Put(p);
 }
 

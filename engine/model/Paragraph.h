@@ -144,7 +144,8 @@ public:
     // In a label paragraph: the picture bullet's scale in percent (0: the picture's own)
     // and the label offset, layout units, taken off the label's width.
     int32_t LabelMetrics[2] = {0, 0};
-    TPar* Owner = nullptr; // in a label paragraph: the paragraph it labels
+    uint8_t LabelAlignment = 0; // in a label paragraph: its list level's alignment
+    TPar* Owner = nullptr;      // in a label paragraph: the paragraph it labels
 
     // Entry n of the word list owns record n; Sentences[n] is its sentence number.
     std::vector<std::string> WordList;

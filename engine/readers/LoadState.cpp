@@ -317,4 +317,27 @@ void TDocLoadState::AppendStoryParagraphs() {
     Doc.SetFlag(flSectionRangesStale, true);
 }
 
+void TDocLoadState::DropCharacterStyleRecords() {
+    for (TPar* p : Doc.Paragraphs) {
+        TMemory& runs = p->RunBuffer;
+        bool changed = false;
+        for (int32_t o = 0; o < runs.Size;) {
+            const uint8_t* b = runs.Bytes();
+            if (b[o] != 0) {
+                o += TextRunLength(b + o, runs.Size - o);
+                continue;
+            }
+            if (RecordCode(b + o) == cfCharStyle) {
+                runs.Delete(o, RECORD_SIZE);
+                changed = true;
+                continue;
+            }
+            o += RECORD_SIZE;
+        }
+        if (!changed) continue;
+        p->RebuildCompanion();
+        p->ContentChanged();
+    }
+}
+
 } // namespace vel

@@ -70,6 +70,9 @@ public:
     int32_t SafeCopyFormat = UNDEFINED_VALUE;
     int32_t CaretPar = 0, CaretOffset = 0;
     bool ReadOk = false;
+    // The template whose styles and formats plain text and Write documents take; may be
+    // nullptr.
+    const TDoc* Template = nullptr;
     // Bookmark names of the document that the text read will be pasted into.
     std::vector<std::u16string> ExtraBookmarkNames;
     // Bytes the model may take for what this load reads; 0: 512 MB and 64 times the input
@@ -118,6 +121,11 @@ public:
     // Appends the paragraphs of the footnote, endnote and header/footer stories after the
     // main text and sets the story counts.
     void AppendStoryParagraphs();
+    // Removes the character-style records (word 8) from every paragraph. While reading they
+    // hold the file's own character-style numbers, which the reader and the note-reference
+    // fix-up need; the model's word 8 is an index into the document's style list, which
+    // holds paragraph styles only, so no such number may stay in the text.
+    void DropCharacterStyleRecords();
 
 private:
     void ResolveStyleToggles();

@@ -8,6 +8,7 @@
 #include "tests/engine/RtfTestSupport.h"
 #include "tests/engine/SampleDocuments.h"
 #include "tests/engine/SaveTestSupport.h"
+#include "tests/interop/InteropText.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,70 +27,6 @@ bool FindProgram(const char* name) {
     for (std::string folder; std::getline(path, folder, ':');)
         if (access((folder + "/" + name).c_str(), X_OK) == 0) return true;
     return false;
-}
-
-// Lines of a text: tabs and line breaks split it (a table's cells, LibreOffice puts on lines
-// of their own), blanks at both ends of a line are dropped.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::string line;
-    auto push = [&] {
-        const size_t first = line.find_first_not_of(' ');
-        const size_t last = line.find_last_not_of(' ');
-        lines.push_back(first == std::string::npos ? "" : line.substr(first, last - first + 1));
-        line.clear();
-    };
-    for (char c : text) {
-        if (c == '\r') continue;
-        if (c == '\n' || c == '\t' || c == '\f') {
-            push();
-            continue;
-        }
-        line += c;
-    }
-    if (!line.empty()) push();
-    return lines;
-}
-
-// The main text of a document as it reads: UTF-8, a note reference shown by its number, the
-// marks of paragraphs, cells, breaks and tabs as line ends, a row end as nothing.
-std::string DocumentText(const TDoc& doc) {
-    std::string out;
-    int32_t notes = 0;
-    for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
-        const TPar& p = *doc.GetParagraph(i);
-        std::string bytes;
-        for (int32_t c = 0; c < p.CharCount(); ++c) {
-            const uint8_t b = p.Companion.Bytes()[c];
-            if (b >= 32) {
-                bytes += static_cast<char>(b);
-                continue;
-            }
-            out += WideToUtf8(AnsiToWide(1252, bytes));
-            bytes.clear();
-            switch (b) {
-            case scParagraphMark:
-            case scCellEnd:
-            case scSectionBreak:
-            case scLineBreak:
-            case scPageBreak:
-            case scColumnBreak:
-            case scTab:
-                out += '\n';
-                break;
-            case scEmDash:
-                out += "\u2014";
-                break;
-            case scNoteNumber:
-                out += std::to_string(++notes);
-                break;
-            default:
-                break;
-            }
-        }
-        out += WideToUtf8(AnsiToWide(1252, bytes));
-    }
-    return out;
 }
 
 class RtfInterop : public RtfReaderTest {};

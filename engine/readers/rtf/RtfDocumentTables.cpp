@@ -146,13 +146,13 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 if (Peek() >= 0) Skip();
                 continue;
             }
-            // A control symbol (a hex escape) starts the name anew, read as group text up
-            // to the ";".
+            // A control symbol (a hex escape) and the rest of the name up to the ";" are
+            // read as group text and continue the name read so far.
             std::string text;
             PushState();
             const bool closed = ReadGroupText(nullptr, &text, u';');
             PopState();
-            name = text;
+            name += text;
             if (closed) {
                 // the brace of a braced entry, or of the whole table
                 tableClosed = !braced;

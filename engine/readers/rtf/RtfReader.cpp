@@ -967,6 +967,7 @@ TLoadError LoadRtf(TDoc& document, TLoadInput& input, TRtfReadNotes* notes) {
     result = ReadRtf(state, notes);
     document.PopFlag();
     state.AppendStoryParagraphs();
+    state.DropCharacterStyleRecords();
     return result;
 }
 

@@ -1,0 +1,197 @@
+// doc-report FILE...: for each file, opens the document through the loading door, paginates
+// it and paints its first page into an image, and prints one line: the format, the load,
+// pagination and paint times in milliseconds, the page count and the peak memory.
+//
+// Without files it reports a generated 300-page RTF (text, headings, lists, a table every
+// ten pages) and then runs the benchmarks of that document. Goals: loaded in at most 30 ms;
+// loaded, paginated and first page painted in at most 100 ms. Floor: reading the file's
+// bytes into memory. Painting pages into an image is not built yet: its time is reported
+// as missing and the 100 ms goal is measured without it.
+
+#include "core/CharTables.h"
+#include "engine/model/Document.h"
+#include "engine/readers/Load.h"
+#include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace vel;
+
+namespace {
+
+constexpr double kLoadGoalMs = 30, kOpenGoalMs = 100;
+
+double Ms(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
+        .count();
+}
+
+// The generated document: about 300 Letter pages at 12 points.
+std::string GeneratedRtf() {
+    static const char* const words[] = {
+        "the",  "document", "opens",  "into",   "its",  "model", "and",    "every", "page",  "is",
+        "laid", "out",      "before", "people", "read", "lists", "tables", "of",    "words", "a"};
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}"
+                      "{\\f1\\fswiss Arial;}}"
+                      "{\\stylesheet{\\s0\\f0\\fs24 Normal;}{\\s1\\sb240\\sa120\\keepn\\b\\f1"
+                      "\\fs32\\sbasedon0\\snext0 heading 1;}}"
+                      "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0"
+                      "\\levelstartat1\\levelfollow0{\\leveltext\\'02\\'00.;}{\\levelnumbers"
+                      "\\'01;}\\fi-360\\li720}\\listid1}}"
+                      "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"
+                      "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+    uint32_t seed = 2024;
+    auto sentence = [&](int32_t count) {
+        std::string text;
+        for (int32_t w = 0; w < count; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            text += (w ? " " : "") + std::string(words[(seed >> 16) % std::size(words)]);
+        }
+        return text + ".";
+    };
+    for (int32_t page = 0; page < 300; ++page) {
+        if (page % 5 == 0)
+            rtf += "\\pard\\plain\\s1\\sb240\\sa120\\keepn\\b\\f1\\fs32 Chapter " +
+                   std::to_string(page / 5 + 1) + "\\par\n";
+        for (int32_t p = 0; p < 10; ++p)
+            rtf += "\\pard\\plain\\f0\\fs24\\sa120 " + sentence(45 + p * 2) + " {\\b " +
+                   sentence(3) + "} {\\i " + sentence(4) + "}\\par\n";
+        for (int32_t item = 0; item < 2; ++item)
+            rtf += "\\pard\\plain\\ls1\\fi-360\\li720\\f0\\fs24 " + sentence(12) + "\\par\n";
+        if (page % 10 == 9) {
+            for (int32_t row = 0; row < 5; ++row) {
+                rtf += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000\\pard\\plain\\intbl"
+                       "\\f0\\fs24 ";
+                for (int32_t cell = 0; cell < 3; ++cell)
+                    rtf += sentence(2 + (row + cell) % 4) + "\\cell ";
+                rtf += "\\row\n";
+            }
+            rtf += "\\pard\\plain\\f0\\fs24\\par\n";
+        }
+    }
+    return rtf + "}";
+}
+
+struct TReport {
+    bool Opened = false;
+    int32_t Format = -1;
+    double LoadMs = 0, PaginateMs = 0;
+    int32_t Pages = 0;
+};
+
+TReport Open(const std::string& path) {
+    TReport report;
+    auto start = std::chrono::steady_clock::now();
+    auto doc = std::make_unique<TDoc>(true);
+    doc->PushFlagOn(flNoQuestions);
+    TDocOpeningOptions options;
+    options.FileName = path;
+    report.Opened = doc->Load(options);
+    report.LoadMs = Ms(start);
+    report.Format = options.Format;
+    if (!report.Opened) return report;
+    start = std::chrono::steady_clock::now();
+    if (doc->Flag(flRenumberLists)) doc->RenumberLists();
+    doc->PaginateAll();
+    report.PaginateMs = Ms(start);
+    report.Pages = static_cast<int32_t>(doc->Pages.size());
+    return report;
+}
+
+void PrintReport(const std::string& path, const TReport& r) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    static const char* const names[] = {"RTF", "DOC", "DOCX", "ODT", "COD", "WRI", "TXT"};
+    const char* format = r.Format >= 0 && r.Format < 7 ? names[r.Format] : "-";
+    if (!r.Opened) {
+        std::printf("%s: not opened (format %s)\n", path.c_str(), format);
+        return;
+    }
+    std::printf("%s: %s load %.1f ms, pagination %.1f ms, paint - (not built yet), %d pages, "
+                "peak %.1f MB\n",
+                path.c_str(), format, r.LoadMs, r.PaginateMs, r.Pages,
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
+
+std::string& GeneratedFile() {
+    static std::string path;
+    return path;
+}
+
+void LoadGenerated(benchmark::State& state) {
+    for (auto _ : state) {
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.FileName = GeneratedFile();
+        benchmark::DoNotOptimize(doc->Load(options));
+    }
+    state.counters["goal_ms"] = kLoadGoalMs;
+}
+
+// Load and pagination; the first page's paint is not built yet.
+void OpenGenerated(benchmark::State& state) {
+    int32_t pages = 0;
+    for (auto _ : state)
+        pages = Open(GeneratedFile()).Pages;
+    state.counters["pages"] = pages;
+    state.counters["goal_ms"] = kOpenGoalMs;
+}
+
+void FloorReadFile(benchmark::State& state) {
+    for (auto _ : state) {
+        std::ifstream in(GeneratedFile(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        benchmark::DoNotOptimize(bytes.str().data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(LoadGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorReadFile)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    EngineUnitInit(0x0409);
+    BuildCharacterTables();
+    CreateSharedManagers();
+    std::vector<std::string> files;
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            rest.push_back(argv[i]);
+        else
+            files.emplace_back(argv[i]);
+    }
+    if (!files.empty()) {
+        for (const std::string& file : files)
+            PrintReport(file, Open(file));
+        FreeSharedManagers();
+        return 0;
+    }
+    GeneratedFile() =
+        (std::filesystem::temp_directory_path() / "velmoran-doc-report-300.rtf").string();
+    std::ofstream(GeneratedFile(), std::ios::binary) << GeneratedRtf();
+    PrintReport("generated 300-page RTF", Open(GeneratedFile()));
+    std::printf("goals: load %.0f ms; load, pagination and first-page paint %.0f ms\n", kLoadGoalMs,
+                kOpenGoalMs);
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(GeneratedFile().c_str());
+    FreeSharedManagers();
+    return 0;
+}

@@ -1,0 +1,724 @@
+// TDoc::Load: opening the file, the work block, format detection, the password of an
+// encrypted document, the reader, and the completion of the document (Load.h).
+
+#include "engine/readers/Load.h"
+
+#include "core/CommandLine.h"
+#include "core/ConstTables.h"
+#include "core/FileFacts.h"
+#include "core/PortableMode.h"
+#include "core/ProgramData.h"
+#include "core/Settings.h"
+#include "core/TempFiles.h"
+#include "engine/model/AutoList.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/readers/EncryptedOpen.h"
+#include "engine/readers/LoadFixups.h"
+#include "engine/readers/LoadInput.h"
+#include "engine/readers/LoadState.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "engine/readers/text/TextReader.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vel {
+
+// ---- messages and services ----
+
+std::string FormatLoadMessage(std::string_view text, std::initializer_list<std::string> args) {
+    std::string out;
+    auto arg = args.begin();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 's' && arg != args.end()) {
+            out += *arg++;
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool AskLoadRetry(const std::string& text) {
+    // Without a window nobody can change what failed: the answer is Cancel.
+    if (&MessageBoxService() == &DefaultMessageBox()) MessageDlgInfo.DefaultButton = mbCancel;
+    return ShowMessageBox(text, mtError, ButtonBit(mbRetry) | ButtonBit(mbCancel)) == mrRetry;
+}
+
+TLoadEnvironment& LoadEnvironment() {
+    static TLoadEnvironment environment;
+    return environment;
+}
+
+namespace {
+
+TLoadServices* installedServices = nullptr;
+
+// The built-in plain-text template, for when the templates folder has none.
+constexpr std::string_view kPlainTemplate =
+    "{\\rtf1\\ansi{\\fonttbl{\\f0 Courier New;}}{\\stylesheet{\\s0\\f0\\fs22\\nowidctlpar "
+    "Normal;}}\\margl1440\\margr1440\\endnhere\\nowidowctrl\\f0\\fs22\\par}";
+
+} // namespace
+
+TLoadServices& LoadServices() {
+    static TLoadServices defaults;
+    return installedServices ? *installedServices : defaults;
+}
+
+void SetLoadServices(TLoadServices* services) {
+    installedServices = services;
+}
+
+void TLoadServices::BeginProgress(int64_t maximum, const std::string& text) {
+    (void)maximum;
+    ProgressTexts.push_back(text);
+    ProgressPosition = 0;
+}
+void TLoadServices::SetProgress(int64_t position) {
+    ProgressPosition = position;
+}
+void TLoadServices::EndProgress(bool complete) {
+    (void)complete;
+}
+void TLoadServices::SetStatusMessage(const std::string& text) {
+    StatusMessages.push_back(text);
+}
+
+std::string TLoadServices::TemplateNameForFormat(int32_t format) {
+    const auto& templates = Options().General.DefDocTemplates.Templates;
+    // RTF, DOC, DOCX, COD and TXT; the others take the general (RTF) one.
+    const int32_t slot = format == dfDOC    ? 1
+                         : format == dfDOCX ? 2
+                         : format == dfCOD  ? 3
+                         : format >= dfTXT  ? 4
+                                            : 0;
+    const std::string& name = templates[static_cast<size_t>(slot)];
+    if (!name.empty()) return name;
+    return slot == 4 ? DefaultTemplateNames[1] : DefaultTemplateNames[0];
+}
+
+TDoc* TLoadServices::OpenTemplate(const std::string& name, bool& open) {
+    open = false;
+    const std::string path = GetTemplatesFolder() + name;
+    auto doc = std::make_unique<TDoc>(true);
+    doc->PushFlagOn(flNoQuestions);
+    TDocOpeningOptions options;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        options.FileName = path;
+        if (doc->Load(options)) return doc.release();
+        doc = std::make_unique<TDoc>(true);
+        doc->PushFlagOn(flNoQuestions);
+    }
+    if (name != DefaultTemplateNames[1]) return nullptr;
+    options = {};
+    options.Source = 1;
+    options.Format = dfRTF;
+    options.Data =
+        std::span(reinterpret_cast<const uint8_t*>(kPlainTemplate.data()), kPlainTemplate.size());
+    return doc->Load(options) ? doc.release() : nullptr;
+}
+
+bool TLoadServices::IsInTemplatesFolder(const std::string& path) {
+    const std::string folder = GetTemplatesFolder();
+    return !folder.empty() && path.size() > folder.size() &&
+           path.compare(0, folder.size(), folder) == 0;
+}
+
+bool TLoadServices::RememberedPassword(const std::string& fileName, std::string& password) {
+    (void)fileName;
+    password.clear();
+    return false;
+}
+
+bool TLoadServices::AskOpeningPassword(const std::string& fileName, std::string& password) {
+    (void)fileName;
+    password.clear();
+    ++PasswordDialogs;
+    return false;
+}
+
+bool TLoadServices::HttpDownload(const std::string& url, const std::string& localFile) {
+    (void)url;
+    (void)localFile;
+    return false;
+}
+
+// ---- the file input ----
+
+namespace {
+
+// A document file read through the load's work block with pread, so that the file position
+// of the handle does not matter. Read errors ask Retry or Cancel; Cancel ends the input as a
+// read failure that the user chose (no further message). From StartDeciphering on, every
+// byte from file offset 42 on is deciphered as it is read, exactly once and in file order.
+class TDocFileInput : public TLoadInput {
+public:
+    TDocFileInput(int handle, int64_t size, std::string fileName)
+        : handle_(handle), name_(std::move(fileName)) {
+        size_ = size;
+        sourceDone_ = handle < 0;
+        TLoadEnvironment& environment = LoadEnvironment();
+        if (!environment.WorkBlockInUse) {
+            // The shared block; a nested load gets a fresh one.
+            block_.swap(environment.WorkBlock);
+            environment.WorkBlockInUse = true;
+            lent_ = true;
+        }
+    }
+    ~TDocFileInput() override {
+        if (!lent_) return;
+        TLoadEnvironment& environment = LoadEnvironment();
+        block_.swap(environment.WorkBlock);
+        environment.WorkBlockInUse = false;
+    }
+    void StartDeciphering() { decipher_ = true; }
+    bool Cancelled() const { return cancelled_; }
+
+protected:
+    int32_t ReadBlock(uint8_t* out, int32_t count) override {
+        for (int32_t attempt = 0;; ++attempt) {
+            const ssize_t n =
+                pread(handle_, out, static_cast<size_t>(count), static_cast<off_t>(fileOffset_));
+            if (n < 0 && errno == EINTR) continue;
+            if (n >= 0) {
+                if (decipher_ && n > 0) {
+                    const int64_t skip =
+                        std::clamp<int64_t>(EncryptedHeaderSize - fileOffset_, 0, n);
+                    GetEncryptionManager().DecryptBuffer(out + skip, static_cast<size_t>(n - skip));
+                }
+                fileOffset_ += n;
+                return static_cast<int32_t>(n);
+            }
+            if (attempt >= MaxLoadRetries ||
+                !AskLoadRetry(FormatLoadMessage(MsgReadError, {name_}))) {
+                cancelled_ = true;
+                return -1;
+            }
+        }
+    }
+
+private:
+    int handle_;
+    std::string name_;
+    int64_t fileOffset_ = 0;
+    bool decipher_ = false;
+    bool cancelled_ = false;
+    bool lent_ = false;
+};
+
+// ---- one load ----
+
+class TLoadRun {
+public:
+    TLoadRun(TDoc& doc, TDocOpeningOptions& options)
+        : doc_(doc), options_(options), services_(LoadServices()), environment_(LoadEnvironment()) {
+    }
+    ~TLoadRun() {
+        // A document that was not read keeps no handle of this load.
+        if (!succeeded_ && handle_ >= 0 && doc_.File.Handle == handle_) doc_.File.CloseHandle();
+        Release();
+    }
+
+    bool Run();
+    void Succeeded() { succeeded_ = true; }
+
+private:
+    bool OpenFile();
+    bool MakeTempCopy(int source);
+    int32_t DecideFormat(std::span<const uint8_t> first);
+    TTextEncodingChoice ChooseEncoding(std::span<const uint8_t> first) const;
+    void OpenTemplate();
+    void Complete(TDocLoadState& state);
+    void EndProgress(bool complete);
+    // Closes the handle unless the document keeps it, deletes the temporary copy and frees
+    // the template.
+    void Release();
+    std::string DisplayName() const { return services_.FormatPathForDisplay(options_.FileName); }
+
+    TDoc& doc_;
+    TDocOpeningOptions& options_;
+    TLoadServices& services_;
+    TLoadEnvironment& environment_;
+    bool file_ = false;
+    int handle_ = -1;
+    bool locked_ = false;
+    bool readOnly_ = false;
+    std::string openedName_;
+    std::string tempCopy_;
+    int64_t fileSize_ = 0;
+    bool progress_ = false;
+    TDoc* template_ = nullptr;
+    bool templateOpen_ = false;
+    std::unique_ptr<TLoadInput> input_;
+    bool succeeded_ = false;
+};
+
+void TLoadRun::Release() {
+    if (handle_ >= 0 && doc_.File.Handle != handle_) close(handle_);
+    handle_ = -1;
+    if (!tempCopy_.empty()) unlink(tempCopy_.c_str());
+    tempCopy_.clear();
+    if (template_ && !templateOpen_) delete template_;
+    template_ = nullptr;
+}
+
+void TLoadRun::EndProgress(bool complete) {
+    if (progress_) services_.EndProgress(complete);
+    progress_ = false;
+}
+
+bool TLoadRun::MakeTempCopy(int source) {
+    for (int32_t attempt = 0;; ++attempt) {
+        const std::string copy = MakeTempFileNameOfKind(0);
+        bool ok = false;
+        if (!copy.empty()) {
+            const int target = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (target >= 0) {
+                ok = true;
+                std::vector<char> buffer(1 << 16);
+                for (off_t at = 0;;) {
+                    const ssize_t n = pread(source, buffer.data(), buffer.size(), at);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) {
+                        ok = n == 0;
+                        break;
+                    }
+                    if (write(target, buffer.data(), static_cast<size_t>(n)) != n) {
+                        ok = false;
+                        break;
+                    }
+                    at += n;
+                }
+                ok = close(target) == 0 && ok;
+                if (!ok) unlink(copy.c_str());
+            }
+        }
+        if (ok) {
+            tempCopy_ = copy;
+            return true;
+        }
+        if (attempt >= MaxLoadRetries ||
+            !AskLoadRetry(FormatLoadMessage(MsgCopyFailed, {options_.FileName})))
+            return false;
+    }
+}
+
+bool TLoadRun::OpenFile() {
+    const std::string& name = options_.FileName;
+    for (int32_t attempt = 0;; ++attempt) {
+        const bool readOnlyMode = services_.OpeningReadOnly();
+        int fd = open(name.c_str(),
+                      (readOnlyMode ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        bool readOnly = readOnlyMode;
+        if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+            fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+            readOnly = true;
+        }
+        struct stat info {};
+        if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            // A folder, device or pipe holds no document (and reading a pipe could hang).
+            close(fd);
+            fd = -1;
+        }
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            if (!readOnly && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+                // Another program (or instance) holds the file.
+                const bool ask = !doc_.Flag(flNoQuestions) && !services_.InsertingFile() &&
+                                 !HasCmdLineSwitch(clsShutDown);
+                if (ask && ShowOptionalMessage(FormatLoadMessage(MsgFileLocked, {name}),
+                                               mtConfirmation, 0) != mrYes) {
+                    close(fd);
+                    return false;
+                }
+                const bool copied = MakeTempCopy(fd);
+                close(fd);
+                if (!copied) return false;
+                fd = open(tempCopy_.c_str(), O_RDWR | O_CLOEXEC);
+                if (fd < 0) return false;
+                openedName_ = tempCopy_;
+                doc_.SetFlag(flOpenedFromCopy, true);
+                handle_ = fd;
+                return true;
+            }
+            if (!readOnly) {
+                // Shared from here on: saves move a shared lock to the new file, and other
+                // instances test for it with an exclusive one.
+                locked_ = flock(fd, LOCK_SH | LOCK_NB) == 0;
+            } else {
+                doc_.SetFlag(flReadOnly, true);
+            }
+            readOnly_ = readOnly;
+            openedName_ = name;
+            handle_ = fd;
+            return true;
+        }
+        if (attempt >= MaxLoadRetries ||
+            !AskLoadRetry(FormatLoadMessage(MsgCannotOpenFile, {name})))
+            return false;
+    }
+}
+
+TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) const {
+    if (doc_.Flag(flUtf16Input)) return {teUtf16LE, false, false};
+    if (!file_) return ChooseTextEncoding(options_.Data);
+    // The whole file decides UTF-8: the scan stops at the first byte that cannot be.
+    TTextEncodingScanner scanner;
+    scanner.Feed(first);
+    std::vector<uint8_t> block(1 << 16);
+    for (int64_t at = static_cast<int64_t>(first.size()); at < fileSize_ && !scanner.Decided();) {
+        const ssize_t n = pread(handle_, block.data(), block.size(), static_cast<off_t>(at));
+        if (n <= 0) break;
+        scanner.Feed(std::span(block.data(), static_cast<size_t>(n)));
+        at += n;
+    }
+    return scanner.Finish();
+}
+
+int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {
+    TFormatProbe probe{first, fileSize_, handle_, nullptr};
+    int32_t format = options_.Format;
+    if (format >= dfDetect) {
+        format = DetectFormat(probe);
+    } else if (!MatchesFormat(format, probe)) {
+        if (doc_.Flag(flStrictFormat)) return dfFailed;
+        const std::string name = format >= 0 && format < 7 ? DocumentFormatNames[format] : "";
+        if (ShowMessageBox(FormatLoadMessage(MsgWrongFormat, {options_.FileName, name}), mtWarning,
+                           ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
+            return dfFailed;
+        format = DetectFormat(probe);
+    }
+    if (format >= dfTXT && !doc_.Flag(flNoBinaryQuestion) && LooksBinary(first) &&
+        ShowOptionalMessage(FormatLoadMessage(MsgBinaryText, {options_.FileName}), mtConfirmation,
+                            36) != mrYes)
+        return dfFailed;
+    return format;
+}
+
+void TLoadRun::OpenTemplate() {
+    if (services_.IsInTemplatesFolder(options_.FileName)) return;
+    const std::string name = services_.TemplateNameForFormat(doc_.FormatCode);
+    template_ = services_.OpenTemplate(name, templateOpen_);
+    if (!template_) return;
+    if (progress_)
+        services_.BeginProgress(fileSize_, FormatLoadMessage(MsgLoadingProgress, {DisplayName()}));
+    doc_.Styles->Assign(*template_->Styles);
+    // The template's lists are its own: styles keep none of them.
+    for (int32_t i = 0; i < doc_.Styles->Count(); ++i) {
+        TStyle& s = *doc_.Styles->Get(i);
+        if (s.HasList()) s.ParFormat[paList] = 0;
+    }
+    doc_.Sections.front()->AssignFormat(*template_->Sections.front());
+    doc_.SetZoomAndMode(template_->Zoom, template_->ZoomMode);
+}
+
+bool TLoadRun::Run() {
+    doc_.PushFlagOn(flLoading);
+    file_ = options_.Source == 0;
+    std::span<const uint8_t> first;
+    if (!file_) {
+        environment_.ShowProgress = false;
+        doc_.FormatCode = options_.Format;
+        input_ = std::make_unique<TMemoryLoadInput>(options_.Data);
+        first = options_.Data;
+    } else {
+        if (!OpenFile()) return false;
+        struct stat info {};
+        fstat(handle_, &info);
+        fileSize_ = info.st_size;
+        if (!services_.BatchConversionActive()) {
+            environment_.ShowProgress = progress_ = true;
+            services_.BeginProgress(fileSize_,
+                                    FormatLoadMessage(MsgLoadingProgress, {DisplayName()}));
+        }
+        auto input = std::make_unique<TDocFileInput>(handle_, fileSize_, openedName_);
+        first = input->Window();
+        if (input->Cancelled()) return false;
+        const int32_t format = DecideFormat(first);
+        options_.Format = format;
+        if (format == dfFailed) return false;
+        doc_.FormatCode = format;
+        if (format == dfCOD) {
+            input.reset();
+            const TPasswordOutcome outcome = AskPassword(doc_, handle_, fileSize_, openedName_);
+            if (outcome != TPasswordOutcome::Opened) {
+                options_.Format = dfFailed;
+                return false;
+            }
+            input = std::make_unique<TDocFileInput>(handle_, fileSize_, openedName_);
+            input->StartDeciphering();
+            first = {};
+        }
+        input_ = std::move(input);
+    }
+
+    // Formats whose reader this version lacks.
+    const int32_t format = doc_.FormatCode;
+    if (format == dfDOC || format == dfDOCX || format == dfODT || format == dfWRI) {
+        ShowErrorMessage(
+            FormatLoadMessage(MsgNoReader, {file_ ? options_.FileName : std::string("(memory)"),
+                                            DocumentFormatNames[format]}));
+        options_.Format = dfFailed;
+        return false;
+    }
+
+    TDocLoadState state(doc_, *input_);
+    state.Format = format > dfTXT ? dfTXT : format;
+    state.Progress = [this](int64_t offset) {
+        if (environment_.ShowProgress) services_.SetProgress(offset);
+    };
+    if (file_ && format >= dfTXT) OpenTemplate();
+    state.Template = template_;
+    state.CaretPar = state.CaretOffset = 0;
+
+    TLoadError error;
+    if (format >= dfTXT) {
+        const TTextEncodingChoice encoding =
+            file_ ? ChooseEncoding(first) : ChooseEncoding(options_.Data);
+        error = ReadPlainText(state, encoding);
+    } else {
+        error = ReadRtf(state);
+    }
+    auto* fileInput = dynamic_cast<TDocFileInput*>(input_.get());
+    if (fileInput && fileInput->Cancelled()) return false; // the user cancelled a read error
+    if (!error.Ok()) {
+        if (file_)
+            ShowErrorMessage(
+                FormatLoadMessage(MsgDamaged, {options_.FileName, LoadStatusText(error.Status)}));
+        return false;
+    }
+    if (template_ && !templateOpen_) {
+        delete template_;
+        template_ = nullptr;
+    }
+    Complete(state);
+    return true;
+}
+
+// ---- completion ----
+
+// The paragraph's last character kind, 0 when it is empty.
+uint8_t LastCharacter(const TPar& p) {
+    return p.CharCount() > 0 ? p.Companion.Bytes()[p.CharCount() - 1] : 0;
+}
+
+// Removes the last character's record (and its companion byte) from the run buffer.
+void RemoveLastCharacterRecord(TPar& p, uint8_t code) {
+    const uint8_t* b = p.RunBuffer.Bytes();
+    for (int32_t o = p.RunBuffer.Size - RECORD_SIZE; o >= 0; o -= RECORD_SIZE) {
+        if (b[o] != 0 || b[o + 7] != 1) break;
+        if (RecordCode(b + o) == code) {
+            p.RunBuffer.Delete(o, RECORD_SIZE);
+            p.RebuildCompanion();
+            p.ContentChanged();
+            return;
+        }
+        if (OccupiesPosition(RecordCode(b + o))) break;
+    }
+}
+
+double FileTimeOf(const struct stat& info) {
+    return 25569.0 + static_cast<double>(info.st_mtime) / 86400.0; // days since 1899-12-30
+}
+
+void TLoadRun::Complete(TDocLoadState& state) {
+    TDoc& doc = doc_;
+    // 1. The file.
+    if (file_) {
+        if (doc.Flag(flSafeCopy)) {
+            if (doc.FileName.empty()) doc.FileName = doc.MakeDefaultFileName();
+        } else {
+            doc.FileName = options_.FileName;
+        }
+        doc.Props.FileSize = static_cast<int32_t>(std::min<int64_t>(fileSize_, INT32_MAX));
+        const bool fromCopy = !tempCopy_.empty();
+        const bool keep = !readOnly_ && !fromCopy && !IsRemovableDrive(options_.FileName) &&
+                          !doc.Flag(flSafeCopy);
+        if (keep) {
+            doc.File.CloseHandle();
+            doc.File.Handle = handle_;
+            doc.File.Locked = locked_;
+        }
+        if (fromCopy) doc.Props.FileSize = 0;
+        if (doc.Props.Created == 0) {
+            struct stat info {};
+            if (stat(options_.FileName.c_str(), &info) == 0) doc.Props.Created = FileTimeOf(info);
+        }
+        if (doc.Flag(flSafeCopy)) {
+            doc.Props.FileSize = 0;
+            doc.SetFlag(flTemporaryFile, true);
+            doc.SetModified(true);
+        }
+    }
+    // 2. Sections after the first follow its facing-pages settings and endnote place.
+    if (!doc.Sections.empty()) {
+        const TSection& first = *doc.Sections.front();
+        for (size_t k = 1; k < doc.Sections.size(); ++k) {
+            TSection& s = *doc.Sections[k];
+            s.PageSetup.SetFlagByte(0, first.PageSetup.MirrorMargins());
+            s.PageSetup.SetFlagByte(1, first.PageSetup.DifferentOddEven());
+            s.Endnotes.Position = first.Endnotes.Position;
+            for (int w : {psLeft, psRight, psTop, psBottom})
+                s.PageSetup[w] = std::max(0, s.PageSetup[w]);
+        }
+    }
+    // 3. A trailing empty paragraph goes, unless a section break ends the one before it.
+    if (doc.ParagraphCount() > 1) {
+        const TPar& last = *doc.Paragraphs.back();
+        const TPar& before = *doc.Paragraphs[doc.Paragraphs.size() - 2];
+        if (last.CharCount() == 0 && LastCharacter(before) != scSectionBreak)
+            doc.DeleteParagraph(doc.ParagraphCount() - 1);
+    }
+    // 4, 5. The paragraph count, and the end of the text.
+    options_.ParCount = doc.ParagraphCount();
+    {
+        TPar& last = *doc.Paragraphs.back();
+        const uint8_t end = LastCharacter(last);
+        const bool proper =
+            last.CharCount() > 0 && (end == scParagraphMark || end == scRowEnd ||
+                                     (end == scCellEnd && doc.Flag(flCellEndEndsText)));
+        if (!proper) {
+            if (doc.Flag(flHasWindow)) {
+                if (end == scSectionBreak) RemoveLastCharacterRecord(last, ccSectionBreak);
+                // A cell end that the text may not end with becomes the paragraph mark: the
+                // paragraph leaves the table here, and a cell end outside a table would
+                // be a damaged paragraph.
+                if (end == scCellEnd) RemoveLastCharacterRecord(last, ccCellEnd);
+                AppendControlRecord(last.RunBuffer, ccSpecialChar, scParagraphMark);
+                last.RebuildCompanion();
+                last.ContentChanged();
+                last.Format[paInTable] = 0;
+            } else if (!(last.CharCount() > 0 && end == scSectionBreak)) {
+                --options_.ParCount;
+            }
+        }
+    }
+    // 6. A clip or file inserted into another document brings no final paragraph mark.
+    if ((services_.InsertingFile() || services_.InsertingClip()) && !services_.OpeningTemplate() &&
+        doc.FormatCode < dfTXT) {
+        TPar& last = *doc.Paragraphs.back();
+        if (LastCharacter(last) == scParagraphMark) {
+            RemoveLastCharacterRecord(last, ccSpecialChar);
+            --options_.ParCount;
+        }
+    }
+    // 7. The stories.
+    state.AppendStoryParagraphs();
+    // 8 - 10. The fix-ups.
+    ApplyPictureBullets(state);
+    ApplyProgramBookmarks(state);
+    FixStyles(state);
+    if (!state.ListsFromTable &&
+        (doc.FormatCode == dfRTF || doc.FormatCode == dfDOC || doc.FormatCode == dfCOD) &&
+        !doc.Lists.empty())
+        MergeLists(state);
+    FixListLevels(state);
+    std::string folder;
+    if (file_) {
+        std::error_code error;
+        folder = std::filesystem::absolute(options_.FileName, error).parent_path().string();
+    }
+    ResolvePictureLinks(state, folder);
+    // 11. A safe copy stands for a document of its own format.
+    if (doc.Flag(flSafeCopy) && state.SafeCopyFormat != UNDEFINED_VALUE &&
+        state.SafeCopyFormat >= 0)
+        doc.FormatCode = state.SafeCopyFormat;
+    // 12. Note references.
+    ApplyNoteReferenceStyles(state);
+    state.DropCharacterStyleRecords();
+    // 13. The caret, when files carry it and the options keep it.
+    int32_t caretPar = 0, caretOffset = 0;
+    if ((Options().LoadSave.LoadSaveFlags & 0x8) || doc.Flag(flRestoreCaret)) { // SaveCaretPos
+        const int32_t last = doc.StoryCounts[0] + doc.StoryCounts[1] + doc.StoryCounts[2] - 1;
+        caretPar = std::clamp(state.CaretPar, 0, std::max(0, last));
+        const TPar* p = doc.GetParagraph(caretPar);
+        caretOffset = std::clamp(state.CaretOffset, 0, std::max(0, p ? p->CharCount() - 1 : 0));
+    }
+    // 14. Tables.
+    if (doc.Flag(flReadTables)) FixTables(state);
+    doc.FieldIndex.Dirty = true;
+    doc.SetFlag(flSectionRangesStale, true);
+    // 15, 16. Layout state, zoom and caret. A hidden document's lists are numbered when
+    // something lays it out.
+    if (!doc.Lists.empty()) doc.SetFlag(flRenumberLists, true);
+    if (doc.Flag(flHidden)) {
+        doc.ResetPageLayout();
+        doc.SetFlag(flNoWindowYet, true);
+        doc.SetZoom(doc.Zoom);
+        MakePosition(caretPar, caretOffset, doc.Caret);
+    } else {
+        if (progress_) services_.SetProgress(fileSize_);
+        for (int f : {11, 23})
+            doc.SetFlag(f, false);
+        for (int f : {13, 14, 16, 20})
+            doc.SetFlag(f, true);
+        doc.PushFlagOn(flRemovingProgramMarks);
+        doc.PushFlagOn(flHeaderFooterFields);
+        doc.RenumberLists();
+        doc.PopFlag();
+        doc.PopFlag();
+        for (auto& section : doc.Sections)
+            ClampPageSetup(section->PageSetup);
+        doc.ResetPageLayout();
+        if (!doc.Flag(flNoZoomSetup)) {
+            const int32_t zoom = Options().View.DefZoom;
+            if (zoom > 0)
+                doc.SetZoomAndMode(zoom, 0);
+            else if (zoom < 0)
+                doc.SetZoomAndMode(doc.Zoom, -zoom);
+            doc.SetZoom(doc.Zoom);
+            MakePosition(caretPar, caretOffset, doc.Caret);
+            for (int f : {8, 11, 6})
+                doc.SetFlag(f, true);
+            for (int f : {13, 14, 16, 20})
+                doc.SetFlag(f, false);
+        }
+    }
+}
+
+} // namespace
+
+bool TDoc::Load(TDocOpeningOptions& options) {
+    TLoadEnvironment& environment = LoadEnvironment();
+    TLoadServices& services = LoadServices();
+    const bool savedProgress = environment.ShowProgress;
+    const int32_t depth = FlagStackDepth();
+    bool ok = false;
+    {
+        TLoadRun run(*this, options);
+        try {
+            ok = run.Run();
+            if (ok) run.Succeeded();
+        } catch (const std::exception&) {
+            // Memory or a failing step: the document is not reported as opened.
+            if (options.Source == 0)
+                ShowErrorMessage(FormatLoadMessage(MsgOpenError, {options.FileName}));
+            ok = false;
+        }
+    }
+    if (environment.ShowProgress && options.Source == 0)
+        services.EndProgress(ok);
+    else if (!services.BatchConversionActive() && !services.ReopeningDocuments() &&
+             options.Source == 0)
+        services.SetStatusMessage({});
+    environment.ShowProgress = savedProgress;
+    PopFlags(FlagStackDepth() - depth);
+    return ok;
+}
+
+} // namespace vel

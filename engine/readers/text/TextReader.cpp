@@ -1,0 +1,373 @@
+// The plain-text reader and the choice of a text's encoding.
+
+#include "engine/readers/text/TextReader.h"
+
+#include "core/CharTables.h"
+#include "core/Languages.h"
+#include "engine/model/Document.h"
+#include "engine/model/DocumentFile.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/readers/LoadInput.h"
+#include "ui/FontManager.h"
+
+#include <algorithm>
+#include <new>
+
+namespace vel {
+
+// ---- encodings ----
+
+void TTextEncodingScanner::Feed(std::span<const uint8_t> bytes) {
+    size_t at = 0;
+    if (!started_) {
+        // Up to three bytes decide whether a byte-order mark leads the text.
+        while (headCount_ < 3 && at < bytes.size())
+            head_[headCount_++] = bytes[at++];
+        if (headCount_ >= 2 && head_[0] == 0xFF && head_[1] == 0xFE) {
+            choice_ = {teUtf16LE, true, false};
+            decided_ = started_ = true;
+            return;
+        }
+        if (headCount_ >= 2 && head_[0] == 0xFE && head_[1] == 0xFF) {
+            choice_ = {teUtf16LE, true, true};
+            decided_ = started_ = true;
+            return;
+        }
+        if (headCount_ < 3) return; // wait for more (Finish takes a shorter text as it is)
+        started_ = true;
+        if (head_[0] == 0xEF && head_[1] == 0xBB && head_[2] == 0xBF) {
+            choice_.ByteOrderMark = true;
+        } else {
+            const int32_t count = headCount_;
+            headCount_ = 0;
+            Feed(std::span<const uint8_t>(head_, static_cast<size_t>(count)));
+            if (decided_) return;
+        }
+    }
+    for (; at < bytes.size(); ++at) {
+        const uint8_t c = bytes[at];
+        if (pending_ > 0) {
+            if ((c & 0xC0) != 0x80) {
+                valid_ = false;
+                break;
+            }
+            value_ = value_ << 6 | (c & 0x3F);
+            if (--pending_ == 0 &&
+                (value_ < minimum_ || value_ > 0x10FFFF || (value_ >= 0xD800 && value_ < 0xE000))) {
+                valid_ = false;
+                break;
+            }
+            continue;
+        }
+        if (c < 0x80) continue;
+        nonAscii_ = true;
+        if (c >= 0xC2 && c <= 0xDF) {
+            pending_ = 1, minimum_ = 0x80, value_ = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            pending_ = 2, minimum_ = 0x800, value_ = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            pending_ = 3, minimum_ = 0x10000, value_ = c & 0x07;
+        } else {
+            valid_ = false;
+            break;
+        }
+    }
+    if (!valid_) decided_ = true;
+}
+
+TTextEncodingChoice TTextEncodingScanner::Finish() {
+    if (!started_) {
+        // A text of fewer than three bytes.
+        started_ = true;
+        const int32_t count = headCount_;
+        headCount_ = 0;
+        Feed(std::span<const uint8_t>(head_, static_cast<size_t>(count)));
+    }
+    if (choice_.Encoding == teUtf16LE) return choice_;
+    const bool utf8 = valid_ && pending_ == 0 && (nonAscii_ || choice_.ByteOrderMark);
+    return utf8 ? TTextEncodingChoice{teUtf8, choice_.ByteOrderMark, false}
+                : TTextEncodingChoice{teAnsi, false, false};
+}
+
+TTextEncodingChoice ChooseTextEncoding(std::span<const uint8_t> text) {
+    TTextEncodingScanner scanner;
+    scanner.Feed(text);
+    return scanner.Finish();
+}
+
+// ---- the reader ----
+
+namespace {
+
+// A paragraph's run buffer never grows past this (as in the other readers).
+constexpr int32_t kMaxParagraphBytes = 1 << 28;
+
+struct EStop {
+    TLoadStatus Status;
+};
+
+class TTextReader {
+public:
+    TTextReader(TDocLoadState& state, const TTextEncodingChoice& encoding)
+        : st_(state), doc_(state.Doc), in_(state.Input), encoding_(encoding) {}
+
+    TLoadError Run();
+
+private:
+    void SetUpBase();
+    void StartParagraph(TPar& p);
+    void EndParagraph();
+    void Special(uint8_t code);
+    void Wide(char16_t unit);
+    // A unit below 256 that is no ordinary text character: its special character, or
+    // nothing (dropped). True when it was handled.
+    bool Control(uint32_t unit);
+    void Charge(int64_t bytes);
+    void CheckSize() {
+        if (st_.CurPar->RunBuffer.Size > kMaxParagraphBytes) throw EStop{TLoadStatus::TooLarge};
+    }
+    bool TakeLineEnd(uint8_t c);
+    void AppendRun(std::span<const uint8_t> run);
+    void ReadAnsi();
+    void ReadUtf8();
+    void ReadUtf16();
+
+    TDocLoadState& st_;
+    TDoc& doc_;
+    TLoadInput& in_;
+    TTextEncodingChoice encoding_;
+    TMemory baseRun_;
+    TParFormat baseFormat_;
+    int64_t charged_ = 0;
+    int64_t budget_ = 0;
+};
+
+void TTextReader::SetUpBase() {
+    baseFormat_ = DefaultParFormat;
+    baseRun_.Clear();
+    const TDoc* tmpl = st_.Template;
+    if (!tmpl || tmpl->ParagraphCount() == 0) return;
+    const TPar& first = *tmpl->GetParagraph(0);
+    TCharFormat base;
+    tmpl->GetParagraphCharFormat(first, 0, base);
+    if (TFontManager* fonts = FontManager())
+        base[cfFont] = fonts->GetCharsetVariant(base[cfFont], DefaultCharset);
+    const int32_t language = tmpl->Settings.DefaultLanguage;
+    doc_.Settings.DefaultLanguage = language;
+    if (language != 0) base[cfLanguage] = language;
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w) {
+        if (w == cfLanguage && language == 0) continue;
+        // The character style is the template's; the reader has none to refer to.
+        if (w == cfCharStyle) continue;
+        if (base[w] != DefaultCharFormat[w])
+            AppendControlRecord(baseRun_, static_cast<uint8_t>(w), base[w]);
+    }
+    baseFormat_ = first.Format;
+    // The template's list is the template's: the text joins none.
+    baseFormat_[paList] = 0;
+    baseFormat_[paListLevel] = 0;
+    baseFormat_[paInTable] = 0;
+    if (baseFormat_[paStyle] < 0 || baseFormat_[paStyle] >= doc_.Styles->Count())
+        baseFormat_[paStyle] = 0;
+}
+
+void TTextReader::StartParagraph(TPar& p) {
+    p.Format = baseFormat_;
+    p.RunBuffer.Append(baseRun_.Bytes(), baseRun_.Size);
+}
+
+void TTextReader::Charge(int64_t bytes) {
+    charged_ += bytes;
+    if (charged_ > budget_) throw EStop{TLoadStatus::TooLarge};
+}
+
+void TTextReader::EndParagraph() {
+    TPar& p = *st_.CurPar;
+    AppendControlRecord(p.RunBuffer, ccSpecialChar, scParagraphMark);
+    p.Companion.AppendByte(scParagraphMark);
+    Charge(static_cast<int64_t>(sizeof(TPar)) + 256);
+    TPar* next = st_.AppendParagraph();
+    StartParagraph(*next);
+    st_.ReportProgress();
+}
+
+void TTextReader::Special(uint8_t code) {
+    TPar& p = *st_.CurPar;
+    CheckSize();
+    AppendControlRecord(p.RunBuffer, ccSpecialChar, code);
+    p.Companion.AppendByte(code);
+}
+
+void TTextReader::Wide(char16_t unit) {
+    TPar& p = *st_.CurPar;
+    CheckSize();
+    AppendControlRecord(p.RunBuffer, ccWideChar, unit);
+    p.Companion.AppendByte(scWideChar);
+}
+
+bool TTextReader::Control(uint32_t unit) {
+    if (unit >= 256) return false;
+    const uint8_t special = InputToSpecialCode[unit];
+    if (special != 0) {
+        Special(special);
+        return true;
+    }
+    // Other control characters, NUL among them, mean nothing in text.
+    return unit < 32;
+}
+
+// CR or LF ends the paragraph; CR LF and LF CR are one break, CR CR and LF LF two.
+bool TTextReader::TakeLineEnd(uint8_t c) {
+    if (c != 13 && c != 10) return false;
+    in_.Skip();
+    if (in_.Peek() == (c == 13 ? 10 : 13)) in_.Skip();
+    EndParagraph();
+    return true;
+}
+
+// A run of ordinary bytes goes into both buffers at once.
+void TTextReader::AppendRun(std::span<const uint8_t> run) {
+    TPar& p = *st_.CurPar;
+    CheckSize();
+    p.RunBuffer.Append(run.data(), static_cast<int32_t>(run.size()));
+    p.Companion.Append(run.data(), static_cast<int32_t>(run.size()));
+    in_.Advance(static_cast<int32_t>(run.size()));
+}
+
+void TTextReader::ReadAnsi() {
+    for (;;) {
+        const std::span<const uint8_t> window = in_.Window();
+        if (window.empty()) return;
+        const uint8_t c = window[0];
+        if (TakeLineEnd(c)) continue;
+        if (c < 32 || c == 150 || c == 151 || c == 160) {
+            in_.Skip();
+            Control(c);
+            continue;
+        }
+        // A run of ordinary bytes goes into both buffers at once.
+        size_t n = 1;
+        while (n < window.size() && window[n] >= 32 && window[n] != 150 && window[n] != 151 &&
+               window[n] != 160)
+            ++n;
+        AppendRun(window.first(n));
+    }
+}
+
+void TTextReader::ReadUtf8() {
+    if (encoding_.ByteOrderMark && in_.Offset() == 0 && in_.Peek() == 0xEF &&
+        in_.PeekAt(1) == 0xBB && in_.PeekAt(2) == 0xBF)
+        in_.Advance(3);
+    for (;;) {
+        const std::span<const uint8_t> window = in_.Window();
+        if (window.empty()) return;
+        const uint8_t c = window[0];
+        if (c < 0x80) {
+            if (TakeLineEnd(c)) continue;
+            if (c < 32) {
+                in_.Skip();
+                Control(c);
+                continue;
+            }
+            size_t n = 1;
+            while (n < window.size() && window[n] >= 32 && window[n] < 0x80)
+                ++n;
+            AppendRun(window.first(n));
+            continue;
+        }
+        // A sequence of the lengths the scanner accepted; anything else (the file changed
+        // since) gives U+FFFD for its lead byte.
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        uint32_t value = length == 4 ? c & 0x07u : length == 3 ? c & 0x0Fu : c & 0x1Fu;
+        bool whole = length > 1;
+        for (int k = 1; k < length && whole; ++k) {
+            const int next = in_.PeekAt(k);
+            whole = next >= 0 && (next & 0xC0) == 0x80;
+            if (whole) value = value << 6 | (static_cast<uint32_t>(next) & 0x3F);
+        }
+        if (!whole) {
+            in_.Skip();
+            Wide(0xFFFD);
+            continue;
+        }
+        in_.Advance(length);
+        if (Control(value)) continue;
+        if (value >= 0x10000) {
+            value -= 0x10000;
+            Wide(static_cast<char16_t>(0xD800 + (value >> 10)));
+            Wide(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+        } else {
+            Wide(static_cast<char16_t>(value));
+        }
+    }
+}
+
+void TTextReader::ReadUtf16() {
+    const bool big = encoding_.BigEndian;
+    auto unitAt = [&](int32_t ahead) -> int32_t {
+        const int a = in_.PeekAt(ahead), b = in_.PeekAt(ahead + 1);
+        if (a < 0 || b < 0) return -1;
+        return big ? (a << 8 | b) : (b << 8 | a);
+    };
+    if (encoding_.ByteOrderMark && in_.Offset() == 0 && unitAt(0) == 0xFEFF) in_.Advance(2);
+    for (;;) {
+        const int32_t unit = unitAt(0);
+        if (unit < 0) {
+            if (in_.Peek() >= 0) in_.Skip(); // an odd last byte is no character
+            if (in_.Peek() < 0) return;
+            continue;
+        }
+        in_.Advance(2);
+        if (unit == 13 || unit == 10) {
+            if (unitAt(0) == (unit == 13 ? 10 : 13)) in_.Advance(2);
+            EndParagraph();
+            continue;
+        }
+        if (Control(static_cast<uint32_t>(unit))) continue;
+        Wide(static_cast<char16_t>(unit));
+    }
+}
+
+TLoadError TTextReader::Run() {
+    TLoadError result;
+    try {
+        const int64_t size = in_.Size();
+        budget_ = st_.MemoryBudget > 0
+                      ? st_.MemoryBudget
+                      : (int64_t{512} << 20) + (size >= 0 ? 64 * size : int64_t{1} << 30);
+        SetUpBase();
+        if (!st_.CurPar) st_.AppendParagraph();
+        StartParagraph(*st_.CurPar);
+        if (!doc_.Flag(flReadNothing)) {
+            if (encoding_.Encoding == teUtf16LE)
+                ReadUtf16();
+            else if (encoding_.Encoding == teUtf8)
+                ReadUtf8();
+            else
+                ReadAnsi();
+        }
+        doc_.File.TextEncoding = encoding_.Encoding;
+        doc_.File.TextByteOrderMark = encoding_.ByteOrderMark;
+    } catch (const EStop& stop) {
+        result.Status = stop.Status;
+    } catch (const std::bad_alloc&) {
+        result.Status = TLoadStatus::OutOfMemory;
+    } catch (const std::length_error&) {
+        result.Status = TLoadStatus::OutOfMemory;
+    }
+    if (result.Ok() && in_.Failed()) result.Status = TLoadStatus::ReadFailed;
+    result.Offset = in_.Offset();
+    st_.ReadOk = result.Ok();
+    return result;
+}
+
+} // namespace
+
+TLoadError ReadPlainText(TDocLoadState& state, const TTextEncodingChoice& encoding) {
+    TTextReader reader(state, encoding);
+    return reader.Run();
+}
+
+} // namespace vel

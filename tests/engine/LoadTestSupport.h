@@ -1,0 +1,97 @@
+#pragma once
+// What the loading tests share: the reader tests' managers, a recording message box, the
+// options put back after each test, a private folder for files, and loads through the door.
+
+#include "core/CharTables.h"
+#include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/readers/Load.h"
+#include "tests/engine/RtfTestSupport.h"
+#include "ui/MessageBox.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace vel::test {
+
+class LoadTest : public RtfReaderTest {
+protected:
+    static void SetUpTestSuite() {
+        RtfReaderTest::SetUpTestSuite();
+        BuildCharacterTables(); // the text-input table that plain text is read through
+    }
+    void SetUp() override {
+        savedOptions_ = Options();
+        box_ = TRecordingMessageBox{};
+        SetMessageBoxService(&box_);
+        services_ = TLoadServices{};
+        SetLoadServices(&services_);
+        folder_ = std::filesystem::path(VELMORAN_TEST_OUTPUT) / "load" /
+                  (std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        SetLoadServices(nullptr);
+        SetMessageBoxService(nullptr);
+        Options() = savedOptions_;
+        std::filesystem::remove_all(folder_);
+    }
+
+    std::string Write(const std::string& name, std::string_view bytes) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // A memory block read through the door into a fresh hidden document.
+    std::unique_ptr<TDoc> LoadMemory(std::string_view bytes, int32_t format,
+                                     TDocOpeningOptions* out = nullptr, bool* ok = nullptr) {
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.Source = 1;
+        options.Format = format;
+        options.Data = std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        const bool read = doc->Load(options);
+        if (ok) *ok = read;
+        if (out) *out = options;
+        return doc;
+    }
+
+    // A file read through the door; flags are pushed on the document first.
+    std::unique_ptr<TDoc> LoadFile(const std::string& path, int32_t format, bool* ok,
+                                   TDocOpeningOptions* out = nullptr,
+                                   std::initializer_list<int> flags = {}) {
+        auto doc = std::make_unique<TDoc>(true);
+        for (int f : flags)
+            doc->PushFlagOn(f);
+        TDocOpeningOptions options;
+        options.FileName = path;
+        options.Format = format;
+        *ok = doc->Load(options);
+        if (out) *out = options;
+        return doc;
+    }
+
+    // The texts of the boxes asked, one per line.
+    std::string Asked() const {
+        std::string out;
+        for (const auto& request : box_.Asked)
+            out += request.Text + "\n";
+        return out;
+    }
+
+    TRecordingMessageBox box_;
+    TLoadServices services_;
+    std::filesystem::path folder_;
+
+private:
+    TOptions savedOptions_;
+};
+
+} // namespace vel::test
