@@ -1,6 +1,9 @@
-// doc-report FILE...: for each file, opens the document through the loading door, paginates
-// it and paints its first page into an image, and prints one line: the format, the load,
-// pagination and paint times in milliseconds, the page count and the peak memory.
+// doc-report [--rtf OUT] [--text OUT] FILE...: for each file, opens the document through the
+// loading door, paginates it and paints its first page into an image, and prints one line:
+// the format, the load, pagination and paint times in milliseconds, the page count and the
+// peak memory. With --rtf or --text the document is also saved through the RTF or the
+// plain-text writer (into memory, timed, then written to OUT; with several files the last
+// one's save is what OUT holds).
 //
 // Without files it reports a generated 300-page RTF (text, headings, lists, a table every
 // ten pages) and then runs the benchmarks of that document. Goals: loaded in at most 30 ms;
@@ -9,8 +12,10 @@
 // as missing and the 100 ms goal is measured without it.
 
 #include "core/CharTables.h"
+#include "core/Memory.h"
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
+#include "engine/writers/Save.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
 
@@ -90,7 +95,41 @@ struct TReport {
     int32_t Pages = 0;
 };
 
-TReport Open(const std::string& path) {
+// Where the documents are saved, and in which writer's format (0 RTF, 6 plain text).
+struct TSaveRequest {
+    std::string Path;
+    int32_t Format = 0;
+};
+std::vector<TSaveRequest>& SaveRequests() {
+    static std::vector<TSaveRequest> requests;
+    return requests;
+}
+
+// Saves through the writer into memory (the timed part), then writes the bytes to the file.
+void SaveCopies(TDoc& doc) {
+    for (const TSaveRequest& request : SaveRequests()) {
+        TMemory memory;
+        TDocSavingOptions options;
+        options.ToMemory = true;
+        options.Memory = &memory;
+        options.Range = doc.GetMainTextRange();
+        options.Format = request.Format;
+        auto start = std::chrono::steady_clock::now();
+        const bool saved = doc.Save(options) == 0;
+        const double ms = Ms(start);
+        std::ofstream out(request.Path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(memory.Data), memory.Size);
+        out.close();
+        if (!saved || !out)
+            std::printf("  %s: not saved\n", request.Path.c_str());
+        else
+            std::printf("  %s: %s save %.1f ms, %lld bytes\n", request.Path.c_str(),
+                        request.Format == 0 ? "RTF" : "text", ms,
+                        static_cast<long long>(memory.Size));
+    }
+}
+
+TReport Open(const std::string& path, bool save = false) {
     TReport report;
     auto start = std::chrono::steady_clock::now();
     auto doc = std::make_unique<TDoc>(true);
@@ -106,6 +145,7 @@ TReport Open(const std::string& path) {
     doc->PaginateAll();
     report.PaginateMs = Ms(start);
     report.Pages = static_cast<int32_t>(doc->Pages.size());
+    if (save) SaveCopies(*doc);
     return report;
 }
 
@@ -170,14 +210,19 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
+        const std::string arg = argv[i];
+        if ((arg == "--rtf" || arg == "--text") && i + 1 < argc)
+            SaveRequests().push_back({argv[++i], arg == "--rtf" ? 0 : 6});
+        else if (argv[i][0] == '-')
             rest.push_back(argv[i]);
         else
             files.emplace_back(argv[i]);
     }
     if (!files.empty()) {
-        for (const std::string& file : files)
-            PrintReport(file, Open(file));
+        for (const std::string& file : files) {
+            const TReport report = Open(file, true);
+            PrintReport(file, report);
+        }
         FreeSharedManagers();
         return 0;
     }
