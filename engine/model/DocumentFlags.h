@@ -12,8 +12,10 @@ enum TDocFlag : int32_t {
     flConstructing = 0,
     flOutput = 3, // zoom kept as set, no paragraph dimmed (output in progress)
     flNoHeaders = 4,
-    flForceGrowth = 5, // layout grows every box it is asked to, so that content is placed
+    flForceGrowth = 5,   // layout grows every box it is asked to, so that content is placed
+    flHandlingInput = 9, // a key or mouse handler is moving the caret
     flRulersFollow = 11,
+    flAnticipatoryScroll = 12, // scrolling leaves room beyond the caret for the next moves
     flStoreScrollOnly = 13,
     flNoArrangeControls = 14,
     flNoRepaint = 16,
@@ -24,6 +26,12 @@ enum TDocFlag : int32_t {
     flKeepScrollAfterZoom = 22,
     flSectionRangesStale = 28,
     flFitColumnWidths = 29,
+    flTypingFormatPending = 34,
+    flKeepTypingFormat = 35,
+    flIgnoreSelectionLanguage = 36,
+    flPostActionsView = 37,
+    flKeepView = 38,
+    flScrollMode3 = 39,
     flKeepEditedHeaderFooter = 30,
     flBalancingColumns = 31,
     flHeaderFooterFields = 32, // header/footer fields are updated for a page: no re-layout
@@ -31,14 +39,23 @@ enum TDocFlag : int32_t {
     flHidden = 65,
     flHasWindow = 67,
     flTemporaryFile = 73,
+    flRawFormats = 90,
     flRefreshingHeaderFooterFields = 93,
+    flApplyingPostActions = 114,
+    flDeferPainting = 121,
+    flCheckingSpellingForPaint = 122,
     flOutlineChanged = 127,
+    flFindSelecting = 128,
     flFreeWindowWithDocument = 129,
+    flListLabelsSelected = 131,
+    flKeepListLabelsSelected = 132,
+    flKeepPanelItems = 140,
     flLinesValid = 152, // cleared when all lines and pages are dropped
     flScrollToCaretMode2 = 155,
     flScrollToCaretMode7 = 156,
     flTempViewMode = 157,
     flSpotlightRecentre = 162,
+    flHighlightChanging = 165,
     DOC_FLAG_COUNT = 256
 };
 
@@ -53,7 +70,9 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {3, "Output", "the zoom is kept as set and no paragraph is dimmed (output in progress)"},
     {4, "NoHeaders", "pages are laid out without headers and footers"},
     {5, "ForceGrowth", "layout grows every box it is asked to (content is always placed)"},
+    {9, "HandlingInput", "a key or mouse handler is moving the caret"},
     {11, "RulersFollow", "rulers and window controls follow scrolling and zooming"},
+    {12, "AnticipatoryScroll", "scrolling to the caret leaves a third of the free room beyond it"},
     {13, "StoreScrollOnly", "scroll positions are only stored; the window is not scrolled"},
     {14, "NoArrangeControls", "the window's controls are not re-arranged for zoom modes 3, 4"},
     {16, "NoRepaint", "no repaint"},
@@ -67,12 +86,19 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {30, "KeepEditedHeaderFooter", "pagination leaves the edited header/footer's lines alone"},
     {31, "BalancingColumns", "the columns of a section are being balanced"},
     {32, "HeaderFooterFields", "header/footer fields are updated for a page: no re-layout"},
+    {37, "PostActionsView", "post actions are bringing the view up to date"},
+    {38, "KeepView", "post actions keep the view (no scrolling to the caret)"},
+    {39, "ScrollMode3",
+     "the last undo or redo was a single typing or deleting operation: scroll in mode 3"},
     {51, "NeverSaved", "the document has never been saved"},
     {65, "Hidden", "hidden document (no window)"},
     {67, "HasWindow", "the document has a window"},
     {73, "TemporaryFile", "the document holds a temporary file"},
     {92, "Flag92", "set by the constructor; its meaning belongs to the layout"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
+    {114, "ApplyingPostActions", "an edit operation is completing (its post actions run)"},
+    {121, "DeferPainting", "the window defers painting (and only notes that it was asked)"},
+    {122, "CheckingSpellingForPaint", "painting has the spelling checker check a line's words"},
     {127, "OutlineChanged", "the outline may have changed (document map refresh)"},
     {129, "FreeWindowWithDocument", "the window is freed with the document, not closed"},
     {152, "LinesValid", "lines and pages are laid out (cleared when they are dropped)"},
