@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gdi/Canvas.h"
+#include "platform/gdi/Font.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 
@@ -366,15 +368,6 @@ const uint8_t MacRomanHigh[128] = {
     0xF0, 0xD2, 0xDA, 0xDB, 0xD9, 0xF5, 0xF6, 0xF7, 0xAF, 0xF9, 0xFA, 0xFB, 0xB8, 0xFD, 0xFE, 0xFF,
 };
 
-TWideCharWidthFunc wideCharWidthFunc = nullptr;
-
-bool IsWideEastAsian(char16_t c) {
-    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-           (c >= 0xFFE0 && c <= 0xFFE6);
-}
-
 } // namespace
 
 void MacRomanToAnsi(const unsigned char* src, unsigned char* out, size_t count) {
@@ -389,13 +382,9 @@ std::string MacRomanToAnsi(std::string_view bytes) {
     return out;
 }
 
-void SetWideCharWidthFunc(TWideCharWidthFunc func) {
-    wideCharWidthFunc = func;
-}
-
-int32_t GetWideCharWidth(void* drawingContext, char16_t c) {
-    if (wideCharWidthFunc) return wideCharWidthFunc(drawingContext, c);
-    return IsWideEastAsian(c) ? 16 : 8;
+int32_t GetWideCharWidth(const gdi::TCanvas* canvas, char16_t c) {
+    if (!canvas || !canvas->Font()) return 0;
+    return canvas->Font()->CharWidthW(c);
 }
 
 } // namespace vel

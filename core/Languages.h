@@ -11,6 +11,10 @@
 
 namespace vel {
 
+namespace gdi {
+class TCanvas;
+}
+
 // GDI character sets the program meets in fonts and documents.
 enum : int32_t {
     ANSI_CHARSET = 0,
@@ -109,11 +113,8 @@ std::u16string Utf8ToWide(std::string_view bytes);
 void MacRomanToAnsi(const unsigned char* src, unsigned char* out, size_t count);
 std::string MacRomanToAnsi(std::string_view bytes);
 
-// The advance of one character (A + B + C widths) in the font selected into a drawing
-// context, 0 when it cannot be measured. The font layer installs the measurer; until it
-// does, a fixed estimate is returned (8 pixels, 16 for wide East Asian characters).
-using TWideCharWidthFunc = int32_t (*)(void* drawingContext, char16_t c);
-void SetWideCharWidthFunc(TWideCharWidthFunc func);
-int32_t GetWideCharWidth(void* drawingContext, char16_t c);
+// The advance of one character (A + B + C widths) in the font selected into a canvas; 0
+// when it cannot be measured (no canvas, or no font selected).
+int32_t GetWideCharWidth(const gdi::TCanvas* canvas, char16_t c);
 
 } // namespace vel

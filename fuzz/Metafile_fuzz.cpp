@@ -3,8 +3,22 @@
 
 #include "platform/gdi/Metafile.h"
 
+#include <fontconfig/fontconfig.h>
+#include <sanitizer/lsan_interface.h>
+
 #include <cstddef>
 #include <cstdint>
+
+// Fontconfig leaves a few blocks of its parsed configuration unreachable, once a process. Its
+// frames cannot be unwound at malloc time, so no suppression can name that initialisation:
+// it runs here, before fuzzing, outside the leak check. Every later allocation of the font
+// code, ours and fontconfig's, is checked.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __lsan_disable();
+    FcInit();
+    __lsan_enable();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a short while from the seed files:
-# the picture decoders, the metafile player and the containers documents arrive in.
+# the picture decoders, the metafile player, the containers documents arrive in, sound
+# schemes and the RTF reader.
 # Usage: fuzz/smoke.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +13,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer)
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
@@ -27,6 +28,7 @@ for t in "${targets[@]}"; do
     gif) cp "$seeds"/*.gif "$corpus"/ 2>/dev/null || true ;;
     pcx) cp "$seeds"/*.pcx "$corpus"/ 2>/dev/null || true ;;
     targa) cp "$seeds"/*.tga "$corpus"/ 2>/dev/null || true ;;
+    photocd) cp "$seeds"/*.pcd "$corpus"/ 2>/dev/null || true ;;
     metafile) cp tests/fixtures/metafiles/* "$corpus"/ 2>/dev/null || true ;;
     *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac

@@ -53,8 +53,8 @@ TLangHyphData::~TLangHyphData() {
 void TLangHyphData::HyphenateWord(std::string_view word, std::vector<int32_t>& points) const {
     points.clear();
     if (!dictionary_ || word.empty()) return;
-    const std::u16string lower = LocaleLowerCase(static_cast<uint32_t>(Language) | 0x0400,
-                                                 AnsiToWide(codePage_, word));
+    const std::u16string lower =
+        LocaleLowerCase(static_cast<uint32_t>(Language) | 0x0400, AnsiToWide(codePage_, word));
     // A dictionary is read in UTF-8 or in its own 8-bit set; the results count characters.
     const std::string bytes = dictionary_->utf8 ? WideToUtf8(lower) : WideToAnsi(codePage_, lower);
     std::vector<char> hyphens(bytes.size() + 5, 0);

@@ -7,6 +7,8 @@
 //   <TYPE>/<NAME>.<ext>   raw bytes, resource type TYPE and name NAME
 //   strings/<NAME>.txt    a packed string table of type and name NAME, built from lines
 //                         "id<TAB>text" (UTF-8; '#' at the start of a line is a comment)
+//   menus/<NAME>.txt      a menu of type "_MENU" and name NAME, from lines "caption<TAB>id"
+//                         indented by two spaces per level (see PackMenu)
 //
 // A packed string table is: int32 N; N int32 ids, strictly increasing; N uint32 references
 // (offset from the table's start x 1024 + byte length); the texts, Windows-1252, no
@@ -94,8 +96,10 @@ void PutInt32(std::string& out, uint32_t value) {
         out += static_cast<char>((value >> (8 * k)) & 0xFF);
 }
 
-std::string PackStringTable(const std::string& source, const std::string& fileName) {
-    std::map<int32_t, std::string> entries;
+// Calls use(line, where) for each line of a source that is neither empty nor a comment;
+// `where` names the file and line for errors.
+template <class TUse>
+void ForEachSourceLine(const std::string& source, const std::string& fileName, TUse use) {
     std::istringstream lines(source);
     std::string line;
     int lineNumber = 0;
@@ -103,7 +107,13 @@ std::string PackStringTable(const std::string& source, const std::string& fileNa
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        std::string where = fileName + ":" + std::to_string(lineNumber);
+        use(line, fileName + ":" + std::to_string(lineNumber));
+    }
+}
+
+std::string PackStringTable(const std::string& source, const std::string& fileName) {
+    std::map<int32_t, std::string> entries;
+    ForEachSourceLine(source, fileName, [&](const std::string& line, const std::string& where) {
         size_t tab = line.find('\t');
         if (tab == std::string::npos) throw std::runtime_error(where + ": no tab after the id");
         int32_t id = 0;
@@ -114,7 +124,7 @@ std::string PackStringTable(const std::string& source, const std::string& fileNa
         if (text.size() > 1023) throw std::runtime_error(where + ": text longer than 1023 bytes");
         if (!entries.emplace(id, text).second)
             throw std::runtime_error(where + ": id listed twice");
-    }
+    });
     std::string table;
     auto n = static_cast<uint32_t>(entries.size());
     PutInt32(table, n);
@@ -129,6 +139,63 @@ std::string PackStringTable(const std::string& source, const std::string& fileNa
     for (const auto& entry : entries)
         table += entry.second;
     return table;
+}
+
+// A menu source: one item a line, "caption<TAB>command id" (the id may be left out, with its
+// tab, for 0), indented by two spaces per level; a line indented one level deeper than the
+// line before it starts that item's children. "-" is a separator. Captions are UTF-8 with the
+// escapes of string tables, stored as Windows-1252.
+//
+// "_MENU" bytes, per item: the caption's length L (0..253), the caption, the command id
+// (int32, little-endian); an item with children is followed by 0xFE, the children and 0xFF.
+// The top level has no closing byte.
+struct TMenuLine {
+    int Level;
+    std::string Caption;
+    int32_t Command;
+};
+
+void PutMenuItems(std::string& out, const std::vector<TMenuLine>& lines, size_t& at, int level) {
+    while (at < lines.size() && lines[at].Level == level) {
+        const TMenuLine& line = lines[at++];
+        out += static_cast<char>(line.Caption.size());
+        out += line.Caption;
+        PutInt32(out, static_cast<uint32_t>(line.Command));
+        if (at < lines.size() && lines[at].Level > level) {
+            out += static_cast<char>(0xFE);
+            PutMenuItems(out, lines, at, level + 1);
+            out += static_cast<char>(0xFF);
+        }
+    }
+}
+
+std::string PackMenu(const std::string& source, const std::string& fileName) {
+    std::vector<TMenuLine> lines;
+    ForEachSourceLine(source, fileName, [&](const std::string& line, const std::string& where) {
+        size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos) throw std::runtime_error(where + ": blank item");
+        if (indent % 2 != 0) throw std::runtime_error(where + ": odd indentation");
+        int level = static_cast<int>(indent / 2);
+        int previous = lines.empty() ? -1 : lines.back().Level;
+        if (level > previous + 1) throw std::runtime_error(where + ": indented too deep");
+        size_t tab = line.find('\t', indent);
+        int32_t command = 0;
+        if (tab != std::string::npos) {
+            auto parsed =
+                std::from_chars(line.data() + tab + 1, line.data() + line.size(), command);
+            if (parsed.ec != std::errc() || parsed.ptr != line.data() + line.size())
+                throw std::runtime_error(where + ": bad command id");
+        }
+        std::string caption =
+            ToAnsi(line.substr(indent, tab == std::string::npos ? std::string::npos : tab - indent),
+                   where);
+        if (caption.size() > 253) throw std::runtime_error(where + ": caption over 253 bytes");
+        lines.push_back({level, caption, command});
+    });
+    std::string menu;
+    size_t at = 0;
+    PutMenuItems(menu, lines, at, 0);
+    return menu;
 }
 
 std::string Quote(const std::string& text) {
@@ -153,6 +220,7 @@ TResource CompileFile(const std::string& root, const std::string& relative) {
     std::string stem = file.substr(0, file.rfind('.'));
     std::string bytes = ReadFile(root + "/" + relative);
     if (folder == "strings") return {stem, stem, PackStringTable(bytes, relative)};
+    if (folder == "menus") return {"_MENU", stem, PackMenu(bytes, relative)};
     return {folder, stem, bytes};
 }
 

@@ -9,7 +9,6 @@ namespace vel {
 namespace {
 
 TColorManager* g_colorManager = nullptr;
-std::span<const TPredefinedColor> g_predefined(PredefinedColors);
 
 // A non-zero top byte marks a fixed colour in the low 24 bits; otherwise a system colour.
 constexpr uint32_t Fixed(uint8_t r, uint8_t g, uint8_t b) {
@@ -100,15 +99,12 @@ TColorManager::TColorManager() {
     current_ = &user_;
 }
 
-void TColorManager::SetPredefinedColors(std::span<const TPredefinedColor> colors) {
-    g_predefined = colors;
-}
-
-std::string TColorManager::GetColorName(uint32_t color) const {
+std::string TColorManager::GetColorName(uint32_t color) {
     if (color == kAutomaticColor) return "Auto";
-    auto it = std::lower_bound(g_predefined.begin(), g_predefined.end(), color,
+    const std::span<const TPredefinedColor> table(PredefinedColors);
+    auto it = std::lower_bound(table.begin(), table.end(), color,
                                [](const TPredefinedColor& c, uint32_t v) { return c.Color < v; });
-    if (it != g_predefined.end() && it->Color == color) return std::string(it->Name);
+    if (it != table.end() && it->Color == color) return std::string(it->Name);
     return "RGB(" + std::to_string(gdi::RedOf(color)) + "," + std::to_string(gdi::GreenOf(color)) +
            "," + std::to_string(gdi::BlueOf(color)) + ")";
 }

@@ -66,8 +66,9 @@ class TColorManager {
 public:
     TColorManager();
 
-    // "Auto", the predefined name of exactly that value, or "RGB(r,g,b)".
-    std::string GetColorName(uint32_t color) const;
+    // "Auto", the name of the predefined colour (PredefinedColors) of exactly that value, or
+    // "RGB(r,g,b)". The one naming of colours: descriptions use it too.
+    static std::string GetColorName(uint32_t color);
     // Reloads the user palette from the options' current scheme, rebuilds the printing
     // palette when it exists, and lets every open document lay out and paint again.
     void ApplyScheme(const TColorScheme& current);
@@ -80,8 +81,6 @@ public:
         return a.Colors == b.Colors;
     }
 
-    // The predefined colour table (139 colours sorted by value) that names are taken from.
-    static void SetPredefinedColors(std::span<const TPredefinedColor> colors);
     // Called by ApplyScheme so that open documents re-lay out and repaint.
     static std::function<void()> RelayoutAllDocumentsHook;
 

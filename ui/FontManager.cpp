@@ -492,10 +492,9 @@ bool TFontManager::CheckFontName(int32_t& index, const std::string& name,
     return true;
 }
 
-std::unique_ptr<TSharedFont> TFontManager::CreateSharedFont(const TFormatWords& format,
-                                                            int32_t height, gdi::TCanvas* canvas,
-                                                            bool noRecord) {
-    auto shared = std::make_unique<TSharedFont>();
+TSharedFontPtr TFontManager::CreateSharedFont(const TFormatWords& format, int32_t height,
+                                              gdi::TCanvas* canvas, bool noRecord) {
+    auto shared = std::make_shared<TSharedFont>();
     shared->Key = format;
     shared->Key[1] = height;
     shared->Height = height;
@@ -587,7 +586,8 @@ TSharedFont* TFontManager::SelectSharedFont(const TFormatWords& format, int32_t 
     return created;
 }
 
-// Bounded cache: the least used fonts beyond the limit go, the current one never does.
+// Bounded cache: the least used fonts beyond the limit leave it, the current one never does.
+// A font that someone holds lives on outside the cache until its last holder lets go.
 void TFontManager::TrimSharedFonts() {
     if (sharedFonts_.size() <= kSharedFontLimit) return;
     SortSharedFonts();

@@ -55,9 +55,17 @@ struct TRegFont {
     void Assign(const TRegFont& other);
 };
 
-// A cached font with its metrics and the widths of the 256 byte codes.
-class TSharedFont {
+// A cached font with its metrics and the widths of the 256 byte codes. The cache is
+// bounded and drops its least used fonts; a caller that keeps a shared font across calls
+// holds it (Hold), and a held font outlives its eviction. The plain pointers the manager
+// hands out stay valid until the next SelectSharedFont or Refresh.
+class TSharedFont;
+using TSharedFontPtr = std::shared_ptr<TSharedFont>;
+
+class TSharedFont : public std::enable_shared_from_this<TSharedFont> {
 public:
+    TSharedFontPtr Hold() { return shared_from_this(); }
+
     gdi::TFontPtr Handle;
     TFormatWords Key{}; // the requesting format with word 1 = Height
     int32_t Height = 0; // the request height (negative = em in pixels)
@@ -76,7 +84,8 @@ bool FontSpecsEqual(const TFormatWords& a, const TFormatWords& b, int32_t height
 
 class TFontManager {
 public:
-    // Most shared fonts kept; beyond it the least used are released (never the current one).
+    // Most shared fonts cached; beyond it the least used leave the cache (never the current
+    // one), and are freed once nobody holds them.
     static constexpr size_t kSharedFontLimit = 512;
 
     // portableFontFolder: in portable mode, the folder whose font files this process loads
@@ -147,13 +156,13 @@ protected:
 private:
     int32_t FindFamily(std::string_view name, bool dropWords) const;
     int32_t FindOrAddFontImpl(std::string_view name, int32_t charset, bool dropWords, int depth);
-    std::unique_ptr<TSharedFont> CreateSharedFont(const TFormatWords& format, int32_t height,
-                                                  gdi::TCanvas* canvas, bool noRecord);
+    TSharedFontPtr CreateSharedFont(const TFormatWords& format, int32_t height,
+                                    gdi::TCanvas* canvas, bool noRecord);
     void TrimSharedFonts();
     void ClearSharedFonts();
 
     std::vector<std::string> privateFontFiles_;
-    std::vector<std::unique_ptr<TSharedFont>> sharedFonts_; // newest first
+    std::vector<TSharedFontPtr> sharedFonts_; // newest first
     int32_t nextFontId_ = 0;
     int32_t arial_ = -1;
     int32_t timesNewRoman_ = -1;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -42,19 +43,20 @@ uint8_t OverWhite(uint32_t channel, uint32_t alpha) {
     return static_cast<uint8_t>((alpha * channel + 255 * (255 - alpha)) / 255);
 }
 
-// The chunks that matter, in the order the file gave them. Only the first of each kind
-// counts, except IDAT, whose pieces are joined into one zlib stream.
+using TBytes = std::span<const uint8_t>;
+
+// The chunks that matter, as views into the file, in the order the file gave them. Only the
+// first of each kind counts, except IDAT, whose pieces are read as one zlib stream.
 struct TChunkList {
-    std::vector<uint8_t> Header;
-    std::optional<std::vector<uint8_t>> Gamma;
+    TBytes Header;
+    std::optional<TBytes> Gamma;
     bool GammaBeforeData = false;
-    std::optional<std::vector<uint8_t>> Palette;
-    std::optional<std::vector<uint8_t>> Transparency;
-    std::vector<uint8_t> Data;
-    bool HasData = false;
+    std::optional<TBytes> Palette;
+    std::optional<TBytes> Transparency;
+    std::vector<TBytes> Data;
 };
 
-TChunkList ReadChunks(std::span<const uint8_t> s) {
+TChunkList ReadChunks(TBytes s) {
     if (s.size() < 8 || std::memcmp(s.data(), kSignature, 8) != 0)
         throw EPictureError("PNG: bad signature");
     TChunkList list;
@@ -71,35 +73,29 @@ TChunkList ReadChunks(std::span<const uint8_t> s) {
             type != kTRNS)
             continue;
         if (first && type != kIHDR) throw EPictureError("PNG: first chunk is not IHDR");
-        std::span<const uint8_t> data = s.subspan(start, avail);
+        TBytes data = s.subspan(start, avail);
         if (type == kIEND) break;
-        if (type == kIHDR && first) list.Header.assign(data.begin(), data.end());
+        if (type == kIHDR && first) list.Header = data;
         if (type == kGAMA && !list.Gamma) {
-            list.Gamma.emplace(data.begin(), data.end());
-            list.GammaBeforeData = !list.HasData;
+            list.Gamma = data;
+            list.GammaBeforeData = list.Data.empty();
         }
-        if (type == kPLTE && !list.Palette) list.Palette.emplace(data.begin(), data.end());
-        if (type == kTRNS && !list.Transparency)
-            list.Transparency.emplace(data.begin(), data.end());
-        if (type == kIDAT) {
-            list.Data.insert(list.Data.end(), data.begin(), data.end());
-            list.HasData = true;
-        }
+        if (type == kPLTE && !list.Palette) list.Palette = data;
+        if (type == kTRNS && !list.Transparency) list.Transparency = data;
+        if (type == kIDAT) list.Data.push_back(data);
         first = false;
     }
-    if (list.Header.empty() && first) throw EPictureError("PNG: no chunks");
-    if (!list.HasData) throw EPictureError("PNG: no IDAT chunk");
+    if (first) throw EPictureError("PNG: no chunks");
+    if (list.Data.empty()) throw EPictureError("PNG: no IDAT chunk");
     if (list.Header.size() < 13) throw EPictureError("PNG: IHDR too short");
     return list;
 }
 
-// Rows of the zlib stream, read one at a time so that a forged stream cannot make us
-// inflate more than the picture needs.
+// The image data: one zlib stream over the IDAT pieces. Read hands out exactly the bytes
+// asked for, so a forged stream cannot make us inflate more than the picture needs.
 class TInflater {
 public:
-    explicit TInflater(const std::vector<uint8_t>& data) {
-        z_.next_in = const_cast<Bytef*>(data.data());
-        z_.avail_in = static_cast<uInt>(data.size());
+    explicit TInflater(const std::vector<TBytes>& pieces) : pieces_(pieces) {
         if (inflateInit(&z_) != Z_OK) throw EPictureError("PNG: zlib cannot start");
     }
     ~TInflater() { inflateEnd(&z_); }
@@ -107,103 +103,90 @@ public:
     TInflater& operator=(const TInflater&) = delete;
 
     void Read(uint8_t* out, size_t n) {
-        z_.next_out = out;
-        z_.avail_out = static_cast<uInt>(n);
-        while (z_.avail_out > 0) {
-            int rc = inflate(&z_, Z_NO_FLUSH);
-            if (rc == Z_STREAM_END && z_.avail_out > 0)
-                throw EPictureError("PNG: image data ends early");
-            if (rc == Z_BUF_ERROR) throw EPictureError("PNG: image data ends early");
-            if (rc != Z_OK && rc != Z_STREAM_END)
+        while (n > 0) {
+            const auto part = static_cast<uInt>(std::min<size_t>(n, size_t(1) << 30));
+            z_.next_out = out;
+            z_.avail_out = part;
+            while (z_.avail_out > 0) {
+                while (z_.avail_in == 0 && next_ < pieces_.size()) {
+                    z_.next_in = const_cast<Bytef*>(pieces_[next_].data());
+                    z_.avail_in = static_cast<uInt>(pieces_[next_].size());
+                    ++next_;
+                }
+                int rc = inflate(&z_, Z_NO_FLUSH);
+                if (rc == Z_OK || (rc == Z_STREAM_END && z_.avail_out == 0)) continue;
+                if (rc == Z_STREAM_END || rc == Z_BUF_ERROR)
+                    throw EPictureError("PNG: image data ends early");
                 throw EPictureError(std::string("PNG: zlib: ") + (z_.msg ? z_.msg : "error"));
+            }
+            out += part;
+            n -= part;
         }
     }
 
 private:
     z_stream z_{};
+    const std::vector<TBytes>& pieces_;
+    size_t next_ = 0;
 };
 
-uint8_t Paeth(int a, int b, int c) {
-    int p = a + b - c;
-    int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
-    if (pb <= pc) return static_cast<uint8_t>(b);
-    return static_cast<uint8_t>(c);
+// The nearest of a, b, c to a + b - c, ties in that order; written without branches, since
+// the filters call it for every byte.
+inline uint8_t Paeth(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    const int bOrC = pb <= pc ? b : c;
+    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : bOrC);
 }
 
-void Unfilter(int type, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
+// Undoes a row's filter in place. B is the distance to the byte of the same channel in the
+// pixel to the left; the first pixel has none (a and c read as 0).
+template <size_t B> void UnfilterRow(int type, uint8_t* x, const uint8_t* prior, size_t n) {
+    const size_t head = std::min(B, n);
     switch (type) {
     case 0:
         break;
     case 1:
-        for (size_t i = bpp; i < n; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+        for (size_t i = B; i < n; ++i)
+            x[i] = static_cast<uint8_t>(x[i] + x[i - B]);
         break;
     case 2:
         for (size_t i = 0; i < n; ++i)
-            row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+            x[i] = static_cast<uint8_t>(x[i] + prior[i]);
         break;
     case 3:
-        for (size_t i = 0; i < n; ++i) {
-            int a = i >= bpp ? row[i - bpp] : 0;
-            row[i] = static_cast<uint8_t>(row[i] + ((a + prior[i]) >> 1));
-        }
+        for (size_t i = 0; i < head; ++i)
+            x[i] = static_cast<uint8_t>(x[i] + (prior[i] >> 1));
+        for (size_t i = B; i < n; ++i)
+            x[i] = static_cast<uint8_t>(x[i] + ((x[i - B] + prior[i]) >> 1));
         break;
     case 4:
-        for (size_t i = 0; i < n; ++i) {
-            int a = i >= bpp ? row[i - bpp] : 0;
-            int c = i >= bpp ? prior[i - bpp] : 0;
-            row[i] = static_cast<uint8_t>(row[i] + Paeth(a, prior[i], c));
-        }
+        for (size_t i = 0; i < head; ++i)
+            x[i] = static_cast<uint8_t>(x[i] + prior[i]);
+        for (size_t i = B; i < n; ++i)
+            x[i] = static_cast<uint8_t>(x[i] + Paeth(x[i - B], prior[i], prior[i - B]));
         break;
     default:
         throw EPictureError("PNG: unknown filter type");
     }
 }
 
-struct TDecoder {
-    TBitmap& Bitmap;
-    uint32_t Width = 0, Height = 0;
-    int Depth = 0, ColorType = 0;
-    const std::array<uint8_t, 256>* Gamma = nullptr;
-
-    uint8_t G(uint8_t v) const { return Gamma ? (*Gamma)[v] : v; }
-
-    uint32_t Sample(const uint8_t* row, uint32_t j) const {
-        if (Depth >= 8) return row[j * (Depth / 8)]; // high byte of a 16-bit sample
-        size_t bit = size_t(j) * Depth;
-        return (row[bit >> 3] >> (8 - Depth - (bit & 7))) & ((1u << Depth) - 1);
+// bpp is the filters' bytes per complete pixel: 1, 2, 3, 4, 6 or 8 for the allowed formats.
+void Unfilter(int type, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
+    switch (bpp) {
+    case 1:
+        return UnfilterRow<1>(type, row, prior, n);
+    case 2:
+        return UnfilterRow<2>(type, row, prior, n);
+    case 3:
+        return UnfilterRow<3>(type, row, prior, n);
+    case 4:
+        return UnfilterRow<4>(type, row, prior, n);
+    case 6:
+        return UnfilterRow<6>(type, row, prior, n);
+    default:
+        return UnfilterRow<8>(type, row, prior, n);
     }
-
-    // Puts pixel j of a decoded row at (x, y).
-    void Put(const uint8_t* row, uint32_t j, int32_t x, int32_t y) const {
-        size_t step = Depth / 8;
-        switch (ColorType) {
-        case 0:
-        case 3: {
-            uint32_t v = Sample(row, j);
-            Bitmap.SetIndex(x, y, Depth == 2 ? v * 5 : v);
-            break;
-        }
-        case 4:
-            Bitmap.SetIndex(x, y, row[j * 2 * step]);
-            break;
-        case 2: {
-            const uint8_t* p = row + j * 3 * step;
-            Bitmap.SetPixel(x, y, MakeRGB(G(p[0]), G(p[step]), G(p[2 * step])));
-            break;
-        }
-        case 6: {
-            const uint8_t* p = row + j * 4 * step;
-            uint32_t a = p[3 * step];
-            Bitmap.SetPixel(x, y,
-                            MakeRGB(OverWhite(G(p[0]), a), OverWhite(G(p[step]), a),
-                                    OverWhite(G(p[2 * step]), a)));
-            break;
-        }
-        }
-    }
-};
+}
 
 int Channels(int colorType) {
     switch (colorType) {
@@ -233,6 +216,204 @@ bool ValidDepth(int colorType, int depth) {
     }
 }
 
+struct THeader {
+    uint32_t Width = 0, Height = 0;
+    int Depth = 0, ColorType = 0, Interlace = 0;
+    int Channels = 1;
+    size_t FilterBpp = 1; // bytes per complete pixel, at least 1
+    int OutputBits = 24;  // bits a pixel of the bitmap
+
+    size_t RowBytes(uint64_t pixels) const {
+        return static_cast<size_t>((pixels * Depth * Channels + 7) / 8);
+    }
+};
+
+THeader ReadHeader(TBytes h) {
+    THeader header;
+    header.Width = ReadBE32(h.data());
+    header.Height = ReadBE32(h.data() + 4);
+    header.Depth = h[8];
+    header.ColorType = h[9];
+    header.Interlace = h[12];
+    const int type = header.ColorType, depth = header.Depth;
+    if (type != 0 && type != 2 && type != 3 && type != 4 && type != 6)
+        throw EPictureError("PNG: unknown colour type");
+    if (header.Interlace > 1) throw EPictureError("PNG: unknown interlace method");
+    if (!ValidDepth(type, depth)) throw EPictureError("PNG: bit depth not allowed");
+    CheckPictureSize(header.Width, header.Height);
+    header.Channels = Channels(type);
+    header.FilterBpp = static_cast<size_t>(std::max(1, depth * header.Channels / 8));
+    if (type == 2 || type == 6)
+        header.OutputBits = 24;
+    else if (depth == 1)
+        header.OutputBits = 1;
+    else if (depth <= 4)
+        header.OutputBits = 4; // 2-bit samples become 4-bit pixels
+    else
+        header.OutputBits = 8;
+    return header;
+}
+
+// Direct colour rows: red, green, blue (and alpha) samples of Step bytes, the high byte
+// first, to blue, green, red; alpha is composited over white.
+template <size_t Step, size_t Channels, bool UseGamma>
+void ToBgr(const uint8_t* in, uint32_t pixels, uint8_t* out, const uint8_t* gamma) {
+    for (uint32_t j = 0; j < pixels; ++j, in += Step * Channels, out += 3) {
+        uint8_t r = in[0], g = in[Step], b = in[2 * Step];
+        if constexpr (UseGamma) {
+            r = gamma[r];
+            g = gamma[g];
+            b = gamma[b];
+        }
+        if constexpr (Channels == 4) {
+            const uint32_t a = in[3 * Step];
+            r = OverWhite(r, a);
+            g = OverWhite(g, a);
+            b = OverWhite(b, a);
+        }
+        out[0] = b;
+        out[1] = g;
+        out[2] = r;
+    }
+}
+
+template <size_t Step, size_t Channels>
+void ToBgr(const uint8_t* in, uint32_t pixels, uint8_t* out, const uint8_t* gamma) {
+    if (gamma)
+        ToBgr<Step, Channels, true>(in, pixels, out, gamma);
+    else
+        ToBgr<Step, Channels, false>(in, pixels, out, nullptr);
+}
+
+// Every stride-th byte: the grey (high) byte of grey + alpha and 16-bit samples.
+void EveryNth(const uint8_t* in, uint32_t pixels, uint8_t* out, size_t stride) {
+    for (uint32_t j = 0; j < pixels; ++j)
+        out[j] = in[j * stride];
+}
+
+// Turns pixels unfiltered samples into bitmap pixels packed from the start of out.
+void ConvertRow(const THeader& h, const uint8_t* in, uint32_t pixels, uint8_t* out,
+                const uint8_t* gamma) {
+    const bool wide = h.Depth == 16;
+    switch (h.ColorType) {
+    case 2:
+        return wide ? ToBgr<2, 3>(in, pixels, out, gamma) : ToBgr<1, 3>(in, pixels, out, gamma);
+    case 6:
+        return wide ? ToBgr<2, 4>(in, pixels, out, gamma) : ToBgr<1, 4>(in, pixels, out, gamma);
+    case 4:
+        return EveryNth(in, pixels, out, wide ? 4 : 2);
+    default:
+        break;
+    }
+    if (wide) return EveryNth(in, pixels, out, 2);
+    if (h.Depth != 2) {
+        std::memcpy(out, in, h.RowBytes(pixels));
+        return;
+    }
+    // A 2-bit sample v becomes the 4-bit pixel 5v, two pixels a byte.
+    auto sample = [in](uint32_t j) { return (in[j >> 2] >> (6 - 2 * (j & 3))) & 3; };
+    for (uint32_t j = 0; j < pixels; j += 2) {
+        const uint32_t second = j + 1 < pixels ? 5 * sample(j + 1) : 0;
+        out[j >> 1] = static_cast<uint8_t>((5 * sample(j) << 4) | second);
+    }
+}
+
+// Puts the pixels of an interlaced pass (packed as ConvertRow leaves them) at x0, x0 + dx...
+void Spread(const uint8_t* packed, uint32_t pixels, uint8_t* row, uint32_t x0, uint32_t dx,
+            int bits) {
+    for (uint32_t j = 0, x = x0; j < pixels; ++j, x += dx) {
+        switch (bits) {
+        case 24:
+            std::memcpy(row + size_t(x) * 3, packed + size_t(j) * 3, 3);
+            break;
+        case 8:
+            row[x] = packed[j];
+            break;
+        case 4: {
+            const uint32_t v = (packed[j >> 1] >> (j & 1 ? 0 : 4)) & 15;
+            const int shift = x & 1 ? 0 : 4;
+            row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & ~(15 << shift)) | (v << shift));
+            break;
+        }
+        default: {
+            const uint32_t v = (packed[j >> 3] >> (7 - (j & 7))) & 1;
+            const int shift = 7 - static_cast<int>(x & 7);
+            row[x >> 3] = static_cast<uint8_t>((row[x >> 3] & ~(1 << shift)) | (v << shift));
+            break;
+        }
+        }
+    }
+}
+
+// The rows of an image (one pass) or of one of the seven passes of an interlaced image.
+struct TPass {
+    uint32_t X0 = 0, DX = 1, Y0 = 0, DY = 1;
+    uint32_t Pixels = 0, Rows = 0; // a row's pixels; rows in the pass
+};
+
+// The passes that hold data: a pass with no pixels in a row or no rows has none.
+std::vector<TPass> Passes(const THeader& h) {
+    if (h.Interlace == 0) return {{0, 1, 0, 1, h.Width, h.Height}};
+    static const uint32_t startCol[7] = {0, 4, 0, 2, 0, 1, 0}, colStep[7] = {8, 8, 4, 4, 2, 2, 1};
+    static const uint32_t startRow[7] = {0, 0, 4, 0, 2, 0, 1}, rowStep[7] = {8, 8, 8, 4, 4, 2, 2};
+    std::vector<TPass> passes;
+    for (int k = 0; k < 7; ++k) {
+        TPass p{startCol[k], colStep[k], startRow[k], rowStep[k]};
+        if (p.X0 >= h.Width || p.Y0 >= h.Height) continue;
+        p.Pixels = (h.Width - p.X0 + p.DX - 1) / p.DX;
+        p.Rows = (h.Height - p.Y0 + p.DY - 1) / p.DY;
+        passes.push_back(p);
+    }
+    return passes;
+}
+
+// Deflate cannot pack more than 258 bytes into 2 bits: image data that would unpack past that
+// ratio cannot hold the picture, and is refused before the bitmap is allocated.
+void CheckDataCanHoldPicture(const THeader& h, const TChunkList& list) {
+    uint64_t packed = 0, needed = 0;
+    for (TBytes piece : list.Data)
+        packed += piece.size();
+    for (const TPass& p : Passes(h))
+        needed += uint64_t(p.Rows) * (h.RowBytes(p.Pixels) + 1);
+    if (needed / 1032 > packed + 16) throw EPictureError("PNG: image data ends early");
+}
+
+// Inflates, unfilters and converts every row into the bitmap, which has the picture's size
+// and pixel format.
+void DecodePixels(TBitmap& bitmap, const THeader& h, const TChunkList& list, const uint8_t* gamma) {
+    const bool interlaced = h.Interlace == 1;
+    TInflater inflater(list.Data);
+    // Rows are inflated some 128 KB at a time into one buffer, each batch behind a copy of the
+    // row above its first row: the filters read the row above where it lies.
+    const size_t stride = h.RowBytes(h.Width) + 1;
+    const size_t batchRows = std::max<size_t>(1, (size_t(128) << 10) / stride);
+    std::vector<uint8_t> buffer((batchRows + 1) * stride);
+    // A pass's pixels in the bitmap's format, before they go to their columns.
+    std::vector<uint8_t> packed(interlaced ? (size_t(h.Width) * h.OutputBits + 7) / 8 : 0);
+    for (const TPass& pass : Passes(h)) {
+        const size_t n = h.RowBytes(pass.Pixels), length = n + 1;
+        std::fill_n(buffer.begin(), length, 0); // above the first row: zeros
+        uint32_t y = pass.Y0, rows = pass.Rows;
+        while (rows > 0) {
+            const uint32_t batch = static_cast<uint32_t>(std::min<size_t>(rows, batchRows));
+            inflater.Read(buffer.data() + length, batch * length);
+            for (uint32_t k = 0; k < batch; ++k, y += pass.DY) {
+                uint8_t* row = buffer.data() + (k + 1) * length;
+                Unfilter(row[0], row + 1, row - length + 1, n, h.FilterBpp);
+                uint8_t* line = bitmap.ScanLine(static_cast<int32_t>(y));
+                if (!interlaced) {
+                    ConvertRow(h, row + 1, pass.Pixels, line, gamma);
+                } else {
+                    ConvertRow(h, row + 1, pass.Pixels, packed.data(), gamma);
+                    Spread(packed.data(), pass.Pixels, line, pass.X0, pass.DX, h.OutputBits);
+                }
+            }
+            std::memcpy(buffer.data(), buffer.data() + batch * length, length);
+            rows -= batch;
+        }
+    }
+}
+
 } // namespace
 
 uint32_t PngCrc32(uint32_t crc, std::span<const uint8_t> bytes) {
@@ -242,18 +423,12 @@ uint32_t PngCrc32(uint32_t crc, std::span<const uint8_t> bytes) {
 }
 
 void TPNGImage::LoadFromStream(std::span<const uint8_t> stream) {
-    TChunkList list = ReadChunks(stream);
-    const uint8_t* h = list.Header.data();
-    uint32_t width = ReadBE32(h), height = ReadBE32(h + 4);
-    int depth = h[8], colorType = h[9], interlace = h[12];
-    if (colorType != 0 && colorType != 2 && colorType != 3 && colorType != 4 && colorType != 6)
-        throw EPictureError("PNG: unknown colour type");
-    if (interlace > 1) throw EPictureError("PNG: unknown interlace method");
-    if (!ValidDepth(colorType, depth)) throw EPictureError("PNG: bit depth not allowed");
-    CheckPictureSize(width, height);
+    const TChunkList list = ReadChunks(stream);
+    const THeader header = ReadHeader(list.Header);
+    const int colorType = header.ColorType, depth = header.Depth;
 
     std::array<uint8_t, 256> gamma{};
-    bool useGamma = list.Gamma && list.GammaBeforeData;
+    const bool useGamma = list.Gamma && list.GammaBeforeData;
     if (useGamma) {
         if (list.Gamma->size() < 4) throw EPictureError("PNG: gAMA too short");
         uint32_t g = ReadBE32(list.Gamma->data());
@@ -266,18 +441,15 @@ void TPNGImage::LoadFromStream(std::span<const uint8_t> stream) {
     auto G = [&](uint8_t v) { return useGamma ? gamma[v] : v; };
 
     std::vector<TPaletteEntry> palette;
-    int bits = 24;
     if (colorType == 0 || colorType == 4) {
         int ramp = depth >= 8 ? 256 : 1 << depth;
-        bits = depth == 1 ? 1 : depth <= 4 ? 4 : 8;
         for (auto& e : TBitmap::GreyPalette(ramp))
             palette.push_back({G(e.Red), G(e.Green), G(e.Blue), 0});
     } else if (colorType == 3) {
         if (!list.Palette) throw EPictureError("PNG: palette picture without PLTE");
         if (list.Palette->size() % 3 != 0) throw EPictureError("PNG: PLTE length");
         size_t count = std::min<size_t>(list.Palette->size() / 3, 256);
-        const std::vector<uint8_t> noAlpha;
-        const std::vector<uint8_t>& alpha = list.Transparency ? *list.Transparency : noAlpha;
+        const TBytes alpha = list.Transparency.value_or(TBytes());
         for (size_t i = 0; i < count; ++i) {
             const uint8_t* p = list.Palette->data() + 3 * i;
             TPaletteEntry e{G(p[0]), G(p[1]), G(p[2]), 0};
@@ -286,7 +458,6 @@ void TPNGImage::LoadFromStream(std::span<const uint8_t> stream) {
                      OverWhite(e.Blue, alpha[i]), 0};
             palette.push_back(e);
         }
-        bits = depth == 2 ? 4 : depth;
     }
     if (depth == 2) {
         // A 2-bit sample v becomes the 4-bit pixel 5v, so the four colours repeat to 16.
@@ -297,61 +468,22 @@ void TPNGImage::LoadFromStream(std::span<const uint8_t> stream) {
         palette = spread;
     }
 
-    TBitmap result;
-    result.SetPixelFormat(bits);
-    result.Palette = palette;
-    result.SetSize(static_cast<int32_t>(width), static_cast<int32_t>(height));
+    CheckDataCanHoldPicture(header, list);
 
-    TDecoder decoder{result, width, height, depth, colorType, useGamma ? &gamma : nullptr};
-    int channels = Channels(colorType);
-    size_t bpp = std::max(1, depth * channels / 8);
-    auto rowBytesOf = [&](uint64_t pixels) {
-        return static_cast<size_t>((pixels * depth * channels + 7) / 8);
-    };
-
-    TInflater inflater(list.Data);
-    std::vector<uint8_t> row(rowBytesOf(width) + 1), prior(rowBytesOf(width) + 1);
-    static const int startCol[7] = {0, 4, 0, 2, 0, 1, 0}, colStep[7] = {8, 8, 4, 4, 2, 2, 1};
-    static const int startRow[7] = {0, 0, 4, 0, 2, 0, 1}, rowStep[7] = {8, 8, 8, 4, 4, 2, 2};
-    int passes = interlace ? 7 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        uint32_t c0 = interlace ? startCol[pass] : 0, dc = interlace ? colStep[pass] : 1;
-        uint32_t r0 = interlace ? startRow[pass] : 0, dr = interlace ? rowStep[pass] : 1;
-        if (c0 >= width || r0 >= height) continue;
-        uint32_t pixels = (width - c0 + dc - 1) / dc;
-        size_t n = rowBytesOf(pixels);
-        std::fill(prior.begin(), prior.end(), 0);
-        bool copyRows =
-            !interlace && (colorType == 0 || colorType == 3) && depth != 2 && depth != 16;
-        for (uint32_t y = r0; y < height; y += dr) {
-            inflater.Read(row.data(), n + 1);
-            Unfilter(row[0], row.data() + 1, prior.data() + 1, n, bpp);
-            if (copyRows) {
-                std::memcpy(result.ScanLine(static_cast<int32_t>(y)), row.data() + 1, n);
-            } else if (!interlace && depth == 8 && (colorType == 2 || colorType == 6)) {
-                // The common case, without a call per pixel.
-                const uint8_t* in = row.data() + 1;
-                uint8_t* out = result.ScanLine(static_cast<int32_t>(y));
-                for (uint32_t j = 0; j < width; ++j, in += channels, out += 3) {
-                    uint8_t r = G(in[0]), g = G(in[1]), b = G(in[2]);
-                    if (colorType == 6) {
-                        r = OverWhite(r, in[3]);
-                        g = OverWhite(g, in[3]);
-                        b = OverWhite(b, in[3]);
-                    }
-                    out[0] = b;
-                    out[1] = g;
-                    out[2] = r;
-                }
-            } else {
-                for (uint32_t j = 0; j < pixels; ++j)
-                    decoder.Put(row.data() + 1, j, static_cast<int32_t>(c0 + j * dc),
-                                static_cast<int32_t>(y));
-            }
-            std::swap(row, prior);
-        }
+    // Decoded straight into this bitmap; damaged image data puts the old picture back.
+    const TBitmap previous = *this;
+    try {
+        SetSize(0, 0);
+        SetPixelFormat(header.OutputBits);
+        Palette = std::move(palette);
+        Transparent = false;
+        TransparentColor = 0;
+        SetSize(static_cast<int32_t>(header.Width), static_cast<int32_t>(header.Height));
+        DecodePixels(*this, header, list, useGamma ? gamma.data() : nullptr);
+    } catch (...) {
+        TBitmap::operator=(previous);
+        throw;
     }
-    Assign(result);
 }
 
 void TPNGImage::SaveToStream(std::string& stream) {

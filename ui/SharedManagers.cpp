@@ -21,6 +21,7 @@ TServiceBitmap* g_serviceBitmap = nullptr;
 gdi::TCanvas* g_serviceDC = nullptr;
 TCaretBitmap* g_caretBitmap = nullptr;
 TManagerSlot g_styleManagerSlot;
+bool g_created = false;
 
 // The points of the longest wavy line: 253,440 bytes.
 constexpr int32_t kWavePointBytes = 253440;
@@ -50,6 +51,9 @@ void SetServiceBitmap(TServiceBitmap* bitmap) {
 }
 
 void CreateSharedManagers(const TSharedManagersSetup& setup) {
+    // A second start-up replaces the first set instead of leaking it.
+    if (g_created) FreeSharedManagers();
+    g_created = true;
     // 1. The font substitution table is constant data of the font manager, sorted on
     //    first use.
     // 2. Work buffers 0-4; the wave point buffer at its full size at once.
@@ -77,6 +81,8 @@ void CreateSharedManagers(const TSharedManagersSetup& setup) {
 }
 
 void FreeSharedManagers() {
+    if (!g_created) return;
+    g_created = false;
     delete g_serviceBitmap;
     SetServiceBitmap(nullptr);
     // The rulers' two shared fonts are released here once the rulers exist.

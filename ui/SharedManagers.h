@@ -23,12 +23,15 @@ struct TSharedManagersSetup {
     std::string PortableFontFolder; // portable mode: fonts this process loads for itself
 };
 
+// Running it again first releases what the previous run made; releasing twice does nothing.
 void CreateSharedManagers(const TSharedManagersSetup& setup = {});
 void FreeSharedManagers();
 
 // The style manager belongs to the style sheet, a layer above this one, yet its place in the
 // order is between the kerning and tab managers: the engine installs how it is made and
-// released (InstallStyleManager) before CreateSharedManagers runs. Empty slots are skipped.
+// released (InstallStyleManager) before CreateSharedManagers runs. Making it also gives the
+// engine's default formats the font manager's document fonts, which the built-in styles
+// copy. Empty slots are skipped.
 struct TManagerSlot {
     void (*Create)() = nullptr;
     void (*Free)() = nullptr;

@@ -147,7 +147,8 @@ const TCellBox* TBox::AsCell() const {
 bool TBox::IsEmpty() const {
     for (const TLine* line : Lines)
         if (line) return false;
-    return std::all_of(Children.begin(), Children.end(), [](const TBox* c) { return c->IsEmpty(); });
+    return std::all_of(Children.begin(), Children.end(),
+                       [](const TBox* c) { return c->IsEmpty(); });
 }
 
 namespace {
@@ -258,6 +259,7 @@ TPage* TPage::Allocate(TDoc* document) {
     page->HeaderObject = page->FooterObject = nullptr;
     page->HeaderBox = page->FooterBox = nullptr;
     page->NextFootnote = page->NextEndnote = 0;
+    page->ArrangeKey = INT32_MIN;
     return page;
 }
 
@@ -296,8 +298,8 @@ void TPage::RelayoutHeaderFooter(TField* textObject) {
 TCheckpoint* TPage::SaveCheckpoint() {
     auto checkpoint = std::make_unique<TCheckpoint>();
     auto walk = [&](auto& self, TBox& box) -> void {
-        checkpoint->Boxes.push_back({&box, static_cast<int32_t>(box.Lines.size()), box.Bounds.Bottom,
-                                     box.FilledHeight});
+        checkpoint->Boxes.push_back(
+            {&box, static_cast<int32_t>(box.Lines.size()), box.Bounds.Bottom, box.FilledHeight});
         for (auto it = box.Children.rbegin(); it != box.Children.rend(); ++it)
             self(self, **it);
     };

@@ -162,16 +162,17 @@ public:
     int32_t AvailableHeight = INT32_MAX; // twips the box may grow to
     gdi::TRect Padding;                  // inner margins in twips (left, top, right, bottom)
     gdi::TRect PixelPadding;
-    int32_t ColumnRuleHeight = 0; // region: twips of the rules between columns; 0 none
-    int32_t ColumnIndex = -1;     // column: its index, -1 with one column or in draft views
-    int32_t ColumnExtension = 0;  // column: twips (at most 48) the last line box may grow
-    int32_t FilledHeight = 0;     // line box: twips taken by its lines
+    int32_t ColumnRuleHeight = 0;    // region: twips of the rules between columns; 0 none
+    int32_t ColumnIndex = -1;        // column: its index, -1 with one column or in draft views
+    int32_t ColumnExtension = 0;     // column: twips (at most 48) the last line box may grow
+    int32_t FilledHeight = 0;        // line box: twips taken by its lines
     int32_t HitDistance[2] = {0, 0}; // scratch of the hit test
     int32_t HitDepth = 0;
 
 protected:
     TBox() = default;
     void Reset(TBox* parent);
+    void StackDownFrom(int32_t y);
     void DetachLines();
     static void PutInPool(TBox* box);
 };
@@ -252,6 +253,10 @@ public:
     TCompoundFragment* PendingFootnotes = nullptr; // note text referenced, not yet placed
     TCompoundFragment* PendingEndnotes = nullptr;
     std::vector<std::unique_ptr<TCheckpoint>> Checkpoints; // last pushed last
+    // The view arrangement's last work on the page (TDoc::ArrangePages): the key of the view
+    // state its pixel rectangles were computed for (INT32_MIN: none yet) and its slot height.
+    int32_t ArrangeKey = INT32_MIN;
+    int32_t SlotHeight = 0;
 
 private:
     friend class TBox;

@@ -214,8 +214,8 @@ void TBox::ComputePixelRects() {
         auto& cell = static_cast<TCellBox&>(*this);
         if (cell.Row && cell.CellIndex >= 0 && cell.CellIndex < cell.Row->CellCountClamped()) {
             for (int32_t side = 0; side < 4; ++side) {
-                TBorderWidths& border =
-                    cell.Row->BorderWidths[static_cast<size_t>(cell.CellIndex)][static_cast<size_t>(side)];
+                TBorderWidths& border = cell.Row->BorderWidths[static_cast<size_t>(cell.CellIndex)]
+                                                              [static_cast<size_t>(side)];
                 const bool across = side == bsLeft || side == bsRight;
                 const int32_t pixels = across ? X(border.EffectiveWidth) : Y(border.EffectiveWidth);
                 border.PixelWidth = border.EffectiveWidth != 0 ? std::max(1, pixels) : 0;
@@ -279,14 +279,17 @@ TBox* FindNearestBox(TPage& page, int32_t x, int32_t y, uint8_t areas, bool anyB
 
 // ---- stacking ----
 
-void TBox::StackTop() {
-    int32_t y = Padding.Top;
+void TBox::StackDownFrom(int32_t y) {
     for (TBox* child : Children) {
         const int32_t height = child->HeightTwips();
         child->Bounds.Top = y;
         child->Bounds.Bottom = y + height;
         y = child->Bounds.Bottom;
     }
+}
+
+void TBox::StackTop() {
+    StackDownFrom(Padding.Top);
 }
 
 void TBox::StackBottom() {
@@ -303,13 +306,7 @@ void TBox::StackCentered() {
     if (Children.empty()) return;
     const int32_t content = Children.back()->Bounds.Bottom - Children.front()->Bounds.Top;
     const int32_t free = HeightTwips() - Padding.Top - Padding.Bottom - content;
-    int32_t y = Padding.Top + free / 2; // towards zero: content taller than the box starts above
-    for (TBox* child : Children) {
-        const int32_t height = child->HeightTwips();
-        child->Bounds.Top = y;
-        child->Bounds.Bottom = y + height;
-        y = child->Bounds.Bottom;
-    }
+    StackDownFrom(Padding.Top + free / 2); // towards zero: taller content starts above
 }
 
 void TCellBox::ApplyVerticalAlignment() {

@@ -61,9 +61,12 @@ void TLine::Recycle(TLine* line) {
     std::free(line->ZoomWidths);
     line->ZoomWidths = nullptr;
     line->ZoomWidthsCapacity = 0;
-    std::free(line->Positions);
-    line->Positions = nullptr;
-    line->PositionsCapacity = 0;
+    // An ordinary positions array stays with the pooled line: every line needs one.
+    if (line->PositionsCapacity > kPooledPositionBytes) {
+        std::free(line->Positions);
+        line->Positions = nullptr;
+        line->PositionsCapacity = 0;
+    }
     TObjectPool<TLine>::Instance().Put(line);
 }
 
@@ -183,7 +186,8 @@ void TLine::CollectNoteRanges(bool endnotes, TCompoundFragment& fragment) const 
         }
         if (end - o < RECORD_SIZE) break;
         if (RecordCode(b + o) == ccMarkEnd) {
-            const TField* reference = TField::FromHandle(static_cast<THandle>(RecordValue(b + o)));
+            const TField* reference =
+                TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own();
             TDocRange range;
             if (reference && reference->Kind == fkNoteReference && reference->Note &&
                 (reference->Note->Endnote != 0) == endnotes &&

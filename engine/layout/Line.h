@@ -43,6 +43,10 @@ struct TRunDescriptor {
 // The x before every character is kept in layout units; nothing may be placed beyond this,
 // whatever a file says about tab stops or sizes.
 inline constexpr int32_t MAX_LAYOUT_X = 1 << 28;
+// What every formatted line has room for in Positions, in bytes, and the most a pooled line
+// keeps for its next use (lines of up to 126 characters).
+inline constexpr int32_t kMinimumPositionBytes = 320;
+inline constexpr int32_t kPooledPositionBytes = 512;
 
 class TLine {
 public:
@@ -55,7 +59,8 @@ public:
     // the pool or created. Its start format is the running format of line formatting,
     // interned in the paragraph's document.
     static TLine* Allocate(TPar* paragraph);
-    // Detaches the line from its box, frees both arrays and pools it.
+    // Detaches the line from its box, frees its arrays (a positions array of an ordinary
+    // line's size stays for the next use) and pools it.
     static void Recycle(TLine* line);
 
     // ---- formatting (LineFormat.cpp, LineAlign.cpp) ----
@@ -118,8 +123,8 @@ public:
     int32_t ZoomKey = INT32_MIN; // horizontal zoom << 16 | zoom; INT32_MIN = none
     int32_t FieldStamp = 0;
     TPar* Paragraph = nullptr;
-    int32_t StartFormat = 0;    // byte offset in the document's table of line formats
-    int32_t AvailableWidth = 0; // layout units
+    int32_t StartFormat = 0;      // byte offset in the document's table of line formats
+    int32_t AvailableWidth = 0;   // layout units
     int32_t Above = 0, Below = 0; // layout units while formatting, unzoomed pixels after
     int32_t RawAbove = 0;         // Above in layout units, kept after the conversion
     int32_t BufferOffset = 0;     // first byte of the line in the run buffer
@@ -134,16 +139,13 @@ public:
     TField* FootnoteRef = nullptr; // the last footnote reference ending in the line
     TField* EndnoteRef = nullptr;
     uint8_t Flags = 0;
-    int32_t* Positions = nullptr; // CharCount + 2 entries, layout units
+    int32_t* Positions = nullptr;  // CharCount + 2 entries, layout units
     int32_t PositionsCapacity = 0; // bytes
 
 private:
-    friend class TLineFormatter;
-    friend class TZoomPass;
     void DetachFromBox();
 };
 
-// Bytes before the first zero within the length, or the length (RunBuffer.h).
 // widths[i] := positions[i + 1] - positions[i] for i < n.
 void PositionsToWidths(const int32_t* positions, int32_t* widths, int32_t n);
 

@@ -36,7 +36,8 @@ int32_t RuleAlignment(const TLine& line) {
             continue;
         }
         if (RecordCode(b + o) == ccObject) {
-            const TDocObject* object = TDocObject::FromHandle(static_cast<THandle>(RecordValue(b + o)));
+            const TDocObject* object =
+                TDocObject::ResolveFor(static_cast<THandle>(RecordValue(b + o)), p->Document).Own();
             if (object && object->IsHorizontalLine()) {
                 const int32_t a = object->GetProperty(spAlignHR);
                 return a >= 0 && a <= 2 ? a : 0;
@@ -68,8 +69,8 @@ void TLine::Align() {
         const int32_t available =
             zoomed ? static_cast<int32_t>(int64_t{AvailableWidth} * scaling.HorizontalZoom / 800)
                    : AvailableWidth;
-        const int32_t extra = static_cast<int32_t>(
-            std::clamp<int64_t>(int64_t{available} - p[end], 0, MAX_LAYOUT_X));
+        const int32_t extra =
+            static_cast<int32_t>(std::clamp<int64_t>(int64_t{available} - p[end], 0, MAX_LAYOUT_X));
         if (alignment == 1 || alignment == 2) {
             const int32_t shift = alignment == 1 ? extra / 2 : extra;
             for (int32_t i = 0; i <= CharCount; ++i)
@@ -208,10 +209,23 @@ void TLine::PrepareZoomWidths() {
     static std::vector<int32_t> zoomed;
     zoomed.assign(static_cast<size_t>(count), 0);
     if (doc) {
-        const TSavedLine saved(*this);
+        // The pass works on the line itself with the scratch array; whatever happens (an
+        // allocation may fail), the line, the scratch array and the document come back.
+        struct TPassGuard {
+            TLine& Line;
+            TDoc& Doc;
+            TLineFormatter& Formatter;
+            const TSavedLine Saved;
+            const bool WasZoomed;
+            ~TPassGuard() {
+                Doc.ZoomedLayout = WasZoomed;
+                Formatter.ScratchPositions = Line.Positions;
+                Formatter.ScratchCapacity = Line.PositionsCapacity;
+                Saved.RestoreTo(Line);
+            }
+        } guard{*this, *doc, formatter, TSavedLine(*this), doc->ZoomedLayout};
         Positions = formatter.ScratchPositions;
         PositionsCapacity = formatter.ScratchCapacity;
-        const bool wasZoomed = doc->ZoomedLayout;
         doc->ZoomedLayout = true;
         TCharFormat start;
         doc->GetInternedCharFormat(StartFormat, start);
@@ -222,14 +236,9 @@ void TLine::PrepareZoomWidths() {
                            std::clamp(BufferLength, 0, size - offset)};
         Format(run);
         Align();
-        doc->ZoomedLayout = wasZoomed;
-        formatter.ScratchPositions = Positions;
-        formatter.ScratchCapacity = PositionsCapacity;
-        const int32_t formatted = std::min(count, CharCount);
-        PositionsToWidths(Positions, zoomed.data(), formatted);
-        saved.RestoreTo(*this);
+        PositionsToWidths(Positions, zoomed.data(), std::min(count, CharCount));
     }
-    Left = static_cast<int32_t>(int64_t{Positions[0]} * hz / std::max(1, zoom) / 8);
+    Left = MulDiv(Positions[0], hz, std::max(1, zoom)) / 8;
 
     // Fit the ideal widths (the 100 % positions at the zoom) to whole pixels: the rounding
     // remainders are collected and handed out as pixels to the characters that are the
@@ -241,7 +250,8 @@ void TLine::PrepareZoomWidths() {
     for (int32_t i = 0; i < count; ++i) {
         int32_t w = 0;
         if (CodeAt(*this, i) == scTab) {
-            w = std::max<int32_t>(0, static_cast<int32_t>(int64_t{Positions[i + 1]} * hz / 800) - x);
+            w = std::max<int32_t>(0,
+                                  static_cast<int32_t>(int64_t{Positions[i + 1]} * hz / 800) - x);
             e = 0; // text after a tab realigns
         } else {
             const int64_t ideal = int64_t{Positions[i + 1] - Positions[i]} * hz;

@@ -84,8 +84,8 @@ int32_t TLineFormatter::TwipsOfX(int32_t layout) const {
     const int64_t product = int64_t{layout} * 1440;
     const int64_t twips = product >= 0 ? (product + resolution / 2) / resolution
                                        : -((-product + resolution / 2) / resolution);
-    return DocUnscaleX(static_cast<int32_t>(std::clamp<int64_t>(twips, INT32_MIN / 2, INT32_MAX / 2)),
-                       scale_);
+    return DocUnscaleX(
+        static_cast<int32_t>(std::clamp<int64_t>(twips, INT32_MIN / 2, INT32_MAX / 2)), scale_);
 }
 
 // ---- paragraph and font state ----
@@ -126,8 +126,8 @@ void TLineFormatter::EnsureFont() {
     cur_.FullWidths = kZeroWidths;
     cur_.Spacing = LayoutX(running_[cfSpacing]);
     if (running_[cfPosition] != 0)
-        cur_.Raise = LayoutX(CentiPointsToTwips(
-            std::clamp(running_[cfPosition], -kMaxPoints, kMaxPoints) * 100));
+        cur_.Raise = LayoutX(
+            CentiPointsToTwips(std::clamp(running_[cfPosition], -kMaxPoints, kMaxPoints) * 100));
 
     TFontManager* manager = FontManager();
     if (!manager) return; // nothing to measure with: every width and height is 0
@@ -152,17 +152,22 @@ void TLineFormatter::EnsureFont() {
         TCharFormat full = format;
         full[cfSmallCaps] = 0;
         const TFormatFont fullFont = SelectFormatFontFor(doc_, full, sffScripts);
-        if (fullFont.Font)
-            cur_.FullWidths = wide ? WideMeasuredWidths(*fullFont.Font, codePage)
-                                   : fullFont.Font->Widths.data();
+        if (fullFont.Font) {
+            heldFull_ = fullFont.Font->Hold(); // the next selection may evict it
+            cur_.FullWidths =
+                wide ? WideMeasuredWidths(*fullFont.Font, codePage) : fullFont.Font->Widths.data();
+        }
         cur_.SmallCaps = true;
     }
     const TFormatFont selected = SelectFormatFontFor(doc_, format, flags);
     if (!selected.Font) return;
+    // Held while its widths are read: another font made meanwhile may evict it.
+    held_ = selected.Font->Hold();
     cur_.Font = selected.Font;
     cur_.Above = selected.Above;
     cur_.Below = selected.Below;
-    cur_.Widths = wide ? WideMeasuredWidths(*selected.Font, codePage) : selected.Font->Widths.data();
+    cur_.Widths =
+        wide ? WideMeasuredWidths(*selected.Font, codePage) : selected.Font->Widths.data();
     if (!cur_.SmallCaps) cur_.FullWidths = cur_.Widths;
     cur_.Em = selected.Font->Metrics.Height - selected.Font->Metrics.InternalLeading;
     if (selected.Kerning && selected.Kerning->PairCount() > 0) {
@@ -233,19 +238,34 @@ const uint64_t* TLineFormatter::KerningBitsOf(const TKerningPairs& pairs) {
 int32_t TLineFormatter::WideCharWidth(char16_t unit) {
     if (!cur_.Font || !cur_.Font->Handle) return 0;
     const gdi::TFontPtr& font = cur_.Font->Handle;
-    auto cache = std::find_if(wideCaches_.begin(), wideCaches_.end(),
-                              [&](const TWideCache& c) { return c.Font == font; });
-    if (cache == wideCaches_.end()) {
-        if (wideCaches_.size() >= 64) wideCaches_.erase(wideCaches_.begin());
-        wideCaches_.push_back({font, {}});
-        cache = wideCaches_.end() - 1;
+    if (lastWideCache_ >= wideCaches_.size() || wideCaches_[lastWideCache_].Font != font) {
+        lastWideCache_ = wideCaches_.size();
+        auto cache = std::find_if(wideCaches_.begin(), wideCaches_.end(),
+                                  [&](const TWideCache& c) { return c.Font == font; });
+        if (cache == wideCaches_.end()) {
+            if (wideCaches_.size() >= 64) wideCaches_.erase(wideCaches_.begin());
+            wideCaches_.emplace_back();
+            wideCaches_.back().Font = font;
+            wideCaches_.back().Recent.fill({0, -1});
+            cache = wideCaches_.end() - 1;
+        }
+        lastWideCache_ = static_cast<size_t>(cache - wideCaches_.begin());
     }
-    auto& widths = cache->Widths;
+    TWideCache& cache = wideCaches_[lastWideCache_];
+    // A direct-mapped slot answers most units; the sorted list keeps every one measured.
+    auto& slot = cache.Recent[(unit ^ (unit >> 8)) & 0xFF];
+    if (slot.first == unit && slot.second >= 0) return slot.second;
+    auto& widths = cache.Widths;
     auto it = std::lower_bound(widths.begin(), widths.end(), unit,
                                [](const auto& entry, char16_t u) { return entry.first < u; });
-    if (it != widths.end() && it->first == unit) return it->second;
-    const int32_t width = font->CharWidthW(unit);
-    widths.insert(it, {unit, width});
+    int32_t width = 0;
+    if (it != widths.end() && it->first == unit) {
+        width = it->second;
+    } else {
+        width = font->CharWidthW(unit);
+        widths.insert(it, {unit, width});
+    }
+    slot = {unit, width};
     return width;
 }
 
@@ -281,9 +301,10 @@ void TLineFormatter::ApplyFormatRecord(uint8_t code, int32_t value) {
     case cfPosition:
         SaveBreakState();
         running_[code] = value;
-        cur_.Raise = value != 0 ? LayoutX(CentiPointsToTwips(
-                                      std::clamp(value, -kMaxPoints, kMaxPoints) * 100))
-                                : 0;
+        cur_.Raise =
+            value != 0
+                ? LayoutX(CentiPointsToTwips(std::clamp(value, -kMaxPoints, kMaxPoints) * 100))
+                : 0;
         return;
     case cfHighlight:
         if (value != AUTOMATIC_COLOR && line_) line_->Flags |= lfHighlight;
@@ -349,10 +370,10 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
     if (!par_) return;
     line_ = &line;
     run_ = &run;
-    avail_ = zoomed_ ? static_cast<int32_t>(int64_t{line.AvailableWidth} *
-                                            scaling_.HorizontalZoom / 800)
-                     : line.AvailableWidth;
-    if (line.PositionsCapacity < 320) line.GrowPositions(320);
+    avail_ =
+        zoomed_ ? static_cast<int32_t>(int64_t{line.AvailableWidth} * scaling_.HorizontalZoom / 800)
+                : line.AvailableWidth;
+    if (line.PositionsCapacity < kMinimumPositionBytes) line.GrowPositions(kMinimumPositionBytes);
     count_ = 0;
     line.CharCount = 0;
     line.BufferLength = 0;
@@ -387,14 +408,17 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
         bool restart = false;
         while (pos < n && !restart) {
             if (base[pos] != 0) {
-                const int32_t end = pos + TextRunLength(base + pos, n - pos);
-                for (; pos < end; ++pos) {
+                // Text up to the next record: FastRun takes what it can, AddOrdinary the rest.
+                while (pos < n && base[pos] != 0) {
+                    pos = FastRun(base, pos, n);
+                    if (pos >= n || base[pos] == 0) break;
                     const TAction a = AddOrdinary(base[pos], pos);
                     if (a == TAction::End) return;
                     if (a == TAction::Restart) {
                         restart = true;
                         break;
                     }
+                    ++pos;
                 }
                 continue;
             }
@@ -459,7 +483,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
 }
 
 void TLineFormatter::MarkStart(int32_t value) {
-    TField* field = TField::FromHandle(static_cast<THandle>(value));
+    TField* field = Own<TField>(value);
     if (!field) return;
     if (field->Kind == fkNoteReference) noteStart_ = field;
     if (!field->IsSymbolField() || !FontManager()) return;
@@ -475,7 +499,7 @@ void TLineFormatter::MarkStart(int32_t value) {
 }
 
 void TLineFormatter::MarkEnd(int32_t value) {
-    TField* field = TField::FromHandle(static_cast<THandle>(value));
+    TField* field = Own<TField>(value);
     if (!field || field->Kind != fkNoteReference) return;
     if (field->Note && field->Note->Endnote)
         line_->EndnoteRef = field;
@@ -560,26 +584,109 @@ TLineFormatter::TAction TLineFormatter::AddChar(int32_t width, uint8_t code, int
     bool opportunity = hyphenPoint || BreakSpaces[code] != 0;
     if (opportunity && code == scOptionalHyphen && manualLine_)
         opportunity = break_.Count == count_ - 1;
-    if (opportunity) {
-        hasBreak_ = true;
-        break_.Count = count_;
-        break_.Bytes = byteEnd;
-        break_.Position = line.Positions[count_];
-        break_.Above = line.Above;
-        break_.Below = line.Below;
-        break_.TextAbove = line.TextAbove;
-        break_.FootnoteRef = line.FootnoteRef;
-        break_.EndnoteRef = line.EndnoteRef;
-        break_.PreviousByte = previousByte_;
-        break_.LastCode = lastCode_;
-        break_.PreviousTab = previousTab_;
-        break_.OverflowWhite = overflowWhite_;
-        break_.ForcedFirst = forcedFirst_;
-        break_.FitSeen = fitSeen_;
-        break_.Hyphenation = hyphenPoint;
-        changedSinceBreak_ = false;
-    }
+    if (opportunity) TakeBreak(byteEnd, hyphenPoint);
     return TAction::Continue;
+}
+
+void TLineFormatter::TakeBreak(int32_t byteEnd, bool hyphenPoint) {
+    const TLine& line = *line_;
+    hasBreak_ = true;
+    break_.Count = count_;
+    break_.Bytes = byteEnd;
+    break_.Position = line.Positions[count_];
+    break_.Above = line.Above;
+    break_.Below = line.Below;
+    break_.TextAbove = line.TextAbove;
+    break_.FootnoteRef = line.FootnoteRef;
+    break_.EndnoteRef = line.EndnoteRef;
+    break_.PreviousByte = previousByte_;
+    break_.LastCode = lastCode_;
+    break_.PreviousTab = previousTab_;
+    break_.OverflowWhite = overflowWhite_;
+    break_.ForcedFirst = forcedFirst_;
+    break_.FitSeen = fitSeen_;
+    break_.Hyphenation = hyphenPoint;
+    changedSinceBreak_ = false;
+}
+
+// The common case of AddOrdinary over the text bytes from pos, with the line's state in
+// registers: characters that fit on a line that needs none of the rarer rules. Stops at a
+// record or at the first byte that does not fit (AddOrdinary decides about it) and returns
+// its position.
+int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
+    if (fontPending_) EnsureFont();
+    if (pointsKnown_ || manualLine_ || symbolOverride_ || fitSeen_ || zoomed_ ||
+        (line_->Flags & lfRuleLine) || cur_.SmallCaps ||
+        (pendingTab_.Index >= 0 && pendingTab_.Alignment == taDecimal))
+        return pos;
+    TLine& line = *line_;
+    int32_t* p = line.Positions;
+    int32_t capacity = line.PositionsCapacity / 4;
+    int32_t count = count_;
+    int32_t previous = previousByte_;
+    int32_t above = line.Above, below = line.Below, textAbove = line.TextAbove;
+    int32_t charAbove = cur_.Above, charBelow = cur_.Below;
+    if (cur_.Raise != 0 && !exactSpacing_) {
+        charAbove = std::max(0, charAbove + cur_.Raise);
+        charBelow = std::max(0, charBelow - cur_.Raise);
+    }
+    const int32_t* widths = cur_.Widths;
+    const uint8_t* upper = cur_.Upper;
+    const uint64_t* kerningBits = cur_.KerningBits;
+    const int32_t spacing = cur_.Spacing;
+    const int32_t available = avail_;
+    const int32_t start = pos;
+    for (; pos < end; ++pos) {
+        const uint8_t byte = base[pos];
+        if (byte == 0) break; // a record
+        const uint8_t shown = upper ? upper[byte] : byte;
+        const int32_t width = widths[shown] + spacing;
+        int32_t kerning = 0;
+        if (kerningBits && count >= 1 && previous >= 0 &&
+            (kerningBits[previous * 4 + shown / 64] >> (shown % 64) & 1))
+            kerning = cur_.Kerning->GetPairAmount(previous, shown);
+        const int32_t x = p[count];
+        if (int64_t{x} + width + kerning > available) break;
+        if (count + 2 > capacity) {
+            line.GrowPositions((count + 2) * 4);
+            p = line.Positions;
+            capacity = line.PositionsCapacity / 4;
+        }
+        int32_t from = x;
+        if (byte == 32) {
+            defaultAbove_ = cur_.Above;
+            defaultBelow_ = cur_.Below;
+        } else {
+            if (kerning != 0) p[count] = from = ClampX(int64_t{x} + kerning);
+            above = std::max(above, charAbove);
+            below = std::max(below, charBelow);
+            textAbove = std::max(textAbove, cur_.Above);
+        }
+        p[count + 1] = ClampX(int64_t{from} + std::max(0, width));
+        ++count;
+        previous = shown;
+        if (BreakSpaces[byte]) {
+            count_ = count;
+            line.Above = above;
+            line.Below = below;
+            line.TextAbove = textAbove;
+            previousByte_ = previous;
+            lastCode_ = byte;
+            previousTab_ = false;
+            TakeBreak(pos + 1, false);
+        }
+    }
+    if (pos > start) {
+        count_ = count;
+        line.Above = above;
+        line.Below = below;
+        line.TextAbove = textAbove;
+        previousByte_ = previous;
+        lastCode_ = base[pos - 1];
+        previousTab_ = false;
+        noteStart_ = nullptr;
+    }
+    return pos;
 }
 
 TLineFormatter::TAction TLineFormatter::AddOrdinary(uint8_t byte, int32_t byteStart) {
@@ -723,7 +830,8 @@ TLineFormatter::TAction TLineFormatter::AddTab(uint8_t* record, int32_t byteStar
         packed = tabs->WorkingTable().FindNextTab(from, inclusive);
     } else {
         const int32_t d = doc_ && doc_->DefaultTab > 0 ? doc_->DefaultTab : 720;
-        packed = PackTabStop(inclusive && from % d == 0 ? from : d * (from / d + 1), taLeft, tlNone);
+        packed =
+            PackTabStop(inclusive && from % d == 0 ? from : d * (from / d + 1), taLeft, tlNone);
     }
     int32_t stop = 0, alignment = 0, leader = 0;
     UnpackTabStop(packed, stop, alignment, leader);
@@ -752,7 +860,7 @@ TLineFormatter::TAction TLineFormatter::AddTab(uint8_t* record, int32_t byteStar
 TLineFormatter::TAction TLineFormatter::AddObject(uint8_t code, int32_t value, int32_t byteStart) {
     EnsureFont();
     const uint8_t kind = code == ccObject ? scObject : scOleObject;
-    TDocObject* object = TDocObject::FromHandle(static_cast<THandle>(value));
+    TDocObject* object = Own<TDocObject>(value);
     if (!object) {
         // A record that names no object: a character without size.
         return AddChar(0, kind, byteStart, byteStart + RECORD_SIZE, {0, 0, cur_.Above}, 0, false,
@@ -793,8 +901,8 @@ TLineFormatter::TAction TLineFormatter::AddObject(uint8_t code, int32_t value, i
     const int32_t goalHeight = std::clamp(params.GoalHeight, 0, kMaxTwips);
     const int32_t width = ScaledLayout(DocScaleX(goalWidth, scale_), scaleX);
     const int32_t height = ScaledLayout(DocScaleY(goalHeight, scale_), scaleY);
-    const TAction a = AddChar(width, kind, byteStart, byteStart + RECORD_SIZE, {height, 0, cur_.Above},
-                              0, fit, rule, -1);
+    const TAction a = AddChar(width, kind, byteStart, byteStart + RECORD_SIZE,
+                              {height, 0, cur_.Above}, 0, fit, rule, -1);
     if (a == TAction::Continue) {
         if (rule) {
             line_->Above = line_->TextAbove = height;
@@ -899,8 +1007,8 @@ void TLineFormatter::EndLine(int32_t bytes) {
     if (!zoomed_) {
         // The zoomed pass keeps what the 100 % layout decided.
         const bool atPoint = hasBreak_ && break_.Count == count_ && break_.Hyphenation;
-        line.Flags = static_cast<uint8_t>(atPoint ? line.Flags | lfHyphenated
-                                                  : line.Flags & ~lfHyphenated);
+        line.Flags =
+            static_cast<uint8_t>(atPoint ? line.Flags | lfHyphenated : line.Flags & ~lfHyphenated);
     }
     AddEndHyphen();
     ApplyDefaultMetrics();

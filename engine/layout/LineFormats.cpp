@@ -59,8 +59,8 @@ TFormatFont SelectFormatFontFor(const TDoc* document, const TCharFormat& format,
     out.Below = font->Below;
     if ((flags & sffScripts) != 0 && format[cfVertPos] != 0) {
         // Scripts take the width of the smaller font and the metrics of the full one.
-        const int32_t reduced = smallCaps ? ScalePercent(format[cfSize], 52)
-                                          : ScalePercent(format[cfSize], 65);
+        const int32_t reduced =
+            smallCaps ? ScalePercent(format[cfSize], 52) : ScalePercent(format[cfSize], 65);
         height = FontHeightFor(document, reduced, zoomed);
         font = manager->SelectSharedFont(words, height, dc, select, false);
     }
@@ -99,14 +99,21 @@ constexpr int32_t kFormatBytes = static_cast<int32_t>(sizeof(TCharFormat));
 } // namespace
 
 int32_t TDoc::InternCharFormat(const TCharFormat& format) {
+    // Lines in a row mostly start with the same format.
+    const auto recent = static_cast<size_t>(LineFormats.Last);
+    if (recent < LineFormats.Formats.size() && LineFormats.Formats[recent] == format)
+        return LineFormats.Last * kFormatBytes;
     const uint64_t hash = HashFormat(format);
     auto [first, last] = LineFormats.Index.equal_range(hash);
     for (auto it = first; it != last; ++it)
-        if (LineFormats.Formats[static_cast<size_t>(it->second)] == format)
+        if (LineFormats.Formats[static_cast<size_t>(it->second)] == format) {
+            LineFormats.Last = it->second;
             return it->second * kFormatBytes;
+        }
     const auto record = static_cast<int32_t>(LineFormats.Formats.size());
     LineFormats.Formats.push_back(format);
     LineFormats.Index.emplace(hash, record);
+    LineFormats.Last = record;
     return record * kFormatBytes;
 }
 

@@ -30,7 +30,7 @@ struct TFormatFont {
     TSharedFont* Font = nullptr; // the font to measure with (reduced for scripts and small caps)
     int32_t Above = 0;           // of the full-size font: scripts keep the line's metrics
     int32_t Below = 0;
-    int32_t Height = 0;                   // the font height of Font
+    int32_t Height = 0;                     // the font height of Font
     const TKerningPairs* Kerning = nullptr; // set when kerning applies to the format
 };
 

@@ -7,6 +7,7 @@
 #include "core/Units.h"
 #include "engine/layout/Line.h"
 #include "engine/model/Formats.h"
+#include "engine/model/ObjectHandles.h"
 #include "platform/gdi/Font.h"
 
 #include <array>
@@ -74,7 +75,7 @@ private:
     struct TPendingTab {
         int32_t Index = -1; // the tab's character index; -1 none
         int32_t Alignment = 0;
-        int32_t Stop = 0;      // layout units
+        int32_t Stop = 0;       // layout units
         int32_t Separator = -1; // decimal tabs: index of the first separator after it
     };
 
@@ -91,6 +92,8 @@ private:
                     const TCharMetrics& metrics, int32_t kerning, bool fitObject, bool ruleObject,
                     int32_t displayed);
     TAction AddOrdinary(uint8_t byte, int32_t byteStart);
+    int32_t FastRun(const uint8_t* base, int32_t pos, int32_t end);
+    void TakeBreak(int32_t byteEnd, bool hyphenPoint);
     TAction AddSpecial(uint8_t number, int32_t byteStart);
     TAction AddMark(uint8_t number);
     TAction AddBreak(uint8_t number, int32_t byteStart);
@@ -114,6 +117,10 @@ private:
     bool TryHyphenation();
     void RecordOverflowOffset(bool attemptWithEarlierBreak);
     bool IsHyphenationPoint(int32_t paragraphOffset) const;
+    // The object a record names, when the paragraph's document owns it.
+    template <class T> T* Own(int32_t value) const {
+        return doc_ ? T::ResolveFor(static_cast<THandle>(value), doc_).Own() : nullptr;
+    }
     // Conversions between twips and the pass's layout units.
     int32_t LayoutX(int32_t twips) const;
     int32_t LayoutY(int32_t twips) const;
@@ -138,6 +145,7 @@ private:
     bool fontPending_ = true;
     int32_t language_ = 0; // of the characters (the running format keeps its start value)
     TMeasureFont cur_;
+    std::shared_ptr<TSharedFont> held_, heldFull_; // the fonts cur_ measures with
     bool symbolOverride_ = false;
     int32_t symbolRestore_ = 0;
     TCharFormat saved_; // the format at the last break, once it changed after the break
@@ -190,9 +198,11 @@ private:
     std::vector<std::unique_ptr<TKerningBits>> kerningBits_;
     struct TWideCache {
         gdi::TFontPtr Font;
-        std::vector<std::pair<char16_t, int32_t>> Widths; // sorted by unit
+        std::vector<std::pair<char16_t, int32_t>> Widths;     // sorted by unit
+        std::array<std::pair<char16_t, int32_t>, 256> Recent; // width -1: empty
     };
     std::vector<TWideCache> wideCaches_;
+    size_t lastWideCache_ = 0;
 };
 
 } // namespace vel

@@ -86,8 +86,7 @@ bool TLineFormatter::TryHyphenation() {
     // The zone is measured from the break before the word: the gap the line would leave
     // without hyphenation must exceed it.
     const int32_t zone = doc_->Hyphenation.Zone;
-    const bool zoneAllows =
-        zone <= 0 || TwipsOfX(avail_ - line_->Positions[break_.Count]) > zone;
+    const bool zoneAllows = zone <= 0 || TwipsOfX(avail_ - line_->Positions[break_.Count]) > zone;
     auto delimiterAt = [&](int32_t i) {
         return i >= 0 && i < length && WordDelimiters[companion[i]] != 0;
     };
@@ -114,8 +113,8 @@ bool TLineFormatter::TryHyphenation() {
         }
         if (ok) {
             if (manual.Active)
-                manual.WordMayBreak = word.Length > 3 && std::max(lineStart, start) + 1 < lineEnd &&
-                                      zoneAllows;
+                manual.WordMayBreak =
+                    word.Length > 3 && std::max(lineStart, start) + 1 < lineEnd && zoneAllows;
             if (IsElisionLanguage(language)) {
                 // An elided article is not part of the word.
                 TreatQuotesAsDelimiters();

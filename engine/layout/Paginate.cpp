@@ -31,7 +31,7 @@ constexpr uint16_t kHideWhiteSpace = 0x08; // view flag "HideWhiteSpace"
 constexpr int32_t kSeparatorSpace = 270;   // twips above the first note of a page
 constexpr int32_t kChunkStep = 15840;      // twips a draft chunk shrinks by
 constexpr int64_t kChunkMilliseconds = 25; // what building one draft chunk may take
-constexpr uint8_t kNoteAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
+constexpr uint8_t kTextAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
 
 bool IsDraft(const TDoc& doc) {
     return doc.ViewMode == 1 || doc.ViewMode == 2;
@@ -111,10 +111,6 @@ bool MainTextPlaced(const TDoc& doc) {
            IsTableFinished(doc, table);
 }
 
-} // namespace
-
-namespace {
-
 class TPaginator {
 public:
     explicit TPaginator(TDoc& doc) : doc_(doc), draft_(IsDraft(doc)), print_(doc.ViewMode == 0) {}
@@ -166,6 +162,8 @@ TDocRange TPaginator::StoryRange(int32_t story) const {
     const TPar* p = doc_.GetParagraph(last);
     TDocRange range;
     MakeFragment(first, 0, last, p ? p->CharCount() : 0, range);
+    // A last paragraph without characters still has a line to place.
+    if (p && p->CharCount() == 0) MakePosition(last + 1, 0, range.End);
     return range;
 }
 
@@ -272,7 +270,7 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
             page->HeaderObject = page->FooterObject = nullptr;
             page->HeaderBox = page->FooterBox = nullptr;
         }
-        if (page->CountLines(kNoteAreas) == 0) {
+        if (page->CountLines(kTextAreas) == 0) {
             if (force) {
                 doc_.Pagination.Complete = true; // nothing can be placed any more
                 break;
@@ -285,7 +283,17 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
 
     for (auto& [p, saved] : savedLines)
         p->RestoreLines(saved);
-    if (edited) doc_.EditedHeaderFooter = edited;
+    if (edited) {
+        doc_.EditedHeaderFooter = edited;
+        // The edited text is back as it was: its field marks are found again.
+        if (!savedLines.empty()) {
+            doc_.FieldIndex.PartialFirst = editedRange.Start.Par;
+            doc_.FieldIndex.PartialLast = editedRange.End.Par;
+            doc_.FieldIndex.Dirty = true;
+            doc_.RebuildFieldIndex();
+            doc_.FieldIndex.PartialFirst = UNDEFINED_VALUE;
+        }
+    }
 
     doc_.PageSections.resize(doc_.Pages.size());
     for (size_t i = 0; i < doc_.Pages.size(); ++i)
@@ -510,7 +518,7 @@ TPaginator::TRegionResult TPaginator::FlowSectionRegion(TPage& page, int32_t ava
         const TBodyEnd body = FindLastBodyArea(doc_);
         TSection* b =
             body.Line && LastLineOf(*body.Line) ? body.Line->Paragraph->GetSectionBreak() : nullptr;
-        if (b && b->Document != &doc_) b = nullptr;
+        if (b && b->OwnerDocument() != &doc_) b = nullptr;
         if (i == 0) {
             endedBefore = b;
             const bool pending = NotesPending(page);

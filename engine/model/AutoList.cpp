@@ -9,7 +9,7 @@
 
 namespace vel {
 
-TAutoList::TAutoList() {
+TAutoList::TAutoList(TDoc* document) : THandled(document) {
     for (TListLevel& level : Levels) {
         level.CharFormat = UndefinedCharFormat;
         level.ParFormat = UndefinedParFormat;

@@ -1,14 +1,16 @@
 #include "engine/model/DocObjectImage.h"
 
-#include "core/Folders.h"
 #include "core/Settings.h"
+#include "core/TempFiles.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
+#include "engine/model/Formats.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Metafile.h"
 #include "ui/ColorManager.h"
 #include "ui/ColorReduction.h"
+#include "ui/FontManager.h"
 #include "ui/ImageConversion.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
@@ -344,7 +346,7 @@ bool TDocObjectImage::UseDrawCache(const TDrawObjectRecord& record, const TBitma
     if (!use && picture && DrawsAtThisSize > 8 && area >= 16384 && area <= 3145728) {
         int32_t sx = 100, sy = 100;
         if (Owner) Owner->GetScale(sx, sy);
-        const int32_t zoom = Owner && Owner->Owner ? Owner->Owner->Zoom : 100;
+        const int32_t zoom = Owner && Owner->OwnerDocument() ? Owner->OwnerDocument()->Zoom : 100;
         use = sx != 100 || sy != 100 || zoom != 100 || picture->Width() != width ||
               picture->Height() != height;
     }
@@ -379,7 +381,7 @@ void TDocObjectImage::DrawPicture(const TDrawObjectRecord& record) {
 }
 
 void TDocObjectImage::DrawHorizontalLine(const TDrawObjectRecord& record) {
-    const TDoc* doc = Owner ? Owner->Owner : nullptr;
+    const TDoc* doc = Owner ? Owner->OwnerDocument() : nullptr;
     gdi::TRect rect = record.Rect;
     rect.Top += ZoomedPixels(doc, 50);
     const int32_t goalHeight = Owner ? Owner->Params.GoalHeight : 0;
@@ -398,14 +400,19 @@ void TDocObjectImage::DrawPlaceholder(const TDrawObjectRecord& record) {
             frame = colors->Current().Colors[crPageBorder].GetBrush().Color;
         canvas.FrameRect(rect, frame);
     }
-    const TDoc* doc = Owner ? Owner->Owner : nullptr;
-    gdi::TLogFont request;
-    request.FaceName = "Arial";
-    request.Weight = 700;
-    request.Height = doc ? doc->FontSizeToHeight(16) : -11; // 8 points
+    // The label is set in the placeholder format (bold, the default label font) at 8 points
+    // zoomed; without the font manager there is no font to set it in.
+    TFontManager* fonts = FontManager();
+    if (!fonts) return;
+    const TDoc* doc = Owner ? Owner->OwnerDocument() : nullptr;
+    TCharFormat format = BoldCharFormat;
+    format[cfSize] = 16;
+    const int32_t height = doc ? doc->FontSizeToHeight(16) : -11;
+    // Not selected through the manager: the running font goes back into the canvas below.
+    const TSharedFont* font = fonts->SelectSharedFont(format.W, height, nullptr, false, false);
     const char16_t* label = dynamic_cast<const TDocOLEObject*>(Owner) ? u"OLE Object" : u"Picture";
     gdi::TFontPtr running = canvas.Font();
-    canvas.SetFont(gdi::TGdiFont::Create(request));
+    canvas.SetFont(font->Handle);
     const int32_t textWidth = canvas.TextWidth(label);
     const int32_t textHeight = canvas.Font()->Metrics().Height;
     canvas.SetBkTransparent(true);
@@ -443,7 +450,8 @@ void TDocObjectImage::Draw(const TDrawObjectRecord& record) {
     if (Owner && Owner->IsHorizontalLine()) {
         DrawHorizontalLine(record);
     } else {
-        const bool preview = Owner && Owner->Owner && Owner->Owner->PrintPreview;
+        const bool preview =
+            Owner && Owner->OwnerDocument() && Owner->OwnerDocument()->PrintPreview;
         const bool placeholders = Options().View.ViewFlags & 1;
         if (!placeholders || (record.Flags & dofPrinting) || preview)
             DrawPicture(record);

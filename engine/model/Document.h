@@ -2,13 +2,14 @@
 // TDoc: the document object. It owns the paragraphs of all stories in one list (main text,
 // footnotes, endnotes, headers and footers, in that order), the sections, fields, lists,
 // styles and pictures, its view state and the numbered flags, and answers the text queries
-// the model needs. Its code is split by concern: Document.cpp (text queries),
-// DocumentCore.cpp (construction, flags, stories, files, objects), DocumentSections.cpp,
-// DocumentZoom.cpp.
+// the model needs. Its code is split by concern: Document.cpp (construction, flags, stories,
+// files, objects), DocumentNavigation.cpp (words, sentences, addresses), DocumentFields.cpp
+// (the field index), DocumentSections.cpp, DocumentZoom.cpp.
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
 #include "engine/model/ViewState.h"
@@ -79,6 +80,7 @@ struct TManualHyphenation {
 struct TLineFormatTable {
     std::vector<TCharFormat> Formats;
     std::unordered_multimap<uint64_t, int32_t> Index; // hash of a format -> record number
+    int32_t Last = 0;                                 // the record found or added last
 };
 
 // What pagination keeps between its calls.
@@ -111,6 +113,20 @@ struct TViewGeometry {
 struct TTableCacheEntry {
     TDocRange Range;
     std::vector<TTableRow*> Rows;
+};
+
+// Document-wide settings that files carry.
+struct TDocSettings {
+    int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
+    int32_t RtfDefaultLanguage = 0; // the default language an RTF file declared (\deflang)
+    uint8_t DefaultWidowControl = 0;
+    uint8_t DavevuVode = 0; // the document is the clipboard collector's
+    int32_t TableSelectionType = 0;
+    // Writing target: amount (0 none), unit (0 characters without spaces, 1 with spaces,
+    // 2 words), and the document's count in that unit when the target was set.
+    int32_t WritingTarget = 0;
+    int32_t WritingTargetUnit = 0;
+    int32_t WritingTargetBase = 0;
 };
 
 // The Apply-to scopes of the page setup, column and note dialogs.
@@ -354,17 +370,37 @@ public:
     // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
     // of a document that was never saved.
     void InitAsNewDocument();
+    // Modified, never saved, or opened from the templates folder (a template is saved as a
+    // new document, never over itself).
     bool IsSaveNeeded() const;
+    // Saved, and the file lies directly in the templates folder.
+    bool IsOpenedFromTemplatesFolder() const;
     std::string MakeDefaultFileName() const;
     std::string SuggestFileName(const std::string& defaultName, bool keepCharacters) const;
     void AddObject(std::unique_ptr<TDocObject> object);
+    // The document takes the field or list over and becomes its owner.
+    TField* AddField(std::unique_ptr<TField> field);
+    TAutoList* AddList(std::unique_ptr<TAutoList> list);
     TDocObject* CloneObject(const TDocObject& object);
     void RemoveObject(TDocObject* object);
     TDocObject* FindLeastRecentlyUsedObject(const TDocObject* except) const;
     void BeginSensitiveOperation();
     void EndSensitiveOperation();
 
-    // ---- text queries (Document.cpp) ----
+    // ---- the field index (DocumentFields.cpp) ----
+    // Brings the field index up to date when it is dirty.
+    void RebuildFieldIndex();
+    // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
+    TField* FindBookmark(std::u16string_view name);
+    // True when a bookmark of the document or a name of the extra list (a paste target's
+    // names while a fragment is read for it) has the name, ignoring case. While loading the
+    // index is not rebuilt: the reader keeps its names with AddBookmarkName.
+    bool BookmarkNameExists(std::u16string_view name,
+                            const std::vector<std::u16string>* extra = nullptr);
+    // A bookmark a reader made joins the sorted names at once.
+    void AddBookmarkName(std::u16string_view name, TField* bookmark);
+
+    // ---- text navigation and extraction (DocumentNavigation.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
     void GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const;
     int32_t FindPrevWordStart(const TPar& paragraph, int32_t offset) const;
@@ -449,7 +485,8 @@ public:
     std::vector<std::unique_ptr<TSection>> Sections; // creation order; never empty
     std::vector<TSection*> SectionsByPosition;
     uint8_t NoteSeparators = 3;
-    std::vector<std::unique_ptr<TField>> Fields;
+    std::vector<std::unique_ptr<TField>> Fields; // creation order
+    TFieldIndex FieldIndex;
     std::vector<std::unique_ptr<TAutoList>> Lists;
     int32_t CachedCounts[3] = {1, 1, 1};
     double CreationTime = 0;
@@ -479,6 +516,11 @@ public:
     int32_t InstanceState = -1;
     TCaretState CaretState;                          // the caret's shape and place
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
+
+    // ---- settings the readers take from files ----
+    TDocSettings Settings;
+    // Owns every table row that a row-end record (code 27) of the document refers to.
+    std::vector<std::unique_ptr<TTableRow>> Rows;
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).

@@ -27,7 +27,7 @@ void TDoc::UpdateSectionRanges() {
             TSection* s = Paragraphs[static_cast<size_t>(i)]->GetSectionBreak();
             // A break that names a section of another document, or the last section (which
             // ends at the end of the text), is not counted twice.
-            if (!s || s->Document != this || s == last) continue;
+            if (!s || s->OwnerDocument() != this || s == last) continue;
             s->FirstParagraph = previousEnd + 1;
             s->LastParagraph = i;
             s->Ordinal = ordinal++;

@@ -32,7 +32,7 @@ TTableRow* TDoc::GetTableRow(int32_t paragraph) const {
         for (int32_t o = p.RunBuffer.Size - RECORD_SIZE; o >= 0 && b[o + RECORD_SIZE - 1] == 1;
              o -= RECORD_SIZE) {
             if (b[o] == 0 && RecordCode(b + o) == ccRowEnd)
-                return TTableRow::FromHandle(static_cast<THandle>(RecordValue(b + o)));
+                return TTableRow::ResolveFor(static_cast<THandle>(RecordValue(b + o)), this).Own();
         }
         return nullptr;
     }

@@ -59,17 +59,14 @@ std::u16string TField::FormatDate(uint32_t locale, double dateTime) const {
     return ApplyCaseFormat(Utf8ToWide(text));
 }
 
-TField* TField::FindReferencedNote(const TDoc& document) const {
+TField* TField::FindReferencedNote(TDoc& document) const {
     TRefFieldInfo info;
     ParseNoteRefField(Instruction, info);
-    const TField* bookmark = nullptr;
-    for (const auto& f : document.Fields)
-        if (f->Kind == fkBookmark && f->Instruction == info.Bookmark) bookmark = f.get();
+    const TField* bookmark = document.FindBookmark(info.Bookmark);
     if (!bookmark) return nullptr;
     auto referenceAt = [&](const TDocPosition& p) -> TField* {
-        for (const auto& f : document.Fields)
-            if (f->Kind == fkNoteReference && f->Start.Par == p.Par && f->Start.Offset == p.Offset)
-                return f.get();
+        for (TField* f : document.FieldIndex.Fields)
+            if (f->Kind == fkNoteReference && ComparePositions(f->Start, p) == 0) return f;
         return nullptr;
     };
     if (TField* at = referenceAt(bookmark->Start)) return at;

@@ -46,7 +46,8 @@ inline constexpr int32_t FIELD_HIDDEN_BOOKMARK = 0x2;
 
 class TField : public THandled<TField> {
 public:
-    explicit TField(uint8_t kind = fkField, uint8_t type = 0) : Kind(kind), Type(type) {}
+    explicit TField(uint8_t kind = fkField, uint8_t type = 0, TDoc* document = nullptr)
+        : THandled(document), Kind(kind), Type(type) {}
 
     bool IsNoteKind() const {
         return Kind == fkNote || Kind == fkNoteReference || Kind == fkNoteNumberMark;
@@ -66,8 +67,9 @@ public:
     // type 32) picture.
     std::u16string FormatDate(uint32_t locale, double dateTime) const;
     // NOTEREF: the note reference at the start of the bookmark the instruction names, or at
-    // the character before its end; nullptr when the bookmark is missing.
-    TField* FindReferencedNote(const TDoc& document) const;
+    // the character before its end; nullptr when the bookmark is missing. The document's
+    // field index is brought up to date first.
+    TField* FindReferencedNote(TDoc& document) const;
 
     // Kind 3: stores the number and formats the mark text with the section's footnote or
     // endnote number format (by the note's endnote flag). True when the mark text changed.

@@ -52,7 +52,11 @@ std::vector<TArg> SplitArgs(std::u16string_view instruction) {
     };
     for (; i < instruction.size(); ++i) {
         char16_t c = instruction[i];
-        if (c == u'\\' && i + 1 < instruction.size()) {
+        // A backslash escapes a double quote or a backslash and nothing else: "\\" before a
+        // quote leaves the quote a real one (paths ending in a backslash), while "a\ b" is
+        // two arguments. The pairs are unescaped in flush.
+        const char16_t next = i + 1 < instruction.size() ? instruction[i + 1] : u'\0';
+        if (c == u'\\' && (next == u'"' || next == u'\\')) {
             raw += c;
             raw += instruction[++i];
         } else if (c == u'"') {

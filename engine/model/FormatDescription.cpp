@@ -3,17 +3,15 @@
 #include "core/ConstTables.h"
 #include "core/Units.h"
 #include "engine/model/AutoList.h"
+#include "ui/ColorManager.h"
 #include "ui/FontManager.h"
+#include "ui/Tabs.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vel {
 
 namespace {
-
-TColorNameFunc colorNameFunc = nullptr;
-TTabStopsFunc tabStopsFunc = nullptr;
 
 constexpr const char* NBSP = "\xC2\xA0"; // UTF-8 of U+00A0
 
@@ -45,7 +43,7 @@ public:
     std::string Unit(std::string s) const { return (flags_ & dfNoBreakSpaces) ? NoBreak(s) : s; }
     std::string Color(int32_t value) const {
         uint32_t color = static_cast<uint32_t>(value);
-        std::string name = ColorName(color);
+        std::string name = TColorManager::GetColorName(color);
         if ((flags_ & dfColorSwatch) && color != 0xFF000000u)
             return "\x12" + std::to_string(value) + "\x12 " + NoBreak(name);
         return name;
@@ -200,14 +198,15 @@ void DescribePar(TDescription& d, const TParFormat& p) {
         d.Add("outline level: " + (p[paOutlineLevel] == 9 ? std::string("body text")
                                                           : std::to_string(p[paOutlineLevel] + 1)));
     if (IsSet(p[paTabs])) {
-        std::vector<uint32_t> stops;
-        if (p[paTabs] >= 0 && tabStopsFunc) stops = tabStopsFunc(p[paTabs]);
-        if (!stops.empty()) {
+        const TTabManager* tabs = TabManager();
+        const TTabTable* table = tabs ? tabs->Table(p[paTabs]) : nullptr;
+        if (table && table->Count() > 0) {
             std::string list;
-            for (uint32_t stop : stops) {
-                std::string pattern =
-                    TabStopDescriptions[std::min<uint32_t>((stop >> 24) & 0xF, 4)];
-                std::string pos = measure(static_cast<int32_t>(stop & 0xFFFFFF));
+            for (int32_t stop : table->Stops()) {
+                int32_t position = 0, alignment = 0, leader = 0;
+                UnpackTabStop(stop, position, alignment, leader);
+                std::string pattern = TabStopDescriptions[std::min(alignment, 4)];
+                std::string pos = measure(position);
                 size_t at = pattern.find("%s");
                 if (at != std::string::npos) pattern.replace(at, 2, pos);
                 list += (list.empty() ? "" : ", ") + pattern;
@@ -239,27 +238,6 @@ std::string DescribeFormatting(const TCharFormat& charFormat, const TParFormat& 
     DescribeChar(d, charFormat);
     DescribePar(d, parFormat);
     return d.Text();
-}
-
-void SetColorNameFunc(TColorNameFunc func) {
-    colorNameFunc = func;
-}
-void SetTabStopsFunc(TTabStopsFunc func) {
-    tabStopsFunc = func;
-}
-
-std::string ColorName(uint32_t color) {
-    if (colorNameFunc) return colorNameFunc(color);
-    if (color == 0xFF000000u) return "Auto";
-    const TPredefinedColor* end = PredefinedColors + std::size(PredefinedColors);
-    const TPredefinedColor* it =
-        std::lower_bound(PredefinedColors, end, color,
-                         [](const TPredefinedColor& c, uint32_t v) { return c.Color < v; });
-    if (it != end && it->Color == color) return it->Name;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "RGB(%u,%u,%u)", color & 0xFF, (color >> 8) & 0xFF,
-                  (color >> 16) & 0xFF);
-    return buffer;
 }
 
 } // namespace vel

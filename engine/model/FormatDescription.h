@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vel {
 
@@ -21,15 +20,5 @@ enum : int32_t {
 // Items joined by the separator; words not set (0x80000000) give no item.
 std::string DescribeFormatting(const TCharFormat& charFormat, const TParFormat& parFormat,
                                std::string_view separator, int32_t flags);
-
-// The name of a colour: "Auto", a predefined colour's name, or "RGB(r,g,b)". The colour
-// manager installs its own; until then this default answers.
-using TColorNameFunc = std::string (*)(uint32_t color);
-void SetColorNameFunc(TColorNameFunc func);
-std::string ColorName(uint32_t color);
-// The stops of a tab table of the tab manager (position bits 0-23, alignment 24-27, leader
-// 28-31); installed by the tab manager, none until then.
-using TTabStopsFunc = std::vector<uint32_t> (*)(int32_t tabsIndex);
-void SetTabStopsFunc(TTabStopsFunc func);
 
 } // namespace vel

@@ -3,6 +3,7 @@
 #include "platform/text/Locale.h"
 
 #include "core/Memory.h"
+#include "engine/model/FieldIndex.h"
 #include "engine/model/Paragraph.h"
 #include "ui/FontManager.h"
 
@@ -26,10 +27,6 @@ TMemory* LoadBuffer = nullptr;
 TMemory* WriterBuffer = nullptr;
 TMemory* LineWorkBuffer = nullptr;
 
-namespace {
-int engineInitCount = 0;
-} // namespace
-
 void TParFormat::WriteTo(TMemory& out) const {
     for (int32_t w : W)
         out.AppendDWord(static_cast<uint32_t>(w));
@@ -50,8 +47,6 @@ void EngineUnitInit() {
 }
 
 void EngineUnitInit(int32_t userDefaultLanguage) {
-    if (engineInitCount++ > 0) return;
-
     DefaultCharFormat = {};
     DefaultCharFormat[cfSize] = 24;
     DefaultCharFormat[cfUnderlineColor] = AUTOMATIC_COLOR;
@@ -101,12 +96,21 @@ void EngineUnitInit(int32_t userDefaultLanguage) {
     LoadBuffer = &loadBlock;
     WriterBuffer = &writerBlock;
     LineWorkBuffer = &lineWorkBlock;
+    WriterBuffer->Clear();
     // The readers rely on a zero word just past the 64 KiB they fill.
     LoadBuffer->SetSize(LOAD_BUFFER_SIZE);
     std::memset(LoadBuffer->Bytes() + LOAD_BUFFER_SIZE - 4, 0, 4);
     LineWorkBuffer->SetSize(512);
+    FieldScanList.clear();
 
     CreateObjectPools();
+    if (const TFontManager* fonts = FontManager()) ApplyDefaultFonts(*fonts);
+}
+
+void ApplyDefaultFonts(const TFontManager& fonts) {
+    DefaultCharFormat[cfFont] = fonts.TimesNewRomanIndex();
+    WorkCharFormat[cfFont] = fonts.ArialIndex();
+    BoldCharFormat[cfFont] = fonts.ArialIndex();
 }
 
 void MakePosition(int32_t par, int32_t offset, TDocPosition& position) {

@@ -11,6 +11,7 @@
 namespace vel {
 
 class TMemory;
+class TFontManager;
 
 inline constexpr int32_t UNDEFINED_VALUE = INT32_MIN; // 0x80000000
 inline constexpr int32_t AUTOMATIC_COLOR = static_cast<int32_t>(0xFF000000u);
@@ -105,7 +106,8 @@ struct TParFormat {
 };
 static_assert(sizeof(TParFormat) == 20 * 4);
 
-// Set once by EngineUnitInit and read-only afterwards, except the scratch WorkCharFormat.
+// Set by EngineUnitInit and read-only afterwards, except the scratch WorkCharFormat. The
+// font words come from the font manager (ApplyDefaultFonts).
 extern TCharFormat DefaultCharFormat;
 extern TCharFormat UndefinedCharFormat;
 extern TCharFormat StyleResetCharFormat;
@@ -123,11 +125,18 @@ extern TMemory* LoadBuffer;
 extern TMemory* WriterBuffer;
 extern TMemory* LineWorkBuffer;
 
-// Runs once (a counter guards against a second run): the global formats, the shared work
-// buffers and the object pools. The language is the user's default locale id.
+// The global formats, the shared work buffers and the object pools. The language is the
+// user's default locale id. Running it again starts the formats over (with the language
+// given) and reuses the buffers and pools; the default fonts are applied when the font
+// manager exists already.
 void EngineUnitInit(int32_t userDefaultLanguage);
 // The same with the user's default locale (what the program does at start).
 void EngineUnitInit();
+// Writes the font manager's document fonts into the default formats: Times New Roman into
+// DefaultCharFormat, Arial into WorkCharFormat (break labels) and BoldCharFormat (object
+// placeholder labels). Runs as soon as the font manager exists, before the built-in styles
+// copy DefaultCharFormat.
+void ApplyDefaultFonts(const TFontManager& fonts);
 
 // Positions and ranges: every comparison looks at the paragraph and offset words only.
 void MakePosition(int32_t par, int32_t offset, TDocPosition& position);

@@ -8,37 +8,70 @@
 //   handle = (generation << 24) | (slot + 1)        0 is never a handle ("none")
 //
 // Every kind has one process-wide registry (THandleRegistry<T>). An object takes a handle
-// when it is created and gives it back when it is destroyed (THandled<T> does both). A freed
-// slot is reused, with its 8-bit generation advanced, so a handle kept after its object died
-// resolves to nullptr instead of to whichever object got the slot next (until the generation
-// wraps after 256 reuses of the same slot). Resolve() checks slot range and generation and
-// never fails otherwise: code that meets a handle from outside (a transfer block, an undo
-// record) checks the result and refuses the input when it is nullptr.
+// when it is created and gives it back when it is destroyed (THandled<T> does both).
+//
+// A handle never names another object than the one it was made for: a freed slot is reused
+// with its 8-bit generation advanced, and a slot whose generation would wrap is retired for
+// good instead, so a handle kept after its object died resolves to nullptr. The registry
+// holds at most kSlotLimit slots; registering beyond that throws THandleTableFull (the
+// object is not made).
+//
+// Every handled object records the document that owns it (nullptr until a document takes
+// it). Records that come from outside a document (a transfer block, a clip, an undo record
+// of another document, a reader's input) are resolved with ResolveFor: it says whether the
+// handle names an object of that document, an object that belongs elsewhere (the caller
+// clones it into the document or refuses the record), or nothing.
 //
 // Everything runs on the user-interface thread; the registries take no locks.
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace vel {
 
+class TDoc;
+
 using THandle = uint32_t;
 inline constexpr THandle NO_HANDLE = 0;
 
+struct THandleTableFull : std::length_error {
+    THandleTableFull() : std::length_error("Too many objects of one kind are in use.") {}
+};
+
+// What a handle names as seen from one document.
+template <class T> struct THandleLookup {
+    T* Object = nullptr;  // the live object it names, whoever owns it; nullptr for none
+    bool Foreign = false; // the object belongs to another document (or to none)
+    // The object when the document owns it, else nullptr.
+    T* Own() const { return Foreign ? nullptr : Object; }
+};
+
+template <class T> class THandled;
+
 template <class T> class THandleRegistry {
 public:
+    // Slot numbers 0 .. kSlotLimit - 1 give handle indexes 1 .. 0xFFFFFF.
+    static constexpr uint32_t kSlotLimit = 0x00FFFFFF;
+
+    explicit THandleRegistry(uint32_t slotLimit = kSlotLimit)
+        : limit_(slotLimit < kSlotLimit ? slotLimit : kSlotLimit) {}
+
     static THandleRegistry& Instance() {
         static THandleRegistry registry;
         return registry;
     }
 
-    THandle Register(T* object) {
+    // The object registers while its base is constructed, before it is a T: the registry
+    // keeps the base and makes the T of it only when a handle is resolved.
+    THandle Register(THandled<T>* object) {
         uint32_t slot = 0;
         if (!free_.empty()) {
             slot = free_.back();
             free_.pop_back();
         } else {
+            if (slots_.size() >= limit_) throw THandleTableFull();
             slot = static_cast<uint32_t>(slots_.size());
             slots_.push_back({});
         }
@@ -50,21 +83,28 @@ public:
         Slot* s = Find(handle);
         if (!s) return;
         s->object = nullptr;
+        // The last generation retires the slot: reusing it would hand out old handles again.
+        if (s->generation == kLastGeneration) {
+            ++retired_;
+            return;
+        }
         ++s->generation;
         free_.push_back((handle & kSlotMask) - 1);
     }
 
     T* Resolve(THandle handle) const {
         const Slot* s = const_cast<THandleRegistry*>(this)->Find(handle);
-        return s ? s->object : nullptr;
+        return s ? static_cast<T*>(s->object) : nullptr;
     }
 
-    size_t LiveCount() const { return slots_.size() - free_.size(); }
+    size_t LiveCount() const { return slots_.size() - free_.size() - retired_; }
+    size_t RetiredCount() const { return retired_; }
 
 private:
     static constexpr uint32_t kSlotMask = 0x00FFFFFF;
+    static constexpr uint8_t kLastGeneration = 0xFF;
     struct Slot {
-        T* object = nullptr;
+        THandled<T>* object = nullptr;
         uint8_t generation = 0;
     };
     Slot* Find(THandle handle) {
@@ -75,25 +115,39 @@ private:
         return &s;
     }
     std::vector<Slot> slots_;
-    std::vector<uint32_t> free_;
+    std::vector<uint32_t> free_; // invariant: never holds a retired slot
+    size_t retired_ = 0;
+    uint32_t limit_;
 };
 
 // Base of every object that control records or format words refer to. Copies get a handle
-// of their own; the handle is fixed for the object's whole life.
+// of their own and no owner; the handle is fixed for the object's whole life.
 template <class T> class THandled {
 public:
     THandle Handle() const { return handle_; }
+    // The document that owns the object; nullptr while no document has taken it.
+    TDoc* OwnerDocument() const { return document_; }
+    // Called by the document that takes the object over.
+    void SetOwnerDocument(TDoc* document) { document_ = document; }
+
     static T* FromHandle(THandle handle) { return THandleRegistry<T>::Instance().Resolve(handle); }
     static THandle HandleOf(const T* object) { return object ? object->Handle() : NO_HANDLE; }
+    // The handle as seen from a document: its own object, another's, or nothing.
+    static THandleLookup<T> ResolveFor(THandle handle, const TDoc* document) {
+        T* object = FromHandle(handle);
+        return {object, object && object->OwnerDocument() != document};
+    }
 
 protected:
-    THandled() : handle_(THandleRegistry<T>::Instance().Register(static_cast<T*>(this))) {}
+    explicit THandled(TDoc* document = nullptr)
+        : handle_(THandleRegistry<T>::Instance().Register(this)), document_(document) {}
     THandled(const THandled&) : THandled() {}
     THandled& operator=(const THandled&) { return *this; }
     ~THandled() { THandleRegistry<T>::Instance().Unregister(handle_); }
 
 private:
     THandle handle_;
+    TDoc* document_ = nullptr;
 };
 
 } // namespace vel

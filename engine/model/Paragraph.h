@@ -119,6 +119,9 @@ public:
     uint16_t Flags = 0;
     std::vector<TLine*> Lines;
     int32_t Index = 0; // in the document's list, stored by the flow before layout
+    // The first paragraph of a continuation cell of a vertical merge: the merged cell's first
+    // paragraph, recorded by the table flow; -1 elsewhere.
+    int32_t MergedCellStart = -1;
     TParFormat Format;
     int32_t AppliedSpaceBefore = 0; // twips the lines were built with
     int32_t AppliedSpaceAfter = 0;
@@ -155,7 +158,8 @@ private:
 
 // Reads the next paragraph of a transfer block into the paragraph: its run buffer, the
 // format that follows a byte 30 (else the format of formatSource, when given) and the
-// companion buffer. Refuses damaged input with the fault's offset in the block; the
+// companion buffer. Refuses damaged input, and records that refer to objects or lists of
+// another document than the paragraph's, with the fault's offset in the block; the
 // paragraph is left unchanged then.
 TRunBufferError ReadTransferParagraph(TPar& paragraph, const TPar* formatSource,
                                       TTransferCursor& cursor);

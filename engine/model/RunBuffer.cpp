@@ -2,6 +2,7 @@
 
 #include "core/Languages.h"
 #include "core/Memory.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
 #include "engine/model/Section.h"
@@ -371,12 +372,18 @@ const char* RunBufferStatusText(TRunBufferStatus status) {
         return "unknown special character";
     case TRunBufferStatus::NoObject:
         return "reference to no object";
+    case TRunBufferStatus::ForeignObject:
+        return "reference to an object of another document";
     case TRunBufferStatus::MissingParagraphEnd:
         return "paragraph without its end mark";
     case TRunBufferStatus::EarlyParagraphEnd:
         return "paragraph end before the last character";
     case TRunBufferStatus::TruncatedFormat:
         return "paragraph format cut short";
+    case TRunBufferStatus::BadListReference:
+        return "paragraph format names no list of the document";
+    case TRunBufferStatus::BadStyleIndex:
+        return "paragraph format with a negative style index";
     }
     return "unknown error";
 }
@@ -406,23 +413,42 @@ bool IsSpecialCharNumber(int32_t value) {
     }
 }
 
-bool NamesObject(uint8_t code, int32_t value) {
+template <class T> TRunBufferStatus CheckLookup(const THandleLookup<T>& found) {
+    if (!found.Object) return TRunBufferStatus::NoObject;
+    return found.Foreign ? TRunBufferStatus::ForeignObject : TRunBufferStatus::Ok;
+}
+
+// Ok when the record's handle names an object of its kind that the document owns.
+TRunBufferStatus CheckReference(uint8_t code, int32_t value, const TDoc* document) {
     THandle h = static_cast<THandle>(value);
     switch (code) {
     case ccSectionBreak:
-        return TSection::FromHandle(h) != nullptr;
+        return CheckLookup(TSection::ResolveFor(h, document));
     case ccRowEnd:
-        return TTableRow::FromHandle(h) != nullptr;
+        return CheckLookup(TTableRow::ResolveFor(h, document));
     case ccObject:
-        return TDocObject::FromHandle(h) != nullptr;
-    case ccOleObject:
-        return dynamic_cast<TDocOLEObject*>(TDocObject::FromHandle(h)) != nullptr;
+        return CheckLookup(TDocObject::ResolveFor(h, document));
+    case ccOleObject: {
+        THandleLookup<TDocObject> found = TDocObject::ResolveFor(h, document);
+        if (!dynamic_cast<TDocOLEObject*>(found.Object)) return TRunBufferStatus::NoObject;
+        return CheckLookup(found);
+    }
     case ccMarkStart:
     case ccMarkEnd:
-        return TField::FromHandle(h) != nullptr;
+        return CheckLookup(TField::ResolveFor(h, document));
     default:
-        return true;
+        return TRunBufferStatus::Ok;
     }
+}
+
+// The words of a transfer format that refer to the document: the list and the style.
+TRunBufferError CheckTransferFormat(const TParFormat& format, int32_t offset,
+                                    const TDoc* document) {
+    const int32_t list = format[paList];
+    if (list != 0 && !TAutoList::ResolveFor(static_cast<THandle>(list), document).Own())
+        return {TRunBufferStatus::BadListReference, offset + 4 * paList};
+    if (format[paStyle] < 0) return {TRunBufferStatus::BadStyleIndex, offset + 4 * paStyle};
+    return {};
 }
 
 struct TItemWalk {
@@ -435,7 +461,7 @@ struct TItemWalk {
 // Checks every item from `start`; stops before a byte 29 at an item boundary when
 // `stopAt29` (text bytes are 32 or more, so a 29 there can only end a transfer paragraph).
 TRunBufferError WalkItems(std::span<const uint8_t> bytes, int32_t start, bool stopAt29,
-                          TItemWalk& walk) {
+                          const TDoc* document, TItemWalk& walk) {
     const uint8_t* b = bytes.data();
     const int32_t size = static_cast<int32_t>(bytes.size());
     int32_t o = start;
@@ -456,7 +482,8 @@ TRunBufferError WalkItems(std::span<const uint8_t> bytes, int32_t start, bool st
         if (b[o + 7] != 1) return {TRunBufferStatus::BadRecordEnd, o + 7};
         if (code == ccSpecialChar && !IsSpecialCharNumber(value))
             return {TRunBufferStatus::BadSpecialChar, o + 3};
-        if (!NamesObject(code, value)) return {TRunBufferStatus::NoObject, o + 3};
+        if (TRunBufferStatus s = CheckReference(code, value, document); s != TRunBufferStatus::Ok)
+            return {s, o + 3};
         if (OccupiesPosition(code)) {
             walk.LastIsEnd = IsParagraphEndCode(code, value);
             if (walk.LastIsEnd && walk.EndCount++ == 0) walk.FirstEnd = o;
@@ -478,17 +505,19 @@ TRunBufferError CheckEnding(const TItemWalk& walk, bool complete) {
 
 } // namespace
 
-TRunBufferError ValidateRunBuffer(std::span<const uint8_t> bytes, bool complete) {
+TRunBufferError ValidateRunBuffer(std::span<const uint8_t> bytes, bool complete,
+                                  const TDoc* document) {
     TItemWalk walk;
-    TRunBufferError e = WalkItems(bytes, 0, false, walk);
+    TRunBufferError e = WalkItems(bytes, 0, false, document, walk);
     return e.Ok() ? CheckEnding(walk, complete) : e;
 }
 
-TRunBufferError ScanTransferParagraph(TTransferCursor& cursor, TTransferParagraph& out) {
+TRunBufferError ScanTransferParagraph(TTransferCursor& cursor, TTransferParagraph& out,
+                                      const TDoc* document) {
     const int32_t size = static_cast<int32_t>(cursor.Block.size());
     const int32_t start = cursor.Position;
     TItemWalk walk;
-    TRunBufferError e = WalkItems(cursor.Block, start, true, walk);
+    TRunBufferError e = WalkItems(cursor.Block, start, true, document, walk);
     if (!e.Ok()) return e;
     const bool closed = walk.End < size;
     e = CheckEnding(walk, closed);
@@ -504,6 +533,8 @@ TRunBufferError ScanTransferParagraph(TTransferCursor& cursor, TTransferParagrap
             return {TRunBufferStatus::TruncatedFormat, next};
         out.HasFormat = true;
         out.Format = TParFormat::ReadFrom(cursor.Block.data() + next + 1);
+        e = CheckTransferFormat(out.Format, next + 1, document);
+        if (!e.Ok()) return e;
         next += 1 + PAR_FORMAT_WORDS * 4;
     }
     cursor.Position = next;

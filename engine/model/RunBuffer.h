@@ -24,6 +24,7 @@
 namespace vel {
 
 class TMemory;
+class TDoc;
 
 inline constexpr int32_t RECORD_SIZE = 8;
 
@@ -145,9 +146,12 @@ enum class TRunBufferStatus : uint8_t {
     ControlByteInText,   // a text byte below 32
     BadSpecialChar,      // code 23 with a number that names no special character
     NoObject,            // a handle that names no object of the record's kind
+    ForeignObject,       // a handle of an object that another document owns
     MissingParagraphEnd, // a complete paragraph whose last character does not end it
     EarlyParagraphEnd,   // a paragraph-ending character before the last character
     TruncatedFormat,     // a transfer block's byte 30 without 80 format bytes after it
+    BadListReference,    // a paragraph format whose list is not one of the document's
+    BadStyleIndex,       // a paragraph format with a negative style index
 };
 struct TRunBufferError {
     TRunBufferStatus Status = TRunBufferStatus::Ok;
@@ -156,10 +160,13 @@ struct TRunBufferError {
 };
 const char* RunBufferStatusText(TRunBufferStatus status);
 
-// Checks every item of a run buffer. A complete paragraph must end with exactly one
-// paragraph-ending character, followed by nothing but marks; an open one (the last part of
-// a transfer block) must hold none.
-TRunBufferError ValidateRunBuffer(std::span<const uint8_t> bytes, bool complete);
+// Checks every item of a run buffer for the document it is to go into (nullptr: objects
+// that no document owns). A complete paragraph must end with exactly one paragraph-ending
+// character, followed by nothing but marks; an open one (the last part of a transfer block)
+// must hold none. Handles must name objects of the document: a caller that moves records
+// between documents clones the objects first (ResolveFor tells it which).
+TRunBufferError ValidateRunBuffer(std::span<const uint8_t> bytes, bool complete,
+                                  const TDoc* document);
 
 // The paragraph transfer form: each paragraph's run-buffer bytes, the byte 29, and
 // optionally the byte 30 with its 80-byte TParFormat. A block may end with the open last
@@ -175,8 +182,11 @@ struct TTransferParagraph {
     bool HasFormat = false;
     TParFormat Format;
 };
-// Reads and checks the next paragraph; the cursor moves past it only on success.
-TRunBufferError ScanTransferParagraph(TTransferCursor& cursor, TTransferParagraph& out);
+// Reads and checks the next paragraph for the document it is to go into, its format too
+// (the list must be the document's, the style index not negative); the cursor moves past it
+// only on success.
+TRunBufferError ScanTransferParagraph(TTransferCursor& cursor, TTransferParagraph& out,
+                                      const TDoc* document);
 void AppendTransferParagraph(TMemory& block, std::span<const uint8_t> runBuffer, bool closed,
                              const TParFormat* format);
 

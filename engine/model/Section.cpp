@@ -52,13 +52,14 @@ void TSection::AssignFormat(const TSection& other) {
 
 bool TSection::EndsInRange(const TDocRange& range) const {
     if (LastParagraph < range.End.Par) return true;
-    if (LastParagraph != range.End.Par || !Document) return false;
-    const TPar* par = Document->GetParagraph(LastParagraph);
+    if (LastParagraph != range.End.Par || !OwnerDocument()) return false;
+    const TPar* par = OwnerDocument()->GetParagraph(LastParagraph);
     return par && range.End.Offset == par->CharCount();
 }
 
 int32_t TSection::GetColumnGeometry(int32_t column, int32_t out[5]) const {
-    const TSection* start = Document ? Document->GetSectionGroupStart(FirstParagraph) : this;
+    const TSection* start =
+        OwnerDocument() ? OwnerDocument()->GetSectionGroupStart(FirstParagraph) : this;
     return vel::GetColumnGeometry(Format, (start ? start : this)->PageSetup, column, out);
 }
 

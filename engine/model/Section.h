@@ -105,7 +105,7 @@ enum THeaderFooterSlot : int32_t {
 class TSection : public THandled<TSection> {
 public:
     // Everything 0 but the counter until SetDefaults.
-    explicit TSection(TDoc* document = nullptr) : Document(document) {}
+    explicit TSection(TDoc* document = nullptr) : THandled(document) {}
 
     // One column, next-page break, page numbers continuing, footnotes at the bottom of the
     // page numbered 1, 2, 3, endnotes at the end of the document numbered i, ii, iii.
@@ -118,7 +118,6 @@ public:
     // Uses the page setup of the section's group start (continuous breaks join sections).
     int32_t GetColumnGeometry(int32_t column, int32_t out[5]) const;
 
-    TDoc* Document = nullptr;
     int32_t Ordinal = 0;
     int32_t FirstParagraph = 0;
     int32_t LastParagraph = 0;
@@ -135,6 +134,7 @@ public:
     // because the section's footnotes stand at the page foot.
     uint8_t NewPageAfterBreak = 0;
     int32_t HighestPage = 0;
+    uint8_t FullySaved = 0; // a file gave all of the section's settings (RTF sectfullsaved)
 };
 
 void InitPageSetup(TPageSetup& out);

@@ -5,6 +5,7 @@
 #include "engine/model/AutoList.h"
 #include "engine/model/FormatDescription.h"
 #include "platform/text/Locale.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
 
@@ -152,11 +153,15 @@ void TStyleList::Delete(int32_t n) {
     TStyle* deleted = Get(n);
     if (!deleted) return;
     int32_t newBase = deleted->BaseStyle == n ? -1 : deleted->BaseStyle;
+    std::vector<int32_t> children; // indexes after the deletion
     for (int32_t i = 0; i < Count(); ++i) {
         if (i == n) continue;
         TStyle& s = *styles_[static_cast<size_t>(i)];
         int32_t after = i > n ? i - 1 : i;
-        if (s.BaseStyle == n) s.BaseStyle = newBase;
+        if (s.BaseStyle == n) {
+            s.BaseStyle = newBase;
+            children.push_back(after);
+        }
         if (s.BaseStyle > n) --s.BaseStyle;
         if (s.NextStyle == n)
             s.NextStyle = n == 0 ? after : 0;
@@ -166,6 +171,12 @@ void TStyleList::Delete(int32_t n) {
     styles_.erase(styles_.begin() + n);
     for (int32_t i = 0; i < Count(); ++i)
         styles_[static_cast<size_t>(i)]->ParFormat[paStyle] = i;
+    // A child that took the deleted style's base may lead back to itself (the two were based
+    // on each other through the deleted style): its own link closes the loop and is cut.
+    for (int32_t child : children) {
+        TStyle& style = *Get(child);
+        if (Chain(style).back()->BaseStyle == child) style.BaseStyle = -1;
+    }
 }
 
 namespace {
@@ -447,7 +458,14 @@ void SetStyleManager(TStyleManager* manager) {
     styleManager = manager;
 }
 void InstallStyleManager() {
-    SetStyleManagerSlot({[] { SetStyleManager(new TStyleManager()); },
+    SetStyleManagerSlot({[] {
+                             // The font manager is made by now; the built-in styles start
+                             // from its document fonts.
+                             if (const TFontManager* fonts = FontManager())
+                                 ApplyDefaultFonts(*fonts);
+                             delete StyleManager();
+                             SetStyleManager(new TStyleManager());
+                         },
                          [] {
                              delete StyleManager();
                              SetStyleManager(nullptr);

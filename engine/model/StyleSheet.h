@@ -120,8 +120,9 @@ public:
 TStyleManager* StyleManager();
 void SetStyleManager(TStyleManager* manager);
 // Gives the shared managers (ui/SharedManagers.h) the making and releasing of the style
-// manager; start-up calls it after EngineUnitInit (the built-in styles start from the
-// engine's formats) and before CreateSharedManagers.
+// manager; start-up calls it after EngineUnitInit and before CreateSharedManagers. The
+// style manager is made after the font manager, so that is where the default formats take
+// the document fonts (ApplyDefaultFonts) before the built-in styles copy them.
 void InstallStyleManager();
 
 // The text of a hot key in the hot-key manager's form; the hot-key manager installs it.

@@ -30,6 +30,12 @@ struct TBorderWidths {
 
 enum TBorderSide : int32_t { bsLeft = 0, bsTop, bsRight, bsBottom };
 
+// The further words of the row and cell formats: the shading pattern's colour and the
+// shading percentage (hundredths; rows and cells, 0x80000000 when not set), and the grid
+// columns a cell spans while a file is read and a word the table commands work with
+// (cells only).
+enum TFurtherWord : int32_t { fwPatternColor = 0, fwShadingPercent, fwColumnSpan, fwWork };
+
 struct TCellRecord {
     int32_t RightEdge = 0; // twips, same origin as the row's LeftEdge
     uint8_t RelativeWidth = 0;
@@ -69,14 +75,15 @@ class TDoc;
 
 class TTableRow : public THandled<TTableRow> {
 public:
-    TTableRow() = default;
+    explicit TTableRow(TDoc* document = nullptr) : THandled(document) {}
 
     // The row's cells as layout may index them: 0..MAX_ROW_CELLS, whatever a file said.
     int32_t CellCountClamped() const { return std::clamp(Format.CellCount, 0, MAX_ROW_CELLS); }
     // Padding of a cell, the row's default where the cell has none (side: TBorderSide).
     int32_t CellPadding(int32_t cell, int32_t side) const {
-        const int32_t own = Format.Cells[static_cast<size_t>(std::clamp(cell, 0, MAX_ROW_CELLS - 1))]
-                                .Padding[static_cast<size_t>(side & 3)];
+        const int32_t own =
+            Format.Cells[static_cast<size_t>(std::clamp(cell, 0, MAX_ROW_CELLS - 1))]
+                .Padding[static_cast<size_t>(side & 3)];
         return own == UNDEFINED_VALUE ? Format.CellPadding[static_cast<size_t>(side & 3)] : own;
     }
 

@@ -360,7 +360,8 @@ std::vector<TKerningPair> TGdiFont::KerningPairs(uint32_t codePage) const {
     std::vector<TKerningPair> pairs;
     if (!face_) return pairs;
     for (TKerningPair pair : UnitPairs(*face_, codePage)) {
-        pair.Amount = static_cast<int32_t>(std::lround(pair.Amount * yScale_ * xScale_));
+        // Scaled and rounded as advances are, so a pair never disagrees with the widths.
+        pair.Amount = ScaleX(pair.Amount);
         pairs.push_back(pair);
     }
     return pairs;

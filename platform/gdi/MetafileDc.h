@@ -233,6 +233,10 @@ struct TPlayResult;
 
 namespace vel::gdi::metafile {
 
+// What became of a record in a player: drawn (or understood, with nothing to draw),
+// understood but not drawable here, or not of the kind a group of records handles.
+enum class TRecordOutcome { Played, Skipped, Unknown };
+
 // The record players behind PlayMetafile; info comes from ReadMetafileInfo.
 TPlayResult PlayEmf(TCanvas& canvas, std::span<const uint8_t> data, const TMetafileInfo& info,
                     const TRect& dest);

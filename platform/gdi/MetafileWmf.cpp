@@ -126,6 +126,362 @@ void FillRegionObject(TMetafileDc& dc, uint16_t regionIndex, const TBrushObject*
         dc.FillRegion(region->Rects, brush, true);
 }
 
+// The k-th 16-bit parameter of a record. Parameters are stored in reverse: a point is y, x.
+double Param(TBytes rec, size_t k) {
+    return double(I16(rec, 6 + 2 * k));
+}
+
+// Mapping, modes, colours, the current position and the saved states.
+TRecordOutcome PlayStateRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+    auto at = [rec](size_t k) { return Param(rec, k); };
+    switch (function) {
+    case kSetBkColor:
+        dc.SetBkColor(U32(rec, 6) & 0xFFFFFF);
+        break;
+    case kSetBkMode:
+        dc.SetBkMode(U16(rec, 6));
+        break;
+    case kSetMapMode:
+        // The window keeps mapping onto the destination; only the isotropic rule
+        // (keep the aspect) changes how.
+        dc.SetMapMode(U16(rec, 6) == kMmIsotropic ? kMmIsotropic : kMmAnisotropic);
+        break;
+    case kSetRop2:
+        dc.SetRop2(U16(rec, 6));
+        break;
+    case kSetPolyFillMode:
+        dc.SetPolyFillMode(U16(rec, 6));
+        break;
+    case kSetStretchBltMode:
+        dc.SetStretchMode(U16(rec, 6));
+        break;
+    case kSetTextColor:
+        dc.SetTextColor(U32(rec, 6) & 0xFFFFFF);
+        break;
+    case kSetTextAlign:
+        dc.SetTextAlign(U16(rec, 6));
+        break;
+    case kSetWindowOrg:
+        dc.SetWindowOrg(at(1), at(0));
+        break;
+    case kSetWindowExt:
+        dc.SetWindowExt(at(1), at(0));
+        break;
+    case kOffsetWindowOrg:
+        dc.OffsetWindowOrg(at(1), at(0));
+        break;
+    case kScaleWindowExt:
+        dc.ScaleWindowExt(at(3), at(2), at(1), at(0));
+        break;
+    case kSetViewportOrg:
+    case kSetViewportExt:
+    case kOffsetViewportOrg:
+    case kScaleViewportExt:
+        break; // the viewport is the destination
+    case kMoveTo:
+        dc.MoveTo(at(1), at(0));
+        break;
+    case kSaveDc:
+        dc.SaveDc();
+        break;
+    case kRestoreDc:
+        dc.RestoreDc(I16(rec, 6));
+        break;
+    default:
+        return TRecordOutcome::Unknown;
+    }
+    return TRecordOutcome::Played;
+}
+
+TFontObject ReadFont(TBytes rec) {
+    TFontObject font;
+    font.Font.Height = I16(rec, 6);
+    font.Font.Width = I16(rec, 8);
+    font.Escapement = I16(rec, 10);
+    font.Font.Weight = I16(rec, 14);
+    font.Font.Italic = U16(rec, 16) & 0xFF;
+    font.Font.Underline = U16(rec, 16) >> 8;
+    font.Font.StrikeOut = U16(rec, 18) & 0xFF;
+    font.Font.CharSet = U16(rec, 18) >> 8;
+    font.Font.FaceName = FaceFromAnsi(rec, 24, 32);
+    return font;
+}
+
+// Pens, brushes, fonts, palettes and regions into the object table (each takes the lowest
+// free slot); selecting and deleting them.
+TRecordOutcome PlayObjectRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+    switch (function) {
+    case kSelectObject:
+        dc.SelectObject(U16(rec, 6));
+        break;
+    case kDeleteObject:
+        dc.DeleteObject(U16(rec, 6));
+        break;
+    case kCreatePenIndirect:
+        dc.AddObject(MakePen(U16(rec, 6), I16(rec, 8), U32(rec, 12), false));
+        break;
+    case kCreateBrushIndirect:
+        dc.AddObject(MakeBrush(U16(rec, 6), U32(rec, 8), U16(rec, 12)));
+        break;
+    case kCreateFontIndirect:
+        dc.AddObject(ReadFont(rec));
+        break;
+    case kCreatePalette:
+        dc.AddObject(TPaletteObject{});
+        break;
+    case kCreatePatternBrush: {
+        // A device-dependent bitmap of 16-bit Windows: kept as a grey fill.
+        TBrushObject grey;
+        grey.Color = 0x808080;
+        dc.AddObject(grey);
+        break;
+    }
+    case kDibCreatePatternBrush:
+        dc.AddObject(ReadPatternBrush(rec));
+        break;
+    case kCreateRegion:
+        dc.AddObject(ReadRegion(rec));
+        break;
+    default:
+        return TRecordOutcome::Unknown;
+    }
+    return TRecordOutcome::Played;
+}
+
+void PlayPolyPolygon(TMetafileDc& dc, TBytes rec) {
+    const uint64_t size = rec.size();
+    const uint16_t polys = U16(rec, 6);
+    if (size_t(polys) * 2 > size - 8) return;
+    std::vector<std::vector<TPointF>> polygons;
+    size_t pointsAt = 8 + size_t(polys) * 2;
+    for (uint16_t k = 0; k < polys; ++k) {
+        const uint16_t n = U16(rec, 8 + 2 * k);
+        auto points = ReadPoints(rec, pointsAt, n);
+        if (points.size() != n) break;
+        polygons.push_back(std::move(points));
+        pointsAt += size_t(n) * 4;
+    }
+    dc.Polygons(polygons);
+}
+
+// Lines, curves, shapes and pixels.
+TRecordOutcome PlayDrawingRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+    auto at = [rec](size_t k) { return Param(rec, k); };
+    switch (function) {
+    case kLineTo:
+        dc.LineTo(at(1), at(0));
+        break;
+    case kArc:
+    case kPie:
+    case kChord: {
+        const auto kind = function == kArc   ? TMetafileDc::TArcKind::Arc
+                          : function == kPie ? TMetafileDc::TArcKind::Pie
+                                             : TMetafileDc::TArcKind::Chord;
+        dc.Arc(kind, at(7), at(6), at(5), at(4), {at(3), at(2)}, {at(1), at(0)});
+        break;
+    }
+    case kEllipse:
+        dc.Ellipse(at(3), at(2), at(1), at(0));
+        break;
+    case kRectangle:
+        dc.Rectangle(at(3), at(2), at(1), at(0));
+        break;
+    case kRoundRect:
+        dc.RoundRect(at(5), at(4), at(3), at(2), at(1), at(0));
+        break;
+    case kSetPixel:
+        dc.SetPixel(at(3), at(2), U32(rec, 6) & 0xFFFFFF);
+        break;
+    case kPolygon:
+    case kPolyline: {
+        const auto points = ReadPoints(rec, 8, U16(rec, 6));
+        if (function == kPolygon)
+            dc.Polygons(std::span(&points, 1));
+        else
+            dc.Polyline(points);
+        break;
+    }
+    case kPolyPolygon:
+        PlayPolyPolygon(dc, rec);
+        break;
+    default:
+        return TRecordOutcome::Unknown;
+    }
+    return TRecordOutcome::Played;
+}
+
+// Clipping by rectangles and regions, and filling regions.
+TRecordOutcome PlayClipRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+    auto at = [rec](size_t k) { return Param(rec, k); };
+    switch (function) {
+    case kExcludeClipRect:
+        dc.ExcludeClipRect(at(3), at(2), at(1), at(0));
+        break;
+    case kIntersectClipRect:
+        dc.IntersectClipRect(at(3), at(2), at(1), at(0));
+        break;
+    case kOffsetClipRgn:
+        dc.OffsetClip(at(1), at(0));
+        break;
+    case kSelectClipRegion: {
+        const TObject* object = dc.ObjectAt(U16(rec, 6));
+        if (const auto* region = object ? std::get_if<TRegionObject>(object) : nullptr)
+            dc.SelectClipRegion(region->Rects, kRgnCopy, true);
+        break;
+    }
+    case kFillRegion: {
+        const TObject* object = dc.ObjectAt(U16(rec, 8));
+        const auto* brush = object ? std::get_if<TBrushObject>(object) : nullptr;
+        if (brush) FillRegionObject(dc, U16(rec, 6), brush, false);
+        break;
+    }
+    case kPaintRegion:
+        FillRegionObject(dc, U16(rec, 6), nullptr, false);
+        break;
+    case kInvertRegion:
+        FillRegionObject(dc, U16(rec, 6), nullptr, true);
+        break;
+    default:
+        return TRecordOutcome::Unknown;
+    }
+    return TRecordOutcome::Played;
+}
+
+void PlayTextOut(TMetafileDc& dc, TBytes rec) {
+    const uint16_t length = U16(rec, 6);
+    const size_t padded = (size_t(length) + 1) & ~size_t(1);
+    const TBytes text = Slice(rec, 8, length);
+    if (text.size() != length || rec.size() < 8 + padded + 4) return;
+    dc.TextOut(I16(rec, 8 + padded + 2), I16(rec, 8 + padded), {},
+               std::string_view(reinterpret_cast<const char*>(text.data()), length), false, {}, 0,
+               nullptr);
+}
+
+// ExtTextOut: a string with optional advances, in an optional opaque or clipping rectangle.
+void PlayExtTextOut(TMetafileDc& dc, TBytes rec) {
+    const uint16_t length = U16(rec, 10), options = U16(rec, 12);
+    size_t textAt = 14;
+    TRect rect;
+    const bool hasRect = options & (kEtoOpaque | kEtoClipped);
+    if (hasRect) {
+        rect = {I16(rec, 14), I16(rec, 16), I16(rec, 18), I16(rec, 20)};
+        textAt = 22;
+    }
+    const TBytes text = Slice(rec, textAt, length);
+    if (text.size() != length) return;
+    const size_t dxAt = textAt + ((size_t(length) + 1) & ~size_t(1));
+    std::vector<int32_t> dx;
+    if (Slice(rec, dxAt, size_t(length) * 2).size() == size_t(length) * 2 && length)
+        for (uint16_t k = 0; k < length; ++k)
+            dx.push_back(I16(rec, dxAt + 2 * k));
+    dc.TextOut(Param(rec, 1), Param(rec, 0), {},
+               std::string_view(reinterpret_cast<const char*>(text.data()), length), false, dx,
+               options, hasRect && !rect.IsEmpty() ? &rect : nullptr);
+}
+
+// BitBlt and StretchBlt in their bitmap-less form (a raster operation with the brush), and
+// with a packed device-independent bitmap (the Dib... records).
+TRecordOutcome PlayBlt(TMetafileDc& dc, uint16_t function, TBytes rec) {
+    auto at = [rec](size_t k) { return Param(rec, k); };
+    const uint64_t size = rec.size();
+    const bool stretch = function == kStretchBlt || function == kDibStretchBlt;
+    const uint32_t rop = U32(rec, 6);
+    // The short form, without a bitmap, carries one reserved word more.
+    const bool noBitmap = size / 2 == uint64_t(function >> 8) + 3;
+    if (noBitmap) {
+        const size_t d = stretch ? 7 : 5; // index of the destination height
+        dc.Blit(nullptr, 0, 0, 0, 0, at(d + 3), at(d + 2), at(d + 1), at(d), rop);
+        return TRecordOutcome::Played;
+    }
+    if (function == kBitBlt || function == kStretchBlt)
+        return TRecordOutcome::Skipped; // device-dependent bitmaps of 16-bit Windows
+    const size_t dib = stretch ? 26 : 22;
+    std::optional<TDib> bitmap = DecodePackedDib(SliceAvailable(rec, dib, size), false);
+    if (!bitmap) return TRecordOutcome::Played;
+    if (stretch)
+        dc.Blit(&*bitmap, I16(rec, 16), I16(rec, 14), I16(rec, 12), I16(rec, 10), at(9), at(8),
+                at(7), at(6), rop);
+    else
+        dc.Blit(&*bitmap, I16(rec, 12), I16(rec, 10), I16(rec, 16), I16(rec, 14), at(7), at(6),
+                at(5), at(4), rop);
+    return TRecordOutcome::Played;
+}
+
+// StretchDIB and SetDIBitsToDevice: a packed device-independent bitmap into a rectangle.
+void PlayDibBits(TMetafileDc& dc, uint16_t function, TBytes rec) {
+    const bool stretch = function == kStretchDib;
+    const size_t dibAt = stretch ? 28 : 24;
+    const uint16_t usage = U16(rec, stretch ? 10 : 6);
+    const TBytes packed = SliceAvailable(rec, dibAt, rec.size());
+    std::optional<TDib> bitmap = DecodePackedDib(packed, usage == 1);
+    if (!bitmap) return;
+    const bool bottomUp = U32(packed, 0) == 12 || I32(packed, 8) > 0;
+    int32_t sx, sy, sw, sh;
+    double dx, dy, dw, dh;
+    uint32_t rop = 0x00CC0020;
+    if (stretch) {
+        rop = U32(rec, 6);
+        sh = I16(rec, 12), sw = I16(rec, 14), sy = I16(rec, 16), sx = I16(rec, 18);
+        dh = I16(rec, 20), dw = I16(rec, 22), dy = I16(rec, 24), dx = I16(rec, 26);
+    } else {
+        sy = I16(rec, 12), sx = I16(rec, 14), sh = I16(rec, 16), sw = I16(rec, 18);
+        dy = I16(rec, 20), dx = I16(rec, 22), dh = sh, dw = sw;
+    }
+    if (bottomUp) sy = bitmap->Height - sy - sh;
+    dc.Blit(&*bitmap, sx, sy, sw, sh, dx, dy, dw, dh, rop);
+}
+
+// Text and bitmaps; PatBlt fills with the brush.
+TRecordOutcome PlayBitmapOrTextRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+    auto at = [rec](size_t k) { return Param(rec, k); };
+    switch (function) {
+    case kTextOut:
+        PlayTextOut(dc, rec);
+        return TRecordOutcome::Played;
+    case kExtTextOut:
+        PlayExtTextOut(dc, rec);
+        return TRecordOutcome::Played;
+    case kPatBlt:
+        dc.Blit(nullptr, 0, 0, 0, 0, at(5), at(4), at(3), at(2), U32(rec, 6));
+        return TRecordOutcome::Played;
+    case kBitBlt:
+    case kStretchBlt:
+    case kDibBitBlt:
+    case kDibStretchBlt:
+        return PlayBlt(dc, function, rec);
+    case kStretchDib:
+    case kSetDibToDev:
+        PlayDibBits(dc, function, rec);
+        return TRecordOutcome::Played;
+    default:
+        return TRecordOutcome::Unknown; // escapes among them
+    }
+}
+
+// One record: the group of records that knows its function plays it.
+TRecordOutcome PlayRecord(TMetafileDc& dc, uint16_t function, TBytes rec) {
+    for (auto group : {PlayStateRecord, PlayObjectRecord, PlayDrawingRecord, PlayClipRecord,
+                       PlayBitmapOrTextRecord}) {
+        const TRecordOutcome outcome = group(dc, function, rec);
+        if (outcome != TRecordOutcome::Unknown) return outcome;
+    }
+    return TRecordOutcome::Unknown;
+}
+
+// The picture's window (the placeable box, or what its records set) mapped onto dest, as
+// a picture is played into an anisotropic viewport.
+void MapWindowOntoDest(TMetafileDc& dc, const TMetafileInfo& info, const TRect& dest) {
+    dc.SetMapMode(kMmAnisotropic);
+    dc.SetViewportOrg(dest.Left, dest.Top);
+    dc.SetViewportExt(dest.Width() ? dest.Width() : 1, dest.Height() ? dest.Height() : 1);
+    const TRect& box = info.Bounds;
+    dc.SetWindowOrg(box.Left, box.Top);
+    if (box.Width() && box.Height())
+        dc.SetWindowExt(box.Width(), box.Height());
+    else
+        dc.SetWindowExt(dest.Width() ? dest.Width() : 1, dest.Height() ? dest.Height() : 1);
+}
+
 } // namespace
 
 std::string FaceFromAnsi(TBytes d, size_t off, size_t maxChars) {
@@ -171,295 +527,27 @@ bool WmfWindow(TBytes data, size_t firstRecord, TRect& window, int& mapMode) {
 }
 
 TPlayResult PlayWmf(TCanvas& canvas, TBytes data, const TMetafileInfo& info, const TRect& dest) {
-    TPlayResult result;
     const size_t headerAt = info.Placeable ? 22 : 0;
     const size_t firstRecord = headerAt + size_t(U16(data, headerAt + 2)) * 2;
     TMetafileDc dc(canvas, TXform{}, 0, 0, info.Handles);
-    dc.SetMapMode(kMmAnisotropic);
-    dc.SetViewportOrg(dest.Left, dest.Top);
-    dc.SetViewportExt(dest.Width() ? dest.Width() : 1, dest.Height() ? dest.Height() : 1);
-    const TRect& box = info.Bounds;
-    dc.SetWindowOrg(box.Left, box.Top);
-    if (box.Width() && box.Height())
-        dc.SetWindowExt(box.Width(), box.Height());
-    else
-        dc.SetWindowExt(dest.Width() ? dest.Width() : 1, dest.Height() ? dest.Height() : 1);
+    MapWindowOntoDest(dc, info, dest);
+    TPlayResult result;
     result.Valid = true;
-
+    // Records (sizes in 16-bit words) follow the header up to the end record; one that does
+    // not fit ends playing.
     size_t off = firstRecord;
     while (off <= data.size() && data.size() - off >= 6) {
         const uint64_t size = uint64_t(U32(data, off)) * 2;
         const uint16_t function = U16(data, off + 4);
         if (size < 6 || size > data.size() - off) break;
-        const TBytes rec = data.subspan(off, size);
         ++result.Records;
-        bool handled = true;
-        auto at = [&](size_t k) { return double(I16(rec, 6 + 2 * k)); };
-        switch (function) {
-        case kEof:
+        if (function == kEof) {
             result.Complete = true;
             result.StopOffset = off + size;
             return result;
-        case kSetBkColor:
-            dc.SetBkColor(U32(rec, 6) & 0xFFFFFF);
-            break;
-        case kSetBkMode:
-            dc.SetBkMode(U16(rec, 6));
-            break;
-        case kSetMapMode:
-            // The window keeps mapping onto the destination; only the isotropic rule
-            // (keep the aspect) changes how.
-            dc.SetMapMode(U16(rec, 6) == kMmIsotropic ? kMmIsotropic : kMmAnisotropic);
-            break;
-        case kSetRop2:
-            dc.SetRop2(U16(rec, 6));
-            break;
-        case kSetPolyFillMode:
-            dc.SetPolyFillMode(U16(rec, 6));
-            break;
-        case kSetStretchBltMode:
-            dc.SetStretchMode(U16(rec, 6));
-            break;
-        case kSetTextColor:
-            dc.SetTextColor(U32(rec, 6) & 0xFFFFFF);
-            break;
-        case kSetTextAlign:
-            dc.SetTextAlign(U16(rec, 6));
-            break;
-        case kSetWindowOrg:
-            dc.SetWindowOrg(at(1), at(0));
-            break;
-        case kSetWindowExt:
-            dc.SetWindowExt(at(1), at(0));
-            break;
-        case kOffsetWindowOrg:
-            dc.OffsetWindowOrg(at(1), at(0));
-            break;
-        case kScaleWindowExt:
-            dc.ScaleWindowExt(at(3), at(2), at(1), at(0));
-            break;
-        case kSetViewportOrg:
-        case kSetViewportExt:
-        case kOffsetViewportOrg:
-        case kScaleViewportExt:
-            break; // the viewport is the destination
-        case kLineTo:
-            dc.LineTo(at(1), at(0));
-            break;
-        case kMoveTo:
-            dc.MoveTo(at(1), at(0));
-            break;
-        case kExcludeClipRect:
-            dc.ExcludeClipRect(at(3), at(2), at(1), at(0));
-            break;
-        case kIntersectClipRect:
-            dc.IntersectClipRect(at(3), at(2), at(1), at(0));
-            break;
-        case kOffsetClipRgn:
-            dc.OffsetClip(at(1), at(0));
-            break;
-        case kArc:
-        case kPie:
-        case kChord: {
-            const auto kind = function == kArc   ? TMetafileDc::TArcKind::Arc
-                              : function == kPie ? TMetafileDc::TArcKind::Pie
-                                                 : TMetafileDc::TArcKind::Chord;
-            dc.Arc(kind, at(7), at(6), at(5), at(4), {at(3), at(2)}, {at(1), at(0)});
-            break;
         }
-        case kEllipse:
-            dc.Ellipse(at(3), at(2), at(1), at(0));
-            break;
-        case kRectangle:
-            dc.Rectangle(at(3), at(2), at(1), at(0));
-            break;
-        case kRoundRect:
-            dc.RoundRect(at(5), at(4), at(3), at(2), at(1), at(0));
-            break;
-        case kPatBlt:
-            dc.Blit(nullptr, 0, 0, 0, 0, at(5), at(4), at(3), at(2), U32(rec, 6));
-            break;
-        case kSaveDc:
-            dc.SaveDc();
-            break;
-        case kRestoreDc:
-            dc.RestoreDc(I16(rec, 6));
-            break;
-        case kSetPixel:
-            dc.SetPixel(at(3), at(2), U32(rec, 6) & 0xFFFFFF);
-            break;
-        case kPolygon:
-        case kPolyline: {
-            const auto points = ReadPoints(rec, 8, U16(rec, 6));
-            if (function == kPolygon)
-                dc.Polygons(std::span(&points, 1));
-            else
-                dc.Polyline(points);
-            break;
-        }
-        case kPolyPolygon: {
-            const uint16_t polys = U16(rec, 6);
-            if (size_t(polys) * 2 > size - 8) break;
-            std::vector<std::vector<TPointF>> polygons;
-            size_t pointsAt = 8 + size_t(polys) * 2;
-            for (uint16_t k = 0; k < polys; ++k) {
-                const uint16_t n = U16(rec, 8 + 2 * k);
-                auto points = ReadPoints(rec, pointsAt, n);
-                if (points.size() != n) break;
-                polygons.push_back(std::move(points));
-                pointsAt += size_t(n) * 4;
-            }
-            dc.Polygons(polygons);
-            break;
-        }
-        case kTextOut: {
-            const uint16_t length = U16(rec, 6);
-            const size_t padded = (size_t(length) + 1) & ~size_t(1);
-            const TBytes text = Slice(rec, 8, length);
-            if (text.size() != length || size < 8 + padded + 4) break;
-            dc.TextOut(I16(rec, 8 + padded + 2), I16(rec, 8 + padded), {},
-                       std::string_view(reinterpret_cast<const char*>(text.data()), length), false,
-                       {}, 0, nullptr);
-            break;
-        }
-        case kExtTextOut: {
-            const uint16_t length = U16(rec, 10), options = U16(rec, 12);
-            size_t textAt = 14;
-            TRect rect;
-            const bool hasRect = options & (kEtoOpaque | kEtoClipped);
-            if (hasRect) {
-                rect = {I16(rec, 14), I16(rec, 16), I16(rec, 18), I16(rec, 20)};
-                textAt = 22;
-            }
-            const TBytes text = Slice(rec, textAt, length);
-            if (text.size() != length) break;
-            const size_t dxAt = textAt + ((size_t(length) + 1) & ~size_t(1));
-            std::vector<int32_t> dx;
-            if (Slice(rec, dxAt, size_t(length) * 2).size() == size_t(length) * 2 && length)
-                for (uint16_t k = 0; k < length; ++k)
-                    dx.push_back(I16(rec, dxAt + 2 * k));
-            dc.TextOut(at(1), at(0), {},
-                       std::string_view(reinterpret_cast<const char*>(text.data()), length), false,
-                       dx, options, hasRect && !rect.IsEmpty() ? &rect : nullptr);
-            break;
-        }
-        case kSelectObject:
-            dc.SelectObject(U16(rec, 6));
-            break;
-        case kSelectClipRegion: {
-            const TObject* object = dc.ObjectAt(U16(rec, 6));
-            if (const auto* region = object ? std::get_if<TRegionObject>(object) : nullptr)
-                dc.SelectClipRegion(region->Rects, kRgnCopy, true);
-            break;
-        }
-        case kDeleteObject:
-            dc.DeleteObject(U16(rec, 6));
-            break;
-        case kCreatePenIndirect:
-            dc.AddObject(MakePen(U16(rec, 6), I16(rec, 8), U32(rec, 12), false));
-            break;
-        case kCreateBrushIndirect:
-            dc.AddObject(MakeBrush(U16(rec, 6), U32(rec, 8), U16(rec, 12)));
-            break;
-        case kCreateFontIndirect: {
-            TFontObject font;
-            font.Font.Height = I16(rec, 6);
-            font.Font.Width = I16(rec, 8);
-            font.Escapement = I16(rec, 10);
-            font.Font.Weight = I16(rec, 14);
-            font.Font.Italic = U16(rec, 16) & 0xFF;
-            font.Font.Underline = U16(rec, 16) >> 8;
-            font.Font.StrikeOut = U16(rec, 18) & 0xFF;
-            font.Font.CharSet = U16(rec, 18) >> 8;
-            font.Font.FaceName = FaceFromAnsi(rec, 24, 32);
-            dc.AddObject(std::move(font));
-            break;
-        }
-        case kCreatePalette:
-            dc.AddObject(TPaletteObject{});
-            break;
-        case kCreatePatternBrush: {
-            TBrushObject grey;
-            grey.Color = 0x808080;
-            dc.AddObject(grey);
-            break;
-        }
-        case kDibCreatePatternBrush:
-            dc.AddObject(ReadPatternBrush(rec));
-            break;
-        case kCreateRegion:
-            dc.AddObject(ReadRegion(rec));
-            break;
-        case kFillRegion: {
-            const TObject* object = dc.ObjectAt(U16(rec, 8));
-            const auto* brush = object ? std::get_if<TBrushObject>(object) : nullptr;
-            if (brush) FillRegionObject(dc, U16(rec, 6), brush, false);
-            break;
-        }
-        case kPaintRegion:
-            FillRegionObject(dc, U16(rec, 6), nullptr, false);
-            break;
-        case kInvertRegion:
-            FillRegionObject(dc, U16(rec, 6), nullptr, true);
-            break;
-        case kBitBlt:
-        case kStretchBlt:
-        case kDibBitBlt:
-        case kDibStretchBlt: {
-            const bool stretch = function == kStretchBlt || function == kDibStretchBlt;
-            const uint32_t rop = U32(rec, 6);
-            // The short form, without a bitmap, carries one reserved word more.
-            const bool noBitmap = size / 2 == uint64_t(function >> 8) + 3;
-            if (noBitmap) {
-                const size_t d = stretch ? 7 : 5; // index of the destination height
-                dc.Blit(nullptr, 0, 0, 0, 0, at(d + 3), at(d + 2), at(d + 1), at(d), rop);
-                break;
-            }
-            if (function == kBitBlt || function == kStretchBlt) {
-                handled = false; // device-dependent bitmaps of 16-bit Windows
-                break;
-            }
-            const size_t dib = stretch ? 26 : 22;
-            std::optional<TDib> bitmap = DecodePackedDib(SliceAvailable(rec, dib, size), false);
-            if (!bitmap) break;
-            if (stretch)
-                dc.Blit(&*bitmap, I16(rec, 16), I16(rec, 14), I16(rec, 12), I16(rec, 10), at(9),
-                        at(8), at(7), at(6), rop);
-            else
-                dc.Blit(&*bitmap, I16(rec, 12), I16(rec, 10), I16(rec, 16), I16(rec, 14), at(7),
-                        at(6), at(5), at(4), rop);
-            break;
-        }
-        case kStretchDib:
-        case kSetDibToDev: {
-            const bool stretch = function == kStretchDib;
-            const size_t dibAt = stretch ? 28 : 24;
-            const uint16_t usage = U16(rec, stretch ? 10 : 6);
-            const TBytes packed = SliceAvailable(rec, dibAt, size);
-            std::optional<TDib> bitmap = DecodePackedDib(packed, usage == 1);
-            if (!bitmap) break;
-            const bool bottomUp = U32(packed, 0) == 12 || I32(packed, 8) > 0;
-            int32_t sx, sy, sw, sh;
-            double dx, dy, dw, dh;
-            uint32_t rop = 0x00CC0020;
-            if (stretch) {
-                rop = U32(rec, 6);
-                sh = I16(rec, 12), sw = I16(rec, 14), sy = I16(rec, 16), sx = I16(rec, 18);
-                dh = I16(rec, 20), dw = I16(rec, 22), dy = I16(rec, 24), dx = I16(rec, 26);
-            } else {
-                sy = I16(rec, 12), sx = I16(rec, 14), sh = I16(rec, 16), sw = I16(rec, 18);
-                dy = I16(rec, 20), dx = I16(rec, 22), dh = sh, dw = sw;
-            }
-            if (bottomUp) sy = bitmap->Height - sy - sh;
-            dc.Blit(&*bitmap, sx, sy, sw, sh, dx, dy, dw, dh, rop);
-            break;
-        }
-        case kEscape:
-        default:
-            handled = false;
-            break;
-        }
-        if (!handled) ++result.Skipped;
+        if (PlayRecord(dc, function, data.subspan(off, size)) != TRecordOutcome::Played)
+            ++result.Skipped;
         off += size;
     }
     result.StopOffset = off;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gdi/Canvas.h"
+#include "platform/gdi/Font.h"
 #include "platform/text/CodePage.h"
 
 namespace vel {
@@ -198,12 +200,16 @@ TEST(Languages, MacRomanToAnsi) {
     EXPECT_EQ(out[0], 0x55);
 }
 
-TEST(Languages, WideCharWidthGoesThroughTheInstalledMeasurer) {
-    EXPECT_EQ(GetWideCharWidth(nullptr, u'a'), 8);
-    EXPECT_EQ(GetWideCharWidth(nullptr, u'\u4E00'), 16);
-    SetWideCharWidthFunc([](void* dc, char16_t c) -> int32_t { return dc ? 0 : c; });
-    EXPECT_EQ(GetWideCharWidth(nullptr, u'a'), 'a');
-    SetWideCharWidthFunc(nullptr);
+TEST(Languages, WideCharWidthMeasuresTheSelectedFont) {
+    auto canvas = gdi::TCanvas::CreateImage(4, 4);
+    EXPECT_EQ(GetWideCharWidth(nullptr, u'W'), 0);
+    EXPECT_EQ(GetWideCharWidth(canvas.get(), u'W'), 0) << "no font selected";
+    gdi::TLogFont request;
+    request.FaceName = "Arial";
+    request.Height = -32;
+    canvas->SetFont(gdi::CreateFontIndirect(request));
+    EXPECT_EQ(GetWideCharWidth(canvas.get(), u'W'), canvas->Font()->CharWidthW(u'W'));
+    EXPECT_GT(GetWideCharWidth(canvas.get(), u'W'), GetWideCharWidth(canvas.get(), u'i'));
 }
 
 } // namespace

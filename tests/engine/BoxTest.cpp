@@ -4,6 +4,7 @@
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableRow.h"
 
@@ -186,7 +187,8 @@ TEST_F(Boxes, CellEdgesComeFromTheRowRecord) {
     cell->Row = &row;
     const struct {
         int32_t Index, Left, Right;
-    } cases[] = {{0, 100, 2000}, {1, 2000, 4000}, {-1, 0x3FFFFFFF, 0x3FFFFFFF}, {2, 0x3FFFFFFF, 0x3FFFFFFF}};
+    } cases[] = {
+        {0, 100, 2000}, {1, 2000, 4000}, {-1, 0x3FFFFFFF, 0x3FFFFFFF}, {2, 0x3FFFFFFF, 0x3FFFFFFF}};
     for (const auto& c : cases) {
         cell->CellIndex = c.Index;
         int32_t left = 0, right = 0;
@@ -218,7 +220,7 @@ TEST_F(Boxes, NearestBoxDistancesDepthAndTies) {
     // Two line boxes side by side with a gap; the page's pixels at 100 %.
     TBox* body = BodyLineBox();
     TBox* area = body->Parent;
-    body->Bounds = {0, 0, 1500, 600};                         // 100 × 40 pixels
+    body->Bounds = {0, 0, 1500, 600};                                   // 100 × 40 pixels
     TBox* right = Child(area, bfLineBox, akNone, {3015, 0, 4515, 600}); // from x 201
     AddLine(right);
     page->ComputePixelRects();
@@ -257,13 +259,14 @@ TEST_F(Boxes, NearestBoxDistancesDepthAndTies) {
 TEST_F(Boxes, PixelRectanglesBordersAndTableHandles) {
     TTableRow row;
     row.Format.CellCount = 1;
-    row.BorderWidths[0][bsLeft].EffectiveWidth = 5;  // a third of a pixel
-    row.BorderWidths[0][bsTop].EffectiveWidth = 0;   // no border
+    row.BorderWidths[0][bsLeft].EffectiveWidth = 5;   // a third of a pixel
+    row.BorderWidths[0][bsTop].EffectiveWidth = 0;    // no border
     row.BorderWidths[0][bsRight].EffectiveWidth = 45; // three pixels
-    auto* table = static_cast<TTableBox*>(
-        Child(page, bfTable | bfTableStart | bfTableComplete, akNone, {0, 0, 12240, 15840}, bkTable));
+    auto* table = static_cast<TTableBox*>(Child(page, bfTable | bfTableStart | bfTableComplete,
+                                                akNone, {0, 0, 12240, 15840}, bkTable));
     table->CellBounds = {0, 0, 12240, 15840};
-    auto* cell = static_cast<TCellBox*>(Child(table, bfCell | bfArea, akNone, {0, 0, 20000, 300}, bkCell));
+    auto* cell =
+        static_cast<TCellBox*>(Child(table, bfCell | bfArea, akNone, {0, 0, 20000, 300}, bkCell));
     cell->Row = &row;
     page->ComputePixelRects();
     EXPECT_EQ(cell->PixelBounds.Right, 816) << "clipped to the parent's width";
@@ -281,7 +284,8 @@ TEST_F(Boxes, StackingAndCellAlignment) {
     TTableRow row;
     row.Format.CellCount = 1;
     TBox* table = Child(page, bfTable, akNone, {0, 0, 2000, 1000}, bkTable);
-    auto* cell = static_cast<TCellBox*>(Child(table, bfCell | bfArea, akNone, {0, 0, 2000, 1000}, bkCell));
+    auto* cell =
+        static_cast<TCellBox*>(Child(table, bfCell | bfArea, akNone, {0, 0, 2000, 1000}, bkCell));
     cell->Row = &row;
     cell->Padding = {0, 100, 0, 100};
     TBox* a = Child(cell, bfLineBox, akNone, {0, 0, 2000, 200});
@@ -346,4 +350,26 @@ TEST_F(Boxes, TextWidthIsTheBoxLessItsSidePadding) {
     TBox* table = Child(area, bfTable, akNone, {0, 0, 4000, 100}, bkTable);
     EXPECT_EQ(table->GetTextWidth(*p), 4000);
     doc.ViewMode = 0;
+}
+
+TEST_F(Boxes, AnEditedHeaderIsClearedAndLaidOutAgain) {
+    TField* header = doc.AddField(std::make_unique<TField>(fkHeaderFooter));
+    TField* footer = doc.AddField(std::make_unique<TField>(fkHeaderFooter));
+    page->HeaderObject = header;
+    page->FooterObject = footer;
+    page->HeaderBox = Child(page, bfArea, akHeaderFooter, {0, 720, 12240, 1000});
+    page->FooterBox = Child(page, bfArea, akHeaderFooter, {0, 14800, 12240, 15120});
+    AddLine(Child(page->HeaderBox, bfLineBox, akNone, {0, 0, 12240, 280}));
+    AddLine(Child(page->FooterBox, bfLineBox, akNone, {0, 0, 12240, 280}));
+    page->ClearEditedHeaderFooter();
+    EXPECT_EQ(page->HeaderBox->Children.size(), 1u) << "nothing is edited";
+    doc.EditedHeaderFooter = footer;
+    page->ClearEditedHeaderFooter();
+    EXPECT_EQ(page->HeaderBox->Children.size(), 1u);
+    EXPECT_TRUE(page->FooterBox->Children.empty());
+    // Laid out again: its text is not in the document, so nothing is flowed.
+    doc.EditedHeaderFooter = header;
+    page->RelayoutHeaderFooter(header);
+    EXPECT_TRUE(page->HeaderBox->Children.empty());
+    doc.EditedHeaderFooter = nullptr;
 }

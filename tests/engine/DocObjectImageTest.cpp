@@ -6,6 +6,7 @@
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Region.h"
+#include "tests/engine/TestFonts.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
 
@@ -240,6 +241,8 @@ TEST_F(DocObjectImage, PictureIsCopiedAtItsSizeAndStretchedOtherwise) {
 }
 
 TEST_F(DocObjectImage, PlaceholdersReplacePicturesOnScreenOnly) {
+    test::TTestFontManager fonts;
+    ApplyDefaultFonts(fonts);
     Options().View.ViewFlags = 1;
     auto p = Picture(TwoColourPicture<TPNGImage>(60, 30));
     auto canvas = gdi::TCanvas::CreateImage(60, 30);
@@ -252,6 +255,12 @@ TEST_F(DocObjectImage, PlaceholdersReplacePicturesOnScreenOnly) {
         for (int32_t x = 1; x < 59; ++x)
             dark += canvas->GetPixel(x, y) != 0xFFFFFFu;
     EXPECT_GT(dark, 10); // the label
+    // The label font is the placeholder format's: the default label face, bold, 8 points.
+    const TSharedFont* label = CurrentSharedFont();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Key[cfFont], fonts.ArialIndex());
+    EXPECT_EQ(label->Key[cfBold], 1);
+    EXPECT_EQ(label->Height, doc_.FontSizeToHeight(16));
 
     auto printed = gdi::TCanvas::CreateImage(60, 30);
     Draw(*p, *printed, {0, 0, 60, 30}, dofPrinting);

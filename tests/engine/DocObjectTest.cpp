@@ -149,7 +149,7 @@ TEST_F(DocObject, DocumentCopiesObjectsWithTheirPictures) {
     ASSERT_TRUE(source.Image.StoreToTempFile(std::vector<uint8_t>{9, 8, 7}));
     TDocObject* copy = doc.CloneObject(source);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->Owner, &doc);
+    EXPECT_EQ(copy->OwnerDocument(), &doc);
     EXPECT_EQ(copy->GetProperty(spFillColor), 0xFF);
     EXPECT_EQ(copy->Image.ReadData(), (std::vector<uint8_t>{9, 8, 7}));
     EXPECT_TRUE(copy->Image.IsUnloaded());

@@ -1,6 +1,7 @@
 #include "engine/model/Document.h"
 
 #include "core/CharTables.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "core/Units.h"
 #include "engine/model/AutoList.h"
@@ -10,6 +11,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
 #include "tests/engine/RunBuilder.h"
+#include "ui/Tabs.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +141,31 @@ TEST_F(Document, PrintPreviewRestoresTheView) {
     EXPECT_EQ(doc.FlagStackDepth(), 0);
 }
 
+// A saved, unmodified document still needs saving when it was opened from the templates
+// folder itself: saving it must never overwrite the template.
+TEST_F(Document, TemplatesAreNeverSavedOverThemselves) {
+    TDoc doc;
+    doc.SetFlag(flNeverSaved, false);
+    const std::string templates = GetTemplatesFolder();
+    const struct {
+        std::string file;
+        bool needed;
+    } cases[] = {
+        {templates + "Letter.rtf", true},
+        {templates + "../Templates/Letter.rtf", true},
+        {templates + "Private/Letter.rtf", false}, // only the folder itself
+        {"/tmp/Letter.rtf", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        doc.FileName = c.file;
+        EXPECT_EQ(doc.IsSaveNeeded(), c.needed) << c.file;
+    }
+    doc.FileName = templates + "Letter.rtf";
+    doc.SetFlag(flNeverSaved, true);
+    EXPECT_FALSE(doc.IsOpenedFromTemplatesFolder());
+}
+
 TEST_F(Document, ViewModeBecomesTheDefaultButPreviewDoesNotChangeIt) {
     TDoc doc;
     doc.SetViewMode(1);
@@ -243,7 +270,23 @@ TEST_F(Document, FormattingDescriptions) {
     p[paTabs] = -1;
     EXPECT_EQ(DescribeFormatting(UndefinedCharFormat, p, "; ", dfOffStates),
               "no tab stops; outline list (level 3)");
-    EXPECT_EQ(ColorName(0x00123456), "RGB(86,52,18)");
+
+    // Colours are named by the colour manager, tab stops read from the tab manager.
+    TTabManager tabs;
+    SetTabManager(&tabs);
+    TTabTable table;
+    table.AddTab(PackTabStop(1440, taCenter, tlNone));
+    table.AddTab(PackTabStop(2880, taLeft, tlDots));
+    p = UndefinedParFormat;
+    p[paTabs] = tabs.RegisterTable(table);
+    c = UndefinedCharFormat;
+    c[cfColor] = 0x8CB4D2;
+    c[cfUnderlineColor] = 0x123456;
+    const std::string swatch = "\x12"; // around the colour's number
+    EXPECT_EQ(DescribeFormatting(c, p, "; ", dfColorSwatch),
+              "underline color: " + swatch + "1193046" + swatch + " rgb(86,52,18); font color: " +
+                  swatch + "9221330" + swatch + " tan; tab stops: 2.54 cm centered, 5.08 cm");
+    SetTabManager(nullptr);
 }
 
 TEST_F(Document, TolerancesAndBorders) {

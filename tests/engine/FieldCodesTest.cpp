@@ -5,11 +5,14 @@
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
+#include "tests/engine/RunBuilder.h"
 
 #include <gtest/gtest.h>
 
 using namespace vel;
+using test::RunBuilder;
 
 TEST(FieldCodes, SplittingHonoursQuotesAndEscapes) {
     std::vector<std::u16string> args =
@@ -20,6 +23,8 @@ TEST(FieldCodes, SplittingHonoursQuotesAndEscapes) {
     EXPECT_EQ(args[2], u"say \"hi\"");
     EXPECT_EQ(SplitFieldCode(u"X \"a\"b  \"\" c\\\\d"),
               (std::vector<std::u16string>{u"a", u"b", u"c\\d"}));
+    // A backslash escapes only a quote or a backslash: before a space it is plain text.
+    EXPECT_EQ(SplitFieldCode(u"X a\\ b \\x"), (std::vector<std::u16string>{u"a\\", u"b", u"\\x"}));
     EXPECT_EQ(EscapeFieldText(u"a\"b\\c"), u"a\\\"b\\\\c");
     // An argument that ends with an escaped backslash still loses its closing quote.
     EXPECT_EQ(SplitFieldCode(u"HYPERLINK \"C:\\\\docs\\\\\" \\l \"x\""),
@@ -220,23 +225,54 @@ TEST(FieldCodes, TypeNamesAndHyperlinkSwitch) {
 TEST(FieldCodes, NoteReferenceFieldsFindTheirNote) {
     EngineUnitInit(0x0407);
     TDoc doc;
-    auto bookmark = std::make_unique<TField>(fkBookmark);
+    TField* bookmark = doc.AddField(std::make_unique<TField>(fkBookmark));
     bookmark->Instruction = u"_Ref1";
-    bookmark->Start = {0, 4};
-    bookmark->End = {0, 5};
-    auto reference = std::make_unique<TField>(fkNoteReference);
-    reference->Start = {0, 4};
-    TField* expected = reference.get();
-    doc.Fields.push_back(std::move(bookmark));
-    doc.Fields.push_back(std::move(reference));
+    TField* hidden = doc.AddField(std::make_unique<TField>(fkBookmark));
+    hidden->Instruction = u"_Hidden";
+    hidden->Flags = FIELD_HIDDEN_BOOKMARK;
+    TField* reference = doc.AddField(std::make_unique<TField>(fkNoteReference));
+    // The positions are stale until the field index is rebuilt from the marks.
+    bookmark->Start = reference->Start = {7, 7};
+    auto setText = [&](const RunBuilder& text) {
+        TPar& par = *doc.GetParagraph(0);
+        par.RunBuffer.SetData(text.Memory().Bytes(), text.Memory().Size);
+        par.RebuildCompanion();
+        par.ContentChanged();
+        doc.FieldIndex.Dirty = true;
+    };
+    auto note = [&](RunBuilder& b) -> RunBuilder& {
+        return b.Start(reference->Handle()).Special(scNoteNumber).End(reference->Handle());
+    };
+    // "abcd", then the bookmark around the note reference mark.
+    RunBuilder around;
+    around.Text("abcd").Start(bookmark->Handle()).Start(hidden->Handle());
+    note(around).End(bookmark->Handle()).End(hidden->Handle()).ParMark();
+    setText(around);
     TField noteRef(fkField, ftNoteRef);
-    noteRef.Instruction = u"NOTEREF _Ref1 \\h";
-    EXPECT_EQ(noteRef.FindReferencedNote(doc), expected);
-    doc.Fields[1]->Start = {0, 4};
-    doc.Fields[0]->Start = {0, 3};
-    EXPECT_EQ(noteRef.FindReferencedNote(doc), expected) << "the character before the end";
-    noteRef.Instruction = u"NOTEREF missing";
-    EXPECT_EQ(noteRef.FindReferencedNote(doc), nullptr);
+    struct Case {
+        const char16_t* instruction;
+        const TField* found;
+    } cases[] = {
+        {u"NOTEREF _Ref1 \\h", reference},
+        {u"NOTEREF _REF1", reference}, // bookmark names are matched ignoring case
+        {u"NOTEREF _Hidden", nullptr}, // hidden bookmarks are not looked up by name
+        {u"NOTEREF missing", nullptr},
+    };
+    for (const Case& c : cases) {
+        noteRef.Instruction = c.instruction;
+        EXPECT_EQ(noteRef.FindReferencedNote(doc), c.found)
+            << std::string(noteRef.Instruction.begin(), noteRef.Instruction.end());
+    }
+    EXPECT_EQ(reference->Start.Offset, 4);
+
+    // A bookmark that starts before the mark finds it as the character before its end.
+    RunBuilder before;
+    before.Text("abc").Start(bookmark->Handle()).Text("d");
+    note(before).End(bookmark->Handle()).ParMark();
+    setText(before);
+    noteRef.Instruction = u"NOTEREF _Ref1";
+    EXPECT_EQ(noteRef.FindReferencedNote(doc), reference);
+    EXPECT_EQ(bookmark->Start.Offset, 3);
 }
 
 TEST(FieldCodes, IndexEntriesCompareLevelByLevel) {

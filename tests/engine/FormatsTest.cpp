@@ -43,9 +43,13 @@ TEST_F(Formats, DefaultCharacterFormatIsTwelvePointAutomaticInUserLanguage) {
     EXPECT_EQ(StyleResetParFormat[paAlignment], UNDEFINED_VALUE);
     EXPECT_EQ(DefaultCellParFormat[paInTable], 1);
 
-    EngineUnitInit(0x0409); // a second run changes nothing
-    EXPECT_EQ(DefaultCharFormat[cfLanguage], 0x0407);
-    ASSERT_NE(LoadBuffer, nullptr);
+    // A second run starts over: scratch changes are undone, the buffers are reused.
+    WorkCharFormat[cfBold] = 1;
+    TMemory* load = LoadBuffer;
+    EngineUnitInit(0x0409);
+    EXPECT_EQ(DefaultCharFormat[cfLanguage], 0x0409);
+    EXPECT_EQ(WorkCharFormat[cfBold], 0);
+    ASSERT_EQ(LoadBuffer, load);
     EXPECT_EQ(LoadBuffer->Size, LOAD_BUFFER_SIZE);
 }
 

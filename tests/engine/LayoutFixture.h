@@ -38,13 +38,17 @@ protected:
         return b;
     }
 
-    TPar* Add(const RunBuilder& content, const TParFormat& format = DefaultParFormat) {
-        TPar* p = doc.InsertParagraph(-1);
+    // A paragraph appended to a document, its index stored as the flow would.
+    static TPar* AddTo(TDoc& document, const RunBuilder& content, const TParFormat& format) {
+        TPar* p = document.InsertParagraph(-1);
         p->RunBuffer = content.Memory();
         p->Format = format;
-        p->Index = doc.ParagraphCount() - 1;
+        p->Index = document.ParagraphCount() - 1;
         p->RebuildCompanion();
         return p;
+    }
+    TPar* Add(const RunBuilder& content, const TParFormat& format = DefaultParFormat) {
+        return AddTo(doc, content, format);
     }
 
     // The text of each line, special characters as their companion codes.

@@ -5,6 +5,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/model/Section.h"
 #include "tests/engine/LayoutFixture.h"
 #include "ui/Kerning.h"
@@ -78,8 +79,15 @@ TEST_F(LineFormat, BreaksAtSpacesAndHyphensWithSpacesHangingOverTheMargin) {
 TEST_F(LineFormat, SpecialCharactersBreakAndMeasureAsTheirGlyphs) {
     // Em dash 128 and en dash 64 allow a break after them; a non-breaking space and a
     // non-breaking hyphen do not.
-    TPar* p = Add(In(Times()).Text("nnnn").Special(scEmDash).Text("nnnn").Special(scEnDash)
-                      .Text("nnnn").Special(scNonBreakingSpace).Text("nnnn").ParMark());
+    TPar* p = Add(In(Times())
+                      .Text("nnnn")
+                      .Special(scEmDash)
+                      .Text("nnnn")
+                      .Special(scEnDash)
+                      .Text("nnnn")
+                      .Special(scNonBreakingSpace)
+                      .Text("nnnn")
+                      .ParMark());
     EXPECT_EQ(Break(p, 1200),
               (std::vector<std::string>{"nnnn\x0e", "nnnn\x0f", "nnnn\x0cnnnn\x02"}));
     EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 64, 128, 192, 256, 384}));
@@ -88,8 +96,14 @@ TEST_F(LineFormat, SpecialCharactersBreakAndMeasureAsTheirGlyphs) {
 
     // Special spaces are parts of the em (128); an optional hyphen has no width inside a
     // line and draws a hyphen at a line's end.
-    p = Add(In(Times()).Special(scEnSpace).Special(scEmSpace).Special(scQuarterEmSpace)
-                .Text("nnnn").Special(scOptionalHyphen).Text("nnnn").ParMark());
+    p = Add(In(Times())
+                .Special(scEnSpace)
+                .Special(scEmSpace)
+                .Special(scQuarterEmSpace)
+                .Text("nnnn")
+                .Special(scOptionalHyphen)
+                .Text("nnnn")
+                .ParMark());
     // The optional hyphen needs the room of the hyphen it may draw: 480 + 43 <= 536.
     EXPECT_EQ(Break(p, 1005), (std::vector<std::string>{"\x13\x14\x15nnnn\x10", "nnnn\x02"}));
     EXPECT_EQ(Positions(p->Lines[0]),
@@ -328,8 +342,13 @@ TEST_F(LineFormat, LetterSpacingRaisedTextAndScripts) {
     EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 80, 160, 160 + 58}));
     // Text raised by 3 points (32 layout units) raises the line's top; a superscript takes
     // the small font's width and the full font's height.
-    p = Add(In(Times()).Attr(cfPosition, 3).Text("n").Attr(cfPosition, 0).Attr(cfVertPos, 1)
-                .Text("n").ParMark());
+    p = Add(In(Times())
+                .Attr(cfPosition, 3)
+                .Text("n")
+                .Attr(cfPosition, 0)
+                .Attr(cfVertPos, 1)
+                .Text("n")
+                .ParMark());
     Break(p, 7200);
     EXPECT_EQ(p->Lines[0]->RawAbove, 116 + 32);
     EXPECT_LT(p->Lines[0]->Positions[2] - p->Lines[0]->Positions[1], 64);
@@ -343,8 +362,11 @@ TEST_F(LineFormat, ObjectsTakeTheirSizeAndHorizontalLinesALineOfTheirOwn) {
     rule->SetProperty(spDxHeightHR, 30);
     const THandle ruleHandle = rule->Handle();
     doc.AddObject(std::move(rule));
-    TPar* p = Add(In(Times()).Text("nn").Rec(ccObject, static_cast<int32_t>(ruleHandle))
-                      .Text("nn").ParMark());
+    TPar* p = Add(In(Times())
+                      .Text("nn")
+                      .Rec(ccObject, static_cast<int32_t>(ruleHandle))
+                      .Text("nn")
+                      .ParMark());
     EXPECT_EQ(Break(p, 2880), (std::vector<std::string>{"nn", "\x0a", "nn\x02"}));
     const TLine* line = p->Lines[1];
     EXPECT_TRUE(line->Flags & lfRuleLine);
@@ -358,7 +380,10 @@ TEST_F(LineFormat, ObjectsTakeTheirSizeAndHorizontalLinesALineOfTheirOwn) {
     picture->Params.FitToPage = 1;
     TDocObject* fit = picture.get();
     doc.AddObject(std::move(picture));
-    p = Add(In(Times()).Text("nn").Rec(ccObject, static_cast<int32_t>(fit->Handle())).Text("nn")
+    p = Add(In(Times())
+                .Text("nn")
+                .Rec(ccObject, static_cast<int32_t>(fit->Handle()))
+                .Text("nn")
                 .ParMark());
     EXPECT_EQ(Break(p, 2880), (std::vector<std::string>{"nn", "\x0a", "nn\x02"}));
     EXPECT_EQ(fit->Params.FitScale, 50);
@@ -371,15 +396,24 @@ TEST_F(LineFormat, ObjectsTakeTheirSizeAndHorizontalLinesALineOfTheirOwn) {
     EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 64, 64, 128, 186}));
 }
 
+TEST_F(LineFormat, ASymbolFieldMeasuresItsCharacterInItsOwnFont) {
+    // The field names Arial ("n" 71 wide); the character after the field's first one is in
+    // the running font again, and so is the text after the field.
+    TField* symbol = doc.AddField(std::make_unique<TField>(fkField, ftSymbol));
+    symbol->Instruction = BuildSymbolField('n', u"Arial");
+    TPar* p = Add(
+        In(Times()).Start(symbol->Handle()).Text("nn").End(symbol->Handle()).Text("n").ParMark());
+    Break(p, 7200);
+    EXPECT_EQ(Positions(p->Lines[0]), (std::vector<int32_t>{0, 71, 135, 199, 257}));
+}
+
 TEST_F(LineFormat, NoteNumbersMeasureTheirReferenceMarks) {
-    auto note = std::make_unique<TField>(fkNote);
-    auto reference = std::make_unique<TField>(fkNoteReference);
-    reference->Note = note.get();
+    TField* note = doc.AddField(std::make_unique<TField>(fkNote));
+    TField* reference = doc.AddField(std::make_unique<TField>(fkNoteReference));
+    reference->Note = note;
     reference->ResultText = "12";
-    note->Reference = reference.get();
+    note->Reference = reference;
     const THandle handle = reference->Handle();
-    doc.Fields.push_back(std::move(note));
-    doc.Fields.push_back(std::move(reference));
     // The reference that opens among the records right before the number character.
     TPar* p = Add(In(Times()).Text("n").Start(handle).Special(scNoteNumber).End(handle).ParMark());
     Break(p, 7200);
@@ -472,14 +506,6 @@ TEST_F(LineFormat, AColumnSelectionCoversTheCharactersItsRangeHalfReaches) {
 }
 
 TEST_F(LineFormat, TwoDocumentsFormattingInTurnDoNotDisturbEachOther) {
-    auto build = [](TDoc& d, const RunBuilder& run, const TParFormat& format) {
-        TPar* par = d.InsertParagraph(-1);
-        par->RunBuffer = run.Memory();
-        par->Format = format;
-        par->Index = d.ParagraphCount() - 1;
-        par->RebuildCompanion();
-        return par;
-    };
     const RunBuilder textA = RunBuilder(In(Times()))
                                  .Attr(cfKerning, 1)
                                  .Special(scTab)
@@ -487,10 +513,8 @@ TEST_F(LineFormat, TwoDocumentsFormattingInTurnDoNotDisturbEachOther) {
                                  .Attr(cfSmallCaps, 1)
                                  .Text("small caps run over the margin")
                                  .ParMark();
-    const RunBuilder textB = RunBuilder(In(Arial(), 40))
-                                 .Special(scTab)
-                                 .Text("Other text in another font")
-                                 .ParMark();
+    const RunBuilder textB =
+        RunBuilder(In(Arial(), 40)).Special(scTab).Text("Other text in another font").ParMark();
     TParFormat formatA = WithTabs({PackTabStop(1000, taRight, tlNone)});
     TParFormat formatB = WithTabs({PackTabStop(3000, taCenter, tlNone)});
 
@@ -506,7 +530,7 @@ TEST_F(LineFormat, TwoDocumentsFormattingInTurnDoNotDisturbEachOther) {
     };
     TDoc alone;
     alone.DeleteParagraph(0);
-    TPar* a = build(alone, textA, formatA);
+    TPar* a = AddTo(alone, textA, formatA);
     a->RebuildLines(true, 3000);
     const auto expected = snapshot(a);
     ASSERT_GE(a->LineCount(), 2);
@@ -515,8 +539,8 @@ TEST_F(LineFormat, TwoDocumentsFormattingInTurnDoNotDisturbEachOther) {
     first.DeleteParagraph(0);
     second.DeleteParagraph(0);
     first.SetZoom(150);
-    TPar* a2 = build(first, textA, formatA);
-    TPar* b = build(second, textB, formatB);
+    TPar* a2 = AddTo(first, textA, formatA);
+    TPar* b = AddTo(second, textB, formatB);
     a2->RebuildLines(true, 3000);
     b->RebuildLines(true, 5000);
     first.SetZoom(100);
@@ -593,7 +617,8 @@ TEST_F(LineFormat, LineQueriesOfTheFlow) {
 
     // A section break ends a page only when its section starts one.
     TSection* section = doc.AddSection();
-    TPar* q = Add(In(Times()).Text("nn").Rec(ccSectionBreak, static_cast<int32_t>(section->Handle())));
+    TPar* q =
+        Add(In(Times()).Text("nn").Rec(ccSectionBreak, static_cast<int32_t>(section->Handle())));
     Break(q, 7200);
     section->Format[sfBreakType] = 0;
     EXPECT_FALSE(q->Lines.back()->EndsWithPageOrColumnBreak());
@@ -624,31 +649,28 @@ TEST_F(LineFormat, LineQueriesOfTheFlow) {
 
 TEST_F(LineFormat, NoteRangesAndSelectedObjectsOfALine) {
     auto makeNote = [&](bool endnote) {
-        auto note = std::make_unique<TField>(fkNote);
-        auto reference = std::make_unique<TField>(fkNoteReference);
+        TField* note = doc.AddField(std::make_unique<TField>(fkNote));
+        TField* reference = doc.AddField(std::make_unique<TField>(fkNoteReference));
         note->Endnote = endnote;
-        reference->Note = note.get();
-        note->Reference = reference.get();
-        TField* r = reference.get();
-        doc.Fields.push_back(std::move(note));
-        doc.Fields.push_back(std::move(reference));
-        return r;
+        reference->Note = note;
+        note->Reference = reference;
+        return reference;
     };
     TField* foot1 = makeNote(false);
     TField* foot2 = makeNote(false);
     TField* end1 = makeNote(true);
     TPar* p = Add(In(Times())
-                            .Text("a")
-                            .Start(foot1->Handle())
-                            .Special(scNoteNumber)
-                            .End(foot1->Handle())
-                            .Start(foot2->Handle())
-                            .Special(scNoteNumber)
-                            .End(foot2->Handle())
-                            .Start(end1->Handle())
-                            .Special(scNoteNumber)
-                            .End(end1->Handle())
-                            .ParMark());
+                      .Text("a")
+                      .Start(foot1->Handle())
+                      .Special(scNoteNumber)
+                      .End(foot1->Handle())
+                      .Start(foot2->Handle())
+                      .Special(scNoteNumber)
+                      .End(foot2->Handle())
+                      .Start(end1->Handle())
+                      .Special(scNoteNumber)
+                      .End(end1->Handle())
+                      .ParMark());
     // The notes' texts: the two footnotes back to back, then the endnote.
     const THandle n1 = foot1->Note->Handle(), n2 = foot2->Note->Handle(), n3 = end1->Note->Handle();
     Add(In(Times()).Start(n1).Text("one").End(n1).Start(n2).Text("two").End(n2).ParMark());

@@ -210,10 +210,7 @@ constexpr gdi::TColorRef kSilver = 0xC0C0C0;
 
 // A field of a type around the text, as the readers build it.
 THandle Field(TDoc& doc, uint8_t type, uint8_t kind = fkField) {
-    auto field = std::make_unique<TField>(kind, type);
-    const THandle h = field->Handle();
-    doc.Fields.push_back(std::move(field));
-    return h;
+    return doc.AddField(std::make_unique<TField>(kind, type))->Handle();
 }
 
 TEST_F(LinePaint, FieldShadingSkipsSymbolAndHyperlinkFields) {

@@ -96,6 +96,56 @@ TEST_F(Pagination, ColumnsBeforeAContinuousBreakAreBalanced) {
     EXPECT_EQ(ColumnLines(*Regions(*doc.Pages.front())[0]), (std::vector<int32_t>{7}));
 }
 
+TEST_F(Pagination, FootnotesAtThePageFootEndTheSectionsPage) {
+    // A continuous break after a section whose footnote shows at the page foot: the next
+    // section starts on a new page, so that the note stays below the section's text.
+    ParaWithFootnote(1);
+    EndSection(1, 0);
+    Para(1);
+    FinishNotes();
+    doc.PaginateAll();
+    EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-0 1:0-0", "2:0-0"}));
+    EXPECT_EQ(Pages(1 << akFootnotes), (std::vector<std::string>{"3:0-0", ""}));
+    EXPECT_TRUE(doc.Sections.front()->NewPageAfterBreak);
+
+    // Notes placed beneath the text do not part the sections.
+    TearDown();
+    SetUp();
+    doc.Sections.front()->Footnotes.Position = 2;
+    ParaWithFootnote(1);
+    EndSection(1, 0);
+    Para(1);
+    FinishNotes();
+    doc.PaginateAll();
+    EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-0 1:0-0 2:0-0"}));
+}
+
+TEST_F(Pagination, EndnotesGoWhereTheirSectionSays) {
+    const struct {
+        const char* Name;
+        int32_t Position; // 0 at the end of each section, 3 at the end of the document
+        std::vector<std::string> Endnotes;
+    } cases[] = {
+        {"at the end of the section", 0, {"4:0-1", ""}},
+        {"at the end of the document", 3, {"", "4:0-1"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& s : doc.Sections)
+            s->Endnotes.Position = c.Position;
+        ParaWithFootnote(2, true);
+        EndSection(1, 1);
+        doc.Sections.back()->Endnotes.Position = c.Position;
+        Para(1);
+        Para(1);
+        FinishNotes();
+        doc.PaginateAll();
+        EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-0 1:0-0", "2:0-0 3:0-0"})) << c.Name;
+        EXPECT_EQ(Pages(1 << akEndnotes), c.Endnotes) << c.Name;
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(Pagination, HeadersPushTheBodyDown) {
     const int32_t line = LineTwips();
     const TPageSetup& setup = doc.Sections.front()->PageSetup;
@@ -251,6 +301,13 @@ TEST_F(Pagination, EveryModelEnds) {
              }
              t.Para(1);
          }},
+        {"paragraphs without characters, the last one too",
+         [](Pagination& t) {
+             t.Para(3);
+             t.Doc().InsertParagraph(-1)->Index = t.Doc().ParagraphCount() - 1;
+             t.Para(12);
+             t.Doc().InsertParagraph(-1)->Index = t.Doc().ParagraphCount() - 1;
+         }},
         {"a header that takes the whole page",
          [](Pagination& t) {
              t.HeaderFooter(t.Doc().Sections.front().get(), hfOddHeader, 60);
@@ -265,11 +322,105 @@ TEST_F(Pagination, EveryModelEnds) {
         EXPECT_TRUE(doc.Pagination.Complete) << c.Name;
         EXPECT_GT(doc.Pages.size(), 0u) << c.Name;
         EXPECT_LT(doc.Pages.size(), 100u) << c.Name;
-        // Every line of the main text is placed once.
-        for (int32_t i = 0; i < doc.StoryCounts[0]; ++i)
+        // Every paragraph of the main text has its lines, and every line is placed.
+        for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
+            EXPECT_FALSE(doc.GetParagraph(i)->Lines.empty()) << c.Name << ": paragraph " << i;
             for (const TLine* line : doc.GetParagraph(i)->Lines)
                 EXPECT_TRUE(line->Box) << c.Name << ": paragraph " << i;
+        }
+        EXPECT_GT(doc.Pages.back()->CountLines(0x07), 0) << c.Name << ": no blank page at the end";
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(Pagination, LocatingAPositionPaginatesOnlyAsFarAsItNeeds) {
+    for (int i = 0; i < 40; ++i)
+        Para(10); // a page each
+    TDocPosition position{12, 7, 0, 0};
+    doc.LocatePosition(position, false);
+    EXPECT_EQ(position.Page, 12);
+    EXPECT_EQ(position.Line, 1);
+    EXPECT_FALSE(doc.Pagination.Complete);
+    EXPECT_LT(doc.Pages.size(), 20u) << "pages 1, 2, 4, 8 ... more at a time";
+    doc.EnsureParagraphLaidOut(39);
+    EXPECT_TRUE(doc.GetParagraph(39)->Lines.back()->Box);
+    EXPECT_EQ(doc.Pages.size(), 40u);
+}
+
+TEST_F(Pagination, RequestRelayoutStartsBeforeThePageOfTheChange) {
+    const struct {
+        const char* Name;
+        std::function<void(Pagination&)> Build;
+        int32_t Paragraph; // the one changed
+        int32_t Page;      // where pagination restarts
+    } cases[] = {
+        {"one page back",
+         [](Pagination& t) {
+             for (int i = 0; i < 4; ++i)
+                 t.Para(10);
+         },
+         2, 1},
+        {"never before the first page", [](Pagination& t) { t.Para(10); }, 0, 0},
+        {"back over paragraphs that keep with it",
+         [](Pagination& t) {
+             t.Para(10);
+             t.Para(9, With({{paKeepWithNext, 1}}));
+             t.Para(10);
+         },
+         2, 0},
+        {"back over a page whose notes go on",
+         [](Pagination& t) {
+             t.Para(9);
+             t.ParaWithFootnote(14); // its note fills page 2 and goes on to page 3
+             t.Para(10);
+             t.Para(10);
+             t.FinishNotes();
+         },
+         3, 1},
+    };
+    for (const auto& c : cases) {
+        c.Build(*this);
+        doc.PaginateAll();
+        doc.PostActions.Reset();
+        doc.RequestRelayout(c.Paragraph);
+        EXPECT_EQ(doc.PostActions.FirstPageToLayOut, c.Page) << c.Name;
+        // A later request never moves the start forward.
+        doc.RequestRelayout(doc.StoryCounts[0] - 1);
+        EXPECT_EQ(doc.PostActions.FirstPageToLayOut, c.Page) << c.Name;
+        TearDown();
+        SetUp();
+    }
+    // Nothing is recorded for a paragraph that is not laid out, nor while header and footer
+    // fields are being updated.
+    Para(3);
+    doc.RequestRelayout(0);
+    EXPECT_EQ(doc.PostActions.FirstPageToLayOut, UNDEFINED_VALUE);
+    doc.PaginateAll();
+    doc.PushFlagOn(flHeaderFooterFields);
+    doc.RequestRelayout(0);
+    doc.PopFlag();
+    EXPECT_EQ(doc.PostActions.FirstPageToLayOut, UNDEFINED_VALUE);
+}
+
+TEST_F(Pagination, DraftViewsPlaceNotesAndTablesInChunks) {
+    doc.ViewMode = 1;
+    doc.Sections.front()->PageSetup[psWidth] = 2 * kTextWidth + 2 * kMargin;
+    doc.UpdatePixelMetrics();
+    Para(3);
+    ParaWithFootnote(2);
+    TTableRow* row = Row({2, 1});
+    row->Format.Cells[1].Merged = row->Format.Cells[1].MergeFirst = 1;
+    Row({1, 1})->Format.Cells[1].Merged = 1;
+    Para(2);
+    FinishNotes();
+    doc.PaginateAll();
+    EXPECT_TRUE(doc.Pagination.Complete);
+    for (int32_t i = 0; i < doc.StoryCounts[0] + doc.StoryCounts[1]; ++i)
+        for (const TLine* line : doc.GetParagraph(i)->Lines)
+            EXPECT_TRUE(line->Box) << "paragraph " << i;
+    // The text in one chunk, the whole footnote story after it.
+    EXPECT_EQ(Pages(), (std::vector<std::string>{
+                           "0:0-1 1:0-0 2:0-1 3:0-0 4:0-0 5:0-0 6:0-0 7:0-0 8:0-0", ""}));
+    EXPECT_EQ(Pages(1 << akFootnotes), (std::vector<std::string>{"", "9:0-0"}));
 }

@@ -1,8 +1,11 @@
 #include "engine/model/RunBuffer.h"
 
 #include "core/Languages.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
+#include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "tests/engine/RunBuilder.h"
 #include "tests/engine/TestFonts.h"
@@ -267,15 +270,15 @@ TEST_F(RunBuffer, TransferBlockRoundTripsParagraphsAndFormats) {
 
     TTransferCursor cursor{{block.Bytes(), static_cast<size_t>(block.Size)}};
     TTransferParagraph p;
-    ASSERT_TRUE(ScanTransferParagraph(cursor, p).Ok());
+    ASSERT_TRUE(ScanTransferParagraph(cursor, p, nullptr).Ok());
     EXPECT_EQ(std::string(p.Bytes.begin(), p.Bytes.end()), first.Bytes());
     EXPECT_TRUE(p.Closed);
     ASSERT_TRUE(p.HasFormat);
     EXPECT_EQ(p.Format, format);
-    ASSERT_TRUE(ScanTransferParagraph(cursor, p).Ok());
+    ASSERT_TRUE(ScanTransferParagraph(cursor, p, nullptr).Ok());
     EXPECT_EQ(std::string(p.Bytes.begin(), p.Bytes.end()), second.Bytes());
     EXPECT_FALSE(p.HasFormat);
-    ASSERT_TRUE(ScanTransferParagraph(cursor, p).Ok());
+    ASSERT_TRUE(ScanTransferParagraph(cursor, p, nullptr).Ok());
     EXPECT_EQ(std::string(p.Bytes.begin(), p.Bytes.end()), "tail");
     EXPECT_FALSE(p.Closed);
     EXPECT_TRUE(cursor.AtEnd());
@@ -326,12 +329,13 @@ TEST_F(RunBuffer, DamagedInputIsRefusedWithItsOffset) {
     for (const Case& c : cases) {
         std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(c.bytes.data()),
                                        c.bytes.size());
-        TRunBufferError e = ValidateRunBuffer(bytes, true);
+        TRunBufferError e = ValidateRunBuffer(bytes, true, nullptr);
         EXPECT_EQ(e.Status, c.status) << c.what << ": " << RunBufferStatusText(e.Status);
         EXPECT_EQ(e.Offset, c.offset) << c.what;
     }
-    EXPECT_TRUE(
-        ValidateRunBuffer({reinterpret_cast<const uint8_t*>(good.data()), good.size()}, true).Ok());
+    EXPECT_TRUE(ValidateRunBuffer({reinterpret_cast<const uint8_t*>(good.data()), good.size()},
+                                  true, nullptr)
+                    .Ok());
 }
 
 TEST_F(RunBuffer, DamagedTransferBlocksAreRefused) {
@@ -352,7 +356,70 @@ TEST_F(RunBuffer, DamagedTransferBlocksAreRefused) {
     for (const Case& c : cases) {
         TTransferCursor cursor{{reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size()}};
         TTransferParagraph p;
-        EXPECT_EQ(ScanTransferParagraph(cursor, p).Status, c.status) << c.what;
+        EXPECT_EQ(ScanTransferParagraph(cursor, p, nullptr).Status, c.status) << c.what;
         EXPECT_EQ(cursor.Position, 0) << c.what;
     }
+}
+
+// A transfer block read into one document may only refer to that document's sections,
+// fields, objects and lists; the records of another document are refused, not adopted.
+TEST_F(RunBuffer, TransferBlocksOfAnotherDocumentAreRefused) {
+    TDoc a, b;
+    TField* fieldA = a.AddField(std::make_unique<TField>(fkBookmark));
+    TField* fieldB = b.AddField(std::make_unique<TField>(fkBookmark));
+    TAutoList* listA = a.AddList(std::make_unique<TAutoList>());
+    TAutoList* listB = b.AddList(std::make_unique<TAutoList>());
+    auto mark = [](const TField* f) {
+        return RunBuilder().Text("x").Start(f->Handle()).End(f->Handle()).ParMark().Bytes();
+    };
+    auto withFormat = [](std::string par, int32_t list, int32_t style) {
+        TParFormat format = DefaultParFormat;
+        format[paList] = list;
+        format[paStyle] = style;
+        TMemory block;
+        AppendTransferParagraph(block, {reinterpret_cast<const uint8_t*>(par.data()), par.size()},
+                                true, &format);
+        return std::string(reinterpret_cast<const char*>(block.Bytes()), size_t(block.Size));
+    };
+    const std::string plain = RunBuilder().Text("x").ParMark().Bytes();
+    const int32_t listOfA = static_cast<int32_t>(listA->Handle());
+    const int32_t listOfB = static_cast<int32_t>(listB->Handle());
+    struct Case {
+        const char* what;
+        std::string block;
+        TRunBufferStatus status;
+        int32_t offset;
+    } cases[] = {
+        {"own field", mark(fieldB) + "\x1D", TRunBufferStatus::Ok, 0},
+        {"field of another document", mark(fieldA) + "\x1D", TRunBufferStatus::ForeignObject, 4},
+        {"section of another document",
+         RunBuilder().Text("x").Rec(ccSectionBreak, int32_t(a.Sections[0]->Handle())).Bytes() +
+             "\x1D",
+         TRunBufferStatus::ForeignObject, 4},
+        {"own list and style", withFormat(plain, listOfB, 3), TRunBufferStatus::Ok, 0},
+        {"list of another document", withFormat(plain, listOfA, 0),
+         TRunBufferStatus::BadListReference, 11 + 4 * paList},
+        {"list that is no list", withFormat(plain, 0x00ABCDEF, 0),
+         TRunBufferStatus::BadListReference, 11 + 4 * paList},
+        {"negative style index", withFormat(plain, 0, -1), TRunBufferStatus::BadStyleIndex,
+         11 + 4 * paStyle},
+    };
+    for (const Case& c : cases) {
+        TTransferCursor cursor{{reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size()}};
+        TTransferParagraph p;
+        TRunBufferError e = ScanTransferParagraph(cursor, p, &b);
+        EXPECT_EQ(e.Status, c.status) << c.what << ": " << RunBufferStatusText(e.Status);
+        EXPECT_EQ(e.Offset, c.offset) << c.what;
+    }
+
+    // The paragraph reader checks against the paragraph's own document.
+    const std::string foreign = mark(fieldA) + "\x1D";
+    TTransferCursor cursor{{reinterpret_cast<const uint8_t*>(foreign.data()), foreign.size()}};
+    TPar* target = b.GetParagraph(0);
+    const std::string before(target->RunBuffer.View());
+    EXPECT_EQ(ReadTransferParagraph(*target, nullptr, cursor).Status,
+              TRunBufferStatus::ForeignObject);
+    EXPECT_EQ(std::string(target->RunBuffer.View()), before) << "left unchanged";
+    cursor.Position = 0;
+    EXPECT_TRUE(ReadTransferParagraph(*a.GetParagraph(0), nullptr, cursor).Ok());
 }

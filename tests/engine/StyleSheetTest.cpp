@@ -3,6 +3,7 @@
 #include "engine/model/FormatDescription.h"
 #include "ui/MessageBox.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vel;
@@ -148,6 +149,36 @@ TEST_F(StyleSheet, DeletionRenumbersLinks) {
     EXPECT_EQ(list.Get(0)->NextStyle, 0) << "follows itself";
     EXPECT_EQ(list.Get(1)->BaseStyle, -1);
     EXPECT_EQ(list.Get(1)->NextStyle, 1);
+}
+
+// Styles based on each other through the deleted style end up loop-free: the child whose
+// new base leads back to itself loses its base; the others keep theirs.
+TEST_F(StyleSheet, DeletionLeavesNoBaseLoops) {
+    TStyleList pair;
+    Add(pair, "Normal", -1, 0);
+    Add(pair, "A", 2, 2);
+    Add(pair, "B", 1, 1);
+    pair.Delete(1);
+    ASSERT_EQ(pair.Count(), 2);
+    EXPECT_EQ(pair.Get(1)->BaseStyle, -1) << "not based on itself";
+    EXPECT_EQ(pair.Get(1)->NextStyle, 0);
+
+    TStyleList ring; // C based on A, A on D, D on C; deleting A closes C-D
+    Add(ring, "Normal", -1, 0);
+    Add(ring, "A", 3, 0);
+    Add(ring, "C", 1, 0);
+    Add(ring, "D", 2, 0);
+    Add(ring, "E", 1, 0);
+    ring.Delete(1);
+    EXPECT_EQ(ring.Get(1)->BaseStyle, -1) << "C's new base led back to C";
+    EXPECT_EQ(ring.Get(2)->BaseStyle, 1) << "D keeps C";
+    EXPECT_EQ(ring.Get(3)->BaseStyle, 2) << "E takes D, which is no loop";
+    for (int32_t i = 0; i < ring.Count(); ++i) {
+        std::vector<int32_t> chain;
+        ring.GetBaseChain(i, chain);
+        EXPECT_EQ(std::count(chain.begin(), chain.end(), i), 0);
+        EXPECT_TRUE(chain.empty() || ring.Get(chain.back())->BaseStyle == -1) << i;
+    }
 }
 
 TEST_F(StyleSheet, ImportBringsBasesAndAsksBeforeReplacing) {

@@ -95,7 +95,9 @@ TEST_F(TableFlow, HeadingRowsAndAMergeAcrossAPageBreak) {
     // The part on page 2 leaves room for the repeated heading row.
     EXPECT_EQ(next.HeadingHeight, start.HeadingHeight);
     for (const TCellBox* cell : Cells(next))
-        if (cell->Flags & bfFirstRow) EXPECT_EQ(cell->Bounds.Top, next.HeadingHeight);
+        if (cell->Flags & bfFirstRow) {
+            EXPECT_EQ(cell->Bounds.Top, next.HeadingHeight);
+        }
 
     // One box per page for the merged cell, spanning its rows there.
     const TCellBox* merged = nullptr;
@@ -111,6 +113,10 @@ TEST_F(TableFlow, HeadingRowsAndAMergeAcrossAPageBreak) {
     ASSERT_TRUE(continued);
     EXPECT_EQ(continued->Bounds.Bottom - continued->Bounds.Top, 2 * LineTwips()) << "rows 10, 11";
     EXPECT_EQ(continued->MergeLastRow, merged->MergeLastRow);
+    // Rows are a cell paragraph each and the row end: the continuations of cell 0 (of rows
+    // 9 to 11) know where their merged cell starts.
+    for (int r = 9; r <= 11; ++r)
+        EXPECT_EQ(doc.GetParagraph(3 * r)->MergedCellStart, 3 * 8) << "row " << r;
 }
 
 TEST_F(TableFlow, ExactRowHeightsHoldWhateverTheCellHolds) {

@@ -200,3 +200,17 @@ TEST_F(ViewGeometry, ResettingThePageLayoutDropsThePages) {
     doc.PaginateAll();
     EXPECT_EQ(doc.Pages.front()->Width(), 15840);
 }
+
+TEST_F(ViewGeometry, PagesTakeTheirPixelFormAgainWhenTheZoomChanges) {
+    TRecordingDocView view(900, 600);
+    Show(view);
+    MakePages(2);
+    doc.PaginateAll();
+    EXPECT_EQ(doc.GetPageRect(0).Width(), 816);
+    doc.SetZoom(200);
+    doc.ArrangePages();
+    EXPECT_EQ(doc.GetPageRect(0).Width(), 1632);
+    EXPECT_EQ(doc.GetPageRect(1).Top, doc.GetPageRect(0).Bottom + 10);
+    EXPECT_EQ(doc.Pages.front()->Children.front()->PixelBounds.Top, 2 * 96);
+    doc.SetZoom(100);
+}

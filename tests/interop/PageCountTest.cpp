@@ -12,12 +12,9 @@
 #include "ui/FontManager.h"
 #include "ui/SharedManagers.h"
 
-#include <gtest/gtest.h>
+#include "tests/ui/PictureTestTools.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,8 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 using namespace vel;
 
@@ -91,7 +86,7 @@ public:
     }
     // One row of cells of the given texts, each 3120 twips wide with 108 twips padding.
     void Row(const std::vector<std::string>& cells) {
-        s_.Rows.push_back(std::make_unique<TTableRow>());
+        s_.Rows.push_back(std::make_unique<TTableRow>(s_.Doc.get()));
         TTableRow& row = *s_.Rows.back();
         row.Format.CellCount = static_cast<int32_t>(cells.size());
         row.Format.CellPadding = {108, 0, 108, 0};
@@ -134,32 +129,6 @@ private:
     int32_t font_ = 0;
 };
 
-int Run(const std::vector<std::string>& argv, const std::string& capture) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int code = -1;
-    if (posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return code;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Page counts of LibreOffice's PDFs, by sample name; empty when soffice did not run.
 std::map<std::string, int32_t> ConvertWithLibreOffice(const std::vector<TSample>& samples) {
     std::map<std::string, int32_t> counts;
@@ -167,8 +136,11 @@ std::map<std::string, int32_t> ConvertWithLibreOffice(const std::vector<TSample>
     fs::remove_all(dir);
     fs::create_directories(dir);
     // One soffice run for every file, with a profile of its own.
+    const std::string soffice = test::FindTool({"soffice"});
+    const std::string pdfinfo = test::FindTool({"pdfinfo"});
+    if (soffice.empty() || pdfinfo.empty()) return counts;
     std::vector<std::string> argv{
-        "soffice",      "--headless",
+        soffice,        "--headless",
         "--norestore",  "-env:UserInstallation=file://" + (dir / "profile").string(),
         "--convert-to", "pdf",
         "--outdir",     dir.string()};
@@ -176,11 +148,13 @@ std::map<std::string, int32_t> ConvertWithLibreOffice(const std::vector<TSample>
         std::ofstream(dir / (s.Name + ".rtf"), std::ios::binary) << s.Rtf;
         argv.push_back((dir / (s.Name + ".rtf")).string());
     }
-    if (Run(argv, (dir / "soffice.log").string()) != 0) return counts;
+    const test::TToolResult converted = test::RunTool(argv);
+    std::ofstream(dir / "soffice.log") << converted.Output;
+    if (converted.ExitCode != 0) return counts;
     for (const TSample& s : samples) {
-        const fs::path info = dir / (s.Name + ".info");
-        if (Run({"pdfinfo", (dir / (s.Name + ".pdf")).string()}, info.string()) != 0) continue;
-        const std::string text = ReadFile(info);
+        const test::TToolResult info = test::RunTool({pdfinfo, (dir / (s.Name + ".pdf")).string()});
+        if (info.ExitCode != 0) continue;
+        const std::string& text = info.Output;
         const size_t at = text.find("Pages:");
         if (at != std::string::npos) counts[s.Name] = std::stoi(text.substr(at + 6));
     }

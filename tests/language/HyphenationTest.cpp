@@ -23,10 +23,10 @@ TEST(Hyphenation, EnglishWordsBreakWhereThePatternsAllow) {
         std::string_view Word;
         std::vector<int32_t> Points;
     } cases[] = {
-        {"hyphenation", {2, 6}},   // hy-phen-ation
-        {"HYPHENATION", {2, 6}},   // lower-cased first
+        {"hyphenation", {2, 6}},     // hy-phen-ation
+        {"HYPHENATION", {2, 6}},     // lower-cased first
         {"dictionaries", {3, 6, 9}}, // dic-tio-nar-ies
-        {"the", {}},               // too short to break
+        {"the", {}},                 // too short to break
         {"", {}},
         // "cafe-te-ria" with an e acute: a code page 1252 letter is one character, though
         // the patterns read UTF-8

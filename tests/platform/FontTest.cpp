@@ -153,6 +153,9 @@ TEST(GdiFont, KerningPairsComeFromKernOrGpos) {
         }));
     }
     EXPECT_TRUE(MakeFont("Courier New", -16)->KerningPairs(1252).empty());
+    // Amounts round as advances do, halves up: A-V is -152 units, -9.5 pixels at em 128.
+    EXPECT_EQ(amount(MakeFont("Arial", -128)->KerningPairs(1252), 'A', 'V'), -9);
+    EXPECT_EQ(amount(MakeFont("Arial", -256)->KerningPairs(1252), 'A', 'V'), -19);
 }
 
 TEST(GdiFont, FontDataReadsTablesAndRefusesBadTags) {

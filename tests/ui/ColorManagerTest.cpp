@@ -33,18 +33,11 @@ TEST(ColorScheme, HexTextRoundTrips) {
 }
 
 TEST(ColorManager, NamesColours) {
-    static const TPredefinedColor table[] = {{0x000000, "Black"},
-                                        {0x0000FF, "Red"},
-                                        {0x993366, "Rebecca Purple"},
-                                        {0xFF0000, "Blue"},
-                                        {0xFFFFFF, "White"}};
-    TColorManager::SetPredefinedColors(table);
-    TColorManager manager;
-    EXPECT_EQ(manager.GetColorName(0xFF000000u), "Auto");
-    EXPECT_EQ(manager.GetColorName(0x00FF0000), "Blue");
-    EXPECT_EQ(manager.GetColorName(0x000000FF), "Red");
-    EXPECT_EQ(manager.GetColorName(0x00123456), "RGB(86,52,18)");
-    TColorManager::SetPredefinedColors({});
+    EXPECT_EQ(TColorManager::GetColorName(0xFF000000u), "Auto");
+    EXPECT_EQ(TColorManager::GetColorName(0x00FF0000), "Blue");
+    EXPECT_EQ(TColorManager::GetColorName(0x000000FF), "Red");
+    EXPECT_EQ(TColorManager::GetColorName(0x008CB4D2), "Tan");
+    EXPECT_EQ(TColorManager::GetColorName(0x00123456), "RGB(86,52,18)");
 }
 
 TEST(ColorManager, DefaultsFollowSystemColoursInBothPalettes) {

@@ -150,6 +150,11 @@ TEST(FontManager, SharedFontsAreReusedMeasuredAndBounded) {
     TSharedFont* half = manager.SelectSharedFont(narrow, -16, canvas.get(), true, false);
     EXPECT_LT(half->Widths['W'], first->Widths['W']);
 
+    // The cache stays bounded; a font its user holds survives being dropped from it.
+    TFormatWords bold = format;
+    bold[2] = 1;
+    TSharedFontPtr held = manager.SelectSharedFont(bold, -20, nullptr, false, true)->Hold();
+    std::weak_ptr<TSharedFont> unheld = half->Hold();
     for (int32_t h = 1; h <= int32_t(TFontManager::kSharedFontLimit) + 20; ++h)
         manager.SelectSharedFont(format, -h, nullptr, false, true);
     EXPECT_LE(manager.SharedFontCount(), TFontManager::kSharedFontLimit);
@@ -157,6 +162,12 @@ TEST(FontManager, SharedFontsAreReusedMeasuredAndBounded) {
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->Height, -int32_t(TFontManager::kSharedFontLimit) - 20);
     EXPECT_GT(current->Widths['A'], 0);
+    EXPECT_TRUE(unheld.expired()) << "an evicted font nobody holds is freed";
+    EXPECT_NE(manager.SelectSharedFont(bold, -20, nullptr, false, true), held.get())
+        << "the held font left the cache";
+    EXPECT_EQ(held->Height, -20);
+    EXPECT_EQ(held->Key[2], 1);
+    EXPECT_EQ(held->Widths['A'], 14); // 1366 * 20 / 2048 = 13.3, plus 1 for the made-up bold
 }
 
 TEST(FontManager, PickerListsAndTypedNames) {

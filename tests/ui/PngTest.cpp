@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace vel {
@@ -34,45 +36,67 @@ std::string Deflate(const std::string& raw) {
 }
 
 // A PNG whose samples come from a function of (x, y) (one value per channel, at the bit
-// depth), rows unfiltered, optionally interlaced, with extra chunks placed before IDAT.
+// depth), optionally interlaced, with extra chunks placed before IDAT. Rows are unfiltered,
+// or filtered as an encoder would, with the filter types taking turns row by row.
 struct TPngSpec {
     int Width = 1, Height = 1, ColorType = 0, Depth = 8, Interlace = 0;
     std::function<std::vector<uint32_t>(int, int)> Samples;
     std::string BeforeData; // ready-made chunks
-    int DataPieces = 1;
+    int DataPieces = 1;     // more than one: an empty IDAT comes first
     bool GoodCrc = true;
     bool End = true;
+    bool Filtered = false;
 };
+
+// Filter type 0 to 4 on a row of bytes, against the row above; bpp is the distance to the
+// same channel of the pixel to the left.
+std::string FilterRow(int type, const std::string& row, const std::string& prior, size_t bpp) {
+    std::string out(1, static_cast<char>(type));
+    for (size_t i = 0; i < row.size(); ++i) {
+        int a = i >= bpp ? uint8_t(row[i - bpp]) : 0, b = uint8_t(prior[i]);
+        int c = i >= bpp ? uint8_t(prior[i - bpp]) : 0;
+        int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+        int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+        const int predictor[] = {0, a, b, (a + b) / 2, paeth};
+        out.push_back(static_cast<char>(uint8_t(row[i]) - predictor[type]));
+    }
+    return out;
+}
 
 std::string MakePng(const TPngSpec& spec) {
     std::string raw;
     static const int c0[7] = {0, 4, 0, 2, 0, 1, 0}, dc[7] = {8, 8, 4, 4, 2, 2, 1};
     static const int r0[7] = {0, 0, 4, 0, 2, 0, 1}, dr[7] = {8, 8, 8, 4, 4, 2, 2};
+    const size_t channels = spec.Samples(0, 0).size();
+    const size_t bpp = std::max<size_t>(1, spec.Depth * channels / 8);
     for (int pass = 0; pass < (spec.Interlace ? 7 : 1); ++pass) {
         int sx = spec.Interlace ? c0[pass] : 0, stx = spec.Interlace ? dc[pass] : 1;
         int sy = spec.Interlace ? r0[pass] : 0, sty = spec.Interlace ? dr[pass] : 1;
         if (sx >= spec.Width) continue;
-        for (int y = sy; y < spec.Height; y += sty) {
-            raw.push_back('\0');
-            std::string bits;
+        std::string prior;
+        for (int y = sy, k = 0; y < spec.Height; y += sty, ++k) {
+            std::string line;
             uint32_t acc = 0;
             int n = 0;
             for (int x = sx; x < spec.Width; x += stx)
                 for (uint32_t v : spec.Samples(x, y)) {
                     if (spec.Depth == 16) {
-                        raw.push_back(static_cast<char>(v >> 8));
-                        raw.push_back(static_cast<char>(v));
+                        line.push_back(static_cast<char>(v >> 8));
+                        line.push_back(static_cast<char>(v));
                         continue;
                     }
                     acc = (acc << spec.Depth) | v;
                     n += spec.Depth;
                     if (n == 8) {
-                        raw.push_back(static_cast<char>(acc));
+                        line.push_back(static_cast<char>(acc));
                         acc = 0;
                         n = 0;
                     }
                 }
-            if (n > 0) raw.push_back(static_cast<char>(acc << (8 - n)));
+            if (n > 0) line.push_back(static_cast<char>(acc << (8 - n)));
+            if (prior.empty()) prior.assign(line.size(), '\0');
+            raw += FilterRow(spec.Filtered ? (k + pass) % 5 : 0, line, prior, bpp);
+            prior = line;
         }
     }
     std::string png = "\x89PNG\r\n\x1a\n";
@@ -85,6 +109,7 @@ std::string MakePng(const TPngSpec& spec) {
     png += spec.BeforeData;
     std::string z = Deflate(raw);
     size_t piece = z.size() / spec.DataPieces + 1;
+    if (spec.DataPieces > 1) Chunk(png, "IDAT", "", spec.GoodCrc);
     for (size_t at = 0; at < z.size(); at += piece)
         Chunk(png, "IDAT", z.substr(at, piece), spec.GoodCrc);
     if (spec.End) Chunk(png, "IEND", "", spec.GoodCrc);
@@ -180,6 +205,45 @@ TEST(Png, RgbAndAlphaPixels) {
     EXPECT_EQ(c.GetIndex(1, 0), 200u);
 }
 
+TEST(Png, EveryFilterAtEveryPixelSize) {
+    // Bytes per complete pixel 1 (grey 1, 4, 8), 2 (grey 16, grey + alpha 8), 3 (RGB 8),
+    // 4 (RGBA 8, grey + alpha 16), 6 (RGB 16) and 8 (RGBA 16). The wide pictures span several
+    // batches of inflated rows, so the row above is also read across a batch boundary.
+    struct Case {
+        int colorType, depth, width, height;
+    } cases[] = {{0, 1, 37, 29},  {0, 4, 37, 29},  {0, 8, 37, 29},   {0, 16, 37, 29},
+                 {4, 8, 37, 29},  {2, 8, 37, 29},  {6, 8, 37, 29},   {4, 16, 37, 29},
+                 {2, 16, 37, 29}, {6, 16, 37, 29}, {2, 8, 1500, 90}, {6, 16, 1100, 70}};
+    for (const Case& c : cases)
+        for (int interlace : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "type " << c.colorType << " depth " << c.depth
+                                            << " width " << c.width << " interlace " << interlace);
+            const size_t channels = c.colorType == 2   ? 3
+                                    : c.colorType == 6 ? 4
+                                    : c.colorType == 4 ? 2
+                                                       : 1;
+            const uint32_t mask = c.depth == 16 ? 0xFFFF : (1u << c.depth) - 1;
+            TPngSpec spec{c.width, c.height, c.colorType, c.depth, interlace};
+            spec.Samples = [&](int x, int y) {
+                std::vector<uint32_t> v(channels);
+                for (size_t k = 0; k < channels; ++k) {
+                    uint32_t h =
+                        uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(k) * 83492791u;
+                    // Smooth areas beside noise, so that every predictor has work.
+                    v[k] = ((x / 8 + y / 4) % 3 == 0 ? h * 2654435761u >> 7
+                                                     : uint32_t(x * 5 + y * 3)) &
+                           mask;
+                }
+                return v;
+            };
+            TPNGImage plain = Load(MakePng(spec));
+            spec.Filtered = true;
+            TPNGImage filtered = Load(MakePng(spec));
+            EXPECT_EQ(filtered.BitsPerPixel(), plain.BitsPerPixel());
+            EXPECT_TRUE(test::SamePixels(plain, filtered));
+        }
+}
+
 TEST(Png, GammaChunkCorrectsPalette) {
     std::string gama;
     Put32(gama, 100000); // exponent 1 / 2.2
@@ -264,9 +328,12 @@ TEST(Png, DamagedFilesFailCleanly) {
         {"truncated data", good.substr(0, good.size() - 30)},
         {"filter type 7", badFilter},
     };
+    // A failed load leaves the picture that was there before.
+    const TPNGImage before = Load(good);
     for (const auto& [name, bytes] : cases) {
-        TPNGImage image;
+        TPNGImage image = before;
         EXPECT_THROW(image.LoadFromStream(Bytes(bytes)), EPictureError) << name;
+        EXPECT_TRUE(test::SamePixels(image, before)) << name;
     }
 }
 

@@ -1,0 +1,258 @@
+#include "ui/gui/Forms.h"
+
+#include "core/Encrypt.h"
+#include "ui/ColorManager.h"
+#include "ui/MessageBox.h"
+#include "ui/WindowMetrics.h"
+#include "ui/gui/Menus.h"
+#include "ui/gui/MessageDlg.h"
+#include "ui/gui/ShellServices.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTabWidget>
+#include <QWhatsThis>
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+QScreen* MainScreen() {
+    QWidget* main = ShellServices().MainWindow();
+    QScreen* screen = main ? main->screen() : nullptr;
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+QRect MainMonitorRect() {
+    QScreen* screen = MainScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+void GetWorkArea(QRect& rect) {
+    QScreen* screen = MainScreen();
+    rect = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+// ---------------------------------------------------------------------------------------
+// TForm
+
+TForm::TForm(QWidget* parent) : QDialog(parent) {}
+
+void TForm::SetModalResult(int32_t result) {
+    modalResult_ = result;
+    if (result == 0 || !modal_ || endPending_) return;
+    // Like the class library's modal loop: the form closes once the handler that set the
+    // result has returned, so the handler may still take it back.
+    endPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            endPending_ = false;
+            EndModalIfResult();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm::EndModalIfResult() {
+    if (!modal_ || modalResult_ == 0) return;
+    if (!CloseQuery()) {
+        modalResult_ = 0;
+        return;
+    }
+    done(modalResult_);
+}
+
+int32_t TForm::ShowModal() {
+    modalResult_ = 0;
+    modal_ = true;
+    exec();
+    modal_ = false;
+    return modalResult_;
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(canClose);
+    return canClose;
+}
+
+void TForm::reject() {
+    for (QObject* child : children()) {
+        auto* button = dynamic_cast<TModalButton*>(child);
+        if (!button || !button->Cancel || button->isHidden() || !button->isEnabled()) continue;
+        escape_ = true;
+        button->click();
+        escape_ = false;
+        return;
+    }
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    if (modal_) {
+        // The close box answers Cancel; the close query decides once this event is over.
+        event->ignore();
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (CloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+// ---------------------------------------------------------------------------------------
+// TFormEx
+
+TFormEx::TFormEx(QWidget* parent) : TForm(parent) {
+    OnCloseQuery = [this](bool& canClose) { CheckCloseQuery(canClose); };
+    GetEncryptionManager().AddEntropy(static_cast<uint8_t>(winId() & 0xFF));
+}
+
+void TFormEx::SetHelpTopic(int32_t topic) {
+    HelpTopic = topic;
+    if (topic != 0) setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+}
+
+void TFormEx::ShowHelp() {
+    if (HelpTopic == 0) return;
+    int32_t page = 0;
+    if (auto* pages = findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        page = std::max(0, pages->currentIndex());
+    ShellServices().ShowHelpTopic(HelpTopic + page);
+}
+
+bool TFormEx::event(QEvent* event) {
+    // The title bar's help button puts the desktop into "what's this" mode: it means F1.
+    if (event->type() == QEvent::EnterWhatsThisMode || event->type() == QEvent::WhatsThis) {
+        QWhatsThis::leaveWhatsThisMode();
+        ShowHelp();
+        return true;
+    }
+    return TForm::event(event);
+}
+
+void TFormEx::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        ShowHelp();
+        return;
+    }
+    TForm::keyPressEvent(event);
+}
+
+void TFormEx::CheckCloseQuery(bool& canClose) {
+    if (ModalResult() != mrCancel) return;
+    const QObjectList& all = children();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        auto* row = dynamic_cast<TDlgButtons*>(*it);
+        if (!row || !row->Buttons[bkCancel]) continue;
+        if (row->LastClickedKind == bkCancel) return; // the Cancel button itself closed the form
+        row->Buttons[bkCancel]->click();
+        if (ModalResult() == 0) canClose = false;
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// TStdDlgForm
+
+TStdDlgForm::TStdDlgForm(int32_t clientWidth, int32_t clientHeight, QWidget* parent)
+    : TFormEx(parent) {
+    SetClientSize(ScaleByUIFont(clientWidth), ScaleByUIFont(clientHeight));
+    DlgButtons = new TDlgButtons(this);
+    DlgButtons->OnClick = [this](QObject* sender) { DlgButtonClick(sender); };
+    DlgButtons->ScaleAndLayout();
+}
+
+void TStdDlgForm::DlgButtonClick(QObject* sender) {
+    if (TDlgButtons::KindOf(sender) == 255) SetModalResult(mrOK);
+}
+
+// ---------------------------------------------------------------------------------------
+// Floating, shadowed and pop-up forms
+
+TFloatingNonModalForm::TFloatingNonModalForm(QWidget* parent) : TFormEx(parent) {
+    setWindowFlag(Qt::Tool, true);
+}
+
+void TFloatingNonModalForm::ShowFloating() {
+    if (isVisible()) return;
+    if (ShowCount == 0) {
+        if (SavedLeft == kNoPosition) {
+            ShellServices().PlaceFormAtBottom(*this, PlaceAboveStatusBar != 0);
+        } else {
+            const QRect m = MainMonitorRect();
+            const int left =
+                std::min(std::max(m.left(), SavedLeft), m.left() + m.width() - width());
+            const int top = std::min(std::max(m.top(), SavedTop), m.top() + m.height() - height());
+            move(left, top);
+        }
+    }
+    show();
+    ++ShowCount;
+}
+
+TShadowedForm::TShadowedForm(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {}
+
+TPopupStayOnTopForm::TPopupStayOnTopForm(QWidget* parent) : TShadowedForm(parent) {
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+void TPopupStayOnTopForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) hide();
+    TShadowedForm::changeEvent(event);
+}
+
+TCommandForm::TCommandForm(QWidget* parent) : QMainWindow(parent) {}
+
+bool TCommandForm::event(QEvent* event) {
+    if (ShellServices().HookFormMessage(*this, *event)) return true;
+    return QMainWindow::event(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// TNonFlickListBox
+
+TNonFlickListBox::TNonFlickListBox(QWidget* parent) : QListWidget(parent) {}
+
+QRect TNonFlickListBox::EmptyArea() const {
+    QRect area = viewport()->rect();
+    if (count() > 0) {
+        const QRect last = visualItemRect(item(count() - 1));
+        area.setTop(std::max(area.top(), last.bottom() + 1));
+    }
+    return area.isValid() ? area : QRect();
+}
+
+QColor TNonFlickListBox::EmptyAreaColor() const {
+    uint32_t color = BackgroundColor;
+    if (color == 0x80000000u) return palette().color(QPalette::Base);
+    if (color == kAutomaticColor) {
+        if (!ColorManager()) return palette().color(QPalette::Base);
+        color = ColorManager()->Current()[crPageBackground];
+    }
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+void TNonFlickListBox::paintEvent(QPaintEvent* event) {
+    QListWidget::paintEvent(event);
+    const QRect empty = EmptyArea();
+    if (empty.isEmpty()) return;
+    QPainter painter(viewport());
+    painter.fillRect(empty, EmptyAreaColor());
+}
+
+void SetUpWindowFoundation() {
+    if (UIFontHeight == 0) UIFontHeight = QFontMetrics(QApplication::font()).height();
+    InstallGuiMessageBox();
+    WatchKeyboardState();
+}
+
+} // namespace vel
