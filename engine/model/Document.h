@@ -3,11 +3,15 @@
 // footnotes, endnotes, headers and footers, in that order), the sections, fields, lists,
 // styles and pictures, its view state and the numbered flags, and answers the text queries
 // the model needs. Its code is split by concern: Document.cpp (construction, flags, stories,
-// files, objects), DocumentNavigation.cpp (words, sentences, addresses), DocumentFields.cpp
-// (the field index), DocumentSections.cpp, DocumentZoom.cpp.
+// files, objects), FormatQueries.cpp (formats at positions, story ranges),
+// DocumentNavigation.cpp (words, sentences, addresses), TextExtraction.cpp,
+// DocumentFields.cpp (the field index), DocumentTables.cpp and DocumentTableCells.cpp,
+// DocumentSections.cpp, DocumentZoom.cpp; the selection and the highlights live in
+// engine/layout.
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocumentFile.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
@@ -36,6 +40,7 @@ class TDocObject;
 class TStyleList;
 class TCompoundFragment;
 class TTableRow;
+struct TDocSavingOptions;
 class TPage;
 class TBox;
 class TDocView;
@@ -115,6 +120,12 @@ struct TTableCacheEntry {
     std::vector<TTableRow*> Rows;
 };
 
+// Edges of the cell of a row-end paragraph, which has none (twips).
+inline constexpr int32_t NO_CELL_EDGE = 0x3FFFFFFF;
+
+// How much of the view a selection change asks to paint again.
+enum class TRepaintScope : uint8_t { None, Fragment, WholeView };
+
 // Document-wide settings that files carry.
 struct TDocSettings {
     int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
@@ -179,6 +190,9 @@ public:
     int32_t GetStoryOfParagraph(int32_t index) const;
     int32_t GetStoryFirstParagraph(int32_t story) const;
     int32_t GetStoryLastParagraph(int32_t story) const;
+    // The main text story from its start to the end of its last paragraph; all stories.
+    TDocRange GetMainTextRange() const;
+    TDocRange GetWholeDocumentRange() const;
     bool IsParagraphDimmed(int32_t index) const;
 
     // ---- sections (DocumentSections.cpp) ----
@@ -364,8 +378,41 @@ public:
     // The language of the character before the offset (of character 0 at offset 0).
     int32_t GetLanguageAt(const TPar& paragraph, int32_t offset) const;
 
+    // ---- cells of tables (DocumentTableCells.cpp) ----
+    // Left and right edge of the paragraph's cell from its row's record (twips); both
+    // NO_CELL_EDGE for a row-end paragraph, a cell beyond the row's cells, or no table.
+    void GetCellEdges(int32_t paragraph, int32_t& left, int32_t& right) const;
+    // The index of the paragraph's row among the rows of its table; -1 outside tables.
+    int32_t GetRowOrdinal(int32_t paragraph) const;
+    // The paragraph's cell continues a vertically merged cell: it never holds the caret.
+    bool IsInMergedCell(int32_t paragraph) const;
+    // The first paragraph of the merged cell that the paragraph's cell continues (the
+    // paragraph itself when it continues none).
+    int32_t GetMergedCellStart(int32_t paragraph) const;
+    // A pooled fragment (the caller recycles it) of every cell of the table's rows with an
+    // ordinal from firstRow to lastRow (firstRow INT32_MIN: all rows) that overlaps the band
+    // between the two edges (twips, 3 twips of tolerance).
+    TCompoundFragment* CollectColumnCells(const TDocRange& table, int32_t firstRow,
+                                          int32_t bandLeft, int32_t bandRight,
+                                          int32_t lastRow) const;
+    // A pooled, normalised copy (the caller recycles it) with every range cut at the rows'
+    // ends and the row-end paragraphs left out.
+    TCompoundFragment* SplitFragmentsAtRows(const TCompoundFragment& fragment) const;
+
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+
+    // ---- saving (engine/writers/Save.cpp) ----
+    // Writes a range of the document to its file or into memory with the writer of a format:
+    // 0 written, 2 failed (the document then stays as it was: modified, same name and format).
+    uint8_t Save(const TDocSavingOptions& options);
+    // Before a save in a format that cannot hold everything: true when the caller must not
+    // save in it (the user chose another format, or the format cannot be written at all).
+    // selection: the range saved, nullptr for the whole document.
+    bool CheckFormatLoss(const TDocRange* selection, int32_t format);
+    // The entries of what the format would lose, each after "\r\n"; false when nothing.
+    bool CollectFormatLosses(const TDocRange* selection, int32_t format, std::string& text);
+    void CloseFileHandle() { File.CloseHandle(); }
     // Prepares an untitled document: properties from the options' user name and the clock, a
     // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
     // of a document that was never saved.
@@ -390,6 +437,10 @@ public:
     // ---- the field index (DocumentFields.cpp) ----
     // Brings the field index up to date when it is dirty.
     void RebuildFieldIndex();
+    // Appends every field of the kind (255: any) and type (255: any) that overlaps a range
+    // of the fragment and is not in the list yet.
+    void CollectFieldsInFragments(const TCompoundFragment& fragment, int32_t kind,
+                                  std::vector<TField*>& list, int32_t type) const;
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
     // True when a bookmark of the document or a name of the extra list (a paste target's
@@ -400,42 +451,159 @@ public:
     // A bookmark a reader made joins the sorted names at once.
     void AddBookmarkName(std::u16string_view name, TField* bookmark);
 
-    // ---- text navigation and extraction (DocumentNavigation.cpp) ----
-    // The format of the character before the offset (of character 0 at offset 0).
+    // ---- format queries and the insertion format (FormatQueries.cpp) ----
+    // The format of the character before the offset (of character 0 at offset 0). At the
+    // edge of a hyperlink, SYMBOL field, note reference or note number the words those set
+    // come from the text outside them, unless flag 90 asks for the raw format.
+    void GetParagraphCharFormat(int32_t paragraph, int32_t offset, TCharFormat& out) const;
     void GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const;
-    int32_t FindPrevWordStart(const TPar& paragraph, int32_t offset) const;
-    int32_t FindNextWordStart(const TPar& paragraph, int32_t offset) const;
+    void GetCharFormatAt(const TDocPosition& position, TCharFormat& out) const;
+    int32_t GetLanguageAt(int32_t paragraph, int32_t offset) const;
+    // The formats common to the fragment's ranges (the range's when fragment is nullptr);
+    // words that differ are UNDEFINED_VALUE. Row-end paragraphs are left out.
+    void GetCommonParFormat(const TCompoundFragment* fragment, const TDocRange& range,
+                            TParFormat& out) const;
+    void GetCommonCharFormat(const TCompoundFragment* fragment, const TDocRange& range,
+                             TCharFormat& out) const;
+    // Fills FormatBefore, FormatAfter and TypingFormat for text typed at the position.
+    void ComputeInsertionFormat(const TDocPosition& position, bool forced);
+    // Raw formats of the range's first character and of the character after its end.
+    void StoreRangeEdgeFormats(const TDocRange& range);
+    // The language word and the font variant typed text gets for a format's font.
+    void ChooseTypingLanguage(int32_t font, int32_t& language, int32_t& typingFont) const;
+    // A pooled copy of the selection (the caller recycles it), or one empty range at the
+    // start of the caret's paragraph.
+    TCompoundFragment* CopySelectionOrCaretParagraph() const;
+    int32_t GetFirstSelectedParagraph() const;
+    void GetWholeDocumentRange(TDocRange& out) const;
+    void GetMainTextRange(TDocRange& out) const;
+    // The text of the header or footer being edited; false (and an empty range) when none.
+    bool GetEditedHeaderFooterRange(TDocRange& out) const;
+    // The edited header or footer, else the story of the caret's paragraph.
+    void GetCurrentStoryRange(TDocRange& out) const;
+    // The edited header or footer, else the main text, footnotes and endnotes.
+    void GetTextStoriesRange(TDocRange& out) const;
+    void GetTextStoriesFragment(TCompoundFragment& fragment) const;
+    // The index of a paragraph of this document; -1 for one it does not hold (a label).
+    int32_t IndexOfParagraph(const TPar& paragraph) const;
+    // The position moved into the document: paragraph and offset clamped.
+    TDocPosition ClampPosition(const TDocPosition& position) const;
+
+    // ---- text navigation (DocumentNavigation.cpp) ----
+    // The current story, or the main text and notes while flag 40 is on.
+    void GetNavigationRange(TDocRange& out) const;
+    // The character the byte at the offset stands for in the code page of its font.
+    char16_t GetCharAt(int32_t paragraph, int32_t offset) const;
+    // Ctrl+Left and Ctrl+Right.
+    TDocPosition FindPrevWordStart(const TDocPosition& position) const;
+    TDocPosition FindNextWordStart(const TDocPosition& position) const;
+    // Empty spans (length 0) when there is no word, address or path at the position.
     TSpan GetWordAt(const TDocPosition& position) const;
     TSpan GetUrlAt(const TDocPosition& position) const;
     TSpan GetFilePathAt(const TDocPosition& position) const;
     TSpan GetUrlOrFilePathAt(const TDocPosition& position) const;
-    bool IsEnumeratorAt(const TSpan& span) const;
+    TSpan GetWordOrLinkAt(const TDocPosition& position) const;
+    // A list enumerator such as "a)", "12." or "iv." at the start of a paragraph or line.
+    bool IsEnumeratorAt(const TSpan& span, std::string_view text) const;
     bool IsSentenceStart(const TDocPosition& position) const;
     void GetSentenceRange(const TDocPosition& position, TDocRange& out) const;
-    // The companion bytes of a span as ANSI text (special characters as text or dropped).
-    std::string GetSpanTextAnsi(const TSpan& span) const;
     // The spelling checker's base form of the word, or the word when no checker serves the
     // language; empty for an empty word.
     std::string GetWordKey(std::string_view word, int32_t language) const;
 
-    // ---- the selection model's services the painters and the caret call (stand-ins in
-    // engine/layout/SelectionStandIns.cpp until the selection model lands) ----
+    // ---- text extraction (TextExtraction.cpp) ----
+    // The companion bytes of a span as ANSI text (special characters as text or dropped).
+    std::string GetSpanTextAnsi(const TSpan& span) const;
+    // The span as UTF-16 text; mode: TTextMode bits.
+    std::u16string GetSpanTextW(const TSpan& span, int32_t mode) const;
+    // The range clipped to its first paragraph (without its end mark when it goes on).
+    std::string GetRangeTextAnsi(const TDocRange& range) const;
+    std::u16string GetRangeTextW(const TDocRange& range, int32_t mode) const;
+    std::u16string GetMultiParagraphTextW(const TDocRange& range, int32_t mode) const;
+    // The paragraph as lists show it: label, text (in capitals when formatted so), trimmed.
+    std::u16string GetParagraphDisplayText(int32_t paragraph) const;
+
+    // ---- the selection (engine/layout: Selection.cpp, SelectionFragments.cpp,
+    // SelectionQueries.cpp) ----
+    // Flags of SetSelection.
     static constexpr uint8_t ssNoUIUpdate = 1;
-    bool HasSelection() const;
-    bool HasLockedSelection() const;
-    void SwapSelectionWithLocked();
-    bool GetEditedHeaderFooterRange(TDocRange& out) const;
-    void CollectFieldsInFragments(const TCompoundFragment& fragment, int32_t kind,
-                                  std::vector<TField*>& list, int32_t type) const;
-    void GetSpotlightRange(TDocRange& out) const;
-    void GetCharFormatAt(const TDocPosition& position, TCharFormat& out) const;
-    void ClearSelection(uint8_t flags);
+    static constexpr uint8_t ssIgnorePrevious = 2;
+    static constexpr uint8_t ssAddToBase = 4;
+    static constexpr uint8_t ssKeepFormat = 8;
+    // The one way the selection changes: one range (or one more of a Ctrl multiple
+    // selection), put in order, widened to the tables, its format refreshed and the change
+    // repainted. Paragraphs and offsets are clamped to the document.
     void SetSelection(int32_t startPar, int32_t startOff, int32_t endPar, int32_t endOff,
                       uint8_t flags);
-    bool IsInMergedCell(int32_t paragraph) const;
-    TDocPosition ClampPosition(const TDocPosition& position) const;
+    void ClearSelection(uint8_t flags);
+    void SelectAll();
+    void InvertSelection();
+    // A Ctrl multiple selection begins: the selection as it stands, split at cells.
+    void StoreSelectionBase();
+    void FixSelectionAnchor();
+    void MoveCaretToSelectionStart();
+    void UpdateSelectionFormat();
+    // Scrolls to the next range of a multiple selection; false when nothing was shown.
+    bool ShowNextSelectedFragment();
+    // The painter swaps the locked selection in and out around painting it.
+    void SwapSelectionWithLocked();
+
+    // Fragment services, for any fragment.
+    void OrderRangeEnds(int32_t& startPar, int32_t& startOff, int32_t& endPar,
+                        int32_t& endOff) const;
+    void NormalizeFragment(TCompoundFragment& fragment) const;
+    void AdjustSelectionToTables();
+    void SplitFragmentAtCells(TCompoundFragment& fragment) const;
+    // The fragment becomes its gaps within the bounds.
+    void InvertFragmentInRange(TCompoundFragment& fragment, const TDocRange& bounds) const;
+    bool SameNormalizedFragments(const TCompoundFragment& a, const TCompoundFragment& b) const;
+    // What a selection change paints again: the range's or fragment's area (both may be
+    // nullptr), or the whole view when table marks or the Spotlight need it.
+    TRepaintScope RepaintFragment(const TDocRange* range, const TCompoundFragment* fragment);
+    // Paints where the previous range and the selection's bounds differ; the number of
+    // ranges painted (0 to 2).
+    int32_t RepaintSelectionChange(const TDocRange& previous);
+
+    // Queries.
+    bool HasSelection() const;
+    bool IsPositionSelected(const TDocPosition& position) const;
+    bool HasSingleRangeSelection() const;
+    bool IsSelectionContiguous() const;
+    bool IsSelectionInOneTable() const;
+    bool IsCellBlockFragment(const TCompoundFragment& fragment) const;
+    bool IsOnlyRowEndsSelected() const;
+    bool IsAtTableRowEnd() const;
+    bool RangeCutsTableRows(const TDocRange& range) const;
+    // The story of the selection (of the caret without one); 255 over several stories.
+    uint8_t GetSelectionStory() const;
+    bool IsSelectionInNotes() const;
+    bool IsSingleObjectRange(const TDocRange& range) const;
+    TDocObject* GetObjectAt(const TDocPosition& position) const;
+    // Objects in the selection that match the mask (1 ordinary, 2 horizontal lines), put in
+    // the list and, one range each, in the fragment when they are given.
+    int32_t CollectSelectedObjects(std::vector<TDocObject*>* list, TCompoundFragment* fragment,
+                                   uint8_t mask);
+    bool FragmentHasHeading(const TCompoundFragment& fragment) const;
+    bool SelectionHasHeading() const;
+    bool IsWholeWordRange(const TDocRange& range) const;
+    bool IsWholeWordFragment(const TCompoundFragment& fragment) const;
+    bool RangeHasSpecialChars(const TDocRange& range) const;
+    bool RangeCrossesMultiParagraphField(const TDocRange& range) const;
+    bool RangeIncludesNoteEnd(const TDocRange& range) const;
+    bool SelectionIncludesNoteEnd() const;
+    bool IsAtNoteEnd(const TDocPosition& position) const;
+    void ListNotesOfStory(std::vector<TField*>& list, uint8_t story) const;
+    bool IsSelectionOffScreen();
+    bool HasLockedSelection() const;
+
+    // ---- the Spotlight range and instance highlights (engine/layout/Highlights.cpp) ----
+    void GetSpotlightRange(TDocRange& out) const;
+    void ClearInstanceHighlighting();
+    // The instances show once the search has finished with two or more of them around a
+    // single selected range; painting swaps them in as the selection to tint them.
     bool HasInstanceHighlights() const;
     void SwapSelectionWithInstances();
+    // A caret move starts the search for the instances of the word at the caret again.
     void StartInstanceHighlighting();
 
 private:
@@ -504,28 +672,58 @@ public:
     TPostActions PostActions;
     TDocView* View = nullptr; // the window's view; nullptr without a window
     TPaintState Paint;        // view painting (ViewState.h)
-    // Stand-in fields of the selection model.
-    TDocPosition SelectionAnchor;
-    TCompoundFragment* LockedSelection = nullptr;
-    TCompoundFragment* Instances = nullptr;
-    TParFormat SelectionParFormat;
+    TCaretState CaretState;   // the caret's shape and place
+    mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
+
+    // The selection model.
+    TDocPosition SelectionAnchor;                 // the fixed end of shift-selection
+    TCompoundFragment* SelectionBase = nullptr;   // pooled: where a Ctrl multiple selection began
+    TCompoundFragment* LockedSelection = nullptr; // pooled: the locked-selection marks' ranges
+    bool PaintingLocked = false;                  // the locked selection is swapped in
+    TParFormat SelectionParFormat;                // common to the selection, or the caret's
     TCharFormat SelectionCharFormat;
-    uint8_t FindScope = 0;
+    int32_t IdleCountPosition = INT32_MAX; // INT32_MAX: the idle count starts again
+    uint8_t FindScope = 0;                 // 0 whole document, 1 selection
+    uint8_t SelectionMadeByFind = 0;
+    uint8_t OverusedWordsMark = 0; // the overused-words tool placed the selection
+    // The insertion formats.
+    TCharFormat FormatBefore, FormatAfter, TypingFormat;
+    TCharFormat RangeStartFormat, RangeEndFormat;
+    // The language of text being pasted (flag 45), and the one typed text must take; 0 none.
+    int32_t PastedTextLanguage = 0, ForcedLanguage = 0;
+    // The Spotlight range as the last paint stored it, and the painter's redraw mark.
     TDocRange SpotlightRange{};
     uint8_t SpotlightRedraw = 0;
+    // -1 none; a paragraph index while the search for instances runs; -2 search finished.
     int32_t InstanceState = -1;
-    TCaretState CaretState;                          // the caret's shape and place
-    mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
+    int32_t InstanceCount = 0;
+    // Pooled: the instances of the selected word once the search has found them (the
+    // painter tints them); nullptr none.
+    TCompoundFragment* Instances = nullptr;
 
     // ---- settings the readers take from files ----
     TDocSettings Settings;
+    // The document's file: kept handle, password, text encoding, kinds of save.
+    TDocFileState File;
     // Owns every table row that a row-end record (code 27) of the document refers to.
     std::vector<std::unique_ptr<TTableRow>> Rows;
+};
+
+// Mode bits of TDoc::GetSpanTextW.
+enum TTextMode : int32_t {
+    tmOneLine = 1,     // breaks become spaces
+    tmFindCodes = 2,   // special characters as the find and replace codes ("^p")
+    tmUnicodeNbsp = 4, // non-breaking spaces as U+00A0
+    tmDescriptive = 8, // special characters by name ("<tab character>")
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
 int32_t ZoomForMode(int32_t viewMode, int32_t zoomMode, int32_t zoom, int32_t clientWidth,
                     int32_t clientHeight, const TLargestPage& page, int32_t draftRulerWidth);
+
+// The current date and time as document properties store them (days since 30 December
+// 1899).
+double DocumentTimeNow();
 
 // The document under a sensitive operation and the nesting count (process-wide).
 TDoc* SensitiveDocument();
@@ -546,7 +744,8 @@ std::string CleanFileNameChars(std::string_view text, bool keepCharacters);
 // A web or e-mail address by its look: non-empty, dots as in an address, and a scheme or
 // "www" at its start, an "@", or a known domain ending.
 bool LooksLikeUrl(std::string_view text);
-// A drive ("X:") or network ("\\server\share") path.
+// A path with a drive ("X:") or network ("\\server\share") prefix, or a file name whose
+// extension is in the autocorrect options' list of file extensions.
 bool LooksLikeFilePath(std::string_view text);
 
 } // namespace vel

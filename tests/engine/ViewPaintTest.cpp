@@ -4,6 +4,7 @@
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/Field.h"
 #include "tests/engine/PaintFixture.h"
 #include "ui/ColorManager.h"
 
@@ -18,7 +19,7 @@ namespace {
 class ViewPaint : public test::PaintTest {
 public:
     void TearDown() override {
-        for (TCompoundFragment** f : {&doc.LockedSelection, &doc.Instances})
+        for (TCompoundFragment** f : {&doc.Instances})
             if (*f) {
                 TCompoundFragment::Recycle(*f);
                 *f = nullptr;
@@ -27,9 +28,15 @@ public:
         test::PaintTest::TearDown();
     }
     // Three short lines of 12-point text; the caret on the middle one.
-    void ThreeLines() {
-        for (const char* text : {"one", "two", "three"})
-            pars_.push_back(Add(In(Times(), 24).Text(text).ParMark()));
+    void ThreeLines(THandle lockMark = NO_HANDLE) {
+        for (const char* text : {"one", "two", "three"}) {
+            test::RunBuilder run = In(Times(), 24);
+            if (lockMark != NO_HANDLE && pars_.size() == 1)
+                run.Start(lockMark).Text(text).End(lockMark);
+            else
+                run.Text(text);
+            pars_.push_back(Add(run.ParMark()));
+        }
         doc.PaginateAll();
         doc.SetCaret(pars_[1]->Index, 0, 0, 0);
     }
@@ -102,10 +109,9 @@ TEST_F(ViewPaint, SpotlightBandFollowsTheCaretAndGrowsToItsMinimumHeight) {
 }
 
 TEST_F(ViewPaint, SelectionMarkedSetAndInstancesTintInTheirPatterns) {
-    ThreeLines();
+    // The middle line is marked as a locked selection.
+    ThreeLines(doc.AddField(std::make_unique<TField>(fkLockedMark))->Handle());
     doc.Selection->SetSingle(pars_[0]->Index, 0, pars_[0]->Index, 3);
-    doc.LockedSelection = TCompoundFragment::Allocate();
-    doc.LockedSelection->SetSingle(pars_[1]->Index, 0, pars_[1]->Index, 3);
     doc.Instances = TCompoundFragment::Allocate();
     doc.Instances->SetSingle(pars_[2]->Index, 0, pars_[2]->Index, 2);
     doc.Instances->Insert(1, {{pars_[2]->Index, 2}, {pars_[2]->Index, 5}});
