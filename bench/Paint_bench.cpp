@@ -6,7 +6,7 @@
 // of a 1,500-page document that is already paginated in at most 0.1 ms. The floor beside the
 // page is the canvas alone: the same words drawn line by line with one TextOut each.
 
-#include "core/CharTables.h"
+#include "bench/EngineSetup.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
@@ -37,13 +37,7 @@ const char* const kVocabulary[] = {"a",      "quiet",  "river",   "runs",   "und
 
 // Paragraphs of 12-point Times New Roman text on A4 pages, the same every run.
 std::unique_ptr<TDoc> MakeDocument(int32_t paragraphs) {
-    static const bool ready = [] {
-        EngineUnitInit(0x0409);
-        BuildCharacterTables();
-        CreateSharedManagers();
-        return true;
-    }();
-    (void)ready;
+    EnsureLayoutReady();
     auto doc = std::make_unique<TDoc>();
     doc->DeleteParagraph(0);
     std::minstd_rand random(7);
