@@ -670,9 +670,9 @@ public:
     TPaginationState Pagination;
     TViewGeometry Geometry;
     TPostActions PostActions;
-    TDocView* View = nullptr; // the window's view; nullptr without a window
-    TPaintState Paint;        // view painting (ViewState.h)
-    TCaretState CaretState;   // the caret's shape and place
+    TDocView* View = nullptr;                        // the window's view; nullptr without a window
+    TPaintState Paint;                               // view painting (ViewState.h)
+    TCaretState CaretState;                          // the caret's shape and place
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
 
     // The selection model.
