@@ -53,6 +53,7 @@ enum TDocFlag : int32_t {
     flSaving = 78, // a save of the document is in progress
     flRawFormats = 90,
     flRefreshingHeaderFooterFields = 93,
+    flFieldEndInclusive = 99, // a position at a field's end counts as inside it
     flApplyingPostActions = 114,
     flDeferPainting = 121,
     flCheckingSpellingForPaint = 122,
@@ -129,6 +130,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {90, "RawFormats", "formats at a position are read raw (no field-edge rule)"},
     {92, "Flag92", "set by the constructor; its meaning belongs to the layout"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
+    {99, "FieldEndInclusive", "field queries count a position at a field's end as inside it"},
     {114, "ApplyingPostActions", "an edit operation is completing (its post actions run)"},
     {121, "DeferPainting", "the window defers painting (and only notes that it was asked)"},
     {122, "CheckingSpellingForPaint", "painting has the spelling checker check a line's words"},
