@@ -10,7 +10,7 @@
 // after the view (to_end:0), or laid out to its end (to_end:1): then pagination also gives
 // back the 1,490 pages after the edit, as it always starts again from the changed page.
 
-#include "core/CharTables.h"
+#include "bench/EngineSetup.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
 #include "engine/model/Document.h"
@@ -55,13 +55,7 @@ struct TBenchDocument {
 
 // About 9 paragraphs a page; pages = the wanted count within a few percent.
 TBenchDocument BuildDocument(int32_t pages) {
-    static const bool ready = [] {
-        EngineUnitInit(0x0409);
-        BuildCharacterTables();
-        CreateSharedManagers();
-        return true;
-    }();
-    (void)ready;
+    EnsureLayoutReady();
     TFontManager& fonts = *FontManager();
     const int32_t faces[3] = {fonts.TimesNewRomanIndex(), fonts.ArialIndex(),
                               fonts.FindOrAddFont("Courier New", 0, false)};

@@ -69,6 +69,13 @@ enum TFlowResult : uint8_t {
 // The side of a table's move handle in pixels: 15 at the interface's base scale; start-up
 // scales it with the interface and keeps it odd.
 extern int32_t TableHandleSize;
+// The side of the guide square shown while a table edge is dragged: 20 pixels at the
+// interface's base scale; start-up scales it with the interface.
+extern int32_t TableGuideSize;
+
+namespace gdi {
+class TCanvas;
+}
 
 class TBox {
 public:
@@ -95,6 +102,11 @@ public:
     bool IsRealCell() const { return (Flags & 0x0620) == bfCell; }
     TCellBox* AsCell();
     const TCellBox* AsCell() const;
+
+    // ---- painting (BoxPaint.cpp) ----
+    // Paints the box and everything in it with its top-left at (x, y), device pixels. With
+    // a fragment a line box paints only the lines near its ranges (a selection change).
+    void Paint(gdi::TCanvas& canvas, int32_t x, int32_t y, const TCompoundFragment* fragment);
 
     // ---- geometry and hit-testing (BoxGeometry.cpp) ----
     // The point (pixels, relative to the box) relative to the ancestor (nullptr: the view).

@@ -1,5 +1,7 @@
 #include "engine/layout/DocView.h"
 
+#include "platform/gdi/Canvas.h"
+
 namespace vel {
 
 namespace {
@@ -55,6 +57,24 @@ void TRecordingDocView::HideCaret() {
 
 void TRecordingDocView::RequestUIUpdate() {
     Log.push_back("ui");
+}
+
+void TRecordingDocView::Present(gdi::TCanvas& source, const gdi::TRect& rect) {
+    Log.push_back("present " + Numbers({rect.Left, rect.Top, rect.Right, rect.Bottom}));
+    if (!surface_) surface_ = gdi::TCanvas::CreateImage(Width, Height);
+    surface_->CopyFrom(source, rect, rect);
+}
+
+void TRecordingDocView::CreateCaret(int32_t width, int32_t height, const gdi::TCanvas* bitmap) {
+    Log.push_back("create caret " + Numbers({width, height}) + (bitmap ? ", slanted" : ""));
+}
+
+void TRecordingDocView::DestroyCaret() {
+    Log.push_back("destroy caret");
+}
+
+void TRecordingDocView::ShowCaret() {
+    Log.push_back("show caret");
 }
 
 } // namespace vel

@@ -10,10 +10,15 @@
 #include "platform/gdi/GdiTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vel {
+
+namespace gdi {
+class TCanvas;
+}
 
 // One scroll bar as the view sets it.
 struct TScrollBarSetting {
@@ -50,6 +55,25 @@ public:
     virtual void RequestUIUpdate() = 0;
     // Height in pixels of the screen that shows the window.
     virtual int32_t ScreenHeight() const = 0;
+
+    // The painted view: the rectangle of the source (the service bitmap, view pixels) goes
+    // to the same place of the window.
+    virtual void Present(gdi::TCanvas& /*source*/, const gdi::TRect& /*rect*/) {}
+    // The caret's shape: a solid bar of width x height, or, when a bitmap is given (a
+    // slanted caret), that bitmap combined with the screen by exclusive or.
+    virtual void CreateCaret(int32_t /*width*/, int32_t /*height*/,
+                             const gdi::TCanvas* /*bitmap*/) {}
+    virtual void DestroyCaret() {}
+    virtual void ShowCaret() {}
+    // Drops what the window draws over the pages (the inactive caret, ruler and drag
+    // guides) before the pages are painted again.
+    virtual void ClearOverlays() {}
+    // A mouse selection runs in this window.
+    virtual bool IsMouseSelecting() const { return false; }
+    // Keys leave the caret at the end of a wrapped line rather than at the next one's start.
+    virtual bool PrefersLineEnd() const { return false; }
+    // Pixels of the window's top that tool bands lying over it cover; 0 none.
+    virtual int32_t ToolBandOverlap() const { return 0; }
 };
 
 // A view without a window: a fixed client size, and a log of every request.
@@ -71,15 +95,31 @@ public:
     void HideCaret() override;
     void RequestUIUpdate() override;
     int32_t ScreenHeight() const override { return Screen; }
+    void Present(gdi::TCanvas& source, const gdi::TRect& rect) override;
+    void CreateCaret(int32_t width, int32_t height, const gdi::TCanvas* bitmap) override;
+    void DestroyCaret() override;
+    void ShowCaret() override;
+    bool IsMouseSelecting() const override { return MouseSelecting; }
+    bool PrefersLineEnd() const override { return LineEnd; }
+
+    // What the window shows: the presented pixels, made on the first copy (white).
+    gdi::TCanvas* Surface() const { return surface_.get(); }
 
     int32_t Width, Height, Screen;
+    bool MouseSelecting = false;
+    bool LineEnd = false;
     bool Rulers = false;
     bool Focused = false;
     // "invalidate all", "invalidate l,t,r,b", "scroll dx,dy", "update", "rulers",
-    // "horizontal ruler", "caret x,y", "hide caret", "ui", in the order asked.
+    // "horizontal ruler", "caret x,y", "hide caret", "ui", "present l,t,r,b",
+    // "create caret w,h" (", slanted" with a bitmap), "destroy caret", "show caret", in
+    // the order asked.
     std::vector<std::string> Log;
     TScrollBarSetting Horizontal, Vertical;
     int32_t ScrollBarUpdates = 0;
+
+private:
+    std::shared_ptr<gdi::TCanvas> surface_;
 };
 
 } // namespace vel

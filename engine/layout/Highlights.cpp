@@ -53,4 +53,19 @@ void TDoc::ClearInstanceHighlighting() {
     InstanceCount = 0;
 }
 
+bool TDoc::HasInstanceHighlights() const {
+    return InstanceState == -2 && !PrintPreview && Instances && Instances->GetCount() >= 2 &&
+           HasSelection() && Selection->GetCount() == 1;
+}
+
+void TDoc::SwapSelectionWithInstances() {
+    std::swap(Selection, Instances);
+}
+
+void TDoc::StartInstanceHighlighting() {
+    // The search for the instances belongs to instance highlighting, which is not built
+    // yet: the caret move only ends what was shown.
+    ClearInstanceHighlighting();
+}
+
 } // namespace vel

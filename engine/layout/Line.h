@@ -12,9 +12,13 @@
 // are malloc'ed and freed on recycling.
 
 #include <cstdint>
+#include <vector>
 
 namespace vel {
 
+namespace gdi {
+class TCanvas;
+}
 class TPar;
 class TBox;
 class TField;
@@ -69,11 +73,20 @@ public:
     void PrepareZoomWidths();
     // x (unzoomed pixels) of the boundary after the first n characters.
     int32_t CharX(int32_t n);
+    // CharX of every boundary, 0 to CharCount, in one pass.
+    void CharXs(std::vector<int32_t>& out);
     // The boundary nearest to x (unzoomed pixels).
     int32_t CharIndexAtX(int32_t x);
     // Characters first .. last - 1 covered by a column selection from x b to x a (zoomed
     // pixels, either order); 0 and 0 when b equals a.
     void GetColumnSelection(int32_t b, int32_t a, int32_t& first, int32_t& last);
+
+    // ---- painting (LinePaint.cpp, LineDecorations.cpp) ----
+    // Draws the line with its top-left at (x, y), device pixels of the canvas.
+    void Paint(gdi::TCanvas& canvas, int32_t x, int32_t y);
+    // The first and last ranges of the document's selection that overlap the line; false
+    // when none does.
+    bool FindSelectionRanges(int32_t& first, int32_t& last) const;
 
     // ---- queries of the flow, painting and the caret ----
     // The paragraph's space before in unzoomed pixels for the line that opens it, else 0.

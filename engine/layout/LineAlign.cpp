@@ -315,6 +315,17 @@ int32_t TLine::CharX(int32_t n) {
     return UnzoomedX(*this, sum);
 }
 
+void TLine::CharXs(std::vector<int32_t>& out) {
+    PrepareZoomWidths();
+    const int32_t count = std::max(0, CharCount);
+    out.resize(static_cast<size_t>(count) + 1);
+    int64_t sum = 0;
+    for (int32_t i = 0; i <= count; ++i) {
+        out[static_cast<size_t>(i)] = UnzoomedX(*this, sum);
+        if (i < count) sum += ZoomWidths[i];
+    }
+}
+
 int32_t TLine::CharIndexAtX(int32_t x) {
     PrepareZoomWidths();
     const int32_t count = std::max(0, CharCount);

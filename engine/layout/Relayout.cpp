@@ -175,26 +175,4 @@ void TDoc::EnsureParagraphLaidOut(int32_t paragraph) {
     LocatePosition(position, false);
 }
 
-void TDoc::LocatePosition(TDocPosition& position, bool preferPrevious) {
-    TPar* p = GetParagraph(position.Par);
-    if (!p) return;
-    position.Offset = std::clamp(position.Offset, 0, p->CharCount());
-    PushFlagOff(flRulersFollow);
-    int32_t step = 1;
-    while (!p->HasFlag(pfLinesValid) || p->Lines.empty() || !p->Lines.back()->Box) {
-        if (Pagination.Complete) break;
-        const size_t before = Pages.size();
-        const int32_t count = static_cast<int32_t>(Pages.size());
-        Paginate(count, count + step);
-        step = step < (1 << 20) ? step * 2 : step;
-        if (Pages.size() == before && !Pagination.Complete) break;
-    }
-    if (!p->Lines.empty()) {
-        const TLine* line = p->FindLine(position.Offset, position.Line, preferPrevious);
-        position.Line = line->Index;
-        position.Page = std::max(0, PageIndexOf(*line));
-    }
-    PopFlag();
-}
-
 } // namespace vel

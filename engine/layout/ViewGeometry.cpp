@@ -334,14 +334,6 @@ void TDoc::ScrollHorzTo(int32_t x) {
     Repaint();
 }
 
-void TDoc::Repaint() {
-    // Painting the pages belongs to the view painter, which is not built yet; the window is
-    // asked to repaint the whole view.
-    if (!View) return;
-    View->Invalidate(nullptr);
-    if (!Geometry.NoRulerUpdates) View->UpdateRulers(false);
-}
-
 void TDoc::SetZoomMode(int32_t mode) {
     const int32_t oldMode = ZoomMode;
     ZoomMode = static_cast<uint8_t>(mode);

@@ -2,13 +2,23 @@
 
 #include "engine/model/TableRow.h"
 
+#include "core/Settings.h"
 #include "core/Units.h"
 #include "engine/model/Formats.h"
+#include "ui/ColorManager.h"
+#include "ui/DrawingHelpers.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace vel {
+
+uint32_t ReadableTextColor(uint32_t color, uint32_t background) {
+    if (background == kAutomaticColor && Options().SmrtClrs && ColorManager())
+        background = ColorManager()->Current()[crPageBackground];
+    if (background == kAutomaticColor) return color;
+    return AdjustColorForBackground(color, background);
+}
 
 int32_t CompareWithTolerance(int32_t a, int32_t b) {
     int64_t d = static_cast<int64_t>(a) - b;

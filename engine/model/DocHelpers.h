@@ -1,6 +1,7 @@
 #pragma once
-// Small routines several parts of the engine share: the 3-twip tolerance of table and column
-// edges, touching table borders, and the user's default table.
+// Small routines several parts of the engine share: the readable colour of text on a
+// background, the 3-twip tolerance of table and column edges, touching table borders, and
+// the user's default table.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,11 @@ namespace vel {
 
 class TMemory;
 class TTableRow;
+
+// A colour (0x00BBGGRR) adjusted so that it reads on the background. An automatic background
+// (0xFF000000) is the page colour of the current palette while the "SmrtClrs" option is on;
+// on a background that stays automatic the colour is returned as it is.
+uint32_t ReadableTextColor(uint32_t color, uint32_t background);
 
 // a - b, or 0 when they differ by 3 twips or less.
 int32_t CompareWithTolerance(int32_t a, int32_t b);

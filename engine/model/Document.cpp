@@ -105,7 +105,7 @@ TDoc::~TDoc() {
     Rows.clear();
     SectionsByPosition.clear();
     Sections.clear();
-    for (TCompoundFragment* f : {Selection, SelectionBase, LockedSelection})
+    for (TCompoundFragment* f : {Selection, SelectionBase, LockedSelection, Instances})
         TCompoundFragment::Recycle(f);
     if (sensitiveDocument == this) sensitiveDocument = nullptr;
 }

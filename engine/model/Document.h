@@ -16,6 +16,7 @@
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
+#include "engine/model/ViewState.h"
 #include "engine/model/TableQueries.h"
 #include "platform/gdi/GdiTypes.h"
 
@@ -29,6 +30,9 @@
 
 namespace vel {
 
+namespace gdi {
+class TCanvas;
+}
 class TPar;
 class TSection;
 class TField;
@@ -285,8 +289,10 @@ public:
     void FreeLayout();
     // Records the page from which an edit of the paragraph must be laid out again.
     void RequestRelayout(int32_t paragraph);
-    // Fills the page and line words of the position, paginating as far as it needs.
-    void LocatePosition(TDocPosition& position, bool preferPrevious);
+    // Fills the page and line words of the position, paginating as far as it needs. False
+    // when the position's paragraph has no line on a page (a header or footer text, a note
+    // whose reference is gone): its page word is then 0.
+    bool LocatePosition(TDocPosition& position, bool preferPrevious);
 
     // ---- view geometry (engine/layout/ViewGeometry.cpp) ----
     void ArrangePages();
@@ -305,6 +311,47 @@ public:
     gdi::TRect GetPageRect(int32_t index) const;
     // Paints the whole view again (through the window; nothing without one).
     void Repaint();
+
+    // ---- view painting (engine/layout/ViewPaint.cpp) ----
+    // Paints the visible pages into the service bitmap and copies them to the view (canvas
+    // nullptr), or straight into the canvas while Paint.DirectPaint is on; with a fragment
+    // only the lines near its ranges are painted and copied.
+    void PaintView(gdi::TCanvas* canvas, const TCompoundFragment* fragment);
+    // Drops every line and page and lays the document out again from scratch.
+    void RelayoutAll();
+    // Line and box painting: a rectangle (device pixels) for the current tint layer.
+    void AddToTintRegion(const gdi::TRect& rect);
+
+    // ---- the caret (engine/layout/Caret.cpp) ----
+    // Flags of SetCaretPosition.
+    static constexpr uint8_t cpUpdateIfNeeded = 1;
+    static constexpr uint8_t cpKeepBeforeBreaks = 2; // do not pull back before a line's break
+    static constexpr uint8_t cpClearSelection = 4;
+    void SetCaretPosition(const TDocPosition& position, uint8_t flags);
+    // The caret at a paragraph and offset (clamped; continuation cells of merged cells are
+    // passed over).
+    void SetCaret(int32_t paragraph, int32_t offset, int32_t lineHint, uint8_t flags);
+    // A navigation key's move: mode 0 extends the selection from the anchor, 1 moves and
+    // clears it, 2 moves and keeps it; key is the virtual key.
+    void MoveCaret(TDocPosition position, uint8_t mode, int32_t key);
+    void UpdateCaretShape();
+    void UpdateCaretCoordinates();
+    // The caret rectangle widened by 14 pixels each side and 2 above and below.
+    gdi::TRect GetCaretArea() const;
+    bool IsCaretVisible() const;
+    // Some part of the range shows in the visible part of the view (paginates as needed).
+    bool IsRangeVisible(const TDocRange& range);
+    // Modes 0 to 7: how much room the caret gets around it (see Caret.cpp).
+    void ScrollToCaret(uint8_t mode);
+    // The scroll position that shows the target (view pixels).
+    gdi::TPoint ComputeScrollToShow(const gdi::TRect& target, uint8_t mode, bool toolBand) const;
+    // Draws the caret by inversion into a canvas whose view area starts at origin.
+    void InvertCaret(gdi::TCanvas& canvas, gdi::TPoint origin) const;
+    void CreateSystemCaret();
+    void PlaceSystemCaret();
+    // One character back, into the previous paragraph's last character at offset 0; false
+    // at the document's start.
+    bool StepBack(TDocPosition& position) const;
 
     // ---- fields, tables and formats at a position ----
     // The innermost field of the kind (255: any but bookmarks, note texts, header/footer
@@ -626,6 +673,12 @@ public:
     // ---- the Spotlight range and instance highlights (engine/layout/Highlights.cpp) ----
     void GetSpotlightRange(TDocRange& out) const;
     void ClearInstanceHighlighting();
+    // The instances show once the search has finished with two or more of them around a
+    // single selected range; painting swaps them in as the selection to tint them.
+    bool HasInstanceHighlights() const;
+    void SwapSelectionWithInstances();
+    // A caret move starts the search for the instances of the word at the caret again.
+    void StartInstanceHighlighting();
 
 private:
     // The caret into an empty cell, else the cell's content without its end mark selected.
@@ -693,7 +746,9 @@ public:
     TPaginationState Pagination;
     TViewGeometry Geometry;
     TPostActions PostActions;
-    TDocView* View = nullptr; // the window's view; nullptr without a window
+    TDocView* View = nullptr;                        // the window's view; nullptr without a window
+    TPaintState Paint;                               // view painting (ViewState.h)
+    TCaretState CaretState;                          // the caret's shape and place
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
 
     // Tab moved from a continuation cell up to its merged cell (the start of that cell);
@@ -723,6 +778,9 @@ public:
     // -1 none; a paragraph index while the search for instances runs; -2 search finished.
     int32_t InstanceState = -1;
     int32_t InstanceCount = 0;
+    // Pooled: the instances of the selected word once the search has found them (the
+    // painter tints them); nullptr none.
+    TCompoundFragment* Instances = nullptr;
 
     // ---- settings the readers take from files ----
     TDocSettings Settings;

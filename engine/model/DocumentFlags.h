@@ -14,8 +14,10 @@ enum TDocFlag : int32_t {
     flReadOnly = 2,       // the document file is open for reading only
     flOutput = 3,         // zoom kept as set, no paragraph dimmed (output in progress)
     flNoHeaders = 4,
-    flForceGrowth = 5, // layout grows every box it is asked to, so that content is placed
+    flForceGrowth = 5,   // layout grows every box it is asked to, so that content is placed
+    flHandlingInput = 9, // a key or mouse handler is moving the caret
     flRulersFollow = 11,
+    flAnticipatoryScroll = 12, // scrolling leaves room beyond the caret for the next moves
     flStoreScrollOnly = 13,
     flNoArrangeControls = 14,
     flNoRepaint = 16,
@@ -32,6 +34,9 @@ enum TDocFlag : int32_t {
     flTypingFormatPending = 34,
     flKeepTypingFormat = 35,
     flIgnoreSelectionLanguage = 36,
+    flPostActionsView = 37,
+    flKeepView = 38,
+    flScrollMode3 = 39,
     flNavigateTextStories = 40,
     flPastedTextLanguage = 45,
     flProgramLanguage = 46,
@@ -59,6 +64,8 @@ enum TDocFlag : int32_t {
     flNoZoomSetup = 109,          // loading leaves zoom and caret alone (file-dialog previews)
     flStrictFormat = 110,         // a file not in its stated format fails without a question
     flApplyingPostActions = 114,
+    flDeferPainting = 121,
+    flCheckingSpellingForPaint = 122,
     flReadNothing = 135,      // the plain-text reader reads nothing (a preview mode)
     flUtf16Input = 136,       // plain text is read as UTF-16, low byte first
     flNoBinaryQuestion = 139, // binary-looking plain text opens without a question
@@ -96,7 +103,9 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {3, "Output", "the zoom is kept as set and no paragraph is dimmed (output in progress)"},
     {4, "NoHeaders", "pages are laid out without headers and footers"},
     {5, "ForceGrowth", "layout grows every box it is asked to (content is always placed)"},
+    {9, "HandlingInput", "a key or mouse handler is moving the caret"},
     {11, "RulersFollow", "rulers and window controls follow scrolling and zooming"},
+    {12, "AnticipatoryScroll", "scrolling to the caret leaves a third of the free room beyond it"},
     {13, "StoreScrollOnly", "scroll positions are only stored; the window is not scrolled"},
     {14, "NoArrangeControls", "the window's controls are not re-arranged for zoom modes 3, 4"},
     {16, "NoRepaint", "no repaint"},
@@ -113,6 +122,10 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {34, "TypingFormatPending", "a typing format is pending in the selection character format"},
     {35, "KeepTypingFormat", "an insertion left its format behind as the typing format"},
     {36, "IgnoreSelectionLanguage", "typed text does not take the selection's language"},
+    {37, "PostActionsView", "post actions are bringing the view up to date"},
+    {38, "KeepView", "post actions keep the view (no scrolling to the caret)"},
+    {39, "ScrollMode3",
+     "the last undo or redo was a single typing or deleting operation: scroll in mode 3"},
     {40, "NavigateTextStories", "word moves run over the main text and the notes"},
     {45, "PastedTextLanguage", "typed text takes the language of the text being pasted"},
     {46, "ProgramLanguage", "typed text takes the program's default language"},
@@ -143,6 +156,8 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {109, "NoZoomSetup", "loading leaves zoom and caret alone (file-dialog previews)"},
     {110, "StrictFormat", "a file not in its stated format fails without a question"},
     {114, "ApplyingPostActions", "post actions are being applied"},
+    {121, "DeferPainting", "the window defers painting (and only notes that it was asked)"},
+    {122, "CheckingSpellingForPaint", "painting has the spelling checker check a line's words"},
     {135, "ReadNothing", "the plain-text reader reads nothing (a preview mode)"},
     {136, "Utf16Input", "plain text is read as UTF-16, low byte first"},
     {139, "NoBinaryQuestion", "binary-looking plain text opens without a question"},

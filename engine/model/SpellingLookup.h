@@ -9,6 +9,8 @@
 
 namespace vel {
 
+class TDoc;
+
 class TSpellingLookup {
 public:
     virtual ~TSpellingLookup() = default;
@@ -20,6 +22,14 @@ public:
     virtual bool CheckWord(int32_t language, std::string_view word) const = 0;
     // The checker's base form of the word; the word itself when it has none.
     virtual std::string WordKey(int32_t language, std::string_view word) const = 0;
+    // The checkers check open documents in the background on their own.
+    virtual bool ChecksInBackground() const { return false; }
+    // Checks characters start to end of a paragraph now and records what is misspelt in the
+    // paragraph's marks; true when the marks changed.
+    virtual bool CheckSpan(TDoc& document, int32_t paragraph, int32_t start, int32_t end) {
+        (void)document, (void)paragraph, (void)start, (void)end;
+        return false;
+    }
 };
 
 // nullptr while no spelling tools are registered.

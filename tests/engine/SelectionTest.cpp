@@ -401,8 +401,11 @@ TEST_F(Selection, ChangesAskTheWindowForAnInterfaceUpdateAndARepaint) {
     MakeTable();
     TRecordingDocView view(600, 400);
     doc.View = &view;
-    auto asked = [&](const char* request) {
-        const bool found = std::find(view.Log.begin(), view.Log.end(), request) != view.Log.end();
+    // A request in the log (a whole-view paint shows as the painted view presented).
+    auto asked = [&](const std::string& request) {
+        const bool found = std::any_of(view.Log.begin(), view.Log.end(), [&](const std::string& e) {
+            return e == request || e.starts_with(request + " ");
+        });
         view.Log.clear();
         return found;
     };
@@ -413,10 +416,10 @@ TEST_F(Selection, ChangesAskTheWindowForAnInterfaceUpdateAndARepaint) {
     doc.SetSelection(0, 0, 0, 4, TDoc::ssNoUIUpdate);
     EXPECT_FALSE(asked("ui"));
     doc.SetSelection(6, 0, 6, 3, TDoc::ssNoUIUpdate);
-    EXPECT_TRUE(asked("invalidate all")) << "a cell mark selected paints the whole view";
+    EXPECT_TRUE(asked("present")) << "a cell mark selected paints the whole view";
     doc.InvertSelection();
     EXPECT_EQ(view.Log.front(), "ui");
-    EXPECT_TRUE(asked("invalidate all"));
+    EXPECT_TRUE(asked("present"));
     doc.View = nullptr;
 }
 

@@ -115,7 +115,7 @@ TEST_F(ViewGeometry, ShortScrollsMoveTheWindowAndLongOnesRepaint) {
     EXPECT_EQ(doc.ScrollPos[1], 100);
     view.Log.clear();
     doc.ScrollVertTo(700);
-    EXPECT_EQ(view.Log, (std::vector<std::string>{"invalidate all", "rulers"}));
+    EXPECT_EQ(view.Log, (std::vector<std::string>{"present 0,0,900,600", "rulers"}));
     EXPECT_EQ(doc.ScrollPos[1], 700);
     view.Log.clear();
     doc.ScrollHorzTo(-20);
