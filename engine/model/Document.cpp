@@ -43,6 +43,11 @@ TDoc::TDoc(bool hidden) {
     Flags[flConstructing] = 1;
     Serial = ++documentCounter;
     Selection = TCompoundFragment::Allocate();
+    SelectionBase = TCompoundFragment::Allocate();
+    LockedSelection = TCompoundFragment::Allocate();
+    SelectionParFormat = DefaultParFormat;
+    SelectionCharFormat = FormatBefore = FormatAfter = TypingFormat = DefaultCharFormat;
+    RangeStartFormat = RangeEndFormat = DefaultCharFormat;
     Styles = std::make_unique<TStyleList>(this);
     FlagStack.reserve(32);
     DocDefaultCharFormat = DefaultCharFormat;
@@ -89,7 +94,7 @@ void TDoc::InitAsNewDocument() {
 
 TDoc::~TDoc() {
     File.CloseHandle();
-    ClearPages();
+    FreeLayout();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();
@@ -100,7 +105,8 @@ TDoc::~TDoc() {
     Rows.clear();
     SectionsByPosition.clear();
     Sections.clear();
-    if (Selection) TCompoundFragment::Recycle(Selection);
+    for (TCompoundFragment* f : {Selection, SelectionBase, LockedSelection})
+        TCompoundFragment::Recycle(f);
     if (sensitiveDocument == this) sensitiveDocument = nullptr;
 }
 
@@ -120,6 +126,7 @@ TPar* TDoc::InsertParagraph(int32_t index) {
     ++StoryCounts[story];
     Flags[flSectionRangesStale] = 1;
     FieldIndex.Dirty = true;
+    ClearTableCache();
     return p;
 }
 
@@ -130,6 +137,7 @@ void TDoc::DeleteParagraph(int32_t index) {
         TPar::Recycle(p);
         Flags[flSectionRangesStale] = 1;
         FieldIndex.Dirty = true;
+        ClearTableCache();
     }
 }
 

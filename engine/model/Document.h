@@ -3,16 +3,23 @@
 // footnotes, endnotes, headers and footers, in that order), the sections, fields, lists,
 // styles and pictures, its view state and the numbered flags, and answers the text queries
 // the model needs. Its code is split by concern: Document.cpp (construction, flags, stories,
-// files, objects), DocumentNavigation.cpp (words, sentences, addresses), DocumentFields.cpp
-// (the field index), DocumentSections.cpp, DocumentZoom.cpp.
+// files, objects), FormatQueries.cpp (formats at positions, story ranges),
+// DocumentNavigation.cpp (words, sentences, addresses), TextExtraction.cpp,
+// DocumentFields.cpp (the field index), DocumentTables.cpp and DocumentTableCells.cpp,
+// DocumentSections.cpp, DocumentZoom.cpp; the selection and the highlights live in
+// engine/layout.
 
 #include "core/Units.h"
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/DocumentFile.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
+#include "platform/gdi/GdiTypes.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +39,7 @@ class TTableRow;
 struct TDocSavingOptions;
 class TPage;
 class TBox;
+class TDocView;
 struct TFormatFont;
 
 // A position followed by a length inside one paragraph.
@@ -75,6 +83,44 @@ struct TLineFormatTable {
     std::unordered_multimap<uint64_t, int32_t> Index; // hash of a format -> record number
     int32_t Last = 0;                                 // the record found or added last
 };
+
+// What pagination keeps between its calls.
+struct TPaginationState {
+    bool Complete = false;         // pagination reached the document's end
+    bool RelayoutPending = false;  // the whole layout is to be built again
+    bool PageLimitReached = false; // background pagination stopped at its page limit (shell)
+    bool PagesChanged = false;     // the last complete pagination added pages beyond its start
+    int32_t FinalPageCount = 0;    // the page count when pagination last completed
+    // Milliseconds of a steady clock; empty: the system's. Tests pin it, since the draft
+    // views size their chunks by how long a chunk took.
+    std::function<int64_t()> Clock;
+};
+
+// Where the pages stand on the view's surface (view pixels).
+struct TViewGeometry {
+    int32_t PagesPerRow = 1;
+    std::vector<int32_t> PageRowTops;  // the top of each row of pages
+    std::vector<gdi::TRect> PageSlots; // estimated slots of pages not paginated yet
+    bool ArrangeSuspended = false;
+    bool FixedViewRect = false;    // a preview inside a dialog sizes the view itself
+    bool FixedViewChanged = false; // set when the surface width of a fixed view changed
+    bool NoScrollBars = false;
+    bool NoRulerUpdates = false;
+    bool DraftWidthCached = false; // DraftMargin and DraftTextWidth are up to date
+    bool DraftWidthChanged = false;
+};
+
+// One table of a story: its paragraphs and its rows, first to last.
+struct TTableCacheEntry {
+    TDocRange Range;
+    std::vector<TTableRow*> Rows;
+};
+
+// Edges of the cell of a row-end paragraph, which has none (twips).
+inline constexpr int32_t NO_CELL_EDGE = 0x3FFFFFFF;
+
+// How much of the view a selection change asks to paint again.
+enum class TRepaintScope : uint8_t { None, Fragment, WholeView };
 
 // Document-wide settings that files carry.
 struct TDocSettings {
@@ -220,6 +266,42 @@ public:
     // Exactly one object is selected: one range holding one picture or object character.
     bool IsObjectSelected() const;
 
+    // ---- pagination and re-layout (engine/layout: Paginate.cpp, Relayout.cpp) ----
+    // Builds pages from index from (pages from there on are recycled) until page index to
+    // exists or the document ends, then arranges them in the view.
+    void Paginate(int32_t fromPage, int32_t toPage);
+    void PaginateAll();
+    void EnsureParagraphLaidOut(int32_t paragraph);
+    // After an edit of one paragraph: reuses its lines' places when their count and heights
+    // stay, so that nothing is paginated again; otherwise records where pagination restarts.
+    void RelayoutParagraph(int32_t paragraph);
+    void InvalidateAllLines();
+    void RenumberParagraphs(int32_t from);
+    // Drops every line and page and the table of line formats (the document is discarded).
+    void FreeLayout();
+    // Records the page from which an edit of the paragraph must be laid out again.
+    void RequestRelayout(int32_t paragraph);
+    // Fills the page and line words of the position, paginating as far as it needs.
+    void LocatePosition(TDocPosition& position, bool preferPrevious);
+
+    // ---- view geometry (engine/layout/ViewGeometry.cpp) ----
+    void ArrangePages();
+    void SetZoomMode(int32_t mode);
+    void ScrollVertTo(int32_t y);
+    void ScrollHorzTo(int32_t x);
+    // After a page-setup change: pixel metrics, the largest page, no pages.
+    void ResetPageLayout();
+    // Margin and text width of the draft views, twips.
+    void GetDraftTextWidth(int32_t& margin, int32_t& width);
+    int32_t GetFirstVisiblePage() const;
+    int32_t GetLastVisiblePage() const;
+    int32_t GetCurrentPage() const;
+    // The page's rectangle on the view's surface; an estimated slot for a page not
+    // paginated yet; empty for an index below 0.
+    gdi::TRect GetPageRect(int32_t index) const;
+    // Paints the whole view again (through the window; nothing without one).
+    void Repaint();
+
     // ---- fields, tables and formats at a position ----
     // The innermost field of the kind (255: any but header/footer holders) and type (255:
     // any) whose range holds the position, and its range when asked; excludedTypes (a bit
@@ -235,8 +317,40 @@ public:
     // cell's index in it; nullptr and -1 outside tables.
     TTableRow* GetTableRow(int32_t paragraph) const;
     int32_t GetCellIndex(int32_t paragraph) const;
+    // The paragraph ends with a row-end mark.
+    bool IsRowEndParagraph(int32_t paragraph) const;
+    // The cell's paragraphs (a row-end paragraph is a cell of its own), the row's, and the
+    // table's (the consecutive table paragraphs of the story); false outside tables.
+    bool GetCellRange(int32_t paragraph, TDocRange& out) const;
+    bool GetRowRange(int32_t paragraph, TDocRange& out) const;
+    bool GetTableRange(int32_t paragraph, TDocRange& out) const;
+    // The rows of the table, first to last, and its range; nullptr outside tables. Kept in
+    // the table cache until the paragraphs change (ClearTableCache).
+    const std::vector<TTableRow*>* GetTableRows(int32_t paragraph, TDocRange& range) const;
+    void ClearTableCache() const { TableCache.clear(); }
     // The language of the character before the offset (of character 0 at offset 0).
     int32_t GetLanguageAt(const TPar& paragraph, int32_t offset) const;
+
+    // ---- cells of tables (DocumentTableCells.cpp) ----
+    // Left and right edge of the paragraph's cell from its row's record (twips); both
+    // NO_CELL_EDGE for a row-end paragraph, a cell beyond the row's cells, or no table.
+    void GetCellEdges(int32_t paragraph, int32_t& left, int32_t& right) const;
+    // The index of the paragraph's row among the rows of its table; -1 outside tables.
+    int32_t GetRowOrdinal(int32_t paragraph) const;
+    // The paragraph's cell continues a vertically merged cell: it never holds the caret.
+    bool IsInMergedCell(int32_t paragraph) const;
+    // The first paragraph of the merged cell that the paragraph's cell continues (the
+    // paragraph itself when it continues none).
+    int32_t GetMergedCellStart(int32_t paragraph) const;
+    // A pooled fragment (the caller recycles it) of every cell of the table's rows with an
+    // ordinal from firstRow to lastRow (firstRow INT32_MIN: all rows) that overlaps the band
+    // between the two edges (twips, 3 twips of tolerance).
+    TCompoundFragment* CollectColumnCells(const TDocRange& table, int32_t firstRow,
+                                          int32_t bandLeft, int32_t bandRight,
+                                          int32_t lastRow) const;
+    // A pooled, normalised copy (the caller recycles it) with every range cut at the rows'
+    // ends and the row-end paragraphs left out.
+    TCompoundFragment* SplitFragmentsAtRows(const TCompoundFragment& fragment) const;
 
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
@@ -276,6 +390,10 @@ public:
     // ---- the field index (DocumentFields.cpp) ----
     // Brings the field index up to date when it is dirty.
     void RebuildFieldIndex();
+    // Appends every field of the kind (255: any) and type (255: any) that overlaps a range
+    // of the fragment and is not in the list yet.
+    void CollectFieldsInFragments(const TCompoundFragment& fragment, int32_t kind,
+                                  std::vector<TField*>& list, int32_t type) const;
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
     // True when a bookmark of the document or a name of the extra list (a paste target's
@@ -286,23 +404,154 @@ public:
     // A bookmark a reader made joins the sorted names at once.
     void AddBookmarkName(std::u16string_view name, TField* bookmark);
 
-    // ---- text navigation and extraction (DocumentNavigation.cpp) ----
-    // The format of the character before the offset (of character 0 at offset 0).
+    // ---- format queries and the insertion format (FormatQueries.cpp) ----
+    // The format of the character before the offset (of character 0 at offset 0). At the
+    // edge of a hyperlink, SYMBOL field, note reference or note number the words those set
+    // come from the text outside them, unless flag 90 asks for the raw format.
+    void GetParagraphCharFormat(int32_t paragraph, int32_t offset, TCharFormat& out) const;
     void GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const;
-    int32_t FindPrevWordStart(const TPar& paragraph, int32_t offset) const;
-    int32_t FindNextWordStart(const TPar& paragraph, int32_t offset) const;
+    void GetCharFormatAt(const TDocPosition& position, TCharFormat& out) const;
+    int32_t GetLanguageAt(int32_t paragraph, int32_t offset) const;
+    // The formats common to the fragment's ranges (the range's when fragment is nullptr);
+    // words that differ are UNDEFINED_VALUE. Row-end paragraphs are left out.
+    void GetCommonParFormat(const TCompoundFragment* fragment, const TDocRange& range,
+                            TParFormat& out) const;
+    void GetCommonCharFormat(const TCompoundFragment* fragment, const TDocRange& range,
+                             TCharFormat& out) const;
+    // Fills FormatBefore, FormatAfter and TypingFormat for text typed at the position.
+    void ComputeInsertionFormat(const TDocPosition& position, bool forced);
+    // Raw formats of the range's first character and of the character after its end.
+    void StoreRangeEdgeFormats(const TDocRange& range);
+    // The language word and the font variant typed text gets for a format's font.
+    void ChooseTypingLanguage(int32_t font, int32_t& language, int32_t& typingFont) const;
+    // A pooled copy of the selection (the caller recycles it), or one empty range at the
+    // start of the caret's paragraph.
+    TCompoundFragment* CopySelectionOrCaretParagraph() const;
+    int32_t GetFirstSelectedParagraph() const;
+    void GetWholeDocumentRange(TDocRange& out) const;
+    void GetMainTextRange(TDocRange& out) const;
+    // The text of the header or footer being edited; false (and an empty range) when none.
+    bool GetEditedHeaderFooterRange(TDocRange& out) const;
+    // The edited header or footer, else the story of the caret's paragraph.
+    void GetCurrentStoryRange(TDocRange& out) const;
+    // The edited header or footer, else the main text, footnotes and endnotes.
+    void GetTextStoriesRange(TDocRange& out) const;
+    void GetTextStoriesFragment(TCompoundFragment& fragment) const;
+    // The index of a paragraph of this document; -1 for one it does not hold (a label).
+    int32_t IndexOfParagraph(const TPar& paragraph) const;
+    // The position moved into the document: paragraph and offset clamped.
+    TDocPosition ClampPosition(const TDocPosition& position) const;
+
+    // ---- text navigation (DocumentNavigation.cpp) ----
+    // The current story, or the main text and notes while flag 40 is on.
+    void GetNavigationRange(TDocRange& out) const;
+    // The character the byte at the offset stands for in the code page of its font.
+    char16_t GetCharAt(int32_t paragraph, int32_t offset) const;
+    // Ctrl+Left and Ctrl+Right.
+    TDocPosition FindPrevWordStart(const TDocPosition& position) const;
+    TDocPosition FindNextWordStart(const TDocPosition& position) const;
+    // Empty spans (length 0) when there is no word, address or path at the position.
     TSpan GetWordAt(const TDocPosition& position) const;
     TSpan GetUrlAt(const TDocPosition& position) const;
     TSpan GetFilePathAt(const TDocPosition& position) const;
     TSpan GetUrlOrFilePathAt(const TDocPosition& position) const;
-    bool IsEnumeratorAt(const TSpan& span) const;
+    TSpan GetWordOrLinkAt(const TDocPosition& position) const;
+    // A list enumerator such as "a)", "12." or "iv." at the start of a paragraph or line.
+    bool IsEnumeratorAt(const TSpan& span, std::string_view text) const;
     bool IsSentenceStart(const TDocPosition& position) const;
     void GetSentenceRange(const TDocPosition& position, TDocRange& out) const;
-    // The companion bytes of a span as ANSI text (special characters as text or dropped).
-    std::string GetSpanTextAnsi(const TSpan& span) const;
     // The spelling checker's base form of the word, or the word when no checker serves the
     // language; empty for an empty word.
     std::string GetWordKey(std::string_view word, int32_t language) const;
+
+    // ---- text extraction (TextExtraction.cpp) ----
+    // The companion bytes of a span as ANSI text (special characters as text or dropped).
+    std::string GetSpanTextAnsi(const TSpan& span) const;
+    // The span as UTF-16 text; mode: TTextMode bits.
+    std::u16string GetSpanTextW(const TSpan& span, int32_t mode) const;
+    // The range clipped to its first paragraph (without its end mark when it goes on).
+    std::string GetRangeTextAnsi(const TDocRange& range) const;
+    std::u16string GetRangeTextW(const TDocRange& range, int32_t mode) const;
+    std::u16string GetMultiParagraphTextW(const TDocRange& range, int32_t mode) const;
+    // The paragraph as lists show it: label, text (in capitals when formatted so), trimmed.
+    std::u16string GetParagraphDisplayText(int32_t paragraph) const;
+
+    // ---- the selection (engine/layout: Selection.cpp, SelectionFragments.cpp,
+    // SelectionQueries.cpp) ----
+    // Flags of SetSelection.
+    static constexpr uint8_t ssNoUIUpdate = 1;
+    static constexpr uint8_t ssIgnorePrevious = 2;
+    static constexpr uint8_t ssAddToBase = 4;
+    static constexpr uint8_t ssKeepFormat = 8;
+    // The one way the selection changes: one range (or one more of a Ctrl multiple
+    // selection), put in order, widened to the tables, its format refreshed and the change
+    // repainted. Paragraphs and offsets are clamped to the document.
+    void SetSelection(int32_t startPar, int32_t startOff, int32_t endPar, int32_t endOff,
+                      uint8_t flags);
+    void ClearSelection(uint8_t flags);
+    void SelectAll();
+    void InvertSelection();
+    // A Ctrl multiple selection begins: the selection as it stands, split at cells.
+    void StoreSelectionBase();
+    void FixSelectionAnchor();
+    void MoveCaretToSelectionStart();
+    void UpdateSelectionFormat();
+    // Scrolls to the next range of a multiple selection; false when nothing was shown.
+    bool ShowNextSelectedFragment();
+    // The painter swaps the locked selection in and out around painting it.
+    void SwapSelectionWithLocked();
+
+    // Fragment services, for any fragment.
+    void OrderRangeEnds(int32_t& startPar, int32_t& startOff, int32_t& endPar,
+                        int32_t& endOff) const;
+    void NormalizeFragment(TCompoundFragment& fragment) const;
+    void AdjustSelectionToTables();
+    void SplitFragmentAtCells(TCompoundFragment& fragment) const;
+    // The fragment becomes its gaps within the bounds.
+    void InvertFragmentInRange(TCompoundFragment& fragment, const TDocRange& bounds) const;
+    bool SameNormalizedFragments(const TCompoundFragment& a, const TCompoundFragment& b) const;
+    // What a selection change paints again: the range's or fragment's area (both may be
+    // nullptr), or the whole view when table marks or the Spotlight need it.
+    TRepaintScope RepaintFragment(const TDocRange* range, const TCompoundFragment* fragment);
+    // Paints where the previous range and the selection's bounds differ; the number of
+    // ranges painted (0 to 2).
+    int32_t RepaintSelectionChange(const TDocRange& previous);
+
+    // Queries.
+    bool HasSelection() const;
+    bool IsPositionSelected(const TDocPosition& position) const;
+    bool HasSingleRangeSelection() const;
+    bool IsSelectionContiguous() const;
+    bool IsSelectionInOneTable() const;
+    bool IsCellBlockFragment(const TCompoundFragment& fragment) const;
+    bool IsOnlyRowEndsSelected() const;
+    bool IsAtTableRowEnd() const;
+    bool RangeCutsTableRows(const TDocRange& range) const;
+    // The story of the selection (of the caret without one); 255 over several stories.
+    uint8_t GetSelectionStory() const;
+    bool IsSelectionInNotes() const;
+    bool IsSingleObjectRange(const TDocRange& range) const;
+    TDocObject* GetObjectAt(const TDocPosition& position) const;
+    // Objects in the selection that match the mask (1 ordinary, 2 horizontal lines), put in
+    // the list and, one range each, in the fragment when they are given.
+    int32_t CollectSelectedObjects(std::vector<TDocObject*>* list, TCompoundFragment* fragment,
+                                   uint8_t mask);
+    bool FragmentHasHeading(const TCompoundFragment& fragment) const;
+    bool SelectionHasHeading() const;
+    bool IsWholeWordRange(const TDocRange& range) const;
+    bool IsWholeWordFragment(const TCompoundFragment& fragment) const;
+    bool RangeHasSpecialChars(const TDocRange& range) const;
+    bool RangeCrossesMultiParagraphField(const TDocRange& range) const;
+    bool RangeIncludesNoteEnd(const TDocRange& range) const;
+    bool SelectionIncludesNoteEnd() const;
+    bool IsAtNoteEnd(const TDocPosition& position) const;
+    void ListNotesOfStory(std::vector<TField*>& list, uint8_t story) const;
+    bool IsSelectionOffScreen();
+    bool HasLockedSelection() const;
+
+    // ---- the Spotlight range and instance highlights (engine/layout/Highlights.cpp) ----
+    void GetSpotlightRange(TDocRange& out) const;
+    void ClearInstanceHighlighting();
 
 private:
     // Lays the document out for a view mode without making it the default of new documents
@@ -365,6 +614,34 @@ public:
     THyphenationSettings Hyphenation;
     TManualHyphenation ManualHyphenation;
     TLineFormatTable LineFormats;
+    TPaginationState Pagination;
+    TViewGeometry Geometry;
+    TPostActions PostActions;
+    TDocView* View = nullptr; // the window's view; nullptr without a window
+    mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
+
+    // The selection model.
+    TDocPosition SelectionAnchor;                 // the fixed end of shift-selection
+    TCompoundFragment* SelectionBase = nullptr;   // pooled: where a Ctrl multiple selection began
+    TCompoundFragment* LockedSelection = nullptr; // pooled: the locked-selection marks' ranges
+    bool PaintingLocked = false;                  // the locked selection is swapped in
+    TParFormat SelectionParFormat;                // common to the selection, or the caret's
+    TCharFormat SelectionCharFormat;
+    int32_t IdleCountPosition = INT32_MAX; // INT32_MAX: the idle count starts again
+    uint8_t FindScope = 0;                 // 0 whole document, 1 selection
+    uint8_t SelectionMadeByFind = 0;
+    uint8_t OverusedWordsMark = 0; // the overused-words tool placed the selection
+    // The insertion formats.
+    TCharFormat FormatBefore, FormatAfter, TypingFormat;
+    TCharFormat RangeStartFormat, RangeEndFormat;
+    // The language of text being pasted (flag 45), and the one typed text must take; 0 none.
+    int32_t PastedTextLanguage = 0, ForcedLanguage = 0;
+    // The Spotlight range as the last paint stored it, and the painter's redraw mark.
+    TDocRange SpotlightRange{};
+    uint8_t SpotlightRedraw = 0;
+    // -1 none; a paragraph index while the search for instances runs; -2 search finished.
+    int32_t InstanceState = -1;
+    int32_t InstanceCount = 0;
 
     // ---- settings the readers take from files ----
     TDocSettings Settings;
@@ -375,6 +652,14 @@ public:
     // A column-block selection's empty rows: sorted range indices, each entry i standing for one
     // empty row before range i of the selection.
     std::vector<int32_t> ColumnBlockGaps;
+};
+
+// Mode bits of TDoc::GetSpanTextW.
+enum TTextMode : int32_t {
+    tmOneLine = 1,     // breaks become spaces
+    tmFindCodes = 2,   // special characters as the find and replace codes ("^p")
+    tmUnicodeNbsp = 4, // non-breaking spaces as U+00A0
+    tmDescriptive = 8, // special characters by name ("<tab character>")
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
@@ -404,7 +689,8 @@ std::string CleanFileNameChars(std::string_view text, bool keepCharacters);
 // A web or e-mail address by its look: non-empty, dots as in an address, and a scheme or
 // "www" at its start, an "@", or a known domain ending.
 bool LooksLikeUrl(std::string_view text);
-// A drive ("X:") or network ("\\server\share") path.
+// A path with a drive ("X:") or network ("\\server\share") prefix, or a file name whose
+// extension is in the autocorrect options' list of file extensions.
 bool LooksLikeFilePath(std::string_view text);
 
 } // namespace vel

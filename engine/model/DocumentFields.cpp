@@ -163,6 +163,21 @@ TField* TDoc::FindFieldAt(const TDocPosition& position, TDocRange* range,
     return nullptr;
 }
 
+void TDoc::CollectFieldsInFragments(const TCompoundFragment& fragment, int32_t kind,
+                                    std::vector<TField*>& list, int32_t type) const {
+    const_cast<TDoc*>(this)->RebuildFieldIndex();
+    for (TField* f : FieldIndex.Fields) {
+        if ((kind != 255 && f->Kind != kind) || (type != 255 && f->Type != type)) continue;
+        if (std::find(list.begin(), list.end(), f) != list.end()) continue;
+        const TDocRange fieldRange{f->Start, f->End};
+        for (int32_t i = 0; i < fragment.GetCount(); ++i)
+            if (IntersectFragments(nullptr, fieldRange, fragment.GetItem(i))) {
+                list.push_back(f);
+                break;
+            }
+    }
+}
+
 bool TDoc::UpdateHeaderFooterFields(TField*, int32_t, const TDocRange&) {
     // Field results (page numbers and the like) are computed by the field engine, which is
     // not built yet: nothing is updated.
