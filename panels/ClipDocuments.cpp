@@ -92,42 +92,13 @@ bool EndsAtParagraphStart(const TDoc& doc) {
     return !par || par->CharCount() == 0;
 }
 
-// The paragraph ends a table row (it holds the row-end mark).
-bool IsRowEndParagraph(const TDoc& doc, int32_t paragraph) {
-    const TPar* par = doc.GetParagraph(paragraph);
-    return par && par->CharCount() > 0 &&
-           par->Companion.Bytes()[par->CharCount() - 1] == scRowEnd;
-}
-
 // The single picture the range holds (a picture object that is not a horizontal line), or
 // nullptr.
 TDocObject* LonePicture(const TDoc& doc, const TDocRange& range) {
-    if (range.Start.Par != range.End.Par || range.End.Offset != range.Start.Offset + 1)
-        return nullptr;
-    const TPar* par = doc.GetParagraph(range.Start.Par);
-    if (!par || par->Companion.Bytes()[range.Start.Offset] != scObject) return nullptr;
-    // the object record that stands at that character
-    const uint8_t* b = par->RunBuffer.Bytes();
-    int32_t position = 0;
-    for (int32_t o = 0; o < par->RunBuffer.Size;) {
-        if (b[o] != 0) {
-            const int32_t n = TextRunLength(b + o, par->RunBuffer.Size - o);
-            position += n;
-            o += n;
-            continue;
-        }
-        const uint8_t code = RecordCode(b + o);
-        if (OccupiesPosition(code)) {
-            if (position == range.Start.Offset) {
-                if (code != ccObject) return nullptr;
-                TDocObject* object = TDocObject::FromHandle(static_cast<THandle>(RecordValue(b + o)));
-                return object && !object->IsHorizontalLine() ? object : nullptr;
-            }
-            ++position;
-        }
-        o += RECORD_SIZE;
-    }
-    return nullptr;
+    if (!doc.IsSingleObjectRange(range)) return nullptr;
+    TDocObject* object = doc.GetObjectAt(range.Start);
+    // an embedded object copies as text: only a picture is a picture
+    return dynamic_cast<TDocPicture*>(object) && !object->IsHorizontalLine() ? object : nullptr;
 }
 
 // The header record of an enhanced metafile with its " EMF" signature.
@@ -180,13 +151,11 @@ std::string RenderPicture(TDocObject& object, bool metafile) {
 // Copy Hyperlink: the addresses of the links, one a line.
 std::string HyperlinkText(const TClipRenderInput& input) {
     std::vector<TField*> links;
-    if (input.Hyperlinks->size() == 1) {
+    if (input.Hyperlinks->size() == 1)
         links = *input.Hyperlinks;
-    } else {
-        for (const TField* field : *input.Hyperlinks)
-            if (field && field->Kind == fkField && field->Type == ftHyperlink)
-                links.push_back(const_cast<TField*>(field));
-    }
+    else if (input.Source.Selection)
+        input.Source.CollectFieldsInFragments(*input.Source.Selection, fkField, links,
+                                              ftHyperlink);
     std::string out;
     for (const TField* field : links) {
         if (!field) continue;
@@ -200,29 +169,7 @@ std::string HyperlinkText(const TClipRenderInput& input) {
     return out;
 }
 
-bool IsWholeWordRange(const TDoc& doc, const TDocRange& r) {
-    const TPar* first = doc.GetParagraph(r.Start.Par);
-    const TPar* last = doc.GetParagraph(r.End.Par);
-    if (!first || !last) return false;
-    const uint8_t* a = first->Companion.Bytes();
-    const uint8_t* z = last->Companion.Bytes();
-    const bool startOk = r.Start.Offset <= 0 || r.Start.Offset >= first->CharCount() ||
-                         first->IsWordDelimiter(a[r.Start.Offset - 1], r.Start.Offset - 1) ||
-                         first->IsWordDelimiter(a[r.Start.Offset], r.Start.Offset);
-    const bool endOk = r.End.Offset <= 0 || r.End.Offset >= last->CharCount() ||
-                       IsParagraphEndChar(z[r.End.Offset]) ||
-                       last->IsWordDelimiter(z[r.End.Offset], r.End.Offset) ||
-                       last->IsWordDelimiter(z[r.End.Offset - 1], r.End.Offset - 1);
-    return startOk && endOk;
-}
-
 } // namespace
-
-bool IsWholeWordSelection(const TDoc& doc) {
-    for (int32_t i = 0; i < SelectionCount(doc); ++i)
-        if (!IsWholeWordRange(doc, *SelectionRange(doc, i))) return false;
-    return true;
-}
 
 TDocRange ClipContentRange(const TDoc& doc) {
     TDocRange range = doc.GetMainTextRange();
@@ -269,7 +216,7 @@ void TDavevuVode::AppendSelection(TDoc& source) {
             for (; gap < gaps.size() && gaps[gap] <= i; ++gap)
                 if (gaps[gap] == i) ++emptyRows;
         if (!IsValidRange(source, range)) continue;
-        if (range.Start.Par == range.End.Par && IsRowEndParagraph(source, range.Start.Par))
+        if (range.Start.Par == range.End.Par && source.IsRowEndParagraph(range.Start.Par))
             continue;
         if (count > 1) {
             // the ranges of a multiple selection in paragraphs of their own, and the empty rows
@@ -315,7 +262,8 @@ std::vector<std::string> ClipFormatList(const TClipRenderInput& input) {
     }
     const TDoc& source = input.Source;
     if (IsColumnBlock(source)) list.emplace_back(CF_COLUMN_BLOCK);
-    if (IsColumnBlock(source) || SelectionCount(source) != 1 || !IsWholeWordSelection(source))
+    if (IsColumnBlock(source) || SelectionCount(source) != 1 ||
+        !source.IsWholeWordFragment(*source.Selection))
         list.emplace_back(CF_NON_WHOLE_WORDS);
     return list;
 }

@@ -52,8 +52,4 @@ std::vector<std::string> ClipFormatList(const TClipRenderInput& input);
 // One format rendered; empty when that format has nothing to place.
 std::string RenderClipFormat(const TClipRenderInput& input, std::string_view format);
 
-// The selection's ranges consist of whole words: each begins at a word start and ends at a
-// word end (or at a paragraph edge, or with a delimiter inside its edge).
-bool IsWholeWordSelection(const TDoc& doc);
-
 } // namespace vel

@@ -185,12 +185,20 @@ TEST_F(ClipDocumentsTest, CopyHyperlinkCarriesTheAddresses) {
     EXPECT_EQ(Data(clip.Items, CF_TEXT), "http://example.com/#part");
     EXPECT_EQ(RtfText(Data(clip.Items, CF_RTF)), "the site"); // the RTF keeps the text
 
+    // Several links: every link of the selection, in the text's order.
     auto second = std::make_unique<TField>(fkField, ftHyperlink, doc.get());
     second->Instruction = u"HYPERLINK \"mailto:a@b.c\"";
-    links.push_back(doc->AddField(std::move(second)));
-    links.push_back(doc->Fields[0].get()); // the PAGE field is no link
+    TField* mail = doc->AddField(std::move(second));
+    TPar& par = *doc->GetParagraph(0);
+    InsertControlRecord(par.RunBuffer, 0, ccMarkStart, static_cast<int32_t>(mail->Handle()));
+    InsertControlRecord(par.RunBuffer, RECORD_SIZE + 4, ccMarkEnd,
+                        static_cast<int32_t>(mail->Handle()));
+    par.RebuildCompanion();
+    doc->FieldIndex.Dirty = true;
+    links = {link, mail};
+    Select(*doc, {{{0, 0}, {1, 14}}});
     ASSERT_TRUE(manager.CopySelection(*doc));
-    EXPECT_EQ(Data(clip.Items, CF_UNICODETEXT), "http://example.com/#part\r\nmailto:a@b.c");
+    EXPECT_EQ(Data(clip.Items, CF_UNICODETEXT), "mailto:a@b.c\r\nhttp://example.com/#part");
 }
 
 TEST_F(ClipDocumentsTest, CopyingNeedsTheOpenClipboardAndRecordsTheSourceFormat) {

@@ -2,6 +2,10 @@
 
 #include "panels/gui/QtClipboard.h"
 
+#include "engine/model/CompoundFragment.h"
+#include "shell/ShellManagers.h"
+#include "tests/engine/SaveTestSupport.h"
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -71,3 +75,40 @@ TEST(QtClipboard, DraggedMimeDataIsExaminedWithoutTheClipboard) {
 
 } // namespace
 } // namespace vel
+
+namespace vel::test {
+namespace {
+
+class QtClipboardCopyTest : public SaveTest {};
+
+TEST_F(QtClipboardCopyTest, ACopyFromADocumentReachesOtherProgramsAndReadsBack) {
+    auto doc = Read("{\\rtf1\\ansi Keep {\\b this} part\\par}");
+    doc->Selection->SetSingle(0, 5, 0, 9);
+    TQtClipboard clip;
+    TClipboardManager manager(clip);
+    ASSERT_TRUE(manager.Open(10000));
+    ASSERT_TRUE(manager.CopySelection(*doc));
+    manager.Close();
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->text(), QStringLiteral("this"));
+    const QByteArray rtf = data->data(QStringLiteral("text/rtf"));
+    auto back = Read(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())));
+    EXPECT_EQ(CanonicalRun(*back, *back->GetParagraph(0)),
+              "<" + std::to_string(cfBold) + "=1>\"this\"");
+}
+
+TEST(QtClipboardInstall, TheShellMakesAndFreesTheManager) {
+    const TShellManagers saved = ShellManagers();
+    InstallClipboardManager();
+    ShellManagers().ClipboardManager.Create();
+    ASSERT_NE(ClipboardManager(), nullptr);
+    EXPECT_TRUE(ShellManagers().ClipboardCheckBeforeExit());
+    ShellManagers().ClipboardManager.Free();
+    EXPECT_EQ(ClipboardManager(), nullptr);
+    ShellManagers() = saved;
+}
+
+} // namespace
+} // namespace vel::test
