@@ -41,6 +41,13 @@ int32_t SelectionCount(const TDoc& doc) {
     return doc.Selection ? doc.Selection->GetCount() : 0;
 }
 
+// The table-selection kind of a selection that is a block of table cells, else 255.
+int32_t TableSelectionKind(const TDoc& doc) {
+    if (!doc.HasSelection() || !doc.IsCellBlockFragment(*doc.Selection)) return 255;
+    const int32_t kind = doc.GetTableSelectionKind();
+    return kind >= 0 && kind <= 3 ? kind : 255;
+}
+
 bool IsColumnBlock(const TDoc& doc) {
     return doc.Selection && doc.Selection->BlockMark != 0;
 }
@@ -178,10 +185,13 @@ TDocRange ClipContentRange(const TDoc& doc) {
         IsParagraphEndChar(last->Companion.Bytes()[range.End.Offset - 1])) {
         --range.End.Offset;
     } else if (last && range.End.Offset == 0 && range.End.Par > 0) {
-        // an empty open paragraph after the last mark: the range ends before that mark
+        // An empty open paragraph after the last mark: the range ends before that mark,
+        // unless it ends a table row, which the row needs.
         --range.End.Par;
         const TPar* previous = doc.GetParagraph(range.End.Par);
-        range.End.Offset = std::max(0, previous->CharCount() - 1);
+        const int32_t n = previous->CharCount();
+        range.End.Offset = n > 0 && previous->Companion.Bytes()[n - 1] == scRowEnd ? n : n - 1;
+        range.End.Offset = std::max(0, range.End.Offset);
     }
     return range;
 }
@@ -205,7 +215,15 @@ void TDavevuVode::AppendSelection(TDoc& source) {
     // piece, as a paste would bring it.
     TDoc scratch(true);
     scratch.File.ClipDocument = true;
-    const int32_t count = SelectionCount(source);
+    const int32_t tableKind = TableSelectionKind(source);
+    if (tableKind == 1) {
+        // Whole columns: each row's selected cells, which the writer writes as a row of
+        // those cells only.
+        TPooledFragment rows(source.SplitFragmentsAtRows(*source.Selection));
+        for (int32_t i = 0; i < rows->GetCount(); ++i)
+            AppendRtf(scratch, SaveRange(source, rows->GetItem(i), 0, sfNoFinalParagraph));
+    }
+    const int32_t count = tableKind == 1 ? 0 : SelectionCount(source);
     const bool block = IsColumnBlock(source);
     const std::vector<int32_t>& gaps = source.ColumnBlockGaps;
     size_t gap = 0;
@@ -235,7 +253,7 @@ void TDavevuVode::AppendSelection(TDoc& source) {
     TSaveEnvironment& env = SaveEnvironment();
     const TSaveEnvironment saved = env;
     env.Copying = true;
-    env.SavedTableSelectionKind = 255; // no block of table cells is recognised yet
+    env.SavedTableSelectionKind = tableKind;
     std::string rtf;
     try {
         rtf = SaveRange(scratch, content, 0, sfNoFinalParagraph);
@@ -265,6 +283,8 @@ std::vector<std::string> ClipFormatList(const TClipRenderInput& input) {
     if (IsColumnBlock(source) || SelectionCount(source) != 1 ||
         !source.IsWholeWordFragment(*source.Selection))
         list.emplace_back(CF_NON_WHOLE_WORDS);
+    if (!input.PlainCopy && TableSelectionKind(source) != 255)
+        list.emplace_back(CF_TABLE_SELECTION_TYPE);
     return list;
 }
 
@@ -283,6 +303,10 @@ std::string RenderClipFormat(const TClipRenderInput& input, std::string_view for
         return picture ? RenderPicture(*picture, format == CF_ENHMETAFILE) : std::string();
     }
     if (format == CF_COLUMN_BLOCK || format == CF_NON_WHOLE_WORDS) return std::string(1, '\0');
+    if (format == CF_TABLE_SELECTION_TYPE) {
+        const int32_t kind = TableSelectionKind(input.Source);
+        return kind == 255 ? std::string() : std::string(1, static_cast<char>(kind));
+    }
     return {};
 }
 

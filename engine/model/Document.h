@@ -351,6 +351,9 @@ public:
     // A pooled, normalised copy (the caller recycles it) with every range cut at the rows'
     // ends and the row-end paragraphs left out.
     TCompoundFragment* SplitFragmentsAtRows(const TCompoundFragment& fragment) const;
+    // What the selection holds of the table it lies in: 0 cells, 1 whole columns, 2 whole
+    // rows, 3 the whole table; 255 when it does not lie in one table.
+    int32_t GetTableSelectionKind() const;
 
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }

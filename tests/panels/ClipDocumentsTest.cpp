@@ -234,3 +234,40 @@ TEST_F(ClipDocumentsTest, ADragRendersOneFormatAndLeavesTheClipboard) {
 
 } // namespace
 } // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(ClipDocumentsTest, WholeColumnsOfATableKeepOnlyThoseColumns) {
+    auto doc = std::make_unique<TDoc>(true);
+    DocBuilder b(*doc);
+    b.Para("Before.");
+    b.Cells(b.Row({1800, 3600, 5400}), {"a1", "b1", "c1"}); // paragraphs 1 to 4
+    b.Cells(b.Row({1800, 3600, 5400}), {"a2", "b2", "c2"}); // paragraphs 5 to 8
+    b.Para("After.");
+    b.Finish();
+    // The middle column: one cell of each row.
+    Select(*doc, {{{2, 0}, {2, 3}}, {{6, 0}, {6, 3}}});
+    doc->UpdateSelectionFormat();
+    ASSERT_EQ(doc->GetTableSelectionKind(), 1);
+    const auto items = Copy(*doc);
+    EXPECT_EQ(Formats(items), With(TextCopy, {CF_NON_WHOLE_WORDS, CF_TABLE_SELECTION_TYPE}));
+    EXPECT_EQ(Data(items, CF_TABLE_SELECTION_TYPE), std::string(1, '\1'));
+    auto back = Read(Data(items, CF_RTF));
+    int32_t rowEnds = 0, cells = 0;
+    for (TPar* p : back->Paragraphs) {
+        const uint8_t last = p->CharCount() ? p->Companion.Bytes()[p->CharCount() - 1] : 0;
+        rowEnds += last == scRowEnd;
+        cells += last == scCellEnd;
+    }
+    EXPECT_EQ(rowEnds, 2);
+    EXPECT_EQ(cells, 2);
+    const std::string text = Data(items, CF_TEXT);
+    EXPECT_NE(text.find("b1"), std::string::npos) << text;
+    EXPECT_NE(text.find("b2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("a1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("c2"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace vel::test
