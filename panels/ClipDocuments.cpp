@@ -2,6 +2,7 @@
 
 #include "panels/ClipDocuments.h"
 
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
@@ -14,7 +15,6 @@
 #include "engine/readers/rtf/RtfAppend.h"
 #include "engine/writers/Save.h"
 #include "panels/ClipboardManager.h"
-#include "core/Languages.h"
 #include "ui/Bitmap.h"
 #include "ui/ImageConversion.h"
 #include "ui/Jpeg.h"
@@ -58,8 +58,8 @@ bool IsValidRange(const TDoc& doc, const TDocRange& r) {
     const TPar* last = doc.GetParagraph(r.End.Par);
     return first && last && r.Start.Offset >= 0 && r.Start.Offset <= first->CharCount() &&
            r.End.Offset >= 0 && r.End.Offset <= last->CharCount() &&
-           TCompoundFragment::CompareRanges(TDocRange{r.Start, r.Start},
-                                            TDocRange{r.End, r.End}) <= 0;
+           TCompoundFragment::CompareRanges(TDocRange{r.Start, r.Start}, TDocRange{r.End, r.End}) <=
+               0;
 }
 
 std::string SaveRange(TDoc& doc, const TDocRange& range, int32_t format, uint8_t flags,
@@ -161,8 +161,7 @@ std::string HyperlinkText(const TClipRenderInput& input) {
     if (input.Hyperlinks->size() == 1)
         links = *input.Hyperlinks;
     else if (input.Source.Selection)
-        input.Source.CollectFieldsInFragments(*input.Source.Selection, fkField, links,
-                                              ftHyperlink);
+        input.Source.CollectFieldsInFragments(*input.Source.Selection, fkField, links, ftHyperlink);
     std::string out;
     for (const TField* field : links) {
         if (!field) continue;
@@ -198,7 +197,8 @@ TDocRange ClipContentRange(const TDoc& doc) {
 
 // ---- clip documents ----
 
-TDavevuVode::TDavevuVode(const TDoc& source) : Source(&source), ClipDoc(std::make_unique<TDoc>(true)) {
+TDavevuVode::TDavevuVode(const TDoc& source)
+    : Source(&source), ClipDoc(std::make_unique<TDoc>(true)) {
     TDoc& clip = *ClipDoc;
     clip.ViewMode = Options().NewDocViewMode;
     const TDocRange* first = SelectionRange(source, 0);
@@ -234,8 +234,7 @@ void TDavevuVode::AppendSelection(TDoc& source) {
             for (; gap < gaps.size() && gaps[gap] <= i; ++gap)
                 if (gaps[gap] == i) ++emptyRows;
         if (!IsValidRange(source, range)) continue;
-        if (range.Start.Par == range.End.Par && source.IsRowEndParagraph(range.Start.Par))
-            continue;
+        if (range.Start.Par == range.End.Par && source.IsRowEndParagraph(range.Start.Par)) continue;
         if (count > 1) {
             // the ranges of a multiple selection in paragraphs of their own, and the empty rows
             // of a column block as empty paragraphs

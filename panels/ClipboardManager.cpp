@@ -236,8 +236,7 @@ std::string ExtractHtmlSourceUrl(std::string_view html) {
     const size_t at = html.find(label);
     if (at == std::string_view::npos) return {};
     size_t end = at + label.size();
-    while (end < html.size() &&
-           (html[end] == ' ' || IsUrlChar(static_cast<uint8_t>(html[end]))))
+    while (end < html.size() && (html[end] == ' ' || IsUrlChar(static_cast<uint8_t>(html[end]))))
         ++end;
     std::string_view value = html.substr(at + label.size(), end - at - label.size());
     while (!value.empty() && value.front() == ' ')

@@ -83,8 +83,7 @@ int32_t TDoc::GetTableSelectionKind() const {
     if (IsCellBlockFragment(*Selection) && count == 1 &&
         GetCellRange(split->GetItem(0).Start.Par, startCell) &&
         GetCellRange(split->GetItem(0).End.Par, endCell) &&
-        startCell.Start.Par == endCell.Start.Par &&
-        CellCountOfRow(*this, startCell.Start.Par) == 1)
+        startCell.Start.Par == endCell.Start.Par && CellCountOfRow(*this, startCell.Start.Par) == 1)
         return 2;
     return 0;
 }

@@ -79,10 +79,8 @@ TEST_F(ClipDocumentsTest, ASingleRangeCarriesItsTextAndTellsWhetherItIsWholeWord
         std::string text;
         bool wholeWords;
     } cases[] = {
-        {{{0, 4}, {0, 9}}, "brown", true},
-        {{{0, 2}, {0, 12}}, "e brown fo", false},
-        {{{0, 0}, {0, 3}}, "The", true},
-        {{{0, 10}, {1, 4}}, "fox\r\nover", true},
+        {{{0, 4}, {0, 9}}, "brown", true},      {{{0, 2}, {0, 12}}, "e brown fo", false},
+        {{{0, 0}, {0, 3}}, "The", true},        {{{0, 10}, {1, 4}}, "fox\r\nover", true},
         {{{0, 11}, {1, 2}}, "ox\r\nov", false},
     };
     for (const Case& c : cases) {

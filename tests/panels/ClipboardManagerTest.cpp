@@ -78,8 +78,7 @@ TEST(ClipboardManager, DraggedDataIsExaminedInsteadOfTheClipboard) {
     TFakeClipboard clip;
     clip.Offer({{Str(CF_RTF), "{\\rtf1 x}"}});
     TMemoryClipboard drag;
-    drag.Items = {{Str(CF_DRAGGED_LINK), "https://example.org\nExample"},
-                  {Str(CF_DIB), "BM"}};
+    drag.Items = {{Str(CF_DRAGGED_LINK), "https://example.org\nExample"}, {Str(CF_DIB), "BM"}};
     TClipboardManager manager(clip);
     manager.DraggedData = &drag;
     ASSERT_TRUE(manager.Open(0));
@@ -297,7 +296,11 @@ TEST(ClipboardManager, ExitRemovesTheHtmlFolderOnlyWhenEmpty) {
     namespace fs = std::filesystem;
     const fs::path folder(manager.HtmlTempFolder);
     fs::create_directories(folder);
-    { std::FILE* f = std::fopen((folder / "pic.png").c_str(), "wb"); ASSERT_TRUE(f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen((folder / "pic.png").c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fclose(f);
+    }
     EXPECT_TRUE(manager.CheckBeforeExit());
     EXPECT_TRUE(fs::exists(folder / "pic.png"));
     fs::remove(folder / "pic.png");

@@ -31,8 +31,7 @@ TLoadError AppendRtfFromMemory(TDoc& document, std::string_view rtf) {
     const TLoadError result = ReadRtf(state);
     document.PopFlag();
     for (int s = 0; s < 3; ++s)
-        state.StoryPars[s].insert(state.StoryPars[s].begin(), stories[s].begin(),
-                                  stories[s].end());
+        state.StoryPars[s].insert(state.StoryPars[s].begin(), stories[s].begin(), stories[s].end());
     state.AppendStoryParagraphs();
     return result;
 }
