@@ -620,7 +620,7 @@ public:
     TPaginationState Pagination;
     TViewGeometry Geometry;
     TPostActions PostActions;
-    TDocView* View = nullptr;                        // the window's view; nullptr without a window
+    TDocView* View = nullptr; // the window's view; nullptr without a window
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
 
     // The selection model.
