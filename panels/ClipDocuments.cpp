@@ -17,7 +17,6 @@
 #include "panels/ClipboardManager.h"
 #include "ui/Bitmap.h"
 #include "ui/ImageConversion.h"
-#include "ui/Jpeg.h"
 #include "ui/Png.h"
 
 #include <algorithm>
