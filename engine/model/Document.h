@@ -354,9 +354,6 @@ public:
     // A pooled, normalised copy (the caller recycles it) with every range cut at the rows'
     // ends and the row-end paragraphs left out.
     TCompoundFragment* SplitFragmentsAtRows(const TCompoundFragment& fragment) const;
-    // What the selection holds of the table it lies in: 0 cells, 1 whole columns, 2 whole
-    // rows, 3 the whole table; 255 when it does not lie in one table.
-    int32_t GetTableSelectionKind() const;
 
     // ---- table structure (DocumentTableQueries.cpp, TableNavigation.cpp) ----
     // The cell `n` cells after (n < 0: before) the paragraph's in its table, a row end

@@ -28,7 +28,7 @@ TEST_F(TableSelectionKindTest, KindsOfTableSelections) {
         {{{{1, 0}, {3, 3}}}, 2},                   // the first row
         {{{{5, 0}, {8, 1}}}, 2},                   // the second row with its row end
         {{{{1, 0}, {8, 1}}}, 3},                   // the whole table
-        {{{{0, 0}, {0, 3}}}, 255},                 // outside the table
+        {{{{0, 0}, {0, 3}}}, 0},                   // outside the table
     };
     for (const Case& c : cases) {
         doc.Selection->SetCount(0);
