@@ -788,6 +788,9 @@ public:
     TDocFileState File;
     // Owns every table row that a row-end record (code 27) of the document refers to.
     std::vector<std::unique_ptr<TTableRow>> Rows;
+    // A column-block selection's empty rows: sorted range indices, each entry i standing for one
+    // empty row before range i of the selection.
+    std::vector<int32_t> ColumnBlockGaps;
 };
 
 // Mode bits of TDoc::GetSpanTextW.

@@ -304,3 +304,16 @@ TEST_F(SaveTest, EncryptedDocumentsOpenWithTheirPassword) {
     doc.FileName.clear();
     EXPECT_EQ(ContentDump(*Read(body)), ContentDump(doc));
 }
+
+TEST_F(SaveTest, ARangeInsideOneTextRunEndsWhereTheRangeEnds) {
+    auto doc = Read("{\\rtf1\\ansi The brown fox\\par over\\par}");
+    struct Case {
+        TDocRange range;
+        const char* text;
+    } cases[] = {{{{0, 4}, {0, 9}}, "brown"}, {{{0, 6}, {1, 2}}, "own fox\r\nov"}};
+    for (const Case& c : cases) {
+        auto back = Read(SaveToMemory(*doc, 0, 0, &c.range));
+        const TDocRange all = back->GetMainTextRange();
+        EXPECT_EQ(SaveToMemory(*back, 6, 0, &all), c.text);
+    }
+}

@@ -533,7 +533,8 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
             if (position >= end) break;
             const int32_t from = skip;
             skip = 0;
-            const int32_t take = std::min(run - from, end - position);
+            // position is the run's start; the range's part begins `from` bytes into it
+            const int32_t take = std::min(run - from, end - position - from);
             if (!suppress_ && take > 0) {
                 Sync();
                 if (inNoteReference_) {
@@ -545,7 +546,7 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
                     Text(b + o + from, take);
                 }
             }
-            position += take;
+            position += from + take;
             o += run;
             if (from + take < run) break; // the end lies inside the run
             continue;
