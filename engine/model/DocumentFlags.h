@@ -57,7 +57,7 @@ enum TDocFlag : int32_t {
     flSaving = 78, // a save of the document is in progress
     flRawFormats = 90,
     flRefreshingHeaderFooterFields = 93,
-    flFieldEndInclusive = 99, // a position at a field's end counts as inside it
+    flFieldEndInclusive = 99,     // a position at a field's end counts as inside it
     flRemovingProgramMarks = 101, // the program's own marks are removed, lists renumbered
     flRestoreCaret = 106,         // the saved caret is restored even with the caret option off
     flNoQuestions = 108,          // loading asks nothing (previews, batch jobs, templates)
@@ -66,19 +66,19 @@ enum TDocFlag : int32_t {
     flApplyingPostActions = 114,
     flDeferPainting = 121,
     flCheckingSpellingForPaint = 122,
-    flReadNothing = 135,      // the plain-text reader reads nothing (a preview mode)
-    flUtf16Input = 136,       // plain text is read as UTF-16, low byte first
-    flNoBinaryQuestion = 139, // binary-looking plain text opens without a question
-    flNoTableNormalize = 145,
-    flNormalizingTable = 149,
     flOutlineChanged = 127,
     flFindSelecting = 128,
     flFreeWindowWithDocument = 129,
     flTypeAtParagraphEnd = 130,
     flListLabelsSelected = 131,
     flKeepListLabelsSelected = 132,
+    flReadNothing = 135,      // the plain-text reader reads nothing (a preview mode)
+    flUtf16Input = 136,       // plain text is read as UTF-16, low byte first
+    flNoBinaryQuestion = 139, // binary-looking plain text opens without a question
     flKeepPanelItems = 140,
+    flNoTableNormalize = 145,
     flSelectWholeRows = 147,
+    flNormalizingTable = 149,
     flLinesValid = 152, // cleared when all lines and pages are dropped
     flRenumberLists = 153,
     flPlainTextCells = 154,
@@ -158,19 +158,19 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {114, "ApplyingPostActions", "post actions are being applied"},
     {121, "DeferPainting", "the window defers painting (and only notes that it was asked)"},
     {122, "CheckingSpellingForPaint", "painting has the spelling checker check a line's words"},
-    {135, "ReadNothing", "the plain-text reader reads nothing (a preview mode)"},
-    {136, "Utf16Input", "plain text is read as UTF-16, low byte first"},
-    {139, "NoBinaryQuestion", "binary-looking plain text opens without a question"},
-    {145, "NoTableNormalize", "tables are not normalised by nested steps"},
-    {149, "NormalizingTable", "a table is being normalised"},
     {127, "OutlineChanged", "the outline may have changed (document map refresh)"},
     {128, "FindSelecting", "the find engine selects a match: the find state survives"},
     {129, "FreeWindowWithDocument", "the window is freed with the document, not closed"},
     {130, "TypeAtParagraphEnd", "typing goes to the end of the selection's first paragraph"},
     {131, "ListLabelsSelected", "list labels are selected"},
     {132, "KeepListLabelsSelected", "list labels stay selected across selection changes"},
+    {135, "ReadNothing", "the plain-text reader reads nothing (a preview mode)"},
+    {136, "Utf16Input", "plain text is read as UTF-16, low byte first"},
+    {139, "NoBinaryQuestion", "binary-looking plain text opens without a question"},
     {140, "KeepPanelItems", "the side panels' current items survive a selection change"},
+    {145, "NoTableNormalize", "tables are not normalised by nested steps"},
     {147, "SelectWholeRows", "ranges that cross table cells widen to whole rows"},
+    {149, "NormalizingTable", "a table is being normalised"},
     {152, "LinesValid", "lines and pages are laid out (cleared when they are dropped)"},
     {153, "RenumberLists", "lists need renumbering before the next layout"},
     {154, "PlainTextCells", "cell ends are written as tabs (plain-text writer)"},
