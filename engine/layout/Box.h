@@ -118,9 +118,19 @@ public:
     // Twips the lines of a paragraph are broken to in this box.
     int32_t GetTextWidth(const TPar& paragraph) const;
     void ComputePixelRects();
+    // ---- the flow (Flow.cpp) ----
     // Flows the paragraphs of the range into the box, advancing the range past what was
-    // placed (Flow.cpp); returns TFlowResult flags.
+    // placed; returns TFlowResult flags.
     uint8_t FlowParagraphs(TDocRange& range);
+    // Places the lines of the paragraph at the range's start into this line box.
+    uint8_t FlowLines(TDocRange& range);
+    // Tries to make the child wanted twips taller, growing this box and its ancestors as
+    // needed. True when all was granted, or with force when anything could be.
+    bool GrowChild(TBox* child, int32_t wanted, bool force, int32_t& granted);
+    // Empty, and nothing stands above it in its column.
+    bool IsAtColumnTop() const;
+    // Every line below the box in the given areas belongs to the range's paragraphs.
+    bool LinesWithinRange(uint8_t areas, const TDocRange& range) const;
     void StackTop();
     void StackCentered();
     void StackBottom();
@@ -236,6 +246,11 @@ private:
     friend class TBox;
     TPage();
 };
+
+// A line box that closes its area, column and page (only a footer may follow).
+bool IsAtPageFoot(const TBox& lineBox);
+// The last line placed before the box in its column (of the box's area kind) is a table's.
+bool FollowsTable(const TBox& box);
 
 // The box nearest to a point (pixels relative to the page): boxes with lines, or any box.
 TBox* FindNearestBox(TPage& page, int32_t x, int32_t y, uint8_t areas, bool anyBox);

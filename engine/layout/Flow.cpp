@@ -1,13 +1,675 @@
-// Flowing paragraphs and lines into boxes.
+// Flowing paragraphs and lines into boxes: boxes start with no height and grow as lines go
+// in; the flow stops where a box cannot grow further, at a break, or where a keep rule moves
+// text on, and leaves the rest of the range to the caller's next box.
 
-#include "engine/layout/Box.h"
+#include "engine/layout/Flow.h"
+
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/TableRow.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace vel {
 
-uint8_t TBox::FlowParagraphs(TDocRange&) {
-    // The flow of paragraphs into boxes is not built yet: nothing is placed, and the result
-    // says so; the range stays as it was.
-    return frPlacedNothing;
+namespace {
+
+constexpr uint8_t kBreakFlags = frPageBreak | frColumnBreak | frSectionBreak;
+constexpr int32_t kAutoSpacing = -20; // space before or after chosen by the context
+constexpr int32_t kAutoSpacingTwips = 280;
+
+bool IsDraft(const TDoc& doc) {
+    return doc.ViewMode == 1 || doc.ViewMode == 2;
+}
+
+uint8_t LastCompanion(const TPar& p) {
+    return p.CharCount() > 0 ? p.Companion.Bytes()[p.CharCount() - 1] : 0;
+}
+
+bool HasLines(const TBox& box) {
+    return std::any_of(box.Lines.begin(), box.Lines.end(), [](const TLine* l) { return l; });
+}
+
+bool InTable(const TPar& p) {
+    return p.Format[paInTable] != 0;
+}
+
+// A table paragraph that ends its cell (or is the row-end paragraph).
+bool EndsCell(const TPar& p) {
+    const uint8_t last = LastCompanion(p);
+    return last == scCellEnd || last == scRowEnd;
+}
+
+bool HoldsBreak(const TPar& p) {
+    const uint8_t* c = p.Companion.Bytes();
+    const size_t n = static_cast<size_t>(p.CharCount());
+    return std::memchr(c, scPageBreak, n) || std::memchr(c, scColumnBreak, n) ||
+           std::memchr(c, scSectionBreak, n);
+}
+
+bool SameList(const TPar& a, const TPar& b) {
+    return a.Format[paList] != 0 && a.Format[paList] == b.Format[paList];
+}
+
+int32_t FullSpacing(int32_t value) {
+    return value == kAutoSpacing ? kAutoSpacingTwips : value;
+}
+
+// The applied space before and after of a paragraph about to be flowed into a line box.
+void ComputeSpacing(const TDoc& doc, const TPar& p, int32_t index, const TBox& lineBox, bool atTop,
+                    int32_t& before, int32_t& after) {
+    const int32_t story = doc.GetStoryOfParagraph(index);
+    const bool inTable = InTable(p);
+    const TPar* previous =
+        index > doc.GetStoryFirstParagraph(story) ? doc.GetParagraph(index - 1) : nullptr;
+    const TPar* next =
+        index < doc.GetStoryLastParagraph(story) ? doc.GetParagraph(index + 1) : nullptr;
+    // The first (last) paragraph of its story, or of its cell.
+    const bool first = !previous || (inTable && (!InTable(*previous) || EndsCell(*previous)));
+    const bool last = !next || (inTable && EndsCell(p));
+    const bool contextual = p.Format[paContextualSpacing] != 0;
+
+    before = p.Format[paSpaceBefore];
+    if (before != 0) {
+        if (!inTable && FollowsTable(lineBox)) {
+            before = FullSpacing(before);
+        } else {
+            if (contextual && !first && previous && previous->Format[paStyle] == p.Format[paStyle])
+                before = 0;
+            else if (before == kAutoSpacing)
+                before = !HasLines(lineBox) || (previous && SameList(*previous, p))
+                             ? 0
+                             : kAutoSpacingTwips;
+            if (IsDraft(doc)) {
+                if (!first && previous) before = std::max(0, before - previous->AppliedSpaceAfter);
+            } else {
+                if (HasLines(lineBox)) {
+                    const TLine* above = lineBox.LastLine(0);
+                    if (above && above->Paragraph)
+                        before = std::max(0, before - above->Paragraph->AppliedSpaceAfter);
+                }
+                // A column that starts by itself does not open with space; one that starts
+                // after a page or column break does.
+                if (atTop && index != 0 && !inTable && lineBox.Area == akMain &&
+                    !p.Format[paPageBreakBefore] && previous && !previous->Lines.empty() &&
+                    !previous->Lines.back()->EndsWithPageOrColumnBreak())
+                    before = 0;
+            }
+        }
+    }
+
+    after = p.Format[paSpaceAfter];
+    if (after != 0) {
+        if (!inTable && next && InTable(*next)) {
+            after = FullSpacing(after);
+        } else if (contextual && !last && next && next->Format[paStyle] == p.Format[paStyle]) {
+            after = 0;
+        } else if (after == kAutoSpacing) {
+            after = last || (next && SameList(*next, p)) ? 0 : kAutoSpacingTwips;
+        }
+    }
+}
+
+// The line of the paragraph that starts at the offset, or the one holding it.
+int32_t LineStartingAt(const TPar& p, int32_t offset) {
+    const int32_t count = p.LineCount();
+    int32_t low = 0, high = count - 1;
+    while (low < high) {
+        const int32_t middle = (low + high + 1) / 2;
+        if (p.Lines[static_cast<size_t>(middle)]->FirstChar <= offset)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return std::max(0, low);
+}
+
+bool HasNotes(const TDoc& doc) {
+    return doc.StoryCounts[1] > 0 || doc.StoryCounts[2] > 0;
+}
+
+// Flows the first pending footnote range into the footnote area of the line box's column;
+// true when it was placed whole.
+bool FlowFirstPendingFootnote(TPage& page, TBox& lineBox) {
+    TBox* area = lineBox.GetArea(akFootnotes);
+    TCompoundFragment& pending = *page.PendingFootnotes;
+    if (!area || pending.IsEmpty()) return true;
+    if (area->Children.empty() && area->HeightTwips() == 0) {
+        // Room for the separator line above the first note.
+        int32_t granted = 0;
+        if (!area->Parent->GrowChild(area, 270, false, granted)) return false;
+        area->Padding.Top = 270;
+    }
+    TDocRange range = pending.GetItem(0);
+    const uint8_t result = area->FlowParagraphs(range);
+    if (RangeEmpty(range)) {
+        if (pending.GetCount() > 1)
+            pending.Delete(0);
+        else
+            pending.Clear();
+    } else {
+        pending.GetItem(0).Start = range.Start;
+    }
+    return (result & frRangeDone) != 0;
+}
+
+bool LinesIn(const TBox& box, uint8_t areas, int32_t first, int32_t last) {
+    if (box.Area != akNone && (box.Area > 7 || !((areas >> box.Area) & 1))) return true;
+    for (const TLine* line : box.Lines)
+        if (line && line->Paragraph &&
+            (line->Paragraph->Index < first || line->Paragraph->Index > last))
+            return false;
+    for (const TBox* child : box.Children)
+        if (!LinesIn(*child, areas, first, last)) return false;
+    return true;
+}
+
+} // namespace
+
+// ---- helpers shared with the table flow and pagination ----
+
+TPage& PageOf(TBox& box) {
+    return static_cast<TPage&>(box.Page ? *box.Page : box);
+}
+
+void RestoreTo(TPage& page, TCheckpoint* record) {
+    while (!page.Checkpoints.empty() && page.Checkpoints.back().get() != record)
+        page.DiscardLastCheckpoint();
+    page.RestoreCheckpoint();
+}
+
+int32_t LineLayoutWidth(const TDoc& doc, const TPar& paragraph, int32_t widthTwips) {
+    int32_t rightIndent = paragraph.Format[paRightIndent];
+    if (rightIndent < 0 && IsDraft(doc)) rightIndent = 0;
+    const int64_t twips =
+        std::clamp<int64_t>(int64_t{widthTwips} - rightIndent, -(1 << 24), 1 << 24);
+    return TDoc::TwipsToScreenPixels(DocScaleY(static_cast<int32_t>(twips), nullptr));
+}
+
+// ---- growing boxes ----
+
+bool TBox::GrowChild(TBox* child, int32_t wanted, bool force, int32_t& granted) {
+    granted = 0;
+    if (!child || wanted <= 0) return wanted <= 0;
+    if (Document && Document->Flag(flForceGrowth)) force = true;
+    const int32_t childHeight = child->HeightTwips();
+    int64_t grant = wanted;
+    if (int64_t{childHeight} + wanted > child->AvailableHeight) {
+        if (!force) return false;
+        grant = int64_t{child->AvailableHeight} - childHeight;
+        if (grant <= 0) return false;
+    }
+
+    // What this box must hold once the child has grown.
+    int64_t content = childHeight;
+    if (Kind == bkTable) {
+        content = child->Bounds.Bottom;
+        if (child->Kind == bkCell && child->IsRealCell()) {
+            const auto& cell = static_cast<const TCellBox&>(*child);
+            if (cell.Row && cell.CellIndex >= 0 && cell.CellIndex < MAX_ROW_CELLS)
+                content += cell.Row->BorderWidths[static_cast<size_t>(cell.CellIndex)][bsBottom]
+                               .CollapsedWidth /
+                           2;
+        }
+    } else if ((Flags & (bfColumn | bfArea)) || Kind == bkPage) {
+        content = 0;
+        for (const TBox* c : Children)
+            content += c->HeightTwips();
+    }
+    int64_t need = grant + content + Bounds.Top + Padding.Top + Padding.Bottom - Bounds.Bottom;
+    if (Kind == bkCell && IsRealCell()) {
+        // The row's height: at least h grows an empty cell by h at once; exactly |h| fixes
+        // the cell's height, whatever its lines need.
+        const auto& cell = static_cast<const TCellBox&>(*this);
+        const int32_t rowHeight = cell.Row ? cell.Row->Format.RowHeight : 0;
+        const bool empty = HeightTwips() == 0;
+        if (rowHeight < 0)
+            need = empty ? -int64_t{rowHeight} : 0;
+        else if (rowHeight > 0 && empty)
+            need = std::max<int64_t>(need, rowHeight);
+    }
+
+    if (need > 0) {
+        int32_t boxGranted = 0;
+        bool ok = false;
+        if (Parent)
+            ok = Parent->GrowChild(this,
+                                   static_cast<int32_t>(std::min<int64_t>(need, INT32_MAX / 2)),
+                                   force, boxGranted);
+        if (!ok) {
+            if (!force) return false;
+            boxGranted = 0;
+        }
+        grant = std::max<int64_t>(0, grant - std::max<int64_t>(0, need - boxGranted));
+    }
+    child->Bounds.Bottom += static_cast<int32_t>(grant);
+    granted = static_cast<int32_t>(grant);
+    return force || grant == wanted;
+}
+
+// ---- tree questions of the flow ----
+
+bool TBox::IsAtColumnTop() const {
+    if (!IsEmpty()) return false;
+    const TBox* column = FindColumn();
+    if (!column) return true;
+    if (const TBox* region = column->Parent; region && region->Parent)
+        for (const TBox* c : region->Parent->Children) {
+            if (c == region) break;
+            if (c->Flags & bfRegion) return false;
+        }
+    for (const TBox* b = this; b != column; b = b->Parent) {
+        const TBox* parent = b->Parent;
+        if (!parent) return false;
+        if (b->Kind == bkCell) {
+            // A cell is at the top when no cell of the table part starts higher.
+            for (const TBox* sibling : parent->Children)
+                if (sibling != b && sibling->Kind == bkCell && !(sibling->Flags & bfHiddenCell) &&
+                    sibling->Bounds.Top < b->Bounds.Top)
+                    return false;
+        } else if (parent->Children.empty() || parent->Children.front() != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TBox::LinesWithinRange(uint8_t areas, const TDocRange& range) const {
+    for (const TBox* child : Children)
+        if (!LinesIn(*child, areas, range.Start.Par, range.End.Par)) return false;
+    for (const TLine* line : Lines)
+        if (line && line->Paragraph &&
+            (line->Paragraph->Index < range.Start.Par || line->Paragraph->Index > range.End.Par))
+            return false;
+    return true;
+}
+
+bool IsAtPageFoot(const TBox& lineBox) {
+    const TBox* area = lineBox.Parent;
+    if (!area || area->Children.empty() || area->Children.back() != &lineBox) return false;
+    const TBox* column = area->Parent;
+    if (!column || !(column->Flags & bfColumn) || column->Children.back() != area) return false;
+    const TBox* region = column->Parent;
+    const TBox* page = region ? region->Parent : nullptr;
+    if (!page || page->Children.empty()) return false;
+    const auto& children = page->Children;
+    if (children.back() == region) return true;
+    return children.size() >= 2 && children[children.size() - 2] == region &&
+           children.back()->Area == akHeaderFooter;
+}
+
+bool FollowsTable(const TBox& box) {
+    const TBox* area = box.FindTextArea();
+    if (!area) return false;
+    const uint8_t mask = box.Area <= 7 ? static_cast<uint8_t>(1 << box.Area) : 0;
+    const TLine* line = area->LastLine(mask);
+    return line && line->Paragraph && InTable(*line->Paragraph);
+}
+
+// ---- lines ----
+
+uint8_t TBox::FlowLines(TDocRange& range) {
+    TPar* p = Document ? Document->GetParagraph(range.Start.Par) : nullptr;
+    if (!p || RangeEmpty(range)) return frPlacedNothing;
+    TDoc& doc = *Document;
+    TPage& page = PageOf(*this);
+    const TDocPosition origin = range.Start;
+    const int32_t index = range.Start.Par;
+    const bool print = doc.ViewMode == 0;
+    const bool inTable = InTable(*p);
+    bool atTop = IsAtColumnTop();
+    p->Index = index;
+
+    // A page break before the paragraph, unless the page has no main text yet (inside a
+    // table: none outside the paragraph's row).
+    if (Area == akMain && print && p->Format[paPageBreakBefore] && page.FirstLine(1 << akMain)) {
+        if (!inTable || HasLines(*this)) return frPlacedNothing | frPageBreak;
+        TDocRange row;
+        if (doc.GetRowRange(index, row) && !page.LinesWithinRange(1 << akMain, row))
+            return frPlacedNothing | frPageBreak;
+    }
+
+    const int32_t width = GetTextWidth(*p);
+    const int32_t lineWidth = LineLayoutWidth(doc, *p, width);
+    if (range.Start.Offset == 0 || !p->HasFlag(pfLinesValid) || p->Lines.empty()) {
+        int32_t before = p->AppliedSpaceBefore, after = p->AppliedSpaceAfter;
+        if (range.Start.Offset == 0) ComputeSpacing(doc, *p, index, *this, atTop, before, after);
+        if (before != p->AppliedSpaceBefore || after != p->AppliedSpaceAfter ||
+            !p->HasFlag(pfLinesValid) || p->Lines.empty()) {
+            p->AppliedSpaceBefore = before;
+            p->AppliedSpaceAfter = after;
+            p->RebuildLines(true, width);
+        }
+    }
+    if (p->Lines.empty()) return frPlacedNothing;
+
+    int32_t first = range.Start.Offset == 0 ? 0 : LineStartingAt(*p, range.Start.Offset);
+
+    // Numbers that depend on the page: notes are numbered where they are placed.
+    bool renumbered = false;
+    if (Area == akFootnotes || Area == akEndnotes) {
+        renumbered = p->SyncNoteNumberMarks();
+    } else if (HasNotes(doc)) {
+        int32_t footnote = page.NextFootnote, endnote = page.NextEndnote;
+        renumbered = p->UpdateNoteNumbers(p->Lines[static_cast<size_t>(first)], footnote, endnote);
+    }
+    if (renumbered) {
+        p->BreakLines(first, lineWidth);
+    } else {
+        for (int32_t k = first; k < p->LineCount(); ++k) {
+            const TLine* line = p->Lines[static_cast<size_t>(k)];
+            if (line->AvailableWidth != lineWidth || (line->Flags & lfFitObject)) {
+                p->BreakLines(k, lineWidth);
+                break;
+            }
+        }
+    }
+
+    const int32_t count = p->LineCount();
+    first = std::min(first, count - 1);
+    int32_t last = count - 1;
+    if (range.End.Par == index)
+        for (int32_t k = first; k < count; ++k) {
+            const TLine* line = p->Lines[static_cast<size_t>(k)];
+            if (line->FirstChar + line->CharCount >= range.End.Offset) {
+                last = k;
+                break;
+            }
+        }
+
+    const bool balancing = doc.Flag(flBalancingColumns) != 0;
+    const bool widowControl = p->Format[paWidowControl] != 0;
+    const bool keepTogether = p->Format[paKeepTogether] != 0;
+    const bool keepRules = print && count > 1 && Area <= akEndnotes;
+    TCheckpoint* orphan = nullptr; // before line 0: the whole paragraph may move on
+    TCheckpoint* widow = nullptr;  // before the second-to-last line: two lines move on together
+    int32_t widowLine = -1;
+    int32_t placed = 0;
+    bool placedLast = false;
+    uint8_t breaks = 0;
+
+    for (int32_t i = first; i <= last; ++i) {
+        TLine* line = p->Lines[static_cast<size_t>(i)];
+        TCheckpoint* noteCheckpoint = nullptr;
+        if (print) {
+            // A picture scaled to the page stands on a page of its own.
+            if (HasLines(*this) && line->IsStandaloneFitObjectLine(this)) {
+                breaks |= frPageBreak;
+                break;
+            }
+            if (keepRules) {
+                if (i == 0 && !atTop && (widowControl || keepTogether))
+                    orphan = page.SaveCheckpoint();
+                if (i == count - 2 && widowControl && !keepTogether && i >= 2 && placed > 0 &&
+                    last == count - 1) {
+                    widow = page.SaveCheckpoint();
+                    widowLine = i;
+                }
+            }
+            if (line->FootnoteRef) noteCheckpoint = page.SaveCheckpoint();
+        }
+
+        // Room for the line, growing the box when it lacks some.
+        const int32_t needed = FilledHeight + doc.ScreenPixelsToTwips(line->Height);
+        const int32_t room = HeightTwips() - Padding.Top - Padding.Bottom;
+        bool fits = true;
+        if (needed > room) {
+            const bool lone = line->IsLoneBreakLine();
+            const bool force = !balancing && (atTop || lone);
+            int32_t granted = 0;
+            if (!Parent || !Parent->GrowChild(this, needed - room, force, granted)) {
+                const bool forcedCell =
+                    Parent && Parent->Kind == bkCell && (Parent->Flags & (bfRowEnd | bfHiddenCell));
+                fits = Area == akHeaderFooter || forcedCell || (!balancing && lone);
+                // Only the space after overflows at the page foot: the line stays.
+                if (!fits && i == count - 1 && p->AppliedSpaceAfter > 0 && Area == akMain &&
+                    print && !inTable && !balancing && IsAtPageFoot(*this)) {
+                    const int32_t without =
+                        needed -
+                        doc.ScreenPixelsToTwips(TDoc::TwipsToScreenPixels(p->AppliedSpaceAfter));
+                    const int32_t space = HeightTwips() - Padding.Top - Padding.Bottom;
+                    fits = without <= space ||
+                           (Parent && Parent->GrowChild(this, without - space, false, granted));
+                }
+            }
+        }
+        if (!fits) {
+            if (noteCheckpoint) page.DiscardCheckpoint(noteCheckpoint);
+            break;
+        }
+
+        line->Box = this;
+        line->BoxIndex = static_cast<int32_t>(Lines.size());
+        Lines.push_back(line);
+        line->Top = FilledHeight;
+        FilledHeight = needed;
+        ++placed;
+
+        bool stopAfter = false;
+        if (line->FootnoteRef) {
+            if (!print) {
+                page.NextFootnote = line->FootnoteRef->Number + 1;
+            } else {
+                line->CollectNoteRanges(false, *page.PendingFootnotes);
+                TCheckpoint* withLine = atTop ? page.SaveCheckpoint() : nullptr;
+                if (FlowFirstPendingFootnote(page, *this)) {
+                    page.NextFootnote = line->FootnoteRef->Number + 1;
+                } else if (!withLine) {
+                    // The line moves on with its notes.
+                    RestoreTo(page, noteCheckpoint);
+                    page.DiscardCheckpoint(noteCheckpoint);
+                    --placed;
+                    break;
+                } else {
+                    // At the column top the line stays; its notes wait for the next page.
+                    RestoreTo(page, withLine);
+                }
+                if (withLine) page.DiscardCheckpoint(withLine);
+                stopAfter = !page.PendingFootnotes->IsEmpty();
+            }
+        }
+        if (noteCheckpoint) page.DiscardCheckpoint(noteCheckpoint);
+        if (line->EndnoteRef) page.NextEndnote = line->EndnoteRef->Number + 1;
+
+        atTop = false;
+        placedLast = i == count - 1;
+        if (placedLast)
+            MakePosition(index + 1, 0, range.Start);
+        else
+            MakePosition(index, line->FirstChar + line->CharCount, range.Start);
+        const uint8_t c =
+            line->CharCount > 0 ? p->Companion.Bytes()[line->FirstChar + line->CharCount - 1] : 0;
+        if (c == scSectionBreak) breaks |= frSectionBreak;
+        if (print && c == scColumnBreak) breaks |= frColumnBreak;
+        if (print && c == scPageBreak) breaks |= frPageBreak;
+        if (print && line->IsStandaloneFitObjectLine(this)) breaks |= frPageBreak;
+        if (breaks || stopAfter) break;
+    }
+
+    if (!breaks) {
+        if (widow && !placedLast) {
+            RestoreTo(page, widow);
+            MakePosition(index, p->Lines[static_cast<size_t>(widowLine)]->FirstChar, range.Start);
+            placed = widowLine - first;
+        }
+        if (orphan && (placed < 2 || (keepTogether && !placedLast))) {
+            RestoreTo(page, orphan);
+            MakePosition(index, 0, range.Start);
+        }
+    }
+    if (widow) page.DiscardCheckpoint(widow);
+    if (orphan) page.DiscardCheckpoint(orphan);
+
+    uint8_t result = breaks;
+    if (ComparePositions(range.Start, origin) == 0)
+        result |= frPlacedNothing;
+    else
+        result |= RangeEmpty(range) ? frRangeDone : frPartial;
+    return result;
+}
+
+// ---- paragraphs ----
+
+uint8_t TBox::FlowParagraphs(TDocRange& range) {
+    if (!Document) return frPlacedNothing;
+    TFlow flow(*this, range);
+    return flow.Run();
+}
+
+TFlow::TFlow(TBox& box, TDocRange& range)
+    : box_(box), range_(range), doc_(*box.Document), page_(PageOf(box)) {}
+
+TFlow::~TFlow() {
+    // Every entry is committed or rolled back before the run ends; none outlives it.
+    for (const TEntry& e : stack_)
+        page_.DiscardCheckpoint(e.Record);
+}
+
+void TFlow::Push(uint8_t id) {
+    stack_.push_back({page_.SaveCheckpoint(), id, result_, range_.Start});
+}
+
+bool TFlow::HasEntry(uint8_t id) const {
+    return std::any_of(stack_.begin(), stack_.end(), [&](const TEntry& e) { return e.Id == id; });
+}
+
+bool TFlow::RollBack(uint8_t id) {
+    if (id == fcKeepChain) chainEnd_ = INT32_MIN;
+    auto it =
+        std::find_if(stack_.rbegin(), stack_.rend(), [&](const TEntry& e) { return e.Id == id; });
+    if (it == stack_.rend()) return false;
+    const auto at = std::prev(it.base());
+    RestoreTo(page_, at->Record);
+    page_.DiscardCheckpoint(at->Record);
+    result_ = at->Result;
+    range_.Start = at->RangeStart;
+    stack_.erase(at, stack_.end());
+    return true;
+}
+
+void TFlow::Commit(uint8_t id) {
+    if (id == fcKeepChain) chainEnd_ = INT32_MIN;
+    auto it =
+        std::find_if(stack_.rbegin(), stack_.rend(), [&](const TEntry& e) { return e.Id == id; });
+    if (it == stack_.rend()) return;
+    const auto at = std::prev(it.base());
+    page_.DiscardCheckpoint(at->Record);
+    stack_.erase(at);
+}
+
+bool TFlow::KeepsWithNext(int32_t index) const {
+    const TPar* p = doc_.GetParagraph(index);
+    if (!p) return false;
+    if (!InTable(*p)) return p->Format[paKeepWithNext] != 0 && !HoldsBreak(*p);
+    // A table row keeps with the next while its table starts in the draft views, when it is
+    // a heading row, or when any of its paragraphs keeps with the next.
+    if (IsDraft(doc_) && table_ && (table_->Flags & bfTableStart)) return true;
+    if (const TTableRow* row = doc_.GetTableRow(index); row && row->Format.HeadingRow) return true;
+    TDocRange row;
+    if (!doc_.GetRowRange(index, row)) return false;
+    for (int32_t i = row.Start.Par; i <= row.End.Par; ++i)
+        if (const TPar* q = doc_.GetParagraph(i); q && q->Format[paKeepWithNext]) return true;
+    return false;
+}
+
+void TFlow::BeginKeepChain() {
+    if (ChainOpen() || range_.Start.Offset != 0 || box_.Area > akEndnotes) return;
+    if (!KeepsWithNext(range_.Start.Par)) return;
+    chainAtTop_ = box_.IsAtColumnTop();
+    int32_t end = range_.Start.Par;
+    for (;;) {
+        TDocRange row;
+        if (const TPar* p = doc_.GetParagraph(end); p && InTable(*p) && doc_.GetRowRange(end, row))
+            end = std::max(end, row.End.Par);
+        if (end + 1 <= range_.End.Par && KeepsWithNext(end + 1))
+            ++end;
+        else
+            break;
+    }
+    chainEnd_ = end;
+    Push(fcKeepChain);
+}
+
+TBox* TFlow::NewLineBox() {
+    TBox* line = TBox::Allocate(&box_, bkBox);
+    line->Flags = bfLineBox;
+    line->Area = box_.Area;
+    const int32_t top =
+        box_.Children.empty() ? box_.Padding.Top : box_.Children.back()->Bounds.Bottom;
+    line->Bounds = {0, top, box_.Width(), top};
+    line->Padding.Left = box_.Padding.Left;
+    line->Padding.Right = box_.Padding.Right;
+    box_.Children.push_back(line);
+    return line;
+}
+
+uint8_t TFlow::Run() {
+    if (RangeEmpty(range_)) return frRangeDone;
+    bool nothing = false;
+    while (!RangeEmpty(range_)) {
+        const TPar* p = doc_.GetParagraph(range_.Start.Par);
+        if (!p) break;
+        bool asText = !InTable(*p);
+        if (InTable(*p) && box_.Kind != bkCell) {
+            const TTableOutcome outcome = FlowTable();
+            if (outcome == TTableOutcome::Continue) continue;
+            if (outcome != TTableOutcome::Text) {
+                nothing = outcome == TTableOutcome::StopNothing;
+                break;
+            }
+            asText = true;
+        }
+        if (asText) BeginKeepChain();
+
+        TBox* lineBox = box_.Children.empty() ? nullptr : box_.Children.back();
+        if (!lineBox || !(lineBox->Flags & bfLineBox)) {
+            Push(fcLineBox);
+            lineBox = NewLineBox();
+        }
+        TDocRange lines = range_;
+        if (lines.End.Par != lines.Start.Par)
+            MakePosition(lines.Start.Par, p->CharCount(), lines.End);
+        const uint8_t r = lineBox->FlowLines(lines);
+        result_ |= r & kBreakFlags;
+        if (r & frPlacedNothing) {
+            RollBack(fcLineBox);
+            if (chainAtTop_ || (r & frPageBreak))
+                Commit(fcKeepChain);
+            else
+                RollBack(fcKeepChain);
+            nothing = true;
+            break;
+        }
+        Commit(fcLineBox);
+        range_.Start = lines.Start;
+
+        // The chain holds once the first line after its end is placed.
+        if (ChainOpen() && (RangeEmpty(range_) || range_.Start.Par > chainEnd_ + 1 ||
+                            (range_.Start.Par == chainEnd_ + 1 && range_.Start.Offset > 0)))
+            Commit(fcKeepChain);
+
+        if (r & frPartial) {
+            result_ |= frPartial;
+            if (ChainOpen() && chainAtTop_)
+                Commit(fcKeepChain);
+            else
+                RollBack(fcKeepChain);
+            break;
+        }
+        result_ = static_cast<uint8_t>((result_ & ~(frPartial | frRangeDone)) |
+                                       (RangeEmpty(range_) ? frRangeDone : frPartial));
+        if (result_ & kBreakFlags) {
+            Commit(fcKeepChain);
+            break;
+        }
+    }
+    if (ChainOpen()) Commit(fcKeepChain);
+    if (nothing && !(result_ & frPartial)) result_ |= frPlacedNothing;
+    return result_;
 }
 
 } // namespace vel

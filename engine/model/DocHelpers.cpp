@@ -2,6 +2,10 @@
 
 #include "engine/model/TableRow.h"
 
+#include "core/Units.h"
+#include "engine/model/Formats.h"
+
+#include <algorithm>
 #include <cstdlib>
 
 namespace vel {
@@ -45,6 +49,50 @@ int32_t CompareBorders(const TBorderRec& a, const TBorderRec& b, uint8_t priorit
 
 int32_t CompareByFirstField(const int32_t* a, const int32_t* b) {
     return *a < *b ? -1 : (*a > *b ? 1 : 0);
+}
+
+void FitTableColumns(const std::vector<TTableRow*>& rows, int32_t width, bool keepWidths) {
+    for (TTableRow* row : rows) {
+        const int32_t count = row->CellCountClamped();
+        bool undefined = false;
+        for (int32_t i = 0; i < count; ++i)
+            undefined |= row->Format.Cells[static_cast<size_t>(i)].RightEdge == UNDEFINED_VALUE;
+        if (!undefined) continue;
+        for (int32_t i = 0; i < count; ++i)
+            row->Format.Cells[static_cast<size_t>(i)].RightEdge =
+                row->Format.LeftEdge + MulDiv(width, i + 1, count);
+        row->LayoutWidth = width;
+        row->AppliedPreferredWidth = width;
+    }
+    const int32_t preferred = rows.empty() ? 0 : rows.front()->Format.PreferredWidth;
+    if (!keepWidths && preferred > 0) {
+        const int32_t target = MulDiv(width, preferred, 5000);
+        int32_t b = INT32_MAX, c = 0;
+        for (const TTableRow* row : rows)
+            b = std::min(b, row->Format.LeftEdge);
+        for (const TTableRow* row : rows) {
+            const int32_t count = row->CellCountClamped();
+            if (count > 0)
+                c = std::max(c, row->Format.Cells[static_cast<size_t>(count - 1)].RightEdge - b);
+        }
+        for (TTableRow* row : rows) {
+            if (c <= 0 || row->Format.PreferredWidth <= 0 || row->AppliedPreferredWidth == target)
+                continue;
+            // Edges move only by 4 twips or more, so rounding never shifts them back and forth.
+            auto scale = [&](int32_t& e) {
+                const int32_t scaled = b + MulDiv(e - b, target, c);
+                if (!EqualWithTolerance(scaled, e)) e = scaled;
+            };
+            scale(row->Format.LeftEdge);
+            for (int32_t i = 0; i < row->CellCountClamped(); ++i)
+                scale(row->Format.Cells[static_cast<size_t>(i)].RightEdge);
+            row->AppliedPreferredWidth = target;
+        }
+    }
+    for (TTableRow* row : rows) {
+        row->LayoutWidth = width;
+        row->Dirty = 0;
+    }
 }
 
 std::vector<std::unique_ptr<TTableRow>> LoadDefaultTableFormat(TMemory*) {

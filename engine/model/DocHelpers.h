@@ -30,6 +30,11 @@ int32_t CompareBorders(const TBorderRec& a, const TBorderRec& b, uint8_t priorit
                        uint8_t priorityB = 255);
 int32_t CompareByFirstField(const int32_t* a, const int32_t* b);
 
+// Fits the rows of one table to a width (twips): rows with an undefined right edge get
+// equal cells; unless widths are kept, rows with a preferred width (fiftieths of a percent)
+// are scaled to it. Every row's LayoutWidth becomes the width and its Dirty mark is cleared.
+void FitTableColumns(const std::vector<TTableRow*>& rows, int32_t width, bool keepWidths);
+
 // The row formats of the first table of "Default Table.rtf". Empty until the readers can
 // open it; cell formats go to the block when one is given.
 std::vector<std::unique_ptr<TTableRow>> LoadDefaultTableFormat(TMemory* cellFormats);

@@ -87,7 +87,7 @@ void TDoc::InitAsNewDocument() {
 }
 
 TDoc::~TDoc() {
-    ClearPages();
+    FreeLayout();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();
@@ -117,6 +117,7 @@ TPar* TDoc::InsertParagraph(int32_t index) {
     ++StoryCounts[story];
     Flags[flSectionRangesStale] = 1;
     FieldIndex.Dirty = true;
+    ClearTableCache();
     return p;
 }
 
@@ -127,6 +128,7 @@ void TDoc::DeleteParagraph(int32_t index) {
         TPar::Recycle(p);
         Flags[flSectionRangesStale] = 1;
         FieldIndex.Dirty = true;
+        ClearTableCache();
     }
 }
 

@@ -7,11 +7,15 @@
 // (the field index), DocumentSections.cpp, DocumentZoom.cpp.
 
 #include "core/Units.h"
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
+#include "platform/gdi/GdiTypes.h"
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +34,7 @@ class TCompoundFragment;
 class TTableRow;
 class TPage;
 class TBox;
+class TDocView;
 struct TFormatFont;
 
 // A position followed by a length inside one paragraph.
@@ -72,6 +77,38 @@ struct TLineFormatTable {
     std::vector<TCharFormat> Formats;
     std::unordered_multimap<uint64_t, int32_t> Index; // hash of a format -> record number
     int32_t Last = 0;                                 // the record found or added last
+};
+
+// What pagination keeps between its calls.
+struct TPaginationState {
+    bool Complete = false;         // pagination reached the document's end
+    bool RelayoutPending = false;  // the whole layout is to be built again
+    bool PageLimitReached = false; // background pagination stopped at its page limit (shell)
+    bool PagesChanged = false;     // the last complete pagination added pages beyond its start
+    int32_t FinalPageCount = 0;    // the page count when pagination last completed
+    // Milliseconds of a steady clock; empty: the system's. Tests pin it, since the draft
+    // views size their chunks by how long a chunk took.
+    std::function<int64_t()> Clock;
+};
+
+// Where the pages stand on the view's surface (view pixels).
+struct TViewGeometry {
+    int32_t PagesPerRow = 1;
+    std::vector<int32_t> PageRowTops;  // the top of each row of pages
+    std::vector<gdi::TRect> PageSlots; // estimated slots of pages not paginated yet
+    bool ArrangeSuspended = false;
+    bool FixedViewRect = false;    // a preview inside a dialog sizes the view itself
+    bool FixedViewChanged = false; // set when the surface width of a fixed view changed
+    bool NoScrollBars = false;
+    bool NoRulerUpdates = false;
+    bool DraftWidthCached = false; // DraftMargin and DraftTextWidth are up to date
+    bool DraftWidthChanged = false;
+};
+
+// One table of a story: its paragraphs and its rows, first to last.
+struct TTableCacheEntry {
+    TDocRange Range;
+    std::vector<TTableRow*> Rows;
 };
 
 // The Apply-to scopes of the page setup, column and note dialogs.
@@ -201,6 +238,42 @@ public:
     // Exactly one object is selected: one range holding one picture or object character.
     bool IsObjectSelected() const;
 
+    // ---- pagination and re-layout (engine/layout: Paginate.cpp, Relayout.cpp) ----
+    // Builds pages from index from (pages from there on are recycled) until page index to
+    // exists or the document ends, then arranges them in the view.
+    void Paginate(int32_t fromPage, int32_t toPage);
+    void PaginateAll();
+    void EnsureParagraphLaidOut(int32_t paragraph);
+    // After an edit of one paragraph: reuses its lines' places when their count and heights
+    // stay, so that nothing is paginated again; otherwise records where pagination restarts.
+    void RelayoutParagraph(int32_t paragraph);
+    void InvalidateAllLines();
+    void RenumberParagraphs(int32_t from);
+    // Drops every line and page and the table of line formats (the document is discarded).
+    void FreeLayout();
+    // Records the page from which an edit of the paragraph must be laid out again.
+    void RequestRelayout(int32_t paragraph);
+    // Fills the page and line words of the position, paginating as far as it needs.
+    void LocatePosition(TDocPosition& position, bool preferPrevious);
+
+    // ---- view geometry (engine/layout/ViewGeometry.cpp) ----
+    void ArrangePages();
+    void SetZoomMode(int32_t mode);
+    void ScrollVertTo(int32_t y);
+    void ScrollHorzTo(int32_t x);
+    // After a page-setup change: pixel metrics, the largest page, no pages.
+    void ResetPageLayout();
+    // Margin and text width of the draft views, twips.
+    void GetDraftTextWidth(int32_t& margin, int32_t& width);
+    int32_t GetFirstVisiblePage() const;
+    int32_t GetLastVisiblePage() const;
+    int32_t GetCurrentPage() const;
+    // The page's rectangle on the view's surface; an estimated slot for a page not
+    // paginated yet; empty for an index below 0.
+    gdi::TRect GetPageRect(int32_t index) const;
+    // Paints the whole view again (through the window; nothing without one).
+    void Repaint();
+
     // ---- fields, tables and formats at a position ----
     // The innermost field of the kind (255: any but header/footer holders) and type (255:
     // any) whose range holds the position, and its range when asked; excludedTypes (a bit
@@ -216,6 +289,17 @@ public:
     // cell's index in it; nullptr and -1 outside tables.
     TTableRow* GetTableRow(int32_t paragraph) const;
     int32_t GetCellIndex(int32_t paragraph) const;
+    // The paragraph ends with a row-end mark.
+    bool IsRowEndParagraph(int32_t paragraph) const;
+    // The cell's paragraphs (a row-end paragraph is a cell of its own), the row's, and the
+    // table's (the consecutive table paragraphs of the story); false outside tables.
+    bool GetCellRange(int32_t paragraph, TDocRange& out) const;
+    bool GetRowRange(int32_t paragraph, TDocRange& out) const;
+    bool GetTableRange(int32_t paragraph, TDocRange& out) const;
+    // The rows of the table, first to last, and its range; nullptr outside tables. Kept in
+    // the table cache until the paragraphs change (ClearTableCache).
+    const std::vector<TTableRow*>* GetTableRows(int32_t paragraph, TDocRange& range) const;
+    void ClearTableCache() const { TableCache.clear(); }
     // The language of the character before the offset (of character 0 at offset 0).
     int32_t GetLanguageAt(const TPar& paragraph, int32_t offset) const;
 
@@ -327,6 +411,11 @@ public:
     THyphenationSettings Hyphenation;
     TManualHyphenation ManualHyphenation;
     TLineFormatTable LineFormats;
+    TPaginationState Pagination;
+    TViewGeometry Geometry;
+    TPostActions PostActions;
+    TDocView* View = nullptr; // the window's view; nullptr without a window
+    mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).

@@ -11,6 +11,8 @@ namespace vel {
 enum TDocFlag : int32_t {
     flConstructing = 0,
     flOutput = 3, // zoom kept as set, no paragraph dimmed (output in progress)
+    flNoHeaders = 4,
+    flForceGrowth = 5, // layout grows every box it is asked to, so that content is placed
     flRulersFollow = 11,
     flStoreScrollOnly = 13,
     flNoArrangeControls = 14,
@@ -22,6 +24,9 @@ enum TDocFlag : int32_t {
     flKeepScrollAfterZoom = 22,
     flSectionRangesStale = 28,
     flFitColumnWidths = 29,
+    flKeepEditedHeaderFooter = 30,
+    flBalancingColumns = 31,
+    flHeaderFooterFields = 32, // header/footer fields are updated for a page: no re-layout
     flNeverSaved = 51,
     flHidden = 65,
     flHasWindow = 67,
@@ -46,6 +51,8 @@ struct TDocFlagInfo {
 inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {0, "Constructing", "the constructor is running"},
     {3, "Output", "the zoom is kept as set and no paragraph is dimmed (output in progress)"},
+    {4, "NoHeaders", "pages are laid out without headers and footers"},
+    {5, "ForceGrowth", "layout grows every box it is asked to (content is always placed)"},
     {11, "RulersFollow", "rulers and window controls follow scrolling and zooming"},
     {13, "StoreScrollOnly", "scroll positions are only stored; the window is not scrolled"},
     {14, "NoArrangeControls", "the window's controls are not re-arranged for zoom modes 3, 4"},
@@ -57,6 +64,9 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {22, "KeepScrollAfterZoom", "keep the scroll position after a zoom"},
     {28, "SectionRangesStale", "section ranges must be recomputed"},
     {29, "FitColumnWidths", "unequal column widths must be fitted to the page"},
+    {30, "KeepEditedHeaderFooter", "pagination leaves the edited header/footer's lines alone"},
+    {31, "BalancingColumns", "the columns of a section are being balanced"},
+    {32, "HeaderFooterFields", "header/footer fields are updated for a page: no re-layout"},
     {51, "NeverSaved", "the document has never been saved"},
     {65, "Hidden", "hidden document (no window)"},
     {67, "HasWindow", "the document has a window"},

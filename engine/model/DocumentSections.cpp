@@ -45,21 +45,6 @@ void TDoc::UpdateSectionRanges() {
     ComputeMaxPageSize();
 }
 
-void TDoc::ComputeMaxPageSize() {
-    LargestPage = {};
-    for (const auto& s : Sections) {
-        const TPageSetup& p = s->PageSetup;
-        LargestPage.Width = std::max(LargestPage.Width, p[psWidth]);
-        LargestPage.Height = std::max(LargestPage.Height, p[psHeight]);
-        LargestPage.TextWidth = std::max(LargestPage.TextWidth, p[psTextWidth]);
-    }
-    LargestPage.ScreenWidth = TwipsToScreenPixels(LargestPage.Width);
-    LargestPage.ScreenHeight = TwipsToScreenPixels(LargestPage.Height);
-    LargestPage.ScreenTextWidth = TwipsToScreenPixels(LargestPage.TextWidth);
-    LargestPage.ZoomedWidth = TwipsToPixelsX(LargestPage.Width);
-    LargestPage.ZoomedHeight = TwipsToPixelsY(LargestPage.Height);
-}
-
 TSection* TDoc::GetSectionOfParagraph(int32_t index) {
     UpdateSectionRanges();
     if (Flags[flFitColumnWidths]) {

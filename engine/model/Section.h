@@ -130,6 +130,9 @@ public:
     TNoteSettings Endnotes;
     int32_t Counter = 1;
     int32_t LowestPage = 0; // page numbers holding lines of the section
+    // Written by pagination: the continuous break after the section starts a new page,
+    // because the section's footnotes stand at the page foot.
+    uint8_t NewPageAfterBreak = 0;
     int32_t HighestPage = 0;
 };
 

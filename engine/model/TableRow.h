@@ -85,6 +85,7 @@ public:
 
     // Layout's own state, never part of the copied format.
     int32_t LayoutWidth = 0; // width for which the cell edges were last computed
+    int32_t AppliedPreferredWidth = 0; // twips the edges were last scaled to (preferred width)
     TTableRow* PrevRow = nullptr;
     TTableRow* NextRow = nullptr;
     uint8_t Dirty = 0;     // set by editing: edges and borders are computed again

@@ -1,0 +1,85 @@
+#pragma once
+// What a document asks of the window that shows it: arranging the window's controls,
+// invalidating and scrolling the view, the scroll bars, the rulers and the caret. The
+// document window implements it; a document without one (hidden documents, tests) has none.
+// TRecordingDocView answers as a window of a given size would and records every request, so
+// that tests can assert on what layout asked.
+//
+// Coordinates are view pixels relative to the top-left corner of the view rectangle.
+
+#include "platform/gdi/GdiTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+// One scroll bar as the view sets it.
+struct TScrollBarSetting {
+    int32_t Position = 0;
+    int32_t Maximum = 0;     // the surface's extent in pixels
+    int32_t LargeChange = 0; // one click beside the thumb
+    int32_t PageSize = 0;    // the visible extent
+    bool operator==(const TScrollBarSetting&) const = default;
+};
+
+class TDocView {
+public:
+    virtual ~TDocView() = default;
+
+    // The window lays out its controls (rulers, scroll bars) for its client rectangle and
+    // answers the size of the view rectangle that is left for the pages.
+    virtual gdi::TPoint ArrangeControls() = 0;
+    // Marks the whole view (nullptr) or a rectangle of it for painting.
+    virtual void Invalidate(const gdi::TRect* rect) = 0;
+    // Moves what the view shows by (dx, dy) pixels and marks what comes into view.
+    virtual void ScrollContents(int32_t dx, int32_t dy) = 0;
+    // Paints what is marked, now.
+    virtual void Update() = 0;
+    // Both scroll bars at once; the window's own change handlers stay quiet meanwhile.
+    virtual void SetScrollBars(const TScrollBarSetting& horizontal,
+                               const TScrollBarSetting& vertical) = 0;
+    virtual bool RulersShown() const = 0;
+    virtual void UpdateRulers(bool horizontalOnly) = 0;
+    virtual bool HasFocus() const = 0;
+    // The system caret: placed at a point, or hidden.
+    virtual void PlaceCaret(gdi::TPoint point) = 0;
+    virtual void HideCaret() = 0;
+    // The main window brings its menus, toolbars and status bar up to date when idle.
+    virtual void RequestUIUpdate() = 0;
+    // Height in pixels of the screen that shows the window.
+    virtual int32_t ScreenHeight() const = 0;
+};
+
+// A view without a window: a fixed client size, and a log of every request.
+class TRecordingDocView : public TDocView {
+public:
+    TRecordingDocView(int32_t width, int32_t height, int32_t screenHeight = 1080)
+        : Width(width), Height(height), Screen(screenHeight) {}
+
+    gdi::TPoint ArrangeControls() override;
+    void Invalidate(const gdi::TRect* rect) override;
+    void ScrollContents(int32_t dx, int32_t dy) override;
+    void Update() override;
+    void SetScrollBars(const TScrollBarSetting& horizontal,
+                       const TScrollBarSetting& vertical) override;
+    bool RulersShown() const override { return Rulers; }
+    void UpdateRulers(bool horizontalOnly) override;
+    bool HasFocus() const override { return Focused; }
+    void PlaceCaret(gdi::TPoint point) override;
+    void HideCaret() override;
+    void RequestUIUpdate() override;
+    int32_t ScreenHeight() const override { return Screen; }
+
+    int32_t Width, Height, Screen;
+    bool Rulers = false;
+    bool Focused = false;
+    // "invalidate all", "invalidate l,t,r,b", "scroll dx,dy", "update", "rulers",
+    // "horizontal ruler", "caret x,y", "hide caret", "ui", in the order asked.
+    std::vector<std::string> Log;
+    TScrollBarSetting Horizontal, Vertical;
+    int32_t ScrollBarUpdates = 0;
+};
+
+} // namespace vel

@@ -1,0 +1,749 @@
+// Pagination: the document's paragraphs become its list of pages. Each page gets its header
+// and footer, one region per section with text on it, the section's columns, and the main
+// text, footnotes and endnotes flowed into them; the columns of a section that ends on the
+// page with a continuous break are balanced. The draft views build the same tree on long
+// chunk pages of one column.
+//
+// Pagination runs lazily: from a page on, until a given page exists. It always ends: a line
+// at a column's top is placed whatever room is left, and should a page still take nothing,
+// the pages after it are filled with forced growth.
+
+#include "core/Settings.h"
+#include "engine/layout/DocView.h"
+#include "engine/layout/Flow.h"
+#include "engine/layout/Line.h"
+#include "engine/layout/ViewGeometry.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/TableRow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_map>
+
+namespace vel {
+
+namespace {
+
+constexpr uint16_t kHideWhiteSpace = 0x08; // view flag "HideWhiteSpace"
+constexpr int32_t kSeparatorSpace = 270;   // twips above the first note of a page
+constexpr int32_t kChunkStep = 15840;      // twips a draft chunk shrinks by
+constexpr int64_t kChunkMilliseconds = 25; // what building one draft chunk may take
+constexpr uint8_t kNoteAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
+
+bool IsDraft(const TDoc& doc) {
+    return doc.ViewMode == 1 || doc.ViewMode == 2;
+}
+
+int64_t Milliseconds(const TDoc& doc) {
+    if (doc.Pagination.Clock) return doc.Pagination.Clock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool LastLineOf(const TLine& line) {
+    return line.Paragraph && line.Index + 1 == line.Paragraph->LineCount();
+}
+
+bool NotesPending(const TPage& page) {
+    return !page.PendingFootnotes->IsEmpty() || !page.PendingEndnotes->IsEmpty();
+}
+
+bool IsEmptyArea(const TBox& area) {
+    return area.Children.empty() && area.HeightTwips() == 0;
+}
+
+// The last main-text area that holds a line, its page and that line.
+struct TBodyEnd {
+    TPage* Page = nullptr;
+    TBox* Area = nullptr;
+    TLine* Line = nullptr;
+};
+
+TBodyEnd FindLastBodyArea(const TDoc& doc) {
+    for (auto page = doc.Pages.rbegin(); page != doc.Pages.rend(); ++page)
+        for (auto region = (*page)->Children.rbegin(); region != (*page)->Children.rend();
+             ++region) {
+            if (!((*region)->Flags & bfRegion)) continue;
+            for (auto column = (*region)->Children.rbegin(); column != (*region)->Children.rend();
+                 ++column)
+                for (auto area = (*column)->Children.rbegin(); area != (*column)->Children.rend();
+                     ++area)
+                    if ((*area)->Area == akMain)
+                        if (TLine* line = (*area)->LastLine(1 << akMain))
+                            return {*page, *area, line};
+        }
+    return {};
+}
+
+bool MainTextPlaced(const TDoc& doc) {
+    const TPar* last = doc.GetParagraph(doc.StoryCounts[0] - 1);
+    if (!last) return true;
+    return last->HasFlag(pfLinesValid) && !last->Lines.empty() &&
+           last->Lines.back()->Box != nullptr;
+}
+
+} // namespace
+
+namespace {
+
+class TPaginator {
+public:
+    explicit TPaginator(TDoc& doc) : doc_(doc), draft_(IsDraft(doc)), print_(doc.ViewMode == 0) {}
+    void Run(int32_t fromPage, int32_t toPage);
+
+private:
+    struct TRegionResult {
+        TBox* Region = nullptr;
+        TSection* Section = nullptr; // the section the region shows
+        bool Continues = false;      // the next section goes on on this page
+    };
+
+    bool IsDocumentEnd() const;
+    bool FieldRange(TField* field, TDocRange& range);
+    void PlaceHeadersAndFooters(TPage& page);
+    void PlaceHeaderFooter(TPage& page, const TSection& group, int32_t slot, bool header);
+    bool FillPageSection(TPage& page);
+    TRegionResult FlowSectionRegion(TPage& page, int32_t availableHeight);
+    uint8_t FlowPendingNotes(TPage& page, TBox& column, uint8_t kind);
+    void CollectSectionEndnotes(TPage& page, const TSection& section);
+    TDocRange StoryRange(int32_t story) const;
+    TDocRange BodyRange(const TBodyEnd& body) const;
+    bool IsTableFinished(const TDocRange& table) const;
+    bool PageHasSectionFootnotes(const TPage& page, const TSection& section) const;
+    int64_t PageCap() const;
+
+    TDoc& doc_;
+    const bool draft_;
+    const bool print_;
+    std::unordered_map<const TField*, TDocRange> fieldRanges_; // header/footer texts, this run
+};
+
+bool TPaginator::IsDocumentEnd() const {
+    return MainTextPlaced(doc_) && (doc_.Pages.empty() || !NotesPending(*doc_.Pages.back()));
+}
+
+bool TPaginator::FieldRange(TField* field, TDocRange& range) {
+    if (auto it = fieldRanges_.find(field); it != fieldRanges_.end()) {
+        range = it->second;
+        return true;
+    }
+    if (!doc_.GetFieldRange(field, range)) return false;
+    fieldRanges_.emplace(field, range);
+    return true;
+}
+
+TDocRange TPaginator::StoryRange(int32_t story) const {
+    const int32_t first = doc_.GetStoryFirstParagraph(story);
+    const int32_t last = doc_.GetStoryLastParagraph(story);
+    const TPar* p = doc_.GetParagraph(last);
+    TDocRange range;
+    MakeFragment(first, 0, last, p ? p->CharCount() : 0, range);
+    return range;
+}
+
+int64_t TPaginator::PageCap() const {
+    // Every page but a blank one places at least one line, and no two pages in a row are
+    // blank: twice the characters bound the page count of any model.
+    int64_t characters = 16;
+    for (const TPar* p : doc_.Paragraphs)
+        characters += p->CharCount() + 1;
+    return 2 * characters;
+}
+
+void TPaginator::Run(int32_t fromPage, int32_t toPage) {
+    // An edited header or footer is laid out on every page like any other meanwhile.
+    TField* const edited = doc_.EditedHeaderFooter;
+    std::vector<std::pair<TPar*, TSavedLines>> savedLines;
+    TDocRange editedRange{};
+    if (edited && !doc_.Flag(flKeepEditedHeaderFooter)) {
+        if (doc_.GetFieldRange(edited, editedRange))
+            for (int32_t i = editedRange.Start.Par; i <= editedRange.End.Par; ++i)
+                if (TPar* p = doc_.GetParagraph(i)) {
+                    savedLines.emplace_back(p, TSavedLines{});
+                    p->SaveLines(savedLines.back().second);
+                }
+        doc_.EditedHeaderFooter = nullptr;
+    }
+
+    const int32_t count = static_cast<int32_t>(doc_.Pages.size());
+    fromPage = std::clamp(fromPage, 0, count);
+    while (static_cast<int32_t>(doc_.Pages.size()) > fromPage) {
+        TBox::Recycle(doc_.Pages.back());
+        doc_.Pages.pop_back();
+    }
+    doc_.Pagination.Complete = false;
+    doc_.Pagination.PageLimitReached = false;
+    doc_.ClearTableCache();
+
+    int32_t blankInARow = 0;
+    int64_t cap = -1;
+    for (;;) {
+        if (IsDocumentEnd()) {
+            doc_.Pagination.Complete = true;
+            doc_.Pagination.RelayoutPending = false;
+            break;
+        }
+        if (static_cast<int64_t>(doc_.Pages.size()) > toPage) break;
+        if (doc_.Pages.size() >= 2048) {
+            if (cap < 0) cap = PageCap();
+            if (static_cast<int64_t>(doc_.Pages.size()) > cap) {
+                doc_.Pagination.Complete = true; // the model cannot be laid out further
+                break;
+            }
+        }
+
+        TPage* page = TPage::Allocate(&doc_);
+        page->PageIndex = static_cast<int32_t>(doc_.Pages.size());
+        if (!doc_.Pages.empty()) {
+            page->PendingFootnotes->Assign(*doc_.Pages.back()->PendingFootnotes);
+            page->PendingEndnotes->Assign(*doc_.Pages.back()->PendingEndnotes);
+        }
+        const bool previousPending = !doc_.Pages.empty() && NotesPending(*doc_.Pages.back());
+        doc_.Pages.push_back(page);
+
+        // The section whose page setup governs the page.
+        const TBodyEnd body = FindLastBodyArea(doc_);
+        int32_t paragraph = 0;
+        if (body.Line && body.Line->Paragraph) {
+            paragraph = body.Line->Paragraph->Index;
+            if (body.Line->Paragraph->GetSectionBreak() && LastLineOf(*body.Line) &&
+                !previousPending)
+                ++paragraph;
+        }
+        paragraph = std::clamp(paragraph, 0, std::max(0, doc_.StoryCounts[0] - 1));
+        page->Section = doc_.GetSectionGroupStart(paragraph);
+        const TPageSetup& setup = page->Section->PageSetup;
+
+        int64_t started = 0;
+        if (print_) {
+            page->Bounds = {0, 0, setup[psWidth], setup[psHeight]};
+            page->Padding.Top = setup[psTop];
+            page->Padding.Bottom = setup[psBottom];
+            if (!doc_.Flag(flNoHeaders)) PlaceHeadersAndFooters(*page);
+        } else {
+            started = Milliseconds(doc_);
+            int32_t margin = 0, width = 0;
+            doc_.GetDraftTextWidth(margin, width);
+            page->Bounds = {0, 0, 2 * margin + width, doc_.ChunkHeight};
+        }
+
+        // A model that lets a page take nothing twice in a row gets the next page forced.
+        const bool force = blankInARow >= 2;
+        if (force) doc_.PushFlagOn(flForceGrowth);
+        while (FillPageSection(*page)) {
+        }
+        if (force) doc_.PopFlag();
+
+        if (draft_ && doc_.ChunkHeight > kChunkStep &&
+            Milliseconds(doc_) - started > kChunkMilliseconds)
+            doc_.ChunkHeight -= kChunkStep;
+
+        if (std::all_of(page->Children.begin(), page->Children.end(),
+                        [](const TBox* c) { return c->Area == akHeaderFooter; })) {
+            page->RecycleChildren();
+            page->HeaderObject = page->FooterObject = nullptr;
+            page->HeaderBox = page->FooterBox = nullptr;
+        }
+        if (page->CountLines(kNoteAreas) == 0) {
+            if (force) {
+                doc_.Pagination.Complete = true; // nothing can be placed any more
+                break;
+            }
+            ++blankInARow;
+        } else {
+            blankInARow = 0;
+        }
+    }
+
+    for (auto& [p, saved] : savedLines)
+        p->RestoreLines(saved);
+    if (edited) doc_.EditedHeaderFooter = edited;
+
+    doc_.PageSections.resize(doc_.Pages.size());
+    for (size_t i = 0; i < doc_.Pages.size(); ++i)
+        doc_.PageSections[i] = doc_.Pages[i]->Section;
+    if (doc_.View) doc_.View->RequestUIUpdate();
+    doc_.ArrangePages();
+    if (doc_.Pagination.Complete) {
+        doc_.Pagination.FinalPageCount = static_cast<int32_t>(doc_.Pages.size());
+        doc_.Pagination.PagesChanged = static_cast<int32_t>(doc_.Pages.size()) > fromPage;
+    }
+}
+
+// ---- headers and footers ----
+
+void TPaginator::PlaceHeadersAndFooters(TPage& page) {
+    const TBodyEnd body = FindLastBodyArea(doc_);
+    int32_t paragraph = 0;
+    if (body.Line && body.Line->Paragraph) {
+        paragraph = body.Line->Paragraph->Index;
+        if (LastLineOf(*body.Line)) ++paragraph;
+    }
+    paragraph = std::clamp(paragraph, 0, std::max(0, doc_.StoryCounts[0] - 1));
+    const TSection* section = doc_.GetSectionOfParagraph(paragraph);
+    const TPageSetup& setup = section->PageSetup;
+    const TPar* first = doc_.GetParagraph(section->FirstParagraph);
+    int32_t header = hfOddHeader, footer = hfOddFooter;
+    if (setup.DifferentFirstPage() && first && !first->IsLaidOut()) {
+        header = hfFirstHeader;
+        footer = hfFirstFooter;
+    } else if (setup.DifferentOddEven() && doc_.Pages.size() % 2 == 0) {
+        header = hfEvenHeader;
+        footer = hfEvenFooter;
+    }
+    PlaceHeaderFooter(page, *page.Section, header, true);
+    PlaceHeaderFooter(page, *page.Section, footer, false);
+}
+
+void TPaginator::PlaceHeaderFooter(TPage& page, const TSection& group, int32_t slot, bool header) {
+    // An empty slot shows the same slot of the sections before.
+    TField* text = group.HeaderFooter[static_cast<size_t>(slot)];
+    if (!text) {
+        doc_.UpdateSectionRanges();
+        auto it = std::find(doc_.SectionsByPosition.begin(), doc_.SectionsByPosition.end(), &group);
+        while (!text && it != doc_.SectionsByPosition.begin() &&
+               it != doc_.SectionsByPosition.end()) {
+            --it;
+            text = (*it)->HeaderFooter[static_cast<size_t>(slot)];
+        }
+    }
+    TDocRange range;
+    if (!text || !FieldRange(text, range)) return;
+    doc_.PushFlagOn(flHeaderFooterFields);
+    doc_.UpdateHeaderFooterFields(text, page.PageIndex, range);
+    doc_.PopFlag();
+
+    const TPageSetup& setup = page.Section->PageSetup;
+    const int32_t pageHeight = page.HeightTwips();
+    TBox* box = TBox::Allocate(&page, bkBox);
+    box->Flags = bfArea;
+    box->Area = akHeaderFooter;
+    GetPageSideMargins(setup, page.PageIndex, box->Padding.Left, box->Padding.Right);
+    box->Bounds = {0, 0, page.Width(), 0};
+    box->AvailableHeight =
+        std::max(0, (pageHeight - setup[psHeaderDistance] - setup[psFooterDistance]) / 3);
+    page.Children.push_back(box);
+    box->FlowParagraphs(range);
+
+    if (header) {
+        const int32_t distance = setup[psHeaderDistance];
+        box->Bounds.Bottom = std::max(box->Bounds.Bottom, setup[psTop] - distance);
+        box->StackTop();
+        box->Bounds.Top += distance;
+        box->Bounds.Bottom += distance;
+        page.HeaderObject = text;
+        page.HeaderBox = box;
+        page.Padding.Top = distance;
+    } else {
+        const int32_t distance = setup[psFooterDistance];
+        box->Bounds.Bottom = std::max(box->Bounds.Bottom, setup[psBottom] - distance);
+        box->StackBottom();
+        const int32_t height = box->HeightTwips();
+        box->Bounds.Bottom = pageHeight - distance;
+        box->Bounds.Top = box->Bounds.Bottom - height;
+        page.FooterObject = text;
+        page.FooterBox = box;
+        page.Padding.Bottom = distance;
+    }
+    box->AvailableHeight = box->HeightTwips();
+    // The lines are laid out again when the page is painted.
+    box->RecycleChildren();
+}
+
+// ---- sections on a page ----
+
+bool TPaginator::FillPageSection(TPage& page) {
+    TCheckpoint* checkpoint = page.SaveCheckpoint();
+    TRegionResult result = FlowSectionRegion(page, INT32_MAX);
+    const int32_t columns =
+        result.Region ? static_cast<int32_t>(result.Region->Children.size()) : 0;
+    if (result.Continues && columns > 1 && print_) {
+        // The smallest height at which the section still ends in this region.
+        int32_t b = result.Region->HeightTwips();
+        RestoreTo(page, checkpoint);
+        doc_.PushFlagOn(flBalancingColumns);
+        int32_t lo = 1;
+        while (lo < b) {
+            const int32_t mid = (b + lo) / 2;
+            if (mid <= 0 || mid == b) break;
+            const bool fits = FlowSectionRegion(page, mid).Continues;
+            RestoreTo(page, checkpoint);
+            if (fits)
+                b = mid;
+            else
+                lo = mid + 1;
+        }
+        doc_.PopFlag();
+        result = FlowSectionRegion(page, b);
+    }
+
+    TBox* region = result.Region;
+    if (!region || region->IsEmpty()) {
+        RestoreTo(page, checkpoint);
+        page.DiscardCheckpoint(checkpoint);
+        return false;
+    }
+
+    const bool hideWhiteSpace = (Options().View.ViewFlags & kHideWhiteSpace) != 0;
+    int32_t granted = 0;
+    if (!result.Continues && print_ && (!hideWhiteSpace || doc_.PrintPreview || IsDocumentEnd())) {
+        int64_t used = page.Padding.Top + page.Padding.Bottom;
+        for (const TBox* child : page.Children)
+            used += child->HeightTwips();
+        const int64_t rest = page.HeightTwips() - used;
+        if (rest > 0) page.GrowChild(region, static_cast<int32_t>(rest), true, granted);
+    }
+    region->AvailableHeight = region->HeightTwips();
+    const TSection* regionSection = result.Section;
+    const bool bottomNotes = !regionSection || regionSection->Footnotes.Position == 1;
+    for (TBox* column : region->Children) {
+        if (const int32_t missing = region->HeightTwips() - column->HeightTwips(); missing > 0)
+            region->GrowChild(column, missing, true, granted);
+        bool fromBottom = false;
+        if (print_) {
+            // The note areas go last; bottom-aligned footnotes stand at the column's foot.
+            TBox* footnotes = nullptr;
+            TBox* endnotes = nullptr;
+            auto& children = column->Children;
+            for (TBox* child : children) {
+                if (child->Area == akFootnotes) footnotes = child;
+                if (child->Area == akEndnotes) endnotes = child;
+            }
+            children.erase(std::remove_if(children.begin(), children.end(),
+                                          [&](TBox* c) { return c == footnotes || c == endnotes; }),
+                           children.end());
+            if (bottomNotes) {
+                if (endnotes) children.push_back(endnotes);
+                if (footnotes) children.push_back(footnotes);
+            } else {
+                if (footnotes) children.push_back(footnotes);
+                if (endnotes) children.push_back(endnotes);
+            }
+            if (footnotes && bottomNotes) {
+                if (children.size() == 1) {
+                    fromBottom = true;
+                } else {
+                    int64_t used = column->Padding.Top + column->Padding.Bottom;
+                    for (const TBox* child : children)
+                        used += child->HeightTwips();
+                    const int64_t rest = column->HeightTwips() - used;
+                    TBox* before = children[children.size() - 2];
+                    if (rest > 0)
+                        column->GrowChild(before, static_cast<int32_t>(rest), true, granted);
+                }
+            }
+        }
+        if (fromBottom)
+            column->StackBottom();
+        else
+            column->StackTop();
+        for (TBox* child : column->Children)
+            child->StackTop();
+    }
+    region->AvailableHeight = INT32_MAX;
+    if (columns > 1 && regionSection && regionSection->Format[sfLineBetween]) {
+        int32_t rule = 0;
+        for (const TBox* column : region->Children)
+            if (!column->Children.empty())
+                rule = std::max(rule,
+                                column->Children.back()->Bounds.Bottom - column->ColumnExtension);
+        region->ColumnRuleHeight = rule;
+    }
+    page.DiscardCheckpoint(checkpoint);
+    return result.Continues;
+}
+
+TPaginator::TRegionResult TPaginator::FlowSectionRegion(TPage& page, int32_t availableHeight) {
+    TBox* region = TBox::Allocate(&page, bkBox);
+    region->Flags = bfRegion;
+    int32_t top = page.Padding.Top;
+    const TBox* lastRegion = nullptr;
+    for (const TBox* child : page.Children)
+        if (child->Flags & bfRegion) lastRegion = child;
+    if (lastRegion)
+        top = lastRegion->Bounds.Bottom;
+    else if (page.HeaderBox)
+        top = page.HeaderBox->Bounds.Bottom;
+    region->Bounds = {0, top, page.Width(), top};
+    region->AvailableHeight = availableHeight;
+    region->ColumnRuleHeight = 0;
+    if (!page.Children.empty() && page.Children.back() == page.FooterBox && page.FooterBox)
+        page.Children.insert(page.Children.end() - 1, region);
+    else
+        page.Children.push_back(region);
+
+    const TPageSetup& setup = page.Section->PageSetup;
+    TSection* section = nullptr;
+    TSection* metSection = nullptr;  // the section whose break this region met
+    TSection* endedBefore = nullptr; // the section that ended before the region began
+    int32_t columns = 1;
+    bool pageBreak = false, sectionBreak = false;
+    for (int32_t i = 0; i < columns; ++i) {
+        const TBodyEnd body = FindLastBodyArea(doc_);
+        TSection* b =
+            body.Line && LastLineOf(*body.Line) ? body.Line->Paragraph->GetSectionBreak() : nullptr;
+        if (b && b->OwnerDocument() != &doc_) b = nullptr;
+        if (i == 0) {
+            endedBefore = b;
+            const bool pending = NotesPending(page);
+            int32_t paragraph = 0;
+            if (body.Line) paragraph = body.Line->Paragraph->Index + (!pending && b ? 1 : 0);
+            paragraph = std::clamp(paragraph, 0, std::max(0, doc_.StoryCounts[0] - 1));
+            section = doc_.GetSectionOfParagraph(paragraph);
+            columns = draft_ ? 1 : std::clamp(section->Format[sfColumnCount], 1, MAX_COLUMNS);
+            if (!body.Page) {
+                page.NextFootnote = section->Footnotes.StartNumber;
+                page.NextEndnote = section->Endnotes.StartNumber;
+            } else if (body.Page != &page) {
+                page.NextFootnote = body.Page->NextFootnote;
+                page.NextEndnote = body.Page->NextEndnote;
+            }
+            if (print_) {
+                if ((section->Footnotes.Restart == 1 && b) ||
+                    (section->Footnotes.Restart == 2 && body.Page != &page))
+                    page.NextFootnote = section->Footnotes.StartNumber;
+                if (section->Endnotes.Restart == 1 && b)
+                    page.NextEndnote = section->Endnotes.StartNumber;
+            }
+        }
+
+        TBox* column = TBox::Allocate(region, bkBox);
+        column->Flags = bfColumn;
+        column->ColumnIndex = columns < 2 || draft_ ? -1 : i;
+        int32_t leftMargin = 0, rightMargin = 0;
+        GetPageSideMargins(setup, page.PageIndex, leftMargin, rightMargin);
+        if (columns < 2) {
+            column->Bounds = {0, 0, region->Width(), 0};
+            if (draft_) leftMargin = rightMargin = doc_.DraftMargin;
+            column->Padding.Left = leftMargin;
+            column->Padding.Right = rightMargin;
+        } else {
+            int32_t g[5];
+            section->GetColumnGeometry(i, g);
+            if (i == 0) {
+                column->Bounds = {0, 0, leftMargin + g[clRightBoundary], 0};
+                column->Padding.Left = leftMargin;
+            } else {
+                int32_t previous[5];
+                section->GetColumnGeometry(i - 1, previous);
+                const int32_t left = region->Children.back()->Bounds.Right;
+                column->Bounds = {left, 0, left + g[clRightBoundary] - g[clLeftBoundary], 0};
+                column->Padding.Left = previous[clGap] / 2;
+            }
+            column->Padding.Right = g[clGap] / 2;
+            if (i == columns - 1) {
+                column->Bounds.Right += rightMargin;
+                column->Padding.Right = rightMargin;
+            }
+        }
+        region->Children.push_back(column);
+
+        // Notes carried over from the page before come first.
+        FlowPendingNotes(page, *column, akFootnotes);
+        if (page.PendingFootnotes->IsEmpty() && (draft_ || b || MainTextPlaced(doc_)))
+            FlowPendingNotes(page, *column, akEndnotes);
+        const bool pending = NotesPending(page);
+
+        // A section that starts on an even (odd) page leaves this page blank.
+        if (print_ && !pending && b) {
+            const int32_t kind = b->BreakType();
+            if ((kind == 2 && page.PageIndex % 2 == 0) || (kind == 3 && page.PageIndex % 2 == 1))
+                break;
+        }
+        if (pageBreak || sectionBreak) break;
+        if (b && pending) continue;
+
+        if (MainTextPlaced(doc_)) break;
+        TDocRange range = BodyRange(body);
+        TCheckpoint* checkpoint = page.SaveCheckpoint();
+        TBox* area = column->GetArea(akMain);
+        const uint8_t result = area->FlowParagraphs(range);
+        if (result & frPlacedNothing) RestoreTo(page, checkpoint);
+        page.DiscardCheckpoint(checkpoint);
+
+        bool stop = false;
+        if (result & frPageBreak) {
+            pageBreak = true;
+            stop = !NotesPending(page);
+        }
+        if (result & frSectionBreak) {
+            sectionBreak = true;
+            if (const TBodyEnd end = FindLastBodyArea(doc_); end.Line && end.Line->Paragraph)
+                metSection = end.Line->Paragraph->GetSectionBreak();
+            if (print_ && section->Endnotes.Position == 0) {
+                CollectSectionEndnotes(page, *section);
+                FlowPendingNotes(page, *column, akEndnotes);
+            }
+            stop = !NotesPending(page);
+        }
+        const bool ended = (result & frRangeDone) != 0;
+        if (ended) {
+            if (draft_ && doc_.StoryCounts[1] > 0) {
+                const TDocRange notes = StoryRange(1);
+                page.PendingFootnotes->SetSingle(notes.Start.Par, 0, notes.End.Par,
+                                                 notes.End.Offset);
+            }
+            if (doc_.StoryCounts[2] > 0) {
+                if (draft_ || section->Endnotes.Position == 3) {
+                    const TDocRange notes = StoryRange(2);
+                    page.PendingEndnotes->SetSingle(notes.Start.Par, 0, notes.End.Par,
+                                                    notes.End.Offset);
+                    if (print_) FlowPendingNotes(page, *column, akEndnotes);
+                } else if (print_ && section->Endnotes.Position == 0) {
+                    CollectSectionEndnotes(page, *section);
+                    FlowPendingNotes(page, *column, akEndnotes);
+                }
+            }
+        }
+        if (stop || (result & frPlacedNothing) || (ended && !NotesPending(page))) break;
+    }
+
+    // The last line box of every column may reach a little below it.
+    for (TBox* column : region->Children) {
+        if (column->Children.empty()) continue;
+        TBox* area = column->Children.back();
+        if (area->Children.empty() || !(area->Children.back()->Flags & bfLineBox)) continue;
+        int32_t granted = 0;
+        area->GrowChild(area->Children.back(), 48, true, granted);
+        column->ColumnExtension = granted;
+    }
+
+    TRegionResult out;
+    out.Region = region;
+    out.Section = section;
+    // A continuous break lets the next section follow on this page; the notes of a region
+    // that only finished a section's pending notes count as that section's end too.
+    TSection* met = sectionBreak ? (metSection ? metSection : section)
+                                 : (endedBefore && endedBefore == section ? endedBefore : nullptr);
+    out.Continues = met && met->BreakType() == 0 && !NotesPending(page) && !region->IsEmpty();
+    if (out.Continues) {
+        // Footnotes at the page foot belong below the section's text: the next section
+        // starts on a new page when this one shows any.
+        const bool apart = doc_.StoryCounts[1] > 0 && met->Footnotes.Position == 1 &&
+                           PageHasSectionFootnotes(page, *met);
+        met->NewPageAfterBreak = apart ? 1 : 0;
+        out.Continues = !apart;
+    }
+    return out;
+}
+
+uint8_t TPaginator::FlowPendingNotes(TPage& page, TBox& column, uint8_t kind) {
+    TCompoundFragment& pending =
+        kind == akFootnotes ? *page.PendingFootnotes : *page.PendingEndnotes;
+    if (pending.IsEmpty()) return frRangeDone;
+    TCheckpoint* checkpoint = page.SaveCheckpoint();
+    TBox* area = column.GetArea(kind);
+    uint8_t result = 0;
+    bool fits = true;
+    const bool reserve =
+        !draft_ || pending.GetItem(0).Start.Par == doc_.GetStoryFirstParagraph(kind);
+    if (IsEmptyArea(*area) && reserve) {
+        int32_t granted = 0;
+        if (column.GrowChild(area, kSeparatorSpace, false, granted))
+            area->Padding.Top = kSeparatorSpace;
+        else
+            fits = false;
+    }
+    bool any = false;
+    if (!fits) result = frPlacedNothing;
+    while (fits && !pending.IsEmpty()) {
+        TDocRange range = pending.GetItem(0);
+        const uint8_t flowed = area->FlowParagraphs(range);
+        if (flowed & frPlacedNothing) {
+            result = any ? frPartial : frPlacedNothing;
+            break;
+        }
+        any = true;
+        if (!RangeEmpty(range)) {
+            pending.GetItem(0).Start = range.Start;
+            result = frPartial;
+            break;
+        }
+        if (pending.GetCount() > 1) {
+            pending.Delete(0);
+        } else {
+            pending.Clear();
+            result = frRangeDone;
+        }
+    }
+    if (result == frPlacedNothing) RestoreTo(page, checkpoint);
+    page.DiscardCheckpoint(checkpoint);
+    return result;
+}
+
+void TPaginator::CollectSectionEndnotes(TPage& page, const TSection& section) {
+    const bool lastSection = section.LastParagraph >= doc_.StoryCounts[0] - 1;
+    if (section.PageSetup.NoEndnotesHere() && !lastSection) return;
+    doc_.UpdateSectionRanges();
+    auto it = std::find(doc_.SectionsByPosition.begin(), doc_.SectionsByPosition.end(), &section);
+    int32_t first = section.FirstParagraph;
+    while (it != doc_.SectionsByPosition.end() && it != doc_.SectionsByPosition.begin() &&
+           (*(it - 1))->PageSetup.NoEndnotesHere()) {
+        --it;
+        first = (*it)->FirstParagraph;
+    }
+    for (int32_t i = first; i <= section.LastParagraph; ++i)
+        if (const TPar* p = doc_.GetParagraph(i))
+            for (const TLine* line : p->Lines)
+                if (line->EndnoteRef) line->CollectNoteRanges(true, *page.PendingEndnotes);
+}
+
+TDocRange TPaginator::BodyRange(const TBodyEnd& body) const {
+    TDocRange range = StoryRange(0);
+    if (!body.Line || !body.Line->Paragraph) return range;
+    const TPar& p = *body.Line->Paragraph;
+    const int32_t index = p.Index;
+    TDocRange table;
+    if (p.Format[paInTable] && doc_.GetTableRange(index, table)) {
+        // The table flow finds the part placed so far and goes on from it.
+        if (IsTableFinished(table))
+            MakePosition(table.End.Par + 1, 0, range.Start);
+        else
+            MakePosition(table.Start.Par, 0, range.Start);
+    } else if (LastLineOf(*body.Line)) {
+        MakePosition(index + 1, 0, range.Start);
+    } else {
+        MakePosition(index, body.Line->FirstChar + body.Line->CharCount, range.Start);
+    }
+    return range;
+}
+
+bool TPaginator::IsTableFinished(const TDocRange& table) const {
+    for (int32_t i = table.Start.Par; i <= table.End.Par; ++i) {
+        const TPar* p = doc_.GetParagraph(i);
+        if (!p || p->CharCount() == 0 || p->Companion.Bytes()[p->CharCount() - 1] != scCellEnd)
+            continue;
+        if (p->HasFlag(pfLinesValid) && !p->Lines.empty() && p->Lines.back()->Box) continue;
+        const TTableRow* row = doc_.GetTableRow(i);
+        const int32_t cell = doc_.GetCellIndex(i);
+        if (!row || cell < 0 || cell >= row->CellCountClamped()) return false;
+        const TCellRecord& record = row->Format.Cells[static_cast<size_t>(cell)];
+        if (!(record.Merged && !record.MergeFirst)) return false;
+    }
+    return true;
+}
+
+bool TPaginator::PageHasSectionFootnotes(const TPage& page, const TSection& section) const {
+    for (const TLine* line : page.CollectLines(1 << akFootnotes))
+        if (line->Paragraph && doc_.GetSectionOf(line->Paragraph->Index) == &section) return true;
+    return false;
+}
+
+} // namespace
+
+// ---- the document's entry points ----
+
+void TDoc::Paginate(int32_t fromPage, int32_t toPage) {
+    BeginSensitiveOperation();
+    TPaginator(*this).Run(fromPage, toPage);
+    EndSensitiveOperation();
+}
+
+void TDoc::PaginateAll() {
+    if (!Pagination.Complete) Paginate(static_cast<int32_t>(Pages.size()), INT32_MAX);
+}
+
+} // namespace vel

@@ -1,0 +1,200 @@
+// Re-layout after edits and the document-wide resets: one edited paragraph is broken again
+// and, when its lines keep their number and heights, put back into the places of the old
+// ones, so that nothing is paginated again; otherwise the page pagination restarts from is
+// recorded. Locating a position paginates only as far as the position needs.
+
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+bool HoldsLineBreaks(const TPar& p) {
+    const uint8_t* c = p.Companion.Bytes();
+    for (int32_t i = 0; i < p.CharCount(); ++i)
+        if (c[i] == scColumnBreak || c[i] == scLineBreak || c[i] == scPageBreak) return true;
+    return false;
+}
+
+bool LinesShareWidth(const TPar& p) {
+    return std::all_of(p.Lines.begin(), p.Lines.end(), [&](const TLine* line) {
+        return line->AvailableWidth == p.Lines.front()->AvailableWidth;
+    });
+}
+
+int32_t PageIndexOf(const TLine& line) {
+    const TBox* box = line.Box;
+    const TBox* page = box ? (box->Page ? box->Page : box) : nullptr;
+    return page && page->Kind == bkPage ? static_cast<const TPage*>(page)->PageIndex : -1;
+}
+
+} // namespace
+
+void TDoc::RelayoutParagraph(int32_t paragraph) {
+    TPar* p = GetParagraph(paragraph);
+    if (!p) return;
+    auto dropLines = [&] {
+        p->Flags &= static_cast<uint16_t>(~pfNormalized);
+        p->RebuildLines(false, 0);
+    };
+    if (PostActions.FirstPageToLayOut != UNDEFINED_VALUE) {
+        RequestRelayout(paragraph);
+        dropLines();
+        return;
+    }
+    if (!p->IsLaidOut()) {
+        dropLines();
+        return;
+    }
+    const TDocRange repaint = PostActions.RepaintRange;
+    RequestRelayout(paragraph);
+    if (HoldsLineBreaks(*p) || !LinesShareWidth(*p) || p->HasNoteNumberChar() ||
+        !IsFragmentEmpty(repaint)) {
+        dropLines();
+        return;
+    }
+
+    std::vector<TPaginatedLineInfo> old;
+    old.reserve(p->Lines.size());
+    for (const TLine* line : p->Lines)
+        old.emplace_back(*line);
+    TBox* box = p->Lines.front()->Box;
+    p->Flags &= static_cast<uint16_t>(~pfNormalized);
+    p->RebuildLines(true, box->GetTextWidth(*p));
+
+    bool same = p->LineCount() == static_cast<int32_t>(old.size());
+    for (size_t k = 0; same && k < old.size(); ++k) {
+        const TLine& line = *p->Lines[k];
+        same = line.Height == old[k].Height && !(line.Flags & lfFitObject) &&
+               !(old[k].Flags & lfFitObject);
+    }
+    if (!same) return; // pagination redoes the pages from the recorded page
+
+    for (size_t k = 0; k < old.size(); ++k) {
+        if (!old[k].Box) break;
+        TLine& line = *p->Lines[k];
+        old[k].RestoreTo(line);
+        auto& lines = old[k].Box->Lines;
+        if (line.BoxIndex >= 0 && line.BoxIndex < static_cast<int32_t>(lines.size()))
+            lines[static_cast<size_t>(line.BoxIndex)] = &line;
+    }
+    MakeFragment(paragraph, 0, paragraph, p->CharCount(), PostActions.RepaintRange);
+    PostActions.FirstPageToLayOut = UNDEFINED_VALUE;
+    if (p->Format[paInTable])
+        if (TCellBox* cell = box->FindCellBox(); cell && !(cell->Flags & bfRowEnd))
+            GetCellRange(paragraph, cell->CellRange);
+}
+
+void TDoc::RequestRelayout(int32_t paragraph) {
+    if (Flag(flHeaderFooterFields)) return;
+    TPar* p = GetParagraph(paragraph);
+    if (!p) return;
+    int32_t page = -1;
+    const int32_t story = GetStoryOfParagraph(paragraph);
+    if (story == 3) {
+        // The first page that shows the header or footer holding the paragraph.
+        TField* holder = FindFieldAt({paragraph, 0}, nullptr, nullptr, 255, 255);
+        for (const TPage* candidate : Pages)
+            if (holder &&
+                (candidate->HeaderObject == holder || candidate->FooterObject == holder)) {
+                page = candidate->PageIndex;
+                break;
+            }
+    } else {
+        int32_t index = paragraph;
+        const int32_t first = GetStoryFirstParagraph(story);
+        while (index > first && Paragraphs[static_cast<size_t>(index - 1)]->Format[paKeepWithNext])
+            --index;
+        TDocRange row;
+        if (GetParagraph(index)->Format[paInTable] && GetRowRange(index, row)) {
+            const TPar* last = GetParagraph(row.End.Par);
+            if (!last->IsLaidOut())
+                index = row.Start.Par;
+            else if (row.Start.Par > first && IsRowEndParagraph(row.Start.Par - 1))
+                index = row.Start.Par - 1;
+            else
+                index = row.End.Par;
+        }
+        const TPar* target = GetParagraph(index);
+        if (target && target->IsLaidOut()) page = PageIndexOf(*target->Lines.front());
+    }
+    if (page < 0) return;
+    page = std::max(0, page - 1);
+    if (PostActions.FirstPageToLayOut == UNDEFINED_VALUE || PostActions.FirstPageToLayOut > page) {
+        // A page that carries notes on to the next starts the re-layout.
+        while (page > 0 && page - 1 < static_cast<int32_t>(Pages.size()) &&
+               (!Pages[static_cast<size_t>(page - 1)]->PendingFootnotes->IsEmpty() ||
+                !Pages[static_cast<size_t>(page - 1)]->PendingEndnotes->IsEmpty()))
+            --page;
+        PostActions.FirstPageToLayOut = page;
+    }
+    PostActions.RepaintRange = {};
+}
+
+void TDoc::InvalidateAllLines() {
+    for (TPar* p : Paragraphs)
+        p->RebuildLines(false, 0);
+    Flags[flLinesValid] = 0;
+}
+
+void TDoc::RenumberParagraphs(int32_t from) {
+    for (int32_t i = std::max(from, GetStoryFirstParagraph(1)); i < ParagraphCount(); ++i) {
+        TPar* p = Paragraphs[static_cast<size_t>(i)];
+        p->Index = i;
+        if (p->Label) p->Label->Index = i;
+    }
+}
+
+void TDoc::FreeLayout() {
+    // The document is being discarded: whatever goes wrong here must not stop that.
+    try {
+        for (auto it = Paragraphs.rbegin(); it != Paragraphs.rend(); ++it)
+            (*it)->RebuildLines(false, 0);
+        ClearPages();
+    } catch (...) {
+    }
+    PageSections.clear();
+    Geometry.PageRowTops.clear();
+    Geometry.PageSlots.clear();
+    Pagination.Complete = false;
+    // No line refers to a line format any more; the table goes with the layout.
+    LineFormats = TLineFormatTable{};
+}
+
+void TDoc::EnsureParagraphLaidOut(int32_t paragraph) {
+    const TPar* p = GetParagraph(paragraph);
+    if (!p) return;
+    TDocPosition position{paragraph, p->CharCount(), 0, INT32_MAX};
+    LocatePosition(position, false);
+}
+
+void TDoc::LocatePosition(TDocPosition& position, bool preferPrevious) {
+    TPar* p = GetParagraph(position.Par);
+    if (!p) return;
+    position.Offset = std::clamp(position.Offset, 0, p->CharCount());
+    PushFlagOff(flRulersFollow);
+    int32_t step = 1;
+    while (!p->HasFlag(pfLinesValid) || p->Lines.empty() || !p->Lines.back()->Box) {
+        if (Pagination.Complete) break;
+        const size_t before = Pages.size();
+        const int32_t count = static_cast<int32_t>(Pages.size());
+        Paginate(count, count + step);
+        step = step < (1 << 20) ? step * 2 : step;
+        if (Pages.size() == before && !Pagination.Complete) break;
+    }
+    if (!p->Lines.empty()) {
+        const TLine* line = p->FindLine(position.Offset, position.Line, preferPrevious);
+        position.Line = line->Index;
+        position.Page = std::max(0, PageIndexOf(*line));
+    }
+    PopFlag();
+}
+
+} // namespace vel

@@ -1,0 +1,187 @@
+#pragma once
+// Small documents for pagination tests, built through the model: paragraphs of one-word
+// lines on narrow pages, so that a test says how many lines a page holds and which lines of
+// which paragraph land where. Sections, table rows and notes are made as readers make them.
+
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Field.h"
+#include "engine/model/Section.h"
+#include "engine/model/TableRow.h"
+#include "tests/engine/LayoutFixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vel::test {
+
+class PageTest : public LayoutTest {
+protected:
+    // A text width that holds one "nnnn " word per line (36 pixels each, two need 68).
+    static constexpr int32_t kTextWidth = 720;
+    static constexpr int32_t kMargin = 1440;
+
+    void SetUp() override {
+        LayoutTest::SetUp();
+        doc.ViewMode = 0;
+        PageOfLines(doc.Sections.front().get(), 10);
+    }
+    void TearDown() override {
+        doc.FreeLayout();
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(doc.ParagraphCount() - 1);
+    }
+
+    // Twips of one line of 12-point Times New Roman.
+    int32_t LineTwips() {
+        if (lineTwips_ == 0) {
+            TDoc scratch;
+            TPar* p = scratch.GetParagraph(0);
+            p->RunBuffer = In(Times()).Text("n").ParMark().Memory();
+            p->RebuildCompanion();
+            p->RebuildLines(true, 7200);
+            lineTwips_ = scratch.ScreenPixelsToTwips(p->Lines.front()->Height);
+        }
+        return lineTwips_;
+    }
+    // A page whose body holds exactly the given number of plain lines.
+    void PageOfLines(TSection* section, int32_t lines, int32_t headerDistance = 720) {
+        TPageSetup& s = section->PageSetup;
+        s[psWidth] = kTextWidth + 2 * kMargin;
+        s[psLeft] = s[psRight] = kMargin;
+        s[psTop] = s[psBottom] = kMargin;
+        s[psHeight] = 2 * kMargin + lines * LineTwips() + LineTwips() / 2;
+        s[psHeaderDistance] = s[psFooterDistance] = headerDistance;
+        doc.UpdatePixelMetrics();
+    }
+
+    // A paragraph of one-word lines; the last line holds the paragraph mark.
+    TPar* Para(int32_t lines, const TParFormat& format = DefaultParFormat) {
+        RunBuilder run = In(Times());
+        for (int32_t i = 0; i < lines; ++i)
+            run.Text(i + 1 < lines ? "nnnn " : "nnnn");
+        return Add(run.ParMark(), format);
+    }
+    static TParFormat With(std::initializer_list<std::pair<int, int32_t>> words,
+                           TParFormat format = DefaultParFormat) {
+        for (const auto& [word, value] : words)
+            format[word] = value;
+        return format;
+    }
+
+    // A paragraph that ends its section with a break of the kind; returns the section it
+    // ends (the document's last section then covers what follows).
+    TSection* EndSection(int32_t lines, int32_t breakKind, int32_t columns = 1) {
+        TSection* ended = doc.Sections.back().get();
+        ended->Format[sfBreakType] = breakKind;
+        ended->Format[sfColumnCount] = columns;
+        RunBuilder run = In(Times());
+        for (int32_t i = 0; i < lines; ++i)
+            run.Text("nnnn ");
+        Add(run.Rec(ccSectionBreak, static_cast<int32_t>(ended->Handle())));
+        TSection* next = doc.AddSection();
+        next->PageSetup = ended->PageSetup;
+        return ended;
+    }
+
+    // A table row: one paragraph of the given lines per cell, then the row-end paragraph.
+    TTableRow* Row(std::initializer_list<int32_t> cellLines, int32_t cellWidth = 720) {
+        rows_.push_back(std::make_unique<TTableRow>());
+        TTableRow* row = rows_.back().get();
+        row->Format.CellCount = static_cast<int32_t>(cellLines.size());
+        int32_t edge = 0, c = 0;
+        for (int32_t lines : cellLines) {
+            edge += cellWidth;
+            row->Format.Cells[static_cast<size_t>(c++)].RightEdge = edge;
+            RunBuilder run = In(Times());
+            for (int32_t i = 0; i < lines; ++i)
+                run.Text(i + 1 < lines ? "nnnn " : "nnnn");
+            Add(run.Rec(ccCellEnd, 0), DefaultCellParFormat);
+        }
+        Add(In(Times()).Rec(ccRowEnd, static_cast<int32_t>(row->Handle())), DefaultCellParFormat);
+        return row;
+    }
+
+    // A footnote of the given lines referred to at the end of a main-text paragraph of one
+    // line; the note text goes to the footnote story.
+    TPar* ParaWithFootnote(int32_t noteLines) {
+        auto holder = std::make_unique<TField>(fkNote);
+        auto reference = std::make_unique<TField>(fkNoteReference);
+        reference->Note = holder.get();
+        reference->Flags = FIELD_AUTO_NUMBERED;
+        holder->Reference = reference.get();
+        const THandle ref = reference->Handle(), note = holder->Handle();
+        TPar* p = Add(In(Times()).Text("nnnn").Start(ref).Special(scNoteNumber).End(ref).ParMark());
+        reference->Start = {p->Index, 4};
+        reference->End = {p->Index, 5};
+        RunBuilder text = In(Times()).Start(note);
+        for (int32_t i = 0; i < noteLines; ++i)
+            text.Text(i + 1 < noteLines ? "nnnn " : "nnnn");
+        // Note texts follow the main text in the paragraph list: FinishNotes puts them there.
+        TPar* n = TPar::Allocate(&doc);
+        n->Format = DefaultParFormat;
+        n->RunBuffer = text.End(note).ParMark().Memory();
+        n->RebuildCompanion();
+        notes_.push_back(n);
+        holder->Start = {0, 0};
+        doc.Fields.push_back(std::move(holder));
+        doc.Fields.push_back(std::move(reference));
+        return p;
+    }
+    // Puts the note texts made so far after the main text, as story 1.
+    void FinishNotes() {
+        for (TPar* n : notes_) {
+            doc.Paragraphs.push_back(n);
+            ++doc.StoryCounts[1];
+            n->Index = doc.ParagraphCount() - 1;
+        }
+        notes_.clear();
+        for (const auto& f : doc.Fields)
+            if (f->Kind == fkNote) {
+                TDocRange r;
+                if (doc.GetFieldRange(f.get(), r)) {
+                    f->Start = r.Start;
+                    f->End = r.End;
+                }
+            }
+        doc.SetFlag(flSectionRangesStale, true);
+    }
+
+    // Per page, the main-text lines as "paragraph:first-last" runs.
+    std::vector<std::string> Pages(uint8_t areas = 1 << akMain) const {
+        std::vector<std::string> pages;
+        for (const TPage* page : doc.Pages) {
+            std::string text;
+            int32_t paragraph = -1, first = 0, last = 0;
+            auto flush = [&] {
+                if (paragraph < 0) return;
+                if (!text.empty()) text += ' ';
+                text += std::to_string(paragraph) + ":" + std::to_string(first) + "-" +
+                        std::to_string(last);
+            };
+            for (const TLine* line : page->CollectLines(areas)) {
+                const int32_t index = line->Paragraph->Index;
+                if (index == paragraph && line->Index == last + 1) {
+                    last = line->Index;
+                    continue;
+                }
+                flush();
+                paragraph = index;
+                first = last = line->Index;
+            }
+            flush();
+            pages.push_back(text);
+        }
+        return pages;
+    }
+
+    std::vector<std::unique_ptr<TTableRow>> rows_;
+
+private:
+    int32_t lineTwips_ = 0;
+    std::vector<TPar*> notes_;
+};
+
+} // namespace vel::test
