@@ -14,6 +14,8 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/model/TableRow.h"
+#include "engine/ops/Operation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +90,10 @@ void TDoc::InitAsNewDocument() {
 
 TDoc::~TDoc() {
     FreeLayout();
+    // Steps that hold deleted text give its pictures back through RemoveObject: the undo
+    // list goes while the document's lists still exist, newest first.
+    while (!UndoList.empty())
+        UndoList.pop_back();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();
@@ -95,6 +101,7 @@ TDoc::~TDoc() {
     Objects.clear();
     Fields.clear();
     Lists.clear();
+    Rows.clear();
     SectionsByPosition.clear();
     Sections.clear();
     if (Selection) TCompoundFragment::Recycle(Selection);

@@ -12,6 +12,7 @@
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
+#include "engine/ops/OpParams.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <deque>
@@ -35,6 +36,10 @@ class TTableRow;
 class TPage;
 class TBox;
 class TDocView;
+class TOperation;
+class TSubOperation;
+class TMemory;
+struct THeldObjects;
 struct TFormatFont;
 
 // A position followed by a length inside one paragraph.
@@ -48,6 +53,47 @@ struct TDocProps {
     std::u16string Title, Subject, Author, LastModifiedBy, Keywords, Comments;
     double Created = 0, Modified = 0, LastPrinted = 0;
     int32_t FileSize = 0;
+};
+
+// Document-wide settings that files carry.
+struct TDocSettings {
+    int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
+    int32_t RtfDefaultLanguage = 0; // the default language an RTF file declared (\deflang)
+    uint8_t DefaultWidowControl = 0;
+    uint8_t AutoHyphenation = 0;
+    uint8_t HyphenateCaps = 1;
+    int32_t HyphenationLimit = 0;  // consecutive hyphenated lines; 0 no limit
+    int32_t HyphenationZone = 360; // twips
+    uint8_t DavevuVode = 0;        // the document is the clipboard collector's
+    int32_t TableSelectionType = 0;
+    // Writing target: amount (0 none), unit (0 characters without spaces, 1 with spaces,
+    // 2 words), and the document's count in that unit when the target was set.
+    int32_t WritingTarget = 0;
+    int32_t WritingTargetUnit = 0;
+    int32_t WritingTargetBase = 0;
+};
+
+// The character formats the editing engine keeps for inserted text.
+struct TInsertionFormats {
+    TCharFormat Following; // in force just after the insertion point; ends inserted text
+    TCharFormat Typing;    // given to inserted text
+    TCharFormat AtPosition;   // of the character before the insertion point (raw)
+    TCharFormat DeletedStart; // of the first character the last delete step removed
+    TCharFormat DeletedEnd;   // of the character after the text it removed
+};
+
+// A field mark taken out of the text around an edit, to be put back after it.
+struct TDetachedMark {
+    TField* Field = nullptr;
+    bool IsEnd = false;
+    TDocPosition Position; // where it stood
+};
+
+// The result of smart spacing at one junction.
+struct TSpacingFix {
+    int32_t RemovedBefore = 0;
+    int32_t RemovedAfter = 0;
+    int32_t Inserted = 0; // 1 when a space was inserted
 };
 
 // The document's hyphenation settings.
@@ -350,6 +396,98 @@ public:
     // language; empty for an empty word.
     std::string GetWordKey(std::string_view word, int32_t language) const;
 
+    // ---- formats and selection for editing (DocumentEditing.cpp) ----
+    // The format in effect at a position: that of the character before it.
+    void GetCharFormatAt(const TDocPosition& position, TCharFormat& out) const;
+    // Fills the insertion formats for text inserted at the position (Insertion).
+    void ComputeInsertionFormat(const TDocPosition& position, bool forced);
+    // The character format common to the selection (differing words undefined), or the
+    // format at the caret; kept in SelectionCharFormat.
+    void UpdateSelectionFormat();
+    bool HasSelection() const;
+    void ClearSelection();
+    void SetCaret(int32_t paragraph, int32_t offset);
+    // The story of the caret's paragraph, from its first paragraph's start to its last's end.
+    void GetCurrentStoryRange(TDocRange& out) const;
+    // The story of the selection, or 255 when its ranges lie in different stories.
+    int32_t GetSelectionStory() const;
+    // The range starts and ends at word boundaries.
+    bool IsWholeWordRange(const TDocRange& range) const;
+    // A range in a notes story that covers the closing paragraph mark of a note text.
+    bool RangeIncludesNoteEnd(const TDocRange& range) const;
+    // A range starting inside a table row after its start or ending inside one before its
+    // end, and not lying inside one cell.
+    bool RangeCrossesTableRow(const TDocRange& range) const;
+    // A caret on a row-end mark moves to the start of the next paragraph.
+    void SkipRowEndAtCaret();
+    // The range of the field that holds the header or footer being edited; false when none.
+    bool GetEditedHeaderFooterRange(TDocRange& out) const;
+
+    // ---- the operation engine and undo (engine/ops) ----
+    // Runs one undoable operation of a type (TOperationType) with its parameters.
+    TPerformResult Perform(uint8_t type, const TOpParams& params = {});
+    // Pushes an operation on the open-operation stack; nullptr pushes a frame that records
+    // nothing (its steps are freed, its post-action requests go to the scratch record).
+    void BeginOperation(TOperation* operation);
+    void EndOperation();
+    // The operation that records: the top of the stack, nullptr when the stack is empty
+    // or a non-recording frame is on top.
+    TOperation* GetCurrentOperation() const;
+    // Commands hand each step after carrying it out; freed at once when nothing records.
+    void AddSubOperation(std::unique_ptr<TSubOperation> step);
+    void CommitOperation(std::unique_ptr<TOperation> operation);
+    void Undo(bool updateView);
+    void Redo();
+    void UndoAll();
+    void RedoAll();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // The newest operation of the undo list (done or not), nullptr when it is empty.
+    TOperation* GetNewestOperation() const;
+    uint32_t GetLastOperationSerial() const;
+    uint32_t GetNextRedoSerial() const;
+    void ClearUndoHistory();
+    void ClearRedoHistory();
+    TPostActions& GetPostActions();
+    void ApplyPostActions();
+
+    // ---- text insertion, deletion and typing (engine/ops) ----
+    // New objects the runs refer to (sections of inserted breaks) go in with the text.
+    void InsertRunBuffer(const TMemory& runs, const TDocPosition& position, int32_t parMarks,
+                         uint8_t story, int32_t flags, THeldObjects* newObjects = nullptr);
+    void InsertPlainText(const TMemory& text, const TDocPosition& position, int32_t flags);
+    void GetSpacingContext(int32_t paragraph, int32_t offset, uint8_t context[5]) const;
+    void FixSpacingAtJunction(const TDocPosition& position, TSpacingFix& result);
+    // The first font of the fallback order that shows the character; empty when none does.
+    std::string FindFontForCharacter(char16_t character, const TCharFormat& format);
+    void ReorderNotes();
+    void DeleteText(const TCompoundFragment* fragments, TDocPosition start, TDocPosition end,
+                    uint16_t flags);
+    void TypeText(const TMemory& text, int32_t flags);
+    void TypeRuns(const TMemory& runs, int32_t parMarks, int32_t flags);
+    void ReplaceRangeWithText(TDocPosition start, TDocPosition end, const TMemory& text,
+                              int32_t flags);
+    void ReplaceRangeWithRuns(TDocPosition start, TDocPosition end, const TMemory& runs,
+                              int32_t parMarks, int32_t flags);
+    void PrepareSelectionForTyping();
+    void BeginOvertypeMulSelection();
+    void EndOvertypeMulSelection();
+    void AdaptTypingFont(int32_t font, int32_t& language, int32_t& typingFont);
+    int32_t GetTypingLanguage() const;
+    void GoToLastEditPosition();
+
+    // ---- carrying field marks across edits (engine/ops/FieldMarks.cpp) ----
+    // The fields that may touch the range: those in start order around it and their
+    // enclosing fields; callers apply their own exact test.
+    void CollectFieldsInRange(const TDocRange& range, std::vector<TField*>& list);
+    void DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInsertion);
+    void ReattachFieldMarks(const TDocPosition& a, const TDocPosition& b);
+    void AddFieldMarkStep(TField* field, int32_t paragraph, int32_t offset, int32_t skip,
+                          bool remove, bool isEnd);
+    // Both marks of a field the document owns (AddField): the start before every mark at
+    // the start, the end after every mark at the end.
+    void InsertFieldMarks(TField* field, const TDocPosition& start, const TDocPosition& end);
+
 private:
     // Lays the document out for a view mode without making it the default of new documents
     // (print preview switches modes only for a while).
@@ -416,6 +554,29 @@ public:
     TPostActions PostActions;
     TDocView* View = nullptr; // the window's view; nullptr without a window
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
+
+    // ---- settings the readers take from files ----
+    TDocSettings Settings;
+    // Owns every table row that a row-end record (code 27) of the document refers to.
+    std::vector<std::unique_ptr<TTableRow>> Rows;
+
+    // ---- editing state (engine/ops) ----
+    std::vector<std::unique_ptr<TOperation>> UndoList; // oldest first
+    int32_t UndoIndex = -1;      // the last operation done; -1 when all is undone
+    int32_t SavedIndex = -1;     // the undo index of the last save
+    int32_t SafeCopyIndex = UNDEFINED_VALUE; // of the last safe copy
+    int32_t AutoSaveIndex = UNDEFINED_VALUE; // of the last auto-save
+    std::vector<TOperation*> OpenOperations; // nullptr: a frame that records nothing
+    TPostActions ScratchPostActions;         // requests made in such a frame; never applied
+    uint8_t UndoNameOverride = 255;          // 255: none
+    TInsertionFormats Insertion;
+    TCharFormat SelectionCharFormat = DefaultCharFormat; // of the selection or caret
+    // Field marks taken out of the text around an edit, one list per nesting level.
+    std::vector<std::vector<TDetachedMark>> DetachedMarks;
+    int32_t EditCounter = 0;
+    // The note-reference character formats of footnotes and endnotes (undefined: keep).
+    TCharFormat NoteReferenceFormats[2] = {UndefinedCharFormat, UndefinedCharFormat};
+    uint32_t FieldTimeStamp = 0;
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
