@@ -1,5 +1,6 @@
-// Unpacking a 20 MB archive (MB/s of unpacked data), beside zlib's own raw inflate of the
-// same entries: the difference is what listing, checking and CRC cost on top of inflate.
+// Unpacking a 20 MB archive with our reader (listing, inflating, CRC checks) beside
+// zlib's own raw inflate of the same entries into one reused buffer, timed alternately in
+// the same run. The ratio (zlib's time over ours) is to be at least 0.9.
 
 #include "core/Zip.h"
 
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -18,6 +20,7 @@ namespace fs = std::filesystem;
 
 constexpr int EntryCount = 20;
 constexpr size_t EntrySize = 1 << 20;
+constexpr double GoalRatio = 0.9;
 
 // Document-like text: words from a small vocabulary in a varying order.
 std::string MakeEntry(int seed) {
@@ -50,43 +53,71 @@ const std::string& Archive() {
     return image;
 }
 
-void BM_UnpackArchive20MB(benchmark::State& state) {
-    const std::string& image = Archive();
+// Ours: list the archive and read every entry, checked, into a reused string.
+int64_t UnpackOurs(const std::string& image, std::string& bytes) {
+    vel::TUnpackedZip zip(image, "");
     int64_t unpacked = 0;
-    for (auto _ : state) {
-        vel::TUnpackedZip zip(image, "");
-        for (int32_t i = 0; i < zip.Count(); ++i) {
-            const std::string bytes = zip.ReadEntry(i);
-            unpacked += static_cast<int64_t>(bytes.size());
-            benchmark::DoNotOptimize(bytes.data());
-        }
+    for (int32_t i = 0; i < zip.Count(); ++i) {
+        if (!zip.ReadEntry(i, bytes).Ok()) return -1;
+        unpacked += static_cast<int64_t>(bytes.size());
+        benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(unpacked);
+    return unpacked;
+}
+
+// zlib alone: the same packed bytes inflated into one buffer, nothing checked.
+int64_t InflateZlib(const std::string& image, const vel::TUnpackedZip& zip, std::string& out) {
+    int64_t unpacked = 0;
+    for (int32_t i = 0; i < zip.Count(); ++i) {
+        const vel::TPackedFile& file = zip.Entry(i);
+        z_stream stream{};
+        inflateInit2(&stream, -MAX_WBITS);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(image.data() + file.Data));
+        stream.avail_in = static_cast<uInt>(file.PackedSize);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        inflate(&stream, Z_FINISH);
+        unpacked += static_cast<int64_t>(stream.total_out);
+        inflateEnd(&stream);
+        benchmark::DoNotOptimize(out.data());
+    }
+    return unpacked;
+}
+
+void BM_UnpackArchive20MB(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const std::string& image = Archive();
+    const vel::TUnpackedZip listing(image, "");
+    std::string ours;
+    std::string zlib(EntrySize, '\0');
+    double oursSeconds = 0;
+    double zlibSeconds = 0;
+    int64_t unpacked = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Alternating the order keeps either side from always meeting a warmer cache.
+        for (int side = 0; side < 2; ++side) {
+            const auto start = Clock::now();
+            if ((side == 0) == oursFirst) {
+                unpacked += UnpackOurs(image, ours);
+                oursSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+            } else {
+                InflateZlib(image, listing, zlib);
+                zlibSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+            }
+        }
+        oursFirst = !oursFirst;
+    }
+    if (unpacked < 0 || oursSeconds <= 0) {
+        state.SkipWithError("the archive did not unpack");
+        return;
+    }
+    const double megabytes = static_cast<double>(unpacked) / 1e6;
+    state.counters["ours MB/s"] = megabytes / oursSeconds;
+    state.counters["zlib MB/s"] = megabytes / zlibSeconds;
+    state.counters["ratio"] = zlibSeconds / oursSeconds;
+    state.counters["goal ratio"] = GoalRatio;
 }
 BENCHMARK(BM_UnpackArchive20MB)->Unit(benchmark::kMillisecond);
-
-void BM_ZlibInflateSameData(benchmark::State& state) {
-    const std::string& image = Archive();
-    const vel::TUnpackedZip zip(image, "");
-    std::string out(EntrySize, '\0');
-    int64_t unpacked = 0;
-    for (auto _ : state) {
-        for (int32_t i = 0; i < zip.Count(); ++i) {
-            const vel::TPackedFile& file = zip.Entry(i);
-            z_stream stream{};
-            inflateInit2(&stream, -MAX_WBITS);
-            stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(image.data() + file.Data));
-            stream.avail_in = static_cast<uInt>(file.PackedSize);
-            stream.next_out = reinterpret_cast<Bytef*>(out.data());
-            stream.avail_out = static_cast<uInt>(out.size());
-            inflate(&stream, Z_FINISH);
-            unpacked += static_cast<int64_t>(stream.total_out);
-            inflateEnd(&stream);
-            benchmark::DoNotOptimize(out.data());
-        }
-    }
-    state.SetBytesProcessed(unpacked);
-}
-BENCHMARK(BM_ZlibInflateSameData)->Unit(benchmark::kMillisecond);
 
 } // namespace

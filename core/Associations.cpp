@@ -1,6 +1,6 @@
 #include "core/Associations.h"
 
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"

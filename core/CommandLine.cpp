@@ -87,6 +87,19 @@ bool SplitSwitch(std::string_view argument, TSwitchName& out) {
     return false;
 }
 
+// Walks the switch arguments in order, calling visit(position, name) for each. The argument
+// after a value-taking switch is its value and is skipped: a value is never also a switch,
+// whatever it looks like.
+template <class F> void ForEachSwitch(const std::vector<std::string>& args, F&& visit) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        TSwitchName s;
+        if (!SplitSwitch(args[i], s)) continue;
+        visit(i, s);
+        const uint8_t index = MatchSwitch(s);
+        if (index >= FirstValueSwitch && index != NoCmdLineSwitch) ++i;
+    }
+}
+
 // A full path with "." and ".." resolved and symbolic links followed where the path exists;
 // the text unchanged when it cannot be made absolute.
 std::string CanonicalFullPath(std::string_view path) {
@@ -135,13 +148,12 @@ uint8_t GetCmdLineSwitchIndex(std::string_view argument) {
 }
 
 int FindCmdLineSwitch(std::string_view name) {
-    for (size_t i = 0; i < CmdLineArgs.size(); ++i) {
-        TSwitchName s;
+    int found = 0;
+    ForEachSwitch(CmdLineArgs, [&](size_t i, const TSwitchName& s) {
         // After "--" SplitSwitch keeps only long names, so "--lsi" never finds "lsi".
-        if (SplitSwitch(CmdLineArgs[i], s) && SameAsciiText(s.Name, name))
-            return static_cast<int>(i) + 1;
-    }
-    return 0;
+        if (found == 0 && SameAsciiText(s.Name, name)) found = static_cast<int>(i) + 1;
+    });
+    return found;
 }
 
 bool HasCmdLineSwitch(uint8_t index) {
@@ -178,18 +190,19 @@ void ParseCommandLine(const std::vector<std::string>& args, int32_t screenWidth,
         // The arguments after the file name name the printer; the printing code reads them.
         if (args.size() >= 2) CmdLineFiles.push_back(args[1]);
     } else {
-        for (size_t i = 0; i < args.size(); ++i) {
-            if (!IsCmdLineSwitchArgument(args[i])) {
-                CmdLineFiles.push_back(CanonicalFullPath(args[i]));
-                continue;
-            }
+        // Every argument that is neither a switch nor a switch's value is a file.
+        std::vector<bool> taken(args.size(), false);
+        ForEachSwitch(args, [&](size_t i, const TSwitchName& s) {
+            taken[i] = true;
             AppendSwitch(CmdLineSwitchText, args[i]);
-            const uint8_t index = GetCmdLineSwitchIndex(args[i]);
+            const uint8_t index = MatchSwitch(s);
             if (index >= FirstValueSwitch && index != NoCmdLineSwitch && i + 1 < args.size()) {
-                ++i;
-                if (!args[i].empty()) AppendQuoted(CmdLineSwitchText, args[i]);
+                taken[i + 1] = true;
+                if (!args[i + 1].empty()) AppendQuoted(CmdLineSwitchText, args[i + 1]);
             }
-        }
+        });
+        for (size_t i = 0; i < args.size(); ++i)
+            if (!taken[i]) CmdLineFiles.push_back(CanonicalFullPath(args[i]));
     }
 
     if (CmdLineFiles.empty())

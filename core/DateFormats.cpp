@@ -1,5 +1,7 @@
 #include "core/DateFormats.h"
 
+#include "platform/text/Lines.h"
+
 #include <algorithm>
 
 namespace vel {
@@ -113,12 +115,9 @@ TLangDateTimeFormatInfo::TLangDateTimeFormatInfo(uint32_t lang, const std::strin
                                                  int32_t last, int32_t defTime, int32_t defDate)
     : Lang(lang) {
     const TGroup& g = Groups[Group()];
-    size_t pos = 0;
-    while (pos < overrides.size() && Overrides.size() < static_cast<size_t>(g.Count)) {
-        size_t end = overrides.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = overrides.size();
-        Overrides.push_back(overrides.substr(pos, end - pos));
-        pos = end + (overrides.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    for (std::string_view line : SplitLines(overrides)) {
+        if (Overrides.size() >= static_cast<size_t>(g.Count)) break;
+        Overrides.emplace_back(line);
     }
     Overrides.resize(static_cast<size_t>(g.Count));
     DefDateFmt = defDate >= 0 && defDate < g.DateCount ? defDate : 0;

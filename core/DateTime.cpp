@@ -149,6 +149,15 @@ std::string FormatDatePicture(std::string_view picture, const TSystemTime& t,
     return out;
 }
 
+// The first character of a UTF-8 text, whole (the AM/PM marks of many languages are
+// written with characters of two or three bytes).
+std::string FirstCharacter(const std::string& text) {
+    size_t n = text.empty() ? 0 : 1;
+    while (n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        ++n;
+    return text.substr(0, n);
+}
+
 std::string FormatTimePicture(std::string_view picture, const TSystemTime& t,
                               const TLocaleDateData& data) {
     const std::string& designator = t.Hour < 12 ? data.AM : data.PM;
@@ -186,7 +195,7 @@ std::string FormatTimePicture(std::string_view picture, const TSystemTime& t,
             out += n == 1 ? std::to_string(t.Second) : TwoDigits(t.Second);
             break;
         case 't':
-            out += n == 1 ? designator.substr(0, 1) : designator;
+            out += n == 1 ? FirstCharacter(designator) : designator;
             break;
         default:
             out.append(n, c);
@@ -428,16 +437,25 @@ int32_t DateToDayNumber(TDateTime value) {
 }
 
 bool Iso8601ToDateTime(std::string_view text, TDateTime& out) {
+    const bool utc = !text.empty() && text.back() == 'Z';
+    if (utc) text.remove_suffix(1);
+    // Fractions of seconds are ignored, but only digits may follow the point: a time-zone
+    // offset after them is refused like one after the seconds, never dropped with them.
+    const size_t point = text.find('.');
+    if (point != std::string_view::npos) {
+        const std::string_view fraction = text.substr(point + 1);
+        if (fraction.empty() || !std::all_of(fraction.begin(), fraction.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        text = text.substr(0, point);
+    }
     std::string s;
     for (char c : text)
         if (c != ':' && c != '-') s += c;
-    const bool utc = !s.empty() && s.back() == 'Z';
-    if (utc) s.pop_back();
     const size_t t = s.find('T');
     if (t == std::string::npos) return false;
     std::string date = s.substr(0, t);
     std::string time = s.substr(t + 1);
-    time = time.substr(0, time.find('.'));
     auto digits = [](const std::string& v) {
         return std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
     };

@@ -241,8 +241,54 @@ std::string EncryptDocument(std::string_view body, std::string_view password,
     return file;
 }
 
-bool DecryptDocument(std::string_view file, std::string_view password, std::string& body) {
-    if (!IsEncryptedDocument(file, static_cast<int64_t>(file.size()))) return false;
+const char* DecryptStatusText(TDecryptStatus status) {
+    switch (status) {
+    case TDecryptStatus::Ok:
+        return "no error";
+    case TDecryptStatus::TooShort:
+        return "file too short";
+    case TDecryptStatus::NoSignature:
+        return "not an encrypted document";
+    case TDecryptStatus::WrongPassword:
+        return "wrong password or damaged header";
+    case TDecryptStatus::DamagedBody:
+        return "damaged document body";
+    case TDecryptStatus::DamagedCheck:
+        return "damaged check value";
+    }
+    return "unknown error";
+}
+
+namespace {
+
+// Where a deciphered body stops being whole RTF, or npos when it is whole: the first
+// byte that no RTF writer puts out (a control byte other than tab and line breaks), or
+// the end when the groups do not close there. The cipher feeds its own plaintext back,
+// so a damaged byte garbles everything after it and the first such byte is near it.
+size_t FirstBrokenRtfByte(std::string_view body) {
+    int64_t depth = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        const auto c = static_cast<uint8_t>(body[i]);
+        if (c < 32 && c != 9 && c != 10 && c != 13) return i;
+        if (c == '\\') {
+            ++i; // an escaped brace or backslash
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth == 0) {
+            const size_t end = body.find_first_not_of(std::string_view("\r\n\0", 3), i + 1);
+            return end == std::string_view::npos ? std::string_view::npos : end;
+        }
+    }
+    return body.size();
+}
+
+} // namespace
+
+TDecryptResult DecryptDocument(std::string_view file, std::string_view password,
+                               std::string& body) {
+    const auto size = static_cast<int64_t>(file.size());
+    if (size < MinEncryptedDocSize) return {TDecryptStatus::TooShort, size};
+    if (!file.starts_with(EncryptedDocSignature)) return {TDecryptStatus::NoSignature, 0};
     TEncryptionManager& manager = GetEncryptionManager();
     uint8_t header[EncryptedHeaderSize];
     std::memcpy(header, file.data(), sizeof header);
@@ -257,9 +303,20 @@ bool DecryptDocument(std::string_view file, std::string_view password, std::stri
     std::memcpy(stored.data(), file.data() + file.size() - EncryptedCheckSize, stored.size());
     manager.DecryptBuffer(stored.data(), stored.size());
     manager.SetCheckBlock(expected);
-    if (stored != expected) return false;
+    if (stored != expected) {
+        const auto wipe = [&] { Wipe(plain.data(), plain.size()); };
+        if (!plain.starts_with("{\\rtf")) {
+            wipe();
+            return {TDecryptStatus::WrongPassword, 10};
+        }
+        const size_t broken = FirstBrokenRtfByte(plain);
+        wipe();
+        if (broken == std::string::npos)
+            return {TDecryptStatus::DamagedCheck, size - EncryptedCheckSize};
+        return {TDecryptStatus::DamagedBody, EncryptedHeaderSize + static_cast<int64_t>(broken)};
+    }
     body = std::move(plain);
-    return true;
+    return {};
 }
 
 } // namespace vel

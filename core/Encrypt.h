@@ -104,8 +104,27 @@ bool IsEncryptedDocument(std::string_view firstBytes, int64_t fileSize);
 // A whole encrypted document from a body.
 std::string EncryptDocument(std::string_view body, std::string_view password,
                             const std::function<void(int32_t position)>& progress = {});
-// The body of an encrypted document; false for a wrong password or a damaged file.
-bool DecryptDocument(std::string_view file, std::string_view password, std::string& body);
+
+// Why an encrypted document did not open. A wrong password and damaged key blocks look
+// the same; what the body deciphers to tells the other cases apart, since the body is
+// always an RTF document: it begins with "{\rtf" and its braces close at its end.
+enum class TDecryptStatus : uint8_t {
+    Ok,
+    TooShort,      // shorter than a header, one body byte and the check value
+    NoSignature,   // does not begin with EncryptedDocSignature
+    WrongPassword, // the body deciphers to no RTF: a wrong password or damaged key blocks
+    DamagedBody,   // the body begins right but is damaged; the offset is where that shows
+    DamagedCheck,  // the body is whole but the check value does not match it
+};
+struct TDecryptResult {
+    TDecryptStatus Status = TDecryptStatus::Ok;
+    int64_t Offset = 0; // byte offset in the file where the fault was found
+    bool Ok() const { return Status == TDecryptStatus::Ok; }
+};
+const char* DecryptStatusText(TDecryptStatus status);
+
+// The body of an encrypted document; on failure body is left as it was.
+TDecryptResult DecryptDocument(std::string_view file, std::string_view password, std::string& body);
 
 // Random bytes from the operating system; throws std::system_error when it has none.
 void FillRandom(uint8_t* buffer, size_t length);

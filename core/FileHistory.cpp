@@ -1,6 +1,7 @@
 #include "core/FileHistory.h"
 
-#include "core/Folders.h"
+#include "core/Paths.h"
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "core/SettingsStorage.h"
 #include "platform/system/Folders.h"

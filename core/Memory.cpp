@@ -1,16 +1,12 @@
 #include "core/Memory.h"
 
+#include "platform/system/Check.h"
 #include "platform/system/Files.h"
 
-#include <cassert>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <system_error>
 
 namespace vel {
 
@@ -32,7 +28,9 @@ TMemory& TMemory::operator=(TMemory&& other) noexcept {
     return *this;
 }
 
-TMemory::~TMemory() { std::free(Data); }
+TMemory::~TMemory() {
+    std::free(Data);
+}
 
 void TMemory::Assign(const TMemory& source) {
     if (&source == this) return;
@@ -42,7 +40,7 @@ void TMemory::Assign(const TMemory& source) {
 
 void TMemory::SetSize(int32_t newSize) {
     if (newSize == Size) return;
-    assert(newSize >= 0);
+    Check(newSize >= 0, "size is not negative");
     Size = newSize;
     if (newSize == 0) {
         std::free(Data);
@@ -52,7 +50,8 @@ void TMemory::SetSize(int32_t newSize) {
     }
     if (newSize <= Capacity) return;
     int64_t capacity = 128;
-    while (capacity < newSize) capacity *= 2;
+    while (capacity < newSize)
+        capacity *= 2;
     void* storage = std::realloc(Data, static_cast<size_t>(capacity));
     if (!storage) {
         Size = Capacity > 0 ? Capacity : 0;
@@ -112,7 +111,7 @@ void TMemory::AppendWideString(std::u16string_view text) {
 
 void TMemory::Insert(const void* buffer, int32_t position, int32_t length) {
     if (length <= 0) return;
-    assert(position >= 0 && position <= Size);
+    Check(position >= 0 && position <= Size, "insert position lies in the block");
     int32_t old = Size;
     // The source may lie inside this block; keep a copy before the storage moves.
     const uint8_t* src = static_cast<const uint8_t*>(buffer);
@@ -129,41 +128,15 @@ void TMemory::Insert(const void* buffer, int32_t position, int32_t length) {
 
 void TMemory::Delete(int32_t position, int32_t length) {
     if (length <= 0) return;
-    assert(position >= 0 && position + length <= Size);
+    Check(position >= 0 && length <= Size - position, "deleted range lies in the block");
     std::memmove(Bytes() + position, Bytes() + position + length, Size - position - length);
     SetSize(Size - length);
 }
 
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-[[noreturn]] void ThrowFileError(const std::string& what, const std::string& fileName) {
-    throw std::system_error(errno ? errno : EIO, std::generic_category(),
-                            what + " \"" + fileName + "\"");
-}
-} // namespace
-
 void TMemory::LoadFromFile(const std::string& fileName) {
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(fileName.c_str(), "rb"));
-    if (!file) ThrowFileError("Cannot open file", fileName);
-    if (std::fseek(file.get(), 0, SEEK_END) != 0) ThrowFileError("Read error", fileName);
-    long length = std::ftell(file.get());
-    if (length < 0) ThrowFileError("Read error", fileName);
-    if (length > INT32_MAX - 1) {
-        errno = EFBIG;
-        ThrowFileError("File too large", fileName);
-    }
-    std::rewind(file.get());
-    Clear();
-    SetSize(static_cast<int32_t>(length));
-    if (length > 0 && std::fread(Data, 1, length, file.get()) != static_cast<size_t>(length)) {
-        Clear();
-        ThrowFileError("Read error", fileName);
-    }
+    // Read whole first: a failed load leaves the block as it was.
+    std::string bytes = ReadWholeFile(fileName, INT32_MAX - 1);
+    SetData(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
 void TMemory::SaveToFile(const std::string& fileName) const {

@@ -8,6 +8,7 @@
 
 #include "core/Languages.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/Hex.h"
 #include "platform/text/Locale.h"
 
 namespace vel {
@@ -18,13 +19,6 @@ TLangOptionFlagsFunc langOptionFlags = nullptr;
 
 // Bit 2 of the French flags: "Accept unaccented UPPERCASE characters (EDITION)".
 constexpr uint8_t FrenchUnaccentedCaps = 4;
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
@@ -142,8 +136,8 @@ std::string GermanWords(int32_t n) { // below 100,000
 
 std::string GermanOrdinal(int32_t n) {
     static const char* const endings[][2] = {
-        {"null", "nullste"}, {"eins", "erste"},         {"drei", "dritte"},       {"acht", "achte"},
-        {"ig", "igste"},     {"hundert", "hundertste"}, {"tausend", "tausendste"}};
+        {"null", "nullte"}, {"eins", "erste"},         {"drei", "dritte"},       {"acht", "achte"},
+        {"ig", "igste"},    {"hundert", "hundertste"}, {"tausend", "tausendste"}};
     const std::string s = Lowered(GermanWords(n));
     for (const auto& e : endings)
         if (EndsWith(s, e[0])) return s.substr(0, s.size() - std::strlen(e[0])) + e[1];
@@ -185,11 +179,19 @@ std::string SpanishGroup(int32_t n) { // 1..999
     return s;
 }
 
+// Before a noun such as "mil" a final "uno" drops its ending: "veintiún mil", "treinta y
+// un mil".
+std::string SpanishBeforeNoun(std::string words) {
+    if (words == "veintiuno") return "veinti\xFAn";
+    if (EndsWith(words, "uno")) words.pop_back();
+    return words;
+}
+
 std::string SpanishWords(int32_t n) { // below 100,000
     if (n == 0) return "cero";
     std::string s;
     const int32_t t = n / 1000;
-    if (t > 0) s = t > 1 ? SpanishBelow100(t) + " mil" : "mil";
+    if (t > 0) s = t > 1 ? SpanishBeforeNoun(SpanishBelow100(t)) + " mil" : "mil";
     if (n % 1000) s += (s.empty() ? "" : " ") + SpanishGroup(n % 1000);
     return s;
 }
@@ -238,8 +240,7 @@ std::string FrenchOrdinal(int32_t n) {
     if (n == 1) return "premier";
     std::string s = FrenchWords(n);
     // The plural of "quatre-vingts" and "deux cents" falls before the ending.
-    if (s.size() > 5 && (s.ends_with("vingts") || s.ends_with("cents")))
-        s.pop_back();
+    if (s.size() > 5 && (s.ends_with("vingts") || s.ends_with("cents"))) s.pop_back();
     if (s.back() == 'e')
         s.pop_back();
     else if (s.back() == 'f')
@@ -295,6 +296,17 @@ std::string FormatIntegerSpaced(double n) {
     return sign + out;
 }
 
+std::string UseLocaleDecimalSeparator(std::string_view number) {
+    const std::string sep = LocaleDecimalSeparator(LOCALE_USER_DEFAULT);
+    std::string r;
+    for (char c : number)
+        if (c == ',' || c == '.')
+            r += sep;
+        else
+            r += c;
+    return r;
+}
+
 std::string ReplaceChar(std::string_view text, char c, char replacement) {
     std::string out(text);
     std::replace(out.begin(), out.end(), c, replacement);
@@ -325,8 +337,8 @@ std::string WideToHexText(std::u16string_view text) {
 size_t DecodeHexPairs(std::string_view text, size_t& cursor, uint8_t* out, size_t count) {
     size_t written = 0;
     while (written < count && cursor + 1 < text.size()) {
-        const int hi = HexDigit(text[cursor]);
-        const int lo = HexDigit(text[cursor + 1]);
+        const int hi = HexDigitValue(text[cursor]);
+        const int lo = HexDigitValue(text[cursor + 1]);
         if (hi < 0 || lo < 0) break;
         out[written++] = static_cast<uint8_t>(hi * 16 + lo);
         cursor += 2;
@@ -351,7 +363,7 @@ int32_t ParseHexNumber(std::string_view text) {
     uint32_t sum = 0;
     uint32_t multiplier = 1; // 32 bits: 16^8 wraps to 0, so further digits add nothing
     for (size_t i = text.size(); i-- > 0;) {
-        const int d = HexDigit(text[i]);
+        const int d = HexDigitValue(text[i]);
         if (d < 0) return InvalidHexNumber;
         sum += static_cast<uint32_t>(d) * multiplier;
         if (sum > 0x7FFFFFFF) return InvalidHexNumber;

@@ -33,6 +33,9 @@ inline constexpr uint32_t PrimaryLanguage(uint32_t langId) {
 // Rounded to a whole number with a blank between groups of three digits: "1 234 567".
 std::string FormatIntegerSpaced(double n);
 
+// Every "," and "." replaced by the user's decimal separator (UTF-8, as the locale gives it).
+std::string UseLocaleDecimalSeparator(std::string_view number);
+
 std::string ReplaceChar(std::string_view text, char c, char replacement);
 // Settings keep line breaks as "||".
 std::string PipesToLineBreaks(std::string_view text);

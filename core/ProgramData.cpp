@@ -1,6 +1,6 @@
 #include "core/ProgramData.h"
 
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Trash.h"
 
@@ -141,8 +141,8 @@ std::string GetDataFolder(int kind) {
     return folder;
 }
 
-bool FolderExists(const std::string& path) {
-    return IsDirectory(path);
+std::string GetTemplatesFolder() {
+    return GetDataFolder(4) + "Templates/";
 }
 
 void ForceFolder(const std::string& path) {

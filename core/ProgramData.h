@@ -15,9 +15,10 @@ namespace vel {
 //  $XDG_CONFIG_HOME/Velmoran/   4 the user data folder: documents folder + "Velmoran/"
 //  5 kind 4 + "Spellcheck/". In portable mode kinds 0, 3 and 4 are the program's folder.
 std::string GetDataFolder(int kind);
+// The folder of the user's document templates: the user data folder + "Templates/" (the
+// document dispatcher's templates folder). Not created here.
+std::string GetTemplatesFolder();
 
-// True when the path names a folder (symbolic links to folders count).
-bool FolderExists(const std::string& path);
 // Creates the folder and its missing parents; nothing for an empty or existing path.
 void ForceFolder(const std::string& path);
 // True when the folder holds no entry, also when it does not exist.

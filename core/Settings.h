@@ -119,8 +119,11 @@ struct TViewOptions {
     bool ControlBoard = true;
     uint8_t ControlBoardAlign = 0;
     int32_t ControlBoardWidthEx = 0;
-    uint8_t ControlBoardTab = 0; // tab number; the Control Board maps it to its tab
-    int32_t DisabledControlBoardTabs = 0, DocMap_Lvls = 0;
+    // Control Board page numbers (the settings store them by key, ControlBoardPageFromKey):
+    // the current page, and the set of switched-off pages (bit n = page n).
+    uint8_t ControlBoardTab = 0;
+    int32_t DisabledControlBoardTabs = 0;
+    int32_t DocMap_Lvls = 0;
     uint8_t DocMap_FntSize = 0, LstMan_ShowLists = 0, FS_GUI = 0;
     int32_t DefZoom = 0;
     uint16_t Spotlight = 0;
@@ -269,6 +272,8 @@ public:
     // windows, bars and managers apply the rest when they take the record.)
     void ApplyOptions(TOptions& options);
 
+    // Writes to the store the switches (or portable mode) choose; nothing with
+    // DontSaveSettings.
     void SaveAtExit(const TOptions& options);
     void SaveToRegistry(const TOptions& options);
     // Throws std::system_error when the file cannot be written.
@@ -288,8 +293,24 @@ std::string GetDefaultDocFolder(const TOptions& options);
 std::string GetDefaultTableFileName();
 // The folder for backup copies ("BackupFolder", default the user data folder + "Backup").
 std::string GetBackupFolder();
+// The defaults of "BackupFolder" and "DocFolder" (stored empty while they are the default).
+std::string DefaultBackupFolder();
+std::string DefaultDocFolder();
+// The main window's bounds are stored per screen size: "x" becomes "x_1920x1080".
+std::string MainWindowKey(const char* name, const TSettingsEnvironment& env);
+// The sections of the six recent-file lists, in the order of TOptions::RecentLists.
+inline constexpr std::array<const char*, 6> RecentListSections = {
+    "RecentDocs",      "OpenDoc_Files",         "SaveDocAs_Files",
+    "InsertDoc_Files", "InsertPicture_Folders", "InsertPicture_Files"};
 // 0 top when the classic toolbar style is chosen, else "ToolbarAlign".
 int GetToolbarPosition(const TOptions& options);
+// Control Board pages are stored by key (0, 1, 7, 2, 3, 4, 9, 8, 5, 6 for pages 0 to 9).
+// The page stored under a key, 255 for a key that names no page; the key of a page; and sets
+// (bit n for page or key n) from one to the other, keys without a page being dropped.
+uint8_t ControlBoardPageFromKey(int32_t key);
+uint8_t ControlBoardKeyOfPage(uint8_t page);
+int32_t ControlBoardKeySetToPages(int32_t keys);
+int32_t ControlBoardPagesToKeySet(int32_t pages);
 // When all ten Control Board tabs are disabled, tab 0 is enabled again.
 void EnsureControlBoardTab(TOptions& options);
 

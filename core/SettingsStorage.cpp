@@ -6,6 +6,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
+#include "platform/text/Lines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -80,17 +81,25 @@ void TSettingsStorage::WriteWideString(std::string_view name, const std::u16stri
     WriteString(name, WideToUtf8(value));
 }
 
+namespace {
+// No store can give this back: reading with it as the default tells "absent" from "empty".
+const std::string_view Absent("\0\x01\0", 3);
+} // namespace
+
+bool TSettingsStorage::HasValue(std::string_view name) {
+    return ReadString(name, Absent) != Absent;
+}
+
 std::string TSettingsStorage::ReadLongString(std::string_view name, std::string_view def) {
     OpenSection(name);
     int32_t count = ReadInteger("Count", -1, 2147483647, -1);
     if (count == -1) return std::string(def);
     // A damaged "Count" may promise far more chunks than exist: the first absent chunk ends
     // the text (chunks are never written empty) instead of two billion futile reads.
-    static const std::string absent("\0\x01\0", 3);
     std::string text;
-    for (int32_t i = 0; i < count; ++i) {
-        std::string part = ReadString(std::to_string(i), absent);
-        if (part == absent) break;
+    for (int32_t i = 0; i < count && i < MaxLongStringChunks; ++i) {
+        std::string part = ReadString(std::to_string(i), Absent);
+        if (part == Absent) break;
         text += part;
     }
     return text;
@@ -115,27 +124,11 @@ void TSettingsStorage::WriteLongString(std::string_view name, std::string_view t
 }
 
 std::string TSettingsStorage::ReadBinary(std::string_view name) {
-    std::string hex = ReadLongString(name, "");
-    std::string bytes;
-    bytes.reserve(hex.size() / 2);
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        int hi = HexDigitValue(hex[i]), lo = HexDigitValue(hex[i + 1]);
-        if (hi < 0 || lo < 0) break;
-        bytes += static_cast<char>(hi * 16 + lo);
-    }
-    return bytes;
+    return HexToBytes(ReadLongString(name, ""));
 }
 
 void TSettingsStorage::WriteBinary(std::string_view name, std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    WriteLongString(name, hex);
+    WriteLongString(name, BytesToHex(bytes));
 }
 
 // ---- the registry ----
@@ -311,12 +304,7 @@ TIniFile::TIniFile(std::string fileName, bool writeMode)
         Damaged_ = true;
     }
     TIniFileGroup* group = nullptr;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + pos, end - pos);
-        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    for (std::string_view line : SplitLines(text)) {
         if (line.size() <= 2) continue;
         if (line[0] == '[') {
             group = &Groups_[std::string(line.substr(1, line.size() - 2))];

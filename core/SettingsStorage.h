@@ -16,6 +16,8 @@ class TRegistryFile;
 
 class TSettingsStorage {
 public:
+    static constexpr int32_t MaxLongStringChunks = 1 << 19;
+
     TSettingsStorage() = default;
     TSettingsStorage(const TSettingsStorage&) = delete;
     TSettingsStorage& operator=(const TSettingsStorage&) = delete;
@@ -39,11 +41,24 @@ public:
     // True for the registry back end: its values outlive the writer, so stale ones must go.
     virtual bool KeepsOldValues() const { return false; }
 
+    // True when the current section holds the value.
+    bool HasValue(std::string_view name);
+    // How many numbered entries stand behind a stored count: no more than the count says or
+    // `limit` allows, and none from the first entry that is missing (a damaged count may
+    // promise billions). present(i) tells whether entry i is stored.
+    template <class F> static int32_t CountPresent(int32_t count, int32_t limit, F&& present) {
+        int32_t n = 0;
+        while (n < count && n < limit && present(n))
+            ++n;
+        return n;
+    }
+
     // Wide text as UTF-8 (the program's codec, core/Languages.h).
     std::u16string ReadWideString(std::string_view name, const std::u16string& def);
     void WriteWideString(std::string_view name, const std::u16string& value);
     // Long text in a section of its own (KeyPrefix + name): "Count" and chunks "0", "1", ...
-    // Both leave that section current.
+    // Both leave that section current. Reading stops at the first missing chunk and after
+    // MaxLongStringChunks chunks (256 MiB and more).
     std::string ReadLongString(std::string_view name, std::string_view def);
     void WriteLongString(std::string_view name, std::string_view text);
     // Bytes as a long string of lower-case hexadecimal digit pairs.

@@ -1,11 +1,12 @@
 #include "core/Uninstall.h"
 
 #include "core/Associations.h"
-#include "core/Folders.h"
 #include "core/Instance.h"
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
+#include "platform/text/Lines.h"
 
 #include <cerrno>
 #include <climits>
@@ -168,15 +169,8 @@ TUninstallResult UninstallProgram(const TUninstallPrompts& prompts,
     }
 
     std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < log.size()) {
-        size_t end = log.find('\n', pos);
-        if (end == std::string::npos) end = log.size();
-        std::string line = log.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        pos = end + 1;
-    }
+    for (std::string_view line : SplitLines(log))
+        lines.emplace_back(line);
     TUninstaller u(keptFolders);
     const std::string fileCopy = "File Copy: ", madeDir = "Made Dir: ";
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {

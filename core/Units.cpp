@@ -2,6 +2,7 @@
 
 #include "core/ConstTables.h"
 #include "core/Languages.h"
+#include "core/NumberFormat.h"
 #include "core/Settings.h"
 #include "platform/text/Locale.h"
 
@@ -123,7 +124,7 @@ std::string FormatMeasurement(int32_t twips) {
         text = FormatGeneralNumber(std::nearbyint(v)); // halves to the even number
     else
         text = FormatGeneralNumber(v);
-    return text + GetUnitSuffix();
+    return UseLocaleDecimalSeparator(text) + GetUnitSuffix();
 }
 
 namespace {

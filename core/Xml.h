@@ -1,26 +1,83 @@
 #pragma once
 // A small tree model of XML files for the office-document readers and writers. The parser
-// is tolerant: it accepts what our own writers and the office formats produce and never
-// reports a syntax error. Lookups never fail: a missing child is the shared empty node, so
-// chains of lookups need no checks.
+// is tolerant: it accepts what our own writers and the office formats produce and builds a
+// tree from whatever it is given; what it had to pass over is said in a TXmlParseResult.
+// Lookups never fail: a missing child is the shared empty node, so chains of lookups need
+// no checks.
+//
+// A tree owns everything its nodes refer to: a parsed tree keeps the bytes it was parsed
+// from (tags and attributes point into them, nothing is copied), and the strings and
+// attributes that builders add live beside them. All of it goes when the root is freed.
+// Nodes are carved from blocks of a per-thread pool, and their blocks go back to it.
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace vel {
 
 class TXML;
+class TXmlArena;
+struct TXmlStore;
 
-// Attributes of all nodes live in two parallel global lists; a node owns the index range
-// [FirstAttribute, LastAttribute]. Invariant: all attributes of one node are appended one
-// after another, before any attribute of another node. The user of this unit clears the
-// lists (ClearXmlAttributes) once it has freed every tree whose indexes point into them.
-extern std::vector<std::string> XmlAttributeNames;
-extern std::vector<std::u16string> XmlAttributeValues;
-void ClearXmlAttributes();
+// A name kept in the tree's own storage (a tag, a root's file name): read it as a
+// std::string_view; the node's setter (SetTag, SetFileName) changes it.
+class TXmlName {
+public:
+    TXmlName() = default;
+    operator std::string_view() const { return Name; }
+    std::string_view View() const { return Name; }
+    bool empty() const { return Name.empty(); }
+    size_t size() const { return Name.size(); }
+    friend bool operator==(const TXmlName& name, std::string_view other) {
+        return name.Name == other;
+    }
+
+private:
+    friend class TXML;
+    friend class TXmlParser;
+    friend TXML* NewXmlNode(TXmlStore* store, std::string_view tag);
+    friend void FreeXmlTree(TXML* node);
+    TXmlName& operator=(std::string_view name) {
+        Name = name;
+        return *this;
+    }
+    std::string_view Name;
+};
+
+// A node's text lives in its tree's memory and goes with the tree, never on its own; the
+// text of a node built outside any tree, and every copy made of a text, is on the heap.
+// Read it as a std::u16string_view or copy it: std::u16string copy(node->Text).
+class TXmlTextAllocator {
+public:
+    using value_type = char16_t;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using propagate_on_container_move_assignment = std::false_type;
+    using propagate_on_container_swap = std::false_type;
+    using is_always_equal = std::false_type;
+    template <class U> struct rebind {
+        static_assert(std::is_same_v<U, char16_t>);
+        using other = TXmlTextAllocator;
+    };
+
+    TXmlTextAllocator() noexcept = default;
+    explicit TXmlTextAllocator(TXmlArena* arena) noexcept : Arena(arena) {}
+    char16_t* allocate(size_t count);
+    void deallocate(char16_t* text, size_t count) noexcept;
+    TXmlTextAllocator select_on_container_copy_construction() const { return {}; }
+    friend bool operator==(const TXmlTextAllocator&, const TXmlTextAllocator&) = default;
+
+private:
+    TXmlArena* Arena = nullptr; // null: the heap
+};
+using TXmlText = std::basic_string<char16_t, std::char_traits<char16_t>, TXmlTextAllocator>;
+inline bool operator==(const TXmlText& text, const std::u16string& other) {
+    return std::u16string_view(text) == std::u16string_view(other);
+}
 
 // Reader and writer switches, 0 by default; a caller sets them around its own loads or
 // saves and resets them afterwards.
@@ -32,17 +89,37 @@ extern uint8_t XmlLineBreaks;          // writer: CR LF before elements and clos
 // The tag of the child nodes that XmlTextNodes makes of text runs.
 inline constexpr std::string_view XmlTextNodeTag = "content:vlm";
 
+// What the parser passed over. The tree is built either way; the first problem found is
+// kept, with the byte offset in the parsed text where it was found.
+enum class TXmlStatus : uint8_t {
+    Ok,
+    NoElement, // the text holds no element
+    ZeroByte,  // a zero byte ended the text early: what follows it is ignored
+    Unclosed,  // the text ended inside a tag, a value, a comment or an open element
+    TooDeep,   // elements nested past the depth limit were skipped whole
+};
+struct TXmlParseResult {
+    TXmlStatus Status = TXmlStatus::Ok;
+    int64_t Offset = 0; // byte offset of the problem, from the start of the text
+    bool Ok() const { return Status == TXmlStatus::Ok; }
+};
+const char* XmlStatusText(TXmlStatus status);
+
 class TXML {
 public:
-    TXML() = default;
-    explicit TXML(std::string tag) : Tag(std::move(tag)) {}
+    // A node of its own (a root being built); the tag is copied.
+    TXML();
+    explicit TXML(std::string_view tag);
     TXML(const TXML&) = delete;
     TXML& operator=(const TXML&) = delete;
+    // On a root, everything the tree owns goes with it.
+    ~TXML();
 
-    int32_t Count() const { return static_cast<int32_t>(Children.size()); }
+    int32_t Count() const { return KidCount; }
     TXML* Child(int32_t index) const {
-        return index >= 0 && index < Count() ? Children[index].get() : nullptr;
+        return index >= 0 && index < KidCount ? Kids[index] : nullptr;
     }
+    std::span<TXML* const> Children() const { return {Kids, static_cast<size_t>(KidCount)}; }
 
     // First child with exactly this tag (case-sensitive), else XmlEmptyNode().
     TXML* FindChild(std::string_view tag) const;
@@ -56,35 +133,63 @@ public:
     bool GetWmlAttribute(std::string_view name, std::string& value) const;
     bool GetWmlAttributeW(std::string_view name, std::u16string& value) const;
 
+    // The node's attributes in order, index 0 .. AttributeCount() - 1.
+    int32_t AttributeCount() const;
+    std::string_view AttributeName(int32_t index) const;
+    std::u16string AttributeValue(int32_t index) const;
+
     TXML* AddChild(std::string_view tag);
     TXML* AddWmlChild(std::string_view name);
     void AddAttribute(std::string_view name, std::string_view ansiValue);
     void AddWmlAttribute(std::string_view name, std::string_view ansiValue);
     void AddAttributeW(std::string_view name, std::u16string_view value);
+    // Replace the tag or the file name with a copy of the given one.
+    void SetTag(std::string_view tag);
+    void SetFileName(std::string_view fileName);
 
-    std::string Tag;             // as written, prefix included; empty only in the empty node
-    std::u16string Text;         // all text runs of the element joined
-    int32_t FirstAttribute = -1; // -1: no attributes
+    // As written, prefix included; empty only in the empty node.
+    TXmlName Tag;
+    TXmlText Text; // all text runs of the element joined
+    // The node's attributes are entries First..Last of its tree's attribute list; -1: none.
+    int32_t FirstAttribute = -1;
     int32_t LastAttribute = -1;
     uint8_t Preserve = 0;      // under an xml:space other than "default"; on a saved root it
                                // also asks for xml:space="preserve" on texts with outer spaces
-    std::string FileName;      // set on roots by LoadXmlFile, read by SaveXmlFile
-    TXML* Companion = nullptr; // free link for users; not owned
     uint8_t Comment = 0;       // written as "<!-- tag=text -->"
-    std::vector<std::unique_ptr<TXML>> Children;
+    TXmlName FileName;         // set on roots by LoadXmlFile, read by SaveXmlFile
+    TXML* Companion = nullptr; // free link for users; not owned
+
+private:
+    friend class TXmlParser;
+    friend TXML* NewXmlNode(TXmlStore* store, std::string_view tag);
+    friend void FreeXmlTree(TXML* node);
+    friend TXML* ParseXmlDocument(std::string bytes, TXmlParseResult* result);
+    explicit TXML(TXmlStore* store);
+    TXmlStore& OwnStore();
+
+    TXML** Kids = nullptr; // KidCount children, in storage owned by the tree
+    int32_t KidCount = 0;  // invariant: 0 <= KidCount <= KidCapacity
+    int32_t KidCapacity = 0;
+    TXmlStore* Store = nullptr; // the tree's storage; null until the node needs one
+    bool OwnsStore = false;     // true on roots: the store goes with this node
+    // Made by the parser or AddChild, in the tree's arena: it owns nothing outside it and
+    // goes with it, without being destroyed one by one.
+    bool InArena = false;
 };
 
 // The one shared empty node: no tag, no text, no children, no attributes, its own companion.
 TXML* XmlEmptyNode();
 
-// Parses a whole document held in memory; XmlEmptyNode() when it holds no element.
-// A zero byte ends the text.
-TXML* ParseXmlDocument(std::string bytes);
+// Parses a whole document held in memory; XmlEmptyNode() when it holds no element. The
+// tree keeps the bytes (pass them by move; reserve 4 bytes of capacity beyond their end to
+// spare a copy). The result, when asked for, says what was passed over.
+TXML* ParseXmlDocument(std::string bytes, TXmlParseResult* result = nullptr);
 
 // XmlEmptyNode() when the file does not exist or holds no element; otherwise the root, its
 // FileName set and, when a list is given, appended to it. Throws std::system_error when an
 // existing file cannot be read.
-TXML* LoadXmlFile(const std::string& fileName, std::vector<TXML*>* roots = nullptr);
+TXML* LoadXmlFile(const std::string& fileName, std::vector<TXML*>* roots = nullptr,
+                  TXmlParseResult* result = nullptr);
 
 // The header text unchanged, then the tree as UTF-8.
 std::string WriteXmlDocument(const TXML* root, std::string_view header);
@@ -93,7 +198,9 @@ std::string WriteXmlDocument(const TXML* root, std::string_view header);
 // std::system_error when the file cannot be written.
 void SaveXmlFile(const TXML* root, std::string_view header);
 
-// Frees a root and all its descendants; XmlEmptyNode() and null are skipped.
+// Frees a root and all its descendants, and everything the tree owns, back to the node
+// pool. A branch given instead is emptied (its descendants freed, its tag and text
+// cleared) and stays in its tree until the root goes. XmlEmptyNode() and null are skipped.
 void FreeXmlTree(TXML* node);
 
 struct TXmlTreeDeleter {
@@ -101,6 +208,11 @@ struct TXmlTreeDeleter {
 };
 // Holds a root from LoadXmlFile or ParseXmlDocument and frees it at the end of a scope.
 using TXmlTree = std::unique_ptr<TXML, TXmlTreeDeleter>;
+
+// Blocks of node memory the calling thread's pool holds for the next tree; at most as
+// many as XmlPoolLimit nodes fill.
+int32_t XmlPooledBlocks();
+inline constexpr int32_t XmlPoolLimit = 0xFFFFF;
 
 // Appends the text to the output as UTF-8 with XML escapes; quotes are escaped only in
 // attribute values.

@@ -16,23 +16,32 @@
 
 namespace {
 
+// Every attribute value is decoded: parsed values are decoded only when asked for.
+[[maybe_unused]] void VisitXml(const vel::TXML* node, int depth) {
+    for (int32_t i = 0; i < node->AttributeCount(); ++i)
+        (void)node->AttributeValue(i);
+    if (depth < 64) {
+        for (const vel::TXML* child : node->Children())
+            VisitXml(child, depth + 1);
+    }
+}
+
 [[maybe_unused]] void FuzzXml(std::string bytes) {
-    vel::TXmlTree root(vel::ParseXmlDocument(std::move(bytes)));
-    if (root) (void)vel::WriteXmlDocument(root.get(), {});
+    vel::TXmlParseResult result;
+    vel::TXmlTree root(vel::ParseXmlDocument(std::move(bytes), &result));
+    if (!root) return;
+    VisitXml(root.get(), 0);
+    (void)vel::WriteXmlDocument(root.get(), {});
 }
 
 [[maybe_unused]] void FuzzZip(std::string bytes) {
     vel::TUnpackedZip zip(std::move(bytes), "/fuzz/");
-    for (int32_t i = 0; i < zip.Count(); ++i) {
-        try {
-            (void)zip.ReadEntry(i);
-        } catch (const vel::EZipError&) {
-        }
-    }
+    std::string entry;
+    for (int32_t i = 0; i < zip.Count(); ++i)
+        (void)zip.ReadEntry(i, entry);
 }
 
 [[maybe_unused]] void FuzzEncrypted(const std::string& bytes) {
-    if (!vel::IsEncryptedDocument(bytes, static_cast<int64_t>(bytes.size()))) return;
     std::string body;
     (void)vel::DecryptDocument(bytes, "password", body);
 }

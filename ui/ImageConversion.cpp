@@ -1,5 +1,6 @@
 #include "ui/ImageConversion.h"
 
+#include "core/Units.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Metafile.h"
 #include "ui/ColorReduction.h"
@@ -67,16 +68,6 @@ void RotateBitmapCounterclockwise(TBitmap& bitmap) {
 }
 
 namespace {
-
-// MulDiv of the platform: a x b / c rounded half away from zero, -1 when c is 0.
-int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
-    if (c == 0) return -1;
-    int64_t product = int64_t{a} * b;
-    int64_t half = (c < 0 ? -int64_t{c} : int64_t{c}) / 2;
-    int64_t rounded = ((product < 0) != (c < 0) ? product - half : product + half) / c;
-    if (rounded > INT32_MAX || rounded < INT32_MIN) return -1;
-    return static_cast<int32_t>(rounded);
-}
 
 gdi::TPictureSize HeaderSize(const gdi::TMetafileInfo& info) {
     if (info.Kind != gdi::TMetafileKind::Emf)

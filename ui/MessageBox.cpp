@@ -1,6 +1,6 @@
 #include "ui/MessageBox.h"
 
-#include "core/Folders.h"
+#include "core/DisplayText.h"
 #include "core/InterfaceTexts.h"
 #include "core/Settings.h"
 #include "core/Units.h"

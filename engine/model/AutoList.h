@@ -38,6 +38,14 @@ struct TListLevel {
     uint8_t NoRestart = 0;
     uint8_t Legal = 0;
     const TStyle* LinkedStyle = nullptr;
+    // The level's label begins with the previous level's label (older RTF paragraph
+    // numbering); its level text is built after loading.
+    uint8_t PreviousLevels = 0;
+    // A picture bullet that a reader could not place yet: the index of the picture among
+    // the document's picture bullets, resolved after loading; -1 none.
+    int32_t PendingPicture = -1;
+    // Older RTF paragraph numbering: the texts before and after the number.
+    std::u16string TextBefore, TextAfter;
 };
 
 // Flags of TAutoList::SameAs.

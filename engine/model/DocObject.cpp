@@ -32,7 +32,13 @@ std::unique_ptr<TDocObject> TDocPicture::Clone(TDoc* owner) const {
 
 std::unique_ptr<TDocObject> TDocOLEObject::Clone(TDoc* owner) const {
     auto copy = CloneAs<TDocOLEObject>(*this, owner);
-    static_cast<TDocOLEObject&>(*copy).Data = Data;
+    auto& object = static_cast<TDocOLEObject&>(*copy);
+    object.Data = Data;
+    object.Kind = Kind;
+    object.Width = Width;
+    object.Height = Height;
+    object.ClassName = ClassName;
+    object.ObjectName = ObjectName;
     return copy;
 }
 
@@ -43,8 +49,11 @@ bool TDocObject::IsHorizontalLine() const {
 }
 
 void TDocObject::MakeHorizLineImage() {
+    MakeSolidImage(static_cast<uint32_t>(GetProperty(spFillColor)));
+}
+
+void TDocObject::MakeSolidImage(uint32_t fill) {
     // COLORREF 0x00BBGGRR to the bitmap's 0x00RRGGBB
-    uint32_t fill = static_cast<uint32_t>(GetProperty(spFillColor));
     TPNGImage pixel;
     pixel.SetSize(1, 1);
     pixel.SetPixel(0, 0, MakeRGB(fill & 0xFF, (fill >> 8) & 0xFF, (fill >> 16) & 0xFF));

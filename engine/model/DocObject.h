@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vel {
@@ -41,6 +42,8 @@ public:
     bool IsHorizontalLine() const;
     // The image becomes a 1 x 1 PNG of the fill colour (white by default).
     void MakeHorizLineImage();
+    // The image becomes a 1 x 1 PNG of one colour (a COLORREF, 0x00BBGGRR).
+    void MakeSolidImage(uint32_t colorRef);
     // The goal size in unzoomed screen pixels, each at most 4000.
     void GetPixelSize(int32_t& width, int32_t& height) const;
     // The fit scale twice while fit to page is on, else the two scales (percent).
@@ -59,7 +62,10 @@ public:
     using TDocObject::TDocObject;
     std::unique_ptr<TDocObject> Clone(TDoc* owner) const override;
 
-    std::vector<uint8_t> Data; // the embedded object's own data, kept as read
+    std::vector<uint8_t> Data;     // the embedded object's own data, kept as read
+    int32_t Kind = 0;              // 1 embedded, 2 link, 3 automatic link, 4 HTML, 5 control
+    int32_t Width = 0, Height = 0; // as the file gives them, twips
+    std::string ClassName, ObjectName;
 };
 
 // The largest pixel size pictures are rendered at, each way.

@@ -1,7 +1,7 @@
 #include "engine/model/DocObjectImage.h"
 
-#include "core/Folders.h"
 #include "core/Settings.h"
+#include "core/TempFiles.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"

@@ -208,10 +208,6 @@ bool TDoc::IsOpenedFromTemplatesFolder() const {
     return folder == templates;
 }
 
-std::string GetTemplatesFolder() {
-    return GetDataFolder(4) + "Templates/";
-}
-
 const char* FormatCodeExtension(int32_t formatCode) {
     static const char* const extensions[] = {"rtf", "doc", "docx", "odt", "cod", "wri", "txt"};
     return formatCode >= 0 && formatCode <= 6 ? extensions[formatCode] : "rtf";

@@ -55,24 +55,6 @@ struct TDocProps {
     int32_t FileSize = 0;
 };
 
-// Document-wide settings that files carry.
-struct TDocSettings {
-    int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
-    int32_t RtfDefaultLanguage = 0; // the default language an RTF file declared (\deflang)
-    uint8_t DefaultWidowControl = 0;
-    uint8_t AutoHyphenation = 0;
-    uint8_t HyphenateCaps = 1;
-    int32_t HyphenationLimit = 0;  // consecutive hyphenated lines; 0 no limit
-    int32_t HyphenationZone = 360; // twips
-    uint8_t DavevuVode = 0;        // the document is the clipboard collector's
-    int32_t TableSelectionType = 0;
-    // Writing target: amount (0 none), unit (0 characters without spaces, 1 with spaces,
-    // 2 words), and the document's count in that unit when the target was set.
-    int32_t WritingTarget = 0;
-    int32_t WritingTargetUnit = 0;
-    int32_t WritingTargetBase = 0;
-};
-
 // The character formats the editing engine keeps for inserted text.
 struct TInsertionFormats {
     TCharFormat Following; // in force just after the insertion point; ends inserted text
@@ -155,6 +137,20 @@ struct TViewGeometry {
 struct TTableCacheEntry {
     TDocRange Range;
     std::vector<TTableRow*> Rows;
+};
+
+// Document-wide settings that files carry.
+struct TDocSettings {
+    int32_t DefaultLanguage = 0;    // the document's own default language; 0 none
+    int32_t RtfDefaultLanguage = 0; // the default language an RTF file declared (\deflang)
+    uint8_t DefaultWidowControl = 0;
+    uint8_t DavevuVode = 0; // the document is the clipboard collector's
+    int32_t TableSelectionType = 0;
+    // Writing target: amount (0 none), unit (0 characters without spaces, 1 with spaces,
+    // 2 words), and the document's count in that unit when the target was set.
+    int32_t WritingTarget = 0;
+    int32_t WritingTargetUnit = 0;
+    int32_t WritingTargetBase = 0;
 };
 
 // The Apply-to scopes of the page setup, column and note dialogs.
@@ -377,6 +373,13 @@ public:
     void RebuildFieldIndex();
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
+    // True when a bookmark of the document or a name of the extra list (a paste target's
+    // names while a fragment is read for it) has the name, ignoring case. While loading the
+    // index is not rebuilt: the reader keeps its names with AddBookmarkName.
+    bool BookmarkNameExists(std::u16string_view name,
+                            const std::vector<std::u16string>* extra = nullptr);
+    // A bookmark a reader made joins the sorted names at once.
+    void AddBookmarkName(std::u16string_view name, TField* bookmark);
 
     // ---- text navigation and extraction (DocumentNavigation.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0).
@@ -593,8 +596,6 @@ int32_t& NewDocumentCounter();
 // Open documents by file name, for the default-name search; the dispatcher installs it.
 using TIsDocumentOpenFunc = bool (*)(const std::string& fileName);
 void SetIsDocumentOpenFunc(TIsDocumentOpenFunc func);
-// The folder of document templates: the user data folder + "Templates/".
-std::string GetTemplatesFolder();
 // The extension of a format code: "rtf", "doc", "docx", "odt", "cod", "wri", "txt".
 const char* FormatCodeExtension(int32_t formatCode);
 // Characters below 32 and (unless kept) characters unsafe in file names become spaces;

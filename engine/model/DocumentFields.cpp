@@ -97,6 +97,29 @@ void TDoc::RebuildFieldIndex() {
     index.Dirty = false;
 }
 
+bool TDoc::BookmarkNameExists(std::u16string_view name, const std::vector<std::u16string>* extra) {
+    if (!Flag(flLoading)) RebuildFieldIndex();
+    const auto& sorted = FieldIndex.SortedBookmarkNames;
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), name,
+                               [](const TBookmarkName& x, std::u16string_view key) {
+                                   return CompareBookmarkNames(x.Name, key) < 0;
+                               });
+    if (it != sorted.end() && CompareBookmarkNames(it->Name, name) == 0) return true;
+    return extra && std::any_of(extra->begin(), extra->end(), [&](const std::u16string& other) {
+               return CompareBookmarkNames(other, name) == 0;
+           });
+}
+
+void TDoc::AddBookmarkName(std::u16string_view name, TField* bookmark) {
+    auto& sorted = FieldIndex.SortedBookmarkNames;
+    auto it = std::upper_bound(sorted.begin(), sorted.end(), name,
+                               [](std::u16string_view key, const TBookmarkName& x) {
+                                   return CompareBookmarkNames(key, x.Name) < 0;
+                               });
+    sorted.insert(it, {std::u16string(name), bookmark});
+    FieldIndex.BookmarkNames.push_back({std::u16string(name), bookmark});
+}
+
 TField* TDoc::FindBookmark(std::u16string_view name) {
     RebuildFieldIndex();
     const auto& sorted = FieldIndex.SortedBookmarkNames;

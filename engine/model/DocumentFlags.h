@@ -43,7 +43,13 @@ enum TDocFlag : int32_t {
     flKeepTypingLanguage = 48,
     flOvertypeMultiple = 49,
     flNeverSaved = 51,
+    flLoading = 53,
+    flReadIntoNote = 56, // text read goes into a note or header/footer (no breaks, notes, headers)
+    flReadIntoHeader = 57, // text read goes into a header or footer (no XE and TOC fields)
+    flReadNoBreaks = 58,   // like 56 for section, page and column breaks and headers/footers
+    flTablesAsText = 60,   // tables are read as plain paragraphs
     flHidden = 65,
+    flReadTables = 66, // the reader met a table
     flHasWindow = 67,
     flTemporaryFile = 73,
     flChangedSinceSafeCopy = 76,
@@ -139,7 +145,15 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {48, "KeepTypingLanguage", "the typing language and font are not adapted"},
     {49, "OvertypeMultiple", "typing goes to every fragment of a multiple selection"},
     {51, "NeverSaved", "the document has never been saved"},
+    {53, "Loading", "loading is in progress"},
+    {56, "ReadIntoNote",
+     "text read goes into a note or header/footer: section breaks become paragraph marks, page "
+     "and column breaks line breaks, notes, headers and footers are skipped"},
+    {57, "ReadIntoHeader", "text read goes into a header or footer: no XE and TOC fields"},
+    {58, "ReadNoBreaks", "like 56 for section, page and column breaks, headers and footers"},
+    {60, "TablesAsText", "tables are read as plain paragraphs"},
     {65, "Hidden", "hidden document (no window)"},
+    {66, "ReadTables", "the reader met a table (the table fix-up runs)"},
     {67, "HasWindow", "the document has a window"},
     {73, "TemporaryFile", "the document holds a temporary file"},
     {76, "ChangedSinceSafeCopy", "changed since the safe copy"},

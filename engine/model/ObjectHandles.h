@@ -48,6 +48,8 @@ template <class T> struct THandleLookup {
     T* Own() const { return Foreign ? nullptr : Object; }
 };
 
+template <class T> class THandled;
+
 template <class T> class THandleRegistry {
 public:
     // Slot numbers 0 .. kSlotLimit - 1 give handle indexes 1 .. 0xFFFFFF.
@@ -61,7 +63,9 @@ public:
         return registry;
     }
 
-    THandle Register(T* object) {
+    // The object registers while its base is constructed, before it is a T: the registry
+    // keeps the base and makes the T of it only when a handle is resolved.
+    THandle Register(THandled<T>* object) {
         uint32_t slot = 0;
         if (!free_.empty()) {
             slot = free_.back();
@@ -90,7 +94,7 @@ public:
 
     T* Resolve(THandle handle) const {
         const Slot* s = const_cast<THandleRegistry*>(this)->Find(handle);
-        return s ? s->object : nullptr;
+        return s ? static_cast<T*>(s->object) : nullptr;
     }
 
     size_t LiveCount() const { return slots_.size() - free_.size() - retired_; }
@@ -100,7 +104,7 @@ private:
     static constexpr uint32_t kSlotMask = 0x00FFFFFF;
     static constexpr uint8_t kLastGeneration = 0xFF;
     struct Slot {
-        T* object = nullptr;
+        THandled<T>* object = nullptr;
         uint8_t generation = 0;
     };
     Slot* Find(THandle handle) {
@@ -136,8 +140,7 @@ public:
 
 protected:
     explicit THandled(TDoc* document = nullptr)
-        : handle_(THandleRegistry<T>::Instance().Register(static_cast<T*>(this))),
-          document_(document) {}
+        : handle_(THandleRegistry<T>::Instance().Register(this)), document_(document) {}
     THandled(const THandled&) : THandled() {}
     THandled& operator=(const THandled&) { return *this; }
     ~THandled() { THandleRegistry<T>::Instance().Unregister(handle_); }

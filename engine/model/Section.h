@@ -134,6 +134,7 @@ public:
     // because the section's footnotes stand at the page foot.
     uint8_t NewPageAfterBreak = 0;
     int32_t HighestPage = 0;
+    uint8_t FullySaved = 0; // a file gave all of the section's settings (RTF sectfullsaved)
 };
 
 void InitPageSetup(TPageSetup& out);

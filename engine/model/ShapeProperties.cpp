@@ -75,6 +75,16 @@ std::string TDocObjFormatParams::GetShapePropsRtf() const {
     return text;
 }
 
+void SetHorizontalRuleDefaults(TDocObjFormatParams& params) {
+    params.SetProperty(spShapeType, 1);
+    if (params.GetProperty(spDxHeightHR) <= 0) params.SetProperty(spDxHeightHR, 30);
+    params.SetProperty(spFFilled, 1);
+    params.SetProperty(spFLine, 0);
+    params.SetProperty(spFStandardHR, 1);
+    params.SetProperty(spFNoshadeHR, 1);
+    params.SetProperty(spFHorizRule, 1);
+}
+
 void TDocObjFormatParams::ParsePicProps(std::string_view text) {
     TLoadRtfFromMemory load = RtfLoader();
     if (!load) return;

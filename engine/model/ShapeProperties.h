@@ -67,6 +67,10 @@ public:
     void ParsePicProps(std::string_view text);
 };
 
+// Gives a horizontal line its fixed shape properties: a filled rectangle without outline,
+// standard, unshaded, a horizontal rule, at least 30 twips (1.5 pt) high.
+void SetHorizontalRuleDefaults(TDocObjFormatParams& params);
+
 // The RTF reader's entry for loading a document from memory into a hidden document; it is
 // installed by the readers, which live above this layer. True when the text was read.
 using TLoadRtfFromMemory = bool (*)(TDoc& document, std::string_view rtf);

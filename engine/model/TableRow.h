@@ -30,6 +30,12 @@ struct TBorderWidths {
 
 enum TBorderSide : int32_t { bsLeft = 0, bsTop, bsRight, bsBottom };
 
+// The further words of the row and cell formats: the shading pattern's colour and the
+// shading percentage (hundredths; rows and cells, 0x80000000 when not set), and the grid
+// columns a cell spans while a file is read and a word the table commands work with
+// (cells only).
+enum TFurtherWord : int32_t { fwPatternColor = 0, fwShadingPercent, fwColumnSpan, fwWork };
+
 struct TCellRecord {
     int32_t RightEdge = 0; // twips, same origin as the row's LeftEdge
     uint8_t RelativeWidth = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "platform/text/Lines.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -169,13 +170,7 @@ TRegistryFile::~TRegistryFile() = default;
 void TRegistryFile::Parse(std::string_view text) {
     bool damaged = text.find('\0') != std::string_view::npos;
     TKey* current = nullptr;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    for (std::string_view line : SplitLines(text)) {
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             std::string path;

@@ -1,11 +1,11 @@
 #include "platform/system/Drives.h"
 
 #include "platform/system/Files.h"
+#include "platform/text/Lines.h"
 
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace vel {
 
@@ -32,14 +32,6 @@ std::string Resolve(const std::string& path) {
     return path;
 }
 
-std::string ReadSmallFile(const std::string& name) {
-    try {
-        return ReadWholeFile(name);
-    } catch (const std::system_error&) {
-        return std::string();
-    }
-}
-
 bool Exists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
@@ -49,13 +41,8 @@ bool Exists(const std::string& path) {
 
 std::vector<TMountEntry> ReadMountTable(const TDriveProbe& probe) {
     std::vector<TMountEntry> mounts;
-    std::string text = ReadSmallFile(probe.MountsFile);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+    std::string text = ReadFileOrEmpty(probe.MountsFile);
+    for (std::string_view line : SplitLines(text)) {
         std::string fields[3];
         size_t p = 0;
         for (std::string& f : fields) {
@@ -64,7 +51,7 @@ std::vector<TMountEntry> ReadMountTable(const TDriveProbe& probe) {
             size_t start = p;
             while (p < line.size() && line[p] != ' ')
                 ++p;
-            f = UnescapeMountField(line.substr(start, p - start));
+            f = UnescapeMountField(std::string(line.substr(start, p - start)));
         }
         if (fields[1].empty() || fields[1][0] != '/') continue;
         while (fields[1].size() > 1 && fields[1].back() == '/')
@@ -100,7 +87,7 @@ bool IsRemovableBlockDevice(const std::string& device, const TDriveProbe& probe)
     std::string real = Resolve(node);
     // A partition's facts live with its disk, one folder up.
     std::string disk = Exists(real + "/partition") ? real.substr(0, real.rfind('/')) : real;
-    if (ReadSmallFile(disk + "/removable").compare(0, 1, "1") == 0) return true;
+    if (ReadFileOrEmpty(disk + "/removable").compare(0, 1, "1") == 0) return true;
     return disk.find("/usb") != std::string::npos || disk.find("/firewire") != std::string::npos ||
            disk.find("/ieee1394") != std::string::npos;
 }

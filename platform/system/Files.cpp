@@ -58,17 +58,33 @@ void WriteFileAtomic(const std::string& fileName, std::string_view bytes) {
     }
 }
 
-std::string ReadWholeFile(const std::string& fileName) {
+std::string ReadWholeFile(const std::string& fileName, size_t maxSize) {
     std::FILE* file = std::fopen(fileName.c_str(), "rb");
     if (!file) Fail(errno, "Cannot open file", fileName);
     std::string bytes;
     char chunk[65536];
     size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+    bool tooLarge = false;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (n > maxSize - bytes.size()) {
+            tooLarge = true;
+            break;
+        }
+        bytes.append(chunk, n);
+    }
     bool failed = std::ferror(file);
     std::fclose(file);
+    if (tooLarge) Fail(EFBIG, "File too large", fileName);
     if (failed) Fail(EIO, "Read error", fileName);
     return bytes;
+}
+
+std::string ReadFileOrEmpty(const std::string& fileName) {
+    try {
+        return ReadWholeFile(fileName);
+    } catch (const std::system_error&) {
+        return std::string();
+    }
 }
 
 std::string KeepDamagedCopy(const std::string& fileName) {

@@ -1,6 +1,7 @@
 #pragma once
 // File primitives every writer of the program goes through.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,11 @@ namespace vel {
 // temporary file is removed then and the old file is untouched.
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes);
 
-// Reads a whole file; throws std::system_error when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& fileName);
+// Reads a whole file; throws std::system_error when it cannot be opened or read, or when it
+// holds more than maxSize bytes (EFBIG, "File too large": nothing more is read then).
+std::string ReadWholeFile(const std::string& fileName, size_t maxSize = SIZE_MAX);
+// The same for files that may be missing or unreadable (system files): empty then.
+std::string ReadFileOrEmpty(const std::string& fileName);
 
 // Keeps a damaged file before it is replaced: copies it to the first free name of
 // fileName + ".damaged", ".damaged2", ... (renames it there when it cannot be read). Returns

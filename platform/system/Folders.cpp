@@ -1,13 +1,13 @@
 #include "platform/system/Folders.h"
 
 #include "platform/system/Files.h"
+#include "platform/text/Lines.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace vel {
@@ -28,22 +28,12 @@ std::string XdgVariable(const char* name) {
 
 // Reads XDG_DOCUMENTS_DIR="$HOME/Documents" from user-dirs.dirs.
 std::string UserDirsEntry(const std::string& key) {
-    std::string text;
-    try {
-        text = ReadWholeFile(ConfigHomeFolder() + "user-dirs.dirs");
-    } catch (const std::system_error&) {
-        return std::string();
-    }
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+    const std::string text = ReadFileOrEmpty(ConfigHomeFolder() + "user-dirs.dirs");
+    for (std::string_view line : SplitLines(text)) {
         if (line.compare(0, key.size() + 2, key + "=\"") != 0) continue;
         size_t close = line.rfind('"');
         if (close <= key.size() + 1) continue;
-        std::string value = line.substr(key.size() + 2, close - key.size() - 2);
+        std::string value(line.substr(key.size() + 2, close - key.size() - 2));
         if (value.compare(0, 5, "$HOME") == 0) {
             value = HomeFolder() + (value.size() > 6 ? value.substr(6) : std::string());
         } else if (value.empty() || value[0] != '/') {
@@ -78,7 +68,7 @@ std::string DocumentsFolder() {
     // user-dirs.dirs sets the documents folder to $HOME/ when the user has none.
     if (!docs.empty() && docs != HomeFolder()) return docs;
     std::string fallback = HomeFolder() + "Documents/";
-    if (IsDirectory(fallback)) return fallback;
+    if (FolderExists(fallback)) return fallback;
     return HomeFolder();
 }
 
@@ -112,7 +102,7 @@ std::string LoginName() {
     return name;
 }
 
-bool IsDirectory(const std::string& path) {
+bool FolderExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -124,36 +114,48 @@ bool IsRegularFile(const std::string& path) {
 
 bool MakeFolders(const std::string& path, unsigned mode) {
     if (path.empty()) return false;
-    if (IsDirectory(path)) return true;
+    if (FolderExists(path)) return true;
     std::string p = path;
     while (p.size() > 1 && p.back() == '/')
         p.pop_back();
     size_t slash = p.rfind('/');
     if (slash != std::string::npos && slash > 0) MakeFolders(p.substr(0, slash), mode);
     if (mkdir(p.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return false;
-    return IsDirectory(p);
+    return FolderExists(p);
+}
+
+bool IsPrivateFolder(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') // a trailing "/" would follow a link
+        p.pop_back();
+    struct stat st {};
+    return !p.empty() && lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
 std::string PrivateTempFolder() {
-    static std::string folder;
-    if (!folder.empty() && IsDirectory(folder)) return folder;
+    // Remembered with the places it was made from, so a changed environment is followed.
+    static std::string folder, madeFrom;
+    std::string bases[2] = {XdgVariable("XDG_RUNTIME_DIR"), XdgVariable("TMPDIR")};
+    if (bases[1].empty()) bases[1] = "/tmp/";
+    const std::string key = bases[0] + '\n' + bases[1];
+    if (key == madeFrom && IsPrivateFolder(folder)) return folder;
     folder.clear();
-    std::string bases[3];
-    bases[0] = XdgVariable("XDG_RUNTIME_DIR");
-    bases[1] = XdgVariable("TMPDIR");
-    bases[2] = "/tmp/";
+    madeFrom = key;
+    const std::string name = "velmoran-" + std::to_string(geteuid());
     for (const std::string& base : bases) {
-        if (base.empty() || !IsDirectory(base)) continue;
-        std::string candidate = base + "velmoran-" + std::to_string(getuid());
-        if (mkdir(candidate.c_str(), 0700) != 0 && errno != EEXIST) continue;
+        if (base.empty() || !FolderExists(base)) continue;
+        const std::string candidate = base + name;
         // Another user could have made the name first in a shared folder: use it only when
         // it is a real folder of ours that nobody else can enter.
-        struct stat st {};
-        if (lstat(candidate.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-            (st.st_mode & 077) != 0)
-            continue;
-        folder = candidate + "/";
-        return folder;
+        if ((mkdir(candidate.c_str(), 0700) == 0 || errno == EEXIST) && IsPrivateFolder(candidate))
+            return folder = candidate + "/";
+    }
+    // The usual name is taken: a new folder of a name nobody could have guessed.
+    for (const std::string& base : bases) {
+        if (base.empty() || !FolderExists(base)) continue;
+        std::string pattern = base + name + "-XXXXXX";
+        if (mkdtemp(pattern.data()) && IsPrivateFolder(pattern)) return folder = pattern + "/";
     }
     return folder;
 }

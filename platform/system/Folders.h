@@ -26,13 +26,19 @@ std::string ExecutableFolder();
 std::string LoginName();
 
 // A private folder for temporary files, created with mode 0700 on first use under
-// $XDG_RUNTIME_DIR, else $TMPDIR or /tmp ("velmoran-<uid>"). A folder that exists but is not
-// ours or is open to others is not used. Empty when none could be made.
+// $XDG_RUNTIME_DIR, else under $TMPDIR or (without it) /tmp: "velmoran-<uid>". A folder of
+// that name that is not private (made by someone else, or open to others) is never used; a
+// new private folder "velmoran-<uid>-XXXXXX" is made instead. Empty when no folder can be
+// made at all.
 std::string PrivateTempFolder();
+// True for a real folder (not a link to one) owned by this user that nobody else may enter
+// (no permission bits for group or others).
+bool IsPrivateFolder(const std::string& path);
 
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool MakeFolders(const std::string& path, unsigned mode = 0777);
-bool IsDirectory(const std::string& path);
+// True when the path names a folder (symbolic links to folders count).
+bool FolderExists(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
 } // namespace vel

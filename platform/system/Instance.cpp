@@ -146,15 +146,6 @@ bool ReadPeerUid(int socket, uid_t& uid) {
     return true;
 }
 
-bool IsPrivateFolder(const std::string& folder) {
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/') // a trailing "/" would follow a link
-        path.pop_back();
-    struct stat st {};
-    return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == getuid() && (st.st_mode & 077) == 0;
-}
-
 std::string InstanceFolder() {
     if (!FolderOverride.empty()) return FolderOverride;
     std::string base = PrivateTempFolder();

@@ -50,9 +50,8 @@ bool ReadPeerUid(int socket, uid_t& uid);
 // argument restores the default.
 std::string InstanceFolder();
 void SetInstanceFolder(const std::string& folder);
-// True when the folder is a real folder (not a link) of this user that nobody else may
-// enter; the socket and lock files are made only in such a folder.
-bool IsPrivateFolder(const std::string& folder);
+// The socket and lock files are made only in a private folder (IsPrivateFolder,
+// platform/system/Folders.h).
 
 // "start.lock" of the folder, held from construction until Release or destruction.
 class TInstanceStartLock {

@@ -1,6 +1,9 @@
 #pragma once
 // Hexadecimal digits, as settings files and the registry store binary values.
 
+#include <string>
+#include <string_view>
+
 namespace vel {
 
 inline constexpr char LowerHexDigits[] = "0123456789abcdef";
@@ -12,5 +15,11 @@ constexpr int HexDigitValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
+
+// Bytes as pairs of lower-case digits, high digit first: 0x01 0xAB gives "01ab".
+std::string BytesToHex(std::string_view bytes);
+// Pairs of digits of either case back to bytes, as far as the text is valid (a pair that is
+// not two digits, or a lone last digit, ends it).
+std::string HexToBytes(std::string_view hex);
 
 } // namespace vel

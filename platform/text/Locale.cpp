@@ -99,6 +99,12 @@ std::string Symbol(UDateFormat* fmt, UDateFormatSymbolType type, int32_t index) 
     return ToUtf8(buf, std::min<int32_t>(n, 128));
 }
 
+// The locale with the Gregorian calendar: date pictures count days, months and years in it,
+// so names and patterns must come from it too (Arabic and Thai locales default to others).
+std::string GregorianLocale(const std::string& locale) {
+    return locale + (locale.find('@') == std::string::npos ? "@" : ";") + "calendar=gregorian";
+}
+
 std::string PatternOf(UDateFormatStyle timeStyle, UDateFormatStyle dateStyle,
                       const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
@@ -326,8 +332,9 @@ std::string WindowsPictureFromPattern(std::string_view pattern, bool fourDigitYe
 }
 
 bool GetLocaleDateData(uint32_t langId, TLocaleDateData& out) {
-    const std::string locale = LocaleNameForLangId(langId);
-    if (locale.empty()) return false;
+    const std::string name = LocaleNameForLangId(langId);
+    if (name.empty()) return false;
+    const std::string locale = GregorianLocale(name);
     UErrorCode status = U_ZERO_ERROR;
     UDateFormat* fmt =
         udat_open(UDAT_SHORT, UDAT_SHORT, locale.c_str(), u"UTC", -1, nullptr, 0, &status);

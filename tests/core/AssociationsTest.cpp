@@ -1,11 +1,11 @@
 #include "core/Associations.h"
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "core/Settings.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 
 #include <climits>
 #include <filesystem>

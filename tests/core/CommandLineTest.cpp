@@ -63,6 +63,22 @@ TEST(CommandLine, ValueSwitchAsLastArgumentGivesTheDefault) {
     EXPECT_EQ(GetCmdLineSwitchValue(clsAssociate, "none"), "none");
 }
 
+// An argument taken as a switch's value is that value and nothing else, whatever it looks
+// like: "-sfn -p FILE" names a settings file "-p" and opens FILE, it does not print it.
+TEST(CommandLine, ValueOfASwitchIsNeverASwitchItself) {
+    ParseCommandLine({"-sfn", "-p", "doc.rtf"});
+    EXPECT_FALSE(HasCmdLineSwitch(clsPrint));
+    EXPECT_EQ(FindCmdLineSwitch("p"), 0);
+    EXPECT_EQ(StartMode, 1);
+    ASSERT_EQ(CmdLineFiles.size(), 1u);
+    EXPECT_EQ(CmdLineFiles[0], Full("doc.rtf"));
+    EXPECT_EQ(GetCmdLineSwitchValue(clsSettingsFileName, ""), Full("-p"));
+    // The same name later on the line, as a switch of its own, still counts.
+    ParseCommandLine({"-assoc", "-sfn", "-sfn", "b.ini"});
+    EXPECT_EQ(FindCmdLineSwitch("sfn"), 3);
+    EXPECT_EQ(GetCmdLineSwitchValue(clsSettingsFileName, ""), Full("b.ini"));
+}
+
 TEST(CommandLine, QuoteInsideAValueCannotStartAnotherSwitch) {
     const std::string evil = "a\" -dls \"b";
     ParseCommandLine({"-sfn", evil, "-sd", ""});

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
+#include "core/Languages.h"
 #include "platform/text/Locale.h"
 
 namespace vel {
@@ -18,12 +19,14 @@ TDateTime Make(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 class DateTime : public ::testing::Test {
 protected:
     void SetUp() override {
+        oldLang = UserDefaultLangId();
         SetUserDefaultLangId(0x0409);
         const char* tz = std::getenv("TZ");
         oldTz = tz ? tz : "";
         hadTz = tz != nullptr;
     }
     void TearDown() override {
+        SetUserDefaultLangId(oldLang);
         if (hadTz)
             setenv("TZ", oldTz.c_str(), 1);
         else
@@ -36,6 +39,7 @@ protected:
     }
     std::string oldTz;
     bool hadTz = false;
+    uint32_t oldLang = 0;
 };
 
 TEST_F(DateTime, EncodesAndDecodesTheEpochAndWeekdays) {
@@ -99,6 +103,30 @@ TEST_F(DateTime, FrenchFirstOfTheMonthIsPremier) {
     EXPECT_EQ(MarkFrenchDayNumber("d MMMM 'd' dd"), "'~d' MMMM 'd' dd");
 }
 
+// "t" is the first character of the AM/PM designator, never its first byte.
+TEST_F(DateTime, ShortDesignatorIsOneWholeCharacter) {
+    const TDateTime morning = Make(2024, 3, 5, 9, 0, 0);
+    for (uint32_t lang : {0x0411u, 0x0804u, 0x0412u, 0x0401u, 0x0409u}) {
+        const std::string full = FormatLocaleDateTime("tt", lang, morning);
+        const std::string one = FormatLocaleDateTime("t", lang, morning);
+        ASSERT_FALSE(full.empty()) << lang;
+        const std::u16string wide = Utf8ToWide(one);
+        EXPECT_EQ(wide.size(), 1u) << lang;
+        EXPECT_EQ(WideToUtf8(wide), one) << lang; // valid UTF-8
+        EXPECT_EQ(full.compare(0, one.size(), one), 0) << lang;
+    }
+}
+
+// The pictures count days and years in the Gregorian calendar, so the month names must be
+// Gregorian too, also where the locale's own calendar is another one.
+TEST_F(DateTime, MonthNamesAreGregorianInEveryLocale) {
+    const TDateTime may1 = Make(2024, 5, 1);
+    // Arabic (Saudi Arabia) names May "مايو".
+    EXPECT_EQ(FormatLocaleDateTime("d MMMM yyyy", 0x0401, may1),
+              "1 \xD9\x85\xD8\xA7\xD9\x8A\xD9\x88 2024");
+    EXPECT_EQ(GetLocaleString(0x0401, LOCALE_SMONTHNAME1 + 4), "\xD9\x85\xD8\xA7\xD9\x8A\xD9\x88");
+}
+
 TEST_F(DateTime, TimePartIsSplitOff) {
     std::string date, time;
     EXPECT_TRUE(SplitTimePicture("dd/MM HH:mm:ss 'x'", "#", date, time));
@@ -157,6 +185,11 @@ TEST_F(DateTime, Iso8601ReaderRefusesWhatIsNotADateTime) {
         {"2024-05-01T10:15", false},
         {"2024-02-30T00:00:00Z", false},
         {"2024-05-01T10:15:30+02:00", false},
+        // An offset after a fraction is refused too, never dropped with the fraction.
+        {"2024-01-01T00:00:00.5+01:00", false},
+        {"2024-01-01T00:00:00.5-01:00", false},
+        {"2024-01-01T00:00:00.5Z", true},
+        {"2024-01-01T00:00:00.Z", false},
         {"2024-05-01T25:00:00", false},
         {"", false},
         {"T", false},

@@ -107,26 +107,48 @@ TEST(EncryptTest, DocumentsRoundTripAndRefuseWrongPasswordsAndDamage) {
     EXPECT_EQ(file.find("Secret"), std::string::npos);
 
     std::string back;
-    EXPECT_TRUE(DecryptDocument(file, "pa55", back));
+    EXPECT_TRUE(DecryptDocument(file, "pa55", back).Ok());
     EXPECT_EQ(back, body);
-    back = "untouched";
-    EXPECT_FALSE(DecryptDocument(file, "pa56", back));
-    EXPECT_FALSE(DecryptDocument(file, "", back));
-    EXPECT_EQ(back, "untouched");
-    for (size_t at : {size_t{12}, size_t{30}, size_t{45}, file.size() - 1}) {
+
+    // Each failure says why and where; the body given is left alone.
+    const int64_t size = static_cast<int64_t>(file.size());
+    struct Case {
+        std::string Password;
+        int64_t Damaged; // offset of a flipped byte, -1 for none
+        TDecryptStatus Status;
+        int64_t Offset;
+    } cases[] = {
+        {"pa56", -1, TDecryptStatus::WrongPassword, 10},
+        {"", -1, TDecryptStatus::WrongPassword, 10},
+        {"pa55", 12, TDecryptStatus::WrongPassword, 10}, // a key block
+        {"pa55", 30, TDecryptStatus::WrongPassword, 10},
+        {"pa55", size - 1, TDecryptStatus::DamagedCheck, size - 16},
+        {"pa55", size - 17, TDecryptStatus::DamagedBody, size - 16}, // the closing brace
+    };
+    for (const Case& c : cases) {
         std::string damaged = file;
-        damaged[at] ^= 0x01;
-        EXPECT_FALSE(DecryptDocument(damaged, "pa55", back)) << at;
+        if (c.Damaged >= 0) damaged[c.Damaged] ^= 0x01;
+        back = "untouched";
+        const TDecryptResult result = DecryptDocument(damaged, c.Password, back);
+        EXPECT_EQ(result.Status, c.Status) << c.Damaged;
+        EXPECT_EQ(result.Offset, c.Offset) << c.Damaged;
+        EXPECT_EQ(back, "untouched");
     }
+    // Damage inside the body garbles the rest of it: it shows at or after the byte.
+    std::string damaged = EncryptDocument("{\\rtf1 " + std::string(400, 'a') + "}", "pa55");
+    damaged[60] ^= 0x20;
+    const TDecryptResult inside = DecryptDocument(damaged, "pa55", back);
+    EXPECT_EQ(inside.Status, TDecryptStatus::DamagedBody);
+    EXPECT_GE(inside.Offset, 60);
 
     // Fresh random body keys every time; both files open.
     const std::string again = EncryptDocument(body, "pa55");
     EXPECT_NE(again.substr(10, 32), file.substr(10, 32));
-    EXPECT_TRUE(DecryptDocument(again, "pa55", back));
+    EXPECT_TRUE(DecryptDocument(again, "pa55", back).Ok());
     EXPECT_EQ(back, body);
 
     // The empty password is a password like any other.
-    EXPECT_TRUE(DecryptDocument(EncryptDocument(body, ""), "", back));
+    EXPECT_TRUE(DecryptDocument(EncryptDocument(body, ""), "", back).Ok());
 }
 
 TEST(EncryptTest, FormatTestNeedsTheSignatureAndAWholeBody) {
@@ -136,8 +158,10 @@ TEST(EncryptTest, FormatTestNeedsTheSignatureAndAWholeBody) {
     EXPECT_FALSE(IsEncryptedDocument(file.substr(0, 58), 58));
     EXPECT_FALSE(IsEncryptedDocument("987D Ttcae" + file.substr(10), 59));
     std::string back;
-    EXPECT_FALSE(DecryptDocument(file.substr(0, 58), "p", back));
-    EXPECT_FALSE(DecryptDocument("", "p", back));
+    EXPECT_EQ(DecryptDocument(file.substr(0, 58), "p", back).Status, TDecryptStatus::TooShort);
+    EXPECT_EQ(DecryptDocument("", "p", back).Status, TDecryptStatus::TooShort);
+    EXPECT_EQ(DecryptDocument("987D Ttcae" + file.substr(10), "p", back).Status,
+              TDecryptStatus::NoSignature);
 }
 
 TEST(EncryptTest, MemoryTextsRoundTripWithinTheProcess) {

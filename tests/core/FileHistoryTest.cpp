@@ -4,7 +4,7 @@
 #include "core/SettingsStorage.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 
 #include <gtest/gtest.h>
 

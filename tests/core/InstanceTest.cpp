@@ -1,6 +1,6 @@
 #include "core/Instance.h"
 #include "core/CommandLine.h"
-#include "core/Folders.h"
+#include "core/Paths.h"
 #include "tests/platform/InstanceTestSupport.h"
 
 #include <functional>

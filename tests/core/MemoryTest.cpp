@@ -5,12 +5,15 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <system_error>
 
 using vel::TMemory;
 
 namespace {
-std::string Text(const TMemory& m) { return std::string(m.View()); }
+std::string Text(const TMemory& m) {
+    return std::string(m.View());
+}
 } // namespace
 
 TEST(Memory, GrowsInPowersOfTwoFrom128) {
@@ -95,4 +98,21 @@ TEST(Memory, SavesAndLoadsFiles) {
     EXPECT_THROW(m.SaveToFile((dir / "no-such-folder" / "x").string()), std::system_error);
     EXPECT_EQ(Text(loaded), Text(m)) << "a failed load is reported, not half-done";
     std::filesystem::remove_all(dir);
+}
+
+// Positions and sizes outside the block are refused in every build, before any byte moves.
+TEST(Memory, OutOfRangeEditsThrowAndLeaveTheBlockAlone) {
+    TMemory m;
+    m.AppendString("abcd");
+    EXPECT_THROW(m.Insert("x", 5, 1), std::logic_error);
+    EXPECT_THROW(m.Insert("x", -1, 1), std::logic_error);
+    EXPECT_THROW(m.Delete(2, 3), std::logic_error);
+    EXPECT_THROW(m.Delete(-1, 1), std::logic_error);
+    EXPECT_THROW(m.SetSize(-1), std::logic_error);
+    EXPECT_EQ(Text(m), "abcd");
+    try {
+        m.Delete(3, 2);
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("core/Memory.cpp:"), std::string::npos) << e.what();
+    }
 }

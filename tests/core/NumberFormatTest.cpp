@@ -129,6 +129,10 @@ TEST(NumberFormat, NumbersInWords) {
         {900, LANG_SPANISH, "Novecientos"},
         {2000, LANG_SPANISH, "Dos mil"},
         {1100, LANG_SPANISH, "Mil cien"},
+        // "uno" loses its ending before "mil".
+        {21000, LANG_SPANISH, "Veinti\xFAn mil"},
+        {31000, LANG_SPANISH, "Treinta y un mil"},
+        {41021, LANG_SPANISH, "Cuarenta y un mil veintiuno"},
         {100000, LANG_SPANISH, "100000"},
         {21, LANG_FRENCH, "Vingt et un"},
         {71, LANG_FRENCH, "Soixante et onze"},
@@ -167,6 +171,7 @@ TEST(NumberFormat, OrdinalsInWords) {
         {100, LANG_GERMAN, "Hundertste"},
         {21, LANG_GERMAN, "Einundzwanzigste"},
         {3, LANG_GERMAN, "Dritte"},
+        {0, LANG_GERMAN, "Nullte"},
         {2, LANG_FRENCH, "Deuxi\xE8me"},
         {9, LANG_FRENCH, "Neuvi\xE8me"},
         {5, LANG_FRENCH, "Cinqui\xE8me"},

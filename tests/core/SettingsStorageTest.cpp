@@ -2,7 +2,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,16 +1,19 @@
 #include "core/Settings.h"
 
-#include "core/Folders.h"
+#include "core/ConstTables.h"
+
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStorage.h"
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 
 #include <climits>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace vel {
 namespace {
@@ -32,10 +35,7 @@ std::string Prefixed(const std::string& text) {
     return out;
 }
 
-void Touch(const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    WriteFileAtomic(path, "x");
-}
+using test::Touch;
 
 void LoadFromIniText(TOptionsHolder& h, TOptions& o, const std::string& file,
                      const std::string& text) {
@@ -205,6 +205,7 @@ TEST_P(SettingsRoundTrip, EveryKeyComesBack) {
         loader.SetStorage(std::make_unique<TRegistryEx>());
     TOptions back;
     loader.LoadAll(back);
+    loader.LoadAll(back); // loading again replaces everything; no list grows
     ExpectSame(edited, saver, back, loader);
     EXPECT_EQ(back.Internal.RunCount, 8);
     EXPECT_EQ(back.Internal.LastRunVer, ThisVersion);
@@ -293,6 +294,75 @@ TEST(SettingsLoading, ValuesAreClampedAndRepaired) {
         SCOPED_TRACE(text);
         check(o);
     }
+}
+
+// An INI store that counts its reads and gives up long before a runaway loop would end.
+class TCountingIni : public TIniFile {
+public:
+    using TIniFile::TIniFile;
+    std::string ReadString(std::string_view name, std::string_view def) override {
+        if (++Reads > 20000) throw std::runtime_error("runaway settings loop");
+        return TIniFile::ReadString(name, def);
+    }
+    int Reads = 0;
+};
+
+TEST(SettingsLoading, DamagedCountsStopAtTheFirstMissingEntry) {
+    test::TScratchHome home;
+    std::string file = home.Root + "n.ini";
+    WriteFileAtomic(file, Prefixed("[ColorScheme\\UsrSchemes2]\nCount=2147483647\nName0=Mine\n"
+                                   "Data0=00112233\n[DateTime]\nCount=65535\n[DateTime\\0]\n"
+                                   "Lang=1033\n[FontHistory]\nCount=2147483647\n0=Arial||Verdana"));
+    TOptionsHolder h;
+    h.Env.ChangeCurrentFolder = false;
+    auto store = std::make_unique<TCountingIni>(file, false);
+    TCountingIni& counted = *store;
+    h.SetStorage(std::move(store));
+    TOptions o;
+    h.LoadAll(o);
+    ASSERT_EQ(o.UserSchemes.size(), 1u);
+    EXPECT_EQ(o.UserSchemes[0].Name, "Mine");
+    ASSERT_EQ(o.DateTime.Items.size(), 1u);
+    EXPECT_EQ(o.DateTime.Items[0]->Lang, 1033u);
+    EXPECT_EQ(o.FontHistory, (std::vector<std::string>{"Arial", "Verdana"}));
+    EXPECT_LT(counted.Reads, 5000);
+}
+
+// A default template named "Brouillon.rtf" (any case) is kept only while its file is in the
+// templates folder; otherwise new documents use "Plain.rtf".
+TEST(SettingsLoading, MissingBrouillonTemplateBecomesPlain) {
+    test::TScratchHome home;
+    const std::string text = "[DefDocTemplates]\nTemplate_RTF=BROUILLON.rtf\n"
+                             "Template_TXT=Brouillon.rtf\nTemplate_DOC=Mine.rtf";
+    TOptionsHolder h;
+    TOptions o;
+    LoadFromIniText(h, o, home.Root + "t.ini", text);
+    EXPECT_EQ(o.General.DefDocTemplates.Templates[0], "Plain.rtf");
+    EXPECT_EQ(o.General.DefDocTemplates.Templates[4], "Plain.rtf");
+    EXPECT_EQ(o.General.DefDocTemplates.Templates[1], "Mine.rtf"); // other names stay
+    Touch(GetTemplatesFolder() + "Brouillon.rtf");
+    LoadFromIniText(h, o, home.Root + "t.ini", text);
+    EXPECT_EQ(o.General.DefDocTemplates.Templates[4], "Brouillon.rtf");
+}
+
+// The settings number Control Board pages by key (0, 1, 7, 2, 3, 4, 9, 8, 5, 6 for pages 0
+// to 9); the options hold page numbers.
+TEST(SettingsLoading, ControlBoardTabsGoThroughTheTabOrderTable) {
+    test::TScratchHome home;
+    TOptionsHolder h;
+    TOptions o;
+    // Key 7 is page 2; keys 2 and 9 are pages 3 and 6; key 12 names no page.
+    LoadFromIniText(h, o, home.Root + "v.ini",
+                    "[View]\nControlBoardTab=7\nDisabledControlBoardTabs=4612");
+    EXPECT_EQ(o.View.ControlBoardTab, 2);
+    EXPECT_EQ(o.View.DisabledControlBoardTabs, (1 << 3) | (1 << 6));
+    std::string file = home.Root + "back.ini";
+    h.SaveToIniFile(o, file);
+    TIniFile back(file, false);
+    back.KeyPrefix = SettingsKeyPrefix;
+    back.OpenSection("View");
+    EXPECT_EQ(back.ReadInteger("ControlBoardTab", 0, 9, -1), 7);
+    EXPECT_EQ(back.ReadInteger("DisabledControlBoardTabs", 0, INT32_MAX, -1), (1 << 2) | (1 << 9));
 }
 
 TEST(SettingsStorageChoice, SwitchesAndPortableMode) {
@@ -400,9 +470,91 @@ TEST(SettingsCatalogue, KeysAreUniqueAndDefaultsLieInRange) {
         TIntRule r = IntRule(d, env);
         EXPECT_TRUE(r.Min <= r.Default && r.Default <= r.Max) << d.Key;
     }
-    EXPECT_EQ(BuiltInPalette().size(), 72u);
-    EXPECT_EQ(BuiltInPalette()[2], BuiltInPalette()[2]);
-    EXPECT_EQ(BuiltInPalette()[18], BuiltInPalette()[24]); // Medium Slate Blue stands twice
+}
+
+// The built-in palette is the named colours in their nine rows of eight, looked up by name
+// in the predefined colour table (so a colour typed wrong in either table shows).
+TEST(SettingsCatalogue, BuiltInPaletteHoldsTheNamedColoursInOrder) {
+    const char* const names[72] = {"Black",
+                                   "Dark Slate Gray",
+                                   "Slate Gray",
+                                   "Dim Gray",
+                                   "Gray",
+                                   "Dark Gray",
+                                   "Silver",
+                                   "Light Gray",
+                                   "Dark Green",
+                                   "Green",
+                                   "Teal",
+                                   "Olive",
+                                   "Light Sea Green",
+                                   "Medium Aqua Marine",
+                                   "Yellow Green",
+                                   "Lime",
+                                   "Navy",
+                                   "Blue",
+                                   "Medium Slate Blue",
+                                   "Deep Sky Blue",
+                                   "Light Blue",
+                                   "Aqua",
+                                   "Aquamarine",
+                                   "Light Cyan",
+                                   "Medium Slate Blue",
+                                   "Purple",
+                                   "Dark Orchid",
+                                   "Medium Orchid",
+                                   "Magenta",
+                                   "Violet",
+                                   "Plum",
+                                   "Lavender",
+                                   "Medium Violet Red",
+                                   "Deep Pink",
+                                   "Hot Pink",
+                                   "Pink",
+                                   "Coral",
+                                   "Tomato",
+                                   "Dark Orange",
+                                   "Orange",
+                                   "Dark Red",
+                                   "Fire Brick",
+                                   "Crimson",
+                                   "Red",
+                                   "Dark Salmon",
+                                   "Salmon",
+                                   "Light Coral",
+                                   "Light Salmon",
+                                   "Maroon",
+                                   "Rosy Brown",
+                                   "Brown",
+                                   "Chocolate",
+                                   "Sandy Brown",
+                                   "Wheat",
+                                   "Bisque",
+                                   "Cornsilk",
+                                   "Dark Khaki",
+                                   "Gold",
+                                   "Yellow",
+                                   "Khaki",
+                                   "Peach Puff",
+                                   "Moccasin",
+                                   "Light Golden Rod Yellow",
+                                   "Light Yellow",
+                                   "Misty Rose",
+                                   "Lavender Blush",
+                                   "Linen",
+                                   "Ivory",
+                                   "Beige",
+                                   "Alice Blue",
+                                   "Azure",
+                                   "White"};
+    auto colorOf = [](std::string_view name) -> int64_t {
+        for (const TPredefinedColor& c : PredefinedColors)
+            if (name == c.Name) return c.Color;
+        return -1;
+    };
+    ASSERT_EQ(BuiltInPalette().size(), 72u);
+    for (size_t i = 0; i < 72; ++i)
+        EXPECT_EQ(BuiltInPalette()[i], colorOf(names[i])) << names[i] << " at " << i;
 }
 
 TEST(SettingsApply, ListsAndHistoriesKeepDocsToKeepEntries) {

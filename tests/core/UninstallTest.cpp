@@ -1,12 +1,12 @@
 #include "core/Uninstall.h"
 #include "core/Associations.h"
-#include "core/Folders.h"
+#include "core/PortableMode.h"
 #include "core/ProgramData.h"
 
 #include "platform/registry/Registry.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
-#include "tests/core/SettingsTestSupport.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/platform/InstanceTestSupport.h"
 
 #include <filesystem>

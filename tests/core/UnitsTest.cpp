@@ -1,6 +1,7 @@
 #include "core/Units.h"
 
 #include "core/Settings.h"
+#include "platform/text/Locale.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,19 @@ namespace {
 
 class Units : public ::testing::Test {
 protected:
-    void SetUp() override { saved_ = Options().General.Measurements; }
-    void TearDown() override { Options().General.Measurements = saved_; }
+    void SetUp() override {
+        saved_ = Options().General.Measurements;
+        savedLang_ = UserDefaultLangId();
+        SetUserDefaultLangId(0x0409);
+    }
+    void TearDown() override {
+        Options().General.Measurements = saved_;
+        SetUserDefaultLangId(savedLang_);
+    }
 
 private:
     uint8_t saved_ = 0;
+    uint32_t savedLang_ = 0;
 };
 
 } // namespace
@@ -32,6 +41,14 @@ TEST_F(Units, MeasurementTextsInEveryUnit) {
         SetMeasurementUnit(c.unit);
         EXPECT_EQ(FormatMeasurement(c.twips), c.text) << c.unit << " " << c.twips;
     }
+}
+
+TEST_F(Units, MeasurementTextsUseTheLocaleDecimalSeparator) {
+    SetUserDefaultLangId(0x0407); // German writes a decimal comma
+    SetMeasurementUnit(muCm);
+    EXPECT_EQ(FormatMeasurement(1440), "2,54 cm");
+    SetMeasurementUnit(muPica);
+    EXPECT_EQ(FormatMeasurement(567), "2,36 pi");
 }
 
 // The unit is the "Measurements" option itself: loading or changing the options changes it.

@@ -20,7 +20,6 @@ protected:
         Reset();
     }
     static void Reset() {
-        ClearXmlAttributes();
         XmlTrimUnlessPreserved = XmlOdfWhitespace = XmlTextNodes = XmlLineBreaks = 0;
     }
     TXML* Parse(std::string text) {
@@ -60,6 +59,12 @@ TEST_F(XmlTest, TextDecoding) {
         {"\xF0\x9F\x98\x80!", u"\U0001F600!"}, // the same as UTF-8
         {"\xC3\xA9\xE2\x82\xAC", u"\u00E9\u20AC"},
         {"\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"}, // each half in three bytes
+        // Long runs go sixteen bytes at a time: every kind of byte inside such blocks.
+        {"0123456789abcdefghijklmnopqrstuvwxyz\n0123456789\xC3\xA9"
+         "0123456789abcdef&lt;x",
+         u"0123456789abcdefghijklmnopqrstuvwxyz0123456789\u00E90123456789abcdef<x"},
+        {std::string(40, 'a') + "\t" + std::string(20, 'b') + "\x80" + std::string(17, 'c'),
+         std::u16string(40, u'a') + u"\t" + std::u16string(20, u'b') + std::u16string(17, u'c')},
     };
     for (const Case& c : cases) {
         TXML* root = Parse("<t>" + c.input + "</t>");
@@ -220,6 +225,8 @@ TEST_F(XmlTest, HostileInputEndsQuietly) {
     EXPECT_EQ(Parse("<a><b>text")->FindChild("b")->Text, u"text");
     EXPECT_EQ(Parse("<t>x&lt")->Text, u"x<"); // a reference cut by the end of the text
     EXPECT_EQ(Parse("<a>x\0<b/>"s)->Count(), 0);
+    EXPECT_EQ(Parse("<a>" + std::string(40, 'x') + "\0"s + std::string(40, 'y') + "<b/></a>")->Text,
+              std::u16string(40, u'x'));
 
     // Nesting far beyond any real document: the deep part is dropped, the rest is kept.
     std::string deep;
@@ -236,6 +243,89 @@ TEST_F(XmlTest, HostileInputEndsQuietly) {
     EXPECT_EQ(root->FindChild("last")->Tag, "last");
 }
 
+TEST_F(XmlTest, TreesOwnTheirAttributes) {
+    TXML* first = Parse("<a x='1' y='2'><b z='3'/></a>");
+    TXML* second = Parse("<c x='9'/>");
+    // Each tree counts its attributes from 0: nothing is shared or kept between parses.
+    EXPECT_EQ(second->FirstAttribute, 0);
+    EXPECT_EQ(Attribute(first->FindChild("b"), "z"), u"3");
+    FreeXmlTree(first);
+    Roots.erase(Roots.begin());
+    EXPECT_EQ(Attribute(second, "x"), u"9");
+    EXPECT_EQ(second->AttributeCount(), 1);
+    EXPECT_EQ(second->AttributeName(0), "x");
+
+    // A node given attributes after another node keeps only its own.
+    TXML root("r");
+    TXML* one = root.AddChild("one");
+    TXML* two = root.AddChild("two");
+    one->AddAttribute("a", "1");
+    two->AddAttribute("b", "2");
+    one->AddAttribute("c", "3");
+    EXPECT_EQ(one->AttributeCount(), 2);
+    EXPECT_EQ(Attribute(one, "b"), u"<none>");
+    EXPECT_EQ(Attribute(one, "c"), u"3");
+    EXPECT_EQ(Attribute(two, "b"), u"2");
+    EXPECT_EQ(WriteXmlDocument(&root, ""), "<r><one a=\"1\" c=\"3\"/><two b=\"2\"/></r>");
+}
+
+TEST_F(XmlTest, FreedTreesReturnTheirMemoryToThePool) {
+    std::string text = "<a>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<p k='v'><r>text</r></p>";
+    text += "</a>";
+    FreeXmlTree(ParseXmlDocument(text)); // fill the pool once
+    const int32_t pooled = XmlPooledBlocks();
+    EXPECT_GE(pooled, 2);
+    for (int i = 0; i < 20; ++i) {
+        TXmlTree tree(ParseXmlDocument(text));
+        EXPECT_LT(XmlPooledBlocks(), pooled);
+        EXPECT_EQ(tree->Count(), 2000);
+        EXPECT_EQ(tree->Child(1999)->FindChild("r")->Text, u"text");
+    }
+    EXPECT_EQ(XmlPooledBlocks(), pooled);
+
+    // Freeing a branch empties it in place; the root still frees the whole tree.
+    TXmlTree tree(ParseXmlDocument("<a><b x='1'><c>deep</c></b><d/></a>"));
+    TXML* branch = tree->Child(0);
+    FreeXmlTree(branch);
+    EXPECT_EQ(tree->Count(), 2);
+    EXPECT_EQ(branch->Count(), 0);
+    EXPECT_EQ(branch->AttributeCount(), 0);
+    EXPECT_EQ(tree->FindChild("d")->Tag, "d");
+}
+
+TEST_F(XmlTest, ParseResultSaysWhatWasPassedOver) {
+    struct Case {
+        std::string Input;
+        TXmlStatus Status;
+        int64_t Offset;
+    } cases[] = {
+        {"<?xml version='1.0'?><a><b/>text</a>trailing", TXmlStatus::Ok, 0},
+        {"", TXmlStatus::NoElement, 0},
+        {"<!-- only a comment -->", TXmlStatus::NoElement, 23},
+        {"<a><b>text", TXmlStatus::Unclosed, 10},
+        {"<a b=\"open", TXmlStatus::Unclosed, 10},
+        {"<a><!-- open", TXmlStatus::Unclosed, 12},
+        {"<a/>\0after"s, TXmlStatus::Ok, 0},
+        {"<a>x\0<b/></a>"s, TXmlStatus::ZeroByte, 4},
+        {"\0<a/>"s, TXmlStatus::ZeroByte, 0},
+    };
+    for (const Case& c : cases) {
+        TXmlParseResult result;
+        TXmlTree tree(ParseXmlDocument(c.Input, &result));
+        EXPECT_EQ(result.Status, c.Status) << c.Input;
+        EXPECT_EQ(result.Offset, c.Offset) << c.Input;
+    }
+    std::string deep = "<top>";
+    for (int i = 0; i < 2000; ++i)
+        deep += "<n>";
+    TXmlParseResult result;
+    TXmlTree tree(ParseXmlDocument(deep, &result));
+    EXPECT_EQ(result.Status, TXmlStatus::TooDeep);
+    EXPECT_EQ(result.Offset, 5 + 3 * 1023);
+}
+
 TEST_F(XmlTest, FilesLoadAndSave) {
     const std::filesystem::path folder =
         std::filesystem::path(VELMORAN_TEST_OUTPUT) / "xml" / "nested" / "folder";
@@ -247,7 +337,7 @@ TEST_F(XmlTest, FilesLoadAndSave) {
     EXPECT_TRUE(roots.empty());
 
     TXML root("w:document");
-    root.FileName = name;
+    root.SetFileName(name);
     root.AddChild("w:body")->Text = u"\u00E9";
     SaveXmlFile(&root, "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r");
 

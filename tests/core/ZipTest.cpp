@@ -51,8 +51,9 @@ struct RawEntry {
     std::string Data;
     bool Deflated = true;
     bool Descriptor = false;   // sizes and CRC after the data, zero in the local header
-    int64_t DeclaredSize = -1; // overrides the unpacked size in the central record
+    int64_t DeclaredSize = -1; // overrides the unpacked size in the headers
     bool CorruptData = false;
+    std::string Packed; // when not empty, the entry's data as it is
 };
 
 void Put(std::string& out, uint64_t value, int bytes) {
@@ -64,7 +65,7 @@ std::string BuildArchive(const std::vector<RawEntry>& entries, std::string_view 
     std::string archive;
     std::string directory;
     for (const RawEntry& e : entries) {
-        std::string packed = e.Deflated ? Deflate(e.Data) : e.Data;
+        std::string packed = !e.Packed.empty() ? e.Packed : e.Deflated ? Deflate(e.Data) : e.Data;
         if (e.CorruptData) packed[packed.size() / 2] ^= 0x5A;
         const uint32_t crc = static_cast<uint32_t>(crc32(
             0, reinterpret_cast<const Bytef*>(e.Data.data()), static_cast<uInt>(e.Data.size())));
@@ -115,6 +116,66 @@ std::string BuildArchive(const std::vector<RawEntry>& entries, std::string_view 
     Put(archive, comment.size(), 2);
     archive += comment;
     return archive;
+}
+
+// The archive with the first central record repeated until there are `records`, all
+// pointing at the same local header, as crafted archives do.
+std::string WithRepeatedRecord(std::string archive, int records) {
+    const size_t end = archive.size() - 22;
+    const auto* e = reinterpret_cast<const uint8_t*>(archive.data()) + end;
+    const size_t directory = e[16] | e[17] << 8 | e[18] << 16 | static_cast<size_t>(e[19]) << 24;
+    const auto* r = reinterpret_cast<const uint8_t*>(archive.data()) + directory;
+    const std::string record = archive.substr(directory, 46 + (r[28] | r[29] << 8));
+    std::string tail = archive.substr(end);
+    archive.resize(end);
+    for (int i = 1; i < records; ++i)
+        archive += record;
+    tail[8] = tail[10] = static_cast<char>(records & 0xFF);
+    tail[9] = tail[11] = static_cast<char>(records >> 8);
+    const size_t size = archive.size() - directory;
+    for (int i = 0; i < 4; ++i)
+        tail[12 + i] = static_cast<char>(size >> (8 * i));
+    return archive + tail;
+}
+
+// Peak resident memory since the last reset, in bytes; -1 where the system does not keep
+// it (or lets nobody reset it).
+bool ResetPeakMemory() {
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (file == nullptr) return false;
+    const bool ok = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && ok;
+}
+// A memory figure of this process from /proc/self/status ("VmHWM", "VmRSS"), in bytes.
+int64_t MemoryFigure(const char* key) {
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    if (file == nullptr) return -1;
+    const std::string pattern = std::string(key) + ": %lld kB";
+    char line[256];
+    int64_t bytes = -1;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        long long kilobytes = 0;
+        if (std::sscanf(line, pattern.c_str(), &kilobytes) == 1) bytes = kilobytes * 1024;
+    }
+    std::fclose(file);
+    return bytes;
+}
+int64_t PeakMemory() {
+    return MemoryFigure("VmHWM");
+}
+int64_t CurrentMemory() {
+    return MemoryFigure("VmRSS");
+}
+
+// Central-directory order of an archive's entry names.
+std::vector<std::string> DirectoryOrder(const std::string& archive) {
+    std::vector<std::string> names;
+    for (size_t at = archive.find(std::string("PK\x01\x02", 4)); at != std::string::npos;
+         at = archive.find(std::string("PK\x01\x02", 4), at + 46)) {
+        const auto* r = reinterpret_cast<const uint8_t*>(archive.data()) + at;
+        names.push_back(archive.substr(at + 46, r[28] | r[29] << 8));
+    }
+    return names;
 }
 
 std::vector<std::string> Paths(const TUnpackedZip& zip) {
@@ -289,6 +350,7 @@ TEST(ZipTest, UnsafeNamesAndSizesAreRefused) {
     EXPECT_EQ(zip.Refused,
               (std::vector<std::string>{"../evil.txt", "/etc/passwd", "C:/Windows/x.txt",
                                         "word/../../up.txt", "bomb.xml", "huge.xml", "liar.bin"}));
+    EXPECT_EQ(zip.Listing().Status, TZipStatus::UnsafeName);
 }
 
 TEST(ZipTest, DamagedArchivesListLessAndNeverReadOutside) {
@@ -297,22 +359,35 @@ TEST(ZipTest, DamagedArchivesListLessAndNeverReadOutside) {
         const char* What;
         std::string Bytes;
         int32_t Listed;
+        TZipStatus Status;
+        int64_t Offset;
     } cases[] = {
-        {"empty", "", 0},
-        {"no local header first", "junk" + good, 0},
-        {"truncated", good.substr(0, good.size() - 10), 0},
-        {"cut in the data", good.substr(0, 40) + good.substr(good.size() - 120), 0},
-        {"intact", good, 2},
+        {"empty", "", 0, TZipStatus::NotAnArchive, 0},
+        {"no local header first", "junk" + good, 0, TZipStatus::NotAnArchive, 0},
+        {"truncated", good.substr(0, good.size() - 10), 0, TZipStatus::NoEndRecord,
+         static_cast<int64_t>(good.size() - 10)},
+        {"cut in the data", good.substr(0, 40) + good.substr(good.size() - 120), 0,
+         TZipStatus::DamagedDirectory, 0},
+        {"intact", good, 2, TZipStatus::Ok, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TUnpackedZip(c.Bytes, "").Count(), c.Listed) << c.What;
+    for (const Case& c : cases) {
+        TUnpackedZip zip(c.Bytes, "");
+        EXPECT_EQ(zip.Count(), c.Listed) << c.What;
+        EXPECT_EQ(zip.Listing().Status, c.Status) << c.What;
+        if (c.Status != TZipStatus::DamagedDirectory) {
+            EXPECT_EQ(zip.Listing().Offset, c.Offset) << c.What;
+        }
+    }
 
     // Entries whose offsets point past the end: the listing stops there.
     std::string wild = good;
     const size_t directory = wild.rfind(std::string("PK\x01\x02", 4));
     wild[directory + 42] = '\xFF';
     wild[directory + 45] = '\x7F';
-    EXPECT_EQ(TUnpackedZip(wild, "").Count(), 1);
+    TUnpackedZip cut(wild, "");
+    EXPECT_EQ(cut.Count(), 1);
+    EXPECT_EQ(cut.Listing().Status, TZipStatus::DamagedDirectory);
+    EXPECT_EQ(cut.Listing().Offset, static_cast<int64_t>(directory));
     for (int64_t cut = 0; cut < static_cast<int64_t>(good.size()); cut += 7)
         TUnpackedZip(good.substr(0, static_cast<size_t>(cut)), "");
 
@@ -320,6 +395,15 @@ TEST(ZipTest, DamagedArchivesListLessAndNeverReadOutside) {
                          "");
     ASSERT_EQ(corrupt.Count(), 1);
     EXPECT_THROW(corrupt.ReadEntry(0), EZipError);
+    std::string bytes = "old";
+    const TZipResult result = corrupt.ReadEntry(0, bytes);
+    EXPECT_TRUE(result.Status == TZipStatus::DamagedData || result.Status == TZipStatus::BadCrc);
+    EXPECT_GE(result.Offset, corrupt.Entry(0).Data);
+    EXPECT_LE(result.Offset, corrupt.Entry(0).Data + corrupt.Entry(0).PackedSize);
+    EXPECT_EQ(bytes, "");
+    EXPECT_THROW(corrupt.ExtractEntry("bad.txt", (OutputFolder("corrupt") / "x").string()),
+                 EZipError);
+    EXPECT_FALSE(fs::exists(OutputFolder("corrupt") / "x"));
 }
 
 TEST(ZipTest, ExtractWritesOnceToTheListedPath) {
@@ -385,9 +469,168 @@ TEST(ZipTest, ArchivesMadeByZipReadBack) {
     EXPECT_EQ(piped.ReadEntry(0), text);
 }
 
+TEST(ZipTest, FolderArchiveSortsPathsIgnoringCase) {
+    const fs::path folder = OutputFolder("order");
+    for (const char* name : {"b.xml", "A.xml", "C.xml", "a/z.xml", "B/y.xml"})
+        WriteFile(folder / "src" / name, name);
+    const std::string archive = (folder / "out.zip").string();
+    ASSERT_TRUE(ZipFolder((folder / "src").string(), archive));
+    EXPECT_EQ(DirectoryOrder(ReadWholeFile(archive)),
+              (std::vector<std::string>{"A.xml", "a/z.xml", "b.xml", "B/y.xml", "C.xml"}));
+}
+
+TEST(ZipTest, SavingKeepsThePermissionsOfTheArchiveItReplaces) {
+    const fs::path folder = OutputFolder("permissions");
+    WriteFile(folder / "src" / "a.txt", "a");
+    const std::string archive = (folder / "private.zip").string();
+    WriteFile(archive, "old");
+    fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(ZipFolder((folder / "src").string(), archive));
+    EXPECT_EQ(fs::status(archive).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(TUnpackedZip(ReadWholeFile(archive), "").Count(), 1);
+}
+
+TEST(ZipTest, EntriesCostMemoryByWhatTheyHold) {
+    // An entry that claims nearly 16 MiB (which its packed size could give) but whose data
+    // gives 1 KiB and then ends.
+    const std::string start = Deflate(std::string(1024, 'x'));
+    const std::string image = BuildArchive(
+        {{"liar.xml", "", true, false, (16 << 20) - 4096, false, start + std::string(16384, 'U')}});
+    TUnpackedZip zip(image, "");
+    ASSERT_EQ(zip.Count(), 1);
+    bool measured = ResetPeakMemory() && PeakMemory() > 0;
+    int64_t before = CurrentMemory();
+    std::string bytes;
+    const TZipResult result = zip.ReadEntry(0, bytes);
+    EXPECT_EQ(result.Status, TZipStatus::DamagedData);
+    EXPECT_EQ(result.Offset, zip.Entry(0).Data + static_cast<int64_t>(start.size()));
+    if (measured) {
+        EXPECT_LT(PeakMemory() - before, int64_t{6} << 20);
+    }
+
+    // A large entry goes to its file a piece at a time.
+    const std::string big(12 << 20, '\0');
+    TUnpackedZip archive(BuildArchive({{"big.bin", big}}), "");
+    ASSERT_EQ(archive.Count(), 1);
+    const std::string target = (OutputFolder("memory") / "big.bin").string();
+    measured = ResetPeakMemory() && PeakMemory() > 0;
+    before = CurrentMemory();
+    EXPECT_TRUE(archive.ExtractEntry("big.bin", target));
+    if (measured) {
+        EXPECT_LT(PeakMemory() - before, int64_t{6} << 20);
+    }
+    EXPECT_EQ(fs::file_size(target), big.size());
+    EXPECT_EQ(ReadWholeFile(target), big);
+}
+
+TEST(ZipTest, EntriesSharingDataAreRefused) {
+    // 300 records of one entry: read once, not 300 times.
+    const std::string archive =
+        WithRepeatedRecord(BuildArchive({{"word/document.xml", std::string(50000, 'd')}}), 300);
+    TUnpackedZip zip(archive, "");
+    EXPECT_EQ(Paths(zip), (std::vector<std::string>{"word/document.xml"}));
+    EXPECT_EQ(zip.Refused.size(), 299u);
+    EXPECT_EQ(zip.Listing().Status, TZipStatus::SharedData);
+
+    // Entries within every limit alone, but together unpacking to far more than a small
+    // archive may: the ones past the limit are refused.
+    const std::string zeros(10 << 20, '\0');
+    const std::string packed = Deflate(zeros);
+    std::vector<RawEntry> entries;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"})
+        entries.push_back({name, zeros, true, false, -1, false, packed});
+    TUnpackedZip bomb(BuildArchive(entries), "");
+    EXPECT_EQ(Paths(bomb), (std::vector<std::string>{"a.bin"}));
+    EXPECT_EQ(bomb.Refused, (std::vector<std::string>{"b.bin", "c.bin"}));
+    EXPECT_EQ(bomb.Listing().Status, TZipStatus::BadSize);
+
+    // The same path twice: the second is refused.
+    TUnpackedZip twice(BuildArchive({{"a.xml", "1"}, {"A.XML", "2"}}), "");
+    EXPECT_EQ(twice.Count(), 1);
+    EXPECT_EQ(twice.ReadEntry(0), "1");
+    EXPECT_EQ(twice.Listing().Status, TZipStatus::DuplicateName);
+}
+
+TEST(ZipTest, ArchivesOfMoreThan65535EntriesListWhole) {
+    constexpr int Count = 70000;
+    const fs::path folder = OutputFolder("zip64");
+    const std::string archive = (folder / "many.zip").string();
+    TZipFile writer;
+    writer.StoreOnly = 1;
+    ASSERT_TRUE(writer.Open(archive));
+    for (int i = 0; i < Count; ++i)
+        ASSERT_TRUE(writer.AddBytes(std::to_string(i), "e" + std::to_string(i)));
+    ASSERT_TRUE(writer.Close());
+    TUnpackedZip ours = OpenArchive(archive);
+    EXPECT_EQ(ours.Count(), Count);
+    EXPECT_TRUE(ours.Listing().Ok()) << ZipStatusText(ours.Listing().Status);
+    EXPECT_EQ(ours.ReadEntry(ours.IndexOf("e69999")), "69999");
+    std::string output;
+    if (RunTool({"unzip", "-l", archive}, &output) >= 0) {
+        EXPECT_NE(output.find("70000 files"), std::string::npos)
+            << output.substr(output.size() > 300 ? output.size() - 300 : 0);
+    }
+
+    // Written without ZIP64, the 16-bit count wraps: the records still list whole.
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < Count; ++i)
+        entries.push_back({"e" + std::to_string(i), "x", false});
+    std::string wrapped = BuildArchive(entries);
+    TUnpackedZip all(wrapped, "");
+    EXPECT_EQ(all.Count(), Count);
+    EXPECT_TRUE(all.Listing().Ok());
+    // A count that is neither right nor wrapped is said, and nothing is left out.
+    wrapped[wrapped.size() - 12] = wrapped[wrapped.size() - 14] = '\xFF';
+    wrapped[wrapped.size() - 11] = wrapped[wrapped.size() - 13] = '\xFF';
+    TUnpackedZip capped(wrapped, "");
+    EXPECT_EQ(capped.Count(), Count);
+    EXPECT_EQ(capped.Listing().Status, TZipStatus::CountMismatch);
+}
+
+TEST(ZipTest, Zip64ArchivesMadeByZipReadBack) {
+    std::string output;
+    if (RunTool({"zip", "-v"}, &output) < 0) GTEST_SKIP() << "zip is not installed";
+    const fs::path folder = OutputFolder("infozip64");
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "row " + std::to_string(i) + "\n";
+    WriteFile(folder / "src" / "part.xml", text);
+    WriteFile(folder / "src" / "small.txt", "small");
+    const std::string archive = (folder / "forced.zip").string();
+    EXPECT_EQ(RunTool({"zip", "-q", "-fz", "-X", archive, "part.xml", "small.txt"}, &output, {},
+                      (folder / "src").string()),
+              0)
+        << output;
+    TUnpackedZip zip = OpenArchive(archive);
+    EXPECT_TRUE(zip.Listing().Ok()) << ZipStatusText(zip.Listing().Status);
+    EXPECT_EQ(Paths(zip), (std::vector<std::string>{"part.xml", "small.txt"}));
+    EXPECT_EQ(zip.ReadEntry(zip.IndexOf("part.xml")), text);
+    EXPECT_EQ(zip.ReadEntry(zip.IndexOf("small.txt")), "small");
+}
+
 TEST(ZipTest, Crc32MatchesTheCheckValue) {
     EXPECT_EQ(UpdateCrc32(0, "123456789", 9), 0xCBF43926u);
     EXPECT_EQ(UpdateCrc32(UpdateCrc32(0, "12345", 5), "6789", 4), 0xCBF43926u);
+    // Long buffers are folded in blocks of 64 and 16 bytes: every length and alignment
+    // around those blocks gives zlib's value.
+    std::string data(70000, '\0');
+    uint32_t state = 1;
+    for (char& c : data) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 16);
+    }
+    for (size_t offset : {0, 1, 7, 15}) {
+        for (size_t length = 0; length < 300; ++length) {
+            const auto* bytes = reinterpret_cast<const Bytef*>(data.data() + offset);
+            ASSERT_EQ(UpdateCrc32(12345, bytes, length),
+                      crc32(12345, bytes, static_cast<uInt>(length)))
+                << offset << " " << length;
+        }
+    }
+    EXPECT_EQ(
+        UpdateCrc32(0, data.data(), data.size()),
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
 } // namespace

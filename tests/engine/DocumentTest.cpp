@@ -1,6 +1,7 @@
 #include "engine/model/Document.h"
 
 #include "core/CharTables.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "core/Units.h"
 #include "engine/model/AutoList.h"

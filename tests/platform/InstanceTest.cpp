@@ -1,4 +1,5 @@
 #include "platform/system/Instance.h"
+#include "platform/system/Folders.h"
 #include "tests/platform/InstanceTestSupport.h"
 
 #include <filesystem>

@@ -3,10 +3,12 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Trash.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace vel {
@@ -71,6 +73,19 @@ TEST(Drives, TypesComeFromTheMountTableAndSysfs) {
     EXPECT_FALSE(IsRemovableBlockDevice("../../etc", probe));
 }
 
+TEST(Files, WholeFileReadsStopAtTheirLimit) {
+    TScratch s;
+    s.Write("ten", "0123456789");
+    EXPECT_EQ(ReadWholeFile(s.Root + "ten", 10), "0123456789");
+    try {
+        ReadWholeFile(s.Root + "ten", 9);
+        ADD_FAILURE() << "a file over the limit was read";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EFBIG);
+    }
+    EXPECT_EQ(ReadFileOrEmpty(s.Root + "missing"), "");
+}
+
 TEST(Trash, ItemsGoToTheUserTrashWithTheirRecord) {
     TScratch s;
     const char* old = std::getenv("XDG_DATA_HOME");
@@ -101,6 +116,47 @@ TEST(Folders, PrivateTempFolderIsOursAlone) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_uid, getuid());
     EXPECT_EQ(st.st_mode & 077, 0u);
+}
+
+// Sets an environment variable (or removes it, for a null value) until the end of the scope.
+class TEnvVar {
+public:
+    TEnvVar(const char* name, const char* value) : Name(name) {
+        const char* old = std::getenv(name);
+        Had = old != nullptr;
+        Old = old ? old : "";
+        Set(value);
+    }
+    ~TEnvVar() { Set(Had ? Old.c_str() : nullptr); }
+    void Set(const char* value) {
+        if (value)
+            setenv(Name.c_str(), value, 1);
+        else
+            unsetenv(Name.c_str());
+    }
+
+private:
+    std::string Name, Old;
+    bool Had = false;
+};
+
+// A folder of the expected name that someone else made, or that others can enter, is never
+// used: a new private folder is made beside it, and with no place at all there is none.
+TEST(Folders, PrivateTempFolderIsNeverOneOthersCanEnter) {
+    TScratch s;
+    TEnvVar runtime("XDG_RUNTIME_DIR", nullptr);
+    TEnvVar tmp("TMPDIR", (s.Root + "t").c_str());
+    std::string squatted = s.Root + "t/velmoran-" + std::to_string(getuid());
+    fs::create_directories(squatted);
+    fs::permissions(squatted, fs::perms::all);
+    std::string temp = PrivateTempFolder();
+    ASSERT_FALSE(temp.empty());
+    EXPECT_NE(temp, squatted + "/");
+    EXPECT_EQ(temp.rfind(s.Root + "t/velmoran-", 0), 0u);
+    EXPECT_TRUE(IsPrivateFolder(temp));
+    EXPECT_FALSE(IsPrivateFolder(squatted));
+    tmp.Set((s.Root + "missing").c_str());
+    EXPECT_EQ(PrivateTempFolder(), "");
 }
 
 TEST(Folders, DocumentsFolderComesFromUserDirs) {

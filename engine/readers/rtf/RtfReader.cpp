@@ -1,0 +1,983 @@
+// The RTF reader: its start and end, groups and their state, text, Unicode and the text of
+// destination groups.
+
+#include "engine/readers/rtf/RtfReader.h"
+
+#include "core/CharTables.h"
+#include "core/ConstTables.h"
+#include "core/Languages.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
+#include "engine/model/ShapeProperties.h"
+#include "engine/readers/rtf/RtfReaderImpl.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Hex.h"
+#include "ui/FontManager.h"
+
+#include <algorithm>
+#include <array>
+#include <new>
+
+namespace vel {
+
+namespace {
+
+// A paragraph's run buffer never grows past this; beyond it the model's 32-bit offsets and
+// the layout would not cope. Reading stops with TooLarge.
+constexpr int32_t kMaxParagraphBytes = 1 << 28;
+
+// Bytes of text that go into the paragraph as they are: not a control byte, not "\", "{",
+// "}", and not the three bytes that stand for special characters (en dash, em dash,
+// no-break space).
+constexpr bool IsPlainTextByte(uint8_t c) {
+    return c >= 32 && c != '\\' && c != '{' && c != '}' && c != 150 && c != 151 && c != 160;
+}
+
+// The special character of an input byte that has one (tab, en dash, em dash, no-break
+// space); 0 otherwise.
+constexpr uint8_t InputSpecial(uint8_t c) {
+    switch (c) {
+    case 9:
+        return scTab;
+    case 150:
+        return scEnDash;
+    case 151:
+        return scEmDash;
+    case 160:
+        return scNonBreakingSpace;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+TRtfReader::TRtfReader(TDocLoadState& state)
+    : st_(state), doc_(state.Doc), in_(state.Input), cf_(state.CharFormat) {}
+
+TRtfReader::~TRtfReader() = default;
+
+TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
+    TLoadError result;
+    const int32_t flagDepth = doc_.FlagStackDepth();
+    doc_.PushFlagOn(flLoading); // the field index waits for the whole text
+    try {
+        // A paragraph (or a table row) from a few bytes of input costs hundreds of bytes of
+        // model; 64 times the input leaves every real document far inside.
+        const int64_t size = in_.Size();
+        budget_ = st_.MemoryBudget > 0
+                      ? st_.MemoryBudget
+                      : (int64_t{512} << 20) + (size >= 0 ? 64 * size : int64_t{1} << 30);
+        if (st_.Format == 4)
+            for (int i = 0; i < 42 && in_.Next() >= 0; ++i) {
+            }
+        st_.ListDefs.push_back(std::make_unique<TAutoList>());
+        levelCounters_.assign(1, 0);
+        section_ = doc_.Sections.back().get();
+        doc_.Sections.front()->PageSetup.SetFlagByte(3, true);
+        cf_ = DefaultCharFormat;
+        st_.ParFormat = DefaultParFormat;
+        // Until the file declares its default language (\deflang), \plain gives the
+        // program's.
+        if (doc_.Settings.RtfDefaultLanguage == 0)
+            doc_.Settings.RtfDefaultLanguage = DefaultCharFormat[cfLanguage];
+        ucSkip_ = 1;
+        NewRow();
+        TDocLoadState::AddTableCell(cell_);
+        TFontInfo standard;
+        standard.Number = INT32_MAX;
+        standard.Name = "Times New Roman";
+        standard.Charset = DefaultCharset;
+        if (TFontManager* fonts = FontManager())
+            standard.Index = fonts->FindOrAddFont(standard.Name, DefaultCharset, false);
+        fonts_.assign(1, standard);
+        colors_.clear();
+        charPatternColor_ = AUTOMATIC_COLOR;
+        if (!st_.CurPar) st_.AppendParagraph();
+
+        // The outermost group is the top level, read without a state of its own; what
+        // follows its closing brace (the check block of an encrypted document) is not RTF.
+        SkipBlanks();
+        if (Peek() == '{') {
+            Skip();
+            ++depth_;
+            ReadGroup(false);
+            --depth_;
+        } else {
+            ReadGroup(false);
+        }
+        st_.CloseOpenFields();
+        st_.ReadOk = true;
+    } catch (const ERtfStop& stop) {
+        result.Status = stop.Status;
+    } catch (const std::bad_alloc&) {
+        result.Status = TLoadStatus::OutOfMemory;
+    } catch (const std::length_error&) {
+        result.Status = TLoadStatus::OutOfMemory;
+    }
+    doc_.PopFlags(doc_.FlagStackDepth() - flagDepth);
+    doc_.FieldIndex.Dirty = true;
+    if (result.Ok() && in_.Failed()) result.Status = TLoadStatus::ReadFailed;
+    st_.ReadOk = result.Ok();
+    result.Offset = in_.Offset();
+    if (notes) *notes = notes_;
+    return result;
+}
+
+// ---- input ----
+
+void TRtfReader::SkipBlanks() {
+    for (int c = Peek(); c == ' ' || c == 9 || c == 10 || c == 13; c = Peek())
+        Skip();
+}
+
+bool TRtfReader::ReadWord(TRtfToken& token, int32_t& index) {
+    RtfScanControlWord(in_, token);
+    if (token.LetterCount == 3 && token.Word() == "bin") {
+        SkipBinary(token.Value);
+        index = -1;
+        return false;
+    }
+    index = RtfFindControlWord(token);
+    return true;
+}
+
+void TRtfReader::SkipBinary(int32_t count, std::vector<uint8_t>* keep) {
+    // \binN is followed by N raw bytes; only what the input really holds is taken.
+    while (count > 0) {
+        const std::span<const uint8_t> window = in_.Window();
+        if (window.empty()) {
+            notes_.Truncated = true;
+            return;
+        }
+        const int32_t n = std::min<int32_t>(count, static_cast<int32_t>(window.size()));
+        if (keep) keep->insert(keep->end(), window.begin(), window.begin() + n);
+        in_.Advance(n);
+        count -= n;
+    }
+}
+
+// ---- groups ----
+
+void TRtfReader::ReadGroup(bool push) {
+    if (push) PushState();
+    int32_t nested = 0; // ordinary groups opened inside this one
+    for (;;) {
+        const int c = Peek();
+        if (c < 0) {
+            if (depth_ > 0) notes_.Truncated = true;
+            break;
+        }
+        if (c == '{') {
+            Skip();
+            if (OpenGroup()) ++nested;
+            continue;
+        }
+        if (c == '}') {
+            Skip();
+            if (nested == 0) break;
+            --nested;
+            --depth_;
+            PopState();
+            st_.ReportProgress();
+            continue;
+        }
+        if (c == '\\') {
+            Skip();
+            const int next = Peek();
+            if (RtfIsLetter(next)) {
+                TRtfToken token;
+                int32_t index = -1;
+                if (ReadWord(token, index)) HandleControlWord(token, index, CurrentTargets());
+                continue;
+            }
+            switch (next) {
+            case '\'':
+                ReadHexRun();
+                break;
+            case 13:
+            case 10:
+                Skip();
+                EndParagraph(ccSpecialChar, scParagraphMark);
+                break;
+            case '-':
+            case '_':
+            case '~':
+                Skip();
+                if (!SkippingText())
+                    AppendSpecial(next == '-'   ? scOptionalHyphen
+                                  : next == '_' ? scNonBreakingHyphen
+                                                : scNonBreakingSpace);
+                break;
+            case '\\':
+            case '{':
+            case '}': {
+                Skip();
+                const uint8_t byte = static_cast<uint8_t>(next);
+                if (!SkippingText()) AppendText(&byte, 1);
+                break;
+            }
+            case -1:
+                break;
+            default:
+                Skip(); // other control symbols mean nothing here
+                break;
+            }
+            continue;
+        }
+        const std::span<const uint8_t> window = in_.Window();
+        int32_t n = 0;
+        while (n < static_cast<int32_t>(window.size()) && IsPlainTextByte(window[n]))
+            ++n;
+        if (n > 0) {
+            if (!SkippingText()) AppendInputBytes(window.data(), n);
+            in_.Advance(n);
+            continue;
+        }
+        Skip();
+        if (SkippingText()) continue;
+        if (const uint8_t special = InputSpecial(static_cast<uint8_t>(c))) AppendSpecial(special);
+        // CR, LF and other control bytes carry nothing
+    }
+    while (nested-- > 0) {
+        --depth_;
+        PopState();
+    }
+    if (push) PopState();
+    st_.ReportProgress();
+}
+
+bool TRtfReader::OpenGroup() {
+    if (SkipIfTooDeep()) return false;
+    ++depth_;
+    if (Peek() == '\\' && in_.PeekAt(1) == '*') {
+        Skip();
+        Skip();
+        SkipBlanks();
+        TRtfToken token;
+        int32_t index = -1;
+        if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
+            Skip();
+            if (ReadWord(token, index)) {
+                HandleDestination(index, token);
+            } else {
+                SkipGroup();
+            }
+        } else {
+            SkipGroup();
+        }
+        --depth_;
+        return false;
+    }
+    if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
+        Skip();
+        TRtfToken token;
+        int32_t index = -1;
+        const bool word = ReadWord(token, index);
+        if (word && IsDestination(index)) {
+            HandleDestination(index, token);
+            --depth_;
+            return false;
+        }
+        PushState();
+        if (word) HandleControlWord(token, index, CurrentTargets());
+        return true;
+    }
+    PushState();
+    return true;
+}
+
+bool TRtfReader::AtGroupEnd() {
+    const int c = Peek();
+    if (c < 0) {
+        notes_.Truncated = true;
+        return true;
+    }
+    if (c != '}') return false;
+    Skip();
+    return true;
+}
+
+int TRtfReader::TakeHexEscape() {
+    const int high = HexDigitValue(static_cast<char>(in_.PeekAt(1)));
+    const int low = HexDigitValue(static_cast<char>(in_.PeekAt(2)));
+    Skip();
+    if (high < 0 || low < 0) return -1;
+    Skip();
+    Skip();
+    return high * 16 + low;
+}
+
+bool TRtfReader::SkipIfTooDeep() {
+    // Groups deeper than the bound are skipped whole: reading them would recurse without
+    // bound, and no document nests that deep.
+    if (depth_ < RTF_MAX_DEPTH) return false;
+    notes_.DepthLimited = true;
+    SkipGroup();
+    return true;
+}
+
+bool TRtfReader::BeginGroup(TGroupStart& start) {
+    if (SkipIfTooDeep()) return false;
+    start = TGroupStart{};
+    if (Peek() == '\\' && in_.PeekAt(1) == '*') {
+        start.Ignorable = true;
+        Skip();
+        Skip();
+        SkipBlanks();
+    }
+    if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
+        Skip();
+        start.HasWord = ReadWord(start.Token, start.Index);
+    }
+    return true;
+}
+
+void TRtfReader::ReadNestedDestination() {
+    TGroupStart start;
+    if (!BeginGroup(start)) return;
+    TDepth depth(*this);
+    if (start.HasWord)
+        HandleDestination(start.Index, start.Token);
+    else
+        SkipGroup();
+}
+
+void TRtfReader::SkipGroup() {
+    int32_t level = 1;
+    while (level > 0) {
+        const std::span<const uint8_t> window = in_.Window();
+        if (window.empty()) {
+            notes_.Truncated = true;
+            return;
+        }
+        int32_t n = 0;
+        const int32_t size = static_cast<int32_t>(window.size());
+        while (n < size && window[n] != '\\' && window[n] != '{' && window[n] != '}')
+            ++n;
+        in_.Advance(n);
+        if (n == size) continue;
+        const uint8_t c = window[n];
+        Skip();
+        if (c == '{') {
+            ++level;
+        } else if (c == '}') {
+            --level;
+        } else if (RtfIsLetter(Peek())) {
+            TRtfToken token;
+            int32_t index = -1;
+            ReadWord(token, index); // \bin skips its bytes here
+        } else if (Peek() >= 0) {
+            Skip();
+        }
+    }
+}
+
+void TRtfReader::PushState() {
+    if (st_.ReaderTabs.Count() > 0 && !style_ && !level_ && st_.CurPar)
+        RegisterTabs(st_.CurPar->Format);
+    stack_.push_back({cf_, st_.CurPar->Format, ucSkip_, SkippingText()});
+}
+
+void TRtfReader::PopState() {
+    if (stack_.empty()) return;
+    const TGroupEntry& entry = stack_.back();
+    for (int a = CHAR_FORMAT_WORDS - 1; a >= 0; --a)
+        if (entry.Char[a] != cf_[a]) {
+            cf_[a] = entry.Char[a];
+            AppendRecord(static_cast<uint8_t>(a), cf_[a]);
+        }
+    st_.CurPar->Format = entry.Par;
+    ucSkip_ = entry.SkipCount;
+    flags_ = static_cast<uint16_t>(entry.SkipText ? flags_ | sfSkipText : flags_ & ~sfSkipText);
+    stack_.pop_back();
+}
+
+void TRtfReader::ReadOrdinaryGroup() {
+    ReadGroup(true);
+}
+
+// ---- text ----
+
+void TRtfReader::Charge(size_t bytes) {
+    charged_ += static_cast<int64_t>(bytes);
+    if (charged_ > budget_) throw ERtfStop{TLoadStatus::TooLarge};
+}
+
+void TRtfReader::CheckParagraphSize() {
+    if (st_.CurPar->RunBuffer.Size > kMaxParagraphBytes) throw ERtfStop{TLoadStatus::TooLarge};
+}
+
+void TRtfReader::AppendText(const uint8_t* bytes, int32_t count) {
+    TPar& p = *st_.CurPar;
+    CheckParagraphSize();
+    p.RunBuffer.Append(bytes, count);
+    p.Companion.Append(bytes, count);
+}
+
+void TRtfReader::AppendInputBytes(const uint8_t* bytes, int32_t count) {
+    std::string converted;
+    if (flags_ & sfMac) {
+        converted.resize(static_cast<size_t>(count));
+        MacRomanToAnsi(bytes, reinterpret_cast<unsigned char*>(converted.data()),
+                       static_cast<size_t>(count));
+        bytes = reinterpret_cast<const uint8_t*>(converted.data());
+    }
+    int32_t start = 0;
+    for (int32_t i = 0; i <= count; ++i) {
+        const bool end = i == count;
+        const uint8_t c = end ? 0 : bytes[i];
+        if (!end && c >= 32 && !InputSpecial(c)) continue;
+        if (i > start) AppendText(bytes + start, i - start);
+        start = i + 1;
+        if (!end)
+            if (const uint8_t special = InputSpecial(c)) AppendSpecial(special);
+    }
+}
+
+void TRtfReader::AppendCharacterRecord(uint8_t code, int32_t value, uint8_t companion) {
+    TPar& p = *st_.CurPar;
+    CheckParagraphSize();
+    AppendControlRecord(p.RunBuffer, code, value);
+    p.Companion.AppendByte(companion);
+}
+
+void TRtfReader::AppendSpecial(uint8_t code) {
+    AppendCharacterRecord(ccSpecialChar, code, code);
+}
+
+void TRtfReader::AppendWideChar(char16_t unit) {
+    AppendCharacterRecord(ccWideChar, unit, scWideChar);
+}
+
+void TRtfReader::AppendRecord(uint8_t code, int32_t value) {
+    CheckParagraphSize();
+    AppendControlRecord(st_.CurPar->RunBuffer, code, value);
+}
+
+uint32_t TRtfReader::CurrentCodePage() const {
+    const TFontManager* fonts = FontManager();
+    const int32_t charset = fonts ? fonts->GetFontCharset(cf_[cfFont]) : DefaultCharset;
+    // The symbol character set reads its bytes as code page 1252.
+    return charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
+}
+
+void TRtfReader::ReadHexRun() {
+    // At the apostrophe of the first escape: the run of consecutive escapes is one piece
+    // of text.
+    std::string bytes;
+    int32_t at = 0; // 1 when the backslash of the escape is still unread
+    for (;;) {
+        const int high = HexDigitValue(static_cast<char>(in_.PeekAt(at + 1)));
+        const int low = HexDigitValue(static_cast<char>(in_.PeekAt(at + 2)));
+        if (in_.PeekAt(at) != '\'' || high < 0 || low < 0) break;
+        for (int32_t i = 0; i < at + 3; ++i)
+            Skip();
+        bytes += static_cast<char>(high * 16 + low);
+        if (Peek() != '\\') break;
+        at = 1;
+    }
+    if (bytes.empty()) {
+        Skip(); // a "\'" without its digits means nothing
+        return;
+    }
+    if (!SkippingText())
+        AppendInputBytes(reinterpret_cast<const uint8_t*>(bytes.data()),
+                         static_cast<int32_t>(bytes.size()));
+}
+
+void TRtfReader::SkipUnicodeFallback(int32_t count) {
+    while (count > 0) {
+        const int c = Peek();
+        if (c < 0 || c == '}') return;
+        if (c == '{') {
+            Skip();
+            SkipGroup();
+            continue;
+        }
+        if (c != '\\') {
+            Skip();
+            if (c >= 32) --count;
+            continue;
+        }
+        const int next = in_.PeekAt(1);
+        if (RtfIsLetter(next)) {
+            // A control word in the fallback stands for one character (\emdash after an em
+            // dash, say): counting it as none would take the next real character instead.
+            Skip();
+            TRtfToken token;
+            int32_t index = -1;
+            ReadWord(token, index);
+            --count;
+            continue;
+        }
+        Skip();
+        if (next == '\'' && HexDigitValue(static_cast<char>(in_.PeekAt(1))) >= 0 &&
+            HexDigitValue(static_cast<char>(in_.PeekAt(2))) >= 0) {
+            Skip();
+            Skip();
+            Skip();
+        } else if (next >= 0) {
+            Skip();
+        }
+        --count;
+    }
+}
+
+void TRtfReader::ReadUnicodeChar(const TRtfToken& token) {
+    if (SkippingText()) return;
+    const char16_t unit = static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF);
+    const uint32_t page = CodePageForChar(unit, NoCodePage);
+    uint8_t byte = '?';
+    if (page != NoCodePage) {
+        bool lossy = false;
+        const std::string converted = WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
+        if (!lossy && converted.size() == 1) byte = static_cast<uint8_t>(converted[0]);
+    }
+    SkipUnicodeFallback(ucSkip_);
+    if (page == NoCodePage) {
+        const uint8_t special = CharToSpecialCode(unit);
+        if (special != 255)
+            AppendSpecial(special);
+        else
+            AppendWideChar(unit);
+        return;
+    }
+    if (flags_ & sfStyleSheet) return;
+    // The byte belongs to the character's code page: the font switches to its variant in
+    // that page's character set for this one character.
+    TFontManager* fonts = FontManager();
+    const int32_t font = cf_[cfFont];
+    int32_t variant = font;
+    if (fonts && fonts->GetRegFont(font)) {
+        const int32_t charset = fonts->GetFontCharset(font);
+        const uint32_t fontPage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
+        if (fontPage != page) {
+            variant =
+                fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId, CodePageToCharset(page));
+            if (variant < 0) variant = font;
+        }
+    }
+    if (variant != font) AppendRecord(cfFont, variant);
+    if (const uint8_t special = InputSpecial(byte))
+        AppendSpecial(special);
+    else if (byte >= 32)
+        AppendText(&byte, 1);
+    if (variant != font) AppendRecord(cfFont, font);
+}
+
+// ---- paragraphs ----
+
+void TRtfReader::RegisterTabs(TParFormat& format) {
+    if (st_.ReaderTabs.Count() == 0) return;
+    // Tab stops hold until \pard: stops collected in pieces (around a group) add up.
+    TTabManager* tabs = TabManager();
+    if (tabs)
+        if (const TTabTable* existing = tabs->Table(format[paTabs]))
+            for (int32_t stop : existing->Stops())
+                st_.ReaderTabs.AddTab(stop);
+    st_.ReaderTabs.Sort();
+    format[paTabs] = tabs ? tabs->RegisterTable(st_.ReaderTabs) : -1;
+    st_.ReaderTabs.Clear();
+}
+
+void TRtfReader::StartParagraphFormats() {
+    // Each paragraph's run starts with its effective formatting.
+    for (int a = CHAR_FORMAT_WORDS - 1; a >= 0; --a)
+        if (cf_[a] != DefaultCharFormat[a]) AppendRecord(static_cast<uint8_t>(a), cf_[a]);
+}
+
+void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
+    if (flags_ & sfFieldInstruction) return;
+    if (SkippingText() && !isSection) return;
+    AppendCharacterRecord(code, value, static_cast<uint8_t>(CompanionByteOf(code, value)));
+    Charge(sizeof(TPar) + 256);
+    RegisterTabs(st_.CurPar->Format);
+    st_.AppendParagraph();
+    StartParagraphFormats();
+}
+
+// ---- group text ----
+
+bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop) {
+    auto endsWithStop = [&] {
+        if (!stop) return false;
+        if (wide) return !wide->empty() && wide->back() == stop;
+        return !ansi->empty() && static_cast<uint8_t>(ansi->back()) == stop;
+    };
+    auto addBytes = [&](const uint8_t* bytes, int32_t count) {
+        if (ansi) ansi->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
+        if (wide)
+            *wide +=
+                AnsiToWide(CurrentCodePage(), std::string_view(reinterpret_cast<const char*>(bytes),
+                                                               static_cast<size_t>(count)));
+    };
+    auto addUnit = [&](char16_t unit) {
+        if (wide) *wide += unit;
+        if (ansi) {
+            const uint32_t page = CodePageForChar(unit, NoCodePage);
+            bool lossy = false;
+            const std::string b = page == NoCodePage
+                                      ? std::string("?")
+                                      : WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
+            *ansi += lossy || b.size() != 1 ? std::string("?") : b;
+        }
+    };
+    int32_t nested = 0;
+    bool closed = false;
+    for (;;) {
+        const int c = Peek();
+        if (c < 0) {
+            notes_.Truncated = true;
+            break;
+        }
+        if (c == '}') {
+            Skip();
+            if (nested == 0) {
+                closed = true;
+                break;
+            }
+            --nested;
+            --depth_;
+            PopState();
+            continue;
+        }
+        if (c == '{') {
+            Skip();
+            if (SkipIfTooDeep()) continue;
+            const bool ignorable = Peek() == '\\' && in_.PeekAt(1) == '*';
+            bool destination = false;
+            if (!ignorable && Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
+                // look at the word without taking it: it stays for the group's own reading
+                char word[RTF_MAX_WORD_LETTERS + 1] = {};
+                int32_t n = 0;
+                while (n < RTF_MAX_WORD_LETTERS - 1 && n + 1 < LOAD_LOOKAHEAD &&
+                       RtfIsLetter(in_.PeekAt(n + 1))) {
+                    word[n] = RtfLower(in_.PeekAt(n + 1));
+                    ++n;
+                }
+                destination = !RtfIsLetter(in_.PeekAt(n + 1)) &&
+                              IsDestination(RtfFindControlWord(std::string_view(word, n)));
+            }
+            // Nested fields of an instruction, "{\*" groups and other destinations hold no
+            // text of this group.
+            if (ignorable || destination) {
+                SkipGroup();
+                continue;
+            }
+            ++depth_;
+            ++nested;
+            PushState();
+            continue;
+        }
+        if (c == '\\') {
+            Skip();
+            const int next = Peek();
+            if (RtfIsLetter(next)) {
+                TRtfToken token;
+                int32_t index = -1;
+                if (!ReadWord(token, index)) continue;
+                if (index == rwU) {
+                    addUnit(static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF));
+                    SkipUnicodeFallback(ucSkip_);
+                } else if (index == rwTab && (flags_ & sfFieldInstruction)) {
+                    addUnit(u'\t');
+                } else {
+                    HandleControlWord(token, index, CurrentTargets());
+                }
+            } else if (next == '\'') {
+                const int value = TakeHexEscape();
+                const uint8_t byte = static_cast<uint8_t>(value);
+                if (value >= 0) addBytes(&byte, 1);
+            } else if (next == '\\' || next == '{' || next == '}') {
+                Skip();
+                const uint8_t byte = static_cast<uint8_t>(next);
+                addBytes(&byte, 1);
+            } else if (next >= 0) {
+                Skip();
+            }
+            if (endsWithStop()) break;
+            continue;
+        }
+        if (c < 32) {
+            Skip();
+            continue;
+        }
+        const std::span<const uint8_t> window = in_.Window();
+        int32_t n = 0;
+        while (n < static_cast<int32_t>(window.size()) && window[n] >= 32 && window[n] != '\\' &&
+               window[n] != '{' && window[n] != '}' && (!stop || window[n] != stop))
+            ++n;
+        if (n == 0) n = 1; // the stop character itself
+        addBytes(window.data(), n);
+        in_.Advance(n);
+        if (endsWithStop()) break;
+    }
+    while (nested-- > 0) {
+        --depth_;
+        PopState();
+    }
+    return closed;
+}
+
+// ---- destinations ----
+
+bool TRtfReader::IsDestination(int32_t index) const {
+    static const auto table = [] {
+        std::array<bool, RTF_WORD_COUNT> t{};
+        for (int32_t w : {rwAftncn,
+                          rwAftnsep,
+                          rwAftnsepc,
+                          rwAnnotation,
+                          rwAtnauthor,
+                          rwAtnicn,
+                          rwAtnid,
+                          rwAtnref,
+                          rwAtntime,
+                          rwAtrfend,
+                          rwAtrfstart,
+                          rwAuthor,
+                          rwAutosavedorigfmt,
+                          rwAutosavedorigname,
+                          rwBkmkend,
+                          rwBkmkstart,
+                          rwBuptim,
+                          rwColortbl,
+                          rwComment,
+                          rwCompany,
+                          rwCreatim,
+                          rwDatafield,
+                          rwDo,
+                          rwDoccomm,
+                          rwDptxbxtext,
+                          rwFalt,
+                          rwField,
+                          rwFile,
+                          rwFiletbl,
+                          rwFldinst,
+                          rwFldrslt,
+                          rwFnetwork,
+                          rwFontemb,
+                          rwFontfile,
+                          rwFonttbl,
+                          rwFooter,
+                          rwFooterf,
+                          rwFooterl,
+                          rwFooterr,
+                          rwFootnote,
+                          rwFtncn,
+                          rwFtnsep,
+                          rwFtnsepc,
+                          rwGenerator,
+                          rwHeader,
+                          rwHeaderf,
+                          rwHeaderl,
+                          rwHeaderr,
+                          rwInfo,
+                          rwJpegdata,
+                          rwKeywords,
+                          rwLevelnumbers,
+                          rwLeveltext,
+                          rwLfolevel,
+                          rwList,
+                          rwListlevel,
+                          rwListoverride,
+                          rwListoverridetable,
+                          rwListpicture,
+                          rwListtable,
+                          rwListtext,
+                          rwNextfile,
+                          rwNonshppict,
+                          rwObjalias,
+                          rwObjclass,
+                          rwObjdata,
+                          rwObject,
+                          rwObjname,
+                          rwObjsect,
+                          rwObjtime,
+                          rwOperator,
+                          rwPicprop,
+                          rwPict,
+                          rwPn,
+                          rwPnseclvl,
+                          rwPntext,
+                          rwPntxta,
+                          rwPntxtb,
+                          rwPrintim,
+                          rwPrivate1,
+                          rwResult,
+                          rwRevtbl,
+                          rwRevtim,
+                          rwRxe,
+                          rwShpinst,
+                          rwShppict,
+                          rwSp,
+                          rwStylesheet,
+                          rwSubject,
+                          rwTc,
+                          rwTemplate,
+                          rwTitle,
+                          rwTxe,
+                          rwUd,
+                          rwUpr,
+                          rwXe})
+            t[static_cast<size_t>(w)] = true;
+        return t;
+    }();
+    return index >= 0 && index < RTF_WORD_COUNT && table[static_cast<size_t>(index)];
+}
+
+void TRtfReader::HandleDestination(int32_t index, const TRtfToken& token) {
+    (void)token;
+    switch (index) {
+    case rwFonttbl:
+        return ReadFontTable();
+    case rwColortbl:
+        return ReadColorTable();
+    case rwStylesheet:
+        return ReadStyleSheet();
+    case rwListtable:
+        return ReadListTable();
+    case rwList:
+        return ReadList();
+    case rwListlevel:
+        return ReadListLevel();
+    case rwLeveltext:
+        return ReadLevelText();
+    case rwListpicture:
+        return ReadListPictures();
+    case rwListoverride:
+        return ReadListOverride();
+    case rwLfolevel:
+        return ReadOverrideLevel();
+    case rwPn:
+        return ReadParNumbering(style_ ? style_->ParFormat : st_.CurPar->Format);
+    case rwTitle:
+        return ReadInfoText(doc_.Props.Title);
+    case rwSubject:
+        return ReadInfoText(doc_.Props.Subject);
+    case rwAuthor:
+        return ReadInfoText(doc_.Props.Author);
+    case rwOperator:
+        return ReadInfoText(doc_.Props.LastModifiedBy);
+    case rwKeywords:
+        return ReadInfoText(doc_.Props.Keywords);
+    case rwDoccomm:
+        return ReadInfoText(doc_.Props.Comments);
+    case rwCreatim:
+        return ReadDate(doc_.Props.Created);
+    case rwRevtim:
+        return ReadDate(doc_.Props.Modified);
+    case rwPrintim:
+        return ReadDate(doc_.Props.LastPrinted);
+    case rwAutosavedorigfmt: {
+        std::u16string text;
+        ReadInfoText(text);
+        st_.SafeCopyFormat = FormatIndexOfName(WideToUtf8(text));
+        return;
+    }
+    case rwAutosavedorigname: {
+        std::u16string text;
+        ReadInfoText(text);
+        doc_.FileName = WideToUtf8(text);
+        return;
+    }
+    case rwInfo:
+    case rwListoverridetable:
+    case rwShppict:
+    case rwFldrslt:
+        return ReadOrdinaryGroup();
+    case rwField:
+        if (SkippingText() || (flags_ & sfFieldInstruction)) return SkipGroup();
+        return ReadField();
+    case rwFldinst:
+        return ReadFieldInstruction();
+    case rwBkmkstart:
+        return ReadBookmarkStart();
+    case rwBkmkend:
+        return ReadBookmarkEnd();
+    case rwXe:
+        if (SkippingText() || (flags_ & (sfFieldInstruction | sfHeaderFooter))) return SkipGroup();
+        return ReadIndexEntry();
+    case rwFootnote:
+        if (SkippingText() || doc_.Flag(flReadIntoNote)) return SkipGroup();
+        return ReadNote();
+    case rwHeader:
+    case rwHeaderr:
+        return ReadHeaderFooter(hfOddHeader);
+    case rwHeaderl:
+        return ReadHeaderFooter(hfEvenHeader);
+    case rwHeaderf:
+        return ReadHeaderFooter(hfFirstHeader);
+    case rwFooter:
+    case rwFooterr:
+        return ReadHeaderFooter(hfOddFooter);
+    case rwFooterl:
+        return ReadHeaderFooter(hfEvenFooter);
+    case rwFooterf:
+        return ReadHeaderFooter(hfFirstFooter);
+    case rwFtnsep:
+        return CheckSeparator(false);
+    case rwAftnsep:
+        return CheckSeparator(true);
+    case rwShpinst:
+        return ReadShapeText();
+    case rwPict:
+        return ReadPictureGroup();
+    case rwObject:
+        return ReadObject();
+    case rwObjclass:
+    case rwObjname: {
+        if (!object_) return SkipGroup();
+        std::string text;
+        ReadGroupText(nullptr, &text);
+        (index == rwObjclass ? object_->ClassName : object_->ObjectName) = text;
+        return;
+    }
+    case rwObjdata:
+        if (!object_) return SkipGroup();
+        ReadHexData(object_->Data);
+        return SkipGroup();
+    case rwResult:
+        return ReadObjectResult();
+    case rwUpr:
+        return ReadUnicodeAlternative();
+    case rwUd:
+        return ReadUnicodeGroup();
+    default:
+        return SkipGroup();
+    }
+}
+
+// ---- entry points ----
+
+TLoadError ReadRtf(TDocLoadState& state, TRtfReadNotes* notes) {
+    TRtfReader reader(state);
+    return reader.Run(notes);
+}
+
+TLoadError LoadRtf(TDoc& document, TLoadInput& input, TRtfReadNotes* notes) {
+    TDocLoadState state(document, input);
+    TLoadError result;
+    document.PushFlagOn(flLoading);
+    result = ReadRtf(state, notes);
+    document.PopFlag();
+    state.AppendStoryParagraphs();
+    return result;
+}
+
+TLoadError LoadRtfFromMemory(TDoc& document, std::string_view rtf, TRtfReadNotes* notes) {
+    TMemoryLoadInput input(rtf);
+    return LoadRtf(document, input, notes);
+}
+
+void InstallRtfReader() {
+    SetLoadRtfFromMemory(
+        [](TDoc& document, std::string_view rtf) { return LoadRtfFromMemory(document, rtf).Ok(); });
+}
+
+} // namespace vel

@@ -1,0 +1,352 @@
+#pragma once
+// The RTF reader's state and steps, shared by its source files: RtfReader.cpp (groups,
+// text, Unicode, group text), RtfFormatting.cpp (character, paragraph and document words),
+// RtfDocumentTables.cpp (fonts, colours, styles, lists, information), RtfFields.cpp (fields,
+// bookmarks, index entries, notes, headers and footers, shape text), RtfPictures.cpp
+// (pictures and embedded objects) and RtfSections.cpp (sections and table rows).
+
+#include "engine/model/AutoList.h"
+#include "engine/model/Formats.h"
+#include "engine/model/TableRow.h"
+#include "engine/readers/LoadInput.h"
+#include "engine/readers/LoadState.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "engine/readers/rtf/RtfTokens.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+class TPar;
+class TField;
+class TStyle;
+class TSection;
+class TDocObject;
+class TDocOLEObject;
+
+// Thrown to end reading: the model cannot take more (the status says why).
+struct ERtfStop {
+    TLoadStatus Status;
+};
+
+class TRtfReader {
+public:
+    explicit TRtfReader(TDocLoadState& state);
+    ~TRtfReader();
+    TRtfReader(const TRtfReader&) = delete;
+    TRtfReader& operator=(const TRtfReader&) = delete;
+
+    TLoadError Run(TRtfReadNotes* notes);
+
+private:
+    // State flags.
+    enum : uint16_t {
+        sfMac = 0x01,
+        sfStyleSheet = 0x02,
+        sfEndnote = 0x04,
+        sfHeaderFooter = 0x08,
+        sfSkipText = 0x10,
+        sfTocResult = 0x20,
+        sfFieldInstruction = 0x40,
+        sfListPictures = 0x80,
+        sfListOverride = 0x100,
+        sfOverrideStart = 0x200,
+    };
+
+    // Where formatting words go: the text (records written), a style being defined or a
+    // list level being defined.
+    struct TTargets {
+        TCharFormat* Char = nullptr;
+        TParFormat* Par = nullptr;
+        bool Text = false;
+    };
+
+    struct TGroupEntry {
+        TCharFormat Char;
+        TParFormat Par;
+        int32_t SkipCount = 1;
+        bool SkipText = false;
+    };
+
+    struct TFontInfo {
+        int32_t Number = 0;
+        int32_t Charset = UNDEFINED_VALUE;
+        std::string Name;
+        int32_t Index = 0; // the font manager's
+    };
+
+    // A list override while its group is read; its levels hold only what the override sets.
+    struct TOverride {
+        int32_t ListId = UNDEFINED_VALUE;
+        int32_t Number = 0;
+        int32_t LevelIndex = 0;
+        TListLevel Levels[9];
+    };
+
+    // The picture being read.
+    struct TPictureData {
+        int32_t Kind = -1; // 0 EMF, 1 WMF, 2 JPEG, 3 PNG
+        int32_t MappingMode = 8;
+        int32_t Width = 0, Height = 0;
+        std::vector<uint8_t> Data;
+        std::vector<uint8_t> Jpeg; // from a jpegdata group
+        bool HasJpeg = false;
+    };
+
+    // What a nested group starts with, after its opening brace: "\*" and a first word are
+    // taken. Index is -1 without a word or for an unknown one.
+    struct TGroupStart {
+        bool Ignorable = false;
+        bool HasWord = false;
+        int32_t Index = -1;
+        TRtfToken Token;
+    };
+    // Counts a group being read for the depth bound.
+    struct TDepth {
+        explicit TDepth(TRtfReader& reader) : Reader(reader) { ++Reader.depth_; }
+        ~TDepth() { --Reader.depth_; }
+        TDepth(const TDepth&) = delete;
+        TDepth& operator=(const TDepth&) = delete;
+        TRtfReader& Reader;
+    };
+    // Notes, headers and shape text define table rows of their own: the row being defined
+    // waits meanwhile and is back afterwards (also when reading stops early).
+    class TRowScope {
+    public:
+        explicit TRowScope(TRtfReader& reader);
+        ~TRowScope();
+        TRowScope(const TRowScope&) = delete;
+        TRowScope& operator=(const TRowScope&) = delete;
+
+    private:
+        TRtfReader& reader_;
+        std::unique_ptr<TTableRow> row_;
+        TCellRecord cell_;
+        int32_t cellEnds_;
+    };
+
+    // ---- input ----
+    int Peek() { return in_.Peek(); }
+    void Skip() { in_.Skip(); }
+    // After a backslash: reads the control word; \bin N skips N raw bytes. True when it was
+    // a word (false: \bin, already handled).
+    bool ReadWord(TRtfToken& token, int32_t& index);
+    void SkipBinary(int32_t count, std::vector<uint8_t>* keep = nullptr);
+    void SkipBlanks();
+    // True at the end of the current group: its closing brace taken, or the input ended
+    // (which counts as truncated).
+    bool AtGroupEnd();
+    // At the apostrophe of a hex escape: its byte, or -1 (the apostrophe passed over) when
+    // two hexadecimal digits do not follow.
+    int TakeHexEscape();
+    // True (and the group skipped whole, counted as limited) when a group opened now would
+    // be nested beyond the depth bound.
+    bool SkipIfTooDeep();
+    // Reads the start of a nested group after its brace; false (the group skipped) beyond
+    // the depth bound. The caller reads the rest inside a TDepth.
+    bool BeginGroup(TGroupStart& start);
+
+    // ---- groups (RtfReader.cpp) ----
+    // Reads from just after an opening brace (or at the top level) to its closing brace.
+    void ReadGroup(bool push);
+    // After an opening brace inside ReadGroup: hands destinations over or skips groups too
+    // deep; true when an ordinary group starts (its state pushed).
+    bool OpenGroup();
+    // Skips to the brace that closes the current group.
+    void SkipGroup();
+    void PushState();
+    void PopState();
+    // A destination group, entered after its word: reads it to its closing brace.
+    void HandleDestination(int32_t index, const TRtfToken& token);
+    bool IsDestination(int32_t index) const;
+    // The text of the current group (nested groups too) up to its closing brace, or with a
+    // stop character until the text ends with it. True when the group's brace closed it.
+    bool ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop = 0);
+    // Reads the rest of a group as ordinary text with the state pushed.
+    void ReadOrdinaryGroup();
+
+    // ---- text ----
+    void AppendText(const uint8_t* bytes, int32_t count);
+    void AppendInputBytes(const uint8_t* bytes, int32_t count);
+    void AppendSpecial(uint8_t code);
+    void AppendWideChar(char16_t unit);
+    void AppendRecord(uint8_t code, int32_t value);
+    void AppendCharacterRecord(uint8_t code, int32_t value, uint8_t companion);
+    void CheckParagraphSize();
+    // Counts memory the model takes for what is read; reading stops with TooLarge past a
+    // budget that grows with the input, so no input costs far more than it holds.
+    void Charge(size_t bytes);
+    void ReadUnicodeChar(const TRtfToken& token);
+    void SkipUnicodeFallback(int32_t count);
+    void ReadHexRun();
+    uint32_t CurrentCodePage() const;
+    // Paragraph end of \par, \cell, \row and \sect: record and character, tab stops, a new
+    // paragraph with the running formats.
+    void EndParagraph(uint8_t code, int32_t value, bool isSection = false);
+    void StartParagraphFormats();
+    void RegisterTabs(TParFormat& format);
+    bool SkippingText() const { return (flags_ & sfSkipText) != 0; }
+
+    // ---- formatting (RtfFormatting.cpp) ----
+    TTargets TextTargets();
+    TTargets CurrentTargets();
+    void HandleControlWord(const TRtfToken& token, int32_t index, const TTargets& targets);
+    bool HandleCharacterWord(const TRtfToken& token, int32_t index, const TTargets& targets);
+    bool HandleParagraphWord(const TRtfToken& token, int32_t index, const TTargets& targets);
+    bool HandleDocumentWord(const TRtfToken& token, int32_t index);
+    bool HandleTextWord(int32_t index);
+    void SetAttribute(const TTargets& targets, int32_t attribute, int32_t value,
+                      bool hyperlinkRule);
+    bool HyperlinkRuleExplains(int32_t attribute, int32_t value) const;
+    int32_t ColorAt(int32_t number) const;
+    int32_t FontIndexOf(int32_t number) const;
+    int32_t PageBreakOrLine(uint8_t special) const;
+
+    // ---- document tables (RtfDocumentTables.cpp) ----
+    void ReadFontTable();
+    // True when an unbraced entry met the brace that closes the table.
+    bool ReadFontEntry(bool braced);
+    void FinishFontTable();
+    void ReadColorTable();
+    void ReadStyleSheet();
+    void ReadStyle();
+    void ReadHotKey(TStyle& style);
+    void ReadListTable();
+    void ReadList();
+    void ReadListLevel();
+    void ReadLevelText();
+    void ReadListPictures();
+    void ReadListOverride();
+    void ReadOverrideLevel();
+    void ReadParNumbering(TParFormat& target);
+    void ReadDate(double& out);
+    void ReadInfoText(std::u16string& out);
+    // Reads the current group to its closing brace: words go to onWord, nested groups
+    // (entered after their brace) to onGroup, other bytes to onByte; control symbols mean
+    // nothing.
+    template <class W, class G, class B> void WalkGroup(W&& onWord, G&& onGroup, B&& onByte);
+    // A group whose words go to a handler and whose groups go to HandleDestination.
+    template <class W> void ReadWordGroup(W&& onWord) {
+        WalkGroup(
+            onWord, [this] { ReadNestedDestination(); }, [](int) {});
+    }
+    // After an opening brace: a group that starts with a word (after "\*" or not) goes to
+    // HandleDestination, which skips what it does not read; any other group is skipped.
+    void ReadNestedDestination();
+
+    // ---- fields, notes, headers (RtfFields.cpp) ----
+    void ReadField();
+    void ReadFieldInstruction();
+    void FinishEmptyField(TField* field);
+    bool AdoptPictureIntoLink(TField* field);
+    void RemoveOpenField(TField* field, bool removeStart);
+    void WriteFieldEnd(TField* field, bool forceCurrent);
+    void ReadBookmarkStart();
+    void ReadBookmarkEnd();
+    void ReadIndexEntry();
+    void ReadNote();
+    void ReadHeaderFooter(int32_t slot);
+    void ReadShapeText();
+    void CheckSeparator(bool endnote);
+    void ScanForSeparator(bool& found);
+    void ReadUnicodeAlternative();
+    void ReadUnicodeGroup();
+    // Swaps in a fresh paragraph list for a note or header and back.
+    std::vector<TPar*> BeginStory();
+    std::vector<TPar*> EndStory(std::vector<TPar*> saved);
+
+    // ---- pictures and objects (RtfPictures.cpp) ----
+    void ReadPictureGroup();
+    std::unique_ptr<TDocObject> ReadPicture(bool intoObject);
+    bool MakePictureImage(TDocObject& picture, TPictureData& data);
+    void ReadPictureProperties(TDocObject& picture);
+    void ReadShapeProperty(std::string& name, std::string& value);
+    void ReadHexData(std::vector<uint8_t>& out);
+    void ReadObject();
+    void ReadObjectResult();
+
+    // ---- sections and tables (RtfSections.cpp) ----
+    bool HandleSectionWord(const TRtfToken& token, int32_t index);
+    bool HandleTableWord(const TRtfToken& token, int32_t index);
+    void EndSection();
+    void EndCell();
+    void EndRow();
+    void NewRow();
+    void UpdateTextWidth(TSection& section);
+
+    TDocLoadState& st_;
+    TDoc& doc_;
+    TLoadInput& in_;
+    TCharFormat& cf_; // the running character format: st_.CharFormat
+
+    std::vector<TGroupEntry> stack_;
+    int32_t depth_ = 0;
+    int32_t storyDepth_ = 0; // notes and headers being read
+    int64_t charged_ = 0;
+    int64_t budget_ = 0;
+    int32_t ucSkip_ = 1;
+    uint16_t flags_ = 0;
+    TRtfReadNotes notes_;
+
+    std::vector<TFontInfo> fonts_;
+    std::vector<int32_t> colors_;
+    int32_t charShading_ = 0;
+    int32_t charPatternColor_ = AUTOMATIC_COLOR;
+    int32_t tabAlign_ = 0, tabLeader_ = 0;
+
+    TStyle* style_ = nullptr;            // the style being read
+    std::vector<int32_t> levelCounters_; // per list definition being read
+    TListLevel* level_ = nullptr;        // the list level being read
+    TOverride override_;
+    std::vector<TDocObject*> listPictures_; // owned by the document
+    int32_t date_[6] = {};
+
+    TField* field_ = nullptr;         // the field being read
+    TDocOLEObject* object_ = nullptr; // the embedded object being read
+    bool inObjectResult_ = false;     // its result group is being read
+    bool objectHasResult_ = false;    // its result picture was read
+
+    TSection* section_ = nullptr;
+    int32_t column_ = 1;
+    std::unique_ptr<TTableRow> row_; // the row being defined, until a row end takes a copy
+    TCellRecord cell_{};
+    int32_t cellEnds_ = 0;
+    int32_t rowWidthUnit_ = 0; // of the preferred row width (\trftswidth)
+    // The border the next border style, width and colour words go to (-1 none), and which
+    // of the three are still to come: each applies once.
+    enum : uint8_t { bpStyle = 1, bpWidth = 2, bpColor = 4 };
+    int32_t borderTarget_ = -1;
+    uint8_t borderPending_ = 0;
+};
+
+template <class W, class G, class B>
+void TRtfReader::WalkGroup(W&& onWord, G&& onGroup, B&& onByte) {
+    for (;;) {
+        const int c = Peek();
+        if (c < 0) {
+            notes_.Truncated = true;
+            return;
+        }
+        Skip();
+        if (c == '}') return;
+        if (c == '{') {
+            onGroup();
+        } else if (c == '\\') {
+            if (RtfIsLetter(Peek())) {
+                TRtfToken token;
+                int32_t index = -1;
+                if (ReadWord(token, index)) onWord(token, index);
+            } else if (Peek() >= 0) {
+                Skip();
+            }
+        } else {
+            onByte(c);
+        }
+    }
+}
+
+} // namespace vel

@@ -1,0 +1,49 @@
+#pragma once
+// A text dump of a document for tests: what the readers build and what undo must restore.
+//
+// The dump is deterministic: objects that records and format words refer to by handle are
+// written by their place in the document's lists (field #2, row #0, list #1, object #3),
+// fonts by name and character set, tab tables by their stops, colours as RRGGBB. Format
+// words are written only where they differ from the engine's defaults (paragraphs, list
+// levels) or where they are set (styles).
+//
+//   paragraph 3 story 0 {li=720 fi=-360 list=#0 lvl=0}
+//     "Item " <b=1> "one" <b=0> [par]
+//
+// Text bytes are written as they are when printable ASCII, else as \xNN; records as
+// <attribute=value> for codes 0 to 22 and [name] for characters and marks.
+
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+class TDoc;
+class TPar;
+
+namespace test {
+
+enum TDumpPart : uint32_t {
+    dpParagraphs = 0x01,
+    dpSections = 0x02,
+    dpRows = 0x04,
+    dpFields = 0x08,
+    dpObjects = 0x10,
+    dpLists = 0x20,
+    dpStyles = 0x40,
+    dpDocument = 0x80, // settings and properties
+    dpAll = 0xFF,
+};
+
+std::string DumpDocument(const TDoc& doc, uint32_t parts = dpAll);
+// One paragraph's run: text, attribute records and marks, as in the document dump.
+std::string DumpRunBuffer(const TDoc& doc, const TPar& paragraph);
+// The plain text of the main story, one line per paragraph, specials as in the dump.
+std::string DumpText(const TDoc& doc);
+// Empty when every paragraph's run buffer is valid (records whole, handles naming the
+// document's objects, one paragraph end at the end; only the main story's last paragraph
+// may be open) and its companion buffer matches it; else what is wrong, and where.
+std::string CheckRunBuffers(const TDoc& doc);
+
+} // namespace test
+} // namespace vel
