@@ -6,7 +6,9 @@
 // after typing one character on page 1 of the 1,500-page document, with a view of
 // 1,000 × 800 pixels at 100 %, the re-layout of that paragraph plus pagination up to five
 // pages after the last visible one in 1 ms, once where the paragraph keeps its line count
-// and once where it gains a line.
+// and once where it gains a line. The keystroke meets the document laid out up to five pages
+// after the view (to_end:0), or laid out to its end (to_end:1): then pagination also gives
+// back the 1,490 pages after the edit, as it always starts again from the changed page.
 
 #include "core/CharTables.h"
 #include "engine/layout/DocView.h"
@@ -21,6 +23,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,15 +38,10 @@ const char* const kWords[] = {
     "be",  "this",     "are",        "table",     "processing", "from",   "or",
     "at",  "measure",  "characters", "between",   "considered", "format", "view"};
 
-class TLcg {
-public:
-    uint32_t Next(uint32_t n) {
-        state_ = state_ * 1664525u + 1013904223u;
-        return (state_ >> 8) % n;
-    }
-
-private:
-    uint32_t state_ = 2024;
+// The same document every run.
+struct TRandom {
+    std::minstd_rand Engine{2024};
+    uint32_t Next(uint32_t n) { return static_cast<uint32_t>(Engine() % n); }
 };
 
 void Record(TMemory& m, uint8_t code, int32_t value) {
@@ -71,7 +69,7 @@ TBenchDocument BuildDocument(int32_t pages) {
     out.Doc = std::make_unique<TDoc>();
     TDoc& doc = *out.Doc;
     doc.DeleteParagraph(0);
-    TLcg random;
+    TRandom random;
     auto add = [&](TMemory&& run, const TParFormat& format) {
         TPar* p = doc.InsertParagraph(-1);
         p->RunBuffer = std::move(run);
@@ -90,7 +88,7 @@ TBenchDocument BuildDocument(int32_t pages) {
         if (i % 90 == 45) {
             // A table of five rows of four cells.
             for (int32_t r = 0; r < 5; ++r) {
-                out.Rows.push_back(std::make_unique<TTableRow>());
+                out.Rows.push_back(std::make_unique<TTableRow>(&doc));
                 TTableRow& row = *out.Rows.back();
                 row.Format.CellCount = 4;
                 row.Format.CellPadding = {108, 0, 108, 0};
@@ -233,7 +231,9 @@ int32_t PrepareEdit(TDoc& doc, bool addsLine) {
     return -1;
 }
 
-void Incremental(benchmark::State& state, bool addsLine) {
+// With paginatedToEnd, every keystroke meets the document paginated to its end (as background
+// pagination leaves it), so that the pages after the edit are given back as well.
+void Incremental(benchmark::State& state, bool addsLine, bool paginatedToEnd) {
     TEditedDocument& e = Edited();
     TDoc& doc = *e.Document.Doc;
     const int32_t paragraph = 1, offset = PrepareEdit(doc, addsLine);
@@ -242,11 +242,13 @@ void Incremental(benchmark::State& state, bool addsLine) {
         return;
     }
     doc.Paginate(0, doc.GetLastVisiblePage() + 5);
+    if (paginatedToEnd) doc.PaginateAll();
     int64_t paginated = 0;
     for (auto _ : state) {
         paginated += TypeAndRelayout(doc, paragraph, offset, false);
         state.PauseTiming();
         TypeAndRelayout(doc, paragraph, offset, true);
+        if (paginatedToEnd) doc.PaginateAll();
         state.ResumeTiming();
     }
     state.counters["paginated"] =
@@ -255,15 +257,17 @@ void Incremental(benchmark::State& state, bool addsLine) {
 }
 
 void BM_TypeKeepsLineCount(benchmark::State& state) {
-    Incremental(state, false);
+    Incremental(state, false, state.range(0) != 0);
 }
 void BM_TypeAddsLine(benchmark::State& state) {
-    Incremental(state, true);
+    Incremental(state, true, state.range(0) != 0);
 }
 
 } // namespace
 
 BENCHMARK(BM_Paginate300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paginate1500)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypeKeepsLineCount)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TypeAddsLine)->Unit(benchmark::kMicrosecond);
+// Argument 1: the whole document is paginated before each keystroke; 0: the pages up to five
+// after the visible ones.
+BENCHMARK(BM_TypeKeepsLineCount)->Arg(0)->Arg(1)->ArgName("to_end")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypeAddsLine)->Arg(0)->Arg(1)->ArgName("to_end")->Unit(benchmark::kMicrosecond);

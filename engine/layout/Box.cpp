@@ -259,6 +259,7 @@ TPage* TPage::Allocate(TDoc* document) {
     page->HeaderObject = page->FooterObject = nullptr;
     page->HeaderBox = page->FooterBox = nullptr;
     page->NextFootnote = page->NextEndnote = 0;
+    page->ArrangeKey = INT32_MIN;
     return page;
 }
 

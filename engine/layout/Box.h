@@ -241,6 +241,10 @@ public:
     TCompoundFragment* PendingFootnotes = nullptr; // note text referenced, not yet placed
     TCompoundFragment* PendingEndnotes = nullptr;
     std::vector<std::unique_ptr<TCheckpoint>> Checkpoints; // last pushed last
+    // The view arrangement's last work on the page (TDoc::ArrangePages): the key of the view
+    // state its pixel rectangles were computed for (INT32_MIN: none yet) and its slot height.
+    int32_t ArrangeKey = INT32_MIN;
+    int32_t SlotHeight = 0;
 
 private:
     friend class TBox;

@@ -442,6 +442,13 @@ uint8_t TBox::FlowLines(TDocRange& range) {
             break;
         }
 
+        // A line stands in one box only: should it still be listed elsewhere, it leaves.
+        if (line->Box && line->Box != this) {
+            auto& held = line->Box->Lines;
+            if (line->BoxIndex >= 0 && line->BoxIndex < static_cast<int32_t>(held.size()) &&
+                held[static_cast<size_t>(line->BoxIndex)] == line)
+                held[static_cast<size_t>(line->BoxIndex)] = nullptr;
+        }
         line->Box = this;
         line->BoxIndex = static_cast<int32_t>(Lines.size());
         Lines.push_back(line);
@@ -594,17 +601,18 @@ void TFlow::BeginKeepChain() {
     Push(fcKeepChain);
 }
 
-TBox* TFlow::NewLineBox() {
-    TBox* line = TBox::Allocate(&box_, bkBox);
-    line->Flags = bfLineBox;
-    line->Area = box_.Area;
+TBox* TFlow::NewChild(TBoxKind kind, uint16_t flags) {
+    // As wide as the box with its side padding, below what it holds so far, no height yet.
+    TBox* child = TBox::Allocate(&box_, kind);
+    child->Flags = flags;
+    child->Area = box_.Area;
     const int32_t top =
         box_.Children.empty() ? box_.Padding.Top : box_.Children.back()->Bounds.Bottom;
-    line->Bounds = {0, top, box_.Width(), top};
-    line->Padding.Left = box_.Padding.Left;
-    line->Padding.Right = box_.Padding.Right;
-    box_.Children.push_back(line);
-    return line;
+    child->Bounds = {0, top, box_.Width(), top};
+    child->Padding.Left = box_.Padding.Left;
+    child->Padding.Right = box_.Padding.Right;
+    box_.Children.push_back(child);
+    return child;
 }
 
 uint8_t TFlow::Run() {
@@ -628,11 +636,12 @@ uint8_t TFlow::Run() {
         TBox* lineBox = box_.Children.empty() ? nullptr : box_.Children.back();
         if (!lineBox || !(lineBox->Flags & bfLineBox)) {
             Push(fcLineBox);
-            lineBox = NewLineBox();
+            lineBox = NewChild(bkBox, bfLineBox);
         }
+        // The lines of this paragraph only: up to the start of the next one (a paragraph
+        // without characters still has its line).
         TDocRange lines = range_;
-        if (lines.End.Par != lines.Start.Par)
-            MakePosition(lines.Start.Par, p->CharCount(), lines.End);
+        if (lines.End.Par != lines.Start.Par) MakePosition(lines.Start.Par + 1, 0, lines.End);
         const uint8_t r = lineBox->FlowLines(lines);
         result_ |= r & kBreakFlags;
         if (r & frPlacedNothing) {

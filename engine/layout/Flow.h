@@ -70,7 +70,7 @@ private:
 
     bool KeepsWithNext(int32_t paragraph) const;
     void BeginKeepChain();
-    TBox* NewLineBox();
+    TBox* NewChild(TBoxKind kind, uint16_t flags);
 
     // ---- tables (TableFlow.cpp) ----
     TTableOutcome FlowTable();

@@ -31,7 +31,7 @@ constexpr uint16_t kHideWhiteSpace = 0x08; // view flag "HideWhiteSpace"
 constexpr int32_t kSeparatorSpace = 270;   // twips above the first note of a page
 constexpr int32_t kChunkStep = 15840;      // twips a draft chunk shrinks by
 constexpr int64_t kChunkMilliseconds = 25; // what building one draft chunk may take
-constexpr uint8_t kNoteAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
+constexpr uint8_t kTextAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
 
 bool IsDraft(const TDoc& doc) {
     return doc.ViewMode == 1 || doc.ViewMode == 2;
@@ -78,16 +78,38 @@ TBodyEnd FindLastBodyArea(const TDoc& doc) {
     return {};
 }
 
-bool MainTextPlaced(const TDoc& doc) {
-    const TPar* last = doc.GetParagraph(doc.StoryCounts[0] - 1);
-    if (!last) return true;
-    return last->HasFlag(pfLinesValid) && !last->Lines.empty() &&
-           last->Lines.back()->Box != nullptr;
+bool PlacedToItsEnd(const TPar& p) {
+    return p.HasFlag(pfLinesValid) && !p.Lines.empty() && p.Lines.back()->Box != nullptr;
 }
 
-} // namespace
+// Every cell of the table whose text is not placed up to its end continues a vertical merge
+// (its text is never shown).
+bool IsTableFinished(const TDoc& doc, const TDocRange& table) {
+    for (int32_t i = table.Start.Par; i <= table.End.Par; ++i) {
+        const TPar* p = doc.GetParagraph(i);
+        if (!p || p->CharCount() == 0 || p->Companion.Bytes()[p->CharCount() - 1] != scCellEnd ||
+            PlacedToItsEnd(*p))
+            continue;
+        const TTableRow* row = doc.GetTableRow(i);
+        const int32_t cell = doc.GetCellIndex(i);
+        if (!row || cell < 0 || cell >= row->CellCountClamped()) return false;
+        const TCellRecord& record = row->Format.Cells[static_cast<size_t>(cell)];
+        if (!(record.Merged && !record.MergeFirst)) return false;
+    }
+    return true;
+}
 
-namespace {
+// The main text's last paragraph is placed up to its end (and, when a table ends the text,
+// the rest of the table too).
+bool MainTextPlaced(const TDoc& doc) {
+    const int32_t index = doc.StoryCounts[0] - 1;
+    const TPar* last = doc.GetParagraph(index);
+    if (!last) return true;
+    if (!PlacedToItsEnd(*last)) return false;
+    TDocRange table;
+    return !last->Format[paInTable] || !doc.GetTableRange(index, table) ||
+           IsTableFinished(doc, table);
+}
 
 class TPaginator {
 public:
@@ -111,7 +133,6 @@ private:
     void CollectSectionEndnotes(TPage& page, const TSection& section);
     TDocRange StoryRange(int32_t story) const;
     TDocRange BodyRange(const TBodyEnd& body) const;
-    bool IsTableFinished(const TDocRange& table) const;
     bool PageHasSectionFootnotes(const TPage& page, const TSection& section) const;
     int64_t PageCap() const;
 
@@ -141,6 +162,8 @@ TDocRange TPaginator::StoryRange(int32_t story) const {
     const TPar* p = doc_.GetParagraph(last);
     TDocRange range;
     MakeFragment(first, 0, last, p ? p->CharCount() : 0, range);
+    // A last paragraph without characters still has a line to place.
+    if (p && p->CharCount() == 0) MakePosition(last + 1, 0, range.End);
     return range;
 }
 
@@ -247,7 +270,7 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
             page->HeaderObject = page->FooterObject = nullptr;
             page->HeaderBox = page->FooterBox = nullptr;
         }
-        if (page->CountLines(kNoteAreas) == 0) {
+        if (page->CountLines(kTextAreas) == 0) {
             if (force) {
                 doc_.Pagination.Complete = true; // nothing can be placed any more
                 break;
@@ -260,7 +283,17 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
 
     for (auto& [p, saved] : savedLines)
         p->RestoreLines(saved);
-    if (edited) doc_.EditedHeaderFooter = edited;
+    if (edited) {
+        doc_.EditedHeaderFooter = edited;
+        // The edited text is back as it was: its field marks are found again.
+        if (!savedLines.empty()) {
+            doc_.FieldIndex.PartialFirst = editedRange.Start.Par;
+            doc_.FieldIndex.PartialLast = editedRange.End.Par;
+            doc_.FieldIndex.Dirty = true;
+            doc_.RebuildFieldIndex();
+            doc_.FieldIndex.PartialFirst = UNDEFINED_VALUE;
+        }
+    }
 
     doc_.PageSections.resize(doc_.Pages.size());
     for (size_t i = 0; i < doc_.Pages.size(); ++i)
@@ -359,7 +392,7 @@ bool TPaginator::FillPageSection(TPage& page) {
     TCheckpoint* checkpoint = page.SaveCheckpoint();
     TRegionResult result = FlowSectionRegion(page, INT32_MAX);
     const int32_t columns =
-        result.Region ? static_cast<int32_t>(result.Region->Children.size()) : 0;
+        result.Section ? std::clamp(result.Section->Format[sfColumnCount], 1, MAX_COLUMNS) : 1;
     if (result.Continues && columns > 1 && print_) {
         // The smallest height at which the section still ends in this region.
         int32_t b = result.Region->HeightTwips();
@@ -699,7 +732,7 @@ TDocRange TPaginator::BodyRange(const TBodyEnd& body) const {
     TDocRange table;
     if (p.Format[paInTable] && doc_.GetTableRange(index, table)) {
         // The table flow finds the part placed so far and goes on from it.
-        if (IsTableFinished(table))
+        if (IsTableFinished(doc_, table))
             MakePosition(table.End.Par + 1, 0, range.Start);
         else
             MakePosition(table.Start.Par, 0, range.Start);
@@ -709,21 +742,6 @@ TDocRange TPaginator::BodyRange(const TBodyEnd& body) const {
         MakePosition(index, body.Line->FirstChar + body.Line->CharCount, range.Start);
     }
     return range;
-}
-
-bool TPaginator::IsTableFinished(const TDocRange& table) const {
-    for (int32_t i = table.Start.Par; i <= table.End.Par; ++i) {
-        const TPar* p = doc_.GetParagraph(i);
-        if (!p || p->CharCount() == 0 || p->Companion.Bytes()[p->CharCount() - 1] != scCellEnd)
-            continue;
-        if (p->HasFlag(pfLinesValid) && !p->Lines.empty() && p->Lines.back()->Box) continue;
-        const TTableRow* row = doc_.GetTableRow(i);
-        const int32_t cell = doc_.GetCellIndex(i);
-        if (!row || cell < 0 || cell >= row->CellCountClamped()) return false;
-        const TCellRecord& record = row->Format.Cells[static_cast<size_t>(cell)];
-        if (!(record.Merged && !record.MergeFirst)) return false;
-    }
-    return true;
 }
 
 bool TPaginator::PageHasSectionFootnotes(const TPage& page, const TSection& section) const {

@@ -359,16 +359,8 @@ TFlow::TTableOutcome TFlow::FlowTable() {
 
     Push(fcTable);
     const bool atTop = box_.IsAtColumnTop();
-    auto* table = static_cast<TTableBox*>(TBox::Allocate(&box_, bkTable));
-    table->Flags = bfTable;
+    auto* table = static_cast<TTableBox*>(NewChild(bkTable, bfTable));
     table->FirstParagraph = tableFirst;
-    table->Area = box_.Area;
-    const int32_t top =
-        box_.Children.empty() ? box_.Padding.Top : box_.Children.back()->Bounds.Bottom;
-    table->Bounds = {0, top, box_.Width(), top};
-    table->Padding.Left = box_.Padding.Left;
-    table->Padding.Right = box_.Padding.Right;
-    box_.Children.push_back(table);
     TTableBox* const outer = table_;
     table_ = table;
 
@@ -525,6 +517,8 @@ TFlow::TTableOutcome TFlow::FlowTable() {
                         break;
                     }
                 if (merged) {
+                    if (TPar* own = doc_.GetParagraph(cellRange.Start.Par))
+                        own->MergedCellStart = merged->CellRange.Start.Par;
                     if (merged->Parent == table) {
                         AddHiddenCell(*table, cellRange.Start.Par, c, row, rowRange);
                         current.push_back(merged);

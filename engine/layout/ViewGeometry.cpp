@@ -169,11 +169,17 @@ void TDoc::ArrangePages() {
         if (slot < emptyFirst) return 0;
         if (!page) {
             if (Pages.empty()) return TwipsToPixelsY(Sections.front()->PageSetup[psHeight]);
-            // The last page stands in for the slots not paginated yet.
+            // The last page stands in for the slots not paginated yet (arranged just before).
             page = Pages.back();
             if (page->Children.empty() && Pages.size() >= 2) page = Pages[Pages.size() - 2];
-            return TwipsToPixelsY(page->HeightTwips());
+            return page->SlotHeight;
         }
+        // A page keeps its pixel form until it is laid out again or the view changes.
+        const bool lastOfComplete = complete && page == Pages.back();
+        const int32_t key = Zoom * 64 + ViewMode * 16 + (hideWhiteSpace ? 8 : 0) +
+                            (PrintPreview ? 4 : 0) + (lastOfComplete ? 2 : 0) + 1;
+        if (page->ArrangeKey == key) return page->SlotHeight;
+        page->ArrangeKey = key;
         page->ComputePixelRects();
         int32_t top = 0, height = 0;
         if (draft) {
@@ -217,6 +223,7 @@ void TDoc::ArrangePages() {
                 child->PixelBounds.Top -= shift;
                 child->PixelBounds.Bottom -= shift;
             }
+        page->SlotHeight = height;
         return height;
     };
 

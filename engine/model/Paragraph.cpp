@@ -46,6 +46,7 @@ TPar* TPar::Allocate(TDoc* document) {
     p->EditStamp = 0;
     p->ListLevel = 0;
     p->ListNumber = 0;
+    p->MergedCellStart = -1;
     p->Document = document;
     return p;
 }

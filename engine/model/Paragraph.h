@@ -119,6 +119,9 @@ public:
     uint16_t Flags = 0;
     std::vector<TLine*> Lines;
     int32_t Index = 0; // in the document's list, stored by the flow before layout
+    // The first paragraph of a continuation cell of a vertical merge: the merged cell's first
+    // paragraph, recorded by the table flow; -1 elsewhere.
+    int32_t MergedCellStart = -1;
     TParFormat Format;
     int32_t AppliedSpaceBefore = 0; // twips the lines were built with
     int32_t AppliedSpaceAfter = 0;

@@ -18,7 +18,7 @@
 namespace vel::test {
 
 class PageTest : public LayoutTest {
-protected:
+public:
     // A text width that holds one "nnnn " word per line (36 pixels each, two need 68).
     static constexpr int32_t kTextWidth = 720;
     static constexpr int32_t kMargin = 1440;
@@ -28,11 +28,27 @@ protected:
         doc.ViewMode = 0;
         PageOfLines(doc.Sections.front().get(), 10);
     }
+    // Also run between the cases of a table: the document is empty again.
     void TearDown() override {
         doc.FreeLayout();
         while (doc.ParagraphCount() > 0)
             doc.DeleteParagraph(doc.ParagraphCount() - 1);
+        for (auto* texts : {&notes_, &endnotes_, &headers_}) {
+            for (TPar* t : *texts)
+                TPar::Recycle(t);
+            texts->clear();
+        }
+        doc.Fields.clear();
+        doc.Sections.resize(1);
+        doc.Sections.front()->SetDefaults();
+        doc.SetFlag(flSectionRangesStale, true);
+        doc.PostActions.Reset();
+        doc.Pagination = {};
+        doc.View = nullptr;
+        rows_.clear();
     }
+
+    TDoc& Doc() { return doc; }
 
     // Twips of one line of 12-point Times New Roman.
     int32_t LineTwips() {
@@ -57,12 +73,15 @@ protected:
         doc.UpdatePixelMetrics();
     }
 
+    // Words of 12-point Times New Roman, one a line on the narrow page.
+    static RunBuilder Words(int32_t count, RunBuilder run = In(Times())) {
+        for (int32_t i = 0; i < count; ++i)
+            run.Text(i + 1 < count ? "nnnn " : "nnnn");
+        return run;
+    }
     // A paragraph of one-word lines; the last line holds the paragraph mark.
     TPar* Para(int32_t lines, const TParFormat& format = DefaultParFormat) {
-        RunBuilder run = In(Times());
-        for (int32_t i = 0; i < lines; ++i)
-            run.Text(i + 1 < lines ? "nnnn " : "nnnn");
-        return Add(run.ParMark(), format);
+        return Add(Words(lines).ParMark(), format);
     }
     static TParFormat With(std::initializer_list<std::pair<int, int32_t>> words,
                            TParFormat format = DefaultParFormat) {
@@ -77,10 +96,7 @@ protected:
         TSection* ended = doc.Sections.back().get();
         ended->Format[sfBreakType] = breakKind;
         ended->Format[sfColumnCount] = columns;
-        RunBuilder run = In(Times());
-        for (int32_t i = 0; i < lines; ++i)
-            run.Text("nnnn ");
-        Add(run.Rec(ccSectionBreak, static_cast<int32_t>(ended->Handle())));
+        Add(Words(lines).Text(" ").Rec(ccSectionBreak, static_cast<int32_t>(ended->Handle())));
         TSection* next = doc.AddSection();
         next->PageSetup = ended->PageSetup;
         return ended;
@@ -88,26 +104,24 @@ protected:
 
     // A table row: one paragraph of the given lines per cell, then the row-end paragraph.
     TTableRow* Row(std::initializer_list<int32_t> cellLines, int32_t cellWidth = 720) {
-        rows_.push_back(std::make_unique<TTableRow>());
+        rows_.push_back(std::make_unique<TTableRow>(&doc));
         TTableRow* row = rows_.back().get();
         row->Format.CellCount = static_cast<int32_t>(cellLines.size());
         int32_t edge = 0, c = 0;
         for (int32_t lines : cellLines) {
             edge += cellWidth;
             row->Format.Cells[static_cast<size_t>(c++)].RightEdge = edge;
-            RunBuilder run = In(Times());
-            for (int32_t i = 0; i < lines; ++i)
-                run.Text(i + 1 < lines ? "nnnn " : "nnnn");
-            Add(run.Rec(ccCellEnd, 0), DefaultCellParFormat);
+            Add(Words(lines).Rec(ccCellEnd, 0), DefaultCellParFormat);
         }
         Add(In(Times()).Rec(ccRowEnd, static_cast<int32_t>(row->Handle())), DefaultCellParFormat);
         return row;
     }
 
-    // A footnote of the given lines referred to at the end of a main-text paragraph of one
-    // line; the note text goes to the footnote story.
-    TPar* ParaWithFootnote(int32_t noteLines) {
+    // A footnote (or endnote) of the given lines referred to at the end of a main-text
+    // paragraph of one line; the note text goes to the footnote (endnote) story.
+    TPar* ParaWithFootnote(int32_t noteLines, bool endnote = false) {
         auto holder = std::make_unique<TField>(fkNote);
+        holder->Endnote = endnote ? 1 : 0;
         auto reference = std::make_unique<TField>(fkNoteReference);
         reference->Note = holder.get();
         reference->Flags = FIELD_AUTO_NUMBERED;
@@ -116,36 +130,48 @@ protected:
         TPar* p = Add(In(Times()).Text("nnnn").Start(ref).Special(scNoteNumber).End(ref).ParMark());
         reference->Start = {p->Index, 4};
         reference->End = {p->Index, 5};
-        RunBuilder text = In(Times()).Start(note);
-        for (int32_t i = 0; i < noteLines; ++i)
-            text.Text(i + 1 < noteLines ? "nnnn " : "nnnn");
+        RunBuilder text = Words(noteLines, In(Times()).Start(note));
         // Note texts follow the main text in the paragraph list: FinishNotes puts them there.
         TPar* n = TPar::Allocate(&doc);
         n->Format = DefaultParFormat;
         n->RunBuffer = text.End(note).ParMark().Memory();
         n->RebuildCompanion();
-        notes_.push_back(n);
-        holder->Start = {0, 0};
-        doc.Fields.push_back(std::move(holder));
-        doc.Fields.push_back(std::move(reference));
+        (endnote ? endnotes_ : notes_).push_back(n);
+        doc.AddField(std::move(holder));
+        doc.AddField(std::move(reference));
         return p;
     }
-    // Puts the note texts made so far after the main text, as story 1.
+    // A header or footer text of the given lines in a slot of the section; it goes to the
+    // header and footer story.
+    TField* HeaderFooter(TSection* section, int32_t slot, int32_t lines) {
+        auto holder = std::make_unique<TField>(fkHeaderFooter);
+        const THandle h = holder->Handle();
+        RunBuilder text = Words(lines, In(Times()).Start(h));
+        TPar* p = TPar::Allocate(&doc);
+        p->Format = DefaultParFormat;
+        p->RunBuffer = text.End(h).ParMark().Memory();
+        p->RebuildCompanion();
+        headers_.push_back(p);
+        section->HeaderFooter[static_cast<size_t>(slot)] = holder.get();
+        return doc.AddField(std::move(holder));
+    }
+
+    // Puts the texts made so far after the main text: footnotes as story 1, endnotes as
+    // story 2, headers and footers as story 3.
     void FinishNotes() {
-        for (TPar* n : notes_) {
-            doc.Paragraphs.push_back(n);
-            ++doc.StoryCounts[1];
-            n->Index = doc.ParagraphCount() - 1;
-        }
-        notes_.clear();
-        for (const auto& f : doc.Fields)
-            if (f->Kind == fkNote) {
-                TDocRange r;
-                if (doc.GetFieldRange(f.get(), r)) {
-                    f->Start = r.Start;
-                    f->End = r.End;
-                }
+        auto append = [&](std::vector<TPar*>& texts, int32_t story) {
+            for (TPar* t : texts) {
+                doc.Paragraphs.push_back(t);
+                ++doc.StoryCounts[story];
+                t->Index = doc.ParagraphCount() - 1;
             }
+            texts.clear();
+        };
+        append(notes_, 1);
+        append(endnotes_, 2);
+        append(headers_, 3);
+        doc.FieldIndex.Dirty = true;
+        doc.RebuildFieldIndex();
         doc.SetFlag(flSectionRangesStale, true);
     }
 
@@ -181,7 +207,7 @@ protected:
 
 private:
     int32_t lineTwips_ = 0;
-    std::vector<TPar*> notes_;
+    std::vector<TPar*> notes_, endnotes_, headers_;
 };
 
 } // namespace vel::test

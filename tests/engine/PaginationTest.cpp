@@ -1,3 +1,6 @@
+// Pagination of small documents: sections that start pages, balanced columns, headers,
+// the re-layout of one paragraph, draft chunks, and models that must still end.
+
 #include "engine/layout/DocView.h"
 #include "tests/engine/PageFixture.h"
 
@@ -7,7 +10,22 @@ using namespace vel;
 
 namespace {
 
-class Pagination : public test::PageTest {};
+class Pagination : public test::PageTest {
+public:
+    // The first region of a page and its columns' line counts.
+    static std::vector<int32_t> ColumnLines(const TBox& region) {
+        std::vector<int32_t> lines;
+        for (const TBox* column : region.Children)
+            lines.push_back(column->CountLines(1 << akMain));
+        return lines;
+    }
+    static std::vector<const TBox*> Regions(const TPage& page) {
+        std::vector<const TBox*> regions;
+        for (const TBox* child : page.Children)
+            if (child->Flags & bfRegion) regions.push_back(child);
+        return regions;
+    }
+};
 
 } // namespace
 
@@ -16,5 +34,393 @@ TEST_F(Pagination, PlainParagraphsFillPagesInOrder) {
         Para(4);
     doc.PaginateAll();
     EXPECT_TRUE(doc.Pagination.Complete);
+    EXPECT_EQ(doc.Pagination.FinalPageCount, 2);
     EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-3 1:0-3 2:0-1", "2:2-3 3:0-3 4:0-3"}));
+}
+
+TEST_F(Pagination, EvenAndOddSectionBreaksLeaveABlankPage) {
+    const struct {
+        const char* Name;
+        int32_t LinesBefore; // a full page first when 10
+        int32_t Break;
+        std::vector<std::string> Pages;
+    } cases[] = {
+        {"even break on page 1: the next section starts on page 2", 0, 2, {"0:0-0", "1:0-0"}},
+        {"even break on page 2: page 3 stays blank", 10, 2, {"0:0-9", "1:0-0", "", "2:0-0"}},
+        {"odd break on page 1: page 2 stays blank", 0, 3, {"0:0-0", "", "1:0-0"}},
+        {"odd break on page 2: the next section starts on page 3",
+         10,
+         3,
+         {"0:0-9", "1:0-0", "2:0-0"}},
+        {"next-page break", 0, 1, {"0:0-0", "1:0-0"}},
+    };
+    for (const auto& c : cases) {
+        if (c.LinesBefore) Para(c.LinesBefore);
+        HeaderFooter(doc.Sections.front().get(), hfOddHeader, 1);
+        EndSection(1, c.Break);
+        Para(1);
+        FinishNotes();
+        doc.PaginateAll();
+        EXPECT_EQ(Pages(), c.Pages) << c.Name;
+        // A blank page shows no header either.
+        for (const TPage* page : doc.Pages)
+            EXPECT_EQ(page->Children.empty(), page->CountLines(1 << akMain) == 0) << c.Name;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Pagination, ColumnsBeforeAContinuousBreakAreBalanced) {
+    TPageSetup& setup = doc.Sections.front()->PageSetup;
+    setup[psWidth] = 2 * kTextWidth + 720 + 2 * kMargin; // two columns of one word
+    doc.UpdatePixelMetrics();
+    // Seven lines (the break mark shares the last) in two columns, then a section of one
+    // column, where two words share a line.
+    EndSection(7, 0, 2);
+    Para(2);
+    doc.PaginateAll();
+    ASSERT_EQ(doc.Pages.size(), 1u);
+    const auto regions = Regions(*doc.Pages.front());
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(ColumnLines(*regions[0]), (std::vector<int32_t>{4, 3}));
+    EXPECT_EQ(regions[0]->Children[0]->HeightTwips(), regions[0]->Children[1]->HeightTwips());
+    EXPECT_EQ(regions[1]->Bounds.Top, regions[0]->Bounds.Bottom);
+    EXPECT_EQ(ColumnLines(*regions[1]), (std::vector<int32_t>{1}));
+    // Without the continuous break the first column fills first and the section ends there.
+    TearDown();
+    SetUp();
+    doc.Sections.front()->PageSetup[psWidth] = 2 * kTextWidth + 720 + 2 * kMargin;
+    doc.UpdatePixelMetrics();
+    EndSection(7, 1, 2);
+    doc.PaginateAll();
+    EXPECT_EQ(ColumnLines(*Regions(*doc.Pages.front())[0]), (std::vector<int32_t>{7}));
+}
+
+TEST_F(Pagination, FootnotesAtThePageFootEndTheSectionsPage) {
+    // A continuous break after a section whose footnote shows at the page foot: the next
+    // section starts on a new page, so that the note stays below the section's text.
+    ParaWithFootnote(1);
+    EndSection(1, 0);
+    Para(1);
+    FinishNotes();
+    doc.PaginateAll();
+    EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-0 1:0-0", "2:0-0"}));
+    EXPECT_EQ(Pages(1 << akFootnotes), (std::vector<std::string>{"3:0-0", ""}));
+    EXPECT_TRUE(doc.Sections.front()->NewPageAfterBreak);
+
+    // Notes placed beneath the text do not part the sections.
+    TearDown();
+    SetUp();
+    doc.Sections.front()->Footnotes.Position = 2;
+    ParaWithFootnote(1);
+    EndSection(1, 0);
+    Para(1);
+    FinishNotes();
+    doc.PaginateAll();
+    EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-0 1:0-0 2:0-0"}));
+}
+
+TEST_F(Pagination, EndnotesGoWhereTheirSectionSays) {
+    const struct {
+        const char* Name;
+        int32_t Position; // 0 at the end of each section, 3 at the end of the document
+        std::vector<std::string> Endnotes;
+    } cases[] = {
+        {"at the end of the section", 0, {"4:0-1", ""}},
+        {"at the end of the document", 3, {"", "4:0-1"}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& s : doc.Sections)
+            s->Endnotes.Position = c.Position;
+        ParaWithFootnote(2, true);
+        EndSection(1, 1);
+        doc.Sections.back()->Endnotes.Position = c.Position;
+        Para(1);
+        Para(1);
+        FinishNotes();
+        doc.PaginateAll();
+        EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-0 1:0-0", "2:0-0 3:0-0"})) << c.Name;
+        EXPECT_EQ(Pages(1 << akEndnotes), c.Endnotes) << c.Name;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Pagination, HeadersPushTheBodyDown) {
+    const int32_t line = LineTwips();
+    const TPageSetup& setup = doc.Sections.front()->PageSetup;
+    // A header of four lines from 720 twips reaches below the 1440-twip top margin.
+    HeaderFooter(doc.Sections.front().get(), hfOddHeader, 4);
+    for (int i = 0; i < 4; ++i)
+        Para(5);
+    FinishNotes();
+    doc.PaginateAll();
+    const TPage& first = *doc.Pages.front();
+    ASSERT_TRUE(first.HeaderBox);
+    EXPECT_EQ(first.HeaderBox->Bounds.Top, 720);
+    EXPECT_EQ(first.HeaderBox->Bounds.Bottom, 720 + 4 * line);
+    EXPECT_EQ(Regions(first)[0]->Bounds.Top, 720 + 4 * line);
+    const int32_t room = setup[psHeight] - kMargin - (720 + 4 * line);
+    EXPECT_EQ(first.CountLines(1 << akMain), room / line);
+    EXPECT_TRUE(first.HeaderBox->Children.empty()) << "laid out again when painted";
+
+    // A header of one line leaves the body at the top margin.
+    TearDown();
+    SetUp();
+    HeaderFooter(doc.Sections.front().get(), hfOddHeader, 1);
+    Para(5);
+    FinishNotes();
+    doc.PaginateAll();
+    EXPECT_EQ(Regions(*doc.Pages.front())[0]->Bounds.Top, kMargin);
+    EXPECT_EQ(doc.Pages.front()->CountLines(1 << akMain), 5);
+}
+
+TEST_F(Pagination, EvenPagesAndFirstPagesTakeTheirOwnHeaders) {
+    TSection* section = doc.Sections.front().get();
+    section->PageSetup.SetFlagByte(1, true); // different odd and even pages
+    section->PageSetup.SetFlagByte(2, true); // different first page
+    TField* first = HeaderFooter(section, hfFirstHeader, 1);
+    TField* odd = HeaderFooter(section, hfOddHeader, 1);
+    TField* even = HeaderFooter(section, hfEvenHeader, 1);
+    for (int i = 0; i < 4; ++i)
+        Para(10);
+    FinishNotes();
+    doc.PaginateAll();
+    ASSERT_EQ(doc.Pages.size(), 4u);
+    const std::vector<TField*> expected{first, even, odd, even};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(doc.Pages[i]->HeaderObject, expected[i]) << "page " << i + 1;
+}
+
+TEST_F(Pagination, RelayoutParagraphReusesTheLinesPlacesWhenTheyStayTheSame) {
+    for (int i = 0; i < 3; ++i)
+        Para(4);
+    doc.PaginateAll();
+    const std::vector<TPage*> pages = doc.Pages;
+    TPar* p = doc.GetParagraph(1);
+    TBox* box = p->Lines.front()->Box;
+    const int32_t top = p->Lines[2]->Top;
+
+    // One letter for another: same widths, same lines.
+    p->RunBuffer.Bytes()[p->RunBuffer.Size - 10] = 'u';
+    p->RebuildCompanion();
+    doc.RelayoutParagraph(1);
+    EXPECT_EQ(doc.PostActions.FirstPageToLayOut, UNDEFINED_VALUE) << "no pagination";
+    EXPECT_EQ(doc.Pages, pages);
+    EXPECT_EQ(p->Lines.front()->Box, box);
+    EXPECT_EQ(p->Lines[2]->Top, top);
+    EXPECT_EQ(box->Lines[static_cast<size_t>(p->Lines[2]->BoxIndex)], p->Lines[2]);
+    EXPECT_EQ(doc.PostActions.RepaintRange.Start.Par, 1);
+    EXPECT_EQ(doc.PostActions.RepaintRange.End.Offset, p->CharCount());
+
+    // One more word adds a line: pagination restarts from the page before the paragraph's.
+    doc.PostActions.Reset();
+    p->RunBuffer.Insert("nnnn ", 8, 5);
+    p->RebuildCompanion();
+    doc.RelayoutParagraph(1);
+    EXPECT_EQ(doc.PostActions.FirstPageToLayOut, 0);
+    EXPECT_FALSE(p->IsLaidOut());
+    doc.Paginate(doc.PostActions.FirstPageToLayOut, INT32_MAX);
+    EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-3 1:0-4 2:0-0", "2:1-3"}));
+}
+
+TEST_F(Pagination, DraftChunksShrinkWhenTheyTakeTooLong) {
+    doc.ViewMode = 1;
+    for (int i = 0; i < 20; ++i)
+        Para(10);
+    int64_t now = 0;
+    int64_t step = 30;
+    doc.Pagination.Clock = [&] { return now += step; };
+    doc.Paginate(0, 0);
+    EXPECT_EQ(doc.ChunkHeight, 126720 - 15840) << "a chunk of 30 ms";
+    EXPECT_EQ(doc.Pages.front()->HeightTwips(), 126720);
+    step = 10;
+    doc.Paginate(0, 0);
+    EXPECT_EQ(doc.ChunkHeight, 126720 - 15840) << "a chunk of 10 ms";
+    EXPECT_EQ(doc.Pages.front()->HeightTwips(), 126720 - 15840);
+    // Chunks hold one column of text with no page breaks between.
+    doc.PaginateAll();
+    int32_t lines = 0;
+    for (const TPage* page : doc.Pages)
+        lines += page->CountLines(1 << akMain);
+    EXPECT_EQ(lines, 200);
+}
+
+TEST_F(Pagination, LineFormatsGoWithTheLayout) {
+    for (int i = 0; i < 3; ++i)
+        Para(4);
+    doc.PaginateAll();
+    EXPECT_FALSE(doc.LineFormats.Formats.empty());
+    doc.FreeLayout();
+    EXPECT_TRUE(doc.LineFormats.Formats.empty());
+    EXPECT_TRUE(doc.Pages.empty());
+    for (const TPar* p : doc.Paragraphs)
+        EXPECT_FALSE(p->IsLaidOut());
+    // Laid out again, the table fills again.
+    doc.PaginateAll();
+    EXPECT_EQ(Pages(), (std::vector<std::string>{"0:0-3 1:0-3 2:0-1", "2:2-3"}));
+}
+
+TEST_F(Pagination, EveryModelEnds) {
+    const struct {
+        const char* Name;
+        std::function<void(Pagination&)> Build;
+    } cases[] = {
+        {"an exact row height taller than a page",
+         [](Pagination& t) {
+             t.Row({3})->Format.RowHeight = -100000;
+             t.Para(1);
+         }},
+        {"a keep-with-next chain longer than a page",
+         [](Pagination& t) {
+             for (int i = 0; i < 4; ++i)
+                 t.Para(8, With({{paKeepWithNext, 1}}));
+             t.Para(1);
+         }},
+        {"a footnote taller than its page",
+         [](Pagination& t) {
+             t.Para(3);
+             t.ParaWithFootnote(45);
+             t.Para(3);
+             t.FinishNotes();
+         }},
+        {"64 columns",
+         [](Pagination& t) {
+             t.Doc().Sections.front()->Format[sfColumnCount] = 64;
+             for (int i = 0; i < 5; ++i)
+                 t.Para(6);
+         }},
+        {"a row whose cells all continue merges",
+         [](Pagination& t) {
+             TTableRow* first = t.Row({2, 2});
+             TTableRow* second = t.Row({1, 1});
+             for (int c = 0; c < 2; ++c) {
+                 first->Format.Cells[static_cast<size_t>(c)].MergeFirst = 1;
+                 first->Format.Cells[static_cast<size_t>(c)].Merged = 1;
+                 second->Format.Cells[static_cast<size_t>(c)].Merged = 1;
+             }
+             t.Para(1);
+         }},
+        {"paragraphs without characters, the last one too",
+         [](Pagination& t) {
+             t.Para(3);
+             t.Doc().InsertParagraph(-1)->Index = t.Doc().ParagraphCount() - 1;
+             t.Para(12);
+             t.Doc().InsertParagraph(-1)->Index = t.Doc().ParagraphCount() - 1;
+         }},
+        {"a header that takes the whole page",
+         [](Pagination& t) {
+             t.HeaderFooter(t.Doc().Sections.front().get(), hfOddHeader, 60);
+             t.Doc().Sections.front()->PageSetup[psHeaderDistance] = 0;
+             t.Para(12);
+             t.FinishNotes();
+         }},
+    };
+    for (const auto& c : cases) {
+        c.Build(*this);
+        doc.PaginateAll();
+        EXPECT_TRUE(doc.Pagination.Complete) << c.Name;
+        EXPECT_GT(doc.Pages.size(), 0u) << c.Name;
+        EXPECT_LT(doc.Pages.size(), 100u) << c.Name;
+        // Every paragraph of the main text has its lines, and every line is placed.
+        for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
+            EXPECT_FALSE(doc.GetParagraph(i)->Lines.empty()) << c.Name << ": paragraph " << i;
+            for (const TLine* line : doc.GetParagraph(i)->Lines)
+                EXPECT_TRUE(line->Box) << c.Name << ": paragraph " << i;
+        }
+        EXPECT_GT(doc.Pages.back()->CountLines(0x07), 0) << c.Name << ": no blank page at the end";
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(Pagination, LocatingAPositionPaginatesOnlyAsFarAsItNeeds) {
+    for (int i = 0; i < 40; ++i)
+        Para(10); // a page each
+    TDocPosition position{12, 7, 0, 0};
+    doc.LocatePosition(position, false);
+    EXPECT_EQ(position.Page, 12);
+    EXPECT_EQ(position.Line, 1);
+    EXPECT_FALSE(doc.Pagination.Complete);
+    EXPECT_LT(doc.Pages.size(), 20u) << "pages 1, 2, 4, 8 ... more at a time";
+    doc.EnsureParagraphLaidOut(39);
+    EXPECT_TRUE(doc.GetParagraph(39)->Lines.back()->Box);
+    EXPECT_EQ(doc.Pages.size(), 40u);
+}
+
+TEST_F(Pagination, RequestRelayoutStartsBeforeThePageOfTheChange) {
+    const struct {
+        const char* Name;
+        std::function<void(Pagination&)> Build;
+        int32_t Paragraph; // the one changed
+        int32_t Page;      // where pagination restarts
+    } cases[] = {
+        {"one page back",
+         [](Pagination& t) {
+             for (int i = 0; i < 4; ++i)
+                 t.Para(10);
+         },
+         2, 1},
+        {"never before the first page", [](Pagination& t) { t.Para(10); }, 0, 0},
+        {"back over paragraphs that keep with it",
+         [](Pagination& t) {
+             t.Para(10);
+             t.Para(9, With({{paKeepWithNext, 1}}));
+             t.Para(10);
+         },
+         2, 0},
+        {"back over a page whose notes go on",
+         [](Pagination& t) {
+             t.Para(9);
+             t.ParaWithFootnote(14); // its note fills page 2 and goes on to page 3
+             t.Para(10);
+             t.Para(10);
+             t.FinishNotes();
+         },
+         3, 1},
+    };
+    for (const auto& c : cases) {
+        c.Build(*this);
+        doc.PaginateAll();
+        doc.PostActions.Reset();
+        doc.RequestRelayout(c.Paragraph);
+        EXPECT_EQ(doc.PostActions.FirstPageToLayOut, c.Page) << c.Name;
+        // A later request never moves the start forward.
+        doc.RequestRelayout(doc.StoryCounts[0] - 1);
+        EXPECT_EQ(doc.PostActions.FirstPageToLayOut, c.Page) << c.Name;
+        TearDown();
+        SetUp();
+    }
+    // Nothing is recorded for a paragraph that is not laid out, nor while header and footer
+    // fields are being updated.
+    Para(3);
+    doc.RequestRelayout(0);
+    EXPECT_EQ(doc.PostActions.FirstPageToLayOut, UNDEFINED_VALUE);
+    doc.PaginateAll();
+    doc.PushFlagOn(flHeaderFooterFields);
+    doc.RequestRelayout(0);
+    doc.PopFlag();
+    EXPECT_EQ(doc.PostActions.FirstPageToLayOut, UNDEFINED_VALUE);
+}
+
+TEST_F(Pagination, DraftViewsPlaceNotesAndTablesInChunks) {
+    doc.ViewMode = 1;
+    doc.Sections.front()->PageSetup[psWidth] = 2 * kTextWidth + 2 * kMargin;
+    doc.UpdatePixelMetrics();
+    Para(3);
+    ParaWithFootnote(2);
+    TTableRow* row = Row({2, 1});
+    row->Format.Cells[1].Merged = row->Format.Cells[1].MergeFirst = 1;
+    Row({1, 1})->Format.Cells[1].Merged = 1;
+    Para(2);
+    FinishNotes();
+    doc.PaginateAll();
+    EXPECT_TRUE(doc.Pagination.Complete);
+    for (int32_t i = 0; i < doc.StoryCounts[0] + doc.StoryCounts[1]; ++i)
+        for (const TLine* line : doc.GetParagraph(i)->Lines)
+            EXPECT_TRUE(line->Box) << "paragraph " << i;
+    // The text in one chunk, the whole footnote story after it.
+    EXPECT_EQ(Pages(), (std::vector<std::string>{
+                           "0:0-1 1:0-0 2:0-1 3:0-0 4:0-0 5:0-0 6:0-0 7:0-0 8:0-0", ""}));
+    EXPECT_EQ(Pages(1 << akFootnotes), (std::vector<std::string>{"", "9:0-0"}));
 }

@@ -1,0 +1,208 @@
+// Page counts against LibreOffice: three long documents are built here, and the same content
+// is written as RTF, converted to PDF by LibreOffice (one soffice call for all three) and its
+// pages counted with pdfinfo. Ours must be within one page of LibreOffice's. Both measure
+// with the same fonts: the pinned font set reaches soffice through the environment.
+
+#include "core/CharTables.h"
+#include "engine/layout/Box.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/TableRow.h"
+#include "tests/platform/PinnedFonts.h"
+#include "ui/FontManager.h"
+#include "ui/SharedManagers.h"
+
+#include "tests/ui/PictureTestTools.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace vel;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kWords[] = {"the",   "pages",   "of",     "a",         "document", "flow",
+                              "into",  "columns", "and",    "tables",    "while",    "lines",
+                              "break", "at",      "spaces", "between",   "words",    "that",
+                              "fill",  "each",    "line",   "measure",   "with",     "care",
+                              "so",    "counts",  "agree",  "paragraph", "text",     "is"};
+
+// Deterministic text: paragraph k of a document.
+std::vector<std::string> Words(int32_t paragraph, int32_t count) {
+    std::vector<std::string> words;
+    uint32_t state = 7919u * static_cast<uint32_t>(paragraph + 1);
+    for (int32_t i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        words.emplace_back(kWords[(state >> 16) % std::size(kWords)]);
+    }
+    return words;
+}
+
+std::string Join(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words)
+        text += (text.empty() ? "" : " ") + w;
+    return text;
+}
+
+// One test document: its RTF for LibreOffice and the same content in our model.
+struct TSample {
+    std::string Name;
+    std::string Rtf;
+    std::unique_ptr<TDoc> Doc;
+    std::vector<std::unique_ptr<TTableRow>> Rows;
+};
+
+class TBuilder {
+public:
+    explicit TBuilder(TSample& sample) : s_(sample) {
+        s_.Doc = std::make_unique<TDoc>();
+        s_.Doc->DeleteParagraph(0);
+        font_ = FontManager()->FindOrAddFont("Liberation Serif", 0, false);
+        TPageSetup& page = s_.Doc->Sections.front()->PageSetup;
+        page[psWidth] = 12240;
+        page[psHeight] = 15840;
+        page[psLeft] = page[psRight] = page[psTop] = page[psBottom] = 1440;
+        s_.Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}}"
+                 "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+    }
+    void Columns(int32_t count, int32_t gap) {
+        TSection& section = *s_.Doc->Sections.front();
+        section.Format[sfColumnCount] = count;
+        section.Format[sfColumnGap] = gap;
+        s_.Rtf += "\\sectd\\cols" + std::to_string(count) + "\\colsx" + std::to_string(gap) + "\n";
+    }
+    void Paragraph(const std::string& text) {
+        s_.Rtf += "\\pard\\plain\\nowidctlpar\\sb0\\sa0\\f0\\fs24 " + text + "\\par\n";
+        Add(text, false, scParagraphMark);
+    }
+    // One row of cells of the given texts, each 3120 twips wide with 108 twips padding.
+    void Row(const std::vector<std::string>& cells) {
+        s_.Rows.push_back(std::make_unique<TTableRow>(s_.Doc.get()));
+        TTableRow& row = *s_.Rows.back();
+        row.Format.CellCount = static_cast<int32_t>(cells.size());
+        row.Format.CellPadding = {108, 0, 108, 0};
+        s_.Rtf += "\\trowd\\trgaph108\\trleft0";
+        for (size_t c = 0; c < cells.size(); ++c) {
+            row.Format.Cells[c].RightEdge = 3120 * static_cast<int32_t>(c + 1);
+            s_.Rtf += "\\cellx" + std::to_string(3120 * (c + 1));
+        }
+        s_.Rtf += "\n";
+        for (const auto& text : cells) {
+            s_.Rtf += "\\pard\\plain\\intbl\\nowidctlpar\\sb0\\sa0\\f0\\fs24 " + text + "\\cell\n";
+            Add(text, true, 0);
+        }
+        s_.Rtf += "\\row\n";
+        TPar* end = s_.Doc->InsertParagraph(-1);
+        AppendControlRecord(end->RunBuffer, ccRowEnd, static_cast<int32_t>(row.Handle()));
+        end->Format = DefaultCellParFormat;
+        end->RebuildCompanion();
+    }
+    void Finish() {
+        s_.Rtf += "}\n";
+        s_.Doc->UpdatePixelMetrics();
+    }
+
+private:
+    void Add(const std::string& text, bool inTable, uint8_t mark) {
+        TPar* p = s_.Doc->InsertParagraph(-1);
+        AppendControlRecord(p->RunBuffer, cfFont, font_);
+        AppendControlRecord(p->RunBuffer, cfSize, 24);
+        p->RunBuffer.AppendString(text);
+        if (inTable)
+            AppendControlRecord(p->RunBuffer, ccCellEnd, 0);
+        else
+            AppendControlRecord(p->RunBuffer, ccSpecialChar, mark);
+        p->Format = inTable ? DefaultCellParFormat : DefaultParFormat;
+        p->RebuildCompanion();
+    }
+
+    TSample& s_;
+    int32_t font_ = 0;
+};
+
+// Page counts of LibreOffice's PDFs, by sample name; empty when soffice did not run.
+std::map<std::string, int32_t> ConvertWithLibreOffice(const std::vector<TSample>& samples) {
+    std::map<std::string, int32_t> counts;
+    const fs::path dir = fs::path(VELMORAN_TEST_OUTPUT) / "page-counts";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // One soffice run for every file, with a profile of its own.
+    const std::string soffice = test::FindTool({"soffice"});
+    const std::string pdfinfo = test::FindTool({"pdfinfo"});
+    if (soffice.empty() || pdfinfo.empty()) return counts;
+    std::vector<std::string> argv{
+        soffice,        "--headless",
+        "--norestore",  "-env:UserInstallation=file://" + (dir / "profile").string(),
+        "--convert-to", "pdf",
+        "--outdir",     dir.string()};
+    for (const TSample& s : samples) {
+        std::ofstream(dir / (s.Name + ".rtf"), std::ios::binary) << s.Rtf;
+        argv.push_back((dir / (s.Name + ".rtf")).string());
+    }
+    const test::TToolResult converted = test::RunTool(argv);
+    std::ofstream(dir / "soffice.log") << converted.Output;
+    if (converted.ExitCode != 0) return counts;
+    for (const TSample& s : samples) {
+        const test::TToolResult info = test::RunTool({pdfinfo, (dir / (s.Name + ".pdf")).string()});
+        if (info.ExitCode != 0) continue;
+        const std::string& text = info.Output;
+        const size_t at = text.find("Pages:");
+        if (at != std::string::npos) counts[s.Name] = std::stoi(text.substr(at + 6));
+    }
+    return counts;
+}
+
+} // namespace
+
+TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
+    EngineUnitInit(0x0409);
+    BuildCharacterTables();
+    CreateSharedManagers();
+    std::vector<TSample> samples(3);
+
+    samples[0].Name = "plain paragraphs";
+    TBuilder plain(samples[0]);
+    for (int32_t i = 0; i < 70; ++i)
+        plain.Paragraph(Join(Words(i, 60 + i % 50)));
+    plain.Finish();
+
+    samples[1].Name = "two columns";
+    TBuilder columns(samples[1]);
+    columns.Columns(2, 720);
+    for (int32_t i = 0; i < 60; ++i)
+        columns.Paragraph(Join(Words(i, 40 + i % 40)));
+    columns.Finish();
+
+    samples[2].Name = "long table";
+    TBuilder table(samples[2]);
+    table.Paragraph("A long table.");
+    for (int32_t r = 0; r < 160; ++r)
+        table.Row({Join(Words(3 * r, 2 + r % 9)), Join(Words(3 * r + 1, 4 + r % 13)),
+                   Join(Words(3 * r + 2, 1 + r % 5))});
+    table.Paragraph("After the table.");
+    table.Finish();
+
+    const std::map<std::string, int32_t> theirs = ConvertWithLibreOffice(samples);
+    ASSERT_EQ(theirs.size(), samples.size())
+        << "soffice or pdfinfo failed; see the log in " << VELMORAN_TEST_OUTPUT "/page-counts";
+    for (TSample& s : samples) {
+        s.Doc->PaginateAll();
+        ASSERT_TRUE(s.Doc->Pagination.Complete) << s.Name;
+        const int32_t ours = static_cast<int32_t>(s.Doc->Pages.size());
+        const int32_t count = theirs.at(s.Name);
+        EXPECT_GE(count, 5) << s.Name << ": the sample is meant to be long";
+        EXPECT_NEAR(ours, count, 1) << s.Name;
+        std::printf("%s: %d pages here, %d in LibreOffice\n", s.Name.c_str(), ours, count);
+    }
+    samples.clear();
+    FreeSharedManagers();
+}
