@@ -572,6 +572,7 @@ public:
     std::vector<TOperation*> OpenOperations; // nullptr: a frame that records nothing
     TPostActions ScratchPostActions;         // requests made in such a frame; never applied
     uint8_t UndoNameOverride = 255;          // 255: none
+    uint32_t LastCommittedSerial = 0;        // of the operation the last Perform committed
     TInsertionFormats Insertion;
     TCharFormat SelectionCharFormat = DefaultCharFormat; // of the selection or caret
     // Field marks taken out of the text around an edit, one list per nesting level.

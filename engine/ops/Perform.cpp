@@ -195,7 +195,12 @@ TPerformResult PerformJoined(TDoc& doc, uint8_t type, const TOpParams& params, u
     doc.UndoNameOverride = nameCode;
     const TPerformResult result = doc.Perform(type, params);
     if (doc.Flag(flCommitted)) {
-        if (TOperation* newest = doc.GetNewestOperation()) newest->JoinedWithPrevious = 1;
+        // The operation this call committed; follow-ups of its own may stand after it.
+        for (auto it = doc.UndoList.rbegin(); it != doc.UndoList.rend(); ++it)
+            if ((*it)->Serial == doc.LastCommittedSerial) {
+                (*it)->JoinedWithPrevious = 1;
+                break;
+            }
     } else {
         doc.SetFlag(flCommitted, true);
     }
@@ -272,6 +277,7 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
         EditorHost().RelayoutAllDocuments();
     }
     TPerformResult result = TPerformResult::Nothing;
+    uint32_t committedSerial = 0;
     if (!operation->IsEmpty() && Flag(flHidden)) result = TPerformResult::NotRecorded;
     if (operation->IsEmpty() || Flag(flHidden)) {
         operation.reset();
@@ -286,6 +292,7 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
             operation->NameCode = UndoNameOverride;
             UndoNameOverride = 255;
         }
+        committedSerial = operation->Serial;
         CommitOperation(std::move(operation));
         SetFlag(flCommitted, true);
         SetFlag(flUntouchedNewDocument, false);
@@ -321,6 +328,10 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
         }
     }
     if (Flag(flRefreshCaret)) SetFlag(flRefreshCaret, false);
+    // Follow-ups performed above committed operations of their own: what the caller learns
+    // is whether this call committed one, and which.
+    SetFlag(flCommitted, result == TPerformResult::Done);
+    LastCommittedSerial = committedSerial;
     return result;
 }
 
