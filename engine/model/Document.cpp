@@ -31,14 +31,14 @@ TDoc* sensitiveDocument = nullptr;
 int32_t sensitiveDepth = 0;
 TIsDocumentOpenFunc isDocumentOpen = nullptr;
 
-double Now() {
+} // namespace
+
+double DocumentTimeNow() {
     using namespace std::chrono;
     // Days since 30 December 1899, as the date-time values of documents count.
     double seconds = duration<double>(system_clock::now().time_since_epoch()).count();
     return 25569.0 + seconds / 86400.0;
 }
-
-} // namespace
 
 TDoc::TDoc(bool hidden) {
     Flags[flConstructing] = 1;
@@ -47,7 +47,7 @@ TDoc::TDoc(bool hidden) {
     Styles = std::make_unique<TStyleList>(this);
     FlagStack.reserve(32);
     DocDefaultCharFormat = DefaultCharFormat;
-    CreationTime = Now();
+    CreationTime = DocumentTimeNow();
     TPar* first = TPar::Allocate(this);
     first->Format = DefaultParFormat;
     Paragraphs.push_back(first);
@@ -60,7 +60,7 @@ TDoc::TDoc(bool hidden) {
     (void)hidden;
     Flags[flHidden] = 1;
     Flags[flSectionRangesStale] = Flags[flFitColumnWidths] = 1;
-    Flags[92] = Flags[flOutlineChanged] = 1;
+    Flags[flFieldIndexDirty] = Flags[flOutlineChanged] = 1;
     Flags[flConstructing] = 0;
 }
 
@@ -69,7 +69,7 @@ void TDoc::InitAsNewDocument() {
     constexpr int32_t quiet[] = {flStoreScrollOnly, flNoArrangeControls, flNoRepaint, flNoWindowYet,
                                  38};
     Props.Author = Props.LastModifiedBy = Utf8ToWide(Options().General.UsrName);
-    Props.Created = Now();
+    Props.Created = DocumentTimeNow();
     Props.Modified = Props.Created;
     Flags[flRulersFollow] = Flags[23] = 0;
     for (int32_t f : quiet)
@@ -89,6 +89,7 @@ void TDoc::InitAsNewDocument() {
 }
 
 TDoc::~TDoc() {
+    File.CloseHandle();
     FreeLayout();
     // Steps that hold deleted text give its pictures back through RemoveObject: the undo
     // list goes while the document's lists still exist, newest first.
@@ -185,6 +186,22 @@ int32_t TDoc::GetStoryFirstParagraph(int32_t story) const {
 
 int32_t TDoc::GetStoryLastParagraph(int32_t story) const {
     return GetStoryFirstParagraph(story) + StoryCounts[std::clamp(story, 0, 3)] - 1;
+}
+
+TDocRange TDoc::GetMainTextRange() const {
+    TDocRange range{};
+    range.End.Par = std::max(0, StoryCounts[0] - 1);
+    const TPar* last = GetParagraph(range.End.Par);
+    range.End.Offset = last ? last->CharCount() : 0;
+    return range;
+}
+
+TDocRange TDoc::GetWholeDocumentRange() const {
+    TDocRange range{};
+    range.End.Par = std::max(0, ParagraphCount() - 1);
+    const TPar* last = GetParagraph(range.End.Par);
+    range.End.Offset = last ? last->CharCount() : 0;
+    return range;
 }
 
 bool TDoc::IsParagraphDimmed(int32_t index) const {

@@ -8,6 +8,7 @@
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocumentFile.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
@@ -33,6 +34,7 @@ class TDocObject;
 class TStyleList;
 class TCompoundFragment;
 class TTableRow;
+struct TDocSavingOptions;
 class TPage;
 class TBox;
 class TDocView;
@@ -203,6 +205,9 @@ public:
     int32_t GetStoryOfParagraph(int32_t index) const;
     int32_t GetStoryFirstParagraph(int32_t story) const;
     int32_t GetStoryLastParagraph(int32_t story) const;
+    // The main text story from its start to the end of its last paragraph; all stories.
+    TDocRange GetMainTextRange() const;
+    TDocRange GetWholeDocumentRange() const;
     bool IsParagraphDimmed(int32_t index) const;
 
     // ---- sections (DocumentSections.cpp) ----
@@ -347,6 +352,18 @@ public:
 
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
+
+    // ---- saving (engine/writers/Save.cpp) ----
+    // Writes a range of the document to its file or into memory with the writer of a format:
+    // 0 written, 2 failed (the document then stays as it was: modified, same name and format).
+    uint8_t Save(const TDocSavingOptions& options);
+    // Before a save in a format that cannot hold everything: true when the caller must not
+    // save in it (the user chose another format, or the format cannot be written at all).
+    // selection: the range saved, nullptr for the whole document.
+    bool CheckFormatLoss(const TDocRange* selection, int32_t format);
+    // The entries of what the format would lose, each after "\r\n"; false when nothing.
+    bool CollectFormatLosses(const TDocRange* selection, int32_t format, std::string& text);
+    void CloseFileHandle() { File.CloseHandle(); }
     // Prepares an untitled document: properties from the options' user name and the clock, a
     // 10-point paragraph mark in an empty first paragraph, the Normal style, and the flags
     // of a document that was never saved.
@@ -560,6 +577,8 @@ public:
 
     // ---- settings the readers take from files ----
     TDocSettings Settings;
+    // The document's file: kept handle, password, text encoding, kinds of save.
+    TDocFileState File;
     // Owns every table row that a row-end record (code 27) of the document refers to.
     std::vector<std::unique_ptr<TTableRow>> Rows;
 
@@ -586,6 +605,10 @@ public:
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
 int32_t ZoomForMode(int32_t viewMode, int32_t zoomMode, int32_t zoom, int32_t clientWidth,
                     int32_t clientHeight, const TLargestPage& page, int32_t draftRulerWidth);
+
+// The current date and time as document properties store them (days since 30 December
+// 1899).
+double DocumentTimeNow();
 
 // The document under a sensitive operation and the nesting count (process-wide).
 TDoc* SensitiveDocument();

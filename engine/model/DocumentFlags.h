@@ -53,6 +53,7 @@ enum TDocFlag : int32_t {
     flHasWindow = 67,
     flTemporaryFile = 73,
     flChangedSinceSafeCopy = 76,
+    flSaving = 78, // a save of the document is in progress
     flInsertionKeepsMarks = 81,
     flDeletionKeepsMarks = 82,
     flWholeStorySelected = 83,
@@ -157,6 +158,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {67, "HasWindow", "the document has a window"},
     {73, "TemporaryFile", "the document holds a temporary file"},
     {76, "ChangedSinceSafeCopy", "changed since the safe copy"},
+    {78, "Saving", "a save of the document is in progress"},
     {81, "InsertionKeepsMarks", "the caller holds the field marks of an insertion"},
     {82, "DeletionKeepsMarks", "the caller holds the field marks of a deletion"},
     {83, "WholeStorySelected", "the whole text of a story was selected for deletion"},

@@ -17,45 +17,107 @@ namespace {
 }
 } // namespace
 
-void WriteFileAtomic(const std::string& fileName, std::string_view bytes) {
-    std::string temp = fileName + ".~tmpXXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) Fail(errno, "Cannot create file", fileName);
-    // Keep the mode of the file being replaced; a new file gets the usual 0666 & ~umask.
+std::string ResolveSymbolicLinks(const std::string& fileName) {
+    std::string name = fileName;
+    // A loop of links ends somewhere: the kernel gives up after 40 as well.
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+        const ssize_t n = readlink(name.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<size_t>(n) >= link.size()) break;
+        link.resize(static_cast<size_t>(n));
+        if (link.front() != '/') {
+            const size_t slash = name.rfind('/');
+            link = (slash == std::string::npos ? std::string() : name.substr(0, slash + 1)) + link;
+        }
+        name = link;
+    }
+    return name;
+}
+
+TAtomicFile::TAtomicFile(const std::string& fileName) : target_(ResolveSymbolicLinks(fileName)) {
+    temp_ = target_ + ".~tmpXXXXXX";
+    fd_ = mkstemp(temp_.data());
+    if (fd_ < 0) Fail(errno, "Cannot create file", fileName);
+    // Keep the mode of the file being replaced (and its owner and group, where this process
+    // may give them); a new file gets the usual 0666 & ~umask.
     struct stat old {};
     mode_t mode = 0;
-    if (stat(fileName.c_str(), &old) == 0) {
+    if (stat(target_.c_str(), &old) == 0) {
         mode = old.st_mode & 07777;
+        (void)!fchown(fd_, old.st_uid, old.st_gid);
     } else {
         mode_t mask = umask(0);
         umask(mask);
         mode = 0666 & ~mask;
     }
-    fchmod(fd, mode);
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
+    fchmod(fd_, mode);
+}
+
+TAtomicFile::~TAtomicFile() {
+    Abort();
+}
+
+void TAtomicFile::Write(const void* data, size_t size) {
+    if (fd_ < 0) Fail(EBADF, "Write error", target_);
+    const char* p = static_cast<const char*>(data);
+    int64_t at = written_;
+    while (size > 0) {
+        const ssize_t n = pwrite(fd_, p, size, static_cast<off_t>(at));
         if (n < 0) {
             if (errno == EINTR) continue;
-            int error = errno;
-            close(fd);
-            unlink(temp.c_str());
-            Fail(error, "Write error", fileName);
+            Fail(errno, "Write error", target_);
         }
+        if (n == 0) Fail(ENOSPC, "Write error", target_);
         p += n;
-        left -= static_cast<size_t>(n);
+        at += n;
+        size -= static_cast<size_t>(n);
     }
-    if (fsync(fd) != 0 || close(fd) != 0) {
-        int error = errno;
-        unlink(temp.c_str());
-        Fail(error, "Write error", fileName);
+    written_ = at;
+}
+
+void TAtomicFile::Commit() {
+    if (fd_ < 0) Fail(EBADF, "Write error", target_);
+    if (fsync(fd_) != 0) Fail(errno, "Write error", target_);
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+        const int error = errno;
+        unlink(temp_.c_str());
+        Fail(error, "Write error", target_);
     }
-    if (rename(temp.c_str(), fileName.c_str()) != 0) {
-        int error = errno;
-        unlink(temp.c_str());
-        Fail(error, "Cannot create file", fileName);
+    if (rename(temp_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        unlink(temp_.c_str());
+        Fail(error, "Cannot create file", target_);
     }
+    temp_.clear();
+    // The rename itself reaches the disk with its folder.
+    const size_t slash = target_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+void TAtomicFile::Abort() {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+void WriteFileAtomic(const std::string& fileName, std::string_view bytes) {
+    TAtomicFile file(fileName);
+    file.Write(bytes.data(), bytes.size());
+    file.Commit();
 }
 
 std::string ReadWholeFile(const std::string& fileName, size_t maxSize) {

@@ -1,14 +1,51 @@
 #pragma once
 // File primitives every writer of the program goes through.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vel {
 
+// A file written beside its target and put in its place only when whole: bytes go to a
+// temporary file in the target's folder, and Commit flushes it to disk and renames it over
+// the target, keeping the mode of the file it replaces. A symbolic link is followed, so the
+// link stays and its target gets the new contents. Until Commit the target is untouched; a
+// file that is never committed is removed again. Failures throw std::system_error with the
+// target's name in the message.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const std::string& fileName);
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+
+    // Appends the bytes. After a failure nothing counts as written, so the same bytes may be
+    // given again (a retry writes them at the same place).
+    void Write(const void* data, size_t size);
+    void Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Abort();
+
+    // The file that is replaced: the name given, or the final target of a symbolic link.
+    const std::string& TargetName() const { return target_; }
+    int64_t BytesWritten() const { return written_; }
+
+private:
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    int64_t written_ = 0;
+};
+
+// The file a name stands for: the name itself, or the final target of a chain of symbolic
+// links (relative targets taken from the link's folder). The target need not exist.
+std::string ResolveSymbolicLinks(const std::string& fileName);
+
 // Writes the bytes to a temporary file in the target's folder, flushes it to disk and
-// renames it over the target, so that the old file stays whole until the new one is.
+// renames it over the target, so that the old file stays whole until the new one is
+// (TAtomicFile: a symbolic link's target is written).
 // Throws std::system_error (with the file name in the message) when anything fails; the
 // temporary file is removed then and the old file is untouched.
 void WriteFileAtomic(const std::string& fileName, std::string_view bytes);

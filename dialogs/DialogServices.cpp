@@ -1,0 +1,74 @@
+#include "dialogs/DialogServices.h"
+
+#include "core/ProgramData.h"
+#include "core/Settings.h"
+#include "dialogs/Favorites.h"
+#include "engine/model/Document.h"
+#include "platform/system/Process.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vel {
+
+namespace {
+
+TDialogServices* installed = nullptr;
+
+} // namespace
+
+std::string NotAvailableMessage(const std::string& what) {
+    return what + " is not available in this version of Velmoran yet. Nothing was changed.";
+}
+
+bool TDialogServices::GetDocumentLanguage(TDoc& document, int32_t& language) {
+    language = document.Settings.DefaultLanguage;
+    return true;
+}
+
+bool TDialogServices::SetDocumentLanguage(TDoc&, int32_t) {
+    ShowInfoMessage(NotAvailableMessage("Changing the default language of a document"));
+    return false;
+}
+
+void TDialogServices::AddRecentLanguage(int32_t language) {
+    recent_.erase(std::remove(recent_.begin(), recent_.end(), language), recent_.end());
+    recent_.insert(recent_.begin(), language);
+    if (recent_.size() > 8) recent_.resize(8);
+}
+
+bool TDialogServices::ChangeDefaultTemplate(const std::string&, const std::function<void(TDoc&)>&) {
+    ShowInfoMessage(NotAvailableMessage("Changing the default template"));
+    return false;
+}
+
+std::vector<std::string> TDialogServices::TemplatesAndOpenDocuments() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> out;
+    std::error_code error;
+    const std::string folder = GetTemplatesFolder();
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        if (fs::is_regular_file(it->status(error))) out.push_back(it->path().string());
+    return out;
+}
+
+bool TDialogServices::OpenFolder(const std::string& folder) {
+    return StartProgram("xdg-open", {folder});
+}
+
+bool TDialogServices::AddToFavorites(const std::string& file, const std::string& subfolder) {
+    return !AddFavoriteLink(Options().Internal.FavoritesFolder, subfolder, file).empty();
+}
+
+TDialogServices& DialogServices() {
+    static TDialogServices defaults;
+    return installed ? *installed : defaults;
+}
+
+void SetDialogServices(TDialogServices* services) {
+    installed = services;
+}
+
+} // namespace vel

@@ -1,0 +1,67 @@
+#pragma once
+// What the dialogs ask of the application shell and of document operations that are built
+// later: the command document, its default language, the recent languages, the default
+// template, the candidates and operations of "Apply Document Template", and the refreshes
+// that follow a dialog (status bar, clip library, favourites menu). The shell installs its
+// implementation; until then the defaults answer as a program without those parts: no
+// command document, nothing changed, and a message where the user asked for a change that
+// cannot be made.
+
+#include "dialogs/DocumentDialogs.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+
+class TDialogServices {
+public:
+    virtual ~TDialogServices() = default;
+
+    // The document the command works on; nullptr when none is open.
+    virtual TDoc* CommandDocument() { return nullptr; }
+
+    // The document's default language for new text (0 none). Changing it is an undoable
+    // operation of the editing engine: false (and a message) while that is not there.
+    virtual bool GetDocumentLanguage(TDoc& document, int32_t& language);
+    virtual bool SetDocumentLanguage(TDoc& document, int32_t language);
+    // The recent languages, most recent first, at most 8.
+    virtual std::vector<int32_t> RecentLanguages() { return recent_; }
+    virtual void AddRecentLanguage(int32_t language);
+
+    // Asks the question, then lets the change run on the default template of the current
+    // new-document format and saves it. False when nothing was changed.
+    virtual bool ChangeDefaultTemplate(const std::string& question,
+                                       const std::function<void(TDoc& templateDocument)>& change);
+
+    // The templates of the templates folder and the files of the open documents.
+    virtual std::vector<std::string> TemplatesAndOpenDocuments();
+    virtual TTemplateApplier& TemplateApplier() { return unavailable_; }
+
+    // Opens a folder in the desktop's file manager (no shell is involved).
+    virtual bool OpenFolder(const std::string& folder);
+    // Adds a document to the favourites sub-folder (relative to the favourites root).
+    virtual bool AddToFavorites(const std::string& file, const std::string& subfolder);
+
+    // Refreshes after a dialog changed something.
+    virtual void StatusBarItemsChanged() {}
+    virtual void ClipLibraryChanged() {}
+    virtual void FavoritesChanged() {}
+
+private:
+    std::vector<int32_t> recent_;
+    TUnavailableTemplateApplier unavailable_;
+};
+
+// The installed services; the defaults when none is installed.
+TDialogServices& DialogServices();
+void SetDialogServices(TDialogServices* services); // nullptr restores the defaults
+
+// The message given when a change needs a part of the program that is not there yet.
+std::string NotAvailableMessage(const std::string& what);
+
+} // namespace vel

@@ -1,0 +1,111 @@
+#include "dialogs/gui/DialogBase.h"
+
+#include "ui/WindowMetrics.h"
+#include "ui/gui/Forms.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace vel {
+
+bool TManagedValidationEdit::IsVisibleAndEnabled() const {
+    // Visible on its page even while the page or the dialog is not shown.
+    return !Edit->isHidden() && Edit->isEnabled();
+}
+
+bool TManagedValidationEdit::IsEmpty() const {
+    return Edit->text().isEmpty();
+}
+
+void ManageChanges(TDlgFormManager& manager, TValidationEdit* edit) {
+    edit->OnValueChanged = [&manager](TValidationEdit* sender) { manager.ControlChanged(sender); };
+}
+
+void ManageChanges(TDlgFormManager& manager, QAbstractButton* button) {
+    QObject::connect(button, &QAbstractButton::toggled, button,
+                     [&manager, button] { manager.ControlChanged(button); });
+}
+
+void ManageChanges(TDlgFormManager& manager, QComboBox* combo) {
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo,
+                     [&manager, combo] { manager.ControlChanged(combo); });
+}
+
+void AddUndefinedStateMenu(TDlgFormManager& manager, QWidget* control, int32_t tag) {
+    control->setProperty("Tag", tag);
+    auto* action = new QAction("Set &Undefined State", control);
+    QObject::connect(action, &QAction::triggered, control,
+                     [&manager, tag] { manager.SetUndefinedState(tag); });
+    control->addAction(action);
+    control->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+namespace {
+
+// Fits the dialog to its body once, when it is first shown (its layout is complete then).
+class TBodyFitter : public QObject {
+public:
+    TBodyFitter(TStdDlgForm& form, QWidget* body) : QObject(&form), form_(form), body_(body) {
+        form.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &form_ && event->type() == QEvent::Show && !done_) {
+            done_ = true;
+            FitDialogToBody(form_, body_);
+        }
+        return false;
+    }
+
+private:
+    TStdDlgForm& form_;
+    QWidget* body_;
+    bool done_ = false;
+};
+
+} // namespace
+
+QWidget* DialogBody(TStdDlgForm& form) {
+    auto* body = new QWidget(&form);
+    const int32_t rowHeight = ScaleByUIFont(8 + 22 + 8);
+    body->setGeometry(0, 0, form.width(), form.height() - rowHeight);
+    new TBodyFitter(form, body);
+    return body;
+}
+
+void FitDialogToBody(TStdDlgForm& form, QWidget* body) {
+    QLayout* layout = body->layout();
+    if (!layout) return;
+    const QSize hint = layout->sizeHint();
+    const int width = std::max(body->width(), hint.width());
+    const int height =
+        std::max(body->height(),
+                 layout->hasHeightForWidth() ? layout->heightForWidth(width) : hint.height());
+    const int dx = width - body->width(), dy = height - body->height();
+    if (dx != 0 || dy != 0) {
+        body->resize(width, height);
+        form.SetClientSize(form.width() + dx, form.height() + dy);
+        for (TDlgButton* button : form.DlgButtons->Buttons)
+            if (button) button->move(button->x() + dx, button->y() + dy);
+    }
+    // Spin arrows stand beside their box in the box's parent: they follow it once the
+    // layout has placed it.
+    layout->activate();
+    // The class has no meta-object of its own, so it is found by its C++ type.
+    for (QLineEdit* edit : body->findChildren<QLineEdit*>())
+        if (auto* upDown = dynamic_cast<TUpDownEdit*>(edit)) upDown->AttachUpDown();
+}
+
+QLabel* BuddyLabel(const char* caption, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(caption), parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace vel

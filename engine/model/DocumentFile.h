@@ -1,0 +1,60 @@
+#pragma once
+// What a document knows of its file and of how it is saved: the handle it keeps open on the
+// file (with its advisory lock), the password of an encrypted document, the encoding a plain
+// text file came in, and the states that tell a save what kind of save it is (a safe copy, a
+// backup, a clip, a selection written to another file).
+//
+// The loading door opens the handle (and takes the lock); a save writes a new file beside the
+// old one and renames it into place, then moves the handle and the lock to the new file
+// (MoveToReplacedFile), so the document never keeps the replaced file open.
+
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+class TDoc;
+
+// Encodings of plain text files.
+enum TTextEncoding : uint8_t {
+    teAnsi = 0, // the document's own single-byte characters
+    teUtf8 = 1,
+    teUtf16LE = 2, // low byte first
+};
+
+struct TDocFileState {
+    // The handle kept open on the document's file; -1 when none.
+    int Handle = -1;
+    // The handle holds an advisory lock (flock) on the file.
+    bool Locked = false;
+
+    // The password of an encrypted document, in the encryption manager's protected form.
+    std::string Password;
+
+    // Plain text: the encoding the file was read in and whether it began with a byte-order
+    // mark; a save writes text back the same way unless told otherwise.
+    uint8_t TextEncoding = teAnsi;
+    bool TextByteOrderMark = false;
+
+    // Kinds of save in progress, set by their callers around TDoc::Save.
+    bool WritingSafeCopy = false;
+    bool MakingBackup = false;
+    bool SavingSelection = false; // a selection is being saved to another file
+    // Roles of the document.
+    bool OpenedAsCopy = false;     // its first save asks for a name
+    bool ClipDocument = false;     // held by the clipboard collector or the clip library
+    bool SettingsDocument = false; // serialised into the settings
+    bool FormatLossWarned = false; // the format-loss question was answered for it
+    bool FieldsToRefresh = false;  // its field results are brought up to date when shown
+    // A scratch copy of another document's selection: its source (for the caret position).
+    const TDoc* SourceDocument = nullptr;
+
+    // Closes the kept handle (releasing its lock) and clears it.
+    void CloseHandle();
+    // After the document's file was replaced by a new one of that name: the handle (and
+    // lock) move to the new file. Without a kept handle nothing happens. False when the new
+    // file could not be opened or locked (the handle is closed then).
+    bool MoveToReplacedFile(const std::string& fileName);
+};
+
+} // namespace vel

@@ -1,0 +1,326 @@
+// TDoc::Save, the door of every save, and the format-loss question the save commands ask
+// before they write a format that cannot hold everything.
+
+#include "engine/writers/Save.h"
+
+#include "core/ConstTables.h"
+#include "core/Languages.h"
+#include "core/Paths.h"
+#include "core/ProgramData.h"
+#include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
+#include "engine/model/TableRow.h"
+#include "engine/writers/rtf/RtfWriter.h"
+#include "engine/writers/text/TextWriter.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <exception>
+#include <strings.h>
+
+namespace vel {
+
+namespace {
+
+std::string Fill(std::string pattern, std::initializer_list<std::string> values) {
+    for (const std::string& v : values) {
+        const size_t at = pattern.find("%s");
+        if (at == std::string::npos) break;
+        pattern.replace(at, 2, v);
+    }
+    return pattern;
+}
+
+constexpr const char* UnsupportedFormatText =
+    "This version of Velmoran does not support saving documents in the \"%s\" format. Please "
+    "choose another format.";
+
+std::string FolderOf(const std::string& fileName) {
+    const size_t slash = fileName.rfind('/');
+    return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
+}
+
+std::string DavevuVodeFileName() {
+    return GetDataFolder(4) + "Davevu Vode.rtf";
+}
+
+// Note flags for a range other than the whole main text: from the note references whose
+// start lies in it.
+void ComputeNoteFlags(TSaveContext& ctx) {
+    TDoc& doc = ctx.Doc;
+    ctx.HasFootnotes = doc.StoryCounts[1] > 0;
+    ctx.HasEndnotes = doc.StoryCounts[2] > 0;
+    if (!(ctx.HasFootnotes || ctx.HasEndnotes) || SameFragments(ctx.Options.Range, ctx.MainRange))
+        return;
+    ctx.HasFootnotes = ctx.HasEndnotes = false;
+    doc.RebuildFieldIndex();
+    for (const auto& field : doc.Fields) {
+        if (field->Kind != fkNoteReference || !field->Note) continue;
+        if (!PosInFragment(field->Start, ctx.Options.Range)) continue;
+        (field->Note->Endnote ? ctx.HasEndnotes : ctx.HasFootnotes) = true;
+    }
+}
+
+// Rows may be written as tables unless the range lies inside one row. Rows without cell
+// edges get evenly spaced ones across the first section's text width.
+void PrepareTableRows(TSaveContext& ctx) {
+    TDoc& doc = ctx.Doc;
+    const TDocRange& range = ctx.Options.Range;
+    ctx.WholeTableRows = true;
+    const TPar* start = doc.GetParagraph(range.Start.Par);
+    if (start && start->Format[paInTable] == 1) {
+        const int32_t rowEnd = FindRowEndParagraph(doc, range.Start.Par);
+        if (rowEnd >= 0 && ComparePositions(range.End, TDocPosition{rowEnd, 0}) <= 0)
+            ctx.WholeTableRows = false;
+    }
+    if (!ctx.WholeTableRows) return;
+    const TPageSetup& page = doc.Sections.front()->PageSetup;
+    const int32_t width = page[psWidth] - page[psLeft] - page[psRight];
+    for (const auto& row : doc.Rows) {
+        TRowFormat& f = row->Format;
+        const int32_t n = row->CellCountClamped();
+        bool unset = n > 0;
+        for (int32_t c = 0; c < n; ++c)
+            if (f.Cells[static_cast<size_t>(c)].RightEdge != UNDEFINED_VALUE) unset = false;
+        if (!unset) continue;
+        for (int32_t c = 0; c < n; ++c)
+            f.Cells[static_cast<size_t>(c)].RightEdge =
+                f.LeftEdge + static_cast<int32_t>(int64_t{width} * (c + 1) / n);
+    }
+}
+
+// The encoding of a plain-text save: UTF-16 when asked for, else the one chosen, else (for
+// the document's file) the one the document was read in; ANSI otherwise.
+uint8_t TextEncodingOf(const TDoc& doc, const TDocSavingOptions& options) {
+    if (options.Flags & sfUnicodeText) return teUtf16LE;
+    if (options.TextEncoding >= teAnsi && options.TextEncoding <= teUtf16LE)
+        return static_cast<uint8_t>(options.TextEncoding);
+    return options.ToMemory ? static_cast<uint8_t>(teAnsi) : doc.File.TextEncoding;
+}
+
+uint8_t RunFormatWriter(TSaveContext& ctx) {
+    const int32_t format = ctx.Options.Format;
+    if (format >= 6) return WritePlainText(ctx, TextEncodingOf(ctx.Doc, ctx.Options));
+    ctx.MarkUsedResources();
+    return WriteRtf(ctx);
+}
+
+// After a successful file save: the document's name, format, recent list and saved state.
+void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
+    TSaveServices& services = SaveServices();
+    TDocFileState& file = doc.File;
+    if (file.SavingSelection) {
+        services.AddRecentDocument(doc.FileName);
+        services.RequestInterfaceUpdate(true);
+        return;
+    }
+    if ((options.Flags & sfCopy) &&
+        (!file.ClipDocument || file.WritingSafeCopy || file.MakingBackup))
+        return;
+    const bool davevuVode = doc.Settings.DavevuVode != 0;
+    if (!IsPathInFolder(FolderOf(doc.FileName), GetClipLibraryFolder())) {
+        if (!file.ClipDocument) {
+            doc.SetFlag(flNeverSaved, false);
+            file.OpenedAsCopy = false;
+            doc.FormatCode = options.Format;
+            if (options.Format >= dfTXT) {
+                // later saves keep the encoding this one chose
+                const uint8_t encoding = TextEncodingOf(doc, options);
+                file.TextByteOrderMark =
+                    encoding == teUtf16LE || (encoding == teUtf8 && file.TextByteOrderMark);
+                file.TextEncoding = encoding;
+            }
+            file.FieldsToRefresh = true;
+            services.AddRecentDocument(doc.FileName);
+            services.RequestInterfaceUpdate(true);
+        } else if (!PathsEqual(doc.FileName, DavevuVodeFileName())) {
+            services.AddRecentDocument(doc.FileName);
+            services.RequestInterfaceUpdate(true);
+        }
+    }
+    if (!file.ClipDocument || davevuVode) {
+        doc.SetModified(false);
+        services.DocumentSaved(doc, (Options().Edit.EditFlags & 0x4) != 0); // UndoAfterSave
+    }
+}
+
+} // namespace
+
+// ---- helpers shared with the writers ----
+
+int32_t FindRowEndParagraph(const TDoc& doc, int32_t paragraph) {
+    for (int32_t p = std::max(0, paragraph); p < doc.ParagraphCount(); ++p) {
+        const TPar& par = *doc.GetParagraph(p);
+        if (par.Format[paInTable] != 1) return -1;
+        const int32_t n = par.CharCount();
+        if (n > 0 && par.Companion.Bytes()[n - 1] == scRowEnd) return p;
+    }
+    return -1;
+}
+
+std::string GetClipLibraryFolder() {
+    std::string folder = Options().ClipLib.ClipLibraryFolder;
+    if (folder.empty()) folder = GetDataFolder(4) + "Clip Library/";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+bool IsPathInFolder(std::string_view path, std::string_view folder) {
+    while (!folder.empty() && folder.back() == '/')
+        folder.remove_suffix(1);
+    if (folder.empty() || path.size() < folder.size()) return false;
+    if (strncasecmp(path.data(), folder.data(), folder.size()) != 0) return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+const char* DocumentFormatName(int32_t format) {
+    return DocumentFormatNames[std::clamp(format, 0, 6)];
+}
+
+bool IsFormatSaveable(int32_t format) {
+    // The Word 97-2003 and DOCX writers are not built yet; ODT and Write are read only.
+    return format == dfRTF || format == dfCOD || format >= dfTXT;
+}
+
+// ---- the door ----
+
+uint8_t TDoc::Save(const TDocSavingOptions& options) {
+    if ((options.Flags & sfHtml) || options.Format == dfDOC || options.Format == dfDOCX) {
+        ShowInfoMessage(
+            Fill(UnsupportedFormatText,
+                 {(options.Flags & sfHtml) ? "Web Page" : DocumentFormatName(options.Format)}));
+        return 2;
+    }
+    if (options.ToMemory && !options.Memory) return 2;
+    TSaveEnvironment& env = SaveEnvironment();
+    TSaveServices& services = SaveServices();
+    TSaveContext ctx(*this, options);
+    env.ProgressFlag = true;
+    ctx.MainRange = GetMainTextRange();
+    ComputeNoteFlags(ctx);
+
+    PushFlagOn(flSaving);
+    Props.LastModifiedBy = Utf8ToWide(Options().General.UsrName);
+    const bool fileSave = ctx.IsFileSave();
+    const bool progress = ctx.ShowsProgress();
+    const double revisionTime = Props.Modified;
+    const bool preview = PrintPreview != 0;
+    if (preview) RestoreDocumentZoom();
+
+    uint8_t result = 2;
+    try {
+        if (fileSave) {
+            if (!File.WritingSafeCopy && !(options.Flags & sfCopy))
+                Props.Modified = DocumentTimeNow();
+            if (progress) ctx.BeginProgress();
+            ctx.OpenFile();
+        }
+        if (options.Format < 6) PrepareTableRows(ctx);
+        result = RunFormatWriter(ctx);
+        if (result == 0 && fileSave && !ctx.CommitFile()) result = 2;
+    } catch (const TSaveCancelled&) {
+        result = 2;
+    } catch (const std::exception&) {
+        result = 2;
+    }
+    if (result != 0 && fileSave && !ctx.UserAsked) {
+        ShowErrorMessage(Fill("Error writing file \"%s\".", {FileName}));
+    }
+    if (result != 0) Props.Modified = revisionTime;
+
+    if (fileSave && result == 0) {
+        const bool copyKind = (options.Flags & sfCopy) || File.SavingSelection ||
+                              File.WritingSafeCopy || File.MakingBackup;
+        if (!copyKind) File.MoveToReplacedFile(ctx.TargetFileName());
+        UpdateSavedState(*this, options);
+    }
+    if (fileSave) {
+        if (progress) services.EndProgress(result == 0);
+        if (result == 0 && IsPathInFolder(FileName, GetClipLibraryFolder()))
+            services.ClipLibraryChanged();
+    }
+    services.RequestInterfaceUpdate(false);
+    if (preview) ApplyPreviewZoom();
+    PopFlag();
+    return result;
+}
+
+// ---- format losses ----
+
+bool TDoc::CheckFormatLoss(const TDocRange* selection, int32_t format) {
+    if (!IsFormatSaveable(format)) {
+        ShowInfoMessage(Fill(UnsupportedFormatText, {DocumentFormatName(format)}));
+        return true;
+    }
+    if (File.FormatLossWarned) return false;
+    std::string losses;
+    if (!CollectFormatLosses(selection, format, losses)) return false;
+    if (!selection) File.FormatLossWarned = true;
+    const std::string name = DocumentFormatName(format);
+    const std::string text =
+        Fill("\"%s\" contains formatting which will be lost as a result of converting to format "
+             "\"%s\".%s\r\rPress \"Yes\" to save in format \"%s\".\rPress \"No\" to select "
+             "another format.",
+             {FileName, name, "\rThe following formatting will be lost:\r" + losses, name});
+    return ShowOptionalMessage(text, mtWarning, 2) == mrNo;
+}
+
+bool TDoc::CollectFormatLosses(const TDocRange* selection, int32_t format, std::string& text) {
+    text.clear();
+    if (format == dfRTF || format == dfDOC || format == dfDOCX || format == dfCOD) return false;
+    TDocRange range = selection ? *selection : GetWholeDocumentRange();
+    range.Start.Offset = 0;
+    if (const TPar* last = GetParagraph(range.End.Par)) range.End.Offset = last->CharCount();
+    const int32_t first = std::clamp(range.Start.Par, 0, ParagraphCount() - 1);
+    const int32_t lastPar = std::clamp(range.End.Par, first, ParagraphCount() - 1);
+
+    TParFormat par = GetParagraph(first)->Format;
+    bool parMixed = false;
+    TCharFormat running = DefaultCharFormat, seen{};
+    bool haveChar = false, charMixed = false, wide = false, pictures = false;
+    for (int32_t p = first; p <= lastPar; ++p) {
+        const TPar& paragraph = *GetParagraph(p);
+        for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
+            if (w != paWidowControl && paragraph.Format[w] != par[w]) parMixed = true;
+        running = DefaultCharFormat;
+        const uint8_t* b = paragraph.RunBuffer.Bytes();
+        const int32_t size = paragraph.RunBuffer.Size;
+        auto character = [&] {
+            if (!haveChar) {
+                seen = running;
+                haveChar = true;
+            }
+            for (int w = 0; w < 22; ++w)
+                if (running[w] != seen[w]) charMixed = true;
+        };
+        for (int32_t o = 0; o < size;) {
+            if (b[o] != 0) {
+                character();
+                o += TextRunLength(b + o, size - o);
+                continue;
+            }
+            const uint8_t code = RecordCode(b + o);
+            const int32_t value = RecordValue(b + o);
+            o += RECORD_SIZE;
+            if (IsAttributeCode(code)) {
+                running[code] = value;
+                continue;
+            }
+            // text files in UTF-8 or UTF-16 keep every character
+            if (code == ccWideChar && File.TextEncoding == teAnsi) wide = true;
+            if (code == ccObject || code == ccOleObject) pictures = true;
+            if (OccupiesPosition(code)) character();
+        }
+    }
+    if (parMixed) text += "\r\n* Paragraph formatting.";
+    if (charMixed) text += "\r\n* Font formatting.";
+    if (wide) text += "\r\n* UNICODE characters that cannot be converted to ANSI.";
+    if (pictures) text += "\r\n* Pictures.";
+    return !text.empty();
+}
+
+} // namespace vel

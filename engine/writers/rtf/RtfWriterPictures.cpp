@@ -1,0 +1,177 @@
+// The RTF writer's pictures and embedded objects. Native pictures are written as their own
+// PNG or JPEG data; otherwise a picture becomes a Windows metafile that draws it (with the
+// JPEG data beside it in memory saves), which every RTF reader shows. Metafile pictures keep
+// their own metafile.
+
+#include "engine/model/DocObject.h"
+#include "engine/model/Document.h"
+#include "engine/model/ShapeProperties.h"
+#include "engine/writers/Save.h"
+#include "engine/writers/rtf/RtfWriterImpl.h"
+#include "platform/gdi/Metafile.h"
+#include "ui/Bitmap.h"
+#include "ui/ImageConversion.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+int32_t TwipsToPictureExtent(int32_t twips) {
+    return static_cast<int32_t>(int64_t{twips} * 2540 / 1440);
+}
+
+// A Windows metafile that draws the bitmap at its size in pixels (no placeable header, as
+// RTF carries metafiles).
+std::vector<uint8_t> BitmapToWmf(const TBitmap& bitmap) {
+    const std::vector<uint8_t> pixels = bitmap.ToBGRA();
+    gdi::TPixelBuffer buffer;
+    buffer.Data = pixels.data();
+    buffer.Width = bitmap.Width();
+    buffer.Height = bitmap.Height();
+    buffer.Stride = bitmap.Width() * 4;
+    buffer.BitsPerPixel = 32;
+    return gdi::RecordBitmapWmf(buffer, false);
+}
+
+bool IsWmf(const std::vector<uint8_t>& data) {
+    const auto info = gdi::ReadMetafileInfo(data);
+    return info && info->Kind == gdi::TMetafileKind::Wmf;
+}
+
+} // namespace
+
+void TRtfWriter::WriteHexData(const std::vector<uint8_t>& data) {
+    FlushOut();
+    ctx_.WriteHex(data.data(), static_cast<int32_t>(data.size()));
+}
+
+void TRtfWriter::WritePictureHeader(TDocObject& object) {
+    const TDocObjFormatParams& params = object.Params;
+    if (!params.Properties.empty()) {
+        Open();
+        Put("\\*");
+        Keyword(rwPicprop);
+        Put(params.GetShapePropsRtf());
+        Close();
+    }
+}
+
+void TRtfWriter::WritePicture(TDocObject& object, bool forceNative) {
+    const TDocObjFormatParams& params = object.Params;
+    TDocObjectImage& image = object.Image;
+    std::vector<uint8_t> data = image.ReadData();
+    const bool native = native_ || forceNative;
+    const bool metafile = image.Kind == ikMetafile;
+    const bool wmf = metafile && IsWmf(data);
+
+    Open();
+    Keyword(rwPict);
+    WritePictureHeader(object);
+
+    std::vector<uint8_t> jpegCopy;
+    if (metafile) {
+        // A metafile stays one: its vectors print sharply wherever it goes.
+        if (wmf)
+            KeywordValue(rwWmetafile, image.MappingMode > 0 ? image.MappingMode : 8);
+        else
+            Keyword(rwEmfblip);
+    } else if (native) {
+        Keyword(image.Kind == ikJpeg ? rwJpegblip : rwPngblip);
+    } else {
+        if (image.Kind == ikJpeg && ctx_.Options.ToMemory) jpegCopy = data;
+        // the picture drawn into a Windows metafile
+        image.SetUnloaded(false);
+        const TBitmap* bitmap = image.Picture();
+        data = bitmap ? BitmapToWmf(*bitmap) : std::vector<uint8_t>();
+        KeywordValue(rwWmetafile, 8);
+    }
+
+    int32_t height = params.GoalHeight;
+    if (object.IsHorizontalLine()) {
+        const int32_t* stored = params.FindProperty(spDxHeightHR);
+        height = stored ? std::clamp(*stored, 2, 31680) : 30;
+    }
+    if (metafile && image.MetafileWidth > 0 && image.MetafileHeight > 0) {
+        KeywordValue(rwPicw, image.MetafileWidth);
+        KeywordValue(rwPich, image.MetafileHeight);
+    } else if (!metafile) {
+        KeywordValue(rwPicw, TwipsToPictureExtent(params.GoalWidth));
+        KeywordValue(rwPich, TwipsToPictureExtent(height));
+    }
+    KeywordValue(rwPicwgoal, params.GoalWidth);
+    KeywordValue(rwPichgoal, height);
+    if (params.FitToPage && params.FitScale > 0) {
+        KeywordValue(rwPicscalex, params.FitScale);
+        KeywordValue(rwPicscaley, params.FitScale);
+    } else {
+        if (params.ScaleX != 100) KeywordValue(rwPicscalex, params.ScaleX);
+        if (params.ScaleY != 100) KeywordValue(rwPicscaley, params.ScaleY);
+    }
+    if (params.FitToPage) Keyword(rwZoomtofitpage);
+    if (!jpegCopy.empty()) {
+        Open();
+        Put("\\*");
+        Keyword(rwJpegdata);
+        PutChar(' ');
+        WriteHexData(jpegCopy);
+        Close();
+    }
+    PutChar(' ');
+    pending_ = false;
+    WriteHexData(data);
+    Close();
+}
+
+void TRtfWriter::WriteObject(TDocOLEObject& object) {
+    Open();
+    Keyword(rwObject);
+    switch (object.Kind) {
+    case 2:
+        Keyword(rwObjlink);
+        break;
+    case 3:
+        Keyword(rwObjautlink);
+        break;
+    case 4:
+        Keyword(rwObjhtml);
+        break;
+    case 5:
+        Keyword(rwObjocx);
+        break;
+    default:
+        Keyword(rwObjemb);
+        break;
+    }
+    if (object.Width > 0) KeywordValue(rwObjw, object.Width);
+    if (object.Height > 0) KeywordValue(rwObjh, object.Height);
+    if (!object.ClassName.empty()) {
+        Open();
+        Put("\\*");
+        Keyword(rwObjclass);
+        AnsiString(object.ClassName);
+        Close();
+    }
+    if (!object.ObjectName.empty()) {
+        Open();
+        Put("\\*");
+        Keyword(rwObjname);
+        AnsiString(object.ObjectName);
+        Close();
+    }
+    Open();
+    Put("\\*");
+    Keyword(rwObjdata);
+    PutChar(' ');
+    pending_ = false;
+    WriteHexData(object.Data);
+    Close();
+    Open();
+    Keyword(rwResult);
+    WritePicture(object, false);
+    Close();
+    Close();
+}
+
+} // namespace vel

@@ -1,0 +1,114 @@
+#include "core/ConstTables.h"
+#include "tests/engine/SampleDocuments.h"
+#include "tests/engine/SaveTestSupport.h"
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+std::string SaveText(TDoc& doc, const std::string& file, int8_t encoding = -1) {
+    doc.FileName = file;
+    TDocSavingOptions options;
+    options.Range = doc.GetMainTextRange();
+    options.Format = dfTXT;
+    options.TextEncoding = encoding;
+    EXPECT_EQ(doc.Save(options), 0);
+    return ReadFileBytes(file);
+}
+
+// A numbered list item as layout leaves it: the label "1." and a tab as a paragraph of its own.
+TPar* LabelledItem(DocBuilder& b, TAutoList* list, std::string_view text) {
+    TParFormat f = DefaultParFormat;
+    f[paList] = static_cast<int32_t>(list->Handle());
+    TPar* item = b.Para(text, &f);
+    item->Label = TPar::Allocate(&b.Doc());
+    RunBuilder label;
+    label.Text("1.").Special(scTab);
+    item->Label->RunBuffer.SetData(label.Memory().Data, label.Memory().Size);
+    item->Label->RebuildCompanion();
+    return item;
+}
+
+} // namespace
+
+// Files end without a line break; cells are separated by tabs and a row ends with one line
+// break; a list item in a file starts with its label, on the clipboard it does not.
+TEST_F(SaveTest, PlainTextParagraphsRowsAndLabels) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Para("first");
+    b.Para("second");
+    TTableRow* row = b.Row({1000, 2000, 3000});
+    b.Cells(row, {"a", "b", "c"});
+    TPar* item = LabelledItem(b, b.NumberedList(), "Bread");
+    b.Finish();
+    EXPECT_EQ(SaveText(doc, (folder_ / "a.txt").string()),
+              "first\r\nsecond\r\na\tb\tc\r\n1. Bread");
+    EXPECT_EQ(SaveToMemory(doc, dfTXT), "first\r\nsecond\r\na\tb\tc\r\nBread\r\n");
+    TPar::Recycle(item->Label);
+    item->Label = nullptr;
+}
+
+// Special characters by their stand-ins; one line for the calculator; a character of no code
+// page is "?" in ANSI text and itself in UTF-16 and UTF-8.
+TEST_F(SaveTest, PlainTextCharactersByEncoding) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Add(RunBuilder()
+              .Text("a")
+              .Special(scEmDash)
+              .Text("b")
+              .Special(scEnDash)
+              .Text("c")
+              .Special(scNonBreakingSpace)
+              .Text("d")
+              .Special(scOptionalHyphen)
+              .Text("e")
+              .Special(scPageBreak)
+              .Rec(ccWideChar, 0x0416)
+              .ParMark());
+    b.Para("two");
+    b.Finish();
+    EXPECT_EQ(SaveToMemory(doc, dfTXT), "a\x97"
+                                        "b\x96"
+                                        "c d"
+                                        "e\f?\r\ntwo\r\n");
+    EXPECT_EQ(SaveToMemory(doc, dfTXT, sfSingleLine), "a-b-c d-e ? two ");
+    const std::string utf16 = SaveToMemory(doc, dfTXT, sfUnicodeText);
+    const std::u16string units(reinterpret_cast<const char16_t*>(utf16.data()), utf16.size() / 2);
+    EXPECT_EQ(units, u"a\u2014b\u2013c\u00A0de\f\u0416\r\ntwo\r\n");
+    TDocSavingOptions utf8;
+    utf8.ToMemory = true;
+    TMemory memory;
+    utf8.Memory = &memory;
+    utf8.Range = doc.GetMainTextRange();
+    utf8.Format = dfTXT;
+    utf8.TextEncoding = teUtf8;
+    ASSERT_EQ(doc.Save(utf8), 0);
+    EXPECT_EQ(memory.View(), "a\xE2\x80\x94"
+                             "b\xE2\x80\x93"
+                             "c\xC2\xA0"
+                             "de\f\xD0\x96\r\ntwo\r\n");
+}
+
+// A text file keeps the encoding it was read in, byte-order mark and all; Save As can still
+// choose ANSI.
+TEST_F(SaveTest, PlainTextFilesKeepTheirEncoding) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Add(RunBuilder().Text("x").Rec(ccWideChar, 0x65E5).ParMark());
+    b.Finish();
+    const std::string file = (folder_ / "kept.txt").string();
+    doc.File.TextEncoding = teUtf8;
+    doc.File.TextByteOrderMark = true;
+    EXPECT_EQ(SaveText(doc, file), "\xEF\xBB\xBFx\xE6\x97\xA5");
+    doc.File.TextEncoding = teUtf16LE;
+    EXPECT_EQ(SaveText(doc, file), std::string("\xFF\xFEx\0\xE5\x65", 6));
+    std::string losses;
+    EXPECT_FALSE(doc.CollectFormatLosses(nullptr, dfTXT, losses)); // UTF-16 loses nothing
+    // saved as ANSI, the document is an ANSI text from then on
+    EXPECT_EQ(SaveText(doc, file, teAnsi), "x?");
+    EXPECT_EQ(doc.File.TextEncoding, teAnsi);
+    EXPECT_TRUE(doc.CollectFormatLosses(nullptr, dfTXT, losses));
+}
