@@ -495,6 +495,12 @@ public:
     void AdaptTypingFont(int32_t font, int32_t& language, int32_t& typingFont);
     int32_t GetTypingLanguage() const;
     void GoToLastEditPosition();
+    // Section and note commands (engine/ops/SectionCommands.cpp) and the page settings
+    // command (engine/ops/Formatting.cpp): each records its step in the current operation.
+    void FormatSections(const TDocRange& range, const TSectionFormat& format);
+    void SetSectionHeaders(TSection* section, const std::array<TField*, HEADER_FOOTER_SLOTS>& slots);
+    void SetNoteSeparator(uint8_t separators);
+    void ChangePageSettings(const TPageSetup& request, const TDocRange& range);
 
     // ---- carrying field marks across edits (engine/ops/FieldMarks.cpp) ----
     // The fields that may touch the range: those in start order around it and their

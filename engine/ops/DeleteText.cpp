@@ -83,6 +83,10 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
         e.Par = doc.ParagraphCount() - 1;
         e.Offset = doc.GetParagraph(e.Par)->CharCount();
     }
+    // Whether the range as requested takes the text up to the story's end.
+    const TPar* storyEnd = doc.GetParagraph(storyLast);
+    const bool requestedToEnd =
+        e.Par > storyLast || (storyEnd && e.Par == storyLast && e.Offset >= storyEnd->CharCount() - 1);
     // Text before a table cannot go together with part of the table.
     if (s.Offset >= 1 && !InTable(doc, s.Par) && e.Par > s.Par && InTable(doc, e.Par)) return;
 
@@ -189,11 +193,8 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
                     handed = true;
                 }
             if (handed) {
-                for (auto [section, slots] : {std::pair{a, aSlots}, std::pair{b, bSlots}}) {
-                    auto step = std::make_unique<TChangeSectHeadersOperation>(&doc, section, slots);
-                    step->Redo();
-                    doc.AddSubOperation(std::move(step));
-                }
+                doc.SetSectionHeaders(a, aSlots);
+                doc.SetSectionHeaders(b, bSlots);
             }
         }
     }
@@ -202,6 +203,18 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     std::vector<TSection*> sectionsBefore;
     for (const auto& section : doc.Sections)
         sectionsBefore.push_back(section.get());
+    // The first section, as it was: the text left after a deletion to the end from inside it
+    // takes its format and page setup.
+    TSectionFormat firstFormat;
+    TPageSetup firstPageSetup;
+    int32_t firstLast = -1;
+    if (story == 0 && sectionsBefore.size() > 1) {
+        if (const TSection* first = doc.GetSectionOfParagraph(storyFirst)) {
+            firstFormat = first->Format;
+            firstPageSetup = first->PageSetup;
+            firstLast = first->LastParagraph;
+        }
+    }
 
     const TPar* endNow = doc.GetParagraph(e.Par);
     const bool wholeParagraphs =
@@ -229,6 +242,15 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     if (!holdsMarks) doc.ReattachFieldMarks(s, caret);
     if (call.Pending) call.Pending->AdjustForEdit({s, e}, {s, s});
 
+    if (requestedToEnd && !(flags & dfKeepSections) && firstLast >= s.Par && doc.Sections.size() > 0) {
+        const int32_t last = doc.GetStoryLastParagraph(0);
+        const TPar* lastPar = doc.GetParagraph(last);
+        const TDocRange all{{0, 0, 0, 0}, {last, lastPar ? std::max(0, lastPar->CharCount() - 1) : 0, 0, 0}};
+        doc.FormatSections(all, firstFormat);
+        doc.ChangePageSettings(firstPageSetup, all);
+        doc.Caret.Par = caret.Par;
+        doc.Caret.Offset = caret.Offset;
+    }
     if ((flags & dfSmartSpacing) && !movedBack && !wholeParagraphs) {
         TSpacingFix fix;
         doc.FixSpacingAtJunction(s, fix);

@@ -66,10 +66,26 @@ void BeginOvertypeCommand(TDoc& doc, const TOpParams&) {
     doc.BeginOvertypeMulSelection();
 }
 
+void ChangePageSettingsCommand(TDoc& doc, const TOpParams& p) {
+    const TPageSetup* request = p.Get<TPageSetup>(0);
+    const TDocRange* range = p.Get<TDocRange>(1);
+    if (request && range) doc.ChangePageSettings(*request, *range);
+}
+
+void FormatSectionsCommand(TDoc& doc, const TOpParams& p) {
+    const TDocRange* range = p.Get<TDocRange>(0);
+    const TSectionFormat* format = p.Get<TSectionFormat>(1);
+    if (range && format) doc.FormatSections(*range, *format);
+}
+
+void SetNoteSeparatorCommand(TDoc& doc, const TOpParams& p) {
+    doc.SetNoteSeparator(static_cast<uint8_t>(p.Int(0, 0)));
+}
+
 // The operation table: undo name code, naming and keep-view flags, and the command. The
 // commands of later parts of the program take their rows' places as they are built.
 TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
-    {1, rfKeepsView, nullptr},     // 0 change page settings: ChangePageSettings
+    {1, rfKeepsView, ChangePageSettingsCommand}, // 0 ChangePageSettings
     {5, 0, nullptr},               // 1 FormatParagraphs
     {9, 0, nullptr},               // 2 FormatFont
     {9, 0, nullptr},               // 3 ChangeCharAttributeBy
@@ -97,7 +113,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {40, 0, nullptr},              // 25 ChangeDefaultLanguage
     {41, 0, nullptr},              // 26 AutoCorrectAfterTyping
     {41, 0, nullptr},              // 27 AutoCorrectRule
-    {42, 0, nullptr},              // 28 FormatSections
+    {42, 0, FormatSectionsCommand}, // 28 FormatSections
     {43, 0, nullptr},              // 29 InsertBookmarks
     {43, 0, nullptr},              // 30 remove a bookmark: RemoveField
     {64, 0, nullptr},              // 31 MarkIndexEntry
@@ -152,7 +168,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {63, 0, nullptr},              // 80 ChangeDocumentProperties
     {64, 0, nullptr},              // 81 GenerateIndex
     {65, 0, nullptr},              // 82 LockSelection
-    {42, 0, nullptr},              // 83 SetNoteSeparator
+    {42, 0, SetNoteSeparatorCommand}, // 83 SetNoteSeparator
     {0, rfNoName, BeginOvertypeCommand}, // 84 BeginOvertypeMulSelection
 };
 

@@ -22,7 +22,7 @@ protected:
 TEST_F(OperationTest, TypesOfLaterCommandsAreRefusedAndChangeNothing) {
     Para("text");
     const std::string before = ModelDump(doc);
-    for (uint8_t type : {0, 2, 9, 14, 18, 30, 47, 63, 66, 81}) {
+    for (uint8_t type : {2, 9, 14, 18, 30, 47, 63, 66, 81}) {
         EXPECT_EQ(doc.Perform(type), TPerformResult::NotBuilt) << int(type);
         EXPECT_FALSE(IsOperationBuilt(type));
     }
@@ -30,6 +30,33 @@ TEST_F(OperationTest, TypesOfLaterCommandsAreRefusedAndChangeNothing) {
     EXPECT_TRUE(doc.UndoList.empty());
     EXPECT_FALSE(doc.Flag(flPerforming));
     EXPECT_EQ(SensitiveOperationDepth(), 0);
+}
+
+TEST_F(OperationTest, PageSettingsKeepEachMarginInsideThePage) {
+    TPageSetup& page = doc.Sections.front()->PageSetup;
+    page[psWidth] = 12240;
+    page[psHeight] = 15840;
+    page[psLeft] = page[psRight] = page[psTop] = page[psBottom] = 1440;
+    doc.UpdatePixelMetrics();
+    const TDocRange all{{0, 0, 0, 0}, {0, 0, 0, 0}};
+    struct {
+        int32_t Word, Requested, Result;
+    } cases[] = {{psLeft, 20000, 12240 - 1440 - 180},
+                 {psBottom, 15000, 15840 - 1440 - 180},
+                 {psHeaderDistance, 9000, 15840 * 40 / 100},
+                 {psTop, 720, 720}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Word);
+        TPageSetup request;
+        request.W.fill(UNDEFINED_VALUE);
+        request[c.Word] = c.Requested;
+        const std::string before = ModelDump(doc);
+        ASSERT_EQ(doc.Perform(otChangePageSettings, {&request, &all}), TPerformResult::Done);
+        EXPECT_EQ(page[c.Word], c.Result);
+        EXPECT_EQ(page[psLeft + (c.Word == psLeft ? 1 : 0)], 1440);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before);
+    }
 }
 
 TEST_F(OperationTest, EmptyOperationsLeaveNoUndoEntry) {

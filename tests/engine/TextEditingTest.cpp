@@ -319,6 +319,20 @@ TEST_F(TextEditingTest, DeletingASectionBreakHandsItsHeadersOn) {
     EXPECT_EQ(doc.Sections.front()->HeaderFooter[hfOddHeader], header);
 }
 
+TEST_F(TextEditingTest, DeletingToTheEndFromTheFirstSectionKeepsItsSettings) {
+    TSection* first = SectionBreakPara("one two");
+    Para("three");
+    first->PageSetup[psLeft] = 2000;
+    first->Format[sfColumnCount] = 2;
+    doc.Sections.back()->PageSetup[psLeft] = 1000;
+    doc.UpdatePixelMetrics();
+    EXPECT_EQ(DeleteExactly({0, 3, 0, 0}, {1, 5, 0, 0}), TPerformResult::Done);
+    EXPECT_EQ(Story(), "one");
+    ASSERT_EQ(doc.Sections.size(), 1u);
+    EXPECT_EQ(doc.Sections.front()->PageSetup[psLeft], 2000);
+    EXPECT_EQ(doc.Sections.front()->Format[sfColumnCount], 2);
+}
+
 TEST_F(TextEditingTest, DeletingANoteReferenceDeletesTheNote) {
     Para("first");
     FootnotePara("Noted", "The note");
