@@ -111,12 +111,14 @@ enum TOperationType : uint8_t {
     otReplaceText = 17,
     otMoveOrCopyText = 18,
     otChangeDefaultLanguage = 25,
+    otFormatSections = 28,
     otRemoveBookmark = 30,
     otIndexGenerate = 81,
     otInsertSymbol = 47,
     otMoveToNextCell = 63,
     otSplitCells = 66,
     otEqualizeRowHeights = 69,
+    otSetNoteSeparator = 83,
     otBeginOvertype = 84,
     OPERATION_TYPE_COUNT = 85
 };

@@ -82,6 +82,66 @@ void RepaintRange(TDoc& doc, const TDocRange& range) {
     if (any) doc.View->Invalidate(&band);
 }
 
+// The line of a paragraph that holds the offset (the last line for its mark), where the
+// paragraph is laid out; and that line's top on the view's surface, in pixels.
+const TLine* LineAt(const TDoc& doc, const TDocPosition& position, int32_t& top, const TPage*& page) {
+    const TPar* p = doc.GetParagraph(position.Par);
+    if (!p || p->Lines.empty()) return nullptr;
+    const TLine* line = nullptr;
+    for (const TLine* l : p->Lines) {
+        line = l;
+        if (position.Offset < l->FirstChar + l->CharCount) break;
+    }
+    page = PageOfLine(*line);
+    if (!page) return nullptr;
+    top = page->PixelBounds.Top + doc.TwipsToPixelsY(line->Box->LocalToPage({0, line->Top}).Y);
+    return line;
+}
+
+// Scrolls the view the least that shows the rows [top, bottom) and the columns [left, right)
+// of the surface; true when it moved.
+bool ScrollToShow(TDoc& doc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t x = doc.ScrollPos[0], y = doc.ScrollPos[1];
+    const int32_t width = doc.ClientSize[0], height = doc.ClientSize[1];
+    if (bottom - top >= height || top < y)
+        y = top;
+    else if (bottom > y + height)
+        y = bottom - height;
+    if (right - left >= width || left < x)
+        x = left;
+    else if (right > x + width)
+        x = right - width;
+    if (x == doc.ScrollPos[0] && y == doc.ScrollPos[1]) return false;
+    doc.ScrollTo(x, y);
+    return true;
+}
+
+// The view follows the caret: its line comes into view; the horizontal position stays.
+void ScrollToCaret(TDoc& doc) {
+    if (!doc.View) return;
+    int32_t top = 0;
+    const TPage* page = nullptr;
+    const TLine* line = LineAt(doc, doc.Caret, top, page);
+    if (!line) return;
+    ScrollToShow(doc, doc.ScrollPos[0], top, doc.ScrollPos[0], top + doc.ApplyZoom(line->Height));
+}
+
+// A scroll point asked for by a command: the 50 by 50 pixel square whose lower right corner
+// is the point, given in twips from its line box, comes into view. False when its paragraph
+// is not laid out.
+bool ScrollToPoint(TDoc& doc, const TPostActions& actions) {
+    if (!doc.View) return false;
+    int32_t top = 0;
+    const TPage* page = nullptr;
+    const TLine* line = LineAt(doc, actions.ScrollPosition, top, page);
+    if (!line) return false;
+    const gdi::TPoint origin = line->Box->LocalToPage({0, line->Top});
+    const int32_t x = page->PixelBounds.Left + doc.TwipsToPixelsX(origin.X + actions.ScrollX);
+    const int32_t y = top + doc.TwipsToPixelsY(actions.ScrollY);
+    ScrollToShow(doc, x - 50, y - 50, x, y);
+    return true;
+}
+
 // The start of the first main-text or note line of a page.
 bool FirstBodyPosition(const TDoc& doc, int32_t pageIndex, TDocPosition& out) {
     if (doc.Pages.empty()) return false;
@@ -175,11 +235,26 @@ void TDoc::ApplyPostActions() {
     UpdateSelectionFormat();
     if (View) View->HideCaret();
 
-    // Scrolling to the caret belongs to the caret and view code; a view keeps its place
-    // until that is built.
-    const int32_t scrollY = ScrollPos[1];
-    SetFlag(flScrollToCaretMode4, false);
-    if (ScrollPos[1] != scrollY) wholeView = true;
+    // The view follows the caret, or shows the point a command asked for; after a scroll
+    // point nothing scrolls again.
+    const int32_t scrollX = ScrollPos[0], scrollY = ScrollPos[1];
+    {
+        const TDocPosition saved = Caret;
+        Caret = target;
+        if (Flag(flScrollToCaretMode4)) {
+            SetFlag(flScrollToCaretMode4, false);
+            ScrollToCaret(*this);
+        } else if (scroll) {
+            if (actions.ScrollX == UNDEFINED_VALUE) {
+                ScrollToCaret(*this);
+            } else {
+                ScrollToPoint(*this, actions);
+                scroll = false;
+            }
+        }
+        Caret = saved;
+    }
+    if (ScrollPos[0] != scrollX || ScrollPos[1] != scrollY) wholeView = true;
 
     if (!Flag(flNoRepaint)) {
         if (wholeView || (IsSpotlightActive() && Flag(flSpotlightRecentre)))
