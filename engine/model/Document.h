@@ -501,6 +501,18 @@ public:
     void SetSectionHeaders(TSection* section, const std::array<TField*, HEADER_FOOTER_SLOTS>& slots);
     void SetNoteSeparator(uint8_t separators);
     void ChangePageSettings(const TPageSetup& request, const TDocRange& range);
+    // Formatting commands (engine/ops/Formatting.cpp): the ranges are range, else the
+    // fragment, else the selection; a caret stands for its own paragraph (paragraph
+    // formats) or for the typing format (character formats). fontFlags 1: the selection is
+    // cleared afterwards.
+    void FormatParagraphs(const TCompoundFragment* fragment, const TDocRange* range,
+                          const TParFormat& request);
+    void FormatFont(const TCompoundFragment* fragment, const TDocRange* range, TCharFormat request,
+                    uint8_t fontFlags);
+    // Style commands (engine/ops/StyleCommands.cpp). With full, the style's character and
+    // paragraph formats (or the overrides) are applied; without, only its index.
+    void ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range, int32_t style, bool full,
+                    const TCharFormat* charOverride = nullptr, const TParFormat* parOverride = nullptr);
 
     // ---- carrying field marks across edits (engine/ops/FieldMarks.cpp) ----
     // The fields that may touch the range: those in start order around it and their

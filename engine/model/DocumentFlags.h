@@ -92,6 +92,7 @@ enum TDocFlag : int32_t {
     flDeleteCellBlocks = 144,
     flNoTableNormalize = 145,
     flNormalizingTable = 149,
+    flRowEndsFormattable = 151,
     flLinesValid = 152, // cleared when all lines and pages are dropped
     flRenumberLists = 153,
     flScrollToCaretMode2 = 155,
@@ -197,6 +198,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {144, "DeleteCellBlocks", "deletion empties whole cell blocks (type 16)"},
     {145, "NoTableNormalize", "tables are not normalised by nested steps"},
     {149, "NormalizingTable", "a table is being normalised"},
+    {151, "RowEndsFormattable", "row-end paragraphs take paragraph formats as requested"},
     {152, "LinesValid", "lines and pages are laid out (cleared when they are dropped)"},
     {153, "RenumberLists", "lists need renumbering before the next layout"},
     {155, "ScrollToCaretMode2", "after entering header/footer editing, scroll to the caret (2)"},

@@ -11,6 +11,7 @@ namespace vel {
 class TMemory;
 class TDoc;
 class TField;
+class TCompoundFragment;
 
 // The registered font with the face of `font` in a character set (the font itself when
 // there is no font manager or the font is not registered).
@@ -29,5 +30,9 @@ uint32_t TickCount();
 std::vector<TField*> CollectFollowingHyperlinks(TDoc& doc, const TDocRange& range);
 // Each of them that still exists and whose text now differs gets the text as its address.
 void FollowHyperlinkTexts(TDoc& doc, const std::vector<TField*>& links);
+
+// The ranges a formatting command acts on: the range, else the fragment, else the selection
+// (normalised); with nothing selected, the caret as an empty range.
+std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range);
 
 } // namespace vel

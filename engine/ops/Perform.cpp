@@ -66,6 +66,11 @@ void BeginOvertypeCommand(TDoc& doc, const TOpParams&) {
     doc.BeginOvertypeMulSelection();
 }
 
+void FormatParagraphsCommand(TDoc& doc, const TOpParams& p) {
+    if (const TParFormat* format = p.Get<TParFormat>(2))
+        doc.FormatParagraphs(p.Get<TCompoundFragment>(0), p.Get<TDocRange>(1), *format);
+}
+
 void ChangePageSettingsCommand(TDoc& doc, const TOpParams& p) {
     const TPageSetup* request = p.Get<TPageSetup>(0);
     const TDocRange* range = p.Get<TDocRange>(1);
@@ -86,7 +91,7 @@ void SetNoteSeparatorCommand(TDoc& doc, const TOpParams& p) {
 // commands of later parts of the program take their rows' places as they are built.
 TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {1, rfKeepsView, ChangePageSettingsCommand}, // 0 ChangePageSettings
-    {5, 0, nullptr},               // 1 FormatParagraphs
+    {5, 0, FormatParagraphsCommand}, // 1 FormatParagraphs
     {9, 0, nullptr},               // 2 FormatFont
     {9, 0, nullptr},               // 3 ChangeCharAttributeBy
     {10, 0, nullptr},              // 4 ApplyFormatBrush

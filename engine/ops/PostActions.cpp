@@ -231,6 +231,8 @@ void TDoc::ApplyPostActions() {
     }
 
     LocatePosition(target, false);
+    // The selection's format is that at the caret the operation leaves.
+    Caret = target;
     Selection->Assign(*actions.Selection);
     UpdateSelectionFormat();
     if (View) View->HideCaret();

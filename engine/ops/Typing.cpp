@@ -6,6 +6,7 @@
 #include "core/Languages.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/EditHelpers.h"
@@ -85,9 +86,18 @@ void TDoc::TypeText(const TMemory& text, int32_t flags) {
     if (EditorHost().OvertypeMode() && text.Size == 1 && (typed == 9 || typed >= 32) &&
         !Flag(flPastingClipBank) && p && Caret.Offset < p->CharCount() - 1)
         DeleteText(nullptr, Caret, {Caret.Par, Caret.Offset + 1, 0, 0}, 0);
-    // Enter at a paragraph's end: the next style and the end of an empty list item are the
-    // style and list commands' work (ApplyStyle, RemoveListFormat), which take part here as
-    // they are built.
+    // Enter at a paragraph's end: the new paragraph takes the next style of the paragraph's
+    // style. Ending the list at an empty list item is the list commands' work
+    // (RemoveListFormat), which takes part here once it is built.
+    const TPar* now = GetParagraph(Caret.Par);
+    if (text.Size == 1 && typed == 13 && now && Caret.Offset == now->CharCount() - 1 && Styles) {
+        const TStyle* style = Styles->Get(now->Format[paStyle]);
+        if (style && style->NextStyle >= 0 && style->NextStyle != now->Format[paStyle] &&
+            Styles->Get(style->NextStyle)) {
+            const TDocRange paragraph{Caret, Caret};
+            ApplyStyle(nullptr, &paragraph, style->NextStyle, true);
+        }
+    }
 }
 
 void TDoc::TypeRuns(const TMemory& runs, int32_t parMarks, int32_t flags) {

@@ -59,6 +59,37 @@ TEST_F(OperationTest, PageSettingsKeepEachMarginInsideThePage) {
     }
 }
 
+TEST_F(OperationTest, ParagraphIndentsKeepTheLeftmostEdge) {
+    // Old indents: left 720, first line -360 (hanging): the leftmost edge is at 360.
+    struct {
+        int32_t First, Left, ResultFirst, ResultLeft;
+    } cases[] = {{-720, UNDEFINED_VALUE, -720, 1080},
+                 {360, UNDEFINED_VALUE, 360, 360},
+                 {UNDEFINED_VALUE, 1440, -360, 1800},
+                 {0, 100, 0, 100}};
+    TParFormat hanging = DefaultParFormat;
+    hanging[paLeftIndent] = 720;
+    hanging[paFirstIndent] = -360;
+    Para("hanging", hanging);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.First << " " << c.Left);
+        TParFormat request = UndefinedParFormat;
+        request[paFirstIndent] = c.First;
+        request[paLeftIndent] = c.Left;
+        const TDocRange range{{1, 0, 0, 0}, {1, 0, 0, 0}};
+        const std::string before = ModelDump(doc);
+        ASSERT_EQ(doc.Perform(otFormatParagraphs, {nullptr, &range, &request}), TPerformResult::Done);
+        EXPECT_EQ(doc.GetParagraph(1)->Format[paFirstIndent], c.ResultFirst);
+        EXPECT_EQ(doc.GetParagraph(1)->Format[paLeftIndent], c.ResultLeft);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before);
+    }
+    // A request that changes nothing records nothing.
+    const TParFormat same = hanging;
+    const TDocRange range{{1, 0, 0, 0}, {1, 0, 0, 0}};
+    EXPECT_EQ(doc.Perform(otFormatParagraphs, {nullptr, &range, &same}), TPerformResult::Nothing);
+}
+
 TEST_F(OperationTest, EmptyOperationsLeaveNoUndoEntry) {
     EXPECT_EQ(doc.Perform(200), TPerformResult::Nothing); // no such type
     TMemory nothing;

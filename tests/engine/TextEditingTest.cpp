@@ -6,6 +6,7 @@
 #include "tests/engine/EditFixture.h"
 
 #include "engine/model/FieldCodes.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/SpacingRules.h"
 #include "ui/FontManager.h"
 
@@ -230,7 +231,38 @@ TEST_F(TextEditingTest, EnterAtAParagraphEndStartsOneInTheSameFormats) {
     TCharFormat at;
     doc.GetCharFormatAt({1, 1, 0, 0}, at);
     EXPECT_EQ(at[cfBold], 1);
-    // The next style of the paragraph's style is applied once the style command exists.
+}
+
+TEST_F(TextEditingTest, EnterAfterAHeadingStartsAParagraphInItsNextStyle) {
+    doc.Styles->Clear();
+    auto add = [&](const char* name, int32_t next) {
+        auto style = std::make_unique<TStyle>(doc.Styles.get());
+        style->Name = style->DisplayName = name;
+        style->CharFormat = UndefinedCharFormat;
+        style->ParFormat = UndefinedParFormat;
+        style->NextStyle = next;
+        return doc.Styles->Add(std::move(style));
+    };
+    add("Normal", 0);
+    TStyle* heading = add("Heading 1", 0);
+    heading->CharFormat[cfBold] = 1;
+    heading->ParFormat[paSpaceBefore] = 240;
+    TParFormat headingFormat = DefaultParFormat;
+    headingFormat[paStyle] = 1;
+    headingFormat[paSpaceBefore] = 240;
+    Para(In(Times()).Attr(cfBold, 1).Text("Title").ParMark(), headingFormat);
+    Para(In(Times()).Attr(cfBold, 1).Text("Inside").ParMark(), headingFormat);
+    TypeAt(0, 5, "\r");
+    ASSERT_EQ(doc.StoryCounts[0], 3);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paStyle], 0);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paSpaceBefore], 0);
+    Type("text");
+    TCharFormat at;
+    doc.GetCharFormatAt({1, 2, 0, 0}, at);
+    EXPECT_EQ(at[cfBold], 0);
+    // Enter inside the heading keeps its style for both halves.
+    TypeAt(2, 3, "\r");
+    EXPECT_EQ(doc.GetParagraph(3)->Format[paStyle], 1);
 }
 
 TEST_F(TextEditingTest, TypingOverAMultipleSelectionIsUndoneInOneStep) {
