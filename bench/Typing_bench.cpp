@@ -43,8 +43,9 @@ std::unique_ptr<TDoc> LongDocument() {
         return true;
     }();
     (void)ready;
-    const std::string_view words[] = {"the",    "of",   "editing", "and", "paragraph", "undo", "a",
-                                      "typing", "line", "is",      "to",  "document",  "page", "with"};
+    const std::string_view words[] = {"the",  "of",       "editing", "and",  "paragraph",
+                                      "undo", "a",        "typing",  "line", "is",
+                                      "to",   "document", "page",    "with"};
     std::minstd_rand random(2024);
     auto doc = std::make_unique<TDoc>();
     doc->DeleteParagraph(0);
@@ -107,7 +108,8 @@ void BM_TypeThousandCharacters(benchmark::State& state) {
         operations = static_cast<double>(doc->UndoList.size());
         doc->ClearUndoHistory();
         const size_t heapCleared = mallinfo2().uordblks;
-        bytesPerCharacter = static_cast<double>(heapTyped - std::min(heapTyped, heapCleared)) / kKeystrokes;
+        bytesPerCharacter =
+            static_cast<double>(heapTyped - std::min(heapTyped, heapCleared)) / kKeystrokes;
         const TDocPosition from{0, 0, 0, 0}, to{0, kKeystrokes, 0, 0};
         uint16_t flags = 0;
         doc->SetFlag(flHidden, true);

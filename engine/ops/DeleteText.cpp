@@ -85,8 +85,8 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     }
     // Whether the range as requested takes the text up to the story's end.
     const TPar* storyEnd = doc.GetParagraph(storyLast);
-    const bool requestedToEnd =
-        e.Par > storyLast || (storyEnd && e.Par == storyLast && e.Offset >= storyEnd->CharCount() - 1);
+    const bool requestedToEnd = e.Par > storyLast || (storyEnd && e.Par == storyLast &&
+                                                      e.Offset >= storyEnd->CharCount() - 1);
     // Text before a table cannot go together with part of the table.
     if (s.Offset >= 1 && !InTable(doc, s.Par) && e.Par > s.Par && InTable(doc, e.Par)) return;
 
@@ -101,7 +101,8 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
         }
     }
 
-    if (!toStoryEnd && e.Offset >= doc.GetParagraph(e.Par)->CharCount() && !(flags & dfEndAsGiven)) {
+    if (!toStoryEnd && e.Offset >= doc.GetParagraph(e.Par)->CharCount() &&
+        !(flags & dfEndAsGiven)) {
         const TPar* endPar = doc.GetParagraph(e.Par);
         const TPar* next = doc.GetParagraph(e.Par + 1);
         auto beforeMark = [&] { e.Offset = std::max(0, endPar->CharCount() - 1); };
@@ -136,9 +137,9 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     TDocRange startTable, endTable;
     const bool startInTable = doc.GetTableRange(s.Par, startTable);
     const bool endInTable = doc.GetTableRange(endClamped.Par, endTable);
-    const bool crossesTable = s.Par != endClamped.Par &&
-                              (startInTable != endInTable ||
-                               (startInTable && startTable.Start.Par != endTable.Start.Par));
+    const bool crossesTable =
+        s.Par != endClamped.Par && (startInTable != endInTable ||
+                                    (startInTable && startTable.Start.Par != endTable.Start.Par));
 
     // Joined paragraphs keep the format of the first one.
     if (!(flags & dfKeepLastFormat) && e.Par != s.Par && e.Par <= storyLast && !toStoryEnd) {
@@ -155,7 +156,9 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
                 const TPar& last = *doc.GetParagraph(e.Par);
                 if (last.CharCount() > 0) {
                     auto font = std::make_unique<TFormatFontOperation>(
-                        &doc, TDocRange{{e.Par, last.CharCount() - 1, 0, 0}, {e.Par, last.CharCount(), 0, 0}},
+                        &doc,
+                        TDocRange{{e.Par, last.CharCount() - 1, 0, 0},
+                                  {e.Par, last.CharCount(), 0, 0}},
                         markFormat);
                     font->Redo();
                     doc.AddSubOperation(std::move(font));
@@ -184,7 +187,8 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
         TSection* a = doc.GetSectionOfParagraph(s.Par);
         TSection* b = doc.GetSectionOfParagraph(endClamped.Par);
         if (a && b && a != b) {
-            std::array<TField*, HEADER_FOOTER_SLOTS> aSlots = a->HeaderFooter, bSlots = b->HeaderFooter;
+            std::array<TField*, HEADER_FOOTER_SLOTS> aSlots = a->HeaderFooter,
+                                                     bSlots = b->HeaderFooter;
             bool handed = false;
             for (size_t k = 0; k < aSlots.size(); ++k)
                 if (aSlots[k] && !bSlots[k]) {
@@ -242,10 +246,12 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     if (!holdsMarks) doc.ReattachFieldMarks(s, caret);
     if (call.Pending) call.Pending->AdjustForEdit({s, e}, {s, s});
 
-    if (requestedToEnd && !(flags & dfKeepSections) && firstLast >= s.Par && doc.Sections.size() > 0) {
+    if (requestedToEnd && !(flags & dfKeepSections) && firstLast >= s.Par &&
+        doc.Sections.size() > 0) {
         const int32_t last = doc.GetStoryLastParagraph(0);
         const TPar* lastPar = doc.GetParagraph(last);
-        const TDocRange all{{0, 0, 0, 0}, {last, lastPar ? std::max(0, lastPar->CharCount() - 1) : 0, 0, 0}};
+        const TDocRange all{{0, 0, 0, 0},
+                            {last, lastPar ? std::max(0, lastPar->CharCount() - 1) : 0, 0, 0}};
         doc.FormatSections(all, firstFormat);
         doc.ChangePageSettings(firstPageSetup, all);
         doc.Caret.Par = caret.Par;
@@ -277,10 +283,11 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
                             [&](const auto& own) { return own.get() == gone; }))
                 continue;
             for (TField* holder : gone->HeaderFooter) {
-                const bool used = std::any_of(doc.Sections.begin(), doc.Sections.end(), [&](const auto& own) {
-                    return std::find(own->HeaderFooter.begin(), own->HeaderFooter.end(), holder) !=
-                           own->HeaderFooter.end();
-                });
+                const bool used =
+                    std::any_of(doc.Sections.begin(), doc.Sections.end(), [&](const auto& own) {
+                        return std::find(own->HeaderFooter.begin(), own->HeaderFooter.end(),
+                                         holder) != own->HeaderFooter.end();
+                    });
                 if (holder && !used) deleteHolder(holder);
             }
         }

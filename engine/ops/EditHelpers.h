@@ -33,6 +33,7 @@ void FollowHyperlinkTexts(TDoc& doc, const std::vector<TField*>& links);
 
 // The ranges a formatting command acts on: the range, else the fragment, else the selection
 // (normalised); with nothing selected, the caret as an empty range.
-std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range);
+std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment,
+                                        const TDocRange* range);
 
 } // namespace vel

@@ -13,7 +13,8 @@
 
 namespace vel {
 
-std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range) {
+std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment,
+                                        const TDocRange* range) {
     if (range) return {*range};
     if (!fragment && !doc.HasSelection()) return {{doc.Caret, doc.Caret}};
     TCompoundFragment copy(fragment ? *fragment : *doc.Selection);
@@ -75,11 +76,21 @@ void TDoc::ChangePageSettings(const TPageSetup& request, const TDocRange& range)
             int32_t& value = step->Setups[k][psLeft + kind];
             int32_t limit = value;
             switch (kind) {
-            case 0: limit = page[psWidth] - page[psRight] - 180; break;
-            case 1: limit = page[psWidth] - page[psLeft] - 180; break;
-            case 2: limit = page[psHeight] - page[psBottom] - 180; break;
-            case 3: limit = page[psHeight] - page[psTop] - 180; break;
-            default: limit = page[psHeight] * 40 / 100; break;
+            case 0:
+                limit = page[psWidth] - page[psRight] - 180;
+                break;
+            case 1:
+                limit = page[psWidth] - page[psLeft] - 180;
+                break;
+            case 2:
+                limit = page[psHeight] - page[psBottom] - 180;
+                break;
+            case 3:
+                limit = page[psHeight] - page[psTop] - 180;
+                break;
+            default:
+                limit = page[psHeight] * 40 / 100;
+                break;
             }
             value = std::min(value, limit);
         }
@@ -95,7 +106,8 @@ namespace vel {
 
 void TDoc::FormatParagraphs(const TCompoundFragment* fragment, const TDocRange* range,
                             const TParFormat& request) {
-    if (std::all_of(request.W.begin(), request.W.end(), [](int32_t w) { return w == UNDEFINED_VALUE; }))
+    if (std::all_of(request.W.begin(), request.W.end(),
+                    [](int32_t w) { return w == UNDEFINED_VALUE; }))
         return;
     for (const TDocRange& r : FormattingRanges(*this, fragment, range)) {
         auto step = std::make_unique<TFormatParsOperation>(this);
@@ -117,11 +129,12 @@ void TDoc::FormatParagraphs(const TCompoundFragment* fragment, const TDocRange* 
     RestoreCaretAndSelection(*this);
 }
 
-void TDoc::FormatFont(const TCompoundFragment* fragment, const TDocRange* range, TCharFormat request,
-                      uint8_t fontFlags) {
+void TDoc::FormatFont(const TCompoundFragment* fragment, const TDocRange* range,
+                      TCharFormat request, uint8_t fontFlags) {
     constexpr int32_t kHighlightUnchanged = static_cast<int32_t>(0xFE000000);
     if (request[cfHighlight] == kHighlightUnchanged) request[cfHighlight] = UNDEFINED_VALUE;
-    if (std::all_of(request.W.begin(), request.W.end(), [](int32_t w) { return w == UNDEFINED_VALUE; }))
+    if (std::all_of(request.W.begin(), request.W.end(),
+                    [](int32_t w) { return w == UNDEFINED_VALUE; }))
         return;
     // Effects that exclude each other.
     auto on = [&](int word) { return request[word] != UNDEFINED_VALUE && request[word] != 0; };

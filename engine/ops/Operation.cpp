@@ -4,6 +4,7 @@
 
 #include "engine/ops/Operation.h"
 
+#include "core/ConstTables.h"
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -21,74 +22,6 @@ namespace {
 uint32_t operationCounter = 0;
 
 constexpr uint32_t kGroupUndo = 0x0002;
-
-const char* const UndoNames[UNDO_NAME_COUNT] = {"operation",
-                                                "change page settings",
-                                                "save selection to file",
-                                                "save picture to file",
-                                                "shrink page count",
-                                                "format paragraph",
-                                                "format tabs",
-                                                "apply style",
-                                                "format document styles",
-                                                "font format",
-                                                "format brush",
-                                                "highlight",
-                                                "font color",
-                                                "paste",
-                                                "paste all formatting",
-                                                "text input",
-                                                "insert symbol",
-                                                "insert picture",
-                                                "insert file",
-                                                "insert function",
-                                                "delete text",
-                                                "Drag & Drop",
-                                                "replace text",
-                                                "Find/Replace",
-                                                "join paragraphs",
-                                                "split paragraphs",
-                                                "sort paragraphs",
-                                                "update style",
-                                                "convert between keyboard layouts",
-                                                "upper case",
-                                                "lower case",
-                                                "invert case",
-                                                "change case (sentence)",
-                                                "change case (heading)",
-                                                "change font character set",
-                                                "calculate expression",
-                                                "format picture",
-                                                "apply document template",
-                                                "spellcheck",
-                                                "change language",
-                                                "change default language",
-                                                "AutoCorrect",
-                                                "format sections",
-                                                "format bookmarks",
-                                                "format hyperlinks",
-                                                "deactivate hyperlinks",
-                                                "Table Of Contents",
-                                                "insert field",
-                                                "remove fields",
-                                                "update fields",
-                                                "change section break",
-                                                "Header and Footer",
-                                                "Same as Previous",
-                                                "Page Numbers",
-                                                "Envelope",
-                                                "Add to Clip Library",
-                                                "Insert Clip",
-                                                "Hyphenation",
-                                                "Lists",
-                                                "move paragraphs",
-                                                "footnotes/endnotes",
-                                                "thesaurus",
-                                                "format table",
-                                                "change document properties",
-                                                "index",
-                                                "lock/unlock selection",
-                                                "horizontal line"};
 
 bool GroupUndo() {
     return (Options().Edit.EditFlags & kGroupUndo) != 0;

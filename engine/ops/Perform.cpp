@@ -3,14 +3,14 @@
 // applied, and the operation is committed to the undo list, with the follow-ups that undo
 // together with it.
 
+#include "engine/ops/Perform.h"
+#include "engine/layout/DocView.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
-#include "engine/layout/DocView.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
-#include "engine/ops/Perform.h"
 
 #include <algorithm>
 
@@ -91,90 +91,90 @@ void SetNoteSeparatorCommand(TDoc& doc, const TOpParams& p) {
 // commands of later parts of the program take their rows' places as they are built.
 TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {1, rfKeepsView, ChangePageSettingsCommand}, // 0 ChangePageSettings
-    {5, 0, FormatParagraphsCommand}, // 1 FormatParagraphs
-    {9, 0, nullptr},               // 2 FormatFont
-    {9, 0, nullptr},               // 3 ChangeCharAttributeBy
-    {10, 0, nullptr},              // 4 ApplyFormatBrush
-    {4, rfKeepsView, nullptr},     // 5 ShrinkPageCount
-    {6, 0, nullptr},               // 6 FormatTabs
-    {5, rfNameFromP2, nullptr},    // 7 ResetFormatToStyle
-    {5, rfNameFromP2, nullptr},    // 8 ChangeParagraphsBy
-    {7, 0, nullptr},               // 9 ApplyStyle
-    {7, 0, nullptr},               // 10 FormatStyleList
-    {27, rfKeepsView, nullptr},    // 11 UpdateStyleFromSelection
-    {15, 0, TypeRunsCommand},      // 12 text input of a run buffer
-    {15, 0, TypeTextCommand},      // 13 text input
-    {13, 0, nullptr},              // 14 Paste
-    {13, 0, nullptr},              // 15 paste the clip bank
-    {20, 0, DeleteTextCommand},    // 16 delete text
-    {15, 0, ReplaceTextCommand},   // 17 replace a range by text
-    {13, 0, nullptr},              // 18 MoveOrCopyText (saves RTF and pastes)
-    {24, 0, nullptr},              // 19 JoinParagraphs
-    {25, 0, nullptr},              // 20 SplitParagraphs
-    {26, 0, nullptr},              // 21 SortParagraphs
-    {59, 0, nullptr},              // 22 MoveParagraphs
-    {36, 0, nullptr},              // 23 FormatObjects
-    {28, rfNameFromP2, nullptr},   // 24 ConvertText
-    {40, 0, nullptr},              // 25 ChangeDefaultLanguage
-    {41, 0, nullptr},              // 26 AutoCorrectAfterTyping
-    {41, 0, nullptr},              // 27 AutoCorrectRule
-    {42, 0, FormatSectionsCommand}, // 28 FormatSections
-    {43, 0, nullptr},              // 29 InsertBookmarks
-    {43, 0, nullptr},              // 30 remove a bookmark: RemoveField
-    {64, 0, nullptr},              // 31 MarkIndexEntry
-    {64, 0, nullptr},              // 32 MarkAllIndexEntries
-    {0, rfNoName, nullptr},        // 33 EditFieldCode
-    {44, 0, nullptr},              // 34 RemoveHyperlink
-    {45, 0, nullptr},              // 35 DeactivateHyperlinks
-    {44, 0, nullptr},              // 36 hyperlinks replaced: InsertHyperlink
-    {44, 0, nullptr},              // 37 ShowHyperlinkAddresses
-    {46, 0, nullptr},              // 38 GenerateTableOfContents
-    {48, 0, nullptr},              // 39 RemoveTableOfContents
-    {47, 0, nullptr},              // 40 InsertFieldObject
-    {47, 0, nullptr},              // 41 InsertFieldOfType
-    {49, 0, nullptr},              // 42 UpdateFields
-    {48, 0, nullptr},              // 43 remove fields: RemoveField
-    {50, 0, nullptr},              // 44 ChangeSectionBreak
-    {52, 0, nullptr},              // 45 ToggleSameAsPrevious
-    {42, 0, nullptr},              // 46 MergeSections
-    {16, 0, nullptr},              // 47 InsertSymbol (a paste of the symbol kind)
-    {53, 0, nullptr},              // 48 FormatPageNumbers
-    {54, 0, nullptr},              // 49 InsertEnvelope
-    {57, 0, nullptr},              // 50 ChangeHyphenationOptions
-    {49, 0, nullptr},              // 51 ChangeFieldProperties
-    {58, 0, nullptr},              // 52 ApplyListFormat
-    {58, 0, nullptr},              // 53 RemoveListFormat
-    {58, 0, nullptr},              // 54 DeleteList
-    {58, 0, nullptr},              // 55 ApplyListCopy
-    {58, 0, nullptr},              // 56 ConvertListNumbersToText
-    {36, 0, nullptr},              // 57 ReduceImageColors
-    {58, 0, nullptr},              // 58 ResizeListLabels
-    {58, 0, nullptr},              // 59 ChangeListDefinition
-    {60, 0, nullptr},              // 60 InsertNote
-    {60, 0, nullptr},              // 61 ConvertNotes
-    {62, 0, nullptr},              // 62 InsertTable
-    {62, 0, nullptr},              // 63 MoveToNextCell
-    {62, 0, nullptr},              // 64 FormatRows
-    {62, 0, nullptr},              // 65 MergeCells
-    {62, 0, nullptr},              // 66 SplitCells
-    {62, 0, nullptr},              // 67 SplitTable
-    {62, 0, nullptr},              // 68 DeleteTableCells
-    {62, 0, nullptr},              // 69 EqualizeRowHeights
-    {62, 0, nullptr},              // 70 EqualizeColumnWidths
-    {62, 0, nullptr},              // 71 InsertRowOrColumn
-    {62, 0, nullptr},              // 72 InsertRows above
-    {62, 0, nullptr},              // 73 InsertRows below
-    {62, 0, nullptr},              // 74 InsertColumns left
-    {62, 0, nullptr},              // 75 InsertColumns right
-    {62, 0, nullptr},              // 76 InsertCells
-    {41, 0, nullptr},              // 77 AlignTableWithPrevious
-    {62, 0, nullptr},              // 78 ConvertTableToText
-    {62, 0, nullptr},              // 79 ConvertTextToTable
-    {63, 0, nullptr},              // 80 ChangeDocumentProperties
-    {64, 0, nullptr},              // 81 GenerateIndex
-    {65, 0, nullptr},              // 82 LockSelection
-    {42, 0, SetNoteSeparatorCommand}, // 83 SetNoteSeparator
-    {0, rfNoName, BeginOvertypeCommand}, // 84 BeginOvertypeMulSelection
+    {5, 0, FormatParagraphsCommand},             // 1 FormatParagraphs
+    {9, 0, nullptr},                             // 2 FormatFont
+    {9, 0, nullptr},                             // 3 ChangeCharAttributeBy
+    {10, 0, nullptr},                            // 4 ApplyFormatBrush
+    {4, rfKeepsView, nullptr},                   // 5 ShrinkPageCount
+    {6, 0, nullptr},                             // 6 FormatTabs
+    {5, rfNameFromP2, nullptr},                  // 7 ResetFormatToStyle
+    {5, rfNameFromP2, nullptr},                  // 8 ChangeParagraphsBy
+    {7, 0, nullptr},                             // 9 ApplyStyle
+    {7, 0, nullptr},                             // 10 FormatStyleList
+    {27, rfKeepsView, nullptr},                  // 11 UpdateStyleFromSelection
+    {15, 0, TypeRunsCommand},                    // 12 text input of a run buffer
+    {15, 0, TypeTextCommand},                    // 13 text input
+    {13, 0, nullptr},                            // 14 Paste
+    {13, 0, nullptr},                            // 15 paste the clip bank
+    {20, 0, DeleteTextCommand},                  // 16 delete text
+    {15, 0, ReplaceTextCommand},                 // 17 replace a range by text
+    {13, 0, nullptr},                            // 18 MoveOrCopyText (saves RTF and pastes)
+    {24, 0, nullptr},                            // 19 JoinParagraphs
+    {25, 0, nullptr},                            // 20 SplitParagraphs
+    {26, 0, nullptr},                            // 21 SortParagraphs
+    {59, 0, nullptr},                            // 22 MoveParagraphs
+    {36, 0, nullptr},                            // 23 FormatObjects
+    {28, rfNameFromP2, nullptr},                 // 24 ConvertText
+    {40, 0, nullptr},                            // 25 ChangeDefaultLanguage
+    {41, 0, nullptr},                            // 26 AutoCorrectAfterTyping
+    {41, 0, nullptr},                            // 27 AutoCorrectRule
+    {42, 0, FormatSectionsCommand},              // 28 FormatSections
+    {43, 0, nullptr},                            // 29 InsertBookmarks
+    {43, 0, nullptr},                            // 30 remove a bookmark: RemoveField
+    {64, 0, nullptr},                            // 31 MarkIndexEntry
+    {64, 0, nullptr},                            // 32 MarkAllIndexEntries
+    {0, rfNoName, nullptr},                      // 33 EditFieldCode
+    {44, 0, nullptr},                            // 34 RemoveHyperlink
+    {45, 0, nullptr},                            // 35 DeactivateHyperlinks
+    {44, 0, nullptr},                            // 36 hyperlinks replaced: InsertHyperlink
+    {44, 0, nullptr},                            // 37 ShowHyperlinkAddresses
+    {46, 0, nullptr},                            // 38 GenerateTableOfContents
+    {48, 0, nullptr},                            // 39 RemoveTableOfContents
+    {47, 0, nullptr},                            // 40 InsertFieldObject
+    {47, 0, nullptr},                            // 41 InsertFieldOfType
+    {49, 0, nullptr},                            // 42 UpdateFields
+    {48, 0, nullptr},                            // 43 remove fields: RemoveField
+    {50, 0, nullptr},                            // 44 ChangeSectionBreak
+    {52, 0, nullptr},                            // 45 ToggleSameAsPrevious
+    {42, 0, nullptr},                            // 46 MergeSections
+    {16, 0, nullptr},                            // 47 InsertSymbol (a paste of the symbol kind)
+    {53, 0, nullptr},                            // 48 FormatPageNumbers
+    {54, 0, nullptr},                            // 49 InsertEnvelope
+    {57, 0, nullptr},                            // 50 ChangeHyphenationOptions
+    {49, 0, nullptr},                            // 51 ChangeFieldProperties
+    {58, 0, nullptr},                            // 52 ApplyListFormat
+    {58, 0, nullptr},                            // 53 RemoveListFormat
+    {58, 0, nullptr},                            // 54 DeleteList
+    {58, 0, nullptr},                            // 55 ApplyListCopy
+    {58, 0, nullptr},                            // 56 ConvertListNumbersToText
+    {36, 0, nullptr},                            // 57 ReduceImageColors
+    {58, 0, nullptr},                            // 58 ResizeListLabels
+    {58, 0, nullptr},                            // 59 ChangeListDefinition
+    {60, 0, nullptr},                            // 60 InsertNote
+    {60, 0, nullptr},                            // 61 ConvertNotes
+    {62, 0, nullptr},                            // 62 InsertTable
+    {62, 0, nullptr},                            // 63 MoveToNextCell
+    {62, 0, nullptr},                            // 64 FormatRows
+    {62, 0, nullptr},                            // 65 MergeCells
+    {62, 0, nullptr},                            // 66 SplitCells
+    {62, 0, nullptr},                            // 67 SplitTable
+    {62, 0, nullptr},                            // 68 DeleteTableCells
+    {62, 0, nullptr},                            // 69 EqualizeRowHeights
+    {62, 0, nullptr},                            // 70 EqualizeColumnWidths
+    {62, 0, nullptr},                            // 71 InsertRowOrColumn
+    {62, 0, nullptr},                            // 72 InsertRows above
+    {62, 0, nullptr},                            // 73 InsertRows below
+    {62, 0, nullptr},                            // 74 InsertColumns left
+    {62, 0, nullptr},                            // 75 InsertColumns right
+    {62, 0, nullptr},                            // 76 InsertCells
+    {41, 0, nullptr},                            // 77 AlignTableWithPrevious
+    {62, 0, nullptr},                            // 78 ConvertTableToText
+    {62, 0, nullptr},                            // 79 ConvertTextToTable
+    {63, 0, nullptr},                            // 80 ChangeDocumentProperties
+    {64, 0, nullptr},                            // 81 GenerateIndex
+    {65, 0, nullptr},                            // 82 LockSelection
+    {42, 0, SetNoteSeparatorCommand},            // 83 SetNoteSeparator
+    {0, rfNoName, BeginOvertypeCommand},         // 84 BeginOvertypeMulSelection
 };
 
 // Index entries with the pages they start on, ordered by object.
@@ -258,7 +258,8 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
                     const int64_t kind = params.Int(2, 0);
                     if (type == 7) name = kind != 0 ? 9 : 5;
                     if (type == 8) name = kind == 6 || kind == 7 ? 58 : 5;
-                    if (type == 24) name = static_cast<uint8_t>(28 + std::clamp<int64_t>(kind, 0, 6));
+                    if (type == 24)
+                        name = static_cast<uint8_t>(28 + std::clamp<int64_t>(kind, 0, 6));
                 }
                 operation->NameCode = name;
             }

@@ -84,7 +84,8 @@ void RepaintRange(TDoc& doc, const TDocRange& range) {
 
 // The line of a paragraph that holds the offset (the last line for its mark), where the
 // paragraph is laid out; and that line's top on the view's surface, in pixels.
-const TLine* LineAt(const TDoc& doc, const TDocPosition& position, int32_t& top, const TPage*& page) {
+const TLine* LineAt(const TDoc& doc, const TDocPosition& position, int32_t& top,
+                    const TPage*& page) {
     const TPar* p = doc.GetParagraph(position.Par);
     if (!p || p->Lines.empty()) return nullptr;
     const TLine* line = nullptr;
@@ -145,8 +146,8 @@ bool ScrollToPoint(TDoc& doc, const TPostActions& actions) {
 // The start of the first main-text or note line of a page.
 bool FirstBodyPosition(const TDoc& doc, int32_t pageIndex, TDocPosition& out) {
     if (doc.Pages.empty()) return false;
-    const TPage* page =
-        doc.Pages[static_cast<size_t>(std::clamp<int32_t>(pageIndex, 0, static_cast<int32_t>(doc.Pages.size()) - 1))];
+    const TPage* page = doc.Pages[static_cast<size_t>(
+        std::clamp<int32_t>(pageIndex, 0, static_cast<int32_t>(doc.Pages.size()) - 1))];
     const TLine* line =
         page->FirstLine(static_cast<uint8_t>(1 << akMain | 1 << akFootnotes | 1 << akEndnotes));
     if (!line || !line->Paragraph) return false;
@@ -180,8 +181,8 @@ void TDoc::ApplyPostActions() {
 
     // Pagination from the recorded page to five pages past what the view shows.
     TDocPosition target = Clamped(*this, actions.Caret);
-    bool wholeView = IsFragmentEmpty(actions.RepaintRange) &&
-                     actions.RepaintRange.Start.Par == 0 && actions.RepaintRange.End.Par == 0;
+    bool wholeView = IsFragmentEmpty(actions.RepaintRange) && actions.RepaintRange.Start.Par == 0 &&
+                     actions.RepaintRange.End.Par == 0;
     if (actions.FirstPageToLayOut != UNDEFINED_VALUE) {
         const TDocPosition saved = Caret;
         Caret = target;

@@ -29,7 +29,8 @@ void TDoc::FormatSections(const TDocRange& range, const TSectionFormat& format) 
     KeepCaretAndSelection(*this);
 }
 
-void TDoc::SetSectionHeaders(TSection* section, const std::array<TField*, HEADER_FOOTER_SLOTS>& slots) {
+void TDoc::SetSectionHeaders(TSection* section,
+                             const std::array<TField*, HEADER_FOOTER_SLOTS>& slots) {
     if (!section) return;
     auto step = std::make_unique<TChangeSectHeadersOperation>(this, section, slots);
     step->Redo();

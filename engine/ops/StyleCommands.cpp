@@ -72,8 +72,8 @@ bool TouchesParagraph(const TDoc& doc, int32_t paragraph, bool hyperlinks) {
 
 } // namespace
 
-void TDoc::ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range, int32_t style, bool full,
-                      const TCharFormat* charOverride, const TParFormat* parOverride) {
+void TDoc::ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range, int32_t style,
+                      bool full, const TCharFormat* charOverride, const TParFormat* parOverride) {
     const TStyle* definition = Styles ? Styles->Get(style) : nullptr;
     if (!definition) return;
     TCharFormat explicitChar = UndefinedCharFormat, completeChar = DefaultCharFormat;
@@ -101,7 +101,8 @@ void TDoc::ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range,
                 for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
                     if (varies[static_cast<size_t>(w)] && explicitChar[w] == UNDEFINED_VALUE)
                         request[w] = UNDEFINED_VALUE;
-                if (TouchesParagraph(*this, i, true)) request[cfColor] = request[cfUnderline] = UNDEFINED_VALUE;
+                if (TouchesParagraph(*this, i, true))
+                    request[cfColor] = request[cfUnderline] = UNDEFINED_VALUE;
                 if (TouchesParagraph(*this, i, false)) request[cfVertPos] = UNDEFINED_VALUE;
                 const TDocRange whole{{i, 0, 0, 0}, {i, p.CharCount(), 0, 0}};
                 FormatFont(nullptr, &whole, request, 0);

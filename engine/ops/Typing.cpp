@@ -6,9 +6,9 @@
 #include "core/Languages.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
-#include "engine/model/StyleSheet.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
@@ -109,7 +109,8 @@ void TDoc::TypeRuns(const TMemory& runs, int32_t parMarks, int32_t flags) {
     }
     SkipRowEndAtCaret();
     ComputeInsertionFormat(Caret, false);
-    InsertRunBuffer(runs, Caret, parMarks, static_cast<uint8_t>(GetStoryOfParagraph(Caret.Par)), flags);
+    InsertRunBuffer(runs, Caret, parMarks, static_cast<uint8_t>(GetStoryOfParagraph(Caret.Par)),
+                    flags);
     const TPar* p = GetParagraph(Caret.Par);
     if (EditorHost().OvertypeMode() && !Flag(flPastingClipBank) && Flag(flTypedSymbol) && p &&
         Caret.Offset < p->CharCount() - 1)
@@ -188,7 +189,8 @@ void TDoc::ReplaceRangeWithText(TDocPosition start, TDocPosition end, const TMem
 void TDoc::ReplaceRangeWithRuns(TDocPosition start, TDocPosition end, const TMemory& runs,
                                 int32_t parMarks, int32_t flags) {
     ReplaceRange(*this, start, end, flags, false, false, [&](const TDocPosition& at) {
-        InsertRunBuffer(runs, at, parMarks, static_cast<uint8_t>(GetStoryOfParagraph(at.Par)), flags);
+        InsertRunBuffer(runs, at, parMarks, static_cast<uint8_t>(GetStoryOfParagraph(at.Par)),
+                        flags);
     });
 }
 
@@ -210,7 +212,8 @@ void TDoc::AdaptTypingFont(int32_t font, int32_t& language, int32_t& typingFont)
             GetLangCodePage(chosen) == 1252)
             chosen = static_cast<uint32_t>(current);
     }
-    language = Settings.DefaultLanguage ? Settings.DefaultLanguage : static_cast<int32_t>(chosen & 0xFFFF);
+    language =
+        Settings.DefaultLanguage ? Settings.DefaultLanguage : static_cast<int32_t>(chosen & 0xFFFF);
     typingFont = FontVariant(font, GetLangCharset(chosen & 0xFFFF, true));
 }
 

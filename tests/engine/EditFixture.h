@@ -182,7 +182,8 @@ protected:
     void InsertMarks(int32_t paragraph, int32_t from, int32_t to, const TField* field) {
         TPar& p = *doc.GetParagraph(paragraph);
         p.NormalizeControls();
-        InsertControlRecord(p.RunBuffer, p.BufferOffset(to), ccMarkEnd, static_cast<int32_t>(field->Handle()));
+        InsertControlRecord(p.RunBuffer, p.BufferOffset(to), ccMarkEnd,
+                            static_cast<int32_t>(field->Handle()));
         InsertControlRecord(p.RunBuffer, p.BufferOffset(from), ccMarkStart,
                             static_cast<int32_t>(field->Handle()));
         p.Flags &= static_cast<uint16_t>(~pfNormalized);
@@ -199,18 +200,23 @@ protected:
         const int32_t at = doc.StoryCounts[0];
         TPar* p = TPar::Allocate(&doc);
         p->Format = DefaultParFormat;
-        p->RunBuffer = In(Times()).Text(text).Start(reference->Handle()).Special(scNoteNumber)
-                           .End(reference->Handle()).ParMark().Memory();
+        p->RunBuffer = In(Times())
+                           .Text(text)
+                           .Start(reference->Handle())
+                           .Special(scNoteNumber)
+                           .End(reference->Handle())
+                           .ParMark()
+                           .Memory();
         p->RebuildCompanion();
         doc.Paragraphs.insert(doc.Paragraphs.begin() + at, p);
         ++doc.StoryCounts[0];
         TPar* n = TPar::Allocate(&doc);
         n->Format = DefaultParFormat;
-        n->RunBuffer = In(Times()).Start(holder->Handle()).Text(note).ParMark().End(holder->Handle()).Memory();
+        n->RunBuffer =
+            In(Times()).Start(holder->Handle()).Text(note).ParMark().End(holder->Handle()).Memory();
         n->RebuildCompanion();
-        doc.Paragraphs.insert(doc.Paragraphs.begin() + doc.GetStoryFirstParagraph(1) +
-                                  doc.StoryCounts[1],
-                              n);
+        doc.Paragraphs.insert(
+            doc.Paragraphs.begin() + doc.GetStoryFirstParagraph(1) + doc.StoryCounts[1], n);
         ++doc.StoryCounts[1];
         for (int32_t i = 0; i < doc.ParagraphCount(); ++i)
             doc.GetParagraph(i)->Index = i;

@@ -78,7 +78,8 @@ TEST_F(OperationTest, ParagraphIndentsKeepTheLeftmostEdge) {
         request[paLeftIndent] = c.Left;
         const TDocRange range{{1, 0, 0, 0}, {1, 0, 0, 0}};
         const std::string before = ModelDump(doc);
-        ASSERT_EQ(doc.Perform(otFormatParagraphs, {nullptr, &range, &request}), TPerformResult::Done);
+        ASSERT_EQ(doc.Perform(otFormatParagraphs, {nullptr, &range, &request}),
+                  TPerformResult::Done);
         EXPECT_EQ(doc.GetParagraph(1)->Format[paFirstIndent], c.ResultFirst);
         EXPECT_EQ(doc.GetParagraph(1)->Format[paLeftIndent], c.ResultLeft);
         doc.Undo(true);
@@ -271,14 +272,15 @@ TEST_F(OperationTest, FailedOperationIsTakenBackAndReported) {
     Para("kept");
     const std::string before = ModelDump(doc);
     const int32_t depth = SensitiveOperationDepth();
-    const TOperationCommand previous = SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams&) {
-        TMemory text;
-        text.AppendString("half");
-        d.ComputeInsertionFormat({1, 0, 0, 0}, true);
-        d.InsertPlainText(text, {1, 0, 0, 0}, 0);
-        d.PushFlagOn(flDeleteCellBlocks);
-        throw std::runtime_error("disk on fire");
-    });
+    const TOperationCommand previous =
+        SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams&) {
+            TMemory text;
+            text.AppendString("half");
+            d.ComputeInsertionFormat({1, 0, 0, 0}, true);
+            d.InsertPlainText(text, {1, 0, 0, 0}, 0);
+            d.PushFlagOn(flDeleteCellBlocks);
+            throw std::runtime_error("disk on fire");
+        });
     EXPECT_THROW(doc.Perform(kStandInType), std::runtime_error);
     SetOperationCommand(kStandInType, previous);
 
@@ -299,20 +301,20 @@ TEST_F(OperationTest, FailedOperationIsTakenBackAndReported) {
 }
 
 TEST_F(OperationTest, LargeOperationsShowUndoProgress) {
-    const TOperationCommand previous = SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams&) {
-        for (int i = 0; i < 50; ++i) {
-            auto step = std::make_unique<TNullOperation>(&d, 0);
-            step->Redo();
-            d.AddSubOperation(std::move(step));
-        }
-    });
+    const TOperationCommand previous =
+        SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams&) {
+            for (int i = 0; i < 50; ++i) {
+                auto step = std::make_unique<TNullOperation>(&d, 0);
+                step->Redo();
+                d.AddSubOperation(std::move(step));
+            }
+        });
     doc.Perform(kStandInType);
     SetOperationCommand(kStandInType, previous);
     doc.Undo(true);
     doc.Redo();
-    EXPECT_EQ(host.Progress,
-              (std::vector<std::string>{"Undoing join paragraphs ... / 50",
-                                        "Redoing join paragraphs ... / 50"}));
+    EXPECT_EQ(host.Progress, (std::vector<std::string>{"Undoing join paragraphs ... / 50",
+                                                       "Redoing join paragraphs ... / 50"}));
     EXPECT_FALSE(host.ProgressRunning());
 }
 
@@ -320,12 +322,13 @@ TEST_F(OperationTest, IndexBuildsRepeatAtMostABoundedNumberOfTimes) {
     // A stand-in index command that adds an entry every time: the entries never stop moving.
     static int builds = 0;
     builds = 0;
-    const TOperationCommand previous = SetOperationCommand(otIndexGenerate, [](TDoc& d, const TOpParams&) {
-        ++builds;
-        auto entry = std::make_unique<TField>(fkField, ftXE, &d);
-        entry->Instruction = u"XE \"entry\"";
-        d.InsertFieldMarks(d.AddField(std::move(entry)), {0, 0, 0, 0}, {0, 0, 0, 0});
-    });
+    const TOperationCommand previous =
+        SetOperationCommand(otIndexGenerate, [](TDoc& d, const TOpParams&) {
+            ++builds;
+            auto entry = std::make_unique<TField>(fkField, ftXE, &d);
+            entry->Instruction = u"XE \"entry\"";
+            d.InsertFieldMarks(d.AddField(std::move(entry)), {0, 0, 0, 0}, {0, 0, 0, 0});
+        });
     std::u16string instruction = u"INDEX";
     EXPECT_EQ(doc.Perform(otIndexGenerate, {&instruction}), TPerformResult::Done);
     SetOperationCommand(otIndexGenerate, previous);

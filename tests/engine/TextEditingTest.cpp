@@ -78,7 +78,8 @@ TEST_F(TextEditingTest, TextTypedAtANoteReferenceStaysOutsideTheMark) {
     r = RangeOf(reference);
     EXPECT_EQ(r.Start.Offset, 6);
     EXPECT_EQ(r.End.Offset, 7);
-    EXPECT_EQ(Text(0), std::string("NotedA\x11" "B\x02"));
+    EXPECT_EQ(Text(0), std::string("NotedA\x11"
+                                   "B\x02"));
     EXPECT_EQ(doc.StoryCounts[1], 1);
 }
 
@@ -87,10 +88,11 @@ TEST_F(TextEditingTest, SmartSpacingAddsSpacesAtBothJunctions) {
     TMemory word;
     word.AppendString("word");
     const std::string before = ModelDump(doc);
-    const TOperationCommand previous = SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams& p) {
-        d.ComputeInsertionFormat({0, 1, 0, 0}, true);
-        d.InsertPlainText(*p.Get<TMemory>(0), {0, 1, 0, 0}, 0x0020);
-    });
+    const TOperationCommand previous =
+        SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams& p) {
+            d.ComputeInsertionFormat({0, 1, 0, 0}, true);
+            d.InsertPlainText(*p.Get<TMemory>(0), {0, 1, 0, 0}, 0x0020);
+        });
     doc.Perform(kStandInType, {&word});
     SetOperationCommand(kStandInType, previous);
     EXPECT_EQ(Story(), "a word b");
@@ -104,10 +106,11 @@ TEST_F(TextEditingTest, SmartSpacingLeavesTextAtMarksAlone) {
     Bookmark(0, 1, 1, u"here");
     TMemory word;
     word.AppendString("word");
-    const TOperationCommand previous = SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams& p) {
-        d.ComputeInsertionFormat({0, 1, 0, 0}, true);
-        d.InsertPlainText(*p.Get<TMemory>(0), {0, 1, 0, 0}, 0x0020);
-    });
+    const TOperationCommand previous =
+        SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams& p) {
+            d.ComputeInsertionFormat({0, 1, 0, 0}, true);
+            d.InsertPlainText(*p.Get<TMemory>(0), {0, 1, 0, 0}, 0x0020);
+        });
     doc.Perform(kStandInType, {&word});
     SetOperationCommand(kStandInType, previous);
     // The start junction stands at the bookmark: no space there; the end junction has none.
@@ -158,10 +161,33 @@ TEST_F(TextEditingTest, PlainTextControlCharacters) {
         {"CR LF is one mark", "a\r\nb", false, {"a\x02", "b\x02"}},
         {"LF CR is one mark", "a\n\rb", false, {"a\x02", "b\x02"}},
         {"two CR make an empty paragraph", "a\r\rb", false, {"a\x02", "\x02", "b\x02"}},
-        {"specials", "a\tb\x0B" "c\x0C" "d\x0F" "e\x10" "f\x1F" "g\x96\x97\xA0", false,
-         {"a\x09" "b\x07" "c\x08" "d\x06" "e\x0D" "f\x10" "g\x0F\x0E\x0C\x02"}},
-        {"other controls are dropped", std::string("a\x01\x02\x1B" "b", 5), false, {"ab\x02"}},
-        {"page break in a cell", "a\x0C" "b\x0F", true, {"a\x07" "b\x07\x04"}},
+        {"specials",
+         "a\tb\x0B"
+         "c\x0C"
+         "d\x0F"
+         "e\x10"
+         "f\x1F"
+         "g\x96\x97\xA0",
+         false,
+         {"a\x09"
+          "b\x07"
+          "c\x08"
+          "d\x06"
+          "e\x0D"
+          "f\x10"
+          "g\x0F\x0E\x0C\x02"}},
+        {"other controls are dropped",
+         std::string("a\x01\x02\x1B"
+                     "b",
+                     5),
+         false,
+         {"ab\x02"}},
+        {"page break in a cell",
+         "a\x0C"
+         "b\x0F",
+         true,
+         {"a\x07"
+          "b\x07\x04"}},
     };
     for (const TPlainCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -17,14 +17,23 @@ class UndoStepsTest : public EditTest {
 protected:
     void SetUp() override {
         EditTest::SetUp();
-        Para(In(Times()).Text("Plain ").Attr(cfBold, 1).Text("bold").Attr(cfBold, 0).Text(" text").ParMark());
+        Para(In(Times())
+                 .Text("Plain ")
+                 .Attr(cfBold, 1)
+                 .Text("bold")
+                 .Attr(cfBold, 0)
+                 .Text(" text")
+                 .ParMark());
         TParFormat indented = DefaultParFormat;
         indented[paLeftIndent] = 720;
         Para("Second paragraph", indented);
         first = SectionBreakPara("End of one");
         Row({"a", "b"});
         picture = Picture(1440);
-        Para(In(Times()).Text("After ").Rec(ccObject, static_cast<int32_t>(picture->Handle())).ParMark());
+        Para(In(Times())
+                 .Text("After ")
+                 .Rec(ccObject, static_cast<int32_t>(picture->Handle()))
+                 .ParMark());
         Para("Sort me");
         Para(In(Times()).Text("Also").Special(scPageBreak).Text("sort").ParMark());
         reference = FootnotePara("Noted", "The note");
@@ -50,9 +59,7 @@ public:
         step->Redo();
         d.AddSubOperation(std::move(step));
     }
-    TDocRange MainRange() const {
-        return {{0, 0, 0, 0}, {doc.StoryCounts[0] - 1, 0, 0, 0}};
-    }
+    TDocRange MainRange() const { return {{0, 0, 0, 0}, {doc.StoryCounts[0] - 1, 0, 0, 0}}; }
 
     TSection* first = nullptr;
     TDocPicture* picture = nullptr;
@@ -95,18 +102,25 @@ TEST_F(UndoStepsTest, EveryStepUndoesAndRedoesExactly) {
              f[cfItalic] = 1;
              f[cfBold] = 1;
              f[cfFont] = FontManager()->ArialIndex();
-             Record(d, std::make_unique<TFormatFontOperation>(&d, TDocRange{{0, 3, 0, 0}, {1, 4, 0, 0}}, f));
+             Record(d, std::make_unique<TFormatFontOperation>(
+                           &d, TDocRange{{0, 3, 0, 0}, {1, 4, 0, 0}}, f));
          }},
         {"TFastReplaceTextOperation",
-         [](UndoStepsTest&, TDoc& d) { Record(d, std::make_unique<TFastReplaceTextOperation>(&d, 0, 6, "BOLD")); }},
+         [](UndoStepsTest&, TDoc& d) {
+             Record(d, std::make_unique<TFastReplaceTextOperation>(&d, 0, 6, "BOLD"));
+         }},
         {"TFastReplaceTextOperation2",
          [](UndoStepsTest&, TDoc& d) {
              Record(d, std::make_unique<TFastReplaceTextOperation2>(&d, 8, 4, scLineBreak));
          }},
         {"TSortParsOperation",
-         [](UndoStepsTest&, TDoc& d) { Record(d, std::make_unique<TSortParsOperation>(&d, 7, 8, false)); }},
+         [](UndoStepsTest&, TDoc& d) {
+             Record(d, std::make_unique<TSortParsOperation>(&d, 7, 8, false));
+         }},
         {"TMoveParsOperation",
-         [](UndoStepsTest&, TDoc& d) { Record(d, std::make_unique<TMoveParsOperation>(&d, 7, 1, 0)); }},
+         [](UndoStepsTest&, TDoc& d) {
+             Record(d, std::make_unique<TMoveParsOperation>(&d, 7, 1, 0));
+         }},
         {"TFormatObjOperation",
          [](UndoStepsTest& t, TDoc& d) {
              TDocObjFormatParams params = t.picture->Params;
@@ -120,10 +134,13 @@ TEST_F(UndoStepsTest, EveryStepUndoesAndRedoesExactly) {
              const uint8_t data[] = {9, 9, 9, 9, 9, 9};
              image->StoreToTempFile(std::span<const uint8_t>(data));
              image->Kind = ikJpeg;
-             Record(d, std::make_unique<TChangeObjImageOperation>(&d, t.picture, std::move(image), 6));
+             Record(d,
+                    std::make_unique<TChangeObjImageOperation>(&d, t.picture, std::move(image), 6));
          }},
         {"TChangeDefLangOperation",
-         [](UndoStepsTest&, TDoc& d) { Record(d, std::make_unique<TChangeDefLangOperation>(&d, 0x0407)); }},
+         [](UndoStepsTest&, TDoc& d) {
+             Record(d, std::make_unique<TChangeDefLangOperation>(&d, 0x0407));
+         }},
         {"TChangeDocPropsOperation",
          [](UndoStepsTest&, TDoc& d) {
              TDocProps props = d.Props;
@@ -139,7 +156,8 @@ TEST_F(UndoStepsTest, EveryStepUndoesAndRedoesExactly) {
          }},
         {"TChangePageParamsOperation orientation",
          [](UndoStepsTest& t, TDoc& d) {
-             Record(d, std::make_unique<TChangePageParamsOperation>(&d, t.MainRange(), 6, TPageSetup{}));
+             Record(d, std::make_unique<TChangePageParamsOperation>(&d, t.MainRange(), 6,
+                                                                    TPageSetup{}));
          }},
         {"TChangePageParamsOperation whole",
          [](UndoStepsTest& t, TDoc& d) {
@@ -190,7 +208,8 @@ TEST_F(UndoStepsTest, EveryStepUndoesAndRedoesExactly) {
          }},
         {"TExchangeSectFormattingOperation",
          [](UndoStepsTest& t, TDoc& d) {
-             Record(d, std::make_unique<TExchangeSectFormattingOperation>(&d, t.first, d.Sections.back().get()));
+             Record(d, std::make_unique<TExchangeSectFormattingOperation>(&d, t.first,
+                                                                          d.Sections.back().get()));
          }},
         {"TFormatNotesOperation",
          [](UndoStepsTest& t, TDoc& d) {
@@ -199,17 +218,22 @@ TEST_F(UndoStepsTest, EveryStepUndoesAndRedoesExactly) {
              footnotes.StartNumber = 5;
              TCharFormat formats[2] = {UndefinedCharFormat, UndefinedCharFormat};
              formats[0][cfVertPos] = 1;
-             Record(d, std::make_unique<TFormatNotesOperation>(&d, t.MainRange(), footnotes, endnotes, formats));
+             Record(d, std::make_unique<TFormatNotesOperation>(&d, t.MainRange(), footnotes,
+                                                               endnotes, formats));
          }},
         {"TConvertNotesOperation",
          [](UndoStepsTest& t, TDoc& d) {
-             Record(d, std::make_unique<TConvertNotesOperation>(&d, std::vector<TField*>{t.reference->Note}));
+             Record(d, std::make_unique<TConvertNotesOperation>(
+                           &d, std::vector<TField*>{t.reference->Note}));
          }},
         {"TNoteSeparatorOperation",
-         [](UndoStepsTest&, TDoc& d) { Record(d, std::make_unique<TNoteSeparatorOperation>(&d, 1)); }},
+         [](UndoStepsTest&, TDoc& d) {
+             Record(d, std::make_unique<TNoteSeparatorOperation>(&d, 1));
+         }},
         {"TAssignSectOperation",
          [](UndoStepsTest& t, TDoc& d) {
-             Record(d, std::make_unique<TAssignSectOperation>(&d, t.first, d.Sections.back().get()));
+             Record(d,
+                    std::make_unique<TAssignSectOperation>(&d, t.first, d.Sections.back().get()));
          }},
         {"TChangeSectHeadersOperation",
          [](UndoStepsTest& t, TDoc& d) {
@@ -220,7 +244,8 @@ TEST_F(UndoStepsTest, EveryStepUndoesAndRedoesExactly) {
         {"TFormatPageNumberOperation",
          [](UndoStepsTest& t, TDoc& d) {
              Record(d, std::make_unique<TFormatPageNumberOperation>(
-                           &d, t.MainRange(), std::vector<std::pair<int32_t, int32_t>>{{4, 7}, {1, -1}}));
+                           &d, t.MainRange(),
+                           std::vector<std::pair<int32_t, int32_t>>{{4, 7}, {1, -1}}));
          }},
         {"TChangeHyphOptionsOperation",
          [](UndoStepsTest&, TDoc& d) {
@@ -239,22 +264,27 @@ TEST_F(UndoStepsTest, EveryStepUndoesAndRedoesExactly) {
          }},
         {"TEditFieldOperation",
          [](UndoStepsTest& t, TDoc& d) {
-             Record(d, std::make_unique<TEditFieldOperation>(&d, t.link, u"HYPERLINK \"http://other.org\""));
+             Record(d, std::make_unique<TEditFieldOperation>(&d, t.link,
+                                                             u"HYPERLINK \"http://other.org\""));
          }},
         {"TChangeFieldPropsOperation",
          [](UndoStepsTest& t, TDoc& d) {
-             Record(d, std::make_unique<TChangeFieldPropsOperation>(&d, t.link, ftPageRef, u"PAGEREF start"));
+             Record(d, std::make_unique<TChangeFieldPropsOperation>(&d, t.link, ftPageRef,
+                                                                    u"PAGEREF start"));
          }},
         {"TChangeSectBreakOperation",
-         [](UndoStepsTest&, TDoc& d) { Record(d, std::make_unique<TChangeSectBreakOperation>(&d, 0, 2)); }},
+         [](UndoStepsTest&, TDoc& d) {
+             Record(d, std::make_unique<TChangeSectBreakOperation>(&d, 0, 2));
+         }},
         {"TFormatRowsOperation",
          [](UndoStepsTest&, TDoc& d) {
              TRowFormat f = d.Rows[0]->Format;
              f.RowHeight = 500;
              f.LeftEdge = -108;
              f.Cells[1].Shading = 0x00FF00;
-             Record(d, std::make_unique<TFormatRowsOperation>(&d, std::vector<TTableRow*>{d.Rows[0].get()},
-                                                              std::vector<TRowFormat>{f}, 3));
+             Record(d, std::make_unique<TFormatRowsOperation>(
+                           &d, std::vector<TTableRow*>{d.Rows[0].get()}, std::vector<TRowFormat>{f},
+                           3));
          }},
     };
     for (const TStepCase& c : cases) {
@@ -267,7 +297,9 @@ TEST_F(UndoStepsTest, EveryStepUndoesAndRedoesExactly) {
 TEST_F(UndoStepsTest, StepsOutsideTheModelDumpUndoToo) {
     // Typing over every fragment ends on undo and redo alike.
     doc.SetFlag(flOvertypeMultiple, true);
-    ExpectExactUndo([](TDoc& d) { Record(d, std::make_unique<TDeactivate_OvertypeMulSelection_Operation>(&d)); });
+    ExpectExactUndo([](TDoc& d) {
+        Record(d, std::make_unique<TDeactivate_OvertypeMulSelection_Operation>(&d));
+    });
     EXPECT_FALSE(doc.Flag(flOvertypeMultiple));
     doc.SetFlag(flOvertypeMultiple, true);
     doc.Undo(true);
@@ -282,7 +314,7 @@ TEST_F(UndoStepsTest, StepsOutsideTheModelDumpUndoToo) {
     const TCharFormat before = doc.NoteReferenceFormats[1];
     ExpectExactUndo([&](TDoc& d) {
         Record(d, std::make_unique<TFormatNotesOperation>(&d, MainRange(), first->Footnotes,
-                                                           first->Endnotes, formats));
+                                                          first->Endnotes, formats));
     });
     EXPECT_EQ(doc.NoteReferenceFormats[1][cfVertPos], 2);
     doc.Undo(true);
@@ -292,11 +324,13 @@ TEST_F(UndoStepsTest, StepsOutsideTheModelDumpUndoToo) {
 TEST_F(UndoStepsTest, FontChangeKeepsEachRunsCharacterSet) {
     TFontManager& fonts = *FontManager();
     const int32_t greek = fonts.GetCharsetVariant(fonts.GetRegFont(Times())->FontId, GREEK_CHARSET);
-    const int32_t p = Para(In(Times()).Text("latin ").Attr(cfFont, greek).Text("greek").ParMark())->Index;
+    const int32_t p =
+        Para(In(Times()).Text("latin ").Attr(cfFont, greek).Text("greek").ParMark())->Index;
     TCharFormat f = UndefinedCharFormat;
     f[cfFont] = Arial();
     ExpectExactUndo([&](TDoc& d) {
-        Record(d, std::make_unique<TFormatFontOperation>(&d, TDocRange{{p, 0, 0, 0}, {p, 11, 0, 0}}, f));
+        Record(d, std::make_unique<TFormatFontOperation>(&d, TDocRange{{p, 0, 0, 0}, {p, 11, 0, 0}},
+                                                         f));
     });
     TCharFormat at;
     doc.GetCharFormatAt({p, 3, 0, 0}, at);
