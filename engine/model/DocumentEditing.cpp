@@ -97,7 +97,7 @@ void TDoc::ComputeInsertionFormat(const TDocPosition& position, bool forced) {
     if (!forced && HasSelection()) {
         const TDocRange& first = Selection->GetItem(0);
         TDocPosition place = first.Start;
-        if (Flag(flKeepTypingFormat)) {
+        if (Flag(flTypeAtParagraphEnd)) {
             place.Par = first.End.Par;
             place.Offset = GetParagraph(place.Par) ? GetParagraph(place.Par)->CharCount() : 0;
         }
@@ -126,7 +126,7 @@ void TDoc::ComputeInsertionFormat(const TDocPosition& position, bool forced) {
     }
     // Typing at the caret with nothing selected.
     const TPar* p = GetParagraph(at.Par);
-    if (Flag(flKeepTypingFormat) && p)
+    if (Flag(flTypeAtParagraphEnd) && p)
         GetCharFormatAt({at.Par, p->CharCount(), 0, 0}, f.Typing);
     else
         f.Typing = SelectionCharFormat;
@@ -170,7 +170,7 @@ void TDoc::ComputeInsertionFormat(const TDocPosition& position, bool forced) {
             GetCharFormatAt({at.Par, at.Offset - 1, 0, 0}, f.AtPosition);
         else
             f.AtPosition = f.Following;
-    } else if (Flag(flTypingFormatChanged)) {
+    } else if (Flag(flTypingFormatPending)) {
         GetCharFormatAt(at, f.AtPosition);
         f.Following = f.AtPosition;
     } else {
@@ -193,7 +193,7 @@ void TDoc::UpdateSelectionFormat() {
     if (!HasSelection()) {
         // A typing format that an operation chose (after Enter, a symbol, formatting at the
         // caret) stays pending until the caret moves.
-        if (Flag(flTypingFormatChanged))
+        if (Flag(flTypingFormatPending))
             SelectionCharFormat = Insertion.Typing;
         else
             GetCharFormatAt(Caret, SelectionCharFormat);
@@ -234,7 +234,7 @@ void TDoc::SetCaret(int32_t paragraph, int32_t offset) {
     const TPar* p = GetParagraph(paragraph);
     Caret = {paragraph, std::clamp(offset, 0, p ? p->CharCount() : 0), 0, 0};
     if (p && p->IsLaidOut()) LocatePosition(Caret, false);
-    SetFlag(flTypingFormatChanged, false);
+    SetFlag(flTypingFormatPending, false);
     UpdateSelectionFormat();
 }
 

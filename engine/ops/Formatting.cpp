@@ -151,10 +151,10 @@ void TDoc::FormatFont(const TCompoundFragment* fragment, const TDocRange* range,
         // A caret: what is typed there next takes the format.
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
             if (request[w] != UNDEFINED_VALUE) SelectionCharFormat[w] = request[w];
-        if (Flag(flRulersFollow)) SetFlag(flTypingFormatChanged, true);
+        if (Flag(flRulersFollow)) SetFlag(flTypingFormatPending, true);
         return;
     }
-    if (Flag(flTypingFormatChanged))
+    if (Flag(flTypingFormatPending))
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
             if (request[w] == UNDEFINED_VALUE) request[w] = SelectionCharFormat[w];
     for (const TDocRange& r : ranges) {

@@ -420,8 +420,8 @@ void TInsDelOperation::InsertMulti() {
     }
     if (!doc.Flag(flUndoingOrRedoing) && !restHasContent) {
         doc.GetCharFormatAt({EndPar, 0, 0, 0}, doc.Insertion.Typing);
-        doc.SetFlag(flTypingFormatChanged, true);
-        doc.SetFlag(flTypingFormatTaken, true);
+        doc.SetFlag(flTypingFormatPending, true);
+        doc.SetFlag(flKeepTypingFormat, true);
     }
     Held.Clear();
     AfterInsertion(sections);

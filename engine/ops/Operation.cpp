@@ -242,7 +242,7 @@ void TDoc::CommitOperation(std::unique_ptr<TOperation> operation) {
     UndoList.push_back(std::move(operation));
     ++UndoIndex;
     SetFlag(flChangedSinceSafeCopy, true);
-    SetFlag(flUntouchedNewDocument, false);
+    SetFlag(flIgnoreSelectionLanguage, false);
     EditorHost().RequestUIUpdate();
 }
 
@@ -285,7 +285,7 @@ void TDoc::Undo(bool updateView) {
         if (!Flag(flFollowingLink)) EditorHost().UpdateUI();
     }
     SetFlag(flChangedSinceSafeCopy, UndoIndex != SafeCopyIndex);
-    SetFlag(flUntouchedNewDocument, false);
+    SetFlag(flIgnoreSelectionLanguage, false);
     EndSensitiveOperation();
 }
 
@@ -325,7 +325,7 @@ void TDoc::Redo() {
     SetModifiedState(*this, UndoIndex != SavedIndex);
     if (!Flag(flFollowingLink)) EditorHost().UpdateUI();
     SetFlag(flChangedSinceSafeCopy, UndoIndex != SafeCopyIndex);
-    SetFlag(flUntouchedNewDocument, false);
+    SetFlag(flIgnoreSelectionLanguage, false);
     EndSensitiveOperation();
 }
 
@@ -348,7 +348,7 @@ void TDoc::UndoAll() {
     SetFlag(flUndoingOrRedoing, false);
     SetModifiedState(*this, UndoIndex != SavedIndex);
     SetFlag(flChangedSinceSafeCopy, UndoIndex != SafeCopyIndex);
-    SetFlag(flUntouchedNewDocument, false);
+    SetFlag(flIgnoreSelectionLanguage, false);
     EditorHost().UpdateUI();
     EndSensitiveOperation();
 }
@@ -370,7 +370,7 @@ void TDoc::RedoAll() {
     SetFlag(flUndoingOrRedoing, false);
     SetModifiedState(*this, UndoIndex != SavedIndex);
     SetFlag(flChangedSinceSafeCopy, UndoIndex != SafeCopyIndex);
-    SetFlag(flUntouchedNewDocument, false);
+    SetFlag(flIgnoreSelectionLanguage, false);
     EditorHost().UpdateUI();
     EndSensitiveOperation();
 }

@@ -245,7 +245,7 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
     SetFlag(flDeferPainting, true);
     SetFlag(flCommitted, false);
     SetFlag(flRefreshCaret, false);
-    if (!Flag(flKeepListLabelSelection)) SetFlag(flListLabelSelection, false);
+    if (!Flag(flKeepListLabelsSelected)) SetFlag(flListLabelsSelected, false);
     const int32_t flagDepth = FlagStackDepth();
 
     auto operation = std::make_unique<TOperation>(this, 0);
@@ -317,7 +317,7 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
         committedSerial = operation->Serial;
         CommitOperation(std::move(operation));
         SetFlag(flCommitted, true);
-        SetFlag(flUntouchedNewDocument, false);
+        SetFlag(flIgnoreSelectionLanguage, false);
         result = TPerformResult::Done;
         // Follow-ups of the commands built later (spell checking after formatting, field
         // updates after tables of contents and fields, the typing format after a symbol,

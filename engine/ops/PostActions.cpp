@@ -272,7 +272,7 @@ void TDoc::ApplyPostActions() {
     Caret = target;
     SetFlag(flSpotlightRecentre, false);
     if (!scroll) PopFlag();
-    SetFlag(flTypingFormatTaken, false);
+    SetFlag(flKeepTypingFormat, false);
     TEditorHost& host = EditorHost();
     host.RequestUIUpdate();
     host.RequestCursorRefresh();

@@ -85,7 +85,7 @@ void TDoc::ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range,
         if (charOverride) completeChar = *charOverride;
         if (parOverride) completePar = *parOverride;
         completeChar[cfLanguage] = UNDEFINED_VALUE;
-        SetFlag(flTypingFormatChanged, false);
+        SetFlag(flTypingFormatPending, false);
     }
     completePar[paStyle] = style;
     const std::vector<TDocRange> ranges = FormattingRanges(*this, fragment, range);

@@ -153,7 +153,7 @@ void ReplaceRange(TDoc& doc, TDocPosition start, TDocPosition end, int32_t flags
 
     doc.Insertion.Following = doc.Insertion.DeletedEnd;
     if (start.Offset == 0) doc.Insertion.AtPosition = doc.Insertion.DeletedEnd;
-    if (plain && !doc.Flag(flKeepTypingFormat)) {
+    if (plain && !doc.Flag(flTypeAtParagraphEnd)) {
         const int32_t highlight = doc.Insertion.Typing[cfHighlight];
         doc.Insertion.Typing = doc.Insertion.DeletedStart;
         doc.Insertion.Typing[cfHighlight] = highlight;
@@ -200,14 +200,14 @@ void TDoc::AdaptTypingFont(int32_t font, int32_t& language, int32_t& typingFont)
     if (Flag(flKeepTypingLanguage)) return;
     uint32_t chosen = 0;
     // The clipboard's locale is the clipboard manager's to tell; none is known here.
-    if (Flag(flTypeSystemLanguage)) {
+    if (Flag(flProgramLanguage)) {
         chosen = UserDefaultLangId();
-    } else if (Flag(flTypePastedLanguage)) {
+    } else if (Flag(flStoredLanguage)) {
         chosen = static_cast<uint32_t>(std::max(0, SelectionCharFormat[cfLanguage]));
     } else {
         chosen = EditorHost().KeyboardLanguage();
         const int32_t current = SelectionCharFormat[cfLanguage];
-        if (current != UNDEFINED_VALUE && current > 0 && !Flag(flUntouchedNewDocument) &&
+        if (current != UNDEFINED_VALUE && current > 0 && !Flag(flIgnoreSelectionLanguage) &&
             GetLangCodePage(static_cast<uint32_t>(current)) == 1252 &&
             GetLangCodePage(chosen) == 1252)
             chosen = static_cast<uint32_t>(current);

@@ -110,13 +110,13 @@ TEST_F(OperationTest, HiddenDocumentChangesButKeepsNoUndo) {
 }
 
 TEST_F(OperationTest, CommittedOperationIsNamedAndMarksTheDocument) {
-    doc.SetFlag(flUntouchedNewDocument, true);
+    doc.SetFlag(flIgnoreSelectionLanguage, true);
     EXPECT_EQ(Type("a"), TPerformResult::Done);
     ASSERT_EQ(doc.UndoList.size(), 1u);
     EXPECT_STREQ(UndoName(doc.UndoList[0]->NameCode), "text input");
     EXPECT_TRUE(doc.Modified);
     EXPECT_TRUE(doc.Flag(flChangedSinceSafeCopy));
-    EXPECT_FALSE(doc.Flag(flUntouchedNewDocument));
+    EXPECT_FALSE(doc.Flag(flIgnoreSelectionLanguage));
     EXPECT_TRUE(doc.Flag(flCommitted));
     EXPECT_GT(doc.GetLastOperationSerial(), 0u);
     EXPECT_EQ(doc.GetNextRedoSerial(), 0u);
