@@ -69,8 +69,9 @@ extern const char* const UndoNames[67];
 // Why a command is unavailable, shown in its hint.
 extern const char* const DisabledReasons[104];
 
-// Toolbar and customisation categories of commands.
-extern const char* const CommandCategories[31];
+// Toolbar and customisation categories of commands: the 30 categories, then the
+// pseudo-categories of the customisation dialogs ("All Commands" first).
+extern const char* const CommandCategories[35];
 
 // Document formats by format index (RTF, DOC, DOCX, ODT, COD, WRI, TXT): names and
 // file-dialog filters.

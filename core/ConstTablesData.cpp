@@ -924,7 +924,7 @@ const char* const DisabledReasons[104] = {
     "the Spotlight mode is off",
 };
 
-const char* const CommandCategories[31] = {
+const char* const CommandCategories[35] = {
     "File",
     "Edit",
     "Font",
@@ -956,6 +956,10 @@ const char* const CommandCategories[31] = {
     "Help",
     "Document Bar",
     "All Commands",
+    "Fonts",
+    "Font Sizes",
+    "Font Colors",
+    "Highlight Colors",
 };
 
 const char* const DocumentFormatNames[7] = {

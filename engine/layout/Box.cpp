@@ -132,6 +132,9 @@ void TBox::Recycle(TBox* box) {
     }
     if (box->Kind == bkTable && box->Document && box->Document->TableResizeBox == box)
         box->Document->TableResizeBox = nullptr;
+    // A pooled box may outlive its document: it keeps no way back to it.
+    box->Document = nullptr;
+    box->Parent = box->Page = nullptr;
     PutInPool(box);
 }
 

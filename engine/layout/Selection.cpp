@@ -1,19 +1,233 @@
-// The selection model: what the selection holds.
+// The selection model: the one operation that changes the selection, the commands built on
+// it, the selection format, the Ctrl multiple selection and what a change repaints.
+//
+// Invariants after every SetSelection: each range is ordered and lies inside its paragraphs;
+// a start never stands after an end mark and, outside tables, an end never at offset 0 of a
+// paragraph after the first; the ranges are sorted and merged; ranges that touch table cells
+// cover whole cells, blocks of cells or whole rows; nothing selected is one all-zero range.
 
+#include "engine/layout/DocView.h"
+#include "engine/layout/SelectionSupport.h"
 #include "engine/model/CompoundFragment.h"
-#include "engine/model/Document.h"
-#include "engine/model/Paragraph.h"
+#include "engine/model/Field.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
 
 namespace vel {
 
-bool TDoc::IsObjectSelected() const {
-    if (!Selection || Selection->GetCount() != 1) return false;
-    const TDocRange& r = Selection->GetItem(0);
-    if (r.Start.Par != r.End.Par || r.End.Offset != r.Start.Offset + 1) return false;
-    const TPar* p = GetParagraph(r.Start.Par);
-    if (!p || r.Start.Offset < 0 || r.Start.Offset >= p->CharCount()) return false;
-    const uint8_t c = p->Companion.Bytes()[r.Start.Offset];
-    return c == scObject || c == scOleObject;
+void TDoc::SetSelection(int32_t startPar, int32_t startOff, int32_t endPar, int32_t endOff,
+                        uint8_t flags) {
+    ClearInstanceHighlighting();
+    if (!Flags[flKeepListLabelsSelected]) Flags[flListLabelsSelected] = 0;
+
+    TPooledFragment previous;
+    if (!(flags & (ssIgnorePrevious | ssKeepFormat))) previous->Assign(*Selection);
+
+    const int32_t lastPar = std::max(0, ParagraphCount() - 1);
+    startPar = std::clamp(startPar, 0, lastPar);
+    endPar = std::clamp(endPar, 0, lastPar);
+    startOff = std::clamp(startOff, 0, ParLength(*this, startPar));
+    endOff = std::clamp(endOff, 0, ParLength(*this, endPar));
+
+    // The anchor stays while it lies between the ends given (in the order given).
+    const TDocPosition givenStart{startPar, startOff}, givenEnd{endPar, endOff};
+    if (!HasSelection() || ComparePositions(SelectionAnchor, givenStart) < 0 ||
+        ComparePositions(SelectionAnchor, givenEnd) > 0)
+        SelectionAnchor = givenStart;
+
+    OrderRangeEnds(startPar, startOff, endPar, endOff);
+    const TDocRange range{{startPar, startOff, 0, INT32_MAX}, {endPar, endOff, 0, 0}};
+    if ((flags & ssAddToBase) && !(flags & ssIgnorePrevious)) {
+        Selection->Assign(*SelectionBase);
+        Selection->Insert(0, range);
+    } else {
+        Selection->Clear();
+        Selection->GetItem(0) = range;
+        SelectionBase->Clear();
+    }
+    Selection->BlockMark = 0;
+
+    AdjustSelectionToTables();
+    if (Selection->GetCount() == 1 && IsFragmentEmpty(Selection->GetItem(0))) Selection->Clear();
+    if (!(flags & ssKeepFormat)) UpdateSelectionFormat();
+
+    if (!Flags[flHideSelectionChanges]) {
+        if (previous->GetCount() == 1 && Selection->GetCount() == 1) {
+            // The frame of a selected picture goes when the picture becomes part of a larger
+            // selection: the whole new range is painted.
+            TDocRange before = previous->GetItem(0);
+            const TDocRange& now = Selection->GetItem(0);
+            if (IsSingleObjectRange(before) && ComparePositions(now.Start, before.Start) <= 0 &&
+                ComparePositions(before.End, now.End) <= 0)
+                before = {};
+            RepaintSelectionChange(before);
+        } else if (Selection->IsEmpty()) {
+            RepaintFragment(nullptr, previous.get());
+        } else {
+            const TDocRange& oldFirst = previous->GetItem(0);
+            const TDocRange& oldLast = previous->GetItem(previous->GetCount() - 1);
+            TDocRange bounds;
+            Selection->GetBounds(bounds);
+            if (!previous->IsEmpty()) {
+                if (ComparePositions(oldFirst.Start, bounds.Start) < 0)
+                    bounds.Start = oldFirst.Start;
+                if (ComparePositions(oldLast.End, bounds.End) > 0) bounds.End = oldLast.End;
+            }
+            RepaintFragment(&bounds, nullptr);
+        }
+    }
+
+    if (!Flags[flFindSelecting]) FindScope = SelectionMadeByFind = 0;
+    OverusedWordsMark = 0;
+    IdleCountPosition = INT32_MAX;
+    if (!(flags & ssNoUIUpdate) && View) View->RequestUIUpdate();
+    // The mouse-cursor refresh, hiding the completion pop-ups and forgetting the side panels'
+    // current items (unless flag 140) belong to windows that have no interface down here yet.
+}
+
+void TDoc::ClearSelection(uint8_t flags) {
+    if (HasSelection()) SetSelection(0, 0, 0, 0, flags);
+}
+
+void TDoc::SelectAll() {
+    TDocRange story;
+    GetCurrentStoryRange(story);
+    SetSelection(story.Start.Par, story.Start.Offset, story.End.Par, story.End.Offset, 0);
+}
+
+void TDoc::InvertSelection() {
+    TDocRange story;
+    GetCurrentStoryRange(story);
+    InvertFragmentInRange(*Selection, story);
+    if (Selection->GetCount() == 1 && IsFragmentEmpty(Selection->GetItem(0))) Selection->Clear();
+    UpdateSelectionFormat();
+    if (View) View->RequestUIUpdate();
+    Repaint();
+}
+
+void TDoc::StoreSelectionBase() {
+    SelectionBase->Assign(*Selection);
+    SplitFragmentAtCells(*SelectionBase);
+}
+
+void TDoc::FixSelectionAnchor() {
+    if (!HasSelection()) return;
+    for (int32_t i = Selection->GetCount() - 1; i >= 0; --i) {
+        const TDocRange& r = Selection->GetItem(i);
+        if (ComparePositions(r.Start, SelectionAnchor) > 0 ||
+            ComparePositions(r.End, SelectionAnchor) < 0)
+            continue;
+        if (SamePosition(SelectionAnchor, r.Start) || SamePosition(SelectionAnchor, r.End)) return;
+        // The anchor goes to the nearer end; from the middle, to the start.
+        const bool onePar = r.Start.Par == r.End.Par;
+        const int32_t toEnd =
+            onePar ? r.End.Offset - SelectionAnchor.Offset : r.End.Par - SelectionAnchor.Par;
+        const int32_t toStart =
+            onePar ? SelectionAnchor.Offset - r.Start.Offset : SelectionAnchor.Par - r.Start.Par;
+        SelectionAnchor = toEnd >= toStart ? r.Start : r.End;
+        return;
+    }
+    SelectionAnchor = Selection->GetItem(0).Start;
+}
+
+void TDoc::MoveCaretToSelectionStart() {
+    const TDocRange& first = Selection->GetItem(0);
+    SelectionAnchor = first.Start;
+    // Placing the caret on its line and scrolling to it belong to the caret, which is not
+    // built yet: the caret takes the position with the hint for the end of a line.
+    Caret = ClampPosition(first.Start);
+    Caret.Page = 0;
+    Caret.Line = INT32_MAX;
+}
+
+void TDoc::UpdateSelectionFormat() {
+    ClearInstanceHighlighting();
+    if (HasSelection()) {
+        const TDocRange& none = Selection->GetItem(0);
+        GetCommonParFormat(Selection, none, SelectionParFormat);
+        GetCommonCharFormat(Selection, none, SelectionCharFormat);
+    } else {
+        const TDocPosition caret = ClampPosition(Caret);
+        const TPar* p = GetParagraph(caret.Par);
+        SelectionParFormat = p ? p->Format : DefaultParFormat;
+        if (!Flags[flKeepTypingFormat]) GetCharFormatAt(caret, SelectionCharFormat);
+    }
+    if (!Flags[flFindSelecting]) FindScope = SelectionMadeByFind = 0;
+    OverusedWordsMark = 0;
+    IdleCountPosition = INT32_MAX;
+}
+
+bool TDoc::ShowNextSelectedFragment() {
+    // Which ranges are visible, and scrolling to one, need pagination and the caret; until
+    // they exist nothing is shown.
+    return false;
+}
+
+void TDoc::SwapSelectionWithLocked() {
+    if (!PaintingLocked) {
+        // The locked selection is the marks' ranges as they stand now.
+        RebuildFieldIndex();
+        LockedSelection->SetCount(0);
+        for (const TField* mark : FieldIndex.LockMarks)
+            LockedSelection->Insert(LockedSelection->GetCount(), {mark->Start, mark->End});
+        if (LockedSelection->GetCount() == 0)
+            LockedSelection->Clear();
+        else
+            NormalizeFragment(*LockedSelection);
+    }
+    std::swap(Selection, LockedSelection);
+    PaintingLocked = !PaintingLocked;
+}
+
+// ---- repainting ----
+
+TRepaintScope TDoc::RepaintFragment(const TDocRange* range, const TCompoundFragment* fragment) {
+    TPooledFragment single;
+    if (range) {
+        single->GetItem(0) = *range;
+        fragment = single.get();
+    }
+    if (!fragment || fragment->IsEmpty()) return TRepaintScope::None;
+    bool whole = false;
+    // Cell and row marks are drawn over the cell: a change that covers one paints it all.
+    if (DocumentHasTables(*this)) {
+        for (int32_t i = 0; i < fragment->GetCount() && !whole; ++i) {
+            const TDocRange& r = fragment->GetItem(i);
+            const int32_t last = std::min(r.End.Par, ParagraphCount() - 1);
+            for (int32_t p = std::max(0, r.Start.Par); p <= last && !whole; ++p) {
+                const int32_t markAt = ParLength(*this, p) - 1;
+                const uint8_t mark = CompanionAt(*this, p, markAt);
+                whole = (mark == scCellEnd || mark == scRowEnd) && PosInFragment({p, markAt}, r);
+            }
+        }
+    }
+    if (!whole && IsSpotlightActive()) {
+        TDocRange spotlight;
+        GetSpotlightRange(spotlight);
+        whole = !SameFragments(spotlight, SpotlightRange) || SpotlightRedraw;
+    }
+    // The fragment's own area is painted by the view painter once it can paint part of the
+    // view; the whole view is painted again now.
+    if (whole) Repaint();
+    return whole ? TRepaintScope::WholeView : TRepaintScope::Fragment;
+}
+
+int32_t TDoc::RepaintSelectionChange(const TDocRange& previous) {
+    TDocRange bounds, a, b;
+    Selection->GetBounds(bounds);
+    const int32_t count = FragmentsSymmetricDifference(a, b, previous, bounds);
+    if (count == 1) {
+        RepaintFragment(&a, nullptr);
+    } else if (count == 2) {
+        TPooledFragment both;
+        both->SetCount(2);
+        both->GetItem(0) = a;
+        both->GetItem(1) = b;
+        RepaintFragment(nullptr, both.get());
+    }
+    return count;
 }
 
 } // namespace vel

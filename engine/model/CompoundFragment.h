@@ -65,6 +65,24 @@ private:
     void QuickSort(int32_t low, int32_t high);
 };
 
+// A temporary fragment of the pool, given back when the scope that took it ends.
+class TPooledFragment {
+public:
+    TPooledFragment() : fragment_(TCompoundFragment::Allocate()) {}
+    // Takes over a fragment that a service took from the pool for its caller.
+    explicit TPooledFragment(TCompoundFragment* adopted) : fragment_(adopted) {}
+    ~TPooledFragment() { TCompoundFragment::Recycle(fragment_); }
+    TPooledFragment(const TPooledFragment&) = delete;
+    TPooledFragment& operator=(const TPooledFragment&) = delete;
+
+    TCompoundFragment& operator*() const { return *fragment_; }
+    TCompoundFragment* operator->() const { return fragment_; }
+    TCompoundFragment* get() const { return fragment_; }
+
+private:
+    TCompoundFragment* fragment_;
+};
+
 bool PosInCompound(const TDocPosition& position, const TCompoundFragment& fragment);
 bool PosInCompoundInclusive(const TDocPosition& position, const TCompoundFragment& fragment);
 

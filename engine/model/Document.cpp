@@ -44,6 +44,11 @@ TDoc::TDoc(bool hidden) {
     Flags[flConstructing] = 1;
     Serial = ++documentCounter;
     Selection = TCompoundFragment::Allocate();
+    SelectionBase = TCompoundFragment::Allocate();
+    LockedSelection = TCompoundFragment::Allocate();
+    SelectionParFormat = DefaultParFormat;
+    SelectionCharFormat = FormatBefore = FormatAfter = TypingFormat = DefaultCharFormat;
+    RangeStartFormat = RangeEndFormat = DefaultCharFormat;
     Styles = std::make_unique<TStyleList>(this);
     FlagStack.reserve(32);
     DocDefaultCharFormat = DefaultCharFormat;
@@ -105,7 +110,8 @@ TDoc::~TDoc() {
     Rows.clear();
     SectionsByPosition.clear();
     Sections.clear();
-    if (Selection) TCompoundFragment::Recycle(Selection);
+    for (TCompoundFragment* f : {Selection, SelectionBase, LockedSelection})
+        TCompoundFragment::Recycle(f);
     if (sensitiveDocument == this) sensitiveDocument = nullptr;
 }
 

@@ -3,8 +3,11 @@
 // footnotes, endnotes, headers and footers, in that order), the sections, fields, lists,
 // styles and pictures, its view state and the numbered flags, and answers the text queries
 // the model needs. Its code is split by concern: Document.cpp (construction, flags, stories,
-// files, objects), DocumentNavigation.cpp (words, sentences, addresses), DocumentFields.cpp
-// (the field index), DocumentSections.cpp, DocumentZoom.cpp.
+// files, objects), FormatQueries.cpp (formats at positions, story ranges),
+// DocumentNavigation.cpp (words, sentences, addresses), TextExtraction.cpp,
+// DocumentFields.cpp (the field index), DocumentTables.cpp and DocumentTableCells.cpp,
+// DocumentSections.cpp, DocumentZoom.cpp; the selection and the highlights live in
+// engine/layout.
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
@@ -13,6 +16,7 @@
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
+#include "engine/model/TableQueries.h"
 #include "engine/ops/OpParams.h"
 #include "platform/gdi/GdiTypes.h"
 
@@ -34,6 +38,7 @@ class TDocObject;
 class TStyleList;
 class TCompoundFragment;
 class TTableRow;
+class TMemory;
 struct TDocSavingOptions;
 class TPage;
 class TBox;
@@ -55,15 +60,6 @@ struct TDocProps {
     std::u16string Title, Subject, Author, LastModifiedBy, Keywords, Comments;
     double Created = 0, Modified = 0, LastPrinted = 0;
     int32_t FileSize = 0;
-};
-
-// The character formats the editing engine keeps for inserted text.
-struct TInsertionFormats {
-    TCharFormat Following; // in force just after the insertion point; ends inserted text
-    TCharFormat Typing;    // given to inserted text
-    TCharFormat AtPosition;   // of the character before the insertion point (raw)
-    TCharFormat DeletedStart; // of the first character the last delete step removed
-    TCharFormat DeletedEnd;   // of the character after the text it removed
 };
 
 // A field mark taken out of the text around an edit, to be put back after it.
@@ -140,6 +136,12 @@ struct TTableCacheEntry {
     TDocRange Range;
     std::vector<TTableRow*> Rows;
 };
+
+// Edges of the cell of a row-end paragraph, which has none (twips).
+inline constexpr int32_t NO_CELL_EDGE = 0x3FFFFFFF;
+
+// How much of the view a selection change asks to paint again.
+enum class TRepaintScope : uint8_t { None, Fragment, WholeView };
 
 // Document-wide settings that files carry.
 struct TDocSettings {
@@ -322,9 +324,10 @@ public:
     void Repaint();
 
     // ---- fields, tables and formats at a position ----
-    // The innermost field of the kind (255: any but header/footer holders) and type (255:
-    // any) whose range holds the position, and its range when asked; excludedTypes (a bit
-    // per field type, may be nullptr) are passed over. Computed from the run buffers.
+    // The innermost field of the kind (255: any but bookmarks, note texts, header/footer
+    // holders and lock marks) and type (255: any) whose range holds the position (its end
+    // too while flag 99 is on), and its range when asked; excludedTypes (a bit per field
+    // type, may be nullptr) are passed over.
     TField* FindFieldAt(const TDocPosition& position, TDocRange* range,
                         const uint64_t* excludedTypes, int32_t type, int32_t kind) const;
     // The positions of a field's start and end marks; false when they are not in the text.
@@ -349,6 +352,59 @@ public:
     void ClearTableCache() const { TableCache.clear(); }
     // The language of the character before the offset (of character 0 at offset 0).
     int32_t GetLanguageAt(const TPar& paragraph, int32_t offset) const;
+
+    // ---- cells of tables (DocumentTableCells.cpp) ----
+    // Left and right edge of the paragraph's cell from its row's record (twips); both
+    // NO_CELL_EDGE for a row-end paragraph, a cell beyond the row's cells, or no table.
+    void GetCellEdges(int32_t paragraph, int32_t& left, int32_t& right) const;
+    // The index of the paragraph's row among the rows of its table; -1 outside tables.
+    int32_t GetRowOrdinal(int32_t paragraph) const;
+    // The paragraph's cell continues a vertically merged cell: it never holds the caret.
+    bool IsInMergedCell(int32_t paragraph) const;
+    // The first paragraph of the merged cell that the paragraph's cell continues (the
+    // paragraph itself when it continues none).
+    int32_t GetMergedCellStart(int32_t paragraph) const;
+    // A pooled fragment (the caller recycles it) of every cell of the table's rows with an
+    // ordinal from firstRow to lastRow (firstRow INT32_MIN: all rows) that overlaps the band
+    // between the two edges (twips, 3 twips of tolerance).
+    TCompoundFragment* CollectColumnCells(const TDocRange& table, int32_t firstRow,
+                                          int32_t bandLeft, int32_t bandRight,
+                                          int32_t lastRow) const;
+    // A pooled, normalised copy (the caller recycles it) with every range cut at the rows'
+    // ends and the row-end paragraphs left out.
+    TCompoundFragment* SplitFragmentsAtRows(const TCompoundFragment& fragment) const;
+
+    // ---- table structure (DocumentTableQueries.cpp, TableNavigation.cpp) ----
+    // The cell `n` cells after (n < 0: before) the paragraph's in its table, a row end
+    // counting as a cell; false outside tables or past the table's ends.
+    bool GetCellRangeByOffset(int32_t paragraph, int32_t n, TDocRange& out) const;
+    // GetTableRows for the selection's first paragraph, or the caret's.
+    const std::vector<TTableRow*>* GetCurrentTableRows(TDocRange& range) const;
+    // The column grid of the paragraph's table (TableColumnGrid); empty outside tables.
+    std::vector<int32_t> GetTableColumnGrid(int32_t paragraph, bool merge) const;
+    // In place: ranges inside one cell become one range; a range across cells becomes
+    // one range per cell it touches, each cell whole.
+    void SplitFragmentsAtCells(TCompoundFragment& fragment) const;
+    // For the first cell of a vertical merge: the index of the continuing cell in each row
+    // below, top down; empty for any other cell.
+    std::vector<int32_t> GetMergedCellContinuations(int32_t paragraph) const;
+    // The selection as a block of whole cells of the table spanning several columns, with
+    // the rows of merged cells it holds; false (and an empty fragment) when it is none.
+    bool GetMultiColumnCellBlock(const TDocRange& table, TCompoundFragment& out) const;
+    // 0 no table selection, 1 whole columns, 2 whole rows, 3 the whole table.
+    int32_t GetTableSelectionKind() const;
+    // Before a column is added to the paragraph's table: false, after telling the user,
+    // when a row already has the most cells a row may hold.
+    bool CheckTableColumnLimit(int32_t paragraph) const;
+    // Tab and Shift+Tab from the paragraph's cell: an empty target cell gets the caret,
+    // another has its content selected.
+    TCellMove MoveToNextCell(int32_t paragraph);
+    TCellMove MoveToPreviousCell(int32_t paragraph);
+    // The transfer form of a row to follow the paragraph's: the row record copied without
+    // merges, one empty paragraph per cell in the formats at the start of the paragraph's
+    // cell, and the row end; the new row object goes to `row` for the insertion step to
+    // register. The number of paragraphs, 0 outside tables.
+    int32_t BuildNewRowRuns(int32_t paragraph, TMemory& runs, std::unique_ptr<TTableRow>& row);
 
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
@@ -388,6 +444,19 @@ public:
     // ---- the field index (DocumentFields.cpp) ----
     // Brings the field index up to date when it is dirty.
     void RebuildFieldIndex();
+    // The fields that may touch the range: those in start order around it and the fields
+    // enclosing them; callers apply their own exact test.
+    void CollectFieldsInRange(const TDocRange& range, std::vector<TField*>& list);
+    // Brings FieldIndex.IndexEntries up to date: the XE fields in document order, or by
+    // their text (user locale, case counts) when the sort option is on.
+    void UpdateIndexEntryList();
+    // Fills FieldIndex.Selected for the caret or selection; fieldType (255: none) fills the
+    // list of that type too. Nothing is done while the lists are valid and no type is asked.
+    void CollectSelectedFields(int32_t fieldType);
+    // Appends every field of the kind (255: any) and type (255: any) that overlaps a range
+    // of the fragment and is not in the list yet.
+    void CollectFieldsInFragments(const TCompoundFragment& fragment, int32_t kind,
+                                  std::vector<TField*>& list, int32_t type) const;
     // The bookmark of that name, matched ignoring case; hidden bookmarks are not found.
     TField* FindBookmark(std::u16string_view name);
     // True when a bookmark of the document or a name of the extra list (a paste target's
@@ -398,50 +467,73 @@ public:
     // A bookmark a reader made joins the sorted names at once.
     void AddBookmarkName(std::u16string_view name, TField* bookmark);
 
-    // ---- text navigation and extraction (DocumentNavigation.cpp) ----
-    // The format of the character before the offset (of character 0 at offset 0).
+    // ---- format queries and the insertion format (FormatQueries.cpp) ----
+    // The format of the character before the offset (of character 0 at offset 0). At the
+    // edge of a hyperlink, SYMBOL field, note reference or note number the words those set
+    // come from the text outside them, unless flag 90 asks for the raw format.
+    void GetParagraphCharFormat(int32_t paragraph, int32_t offset, TCharFormat& out) const;
     void GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const;
-    int32_t FindPrevWordStart(const TPar& paragraph, int32_t offset) const;
-    int32_t FindNextWordStart(const TPar& paragraph, int32_t offset) const;
+    void GetCharFormatAt(const TDocPosition& position, TCharFormat& out) const;
+    int32_t GetLanguageAt(int32_t paragraph, int32_t offset) const;
+    // The formats common to the fragment's ranges (the range's when fragment is nullptr);
+    // words that differ are UNDEFINED_VALUE. Row-end paragraphs are left out.
+    void GetCommonParFormat(const TCompoundFragment* fragment, const TDocRange& range,
+                            TParFormat& out) const;
+    void GetCommonCharFormat(const TCompoundFragment* fragment, const TDocRange& range,
+                             TCharFormat& out) const;
+    // Fills FormatBefore, FormatAfter and TypingFormat for text typed at the position.
+    void ComputeInsertionFormat(const TDocPosition& position, bool forced);
+    // Raw formats of the range's first character and of the character after its end.
+    void StoreRangeEdgeFormats(const TDocRange& range);
+    // The language word and the font variant typed text gets for a format's font.
+    void ChooseTypingLanguage(int32_t font, int32_t& language, int32_t& typingFont) const;
+    // A pooled copy of the selection (the caller recycles it), or one empty range at the
+    // start of the caret's paragraph.
+    TCompoundFragment* CopySelectionOrCaretParagraph() const;
+    int32_t GetFirstSelectedParagraph() const;
+    void GetWholeDocumentRange(TDocRange& out) const;
+    void GetMainTextRange(TDocRange& out) const;
+    // The text of the header or footer being edited; false (and an empty range) when none.
+    bool GetEditedHeaderFooterRange(TDocRange& out) const;
+    // The edited header or footer, else the story of the caret's paragraph.
+    void GetCurrentStoryRange(TDocRange& out) const;
+    // The edited header or footer, else the main text, footnotes and endnotes.
+    void GetTextStoriesRange(TDocRange& out) const;
+    void GetTextStoriesFragment(TCompoundFragment& fragment) const;
+    // The index of a paragraph of this document; -1 for one it does not hold (a label).
+    int32_t IndexOfParagraph(const TPar& paragraph) const;
+    // The position moved into the document: paragraph and offset clamped.
+    TDocPosition ClampPosition(const TDocPosition& position) const;
+
+    // ---- text navigation (DocumentNavigation.cpp) ----
+    // The current story, or the main text and notes while flag 40 is on.
+    void GetNavigationRange(TDocRange& out) const;
+    // The character the byte at the offset stands for in the code page of its font.
+    char16_t GetCharAt(int32_t paragraph, int32_t offset) const;
+    // Ctrl+Left and Ctrl+Right.
+    TDocPosition FindPrevWordStart(const TDocPosition& position) const;
+    TDocPosition FindNextWordStart(const TDocPosition& position) const;
+    // Empty spans (length 0) when there is no word, address or path at the position.
     TSpan GetWordAt(const TDocPosition& position) const;
     TSpan GetUrlAt(const TDocPosition& position) const;
     TSpan GetFilePathAt(const TDocPosition& position) const;
     TSpan GetUrlOrFilePathAt(const TDocPosition& position) const;
-    bool IsEnumeratorAt(const TSpan& span) const;
+    TSpan GetWordOrLinkAt(const TDocPosition& position) const;
+    // A list enumerator such as "a)", "12." or "iv." at the start of a paragraph or line.
+    bool IsEnumeratorAt(const TSpan& span, std::string_view text) const;
     bool IsSentenceStart(const TDocPosition& position) const;
     void GetSentenceRange(const TDocPosition& position, TDocRange& out) const;
-    // The companion bytes of a span as ANSI text (special characters as text or dropped).
-    std::string GetSpanTextAnsi(const TSpan& span) const;
     // The spelling checker's base form of the word, or the word when no checker serves the
     // language; empty for an empty word.
     std::string GetWordKey(std::string_view word, int32_t language) const;
 
     // ---- formats and selection for editing (DocumentEditing.cpp) ----
-    // The format in effect at a position: that of the character before it.
-    void GetCharFormatAt(const TDocPosition& position, TCharFormat& out) const;
-    // Fills the insertion formats for text inserted at the position (Insertion).
-    void ComputeInsertionFormat(const TDocPosition& position, bool forced);
-    // The character format common to the selection (differing words undefined), or the
-    // format at the caret; kept in SelectionCharFormat.
-    void UpdateSelectionFormat();
-    bool HasSelection() const;
-    void ClearSelection();
     void SetCaret(int32_t paragraph, int32_t offset);
-    // The story of the caret's paragraph, from its first paragraph's start to its last's end.
-    void GetCurrentStoryRange(TDocRange& out) const;
-    // The story of the selection, or 255 when its ranges lie in different stories.
-    int32_t GetSelectionStory() const;
-    // The range starts and ends at word boundaries.
-    bool IsWholeWordRange(const TDocRange& range) const;
-    // A range in a notes story that covers the closing paragraph mark of a note text.
-    bool RangeIncludesNoteEnd(const TDocRange& range) const;
     // A range starting inside a table row after its start or ending inside one before its
     // end, and not lying inside one cell.
     bool RangeCrossesTableRow(const TDocRange& range) const;
     // A caret on a row-end mark moves to the start of the next paragraph.
     void SkipRowEndAtCaret();
-    // The range of the field that holds the header or footer being edited; false when none.
-    bool GetEditedHeaderFooterRange(TDocRange& out) const;
 
     // ---- the operation engine and undo (engine/ops) ----
     // Runs one undoable operation of a type (TOperationType) with its parameters.
@@ -498,7 +590,8 @@ public:
     // Section and note commands (engine/ops/SectionCommands.cpp) and the page settings
     // command (engine/ops/Formatting.cpp): each records its step in the current operation.
     void FormatSections(const TDocRange& range, const TSectionFormat& format);
-    void SetSectionHeaders(TSection* section, const std::array<TField*, HEADER_FOOTER_SLOTS>& slots);
+    void SetSectionHeaders(TSection* section,
+                           const std::array<TField*, HEADER_FOOTER_SLOTS>& slots);
     void SetNoteSeparator(uint8_t separators);
     void ChangePageSettings(const TPageSetup& request, const TDocRange& range);
     // Formatting commands (engine/ops/Formatting.cpp): the ranges are range, else the
@@ -511,13 +604,11 @@ public:
                     uint8_t fontFlags);
     // Style commands (engine/ops/StyleCommands.cpp). With full, the style's character and
     // paragraph formats (or the overrides) are applied; without, only its index.
-    void ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range, int32_t style, bool full,
-                    const TCharFormat* charOverride = nullptr, const TParFormat* parOverride = nullptr);
+    void ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range, int32_t style,
+                    bool full, const TCharFormat* charOverride = nullptr,
+                    const TParFormat* parOverride = nullptr);
 
     // ---- carrying field marks across edits (engine/ops/FieldMarks.cpp) ----
-    // The fields that may touch the range: those in start order around it and their
-    // enclosing fields; callers apply their own exact test.
-    void CollectFieldsInRange(const TDocRange& range, std::vector<TField*>& list);
     void DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInsertion);
     void ReattachFieldMarks(const TDocPosition& a, const TDocPosition& b);
     void AddFieldMarkStep(TField* field, int32_t paragraph, int32_t offset, int32_t skip,
@@ -526,7 +617,98 @@ public:
     // the start, the end after every mark at the end.
     void InsertFieldMarks(TField* field, const TDocPosition& start, const TDocPosition& end);
 
+    // ---- text extraction (TextExtraction.cpp) ----
+    // The companion bytes of a span as ANSI text (special characters as text or dropped).
+    std::string GetSpanTextAnsi(const TSpan& span) const;
+    // The span as UTF-16 text; mode: TTextMode bits.
+    std::u16string GetSpanTextW(const TSpan& span, int32_t mode) const;
+    // The range clipped to its first paragraph (without its end mark when it goes on).
+    std::string GetRangeTextAnsi(const TDocRange& range) const;
+    std::u16string GetRangeTextW(const TDocRange& range, int32_t mode) const;
+    std::u16string GetMultiParagraphTextW(const TDocRange& range, int32_t mode) const;
+    // The paragraph as lists show it: label, text (in capitals when formatted so), trimmed.
+    std::u16string GetParagraphDisplayText(int32_t paragraph) const;
+
+    // ---- the selection (engine/layout: Selection.cpp, SelectionFragments.cpp,
+    // SelectionQueries.cpp) ----
+    // Flags of SetSelection.
+    static constexpr uint8_t ssNoUIUpdate = 1;
+    static constexpr uint8_t ssIgnorePrevious = 2;
+    static constexpr uint8_t ssAddToBase = 4;
+    static constexpr uint8_t ssKeepFormat = 8;
+    // The one way the selection changes: one range (or one more of a Ctrl multiple
+    // selection), put in order, widened to the tables, its format refreshed and the change
+    // repainted. Paragraphs and offsets are clamped to the document.
+    void SetSelection(int32_t startPar, int32_t startOff, int32_t endPar, int32_t endOff,
+                      uint8_t flags);
+    void ClearSelection(uint8_t flags);
+    void SelectAll();
+    void InvertSelection();
+    // A Ctrl multiple selection begins: the selection as it stands, split at cells.
+    void StoreSelectionBase();
+    void FixSelectionAnchor();
+    void MoveCaretToSelectionStart();
+    void UpdateSelectionFormat();
+    // Scrolls to the next range of a multiple selection; false when nothing was shown.
+    bool ShowNextSelectedFragment();
+    // The painter swaps the locked selection in and out around painting it.
+    void SwapSelectionWithLocked();
+
+    // Fragment services, for any fragment.
+    void OrderRangeEnds(int32_t& startPar, int32_t& startOff, int32_t& endPar,
+                        int32_t& endOff) const;
+    void NormalizeFragment(TCompoundFragment& fragment) const;
+    void AdjustSelectionToTables();
+    void SplitFragmentAtCells(TCompoundFragment& fragment) const;
+    // The fragment becomes its gaps within the bounds.
+    void InvertFragmentInRange(TCompoundFragment& fragment, const TDocRange& bounds) const;
+    bool SameNormalizedFragments(const TCompoundFragment& a, const TCompoundFragment& b) const;
+    // What a selection change paints again: the range's or fragment's area (both may be
+    // nullptr), or the whole view when table marks or the Spotlight need it.
+    TRepaintScope RepaintFragment(const TDocRange* range, const TCompoundFragment* fragment);
+    // Paints where the previous range and the selection's bounds differ; the number of
+    // ranges painted (0 to 2).
+    int32_t RepaintSelectionChange(const TDocRange& previous);
+
+    // Queries.
+    bool HasSelection() const;
+    bool IsPositionSelected(const TDocPosition& position) const;
+    bool HasSingleRangeSelection() const;
+    bool IsSelectionContiguous() const;
+    bool IsSelectionInOneTable() const;
+    bool IsCellBlockFragment(const TCompoundFragment& fragment) const;
+    bool IsOnlyRowEndsSelected() const;
+    bool IsAtTableRowEnd() const;
+    bool RangeCutsTableRows(const TDocRange& range) const;
+    // The story of the selection (of the caret without one); 255 over several stories.
+    uint8_t GetSelectionStory() const;
+    bool IsSelectionInNotes() const;
+    bool IsSingleObjectRange(const TDocRange& range) const;
+    TDocObject* GetObjectAt(const TDocPosition& position) const;
+    // Objects in the selection that match the mask (1 ordinary, 2 horizontal lines), put in
+    // the list and, one range each, in the fragment when they are given.
+    int32_t CollectSelectedObjects(std::vector<TDocObject*>* list, TCompoundFragment* fragment,
+                                   uint8_t mask);
+    bool FragmentHasHeading(const TCompoundFragment& fragment) const;
+    bool SelectionHasHeading() const;
+    bool IsWholeWordRange(const TDocRange& range) const;
+    bool IsWholeWordFragment(const TCompoundFragment& fragment) const;
+    bool RangeHasSpecialChars(const TDocRange& range) const;
+    bool RangeCrossesMultiParagraphField(const TDocRange& range) const;
+    bool RangeIncludesNoteEnd(const TDocRange& range) const;
+    bool SelectionIncludesNoteEnd() const;
+    bool IsAtNoteEnd(const TDocPosition& position) const;
+    void ListNotesOfStory(std::vector<TField*>& list, uint8_t story) const;
+    bool IsSelectionOffScreen();
+    bool HasLockedSelection() const;
+
+    // ---- the Spotlight range and instance highlights (engine/layout/Highlights.cpp) ----
+    void GetSpotlightRange(TDocRange& out) const;
+    void ClearInstanceHighlighting();
+
 private:
+    // The caret into an empty cell, else the cell's content without its end mark selected.
+    void SelectCellContent(int32_t paragraph);
     // Lays the document out for a view mode without making it the default of new documents
     // (print preview switches modes only for a while).
     void SwitchViewMode(int32_t mode);
@@ -590,8 +772,36 @@ public:
     TPaginationState Pagination;
     TViewGeometry Geometry;
     TPostActions PostActions;
-    TDocView* View = nullptr; // the window's view; nullptr without a window
+    TDocView* View = nullptr;                        // the window's view; nullptr without a window
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
+
+    // Tab moved from a continuation cell up to its merged cell (the start of that cell);
+    // the next Tab from there goes on after TabResumeParagraph.
+    TDocPosition TabMergedCell{-1, 0};
+    int32_t TabResumeParagraph = -1;
+
+    // The selection model.
+    TDocPosition SelectionAnchor;                 // the fixed end of shift-selection
+    TCompoundFragment* SelectionBase = nullptr;   // pooled: where a Ctrl multiple selection began
+    TCompoundFragment* LockedSelection = nullptr; // pooled: the locked-selection marks' ranges
+    bool PaintingLocked = false;                  // the locked selection is swapped in
+    TParFormat SelectionParFormat;                // common to the selection, or the caret's
+    TCharFormat SelectionCharFormat;
+    int32_t IdleCountPosition = INT32_MAX; // INT32_MAX: the idle count starts again
+    uint8_t FindScope = 0;                 // 0 whole document, 1 selection
+    uint8_t SelectionMadeByFind = 0;
+    uint8_t OverusedWordsMark = 0; // the overused-words tool placed the selection
+    // The insertion formats.
+    TCharFormat FormatBefore, FormatAfter, TypingFormat;
+    TCharFormat RangeStartFormat, RangeEndFormat;
+    // The language of text being pasted (flag 45), and the one typed text must take; 0 none.
+    int32_t PastedTextLanguage = 0, ForcedLanguage = 0;
+    // The Spotlight range as the last paint stored it, and the painter's redraw mark.
+    TDocRange SpotlightRange{};
+    uint8_t SpotlightRedraw = 0;
+    // -1 none; a paragraph index while the search for instances runs; -2 search finished.
+    int32_t InstanceState = -1;
+    int32_t InstanceCount = 0;
 
     // ---- settings the readers take from files ----
     TDocSettings Settings;
@@ -602,22 +812,28 @@ public:
 
     // ---- editing state (engine/ops) ----
     std::vector<std::unique_ptr<TOperation>> UndoList; // oldest first
-    int32_t UndoIndex = -1;      // the last operation done; -1 when all is undone
-    int32_t SavedIndex = -1;     // the undo index of the last save
+    int32_t UndoIndex = -1;                  // the last operation done; -1 when all is undone
+    int32_t SavedIndex = -1;                 // the undo index of the last save
     int32_t SafeCopyIndex = UNDEFINED_VALUE; // of the last safe copy
     int32_t AutoSaveIndex = UNDEFINED_VALUE; // of the last auto-save
     std::vector<TOperation*> OpenOperations; // nullptr: a frame that records nothing
     TPostActions ScratchPostActions;         // requests made in such a frame; never applied
     uint8_t UndoNameOverride = 255;          // 255: none
     uint32_t LastCommittedSerial = 0;        // of the operation the last Perform committed
-    TInsertionFormats Insertion;
-    TCharFormat SelectionCharFormat = DefaultCharFormat; // of the selection or caret
     // Field marks taken out of the text around an edit, one list per nesting level.
     std::vector<std::vector<TDetachedMark>> DetachedMarks;
     int32_t EditCounter = 0;
     // The note-reference character formats of footnotes and endnotes (undefined: keep).
     TCharFormat NoteReferenceFormats[2] = {UndefinedCharFormat, UndefinedCharFormat};
     uint32_t FieldTimeStamp = 0;
+};
+
+// Mode bits of TDoc::GetSpanTextW.
+enum TTextMode : int32_t {
+    tmOneLine = 1,     // breaks become spaces
+    tmFindCodes = 2,   // special characters as the find and replace codes ("^p")
+    tmUnicodeNbsp = 4, // non-breaking spaces as U+00A0
+    tmDescriptive = 8, // special characters by name ("<tab character>")
 };
 
 // The zoom a zoom mode gives for a client area of w × h pixels (clamped to 10..500).
@@ -647,7 +863,8 @@ std::string CleanFileNameChars(std::string_view text, bool keepCharacters);
 // A web or e-mail address by its look: non-empty, dots as in an address, and a scheme or
 // "www" at its start, an "@", or a known domain ending.
 bool LooksLikeUrl(std::string_view text);
-// A drive ("X:") or network ("\\server\share") path.
+// A path with a drive ("X:") or network ("\\server\share") prefix, or a file name whose
+// extension is in the autocorrect options' list of file extensions.
 bool LooksLikeFilePath(std::string_view text);
 
 } // namespace vel

@@ -1,16 +1,17 @@
-// TDoc: text navigation and extraction: words, sentences, addresses and file paths.
+// TDoc: text navigation: words, web addresses, file paths, enumerators and sentences, all
+// read from a paragraph's companion bytes (one byte per character: the text byte, or the
+// kind code of a special character).
 
 #include "engine/model/Document.h"
 
 #include "core/CharTables.h"
 #include "core/Languages.h"
-#include "engine/model/AutoList.h"
-#include "engine/model/Field.h"
+#include "core/NumberFormat.h"
+#include "core/Settings.h"
+#include "engine/model/AutocorrectLookup.h"
 #include "engine/model/Paragraph.h"
-#include "engine/model/Section.h"
 #include "engine/model/SpellingLookup.h"
-#include "platform/text/CodePage.h"
-#include "ui/FontManager.h"
+#include "ui/FontFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -18,97 +19,73 @@
 
 namespace vel {
 
-void TDoc::GetParagraphCharFormat(const TPar& paragraph, int32_t offset, TCharFormat& out) const {
-    out = DefaultCharFormat;
-    int32_t index = std::max(0, offset - 1);
-    int32_t end = paragraph.BufferOffset(index); // after the records that format it
-    const uint8_t* b = paragraph.RunBuffer.Bytes();
-    for (int32_t o = 0; o < end;) {
-        if (b[o] != 0) {
-            o += TextRunLength(b + o, end - o);
-            continue;
-        }
-        if (IsAttributeCode(RecordCode(b + o))) out[RecordCode(b + o)] = RecordValue(b + o);
-        o += RECORD_SIZE;
-    }
-}
-
-int32_t TDoc::GetLanguageAt(const TPar& paragraph, int32_t offset) const {
-    TCharFormat format;
-    GetParagraphCharFormat(paragraph, offset, format);
-    return format[cfLanguage];
-}
-
-std::string TDoc::GetWordKey(std::string_view word, int32_t language) const {
-    if (word.empty()) return {};
-    const TSpellingLookup* spelling = SpellingLookup();
-    if (spelling && spelling->HasChecker(language)) return spelling->WordKey(language, word);
-    return std::string(word);
-}
-
-// ---- navigation ----
-
 namespace {
 
-constexpr uint8_t BYTE_SPACE = 32;
+TAutocorrectLookup* autocorrectLookup = nullptr;
 
-// The companion bytes of one paragraph with the symbol positions folded in, so that each
-// class test is one lookup.
+constexpr uint8_t BYTE_SPACE = 32;
+constexpr uint32_t EDIT_TREAT_URLS_AS_WORDS = 0x100; // bit of the edit flags
+
+bool TreatUrlsAsWords() {
+    return (Options().Edit.EditFlags & EDIT_TREAT_URLS_AS_WORDS) != 0;
+}
+
+// Letters and digits of the scripts that 8-bit code pages carry; the general and currency
+// punctuation blocks and the Latin-1 signs are not.
+bool IsWideAlphaNumeric(char16_t c) {
+    if (c < 0x80) return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+    if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
+    if (c == 0xD7 || c == 0xF7 || c == 0xFFFD) return false;
+    if (c >= 0x2000 && c <= 0x2BFF) return false;
+    return true;
+}
+
+// One paragraph's companion bytes with its symbol positions, read through a delimiter
+// table (the word delimiters, or a variant of them for one scan).
 class TParText {
 public:
-    TParText(const TDoc& doc, const TPar& par) : doc_(doc), par_(par) {
-        bytes_ = par.Companion.Bytes();
-        length_ = par.Companion.Size;
-        for (int32_t p : par.GetSymbolCharPositions())
-            if (p >= 0 && p < length_)
-                symbols_.resize(static_cast<size_t>(length_)), symbols_[p] = 1;
+    TParText(const TDoc& doc, int32_t paragraph, const TCharTable& delimiters = WordDelimiters)
+        : doc_(doc), paragraph_(paragraph), delimiters_(delimiters) {
+        par_ = doc.GetParagraph(paragraph);
+        if (!par_) return;
+        bytes_ = par_->Companion.Bytes();
+        length_ = par_->CharCount();
+        for (int32_t p : par_->GetSymbolCharPositions())
+            if (p >= 0 && p < length_) {
+                symbols_.resize(static_cast<size_t>(length_));
+                symbols_[static_cast<size_t>(p)] = 1;
+            }
     }
+    bool Valid() const { return par_ != nullptr; }
+    const TPar& Par() const { return *par_; }
     int32_t Length() const { return length_; }
-    uint8_t At(int32_t i) const { return i >= 0 && i < length_ ? bytes_[i] : 2; }
+    // A place outside the paragraph reads as a paragraph mark.
+    uint8_t At(int32_t i) const {
+        return i >= 0 && i < length_ ? bytes_[i] : uint8_t{scParagraphMark};
+    }
     bool Symbol(int32_t i) const {
         return !symbols_.empty() && i >= 0 && i < length_ && symbols_[static_cast<size_t>(i)];
     }
-    bool Delimiter(int32_t i) const { return WordDelimiters[At(i)] || Symbol(i); }
-    bool Punctuation(int32_t i) const { return WordDelimitersNoBlank[At(i)] || Symbol(i); }
+    bool Delimiter(int32_t i) const { return delimiters_[At(i)] || Symbol(i); }
+    bool Punctuation(int32_t i) const {
+        return (At(i) != BYTE_SPACE && delimiters_[At(i)]) || Symbol(i);
+    }
     bool Break(int32_t i) const { return ObjectCodes[At(i)] != 0; }
     bool Spacing(int32_t i) const { return SpacingCodes[At(i)] != 0; }
     bool Quote(int32_t i) const { return QuoteChars[At(i)] != 0; }
     bool AlphaNumeric(int32_t i) const {
-        uint8_t c = At(i);
+        const uint8_t c = At(i);
         if (c < 128)
             return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        return IsWideAlphaNumeric(CharAt(i));
+        return IsWideAlphaNumeric(doc_.GetCharAt(paragraph_, i));
     }
-    int32_t Language(int32_t i) const {
-        TCharFormat f;
-        doc_.GetParagraphCharFormat(par_, i + 1, f);
-        return f[cfLanguage];
-    }
-    // The byte at an offset as the UTF-16 character it stands for in its font's code page.
-    char16_t CharAt(int32_t i) const {
-        TCharFormat f;
-        doc_.GetParagraphCharFormat(par_, i + 1, f);
-        const TFontManager* fm = FontManager();
-        int32_t charset = fm ? fm->GetFontCharset(f[cfFont]) : ANSI_CHARSET;
-        uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
-        char byte = static_cast<char>(At(i));
-        std::u16string w = AnsiToWide(codePage, std::string_view(&byte, 1));
-        return w.empty() ? u'\xFFFD' : w[0];
-    }
+    int32_t Language(int32_t i) const { return doc_.GetLanguageAt(paragraph_, i + 1); }
 
 private:
-    // Letters and digits of the scripts that 8-bit code pages carry; the general and
-    // currency punctuation blocks and the Latin-1 signs are not.
-    static bool IsWideAlphaNumeric(char16_t c) {
-        if (c < 0x80) return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
-        if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
-        if (c == 0xD7 || c == 0xF7 || c == 0xFFFD) return false;
-        if (c >= 0x2000 && c <= 0x2BFF) return false;
-        return true;
-    }
-
     const TDoc& doc_;
-    const TPar& par_;
+    int32_t paragraph_;
+    const TCharTable& delimiters_;
+    const TPar* par_ = nullptr;
     const uint8_t* bytes_ = nullptr;
     int32_t length_ = 0;
     std::vector<uint8_t> symbols_;
@@ -118,108 +95,46 @@ bool IsSpanishAt(const TParText& t, int32_t i) {
     return (t.Language(i) & 0x3FF) == 10;
 }
 
-// Makes "-", "." and the non-breaking hyphen word characters for one lookup.
-class TSentenceWordChars {
-public:
-    TSentenceWordChars() {
-        for (size_t k = 0; k < kCodes.size(); ++k) {
-            saved_[k] = WordDelimiters[kCodes[k]];
-            WordDelimiters[kCodes[k]] = 0;
-        }
-    }
-    ~TSentenceWordChars() {
-        for (size_t k = 0; k < kCodes.size(); ++k)
-            WordDelimiters[kCodes[k]] = saved_[k];
-    }
-
-private:
-    static constexpr std::array<uint8_t, 3> kCodes = {'-', '.', 13};
-    std::array<uint8_t, 3> saved_{};
-};
-
-// A character kept as a UTF-16 unit of the private use area (picture-font bullets).
-bool IsPrivateUseUnit(const TPar& par, int32_t index) {
-    const uint8_t* record = par.RunBuffer.Bytes() + par.BufferOffset(index);
-    if (record[0] != 0 || RecordCode(record) != ccWideChar) return false;
-    uint32_t unit = static_cast<uint32_t>(RecordValue(record)) & 0xFFFF;
-    return unit >= 0xE000 && unit <= 0xF8FF;
-}
-
-bool IsRomanNumeral(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!std::strchr("IVXLCDM", c & ~0x20)) return false;
-    return true;
-}
-
-} // namespace
-
-int32_t TDoc::FindPrevWordStart(const TPar& par, int32_t offset) const {
-    TParText t(*this, par);
-    if (offset <= 0) return 0;
-    int32_t o = std::min(offset, t.Length()) - 1;
-    while (o > 0 && t.At(o) == BYTE_SPACE)
-        --o;
-    int32_t passed = 0;
-    while (o > 0 && t.Punctuation(o) && t.Punctuation(o - 1)) {
-        --o;
-        ++passed;
-        if (t.Break(o + 1)) return o + 1;
-    }
-    if (passed == 0)
-        while (o > 0 && !t.Delimiter(o) && t.AlphaNumeric(o - 1))
-            --o;
-    if (offset - o > 1 && t.Delimiter(o) && !t.Delimiter(o + 1)) ++o;
-    return o;
-}
-
-int32_t TDoc::FindNextWordStart(const TPar& par, int32_t offset) const {
-    TParText t(*this, par);
-    const int32_t last = t.Length() - 1; // the end mark
-    if (offset >= last) return std::max(0, last);
-    int32_t o = std::max(0, offset);
-    int32_t passed = 0;
-    while (o < last && !t.Delimiter(o)) {
-        ++o;
-        ++passed;
-        if (!t.AlphaNumeric(o - 1)) break;
-    }
-    if (passed == 0) {
-        bool first = true;
-        while (o < last && t.Punctuation(o)) {
-            if (t.Break(o)) {
-                if (first) ++o;
-                break;
-            }
-            ++o;
-            first = false;
-        }
-    }
-    while (o < last && t.At(o) == BYTE_SPACE)
-        ++o;
-    return o;
-}
-
-TSpan TDoc::GetWordAt(const TDocPosition& position) const {
-    TSpan span{position, 0};
-    const TPar* par = GetParagraph(position.Par);
-    if (!par) return span;
-    TParText t(*this, *par);
-    int32_t end = std::clamp(position.Offset, 0, t.Length());
+// The word around a position, delimited by the table given.
+TSpan WordAtWith(const TDoc& doc, const TDocPosition& position, const TCharTable& delimiters) {
+    TSpan empty{position, 0};
+    TParText t(doc, position.Par, delimiters);
+    if (!t.Valid()) return empty;
+    const int32_t at = std::clamp(position.Offset, 0, t.Length());
+    int32_t end = at;
     while (end < t.Length() && !t.Delimiter(end))
         ++end;
-    int32_t start = std::min(std::max(0, position.Offset), end);
+    int32_t start = at;
     while (start > 0 && !t.Delimiter(start - 1))
         --start;
+    // Signs of the upper half (currency, marks) do not start a word.
     while (start < end && t.At(start) >= 128 && !t.AlphaNumeric(start))
         ++start;
-    if (position.Offset < start) return span;
-    span.Position.Offset = start;
-    span.Length = end - start;
-    return span;
+    if (at < start) return empty;
+    return {{position.Par, start, position.Page, position.Line}, end - start};
 }
 
-namespace {
+// The delimiters of sentence-start words: "-", "." and the non-breaking hyphen join words,
+// so that "e.g." and "1.2" are one word.
+const TCharTable& SentenceWordDelimiters() {
+    static TCharTable table;
+    std::memcpy(table, WordDelimiters, sizeof table);
+    table[static_cast<uint8_t>('-')] = table[static_cast<uint8_t>('.')] = 0;
+    table[scNonBreakingHyphen] = 0;
+    return table;
+}
+
+// The delimiters of file paths: below the blank the word delimiters, above it only the
+// characters a file name cannot hold, except the drive colon and the folder separators that
+// join the parts of a path.
+const TCharTable& FilePathDelimiters() {
+    static TCharTable table;
+    std::memcpy(table, WordDelimiters, 33);
+    std::memcpy(table + 33, FileNameUnsafe + 33, sizeof table - 33);
+    for (char joins : {':', '\\', '/'})
+        table[static_cast<uint8_t>(joins)] = 0;
+    return table;
+}
 
 bool InClass(uint8_t c, std::string_view members, std::initializer_list<uint8_t> upper = {}) {
     if (c < 128) return c != 0 && members.find(static_cast<char>(c)) != std::string_view::npos;
@@ -240,14 +155,171 @@ bool IsFilePathTrim(uint8_t c) {
     return InClass(c, "!\"#$%&'()*+,-.:;<=>?[]^`{|}@", {132, 145, 146, 147, 148, 171, 187});
 }
 
+bool IsBlankAfterBullet(uint8_t c) {
+    return c == scTab || c == scNonBreakingSpace || (c >= scEnSpace && c <= scQuarterEmSpace) ||
+           c == BYTE_SPACE;
+}
+
+// A character kept as a UTF-16 unit of the private use area (picture-font bullets).
+bool IsPrivateUseUnit(const TPar& par, int32_t index) {
+    const int32_t o = par.BufferOffset(index);
+    if (o + RECORD_SIZE > par.RunBuffer.Size) return false;
+    const uint8_t* record = par.RunBuffer.Bytes() + o;
+    if (record[0] != 0 || RecordCode(record) != ccWideChar) return false;
+    return IsPrivateUseChar(static_cast<uint32_t>(RecordValue(record)) & 0xFFFF);
+}
+
 } // namespace
+
+TAutocorrectLookup* AutocorrectLookup() {
+    return autocorrectLookup;
+}
+
+void RegisterAutocorrectLookup(TAutocorrectLookup* lookup) {
+    autocorrectLookup = lookup;
+}
+
+std::string TDoc::GetWordKey(std::string_view word, int32_t language) const {
+    if (word.empty()) return {};
+    const TSpellingLookup* spelling = SpellingLookup();
+    if (spelling && spelling->HasChecker(language)) return spelling->WordKey(language, word);
+    return std::string(word);
+}
+
+void TDoc::GetNavigationRange(TDocRange& out) const {
+    if (Flags[flNavigateTextStories])
+        GetTextStoriesRange(out);
+    else
+        GetCurrentStoryRange(out);
+}
+
+char16_t TDoc::GetCharAt(int32_t paragraph, int32_t offset) const {
+    TPar* par = GetParagraph(paragraph);
+    if (!par || offset < 0 || offset >= par->CharCount()) return 0;
+    const uint8_t c = par->Companion.Bytes()[offset];
+    if (c < 128 && c != scWideChar) return c;
+    // The paragraph's UTF-16 text holds every byte converted with its font's code page
+    // (symbol fonts with 1252), built once for all the characters of the paragraph.
+    par->BuildWideText();
+    return reinterpret_cast<const char16_t*>(par->WideText.Bytes())[offset];
+}
+
+// ---- words ----
+
+TDocPosition TDoc::FindPrevWordStart(const TDocPosition& position) const {
+    const TDocPosition at = ClampPosition(position);
+    if (at.Offset == 0) {
+        TDocRange range;
+        GetNavigationRange(range);
+        if (at.Par <= range.Start.Par) return at;
+        int32_t p = at.Par - 1;
+        while (p > range.Start.Par && IsInMergedCell(p))
+            --p;
+        const TPar* par = GetParagraph(p);
+        return {p, std::max(0, par ? par->CharCount() - 1 : 0)};
+    }
+    TParText t(*this, at.Par);
+    const int32_t start = at.Offset;
+    int32_t o = start - 1;
+    while (o > 0 && t.At(o) == BYTE_SPACE)
+        --o;
+    int32_t passed = 0;
+    bool stopped = false;
+    while (o > 0 && t.Punctuation(o) && t.Punctuation(o - 1)) {
+        --o;
+        ++passed;
+        if (t.Break(o + 1)) {
+            // A break stands alone: the scan ends at it.
+            ++o;
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped) {
+        if (passed == 0)
+            while (o > 0 && !t.Delimiter(o) && t.AlphaNumeric(o - 1))
+                --o;
+        if (start - o > 1 && t.Delimiter(o) && !t.Delimiter(o + 1)) ++o;
+    }
+    if (TreatUrlsAsWords()) {
+        const TSpan url = GetUrlAt({at.Par, o});
+        if (url.Length > 0 && url.Position.Offset < o) o = url.Position.Offset;
+    }
+    return {at.Par, o};
+}
+
+namespace {
+
+TDocPosition NextWordStart(const TDoc& doc, const TDocPosition& position, bool urlsAsWords) {
+    TDocPosition at = doc.ClampPosition(position);
+    TDocRange range;
+    doc.GetNavigationRange(range);
+    auto nextParagraph = [&](int32_t p) {
+        ++p;
+        while (p < range.End.Par && doc.IsInMergedCell(p))
+            ++p;
+        return p;
+    };
+    const TPar* par = doc.GetParagraph(at.Par);
+    int32_t length = par ? par->CharCount() : 0;
+    if (at.Par >= range.End.Par && at.Offset >= length) return at;
+    if (at.Offset == length - 1) {
+        if (at.Par < range.End.Par) return {nextParagraph(at.Par), 0};
+        return {at.Par, length};
+    }
+    if (at.Offset >= length) {
+        at = {nextParagraph(at.Par), 0};
+        par = doc.GetParagraph(at.Par);
+        length = par ? par->CharCount() : 0;
+    }
+    TParText t(doc, at.Par);
+    const int32_t last = length - 1; // the end mark
+    int32_t o = at.Offset;
+    int32_t passed = 0;
+    while (o < last && !t.Delimiter(o)) {
+        ++o;
+        ++passed;
+        if (!t.AlphaNumeric(o - 1)) break;
+    }
+    if (passed == 0) {
+        for (bool first = true; o < last && t.Punctuation(o); first = false) {
+            if (t.Break(o)) {
+                if (first) ++o;
+                break;
+            }
+            ++o;
+        }
+    }
+    while (o < last && t.At(o) == BYTE_SPACE)
+        ++o;
+    if (urlsAsWords) {
+        const TSpan url = doc.GetUrlAt(at);
+        const int32_t urlEnd = url.Position.Offset + url.Length;
+        if (url.Length > 0 && o < urlEnd) return NextWordStart(doc, {at.Par, urlEnd}, false);
+    }
+    return {at.Par, o};
+}
+
+} // namespace
+
+TDocPosition TDoc::FindNextWordStart(const TDocPosition& position) const {
+    return NextWordStart(*this, position, TreatUrlsAsWords());
+}
+
+TSpan TDoc::GetWordAt(const TDocPosition& position) const {
+    if (TreatUrlsAsWords()) {
+        const TSpan url = GetUrlAt(position);
+        if (url.Length > 0) return url;
+    }
+    return WordAtWith(*this, position, WordDelimiters);
+}
 
 TSpan TDoc::GetUrlAt(const TDocPosition& position) const {
     TSpan empty{position, 0};
-    const TPar* par = GetParagraph(position.Par);
-    if (!par) return empty;
-    TParText t(*this, *par);
-    int32_t start = std::clamp(position.Offset, 0, t.Length()), end = start;
+    TParText t(*this, position.Par);
+    if (!t.Valid()) return empty;
+    const int32_t at = std::clamp(position.Offset, 0, t.Length());
+    int32_t start = at, end = at;
     while (start > 0 && IsUrlChar(t.At(start - 1)))
         --start;
     while (end < t.Length() && IsUrlChar(t.At(end)))
@@ -256,92 +328,72 @@ TSpan TDoc::GetUrlAt(const TDocPosition& position) const {
         --end;
     while (start < end && IsUrlLeadingTrim(t.At(start)))
         ++start;
-    if (start >= end || position.Offset < start || position.Offset > end) return empty;
-    TSpan span{{position.Par, start, position.Page, position.Line}, end - start};
+    if (start >= end || at < start || at > end) return empty;
+    const TSpan span{{position.Par, start, position.Page, position.Line}, end - start};
     return LooksLikeUrl(GetSpanTextAnsi(span)) ? span : empty;
 }
 
 TSpan TDoc::GetFilePathAt(const TDocPosition& position) const {
     TSpan empty{position, 0};
-    TSpan word;
-    {
-        // Words of file names: only the unsafe characters delimit above the blank.
-        uint8_t saved[256 - 33];
-        std::memcpy(saved, WordDelimiters + 33, sizeof saved);
-        std::memcpy(WordDelimiters + 33, FileNameUnsafe + 33, sizeof saved);
-        word = GetWordAt(position);
-        std::memcpy(WordDelimiters + 33, saved, sizeof saved);
-    }
-    const TPar* par = GetParagraph(position.Par);
-    if (!par || word.Length == 0) return empty;
-    TParText t(*this, *par);
+    const TSpan word = WordAtWith(*this, position, FilePathDelimiters());
+    TParText t(*this, position.Par);
+    if (!t.Valid() || word.Length == 0) return empty;
     int32_t start = word.Position.Offset, end = start + word.Length;
     while (end > start && IsFilePathTrim(t.At(end - 1)))
         --end;
     while (start < end && IsFilePathTrim(t.At(start)))
         ++start;
-    if (start >= end || position.Offset < start || position.Offset > end) return empty;
-    TSpan span{{position.Par, start, position.Page, position.Line}, end - start};
+    const int32_t at = std::clamp(position.Offset, 0, t.Length());
+    if (start >= end || at < start || at > end) return empty;
+    const TSpan span{{position.Par, start, position.Page, position.Line}, end - start};
     return LooksLikeFilePath(GetSpanTextAnsi(span)) ? span : empty;
 }
 
 TSpan TDoc::GetUrlOrFilePathAt(const TDocPosition& position) const {
-    TSpan url = GetUrlAt(position);
+    const TSpan url = GetUrlAt(position);
     return url.Length > 0 ? url : GetFilePathAt(position);
 }
 
-std::string TDoc::GetSpanTextAnsi(const TSpan& span) const {
-    std::string out;
-    const TPar* par = GetParagraph(span.Position.Par);
-    if (!par) return out;
-    int32_t start = std::clamp(span.Position.Offset, 0, par->CharCount());
-    int32_t end = std::clamp(start + span.Length, start, par->CharCount());
-    for (int32_t i = start; i < end; ++i) {
-        uint8_t c = par->Companion.Bytes()[i];
-        if (c >= 32)
-            out += static_cast<char>(c);
-        else if ((c >= 6 && c <= 9) || c == 12 || (c >= 19 && c <= 21))
-            out += ' ';
-        else if (c == 13)
-            out += '-';
-        else if (c == 14)
-            out += '\x97';
-        else if (c == 15)
-            out += '\x96';
-    }
-    return out;
+TSpan TDoc::GetWordOrLinkAt(const TDocPosition& position) const {
+    const TSpan link = GetUrlOrFilePathAt(position);
+    return link.Length > 0 ? link : GetWordAt(position);
 }
 
-bool TDoc::IsEnumeratorAt(const TSpan& span) const {
-    const TPar* par = GetParagraph(span.Position.Par);
-    if (!par || span.Length <= 0) return false;
-    TParText t(*this, *par);
-    int32_t start = span.Position.Offset;
+// ---- enumerators and sentences ----
+
+bool TDoc::IsEnumeratorAt(const TSpan& span, std::string_view text) const {
+    TParText t(*this, span.Position.Par);
+    if (!t.Valid() || span.Length <= 0 || text.empty()) return false;
+    const int32_t start = span.Position.Offset;
     if (start != 0 && !t.Break(start - 1)) return false;
-    uint8_t after = t.At(start + span.Length);
+    const uint8_t after = t.At(start + span.Length);
     if (after != ')' && after != '.') return false;
-    std::string text = GetSpanTextAnsi(span);
-    if (text.size() == 1 && t.AlphaNumeric(start)) return true;
+    if (text.size() == 1 && t.AlphaNumeric(start)) return true; // a letter (or one digit)
     if (std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return true;
-    return IsRomanNumeral(text);
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return RomanToNumber(upper, 0) > 0;
 }
 
 bool TDoc::IsSentenceStart(const TDocPosition& position) const {
-    const TPar* par = GetParagraph(position.Par);
-    if (!par) return true;
-    TParText t(*this, *par);
+    TParText t(*this, position.Par);
+    if (!t.Valid()) return true;
+    const int32_t p = position.Par;
     int32_t o = std::clamp(position.Offset, 0, t.Length());
     const bool spanish = IsSpanishAt(t, o);
     while (o > 0 && (t.Quote(o - 1) || (spanish && InvertedPunctuation[t.At(o - 1)])))
         --o;
     if (o == 0) return true;
     if (o == 2) {
-        uint8_t first = t.At(0), blank = t.At(1);
-        bool bullet =
-            first == '*' || t.Symbol(0) || (first == scWideChar && IsPrivateUseUnit(*par, 0));
-        if (bullet && (blank == 9 || blank == 12 || (blank >= 19 && blank <= 21) || blank == 32))
-            return true;
+        // A bullet typed by hand: "*", a private-use character or any character of a symbol
+        // font, then a blank. Other UTF-16 characters (a Greek letter) are text.
+        TCharFormat first;
+        GetCharFormatAt({p, 0}, first);
+        const bool bullet = t.At(0) == '*' || FontCharset(first[cfFont]) == SYMBOL_CHARSET ||
+                            (t.At(0) == scWideChar && IsPrivateUseUnit(t.Par(), 0));
+        if (bullet && IsBlankAfterBullet(t.At(1))) return true;
     }
     if (!t.Spacing(o - 1)) return false;
     while (o > 0 && (t.Spacing(o - 1) || t.Quote(o - 1)))
@@ -349,89 +401,91 @@ bool TDoc::IsSentenceStart(const TDocPosition& position) const {
     if (o == 0) return true;
     const int32_t lastBefore = o - 1; // the last character before the spacing and quotes
 
-    int32_t previous = FindPrevWordStart(*par, o);
-    if (previous == o) return true;
-    TSpan word;
-    {
-        TSentenceWordChars wordChars;
-        word = GetWordAt({position.Par, previous});
-    }
-    int32_t extent = word.Position.Offset + word.Length;
+    const TDocPosition previous = FindPrevWordStart({p, o});
+    if (previous.Par != p || previous.Offset == o) return true;
+    const TSpan word = WordAtWith(*this, previous, SentenceWordDelimiters());
+    const int32_t wordStart = word.Position.Offset;
+    int32_t extent = wordStart + word.Length;
     while (extent < t.Length() && !t.Spacing(extent) && !SentenceEnds[t.At(extent)])
         ++extent;
     while (extent < t.Length() && SentenceEnds[t.At(extent)])
         ++extent;
-    const int32_t extentStart = word.Position.Offset;
-    if (extent - extentStart <= 0) return true;
-    if (IsEnumeratorAt(word)) return true;
-    if (extentStart == 0 && t.At(0) == scNoteNumber) return true;
+    if (extent - wordStart <= 0) return true;
+    if (IsEnumeratorAt(word, GetSpanTextAnsi(word))) return true;
+    if (wordStart == 0 && t.At(0) == scNoteNumber) return true;
 
     const uint8_t last = t.At(lastBefore);
     if (!SentenceEnds[last]) return false;
     if (t.Quote(extent) && last != '.') return false;
-    if (last == '.' && lastBefore >= 2 && t.At(lastBefore - 1) == '.' &&
-        t.At(lastBefore - 2) == '.')
-        return false;
-    if ((t.Language(lastBefore) & 0x3FF) == 9 && last == '.') {
+    if (last == '.' && t.At(lastBefore - 1) == '.' && t.At(lastBefore - 2) == '.') return false;
+    if (last == '.' && (t.Language(lastBefore) & 0x3FF) == 9) {
+        // ". . ." with single spaces of any kind between the dots.
         auto spaced = [&](int32_t i) {
-            uint8_t c = t.At(i);
-            return c == 32 || c == 12 || (c >= 19 && c <= 21);
+            const uint8_t c = t.At(i);
+            return c == BYTE_SPACE || c == scNonBreakingSpace ||
+                   (c >= scEnSpace && c <= scQuarterEmSpace);
         };
         if (lastBefore >= 4 && spaced(lastBefore - 1) && t.At(lastBefore - 2) == '.' &&
             spaced(lastBefore - 3) && t.At(lastBefore - 4) == '.')
             return false;
     }
-    // Abbreviations such as "e.g.": pairs of one character and a full stop.
-    std::string text = GetSpanTextAnsi({{position.Par, extentStart}, extent - extentStart});
+    // Abbreviations: pairs of one character and a full stop ("e.g."), or the rule set's list.
+    const std::string text = GetSpanTextAnsi({{p, wordStart}, extent - wordStart});
     bool pairs = text.size() >= 4 && text.size() % 2 == 0;
     for (size_t k = 0; pairs && k < text.size(); k += 2)
         pairs = text[k] != '.' && !(text[k] >= '0' && text[k] <= '9') && text[k + 1] == '.';
-    return !pairs;
+    if (pairs) return false;
+    const TAutocorrectLookup* autocorrect = AutocorrectLookup();
+    if (autocorrect && (wordStart == 0 || t.Spacing(wordStart - 1)) &&
+        autocorrect->IsAbbreviation(t.Language(wordStart), text))
+        return false;
+    return true;
 }
 
 void TDoc::GetSentenceRange(const TDocPosition& position, TDocRange& out) const {
-    out = {position, position};
-    const TPar* par = GetParagraph(position.Par);
-    if (!par || par->CharCount() == 0) return;
-    TParText t(*this, *par);
+    const TDocPosition at = ClampPosition(position);
+    out = {at, at};
+    TParText t(*this, at.Par);
+    if (!t.Valid() || t.Length() == 0) return;
+    const int32_t p = at.Par;
     const int32_t length = t.Length();
-    const int32_t p = position.Par;
-    TSpan word = GetWordAt({p, std::clamp(position.Offset, 0, length - 1)});
-    if (word.Length > 0 && IsEnumeratorAt(word))
+    TSpan word = GetWordAt({p, std::min(at.Offset, length - 1)});
+    if (word.Length > 0 && IsEnumeratorAt(word, GetSpanTextAnsi(word)))
         word = GetWordAt({p, word.Position.Offset + word.Length + 1});
     int32_t start = 0, end = 0;
     if (word.Length == 0) {
-        start =
-            position.Offset >= length - 1 ? length - 1 : FindNextWordStart(*par, position.Offset);
+        const TDocPosition next = FindNextWordStart(at);
+        start = at.Offset >= length - 1 || next.Par != p ? length - 1 : next.Offset;
         end = start + 1;
     } else {
         start = word.Position.Offset;
         end = start + word.Length + 1;
     }
     while (start > 0 && !IsSentenceStart({p, start})) {
-        int32_t previous = FindPrevWordStart(*par, start);
-        if (previous >= start) break;
-        start = previous;
+        const TDocPosition previous = FindPrevWordStart({p, start});
+        if (previous.Par != p || previous.Offset >= start) break;
+        start = previous.Offset;
     }
     if (start > 0) {
-        int32_t previous = FindPrevWordStart(*par, start);
-        TSpan before = GetWordAt({p, previous});
-        if (before.Length > 0 && previous < start && IsEnumeratorAt(before))
+        const TDocPosition previous = FindPrevWordStart({p, start});
+        const TSpan before = GetWordAt(previous);
+        if (previous.Par == p && before.Length > 0 && previous.Offset < start &&
+            IsEnumeratorAt(before, GetSpanTextAnsi(before)))
             start = before.Position.Offset;
     }
     if (start >= end) end = start + 1;
     const bool spanish = IsSpanishAt(t, start);
-    auto quoteLike = [&](int32_t i) {
+    auto opening = [&](int32_t i) {
         return t.Quote(i) || (spanish && InvertedPunctuation[t.At(i)]);
     };
-    while (start > 0 && quoteLike(start - 1))
+    while (start > 0 && opening(start - 1))
         --start;
-    while (end < length && quoteLike(end - 1))
+    while (end < length && opening(end - 1))
         ++end;
     while (end < length - 1 && !IsSentenceStart({p, end})) {
-        int32_t next = FindNextWordStart(*par, end);
-        if (next <= end) break;
-        end = next;
+        const TDocPosition next = FindNextWordStart({p, end});
+        if (next.Par != p || next.Offset <= end) break;
+        end = next.Offset;
     }
     end = std::min(end, length);
     while (end > start && t.Spacing(end - 1))
@@ -448,6 +502,13 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     for (size_t i = 0; i < prefix.size(); ++i)
         if ((text[i] | 0x20) != prefix[i]) return false;
     return true;
+}
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
 }
 
 bool IsAsciiAlpha(char c) {
@@ -498,11 +559,21 @@ bool LooksLikeUrl(std::string_view text) {
 }
 
 bool LooksLikeFilePath(std::string_view text) {
+    // A drive or network prefix makes a path whatever follows.
     if (text.size() >= 2 && IsAsciiAlpha(text[0]) && text[1] == ':') return true;
     if (text.size() > 2 && text[0] == '\\' && text[1] == '\\') {
-        size_t server = text.find('\\', 2);
-        return server != std::string_view::npos && server > 2 && server + 1 < text.size();
+        const size_t server = text.find('\\', 2);
+        if (server != std::string_view::npos && server > 2 && server + 1 < text.size()) return true;
     }
+    // Otherwise a file name with one of the extensions autocorrect leaves alone.
+    const size_t name = text.find_last_of("\\/");
+    const std::string_view file = name == std::string_view::npos ? text : text.substr(name + 1);
+    const size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 >= file.size()) return false;
+    const std::string_view extension = file.substr(dot + 1);
+    for (const std::string& known : Options().FileExts)
+        if (known.size() == extension.size() && StartsWithNoCase(extension, LowerAscii(known)))
+            return true;
     return false;
 }
 

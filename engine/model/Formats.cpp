@@ -199,7 +199,6 @@ void MoveInts(const int32_t* source, int32_t* dest, int count) {
     std::memmove(dest, source, static_cast<size_t>(count) * sizeof(int32_t));
 }
 
-namespace {
 // Character-set variants of one face carry one font id; they count as one font.
 bool SameFontFace(int32_t a, int32_t b) {
     if (a == UNDEFINED_VALUE || b == UNDEFINED_VALUE) return false;
@@ -210,7 +209,6 @@ bool SameFontFace(int32_t a, int32_t b) {
     const TRegFont* fb = fm->GetRegFont(b);
     return fa && fb && fa->FontId == fb->FontId;
 }
-} // namespace
 
 bool CharFormatsEqual(const TCharFormat& p, const TCharFormat& q) {
     if (p[cfFont] != q[cfFont] && !SameFontFace(p[cfFont], q[cfFont])) return false;

@@ -154,6 +154,9 @@ bool IntersectFragments(TDocRange* out, const TDocRange& a, const TDocRange& b);
 int FragmentsSymmetricDifference(TDocRange& outA, TDocRange& outB, const TDocRange& range1,
                                  const TDocRange& range2);
 
+// Two registered fonts of one face (character-set variants of it count as the same).
+bool SameFontFace(int32_t a, int32_t b);
+
 // Format operations: p is the format changed, q the other one.
 void FillWithUndefined(int32_t* words, int count);
 void MoveInts(const int32_t* source, int32_t* dest, int count);

@@ -15,12 +15,18 @@
 
 namespace vel {
 
-namespace {
-
 int32_t FontCharset(int32_t font) {
     const TFontManager* fm = FontManager();
     return fm ? fm->GetFontCharset(font) : ANSI_CHARSET;
 }
+
+uint32_t FontCodePage(int32_t font) {
+    const int32_t charset = FontCharset(font);
+    const uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
+    return codePage < 1250 ? 1252 : codePage;
+}
+
+namespace {
 
 bool IsSymbolFont(int32_t font) {
     return FontCharset(font) == SYMBOL_CHARSET;
@@ -257,11 +263,9 @@ void BuildWideTextUnits(const uint8_t* bytes, int32_t length, int32_t characterC
     while (o < length && n < characterCount) {
         if (bytes[o] != 0) {
             int32_t run = TextRunLength(bytes + o, length - o);
-            int32_t charset = FontCharset(font);
-            uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
-            if (codePage < 1250) codePage = 1252;
-            std::u16string units = AnsiToWide(
-                codePage, std::string_view(reinterpret_cast<const char*>(bytes + o), run));
+            std::u16string units =
+                AnsiToWide(FontCodePage(font),
+                           std::string_view(reinterpret_cast<const char*>(bytes + o), run));
             // One unit per byte, whatever the converter made of the run.
             units.resize(static_cast<size_t>(run), u'\xFFFD');
             int32_t take = std::min(run, characterCount - n);

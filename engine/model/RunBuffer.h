@@ -110,6 +110,10 @@ void AppendControlRecord(TMemory& buffer, uint8_t code, int32_t value);
 void InsertControlRecord(TMemory& buffer, int32_t offset, uint8_t code, int32_t value);
 // Bytes before the first 0 within maxLength, or maxLength when there is none.
 int32_t TextRunLength(const uint8_t* p, int32_t maxLength);
+// The character set of a registered font (ANSI while there is no font manager), and the
+// code page its text is stored in: symbol fonts and the DOS pages read as 1252.
+int32_t FontCharset(int32_t font);
+uint32_t FontCodePage(int32_t font);
 
 // The companion byte of a record of codes 23..29; -1 for records without a position.
 int CompanionByteOf(uint8_t code, int32_t value);

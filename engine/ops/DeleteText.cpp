@@ -168,8 +168,8 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     }
 
     if (ComparePositions(s, e) == 0) {
-        doc.GetCharFormatAt({s.Par, s.Offset + 1, 0, 0}, doc.Insertion.DeletedStart);
-        doc.Insertion.DeletedEnd = doc.Insertion.DeletedStart;
+        doc.GetCharFormatAt({s.Par, s.Offset + 1, 0, 0}, doc.RangeStartFormat);
+        doc.RangeEndFormat = doc.RangeStartFormat;
         return;
     }
 

@@ -40,63 +40,6 @@ bool StartsParagraph(const TPar& p, const TField* field) {
 
 } // namespace
 
-void TDoc::CollectFieldsInRange(const TDocRange& range, std::vector<TField*>& list) {
-    list.clear();
-    RebuildFieldIndex();
-    const std::vector<TField*>& fields = FieldIndex.Fields;
-    const int32_t count = static_cast<int32_t>(fields.size());
-    if (count == 0) return;
-    auto at = [&](int32_t i) { return fields[static_cast<size_t>(i)]; };
-    // The first field starting at or after the range start, and the last starting at or
-    // before its end, by binary search on the start order.
-    int32_t lo = 0, hi = count - 1;
-    while (lo < hi) {
-        const int32_t mid = (lo + hi) / 2;
-        const int c = ComparePositions(at(mid)->Start, range.Start);
-        if (c > 0)
-            hi = mid - 1;
-        else if (c < 0)
-            lo = mid + 1;
-        else {
-            lo = mid;
-            break;
-        }
-    }
-    int32_t first = std::clamp(lo, 0, count - 1);
-    int32_t lo2 = 0, hi2 = count - 1;
-    while (hi2 > lo2) {
-        const int32_t mid = (lo2 + hi2) / 2;
-        const int c = ComparePositions(at(mid)->Start, range.End);
-        if (c > 0)
-            hi2 = mid - 1;
-        else if (c < 0)
-            lo2 = mid + 1;
-        else {
-            hi2 = mid;
-            break;
-        }
-    }
-    int32_t last = hi2;
-    auto touches = [&](int32_t i) {
-        return ComparePositions(at(i)->Start, range.End) <= 0 &&
-               ComparePositions(at(i)->End, range.Start) >= 0;
-    };
-    if (first > 0) --first;
-    while (first > 0 && touches(first - 1))
-        --first;
-    if (last < first) last = first;
-    if (last >= count)
-        last = count - 1;
-    else
-        while (last < count - 1 && touches(last + 1))
-            ++last;
-    list.assign(fields.begin() + first, fields.begin() + last + 1);
-    for (TField* e = list.front()->EnclosingAtStart; e; e = e->EnclosingAtStart)
-        if (std::find(list.begin(), list.end(), e) == list.end()) list.insert(list.begin(), e);
-    for (TField* e = list.back()->EnclosingAfterEnd; e; e = e->EnclosingAfterEnd)
-        if (std::find(list.begin(), list.end(), e) == list.end()) list.push_back(e);
-}
-
 void TDoc::AddFieldMarkStep(TField* field, int32_t paragraph, int32_t offset, int32_t skip,
                             bool remove, bool isEnd) {
     auto step = std::make_unique<TInsDelFieldOperation>(this, remove, field);
@@ -151,7 +94,8 @@ void TDoc::DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInserti
             const uint8_t code = RecordCode(b + o);
             if (OccupiesPosition(code)) ++character;
             if (IsMarkCode(code)) {
-                TField* f = TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), this).Own();
+                TField* f =
+                    TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), this).Own();
                 if (f) marks.push_back({f, code == ccMarkEnd, {i, character, 0, 0}});
             }
             o += RECORD_SIZE;
@@ -168,9 +112,9 @@ void TDoc::DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInserti
             if (IsBookmarkOrXE(f))
                 take = Flag(flDetachBookmarks);
             else
-                take = Flag(flDetachAllStarts) ||
-                       (f.Kind != fkBookmark && f.Kind != fkNote && f.Kind != fkHeaderFooter &&
-                        f.Kind != fkLockedMark);
+                take =
+                    Flag(flDetachAllStarts) || (f.Kind != fkBookmark && f.Kind != fkNote &&
+                                                f.Kind != fkHeaderFooter && f.Kind != fkLockedMark);
         } else {
             take = IsBookmarkOrXE(f) && Flag(flDetachBookmarks) &&
                    std::any_of(list.begin(), list.end(), [&](const TDetachedMark& e) {
@@ -190,8 +134,9 @@ void TDoc::DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInserti
             ++k;
             continue;
         }
-        auto pair = std::find_if(list.begin() + static_cast<std::ptrdiff_t>(k) + 1, list.end(),
-                                 [&](const TDetachedMark& e) { return e.Field == s.Field && e.IsEnd; });
+        auto pair =
+            std::find_if(list.begin() + static_cast<std::ptrdiff_t>(k) + 1, list.end(),
+                         [&](const TDetachedMark& e) { return e.Field == s.Field && e.IsEnd; });
         if (pair == list.end()) {
             ++k;
             continue;

@@ -152,7 +152,8 @@ bool PutBack(std::vector<std::unique_ptr<T>>& list, THandle handle,
 }
 
 template <class T>
-std::unique_ptr<T> TakeNew(THandle handle, std::vector<std::pair<int32_t, std::unique_ptr<T>>>& held) {
+std::unique_ptr<T> TakeNew(THandle handle,
+                           std::vector<std::pair<int32_t, std::unique_ptr<T>>>& held) {
     for (auto it = held.begin(); it != held.end(); ++it) {
         if (!it->second || it->second->Handle() != handle) continue;
         std::unique_ptr<T> object = std::move(it->second);
@@ -179,8 +180,8 @@ std::vector<std::pair<uint8_t, THandle>> StructureRecords(const TMemory& held) {
         }
         if (o + RECORD_SIZE > size) break;
         const uint8_t code = RecordCode(b + o);
-        if (code == ccSectionBreak || code == ccRowEnd || code == ccObject ||
-            code == ccOleObject || code == ccMarkStart)
+        if (code == ccSectionBreak || code == ccRowEnd || code == ccObject || code == ccOleObject ||
+            code == ccMarkStart)
             records.emplace_back(code, static_cast<THandle>(RecordValue(b + o)));
         o += RECORD_SIZE;
     }
@@ -263,8 +264,8 @@ void TInsDelOperation::Undo() {
         const int32_t end = EndPar >= StoryEnd() ? StoryEnd() - 1 : EndPar;
         const TPar* last = doc.GetParagraph(end);
         const int32_t endOffset = EndPar >= StoryEnd() && last ? last->CharCount() : EndOffset;
-        doc.GetCharFormatAt({StartPar, StartOffset + 1, 0, 0}, doc.Insertion.DeletedStart);
-        doc.GetCharFormatAt({end, endOffset + 1, 0, 0}, doc.Insertion.DeletedEnd);
+        doc.GetCharFormatAt({StartPar, StartOffset + 1, 0, 0}, doc.RangeStartFormat);
+        doc.GetCharFormatAt({end, endOffset + 1, 0, 0}, doc.RangeEndFormat);
         doc.PopFlag();
         if (ParCount == 0)
             DeleteSingle();
@@ -419,7 +420,7 @@ void TInsDelOperation::InsertMulti() {
         o = ItemEnd(h, o);
     }
     if (!doc.Flag(flUndoingOrRedoing) && !restHasContent) {
-        doc.GetCharFormatAt({EndPar, 0, 0, 0}, doc.Insertion.Typing);
+        doc.GetCharFormatAt({EndPar, 0, 0, 0}, doc.TypingFormat);
         doc.SetFlag(flTypingFormatPending, true);
         doc.SetFlag(flKeepTypingFormat, true);
     }
@@ -506,8 +507,8 @@ void TInsDelOperation::DeleteMulti() {
     const int32_t a = ByteAfterCharBefore(*first, StartOffset);
     int32_t keep = 0;
     if (SkipCount != UNDEFINED_VALUE)
-        keep = CountMarks(first->RunBuffer.Bytes(), first->RunBuffer.Size, a,
-                          std::max(0, SkipCount));
+        keep =
+            CountMarks(first->RunBuffer.Bytes(), first->RunBuffer.Size, a, std::max(0, SkipCount));
     const int32_t cut = a + keep * RECORD_SIZE;
     TCharFormat before, after;
     FormatAtByte(*first, a, before);

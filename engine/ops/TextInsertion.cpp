@@ -53,8 +53,10 @@ std::vector<TField*> CollectFollowingHyperlinks(TDoc& doc, const TDocRange& rang
     for (TField* f : candidates) {
         if (f->Kind != fkField || f->Type != ftHyperlink) continue;
         TDocRange r;
-        if (!doc.GetFieldRange(f, r) || r.Start.Par != r.End.Par || SameFragments(r, range)) continue;
-        if (!IntersectFragments(nullptr, r, range) && !PosInFragmentInclusive(range.Start, r)) continue;
+        if (!doc.GetFieldRange(f, r) || r.Start.Par != r.End.Par || SameFragments(r, range))
+            continue;
+        if (!IntersectFragments(nullptr, r, range) && !PosInFragmentInclusive(range.Start, r))
+            continue;
         THyperlinkInfo link;
         ParseHyperlinkField(f->Instruction, link);
         if (RangeText(doc, r) == DisplayedAddress(link)) out.push_back(f);
@@ -90,13 +92,14 @@ void TDoc::InsertRunBuffer(const TMemory& runs, const TDocPosition& position, in
                            uint8_t story, int32_t flags, THeldObjects* newObjects) {
     std::vector<TField*> links;
     if (parMarks == 0)
-        links = CollectFollowingHyperlinks(*this, {position, {position.Par, position.Offset + 1, 0, 0}});
+        links = CollectFollowingHyperlinks(*this,
+                                           {position, {position.Par, position.Offset + 1, 0, 0}});
     const bool callerHoldsMarks = Flag(flInsertionKeepsMarks);
     if (!callerHoldsMarks) DetachFieldMarks(position, position, true);
 
     auto step = std::make_unique<TInsDelOperation>(this, 0);
     step->Held = runs;
-    if (!(flags & 0x0001)) AppendFormatRecords(step->Held, Insertion.Following);
+    if (!(flags & 0x0001)) AppendFormatRecords(step->Held, FormatAfter);
     step->StartPar = position.Par;
     step->StartOffset = position.Offset;
     step->Story = story;
@@ -111,7 +114,9 @@ void TDoc::InsertRunBuffer(const TMemory& runs, const TDocPosition& position, in
     TDocPosition caret = end;
     if (!(flags & 0x0020)) {
         if (!callerHoldsMarks) ReattachFieldMarks(end, end);
-        if (flags & 0x0002) GetPostActions().Selection->SetSingle(position.Par, position.Offset, end.Par, end.Offset);
+        if (flags & 0x0002)
+            GetPostActions().Selection->SetSingle(position.Par, position.Offset, end.Par,
+                                                  end.Offset);
     } else {
         if (!callerHoldsMarks) ReattachFieldMarks(end, end);
         TSpacingFix atEnd, atStart;
@@ -120,7 +125,8 @@ void TDoc::InsertRunBuffer(const TMemory& runs, const TDocPosition& position, in
         const bool skipStart = samePar && position.Offset >= end.Offset - atEnd.RemovedBefore;
         if (!skipStart) FixSpacingAtJunction(position, atStart);
         caret = {end.Par, end.Offset + atEnd.Inserted - atEnd.RemovedBefore, 0, 0};
-        if (samePar) caret.Offset -= atStart.RemovedBefore + atStart.RemovedAfter - atStart.Inserted;
+        if (samePar)
+            caret.Offset -= atStart.RemovedBefore + atStart.RemovedAfter - atStart.Inserted;
         if (flags & 0x0002) {
             const int32_t from = position.Offset + atStart.Inserted - atStart.RemovedBefore;
             GetPostActions().Selection->SetSingle(position.Par, from, caret.Par,
@@ -177,7 +183,9 @@ std::string TDoc::FindFontForCharacter(char16_t character, const TCharFormat& fo
             index = fonts->FindOrAddFont(name, ANSI_CHARSET, false);
         }
         std::string key = name;
-        std::transform(key.begin(), key.end(), key.begin(), [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        std::transform(key.begin(), key.end(), key.begin(), [](char c) {
+            return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        });
         if (!tried.insert(key).second) return;
         if (FontHasCharacter(*fonts, index, character)) found = name;
     };
@@ -208,15 +216,16 @@ std::string TDoc::FindFontForCharacter(char16_t character, const TCharFormat& fo
 
 void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, int32_t flags) {
     TMemory out;
-    AppendFormatRecords(out, Insertion.Typing);
-    TCharFormat running = Insertion.Typing;
+    AppendFormatRecords(out, TypingFormat);
+    TCharFormat running = TypingFormat;
     const bool wide = (flags & 0x0800) != 0;
     std::u16string units;
     std::string bytes;
     std::vector<int32_t> runEnds;
     std::vector<uint32_t> codePages;
     if (wide) {
-        units.assign(reinterpret_cast<const char16_t*>(text.Bytes()), static_cast<size_t>(text.Size / 2));
+        units.assign(reinterpret_cast<const char16_t*>(text.Bytes()),
+                     static_cast<size_t>(text.Size / 2));
         bytes = WideToAnsiRuns(units, runEnds, codePages);
     } else {
         bytes.assign(text.View());
@@ -249,7 +258,8 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
         const uint8_t b = static_cast<uint8_t>(bytes[static_cast<size_t>(i)]);
         const char16_t unit = wide ? units[static_cast<size_t>(i)] : b;
         if (b == 13 || b == 10) {
-            const uint8_t next = i + 1 < n ? static_cast<uint8_t>(bytes[static_cast<size_t>(i + 1)]) : 0;
+            const uint8_t next =
+                i + 1 < n ? static_cast<uint8_t>(bytes[static_cast<size_t>(i + 1)]) : 0;
             if ((b == 13 && next == 10) || (b == 10 && next == 13)) ++i;
             AppendControlRecord(out, ccSpecialChar, scParagraphMark);
             afterParagraphEnd();
@@ -263,7 +273,8 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
             auto section = std::make_unique<TSection>(this);
             section->SetDefaults();
             if (own) section->AssignFormat(*own);
-            section->Format[sfBreakType] = std::clamp<int32_t>(static_cast<uint8_t>(bytes[static_cast<size_t>(i + 2)]), 0, 3);
+            section->Format[sfBreakType] =
+                std::clamp<int32_t>(static_cast<uint8_t>(bytes[static_cast<size_t>(i + 2)]), 0, 3);
             if (firstBreak && own) {
                 // It takes the headers and footers of the section it is cut from, which then
                 // shows them as the previous section's.
@@ -291,7 +302,8 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
             special = InputToSpecialCode[b];
         }
         if (special) {
-            if (inTable && (special == scPageBreak || special == scColumnBreak)) special = scLineBreak;
+            if (inTable && (special == scPageBreak || special == scColumnBreak))
+                special = scLineBreak;
             AppendControlRecord(out, ccSpecialChar, special);
             ++produced;
             continue;
@@ -315,13 +327,14 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
             out.AppendByte(b);
         ++produced;
     }
-    AppendFormatChange(out, running, Insertion.Following);
+    AppendFormatChange(out, running, FormatAfter);
     if (produced == 0) {
         GetPostActions().Caret = position;
         return;
     }
-    InsertRunBuffer(out, position, parMarks, static_cast<uint8_t>(GetStoryOfParagraph(position.Par)),
-                    flags | 0x0001, &newSections);
+    InsertRunBuffer(out, position, parMarks,
+                    static_cast<uint8_t>(GetStoryOfParagraph(position.Par)), flags | 0x0001,
+                    &newSections);
 }
 
 // ---- smart spacing ----
@@ -392,8 +405,8 @@ void TDoc::GetSpacingContext(int32_t paragraph, int32_t offset, uint8_t context[
         if (ch != 34 && ch != 39) return ch;
         if (i > 0) {
             const uint8_t before = c[i - 1];
-            if (!IsSpaceKind(before) &&
-                (!opening[before] || before == 34 || before == 39 || before == 145 || isOpeningQuote(before)))
+            if (!IsSpaceKind(before) && (!opening[before] || before == 34 || before == 39 ||
+                                         before == 145 || isOpeningQuote(before)))
                 return 148;
         }
         return 147;
@@ -468,7 +481,9 @@ void TDoc::FixSpacingAtJunction(const TDocPosition& position, TSpacingFix& resul
     GetSpacingContext(position.Par, offset - left, outer);
     GetSpacingContext(position.Par, offset + right, inner);
     const bool twoSpaces = SpacingRulesFor(GetLanguageAt(*p, offset)).TwoSpacesAfterSentence;
-    auto sentenceEnd = [&](int32_t i) { return i >= 0 && (c[i] == '.' || c[i] == '!' || c[i] == '?'); };
+    auto sentenceEnd = [&](int32_t i) {
+        return i >= 0 && (c[i] == '.' || c[i] == '!' || c[i] == '?');
+    };
     if (SpaceWanted(outer[0], inner[1]) && left + right > 0) {
         if (left == 0) {
             if (right == 2 && twoSpaces && sentenceEnd(offset - 1))
@@ -482,7 +497,8 @@ void TDoc::FixSpacingAtJunction(const TDocPosition& position, TSpacingFix& resul
         }
     }
     if (left + right > 0 && !MarkAt(*p, offset - left) && !MarkAt(*p, offset + right)) {
-        DeleteText(nullptr, {position.Par, offset - left, 0, 0}, {position.Par, offset + right, 0, 0}, 0);
+        DeleteText(nullptr, {position.Par, offset - left, 0, 0},
+                   {position.Par, offset + right, 0, 0}, 0);
         result.RemovedBefore = left;
         result.RemovedAfter = right;
     }
@@ -510,7 +526,8 @@ void TDoc::ReorderNotes() {
             if (!GetFieldRange(note, range)) continue;
             const int32_t count = range.End.Par - range.Start.Par + 1;
             if (range.Start.Par != expected) {
-                auto step = std::make_unique<TMoveParsOperation>(this, range.Start.Par, count, expected);
+                auto step =
+                    std::make_unique<TMoveParsOperation>(this, range.Start.Par, count, expected);
                 step->Redo();
                 AddSubOperation(std::move(step));
             }

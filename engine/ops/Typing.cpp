@@ -40,7 +40,7 @@ void TDoc::PrepareSelectionForTyping() {
     if (!HasSelection()) return;
     const TDocRange first = Selection->GetItem(0);
     auto caretAt = [&](const TDocPosition& p) {
-        ClearSelection();
+        ClearSelection(ssNoUIUpdate);
         Caret.Par = p.Par;
         Caret.Offset = p.Offset;
     };
@@ -58,7 +58,7 @@ void TDoc::PrepareSelectionForTyping() {
             end = {end.Par - 1, before ? before->CharCount() : 0, 0, 0};
         }
         if (ComparePositions(end, first.Start) <= 0)
-            ClearSelection();
+            ClearSelection(ssNoUIUpdate);
         else
             Selection->SetSingle(first.Start.Par, first.Start.Offset, end.Par, end.Offset);
         return;
@@ -76,9 +76,9 @@ void TDoc::TypeText(const TMemory& text, int32_t flags) {
     SkipRowEndAtCaret();
     ComputeInsertionFormat(Caret, false);
     int32_t language = 0, font = 0;
-    AdaptTypingFont(Insertion.Typing[cfFont], language, font);
-    Insertion.Typing[cfLanguage] = language;
-    Insertion.Typing[cfFont] = font;
+    AdaptTypingFont(TypingFormat[cfFont], language, font);
+    TypingFormat[cfLanguage] = language;
+    TypingFormat[cfFont] = font;
     InsertPlainText(text, Caret, flags);
     // Overtype replaces the character after the caret, never the paragraph mark.
     const uint8_t typed = text.Size > 0 ? text.Bytes()[0] : 0;
@@ -151,16 +151,16 @@ void ReplaceRange(TDoc& doc, TDocPosition start, TDocPosition end, int32_t flags
     if (!callerHoldsMarks) doc.DetachFieldMarks(start, end, false);
     doc.DeleteText(nullptr, start, end, static_cast<uint16_t>(flags & ~ifSmartSpacing));
 
-    doc.Insertion.Following = doc.Insertion.DeletedEnd;
-    if (start.Offset == 0) doc.Insertion.AtPosition = doc.Insertion.DeletedEnd;
+    doc.FormatAfter = doc.RangeEndFormat;
+    if (start.Offset == 0) doc.FormatBefore = doc.RangeEndFormat;
     if (plain && !doc.Flag(flTypeAtParagraphEnd)) {
-        const int32_t highlight = doc.Insertion.Typing[cfHighlight];
-        doc.Insertion.Typing = doc.Insertion.DeletedStart;
-        doc.Insertion.Typing[cfHighlight] = highlight;
+        const int32_t highlight = doc.TypingFormat[cfHighlight];
+        doc.TypingFormat = doc.RangeStartFormat;
+        doc.TypingFormat[cfHighlight] = highlight;
         int32_t language = 0, font = 0;
-        doc.AdaptTypingFont(doc.Insertion.Typing[cfFont], language, font);
-        doc.Insertion.Typing[cfLanguage] = language;
-        doc.Insertion.Typing[cfFont] = font;
+        doc.AdaptTypingFont(doc.TypingFormat[cfFont], language, font);
+        doc.TypingFormat[cfLanguage] = language;
+        doc.TypingFormat[cfFont] = font;
     }
     doc.PushFlagOn(flInsertionKeepsMarks);
     insert(start);
@@ -195,7 +195,7 @@ void TDoc::ReplaceRangeWithRuns(TDocPosition start, TDocPosition end, const TMem
 }
 
 void TDoc::AdaptTypingFont(int32_t font, int32_t& language, int32_t& typingFont) {
-    language = Insertion.Typing[cfLanguage];
+    language = TypingFormat[cfLanguage];
     typingFont = font;
     if (Flag(flKeepTypingLanguage)) return;
     uint32_t chosen = 0;

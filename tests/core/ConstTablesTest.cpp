@@ -22,7 +22,7 @@ TEST(ConstTables, EveryStringTableKeepsItsOrder) {
         {"DisabledReasons", DisabledReasons, std::size(DisabledReasons),
          "there is no active document", 52, "only one row selected", "the Spotlight mode is off"},
         {"CommandCategories", CommandCategories, std::size(CommandCategories), "File", 15,
-         "Header &\rFooter", "All Commands"},
+         "Header &\rFooter", "Highlight Colors"},
         {"DocumentFormatNames", DocumentFormatNames, std::size(DocumentFormatNames),
          "Rich Text Format", 3, "OpenDocument ODF", "Plain Text"},
         {"DocumentFormatFilters", DocumentFormatFilters, std::size(DocumentFormatFilters),

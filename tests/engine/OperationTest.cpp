@@ -195,7 +195,7 @@ TEST_F(OperationTest, UndoNameOverrideNamesOneOperationOnly) {
     EXPECT_EQ(doc.UndoNameOverride, 255);
     // An override whose operation changed nothing is not left for the next one.
     doc.UndoNameOverride = unTextInput;
-    doc.ClearSelection();
+    doc.ClearSelection(0);
     EXPECT_EQ(doc.Perform(otBeginOvertype), TPerformResult::Nothing);
     Type("x");
     EXPECT_EQ(doc.UndoList.back()->NameCode, unTextInput);

@@ -1,0 +1,10 @@
+#include "shell/ShellManagers.h"
+
+namespace vel {
+
+TShellManagers& ShellManagers() {
+    static TShellManagers managers;
+    return managers;
+}
+
+} // namespace vel

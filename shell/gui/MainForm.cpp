@@ -1,0 +1,598 @@
+#include "shell/gui/MainForm.h"
+
+#include "core/CommandLine.h"
+#include "core/Encrypt.h"
+#include "core/PortableMode.h"
+#include "core/Settings.h"
+#include "shell/DocDisp.h"
+#include "shell/DriveWatch.h"
+#include "shell/Help.h"
+#include "shell/Main.h"
+#include "shell/ShellManagers.h"
+#include "shell/Sounds.h"
+#include "ui/FontManager.h"
+#include "ui/MessageBox.h"
+#include "ui/ServiceBitmap.h"
+#include "ui/SharedManagers.h"
+#include "ui/WindowMetrics.h"
+#include "ui/gui/Menus.h"
+#include "ui/gui/ShellServices.h"
+#include "ui/gui/VirtualKeys.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vel {
+
+namespace {
+
+TMainForm* mainForm = nullptr;
+
+// The first-run message that start-up posts (the program's message 2044).
+const QEvent::Type FirstRunEvent = static_cast<QEvent::Type>(QEvent::User + 44);
+
+constexpr int32_t EscHotKey = 50;
+constexpr uint32_t DragDropEditFlag = 1; // Edit flag "Drag&Drop": the window takes dropped files
+
+// The main window's timers: number and interval in milliseconds.
+constexpr std::pair<int32_t, int> MainTimers[] = {{1, 100}, {2, 15000}, {9, 10},   {10, 300},
+                                                  {11, 1},  {12, 150},  {100, 100}};
+
+const char* const ProjectFilter = "Velmoran Document Project (*.vdpr)|*.vdpr";
+const char* const OpenPictureFilter =
+    "All Picture Types|*.bmp;*.png;*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.tga;*.pcd;*.emf;*.wmf|"
+    "Bitmaps (*.bmp)|*.bmp|PNG Images (*.png)|*.png|JPEG Images (*.jpg;*.jpeg)|*.jpg;*.jpeg|"
+    "GIF Images (*.gif)|*.gif|TIFF Images (*.tif;*.tiff)|*.tif;*.tiff|PCX Images (*.pcx)|*.pcx|"
+    "Targa Images (*.tga)|*.tga|Kodak Photo CD Images (*.pcd)|*.pcd|"
+    "Enhanced Metafiles (*.emf)|*.emf|Windows Metafiles (*.wmf)|*.wmf|All Files (*.*)|*.*";
+const char* const SavePictureFilter =
+    "Bitmap (*.bmp)|*.bmp|PNG Image (*.png)|*.png|JPEG Image (*.jpg)|*.jpg|GIF Image (*.gif)|*.gif|"
+    "TIFF Image (*.tif)|*.tif|Enhanced Metafile (*.emf)|*.emf|Windows Metafile (*.wmf)|*.wmf";
+
+// Every save dialog asks before replacing a file, hides the read-only box, needs an existing
+// folder and refuses read-only results.
+constexpr uint32_t SaveOptions =
+    ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
+
+void SetUpSave(TSaveDialog& dialog, const char* title, const char* extension) {
+    dialog.Title = title;
+    dialog.DefaultExt = extension;
+    dialog.Options = SaveOptions;
+}
+
+// The name in the dialog's file-name box, alone, with the extension of the chosen type.
+void ReplaceDialogExtension(TOpenDialog& dialog, const std::string& extension) {
+    const std::string current = dialog.GetFileName();
+    const std::string name = current.substr(current.rfind('/') + 1);
+    if (dialog.Dialog() && !name.empty())
+        dialog.Dialog()->selectFile(QString::fromStdString(ChangeFileExtension(name, extension)));
+}
+
+QWidget* MakePlace(QWidget* parent, const char* name) {
+    auto* place = new QWidget(parent);
+    place->setObjectName(name);
+    place->setContextMenuPolicy(Qt::CustomContextMenu);
+    return place;
+}
+
+} // namespace
+
+// What the window foundation asks of the shell, answered by the main window and the shell's
+// own managers.
+class TMainFormServices : public TShellServices {
+public:
+    explicit TMainFormServices(TMainForm& form) : form_(form) {}
+    QWidget* MainWindow() override { return &form_; }
+    bool PlaceFormAtBottom(QWidget& form, bool aboveStatusBar) override {
+        form_.PlaceFormAtBottom(form, aboveStatusBar);
+        return true;
+    }
+    void RequestUIUpdate() override { form_.RequestUIUpdate(); }
+    void PlaySoundEvent(int32_t event) override { vel::PlaySoundEvent(event); }
+    void ShowHelpTopic(int32_t topic) override { GetHelpManager().ShowHelpTopic(topic); }
+
+private:
+    TMainForm& form_;
+};
+
+TMainForm* GetMainForm() {
+    return mainForm;
+}
+
+TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
+    setObjectName("MainForm");
+    setWindowTitle(QString::fromStdString(ApplicationTitle));
+    resize(ScaleByUIFont(592), ScaleByUIFont(434));
+    const int32_t minimum = ScaleByUIFont(370);
+    setMinimumSize(minimum, minimum);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Band = MakePlace(client, "Band");
+    DocBar = MakePlace(client, "DocBar");
+    DocumentArea = new QMdiArea(client);
+    DocumentArea->setObjectName("DocumentArea");
+    DocumentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DocumentArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    StatusBar = MakePlace(client, "StatusBar");
+    layout->addWidget(Band);
+    layout->addWidget(DocBar);
+    layout->addWidget(DocumentArea, 1);
+    layout->addWidget(StatusBar);
+    setCentralWidget(client);
+
+    SetUpDialogs();
+    mainForm = this;
+    services_ = std::make_unique<TMainFormServices>(*this);
+    SetShellServices(services_.get());
+
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                ApplicationStateChanged(state == Qt::ApplicationActive);
+            });
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { ClipboardDataChanged(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) { CommitData(manager); });
+    StartTimers();
+}
+
+TMainForm::~TMainForm() {
+    mainForm = nullptr;
+    if (&ShellServices() == services_.get()) SetShellServices(nullptr);
+    for (const auto& [id, number] : timers_)
+        killTimer(id);
+}
+
+void TMainForm::SetUpDialogs() {
+    OpenDocDlg.Title = "Open Document";
+    OpenDocDlg.DefaultExt = "rtf";
+    OpenDocDlg.Options |= ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
+    OpenPicDlg.Title = "Open Picture";
+    OpenPicDlg.Options |= ofAllowMultiSelect;
+    OpenPicDlg.Filter = OpenPictureFilter;
+    SaveAsDlg.DefaultExt = "rtf";
+    SaveAsDlg.Options = SaveOptions;
+    SaveAsDlg.OnTypeChange = [this](TOpenDialog* dialog) { SaveAsDlgTypeChange(dialog); };
+    SetUpSave(SavePictDlg, "Save Picture As", "bmp");
+    SavePictDlg.Filter = SavePictureFilter;
+    SavePictDlg.OnTypeChange = [this](TOpenDialog* dialog) { SavePictDlgTypeChange(dialog); };
+    SetUpSave(SaveAsZipDlg, "Save Document(s) As Zip...", "zip");
+    SetUpSave(SaveAsWebDlg, "Save Document As Web Page...", "htm");
+    SetUpSave(SaveAsEbookDlg, "Save Document As eBook...", "epub");
+    OpenDocProjectDlg.Title = "Open Document Project";
+    OpenDocProjectDlg.DefaultExt = "vdpr";
+    OpenDocProjectDlg.Filter = ProjectFilter;
+    SetUpSave(SaveDocProjectDlg, "Save Document Project As...", "vdpr");
+    SaveDocProjectDlg.Filter = ProjectFilter;
+    // No file preview for archives, web pages, ebooks and projects.
+    for (TOpenDialog* dialog :
+         {static_cast<TOpenDialog*>(&SaveAsZipDlg), static_cast<TOpenDialog*>(&SaveAsWebDlg),
+          static_cast<TOpenDialog*>(&SaveAsEbookDlg), &OpenDocProjectDlg,
+          static_cast<TOpenDialog*>(&SaveDocProjectDlg)})
+        dialog->Template = "OPENDOC_NOPREVIEW";
+}
+
+void TMainForm::StartTimers() {
+    // Timer 11 ticks every millisecond: without a handler it would only burn the battery.
+    if (!ShellManagers().MainTimer) return;
+    for (const auto& [number, interval] : MainTimers)
+        timers_[startTimer(interval)] = number;
+}
+
+// ---------------------------------------------------------------------------------------
+// Menus
+
+void TMainForm::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    LoadMenuFromResource(*bar, "MAIN");
+    ShellServices().BindMenu(*bar);
+    const std::pair<QWidget*, const char*> places[] = {
+        {Band, "TBAR"}, {DocBar, "DOCBAR"}, {StatusBar, "STATBAR"}};
+    for (const auto& [place, name] : places) {
+        QMenu* menu = GetPopupMenu(name);
+        disconnect(place, &QWidget::customContextMenuRequested, nullptr, nullptr);
+        connect(place, &QWidget::customContextMenuRequested, menu,
+                [menu, place](const QPoint& at) { menu->popup(place->mapToGlobal(at)); });
+    }
+}
+
+void TMainForm::RebindMenus() {
+    ShellServices().BindMenu(*menuBar());
+    for (const auto& [name, menu] : popupMenus_)
+        ShellServices().BindMenu(*menu);
+}
+
+QMenu* TMainForm::GetPopupMenu(std::string_view name) {
+    if (auto it = popupMenus_.find(name); it != popupMenus_.end()) return it->second;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    LoadMenuFromResource(*menu, name);
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { ShellServices().UpdateMenu(*menu); });
+    ShellServices().BindMenu(*menu);
+    popupMenus_.emplace(std::string(name), menu);
+    return menu;
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing, placing, the interface update
+
+void TMainForm::PlaceFormAtBottom(QWidget& form, bool aboveStatusBar) {
+    const QRect frame = frameGeometry();
+    const QRect own = form.frameGeometry();
+    int x = frame.left() + (frame.width() - own.width()) / 2;
+    int y = frame.bottom() + 1 - own.height();
+    if (aboveStatusBar && StatusBar->isVisible()) y -= StatusBar->height();
+    form.move(x, y);
+}
+
+void TMainForm::HideToolWindows() {
+    if (ShellManagers().HideToolWindows) ShellManagers().HideToolWindows();
+}
+
+void TMainForm::UpdateUI() {
+    Flags.UIUpdateRequested = false;
+    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
+}
+
+void TMainForm::ShowMainWindow() {
+    if (!placed_) {
+        placed_ = true;
+        const TMainWindowPlacement& placement = Options().MainWnd;
+        if (placement.CX > 0 && placement.CY > 0)
+            setGeometry(placement.X, placement.Y, placement.CX, placement.CY);
+        setAcceptDrops((Options().Edit.EditFlags & DragDropEditFlag) != 0);
+        const TInternalOptions& internal = Options().Internal;
+        OpenDocDlg.FilterIndex = std::max(1, internal.OpenDocDlgFilter);
+        OpenPicDlg.FilterIndex = std::max(1, internal.OpenPictDlgFilter);
+        SavePictDlg.FilterIndex = std::max(1, internal.SavePictDlgFilter);
+        if (placement.State == 2) {
+            showMaximized();
+            return;
+        }
+    }
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+}
+
+void TMainForm::SaveWindowPlacement() {
+    TMainWindowPlacement& placement = Options().MainWnd;
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    placement.X = normal.x();
+    placement.Y = normal.y();
+    placement.CX = normal.width();
+    placement.CY = normal.height();
+    if (isMinimized() && HasCmdLineSwitch(clsPrintTo))
+        placement.State = SavedWindowState;
+    else
+        placement.State = isMaximized() ? 2 : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Events
+
+void TMainForm::PostFirstRunMessage() {
+    QCoreApplication::postEvent(this, new QEvent(FirstRunEvent));
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == FirstRunEvent) {
+        FirstRun();
+        return true;
+    }
+    switch (event->type()) {
+    case QEvent::ApplicationFontChange:
+        if (FontManager()) FontManager()->Refresh();
+        Flags.CommandBarsBuilt = false;
+        RequestUIUpdate();
+        break;
+    case QEvent::ThemeChange:
+    case QEvent::ApplicationPaletteChange:
+        // The off-screen surface is made again at its size, in the new colours.
+        if (TServiceBitmap* surface = ServiceBitmap()) {
+            surface->AllocateDIB();
+            SetServiceBitmap(surface);
+        }
+        Flags.CommandBarsBuilt = false;
+        RequestUIUpdate();
+        break;
+    default:
+        break;
+    }
+    return TCommandForm::event(event);
+}
+
+void TMainForm::FirstRun() {
+    StartupFlag = false;
+    if (HasCmdLineSwitch(clsShutDown)) {
+        close();
+        return;
+    }
+    for (QWidget* place : {Band, DocBar})
+        if (place->isVisible()) place->update();
+    if (ExitWhenShown) return;
+    if (PersonalizationDue()) AskForPersonalization();
+}
+
+void TMainForm::ApplicationStateChanged(bool active) {
+    TShellManagers& m = ShellManagers();
+    if (active) {
+        if (m.ApplicationActivated) m.ApplicationActivated();
+        Flags.ControlBoardRefreshRequested[0] = true;
+        RequestUIUpdate();
+        if (m.RegisterGlobalHotKeys) m.RegisterGlobalHotKeys();
+    } else if (!Terminated) {
+        if (m.UnregisterGlobalHotKeys) m.UnregisterGlobalHotKeys();
+    }
+}
+
+void TMainForm::ClipboardDataChanged() {
+    if (Terminated || FailureBeingHandled) return;
+    if (ShellManagers().ClipboardChanged) ShellManagers().ClipboardChanged();
+    Flags.ClipboardChanged = true;
+    RequestUIUpdate();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    TCommandForm::resizeEvent(event);
+    if (Terminated || FailureBeingHandled) return;
+    // The off-screen surface covers the window with 32 pixels to spare each way.
+    if (TServiceBitmap* surface = ServiceBitmap()) {
+        const int32_t w = std::max(surface->Width, width() + 32);
+        const int32_t h = std::max(surface->Height, height() + 32);
+        if (w != surface->Width || h != surface->Height) {
+            surface->Width = w;
+            surface->Height = h;
+            surface->AllocateDIB();
+            SetServiceBitmap(surface);
+        }
+    }
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    const auto& hotKeys = ShellManagers().HotKeyKeyDown;
+    if (hotKeys && hotKeys(VirtualKeyOf(*event), HotKeyModifiersFromQt(event->modifiers()))) {
+        event->accept();
+        return;
+    }
+    TCommandForm::keyPressEvent(event);
+}
+
+void TMainForm::HotKey(int32_t id) {
+    TShellManagers& m = ShellManagers();
+    if (id != EscHotKey) {
+        ExecuteCommand(id);
+        return;
+    }
+    if (m.CancellableCommandRunning && m.CancellableCommandRunning()) {
+        if (QApplication::applicationState() == Qt::ApplicationActive && m.RequestCommandCancel)
+            m.RequestCommandCancel();
+        return;
+    }
+    if (QWidget* grabber = QWidget::mouseGrabber()) {
+        grabber->releaseMouse();
+        return;
+    }
+    // The Esc key itself, to what has the focus (in this window, when it is not active).
+    QWidget* target = QApplication::focusWidget();
+    if (!target) target = focusWidget();
+    if (!target) target = this;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+void TMainForm::timerEvent(QTimerEvent* event) {
+    auto it = timers_.find(event->timerId());
+    if (it == timers_.end()) {
+        TCommandForm::timerEvent(event);
+        return;
+    }
+    if (ShellManagers().MainTimer) ShellManagers().MainTimer(it->second);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    std::vector<std::string> files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+    if (files.empty()) return;
+    event->acceptProposedAction();
+    if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->HandleDroppedFiles(files, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing and the end of the session
+
+bool TMainForm::QueryClose() {
+    // The document windows answer first; a refusal there keeps everything open.
+    for (QMdiSubWindow* window : DocumentArea->subWindowList()) {
+        QWidget* document = window->widget() ? window->widget() : window;
+        QCloseEvent query;
+        QApplication::sendEvent(document, &query);
+        if (!query.isAccepted()) return false;
+    }
+    return MainFormCloseQuery(Flags);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!TerminatedBySignal && !QueryClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    SaveWindowPlacement();
+    Terminated = true;
+    // Every loop ends, also a dialog's that the close came from. Before the main loop runs
+    // there is none to end: start-up sees Terminated and never starts it.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(0);
+}
+
+void TMainForm::CommitData(QSessionManager& manager) {
+    const bool mayAsk = manager.allowsInteraction();
+    const bool canClose = QueryClose();
+    if (mayAsk) manager.release();
+    if (!canClose) {
+        manager.cancel();
+        return;
+    }
+    SaveWindowPlacement();
+    if (!DriveGone) OptionsHolder().SaveAtExit(Options());
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        for (int32_t i = dispatcher->DocumentCount() - 1; i >= 0; --i)
+            dispatcher->CloseDocument(dispatcher->GetDocument(i), true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Failures
+
+void TMainForm::HandleException(const std::string& message) {
+    HandleApplicationException(message, *this);
+}
+
+void TMainForm::MinimiseForFailure() {
+    stateBeforeFailure_ = windowState();
+    showMinimized();
+}
+
+void TMainForm::RestoreAfterFailure() {
+    Flags.StatusMessageSaveDepth = 0;
+    setWindowState(stateBeforeFailure_);
+    if (!isVisible()) show();
+}
+
+// ---------------------------------------------------------------------------------------
+// The single-instance channel
+
+void TMainForm::SetInstanceServer(std::unique_ptr<TInstanceServer> server) {
+    delete serverNotifier_;
+    serverNotifier_ = nullptr;
+    server_ = std::move(server);
+    if (!server_) return;
+    serverNotifier_ = new QSocketNotifier(server_->FileDescriptor(), QSocketNotifier::Read, this);
+    connect(serverNotifier_, &QSocketNotifier::activated, this, [this] {
+        // A request may open a box with its own loop; the next caller waits on the socket
+        // until this one is answered, never inside it.
+        serverNotifier_->setEnabled(false);
+        server_->Poll(
+            [this](const TInstanceRequest& r) { return AnswerInstanceRequest(*this, r); });
+        if (serverNotifier_) serverNotifier_->setEnabled(true);
+        // What the requests had to say waits until the callers have their answers.
+        if (!DeferredMessages().empty())
+            QTimer::singleShot(0, this, [] {
+                while (ShowNextDeferredMessage()) {
+                }
+            });
+    });
+}
+
+bool TMainForm::RefusesRequests() {
+    return Terminated || FailureBeingHandled || Flags.CloseInProgress;
+}
+
+bool TMainForm::MainWindowEnabled() {
+    return isEnabled() && !QApplication::activeModalWidget();
+}
+
+int TMainForm::OpenDocumentCount() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    return dispatcher ? dispatcher->DocumentCount() : 0;
+}
+
+bool TMainForm::ActiveDocumentAllowsOpening() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    return !dispatcher || dispatcher->ActiveDocumentAllowsOpening();
+}
+
+void TMainForm::ComeForward(const std::string& activationToken) {
+    if (isMinimized()) showNormal();
+    // The desktop lets a window take the focus only with the token the start was given;
+    // Qt's Wayland window reads it from the environment when it asks to be activated.
+    const bool token = !activationToken.empty();
+    if (token) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
+    raise();
+    activateWindow();
+    if (token) qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+bool TMainForm::OpenFile(const std::string& path) {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    return dispatcher && dispatcher->OpenPath(path);
+}
+
+void TMainForm::ExecuteCommand(int32_t command) {
+    if (ShellManagers().Execute) ShellManagers().Execute(command);
+}
+
+bool TMainForm::IsMinimised() {
+    return isMinimized();
+}
+
+void TMainForm::Minimise() {
+    showMinimized();
+}
+
+// ---------------------------------------------------------------------------------------
+// The program's drive
+
+void TMainForm::WatchProgramDrive(const TDriveProbe& probe) {
+    delete driveNotifier_;
+    driveNotifier_ = nullptr;
+    driveWatch_ = std::make_unique<TDriveWatch>(ProgramFile(), probe);
+    if (driveWatch_->FileDescriptor() < 0) return;
+    // The mount table signals a change as an exceptional condition.
+    driveNotifier_ =
+        new QSocketNotifier(driveWatch_->FileDescriptor(), QSocketNotifier::Exception, this);
+    connect(driveNotifier_, &QSocketNotifier::activated, this, [this] { ProgramDriveChanged(); });
+}
+
+void TMainForm::ProgramDriveChanged() {
+    if (DriveRemovalClose || !driveWatch_ || !driveWatch_->IsGone()) return;
+    DriveRemovalClose = DriveGone = true;
+    close();
+}
+
+// ---------------------------------------------------------------------------------------
+// The save dialogs' file types
+
+void TMainForm::SaveAsDlgTypeChange(TOpenDialog* dialog) {
+    ReplaceDialogExtension(*dialog, FilterExtension(dialog->Filter, dialog->GetFilterIndex()));
+    const QPoint mouse = QCursor::pos();
+    GetEncryptionManager().AddEntropy(static_cast<uint8_t>(mouse.x() + mouse.y()));
+}
+
+void TMainForm::SavePictDlgTypeChange(TOpenDialog* dialog) {
+    std::string extension = FilterExtension(dialog->Filter, dialog->GetFilterIndex());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    ReplaceDialogExtension(*dialog, extension);
+}
+
+} // namespace vel

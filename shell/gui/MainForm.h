@@ -1,0 +1,148 @@
+#pragma once
+// TMainForm: the program's frame window. It holds the menus, the places of the command-bar
+// band, the document bar and the status bar, and the document area where the document
+// windows live (a QMdiArea). The process-level events arrive here: activation, keys,
+// clipboard changes, dropped files, font and colour changes, the end of the desktop session,
+// the single-instance requests, the removal of the program's drive and the first-run work
+// that start-up posts. One exists while the program runs, reached through GetMainForm.
+
+#include "core/Instance.h"
+#include "platform/system/Drives.h"
+#include "shell/EmergencySave.h"
+#include "shell/MainWindow.h"
+#include "ui/gui/FileDialogs.h"
+#include "ui/gui/Forms.h"
+
+#include <QBasicTimer>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class QMdiArea;
+class QMenu;
+class QSessionManager;
+class QSocketNotifier;
+
+namespace vel {
+
+class TDriveWatch;
+class TMainFormServices;
+
+class TMainForm : public TCommandForm, public TInstanceHost, public TFailureWindow {
+public:
+    // Made hidden; start-up shows it once the options are loaded.
+    explicit TMainForm(QWidget* owner = nullptr);
+    ~TMainForm() override;
+
+    // The places later parts fill, top to bottom: the command-bar band, the document bar,
+    // the document area and the status bar.
+    QWidget* Band = nullptr;
+    QWidget* DocBar = nullptr;
+    QMdiArea* DocumentArea = nullptr;
+    QWidget* StatusBar = nullptr;
+
+    // The form's file dialogs; the dispatcher fills their filters and histories.
+    TOpenDialog OpenDocDlg, OpenPicDlg, OpenDocProjectDlg;
+    TSaveDialog SaveAsDlg, SavePictDlg, SaveAsZipDlg, SaveAsWebDlg, SaveAsEbookDlg,
+        SaveDocProjectDlg;
+
+    TMainFormFlags Flags;
+    // Start-up asked to close as soon as the window is shown (a measurement of start-up):
+    // the first-run work then asks nothing.
+    bool ExitWhenShown = false;
+
+    // The main menu from the "MAIN" resource, bound to the command manager; the band, the
+    // document bar and the status bar get their pop-up menus.
+    void BuildMenus();
+    // Binds the main menu and every pop-up made so far again (after hot keys changed).
+    void RebindMenus();
+    // The named pop-up menu ("TBAR", "DOCBAR", "STATBAR", "RULER", "FIELD", ...), made from
+    // its resource on first use and bound to the command manager.
+    QMenu* GetPopupMenu(std::string_view name);
+
+    // Centres the form horizontally over the main window with its bottom edge on the main
+    // window's, raised by the status bar's height when asked.
+    void PlaceFormAtBottom(QWidget& form, bool aboveStatusBar);
+
+    // Hides the find window and the other tool windows that exist.
+    void HideToolWindows();
+
+    void RequestUIUpdate() { Flags.UIUpdateRequested = true; }
+    void UpdateUI();
+    // Shows the window as the options place it (first time) and accepts dropped files
+    // when the options say so.
+    void ShowMainWindow();
+
+    // The first-run message: start-up posts it after the window is shown.
+    void PostFirstRunMessage();
+    // Exceptions that reach the main loop.
+    void HandleException(const std::string& message);
+    // A system-wide hot key: its id is a command, except 50, the Esc hot key.
+    void HotKey(int32_t id);
+
+    // This instance's end of the single-instance channel; requests are answered on the
+    // event loop from now on.
+    void SetInstanceServer(std::unique_ptr<TInstanceServer> server);
+    TInstanceServer* InstanceServer() const { return server_.get(); }
+    // Portable mode: closes the window, writing nothing, when the program's drive goes. The
+    // probe names the mount table (tests give their own).
+    void WatchProgramDrive(const TDriveProbe& probe = {});
+    void ProgramDriveChanged();
+
+    // The end of the desktop session: the close query may cancel it; otherwise the options
+    // are saved and every document is closed, the last first.
+    void CommitData(QSessionManager& manager);
+    // Whether the window may close: the document windows first, then FormCloseQuery.
+    bool QueryClose();
+
+    // TInstanceHost
+    bool RefusesRequests() override;
+    bool MainWindowEnabled() override;
+    int OpenDocumentCount() override;
+    bool ActiveDocumentAllowsOpening() override;
+    void ComeForward(const std::string& activationToken) override;
+    bool OpenFile(const std::string& path) override;
+    void ExecuteCommand(int32_t command) override;
+    bool IsMinimised() override;
+    void Minimise() override;
+
+    // TFailureWindow
+    void MinimiseForFailure() override;
+    void RestoreAfterFailure() override;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void SetUpDialogs();
+    void StartTimers();
+    void FirstRun();
+    void ApplicationStateChanged(bool active);
+    void ClipboardDataChanged();
+    void SaveWindowPlacement();
+    void SaveAsDlgTypeChange(TOpenDialog* dialog);
+    void SavePictDlgTypeChange(TOpenDialog* dialog);
+
+    std::map<std::string, QMenu*, std::less<>> popupMenus_;
+    std::unique_ptr<TMainFormServices> services_;
+    std::unique_ptr<TInstanceServer> server_;
+    QSocketNotifier* serverNotifier_ = nullptr;
+    std::unique_ptr<TDriveWatch> driveWatch_;
+    QSocketNotifier* driveNotifier_ = nullptr;
+    std::map<int, int32_t> timers_; // Qt's timer id to the timer's number
+    bool placed_ = false;
+    Qt::WindowStates stateBeforeFailure_;
+};
+
+// The main window, or nullptr before it is made and once its destruction has begun.
+TMainForm* GetMainForm();
+
+} // namespace vel

@@ -1,0 +1,115 @@
+#include "shell/gui/CommandMenus.h"
+
+#include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "shell/Command.h"
+#include "ui/gui/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace vel {
+namespace {
+
+QAction* Item(QWidget& menu, int32_t command) {
+    return FindMenuItemByCommand(menu, command);
+}
+
+class CommandMenusTest : public ::testing::Test {
+protected:
+    CommandMenusTest() : saved(Options()), services(manager) {
+        PushCommandDocument(&doc);
+        manager.RegisterHandler({3000,
+                                 3999,
+                                 [this](int32_t id) {
+                                     ran.push_back(id);
+                                     fromPopup = (manager.StateFlags & sfFromPopupMenu) != 0;
+                                 },
+                                 {}});
+        manager.RegisterHandler({6000, 6999, [](int32_t) {}, {}});
+    }
+    ~CommandMenusTest() override {
+        PopCommandDocument();
+        Options() = saved;
+    }
+
+    TOptions saved;
+    TCommandManager manager;
+    TCommandShellServices services;
+    TDoc doc;
+    std::vector<int32_t> ran;
+    bool fromPopup = false;
+};
+
+TEST_F(CommandMenusTest, ItemsShowWhetherTheirCommandsMayRunAndRunThem) {
+    Options().View.ViewFlags = 0x40; // special symbols shown
+    QMenu menu;
+    AppendMenuEntries(menu, {{"&Copy", 3340, {}},
+                             {"&Save", 180, {}},
+                             {"Special &Symbols", 6000, {}},
+                             {"-", 1300, {}},
+                             {"&More", 0, {{"Paste", 3360, {}}}}});
+    services.BindMenu(menu);
+    services.BindMenu(menu); // binding again adds no second handler
+    services.UpdateMenu(menu);
+
+    EXPECT_TRUE(Item(menu, 3340)->isEnabled());
+    EXPECT_FALSE(Item(menu, 180)->isEnabled()) << "no handler for saving yet";
+    EXPECT_TRUE(Item(menu, 6000)->isChecked());
+    EXPECT_FALSE(Item(menu, 1300)->isVisible()) << "the recent documents' placeholder";
+    EXPECT_TRUE(Item(menu, 3360)->isEnabled());
+
+    Item(menu, 3340)->trigger();
+    Item(menu, 3360)->trigger();
+    Item(menu, 180)->trigger(); // disabled: Qt does not even deliver it
+    EXPECT_EQ(ran, (std::vector<int32_t>{3340, 3360}));
+    EXPECT_TRUE(fromPopup);
+    EXPECT_EQ(manager.StateFlags & sfFromPopupMenu, 0u);
+
+    manager.Customizing = true;
+    services.UpdateMenu(menu);
+    EXPECT_FALSE(Item(menu, 3340)->isEnabled());
+}
+
+TEST_F(CommandMenusTest, ElementsThatPopupsOfferToHideAreCheckedInTheMainMenuOnly) {
+    Options().NormalView.Ruler = true;
+    QMenuBar bar;
+    AppendMenuEntries(bar, {{"&View", 0, {{"&Ruler", 6060, {}}, {"&Copy", 3340, {}}}}});
+    QMenu popup;
+    AppendMenuEntries(popup, {{"Hide &Ruler", 6060, {}}});
+    services.BindMenu(bar);
+    services.BindMenu(popup);
+
+    auto* view = qobject_cast<QMenu*>(Item(bar, 6060)->parent());
+    ASSERT_NE(view, nullptr);
+    services.UpdateMenu(*view);
+    services.UpdateMenu(popup);
+    EXPECT_TRUE(Item(bar, 6060)->isChecked());
+    EXPECT_FALSE(Item(popup, 6060)->isCheckable());
+
+    Item(bar, 3340)->trigger();
+    EXPECT_FALSE(fromPopup) << "chosen in the main menu";
+}
+
+TEST_F(CommandMenusTest, RedundantSeparatorsAreFreed) {
+    QMenu menu;
+    AppendMenuEntries(menu, {{"-", 0, {}},
+                             {"&Open", 120, {}},
+                             {"-", 0, {}},
+                             {"-", 0, {}},
+                             {"&Close", 140, {}},
+                             {"-", 0, {}},
+                             {"-", 1300, {}}});
+    Item(menu, 1300)->setVisible(false);
+    RemoveRedundantSeparators(menu);
+    std::vector<int32_t> left;
+    for (QAction* a : menu.actions())
+        left.push_back(a->isSeparator() ? -MenuItemTag(a) - 1 : MenuItemTag(a));
+    EXPECT_EQ(left, (std::vector<int32_t>{120, -1, 140, -1301}));
+}
+
+} // namespace
+} // namespace vel
