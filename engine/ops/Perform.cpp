@@ -9,7 +9,9 @@
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/TableRow.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/InsDelOperation.h"
 #include "engine/ops/Operation.h"
 
 #include <algorithm>
@@ -87,6 +89,30 @@ void SetNoteSeparatorCommand(TDoc& doc, const TOpParams& p) {
     doc.SetNoteSeparator(static_cast<uint8_t>(p.Int(0, 0)));
 }
 
+// Tab in a table: the caret or selection goes on to the next cell. From the last cell the
+// table grows by a row like the caret's, put in as text so that undo takes it out again,
+// and the caret goes to the new row's first cell.
+void MoveToNextCellCommand(TDoc& doc, const TOpParams&) {
+    const int32_t paragraph = doc.Caret.Par;
+    if (doc.MoveToNextCell(paragraph) != TCellMove::RowNotAdded) return;
+    TDocRange table;
+    if (!doc.GetTableRange(paragraph, table)) return;
+    const uint8_t story = static_cast<uint8_t>(doc.GetStoryOfParagraph(paragraph));
+    // Only a damaged story ends with a row end: there is no paragraph to put the row before.
+    const int32_t after = table.End.Par + 1;
+    if (after > doc.GetStoryLastParagraph(story)) return;
+    TMemory runs;
+    std::unique_ptr<TTableRow> row;
+    const int32_t parMarks = doc.BuildNewRowRuns(paragraph, runs, row);
+    if (parMarks == 0 || !row) return;
+    THeldObjects held;
+    held.Rows.emplace_back(-1, std::move(row));
+    const TDocPosition at{after, 0, 0, 0};
+    doc.InsertRunBuffer(runs, at, parMarks, story, 0x0001, &held);
+    doc.Caret = at;
+    doc.GetPostActions().Caret = at;
+}
+
 // The operation table: undo name code, naming and keep-view flags, and the command. The
 // commands of later parts of the program take their rows' places as they are built.
 TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
@@ -153,7 +179,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {60, 0, nullptr},                            // 60 InsertNote
     {60, 0, nullptr},                            // 61 ConvertNotes
     {62, 0, nullptr},                            // 62 InsertTable
-    {62, 0, nullptr},                            // 63 MoveToNextCell
+    {62, 0, MoveToNextCellCommand},              // 63 MoveToNextCell
     {62, 0, nullptr},                            // 64 FormatRows
     {62, 0, nullptr},                            // 65 MergeCells
     {62, 0, nullptr},                            // 66 SplitCells

@@ -351,6 +351,38 @@ TEST_F(TextEditingTest, DeletingAcrossATableRemovesItsRows) {
     EXPECT_FALSE(doc.GetParagraph(0)->Format[paInTable]);
 }
 
+TEST_F(TextEditingTest, TabInTheLastCellAddsARowThatUndoTakesOut) {
+    Para("before");
+    TTableRow* first = Row({"a", "b"});
+    Para("after");
+    // Tab in the first cell only moves on: the second cell's text is selected.
+    doc.SetCaret(1, 0);
+    doc.Perform(otMoveToNextCell);
+    EXPECT_EQ(doc.StoryCounts[0], 5);
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection->GetItem(0).Start.Par, 2);
+
+    doc.ClearSelection(0);
+    doc.SetCaret(2, 1);
+    const std::string before = ModelDump(doc);
+    EXPECT_EQ(doc.Perform(otMoveToNextCell), TPerformResult::Done);
+    const std::string after = ModelDump(doc);
+    ASSERT_EQ(doc.Rows.size(), 2u);
+    EXPECT_EQ(Story(), "before|a^|b^|^|^|^|^|after");
+    ASSERT_NE(doc.GetTableRow(6), nullptr);
+    EXPECT_NE(doc.GetTableRow(6), first);
+    EXPECT_EQ(doc.GetTableRow(6)->Format.CellCount, first->Format.CellCount);
+    EXPECT_EQ(doc.Caret.Par, 4);
+    EXPECT_EQ(doc.Caret.Offset, 0);
+    EXPECT_FALSE(doc.HasSelection());
+
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+    EXPECT_EQ(doc.Rows.size(), 1u);
+    doc.Redo();
+    EXPECT_EQ(ModelDump(doc), after);
+}
+
 TEST_F(TextEditingTest, TextBeforeATableIsNotDeletedWithPartOfIt) {
     Para("before");
     Row({"a", "b"});
