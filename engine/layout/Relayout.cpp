@@ -40,11 +40,12 @@ int32_t PageIndexOf(const TLine& line) {
 void TDoc::RelayoutParagraph(int32_t paragraph) {
     TPar* p = GetParagraph(paragraph);
     if (!p) return;
+    TPostActions& actions = GetPostActions();
     auto dropLines = [&] {
         p->Flags &= static_cast<uint16_t>(~pfNormalized);
         p->RebuildLines(false, 0);
     };
-    if (PostActions.FirstPageToLayOut != UNDEFINED_VALUE) {
+    if (actions.FirstPageToLayOut != UNDEFINED_VALUE) {
         RequestRelayout(paragraph);
         dropLines();
         return;
@@ -53,7 +54,7 @@ void TDoc::RelayoutParagraph(int32_t paragraph) {
         dropLines();
         return;
     }
-    const TDocRange repaint = PostActions.RepaintRange;
+    const TDocRange repaint = actions.RepaintRange;
     RequestRelayout(paragraph);
     if (HoldsLineBreaks(*p) || !LinesShareWidth(*p) || p->HasNoteNumberChar() ||
         !IsFragmentEmpty(repaint)) {
@@ -85,8 +86,8 @@ void TDoc::RelayoutParagraph(int32_t paragraph) {
         if (line.BoxIndex >= 0 && line.BoxIndex < static_cast<int32_t>(lines.size()))
             lines[static_cast<size_t>(line.BoxIndex)] = &line;
     }
-    MakeFragment(paragraph, 0, paragraph, p->CharCount(), PostActions.RepaintRange);
-    PostActions.FirstPageToLayOut = UNDEFINED_VALUE;
+    MakeFragment(paragraph, 0, paragraph, p->CharCount(), actions.RepaintRange);
+    actions.FirstPageToLayOut = UNDEFINED_VALUE;
     if (p->Format[paInTable])
         if (TCellBox* cell = box->FindCellBox(); cell && !(cell->Flags & bfRowEnd))
             GetCellRange(paragraph, cell->CellRange);
@@ -127,15 +128,21 @@ void TDoc::RequestRelayout(int32_t paragraph) {
     }
     if (page < 0) return;
     page = std::max(0, page - 1);
-    if (PostActions.FirstPageToLayOut == UNDEFINED_VALUE || PostActions.FirstPageToLayOut > page) {
+    TPostActions& actions = GetPostActions();
+    if (actions.FirstPageToLayOut == UNDEFINED_VALUE || actions.FirstPageToLayOut > page) {
         // A page that carries notes on to the next starts the re-layout.
         while (page > 0 && page - 1 < static_cast<int32_t>(Pages.size()) &&
                (!Pages[static_cast<size_t>(page - 1)]->PendingFootnotes->IsEmpty() ||
                 !Pages[static_cast<size_t>(page - 1)]->PendingEndnotes->IsEmpty()))
             --page;
-        PostActions.FirstPageToLayOut = page;
+        actions.FirstPageToLayOut = page;
     }
-    PostActions.RepaintRange = {};
+    actions.RepaintRange = {};
+    // Layout-dependent fields follow the pages the operation changes.
+    if (GetCurrentOperation()) {
+        SetFlag(flRefreshLayoutFields, true);
+        if (story == 3) SetFlag(flForceLayoutFieldRefresh, true);
+    }
 }
 
 void TDoc::InvalidateAllLines() {

@@ -15,6 +15,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
+#include "engine/ops/Operation.h"
 
 #include <algorithm>
 #include <chrono>
@@ -64,7 +65,7 @@ TDoc::TDoc(bool hidden) {
     (void)hidden;
     Flags[flHidden] = 1;
     Flags[flSectionRangesStale] = Flags[flFitColumnWidths] = 1;
-    Flags[92] = Flags[flOutlineChanged] = 1;
+    Flags[flFieldIndexDirty] = Flags[flOutlineChanged] = 1;
     Flags[flConstructing] = 0;
 }
 
@@ -95,6 +96,10 @@ void TDoc::InitAsNewDocument() {
 TDoc::~TDoc() {
     File.CloseHandle();
     FreeLayout();
+    // Steps that hold deleted text give its pictures back through RemoveObject: the undo
+    // list goes while the document's lists still exist, newest first.
+    while (!UndoList.empty())
+        UndoList.pop_back();
     for (TPar* p : Paragraphs)
         TPar::Recycle(p);
     Paragraphs.clear();

@@ -18,6 +18,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/ViewState.h"
 #include "engine/model/TableQueries.h"
+#include "engine/ops/OpParams.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <deque>
@@ -48,6 +49,10 @@ class TPage;
 class TBox;
 class TDocView;
 struct TDocOpeningOptions;
+class TOperation;
+class TSubOperation;
+class TMemory;
+struct THeldObjects;
 struct TFormatFont;
 
 // A position followed by a length inside one paragraph.
@@ -61,6 +66,20 @@ struct TDocProps {
     std::u16string Title, Subject, Author, LastModifiedBy, Keywords, Comments;
     double Created = 0, Modified = 0, LastPrinted = 0;
     int32_t FileSize = 0;
+};
+
+// A field mark taken out of the text around an edit, to be put back after it.
+struct TDetachedMark {
+    TField* Field = nullptr;
+    bool IsEnd = false;
+    TDocPosition Position; // where it stood
+};
+
+// The result of smart spacing at one junction.
+struct TSpacingFix {
+    int32_t RemovedBefore = 0;
+    int32_t RemovedAfter = 0;
+    int32_t Inserted = 0; // 1 when a space was inserted
 };
 
 // The document's hyphenation settings.
@@ -585,6 +604,96 @@ public:
     // language; empty for an empty word.
     std::string GetWordKey(std::string_view word, int32_t language) const;
 
+    // ---- formats and selection for editing (DocumentEditing.cpp) ----
+    void SetCaret(int32_t paragraph, int32_t offset);
+    // A range starting inside a table row after its start or ending inside one before its
+    // end, and not lying inside one cell.
+    bool RangeCrossesTableRow(const TDocRange& range) const;
+    // A caret on a row-end mark moves to the start of the next paragraph.
+    void SkipRowEndAtCaret();
+
+    // ---- the operation engine and undo (engine/ops) ----
+    // Runs one undoable operation of a type (TOperationType) with its parameters.
+    TPerformResult Perform(uint8_t type, const TOpParams& params = {});
+    // Pushes an operation on the open-operation stack; nullptr pushes a frame that records
+    // nothing (its steps are freed, its post-action requests go to the scratch record).
+    void BeginOperation(TOperation* operation);
+    void EndOperation();
+    // The operation that records: the top of the stack, nullptr when the stack is empty
+    // or a non-recording frame is on top.
+    TOperation* GetCurrentOperation() const;
+    // Commands hand each step after carrying it out; freed at once when nothing records.
+    void AddSubOperation(std::unique_ptr<TSubOperation> step);
+    void CommitOperation(std::unique_ptr<TOperation> operation);
+    void Undo(bool updateView);
+    void Redo();
+    void UndoAll();
+    void RedoAll();
+    bool CanUndo() const;
+    bool CanRedo() const;
+    // The newest operation of the undo list (done or not), nullptr when it is empty.
+    TOperation* GetNewestOperation() const;
+    uint32_t GetLastOperationSerial() const;
+    uint32_t GetNextRedoSerial() const;
+    void ClearUndoHistory();
+    void ClearRedoHistory();
+    TPostActions& GetPostActions();
+    void ApplyPostActions();
+
+    // ---- text insertion, deletion and typing (engine/ops) ----
+    // New objects the runs refer to (sections of inserted breaks) go in with the text.
+    void InsertRunBuffer(const TMemory& runs, const TDocPosition& position, int32_t parMarks,
+                         uint8_t story, int32_t flags, THeldObjects* newObjects = nullptr);
+    void InsertPlainText(const TMemory& text, const TDocPosition& position, int32_t flags);
+    void GetSpacingContext(int32_t paragraph, int32_t offset, uint8_t context[5]) const;
+    void FixSpacingAtJunction(const TDocPosition& position, TSpacingFix& result);
+    // The first font of the fallback order that shows the character; empty when none does.
+    std::string FindFontForCharacter(char16_t character, const TCharFormat& format);
+    void ReorderNotes();
+    void DeleteText(const TCompoundFragment* fragments, TDocPosition start, TDocPosition end,
+                    uint16_t flags);
+    void TypeText(const TMemory& text, int32_t flags);
+    void TypeRuns(const TMemory& runs, int32_t parMarks, int32_t flags);
+    void ReplaceRangeWithText(TDocPosition start, TDocPosition end, const TMemory& text,
+                              int32_t flags);
+    void ReplaceRangeWithRuns(TDocPosition start, TDocPosition end, const TMemory& runs,
+                              int32_t parMarks, int32_t flags);
+    void PrepareSelectionForTyping();
+    void BeginOvertypeMulSelection();
+    void EndOvertypeMulSelection();
+    void AdaptTypingFont(int32_t font, int32_t& language, int32_t& typingFont);
+    int32_t GetTypingLanguage() const;
+    void GoToLastEditPosition();
+    // Section and note commands (engine/ops/SectionCommands.cpp) and the page settings
+    // command (engine/ops/Formatting.cpp): each records its step in the current operation.
+    void FormatSections(const TDocRange& range, const TSectionFormat& format);
+    void SetSectionHeaders(TSection* section,
+                           const std::array<TField*, HEADER_FOOTER_SLOTS>& slots);
+    void SetNoteSeparator(uint8_t separators);
+    void ChangePageSettings(const TPageSetup& request, const TDocRange& range);
+    // Formatting commands (engine/ops/Formatting.cpp): the ranges are range, else the
+    // fragment, else the selection; a caret stands for its own paragraph (paragraph
+    // formats) or for the typing format (character formats). fontFlags 1: the selection is
+    // cleared afterwards.
+    void FormatParagraphs(const TCompoundFragment* fragment, const TDocRange* range,
+                          const TParFormat& request);
+    void FormatFont(const TCompoundFragment* fragment, const TDocRange* range, TCharFormat request,
+                    uint8_t fontFlags);
+    // Style commands (engine/ops/StyleCommands.cpp). With full, the style's character and
+    // paragraph formats (or the overrides) are applied; without, only its index.
+    void ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range, int32_t style,
+                    bool full, const TCharFormat* charOverride = nullptr,
+                    const TParFormat* parOverride = nullptr);
+
+    // ---- carrying field marks across edits (engine/ops/FieldMarks.cpp) ----
+    void DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInsertion);
+    void ReattachFieldMarks(const TDocPosition& a, const TDocPosition& b);
+    void AddFieldMarkStep(TField* field, int32_t paragraph, int32_t offset, int32_t skip,
+                          bool remove, bool isEnd);
+    // Both marks of a field the document owns (AddField): the start before every mark at
+    // the start, the end after every mark at the end.
+    void InsertFieldMarks(TField* field, const TDocPosition& start, const TDocPosition& end);
+
     // ---- text extraction (TextExtraction.cpp) ----
     // The companion bytes of a span as ANSI text (special characters as text or dropped).
     std::string GetSpanTextAnsi(const TSpan& span) const;
@@ -791,6 +900,21 @@ public:
     // A column-block selection's empty rows: sorted range indices, each entry i standing for one
     // empty row before range i of the selection.
     std::vector<int32_t> ColumnBlockGaps;
+
+    // ---- editing state (engine/ops) ----
+    std::vector<std::unique_ptr<TOperation>> UndoList; // oldest first
+    int32_t UndoIndex = -1;                  // the last operation done; -1 when all is undone
+    int32_t SavedIndex = -1;                 // the undo index of the last save
+    int32_t SafeCopyIndex = UNDEFINED_VALUE; // of the last safe copy
+    int32_t AutoSaveIndex = UNDEFINED_VALUE; // of the last auto-save
+    std::vector<TOperation*> OpenOperations; // nullptr: a frame that records nothing
+    TPostActions ScratchPostActions;         // requests made in such a frame; never applied
+    uint8_t UndoNameOverride = 255;          // 255: none
+    uint32_t LastCommittedSerial = 0;        // of the operation the last Perform committed
+    // Field marks taken out of the text around an edit, one list per nesting level.
+    std::vector<std::vector<TDetachedMark>> DetachedMarks;
+    int32_t EditCounter = 0;
+    uint32_t FieldTimeStamp = 0;
 };
 
 // Mode bits of TDoc::GetSpanTextW.

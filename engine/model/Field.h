@@ -88,6 +88,7 @@ public:
     TField* Note = nullptr;      // kind 3: its note text holder
     int32_t Flags = 0;
     std::string ResultText; // kind 3: the mark text; kind 4: copied from the reference
+    int32_t ScratchPage = 0; // index entries: the page stored before an index is built
 };
 
 } // namespace vel

@@ -1,0 +1,97 @@
+#pragma once
+// What the editing engine asks of the program around it: the main window's state updates
+// and progress display, activating another document, the application's exception handler,
+// the overtype mode and the keyboard layout's language. The shell installs its host when
+// the main window exists (SetEditorHost); until then, and in a program without windows,
+// the default host answers: no progress is shown, nothing is activated, an exception is
+// left to the caller, typing inserts, and the keyboard's language is the user's default
+// language.
+//
+// TRecordingEditorHost answers like the default host and records every request, so that
+// tests can assert on what the engine asked.
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+
+class TEditorHost {
+public:
+    virtual ~TEditorHost() = default;
+
+    // The main window brings its menus, toolbars and status bar up to date: when idle, or
+    // at once.
+    virtual void RequestUIUpdate() {}
+    virtual void UpdateUI() {}
+    // The main window refreshes the mouse cursor's shape over the document window when idle.
+    virtual void RequestCursorRefresh() {}
+    // The main window re-arranges and repaints every document window when idle.
+    virtual void RelayoutAllDocuments() {}
+    // The status bar's progress display: started with a maximum and a text, advanced,
+    // ended. ProgressRunning tells whether one is on (nested displays are not started).
+    virtual bool ProgressRunning() const { return false; }
+    virtual void BeginProgress(int32_t, const std::string&) {}
+    virtual void SetProgress(int32_t) {}
+    virtual void EndProgress() {}
+    // Activates that document's window at the next update (when it is still open).
+    virtual void ActivateDocument(TDoc*) {}
+    // The main window's section display, and its three style displays, show the active
+    // document's state again.
+    virtual void RefreshSectionDisplay() {}
+    virtual void RefreshStyleDisplays() {}
+    // The application's handler of an exception raised while an operation changed the
+    // document: it reports the failure of a sensitive operation, offers an emergency save
+    // and closes the document. The exception still travels on to the caller.
+    virtual void ReportSensitiveException(TDoc&, std::exception_ptr) {}
+    // The main window's overtype mode (the Insert key).
+    virtual bool OvertypeMode() const { return false; }
+    // The language id of the active keyboard layout (the input method's locale).
+    virtual uint32_t KeyboardLanguage() const;
+};
+
+// The installed host, or the default one; never null.
+TEditorHost& EditorHost();
+// Installs a host (nullptr: the default again). The caller keeps it alive while installed.
+void SetEditorHost(TEditorHost* host);
+
+class TRecordingEditorHost : public TEditorHost {
+public:
+    TRecordingEditorHost() { SetEditorHost(this); }
+    ~TRecordingEditorHost() override { SetEditorHost(nullptr); }
+    TRecordingEditorHost(const TRecordingEditorHost&) = delete;
+    TRecordingEditorHost& operator=(const TRecordingEditorHost&) = delete;
+
+    void RequestUIUpdate() override { ++UIUpdateRequests; }
+    void UpdateUI() override { ++UIUpdates; }
+    void RequestCursorRefresh() override { ++CursorRefreshes; }
+    void RelayoutAllDocuments() override { ++RelayoutRequests; }
+    bool ProgressRunning() const override { return progress_; }
+    void BeginProgress(int32_t maximum, const std::string& text) override;
+    void SetProgress(int32_t position) override { ProgressPosition = position; }
+    void EndProgress() override { progress_ = false; }
+    void ActivateDocument(TDoc* document) override { Activated.push_back(document); }
+    void RefreshSectionDisplay() override { ++SectionDisplayRefreshes; }
+    void RefreshStyleDisplays() override { ++StyleDisplayRefreshes; }
+    void ReportSensitiveException(TDoc& document, std::exception_ptr error) override;
+    bool OvertypeMode() const override { return Overtype; }
+    uint32_t KeyboardLanguage() const override { return Keyboard; }
+
+    int32_t UIUpdateRequests = 0, UIUpdates = 0, CursorRefreshes = 0, RelayoutRequests = 0;
+    int32_t SectionDisplayRefreshes = 0, StyleDisplayRefreshes = 0;
+    std::vector<std::string> Progress; // "text / maximum", in the order started
+    int32_t ProgressPosition = 0;
+    std::vector<TDoc*> Activated;
+    // Each reported exception: the document and its message.
+    std::vector<std::pair<TDoc*, std::string>> Exceptions;
+    bool Overtype = false;
+    uint32_t Keyboard = 0x0409;
+
+private:
+    bool progress_ = false;
+};
+
+} // namespace vel

@@ -1,0 +1,402 @@
+// TDoc::Perform: the one write path. Every change runs as one operation: the type's command
+// records its steps into a TOperation on the open-operation stack, the post actions are
+// applied, and the operation is committed to the undo list, with the follow-ups that undo
+// together with it.
+
+#include "engine/ops/Perform.h"
+#include "engine/layout/DocView.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/TableRow.h"
+#include "engine/ops/EditorHost.h"
+#include "engine/ops/InsDelOperation.h"
+#include "engine/ops/Operation.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+// How a row of the table names its operation.
+enum : uint8_t {
+    rfKeepsView = 1,  // post actions keep the view; undo and redo keep it too
+    rfNoName = 2,     // the operation keeps name code 0 unless overridden
+    rfNameFromP2 = 4, // types 7, 8 and 24 take the name from the byte of p2
+};
+
+struct TOperationRow {
+    uint8_t NameCode;
+    uint8_t Flags;
+    TOperationCommand Command; // nullptr: the command is not part of the program yet
+};
+
+// ---- the commands of this engine ----
+
+void TypeRunsCommand(TDoc& doc, const TOpParams& p) {
+    if (const TMemory* runs = p.Get<TMemory>(0))
+        doc.TypeRuns(*runs, static_cast<int32_t>(p.Int(1, 0)), static_cast<int32_t>(p.Int(2, 0)));
+}
+
+void TypeTextCommand(TDoc& doc, const TOpParams& p) {
+    if (const TMemory* text = p.Get<TMemory>(0))
+        doc.TypeText(*text, static_cast<int32_t>(p.Int(1, 0)));
+}
+
+void DeleteTextCommand(TDoc& doc, const TOpParams& p) {
+    const TCompoundFragment* fragments = p.Get<TCompoundFragment>(0);
+    const TDocPosition* start = p.Get<TDocPosition>(1);
+    const TDocPosition* end = p.Get<TDocPosition>(2);
+    if (!fragments && (!start || !end)) return;
+    doc.PushFlagOn(flDeleteCellBlocks);
+    doc.DeleteText(fragments, start ? *start : TDocPosition{}, end ? *end : TDocPosition{},
+                   static_cast<uint16_t>(p.Int(3, 0)));
+    doc.PopFlag();
+}
+
+void ReplaceTextCommand(TDoc& doc, const TOpParams& p) {
+    const TDocPosition* start = p.Get<TDocPosition>(0);
+    const TDocPosition* end = p.Get<TDocPosition>(1);
+    const TMemory* text = p.Get<TMemory>(2);
+    if (start && end && text)
+        doc.ReplaceRangeWithText(*start, *end, *text, static_cast<int32_t>(p.Int(3, 0)));
+}
+
+void BeginOvertypeCommand(TDoc& doc, const TOpParams&) {
+    doc.BeginOvertypeMulSelection();
+}
+
+void FormatParagraphsCommand(TDoc& doc, const TOpParams& p) {
+    if (const TParFormat* format = p.Get<TParFormat>(2))
+        doc.FormatParagraphs(p.Get<TCompoundFragment>(0), p.Get<TDocRange>(1), *format);
+}
+
+void ChangePageSettingsCommand(TDoc& doc, const TOpParams& p) {
+    const TPageSetup* request = p.Get<TPageSetup>(0);
+    const TDocRange* range = p.Get<TDocRange>(1);
+    if (request && range) doc.ChangePageSettings(*request, *range);
+}
+
+void FormatSectionsCommand(TDoc& doc, const TOpParams& p) {
+    const TDocRange* range = p.Get<TDocRange>(0);
+    const TSectionFormat* format = p.Get<TSectionFormat>(1);
+    if (range && format) doc.FormatSections(*range, *format);
+}
+
+void SetNoteSeparatorCommand(TDoc& doc, const TOpParams& p) {
+    doc.SetNoteSeparator(static_cast<uint8_t>(p.Int(0, 0)));
+}
+
+// Tab in a table: the caret or selection goes on to the next cell. From the last cell the
+// table grows by a row like the caret's, put in as text so that undo takes it out again,
+// and the caret goes to the new row's first cell.
+void MoveToNextCellCommand(TDoc& doc, const TOpParams&) {
+    const int32_t paragraph = doc.Caret.Par;
+    if (doc.MoveToNextCell(paragraph) != TCellMove::RowNotAdded) return;
+    TDocRange table;
+    if (!doc.GetTableRange(paragraph, table)) return;
+    const uint8_t story = static_cast<uint8_t>(doc.GetStoryOfParagraph(paragraph));
+    // Only a damaged story ends with a row end: there is no paragraph to put the row before.
+    const int32_t after = table.End.Par + 1;
+    if (after > doc.GetStoryLastParagraph(story)) return;
+    TMemory runs;
+    std::unique_ptr<TTableRow> row;
+    const int32_t parMarks = doc.BuildNewRowRuns(paragraph, runs, row);
+    if (parMarks == 0 || !row) return;
+    THeldObjects held;
+    held.Rows.emplace_back(-1, std::move(row));
+    const TDocPosition at{after, 0, 0, 0};
+    doc.InsertRunBuffer(runs, at, parMarks, story, 0x0001, &held);
+    doc.Caret = at;
+    doc.GetPostActions().Caret = at;
+}
+
+// The operation table: undo name code, naming and keep-view flags, and the command. The
+// commands of later parts of the program take their rows' places as they are built.
+TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
+    {1, rfKeepsView, ChangePageSettingsCommand}, // 0 ChangePageSettings
+    {5, 0, FormatParagraphsCommand},             // 1 FormatParagraphs
+    {9, 0, nullptr},                             // 2 FormatFont
+    {9, 0, nullptr},                             // 3 ChangeCharAttributeBy
+    {10, 0, nullptr},                            // 4 ApplyFormatBrush
+    {4, rfKeepsView, nullptr},                   // 5 ShrinkPageCount
+    {6, 0, nullptr},                             // 6 FormatTabs
+    {5, rfNameFromP2, nullptr},                  // 7 ResetFormatToStyle
+    {5, rfNameFromP2, nullptr},                  // 8 ChangeParagraphsBy
+    {7, 0, nullptr},                             // 9 ApplyStyle
+    {7, 0, nullptr},                             // 10 FormatStyleList
+    {27, rfKeepsView, nullptr},                  // 11 UpdateStyleFromSelection
+    {15, 0, TypeRunsCommand},                    // 12 text input of a run buffer
+    {15, 0, TypeTextCommand},                    // 13 text input
+    {13, 0, nullptr},                            // 14 Paste
+    {13, 0, nullptr},                            // 15 paste the clip bank
+    {20, 0, DeleteTextCommand},                  // 16 delete text
+    {15, 0, ReplaceTextCommand},                 // 17 replace a range by text
+    {13, 0, nullptr},                            // 18 MoveOrCopyText (saves RTF and pastes)
+    {24, 0, nullptr},                            // 19 JoinParagraphs
+    {25, 0, nullptr},                            // 20 SplitParagraphs
+    {26, 0, nullptr},                            // 21 SortParagraphs
+    {59, 0, nullptr},                            // 22 MoveParagraphs
+    {36, 0, nullptr},                            // 23 FormatObjects
+    {28, rfNameFromP2, nullptr},                 // 24 ConvertText
+    {40, 0, nullptr},                            // 25 ChangeDefaultLanguage
+    {41, 0, nullptr},                            // 26 AutoCorrectAfterTyping
+    {41, 0, nullptr},                            // 27 AutoCorrectRule
+    {42, 0, FormatSectionsCommand},              // 28 FormatSections
+    {43, 0, nullptr},                            // 29 InsertBookmarks
+    {43, 0, nullptr},                            // 30 remove a bookmark: RemoveField
+    {64, 0, nullptr},                            // 31 MarkIndexEntry
+    {64, 0, nullptr},                            // 32 MarkAllIndexEntries
+    {0, rfNoName, nullptr},                      // 33 EditFieldCode
+    {44, 0, nullptr},                            // 34 RemoveHyperlink
+    {45, 0, nullptr},                            // 35 DeactivateHyperlinks
+    {44, 0, nullptr},                            // 36 hyperlinks replaced: InsertHyperlink
+    {44, 0, nullptr},                            // 37 ShowHyperlinkAddresses
+    {46, 0, nullptr},                            // 38 GenerateTableOfContents
+    {48, 0, nullptr},                            // 39 RemoveTableOfContents
+    {47, 0, nullptr},                            // 40 InsertFieldObject
+    {47, 0, nullptr},                            // 41 InsertFieldOfType
+    {49, 0, nullptr},                            // 42 UpdateFields
+    {48, 0, nullptr},                            // 43 remove fields: RemoveField
+    {50, 0, nullptr},                            // 44 ChangeSectionBreak
+    {52, 0, nullptr},                            // 45 ToggleSameAsPrevious
+    {42, 0, nullptr},                            // 46 MergeSections
+    {16, 0, nullptr},                            // 47 InsertSymbol (a paste of the symbol kind)
+    {53, 0, nullptr},                            // 48 FormatPageNumbers
+    {54, 0, nullptr},                            // 49 InsertEnvelope
+    {57, 0, nullptr},                            // 50 ChangeHyphenationOptions
+    {49, 0, nullptr},                            // 51 ChangeFieldProperties
+    {58, 0, nullptr},                            // 52 ApplyListFormat
+    {58, 0, nullptr},                            // 53 RemoveListFormat
+    {58, 0, nullptr},                            // 54 DeleteList
+    {58, 0, nullptr},                            // 55 ApplyListCopy
+    {58, 0, nullptr},                            // 56 ConvertListNumbersToText
+    {36, 0, nullptr},                            // 57 ReduceImageColors
+    {58, 0, nullptr},                            // 58 ResizeListLabels
+    {58, 0, nullptr},                            // 59 ChangeListDefinition
+    {60, 0, nullptr},                            // 60 InsertNote
+    {60, 0, nullptr},                            // 61 ConvertNotes
+    {62, 0, nullptr},                            // 62 InsertTable
+    {62, 0, MoveToNextCellCommand},              // 63 MoveToNextCell
+    {62, 0, nullptr},                            // 64 FormatRows
+    {62, 0, nullptr},                            // 65 MergeCells
+    {62, 0, nullptr},                            // 66 SplitCells
+    {62, 0, nullptr},                            // 67 SplitTable
+    {62, 0, nullptr},                            // 68 DeleteTableCells
+    {62, 0, nullptr},                            // 69 EqualizeRowHeights
+    {62, 0, nullptr},                            // 70 EqualizeColumnWidths
+    {62, 0, nullptr},                            // 71 InsertRowOrColumn
+    {62, 0, nullptr},                            // 72 InsertRows above
+    {62, 0, nullptr},                            // 73 InsertRows below
+    {62, 0, nullptr},                            // 74 InsertColumns left
+    {62, 0, nullptr},                            // 75 InsertColumns right
+    {62, 0, nullptr},                            // 76 InsertCells
+    {41, 0, nullptr},                            // 77 AlignTableWithPrevious
+    {62, 0, nullptr},                            // 78 ConvertTableToText
+    {62, 0, nullptr},                            // 79 ConvertTextToTable
+    {63, 0, nullptr},                            // 80 ChangeDocumentProperties
+    {64, 0, nullptr},                            // 81 GenerateIndex
+    {65, 0, nullptr},                            // 82 LockSelection
+    {42, 0, SetNoteSeparatorCommand},            // 83 SetNoteSeparator
+    {0, rfNoName, BeginOvertypeCommand},         // 84 BeginOvertypeMulSelection
+};
+
+// Index entries with the pages they start on, ordered by object.
+struct TIndexSnapshot {
+    std::vector<std::pair<TField*, int32_t>> Entries;
+    bool operator==(const TIndexSnapshot&) const = default;
+};
+
+TIndexSnapshot TakeIndexSnapshot(TDoc& doc) {
+    TIndexSnapshot snapshot;
+    doc.PaginateAll();
+    doc.RebuildFieldIndex();
+    for (TField* f : doc.FieldIndex.Fields)
+        if (f->IsXE()) snapshot.Entries.emplace_back(f, 0);
+    std::sort(snapshot.Entries.begin(), snapshot.Entries.end());
+    for (auto it = snapshot.Entries.rbegin(); it != snapshot.Entries.rend(); ++it) {
+        TDocPosition start = it->first->Start;
+        doc.LocatePosition(start, false);
+        it->second = start.Page;
+        it->first->ScratchPage = start.Page;
+    }
+    return snapshot;
+}
+
+} // namespace
+
+TOperationCommand SetOperationCommand(uint8_t type, TOperationCommand command) {
+    if (type >= OPERATION_TYPE_COUNT) return nullptr;
+    TOperationCommand old = OperationTable[type].Command;
+    OperationTable[type].Command = command;
+    return old;
+}
+
+bool IsOperationBuilt(uint8_t type) {
+    return type >= OPERATION_TYPE_COUNT || OperationTable[type].Command != nullptr;
+}
+
+TPerformResult PerformJoined(TDoc& doc, uint8_t type, const TOpParams& params, uint8_t nameCode) {
+    doc.UndoNameOverride = nameCode;
+    const TPerformResult result = doc.Perform(type, params);
+    if (doc.Flag(flCommitted)) {
+        // The operation this call committed; follow-ups of its own may stand after it.
+        for (auto it = doc.UndoList.rbegin(); it != doc.UndoList.rend(); ++it)
+            if ((*it)->Serial == doc.LastCommittedSerial) {
+                (*it)->JoinedWithPrevious = 1;
+                break;
+            }
+    } else {
+        doc.SetFlag(flCommitted, true);
+    }
+    return result;
+}
+
+int32_t& IndexBuildDepth() {
+    static int32_t depth = 0;
+    return depth;
+}
+
+TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
+    const TOperationRow* row = type < OPERATION_TYPE_COUNT ? &OperationTable[type] : nullptr;
+    if (row && !row->Command) return TPerformResult::NotBuilt;
+
+    BeginSensitiveOperation();
+    bool keepView = false;
+    std::unique_ptr<TIndexSnapshot> indexSnapshot;
+    bool tempViewMode = false;
+    SetFlag(flPerforming, true);
+    SetFlag(flDeferPainting, true);
+    SetFlag(flCommitted, false);
+    SetFlag(flRefreshCaret, false);
+    if (!Flag(flKeepListLabelsSelected)) SetFlag(flListLabelsSelected, false);
+    const int32_t flagDepth = FlagStackDepth();
+
+    auto operation = std::make_unique<TOperation>(this, 0);
+    BeginOperation(operation.get());
+    try {
+        if (row) {
+            if (!(row->Flags & rfNoName)) {
+                uint8_t name = row->NameCode;
+                if (row->Flags & rfNameFromP2) {
+                    const int64_t kind = params.Int(2, 0);
+                    if (type == 7) name = kind != 0 ? 9 : 5;
+                    if (type == 8) name = kind == 6 || kind == 7 ? 58 : 5;
+                    if (type == 24)
+                        name = static_cast<uint8_t>(28 + std::clamp<int64_t>(kind, 0, 6));
+                }
+                operation->NameCode = name;
+            }
+            keepView = (row->Flags & rfKeepsView) != 0;
+            if (type == 24) SetFlag(flDeferPainting, false);
+            if (type == otTypeRuns || type == otTypeText) ComputeInsertionFormat(Caret, false);
+            if (type == otIndexGenerate) {
+                if (ViewMode != 0) {
+                    BeginTempViewMode(0);
+                    tempViewMode = true;
+                }
+                indexSnapshot = std::make_unique<TIndexSnapshot>(TakeIndexSnapshot(*this));
+            }
+            row->Command(*this, params);
+        }
+    } catch (...) {
+        EndOperation();
+        // The steps carried out so far are taken back before they are freed, so that the
+        // emergency copy the handler offers is the document as it was before the operation.
+        for (auto it = operation->Steps.rbegin(); it != operation->Steps.rend(); ++it) {
+            try {
+                (*it)->Undo();
+            } catch (...) {
+            }
+        }
+        operation.reset();
+        PopFlags(FlagStackDepth() - flagDepth);
+        if (tempViewMode) EndTempViewMode();
+        if (OpenOperations.empty())
+            EditorHost().ReportSensitiveException(*this, std::current_exception());
+        throw;
+    }
+    EndOperation();
+
+    if (Flag(flPaintRequested)) {
+        if (View && View->RulersShown()) View->UpdateRulers(false);
+        EditorHost().RelayoutAllDocuments();
+    }
+    TPerformResult result = TPerformResult::Nothing;
+    uint32_t committedSerial = 0;
+    if (!operation->IsEmpty() && Flag(flHidden)) result = TPerformResult::NotRecorded;
+    if (operation->IsEmpty() || Flag(flHidden)) {
+        operation.reset();
+        // An override meant for this operation must not name a later one.
+        if (OpenOperations.empty()) UndoNameOverride = 255;
+    } else {
+        operation->SaveFieldResultsAfter();
+        if (keepView) PushFlagOn(flKeepView);
+        ApplyPostActions();
+        if (keepView) PopFlag();
+        if (UndoNameOverride != 255) {
+            operation->NameCode = UndoNameOverride;
+            UndoNameOverride = 255;
+        }
+        committedSerial = operation->Serial;
+        CommitOperation(std::move(operation));
+        SetFlag(flCommitted, true);
+        SetFlag(flIgnoreSelectionLanguage, false);
+        result = TPerformResult::Done;
+        // Follow-ups of the commands built later (spell checking after formatting, field
+        // updates after tables of contents and fields, the typing format after a symbol,
+        // page fields after page numbers) are joined here as those commands arrive.
+        SetFlag(flCommitted, true);
+    }
+
+    EndSensitiveOperation();
+    SetFlag(flPerforming, false);
+    SetFlag(flPaintRequested, false);
+    SetFlag(flDeferPainting, false);
+
+    if (type == otSplitCells) PerformJoined(*this, otEqualizeRowHeights, {}, unFormatTable);
+    if (indexSnapshot) {
+        const TIndexSnapshot after = TakeIndexSnapshot(*this);
+        bool moved = !(after == *indexSnapshot);
+        if (tempViewMode) EndTempViewMode();
+        ArrangePages();
+        Repaint();
+        // Pages can oscillate: an index that moves its own entries is built again a
+        // bounded number of times.
+        int32_t& depth = IndexBuildDepth();
+        if (moved && result == TPerformResult::Done && depth + 1 < kMaxIndexBuilds) {
+            const int32_t previous = std::max(0, Caret.Par - 1);
+            if (const TPar* p = GetParagraph(previous))
+                SetCaret(previous, std::max(0, p->CharCount() - 1));
+            ++depth;
+            PerformJoined(*this, otIndexGenerate, params, unIndex);
+            --depth;
+        }
+    }
+    if (Flag(flRefreshCaret)) SetFlag(flRefreshCaret, false);
+    // Follow-ups performed above committed operations of their own: what the caller learns
+    // is whether this call committed one, and which.
+    SetFlag(flCommitted, result == TPerformResult::Done);
+    LastCommittedSerial = committedSerial;
+    return result;
+}
+
+void TDoc::BeginOperation(TOperation* operation) {
+    OpenOperations.push_back(operation);
+}
+
+void TDoc::EndOperation() {
+    if (!OpenOperations.empty()) OpenOperations.pop_back();
+}
+
+TOperation* TDoc::GetCurrentOperation() const {
+    return OpenOperations.empty() ? nullptr : OpenOperations.back();
+}
+
+void TDoc::AddSubOperation(std::unique_ptr<TSubOperation> step) {
+    if (TOperation* operation = GetCurrentOperation()) operation->Steps.push_back(std::move(step));
+}
+
+} // namespace vel

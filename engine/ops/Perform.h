@@ -1,0 +1,29 @@
+#pragma once
+// The operation table's services for commands and tests: replacing a type's command,
+// performing a follow-up joined to the operation before it.
+
+#include "engine/ops/OpParams.h"
+
+#include <cstdint>
+
+namespace vel {
+
+class TDoc;
+
+using TOperationCommand = void (*)(TDoc& doc, const TOpParams& params);
+
+// Installs the command of a type and returns the one it replaces (nullptr: the type was
+// refused). The commands of later parts of the program take their places in the table;
+// tests put stand-ins there.
+TOperationCommand SetOperationCommand(uint8_t type, TOperationCommand command);
+// False for a type whose command is not part of the program yet (Perform refuses it).
+bool IsOperationBuilt(uint8_t type);
+
+// Performs a follow-up under the name code; when it commits, it is joined to the operation
+// before it, so that one undo takes both back.
+TPerformResult PerformJoined(TDoc& doc, uint8_t type, const TOpParams& params, uint8_t nameCode);
+
+// How many times one request builds an index while its entries keep moving to other pages.
+inline constexpr int32_t kMaxIndexBuilds = 8;
+
+} // namespace vel

@@ -1,0 +1,283 @@
+// Post actions: commands and undo steps change paragraphs without laying them out, moving
+// the caret or repainting; they leave requests in the document's TPostActions, and
+// ApplyPostActions carries them out once after the command or after an undo or redo.
+// RequestRelayout, which records the page to paginate from, lives with re-layout
+// (engine/layout/Relayout.cpp).
+
+#include "engine/layout/Box.h"
+#include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/ops/EditorHost.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+TPage* PageOfLine(const TLine& line) {
+    TBox* box = line.Box;
+    if (!box) return nullptr;
+    TBox* page = box->Page ? box->Page : box;
+    return page->Kind == bkPage ? static_cast<TPage*>(page) : nullptr;
+}
+
+// The position clamped into the document: its paragraph exists, its offset lies in it.
+TDocPosition Clamped(const TDoc& doc, TDocPosition p) {
+    p.Par = std::clamp(p.Par, 0, std::max(0, doc.ParagraphCount() - 1));
+    const TPar* par = doc.GetParagraph(p.Par);
+    p.Offset = std::clamp(p.Offset, 0, par ? par->CharCount() : 0);
+    return p;
+}
+
+// Any line of the range lies on a page that the view shows.
+bool IsRangeVisible(const TDoc& doc, const TDocRange& range) {
+    if (!doc.View) return true;
+    const int32_t first = doc.GetFirstVisiblePage(), last = doc.GetLastVisiblePage();
+    for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
+        const TPar* p = doc.GetParagraph(i);
+        if (!p) break;
+        for (const TLine* line : p->Lines) {
+            if (i == range.Start.Par && line->FirstChar + line->CharCount <= range.Start.Offset)
+                continue;
+            if (i == range.End.Par && line->FirstChar > range.End.Offset) break;
+            const TPage* page = PageOfLine(*line);
+            if (page && page->PageIndex >= first && page->PageIndex <= last) return true;
+        }
+    }
+    return false;
+}
+
+// Invalidates the bands of the view that show the range's lines.
+void RepaintRange(TDoc& doc, const TDocRange& range) {
+    if (!doc.View) return;
+    bool any = false;
+    gdi::TRect band{};
+    for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
+        const TPar* p = doc.GetParagraph(i);
+        if (!p) break;
+        for (const TLine* line : p->Lines) {
+            const TPage* page = PageOfLine(*line);
+            if (!page) continue;
+            const gdi::TPoint top = line->Box->LocalToPage({0, line->Top});
+            const gdi::TRect& r = page->PixelBounds;
+            const int32_t y = r.Top + doc.TwipsToPixelsY(top.Y) - doc.ScrollPos[1];
+            const gdi::TRect lineRect{r.Left - doc.ScrollPos[0], y, r.Right - doc.ScrollPos[0],
+                                      y + doc.ApplyZoom(line->Height)};
+            if (!any) {
+                band = lineRect;
+                any = true;
+            } else {
+                band.Left = std::min(band.Left, lineRect.Left);
+                band.Top = std::min(band.Top, lineRect.Top);
+                band.Right = std::max(band.Right, lineRect.Right);
+                band.Bottom = std::max(band.Bottom, lineRect.Bottom);
+            }
+        }
+    }
+    if (any) doc.View->Invalidate(&band);
+}
+
+// The line of a paragraph that holds the offset (the last line for its mark), where the
+// paragraph is laid out; and that line's top on the view's surface, in pixels.
+const TLine* LineAt(const TDoc& doc, const TDocPosition& position, int32_t& top,
+                    const TPage*& page) {
+    const TPar* p = doc.GetParagraph(position.Par);
+    if (!p || p->Lines.empty()) return nullptr;
+    const TLine* line = nullptr;
+    for (const TLine* l : p->Lines) {
+        line = l;
+        if (position.Offset < l->FirstChar + l->CharCount) break;
+    }
+    page = PageOfLine(*line);
+    if (!page) return nullptr;
+    top = page->PixelBounds.Top + doc.TwipsToPixelsY(line->Box->LocalToPage({0, line->Top}).Y);
+    return line;
+}
+
+// Scrolls the view the least that shows the rows [top, bottom) and the columns [left, right)
+// of the surface; true when it moved.
+bool ScrollToShow(TDoc& doc, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    int32_t x = doc.ScrollPos[0], y = doc.ScrollPos[1];
+    const int32_t width = doc.ClientSize[0], height = doc.ClientSize[1];
+    if (bottom - top >= height || top < y)
+        y = top;
+    else if (bottom > y + height)
+        y = bottom - height;
+    if (right - left >= width || left < x)
+        x = left;
+    else if (right > x + width)
+        x = right - width;
+    if (x == doc.ScrollPos[0] && y == doc.ScrollPos[1]) return false;
+    doc.ScrollTo(x, y);
+    return true;
+}
+
+// The view follows the caret: its line comes into view; the horizontal position stays.
+void ScrollToCaret(TDoc& doc) {
+    if (!doc.View) return;
+    int32_t top = 0;
+    const TPage* page = nullptr;
+    const TLine* line = LineAt(doc, doc.Caret, top, page);
+    if (!line) return;
+    ScrollToShow(doc, doc.ScrollPos[0], top, doc.ScrollPos[0], top + doc.ApplyZoom(line->Height));
+}
+
+// A scroll point asked for by a command: the 50 by 50 pixel square whose lower right corner
+// is the point, given in twips from its line box, comes into view. False when its paragraph
+// is not laid out.
+bool ScrollToPoint(TDoc& doc, const TPostActions& actions) {
+    if (!doc.View) return false;
+    int32_t top = 0;
+    const TPage* page = nullptr;
+    const TLine* line = LineAt(doc, actions.ScrollPosition, top, page);
+    if (!line) return false;
+    const gdi::TPoint origin = line->Box->LocalToPage({0, line->Top});
+    const int32_t x = page->PixelBounds.Left + doc.TwipsToPixelsX(origin.X + actions.ScrollX);
+    const int32_t y = top + doc.TwipsToPixelsY(actions.ScrollY);
+    ScrollToShow(doc, x - 50, y - 50, x, y);
+    return true;
+}
+
+// The start of the first main-text or note line of a page.
+bool FirstBodyPosition(const TDoc& doc, int32_t pageIndex, TDocPosition& out) {
+    if (doc.Pages.empty()) return false;
+    const TPage* page = doc.Pages[static_cast<size_t>(
+        std::clamp<int32_t>(pageIndex, 0, static_cast<int32_t>(doc.Pages.size()) - 1))];
+    const TLine* line =
+        page->FirstLine(static_cast<uint8_t>(1 << akMain | 1 << akFootnotes | 1 << akEndnotes));
+    if (!line || !line->Paragraph) return false;
+    out = {line->Paragraph->Index, line->FirstChar, page->PageIndex, line->Index};
+    return true;
+}
+
+void LeaveHeaderFooterEditing(TDoc& doc) {
+    if (doc.EditedPage >= 0 && doc.EditedPage < static_cast<int32_t>(doc.Pages.size()))
+        doc.Pages[static_cast<size_t>(doc.EditedPage)]->ClearEditedHeaderFooter();
+    doc.EditedHeaderFooter = nullptr;
+    doc.EditedPage = -1;
+}
+
+} // namespace
+
+TPostActions& TDoc::GetPostActions() {
+    if (!OpenOperations.empty() && OpenOperations.back() == nullptr) return ScratchPostActions;
+    return PostActions;
+}
+
+void TDoc::ApplyPostActions() {
+    TPostActions& actions = PostActions;
+    SetFlag(flApplyingPostActions, true);
+    // Lists are renumbered by the list engine when it exists; until then flag 153 stays on
+    // and the labels keep their numbers.
+    PushFlagOff(flRulersFollow);
+    PushFlagOn(flStoreScrollOnly);
+    PushFlagOn(flPostActionsView);
+    PushFlagOn(flNoArrangeControls);
+
+    // Pagination from the recorded page to five pages past what the view shows.
+    TDocPosition target = Clamped(*this, actions.Caret);
+    bool wholeView = IsFragmentEmpty(actions.RepaintRange) && actions.RepaintRange.Start.Par == 0 &&
+                     actions.RepaintRange.End.Par == 0;
+    if (actions.FirstPageToLayOut != UNDEFINED_VALUE) {
+        const TDocPosition saved = Caret;
+        Caret = target;
+        int32_t last = std::max(actions.FirstPageToLayOut, GetLastVisiblePage());
+        if (EditedHeaderFooter) last = std::max(last, EditedPage);
+        PushFlagOn(flKeepEditedHeaderFooter);
+        Paginate(actions.FirstPageToLayOut, last + 5);
+        PopFlag();
+        Caret = saved;
+    }
+
+    // The caret's place. A caret left in the headers and footers while none is edited goes
+    // to the body of the page it was on.
+    const bool inHeaderStory = GetStoryOfParagraph(target.Par) == 3;
+    TDocRange edited{};
+    if (EditedHeaderFooter && GetEditedHeaderFooterRange(edited) &&
+        !PosInFragmentInclusive(target, edited)) {
+        LeaveHeaderFooterEditing(*this);
+        actions.Selection->Clear();
+        wholeView = true;
+    }
+    if (!EditedHeaderFooter && inHeaderStory) {
+        TDocPosition body;
+        if (FirstBodyPosition(*this, target.Page, body)) target = body;
+        actions.Selection->Clear();
+    }
+    if (!Selection->SameAs(*actions.Selection)) wholeView = true;
+
+    // Scrolling is wanted unless the view is kept; a selection that stays visible does not
+    // scroll, one out of view brings the caret to its start.
+    bool scroll = !Flag(flKeepView);
+    if (!actions.Selection->IsEmpty()) {
+        TDocRange bounds;
+        actions.Selection->GetBounds(bounds);
+        scroll = scroll && !IsRangeVisible(*this, bounds);
+        if (scroll && !Flag(flKeepCaretOnScroll)) {
+            target = bounds.Start;
+            target.Line = INT32_MAX;
+        }
+    }
+
+    // While a header or footer is edited it is laid out again on its page.
+    if (EditedHeaderFooter && EditedPage >= 0 && EditedPage < static_cast<int32_t>(Pages.size())) {
+        Pages[static_cast<size_t>(EditedPage)]->RelayoutHeaderFooter(EditedHeaderFooter);
+        if (GetEditedHeaderFooterRange(edited) && !PosInFragmentInclusive(target, edited))
+            target = edited.Start;
+    }
+
+    LocatePosition(target, false);
+    // The selection's format is that at the caret the operation leaves.
+    Caret = target;
+    Selection->Assign(*actions.Selection);
+    UpdateSelectionFormat();
+    if (View) View->HideCaret();
+
+    // The view follows the caret, or shows the point a command asked for; after a scroll
+    // point nothing scrolls again.
+    const int32_t scrollX = ScrollPos[0], scrollY = ScrollPos[1];
+    {
+        const TDocPosition saved = Caret;
+        Caret = target;
+        if (Flag(flScrollToCaretMode4)) {
+            SetFlag(flScrollToCaretMode4, false);
+            ScrollToCaret(*this);
+        } else if (scroll) {
+            if (actions.ScrollX == UNDEFINED_VALUE) {
+                ScrollToCaret(*this);
+            } else {
+                ScrollToPoint(*this, actions);
+                scroll = false;
+            }
+        }
+        Caret = saved;
+    }
+    if (ScrollPos[0] != scrollX || ScrollPos[1] != scrollY) wholeView = true;
+
+    if (!Flag(flNoRepaint)) {
+        if (wholeView || (IsSpotlightActive() && Flag(flSpotlightRecentre)))
+            Repaint();
+        else
+            RepaintRange(*this, actions.RepaintRange);
+    }
+
+    actions.Reset();
+    PopFlags(4);
+    if (!scroll) PushFlagOn(flKeepView);
+    Caret = target;
+    SetFlag(flSpotlightRecentre, false);
+    if (!scroll) PopFlag();
+    SetFlag(flKeepTypingFormat, false);
+    TEditorHost& host = EditorHost();
+    host.RequestUIUpdate();
+    host.RequestCursorRefresh();
+    SetFlag(flKeepCaretOnScroll, false);
+    SetFlag(flApplyingPostActions, false);
+}
+
+} // namespace vel
