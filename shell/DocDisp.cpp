@@ -204,10 +204,10 @@ bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint3
     if (options & ooSafeCopy) doc->SetFlag(flRestoredSafeCopy, true);
 
     doc->PushFlagOn(flLoading);
-    State |= dsLoading;
-    const bool loaded = LoadDocumentFile(*doc, fullPath, format);
-    State &= static_cast<uint16_t>(~dsLoading);
-    if (!loaded) return false;
+    {
+        TDispatcherStateScope loading(*this, dsLoading);
+        if (!LoadDocumentFile(*doc, fullPath, format)) return false;
+    }
 
     if (std::optional<TWritingStats> stats = FindWritingData(fullPath))
         OpenedStats_[doc.get()] = *stats;
@@ -281,10 +281,11 @@ bool TDocDispatcher::FindSafeCopies() {
 }
 
 void TDocDispatcher::OpenAtStartup() {
-    State |= dsStartupOpening;
-    for (const std::string& file : CmdLineFiles)
-        OpenPath(file);
-    State &= static_cast<uint16_t>(~dsStartupOpening);
+    {
+        TDispatcherStateScope opening(*this, dsStartupOpening);
+        for (const std::string& file : CmdLineFiles)
+            OpenPath(file);
+    }
     if (Documents_.empty() && (Options().General.GeneralFlags & NewDocAtStartUpFlag))
         NewDocument(std::string(), Options().General.DefDocTemplates.DefDocFmt, 0);
 }

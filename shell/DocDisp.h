@@ -43,7 +43,7 @@ enum TDispatcherState : uint16_t {
 };
 
 // Options of TDocDispatcher::OpenDocument.
-enum TOpenOption : uint32_t {
+enum TOpenDocumentOption : uint32_t {
     ooFromOpenPath = 1, // no further effect
     ooSafeCopy = 2,     // a restored safe copy: admitted beyond the limit, no recent-list entry
     ooReopening = 4,    // reopening the last run: no recent-list entry, status bar left alone
@@ -136,7 +136,7 @@ public:
     // loader). True when a document was opened.
     virtual bool OpenPath(const std::string& path);
     // Opens a document file into a new document (format 0..6, or DETECT_FORMAT; options:
-    // TOpenOption bits). False when loading failed, the limit refused it, or the file was
+    // TOpenDocumentOption bits). False when loading failed, the limit refused it, or the file was
     // open already and was only activated.
     bool OpenDocument(const std::string& path, int32_t format, uint32_t options);
     // A new untitled document. useTemplate 0: in the format, from the built-in Normal (the
@@ -225,6 +225,23 @@ private:
     std::map<const TDoc*, TWritingStats> OpenedStats_;
     std::string PasswordPath_, Password_; // Password_ enciphered
     std::unique_ptr<TDocWindowHost> WindowHost_;
+};
+
+// Sets a state bit of the dispatcher for the time of a scope, cleared also when the work
+// throws.
+class TDispatcherStateScope {
+public:
+    TDispatcherStateScope(TDocDispatcher& dispatcher, uint16_t bit)
+        : dispatcher_(dispatcher), bit_(bit) {
+        dispatcher_.State |= bit_;
+    }
+    ~TDispatcherStateScope() { dispatcher_.State &= static_cast<uint16_t>(~bit_); }
+    TDispatcherStateScope(const TDispatcherStateScope&) = delete;
+    TDispatcherStateScope& operator=(const TDispatcherStateScope&) = delete;
+
+private:
+    TDocDispatcher& dispatcher_;
+    uint16_t bit_;
 };
 
 // The dispatcher, or nullptr before start-up makes it and after shutdown frees it.

@@ -137,10 +137,8 @@ bool TDocDispatcher::ReadTemplate(const std::string& templatePath, TTemplateCont
             return false;
         }
         loaded = std::make_unique<TDoc>();
-        State |= dsOpeningTemplate;
-        const bool ok = LoadDocumentFile(*loaded, path, DETECT_FORMAT);
-        State &= static_cast<uint16_t>(~dsOpeningTemplate);
-        if (!ok) return false;
+        TDispatcherStateScope opening(*this, dsOpeningTemplate);
+        if (!LoadDocumentFile(*loaded, path, DETECT_FORMAT)) return false;
         source = loaded.get();
     }
     TMemory memory;
