@@ -6,6 +6,7 @@
 // paragraph after the first; the ranges are sorted and merged; ranges that touch table cells
 // cover whole cells, blocks of cells or whole rows; nothing selected is one all-zero range.
 
+#include "engine/layout/DocView.h"
 #include "engine/layout/SelectionSupport.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Field.h"
@@ -81,9 +82,9 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOff, int32_t endPar, int3
     if (!Flags[flFindSelecting]) FindScope = SelectionMadeByFind = 0;
     OverusedWordsMark = 0;
     IdleCountPosition = INT32_MAX;
-    // The main window's interface update, its mouse-cursor refresh and hiding the completion
-    // pop-ups (unless ssNoUIUpdate), and forgetting the side panels' current items (unless
-    // flag 140), reach windows that the engine does not have: nothing to do here.
+    if (!(flags & ssNoUIUpdate) && View) View->RequestUIUpdate();
+    // The mouse-cursor refresh, hiding the completion pop-ups and forgetting the side panels'
+    // current items (unless flag 140) belong to windows that have no interface down here yet.
 }
 
 void TDoc::ClearSelection(uint8_t flags) {
@@ -102,7 +103,8 @@ void TDoc::InvertSelection() {
     InvertFragmentInRange(*Selection, story);
     if (Selection->GetCount() == 1 && IsFragmentEmpty(Selection->GetItem(0))) Selection->Clear();
     UpdateSelectionFormat();
-    // The whole view is painted again by the view painter, which is not built yet.
+    if (View) View->RequestUIUpdate();
+    Repaint();
 }
 
 void TDoc::StoreSelectionBase() {
@@ -206,8 +208,9 @@ TRepaintScope TDoc::RepaintFragment(const TDocRange* range, const TCompoundFragm
         GetSpotlightRange(spotlight);
         whole = !SameFragments(spotlight, SpotlightRange) || SpotlightRedraw;
     }
-    // The view painter paints the area (the whole view, or the fragment's); it is not built
-    // yet, so the answer only says what is to be painted.
+    // The fragment's own area is painted by the view painter once it can paint part of the
+    // view; the whole view is painted again now.
+    if (whole) Repaint();
     return whole ? TRepaintScope::WholeView : TRepaintScope::Fragment;
 }
 

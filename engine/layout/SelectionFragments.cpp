@@ -160,7 +160,9 @@ void TDoc::AdjustSelectionToTables() {
                 selection.GetItem(i) = r; // inside one cell
                 continue;
             }
-            // The block of cells between the two end cells' rows, as wide as both cells.
+            // The block of cells between the two end cells' rows, as wide as both cells. Layout
+            // fits the columns of a table to its page: the edges are read once it has.
+            EnsureParagraphLaidOut(std::min(startTable.End.Par + 1, ParagraphCount() - 1));
             int32_t startLeft = 0, startRight = 0, endLeft = 0, endRight = 0;
             GetCellEdges(startCell.Start.Par, startLeft, startRight);
             GetCellEdges(endCell.Start.Par, endLeft, endRight);

@@ -31,10 +31,9 @@ inline bool EndsCell(const TDoc& doc, int32_t paragraph) {
     return ParInTable(doc, paragraph) && (last == scCellEnd || last == scRowEnd);
 }
 
+// The document holds table rows (asked on every selection change: no walk of the text).
 inline bool DocumentHasTables(const TDoc& doc) {
-    for (const TPar* p : doc.Paragraphs)
-        if (p->Format[paInTable] > 0) return true;
-    return false;
+    return !doc.Rows.empty();
 }
 
 inline bool SamePosition(const TDocPosition& a, const TDocPosition& b) {

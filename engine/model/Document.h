@@ -16,6 +16,7 @@
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
+#include "engine/model/TableQueries.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <deque>
@@ -36,6 +37,7 @@ class TDocObject;
 class TStyleList;
 class TCompoundFragment;
 class TTableRow;
+class TMemory;
 struct TDocSavingOptions;
 class TPage;
 class TBox;
@@ -303,9 +305,10 @@ public:
     void Repaint();
 
     // ---- fields, tables and formats at a position ----
-    // The innermost field of the kind (255: any but header/footer holders) and type (255:
-    // any) whose range holds the position, and its range when asked; excludedTypes (a bit
-    // per field type, may be nullptr) are passed over. Computed from the run buffers.
+    // The innermost field of the kind (255: any but bookmarks, note texts, header/footer
+    // holders and lock marks) and type (255: any) whose range holds the position (its end
+    // too while flag 99 is on), and its range when asked; excludedTypes (a bit per field
+    // type, may be nullptr) are passed over.
     TField* FindFieldAt(const TDocPosition& position, TDocRange* range,
                         const uint64_t* excludedTypes, int32_t type, int32_t kind) const;
     // The positions of a field's start and end marks; false when they are not in the text.
@@ -352,6 +355,38 @@ public:
     // ends and the row-end paragraphs left out.
     TCompoundFragment* SplitFragmentsAtRows(const TCompoundFragment& fragment) const;
 
+    // ---- table structure (DocumentTableQueries.cpp, TableNavigation.cpp) ----
+    // The cell `n` cells after (n < 0: before) the paragraph's in its table, a row end
+    // counting as a cell; false outside tables or past the table's ends.
+    bool GetCellRangeByOffset(int32_t paragraph, int32_t n, TDocRange& out) const;
+    // GetTableRows for the selection's first paragraph, or the caret's.
+    const std::vector<TTableRow*>* GetCurrentTableRows(TDocRange& range) const;
+    // The column grid of the paragraph's table (TableColumnGrid); empty outside tables.
+    std::vector<int32_t> GetTableColumnGrid(int32_t paragraph, bool merge) const;
+    // In place: ranges inside one cell become one range; a range across cells becomes
+    // one range per cell it touches, each cell whole.
+    void SplitFragmentsAtCells(TCompoundFragment& fragment) const;
+    // For the first cell of a vertical merge: the index of the continuing cell in each row
+    // below, top down; empty for any other cell.
+    std::vector<int32_t> GetMergedCellContinuations(int32_t paragraph) const;
+    // The selection as a block of whole cells of the table spanning several columns, with
+    // the rows of merged cells it holds; false (and an empty fragment) when it is none.
+    bool GetMultiColumnCellBlock(const TDocRange& table, TCompoundFragment& out) const;
+    // 0 no table selection, 1 whole columns, 2 whole rows, 3 the whole table.
+    int32_t GetTableSelectionKind() const;
+    // Before a column is added to the paragraph's table: false, after telling the user,
+    // when a row already has the most cells a row may hold.
+    bool CheckTableColumnLimit(int32_t paragraph) const;
+    // Tab and Shift+Tab from the paragraph's cell: an empty target cell gets the caret,
+    // another has its content selected.
+    TCellMove MoveToNextCell(int32_t paragraph);
+    TCellMove MoveToPreviousCell(int32_t paragraph);
+    // The transfer form of a row to follow the paragraph's: the row record copied without
+    // merges, one empty paragraph per cell in the formats at the start of the paragraph's
+    // cell, and the row end; the new row object goes to `row` for the insertion step to
+    // register. The number of paragraphs, 0 outside tables.
+    int32_t BuildNewRowRuns(int32_t paragraph, TMemory& runs, std::unique_ptr<TTableRow>& row);
+
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
 
@@ -390,6 +425,15 @@ public:
     // ---- the field index (DocumentFields.cpp) ----
     // Brings the field index up to date when it is dirty.
     void RebuildFieldIndex();
+    // The fields that may touch the range: those in start order around it and the fields
+    // enclosing them; callers apply their own exact test.
+    void CollectFieldsInRange(const TDocRange& range, std::vector<TField*>& list);
+    // Brings FieldIndex.IndexEntries up to date: the XE fields in document order, or by
+    // their text (user locale, case counts) when the sort option is on.
+    void UpdateIndexEntryList();
+    // Fills FieldIndex.Selected for the caret or selection; fieldType (255: none) fills the
+    // list of that type too. Nothing is done while the lists are valid and no type is asked.
+    void CollectSelectedFields(int32_t fieldType);
     // Appends every field of the kind (255: any) and type (255: any) that overlaps a range
     // of the fragment and is not in the list yet.
     void CollectFieldsInFragments(const TCompoundFragment& fragment, int32_t kind,
@@ -554,6 +598,8 @@ public:
     void ClearInstanceHighlighting();
 
 private:
+    // The caret into an empty cell, else the cell's content without its end mark selected.
+    void SelectCellContent(int32_t paragraph);
     // Lays the document out for a view mode without making it the default of new documents
     // (print preview switches modes only for a while).
     void SwitchViewMode(int32_t mode);
@@ -619,6 +665,11 @@ public:
     TPostActions PostActions;
     TDocView* View = nullptr; // the window's view; nullptr without a window
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
+
+    // Tab moved from a continuation cell up to its merged cell (the start of that cell);
+    // the next Tab from there goes on after TabResumeParagraph.
+    TDocPosition TabMergedCell{-1, 0};
+    int32_t TabResumeParagraph = -1;
 
     // The selection model.
     TDocPosition SelectionAnchor;                 // the fixed end of shift-selection

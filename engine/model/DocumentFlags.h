@@ -48,6 +48,7 @@ enum TDocFlag : int32_t {
     flSaving = 78, // a save of the document is in progress
     flRawFormats = 90,
     flRefreshingHeaderFooterFields = 93,
+    flFieldEndInclusive = 99, // a position at a field's end counts as inside it
     flOutlineChanged = 127,
     flFindSelecting = 128,
     flFreeWindowWithDocument = 129,
@@ -115,6 +116,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {90, "RawFormats", "formats at a position are read raw (no field-edge rule)"},
     {92, "Flag92", "set by the constructor; its meaning belongs to the layout"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
+    {99, "FieldEndInclusive", "field queries count a position at a field's end as inside it"},
     {127, "OutlineChanged", "the outline may have changed (document map refresh)"},
     {128, "FindSelecting", "the find engine selects a match: the find state survives"},
     {129, "FreeWindowWithDocument", "the window is freed with the document, not closed"},

@@ -5,11 +5,13 @@
 #include "engine/model/Document.h"
 
 #include "core/CharTables.h"
+#include "core/Languages.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
 #include "engine/model/AutocorrectLookup.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/SpellingLookup.h"
+#include "ui/FontFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -164,8 +166,7 @@ bool IsPrivateUseUnit(const TPar& par, int32_t index) {
     if (o + RECORD_SIZE > par.RunBuffer.Size) return false;
     const uint8_t* record = par.RunBuffer.Bytes() + o;
     if (record[0] != 0 || RecordCode(record) != ccWideChar) return false;
-    const uint32_t unit = static_cast<uint32_t>(RecordValue(record)) & 0xFFFF;
-    return unit >= 0xE000 && unit <= 0xF8FF;
+    return IsPrivateUseChar(static_cast<uint32_t>(RecordValue(record)) & 0xFFFF);
 }
 
 } // namespace
@@ -386,8 +387,11 @@ bool TDoc::IsSentenceStart(const TDocPosition& position) const {
         --o;
     if (o == 0) return true;
     if (o == 2) {
-        // A bullet typed by hand: "*", a private-use character or a symbol, then a blank.
-        const bool bullet = t.At(0) == '*' || t.Symbol(0) ||
+        // A bullet typed by hand: "*", a private-use character or any character of a symbol
+        // font, then a blank. Other UTF-16 characters (a Greek letter) are text.
+        TCharFormat first;
+        GetCharFormatAt({p, 0}, first);
+        const bool bullet = t.At(0) == '*' || FontCharset(first[cfFont]) == SYMBOL_CHARSET ||
                             (t.At(0) == scWideChar && IsPrivateUseUnit(t.Par(), 0));
         if (bullet && IsBlankAfterBullet(t.At(1))) return true;
     }

@@ -89,8 +89,8 @@ int32_t TDoc::GetMergedCellStart(int32_t paragraph) const {
 TCompoundFragment* TDoc::CollectColumnCells(const TDocRange& table, int32_t firstRow,
                                             int32_t bandLeft, int32_t bandRight,
                                             int32_t lastRow) const {
-    // The paragraph after the table would be laid out first, so that the cells' edges are
-    // the ones layout fitted; without pagination the edges are taken as the rows hold them.
+    // The edges are the rows' as they stand: callers that need the ones layout fits to the
+    // page lay the table out first.
     TCompoundFragment* cells = TCompoundFragment::Allocate();
     cells->SetCount(0);
     const int32_t last = std::min(table.End.Par, ParagraphCount() - 1);

@@ -20,6 +20,24 @@ struct TBookmarkName {
     TField* Field = nullptr;
 };
 
+// The fields the caret or selection touches, by family (TDoc::CollectSelectedFields); they
+// drive command states and the field dialogs.
+struct TSelectedFields {
+    std::vector<TField*> OfType; // the type last asked for
+    std::vector<TField*> Hyperlinks;
+    std::vector<TField*> Footnotes; // note texts, in the order of their reference marks
+    std::vector<TField*> Endnotes;
+    std::vector<TField*> AllNotes; // the footnotes, then the endnotes
+    std::vector<TField*> Tocs;
+    std::vector<TField*> Indexes;
+    // Cleared by the caret and selection code and by commands that change fields.
+    bool Valid = false;
+    // The caret and selection the lists were collected for: lists of another place are
+    // never taken as valid, whoever forgot to clear the flag.
+    TDocPosition Caret;
+    std::vector<TDocRange> Selection;
+};
+
 struct TFieldIndex {
     // Set by every change that inserts, removes or moves a field mark or a paragraph.
     bool Dirty = true;
@@ -27,11 +45,22 @@ struct TFieldIndex {
     std::vector<TBookmarkName> BookmarkNames;       // document order; hidden ones left out
     std::vector<TBookmarkName> SortedBookmarkNames; // by name, ignoring case (user locale)
     std::vector<TField*> LockMarks;                 // locked-selection marks, document order
+    // XE fields, sorted by text when the option asks; every rebuild invalidates it.
+    std::vector<TField*> IndexEntries;
+    bool IndexEntriesValid = false;
+    TSelectedFields Selected;
+    // Hyperlinks followed, and the current one (-1: none).
+    std::vector<TField*> HyperlinkHistory;
+    int32_t HyperlinkHistoryIndex = -1;
     // Paragraphs a partial rebuild refreshes the mark positions of (field updates inside
     // headers and footers); UNDEFINED_VALUE in PartialFirst: rebuild everything.
     int32_t PartialFirst = UNDEFINED_VALUE;
     int32_t PartialLast = 0;
 };
+
+// Bit of the internal flags option: index entries are listed sorted by their text (the
+// settings value "XESort" is 0).
+inline constexpr int32_t INTERNAL_SORT_INDEX_ENTRIES = 0x40000;
 
 // The stack of open fields while an index is rebuilt; made by EngineUnitInit.
 extern std::vector<TField*> FieldScanList;

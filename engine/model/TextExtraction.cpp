@@ -190,26 +190,36 @@ std::u16string TDoc::GetSpanTextW(const TSpan& span, int32_t mode) const {
     return out;
 }
 
+namespace {
+
+// The span of a range's first paragraph: up to its end offset when the range ends there,
+// otherwise up to the end mark. A stale range is moved into the document first, so that its
+// length is counted from where it really starts.
+TSpan FirstParagraphSpan(const TDoc& doc, const TDocRange& range) {
+    const TDocPosition start = doc.ClampPosition(range.Start);
+    const TDocPosition end = doc.ClampPosition(range.End);
+    const TPar* par = doc.GetParagraph(start.Par);
+    const int32_t to = end.Par == start.Par ? end.Offset : (par ? par->CharCount() - 1 : 0);
+    return {start, to - start.Offset};
+}
+
+} // namespace
+
 std::string TDoc::GetRangeTextAnsi(const TDocRange& range) const {
-    const TPar* par = GetParagraph(range.Start.Par);
-    if (!par) return {};
-    const int32_t end = range.End.Par == range.Start.Par ? range.End.Offset : par->CharCount() - 1;
-    return GetSpanTextAnsi({range.Start, end - range.Start.Offset});
+    return GetSpanTextAnsi(FirstParagraphSpan(*this, range));
 }
 
 std::u16string TDoc::GetRangeTextW(const TDocRange& range, int32_t mode) const {
-    const TPar* par = GetParagraph(range.Start.Par);
-    if (!par) return {};
-    const int32_t end = range.End.Par == range.Start.Par ? range.End.Offset : par->CharCount() - 1;
-    return GetSpanTextW({range.Start, end - range.Start.Offset}, mode);
+    return GetSpanTextW(FirstParagraphSpan(*this, range), mode);
 }
 
 std::u16string TDoc::GetMultiParagraphTextW(const TDocRange& range, int32_t mode) const {
     std::u16string out;
-    const int32_t last = std::min(range.End.Par, ParagraphCount() - 1);
-    for (int32_t p = std::max(0, range.Start.Par); p <= last; ++p) {
-        const int32_t from = p == range.Start.Par ? range.Start.Offset : 0;
-        const int32_t to = p == range.End.Par ? range.End.Offset : GetParagraph(p)->CharCount();
+    const TDocPosition start = ClampPosition(range.Start);
+    const TDocPosition end = ClampPosition(range.End);
+    for (int32_t p = start.Par; p <= end.Par; ++p) {
+        const int32_t from = p == start.Par ? start.Offset : 0;
+        const int32_t to = p == end.Par ? end.Offset : GetParagraph(p)->CharCount();
         out += GetSpanTextW({{p, from}, to - from}, mode);
     }
     return out;

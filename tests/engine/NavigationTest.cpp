@@ -150,6 +150,33 @@ TEST_F(Navigation, SentenceStarts) {
     }
 }
 
+// A bullet typed by hand is "*" or a private-use character; a UTF-16 letter is text.
+TEST_F(Navigation, OnlyBulletCharactersStartASentenceAfterThem) {
+    struct Case {
+        int32_t unit;
+        uint8_t blank;
+        bool start;
+    } cases[] = {
+        {0xF0B7, scTab, true},  // a picture-font bullet
+        {0x03A9, ' ', false},   // Omega, a letter without its own code page
+        {'*', scEnSpace, true}, // a star and an en space
+    };
+    for (const Case& c : cases) {
+        RunBuilder run = In(Times());
+        if (c.unit == '*')
+            run.Text("*");
+        else
+            run.Rec(ccWideChar, c.unit);
+        if (c.blank == ' ')
+            run.Text(" ");
+        else
+            run.Special(c.blank);
+        const int32_t p = Para(run.Text("text"));
+        doc.GetParagraph(p)->NormalizeControls(); // as editing leaves it: UTF-16 flagged
+        EXPECT_EQ(doc.IsSentenceStart({p, 2}), c.start) << std::hex << c.unit;
+    }
+}
+
 TEST_F(Navigation, SentenceRanges) {
     const int32_t p = Body("First one. Second one here. Third");
     TDocRange r;

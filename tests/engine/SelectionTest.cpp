@@ -1,11 +1,13 @@
 // The selection model: the invariants SetSelection keeps, the table rules, the Ctrl
 // multiple selection, the fragment services and the queries.
 
+#include "engine/layout/DocView.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/StyleSheet.h"
 #include "tests/engine/TextFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace vel;
@@ -99,6 +101,62 @@ TEST_F(Selection, TablesWidenRangesToCellsBlocksAndRows) {
     EXPECT_TRUE(doc.IsAtTableRowEnd());
     doc.SetSelection(0, 0, 0, 3, 0);
     EXPECT_FALSE(doc.IsSelectionInOneTable());
+}
+
+TEST_F(Selection, CellBlocksAreTakenFromTheLaidOutTable) {
+    MakeTable();
+    EXPECT_TRUE(doc.GetParagraph(17)->Lines.empty());
+    doc.SetSelection(6, 1, 15, 1, 0);
+    EXPECT_FALSE(doc.GetParagraph(17)->Lines.empty())
+        << "the table and the paragraph after it are laid out before the edges are read";
+}
+
+// Ranges from outside (a restored selection, a range left behind by an edit) are moved into
+// the document before anything reads them.
+TEST_F(Selection, StaleRangesLandInsideTheDocument) {
+    MakeTable();
+    const TDocRange stale[] = {
+        {{-4, -1}, {2, 1}}, {{15, 2}, {999, 999}}, {{999, 0}, {999, 5}}, {{3, 99}, {-2, -7}}};
+    auto inside = [&](const TCompoundFragment& f) {
+        for (int32_t i = 0; i < f.GetCount(); ++i) {
+            const TDocRange& r = f.GetItem(i);
+            for (const TDocPosition* p : {&r.Start, &r.End})
+                if (p->Par < 0 || p->Par >= doc.ParagraphCount() || p->Offset < 0 ||
+                    p->Offset > Length(p->Par))
+                    return false;
+            if (ComparePositions(r.Start, r.End) > 0) return false;
+        }
+        return true;
+    };
+    for (const TDocRange& r : stale) {
+        const std::string name = Dump([&] {
+            TCompoundFragment f;
+            f.GetItem(0) = r;
+            return f;
+        }());
+        doc.SetSelection(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset, 0);
+        EXPECT_TRUE(inside(*doc.Selection)) << name << " set: " << Selected();
+        doc.Selection->GetItem(0) = r; // as undo puts a stored selection back
+        doc.AdjustSelectionToTables();
+        EXPECT_TRUE(inside(*doc.Selection)) << name << " adjusted: " << Selected();
+
+        // The queries answer without reading outside the text.
+        doc.RangeCutsTableRows(r);
+        doc.IsWholeWordRange(r);
+        doc.RangeHasSpecialChars(r);
+        doc.RangeIncludesNoteEnd(r);
+        doc.IsSingleObjectRange(r);
+        doc.GetRangeTextAnsi(r);
+        doc.GetMultiParagraphTextW(r, 0);
+        TCharFormat cf;
+        doc.GetCommonCharFormat(nullptr, r, cf);
+        TParFormat pf;
+        doc.GetCommonParFormat(nullptr, r, pf);
+        TCompoundFragment f;
+        f.GetItem(0) = r;
+        doc.SplitFragmentAtCells(f);
+        doc.InvertFragmentInRange(f, r);
+    }
 }
 
 TEST_F(Selection, RangesCuttingRows) {
@@ -337,6 +395,29 @@ TEST_F(Selection, RepaintCoversTheChangeOrTheWholeViewOverTableMarks) {
     EXPECT_EQ(doc.RepaintSelectionChange({{0, 0}, {0, 4}}), 0);
     EXPECT_EQ(doc.RepaintSelectionChange({{0, 0}, {0, 2}}), 1);
     EXPECT_EQ(doc.RepaintSelectionChange({{0, 1}, {0, 6}}), 2);
+}
+
+TEST_F(Selection, ChangesAskTheWindowForAnInterfaceUpdateAndARepaint) {
+    MakeTable();
+    TRecordingDocView view(600, 400);
+    doc.View = &view;
+    auto asked = [&](const char* request) {
+        const bool found = std::find(view.Log.begin(), view.Log.end(), request) != view.Log.end();
+        view.Log.clear();
+        return found;
+    };
+    doc.ClearSelection(0);
+    EXPECT_TRUE(view.Log.empty()) << "clearing nothing asks for nothing";
+    doc.SetSelection(0, 0, 0, 3, 0);
+    EXPECT_TRUE(asked("ui"));
+    doc.SetSelection(0, 0, 0, 4, TDoc::ssNoUIUpdate);
+    EXPECT_FALSE(asked("ui"));
+    doc.SetSelection(6, 0, 6, 3, TDoc::ssNoUIUpdate);
+    EXPECT_TRUE(asked("invalidate all")) << "a cell mark selected paints the whole view";
+    doc.InvertSelection();
+    EXPECT_EQ(view.Log.front(), "ui");
+    EXPECT_TRUE(asked("invalidate all"));
+    doc.View = nullptr;
 }
 
 TEST_F(Selection, LockedSelectionIsSwappedInForPainting) {

@@ -83,6 +83,11 @@ TEST_F(TextExtraction, RangesAndParagraphs) {
     EXPECT_EQ(doc.GetRangeTextAnsi({{a, 1}, {b, 3}}), "irst") << "the first paragraph only";
     EXPECT_EQ(doc.GetRangeTextW({{a, 1}, {a, 3}}, 0), u"ir");
     EXPECT_EQ(doc.GetMultiParagraphTextW({{a, 3}, {b, 3}}, 0), u"st\r\nsec");
+    // Stale ranges (offsets and paragraphs outside the document) are read where they land.
+    EXPECT_EQ(doc.GetRangeTextAnsi({{a, -2}, {a, 3}}), "fir");
+    EXPECT_EQ(doc.GetRangeTextW({{a, -2}, {a, 3}}, 0), u"fir");
+    EXPECT_EQ(doc.GetMultiParagraphTextW({{a, -2}, {a, 3}}, 0), u"fir");
+    EXPECT_EQ(doc.GetMultiParagraphTextW({{b, 3}, {99, 99}}, 0), u"ond\r\n");
 
     // Converted with the code page of the font's character set.
     const int32_t cyrillic = FontManager()->GetCharsetVariant(
