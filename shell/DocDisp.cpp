@@ -1,25 +1,124 @@
 #include "shell/DocDisp.h"
 
 #include "core/CommandLine.h"
+#include "core/ConstTables.h"
+#include "core/Encrypt.h"
+#include "core/Languages.h"
+#include "core/Paths.h"
+#include "core/Settings.h"
+#include "engine/model/DocObjectImage.h"
 #include "engine/model/Document.h"
+#include "platform/system/Folders.h"
+#include "platform/text/Locale.h"
+#include "shell/Command.h"
+#include "shell/DocLoad.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 
 namespace vel {
 
 namespace {
+
 std::unique_ptr<TDocDispatcher> dispatcher;
+
+// Document flags the dispatcher gives a meaning to.
+constexpr int32_t flRestoredSafeCopy = 72;
+
+constexpr uint8_t RevertQuestionIndex = 1;  // the optional message of the revert question
+constexpr uint32_t NewDocAtStartUpFlag = 1; // bit of the general options
+
+bool IsUntouchedNewDocument(const TDoc& doc) {
+    // Nothing typed, pasted or formatted leaves a new document unmodified.
+    return doc.Flag(flNeverSaved) && !doc.Modified;
 }
 
-const char* const NotOpenedYetMessage = "This version of Velmoran cannot open documents yet:\r";
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
 
-TDocDispatcher::TDocDispatcher() = default;
+const char* const RevertQuestion =
+    "You are trying to open \"%s\". This document is already being edited in Velmoran.\rDo you "
+    "want to ignore all possible changes made to the currently open document and revert to the "
+    "version of \"%s\" that was last saved on your hard drive?";
+
+std::string ReplaceAll(std::string text, std::string_view pattern, const std::string& value) {
+    for (size_t at = text.find(pattern); at != std::string::npos;
+         at = text.find(pattern, at + value.size()))
+        text.replace(at, pattern.size(), value);
+    return text;
+}
+
+bool IsDocumentOpenInDispatcher(const std::string& fileName) {
+    const TDocDispatcher* d = GetDocDispatcher();
+    return d && d->FindDocument(fileName, false);
+}
+
+int32_t ReadLE32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+void WriteLE32(uint8_t* p, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+} // namespace
+
+const std::string DavevuVodePath("\0davevuvode", 11);
+
+const std::array<const char*, 7> FormatFilters = {
+    "Rich Text Format (*.rtf)|*.rtf",    "MS Word DOC (*.doc)|*.doc",
+    "MS Word DOCX (*.docx)|*.docx",      "OpenDocument ODF (*.odt)|*.odt",
+    "Encrypted Documents (*.cod)|*.cod", "Windows Write (*.wri)|*.wri",
+    "Text Files (*.txt)|*.txt"};
+
+std::string OpenDocumentFilter() {
+    std::string filter;
+    for (const char* f : FormatFilters)
+        filter += std::string(f) + "|";
+    // "*docx" without its dot is how the filter has always read; it matches the same files.
+    return filter + "All Document Types|*.rtf;*.doc;*docx;*.dot;*.odt;*.cod;*.wri;*.txt|All "
+                    "Files (*.*)|*.*";
+}
+
+std::string SaveDocumentFilter() {
+    std::string filter;
+    for (int32_t format = 0; format < static_cast<int32_t>(FormatFilters.size()); ++format) {
+        if (!IsFormatWritable(format)) continue;
+        if (!filter.empty()) filter += "|";
+        filter += FormatFilters[static_cast<size_t>(format)];
+    }
+    return filter;
+}
+
+const char* const TooManyDocumentsMessage =
+    "In order to spare your system resources and to ensure that editing in Velmoran remains "
+    "fluid, no more than %d documents can be opened together. Please close some of the "
+    "presently opened documents before opening or creating any new document.";
+
+// ---------------------------------------------------------------------------------------
+// The dispatcher and its list
+
+TDocDispatcher::TDocDispatcher() : WindowHost_(std::make_unique<TDocWindowHost>()) {
+    // Default names of new documents skip the names of open documents.
+    SetIsDocumentOpenFunc(IsDocumentOpenInDispatcher);
+}
 
 TDocDispatcher::~TDocDispatcher() {
     // The last opened goes first, as closing all does.
     while (!Documents_.empty())
-        Documents_.pop_back();
+        CloseDocument(Documents_.back().get(), true);
+}
+
+void TDocDispatcher::SetWindowHost(std::unique_ptr<TDocWindowHost> host) {
+    WindowHost_ = host ? std::move(host) : std::make_unique<TDocWindowHost>();
 }
 
 TDoc* TDocDispatcher::GetDocument(int32_t index) const {
@@ -37,42 +136,280 @@ TDoc* TDocDispatcher::AddDocument(std::unique_ptr<TDoc> document) {
     return Documents_.back().get();
 }
 
-bool TDocDispatcher::CloseDocument(TDoc* document, bool) {
+bool TDocDispatcher::CanOpenMore() {
+    if (DocumentCount() < MAX_OPEN_DOCUMENTS) return true;
+    ShowInfoMessage(ReplaceAll(TooManyDocumentsMessage, "%d", std::to_string(MAX_OPEN_DOCUMENTS)));
+    return false;
+}
+
+TDoc* TDocDispatcher::FindDocument(const std::string& path, bool normalise) const {
+    if (path.empty()) return nullptr;
+    const std::string wanted = normalise ? CanonicalizePath(path) : path;
+    for (auto it = Documents_.rbegin(); it != Documents_.rend(); ++it)
+        if ((*it)->FileName == wanted) return it->get();
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening
+
+bool TDocDispatcher::OpenPath(const std::string& path) {
+    const bool project = IsDocumentProjectFile(path);
+    if (!project && !CanOpenMore()) return false;
+    const std::string fullPath = CanonicalizePath(path);
+    // Whatever names the path (command line, another start, a recent list), only a regular
+    // file is read: a FIFO or a device would never end.
+    if (!IsRegularFile(fullPath)) {
+        ShowErrorMessage(CannotOpenFileMessage(fullPath));
+        return false;
+    }
+    if (GetPictureTypeOfFile(fullPath) != 255) return OpenPicture(fullPath);
+    if (project) {
+        ShowInfoMessage("This version of Velmoran cannot open document projects yet:\r" + fullPath);
+        return false;
+    }
+    return OpenDocument(fullPath, DETECT_FORMAT,
+                        (State & dsReopening) ? ooFromOpenPath | ooReopening : ooFromOpenPath);
+}
+
+bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint32_t options) {
+    TDoc* activeBefore = GetActiveDocument();
+    if (path == DavevuVodePath) return false; // the clipboard collector is not built yet
+    const std::string fullPath = path.empty() ? path : CanonicalizePath(path);
+
+    if (TDoc* open = FindDocument(fullPath, false)) {
+        WindowHost_->ActivateWindow(*open);
+        const bool untouched =
+            !open->Modified && !open->Flag(flNeverSaved) && !open->Flag(flRestoredSafeCopy);
+        bool revert = false;
+        if (!(State & dsStartupOpening) && !untouched) {
+            const std::string question = ReplaceAll(RevertQuestion, "%s", fullPath);
+            revert = ShowOptionalMessage(question, mtConfirmation, RevertQuestionIndex) == mrYes;
+        }
+        if (!revert) {
+            if (!(options & ooReopening)) {
+                AddToRecentLists(fullPath);
+                WindowHost_->DocumentsChanged();
+            }
+            return false;
+        }
+        CloseQuietly(open);
+        if (activeBefore == open) activeBefore = GetActiveDocument();
+    }
+
+    if (!(options & ooSafeCopy) && !CanOpenMore()) return false;
+
+    auto doc = std::make_unique<TDoc>(false);
+    doc->ViewMode = Options().NewDocViewMode;
+    if (options & ooSafeCopy) doc->SetFlag(flRestoredSafeCopy, true);
+
+    doc->PushFlagOn(flLoading);
+    {
+        TDispatcherStateScope loading(*this, dsLoading);
+        if (!LoadDocumentFile(*doc, fullPath, format)) return false;
+    }
+
+    if (std::optional<TWritingStats> stats = FindWritingData(fullPath))
+        OpenedStats_[doc.get()] = *stats;
+    if (!(options & (ooSafeCopy | ooReopening))) AddToRecentLists(fullPath);
+
+    TDoc* opened = doc.get();
+    AdmitDocument(std::move(doc), activeBefore);
+
+    // The blank document made at start goes when the user opens a real one, unless it was
+    // used.
+    if (OpenedCounter == 1 && (Options().General.GeneralFlags & NewDocAtStartUpFlag) &&
+        Documents_.front().get() != opened && IsUntouchedNewDocument(*Documents_.front()))
+        CloseQuietly(Documents_.front().get());
+
+    ++OpenedCounter;
+    if (!(State & dsReopening)) WindowHost_->ClearStatusMessage();
+    opened->PopFlag();
+    return true;
+}
+
+void TDocDispatcher::AdmitDocument(std::unique_ptr<TDoc> document, TDoc* activeBefore) {
+    TDoc& doc = *AddDocument(std::move(document));
+    WindowHost_->DocumentsChanged();
+    WindowHost_->ShowWindow(doc, Options().NewDocMaximize && !activeBefore);
+}
+
+// ---------------------------------------------------------------------------------------
+// Closing
+
+bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     auto it =
         std::find_if(Documents_.begin(), Documents_.end(),
                      [document](const std::unique_ptr<TDoc>& d) { return d.get() == document; });
     if (it == Documents_.end()) return false;
+    if ((State & dsSideBySide) && (document == SideBySide_[0] || document == SideBySide_[1]))
+        EndSideBySide();
+    if (!WindowHost_->ApplicationTerminating() && Documents_.size() == 1 &&
+        WindowHost_->IsActiveWindow(*document)) {
+        if (document->PrintPreview) document->RestoreDocumentZoom();
+        // New windows open as the last one was left.
+        Options().NewDocMaximize = WindowHost_->IsWindowMaximised(*document);
+    }
     // Taken out of the list before it is freed, so that nothing its destruction calls finds
     // it still open.
     std::unique_ptr<TDoc> closing = std::move(*it);
     Documents_.erase(it);
+    OpenedStats_.erase(document);
+    if (GetActiveDocument() == document) SetActiveDocument(nullptr);
+    WindowHost_->DocumentsChanged();
+    if (freeWindowAtOnce) closing->SetFlag(flFreeWindowWithDocument, true);
     closing.reset();
+    if (Documents_.empty()) {
+        SetActiveDocument(nullptr);
+        WindowHost_->LastDocumentClosed();
+    }
     return true;
 }
 
-bool TDocDispatcher::OpenPath(const std::string& path) {
-    // Shown later: a second start waits for the answer, not for the user.
-    QueueDeferredMessage(NotOpenedYetMessage + path, mtInformation, ButtonBit(mbOK), 255);
-    return false;
+void TDocDispatcher::CloseQuietly(TDoc* document) {
+    try {
+        CloseDocument(document, true);
+    } catch (const std::exception&) {
+    }
 }
+
+// ---------------------------------------------------------------------------------------
+// Start-up and the other ways in
 
 bool TDocDispatcher::FindSafeCopies() {
     return false;
 }
 
 void TDocDispatcher::OpenAtStartup() {
-    if (CmdLineFiles.empty()) return;
-    std::string list;
-    for (const std::string& file : CmdLineFiles)
-        list += "\r" + file;
-    ShowInfoMessage(NotOpenedYetMessage + list.substr(1));
+    {
+        TDispatcherStateScope opening(*this, dsStartupOpening);
+        for (const std::string& file : CmdLineFiles)
+            OpenPath(file);
+    }
+    if (Documents_.empty() && (Options().General.GeneralFlags & NewDocAtStartUpFlag))
+        NewDocument(std::string(), Options().General.DefDocTemplates.DefDocFmt, 0);
 }
 
-void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>&, int32_t) {}
+void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& files, int32_t mode) {
+    if (mode != 0) return;
+    for (const std::string& file : files)
+        OpenPath(file);
+}
 
 bool TDocDispatcher::ActiveDocumentAllowsOpening() {
     return true;
 }
+
+// ---------------------------------------------------------------------------------------
+// File histories and names
+
+TFileList& TDocDispatcher::FileHistory(TFileHistory which) {
+    return Options().RecentLists[static_cast<size_t>(which)];
+}
+
+void TDocDispatcher::AddToRecentLists(const std::string& path) {
+    const int keep = Options().General.DocsToKeep;
+    FileHistory(fhRecentDocs).AddFile(path, keep);
+    const std::string folder = FolderOf(path);
+    if (!folder.empty()) FileHistory(fhOpenDocFolders).AddFile(folder, keep);
+}
+
+int32_t TDocDispatcher::CompareDocumentNames(const TDoc& a, const TDoc& b) {
+    const std::string nameA = std::filesystem::path(a.FileName).filename().string();
+    const std::string nameB = std::filesystem::path(b.FileName).filename().string();
+    const int order =
+        LocaleCompare(UserDefaultLangId(), Utf8ToWide(nameA), Utf8ToWide(nameB), true);
+    if (order != 0) return order < 0 ? -1 : 1;
+    if (a.Serial == b.Serial) return 0;
+    return a.Serial < b.Serial ? -1 : 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Side by side
+
+void TDocDispatcher::StartSideBySide(TDoc& left, TDoc& right) {
+    SideBySide_ = {&left, &right};
+    State |= dsSideBySide;
+}
+
+void TDocDispatcher::EndSideBySide() {
+    SideBySide_ = {};
+    State &= static_cast<uint16_t>(~dsSideBySide);
+}
+
+// ---------------------------------------------------------------------------------------
+// Per-file data
+
+std::optional<TWritingStats> TDocDispatcher::FindWritingData(const std::string& path) const {
+    const auto& list = Options().WritingData;
+    auto it = std::lower_bound(
+        list.begin(), list.end(), path,
+        [](const TWritingDataEntry& e, const std::string& p) { return e.Name < p; });
+    if (it == list.end() || it->Name != path) return std::nullopt;
+    return TWritingStats{ReadLE32(&it->Data[0]), ReadLE32(&it->Data[4]), ReadLE32(&it->Data[8])};
+}
+
+void TDocDispatcher::SetWritingData(const std::string& path, const TWritingStats& stats) {
+    auto& list = Options().WritingData;
+    auto it = std::lower_bound(
+        list.begin(), list.end(), path,
+        [](const TWritingDataEntry& e, const std::string& p) { return e.Name < p; });
+    if (it == list.end() || it->Name != path) it = list.insert(it, TWritingDataEntry{path, {}});
+    WriteLE32(&it->Data[0], stats.Seconds);
+    WriteLE32(&it->Data[4], stats.TypedChars);
+    WriteLE32(&it->Data[8], stats.Day);
+}
+
+TWritingStats TDocDispatcher::WritingStatsOf(const TDoc& document) const {
+    auto it = OpenedStats_.find(&document);
+    return it == OpenedStats_.end() ? TWritingStats{} : it->second;
+}
+
+const std::string* TDocDispatcher::FindEbookMeta(const std::string& path) const {
+    for (const TEbookMetaEntry& e : Options().EbookMeta)
+        if (e.Name == path) return &e.Data;
+    return nullptr;
+}
+
+void TDocDispatcher::SetEbookMeta(const std::string& path, std::string data) {
+    for (TEbookMetaEntry& e : Options().EbookMeta)
+        if (e.Name == path) {
+            e.Data = std::move(data);
+            return;
+        }
+    Options().EbookMeta.push_back({path, std::move(data)});
+}
+
+// ---------------------------------------------------------------------------------------
+// The password cache
+
+void TDocDispatcher::SetCachedPassword(const std::string& path, const std::string& password) {
+    PasswordPath_ = path;
+    Password_ = GetEncryptionManager().EncryptMemoryText(password);
+}
+
+std::string TDocDispatcher::CachedPassword(const std::string& path) const {
+    if (Password_.empty() || path != PasswordPath_) return {};
+    return GetEncryptionManager().DecryptMemoryText(Password_);
+}
+
+void TDocDispatcher::ClearPasswordCache() {
+    PasswordPath_.clear();
+    Password_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
+// Pictures: the account itself is kept where pictures are decoded, over every document
+
+bool TDocDispatcher::IsPictureMemoryOverBudget() {
+    return vel::IsPictureMemoryOverBudget();
+}
+
+bool TDocDispatcher::ReleasePictureMemory(TDocObject* painted) {
+    return FreePictureMemory(painted);
+}
+
+// ---------------------------------------------------------------------------------------
 
 TDocDispatcher* GetDocDispatcher() {
     return dispatcher.get();

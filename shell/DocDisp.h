@@ -2,45 +2,157 @@
 // The document dispatcher: the one owner of the open documents, made at start-up after the
 // main window and freed first at shutdown.
 //
-// What exists so far is its list of open documents, which the failure handler, the end of
-// the session and the safe copies walk. Opening a path, the start-up opening, the search for
-// safe copies and dropped files belong to the dispatcher's own work; until it is built they
-// open nothing, tell the user so (NotOpenedYetMessage and the paths; a path handed over by
-// another start as a deferred message) and answer false, so that a caller never takes a file
-// for opened.
+// Every way of getting a document on screen goes through it (the Open command, the recent
+// lists, the command line, the single-instance hand-over, dropped files, start-up), and
+// documents leave only through CloseDocument. It also keeps the process-wide things that
+// concern all open documents at once: the six file histories, the writing statistics and
+// ebook metadata per file, the password of the last encrypted document, the side-by-side
+// pair and the picture memory budget.
+//
+// Document identity is the canonical path compared byte for byte: file names on Linux are
+// case-sensitive, so "a.rtf" and "A.rtf" are two documents.
+//
+// Document windows are told what happens through TDocWindowHost. Its base does nothing, so
+// until windows exist the dispatcher's documents are hidden ones; the window code installs
+// its own host.
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace vel {
 
 class TDoc;
+class TDocObject;
+class TFileList;
+
+inline constexpr int32_t MAX_OPEN_DOCUMENTS = 100;
+
+// Scope bits of TDocDispatcher::State: each is set for the time of its operation.
+enum TDispatcherState : uint16_t {
+    dsStartupOpening = 0x0001,
+    dsLoading = 0x0002,   // OpenDocument is loading a file
+    dsReopening = 0x0004, // the documents of the last run are being reopened
+    dsOpeningTemplate = 0x0020,
+    dsOpeningProject = 0x0400,
+    dsSideBySide = 0x0800,
+};
+
+// Options of TDocDispatcher::OpenDocument.
+enum TOpenDocumentOption : uint32_t {
+    ooFromOpenPath = 1, // no further effect
+    ooSafeCopy = 2,     // a restored safe copy: admitted beyond the limit, no recent-list entry
+    ooReopening = 4,    // reopening the last run: no recent-list entry, status bar left alone
+};
+
+// Format code that asks the loader to detect the format.
+inline constexpr int32_t DETECT_FORMAT = 7;
+
+// The six file histories, in the order of TOptions::RecentLists and their settings sections.
+enum TFileHistory : int32_t {
+    fhRecentDocs = 0,     // recent documents (files)
+    fhOpenDocFolders = 1, // Open Document and Open Document Project (folders)
+    fhSaveAsFolders = 2,  // the Save As dialogs (folders)
+    fhInsertDocFiles = 3, // recently inserted documents (files)
+    fhPictureFolders = 4, // Open Picture and Save Picture (folders)
+    fhPictureFiles = 5,   // recently inserted pictures (files)
+};
+
+// The Davevu Vode's pseudo-path: a zero byte and "davevuvode" (11 characters).
+extern const std::string DavevuVodePath;
+
+// The file-type filters of the document dialogs. The Open filter's index k (1-based) is
+// format k-1 for k 1..7, index 8 detects the format; the Save As filter lists the writable
+// formats only.
+extern const std::array<const char*, 7> FormatFilters;
+std::string OpenDocumentFilter();
+std::string SaveDocumentFilter();
+
+// The name of a new document made from a picture file: the picture's name with the default
+// name's folder and extension ("/pics/cat.png" and "/docs/Doc03.rtf" give "/docs/cat.rtf").
+std::string PictureDocumentName(const std::string& picturePath, const std::string& defaultName);
+
+// The message of the open-documents limit (%d: the limit).
+extern const char* const TooManyDocumentsMessage;
+
+// Writing statistics of a file, as "WritingData" keeps them.
+struct TWritingStats {
+    int32_t Seconds = 0;
+    int32_t TypedChars = 0;
+    int32_t Day = 0; // day stamp of the last use
+};
+
+// What the dispatcher asks of the document windows and of the main window. The base answers
+// as though there were no windows: nothing is shown or maximised.
+class TDocWindowHost {
+public:
+    virtual ~TDocWindowHost() = default;
+    virtual void ActivateWindow(TDoc&) {}
+    // A document just added: its window takes its file type's icon, becomes a child of the
+    // main window (which shows it), is restored if it came up minimised, and is maximised
+    // when asked.
+    virtual void ShowWindow(TDoc&, bool /*maximise*/) {}
+    virtual bool IsWindowMaximised(const TDoc&) const { return false; }
+    // The document's window is the main window's active child.
+    virtual bool IsActiveWindow(const TDoc&) const { return false; }
+    // The open list changed: captions, the document bar and the Window menu's list.
+    virtual void DocumentsChanged() {}
+    // The last document went: the interface and the main window's per-document state.
+    virtual void LastDocumentClosed() {}
+    virtual void ClearStatusMessage() {}
+    virtual bool ApplicationTerminating() const { return false; }
+};
 
 class TDocDispatcher {
 public:
     TDocDispatcher();
-    virtual ~TDocDispatcher(); // frees the documents still open
+    virtual ~TDocDispatcher(); // closes the documents still open, the last first
     TDocDispatcher(const TDocDispatcher&) = delete;
     TDocDispatcher& operator=(const TDocDispatcher&) = delete;
 
+    // ---- the open list ----
     int32_t DocumentCount() const { return static_cast<int32_t>(Documents_.size()); }
     // nullptr for an index out of range.
     TDoc* GetDocument(int32_t index) const;
     bool HasDocument(const TDoc* document) const;
-    // Takes the document over; it becomes the last of the list.
+    // Takes the document over; it becomes the last of the list. (The way in for documents
+    // made elsewhere: a restored safe copy, tests.)
     TDoc* AddDocument(std::unique_ptr<TDoc> document);
-    // Closes and frees the document; with forced nothing is asked. False when the document
-    // is not one of the list (or, not forced, when it refused to close).
-    virtual bool CloseDocument(TDoc* document, bool forced);
+    // True while fewer than MAX_OPEN_DOCUMENTS are open; otherwise tells the user and
+    // answers false.
+    bool CanOpenMore();
+    // The open document of that file, the last added first; nullptr when none. With
+    // normalise the path is made canonical first. Paths compare exactly.
+    TDoc* FindDocument(const std::string& path, bool normalise) const;
+    bool IsDocumentOpen(const std::string& path) const { return FindDocument(path, true); }
 
-    // Opens the file as the command line would: true when it was opened.
+    // ---- opening and closing ----
+    // Opens whatever a path names: a picture as a new document holding it, a document file
+    // through OpenDocument. Only regular files are opened (a FIFO or a device would hang the
+    // loader). True when a document was opened.
     virtual bool OpenPath(const std::string& path);
+    // Opens a document file into a new document (format 0..6, or DETECT_FORMAT; options:
+    // TOpenDocumentOption bits). False when loading failed, the limit refused it, or the file was
+    // open already and was only activated.
+    bool OpenDocument(const std::string& path, int32_t format, uint32_t options);
+    // A new untitled document. useTemplate 0: in the format, from the built-in Normal (the
+    // templates of the formats come later); otherwise from the template file, in its format
+    // when that is writable. False when the limit refused it or the template could not be
+    // read.
+    bool NewDocument(const std::string& templatePath, int32_t format, uint8_t useTemplate);
+    // Closes and frees the document (nothing is asked: the window's close query comes
+    // first). freeWindowAtOnce frees its window with it instead of through the event queue.
+    // False when the document is not one of the list.
+    virtual bool CloseDocument(TDoc* document, bool freeWindowAtOnce);
+
     // Safe copies of an earlier run wait to be restored.
     virtual bool FindSafeCopies();
-    // Restores safe copies, reopens the last run's documents, opens or prints the command
-    // line's files, or makes a new document.
+    // Start-up: the command line's files go to OpenPath; when none opened and the option
+    // "NewDocAtStartUp" is on, a new blank document is made.
     virtual void OpenAtStartup();
     // Mode 0 opens each file.
     virtual void HandleDroppedFiles(const std::vector<std::string>& files, int32_t mode);
@@ -48,11 +160,89 @@ public:
     // operation in progress).
     virtual bool ActiveDocumentAllowsOpening();
 
+    // Adds a file at the top of the recent documents and its folder at the top of the Open
+    // Document folders.
+    void AddToRecentLists(const std::string& path);
+    TFileList& FileHistory(TFileHistory which);
+
+    // Orders two open documents by the name part of their file names, ignoring case; equal
+    // names by identity. The document bar's alphabetical order.
+    static int32_t CompareDocumentNames(const TDoc& a, const TDoc& b);
+
+    // ---- side by side ----
+    TDoc* SideBySideLeft() const { return SideBySide_[0]; }
+    TDoc* SideBySideRight() const { return SideBySide_[1]; }
+    void StartSideBySide(TDoc& left, TDoc& right);
+    void EndSideBySide();
+
+    // ---- per-file data kept in the settings ----
+    std::optional<TWritingStats> FindWritingData(const std::string& path) const;
+    void SetWritingData(const std::string& path, const TWritingStats& stats);
+    // The writing statistics a document was opened with (zero for one without a record).
+    TWritingStats WritingStatsOf(const TDoc& document) const;
+    const std::string* FindEbookMeta(const std::string& path) const;
+    void SetEbookMeta(const std::string& path, std::string data);
+
+    // ---- the password of the last encrypted document ----
+    // Kept enciphered in memory; the loader and the savers fill and read it, the open
+    // commands clear it.
+    void SetCachedPassword(const std::string& path, const std::string& password);
+    // The password cached for exactly this path, else empty.
+    std::string CachedPassword(const std::string& path) const;
+    void ClearPasswordCache();
+
+    // ---- pictures ----
+    // Decoded pictures of all documents take more than a sixteenth of physical memory.
+    static bool IsPictureMemoryOverBudget();
+    // After a picture was painted: true when it may keep its decoded form (another picture's
+    // was dropped, or none needed to be); false tells the painter to drop its own.
+    static bool ReleasePictureMemory(TDocObject* painted);
+
+    // ---- state ----
+    uint16_t State = 0;        // TDispatcherState bits
+    int32_t OpenedCounter = 0; // documents opened or made since start
+    std::vector<std::string> SafeCopiesFound;
+    // The reopen list and the document to activate after it are the options' own
+    // ("DocsToReload", "ReloadDoc_ToActivate" in TOptions::LoadSave).
+
+    // The window host; the base one (nothing shown) until the window code installs its own.
+    void SetWindowHost(std::unique_ptr<TDocWindowHost> host);
+    TDocWindowHost& WindowHost() { return *WindowHost_; }
+
 private:
+    struct TTemplateContent;
+    // Closes a document while another operation goes on; what fails there must not stop it.
+    void CloseQuietly(TDoc* document);
+    // Adds the document to the list and shows it (the common end of opening and making).
+    void AdmitDocument(std::unique_ptr<TDoc> document, TDoc* activeBefore);
+    bool OpenPicture(const std::string& path);
+    // The main text of a template as RTF, with its format; false when it could not be read
+    // (the user has been told).
+    bool ReadTemplate(const std::string& templatePath, TTemplateContent& content);
+
     std::vector<std::unique_ptr<TDoc>> Documents_;
+    std::array<TDoc*, 2> SideBySide_{};
+    std::map<const TDoc*, TWritingStats> OpenedStats_;
+    std::string PasswordPath_, Password_; // Password_ enciphered
+    std::unique_ptr<TDocWindowHost> WindowHost_;
 };
 
-extern const char* const NotOpenedYetMessage;
+// Sets a state bit of the dispatcher for the time of a scope, cleared also when the work
+// throws.
+class TDispatcherStateScope {
+public:
+    TDispatcherStateScope(TDocDispatcher& dispatcher, uint16_t bit)
+        : dispatcher_(dispatcher), bit_(bit) {
+        dispatcher_.State |= bit_;
+    }
+    ~TDispatcherStateScope() { dispatcher_.State &= static_cast<uint16_t>(~bit_); }
+    TDispatcherStateScope(const TDispatcherStateScope&) = delete;
+    TDispatcherStateScope& operator=(const TDispatcherStateScope&) = delete;
+
+private:
+    TDocDispatcher& dispatcher_;
+    uint16_t bit_;
+};
 
 // The dispatcher, or nullptr before start-up makes it and after shutdown frees it.
 TDocDispatcher* GetDocDispatcher();
