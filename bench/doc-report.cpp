@@ -7,12 +7,12 @@
 //
 // Without files it reports a generated 300-page RTF (text, headings, lists, a table every
 // ten pages) and then runs the benchmarks of that document. Goals: loaded in at most 30 ms;
-// loaded, paginated and first page painted in at most 100 ms. Floor: reading the file's
-// bytes into memory. Painting pages into an image is not built yet: its time is reported
-// as missing and the 100 ms goal is measured without it.
+// loaded, paginated and first page painted (a view of 1,000 x 800 pixels at 100 % zoom, into
+// its image) in at most 100 ms. Floor: reading the file's bytes into memory.
 
 #include "core/CharTables.h"
 #include "core/Memory.h"
+#include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
@@ -91,7 +91,7 @@ std::string GeneratedRtf() {
 struct TReport {
     bool Opened = false;
     int32_t Format = -1;
-    double LoadMs = 0, PaginateMs = 0;
+    double LoadMs = 0, PaginateMs = 0, PaintMs = 0;
     int32_t Pages = 0;
 };
 
@@ -145,6 +145,14 @@ TReport Open(const std::string& path, bool save = false) {
     doc->PaginateAll();
     report.PaginateMs = Ms(start);
     report.Pages = static_cast<int32_t>(doc->Pages.size());
+    // The first page painted into the image of a window-sized view.
+    TRecordingDocView view{1000, 800};
+    doc->View = &view;
+    doc->ScrollTo(0, 0);
+    start = std::chrono::steady_clock::now();
+    doc->PaintView(nullptr, nullptr);
+    report.PaintMs = Ms(start);
+    doc->View = nullptr;
     if (save) SaveCopies(*doc);
     return report;
 }
@@ -158,9 +166,9 @@ void PrintReport(const std::string& path, const TReport& r) {
         std::printf("%s: not opened (format %s)\n", path.c_str(), format);
         return;
     }
-    std::printf("%s: %s load %.1f ms, pagination %.1f ms, paint - (not built yet), %d pages, "
+    std::printf("%s: %s load %.1f ms, pagination %.1f ms, paint %.1f ms, %d pages, "
                 "peak %.1f MB\n",
-                path.c_str(), format, r.LoadMs, r.PaginateMs, r.Pages,
+                path.c_str(), format, r.LoadMs, r.PaginateMs, r.PaintMs, r.Pages,
                 static_cast<double>(usage.ru_maxrss) / 1024.0);
 }
 
@@ -179,7 +187,7 @@ void LoadGenerated(benchmark::State& state) {
     state.counters["goal_ms"] = kLoadGoalMs;
 }
 
-// Load and pagination; the first page's paint is not built yet.
+// Load, pagination and the first page's paint.
 void OpenGenerated(benchmark::State& state) {
     int32_t pages = 0;
     for (auto _ : state)

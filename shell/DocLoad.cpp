@@ -1,6 +1,7 @@
 #include "shell/DocLoad.h"
 
 #include "engine/model/Document.h"
+#include "engine/readers/Load.h"
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "ui/MessageBox.h"
@@ -41,37 +42,12 @@ int32_t DetectDocumentFormat(const std::string& head, const std::string& path) {
 }
 
 bool LoadDocumentFile(TDoc& document, const std::string& path, int32_t format) {
-    std::unique_ptr<std::FILE, TFileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        ShowErrorMessage(CannotOpenFileMessage(path));
-        return false;
-    }
-    if (format < 0 || format > 6) {
-        char head[8] = {};
-        const size_t got = std::fread(head, 1, sizeof head, file.get());
-        std::rewind(file.get());
-        format = DetectDocumentFormat(std::string(head, got), path);
-    }
-    // Only the RTF reader is built so far; the other readers come with the loading door.
-    if (format != 0) {
-        ShowErrorMessage("This version of Velmoran cannot open documents of this type yet:\r" +
-                         path);
-        return false;
-    }
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    TFileLoadInput input(file.get(), error ? -1 : static_cast<int64_t>(size));
-    const TLoadError result = LoadRtf(document, input);
-    if (!result.Ok()) {
-        ShowErrorMessage(CannotOpenFileMessage(path) + "\r" + LoadStatusText(result.Status) +
-                         " (byte " + std::to_string(result.Offset) + ").");
-        return false;
-    }
-    document.FileName = path;
-    document.FormatCode = format;
-    document.SetFlag(flNeverSaved, false);
-    document.SetModified(false);
-    return true;
+    // The loading door detects the format, asks its questions, reads and completes the
+    // document, and tells the user what went wrong.
+    TDocOpeningOptions options;
+    options.FileName = path;
+    options.Format = format >= 0 && format <= 6 ? format : dfDetect;
+    return document.Load(options);
 }
 
 } // namespace vel
