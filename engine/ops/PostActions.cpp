@@ -217,7 +217,7 @@ void TDoc::ApplyPostActions() {
     if (!actions.Selection->IsEmpty()) {
         TDocRange bounds;
         actions.Selection->GetBounds(bounds);
-        scroll = scroll && !IsRangeVisible(*this, bounds);
+        scroll = scroll && !vel::IsRangeVisible(*this, bounds);
         if (scroll && !Flag(flKeepCaretOnScroll)) {
             target = bounds.Start;
             target.Line = INT32_MAX;
@@ -246,10 +246,10 @@ void TDoc::ApplyPostActions() {
         Caret = target;
         if (Flag(flScrollToCaretMode4)) {
             SetFlag(flScrollToCaretMode4, false);
-            ScrollToCaret(*this);
+            vel::ScrollToCaret(*this);
         } else if (scroll) {
             if (actions.ScrollX == UNDEFINED_VALUE) {
-                ScrollToCaret(*this);
+                vel::ScrollToCaret(*this);
             } else {
                 ScrollToPoint(*this, actions);
                 scroll = false;

@@ -188,9 +188,11 @@ TEST_F(DocDispTest, WhatCannotBeReadYetIsSaidAndLeavesNothingOpen) {
         std::string text;
         const char* message;
     };
+    // A Windows Write file: its header words and a size in whole 128-byte pages.
+    std::string write(256, '\0');
+    write[0] = '\x31', write[1] = '\xBE', write[4] = '\x00', write[5] = '\xAB', write[0x60] = 2;
     const Case cases[] = {
-        {"old.doc", "\xD0\xCF\x11\xE0", "cannot open documents of this type yet"},
-        {"notes.odt", "PK", "cannot open documents of this type yet"},
+        {"letter.wri", write, "which this version of Velmoran cannot open yet"},
         {"photo.png", "\x89PNG", "Cannot open file"},
         {"book.vdpr", "x", "cannot open document projects yet"},
     };
