@@ -362,9 +362,9 @@ void TLineDecorations::PaintUnderlines(TLinePainter& p) {
         }
 
         auto drawAll = [&](int32_t dx, int32_t dy, gdi::TColorRef c) {
-            for (auto [x1, x2] : stretches) {
-                x1 += dx;
-                x2 += dx;
+            for (const auto& stretch : stretches) {
+                // Plain variables: lambdas below capture them.
+                const int32_t x1 = stretch.first + dx, x2 = stretch.second + dx;
                 if (x2 <= x1) continue;
                 auto bar = [&](int32_t offset, int32_t thickness) {
                     const int32_t y = y0 + dy + offset;
