@@ -573,4 +573,33 @@ void SetLangOptionFlagsFunc(TLangOptionFlagsFunc func) {
     langOptionFlags = func;
 }
 
+std::string FormatNumberAs(int32_t number, int32_t style) {
+    std::string text;
+    switch (style) {
+    case 1:
+    case 2:
+        text = NumberToLetters(number);
+        break;
+    case 3:
+    case 4:
+        text = NumberToRoman(number);
+        break;
+    default:
+        break;
+    }
+    if (text.empty()) return std::to_string(number);
+    if (style == 1 || style == 3)
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return text;
+}
+
+std::string FormatNoteNumber(int32_t number, int32_t format) {
+    static constexpr int32_t styles[5] = {0, 4, 3, 2, 1}; // note format -> FormatNumberAs
+    if (format >= 0 && format <= 4) return FormatNumberAs(number, styles[format]);
+    if (number <= 0) return std::to_string(number);
+    static const char symbols[] = {'*', '\x86', '\x87', '\xA7'};
+    return std::string(static_cast<size_t>((number + 3) / 4), symbols[(number - 1) % 4]);
+}
+
 } // namespace vel

@@ -59,6 +59,12 @@ std::string NumberToLetters(int32_t n);
 // Upper-case Roman numeral ("M" per thousand: 4000 is MMMM); empty for n <= 0; digits from
 // one million on.
 std::string NumberToRoman(int32_t n);
+// 0 decimal, 1 a b c, 2 A B C (27 = AA), 3 i ii, 4 I II; decimal where letters and numerals
+// have no form (0 and below).
+std::string FormatNumberAs(int32_t number, int32_t style);
+// Note numbers: formats 0 decimal, 1 upper roman, 2 lower roman, 3 upper letters, 4 lower
+// letters; any other format the symbols * † ‡ § (code page 1252), repeated ceil(n / 4) times.
+std::string FormatNoteNumber(int32_t number, int32_t format);
 // Only C D I L M V X (upper case); the default when another character is met; "" gives 0.
 int32_t RomanToNumber(std::string_view text, int32_t defaultValue);
 

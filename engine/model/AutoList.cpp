@@ -60,14 +60,6 @@ bool TAutoList::IsBulletList() const {
     return true;
 }
 
-std::string FormatNoteNumber(int32_t number, int32_t format) {
-    static constexpr int32_t styles[5] = {0, 4, 3, 2, 1}; // note format -> FormatNumberAs
-    if (format >= 0 && format <= 4) return FormatNumberAs(number, styles[format]);
-    if (number <= 0) return std::to_string(number);
-    static const char symbols[] = {'*', '\x86', '\x87', '\xA7'};
-    return std::string(static_cast<size_t>((number + 3) / 4), symbols[(number - 1) % 4]);
-}
-
 std::string LevelNumbersText(std::u16string_view levelText) {
     std::string out;
     for (char16_t level = 0; level <= 8; ++level) {

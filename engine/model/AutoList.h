@@ -2,6 +2,7 @@
 // TAutoList: a list definition of a document with nine levels. Paragraph format word 17
 // holds its handle and word 18 the level.
 
+#include "core/NumberFormat.h"
 #include "engine/model/Formats.h"
 #include "engine/model/ObjectHandles.h"
 
@@ -91,10 +92,6 @@ public:
 };
 
 bool SamePictureBullet(const TDocObject* a, const TDocObject* b);
-
-// Note numbers: formats 0 decimal, 1 upper roman, 2 lower roman, 3 upper letters, 4 lower
-// letters; any other format the symbols * † ‡ § (code page 1252), repeated ceil(n / 4) times.
-std::string FormatNoteNumber(int32_t number, int32_t format);
 
 // For each level 0..8 whose placeholder occurs in the level text, the 1-based position of
 // its first occurrence (the RTF level-numbers value).

@@ -383,27 +383,6 @@ std::u16string BuildNoteRefField(const TRefFieldInfo& info) {
     return out;
 }
 
-std::string FormatNumberAs(int32_t number, int32_t style) {
-    std::string text;
-    switch (style) {
-    case 1:
-    case 2:
-        text = NumberToLetters(number);
-        break;
-    case 3:
-    case 4:
-        text = NumberToRoman(number);
-        break;
-    default:
-        break;
-    }
-    if (text.empty()) return std::to_string(number);
-    if (style == 1 || style == 3)
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return text;
-}
-
 int32_t GetFieldNumberFormat(std::u16string_view instruction, int32_t defaultStyle) {
     static constexpr std::u16string_view names[] = {u"alphabetic", u"ALPHABETIC", u"roman",
                                                     u"ROMAN"};

@@ -4,6 +4,8 @@
 // untrusted: every parser accepts any text (unbalanced quotes, unknown switches, huge
 // numbers) and answers with something sensible.
 
+#include "core/NumberFormat.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -87,9 +89,6 @@ void ParseNoteRefField(std::u16string_view instruction, TRefFieldInfo& out);
 std::u16string BuildPageRefField(const TRefFieldInfo& info);
 std::u16string BuildNoteRefField(const TRefFieldInfo& info);
 
-// 0 decimal, 1 a b c, 2 A B C (27 = AA), 3 i ii, 4 I II; decimal where letters and numerals
-// have no form (0 and below).
-std::string FormatNumberAs(int32_t number, int32_t style);
 // "alphabetic" 1, "ALPHABETIC" 2, "roman" 3, "ROMAN" 4 (case-sensitive, in that order of
 // preference), else the default (255 counts as 0).
 int32_t GetFieldNumberFormat(std::u16string_view instruction, int32_t defaultStyle);

@@ -1,7 +1,7 @@
 #include "ui/gui/ValidCmp.h"
 
 #include "core/Languages.h"
-#include "engine/model/AutoList.h"
+#include "core/NumberFormat.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "ui/MessageBox.h"
