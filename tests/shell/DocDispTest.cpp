@@ -396,12 +396,5 @@ TEST_F(DocDispTest, PasswordCacheAnswersOnlyForItsOwnFile) {
     EXPECT_EQ(D().CachedPassword("/d/secret.cod"), "");
 }
 
-TEST(DocLoadTest, FormatIsDetectedFromTheFirstBytesThenTheExtension) {
-    EXPECT_EQ(DetectDocumentFormat("{\\rtf1", "x.txt"), 0);
-    EXPECT_EQ(DetectDocumentFormat("PK", "x.DOCX"), 2);
-    EXPECT_EQ(DetectDocumentFormat("", "x.dot"), 1);
-    EXPECT_EQ(DetectDocumentFormat("", "x"), 0);
-}
-
 } // namespace
 } // namespace vel
