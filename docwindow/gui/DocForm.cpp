@@ -907,9 +907,13 @@ bool TDocForm::FormCloseQuery() {
 }
 
 void TDocForm::closeEvent(QCloseEvent* event) {
-    // The window never closes itself: the dispatcher closes the document, which frees it.
-    event->ignore();
-    if (!FormCloseQuery()) return;
+    // The answer is the close query's (the main window asks its windows this way); the
+    // dispatcher then closes the document, which frees the window.
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     TDocFormServices& services = DocFormServices();
     if (FDoc) services.CloseDocument(*FDoc);
     services.PlaySoundEvent(seDocumentClosed);
