@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "docwindow/CharByCode.h"
 #include "docwindow/DocFormServices.h"
+#include "docwindow/PageTip.h"
 #include "engine/model/Document.h"
 #include "engine/ops/Operation.h"
 #include "platform/gdi/Canvas.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
@@ -170,6 +173,7 @@ TDocForm::TDocForm(TDoc& doc, QWidget* parent) : TCommandForm(parent), FDoc(&doc
 
 TDocForm::~TDocForm() {
     destroying_ = true;
+    HidePageTip();
     EndFeedback();
     autoScroll_.stop();
     blink_.stop();
@@ -212,6 +216,12 @@ void TDocForm::BuildParts() {
                 bar->setSliderPosition(std::max(bar->minimum(), bar->value() - large));
         });
     }
+    // The thumb moves the view when it is released; meanwhile the tip tells where to.
+    HorScrlBar95->setTracking(false);
+    VerScrlBar95->setTracking(false);
+    connect(VerScrlBar95, &QScrollBar::sliderMoved, this,
+            [this](int position) { ShowPageTip(position); });
+    connect(VerScrlBar95, &QScrollBar::sliderReleased, this, [this] { HidePageTip(); });
     connect(HorScrlBar95, &QScrollBar::valueChanged, this,
             [this](int value) { HorScrlBar95Change(value); });
     connect(VerScrlBar95, &QScrollBar::valueChanged, this,
@@ -521,6 +531,59 @@ void TDocForm::VerScrlBar95Change(int value) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The page tip
+
+void TDocForm::ShowPageTip(int trackPosition) {
+    if (!IsViewReady() || FDoc->Pages.size() <= 1) return;
+    const TPageTip tip = BuildPageTip(*FDoc, trackPosition, FViewHeight);
+    if (tip.Text == pageTipText_ && pageTip_) return;
+    pageTipText_ = tip.Text;
+    if (tip.Text.empty()) {
+        if (pageTip_) pageTip_->hide();
+        return;
+    }
+    if (!pageTip_) {
+        pageTip_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        pageTip_->setObjectName("PageTip");
+        pageTip_->setForegroundRole(QPalette::ToolTipText);
+        pageTip_->setBackgroundRole(QPalette::ToolTipBase);
+        pageTip_->setAutoFillBackground(true);
+        pageTip_->setFrameStyle(QFrame::Box | QFrame::Plain);
+        pageTip_->setMargin(2);
+        QFont bold = pageTip_->font();
+        bold.setBold(true);
+        pageTip_->setFont(bold);
+        pageTip_->setTextFormat(Qt::PlainText);
+        FState |= dfPageTip;
+    }
+    // Each line fits in two fifths of the screen, cut with "…" where it does not.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    const QFontMetrics metrics(pageTip_->font());
+    QStringList lines = QString::fromStdU16String(tip.Text).split(u'\r');
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, screenRect.width() * 2 / 5 - 6);
+    pageTip_->setText(lines.join(u'\n'));
+    pageTip_->adjustSize();
+    pageTipWidth_ = std::max(pageTipWidth_, pageTip_->width());
+    pageTip_->resize(pageTipWidth_, pageTip_->height());
+    QPoint at = view_->mapToGlobal(QPoint(view_->width() - pageTipWidth_, 0));
+    at.setX(std::max(at.x(), screenRect.left()));
+    pageTip_->move(at);
+    pageTip_->show();
+}
+
+void TDocForm::HidePageTip() {
+    if (pageTip_) {
+        delete pageTip_;
+        pageTip_ = nullptr;
+    }
+    FState &= ~dfPageTip;
+    pageTipWidth_ = 0;
+    pageTipText_.clear();
+}
+
+// ---------------------------------------------------------------------------------------
 // Auto-scrolling, panning, the magnifier
 
 void TDocForm::CheckAutoScroll(gdi::TPoint client, Qt::KeyboardModifiers keys) {
@@ -631,6 +694,7 @@ void TDocForm::EndFeedback() {
 
 void TDocForm::WMCancelMode() {
     const bool mouseOperation = (FState & kMouseOperationBits) != 0;
+    HidePageTip();
     EndFeedback();
     if (FState & dfAutoScrollTimer) autoScroll_.stop();
     DocFormServices().ClearStatusMessage();
@@ -843,9 +907,13 @@ bool TDocForm::FormCloseQuery() {
 }
 
 void TDocForm::closeEvent(QCloseEvent* event) {
-    // The window never closes itself: the dispatcher closes the document, which frees it.
-    event->ignore();
-    if (!FormCloseQuery()) return;
+    // The answer is the close query's (the main window asks its windows this way); the
+    // dispatcher then closes the document, which frees the window.
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
     TDocFormServices& services = DocFormServices();
     if (FDoc) services.CloseDocument(*FDoc);
     services.PlaySoundEvent(seDocumentClosed);

@@ -26,9 +26,11 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
+class QLabel;
 class QScrollBar;
 class QToolButton;
 
@@ -160,6 +162,10 @@ public:
     void ScrollView(int32_t x, int32_t y);
     void HorScrlBar95Change(int value);
     void VerScrlBar95Change(int value);
+    // The page tip while the vertical thumb is dragged to the track position, and its end.
+    void ShowPageTip(int trackPosition);
+    void HidePageTip();
+    QLabel* PageTipWindow() const { return pageTip_; }
     // A gesture's pointer moved (client point): arms or disarms auto-scrolling.
     void CheckAutoScroll(gdi::TPoint client, Qt::KeyboardModifiers keys);
     // One auto-scroll tick: the steps due since the last one.
@@ -256,6 +262,9 @@ private:
     QBasicTimer blink_, autoScroll_;
     TAutoScrollClock clock_;
     TDocFormParts shown_;
+    QLabel* pageTip_ = nullptr;
+    std::u16string pageTipText_;
+    int32_t pageTipWidth_ = 0; // the tip never narrows during one drag
 };
 
 } // namespace vel

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -157,6 +158,24 @@ TEST_F(DocFormTest, VerticalScrollBarBringsPageThreeIntoView) {
     bar.setValue(0);
     bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(doc_->ScrollPos[1], form_->FViewHeight * 90 / 100);
+}
+
+TEST_F(DocFormTest, ThumbDragShowsThePageTipThatNeverNarrows) {
+    doc_->PaginateAll();
+    doc_->ArrangePages();
+    form_->ShowPageTip(doc_->GetPageRect(2).Top);
+    QLabel* tip = form_->PageTipWindow();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->text(), "Page 3");
+    const int width = tip->width();
+    form_->ShowPageTip(0);
+    EXPECT_EQ(tip->text(), "Page 1");
+    EXPECT_GE(tip->width(), width);
+    // The scroll position moves only when the thumb is released.
+    EXPECT_EQ(doc_->ScrollPos[1], 0);
+    form_->HidePageTip();
+    EXPECT_EQ(form_->PageTipWindow(), nullptr);
 }
 
 TEST_F(DocFormTest, HitTestFindsTheCharacterUnderAClick) {

@@ -182,7 +182,9 @@ TEST_F(ProgramMainTest, StartsInItsOrderShowsTheMenusAndWritesTheSettingsAtClose
     Setup.BeforeMainLoop = [this](TMainForm& form) {
         Log("main loop");
         EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(form.windowTitle(), "Velmoran Word Processor");
+        // The blank document of the first start shows maximised: the document area adds its
+        // name to the caption.
+        EXPECT_TRUE(form.windowTitle().startsWith("Velmoran Word Processor"));
         EXPECT_EQ(MainWindowBaseCaption, "Velmoran Word Processor");
         EXPECT_NE(FindMenuItemByCommand(*form.menuBar(), 180), nullptr);
         EXPECT_NE(form.InstanceServer(), nullptr);
