@@ -11,6 +11,8 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/CommandMenus.h"
+#include "shell/gui/Idle.h"
+#include "shell/gui/StatusBarWidget.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/ServiceBitmap.h"
@@ -54,8 +56,10 @@ constexpr int32_t EscHotKey = 50;
 constexpr uint32_t DragDropEditFlag = 1; // Edit flag "Drag&Drop": the window takes dropped files
 
 // The main window's timers: number and interval in milliseconds.
+// Timer 11 (auto-scroll) ticks once a frame rather than every millisecond: its step scales by
+// the time elapsed, and every tick also wakes the idle work.
 constexpr std::pair<int32_t, int> MainTimers[] = {{1, 100}, {2, 15000}, {9, 10},   {10, 300},
-                                                  {11, 1},  {12, 150},  {100, 100}};
+                                                  {11, 16}, {12, 150},  {100, 100}};
 
 const char* const ProjectFilter = "Velmoran Document Project (*.vdpr)|*.vdpr";
 const char* const OpenPictureFilter =
@@ -135,7 +139,10 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     DocumentArea->setObjectName("DocumentArea");
     DocumentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DocumentArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StatusBar = MakePlace(client, "StatusBar");
+    StatusBar = new TStatusBarWidget(client);
+    StatusBarWidget()->PopupMenu = [this](const std::string& name, const QPoint& at) {
+        GetPopupMenu(name)->popup(at);
+    };
     layout->addWidget(Band);
     layout->addWidget(DocBar);
     layout->addWidget(DocumentArea, 1);
@@ -155,6 +162,11 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
             [this] { ClipboardDataChanged(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager& manager) { CommitData(manager); });
+    background_ = std::make_unique<TBackgroundWork>(*this);
+    if (!ShellManagers().MainTimer)
+        ShellManagers().MainTimer = [](int32_t timer) {
+            if (TMainForm* form = GetMainForm()) form->Background().Timers.Tick(timer);
+        };
     StartTimers();
 }
 
@@ -209,8 +221,9 @@ void TMainForm::BuildMenus() {
     bar->clear();
     LoadMenuFromResource(*bar, "MAIN");
     ShellServices().BindMenu(*bar);
-    const std::pair<QWidget*, const char*> places[] = {
-        {Band, "TBAR"}, {DocBar, "DOCBAR"}, {StatusBar, "STATBAR"}};
+    // The status bar chooses its menu by the section clicked.
+    GetPopupMenu("STATBAR");
+    const std::pair<QWidget*, const char*> places[] = {{Band, "TBAR"}, {DocBar, "DOCBAR"}};
     for (const auto& [place, name] : places) {
         QMenu* menu = GetPopupMenu(name);
         disconnect(place, &QWidget::customContextMenuRequested, nullptr, nullptr);
@@ -250,11 +263,6 @@ void TMainForm::PlaceFormAtBottom(QWidget& form, bool aboveStatusBar) {
 
 void TMainForm::HideToolWindows() {
     if (ShellManagers().HideToolWindows) ShellManagers().HideToolWindows();
-}
-
-void TMainForm::UpdateUI() {
-    Flags.UIUpdateRequested = false;
-    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
 }
 
 void TMainForm::ShowMainWindow() {
