@@ -126,7 +126,8 @@ void TMainTimers::PaginationStep(TDoc& doc) {
                 if (env_.RequestUIUpdate) env_.RequestUIUpdate();
                 break;
             }
-            doc.Paginate(pages, pages + PAGINATION_CHUNK_PAGES);
+            // Paginate builds until the page of the second index exists: five new pages.
+            doc.Paginate(pages, pages + PAGINATION_CHUNK_PAGES - 1);
             // A chunk that added nothing would spin until the budget ran out.
             if (static_cast<int32_t>(doc.Pages.size()) <= pages && !doc.Pagination.Complete) break;
         } while (!doc.Pagination.Complete && Now() - start < PAGINATION_BUDGET_MS);

@@ -109,7 +109,10 @@ struct TDocs {
     }
 };
 
-TEST(TimersBackups, EachDocumentAtItsIntervalOneFailurePerTick) {
+// Documents made in the tests need the engine's tables and managers.
+class TimersTest : public test::LayoutTest {};
+
+TEST_F(TimersTest, BackupsEachDocumentAtItsIntervalOneFailurePerTick) {
     TFakeClock clock;
     TDocs docs;
     TDoc& a = docs.Add(true);
@@ -155,7 +158,7 @@ TEST(TimersBackups, EachDocumentAtItsIntervalOneFailurePerTick) {
     EXPECT_EQ(written.size(), 5u);
 }
 
-TEST(TimersSafeCopies, FailedRunIsRetriedNextIntervalAndToldOnce) {
+TEST_F(TimersTest, SafeCopyFailedRunIsRetriedNextIntervalAndToldOnce) {
     TFakeClock clock;
     TDocs docs;
     docs.Add(true);
@@ -197,7 +200,7 @@ TEST(TimersSafeCopies, FailedRunIsRetriedNextIntervalAndToldOnce) {
     EXPECT_EQ(reports, 2);
 }
 
-TEST(TimersSafeCopies, LongDocumentsWaitForTenSecondsOfRest) {
+TEST_F(TimersTest, SafeCopiesOfLongDocumentsWaitForTenSecondsOfRest) {
     TFakeClock clock;
     TDocs docs;
     TDoc& longDoc = docs.Add(true);
@@ -221,7 +224,7 @@ TEST(TimersSafeCopies, LongDocumentsWaitForTenSecondsOfRest) {
 }
 
 // A save shows a message box; its event loop delivers timer ticks again.
-TEST(TimersReentrancy, TickInsideASaveStartsNoSecondRun) {
+TEST_F(TimersTest, TickInsideASaveStartsNoSecondRun) {
     TFakeClock clock;
     TDocs docs;
     docs.Add(true);
@@ -259,9 +262,8 @@ TEST(TimersReentrancy, TickInsideASaveStartsNoSecondRun) {
     EXPECT_FALSE(timers.SafeCopyUnderWay());
 }
 
-TEST(TimersGates, NoTickDuringStartUpOrACancellableCommand) {
+TEST_F(TimersTest, NoTickDuringStartUpOrACancellableCommand) {
     TFakeClock clock;
-    TDoc doc;
     TTimerEnvironment env = Environment(clock);
     env.ActiveDocument = [&] { return &doc; };
     bool starting = true, cancellable = false;
