@@ -8,62 +8,30 @@
 
 #include "bench/EngineSetup.h"
 #include "engine/model/Document.h"
-#include "engine/model/Paragraph.h"
-#include "engine/model/RunBuffer.h"
-#include "engine/model/Section.h"
 #include "shell/Timers.h"
-#include "ui/FontManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <random>
 
 namespace {
 
 using namespace vel;
 
-const char* const kWords[] = {"the",   "of",       "and",    "paragraph", "layout", "a",
-                              "to",    "document", "is",     "that",      "with",   "line",
-                              "pages", "for",      "as",     "measure",   "format", "view",
-                              "table", "between",  "column", "considered"};
+constexpr std::string_view kWords[] = {"the",   "of",       "and",    "paragraph", "layout", "a",
+                                       "to",    "document", "is",     "that",      "with",   "line",
+                                       "pages", "for",      "as",     "measure",   "format", "view",
+                                       "table", "between",  "column", "considered"};
 
 double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// About nine paragraphs a page on Letter pages with one-inch margins.
+// About nine paragraphs a page.
 std::unique_ptr<TDoc> BuildDocument(int32_t pages) {
-    EnsureLayoutReady();
-    auto doc = std::make_unique<TDoc>();
-    doc->DeleteParagraph(0);
-    std::minstd_rand random(7);
-    const int32_t font = FontManager()->TimesNewRomanIndex();
-    TParFormat body = DefaultParFormat;
-    body[paSpaceAfter] = 120;
-    for (int32_t i = 0; i < pages * 9; ++i) {
-        TMemory run;
-        AppendControlRecord(run, cfFont, font);
-        AppendControlRecord(run, cfSize, 24);
-        const uint32_t words = 40 + random() % 60;
-        for (uint32_t w = 0; w < words; ++w) {
-            run.AppendString(kWords[random() % std::size(kWords)]);
-            run.AppendString(w + 1 < words ? " " : ".");
-        }
-        AppendControlRecord(run, ccSpecialChar, scParagraphMark);
-        TPar* p = doc->InsertParagraph(-1);
-        p->RunBuffer = std::move(run);
-        p->Format = body;
-        p->RebuildCompanion();
-    }
-    TPageSetup& setup = doc->Sections.front()->PageSetup;
-    setup[psWidth] = 12240;
-    setup[psHeight] = 15840;
-    setup[psLeft] = setup[psRight] = setup[psTop] = setup[psBottom] = 1440;
-    doc->UpdatePixelMetrics();
-    return doc;
+    return BuildWordDocument(pages * 9, kWords, 7);
 }
 
 void BM_BackgroundPagination300(benchmark::State& state) {

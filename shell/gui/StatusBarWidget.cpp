@@ -370,8 +370,9 @@ void TStatusBarWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TStatusBarWidget::contextMenuEvent(QContextMenuEvent* event) {
-    if (!document_ || !PopupMenu) return;
-    const uint8_t section = SectionAt(event->pos());
+    if (!PopupMenu) return;
+    // Without a document the bar shows nothing but still offers its own menu.
+    const uint8_t section = document_ ? SectionAt(event->pos()) : NO_SECTION;
     std::string menu = "STATBAR";
     switch (section) {
     case ssPage:
