@@ -84,6 +84,8 @@ struct TIdleRequests {
     bool Relayout = false;
     bool ShowNextSpellingProblem = false;
     bool DropOnDocumentButton = false;
+    // A progress display runs (the status bar's); the idle work clears it while the main
+    // window is enabled, in case its end was skipped.
     bool ProgressActive = false;
     TDoc* DocumentToActivate = nullptr;
 };

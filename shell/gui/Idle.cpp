@@ -53,7 +53,9 @@ public:
     void UpdateUI() override { form_.UpdateUI(); }
     void RequestCursorRefresh() override { form_.Background().Idle.Requests.CursorRefresh = true; }
     void RelayoutAllDocuments() override { form_.Background().Idle.Requests.Relayout = true; }
-    bool ProgressRunning() const override { return form_.Background().ProgressActive; }
+    bool ProgressRunning() const override {
+        return form_.Background().Idle.Requests.ProgressActive;
+    }
     void BeginProgress(int32_t maximum, const std::string& text) override {
         form_.BeginProgress(maximum, text);
     }

@@ -46,7 +46,6 @@ public:
         int32_t Position = 0, Maximum = 0;
         std::string Text;
     } SavedProgress;
-    bool ProgressActive = false;
 
 private:
     TIdleEnvironment MakeIdleEnvironment();

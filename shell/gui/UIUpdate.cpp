@@ -208,7 +208,6 @@ QSize TMainForm::GetDocumentArea() const {
 void TMainForm::BeginProgress(int32_t maximum, const std::string& text) {
     if (!!StatusBar->isHidden()) return;
     StatusBarWidget()->BeginProgress(maximum, text);
-    background_->ProgressActive = true;
     background_->Idle.Requests.ProgressActive = true;
 }
 
@@ -219,12 +218,12 @@ void TMainForm::SetProgress(int32_t position) {
 void TMainForm::EndProgress(bool complete) {
     if (!!StatusBar->isHidden()) return;
     StatusBarWidget()->EndProgress(complete);
-    background_->ProgressActive = false;
+    background_->Idle.Requests.ProgressActive = false;
 }
 
 void TMainForm::SaveProgress() {
     TBackgroundWork::TSavedProgress& saved = background_->SavedProgress;
-    saved.Active = background_->ProgressActive;
+    saved.Active = background_->Idle.Requests.ProgressActive;
     if (!saved.Active) return;
     const TStatusBarModel& model = StatusBarWidget()->Model();
     saved.Position = model.ProgressPosition;
