@@ -1,6 +1,7 @@
 #include "shell/StatusBar.h"
 
 #include "core/InterfaceTexts.h"
+#include "core/Languages.h"
 #include "core/NumberFormat.h"
 #include "core/Units.h"
 #include "engine/layout/Box.h"
@@ -535,6 +536,10 @@ TStatusInfo GatherStatusInfo(TDoc& doc, TPageCountMemory& pages) {
     info.Section = found == order.end() ? 1 : static_cast<int32_t>(found - order.begin()) + 1;
     LocateCaretLine(doc, caret, info);
     info.Modified = doc.Modified != 0;
+    // The caret's (or the selection's common) language; a mixed selection names none.
+    if (const int32_t language = doc.SelectionCharFormat[cfLanguage];
+        language != UNDEFINED_VALUE && language > 0)
+        info.Language = GetLocaleLangName(static_cast<uint32_t>(language));
     info.HasSelection = doc.HasSelection();
     info.HasBookmarks = std::any_of(doc.Fields.begin(), doc.Fields.end(),
                                     [](const auto& f) { return f->Kind == fkBookmark; });

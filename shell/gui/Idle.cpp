@@ -61,6 +61,7 @@ public:
     }
     void SetProgress(int32_t position) override { form_.SetProgress(position); }
     void EndProgress() override { form_.EndProgress(true); }
+    bool OvertypeMode() const override { return form_.OvertypeMode; }
     void ActivateDocument(TDoc* document) override {
         form_.Background().Idle.Requests.DocumentToActivate = document;
     }

@@ -143,6 +143,15 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     StatusBarWidget()->PopupMenu = [this](const std::string& name, const QPoint& at) {
         GetPopupMenu(name)->popup(at);
     };
+    StatusBarWidget()->CompleteInfo = [this](TDoc& document, TStatusInfo& info) {
+        info.Overtype = OvertypeMode;
+        // The writing data the document was opened with (the dispatcher keeps them per file).
+        if (TDocDispatcher* dispatcher = GetDocDispatcher()) {
+            const TWritingStats stats = dispatcher->WritingStatsOf(document);
+            info.WritingTimeMs = int64_t{stats.Seconds} * 1000;
+            info.TypedChars = stats.TypedChars;
+        }
+    };
     layout->addWidget(Band);
     layout->addWidget(DocBar);
     layout->addWidget(DocumentArea, 1);

@@ -78,6 +78,8 @@ public:
     void UpdateUI();
     // The interface update and the visible command bars it decided.
     bool UpdatesLocked = false;
+    // Typing overwrites (the Insert key's mode); the editing engine asks through its host.
+    bool OvertypeMode = false;
     uint32_t VisibleBars = 0;
     int32_t BandRearrangeMarker = 0; // 29 when a context bar appeared
     void UpdateMainCaption();

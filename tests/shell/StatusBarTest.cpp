@@ -1,5 +1,6 @@
 #include "shell/StatusBar.h"
 
+#include "core/Languages.h"
 #include "engine/model/Document.h"
 #include "tests/engine/PageFixture.h"
 
@@ -308,6 +309,10 @@ TEST_F(StatusBarDocumentTest, CaretOnSecondPageShowsPageTwo) {
     EXPECT_EQ(info.LineOnPage, 7);
     EXPECT_EQ(info.Column, 1);
     EXPECT_GT(info.LineTop, 0);
+    d.SelectionCharFormat[cfLanguage] = 0x0409;
+    EXPECT_EQ(GatherStatusInfo(d, pages).Language, GetLocaleLangName(0x0409));
+    d.SelectionCharFormat[cfLanguage] = UNDEFINED_VALUE; // mixed
+    EXPECT_EQ(GatherStatusInfo(d, pages).Language, "");
     EXPECT_EQ(FormatSectionTexts(info, ALL_STATUS_SECTIONS)[ssPage].substr(0, 7), "Page 2/");
 }
 
