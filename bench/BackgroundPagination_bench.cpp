@@ -55,6 +55,7 @@ void BM_BackgroundPagination300(benchmark::State& state) {
             ++ticks;
         }
     }
+    state.counters["pages"] = static_cast<double>(doc->Pages.size());
     // The floor: one chunk of five pages in the middle of the document.
     doc->InvalidateAllLines();
     doc->ClearPages();
@@ -64,7 +65,6 @@ void BM_BackgroundPagination300(benchmark::State& state) {
     doc->Paginate(150, 155);
     chunk = Ms(std::chrono::steady_clock::now() - start);
 
-    state.counters["pages"] = static_cast<double>(doc->Pages.size());
     state.counters["first_page_ms"] = firstPage;
     state.counters["longest_wait_ms"] = longest;
     state.counters["goal_ms"] = static_cast<double>(PAGINATION_BUDGET_MS);

@@ -119,18 +119,25 @@ void TMainTimers::PaginationStep(TDoc& doc) {
     }
     if (!doc.Pagination.Complete && Idle() >= 300) {
         const int64_t start = Now();
-        do {
+        int64_t chunkStart = start;
+        for (;;) {
             const int32_t pages = static_cast<int32_t>(doc.Pages.size());
             if (pages >= PAGINATION_PAGE_LIMIT) {
                 doc.Pagination.PageLimitReached = true;
-                if (env_.RequestUIUpdate) env_.RequestUIUpdate();
                 break;
             }
             // Paginate builds until the page of the second index exists: five new pages.
             doc.Paginate(pages, pages + PAGINATION_CHUNK_PAGES - 1);
-            // A chunk that added nothing would spin until the budget ran out.
-            if (static_cast<int32_t>(doc.Pages.size()) <= pages && !doc.Pagination.Complete) break;
-        } while (!doc.Pagination.Complete && Now() - start < PAGINATION_BUDGET_MS);
+            const int64_t now = Now();
+            const int64_t chunk = now - chunkStart;
+            chunkStart = now;
+            // A chunk that added nothing would spin; another chunk like the last one must
+            // still end within the budget (the clock counts whole milliseconds: one more for
+            // the part it does not show), so that no event waits longer than the budget.
+            if (doc.Pagination.Complete || static_cast<int32_t>(doc.Pages.size()) <= pages ||
+                now - start + chunk + 1 > PAGINATION_BUDGET_MS)
+                break;
+        }
         if (env_.RequestUIUpdate) env_.RequestUIUpdate();
     }
     if (Idle() >= 5000 && env_.RefreshLayoutDependentFields) env_.RefreshLayoutDependentFields(doc);

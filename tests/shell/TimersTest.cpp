@@ -54,25 +54,26 @@ TEST_F(TimersPaginationTest, ChunksOfFivePagesStopAtTheBudget) {
     TMainTimers timers(env);
 
     timers.Tick(tmPagination);
-    // Readings at 0, 20, 40 go on; the one at 60 stops: three chunks of five pages.
-    EXPECT_EQ(Doc().Pages.size(), 15u);
+    // The clock reads 0 at the start, 20 after the first chunk, 40 after the second: a third
+    // chunk of 20 ms would end past the 50 ms budget. Two chunks of five pages.
+    EXPECT_EQ(Doc().Pages.size(), 10u);
     EXPECT_FALSE(Doc().Pagination.Complete);
     EXPECT_GT(updates, 0);
 
     // Not while the user types (less than 300 ms without input), nor during start-up.
     clock.Idle = 299;
     timers.Tick(tmPagination);
-    EXPECT_EQ(Doc().Pages.size(), 15u);
+    EXPECT_EQ(Doc().Pages.size(), 10u);
     clock.Idle = 300;
     timers.Environment().Starting = [] { return true; };
     timers.Tick(tmPagination);
-    EXPECT_EQ(Doc().Pages.size(), 15u);
+    EXPECT_EQ(Doc().Pages.size(), 10u);
     timers.Environment().Starting = nullptr;
 
     // A busy window (a mouse operation) is left alone.
     timers.Environment().DocumentBusy = [](TDoc&) { return true; };
     timers.Tick(tmPagination);
-    EXPECT_EQ(Doc().Pages.size(), 15u);
+    EXPECT_EQ(Doc().Pages.size(), 10u);
     timers.Environment().DocumentBusy = nullptr;
 
     clock.StepPerRead = 0; // fast chunks: the rest in one tick
