@@ -6,9 +6,9 @@
 #include "engine/model/RunBuffer.h"
 #include "panels/ClipboardManager.h"
 #include "shell/MainWindow.h"
+#include "shell/Timers.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace vel {
 
@@ -30,16 +30,6 @@ bool Call(const std::function<bool()>& f) {
 void Call(const std::function<void()>& f) {
     if (f) f();
 }
-
-struct TUnderWay {
-    explicit TUnderWay(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TUnderWay() { flag_ = false; }
-    TUnderWay(const TUnderWay&) = delete;
-    TUnderWay& operator=(const TUnderWay&) = delete;
-
-private:
-    bool& flag_;
-};
 
 enum TCharClass { ccSkip, ccBreak, ccSpace, ccWord };
 
@@ -123,10 +113,7 @@ TIdleWork::TIdleWork(TMainFormFlags& flags, TIdleEnvironment environment)
     : flags_(flags), env_(std::move(environment)) {}
 
 int64_t TIdleWork::Now() const {
-    if (env_.Clock) return env_.Clock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return env_.Clock ? env_.Clock() : SteadyClockMs();
 }
 
 int64_t TIdleWork::Idle() const {

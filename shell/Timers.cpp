@@ -14,28 +14,20 @@ bool Call(const std::function<bool()>& f) {
     return f && f();
 }
 
-// Sets a marker for the time of a scope, cleared also when the work throws.
-struct TUnderWay {
-    explicit TUnderWay(bool& flag) : flag_(flag) { flag_ = true; }
-    ~TUnderWay() { flag_ = false; }
-    TUnderWay(const TUnderWay&) = delete;
-    TUnderWay& operator=(const TUnderWay&) = delete;
-
-private:
-    bool& flag_;
-};
-
 } // namespace
 
 TMainTimers::TMainTimers(TTimerEnvironment environment) : env_(std::move(environment)) {
     LastSafeCopyRun = Now();
 }
 
-int64_t TMainTimers::Now() const {
-    if (env_.Clock) return env_.Clock();
+int64_t SteadyClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+int64_t TMainTimers::Now() const {
+    return env_.Clock ? env_.Clock() : SteadyClockMs();
 }
 
 int64_t TMainTimers::Idle() const {

@@ -18,6 +18,22 @@ namespace vel {
 
 class TDoc;
 
+// Milliseconds of the monotonic clock.
+int64_t SteadyClockMs();
+
+// Sets a marker for the time of a scope, cleared also when the work throws: the under-way
+// markers of the background runs.
+class TUnderWay {
+public:
+    explicit TUnderWay(bool& flag) : flag_(flag) { flag_ = true; }
+    ~TUnderWay() { flag_ = false; }
+    TUnderWay(const TUnderWay&) = delete;
+    TUnderWay& operator=(const TUnderWay&) = delete;
+
+private:
+    bool& flag_;
+};
+
 // Timer numbers of the main window.
 enum TMainTimer : int32_t {
     tmPagination = 1,

@@ -112,9 +112,7 @@ private:
 } // namespace
 
 int64_t MonotonicMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return SteadyClockMs();
 }
 
 TBackgroundWork::TBackgroundWork(TMainForm& form)
