@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
@@ -450,12 +451,21 @@ void TMainForm::dropEvent(QDropEvent* event) {
 // Closing and the end of the session
 
 bool TMainForm::QueryClose() {
-    // The document windows answer first; a refusal there keeps everything open.
-    for (QMdiSubWindow* window : DocumentArea->subWindowList()) {
-        QWidget* document = window->widget() ? window->widget() : window;
+    // The document windows answer first; a refusal there keeps everything open. A document
+    // window ignores the event itself and, when it may close, has the dispatcher close its
+    // document (which frees the window): that counts as accepted.
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* window : DocumentArea->subWindowList())
+        windows.append(window);
+    for (const QPointer<QMdiSubWindow>& window : windows) {
+        if (!window) continue;
+        QWidget* document = window->widget() ? window->widget() : window.data();
+        TDocDispatcher* dispatcher = GetDocDispatcher();
+        const int32_t before = dispatcher ? dispatcher->DocumentCount() : 0;
         QCloseEvent query;
         QApplication::sendEvent(document, &query);
-        if (!query.isAccepted()) return false;
+        const bool documentClosed = dispatcher && dispatcher->DocumentCount() < before;
+        if (!query.isAccepted() && !documentClosed) return false;
     }
     return MainFormCloseQuery(Flags);
 }
