@@ -7,6 +7,7 @@
 // the time to undo all the keystrokes, and the memory that one typed character costs in the
 // undo list (the list has no length limit, so this is what a long session accumulates).
 
+#include "bench/EngineSetup.h"
 #include "core/CharTables.h"
 #include "core/Settings.h"
 #include "engine/layout/DocView.h"
@@ -36,42 +37,10 @@ constexpr int32_t kKeystrokes = 1000;
 
 // Body paragraphs of 40 to 100 words in 12-point Times New Roman; the same every run.
 std::unique_ptr<TDoc> LongDocument() {
-    static const bool ready = [] {
-        EngineUnitInit(0x0409);
-        BuildCharacterTables();
-        CreateSharedManagers();
-        return true;
-    }();
-    (void)ready;
-    const std::string_view words[] = {"the",  "of",       "editing", "and",  "paragraph",
-                                      "undo", "a",        "typing",  "line", "is",
-                                      "to",   "document", "page",    "with"};
-    std::minstd_rand random(2024);
-    auto doc = std::make_unique<TDoc>();
-    doc->DeleteParagraph(0);
-    TParFormat body = DefaultParFormat;
-    body[paSpaceAfter] = 120;
-    for (int32_t i = 0; i < kPages * 19 / 2; ++i) { // about 9.5 a page
-        TMemory run;
-        AppendControlRecord(run, cfFont, FontManager()->TimesNewRomanIndex());
-        AppendControlRecord(run, cfSize, 24);
-        const uint32_t count = 40 + random() % 60;
-        for (uint32_t w = 0; w < count; ++w) {
-            run.AppendString(words[random() % std::size(words)]);
-            run.AppendString(w + 1 < count ? " " : ".");
-        }
-        AppendControlRecord(run, ccSpecialChar, scParagraphMark);
-        TPar* p = doc->InsertParagraph(-1);
-        p->RunBuffer = std::move(run);
-        p->Format = body;
-        p->RebuildCompanion();
-    }
-    TPageSetup& setup = doc->Sections.front()->PageSetup;
-    setup[psWidth] = 12240;
-    setup[psHeight] = 15840;
-    setup[psLeft] = setup[psRight] = setup[psTop] = setup[psBottom] = 1440;
-    doc->UpdatePixelMetrics();
-    return doc;
+    static constexpr std::string_view words[] = {"the",  "of",       "editing", "and",  "paragraph",
+                                                 "undo", "a",        "typing",  "line", "is",
+                                                 "to",   "document", "page",    "with"};
+    return BuildWordDocument(kPages * 19 / 2, words, 2024); // about 9.5 a page
 }
 
 double Milliseconds(std::chrono::steady_clock::duration d) {

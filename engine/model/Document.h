@@ -118,6 +118,8 @@ struct TPaginationState {
     bool PageLimitReached = false; // background pagination stopped at its page limit (shell)
     bool PagesChanged = false;     // the last complete pagination added pages beyond its start
     int32_t FinalPageCount = 0;    // the page count when pagination last completed
+    // Background pagination throws the pages away and starts again from the caret (shell).
+    bool RepaginationRequested = false;
     // Milliseconds of a steady clock; empty: the system's. Tests pin it, since the draft
     // views size their chunks by how long a chunk took.
     std::function<int64_t()> Clock;
@@ -876,6 +878,13 @@ public:
     uint8_t FindScope = 0;                 // 0 whole document, 1 selection
     uint8_t SelectionMadeByFind = 0;
     uint8_t OverusedWordsMark = 0; // the overused-words tool placed the selection
+    // The idle count's totals for the status bar: characters without spaces, with spaces,
+    // words (of the selection when there is one).
+    int32_t StatisticsTotals[3] = {0, 0, 0};
+    // The writing target's progress in its unit since it was set (negative when more was
+    // removed than added), and whether it was reached; the idle count keeps them.
+    int32_t WritingTargetProgress = 0;
+    bool WritingTargetReached = false;
     // The insertion formats.
     TCharFormat FormatBefore, FormatAfter, TypingFormat;
     TCharFormat RangeStartFormat, RangeEndFormat;

@@ -44,6 +44,7 @@ TPar* TPar::Allocate(TDoc* document) {
     if (!p) p = new TPar();
     p->Flags = 0;
     p->EditStamp = 0;
+    p->CountCache[0] = 0;
     p->ListLevel = 0;
     p->ListNumber = 0;
     p->MergedCellStart = -1;
@@ -117,6 +118,7 @@ bool TPar::HasNoteNumberChar() const {
 }
 
 void TPar::RebuildCompanion() {
+    CountCache[0] = 0;
     Companion.Clear();
     BuildCompanionBuffer(RunBuffer.Bytes(), RunBuffer.Size, Companion);
 }

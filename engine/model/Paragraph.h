@@ -137,6 +137,9 @@ public:
     uint8_t HasHiddenMarks = 0;
     std::vector<int32_t> CheckerStates[2]; // one entry per installed spelling checker
     int32_t EditStamp = 0;
+    // The idle word count's cache of the paragraph: characters without spaces + 1 (0: not
+    // counted since the text last changed), characters with spaces, words.
+    int32_t CountCache[3] = {0, 0, 0};
 
     int32_t ListLevel = 0;
     int32_t ListNumber = 0;

@@ -219,6 +219,7 @@ void FormatAtByte(const TPar& paragraph, int32_t byte, TCharFormat& out) {
 void ResetParagraphStamps(TPar& paragraph) {
     paragraph.SpellStamp = 0;
     paragraph.EditStamp = 0;
+    paragraph.CountCache[0] = 0;
     paragraph.CheckedStart = paragraph.CheckedEnd = 0;
     paragraph.Marks.clear();
     paragraph.HasDrawnMarks = paragraph.HasHiddenMarks = 0;

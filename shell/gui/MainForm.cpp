@@ -11,6 +11,8 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/CommandMenus.h"
+#include "shell/gui/Idle.h"
+#include "shell/gui/StatusBarWidget.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/ServiceBitmap.h"
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
@@ -54,8 +57,10 @@ constexpr int32_t EscHotKey = 50;
 constexpr uint32_t DragDropEditFlag = 1; // Edit flag "Drag&Drop": the window takes dropped files
 
 // The main window's timers: number and interval in milliseconds.
+// Timer 11 (auto-scroll) ticks once a frame rather than every millisecond: its step scales by
+// the time elapsed, and every tick also wakes the idle work.
 constexpr std::pair<int32_t, int> MainTimers[] = {{1, 100}, {2, 15000}, {9, 10},   {10, 300},
-                                                  {11, 1},  {12, 150},  {100, 100}};
+                                                  {11, 16}, {12, 150},  {100, 100}};
 
 const char* const ProjectFilter = "Velmoran Document Project (*.vdpr)|*.vdpr";
 const char* const OpenPictureFilter =
@@ -135,7 +140,19 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     DocumentArea->setObjectName("DocumentArea");
     DocumentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DocumentArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    StatusBar = MakePlace(client, "StatusBar");
+    StatusBar = new TStatusBarWidget(client);
+    StatusBarWidget()->PopupMenu = [this](const std::string& name, const QPoint& at) {
+        GetPopupMenu(name)->popup(at);
+    };
+    StatusBarWidget()->CompleteInfo = [this](TDoc& document, TStatusInfo& info) {
+        info.Overtype = OvertypeMode;
+        // The writing data the document was opened with (the dispatcher keeps them per file).
+        if (TDocDispatcher* dispatcher = GetDocDispatcher()) {
+            const TWritingStats stats = dispatcher->WritingStatsOf(document);
+            info.WritingTimeMs = int64_t{stats.Seconds} * 1000;
+            info.TypedChars = stats.TypedChars;
+        }
+    };
     layout->addWidget(Band);
     layout->addWidget(DocBar);
     layout->addWidget(DocumentArea, 1);
@@ -155,6 +172,11 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
             [this] { ClipboardDataChanged(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager& manager) { CommitData(manager); });
+    background_ = std::make_unique<TBackgroundWork>(*this);
+    if (!ShellManagers().MainTimer)
+        ShellManagers().MainTimer = [](int32_t timer) {
+            if (TMainForm* form = GetMainForm()) form->Background().Timers.Tick(timer);
+        };
     StartTimers();
 }
 
@@ -209,8 +231,9 @@ void TMainForm::BuildMenus() {
     bar->clear();
     LoadMenuFromResource(*bar, "MAIN");
     ShellServices().BindMenu(*bar);
-    const std::pair<QWidget*, const char*> places[] = {
-        {Band, "TBAR"}, {DocBar, "DOCBAR"}, {StatusBar, "STATBAR"}};
+    // The status bar chooses its menu by the section clicked.
+    GetPopupMenu("STATBAR");
+    const std::pair<QWidget*, const char*> places[] = {{Band, "TBAR"}, {DocBar, "DOCBAR"}};
     for (const auto& [place, name] : places) {
         QMenu* menu = GetPopupMenu(name);
         disconnect(place, &QWidget::customContextMenuRequested, nullptr, nullptr);
@@ -250,11 +273,6 @@ void TMainForm::PlaceFormAtBottom(QWidget& form, bool aboveStatusBar) {
 
 void TMainForm::HideToolWindows() {
     if (ShellManagers().HideToolWindows) ShellManagers().HideToolWindows();
-}
-
-void TMainForm::UpdateUI() {
-    Flags.UIUpdateRequested = false;
-    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
 }
 
 void TMainForm::ShowMainWindow() {
@@ -433,12 +451,21 @@ void TMainForm::dropEvent(QDropEvent* event) {
 // Closing and the end of the session
 
 bool TMainForm::QueryClose() {
-    // The document windows answer first; a refusal there keeps everything open.
-    for (QMdiSubWindow* window : DocumentArea->subWindowList()) {
-        QWidget* document = window->widget() ? window->widget() : window;
+    // The document windows answer first; a refusal there keeps everything open. A document
+    // window ignores the event itself and, when it may close, has the dispatcher close its
+    // document (which frees the window): that counts as accepted.
+    QList<QPointer<QMdiSubWindow>> windows;
+    for (QMdiSubWindow* window : DocumentArea->subWindowList())
+        windows.append(window);
+    for (const QPointer<QMdiSubWindow>& window : windows) {
+        if (!window) continue;
+        QWidget* document = window->widget() ? window->widget() : window.data();
+        TDocDispatcher* dispatcher = GetDocDispatcher();
+        const int32_t before = dispatcher ? dispatcher->DocumentCount() : 0;
         QCloseEvent query;
         QApplication::sendEvent(document, &query);
-        if (!query.isAccepted()) return false;
+        const bool documentClosed = dispatcher && dispatcher->DocumentCount() < before;
+        if (!query.isAccepted() && !documentClosed) return false;
     }
     return MainFormCloseQuery(Flags);
 }

@@ -27,8 +27,10 @@ class QSocketNotifier;
 
 namespace vel {
 
+class TBackgroundWork;
 class TDriveWatch;
 class TMainFormServices;
+class TStatusBarWidget;
 
 class TMainForm : public TCommandForm, public TInstanceHost, public TFailureWindow {
 public:
@@ -70,7 +72,44 @@ public:
     void HideToolWindows();
 
     void RequestUIUpdate() { Flags.UIUpdateRequested = true; }
+    // Menus, bars, the status bar and captions brought in line with the active document and
+    // the options (shell/gui/UIUpdate.cpp). Does not nest; returns at once while the active
+    // document is inside an editing operation (the request stays for the idle work).
     void UpdateUI();
+    // The interface update and the visible command bars it decided.
+    bool UpdatesLocked = false;
+    // Typing overwrites (the Insert key's mode); the editing engine asks through its host.
+    bool OvertypeMode = false;
+    uint32_t VisibleBars = 0;
+    int32_t BandRearrangeMarker = 0; // 29 when a context bar appeared
+    void UpdateMainCaption();
+    // Every document window's caption from its path and state; the list menus are rebuilt.
+    void UpdateDocumentCaptions();
+    // A path shortened for messages to half the screen's width (300..800) + 50 pixels.
+    std::string FormatPathForDisplay(const std::string& path);
+    // The hourglass at once; the cursor is chosen again at the next idle step.
+    void ShowWaitCursor();
+    void RefreshCursor();
+    // The active document's caret while another window has the focus: an overlay, since Qt
+    // cannot invert pixels of a window.
+    void DrawInactiveCaret();
+    void EraseInactiveCaret();
+    // The room the documents get: the client less the bars and panels that take room.
+    QSize GetDocumentArea() const;
+
+    // ---- the status bar (shell/gui/UIUpdate.cpp) ----
+    TStatusBarWidget* StatusBarWidget() const;
+    void BeginProgress(int32_t maximum, const std::string& text);
+    void SetProgress(int32_t position);
+    void EndProgress(bool complete);
+    void SaveProgress();
+    void RestoreProgress();
+    void SaveStatusMessage();
+    void RestoreStatusMessage();
+    // A plain message instead of the sections; empty shows the sections again.
+    void SetStatusMessage(const std::string& text);
+    // The idle work and the timers (shell/gui/Idle.h).
+    TBackgroundWork& Background() { return *background_; }
     // Shows the window as the options place it (first time) and accepts dropped files
     // when the options say so.
     void ShowMainWindow();
@@ -134,6 +173,8 @@ private:
     void SavePictDlgTypeChange(TOpenDialog* dialog);
 
     std::map<std::string, QMenu*, std::less<>> popupMenus_;
+    std::unique_ptr<TBackgroundWork> background_;
+    QWidget* caretOverlay_ = nullptr;
     std::unique_ptr<TMainFormServices> services_;
     std::unique_ptr<TInstanceServer> server_;
     QSocketNotifier* serverNotifier_ = nullptr;

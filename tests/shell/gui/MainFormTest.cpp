@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -141,9 +142,11 @@ TEST_F(MainFormTest, MenusComeFromTheResourcesWithTheirCommands) {
     }
     EXPECT_NE(FindMenuItemByCommand(*form.GetPopupMenu("TBAR"), 6100), nullptr);
 
-    // A right click on the status bar's place opens its menu.
+    // A right click on the status bar opens its menu.
     form.show();
-    emit form.StatusBar->customContextMenuRequested(QPoint(2, 2));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(2, 2),
+                            form.StatusBar->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(form.StatusBar, &click);
     EXPECT_TRUE(form.GetPopupMenu("STATBAR")->isVisible());
     form.GetPopupMenu("STATBAR")->hide();
 }

@@ -1,0 +1,192 @@
+#include "shell/Timers.h"
+
+#include "engine/model/Document.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+
+namespace vel {
+
+namespace {
+
+bool Call(const std::function<bool()>& f) {
+    return f && f();
+}
+
+} // namespace
+
+TMainTimers::TMainTimers(TTimerEnvironment environment) : env_(std::move(environment)) {
+    LastSafeCopyRun = Now();
+}
+
+int64_t SteadyClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int64_t TMainTimers::Now() const {
+    return env_.Clock ? env_.Clock() : SteadyClockMs();
+}
+
+int64_t TMainTimers::Idle() const {
+    return env_.IdleTime ? env_.IdleTime() : 0;
+}
+
+bool TMainTimers::Gated() const {
+    return Call(env_.Terminating) || Call(env_.FailureBeingHandled) || Call(env_.Starting) ||
+           Call(env_.CancellableCommandRunning);
+}
+
+TBackupState& TMainTimers::BackupStateOf(const TDoc& document) {
+    for (auto& [doc, state] : backups_)
+        if (doc == &document) return state;
+    // A document met for the first time counts from now, so that it is not backed up at
+    // once after it was opened.
+    backups_.push_back({&document, TBackupState{Now(), INT32_MIN}});
+    return backups_.back().second;
+}
+
+void TMainTimers::Forget(const TDoc& document) {
+    std::erase_if(backups_, [&](const auto& entry) { return entry.first == &document; });
+}
+
+void TMainTimers::Tick(int32_t timer) {
+    if (Gated()) return;
+    TDoc* active = env_.ActiveDocument ? env_.ActiveDocument() : nullptr;
+    switch (timer) {
+    case tmPagination: {
+        if (!active) break;
+        PaginationStep(*active);
+        for (const auto& side : {env_.SideBySideLeft, env_.SideBySideRight})
+            if (TDoc* other = side ? side() : nullptr; other && other != active)
+                PaginationStep(*other);
+        if (!Call(env_.PrintJobPreparing) && env_.SelectColorPalette)
+            env_.SelectColorPalette(*active);
+        break;
+    }
+    case tmFontCache:
+        if (env_.SortSharedFonts) env_.SortSharedFonts();
+        break;
+    case tmSpelling:
+        if (env_.SpellingStep) env_.SpellingStep();
+        break;
+    case tmIconCounter:
+        if (!active) break;
+        IconCounter = (IconCounter + 1) % 6;
+        if (env_.SpellingInProgress && env_.SpellingInProgress(*active) && env_.RequestUIUpdate)
+            env_.RequestUIUpdate();
+        break;
+    case tmAutoScroll:
+        if (env_.AutoScrollStep) env_.AutoScrollStep();
+        break;
+    case tmCallback:
+        if (env_.TimerCallback) env_.TimerCallback();
+        break;
+    case tmHousekeeping:
+        if (env_.PrintDialogUpkeep) env_.PrintDialogUpkeep();
+        BackupRun();
+        SafeCopyRun();
+        if (env_.ZoomRepeat) env_.ZoomRepeat();
+        if (Idle() >= 5000 && env_.OfferMissingDictionaries) env_.OfferMissingDictionaries();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainTimers::PaginationStep(TDoc& doc) {
+    if (env_.DocumentBusy && env_.DocumentBusy(doc)) return;
+    if (doc.Pagination.RepaginationRequested) {
+        doc.ClearPages();
+        doc.Pagination.Complete = false;
+        TDocPosition caret = doc.Caret;
+        doc.LocatePosition(caret, false);
+        doc.PushFlagOn(flKeepView);
+        doc.SetCaretPosition(caret, 0);
+        doc.PopFlag();
+        doc.Pagination.RepaginationRequested = false;
+        return;
+    }
+    if (!doc.Pagination.Complete && Idle() >= 300) {
+        const int64_t start = Now();
+        int64_t chunkStart = start;
+        for (;;) {
+            const int32_t pages = static_cast<int32_t>(doc.Pages.size());
+            if (pages >= PAGINATION_PAGE_LIMIT) {
+                doc.Pagination.PageLimitReached = true;
+                break;
+            }
+            // Paginate builds until the page of the second index exists: five new pages.
+            doc.Paginate(pages, pages + PAGINATION_CHUNK_PAGES - 1);
+            const int64_t now = Now();
+            const int64_t chunk = now - chunkStart;
+            chunkStart = now;
+            // A chunk that added nothing would spin; another chunk like the last one must
+            // still end within the budget (the clock counts whole milliseconds: one more for
+            // the part it does not show), so that no event waits longer than the budget.
+            if (doc.Pagination.Complete || static_cast<int32_t>(doc.Pages.size()) <= pages ||
+                now - start + chunk + 1 > PAGINATION_BUDGET_MS)
+                break;
+        }
+        if (env_.RequestUIUpdate) env_.RequestUIUpdate();
+    }
+    if (Idle() >= 5000 && env_.RefreshLayoutDependentFields) env_.RefreshLayoutDependentFields(doc);
+}
+
+void TMainTimers::BackupRun() {
+    if (!env_.BackupEnabled || backupUnderWay_ || !env_.MakeBackup || !env_.OpenDocuments) return;
+    TUnderWay marker(backupUnderWay_);
+    const int32_t index = std::clamp(env_.BackupIntervalIndex, 0, 16);
+    const int64_t interval = int64_t{BACKUP_INTERVALS[index]} * 60 * 1000;
+    for (TDoc* doc : env_.OpenDocuments()) {
+        if (!doc) continue;
+        if (doc->ParagraphCount() >= LONG_DOCUMENT_PARAGRAPHS && Idle() < 10000) continue;
+        TBackupState& state = BackupStateOf(*doc);
+        if (Now() - state.LastBackup <= interval) continue;
+        if (!doc->Modified || doc->UndoIndex == state.ChangeCounter) continue;
+        if (env_.IsEmptyClipboardHistory && env_.IsEmptyClipboardHistory(*doc)) continue;
+        const bool written = env_.MakeBackup(*doc);
+        // The document may have closed inside the save (a message box runs a loop).
+        TBackupState& after = BackupStateOf(*doc);
+        after.LastBackup = Now();
+        // A failed save moves the time forward so that it is not retried at once, and ends
+        // the run for this tick.
+        if (!written) return;
+        after.ChangeCounter = doc->UndoIndex;
+    }
+}
+
+void TMainTimers::SafeCopyRun() {
+    const int32_t minutes = env_.SafeguardMinutes ? env_.SafeguardMinutes() : 0;
+    if (minutes <= 0 || safeCopyUnderWay_) return;
+    if (Now() - LastSafeCopyRun < int64_t{minutes} * 60000) return;
+    TUnderWay marker(safeCopyUnderWay_);
+    bool failed = false;
+    if (env_.OpenDocuments)
+        for (TDoc* doc : env_.OpenDocuments()) {
+            if (!doc) continue;
+            if (doc->ParagraphCount() >= LONG_DOCUMENT_PARAGRAPHS && Idle() < 10000) continue;
+            if (!doc->Modified) continue;
+            // Without the saving code no copy is written: that is a failure, not a success.
+            bool written = false;
+            try {
+                written = env_.WriteSafeCopy && env_.WriteSafeCopy(*doc);
+            } catch (...) {
+            }
+            if (!written) failed = true;
+        }
+    if (env_.SaveClipboardHistory) env_.SaveClipboardHistory();
+    // Failed or not, the next run comes one interval later: a failed write is retried then
+    // rather than never again.
+    LastSafeCopyRun = Now();
+    if (failed && !SafeCopyFailureReported) {
+        SafeCopyFailureReported = true;
+        if (env_.ReportSafeCopyFailure) env_.ReportSafeCopyFailure();
+    } else if (!failed) {
+        SafeCopyFailureReported = false;
+    }
+}
+
+} // namespace vel

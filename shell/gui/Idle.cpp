@@ -1,0 +1,254 @@
+#include "shell/gui/Idle.h"
+
+#include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
+#include "engine/readers/Load.h"
+#include "engine/writers/Save.h"
+#include "panels/ClipboardManager.h"
+#include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "shell/EmergencySave.h"
+#include "shell/Main.h"
+#include "shell/ShellManagers.h"
+#include "shell/Sounds.h"
+#include "shell/gui/MainForm.h"
+#include "shell/gui/StatusBarWidget.h"
+#include "ui/FontManager.h"
+#include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEvent>
+
+#include <chrono>
+#include <limits>
+
+namespace vel {
+
+namespace {
+
+const char* const SafeCopyFailureMessage =
+    "The safe copies of the open documents could not be written. They will be tried again "
+    "at the next interval.";
+
+std::vector<TDoc*> OpenDocuments() {
+    std::vector<TDoc*> out;
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+            out.push_back(dispatcher->GetDocument(i));
+    return out;
+}
+
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The editing engine's progress and update requests go to the main window.
+class TMainFormEditorHost : public TEditorHost {
+public:
+    explicit TMainFormEditorHost(TMainForm& form) : form_(form) {}
+    void RequestUIUpdate() override { form_.RequestUIUpdate(); }
+    void UpdateUI() override { form_.UpdateUI(); }
+    void RequestCursorRefresh() override { form_.Background().Idle.Requests.CursorRefresh = true; }
+    void RelayoutAllDocuments() override { form_.Background().Idle.Requests.Relayout = true; }
+    bool ProgressRunning() const override {
+        return form_.Background().Idle.Requests.ProgressActive;
+    }
+    void BeginProgress(int32_t maximum, const std::string& text) override {
+        form_.BeginProgress(maximum, text);
+    }
+    void SetProgress(int32_t position) override { form_.SetProgress(position); }
+    void EndProgress() override { form_.EndProgress(true); }
+    bool OvertypeMode() const override { return form_.OvertypeMode; }
+    void ActivateDocument(TDoc* document) override {
+        form_.Background().Idle.Requests.DocumentToActivate = document;
+    }
+
+private:
+    TMainForm& form_;
+};
+
+// Loading and saving show their progress and messages in the status bar; everything else
+// answers as the defaults do.
+class TMainFormLoadServices : public TLoadServices {
+public:
+    explicit TMainFormLoadServices(TMainForm& form) : form_(form) {}
+    void BeginProgress(int64_t maximum, const std::string& text) override {
+        form_.BeginProgress(Clamp32(maximum), text);
+    }
+    void SetProgress(int64_t position) override { form_.SetProgress(Clamp32(position)); }
+    void EndProgress(bool complete) override { form_.EndProgress(complete); }
+    void SetStatusMessage(const std::string& text) override { form_.SetStatusMessage(text); }
+    std::string FormatPathForDisplay(const std::string& path) override {
+        return form_.FormatPathForDisplay(path);
+    }
+
+private:
+    TMainForm& form_;
+};
+
+class TMainFormSaveServices : public TSaveServices {
+public:
+    explicit TMainFormSaveServices(TMainForm& form) : form_(form) {}
+    void BeginProgress(int32_t maximum, const std::string& text) override {
+        form_.BeginProgress(maximum, text);
+    }
+    void SetProgress(int32_t position) override { form_.SetProgress(position); }
+    void EndProgress(bool complete) override { form_.EndProgress(complete); }
+    std::string FormatPathForDisplay(const std::string& path) override {
+        return form_.FormatPathForDisplay(path);
+    }
+    void RequestInterfaceUpdate(bool commandsChanged) override {
+        TSaveServices::RequestInterfaceUpdate(commandsChanged);
+        form_.RequestUIUpdate();
+    }
+
+private:
+    TMainForm& form_;
+};
+
+} // namespace
+
+int64_t MonotonicMs() {
+    return SteadyClockMs();
+}
+
+TBackgroundWork::TBackgroundWork(TMainForm& form)
+    : form_(form), Idle(form.Flags, MakeIdleEnvironment()), Timers(MakeTimerEnvironment()),
+      lastInput_(MonotonicMs()) {
+    qApp->installEventFilter(this);
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            // A step's box runs a nested loop that comes back here; the steps guard
+            // themselves, and the depth keeps runaway nesting bounded.
+            if (idleDepth_ > 8) return;
+            ++idleDepth_;
+            try {
+                Idle.Run();
+            } catch (...) {
+                --idleDepth_;
+                throw;
+            }
+            --idleDepth_;
+        });
+    editorHost_ = std::make_unique<TMainFormEditorHost>(form);
+    SetEditorHost(editorHost_.get());
+    loadServices_ = std::make_unique<TMainFormLoadServices>(form);
+    SetLoadServices(loadServices_.get());
+    saveServices_ = std::make_unique<TMainFormSaveServices>(form);
+    SetSaveServices(saveServices_.get());
+}
+
+TBackgroundWork::~TBackgroundWork() {
+    qApp->removeEventFilter(this);
+    if (&EditorHost() == editorHost_.get()) SetEditorHost(nullptr);
+    if (&LoadServices() == loadServices_.get()) SetLoadServices(nullptr);
+    if (&SaveServices() == saveServices_.get()) SetSaveServices(nullptr);
+}
+
+bool TBackgroundWork::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::InputMethod:
+        MarkUserActivity();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
+    TIdleEnvironment env;
+    env.Clock = MonotonicMs;
+    env.IdleTime = [this] { return IdleTime(); };
+    env.Terminating = [] { return Terminated; };
+    env.Starting = [] { return StartupFlag; };
+    env.FailureBeingHandled = [] { return FailureBeingHandled; };
+    env.MainWindowEnabled = [this] {
+        return form_.isEnabled() && !QApplication::activeModalWidget();
+    };
+    env.ActiveDocument = [] { return GetActiveDocument(); };
+    env.OpenDocuments = OpenDocuments;
+    env.Clipboard = [] { return ClipboardManager(); };
+    env.UpdateUI = [this] { form_.UpdateUI(); };
+    env.RefreshCursor = [this] { form_.RefreshCursor(); };
+    env.ShowNextDeferredMessage = [] { return ShowNextDeferredMessage(); };
+    env.CountsShown = [this] {
+        const TStatusBarWidget* bar = form_.StatusBarWidget();
+        const uint32_t counts =
+            1u << ssCharsWithoutSpaces | 1u << ssCharsWithSpaces | 1u << ssWords;
+        return bar && !bar->isHidden() &&
+               (Options().View.SBarPanels3 == 0 ||
+                (static_cast<uint32_t>(Options().View.SBarPanels3) & counts));
+    };
+    env.PlaySoundEvent = [](int32_t event) { PlaySoundEvent(event); };
+    env.ActivateDocument = [](TDoc& doc) {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            dispatcher->WindowHost().ActivateWindow(doc);
+    };
+    env.ShowInformation = [](const std::string& text) { ShowInfoMessage(text); };
+    env.ExecuteCommand6400 = [] { GetCommandManager().Execute(6400); };
+    return env;
+}
+
+TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
+    TTimerEnvironment env;
+    env.Clock = MonotonicMs;
+    env.IdleTime = [this] { return IdleTime(); };
+    env.Terminating = [] { return Terminated; };
+    env.FailureBeingHandled = [] { return FailureBeingHandled; };
+    env.Starting = [] { return StartupFlag; };
+    env.CancellableCommandRunning = [] {
+        const auto& running = ShellManagers().CancellableCommandRunning;
+        return running && running();
+    };
+    env.ActiveDocument = [] { return GetActiveDocument(); };
+    env.SideBySideLeft = [] {
+        TDocDispatcher* d = GetDocDispatcher();
+        return d ? d->SideBySideLeft() : nullptr;
+    };
+    env.SideBySideRight = [] {
+        TDocDispatcher* d = GetDocDispatcher();
+        return d ? d->SideBySideRight() : nullptr;
+    };
+    env.OpenDocuments = OpenDocuments;
+    // A mouse operation (a drag selecting text, a resize) must not meet pages changing
+    // under it.
+    env.DocumentBusy = [](TDoc&) { return QGuiApplication::mouseButtons() != Qt::NoButton; };
+    env.RequestUIUpdate = [this] { form_.RequestUIUpdate(); };
+    env.SortSharedFonts = [] {
+        if (TFontManager* fonts = FontManager()) fonts->SortSharedFonts();
+    };
+    env.SpellingStep = [this] {
+        // The writing target's section blinks once the target is reached.
+        TStatusBarWidget* bar = form_.StatusBarWidget();
+        TDoc* doc = GetActiveDocument();
+        if (!bar || !doc || !doc->WritingTargetReached || bar->isHidden()) return;
+        TStatusBarModel& model = bar->Model();
+        const int64_t now = MonotonicMs();
+        if (now - model.BlinkTime < 500) return;
+        model.BlinkTime = now;
+        model.BlinkState = !model.BlinkState;
+        bar->update();
+    };
+    env.ZoomRepeat = [this] {
+        TStatusBarWidget* bar = form_.StatusBarWidget();
+        TDoc* doc = GetActiveDocument();
+        if (bar && doc) bar->Model().RepeatTick(MonotonicMs(), doc->Zoom, bar->Actions);
+    };
+    env.SafeguardMinutes = [] { return Options().LoadSave.AutoSave; };
+    env.WriteSafeCopy = [](TDoc& doc) {
+        const auto& write = ShellManagers().WriteSafeCopy;
+        return write && write(doc);
+    };
+    env.ReportSafeCopyFailure = [] { ShowErrorMessage(SafeCopyFailureMessage); };
+    return env;
+}
+
+} // namespace vel
