@@ -147,6 +147,57 @@ TFormatStyleListOperation::TFormatStyleListOperation(
 
 TFormatStyleListOperation::~TFormatStyleListOperation() = default;
 
+namespace {
+
+// The paragraphs of replaced and changed styles take their new style's formats again: a
+// changed style only the words that differ from its old definition (so that what the
+// paragraphs have on their own stays), a replaced one its whole format. Runs of
+// consecutive paragraphs of one style are applied together.
+void ReapplyChangedStyles(TDoc& doc, const TStyleList& oldStyles, const std::vector<int32_t>& kind,
+                          const std::vector<int32_t>& target) {
+    const int32_t count = oldStyles.Count();
+    std::vector<int32_t> reverse(static_cast<size_t>(doc.Styles->Count()), -1);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t t = target[static_cast<size_t>(i)];
+        if (kind[static_cast<size_t>(i)] >= 0 && t >= 0 && t < static_cast<int32_t>(reverse.size()))
+            reverse[static_cast<size_t>(t)] = i;
+    }
+    for (int32_t i = 0; i < doc.ParagraphCount();) {
+        const int32_t style = doc.GetParagraph(i)->Format[paStyle];
+        int32_t last = i;
+        while (last + 1 < doc.ParagraphCount() && doc.GetParagraph(last + 1)->Format[paStyle] == style)
+            ++last;
+        const TDocRange run{{i, 0, 0, 0}, {last, doc.GetParagraph(last)->CharCount(), 0, 0}};
+        i = last + 1;
+        if (style < 0 || style >= static_cast<int32_t>(reverse.size())) continue;
+        const int32_t old = reverse[static_cast<size_t>(style)];
+        const TStyle* newStyle = doc.Styles->Get(style);
+        const TStyle* oldStyle = old >= 0 ? oldStyles.Get(old) : nullptr;
+        if (!newStyle || !oldStyle) continue;
+        if (kind[static_cast<size_t>(old)] == 0) {
+            doc.ApplyStyle(nullptr, &run, style, true);
+            continue;
+        }
+        TCharFormat newChar = DefaultCharFormat, oldChar = DefaultCharFormat;
+        TParFormat newPar = DefaultParFormat, oldPar = DefaultParFormat;
+        newStyle->ResolveFormat(&newChar, &newPar, rfListIndents);
+        oldStyle->ResolveFormat(&oldChar, &oldPar, rfListIndents);
+        TCharFormat charChange = newChar;
+        TParFormat parChange = newPar;
+        for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+            if (newChar[w] == oldChar[w]) charChange[w] = UNDEFINED_VALUE;
+        for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
+            if (newPar[w] == oldPar[w]) parChange[w] = UNDEFINED_VALUE;
+        if (oldStyle->HasList()) {
+            parChange[paFirstIndent] = newPar[paFirstIndent];
+            parChange[paLeftIndent] = newPar[paLeftIndent];
+        }
+        doc.ApplyStyle(nullptr, &run, style, true, &charChange, &parChange);
+    }
+}
+
+} // namespace
+
 void TFormatStyleListOperation::Undo() {
     Inner->Undo();
     if (Request->NewStyles) std::swap(Document->Styles, Request->NewStyles);
@@ -203,6 +254,11 @@ void TFormatStyleListOperation::Redo() {
                 step->Redo();
                 doc.AddSubOperation(std::move(step));
             }
+        }
+        if (!Request->NoReapply) ReapplyChangedStyles(doc, oldStyles, kind, target);
+        if (Request->UpdateThatStyle && Request->UpdateStyle >= 0) {
+            doc.SelectionParFormat[paStyle] = Request->UpdateStyle;
+            doc.UpdateStyleFromSelection(-1);
         }
         doc.EndOperation();
         CarriedOut = 1;
