@@ -258,7 +258,9 @@ void TDoc::ResetFormatToStyle(const TCompoundFragment* fragment, const TDocRange
         charFormat[cfLanguage] = UNDEFINED_VALUE;
         // A style knows nothing of tables: the paragraph stays in its table or out of it.
         parFormat[paInTable] = UNDEFINED_VALUE;
-        const bool caret = IsFragmentEmpty(part) && !fragment && !range;
+        // Only a caret that stands for the whole command formats what is typed next.
+        const bool caret = IsFragmentEmpty(part) && !fragment && !range && !HasSelection();
+        if (character && IsFragmentEmpty(part) && !caret) continue;
         if (character)
             FormatFont(nullptr, caret ? nullptr : &part, charFormat, 0);
         else
