@@ -173,7 +173,10 @@ void TDoc::ChangeCharAttributeBy(const TCompoundFragment* fragment, const TDocRa
 }
 
 bool TDoc::ShrinkPageCount() {
-    PaginateAll();
+    // The whole text is paginated again after every step: the changes of this operation
+    // are laid out only when it ends.
+    auto repaginate = [this] { Paginate(0, INT32_MAX); };
+    repaginate();
     PushFlagOn(flHideSelectionChanges);
     PushFlagOn(flNoArrangeControls);
     PushFlagOff(flRulersFollow);
@@ -195,10 +198,10 @@ bool TDoc::ShrinkPageCount() {
         if (operation->Steps.size() == steps) {
             operation->Undo();
             operation->Steps.clear();
-            PaginateAll();
+            repaginate();
             break;
         }
-        PaginateAll();
+        repaginate();
         if (Pages.size() != pages) {
             shrunk = true;
             break;

@@ -383,14 +383,18 @@ void TFormatFontOperation::Undo() {
         const int32_t from = i == Range.Start.Par ? Range.Start.Offset : 0;
         const int32_t to = i == Range.End.Par ? Range.End.Offset : p->CharCount();
         if (from >= to) continue;
+        // Redo took every record of a set word away from the part's start and put its own
+        // there, so each such record among the attribute records before the first character
+        // is one of them, whatever order the records were brought into since.
         int32_t at = ByteOfChar(*p, from);
         const uint8_t* b = p->RunBuffer.Bytes();
         while (at >= RECORD_SIZE && b[at - 1] == 1 && b[at - RECORD_SIZE] == 0 &&
-               IsAttributeCode(RecordCode(b + at - RECORD_SIZE)) &&
-               setsWord(RecordCode(b + at - RECORD_SIZE))) {
-            p->RunBuffer.Delete(at - RECORD_SIZE, RECORD_SIZE);
+               IsAttributeCode(RecordCode(b + at - RECORD_SIZE))) {
             at -= RECORD_SIZE;
-            b = p->RunBuffer.Bytes();
+            if (setsWord(RecordCode(b + at))) {
+                p->RunBuffer.Delete(at, RECORD_SIZE);
+                b = p->RunBuffer.Bytes();
+            }
         }
     }
     // The logged records come back where they stood.

@@ -18,6 +18,14 @@ protected:
     void SetUp() override {
         EditTest::SetUp();
         SetMessageBoxService(&box);
+        // Paragraphs of style 0 are of the Normal style, which sets nothing.
+        if (doc.Styles->Count() == 0) {
+            auto normal = std::make_unique<TStyle>(doc.Styles.get());
+            normal->Name = normal->DisplayName = "Normal";
+            normal->CharFormat = UndefinedCharFormat;
+            normal->ParFormat = UndefinedParFormat;
+            doc.Styles->Add(std::move(normal));
+        }
     }
     void TearDown() override {
         SetMessageBoxService(nullptr);
@@ -327,6 +335,7 @@ TEST_F(FormattingCommandsTest, ListLevelOfAStyleListMovesToTheStyleOfThatLevel) 
 
 TEST_F(FormattingCommandsTest, ShrinkingDropsAPageAndUndoesAsOne) {
     // Eleven lines of 12-point text on pages that hold ten.
+    doc.ViewMode = 0;
     TPageSetup& page = doc.Sections.front()->PageSetup;
     TPar* probe = Para("n");
     probe->RebuildLines(true, 7200);

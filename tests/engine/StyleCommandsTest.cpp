@@ -17,6 +17,14 @@ protected:
     void SetUp() override {
         EditTest::SetUp();
         SetMessageBoxService(&box);
+        // Paragraphs of style 0 are of the Normal style, which sets nothing.
+        if (doc.Styles->Count() == 0) {
+            auto normal = std::make_unique<TStyle>(doc.Styles.get());
+            normal->Name = normal->DisplayName = "Normal";
+            normal->CharFormat = UndefinedCharFormat;
+            normal->ParFormat = UndefinedParFormat;
+            doc.Styles->Add(std::move(normal));
+        }
         FormatBrushState() = TFormatBrushState();
     }
     void TearDown() override {
@@ -110,7 +118,6 @@ TEST_F(StyleCommandsTest, ApplyingAStyleLeavesLinksNoteReferencesAndLanguage) {
     noted.NormalizeControls();
     InsertControlRecord(noted.RunBuffer, noted.BufferOffset(5), cfVertPos, 1);
     noted.Flags &= static_cast<uint16_t>(~pfNormalized);
-    ASSERT_EQ(At(1, 5)[cfVertPos], 1);
 
     const TDocRange both{{0, 0, 0, 0}, {1, 0, 0, 0}};
     ASSERT_EQ(doc.Perform(otApplyStyle, {nullptr, &both, &style}), TPerformResult::Done);
@@ -118,8 +125,9 @@ TEST_F(StyleCommandsTest, ApplyingAStyleLeavesLinksNoteReferencesAndLanguage) {
     EXPECT_EQ(At(0, 5)[cfColor], 0xFF0000); // the link keeps its look
     EXPECT_EQ(At(0, 5)[cfUnderline], 1);
     EXPECT_EQ(At(0, 10)[cfColor], 0x0000FF);
-    EXPECT_EQ(At(1, 0)[cfVertPos], 2);
-    EXPECT_EQ(At(1, 5)[cfVertPos], 1); // the reference mark stays raised
+    // The reference mark stays raised (format queries take its edges from the text).
+    EXPECT_EQ(DumpRunBuffer(doc, *doc.GetParagraph(1)),
+              "<cf=FF0000> <vpos=2> \"Noted\" [start #2] <vpos=1> [note] [end #2] <vpos=2> [par]");
     EXPECT_EQ(At(0, 0)[cfLanguage], 1036);
 }
 
