@@ -700,8 +700,8 @@ public:
                             bool character);
     // Kinds: 0 indent, 1 indent keeping the first line, 2/3 space before down/up, 4/5
     // space after down/up, 6/7 promote/demote the list level.
-    void ChangeParagraphsBy(const TCompoundFragment* fragment, const TDocRange* range,
-                            uint8_t kind, int32_t delta);
+    void ChangeParagraphsBy(const TCompoundFragment* fragment, const TDocRange* range, uint8_t kind,
+                            int32_t delta);
     void ChangeDefaultLanguage(int32_t language);
     // The page-number format and first number (UNDEFINED_VALUE keeps a section's own) of
     // the sections of the edited header's page, else of the selection, else of the caret.

@@ -3,6 +3,7 @@
 // governs its section; FormatParagraphs and FormatFont record one step per range.
 
 #include "core/Settings.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -15,6 +16,17 @@
 #include <optional>
 
 namespace vel {
+
+void KeepCaretAndSelection(TDoc& doc) {
+    TPostActions& actions = doc.GetPostActions();
+    actions.Caret = doc.Caret;
+    actions.Selection->Assign(*doc.Selection);
+}
+
+TAutoList* ListOfFormat(const TDoc& doc, const TParFormat& format) {
+    if (format[paList] == 0 || format[paList] == UNDEFINED_VALUE) return nullptr;
+    return TAutoList::ResolveFor(static_cast<THandle>(format[paList]), &doc).Own();
+}
 
 std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment,
                                         const TDocRange* range) {
@@ -29,13 +41,6 @@ std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* frag
 }
 
 namespace {
-
-// Caret and selection stay as they were.
-void RestoreCaretAndSelection(TDoc& doc) {
-    TPostActions& actions = doc.GetPostActions();
-    actions.Caret = doc.Caret;
-    actions.Selection->Assign(*doc.Selection);
-}
 
 // The format a paragraph gets from a request: the leftmost edge (left indent plus a hanging
 // first line) stays where it was when only one of the two indents is given.
@@ -153,7 +158,7 @@ void TDoc::FormatParagraphs(const TCompoundFragment* fragment, const TDocRange* 
             AddSubOperation(std::move(step));
         }
     }
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
 }
 
 void TDoc::FormatFont(const TCompoundFragment* fragment, const TDocRange* range,
@@ -194,7 +199,7 @@ void TDoc::FormatFont(const TCompoundFragment* fragment, const TDocRange* range,
         step->Redo();
         AddSubOperation(std::move(step));
     }
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
     if (fontFlags & 1) GetPostActions().Selection->Clear();
 }
 
@@ -221,7 +226,7 @@ void TDoc::FormatTabs(int32_t defaultTab, int32_t tabs) {
         this, defaultTab == DefaultTab ? UNDEFINED_VALUE : defaultTab, tabs, *paragraphs);
     step->Redo();
     AddSubOperation(std::move(step));
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
 }
 
 void TDoc::ResetFormatToStyle(const TCompoundFragment* fragment, const TDocRange* range,
@@ -266,7 +271,7 @@ void TDoc::ResetFormatToStyle(const TCompoundFragment* fragment, const TDocRange
         else
             FormatParagraphs(nullptr, &part, parFormat);
     }
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
 }
 
 void TDoc::ChangeDefaultLanguage(int32_t language) {
@@ -274,7 +279,7 @@ void TDoc::ChangeDefaultLanguage(int32_t language) {
     auto step = std::make_unique<TChangeDefLangOperation>(this, language);
     step->Redo();
     AddSubOperation(std::move(step));
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
 }
 
 void TDoc::FormatPageNumbers(int32_t numberFormat, int32_t firstNumber) {
@@ -304,7 +309,7 @@ void TDoc::FormatPageNumbers(int32_t numberFormat, int32_t firstNumber) {
     auto step = std::make_unique<TFormatPageNumberOperation>(this, sections, std::move(settings));
     step->Redo();
     AddSubOperation(std::move(step));
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
 }
 
 } // namespace vel

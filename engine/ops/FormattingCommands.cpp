@@ -27,8 +27,8 @@ void FormatFontCommand(TDoc& doc, const TOpParams& p) {
 }
 
 void ChangeCharAttributeCommand(TDoc& doc, const TOpParams& p) {
-    doc.ChangeCharAttributeBy(p.Get<TCompoundFragment>(0), p.Get<TDocRange>(1),
-                              IntParam(p, 2, -1), IntParam(p, 3, 0));
+    doc.ChangeCharAttributeBy(p.Get<TCompoundFragment>(0), p.Get<TDocRange>(1), IntParam(p, 2, -1),
+                              IntParam(p, 3, 0));
 }
 
 void ApplyFormatBrushCommand(TDoc& doc, const TOpParams&) {
@@ -43,7 +43,7 @@ void FormatTabsCommand(TDoc& doc, const TOpParams& p) {
     doc.FormatTabs(IntParam(p, 0, UNDEFINED_VALUE), IntParam(p, 1, UNDEFINED_VALUE));
 }
 
-void ResetFormatToStyleCommand(TDoc& doc, const TOpParams& p) {
+void ResetToStyleCommand(TDoc& doc, const TOpParams& p) {
     doc.ResetFormatToStyle(p.Get<TCompoundFragment>(0), p.Get<TDocRange>(1), p.Int(2, 0) != 0);
 }
 

@@ -27,7 +27,7 @@ void ChangeCharAttributeCommand(TDoc& doc, const TOpParams& p);
 void ApplyFormatBrushCommand(TDoc& doc, const TOpParams& p);
 void ShrinkPageCountCommand(TDoc& doc, const TOpParams& p);
 void FormatTabsCommand(TDoc& doc, const TOpParams& p);
-void ResetFormatToStyleCommand(TDoc& doc, const TOpParams& p);
+void ResetToStyleCommand(TDoc& doc, const TOpParams& p);
 void ChangeParagraphsCommand(TDoc& doc, const TOpParams& p);
 void ApplyStyleCommand(TDoc& doc, const TOpParams& p);
 void FormatStyleListCommand(TDoc& doc, const TOpParams& p);

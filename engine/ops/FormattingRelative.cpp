@@ -54,10 +54,11 @@ int32_t SteppedValue(int32_t attribute, int32_t current, int32_t delta) {
     if (attribute == cfSpacing) {
         // Letter spacing moves from the nearest even value, halves away from zero.
         const int64_t even = current >= 0 ? (static_cast<int64_t>(current) + 1) / 2 * 2
-                                           : -((-static_cast<int64_t>(current) + 1) / 2 * 2);
+                                          : -((-static_cast<int64_t>(current) + 1) / 2 * 2);
         return static_cast<int32_t>(std::clamp<int64_t>(even + delta, -20000, 20000));
     }
-    if (attribute == cfPosition) return static_cast<int32_t>(std::clamp<int64_t>(value, -1000, 1000));
+    if (attribute == cfPosition)
+        return static_cast<int32_t>(std::clamp<int64_t>(value, -1000, 1000));
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN + 1, INT32_MAX));
 }
 
@@ -122,11 +123,6 @@ std::unique_ptr<TAutoList> GalleryList(bool bullets) {
         return copy;
     }
     return nullptr;
-}
-
-TAutoList* ListOf(const TDoc& doc, const TParFormat& format) {
-    if (format[paList] == 0 || format[paList] == UNDEFINED_VALUE) return nullptr;
-    return TAutoList::ResolveFor(static_cast<THandle>(format[paList]), &doc).Own();
 }
 
 } // namespace
@@ -228,7 +224,8 @@ void TDoc::ChangeParagraphsBy(const TCompoundFragment* fragment, const TDocRange
         if (listKind) return x[paList] == y[paList] && x[paListLevel] == y[paListLevel];
         const TSection* s = GetSectionOfParagraph(b);
         if (s && s->FirstParagraph == b) return false;
-        if (kind <= 1) return x[paFirstIndent] == y[paFirstIndent] && x[paLeftIndent] == y[paLeftIndent];
+        if (kind <= 1)
+            return x[paFirstIndent] == y[paFirstIndent] && x[paLeftIndent] == y[paLeftIndent];
         const int word = kind <= 3 ? paSpaceBefore : paSpaceAfter;
         return x[word] == y[word];
     };
@@ -279,7 +276,7 @@ void TDoc::ChangeParagraphsBy(const TCompoundFragment* fragment, const TDocRange
             break;
         }
         default: {
-            TAutoList* list = ListOf(*this, old);
+            TAutoList* list = ListOfFormat(*this, old);
             const int32_t level = old[paListLevel] == UNDEFINED_VALUE ? 0 : old[paListLevel];
             if (!list || (kind == 6 && level <= 0) || (kind == 7 && level >= 8)) continue;
             const int32_t newLevel = kind == 6 ? level - 1 : level + 1;
@@ -309,10 +306,12 @@ void TDoc::ChangeParagraphsBy(const TCompoundFragment* fragment, const TDocRange
             }
             // The level's indents, or those every paragraph at that level shares.
             const TParFormat& levelFormat = list->UsedLevel(newLevel).ParFormat;
-            int32_t firstIndent = levelFormat[paFirstIndent], leftIndent = levelFormat[paLeftIndent];
+            int32_t firstIndent = levelFormat[paFirstIndent],
+                    leftIndent = levelFormat[paLeftIndent];
             bool found = false, same = true;
             for (const TPar* p : Paragraphs) {
-                if (ListOf(*this, p->Format) != list || p->Format[paListLevel] != newLevel) continue;
+                if (ListOfFormat(*this, p->Format) != list || p->Format[paListLevel] != newLevel)
+                    continue;
                 if (!found) {
                     firstIndent = p->Format[paFirstIndent];
                     leftIndent = p->Format[paLeftIndent];

@@ -124,7 +124,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {10, 0, ApplyFormatBrushCommand},            // 4 ApplyFormatBrush
     {4, rfKeepsView, ShrinkPageCountCommand},    // 5 ShrinkPageCount
     {6, 0, FormatTabsCommand},                   // 6 FormatTabs
-    {5, rfNameFromP2, ResetFormatToStyleCommand}, // 7 ResetFormatToStyle
+    {5, rfNameFromP2, ResetToStyleCommand},      // 7 ResetFormatToStyle
     {5, rfNameFromP2, ChangeParagraphsCommand},  // 8 ChangeParagraphsBy
     {7, 0, ApplyStyleCommand},                   // 9 ApplyStyle
     {7, 0, FormatStyleListCommand},              // 10 FormatStyleList

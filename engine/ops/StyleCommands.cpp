@@ -137,18 +137,6 @@ std::vector<TStyleSpan> StyleSpans(const TDoc& doc, int32_t paragraph) {
     return spans;
 }
 
-TAutoList* ListOf(const TDoc& doc, const TParFormat& format) {
-    if (format[paList] == 0 || format[paList] == UNDEFINED_VALUE) return nullptr;
-    return TAutoList::ResolveFor(static_cast<THandle>(format[paList]), &doc).Own();
-}
-
-// Caret and selection stay as they were.
-void RestoreCaretAndSelection(TDoc& doc) {
-    TPostActions& actions = doc.GetPostActions();
-    actions.Caret = doc.Caret;
-    actions.Selection->Assign(*doc.Selection);
-}
-
 } // namespace
 
 void TDoc::ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range, int32_t style,
@@ -207,7 +195,8 @@ void TDoc::FormatStyleList(const TCompoundFragment* fragment, const TDocRange* r
     if (!info) return;
     for (size_t i = 0; i < info->ChangedLists.size() && i < Lists.size(); ++i) {
         const TAutoList* changed = info->ChangedLists[i].get();
-        if (changed && !Lists[i]->SameAs(*changed, 0)) ChangeListDefinition(Lists[i].get(), *changed);
+        if (changed && !Lists[i]->SameAs(*changed, 0))
+            ChangeListDefinition(Lists[i].get(), *changed);
     }
     // With update-that-style the step updates the style itself; otherwise the style named
     // is applied afterwards.
@@ -218,7 +207,7 @@ void TDoc::FormatStyleList(const TCompoundFragment* fragment, const TDocRange* r
         AddSubOperation(std::move(step));
     }
     if (apply >= 0) ApplyStyle(fragment, range, apply, true);
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
 }
 
 bool TDoc::UpdateStyleFromSelection(int32_t styleIndex) {
@@ -251,7 +240,7 @@ bool TDoc::UpdateStyleFromSelection(int32_t styleIndex) {
     newChar[cfLanguage] = UNDEFINED_VALUE;
     newPar[paInTable] = UNDEFINED_VALUE;
 
-    if (TAutoList* list = ListOf(*this, SelectionParFormat)) {
+    if (TAutoList* list = ListOfFormat(*this, SelectionParFormat)) {
         // The list level takes the selection's indents. While paragraphs of other styles
         // use the list as it is, the style gets a copy of its own instead.
         int32_t level = SelectionParFormat[paListLevel];
@@ -259,20 +248,21 @@ bool TDoc::UpdateStyleFromSelection(int32_t styleIndex) {
         const TParFormat& levelFormat = list->Levels[static_cast<size_t>(level)].ParFormat;
         auto indent = [&](int word) {
             return SelectionParFormat[word] != UNDEFINED_VALUE ? SelectionParFormat[word]
-                                                              : basePar[word];
+                                                               : basePar[word];
         };
         const int32_t firstIndent = indent(paFirstIndent), leftIndent = indent(paLeftIndent);
         bool others = false;
         for (const TPar* p : Paragraphs) {
-            if (ListOf(*this, p->Format) != list || p->Format[paStyle] == styleIndex) continue;
+            if (ListOfFormat(*this, p->Format) != list || p->Format[paStyle] == styleIndex)
+                continue;
             const TStyle* own = Styles->Get(p->Format[paStyle]);
             if (!own || !own->HasList()) {
                 others = true;
                 break;
             }
         }
-        const bool differs = levelFormat[paFirstIndent] != firstIndent ||
-                             levelFormat[paLeftIndent] != leftIndent;
+        const bool differs =
+            levelFormat[paFirstIndent] != firstIndent || levelFormat[paLeftIndent] != leftIndent;
         if (differs || others) {
             auto copy = std::make_unique<TAutoList>();
             copy->Assign(*list);

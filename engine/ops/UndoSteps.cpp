@@ -75,7 +75,8 @@ bool TFormatParsOperation::AddParagraph(int32_t paragraph, const TParFormat& for
     if (!p) return false;
     std::vector<std::pair<int32_t, int32_t>> pairs;
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
-        if (format[w] != UNDEFINED_VALUE && format[w] != p->Format[w]) pairs.emplace_back(w, format[w]);
+        if (format[w] != UNDEFINED_VALUE && format[w] != p->Format[w])
+            pairs.emplace_back(w, format[w]);
     if (pairs.empty()) return false;
     AppendInt32(Log, paragraph);
     AppendInt32(Log, static_cast<int32_t>(pairs.size()));
@@ -140,8 +141,8 @@ void TFormatAutoListOperation::Undo() {
 TFormatStyleListInfo::TFormatStyleListInfo() = default;
 TFormatStyleListInfo::~TFormatStyleListInfo() = default;
 
-TFormatStyleListOperation::TFormatStyleListOperation(
-    TDoc* document, std::unique_ptr<TFormatStyleListInfo> request)
+TFormatStyleListOperation::TFormatStyleListOperation(TDoc* document,
+                                                     std::unique_ptr<TFormatStyleListInfo> request)
     : TSubOperation(document), Inner(std::make_unique<TOperation>(document, 8)),
       Request(std::move(request)) {}
 
@@ -165,7 +166,8 @@ void ReapplyChangedStyles(TDoc& doc, const TStyleList& oldStyles, const std::vec
     for (int32_t i = 0; i < doc.ParagraphCount();) {
         const int32_t style = doc.GetParagraph(i)->Format[paStyle];
         int32_t last = i;
-        while (last + 1 < doc.ParagraphCount() && doc.GetParagraph(last + 1)->Format[paStyle] == style)
+        while (last + 1 < doc.ParagraphCount() &&
+               doc.GetParagraph(last + 1)->Format[paStyle] == style)
             ++last;
         const TDocRange run{{i, 0, 0, 0}, {last, doc.GetParagraph(last)->CharCount(), 0, 0}};
         i = last + 1;
@@ -216,11 +218,13 @@ void TFormatStyleListOperation::Redo() {
         const int32_t count = oldStyles.Count();
         // Each old style's kind (0 replaced, 1 changed, -1 kept) and its index in the new
         // sheet.
-        std::vector<int32_t> kind(static_cast<size_t>(count), -1), target(static_cast<size_t>(count));
+        std::vector<int32_t> kind(static_cast<size_t>(count), -1),
+            target(static_cast<size_t>(count));
         for (int32_t i : Request->ReplacedStyles)
             if (i >= 0 && i < count) kind[static_cast<size_t>(i)] = 0;
         for (int32_t i : Request->ChangedStyles)
-            if (i >= 0 && i < count && kind[static_cast<size_t>(i)] < 0) kind[static_cast<size_t>(i)] = 1;
+            if (i >= 0 && i < count && kind[static_cast<size_t>(i)] < 0)
+                kind[static_cast<size_t>(i)] = 1;
         for (int32_t i = 0; i < count; ++i)
             target[static_cast<size_t>(i)] = i;
         for (int32_t i = 0; i < count; ++i) {
@@ -309,9 +313,10 @@ void TFormatFontOperation::Redo() {
         auto writeStart = [&] {
             for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
                 if (setsWord(w))
-                    AppendControlRecord(out, static_cast<uint8_t>(w),
-                                        w == cfFont ? FontVariant(Request[w], FontCharsetOf(running[cfFont]))
-                                                    : Request[w]);
+                    AppendControlRecord(
+                        out, static_cast<uint8_t>(w),
+                        w == cfFont ? FontVariant(Request[w], FontCharsetOf(running[cfFont]))
+                                    : Request[w]);
             startWritten = true;
         };
         auto writeEnd = [&] {
@@ -349,7 +354,8 @@ void TFormatFontOperation::Redo() {
                 groups.Bytes()[groupCountAt] = static_cast<uint8_t>(++groupCount);
                 running[code] = value;
                 if (code == cfFont)
-                    AppendControlRecord(out, code, FontVariant(Request[cfFont], FontCharsetOf(value)));
+                    AppendControlRecord(out, code,
+                                        FontVariant(Request[cfFont], FontCharsetOf(value)));
                 o += RECORD_SIZE;
                 continue;
             }
@@ -410,12 +416,14 @@ void TFormatFontOperation::Undo() {
             const int32_t count = l[o + 4];
             o += 5;
             for (int32_t k = 0; k < count && o + 5 <= end; ++k, o += 5)
-                InsertControlRecord(p->RunBuffer, ByteOfChar(*p, character), l[o], ReadInt32(l + o + 1));
+                InsertControlRecord(p->RunBuffer, ByteOfChar(*p, character), l[o],
+                                    ReadInt32(l + o + 1));
         }
         o = end;
     }
     // The set words at the range's end have the values they had there.
-    if (TPar* last = doc.GetParagraph(Range.End.Par); last && Range.End.Offset < last->CharCount()) {
+    if (TPar* last = doc.GetParagraph(Range.End.Par);
+        last && Range.End.Offset < last->CharCount()) {
         TMemory records;
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
             if (setsWord(w)) AppendControlRecord(records, static_cast<uint8_t>(w), AtEnd[w]);
@@ -507,7 +515,8 @@ void TFastReplaceTextOperation2::Undo() {
     const uint8_t now = p->Companion.Bytes()[Offset];
     const int32_t at = ByteOfChar(*p, Offset);
     if (at + RECORD_SIZE <= p->RunBuffer.Size && p->RunBuffer.Bytes()[at] == 0) {
-        if (now == scParagraphMark || now == scColumnBreak || now == scLineBreak || now == scPageBreak)
+        if (now == scParagraphMark || now == scColumnBreak || now == scLineBreak ||
+            now == scPageBreak)
             WriteRecord(p->RunBuffer.Bytes() + at, ccSpecialChar, now);
         else if (now == scCellEnd)
             WriteRecord(p->RunBuffer.Bytes() + at, ccCellEnd, 0);
@@ -534,7 +543,8 @@ void SwapParagraphs(TDoc& doc, int32_t i, int32_t j) {
         uint8_t* ra = a->RunBuffer.Bytes() + a->RunBuffer.Size - RECORD_SIZE;
         uint8_t* rb = b->RunBuffer.Bytes() + b->RunBuffer.Size - RECORD_SIZE;
         std::swap_ranges(ra + 1, ra + 7, rb + 1);
-        std::swap(a->Companion.Bytes()[a->CharCount() - 1], b->Companion.Bytes()[b->CharCount() - 1]);
+        std::swap(a->Companion.Bytes()[a->CharCount() - 1],
+                  b->Companion.Bytes()[b->CharCount() - 1]);
         a->RebuildLines(false, 0);
         b->RebuildLines(false, 0);
     }

@@ -3,52 +3,16 @@
 // relative size changes over mixed text, list levels that turn a single-level list into a
 // gallery list, and shrinking the page count.
 
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/FormattingFixture.h"
 
 #include "engine/model/AutoList.h"
-#include "engine/model/StyleSheet.h"
 #include "engine/ops/UndoSteps.h"
-#include "ui/MessageBox.h"
 
 namespace vel::test {
 namespace {
 
-class FormattingCommandsTest : public EditTest {
+class FormattingCommandsTest : public FormattingTest {
 protected:
-    void SetUp() override {
-        EditTest::SetUp();
-        SetMessageBoxService(&box);
-        // Paragraphs of style 0 are of the Normal style, which sets nothing.
-        if (doc.Styles->Count() == 0) {
-            auto normal = std::make_unique<TStyle>(doc.Styles.get());
-            normal->Name = normal->DisplayName = "Normal";
-            normal->CharFormat = UndefinedCharFormat;
-            normal->ParFormat = UndefinedParFormat;
-            doc.Styles->Add(std::move(normal));
-        }
-    }
-    void TearDown() override {
-        SetMessageBoxService(nullptr);
-        EditTest::TearDown();
-    }
-
-    // Performs an operation that must commit, then checks undo and redo against the dumps.
-    void ExpectRoundTrip(uint8_t type, const TOpParams& params) {
-        const std::string before = ModelDump(doc);
-        ASSERT_EQ(doc.Perform(type, params), TPerformResult::Done) << int(type);
-        const std::string after = ModelDump(doc);
-        EXPECT_NE(after, before) << int(type);
-        doc.Undo(true);
-        EXPECT_EQ(ModelDump(doc), before) << "undo of " << int(type);
-        doc.Redo();
-        EXPECT_EQ(ModelDump(doc), after) << "redo of " << int(type);
-    }
-    // The format of character `offset` of a paragraph.
-    TCharFormat At(int32_t paragraph, int32_t offset) {
-        TCharFormat f;
-        doc.GetParagraphCharFormat(paragraph, offset + 1, f);
-        return f;
-    }
     TAutoList* AddList(bool bullets, bool singleLevel) {
         auto list = std::make_unique<TAutoList>(&doc);
         list->KindByte = singleLevel ? 1 : 0;
@@ -66,12 +30,10 @@ protected:
         f[paFirstIndent] = -360;
         return f;
     }
-
-    TRecordingMessageBox box;
 };
 
 TEST_F(FormattingCommandsTest, EveryCommandUndoesAndRedoesExactly) {
-    Para(In(Times()).Text("Plain ").Attr(cfBold, 1).Text("bold").Attr(cfBold, 0).Text(" text").ParMark());
+    PartlyBold();
     TParFormat indented = DefaultParFormat;
     indented[paLeftIndent] = 720;
     Para(In(Times(), 28).Text("Large ").Attr(cfSize, 20).Text("small").ParMark(), indented);
@@ -152,7 +114,8 @@ TEST_F(FormattingCommandsTest, FontFormatAtTheCaret) {
         request[c.Word] = c.Word == cfBold ? 1 : 1031;
         const size_t undoBefore = doc.UndoList.size();
         uint8_t flags = 0;
-        const TPerformResult result = doc.Perform(otFormatFont, {nullptr, nullptr, &flags, &request});
+        const TPerformResult result =
+            doc.Perform(otFormatFont, {nullptr, nullptr, &flags, &request});
         EXPECT_EQ(result == TPerformResult::Done, c.Recorded);
         if (c.Recorded) {
             EXPECT_EQ(At(0, c.From)[c.Word], request[c.Word]);
@@ -177,7 +140,8 @@ TEST_F(FormattingCommandsTest, FontFormatInAnEmptyParagraphFormatsItsMark) {
     TCharFormat request = UndefinedCharFormat;
     request[cfItalic] = 1;
     uint8_t flags = 0;
-    ASSERT_EQ(doc.Perform(otFormatFont, {nullptr, nullptr, &flags, &request}), TPerformResult::Done);
+    ASSERT_EQ(doc.Perform(otFormatFont, {nullptr, nullptr, &flags, &request}),
+              TPerformResult::Done);
     EXPECT_EQ(At(0, 0)[cfItalic], 1);
 }
 
@@ -195,7 +159,8 @@ TEST_F(FormattingCommandsTest, SwitchedOnEffectsClearTheirOpposites) {
         TCharFormat request = UndefinedCharFormat;
         request[c.Set] = 1;
         uint8_t flags = 0;
-        ASSERT_EQ(doc.Perform(otFormatFont, {nullptr, &range, &flags, &request}), TPerformResult::Done);
+        ASSERT_EQ(doc.Perform(otFormatFont, {nullptr, &range, &flags, &request}),
+                  TPerformResult::Done);
         EXPECT_EQ(At(p, 1)[c.Set], 1);
         EXPECT_EQ(At(p, 1)[c.Cleared], 0);
     }
@@ -208,11 +173,11 @@ TEST_F(FormattingCommandsTest, SizeStepsFromEachRunsOwnSize) {
         int32_t Before[2];
         int32_t After[2];
     } cases[] = {
-        {2, {20, 28}, {22, 30}},       // 10 and 14 points by a point
-        {2000, {23, 23}, {24, 24}},    // between two predefined sizes: the larger
-        {-2000, {23, 23}, {22, 22}},   // and the smaller
-        {2110, {20, 40}, {22, 44}},    // 110 %
-        {-3, {4, 20}, {2, 17}},        // never below 1 point
+        {2, {20, 28}, {22, 30}},            // 10 and 14 points by a point
+        {2000, {23, 23}, {24, 24}},         // between two predefined sizes: the larger
+        {-2000, {23, 23}, {22, 22}},        // and the smaller
+        {2110, {20, 40}, {22, 44}},         // 110 %
+        {-3, {4, 20}, {2, 17}},             // never below 1 point
         {2000, {1900, 1900}, {1900, 1900}}, // above every predefined size it stays
     };
     for (const auto& c : cases) {
@@ -258,8 +223,8 @@ TEST_F(FormattingCommandsTest, SpacingAndIndentSteps) {
         int Word;
         int32_t Result;
     } cases[] = {
-        {0, 3, 0, paSpaceBefore, 340}, {0, 2, 0, paSpaceAfter, -20}, // kind 2 is space before
-        {0, 4, 0, paSpaceAfter, 0},    {1, 0, -1440, paLeftIndent, 360}, // not left of the page
+        {0, 3, 0, paSpaceBefore, 340},    {0, 2, 0, paSpaceAfter, -20}, // kind 2 is space before
+        {0, 4, 0, paSpaceAfter, 0},       {1, 0, -1440, paLeftIndent, 360}, // not left of the page
         {1, 1, 360, paFirstIndent, -720},
     };
     for (const auto& c : cases) {
@@ -313,13 +278,10 @@ TEST_F(FormattingCommandsTest, ListLevelOfAStyleListMovesToTheStyleOfThatLevel) 
     TAutoList* list = AddList(false, false);
     int32_t styles[2];
     for (int32_t level = 0; level < 2; ++level) {
-        auto style = std::make_unique<TStyle>(doc.Styles.get());
-        style->Name = style->DisplayName = level ? "List 2" : "List 1";
-        style->CharFormat = UndefinedCharFormat;
-        style->ParFormat = UndefinedParFormat;
-        style->ParFormat[paList] = static_cast<int32_t>(list->Handle());
-        style->ParFormat[paListLevel] = level;
-        styles[level] = doc.Styles->Add(std::move(style))->ParFormat[paStyle];
+        TParFormat own = UndefinedParFormat;
+        own[paList] = static_cast<int32_t>(list->Handle());
+        own[paListLevel] = level;
+        styles[level] = AddStyle(level ? "List 2" : "List 1", UndefinedCharFormat, -1, own);
     }
     TParFormat f = InList(list, 0);
     f[paStyle] = styles[0];
@@ -327,7 +289,8 @@ TEST_F(FormattingCommandsTest, ListLevelOfAStyleListMovesToTheStyleOfThatLevel) 
     const TDocRange range{{0, 0, 0, 0}, {0, 0, 0, 0}};
     uint8_t kind = 7;
     int32_t delta = 0;
-    ASSERT_EQ(doc.Perform(otChangeParagraphs, {nullptr, &range, &kind, &delta}), TPerformResult::Done);
+    ASSERT_EQ(doc.Perform(otChangeParagraphs, {nullptr, &range, &kind, &delta}),
+              TPerformResult::Done);
     EXPECT_EQ(doc.GetParagraph(0)->Format[paStyle], styles[1]);
     EXPECT_EQ(doc.GetParagraph(0)->Format[paListLevel], 1);
     EXPECT_STREQ(UndoName(doc.UndoList.back()->NameCode), "Lists");
@@ -378,15 +341,11 @@ TEST_F(FormattingCommandsTest, ShrinkingThatCannotDropAPageChangesNothing) {
 }
 
 TEST_F(FormattingCommandsTest, ResetToStyleTakesEachPartsStyle) {
-    auto heading = std::make_unique<TStyle>(doc.Styles.get());
-    heading->Name = heading->DisplayName = "Heading 1";
-    heading->CharFormat = UndefinedCharFormat;
-    heading->CharFormat[cfSize] = 32;
-    heading->ParFormat = UndefinedParFormat;
-    heading->ParFormat[paSpaceBefore] = 240;
-    const int32_t style = doc.Styles->Add(std::move(heading))->ParFormat[paStyle];
-    TParFormat headed = DefaultParFormat;
-    headed[paStyle] = style;
+    TCharFormat large = UndefinedCharFormat;
+    large[cfSize] = 32;
+    TParFormat spaced = UndefinedParFormat;
+    spaced[paSpaceBefore] = 240;
+    TParFormat headed = Styled(AddStyle("Heading 1", large, 1, spaced));
     headed[paAlignment] = 2;
     Para(In(Times()).Attr(cfBold, 1).Text("Title").ParMark(), headed);
     TParFormat centred = DefaultParFormat;
@@ -394,14 +353,16 @@ TEST_F(FormattingCommandsTest, ResetToStyleTakesEachPartsStyle) {
     Para(In(Times()).Attr(cfItalic, 1).Text("Body").ParMark(), centred);
     const TDocRange both{{0, 2, 0, 0}, {1, 4, 0, 0}};
     uint8_t character = 1, paragraph = 0;
-    ASSERT_EQ(doc.Perform(otResetFormatToStyle, {nullptr, &both, &character}), TPerformResult::Done);
+    ASSERT_EQ(doc.Perform(otResetFormatToStyle, {nullptr, &both, &character}),
+              TPerformResult::Done);
     EXPECT_STREQ(UndoName(doc.UndoList.back()->NameCode), "font format");
     EXPECT_EQ(At(0, 0)[cfBold], 1); // before the range
     EXPECT_EQ(At(0, 3)[cfBold], 0);
     EXPECT_EQ(At(0, 3)[cfSize], 32);
     EXPECT_EQ(At(1, 2)[cfItalic], 0);
     EXPECT_EQ(At(1, 2)[cfSize], DefaultCharFormat[cfSize]);
-    ASSERT_EQ(doc.Perform(otResetFormatToStyle, {nullptr, &both, &paragraph}), TPerformResult::Done);
+    ASSERT_EQ(doc.Perform(otResetFormatToStyle, {nullptr, &both, &paragraph}),
+              TPerformResult::Done);
     EXPECT_STREQ(UndoName(doc.UndoList.back()->NameCode), "format paragraph");
     EXPECT_EQ(doc.GetParagraph(0)->Format[paAlignment], 0);
     EXPECT_EQ(doc.GetParagraph(0)->Format[paSpaceBefore], 240);

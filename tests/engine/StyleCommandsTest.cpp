@@ -2,68 +2,19 @@
 // format brush, run through Perform: what each changes, what it must leave alone, and that
 // undo and redo give back the models before and after.
 
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/FormattingFixture.h"
 
-#include "engine/model/FormatBrush.h"
-#include "engine/model/StyleSheet.h"
 #include "engine/ops/UndoSteps.h"
-#include "ui/MessageBox.h"
 
 namespace vel::test {
 namespace {
 
-class StyleCommandsTest : public EditTest {
+class StyleCommandsTest : public FormattingTest {
 protected:
-    void SetUp() override {
-        EditTest::SetUp();
-        SetMessageBoxService(&box);
-        // Paragraphs of style 0 are of the Normal style, which sets nothing.
-        if (doc.Styles->Count() == 0) {
-            auto normal = std::make_unique<TStyle>(doc.Styles.get());
-            normal->Name = normal->DisplayName = "Normal";
-            normal->CharFormat = UndefinedCharFormat;
-            normal->ParFormat = UndefinedParFormat;
-            doc.Styles->Add(std::move(normal));
-        }
-        FormatBrushState() = TFormatBrushState();
-    }
-    void TearDown() override {
-        FormatBrushState() = TFormatBrushState();
-        SetMessageBoxService(nullptr);
-        EditTest::TearDown();
-    }
-
-    int32_t AddStyle(const char* name, const TCharFormat& own, int32_t builtInId = -1) {
-        auto style = std::make_unique<TStyle>(doc.Styles.get());
-        style->Name = style->DisplayName = name;
-        style->BuiltInId = builtInId;
-        style->CharFormat = own;
-        style->ParFormat = UndefinedParFormat;
-        return doc.Styles->Add(std::move(style))->ParFormat[paStyle];
-    }
-    TParFormat Styled(int32_t style) {
-        TParFormat f = DefaultParFormat;
-        f[paStyle] = style;
-        return f;
-    }
-    TCharFormat At(int32_t paragraph, int32_t offset) {
-        TCharFormat f;
-        doc.GetParagraphCharFormat(paragraph, offset + 1, f);
-        return f;
-    }
-    void ExpectUndoRedo(const std::string& before) {
-        const std::string after = ModelDump(doc);
-        doc.Undo(true);
-        EXPECT_EQ(ModelDump(doc), before) << "undo";
-        doc.Redo();
-        EXPECT_EQ(ModelDump(doc), after) << "redo";
-    }
     TPerformResult Apply(int32_t style, int32_t paragraph) {
         const TDocRange range{{paragraph, 0, 0, 0}, {paragraph, 0, 0, 0}};
         return doc.Perform(otApplyStyle, {nullptr, &range, &style});
     }
-
-    TRecordingMessageBox box;
 };
 
 TEST_F(StyleCommandsTest, ApplyingAStyleKeepsWhatVariesUnlessTheStyleSetsIt) {
@@ -82,7 +33,7 @@ TEST_F(StyleCommandsTest, ApplyingAStyleKeepsWhatVariesUnlessTheStyleSetsIt) {
         own[cfBold] = c.StyleBold;
         own[cfSize] = 28;
         const int32_t style = AddStyle(c.Name, own);
-        Para(In(Times()).Text("Plain ").Attr(cfBold, 1).Text("bold").Attr(cfBold, 0).Text(" text").ParMark());
+        PartlyBold();
         const int32_t p = doc.ParagraphCount() - 1;
         const std::string before = ModelDump(doc);
         ASSERT_EQ(Apply(style, p), TPerformResult::Done);
@@ -133,7 +84,8 @@ TEST_F(StyleCommandsTest, ApplyingAStyleLeavesLinksNoteReferencesAndLanguage) {
 
 TEST_F(StyleCommandsTest, NewStyleSheetIsAppliedToTheParagraphsOfChangedStyles) {
     const int32_t style = AddStyle("Body", UndefinedCharFormat);
-    Para(In(Times()).Attr(cfBold, 1).Text("Bold").Attr(cfBold, 0).Text(" body").ParMark(), Styled(style));
+    Para(In(Times()).Attr(cfBold, 1).Text("Bold").Attr(cfBold, 0).Text(" body").ParMark(),
+         Styled(style));
     Para("Other");
     Para("More body", Styled(style));
     doc.SetCaret(0, 0);
@@ -224,7 +176,8 @@ TEST_F(StyleCommandsTest, FormatBrushOverTableCells) {
         ASSERT_EQ(doc.Perform(otApplyFormatBrush), TPerformResult::Done);
         EXPECT_STREQ(UndoName(doc.UndoList.back()->NameCode), "format brush");
         for (int32_t cell = 0; cell < 4; ++cell)
-            EXPECT_EQ(row->Format.Cells[static_cast<size_t>(cell)].Borders[bsLeft].Width, c.Widths[cell])
+            EXPECT_EQ(row->Format.Cells[static_cast<size_t>(cell)].Borders[bsLeft].Width,
+                      c.Widths[cell])
                 << cell;
         EXPECT_EQ(row->Format.Cells[3].Shading, c.ContinuesMerge ? AUTOMATIC_COLOR : 0x00FF00);
         EXPECT_EQ(row->Format.LeftEdge, c.LeftEdge);
