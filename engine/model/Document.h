@@ -54,6 +54,8 @@ class TSubOperation;
 class TMemory;
 struct THeldObjects;
 struct TFormatFont;
+class TFormatStyleListInfo;
+struct TRowFormat;
 
 // A position followed by a length inside one paragraph.
 struct TSpan {
@@ -686,6 +688,39 @@ public:
     void ApplyStyle(const TCompoundFragment* fragment, const TDocRange* range, int32_t style,
                     bool full, const TCharFormat* charOverride = nullptr,
                     const TParFormat* parOverride = nullptr);
+    // Relative and whole-document formatting (engine/ops/Formatting*.cpp). Attribute: a
+    // character format word; a size Delta of -2000/2000 steps to the next predefined size,
+    // a Delta beyond +-2000 scales by (Delta - 2000) percent.
+    void ChangeCharAttributeBy(const TCompoundFragment* fragment, const TDocRange* range,
+                               int32_t attribute, int32_t delta);
+    // False when the text reached its smallest size before the page count fell; the
+    // document is as it was then.
+    bool ShrinkPageCount();
+    // UNDEFINED_VALUE leaves the default tab interval or the paragraphs' tab stops as they are.
+    void FormatTabs(int32_t defaultTab, int32_t tabs);
+    void ResetFormatToStyle(const TCompoundFragment* fragment, const TDocRange* range,
+                            bool character);
+    // Kinds: 0 indent, 1 indent keeping the first line, 2/3 space before down/up, 4/5
+    // space after down/up, 6/7 promote/demote the list level.
+    void ChangeParagraphsBy(const TCompoundFragment* fragment, const TDocRange* range, uint8_t kind,
+                            int32_t delta);
+    void ChangeDefaultLanguage(int32_t language);
+    // The page-number format and first number (UNDEFINED_VALUE keeps a section's own) of
+    // the sections of the edited header's page, else of the selection, else of the caret.
+    void FormatPageNumbers(int32_t numberFormat, int32_t firstNumber);
+    // Style sheet replacement and style updates (engine/ops/StyleCommands.cpp).
+    void FormatStyleList(const TCompoundFragment* fragment, const TDocRange* range,
+                         std::unique_ptr<TFormatStyleListInfo> info);
+    // Style -1: the selection's style. False when nothing was changed.
+    bool UpdateStyleFromSelection(int32_t style);
+    void ApplyFormatBrush();
+    // A list takes a new definition as one undo step; the paragraphs at levels whose
+    // indents changed take the level's paragraph format.
+    void ChangeListDefinition(TAutoList* list, const TAutoList& definition);
+    // The table rows take new records as one undo step; records equal to the rows' record
+    // nothing. Rows and formats are in the same order.
+    void FormatRows(const std::vector<TTableRow*>& rows, const std::vector<TRowFormat>& formats,
+                    int32_t tableParagraph);
 
     // ---- carrying field marks across edits (engine/ops/FieldMarks.cpp) ----
     void DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInsertion);

@@ -47,6 +47,7 @@ enum TDocFlag : int32_t {
     flStoredLanguage = 47,
     flKeepTypingLanguage = 48,
     flOvertypeMultiple = 49,
+    flMenuLanguage = 50, // a language picked from a menu is applied to the word at the caret
     flNeverSaved = 51,
     flLoading = 53,
     flReadIntoNote = 56, // text read goes into a note or header/footer (no breaks, notes, headers)
@@ -170,6 +171,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {47, "StoredLanguage", "typed text takes the document's stored language"},
     {48, "KeepTypingLanguage", "the typing language and font are not chosen again"},
     {49, "OvertypeMultiple", "typing goes to every fragment of a multiple selection"},
+    {50, "MenuLanguage", "a language picked from a menu is applied to the word at the caret"},
     {51, "NeverSaved", "the document has never been saved"},
     {53, "Loading", "loading is in progress"},
     {56, "ReadIntoNote",

@@ -6,8 +6,10 @@
 // keeps the document's value.
 
 #include "engine/model/Formats.h"
+#include "engine/model/TableRow.h"
 
 #include <string>
+#include <vector>
 
 namespace vel {
 
@@ -18,6 +20,11 @@ struct TFormatBrushState {
     std::string PaletteItemName;
     TCharFormat CharFormat;
     TParFormat ParFormat;
+    // Table formatting: the row records picked up (none: the brush carries no table
+    // formatting) and the kind of table selection they came from (2 whole rows, 3 whole
+    // columns).
+    std::vector<TRowFormat> Rows;
+    uint8_t TableSelectionKind = 0;
     TFormatBrushState();
 };
 

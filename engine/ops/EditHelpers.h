@@ -12,6 +12,7 @@ class TMemory;
 class TDoc;
 class TField;
 class TCompoundFragment;
+class TAutoList;
 
 // The registered font with the face of `font` in a character set (the font itself when
 // there is no font manager or the font is not registered).
@@ -35,5 +36,9 @@ void FollowHyperlinkTexts(TDoc& doc, const std::vector<TField*>& links);
 // (normalised); with nothing selected, the caret as an empty range.
 std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment,
                                         const TDocRange* range);
+// The post actions keep the caret and the selection as they are.
+void KeepCaretAndSelection(TDoc& doc);
+// The document's list a paragraph format names; nullptr for none or a stale handle.
+TAutoList* ListOfFormat(const TDoc& doc, const TParFormat& format);
 
 } // namespace vel

@@ -2,16 +2,31 @@
 // page setup, of every section a range touches, each value kept inside the page that
 // governs its section; FormatParagraphs and FormatFont record one step per range.
 
+#include "core/Settings.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/UndoSteps.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace vel {
+
+void KeepCaretAndSelection(TDoc& doc) {
+    TPostActions& actions = doc.GetPostActions();
+    actions.Caret = doc.Caret;
+    actions.Selection->Assign(*doc.Selection);
+}
+
+TAutoList* ListOfFormat(const TDoc& doc, const TParFormat& format) {
+    if (format[paList] == 0 || format[paList] == UNDEFINED_VALUE) return nullptr;
+    return TAutoList::ResolveFor(static_cast<THandle>(format[paList]), &doc).Own();
+}
 
 std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment,
                                         const TDocRange* range) {
@@ -27,13 +42,6 @@ std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* frag
 
 namespace {
 
-// Caret and selection stay as they were.
-void RestoreCaretAndSelection(TDoc& doc) {
-    TPostActions& actions = doc.GetPostActions();
-    actions.Caret = doc.Caret;
-    actions.Selection->Assign(*doc.Selection);
-}
-
 // The format a paragraph gets from a request: the leftmost edge (left indent plus a hanging
 // first line) stays where it was when only one of the two indents is given.
 TParFormat RequestFor(const TParFormat& old, const TParFormat& request) {
@@ -48,6 +56,30 @@ TParFormat RequestFor(const TParFormat& old, const TParFormat& request) {
                                                  : request[paLeftIndent];
     }
     return f;
+}
+
+// The editing option that makes formatting without a selection apply to the word at the
+// caret.
+constexpr uint32_t kFormatWordAtCaret = 0x0080;
+
+// What formatting with no selection acts on under that option: the word around the caret
+// (at its edges too, for a language picked from a menu), else the mark of an empty
+// paragraph; nothing, and the typing format takes the change.
+std::optional<TDocRange> WordOrMarkAtCaret(const TDoc& doc, const TCharFormat& request) {
+    const TDocPosition caret = doc.Caret;
+    const TPar* p = doc.GetParagraph(caret.Par);
+    if (!p) return std::nullopt;
+    const TSpan word = doc.GetWordAt(caret);
+    if (word.Length > 0) {
+        const int32_t start = word.Position.Offset, end = start + word.Length;
+        const bool edges = doc.Flag(flMenuLanguage) && request[cfLanguage] != UNDEFINED_VALUE;
+        if ((caret.Offset > start && caret.Offset < end) ||
+            (edges && caret.Offset >= start && caret.Offset <= end))
+            return TDocRange{{caret.Par, start, 0, 0}, {caret.Par, end, 0, 0}};
+    }
+    if (p->CharCount() == 1 && !doc.IsRowEndParagraph(caret.Par))
+        return TDocRange{{caret.Par, 0, 0, 0}, {caret.Par, 1, 0, 0}};
+    return std::nullopt;
 }
 
 } // namespace
@@ -126,7 +158,7 @@ void TDoc::FormatParagraphs(const TCompoundFragment* fragment, const TDocRange* 
             AddSubOperation(std::move(step));
         }
     }
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
 }
 
 void TDoc::FormatFont(const TCompoundFragment* fragment, const TDocRange* range,
@@ -146,7 +178,11 @@ void TDoc::FormatFont(const TCompoundFragment* fragment, const TDocRange* range,
     if (on(cfEmboss)) request[cfShadow] = request[cfOutline] = request[cfEngrave] = 0;
     if (on(cfEngrave)) request[cfShadow] = request[cfOutline] = request[cfEmboss] = 0;
 
-    const std::vector<TDocRange> ranges = FormattingRanges(*this, fragment, range);
+    std::vector<TDocRange> ranges = FormattingRanges(*this, fragment, range);
+    if (!fragment && !range && !HasSelection() &&
+        ((Options().Edit.EditFlags & kFormatWordAtCaret) || Flag(flMenuLanguage)))
+        if (const std::optional<TDocRange> word = WordOrMarkAtCaret(*this, request))
+            ranges = {*word};
     if (ranges.size() == 1 && IsFragmentEmpty(ranges[0])) {
         // A caret: what is typed there next takes the format.
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
@@ -163,8 +199,117 @@ void TDoc::FormatFont(const TCompoundFragment* fragment, const TDocRange* range,
         step->Redo();
         AddSubOperation(std::move(step));
     }
-    RestoreCaretAndSelection(*this);
+    KeepCaretAndSelection(*this);
     if (fontFlags & 1) GetPostActions().Selection->Clear();
+}
+
+} // namespace vel
+
+namespace vel {
+
+void TDoc::FormatTabs(int32_t defaultTab, int32_t tabs) {
+    TPooledFragment paragraphs;
+    if (TCompoundFragment* own = CopySelectionOrCaretParagraph()) {
+        paragraphs->Assign(*own);
+        TCompoundFragment::Recycle(own);
+    }
+    // Nothing to record when neither the interval nor any paragraph's tab stops change.
+    bool changes = defaultTab != UNDEFINED_VALUE && defaultTab != DefaultTab;
+    if (tabs != UNDEFINED_VALUE)
+        for (int32_t r = 0; r < paragraphs->GetCount() && !changes; ++r) {
+            const TDocRange& range = paragraphs->GetItem(r);
+            for (int32_t i = range.Start.Par; i <= range.End.Par && !changes; ++i)
+                if (const TPar* p = GetParagraph(i)) changes = p->Format[paTabs] != tabs;
+        }
+    if (!changes) return;
+    auto step = std::make_unique<TFormatTabsOperation>(
+        this, defaultTab == DefaultTab ? UNDEFINED_VALUE : defaultTab, tabs, *paragraphs);
+    step->Redo();
+    AddSubOperation(std::move(step));
+    KeepCaretAndSelection(*this);
+}
+
+void TDoc::ResetFormatToStyle(const TCompoundFragment* fragment, const TDocRange* range,
+                              bool character) {
+    // Parts that each take the formats of one style: a range inside one paragraph whole; a
+    // longer one cut into its first paragraph's part, runs of whole paragraphs of one style
+    // and its last paragraph's part.
+    std::vector<TDocRange> parts;
+    for (const TDocRange& r : FormattingRanges(*this, fragment, range)) {
+        if (r.Start.Par >= r.End.Par) {
+            parts.push_back(r);
+            continue;
+        }
+        const TPar* first = GetParagraph(r.Start.Par);
+        if (!first) continue;
+        parts.push_back({r.Start, {r.Start.Par, first->CharCount(), 0, 0}});
+        for (int32_t i = r.Start.Par + 1; i < r.End.Par;) {
+            const int32_t style = GetParagraph(i)->Format[paStyle];
+            int32_t last = i;
+            while (last + 1 < r.End.Par && GetParagraph(last + 1)->Format[paStyle] == style)
+                ++last;
+            parts.push_back({{i, 0, 0, 0}, {last, GetParagraph(last)->CharCount(), 0, 0}});
+            i = last + 1;
+        }
+        parts.push_back({{r.End.Par, 0, 0, 0}, r.End});
+    }
+    for (const TDocRange& part : parts) {
+        const TPar* p = GetParagraph(part.Start.Par);
+        const TStyle* style = p && Styles ? Styles->Get(p->Format[paStyle]) : nullptr;
+        if (!style) style = Styles ? Styles->Get(0) : nullptr;
+        TCharFormat charFormat = DefaultCharFormat;
+        TParFormat parFormat = DefaultParFormat;
+        if (style) style->ResolveFormat(&charFormat, &parFormat, rfListIndents);
+        charFormat[cfLanguage] = UNDEFINED_VALUE;
+        // A style knows nothing of tables: the paragraph stays in its table or out of it.
+        parFormat[paInTable] = UNDEFINED_VALUE;
+        // Only a caret that stands for the whole command formats what is typed next.
+        const bool caret = IsFragmentEmpty(part) && !fragment && !range && !HasSelection();
+        if (character && IsFragmentEmpty(part) && !caret) continue;
+        if (character)
+            FormatFont(nullptr, caret ? nullptr : &part, charFormat, 0);
+        else
+            FormatParagraphs(nullptr, &part, parFormat);
+    }
+    KeepCaretAndSelection(*this);
+}
+
+void TDoc::ChangeDefaultLanguage(int32_t language) {
+    if (language == Settings.DefaultLanguage || !GetCurrentOperation()) return;
+    auto step = std::make_unique<TChangeDefLangOperation>(this, language);
+    step->Redo();
+    AddSubOperation(std::move(step));
+    KeepCaretAndSelection(*this);
+}
+
+void TDoc::FormatPageNumbers(int32_t numberFormat, int32_t firstNumber) {
+    // The sections: that of the page whose header or footer is edited, else those of the
+    // selection, else the caret's.
+    TSection* first = nullptr;
+    TSection* last = nullptr;
+    if (EditedHeaderFooter && EditedPage >= 0) first = last = GetSectionOfPage(EditedPage);
+    if (!first && HasSelection()) {
+        TCompoundFragment copy(*Selection);
+        copy.Normalize();
+        first = GetSectionOfParagraph(copy.GetItem(0).Start.Par);
+        last = GetSectionOfParagraph(copy.GetItem(copy.GetCount() - 1).End.Par);
+    }
+    if (!first) first = last = GetSectionOfParagraph(Caret.Par);
+    if (!first || !last) return;
+    const TDocRange sections{{first->FirstParagraph, 0, 0, 0}, {last->LastParagraph, 0, 0, 0}};
+    std::vector<std::pair<int32_t, int32_t>> settings;
+    bool changes = false;
+    for (const TSection* s : GetSectionsOfRange(sections.Start.Par, sections.End.Par)) {
+        const int32_t format = numberFormat == UNDEFINED_VALUE ? s->PageNumberFormat : numberFormat;
+        const int32_t number = firstNumber == UNDEFINED_VALUE ? s->FirstPageNumber : firstNumber;
+        changes = changes || format != s->PageNumberFormat || number != s->FirstPageNumber;
+        settings.emplace_back(format, number);
+    }
+    if (!changes) return;
+    auto step = std::make_unique<TFormatPageNumberOperation>(this, sections, std::move(settings));
+    step->Redo();
+    AddSubOperation(std::move(step));
+    KeepCaretAndSelection(*this);
 }
 
 } // namespace vel

@@ -115,6 +115,7 @@ enum TOperationType : uint8_t {
     otRemoveBookmark = 30,
     otIndexGenerate = 81,
     otInsertSymbol = 47,
+    otFormatPageNumbers = 48,
     otMoveToNextCell = 63,
     otSplitCells = 66,
     otEqualizeRowHeights = 69,

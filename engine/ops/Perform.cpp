@@ -11,6 +11,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableRow.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/FormattingCommands.h"
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/Operation.h"
 
@@ -118,16 +119,16 @@ void MoveToNextCellCommand(TDoc& doc, const TOpParams&) {
 TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {1, rfKeepsView, ChangePageSettingsCommand}, // 0 ChangePageSettings
     {5, 0, FormatParagraphsCommand},             // 1 FormatParagraphs
-    {9, 0, nullptr},                             // 2 FormatFont
-    {9, 0, nullptr},                             // 3 ChangeCharAttributeBy
-    {10, 0, nullptr},                            // 4 ApplyFormatBrush
-    {4, rfKeepsView, nullptr},                   // 5 ShrinkPageCount
-    {6, 0, nullptr},                             // 6 FormatTabs
-    {5, rfNameFromP2, nullptr},                  // 7 ResetFormatToStyle
-    {5, rfNameFromP2, nullptr},                  // 8 ChangeParagraphsBy
-    {7, 0, nullptr},                             // 9 ApplyStyle
-    {7, 0, nullptr},                             // 10 FormatStyleList
-    {27, rfKeepsView, nullptr},                  // 11 UpdateStyleFromSelection
+    {9, 0, FormatFontCommand},                   // 2 FormatFont
+    {9, 0, ChangeCharAttributeCommand},          // 3 ChangeCharAttributeBy
+    {10, 0, ApplyFormatBrushCommand},            // 4 ApplyFormatBrush
+    {4, rfKeepsView, ShrinkPageCountCommand},    // 5 ShrinkPageCount
+    {6, 0, FormatTabsCommand},                   // 6 FormatTabs
+    {5, rfNameFromP2, ResetToStyleCommand},      // 7 ResetFormatToStyle
+    {5, rfNameFromP2, ChangeParagraphsCommand},  // 8 ChangeParagraphsBy
+    {7, 0, ApplyStyleCommand},                   // 9 ApplyStyle
+    {7, 0, FormatStyleListCommand},              // 10 FormatStyleList
+    {27, rfKeepsView, UpdateStyleCommand},       // 11 UpdateStyleFromSelection
     {15, 0, TypeRunsCommand},                    // 12 text input of a run buffer
     {15, 0, TypeTextCommand},                    // 13 text input
     {13, 0, nullptr},                            // 14 Paste
@@ -141,7 +142,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {59, 0, nullptr},                            // 22 MoveParagraphs
     {36, 0, nullptr},                            // 23 FormatObjects
     {28, rfNameFromP2, nullptr},                 // 24 ConvertText
-    {40, 0, nullptr},                            // 25 ChangeDefaultLanguage
+    {40, 0, ChangeDefaultLanguageCommand},       // 25 ChangeDefaultLanguage
     {41, 0, nullptr},                            // 26 AutoCorrectAfterTyping
     {41, 0, nullptr},                            // 27 AutoCorrectRule
     {42, 0, FormatSectionsCommand},              // 28 FormatSections
@@ -164,7 +165,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {52, 0, nullptr},                            // 45 ToggleSameAsPrevious
     {42, 0, nullptr},                            // 46 MergeSections
     {16, 0, nullptr},                            // 47 InsertSymbol (a paste of the symbol kind)
-    {53, 0, nullptr},                            // 48 FormatPageNumbers
+    {53, 0, FormatPageNumbersCommand},           // 48 FormatPageNumbers
     {54, 0, nullptr},                            // 49 InsertEnvelope
     {57, 0, nullptr},                            // 50 ChangeHyphenationOptions
     {49, 0, nullptr},                            // 51 ChangeFieldProperties

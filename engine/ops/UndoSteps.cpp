@@ -75,7 +75,8 @@ bool TFormatParsOperation::AddParagraph(int32_t paragraph, const TParFormat& for
     if (!p) return false;
     std::vector<std::pair<int32_t, int32_t>> pairs;
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
-        if (format[w] != UNDEFINED_VALUE && format[w] != p->Format[w]) pairs.emplace_back(w, format[w]);
+        if (format[w] != UNDEFINED_VALUE && format[w] != p->Format[w])
+            pairs.emplace_back(w, format[w]);
     if (pairs.empty()) return false;
     AppendInt32(Log, paragraph);
     AppendInt32(Log, static_cast<int32_t>(pairs.size()));
@@ -140,12 +141,64 @@ void TFormatAutoListOperation::Undo() {
 TFormatStyleListInfo::TFormatStyleListInfo() = default;
 TFormatStyleListInfo::~TFormatStyleListInfo() = default;
 
-TFormatStyleListOperation::TFormatStyleListOperation(
-    TDoc* document, std::unique_ptr<TFormatStyleListInfo> request)
+TFormatStyleListOperation::TFormatStyleListOperation(TDoc* document,
+                                                     std::unique_ptr<TFormatStyleListInfo> request)
     : TSubOperation(document), Inner(std::make_unique<TOperation>(document, 8)),
       Request(std::move(request)) {}
 
 TFormatStyleListOperation::~TFormatStyleListOperation() = default;
+
+namespace {
+
+// The paragraphs of replaced and changed styles take their new style's formats again: a
+// changed style only the words that differ from its old definition (so that what the
+// paragraphs have on their own stays), a replaced one its whole format. Runs of
+// consecutive paragraphs of one style are applied together.
+void ReapplyChangedStyles(TDoc& doc, const TStyleList& oldStyles, const std::vector<int32_t>& kind,
+                          const std::vector<int32_t>& target) {
+    const int32_t count = oldStyles.Count();
+    std::vector<int32_t> reverse(static_cast<size_t>(doc.Styles->Count()), -1);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t t = target[static_cast<size_t>(i)];
+        if (kind[static_cast<size_t>(i)] >= 0 && t >= 0 && t < static_cast<int32_t>(reverse.size()))
+            reverse[static_cast<size_t>(t)] = i;
+    }
+    for (int32_t i = 0; i < doc.ParagraphCount();) {
+        const int32_t style = doc.GetParagraph(i)->Format[paStyle];
+        int32_t last = i;
+        while (last + 1 < doc.ParagraphCount() &&
+               doc.GetParagraph(last + 1)->Format[paStyle] == style)
+            ++last;
+        const TDocRange run{{i, 0, 0, 0}, {last, doc.GetParagraph(last)->CharCount(), 0, 0}};
+        i = last + 1;
+        if (style < 0 || style >= static_cast<int32_t>(reverse.size())) continue;
+        const int32_t old = reverse[static_cast<size_t>(style)];
+        const TStyle* newStyle = doc.Styles->Get(style);
+        const TStyle* oldStyle = old >= 0 ? oldStyles.Get(old) : nullptr;
+        if (!newStyle || !oldStyle) continue;
+        if (kind[static_cast<size_t>(old)] == 0) {
+            doc.ApplyStyle(nullptr, &run, style, true);
+            continue;
+        }
+        TCharFormat newChar = DefaultCharFormat, oldChar = DefaultCharFormat;
+        TParFormat newPar = DefaultParFormat, oldPar = DefaultParFormat;
+        newStyle->ResolveFormat(&newChar, &newPar, rfListIndents);
+        oldStyle->ResolveFormat(&oldChar, &oldPar, rfListIndents);
+        TCharFormat charChange = newChar;
+        TParFormat parChange = newPar;
+        for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+            if (newChar[w] == oldChar[w]) charChange[w] = UNDEFINED_VALUE;
+        for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
+            if (newPar[w] == oldPar[w]) parChange[w] = UNDEFINED_VALUE;
+        if (oldStyle->HasList()) {
+            parChange[paFirstIndent] = newPar[paFirstIndent];
+            parChange[paLeftIndent] = newPar[paLeftIndent];
+        }
+        doc.ApplyStyle(nullptr, &run, style, true, &charChange, &parChange);
+    }
+}
+
+} // namespace
 
 void TFormatStyleListOperation::Undo() {
     Inner->Undo();
@@ -165,11 +218,13 @@ void TFormatStyleListOperation::Redo() {
         const int32_t count = oldStyles.Count();
         // Each old style's kind (0 replaced, 1 changed, -1 kept) and its index in the new
         // sheet.
-        std::vector<int32_t> kind(static_cast<size_t>(count), -1), target(static_cast<size_t>(count));
+        std::vector<int32_t> kind(static_cast<size_t>(count), -1),
+            target(static_cast<size_t>(count));
         for (int32_t i : Request->ReplacedStyles)
             if (i >= 0 && i < count) kind[static_cast<size_t>(i)] = 0;
         for (int32_t i : Request->ChangedStyles)
-            if (i >= 0 && i < count && kind[static_cast<size_t>(i)] < 0) kind[static_cast<size_t>(i)] = 1;
+            if (i >= 0 && i < count && kind[static_cast<size_t>(i)] < 0)
+                kind[static_cast<size_t>(i)] = 1;
         for (int32_t i = 0; i < count; ++i)
             target[static_cast<size_t>(i)] = i;
         for (int32_t i = 0; i < count; ++i) {
@@ -203,6 +258,11 @@ void TFormatStyleListOperation::Redo() {
                 step->Redo();
                 doc.AddSubOperation(std::move(step));
             }
+        }
+        if (!Request->NoReapply) ReapplyChangedStyles(doc, oldStyles, kind, target);
+        if (Request->UpdateThatStyle && Request->UpdateStyle >= 0) {
+            doc.SelectionParFormat[paStyle] = Request->UpdateStyle;
+            doc.UpdateStyleFromSelection(-1);
         }
         doc.EndOperation();
         CarriedOut = 1;
@@ -253,9 +313,10 @@ void TFormatFontOperation::Redo() {
         auto writeStart = [&] {
             for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
                 if (setsWord(w))
-                    AppendControlRecord(out, static_cast<uint8_t>(w),
-                                        w == cfFont ? FontVariant(Request[w], FontCharsetOf(running[cfFont]))
-                                                    : Request[w]);
+                    AppendControlRecord(
+                        out, static_cast<uint8_t>(w),
+                        w == cfFont ? FontVariant(Request[w], FontCharsetOf(running[cfFont]))
+                                    : Request[w]);
             startWritten = true;
         };
         auto writeEnd = [&] {
@@ -293,7 +354,8 @@ void TFormatFontOperation::Redo() {
                 groups.Bytes()[groupCountAt] = static_cast<uint8_t>(++groupCount);
                 running[code] = value;
                 if (code == cfFont)
-                    AppendControlRecord(out, code, FontVariant(Request[cfFont], FontCharsetOf(value)));
+                    AppendControlRecord(out, code,
+                                        FontVariant(Request[cfFont], FontCharsetOf(value)));
                 o += RECORD_SIZE;
                 continue;
             }
@@ -327,14 +389,18 @@ void TFormatFontOperation::Undo() {
         const int32_t from = i == Range.Start.Par ? Range.Start.Offset : 0;
         const int32_t to = i == Range.End.Par ? Range.End.Offset : p->CharCount();
         if (from >= to) continue;
+        // Redo took every record of a set word away from the part's start and put its own
+        // there, so each such record among the attribute records before the first character
+        // is one of them, whatever order the records were brought into since.
         int32_t at = ByteOfChar(*p, from);
         const uint8_t* b = p->RunBuffer.Bytes();
         while (at >= RECORD_SIZE && b[at - 1] == 1 && b[at - RECORD_SIZE] == 0 &&
-               IsAttributeCode(RecordCode(b + at - RECORD_SIZE)) &&
-               setsWord(RecordCode(b + at - RECORD_SIZE))) {
-            p->RunBuffer.Delete(at - RECORD_SIZE, RECORD_SIZE);
+               IsAttributeCode(RecordCode(b + at - RECORD_SIZE))) {
             at -= RECORD_SIZE;
-            b = p->RunBuffer.Bytes();
+            if (setsWord(RecordCode(b + at))) {
+                p->RunBuffer.Delete(at, RECORD_SIZE);
+                b = p->RunBuffer.Bytes();
+            }
         }
     }
     // The logged records come back where they stood.
@@ -350,12 +416,14 @@ void TFormatFontOperation::Undo() {
             const int32_t count = l[o + 4];
             o += 5;
             for (int32_t k = 0; k < count && o + 5 <= end; ++k, o += 5)
-                InsertControlRecord(p->RunBuffer, ByteOfChar(*p, character), l[o], ReadInt32(l + o + 1));
+                InsertControlRecord(p->RunBuffer, ByteOfChar(*p, character), l[o],
+                                    ReadInt32(l + o + 1));
         }
         o = end;
     }
     // The set words at the range's end have the values they had there.
-    if (TPar* last = doc.GetParagraph(Range.End.Par); last && Range.End.Offset < last->CharCount()) {
+    if (TPar* last = doc.GetParagraph(Range.End.Par);
+        last && Range.End.Offset < last->CharCount()) {
         TMemory records;
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
             if (setsWord(w)) AppendControlRecord(records, static_cast<uint8_t>(w), AtEnd[w]);
@@ -447,7 +515,8 @@ void TFastReplaceTextOperation2::Undo() {
     const uint8_t now = p->Companion.Bytes()[Offset];
     const int32_t at = ByteOfChar(*p, Offset);
     if (at + RECORD_SIZE <= p->RunBuffer.Size && p->RunBuffer.Bytes()[at] == 0) {
-        if (now == scParagraphMark || now == scColumnBreak || now == scLineBreak || now == scPageBreak)
+        if (now == scParagraphMark || now == scColumnBreak || now == scLineBreak ||
+            now == scPageBreak)
             WriteRecord(p->RunBuffer.Bytes() + at, ccSpecialChar, now);
         else if (now == scCellEnd)
             WriteRecord(p->RunBuffer.Bytes() + at, ccCellEnd, 0);
@@ -474,7 +543,8 @@ void SwapParagraphs(TDoc& doc, int32_t i, int32_t j) {
         uint8_t* ra = a->RunBuffer.Bytes() + a->RunBuffer.Size - RECORD_SIZE;
         uint8_t* rb = b->RunBuffer.Bytes() + b->RunBuffer.Size - RECORD_SIZE;
         std::swap_ranges(ra + 1, ra + 7, rb + 1);
-        std::swap(a->Companion.Bytes()[a->CharCount() - 1], b->Companion.Bytes()[b->CharCount() - 1]);
+        std::swap(a->Companion.Bytes()[a->CharCount() - 1],
+                  b->Companion.Bytes()[b->CharCount() - 1]);
         a->RebuildLines(false, 0);
         b->RebuildLines(false, 0);
     }
