@@ -2,8 +2,14 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "core/Memory.h"
+#include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/EnablingRules.h"
+#include "tests/platform/PinnedFonts.h"
+#include "ui/SharedManagers.h"
 #include "ui/gui/Menus.h"
+#include "ui/gui/ShellServices.h"
 
 #include <QAction>
 #include <QMenu>
@@ -109,6 +115,64 @@ TEST_F(CommandMenusTest, RedundantSeparatorsAreFreed) {
     for (QAction* a : menu.actions())
         left.push_back(a->isSeparator() ? -MenuItemTag(a) - 1 : MenuItemTag(a));
     EXPECT_EQ(left, (std::vector<int32_t>{120, -1, 140, -1301}));
+}
+
+// The program's own Edit menu over a document that is typed in: the menu is updated the
+// way Qt shows it, by its aboutToShow signal.
+class UndoMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        CreateSharedManagers();
+    }
+    static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    UndoMenuTest() : rules(manager), services(manager) {
+        rules.Install();
+        manager.RegisterHandler({3000, 5999, [](int32_t) {}, {}});
+        SetShellServices(&services);
+        SetActiveDocument(&doc);
+        LoadMenuFromResource(bar, "MAIN");
+        services.BindMenu(bar);
+    }
+    ~UndoMenuTest() override {
+        SetActiveDocument(nullptr);
+        SetShellServices(nullptr);
+    }
+
+    QAction* ShownUndo() {
+        QAction* undo = Item(bar, 3840);
+        auto* edit = qobject_cast<QMenu*>(undo->parent());
+        if (edit) emit edit->aboutToShow();
+        return undo;
+    }
+
+    TCommandManager manager;
+    TEnablingRules rules;
+    TCommandShellServices services;
+    TDoc doc;
+    QMenuBar bar;
+};
+
+TEST_F(UndoMenuTest, UndoCarriesTheUndoNameUntilEverythingIsUndone) {
+    ASSERT_NE(Item(bar, 3840), nullptr) << "the Edit menu offers Undo";
+    EXPECT_FALSE(ShownUndo()->isEnabled());
+    EXPECT_EQ(ShownUndo()->text().section('\t', 0, 0), "&Undo");
+
+    TMemory text;
+    text.AppendString("Hello");
+    const int32_t flags = 0;
+    doc.Perform(otTypeText, {&text, &flags});
+    ASSERT_TRUE(doc.CanUndo());
+    QAction* undo = ShownUndo();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text().section('\t', 0, 0), "&Undo text input");
+
+    doc.UndoAll();
+    undo = ShownUndo();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text().section('\t', 0, 0), "&Undo");
+    EXPECT_TRUE(Item(bar, 3860)->isEnabled()) << "what was undone can be redone";
 }
 
 } // namespace
