@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "core/Memory.h"
+#include "engine/model/DocumentFlags.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
@@ -131,6 +132,8 @@ protected:
         rules.Install();
         manager.RegisterHandler({3000, 5999, [](int32_t) {}, {}});
         SetShellServices(&services);
+        doc.InitAsNewDocument();
+        doc.SetFlag(flHidden, false); // as a window shows it: hidden documents keep no undo
         SetActiveDocument(&doc);
         LoadMenuFromResource(bar, "MAIN");
         services.BindMenu(bar);
