@@ -2,6 +2,7 @@
 // program.
 
 #include "core/Languages.h"
+#include "engine/layout/CommandQueries.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -46,21 +47,21 @@ public:
     bool SingleFragment() const override {
         return !doc_.HasSelection() || doc_.Selection->GetCount() == 1;
     }
-    bool SpansParagraphs() const override { return doc_.SelectionSpansParagraphs(); }
+    bool SpansParagraphs() const override { return vel::SelectionSpansParagraphs(doc_); }
     int32_t TableWord() const override { return doc_.SelectionParFormat[paInTable]; }
     bool StartAndEndInDifferentCells() const override {
-        return doc_.SelectionEndsInDifferentCells();
+        return vel::SelectionEndsInDifferentCells(doc_);
     }
     bool InNoteStory() const override {
         const uint8_t story = doc_.GetSelectionStory();
         return story == 1 || story == 2;
     }
-    bool StartAndEndInSameNote() const override { return doc_.SelectionInOneNote(); }
+    bool StartAndEndInSameNote() const override { return vel::SelectionInOneNote(doc_); }
     bool IncludesNoteEnd() const override { return doc_.SelectionIncludesNoteEnd(); }
     bool HasComplexFieldsOrBookmarks() const override {
-        return doc_.SelectedParagraphsCrossFields();
+        return vel::SelectedParagraphsCrossFields(doc_);
     }
-    bool HasBreaks() const override { return doc_.SelectedParagraphsHaveHardBreaks(); }
+    bool HasBreaks() const override { return vel::SelectedParagraphsHaveHardBreaks(doc_); }
     bool CaretInTable() const override {
         return doc_.GetTableRow(doc_.ClampPosition(doc_.Caret).Par) != nullptr;
     }
@@ -73,13 +74,13 @@ public:
     int32_t SelectedHyperlinks() const override { return Count(Selected().Hyperlinks); }
     int32_t SelectedTocs() const override { return Count(Selected().Tocs); }
     int32_t SelectedIndexes() const override { return Count(Selected().Indexes); }
-    bool TocHasPageRefs() const override { return doc_.SelectedTocHasPageRefs(); }
+    bool TocHasPageRefs() const override { return vel::SelectedTocHasPageRefs(doc_); }
     bool SomeHyperlinkShowsOtherText() const override {
-        return doc_.SomeHyperlinkShowsOtherText();
+        return vel::SomeHyperlinkShowsOtherText(doc_);
     }
-    bool HyperlinkBackAvailable() const override { return doc_.HyperlinkHistoryAvailable(false); }
+    bool HyperlinkBackAvailable() const override { return vel::HyperlinkHistoryAvailable(doc_, false); }
     bool HyperlinkForwardAvailable() const override {
-        return doc_.HyperlinkHistoryAvailable(true);
+        return vel::HyperlinkHistoryAvailable(doc_, true);
     }
     bool HasBookmarks() const override {
         doc_.RebuildFieldIndex();
@@ -91,7 +92,7 @@ public:
     }
     bool HasLockedSelections() const override { return doc_.HasLockedSelection(); }
     bool SelectionHasUnlockedFragment() const override {
-        return doc_.SelectionHasUnlockedFragment();
+        return vel::SelectionHasUnlockedFragment(doc_);
     }
 
     bool CanUndo() const override { return doc_.CanUndo(); }
@@ -101,13 +102,13 @@ public:
         return doc_.CollectSelectedObjects(nullptr, nullptr, 1);
     }
     int64_t MostColoursOfSelectedPictures() const override {
-        return doc_.MostColoursOfSelectedPictures();
+        return vel::MostColoursOfSelectedPictures(doc_);
     }
-    int32_t CaretSectionBreak() const override { return doc_.GetCaretSectionBreakType(); }
+    int32_t CaretSectionBreak() const override { return vel::GetCaretSectionBreakType(doc_); }
 
     bool HasLists() const override { return !doc_.Lists.empty(); }
     bool CanMoveListLevel(bool promote, uint8_t& reason) const override {
-        return doc_.CanMoveListLevel(promote, reason);
+        return vel::CanMoveListLevel(doc_, promote, reason);
     }
     bool ListDefined() const override { return List() != nullptr; }
     bool ListLevelDefined() const override {
@@ -129,24 +130,24 @@ public:
         return list && list->UsedLevel(doc_.SelectionParFormat[paListLevel]).PictureBullet;
     }
     bool CanRestartOrResumeList(bool resume, uint8_t& /*reason*/) const override {
-        return doc_.CanRestartOrResumeList(resume);
+        return vel::CanRestartOrResumeList(doc_, resume);
     }
     // The marker size commands are tried on the document in a test mode of their own
     // operation; until that operation exists the size cannot move.
     bool CanResizeListMarker(bool /*number*/, bool /*grow*/) const override { return false; }
 
     int32_t TableSelectionKind() const override { return doc_.GetTableSelectionKind(); }
-    bool CanMergeCells(uint8_t& reason) const override { return doc_.CanMergeCells(reason); }
+    bool CanMergeCells(uint8_t& reason) const override { return vel::CanMergeCells(doc_, reason); }
     bool CanDistributeRows(uint8_t& reason) const override {
-        return doc_.CanDistributeRows(reason);
+        return vel::CanDistributeRows(doc_, reason);
     }
     bool CanDistributeColumns(uint8_t& reason) const override {
-        return doc_.CanDistributeColumns(reason);
+        return vel::CanDistributeColumns(doc_, reason);
     }
-    bool HasCellContentFragment() const override { return doc_.SelectionHasCellContent(); }
-    bool HeaderRowsPossible() const override { return doc_.CanRepeatHeaderRows(); }
+    bool HasCellContentFragment() const override { return vel::SelectionHasCellContent(doc_); }
+    bool HeaderRowsPossible() const override { return vel::CanRepeatHeaderRows(doc_); }
     int32_t CaretRowMergedCells() const override {
-        return doc_.CountMergedCellsOfRow(doc_.ClampPosition(doc_.Caret).Par);
+        return vel::CountMergedCellsOfRow(doc_, doc_.ClampPosition(doc_.Caret).Par);
     }
 
     std::string UndoName(bool redo) const override {
@@ -226,7 +227,7 @@ private:
     // The cell paragraphs of the selection, or the caret's.
     std::vector<int32_t> SelectedCellParagraphs() const {
         std::vector<int32_t> list;
-        for (const TDocRange& r : doc_.GetSelectionOrCaretRanges())
+        for (const TDocRange& r : vel::GetSelectionOrCaretRanges(doc_))
             for (int32_t p = r.Start.Par; p <= r.End.Par && p < doc_.ParagraphCount(); ++p)
                 if (!doc_.IsRowEndParagraph(p) && doc_.GetTableRow(p)) list.push_back(p);
         return list;

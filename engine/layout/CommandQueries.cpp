@@ -2,6 +2,8 @@
 // whether it crosses paragraphs, cells and notes, holds breaks, the rows of a table it
 // covers, and the list and table commands' tests.
 
+#include "engine/layout/CommandQueries.h"
+
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
@@ -32,85 +34,85 @@ const TField* NoteAt(const TDoc& doc, const TDocPosition& position) {
 
 } // namespace
 
-std::vector<TDocRange> TDoc::GetSelectionOrCaretRanges() const {
+std::vector<TDocRange> GetSelectionOrCaretRanges(const TDoc& doc) {
     std::vector<TDocRange> ranges;
-    if (HasSelection()) {
-        for (int32_t i = 0; i < Selection->GetCount(); ++i)
-            ranges.push_back(Selection->GetItem(i));
+    if (doc.HasSelection()) {
+        for (int32_t i = 0; i < doc.Selection->GetCount(); ++i)
+            ranges.push_back(doc.Selection->GetItem(i));
     } else {
-        const TDocPosition caret = ClampPosition(Caret);
+        const TDocPosition caret = doc.ClampPosition(doc.Caret);
         ranges.push_back({caret, caret});
     }
     return ranges;
 }
 
-bool TDoc::SelectionSpansParagraphs() const {
-    if (!HasSelection()) return false;
-    const TDocRange first = Selection->GetItem(0);
-    const TDocRange last = Selection->GetItem(Selection->GetCount() - 1);
+bool SelectionSpansParagraphs(const TDoc& doc) {
+    if (!doc.HasSelection()) return false;
+    const TDocRange first = doc.Selection->GetItem(0);
+    const TDocRange last = doc.Selection->GetItem(doc.Selection->GetCount() - 1);
     return first.Start.Par != last.End.Par;
 }
 
-bool TDoc::SelectionEndsInDifferentCells() const {
-    if (!HasSelection()) return false;
-    const TDocPosition start = Selection->GetItem(0).Start;
-    const TDocPosition end = Selection->GetItem(Selection->GetCount() - 1).End;
+bool SelectionEndsInDifferentCells(const TDoc& doc) {
+    if (!doc.HasSelection()) return false;
+    const TDocPosition start = doc.Selection->GetItem(0).Start;
+    const TDocPosition end = doc.Selection->GetItem(doc.Selection->GetCount() - 1).End;
     TDocRange cell;
-    if (!GetCellRange(start.Par, cell)) return GetTableRow(end.Par) != nullptr;
+    if (!doc.GetCellRange(start.Par, cell)) return doc.GetTableRow(end.Par) != nullptr;
     return end.Par < cell.Start.Par || end.Par > cell.End.Par;
 }
 
-bool TDoc::SelectionInOneNote() const {
-    if (!HasSelection()) return true;
-    const_cast<TDoc*>(this)->RebuildFieldIndex();
-    const TField* first = NoteAt(*this, Selection->GetItem(0).Start);
-    const TField* last = NoteAt(*this, Selection->GetItem(Selection->GetCount() - 1).End);
+bool SelectionInOneNote(const TDoc& doc) {
+    if (!doc.HasSelection()) return true;
+    const_cast<TDoc&>(doc).RebuildFieldIndex();
+    const TField* first = NoteAt(doc, doc.Selection->GetItem(0).Start);
+    const TField* last = NoteAt(doc, doc.Selection->GetItem(doc.Selection->GetCount() - 1).End);
     return first && first == last;
 }
 
-bool TDoc::SelectedParagraphsHaveHardBreaks() const {
-    for (const TDocRange& r : GetSelectionOrCaretRanges()) {
-        const int32_t last = std::min(r.End.Par, ParagraphCount() - 1);
+bool SelectedParagraphsHaveHardBreaks(const TDoc& doc) {
+    for (const TDocRange& r : GetSelectionOrCaretRanges(doc)) {
+        const int32_t last = std::min(r.End.Par, doc.ParagraphCount() - 1);
         for (int32_t p = std::max(0, r.Start.Par); p <= last; ++p) {
-            const TPar& par = *Paragraphs[static_cast<size_t>(p)];
+            const TPar& par = *doc.Paragraphs[static_cast<size_t>(p)];
             if (ContainsHardBreakChar(par.Companion.Bytes(), par.CharCount())) return true;
         }
     }
     return false;
 }
 
-bool TDoc::SelectedParagraphsCrossFields() const {
-    for (const TDocRange& r : GetSelectionOrCaretRanges()) {
+bool SelectedParagraphsCrossFields(const TDoc& doc) {
+    for (const TDocRange& r : GetSelectionOrCaretRanges(doc)) {
         TDocRange whole = r;
         whole.Start.Offset = 0;
-        const TPar* last = GetParagraph(std::min(r.End.Par, ParagraphCount() - 1));
+        const TPar* last = doc.GetParagraph(std::min(r.End.Par, doc.ParagraphCount() - 1));
         whole.End.Offset = last ? last->CharCount() : 0;
-        if (RangeCrossesMultiParagraphField(whole)) return true;
+        if (doc.RangeCrossesMultiParagraphField(whole)) return true;
     }
     return false;
 }
 
-int32_t TDoc::GetCaretSectionBreakType() const {
-    const TPar* par = GetParagraph(ClampPosition(Caret).Par);
+int32_t GetCaretSectionBreakType(const TDoc& doc) {
+    const TPar* par = doc.GetParagraph(doc.ClampPosition(doc.Caret).Par);
     const TSection* section = par ? par->GetSectionBreak() : nullptr;
     return section ? section->BreakType() : -1;
 }
 
-bool TDoc::SelectionHasUnlockedFragment() const {
-    if (!HasSelection()) return false;
-    if (!LockedSelection) return true;
-    for (int32_t i = 0; i < Selection->GetCount(); ++i) {
-        const TDocRange& r = Selection->GetItem(i);
+bool SelectionHasUnlockedFragment(const TDoc& doc) {
+    if (!doc.HasSelection()) return false;
+    if (!doc.LockedSelection) return true;
+    for (int32_t i = 0; i < doc.Selection->GetCount(); ++i) {
+        const TDocRange& r = doc.Selection->GetItem(i);
         bool locked = false;
-        for (int32_t j = 0; j < LockedSelection->GetCount() && !locked; ++j)
-            locked = SameFragments(r, LockedSelection->GetItem(j));
+        for (int32_t j = 0; j < doc.LockedSelection->GetCount() && !locked; ++j)
+            locked = SameFragments(r, doc.LockedSelection->GetItem(j));
         if (!locked) return true;
     }
     return false;
 }
 
-int32_t TDoc::CountMergedCellsOfRow(int32_t paragraph) const {
-    const TTableRow* row = GetTableRow(paragraph);
+int32_t CountMergedCellsOfRow(const TDoc& doc, int32_t paragraph) {
+    const TTableRow* row = doc.GetTableRow(paragraph);
     if (!row) return 0;
     int32_t count = 0;
     for (int32_t c = 0; c < row->CellCountClamped(); ++c)
@@ -118,30 +120,30 @@ int32_t TDoc::CountMergedCellsOfRow(int32_t paragraph) const {
     return count;
 }
 
-std::vector<int32_t> TDoc::GetSelectedRowOrdinals() const {
+std::vector<int32_t> GetSelectedRowOrdinals(const TDoc& doc) {
     std::set<int32_t> rows;
-    for (const TDocRange& r : GetSelectionOrCaretRanges()) {
-        const int32_t last = std::min(r.End.Par, ParagraphCount() - 1);
+    for (const TDocRange& r : GetSelectionOrCaretRanges(doc)) {
+        const int32_t last = std::min(r.End.Par, doc.ParagraphCount() - 1);
         for (int32_t p = std::max(0, r.Start.Par); p <= last; ++p) {
-            const int32_t ordinal = GetRowOrdinal(p);
+            const int32_t ordinal = doc.GetRowOrdinal(p);
             if (ordinal >= 0) rows.insert(ordinal);
         }
     }
     return {rows.begin(), rows.end()};
 }
 
-bool TDoc::CanMergeCells(uint8_t& reason) const {
+bool CanMergeCells(const TDoc& doc, uint8_t& reason) {
     reason = 0;
-    if (!HasSelection() || !IsSelectionInOneTable()) {
+    if (!doc.HasSelection() || !doc.IsSelectionInOneTable()) {
         reason = 49; // the selection holds no several cells
         return false;
     }
     std::set<std::pair<int32_t, int32_t>> cells;
-    for (int32_t i = 0; i < Selection->GetCount(); ++i) {
-        const TDocRange& r = Selection->GetItem(i);
-        for (int32_t p = r.Start.Par; p <= std::min(r.End.Par, ParagraphCount() - 1); ++p)
-            if (!IsRowEndParagraph(p) && GetTableRow(p))
-                cells.insert({GetRowOrdinal(p), GetCellIndex(p)});
+    for (int32_t i = 0; i < doc.Selection->GetCount(); ++i) {
+        const TDocRange& r = doc.Selection->GetItem(i);
+        for (int32_t p = r.Start.Par; p <= std::min(r.End.Par, doc.ParagraphCount() - 1); ++p)
+            if (!doc.IsRowEndParagraph(p) && doc.GetTableRow(p))
+                cells.insert({doc.GetRowOrdinal(p), doc.GetCellIndex(p)});
     }
     if (cells.size() < 2) {
         reason = 49;
@@ -172,18 +174,18 @@ bool TDoc::CanMergeCells(uint8_t& reason) const {
     return true;
 }
 
-bool TDoc::CanDistributeRows(uint8_t& reason) const {
+bool CanDistributeRows(const TDoc& doc, uint8_t& reason) {
     reason = 0;
-    if (!HasSelection()) {
+    if (!doc.HasSelection()) {
         TDocRange table;
-        const std::vector<TTableRow*>* rows = GetTableRows(ClampPosition(Caret).Par, table);
+        const std::vector<TTableRow*>* rows = doc.GetTableRows(doc.ClampPosition(doc.Caret).Par, table);
         if (!rows || rows->size() < 2) {
             reason = 53;
             return false;
         }
         return true;
     }
-    const std::vector<int32_t> rows = GetSelectedRowOrdinals();
+    const std::vector<int32_t> rows = GetSelectedRowOrdinals(doc);
     for (size_t i = 1; i < rows.size(); ++i)
         if (rows[i] != rows[i - 1] + 1) {
             reason = 51;
@@ -196,23 +198,23 @@ bool TDoc::CanDistributeRows(uint8_t& reason) const {
     return true;
 }
 
-bool TDoc::CanDistributeColumns(uint8_t& reason) const {
+bool CanDistributeColumns(const TDoc& doc, uint8_t& reason) {
     reason = 0;
     TDocRange table;
-    const TDocPosition at = HasSelection() ? Selection->GetItem(0).Start : ClampPosition(Caret);
-    const std::vector<TTableRow*>* rows = GetTableRows(at.Par, table);
+    const TDocPosition at = doc.HasSelection() ? doc.Selection->GetItem(0).Start : doc.ClampPosition(doc.Caret);
+    const std::vector<TTableRow*>* rows = doc.GetTableRows(at.Par, table);
     if (!rows || rows->empty()) {
         reason = 86;
         return false;
     }
-    if (HasSelection()) {
+    if (doc.HasSelection()) {
         // The selected columns form a region: at least two neighbouring cells of a row.
         std::map<int32_t, std::set<int32_t>> cells;
-        for (int32_t i = 0; i < Selection->GetCount(); ++i) {
-            const TDocRange& r = Selection->GetItem(i);
-            for (int32_t p = r.Start.Par; p <= std::min(r.End.Par, ParagraphCount() - 1); ++p)
-                if (!IsRowEndParagraph(p) && GetTableRow(p))
-                    cells[GetRowOrdinal(p)].insert(GetCellIndex(p));
+        for (int32_t i = 0; i < doc.Selection->GetCount(); ++i) {
+            const TDocRange& r = doc.Selection->GetItem(i);
+            for (int32_t p = r.Start.Par; p <= std::min(r.End.Par, doc.ParagraphCount() - 1); ++p)
+                if (!doc.IsRowEndParagraph(p) && doc.GetTableRow(p))
+                    cells[doc.GetRowOrdinal(p)].insert(doc.GetCellIndex(p));
         }
         for (const auto& [row, set] : cells)
             if (set.size() >= 2 && *set.rbegin() - *set.begin() + 1 == static_cast<int>(set.size()))
@@ -248,23 +250,23 @@ bool TDoc::CanDistributeColumns(uint8_t& reason) const {
     return true;
 }
 
-bool TDoc::SelectionHasCellContent() const {
-    if (!HasSelection()) return !IsAtTableRowEnd();
-    for (int32_t i = 0; i < Selection->GetCount(); ++i) {
-        const TDocRange& r = Selection->GetItem(i);
+bool SelectionHasCellContent(const TDoc& doc) {
+    if (!doc.HasSelection()) return !doc.IsAtTableRowEnd();
+    for (int32_t i = 0; i < doc.Selection->GetCount(); ++i) {
+        const TDocRange& r = doc.Selection->GetItem(i);
         TDocRange cell;
-        const bool singleCell = GetCellRange(r.Start.Par, cell) && r.End.Par <= cell.End.Par;
-        if (!singleCell || !IsRowEndParagraph(r.Start.Par)) return true;
+        const bool singleCell = doc.GetCellRange(r.Start.Par, cell) && r.End.Par <= cell.End.Par;
+        if (!singleCell || !doc.IsRowEndParagraph(r.Start.Par)) return true;
     }
     return false;
 }
 
-bool TDoc::CanRepeatHeaderRows() const {
+bool CanRepeatHeaderRows(const TDoc& doc) {
     TDocRange table;
-    const TDocPosition at = HasSelection() ? Selection->GetItem(0).Start : ClampPosition(Caret);
-    const std::vector<TTableRow*>* rows = GetTableRows(at.Par, table);
+    const TDocPosition at = doc.HasSelection() ? doc.Selection->GetItem(0).Start : doc.ClampPosition(doc.Caret);
+    const std::vector<TTableRow*>* rows = doc.GetTableRows(at.Par, table);
     if (!rows || rows->empty()) return false;
-    const std::vector<int32_t> selected = GetSelectedRowOrdinals();
+    const std::vector<int32_t> selected = GetSelectedRowOrdinals(doc);
     if (selected.empty()) return false;
     for (int32_t ordinal : selected)
         if (ordinal < static_cast<int32_t>(rows->size()) &&
@@ -278,23 +280,23 @@ bool TDoc::CanRepeatHeaderRows() const {
             (*rows)[static_cast<size_t>(first - 1)]->Format.HeadingRow);
 }
 
-int32_t TDoc::MostColoursOfSelectedPictures() {
+int32_t MostColoursOfSelectedPictures(TDoc& doc) {
     std::vector<TDocObject*> objects;
-    CollectSelectedObjects(&objects, nullptr, 1);
+    doc.CollectSelectedObjects(&objects, nullptr, 1);
     int32_t most = 0;
     for (TDocObject* object : objects)
         if (!object->IsHorizontalLine()) most = std::max(most, object->Image.CountColors());
     return most;
 }
 
-bool TDoc::CanMoveListLevel(bool promote, uint8_t& reason) const {
+bool CanMoveListLevel(const TDoc& doc, bool promote, uint8_t& reason) {
     reason = promote ? 42 : 43;
-    for (const TDocRange& r : GetSelectionOrCaretRanges()) {
-        const int32_t last = std::min(r.End.Par, ParagraphCount() - 1);
+    for (const TDocRange& r : GetSelectionOrCaretRanges(doc)) {
+        const int32_t last = std::min(r.End.Par, doc.ParagraphCount() - 1);
         for (int32_t p = std::max(0, r.Start.Par); p <= last; ++p) {
-            const TParFormat& format = Paragraphs[static_cast<size_t>(p)]->Format;
+            const TParFormat& format = doc.Paragraphs[static_cast<size_t>(p)]->Format;
             const TAutoList* list = TAutoList::FromHandle(static_cast<THandle>(format[paList]));
-            if (!list || list->OwnerDocument() != this) continue;
+            if (!list || list->OwnerDocument() != &doc) continue;
             const int32_t level = format[paListLevel];
             const int32_t target = promote ? level - 1 : level + 1;
             if (target < 0 || target >= TAutoList::LEVEL_COUNT) continue;
@@ -307,20 +309,20 @@ bool TDoc::CanMoveListLevel(bool promote, uint8_t& reason) const {
     return false;
 }
 
-bool TDoc::CanRestartOrResumeList(bool resume) const {
+bool CanRestartOrResumeList(const TDoc& doc, bool resume) {
     const TAutoList* list =
-        TAutoList::FromHandle(static_cast<THandle>(SelectionParFormat[paList]));
-    if (!list || list->OwnerDocument() != this) return false;
+        TAutoList::FromHandle(static_cast<THandle>(doc.SelectionParFormat[paList]));
+    if (!list || list->OwnerDocument() != &doc) return false;
     bool numbered = false;
     for (int32_t level = 0; level < list->UsedLevelCount() && !numbered; ++level)
         numbered = list->IsNumberedLevel(level);
     if (!numbered) return false;
-    const int32_t first = GetFirstSelectedParagraph();
-    const int32_t storyStart = GetStoryFirstParagraph(GetStoryOfParagraph(first));
+    const int32_t first = doc.GetFirstSelectedParagraph();
+    const int32_t storyStart = doc.GetStoryFirstParagraph(doc.GetStoryOfParagraph(first));
     for (int32_t p = first - 1; p >= storyStart && p >= 0; --p) {
-        const TParFormat& format = Paragraphs[static_cast<size_t>(p)]->Format;
+        const TParFormat& format = doc.Paragraphs[static_cast<size_t>(p)]->Format;
         const TAutoList* other = TAutoList::FromHandle(static_cast<THandle>(format[paList]));
-        if (!other || other->OwnerDocument() != this) continue;
+        if (!other || other->OwnerDocument() != &doc) continue;
         if (!resume && other == list) return true;
         if (resume && other != list && other->SameAs(*list, lcIgnoreStart | lcFormatsOnly))
             return true;
@@ -328,12 +330,12 @@ bool TDoc::CanRestartOrResumeList(bool resume) const {
     return false;
 }
 
-bool TDoc::HyperlinkHistoryAvailable(bool forward) const {
-    const std::vector<TField*>& history = FieldIndex.HyperlinkHistory;
-    const int32_t current = FieldIndex.HyperlinkHistoryIndex;
+bool HyperlinkHistoryAvailable(const TDoc& doc, bool forward) {
+    const std::vector<TField*>& history = doc.FieldIndex.HyperlinkHistory;
+    const int32_t current = doc.FieldIndex.HyperlinkHistoryIndex;
     const int32_t size = static_cast<int32_t>(history.size());
-    const auto alive = [this](const TField* f) {
-        return std::any_of(Fields.begin(), Fields.end(), [f](const std::unique_ptr<TField>& own) {
+    const auto alive = [&doc](const TField* f) {
+        return std::any_of(doc.Fields.begin(), doc.Fields.end(), [f](const std::unique_ptr<TField>& own) {
             return own.get() == f && f->Kind == fkField && f->Type == ftHyperlink;
         });
     };
@@ -347,29 +349,29 @@ bool TDoc::HyperlinkHistoryAvailable(bool forward) const {
     return false;
 }
 
-bool TDoc::SelectedTocHasPageRefs() {
-    CollectSelectedFields(255);
-    for (TField* toc : FieldIndex.Selected.Tocs) {
+bool SelectedTocHasPageRefs(TDoc& doc) {
+    doc.CollectSelectedFields(255);
+    for (TField* toc : doc.FieldIndex.Selected.Tocs) {
         TDocRange range;
-        if (!GetFieldRange(toc, range)) continue;
+        if (!doc.GetFieldRange(toc, range)) continue;
         std::vector<TField*> inside;
-        CollectFieldsInRange(range, inside);
+        doc.CollectFieldsInRange(range, inside);
         for (const TField* f : inside)
             if (f->Kind == fkField && f->Type == ftPageRef) return true;
     }
     return false;
 }
 
-bool TDoc::SomeHyperlinkShowsOtherText() {
-    CollectSelectedFields(255);
-    for (TField* link : FieldIndex.Selected.Hyperlinks) {
+bool SomeHyperlinkShowsOtherText(TDoc& doc) {
+    doc.CollectSelectedFields(255);
+    for (TField* link : doc.FieldIndex.Selected.Hyperlinks) {
         THyperlinkInfo info;
         ParseHyperlinkField(link->Instruction, info);
         std::u16string target = info.Address;
         if (!info.Location.empty()) target += u"#" + info.Location;
         TDocRange range;
-        if (!GetFieldRange(link, range)) continue;
-        if (GetRangeTextW(range, tmOneLine) != target) return true;
+        if (!doc.GetFieldRange(link, range)) continue;
+        if (doc.GetRangeTextW(range, tmOneLine) != target) return true;
     }
     return false;
 }

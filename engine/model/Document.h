@@ -779,52 +779,6 @@ public:
     bool IsSelectionOffScreen();
     bool HasLockedSelection() const;
 
-    // ---- what the command states ask (engine/layout/CommandQueries.cpp) ----
-    // The selection's ranges, or an empty range at the caret.
-    std::vector<TDocRange> GetSelectionOrCaretRanges() const;
-    bool SelectionSpansParagraphs() const;
-    // The selection starts and ends in different table cells (or one end outside tables).
-    bool SelectionEndsInDifferentCells() const;
-    // Both ends of the selection lie in the text of one note.
-    bool SelectionInOneNote() const;
-    // Page, column or section breaks in the selected (or the caret's) paragraphs.
-    bool SelectedParagraphsHaveHardBreaks() const;
-    // Bookmarks or fields that run across paragraphs touch the selected paragraphs.
-    bool SelectedParagraphsCrossFields() const;
-    // The break type of the section break ending the caret paragraph; -1 for none.
-    int32_t GetCaretSectionBreakType() const;
-    // Some selected fragment is not one of the locked fragments already.
-    bool SelectionHasUnlockedFragment() const;
-    // Cells of the paragraph's row that take part in a vertical merge (0 outside tables).
-    int32_t CountMergedCellsOfRow(int32_t paragraph) const;
-    // The ordinals of the table rows the selection (or the caret) touches, ascending.
-    std::vector<int32_t> GetSelectedRowOrdinals() const;
-    // The table commands' tests; a refusal leaves its reason code (the command reasons'
-    // numbering: 49 no several cells, 50 not mergeable, 51-53 rows, 54-57 columns).
-    bool CanMergeCells(uint8_t& reason) const;
-    bool CanDistributeRows(uint8_t& reason) const;
-    bool CanDistributeColumns(uint8_t& reason) const;
-    // Some selected fragment is more than a row end of one cell (or the caret is off one).
-    bool SelectionHasCellContent() const;
-    // The selected rows can repeat as header rows: one is a header row already, or they are
-    // contiguous from the table's first row or from just below a header row.
-    bool CanRepeatHeaderRows() const;
-    // The most distinct colours among the selected pictures (counting stops above 256).
-    int32_t MostColoursOfSelectedPictures();
-    // Some selected list item can move one level up (promote) or down; a refusal leaves 42 or
-    // 43, or 44 when a style-controlled list has no style for the level.
-    bool CanMoveListLevel(bool promote, uint8_t& reason) const;
-    // Restart: an earlier paragraph of the story has the selection's list; resume: one has a
-    // list of the same definition. The list must have a numbered level.
-    bool CanRestartOrResumeList(bool resume) const;
-    // An entry of the hyperlink history before (or at) the current one, or after it, is still
-    // a hyperlink of the document.
-    bool HyperlinkHistoryAvailable(bool forward) const;
-    // A selected table of contents holds PAGEREF fields.
-    bool SelectedTocHasPageRefs();
-    // A selected hyperlink shows a text other than its target.
-    bool SomeHyperlinkShowsOtherText();
-
     // ---- the Spotlight range and instance highlights (engine/layout/Highlights.cpp) ----
     void GetSpotlightRange(TDocRange& out) const;
     void ClearInstanceHighlighting();

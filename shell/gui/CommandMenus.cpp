@@ -250,12 +250,14 @@ void TCommandShellServices::Rebuild(QWidget& mainMenu, int32_t placeholder, int3
         const QList<QAction*> actions = menu.actions();
         for (qsizetype i = actions.size(); i-- > 0;) {
             if (MenuItemTag(actions[i]) != placeholder) continue;
-            // The items generated last time, up to and with their end marker.
-            for (qsizetype k = i + 1; k < actions.size(); ++k) {
-                const bool end = MenuItemTag(actions[k]) == endMarker;
-                FreeItem(menu, actions[k]);
-                if (end) break;
-            }
+            // The items generated last time, up to and with their end marker; before the
+            // first build there is no marker, and what follows the placeholder is the menu's.
+            qsizetype end = i + 1;
+            while (end < actions.size() && MenuItemTag(actions[end]) != endMarker)
+                ++end;
+            if (end < actions.size())
+                for (qsizetype k = i + 1; k <= end; ++k)
+                    FreeItem(menu, actions[k]);
             actions[i]->setVisible(false);
             Insert(menu, static_cast<int>(i), items, endMarker, placeholder);
         }

@@ -6,6 +6,7 @@
 #include "engine/model/DocumentFlags.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/SharedManagers.h"
@@ -116,6 +117,54 @@ TEST_F(CommandMenusTest, RedundantSeparatorsAreFreed) {
     for (QAction* a : menu.actions())
         left.push_back(a->isSeparator() ? -MenuItemTag(a) - 1 : MenuItemTag(a));
     EXPECT_EQ(left, (std::vector<int32_t>{120, -1, 140, -1301}));
+}
+
+std::vector<std::string> Shown(QWidget& menu) {
+    std::vector<std::string> out;
+    for (QAction* a : menu.actions())
+        if (a->isVisible()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return out;
+}
+
+TEST_F(CommandMenusTest, GeneratedListsAreRebuiltAtTheirPlaceholders) {
+    QMenuBar bar;
+    AppendMenuEntries(bar, {{"&File", 0, {{"&Open", 120, {}}, {"-", 1300, {}}, {"E&xit", 360, {}}}},
+                            {"&Window", 0, {{"&Cascade", 90010, {}}, {"-", 90300, {}}}}});
+    services.BindMenu(bar);
+    auto* file = qobject_cast<QMenu*>(Item(bar, 120)->parent());
+    auto* window = qobject_cast<QMenu*>(Item(bar, 90010)->parent());
+    ASSERT_TRUE(file && window);
+    SetDocDispatcher(std::make_unique<TDocDispatcher>());
+    TDocDispatcher& dispatcher = *GetDocDispatcher();
+
+    Options().RecentLists[0].Items = {"/a/one.rtf", "/a/two.rtf"};
+    manager.StateFlags |= sfRebuildRecent | sfRebuildWindowList;
+    services.RefreshRecentDocumentsMenu(bar);
+    EXPECT_EQ(Shown(*file), (std::vector<std::string>{"&Open", "-", "one.rtf", "two.rtf", "-",
+                                                     "Remove Obsolete", "Remove All", "-",
+                                                     "E&xit"}));
+    EXPECT_EQ(manager.StateFlags & sfRebuildRecent, 0u);
+    // Rebuilding replaces the items of last time.
+    Options().RecentLists[0].Items = {"/a/three.rtf"};
+    manager.StateFlags |= sfRebuildRecent;
+    services.RefreshRecentDocumentsMenu(bar);
+    EXPECT_EQ(Shown(*file), (std::vector<std::string>{"&Open", "-", "three.rtf", "-",
+                                                     "Remove Obsolete", "Remove All", "-",
+                                                     "E&xit"}));
+
+    TDoc* first = dispatcher.AddDocument(std::make_unique<TDoc>());
+    TDoc* second = dispatcher.AddDocument(std::make_unique<TDoc>());
+    first->FileName = "/d/R&D.rtf";
+    second->FileName = "/d/plan.rtf";
+    SetActiveDocument(second);
+    services.RefreshWindowMenu(bar);
+    EXPECT_EQ(Shown(*window),
+              (std::vector<std::string>{"&Cascade", "-", "&1 R&&D.rtf", "&2 plan.rtf"}))
+        << "a separator that ends the menu goes";
+    EXPECT_TRUE(Item(bar, 90106)->isChecked());
+    EXPECT_FALSE(Item(bar, 90105)->isChecked());
+    SetActiveDocument(nullptr);
+    SetDocDispatcher(nullptr);
 }
 
 // The program's own Edit menu over a document that is typed in: the menu is updated the
