@@ -42,17 +42,15 @@ constexpr int32_t zmPageWidth = 1, zmTextWidth = 2;
 constexpr int32_t vmPrintLayout = 0, vmDraftWrapped = 2;
 
 // Commands of the first block that need nothing at all.
-constexpr TIdRange FilesAlways[] = {{100, 100},   {105, 105},   {120, 120},   {122, 123},
-                                    {125, 125},   {233, 233},   {340, 340},   {343, 343},
-                                    {345, 346},   {351, 352},   {620, 620},   {640, 646},
-                                    {650, 650},   {660, 660},   {1000, 1099}, {1200, 1200},
-                                    {1245, 1245}, {1250, 1250}, {1270, 1270}, {1310, 1312}};
+constexpr TIdRange FilesAlways[] = {
+    {100, 100},   {105, 105},   {120, 120},   {122, 123},   {125, 125},   {233, 233},  {340, 340},
+    {343, 343},   {345, 346},   {351, 352},   {620, 620},   {640, 646},   {650, 650},  {660, 660},
+    {1000, 1099}, {1200, 1200}, {1245, 1245}, {1250, 1250}, {1270, 1270}, {1310, 1312}};
 
 // The formatting commands that the Format Brush takes over while it is on.
-constexpr int32_t ParagraphBrushCommands[] = {9020, 9100, 9120, 9140, 9160, 9170, 9235,
-                                              9240, 9243, 9246, 9250, 9251, 9255, 9256,
-                                              9260, 9280, 9300, 9310, 9315, 9320, 9321,
-                                              9322};
+constexpr int32_t ParagraphBrushCommands[] = {9020, 9100, 9120, 9140, 9160, 9170, 9235, 9240,
+                                              9243, 9246, 9250, 9251, 9255, 9256, 9260, 9280,
+                                              9300, 9310, 9315, 9320, 9321, 9322};
 constexpr int32_t FontBrushCommands[] = {12020, 12220, 12240, 12260, 12280, 12300,
                                          12320, 12340, 12360, 12380, 12400};
 
@@ -431,11 +429,14 @@ bool TEnablingRules::View(int32_t id) {
         if (!Ask(Environment.DocumentMapReady)) return Refuse(erNone);
         if (!Ask(Environment.DocumentMapHasHeadings)) {
             const int32_t levels = Count(Environment.DocumentMapLevels);
-            return Refuse(levels <= 1 ? erNoHeadingsLevel1
-                                      : levels == 2 ? erNoHeadingsLevel2 : erNoHeadings);
+            return Refuse(levels <= 1   ? erNoHeadingsLevel1
+                          : levels == 2 ? erNoHeadingsLevel2
+                                        : erNoHeadings);
         }
-        if (id == 6582) return Ask(Environment.HeadingCanBePromoted) || Refuse(erCannotPromoteHeading);
-        if (id == 6583) return Ask(Environment.HeadingCanBeDemoted) || Refuse(erCannotDemoteHeading);
+        if (id == 6582)
+            return Ask(Environment.HeadingCanBePromoted) || Refuse(erCannotPromoteHeading);
+        if (id == 6583)
+            return Ask(Environment.HeadingCanBeDemoted) || Refuse(erCannotDemoteHeading);
         return true;
     }
     std::unique_ptr<TCommandDocQueries> holder;
@@ -547,8 +548,8 @@ bool TEnablingRules::Paragraph(int32_t id) {
     case 9371:
     case 9372:
     case 9373: {
-        static constexpr uint8_t reasons[] = {erBulletSmallest, erBulletLargest,
-                                              erNumberSmallest, erNumberLargest};
+        static constexpr uint8_t reasons[] = {erBulletSmallest, erBulletLargest, erNumberSmallest,
+                                              erNumberLargest};
         const bool number = id >= 9372, grow = (id & 1) != 0;
         return doc->CanResizeListMarker(number, grow) || Refuse(reasons[id - 9370]);
     }
@@ -707,8 +708,8 @@ bool TEnablingRules::Objects(int32_t id) {
     case 16156: {
         if (!inOneTable()) return false;
         uint8_t reason = erNone;
-        const bool ok = id == 16155 ? doc->CanDistributeRows(reason)
-                                    : doc->CanDistributeColumns(reason);
+        const bool ok =
+            id == 16155 ? doc->CanDistributeRows(reason) : doc->CanDistributeColumns(reason);
         return ok || Refuse(reason);
     }
     case 16190:

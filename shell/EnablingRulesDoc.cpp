@@ -78,7 +78,9 @@ public:
     bool SomeHyperlinkShowsOtherText() const override {
         return vel::SomeHyperlinkShowsOtherText(doc_);
     }
-    bool HyperlinkBackAvailable() const override { return vel::HyperlinkHistoryAvailable(doc_, false); }
+    bool HyperlinkBackAvailable() const override {
+        return vel::HyperlinkHistoryAvailable(doc_, false);
+    }
     bool HyperlinkForwardAvailable() const override {
         return vel::HyperlinkHistoryAvailable(doc_, true);
     }
@@ -174,7 +176,8 @@ public:
             for (int32_t i = 0; i < doc_.Selection->GetCount(); ++i) {
                 doc_.CollectFieldsInRange(doc_.Selection->GetItem(i), inRange);
                 for (TField* f : inRange)
-                    if (f->Kind == fkField && std::find(fields.begin(), fields.end(), f) == fields.end())
+                    if (f->Kind == fkField &&
+                        std::find(fields.begin(), fields.end(), f) == fields.end())
                         fields.push_back(f);
             }
         } else if (TField* f = doc_.FindFieldAt(doc_.ClampPosition(doc_.Caret), nullptr, nullptr,

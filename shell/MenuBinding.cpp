@@ -20,11 +20,11 @@ namespace vel {
 namespace {
 
 constexpr TIdRange CheckedCommands[] = {
-    {290, 291},   {700, 706},   {825, 825},   {828, 828},   {875, 875},   {3485, 3486},
-    {4534, 4535}, {5315, 5316}, {5800, 5803}, {6000, 6000}, {6020, 6020}, {6070, 6072},
-    {6075, 6079}, {6120, 6125}, {6131, 6132}, {6170, 6190}, {6470, 6495}, {6500, 6500},
-    {6505, 6506}, {6510, 6510}, {6520, 6528}, {6560, 6564}, {7000, 7000}, {7200, 7200},
-    {7300, 7300}, {7340, 7340}, {8100, 8102}, {8110, 8110}, {8120, 8120}, {9320, 9322},
+    {290, 291},    {700, 706},   {825, 825},   {828, 828},   {875, 875},   {3485, 3486},
+    {4534, 4535},  {5315, 5316}, {5800, 5803}, {6000, 6000}, {6020, 6020}, {6070, 6072},
+    {6075, 6079},  {6120, 6125}, {6131, 6132}, {6170, 6190}, {6470, 6495}, {6500, 6500},
+    {6505, 6506},  {6510, 6510}, {6520, 6528}, {6560, 6564}, {7000, 7000}, {7200, 7200},
+    {7300, 7300},  {7340, 7340}, {8100, 8102}, {8110, 8110}, {8120, 8120}, {9320, 9322},
     {16100, 16100}};
 constexpr int32_t MainMenuOnlyChecks[] = {6060, 6065, 6080, 6081, 6100, 6140};
 
@@ -116,8 +116,7 @@ std::string TMenuBinder::BoundCaption(int32_t id, std::string_view resourceCapti
     return WithHotKey(id, std::move(caption));
 }
 
-TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption,
-                                    bool mainMenu) {
+TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption, bool mainMenu) {
     TMenuItemUpdate update;
     if (IsMenuPlaceholder(id)) {
         update.Visible = false;
@@ -178,8 +177,7 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
     }
     if (id >= 1000 && id <= 1099)
         update.Default = !mainMenu && id == 1000 + Options().General.DefDocTemplates.DefDocFmt;
-    if ((id >= 3381 && id <= 3384) || (id >= 15050 && id <= 15057))
-        update.Visible = update.Enabled;
+    if ((id >= 3381 && id <= 3384) || (id >= 15050 && id <= 15057)) update.Visible = update.Enabled;
     if (id >= 3381 && id <= 3384) update.Default = id == manager_.GetPasteCommand();
     if (id >= 12600 && id <= 12602) update.Visible = Ask(Environment.RecentLanguagesExist);
     if (id >= 15650 && id <= 15653)
@@ -192,8 +190,7 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
         update.BreakBefore = id == 16121 || id == 16122;
         update.Caption = std::string();
         const int32_t cell = id - 16120;
-        update.Checked = update.Enabled && doc &&
-                         doc->CellsVerticalAlignment() == cell / 3 &&
+        update.Checked = update.Enabled && doc && doc->CellsVerticalAlignment() == cell / 3 &&
                          doc->CellsParagraphAlignment() == cell % 3;
     }
     Captions(id, resourceCaption, doc, update);
@@ -237,7 +234,8 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
         return;
     }
     case 5075:
-        update.Caption = WithHotKey(id, story == 1 ? "&Go To Footnote Reference" : "&Go To Footnote");
+        update.Caption =
+            WithHotKey(id, story == 1 ? "&Go To Footnote Reference" : "&Go To Footnote");
         return;
     case 5076:
         update.Caption = WithHotKey(id, story == 2 ? "&Go To Endnote Reference" : "&Go To Endnote");
@@ -253,8 +251,8 @@ void TMenuBinder::Captions(int32_t id, std::string_view resource, TCommandDocQue
         const int32_t before = doc ? doc->SpaceBefore() : 0;
         const int32_t after = doc ? doc->SpaceAfter() : 0;
         if (id == 9240) {
-            update.Caption = WithHotKey(id, before == 240 ? "Remove Spacing &Before"
-                                                          : "Add Spacing &Before");
+            update.Caption =
+                WithHotKey(id, before == 240 ? "Remove Spacing &Before" : "Add Spacing &Before");
         } else if (id == 9243) {
             update.Caption =
                 WithHotKey(id, after == 240 ? "Remove Spacing &After" : "Add Spacing &After");
@@ -501,9 +499,8 @@ std::vector<TGeneratedItem> BuildFavoritesItems(const std::vector<std::string>& 
             continue;
         }
         const std::string target = ResolveShortcut(entry);
-        const std::string name = std::filesystem::path(target.empty() ? entry : target)
-                                     .filename()
-                                     .string();
+        const std::string name =
+            std::filesystem::path(target.empty() ? entry : target).filename().string();
         level->push_back({EscapeAmpersands(name), -static_cast<int32_t>(index)});
     }
     SortLevel(top);
@@ -514,8 +511,7 @@ std::vector<TGeneratedItem> BuildFavoritesItems(const std::vector<std::string>& 
 // Recent documents and the window list
 
 std::vector<TGeneratedItem> BuildRecentDocumentsItems(const std::vector<std::string>& files,
-                                                      const TTextMeasure& measure,
-                                                      int32_t width) {
+                                                      const TTextMeasure& measure, int32_t width) {
     std::vector<TGeneratedItem> items;
     if (files.empty()) return items;
     items.push_back({"-"});

@@ -178,7 +178,8 @@ bool CanDistributeRows(const TDoc& doc, uint8_t& reason) {
     reason = 0;
     if (!doc.HasSelection()) {
         TDocRange table;
-        const std::vector<TTableRow*>* rows = doc.GetTableRows(doc.ClampPosition(doc.Caret).Par, table);
+        const std::vector<TTableRow*>* rows =
+            doc.GetTableRows(doc.ClampPosition(doc.Caret).Par, table);
         if (!rows || rows->size() < 2) {
             reason = 53;
             return false;
@@ -201,7 +202,8 @@ bool CanDistributeRows(const TDoc& doc, uint8_t& reason) {
 bool CanDistributeColumns(const TDoc& doc, uint8_t& reason) {
     reason = 0;
     TDocRange table;
-    const TDocPosition at = doc.HasSelection() ? doc.Selection->GetItem(0).Start : doc.ClampPosition(doc.Caret);
+    const TDocPosition at =
+        doc.HasSelection() ? doc.Selection->GetItem(0).Start : doc.ClampPosition(doc.Caret);
     const std::vector<TTableRow*>* rows = doc.GetTableRows(at.Par, table);
     if (!rows || rows->empty()) {
         reason = 86;
@@ -263,7 +265,8 @@ bool SelectionHasCellContent(const TDoc& doc) {
 
 bool CanRepeatHeaderRows(const TDoc& doc) {
     TDocRange table;
-    const TDocPosition at = doc.HasSelection() ? doc.Selection->GetItem(0).Start : doc.ClampPosition(doc.Caret);
+    const TDocPosition at =
+        doc.HasSelection() ? doc.Selection->GetItem(0).Start : doc.ClampPosition(doc.Caret);
     const std::vector<TTableRow*>* rows = doc.GetTableRows(at.Par, table);
     if (!rows || rows->empty()) return false;
     const std::vector<int32_t> selected = GetSelectedRowOrdinals(doc);
@@ -275,9 +278,8 @@ bool CanRepeatHeaderRows(const TDoc& doc) {
     for (size_t i = 1; i < selected.size(); ++i)
         if (selected[i] != selected[i - 1] + 1) return false;
     const int32_t first = selected.front();
-    return first == 0 ||
-           (first <= static_cast<int32_t>(rows->size()) &&
-            (*rows)[static_cast<size_t>(first - 1)]->Format.HeadingRow);
+    return first == 0 || (first <= static_cast<int32_t>(rows->size()) &&
+                          (*rows)[static_cast<size_t>(first - 1)]->Format.HeadingRow);
 }
 
 int32_t MostColoursOfSelectedPictures(TDoc& doc) {
@@ -335,9 +337,10 @@ bool HyperlinkHistoryAvailable(const TDoc& doc, bool forward) {
     const int32_t current = doc.FieldIndex.HyperlinkHistoryIndex;
     const int32_t size = static_cast<int32_t>(history.size());
     const auto alive = [&doc](const TField* f) {
-        return std::any_of(doc.Fields.begin(), doc.Fields.end(), [f](const std::unique_ptr<TField>& own) {
-            return own.get() == f && f->Kind == fkField && f->Type == ftHyperlink;
-        });
+        return std::any_of(
+            doc.Fields.begin(), doc.Fields.end(), [f](const std::unique_ptr<TField>& own) {
+                return own.get() == f && f->Kind == fkField && f->Type == ftHyperlink;
+            });
     };
     if (forward) {
         for (int32_t i = std::max(current + 1, 0); i < size; ++i)

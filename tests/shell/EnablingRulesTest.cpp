@@ -146,8 +146,8 @@ TEST_F(EnablingRulesTest, EditingCommandsRefuseWithTheFirstFailingReason) {
         {"undo with nothing done", 3840, Nothing, false, 5},
         {"redo with nothing undone", 3860, Nothing, false, 6},
         {"undo", 3840, [](auto& d, auto&, auto&) { d.Undo = true; }, true},
-        {"join inside one paragraph", 3920,
-         [](auto& d, auto&, auto&) { d.Selection = true; }, false, 12},
+        {"join inside one paragraph", 3920, [](auto& d, auto&, auto&) { d.Selection = true; },
+         false, 12},
         {"join over a multiple selection", 3920,
          [](auto& d, auto&, auto&) {
              d.Selection = true;
@@ -199,8 +199,8 @@ TEST_F(EnablingRulesTest, EditingCommandsRefuseWithTheFirstFailingReason) {
          false, 94},
         {"rename bookmark, none highlighted", 4530,
          [](auto& d, auto&, auto&) { d.Bookmarks = true; }, false, 102},
-        {"edit hyperlink, two selected", 4541,
-         [](auto& d, auto&, auto&) { d.Hyperlinks = 2; }, false, 34},
+        {"edit hyperlink, two selected", 4541, [](auto& d, auto&, auto&) { d.Hyperlinks = 2; },
+         false, 34},
         {"hyperlink back, no history", 4546, Nothing, false, 32},
         {"update page numbers of a TOC without PAGEREF", 4630,
          [](auto& d, auto&, auto&) { d.Tocs = 1; }, false, 58},
@@ -231,8 +231,8 @@ TEST_F(EnablingRulesTest, EditingCommandsRefuseWithTheFirstFailingReason) {
              d.Unlocked = false;
          },
          false, 101},
-        {"new bookmark on a row end", 4531, [](auto& d, auto&, auto&) { d.AtRowEnd = true; },
-         false, 8},
+        {"new bookmark on a row end", 4531, [](auto& d, auto&, auto&) { d.AtRowEnd = true; }, false,
+         8},
         {"paste formatting, nothing copied", 3511, Nothing, false, 78},
         {"Davevu Vode options need no document", 3486, Nothing, true},
     });
@@ -294,8 +294,8 @@ TEST_F(EnablingRulesTest, TablePastesNeedATableCopyAndTheCaretInATable) {
 TEST_F(EnablingRulesTest, ViewCommands) {
     const auto fullScreen = [](TEnablingEnvironment& e) { e.FullScreen = [] { return true; }; };
     Run({
-        {"special symbols in preview", 6000, [](auto& d, auto&, auto&) { d.Preview = true; },
-         false, 26},
+        {"special symbols in preview", 6000, [](auto& d, auto&, auto&) { d.Preview = true; }, false,
+         26},
         {"margin borders in draft", 6020, [](auto& d, auto&, auto&) { d.View = 1; }, false, 3},
         {"ruler in wrapped draft", 6060, [](auto& d, auto&, auto&) { d.View = 2; }, false, 28},
         {"ruler in full screen", 6060, [fullScreen](auto&, auto& e, auto&) { fullScreen(e); },
@@ -354,12 +354,9 @@ TEST_F(EnablingRulesTest, ParagraphAndFontCommands) {
          false, 48},
         {"number size, largest", 9373, Nothing, false, 41},
         {"picture bullet missing", 9532,
-         [](auto& d, auto&, auto&) {
-             d.List = d.Level = d.Bullet = true;
-         },
-         false, 45},
-        {"select level of mixed levels", 9564, [](auto& d, auto&, auto&) { d.List = true; },
-         false, 37},
+         [](auto& d, auto&, auto&) { d.List = d.Level = d.Bullet = true; }, false, 45},
+        {"select level of mixed levels", 9564, [](auto& d, auto&, auto&) { d.List = true; }, false,
+         37},
         {"delete the default style", 9610,
          [](auto&, auto& e, auto&) {
              e.Highlighted = [](TBoardPage) { return 1; };

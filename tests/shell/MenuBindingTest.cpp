@@ -64,19 +64,29 @@ TEST_F(MenuBindingTest, CaptionsFollowTheSelection) {
         {"caret in the text", 5075, [](auto&) {}, "&Go To Footnote"},
         {"space before set", 9240, [](auto& d) { d.Before = 240; }, "Remove Spacing &Before"},
         {"space after not set", 9243, [](auto&) {}, "Add Spacing &After"},
-        {"both spacings set", 9246,
-         [](auto& d) { d.Before = d.After = 240; }, "Remove &Spacing Before && After"},
+        {"both spacings set", 9246, [](auto& d) { d.Before = d.After = 240; },
+         "Remove &Spacing Before && After"},
         {"whole rows selected", 16150, [](auto& d) { d.TableKind = 2; }, "Delete Rows"},
         {"text selected outside tables", 16150, [](auto& d) { d.Selection = true; },
          "Convert Text to Table"},
-        {"caret in a cell", 16150, [](auto& d) { d.InTable = true; d.Table = 1; },
+        {"caret in a cell", 16150,
+         [](auto& d) {
+             d.InTable = true;
+             d.Table = 1;
+         },
          "Delete Cells..."},
         {"two pictures", 150200, [](auto& d) { d.Pictures = 2; }, "Pic&tures (2)"},
         {"one horizontal line", 150201, [](auto& d) { d.Lines = 1; }, "Horizon&tal Line"},
         {"outline list", 150211, [](auto& d) { d.SingleLevel = false; }, "Numbered Outline &List"},
         {"one PAGEREF field", 150220,
-         [](auto& d) { d.Fields = {1, 37, "PAGEREF", "Intro"}; }, "&Field (PAGEREF - \"Intro\")"},
-        {"three fields", 150220, [](auto& d) { d.Fields = {3, 33, "PAGE", ""}; },
+         [](auto& d) {
+             d.Fields = {1, 37, "PAGEREF", "Intro"};
+         },
+         "&Field (PAGEREF - \"Intro\")"},
+        {"three fields", 150220,
+         [](auto& d) {
+             d.Fields = {3, 33, "PAGE", ""};
+         },
          "&Fields (PAGE) (3)"},
         {"notes of both kinds", 150226,
          [](auto& d) {
@@ -124,11 +134,11 @@ TEST_F(MenuBindingTest, BoundCaptionsLoseWhatFollowsATab) {
 }
 
 TEST_F(MenuBindingTest, DuplicateAcceleratorsGetAFreeLetter) {
-    const std::vector<std::string> captions = {"&File", "&Format", "-", "F&ind\tCtrl+F",
-                                               "Fo&rm", "&&Fun"};
-    EXPECT_EQ(RepairAccelerators(captions),
-              (std::vector<std::string>{"&File", "F&ormat", "-", "F&ind\tCtrl+F", "Fo&rm",
-                                        "&&Fun"}));
+    const std::vector<std::string> captions = {"&File",         "&Format", "-",
+                                               "F&ind\tCtrl+F", "Fo&rm",   "&&Fun"};
+    EXPECT_EQ(
+        RepairAccelerators(captions),
+        (std::vector<std::string>{"&File", "F&ormat", "-", "F&ind\tCtrl+F", "Fo&rm", "&&Fun"}));
     // Every letter taken: the caption keeps no accelerator rather than a wrong one.
     EXPECT_EQ(RepairAccelerators({"&A", "&AB", "&B"}),
               (std::vector<std::string>{"&A", "AB", "&B"}));
@@ -168,8 +178,8 @@ TEST_F(DynamicMenusTest, FavouritesAreLinksSortedFoldersFirst) {
     const std::vector<std::string> list = ListFavoriteFiles(folder);
     ASSERT_EQ(list.size(), 4u) << "regular files are no favourites";
     const std::vector<TGeneratedItem> items = BuildFavoritesItems(list, folder);
-    EXPECT_EQ(Captions(items), (std::vector<std::string>{"Old", "Work", "alpha.rtf",
-                                                        "Zeta && Co.rtf"}));
+    EXPECT_EQ(Captions(items),
+              (std::vector<std::string>{"Old", "Work", "alpha.rtf", "Zeta && Co.rtf"}));
     ASSERT_EQ(items[0].Children.size(), 1u);
     EXPECT_EQ(items[0].Children[0].Caption, "(Empty)");
     EXPECT_FALSE(items[0].Children[0].Enabled);
@@ -194,7 +204,7 @@ TEST(DynamicMenus, RecentDocumentsEndWithTheirCleanUpItems) {
     const std::vector<TGeneratedItem> items =
         BuildRecentDocumentsItems({"/a/one.rtf", "/a/R&D.rtf"}, measure, 100);
     EXPECT_EQ(Captions(items), (std::vector<std::string>{"-", "one.rtf", "R&&D.rtf", "-",
-                                                        "Remove Obsolete", "Remove All", "-"}));
+                                                         "Remove Obsolete", "Remove All", "-"}));
     EXPECT_EQ(items[2].Tag, -1);
     EXPECT_EQ(items[5].Tag, 343);
 }

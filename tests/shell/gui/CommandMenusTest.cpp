@@ -1,8 +1,8 @@
 #include "shell/gui/CommandMenus.h"
 
+#include "core/Memory.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
-#include "core/Memory.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
@@ -140,17 +140,17 @@ TEST_F(CommandMenusTest, GeneratedListsAreRebuiltAtTheirPlaceholders) {
     Options().RecentLists[0].Items = {"/a/one.rtf", "/a/two.rtf"};
     manager.StateFlags |= sfRebuildRecent | sfRebuildWindowList;
     services.RefreshRecentDocumentsMenu(bar);
-    EXPECT_EQ(Shown(*file), (std::vector<std::string>{"&Open", "-", "one.rtf", "two.rtf", "-",
-                                                     "Remove Obsolete", "Remove All", "-",
-                                                     "E&xit"}));
+    EXPECT_EQ(Shown(*file),
+              (std::vector<std::string>{"&Open", "-", "one.rtf", "two.rtf", "-", "Remove Obsolete",
+                                        "Remove All", "-", "E&xit"}));
     EXPECT_EQ(manager.StateFlags & sfRebuildRecent, 0u);
     // Rebuilding replaces the items of last time.
     Options().RecentLists[0].Items = {"/a/three.rtf"};
     manager.StateFlags |= sfRebuildRecent;
     services.RefreshRecentDocumentsMenu(bar);
-    EXPECT_EQ(Shown(*file), (std::vector<std::string>{"&Open", "-", "three.rtf", "-",
-                                                     "Remove Obsolete", "Remove All", "-",
-                                                     "E&xit"}));
+    EXPECT_EQ(Shown(*file),
+              (std::vector<std::string>{"&Open", "-", "three.rtf", "-", "Remove Obsolete",
+                                        "Remove All", "-", "E&xit"}));
 
     TDoc* first = dispatcher.AddDocument(std::make_unique<TDoc>());
     TDoc* second = dispatcher.AddDocument(std::make_unique<TDoc>());
