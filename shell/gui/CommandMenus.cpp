@@ -1,12 +1,18 @@
 #include "shell/gui/CommandMenus.h"
 
+#include "core/Settings.h"
+#include "engine/model/Document.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "shell/Sounds.h"
 #include "ui/gui/Menus.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
 
+#include <filesystem>
 #include <vector>
 
 namespace vel {
@@ -14,25 +20,11 @@ namespace vel {
 namespace {
 
 const char* const BoundProperty = "velCommandBound";
+// The caption an item was bound with, before its hot-key text: the captions that change
+// are made from it again at each update.
+const char* const ResourceCaptionProperty = "velResourceCaption";
 
-// Toggles and radio items whose check mark follows the command's check state.
-constexpr TIdRange CheckedCommands[] = {
-    {290, 291},    {700, 706},   {825, 825},   {828, 828},   {875, 875},   {3485, 3486},
-    {4534, 4535},  {5315, 5316}, {5800, 5803}, {6000, 6000}, {6020, 6020}, {6070, 6072},
-    {6075, 6079},  {6120, 6125}, {6131, 6132}, {6170, 6190}, {6470, 6495}, {6500, 6500},
-    {6505, 6506},  {6510, 6510}, {6520, 6528}, {6560, 6564}, {7000, 7000}, {7200, 7200},
-    {7300, 7300},  {7340, 7340}, {8100, 8102}, {8110, 8110}, {8120, 8120}, {9320, 9322},
-    {16100, 16100}};
-// The window elements that pop-up menus offer to hide: checked in the main menu only.
-constexpr int32_t MainMenuOnlyChecks[] = {6060, 6065, 6080, 6081, 6100, 6140};
-
-bool ShowsCheckMark(int32_t id, bool mainMenu) {
-    if (InIdRanges(CheckedCommands, id)) return true;
-    if (!mainMenu) return false;
-    for (int32_t m : MainMenuOnlyChecks)
-        if (m == id) return true;
-    return false;
-}
+constexpr int32_t OpenedSoundEvent = 2020;
 
 // Marks the command being run as chosen in a pop-up menu, until it returns or throws.
 class TPopupCommandScope {
@@ -51,9 +43,61 @@ private:
     bool popup_;
 };
 
+QString Text(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool InMainMenu(QWidget& menu) {
+    if (qobject_cast<QMenuBar*>(&menu)) return true;
+    auto* sub = qobject_cast<QMenu*>(&menu);
+    const QAction* owner = sub ? sub->menuAction() : nullptr;
+    if (!owner) return false;
+    for (QObject* o : owner->associatedObjects()) {
+        if (qobject_cast<QMenuBar*>(o)) return true;
+        if (auto* parent = qobject_cast<QMenu*>(o); parent && parent != sub && InMainMenu(*parent))
+            return true;
+    }
+    return false;
+}
+
+// Every menu of the tree, the menu itself first.
+void CollectMenus(QWidget& menu, std::vector<QWidget*>& out) {
+    out.push_back(&menu);
+    for (QAction* item : menu.actions())
+        if (QMenu* sub = item->menu()) CollectMenus(*sub, out);
+}
+
+void FreeItem(QWidget& menu, QAction* item) {
+    menu.removeAction(item);
+    if (QMenu* sub = item->menu()) {
+        if (sub->parent() == &menu) delete sub;
+    } else if (item->parent() == &menu) {
+        delete item;
+    }
+}
+
+// Menus are about as wide as fifty average characters of their font.
+int32_t MenuWidth(const QWidget& menu) {
+    return QFontMetrics(menu.font()).averageCharWidth() * 50;
+}
+
+TTextMeasure MenuMeasure(const QWidget& menu) {
+    const QFontMetrics metrics(menu.font());
+    return [metrics](std::string_view text) {
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+}
+
 } // namespace
 
-TCommandShellServices::TCommandShellServices() : manager_(GetCommandManager()) {}
+TCommandShellServices::TCommandShellServices() : TCommandShellServices(GetCommandManager()) {}
+
+TCommandShellServices::TCommandShellServices(TCommandManager& manager)
+    : manager_(manager), binder_(manager) {}
+
+// ---------------------------------------------------------------------------------------
+// Binding and running
 
 void TCommandShellServices::BindMenu(QWidget& menu) {
     BindItems(menu, qobject_cast<QMenuBar*>(&menu) == nullptr);
@@ -63,43 +107,239 @@ void TCommandShellServices::BindMenu(QWidget& menu) {
 void TCommandShellServices::BindItems(QWidget& menu, bool popup) {
     for (QAction* item : menu.actions()) {
         if (QMenu* sub = item->menu()) BindItems(*sub, popup);
-        if (MenuItemTag(item) == 0 || item->property(BoundProperty).toBool()) continue;
+        const int32_t id = MenuItemTag(item);
+        if (id == 0 || item->isSeparator()) continue;
+        // A menu bound again (after the hot keys changed) takes its new hot-key texts.
+        QString resource = item->property(ResourceCaptionProperty).toString();
+        if (resource.isNull()) {
+            resource = item->text().section('\t', 0, 0);
+            item->setProperty(ResourceCaptionProperty, resource);
+        }
+        item->setText(Text(binder_.BoundCaption(id, resource.toStdString())));
+        if (item->property(BoundProperty).toBool()) continue;
         item->setProperty(BoundProperty, true);
-        TCommandManager* manager = &manager_;
-        QObject::connect(item, &QAction::triggered, item, [manager, item, popup] {
-            // Commands chosen in a pop-up menu act on what the menu was opened for.
-            TPopupCommandScope scope(*manager, popup);
-            manager->Execute(MenuItemTag(item));
-        });
+        QObject::connect(item, &QAction::triggered, item,
+                         [this, item, popup] { ExecuteMenuItem(*item, popup); });
     }
 }
 
+void TCommandShellServices::ExecuteMenuItem(QAction& item, bool popup) {
+    // Commands chosen in a pop-up menu act on what the menu was opened for. While the
+    // toolbars are customised the manager runs nothing.
+    TPopupCommandScope scope(manager_, popup);
+    manager_.Execute(MenuItemTag(&item));
+}
+
+// ---------------------------------------------------------------------------------------
+// Updating
+
 void TCommandShellServices::UpdateMenu(QWidget& menu) {
-    bool mainMenu = qobject_cast<QMenuBar*>(&menu) != nullptr;
-    if (auto* sub = qobject_cast<QMenu*>(&menu)) {
-        if (const QAction* owner = sub->menuAction())
-            for (QObject* o : owner->associatedObjects())
-                if (qobject_cast<QMenuBar*>(o)) mainMenu = true;
+    UpdateItems(menu, InMainMenu(menu));
+    // The accelerators of the menu's own items, the visible ones with a caption.
+    std::vector<QAction*> items;
+    std::vector<std::string> captions;
+    for (QAction* item : menu.actions()) {
+        if (item->isSeparator() || !item->isVisible() || item->text().isEmpty()) continue;
+        items.push_back(item);
+        captions.push_back(item->text().toStdString());
     }
-    UpdateItems(menu, mainMenu);
+    const std::vector<std::string> repaired = RepairAccelerators(captions);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (repaired[i] != captions[i]) items[i]->setText(Text(repaired[i]));
 }
 
 void TCommandShellServices::UpdateItems(QWidget& menu, bool mainMenu) {
+    QAction* defaultItem = nullptr;
     for (QAction* item : menu.actions()) {
         if (QMenu* sub = item->menu()) UpdateItems(*sub, mainMenu);
         const int32_t id = MenuItemTag(item);
-        if (id == 0) continue;
+        if (id <= 0) continue; // generated items keep what they were built with
+        if (item->isSeparator() && !IsMenuPlaceholder(id)) {
+            // Separators with an id follow the items they stand beside.
+            const TMenuItemUpdate update = binder_.Update(id, {}, mainMenu);
+            if (update.Visible) item->setVisible(*update.Visible);
+            continue;
+        }
+        const std::string resource =
+            item->property(ResourceCaptionProperty).toString().toStdString();
+        const TMenuItemUpdate update = binder_.Update(id, resource, mainMenu);
         if (IsMenuPlaceholder(id)) {
             item->setVisible(false);
             continue;
         }
-        if (item->isSeparator()) continue;
-        item->setEnabled(manager_.IsEnabled(id));
-        if (ShowsCheckMark(id, mainMenu)) {
+        // Items that only open a sub-menu stay usable: their captions are what changes.
+        if (id < cmFirstSubMenuCaption || id > cmLastSubMenuCaption)
+            item->setEnabled(update.Enabled);
+        if (update.Checked) {
             item->setCheckable(true);
-            item->setChecked(manager_.GetCheckState(id) == csChecked);
+            item->setChecked(*update.Checked);
         }
+        if (update.Visible) item->setVisible(*update.Visible);
+        if (update.Caption) item->setText(Text(*update.Caption));
+        if (update.Default) {
+            QFont font = item->font();
+            font.setBold(*update.Default);
+            item->setFont(font);
+            if (*update.Default) defaultItem = item;
+        }
+        // Qt's menus have no columns: the cell-alignment grid (16121, 16122 start columns)
+        // shows as one column of its nine items.
     }
+    if (auto* popup = qobject_cast<QMenu*>(&menu)) popup->setDefaultAction(defaultItem);
+}
+
+// ---------------------------------------------------------------------------------------
+// The dynamic menus
+
+void TCommandShellServices::Insert(QWidget& menu, int at, const std::vector<TGeneratedItem>& items,
+                                   int32_t endMarker, int32_t source) {
+    const QList<QAction*> existing = menu.actions();
+    QAction* before = at + 1 < existing.size() ? existing[at + 1] : nullptr;
+    auto add = [&](QWidget& into, QAction* place, const TGeneratedItem& g, auto& self) -> void {
+        if (g.Caption == "-") {
+            auto* separator = new QAction(&into);
+            separator->setSeparator(true);
+            into.insertAction(place, separator);
+            return;
+        }
+        if (!g.Children.empty() || g.Tag == miFavoriteFolder) {
+            auto* sub = new QMenu(Text(g.Caption), &into);
+            SetMenuItemTag(sub->menuAction(), g.Tag);
+            into.insertAction(place, sub->menuAction());
+            for (const TGeneratedItem& child : g.Children)
+                self(*sub, nullptr, child, self);
+            return;
+        }
+        auto* item = new QAction(Text(g.Caption), &into);
+        SetMenuItemTag(item, g.Tag);
+        item->setEnabled(g.Enabled);
+        if (g.Checked) {
+            item->setCheckable(true);
+            item->setChecked(true);
+        }
+        into.insertAction(place, item);
+        if (g.Tag > 0) {
+            // The clean-up items and the window list run their commands.
+            item->setProperty(ResourceCaptionProperty, Text(g.Caption));
+            QObject::connect(item, &QAction::triggered, item,
+                             [this, item] { ExecuteMenuItem(*item, false); });
+        } else if (g.Enabled) {
+            QObject::connect(item, &QAction::triggered, item, [this, item, source] {
+                if (source == miFavoritesPlaceholder)
+                    OpenFavorite(*item);
+                else
+                    OpenRecentDocument(*item);
+            });
+        }
+    };
+    for (const TGeneratedItem& g : items)
+        add(menu, before, g, add);
+    auto* marker = new QAction(&menu);
+    marker->setSeparator(true);
+    SetMenuItemTag(marker, endMarker);
+    marker->setVisible(false);
+    menu.insertAction(before, marker);
+}
+
+void TCommandShellServices::Rebuild(QWidget& mainMenu, int32_t placeholder, int32_t endMarker,
+                                    const std::vector<TGeneratedItem>& items) {
+    std::vector<QWidget*> menus;
+    CollectMenus(mainMenu, menus);
+    for (auto it = menus.rbegin(); it != menus.rend(); ++it) {
+        QWidget& menu = **it;
+        const QList<QAction*> actions = menu.actions();
+        for (qsizetype i = actions.size(); i-- > 0;) {
+            if (MenuItemTag(actions[i]) != placeholder) continue;
+            // The items generated last time, up to and with their end marker; before the
+            // first build there is no marker, and what follows the placeholder is the menu's.
+            qsizetype end = i + 1;
+            while (end < actions.size() && MenuItemTag(actions[end]) != endMarker)
+                ++end;
+            if (end < actions.size())
+                for (qsizetype k = i + 1; k <= end; ++k)
+                    FreeItem(menu, actions[k]);
+            actions[i]->setVisible(false);
+            Insert(menu, static_cast<int>(i), items, endMarker, placeholder);
+        }
+        RemoveRedundantSeparators(menu);
+    }
+}
+
+void TCommandShellServices::BuildFavoritesItems(QWidget& menu, int at) {
+    manager_.Favorites = ListFavoriteFiles(Options().Internal.FavoritesFolder);
+    const std::vector<TGeneratedItem> items =
+        vel::BuildFavoritesItems(manager_.Favorites, Options().Internal.FavoritesFolder);
+    std::vector<TGeneratedItem> framed;
+    if (!items.empty()) {
+        framed.push_back({"-"});
+        framed.insert(framed.end(), items.begin(), items.end());
+        framed.push_back({"-"});
+    }
+    Insert(menu, at, framed, miFavoritesEnd, miFavoritesPlaceholder);
+}
+
+void TCommandShellServices::BuildRecentDocumentsItems(QWidget& menu, int at) {
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher) return;
+    const std::vector<std::string>& files = Options().RecentLists[fhRecentDocs].Items;
+    Insert(menu, at, vel::BuildRecentDocumentsItems(files, MenuMeasure(menu), MenuWidth(menu)),
+           miRecentEnd, miRecentPlaceholder);
+}
+
+void TCommandShellServices::RefreshFavoritesMenu(QWidget& mainMenu) {
+    if ((manager_.StateFlags & sfRebuildFavorites) == 0) return;
+    manager_.StateFlags &= ~static_cast<uint32_t>(sfRebuildFavorites);
+    manager_.Favorites = ListFavoriteFiles(Options().Internal.FavoritesFolder);
+    std::vector<TGeneratedItem> items =
+        vel::BuildFavoritesItems(manager_.Favorites, Options().Internal.FavoritesFolder);
+    if (!items.empty()) {
+        items.insert(items.begin(), TGeneratedItem{"-"});
+        items.push_back({"-"});
+    }
+    Rebuild(mainMenu, miFavoritesPlaceholder, miFavoritesEnd, items);
+}
+
+void TCommandShellServices::RefreshRecentDocumentsMenu(QWidget& mainMenu) {
+    if ((manager_.StateFlags & sfRebuildRecent) == 0 || !GetDocDispatcher()) return;
+    manager_.StateFlags &= ~static_cast<uint32_t>(sfRebuildRecent);
+    const std::vector<std::string>& files = Options().RecentLists[fhRecentDocs].Items;
+    Rebuild(mainMenu, miRecentPlaceholder, miRecentEnd,
+            vel::BuildRecentDocumentsItems(files, MenuMeasure(mainMenu), MenuWidth(mainMenu)));
+}
+
+void TCommandShellServices::RefreshWindowMenu(QWidget& mainMenu) {
+    if ((manager_.StateFlags & sfRebuildWindowList) == 0) return;
+    manager_.StateFlags &= ~static_cast<uint32_t>(sfRebuildWindowList);
+    std::vector<std::string> captions;
+    int32_t active = -1;
+    if (const TDocDispatcher* dispatcher = GetDocDispatcher())
+        for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i) {
+            const TDoc* doc = dispatcher->GetDocument(i);
+            captions.push_back(std::filesystem::path(doc->FileName).filename().string());
+            if (doc == GetActiveDocument()) active = i;
+        }
+    Rebuild(mainMenu, miWindowListPlaceholder, miWindowListEnd,
+            BuildWindowListItems(captions, active, MenuMeasure(mainMenu), MenuWidth(mainMenu)));
+}
+
+void TCommandShellServices::OpenFavorite(const QAction& item) {
+    const int32_t index = -MenuItemTag(&item);
+    if (index < 0 || index >= static_cast<int32_t>(manager_.Favorites.size())) return;
+    const std::string target = ResolveShortcut(manager_.Favorites[static_cast<size_t>(index)]);
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!target.empty() && dispatcher && dispatcher->OpenPath(target))
+        PlaySoundEvent(OpenedSoundEvent);
+}
+
+void TCommandShellServices::OpenRecentDocument(const QAction& item) {
+    const int32_t index = -MenuItemTag(&item);
+    const std::vector<std::string>& files = Options().RecentLists[fhRecentDocs].Items;
+    if (index < 0 || index >= static_cast<int32_t>(files.size())) return;
+    // A copy: opening moves the file to the top of the list.
+    const std::string path = files[static_cast<size_t>(index)];
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (dispatcher && dispatcher->OpenDocument(path, DETECT_FORMAT, 0))
+        PlaySoundEvent(OpenedSoundEvent);
 }
 
 void RemoveRedundantSeparators(QWidget& menu) {

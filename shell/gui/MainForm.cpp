@@ -248,6 +248,12 @@ void TMainForm::RebindMenus() {
         ShellServices().BindMenu(*menu);
 }
 
+void TMainForm::RefreshMenus() {
+    services_->RefreshFavoritesMenu(*menuBar());
+    services_->RefreshRecentDocumentsMenu(*menuBar());
+    services_->RefreshWindowMenu(*menuBar());
+}
+
 QMenu* TMainForm::GetPopupMenu(std::string_view name) {
     if (auto it = popupMenus_.find(name); it != popupMenus_.end()) return it->second;
     auto* menu = new QMenu(this);

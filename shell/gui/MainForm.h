@@ -63,6 +63,9 @@ public:
     // The named pop-up menu ("TBAR", "DOCBAR", "STATBAR", "RULER", "FIELD", ...), made from
     // its resource on first use and bound to the command manager.
     QMenu* GetPopupMenu(std::string_view name);
+    // Rebuilds the favourites, recent documents and window list of the main menu where the
+    // command manager's flags ask for it.
+    void RefreshMenus();
 
     // Centres the form horizontally over the main window with its bottom edge on the main
     // window's, raised by the status bar's height when asked.

@@ -17,6 +17,7 @@
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/EnablingRules.h"
 #include "shell/Events.h"
 #include "shell/Main.h"
 #include "shell/SessionEnd.h"
@@ -209,6 +210,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Create(m.ToolbarManager);
         // The menus the main window builds are bound to it.
         InstallCommandManager();
+        InstallEnablingRules(GetCommandManager());
         main = std::make_unique<TMainForm>();
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();

@@ -97,6 +97,7 @@ void TMainForm::UpdateUI() {
     updater.Run(gates, [&] {
         Flags.UIUpdateRequested = false;
         TCommandDocumentScope commandDocument(active);
+        RefreshMenus();
         ShellServices().UpdateMenu(*menuBar());
         // Menus' dynamic lists, bars and panels that their own code keeps.
         if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();

@@ -1,9 +1,17 @@
 #include "shell/gui/CommandMenus.h"
 
+#include "core/Memory.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "shell/EnablingRules.h"
+#include "tests/platform/PinnedFonts.h"
+#include "ui/SharedManagers.h"
 #include "ui/gui/Menus.h"
+#include "ui/gui/ShellServices.h"
 
 #include <QAction>
 #include <QMenu>
@@ -109,6 +117,114 @@ TEST_F(CommandMenusTest, RedundantSeparatorsAreFreed) {
     for (QAction* a : menu.actions())
         left.push_back(a->isSeparator() ? -MenuItemTag(a) - 1 : MenuItemTag(a));
     EXPECT_EQ(left, (std::vector<int32_t>{120, -1, 140, -1301}));
+}
+
+std::vector<std::string> Shown(QWidget& menu) {
+    std::vector<std::string> out;
+    for (QAction* a : menu.actions())
+        if (a->isVisible()) out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    return out;
+}
+
+TEST_F(CommandMenusTest, GeneratedListsAreRebuiltAtTheirPlaceholders) {
+    QMenuBar bar;
+    AppendMenuEntries(bar, {{"&File", 0, {{"&Open", 120, {}}, {"-", 1300, {}}, {"E&xit", 360, {}}}},
+                            {"&Window", 0, {{"&Cascade", 90010, {}}, {"-", 90300, {}}}}});
+    services.BindMenu(bar);
+    auto* file = qobject_cast<QMenu*>(Item(bar, 120)->parent());
+    auto* window = qobject_cast<QMenu*>(Item(bar, 90010)->parent());
+    ASSERT_TRUE(file && window);
+    SetDocDispatcher(std::make_unique<TDocDispatcher>());
+    TDocDispatcher& dispatcher = *GetDocDispatcher();
+
+    Options().RecentLists[0].Items = {"/a/one.rtf", "/a/two.rtf"};
+    manager.StateFlags |= sfRebuildRecent | sfRebuildWindowList;
+    services.RefreshRecentDocumentsMenu(bar);
+    EXPECT_EQ(Shown(*file),
+              (std::vector<std::string>{"&Open", "-", "one.rtf", "two.rtf", "-", "Remove Obsolete",
+                                        "Remove All", "-", "E&xit"}));
+    EXPECT_EQ(manager.StateFlags & sfRebuildRecent, 0u);
+    // Rebuilding replaces the items of last time.
+    Options().RecentLists[0].Items = {"/a/three.rtf"};
+    manager.StateFlags |= sfRebuildRecent;
+    services.RefreshRecentDocumentsMenu(bar);
+    EXPECT_EQ(Shown(*file),
+              (std::vector<std::string>{"&Open", "-", "three.rtf", "-", "Remove Obsolete",
+                                        "Remove All", "-", "E&xit"}));
+
+    TDoc* first = dispatcher.AddDocument(std::make_unique<TDoc>());
+    TDoc* second = dispatcher.AddDocument(std::make_unique<TDoc>());
+    first->FileName = "/d/R&D.rtf";
+    second->FileName = "/d/plan.rtf";
+    SetActiveDocument(second);
+    services.RefreshWindowMenu(bar);
+    EXPECT_EQ(Shown(*window),
+              (std::vector<std::string>{"&Cascade", "-", "&1 R&&D.rtf", "&2 plan.rtf"}))
+        << "a separator that ends the menu goes";
+    EXPECT_TRUE(Item(bar, 90106)->isChecked());
+    EXPECT_FALSE(Item(bar, 90105)->isChecked());
+    SetActiveDocument(nullptr);
+    SetDocDispatcher(nullptr);
+}
+
+// The program's own Edit menu over a document that is typed in: the menu is updated the
+// way Qt shows it, by its aboutToShow signal.
+class UndoMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        CreateSharedManagers();
+    }
+    static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    UndoMenuTest() : rules(manager), services(manager) {
+        rules.Install();
+        manager.RegisterHandler({3000, 5999, [](int32_t) {}, {}});
+        SetShellServices(&services);
+        doc.InitAsNewDocument();
+        doc.SetFlag(flHidden, false); // as a window shows it: hidden documents keep no undo
+        SetActiveDocument(&doc);
+        LoadMenuFromResource(bar, "MAIN");
+        services.BindMenu(bar);
+    }
+    ~UndoMenuTest() override {
+        SetActiveDocument(nullptr);
+        SetShellServices(nullptr);
+    }
+
+    QAction* ShownUndo() {
+        QAction* undo = Item(bar, 3840);
+        auto* edit = qobject_cast<QMenu*>(undo->parent());
+        if (edit) emit edit->aboutToShow();
+        return undo;
+    }
+
+    TCommandManager manager;
+    TEnablingRules rules;
+    TCommandShellServices services;
+    TDoc doc;
+    QMenuBar bar;
+};
+
+TEST_F(UndoMenuTest, UndoCarriesTheUndoNameUntilEverythingIsUndone) {
+    ASSERT_NE(Item(bar, 3840), nullptr) << "the Edit menu offers Undo";
+    EXPECT_FALSE(ShownUndo()->isEnabled());
+    EXPECT_EQ(ShownUndo()->text().section('\t', 0, 0), "&Undo");
+
+    TMemory text;
+    text.AppendString("Hello");
+    const int32_t flags = 0;
+    doc.Perform(otTypeText, {&text, &flags});
+    ASSERT_TRUE(doc.CanUndo());
+    QAction* undo = ShownUndo();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text().section('\t', 0, 0), "&Undo text input");
+
+    doc.UndoAll();
+    undo = ShownUndo();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text().section('\t', 0, 0), "&Undo");
+    EXPECT_TRUE(Item(bar, 3860)->isEnabled()) << "what was undone can be redone";
 }
 
 } // namespace
