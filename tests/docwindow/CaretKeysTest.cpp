@@ -35,9 +35,9 @@ public:
     }
 
     // The caret at a place with nothing selected and no goal column.
-    void At(TPos p) {
+    void At(TPos p, int32_t line = 0) {
         doc.Selection->Clear();
-        doc.SetCaret(p.Par, p.Offset, 0, TDoc::cpClearSelection);
+        doc.SetCaret(p.Par, p.Offset, line, TDoc::cpClearSelection);
         doc.SelectionAnchor = doc.Caret;
         state = {};
     }
@@ -198,12 +198,13 @@ TEST_F(CaretKeysInTables, UpAndDownFollowTheCellsColumns) {
     RunCases(*this, {
         {"up into the cell above", {5, 0}, {{VkUp, 0}}, {2, 0}, ""},
         {"up into the last line of the cell above", {4, 0}, {{VkUp, 0}}, {1, 5}, ""},
-        {"up out of the first row", {2, 0}, {{VkUp, 0}}, {0, 0}, ""},
+        {"up out of the first row, at the goal column", {2, 0}, {{VkUp, 0}}, {0, 4}, ""},
+        {"up out of the first row's first cell", {1, 0}, {{VkUp, 0}}, {0, 0}, ""},
         {"down into the first row's cell", {0, 0}, {{VkDown, 0}}, {1, 0}, ""},
         {"down within a cell", {1, 0}, {{VkDown, 0}}, {1, 5}, ""},
-        {"down into the next row's cell", {1, 5}, {{VkDown, 0}}, {4, 0}, ""},
+        {"down into the next row's cell", {1, 0}, {{VkDown, 0}, {VkDown, 0}}, {4, 0}, ""},
         {"down from a row end to the next", {3, 0}, {{VkDown, 0}}, {6, 0}, ""},
-        {"down from the last row end", {6, 0}, {{VkDown, 0}}, {7, 0}, ""},
+        {"down from the last row end", {6, 0}, {{VkDown, 0}}, {7, 4}, ""},
         {"right through a row end", {2, 4}, {{VkRight, 0}, {VkRight, 0}}, {4, 0}, ""},
         {"left into the cell before", {2, 0}, {{VkLeft, 0}}, {1, 9}, ""},
     });
@@ -274,9 +275,11 @@ TEST_F(CaretKeys, ColumnsAndPagesAreCrossedAsTheyShow) {
             break;
         }
     ASSERT_GE(last, 0);
+
     const TLine* bottom = p->Lines[size_t(last)];
     ASSERT_EQ(bottom->Box->Page, p->Lines[size_t(last + 1)]->Box->Page) << "two columns";
-    At({0, bottom->FirstChar});
+    At({0, bottom->FirstChar}, last);
+    ASSERT_EQ(CaretLine(), bottom);
     Press(VkDown);
     EXPECT_NE(CaretLine()->Box->Page, bottom->Box->Page)
         << "the second column's top is above: the nearest line below is on the next page";
@@ -313,8 +316,8 @@ TEST_F(CaretKeys, PageKeysMoveByAScreenAndStopAtTheStoryEnds) {
     EXPECT_LT(Caret().Par, down.Par);
     EXPECT_EQ(doc.ScrollPos[1], 0);
 
-    doc.ScrollToY(doc.ViewSize[1]);
     At({20, 1});
+    doc.ScrollToY(doc.ViewSize[1]);
     EXPECT_EQ(Press(VkPageDown), (TPos{39, 4})) << "at the bottom: the story's end";
 
     std::vector<int32_t> ran;
