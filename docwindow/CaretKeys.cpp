@@ -1,5 +1,6 @@
 #include "docwindow/CaretKeys.h"
 
+#include "core/Settings.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
@@ -21,6 +22,11 @@ constexpr int32_t CharacterStepFlag = 39, NoScrollToCaretFlag = 38;
 // Stories from 3 on are headers and footers: a vertical move never wanders into them
 // from the text, nor out of them.
 constexpr int32_t FirstHeaderFooterStory = 3;
+// Flags around the long jumps of Ctrl+Home and Ctrl+End: painting held (13), the caret's
+// own scrolling held (17).
+constexpr int32_t HoldPaintFlag = 13, HoldCaretScrollFlag = 17;
+// The Spotlight's "Center spotlight vertically" option: the view follows the band itself.
+constexpr uint16_t SpotlightCentredBit = 0x40;
 // How many pages a vertical search paginates ahead at a time.
 constexpr int32_t PagesAhead = 5;
 
@@ -128,8 +134,7 @@ public:
     TCaretMover(TDoc& doc, TCaretKeyState& state, uint8_t key, uint8_t modifiers,
                 const TCaretKeyEnvironment& environment)
         : doc_(doc), state_(state), key_(key), shift_((modifiers & ShiftBit) != 0),
-          ctrl_((modifiers & CtrlBit) != 0), environment_(environment),
-          story_(CurrentStory(doc)) {}
+          ctrl_((modifiers & CtrlBit) != 0), environment_(environment), story_(CurrentStory(doc)) {}
 
     void Run();
 
@@ -143,6 +148,7 @@ private:
     void Right();
     void UpDown();
     void Home();
+    void JumpTo(const TDocPosition& target, bool top);
     void End();
     void Page();
     void ParagraphStep();
@@ -156,8 +162,8 @@ private:
     TLine* FindAdjacentLine(TLine* line, bool up, bool sameStory);
     TLine* SearchPages(int32_t pageIndex, int32_t position, bool up, bool rowEndsOnly,
                        int32_t table, int32_t story);
-    TLine* SearchPage(const TBox& page, int32_t position, bool up, bool rowEndsOnly,
-                      int32_t table, int32_t story);
+    TLine* SearchPage(const TBox& page, int32_t position, bool up, bool rowEndsOnly, int32_t table,
+                      int32_t story);
 
     TDoc& doc_;
     TCaretKeyState& state_;
@@ -249,8 +255,7 @@ void TCaretMover::Prepare() {
     const TDocRange range = selection.GetItem(holding);
     TDocPosition target;
     if (!shift_) {
-        const bool toStart =
-            key_ == VkPageUp || key_ == VkHome || key_ == VkLeft || key_ == VkUp;
+        const bool toStart = key_ == VkPageUp || key_ == VkHome || key_ == VkLeft || key_ == VkUp;
         target = toStart ? range.Start : range.End;
         state_.Forget();
     } else if (same(anchor, range.Start)) {
@@ -344,9 +349,37 @@ void TCaretMover::Right() {
     doc_.PopFlag();
 }
 
+bool SpotlightCentred(const TDoc& doc) {
+    return doc.IsSpotlightActive() && (Options().View.Spotlight & SpotlightCentredBit) != 0;
+}
+
+// Ctrl+Home and Ctrl+End in the main text of a long document: the view jumps to the
+// document's top (end) at once instead of scrolling to the caret step by step.
+void TCaretMover::JumpTo(const TDocPosition& target, bool top) {
+    TDocRange edited;
+    const bool mainText =
+        !doc_.GetEditedHeaderFooterRange(edited) && doc_.GetStoryOfParagraph(target.Par) == 0;
+    TDocRange there{target, target};
+    if (target.Offset < Length(doc_, target.Par)) ++there.End.Offset;
+    const bool differs = target.Par != doc_.Caret.Par || target.Offset != doc_.Caret.Offset;
+    const bool jump =
+        mainText && (top ? doc_.ScrollPos[1] > 0 : differs) && !doc_.IsRangeVisible(there);
+    if (!jump) {
+        Move(target, Mode());
+        return;
+    }
+    doc_.PushFlagOn(HoldPaintFlag);
+    doc_.PushFlagOn(HoldCaretScrollFlag);
+    Move(target, Mode());
+    if (!SpotlightCentred(doc_)) doc_.ScrollToY(top ? 0 : INT32_MAX);
+    doc_.ScrollToCaret(top ? 6 : 5);
+    doc_.PopFlags(2);
+    doc_.Repaint();
+}
+
 void TCaretMover::Home() {
     if (ctrl_) {
-        Move({story_.First, 0, 0, 0}, Mode());
+        JumpTo({story_.First, 0, 0, 0}, true);
         return;
     }
     if (hadSelection_ && !shift_) {
@@ -363,7 +396,7 @@ void TCaretMover::Home() {
 void TCaretMover::End() {
     if (ctrl_) {
         const int32_t length = Length(doc_, story_.Last);
-        Move({story_.Last, shift_ ? length : std::max(0, length - 1), 0, INT32_MAX}, Mode());
+        JumpTo({story_.Last, shift_ ? length : std::max(0, length - 1), 0, INT32_MAX}, false);
         return;
     }
     if (hadSelection_ && !shift_) {
@@ -417,10 +450,12 @@ void TCaretMover::UpDown() {
     }
     TDocRange edited;
     const bool editingHeaderFooter = doc_.GetEditedHeaderFooterRange(edited);
-    const bool atEdge = editingHeaderFooter &&
-                        doc_.Caret.Par == (up ? edited.Start.Par : edited.End.Par);
-    if (!shift_ && !atEdge) Visual();
-    else Logical();
+    const bool atEdge =
+        editingHeaderFooter && doc_.Caret.Par == (up ? edited.Start.Par : edited.End.Par);
+    if (!shift_ && !atEdge)
+        Visual();
+    else
+        Logical();
 }
 
 void TCaretMover::Visual() {
@@ -455,7 +490,8 @@ void TCaretMover::Logical() {
             TLine* target = p->Lines[static_cast<size_t>(index - 1)];
             Move(at(target, CharIndexAtGoalX(target, true)), Mode());
         } else if (shift_ && inCell && caret.Par == cell.Start.Par) {
-            if (TLine* target = FindAdjacentLine(line, true, true)) Move(at(target, limited(target)), 0);
+            if (TLine* target = FindAdjacentLine(line, true, true))
+                Move(at(target, limited(target)), 0);
         } else if (caret.Par > story_.First) {
             const int32_t previous = SkipMerged(doc_, caret.Par - 1, -1, story_);
             doc_.EnsureParagraphLaidOut(previous);
@@ -463,7 +499,8 @@ void TCaretMover::Logical() {
             if (!before || before->Lines.empty()) return;
             TLine* target = before->Lines.back();
             const bool beforeAnchor = previous < anchor.Par;
-            Move(at(target, beforeAnchor ? limited(target) : CharIndexAtGoalX(target, true)), Mode());
+            Move(at(target, beforeAnchor ? limited(target) : CharIndexAtGoalX(target, true)),
+                 Mode());
         } else if (shift_) {
             Move({story_.First, 0, 0, 0}, 0);
         }
@@ -513,8 +550,8 @@ void TCaretMover::ParagraphStep() {
         if (caret.Par == story_.First && caret.Offset == 0) return;
         TDocPosition target{caret.Par, 0, 0, 0};
         if (caret.Offset == 0) target.Par = SkipMerged(doc_, caret.Par - 1, -1, story_);
-        const bool afterAnchor = target.Par > anchor.Par ||
-                                 (target.Par == anchor.Par && target.Offset > anchor.Offset);
+        const bool afterAnchor =
+            target.Par > anchor.Par || (target.Par == anchor.Par && target.Offset > anchor.Offset);
         if (shift_ && afterAnchor && target.Par > story_.First) {
             const int32_t before = SkipMerged(doc_, target.Par - 1, -1, story_);
             TPar* p = doc_.GetParagraph(before);
@@ -559,7 +596,8 @@ TLine* TCaretMover::FindAdjacentLine(TLine* line, bool up, bool sameStory) {
     const auto* page = static_cast<const TPage*>(box->Page ? box->Page : box);
     const int32_t story = sameStory ? doc_.GetStoryOfParagraph(line->Paragraph->Index) : -1;
     if ((from->Flags & bfRowEnd) && state_.GoalTable >= 0)
-        if (TLine* found = SearchPages(page->PageIndex, position, up, true, state_.GoalTable, story))
+        if (TLine* found =
+                SearchPages(page->PageIndex, position, up, true, state_.GoalTable, story))
             return found;
     return SearchPages(page->PageIndex, position, up, false, -1, story);
 }
@@ -614,7 +652,7 @@ TLine* TCaretMover::SearchPage(const TBox& page, int32_t position, bool up, bool
         if (up ? lineTop >= position : lineTop < position) return;
         const int64_t vertical =
             up ? int64_t(position) - rect.Bottom : int64_t(rect.Top) - position;
-        const int64_t horizontal = goal < rect.Left ? rect.Left - goal
+        const int64_t horizontal = goal < rect.Left    ? rect.Left - goal
                                    : goal > rect.Right ? goal - rect.Right
                                                        : 0;
         const int64_t v = std::max<int64_t>(0, vertical);
@@ -751,8 +789,8 @@ void TCaretMover::CellBlock() {
         }
         return;
     }
-    TCompoundFragment* cells = doc_.CollectColumnCells(table, std::min(anchorRow, far), left,
-                                                       right, std::max(anchorRow, far));
+    TCompoundFragment* cells = doc_.CollectColumnCells(table, std::min(anchorRow, far), left, right,
+                                                       std::max(anchorRow, far));
     if (!cells) return;
     doc_.Selection->Assign(*cells);
     TCompoundFragment::Recycle(cells);
@@ -816,8 +854,8 @@ void TCaretMover::Page() {
     }
     int32_t distance = height * 9 / 10;
     if (up) distance = std::min(y, distance);
-    const int32_t viewY = (state_.LastRange.Top + state_.LastRange.Bottom) / 2 + y +
-                          (up ? -distance : distance);
+    const int32_t viewY =
+        (state_.LastRange.Top + state_.LastRange.Bottom) / 2 + y + (up ? -distance : distance);
     // The line of the caret's story nearest to that point of the view.
     TLine* best = nullptr;
     int32_t bestDistance = INT32_MAX;
@@ -830,8 +868,7 @@ void TCaretMover::Page() {
                 continue;
             if (InRowEnd(line->Box) || InHiddenCell(line->Box)) continue;
             const gdi::TPoint at = line->Box->LocalToGlobal({0, 0});
-            const int32_t top =
-                at.Y + line->Box->PixelPadding.Top + doc_.TwipsToPixelsY(line->Top);
+            const int32_t top = at.Y + line->Box->PixelPadding.Top + doc_.TwipsToPixelsY(line->Top);
             const int32_t bottom = top + line->PixelHeight();
             const int32_t d = viewY < top ? top - viewY : viewY >= bottom ? viewY - bottom + 1 : 0;
             if (d < bestDistance) {

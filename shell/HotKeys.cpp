@@ -308,8 +308,10 @@ TComplexHotKey THotKeyManager::FindComplexByKey(int32_t code) const {
             TComplexHotKey found;
             found.Line = static_cast<int32_t>(i);
             found.List = static_cast<int32_t>(list);
-            if (list == 0) found.Text = fields[0];
-            else found.Value = ParseNumber(fields[0]);
+            if (list == 0)
+                found.Text = fields[0];
+            else
+                found.Value = ParseNumber(fields[0]);
             return found;
         }
     }
@@ -372,16 +374,23 @@ void THotKeyManager::ListUnusedHotKeys(std::vector<int32_t>& list, bool withChor
         for (uint8_t key = VK_F1; key < VK_F1 + 12; ++key)
             offer(code(key));
     };
-    constexpr uint8_t sets[] = {0, hkCtrl, hkShift, hkCtrl | hkShift, hkCtrl | hkAlt,
-                                hkShift | hkAlt, hkCtrl | hkShift | hkAlt};
+    constexpr uint8_t sets[] = {0,
+                                hkCtrl,
+                                hkShift,
+                                hkCtrl | hkShift,
+                                hkCtrl | hkAlt,
+                                hkShift | hkAlt,
+                                hkCtrl | hkShift | hkAlt};
     for (uint8_t modifiers : sets) {
-        const bool letters = modifiers != 0 && modifiers != hkShift && modifiers != (hkCtrl | hkAlt);
+        const bool letters =
+            modifiers != 0 && modifiers != hkShift && modifiers != (hkCtrl | hkAlt);
         offerSet(modifiers, letters, modifiers == hkCtrl, 0);
     }
     if (!withChords) return;
     for (size_t i = 0; i < 3 && i < DefaultKeys.size(); ++i)
         if (DefaultKeys[i] != 0)
-            offerSet(static_cast<uint8_t>(DefaultKeys[i] & 0xFF), true, true, KeyOf(DefaultKeys[i]));
+            offerSet(static_cast<uint8_t>(DefaultKeys[i] & 0xFF), true, true,
+                     KeyOf(DefaultKeys[i]));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -392,8 +401,10 @@ int32_t THotKeyManager::ProcessKey(uint8_t shiftState, uint8_t virtualKey) {
     if (Environment.RightAltDown && Environment.RightAltDown()) return 0;
     shiftState &= ModifierBits;
     if (virtualKey == VK_CLEAR && shiftState != hkAlt) virtualKey = VK_NUMPAD5;
-    if (IsChordPrefix(PendingKey)) PendingKey |= virtualKey << 16;
-    else PendingKey = MakeCode(shiftState, virtualKey);
+    if (IsChordPrefix(PendingKey))
+        PendingKey |= virtualKey << 16;
+    else
+        PendingKey = MakeCode(shiftState, virtualKey);
     const bool handled = ExecuteHotKey(PendingKey);
     if (!IsChordPrefix(PendingKey)) PendingKey = 0;
     return handled ? 1 : 0;
@@ -463,7 +474,8 @@ bool THotKeyManager::ExecuteDocumentKey(int32_t code) {
         if (const int32_t item = Environment.FormatPaletteItemOfKey(code); item >= 0) {
             KeyConsumed = true;
             const bool toSelection = doc.HasSelection() && commands_.MainFormMode != mmFormatBrush;
-            if (Environment.ApplyFormatPaletteItem) Environment.ApplyFormatPaletteItem(item, toSelection);
+            if (Environment.ApplyFormatPaletteItem)
+                Environment.ApplyFormatPaletteItem(item, toSelection);
             return true;
         }
     }
@@ -511,9 +523,8 @@ int32_t THotKeyManager::WMSysKeyDown(uint8_t virtualKey, uint8_t shiftState, boo
     shiftState &= ModifierBits;
     const bool altAlone = shiftState == hkAlt;
     const bool keypadDigit = virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9;
-    const bool keypadNavigation =
-        (virtualKey >= VK_PRIOR && virtualKey <= VK_DOWN) || virtualKey == VK_CLEAR ||
-        virtualKey == VK_INSERT;
+    const bool keypadNavigation = (virtualKey >= VK_PRIOR && virtualKey <= VK_DOWN) ||
+                                  virtualKey == VK_CLEAR || virtualKey == VK_INSERT;
     AltNumPadKey = altAlone && ((!numLock && keypadNavigation) || (numLock && keypadDigit));
 
     if (!AltCodeActive && altAlone && numLock && GetActiveDocument() &&
@@ -528,8 +539,8 @@ int32_t THotKeyManager::WMSysKeyDown(uint8_t virtualKey, uint8_t shiftState, boo
         return 1;
     }
     if (AltCodeActive && altAlone && numLock) {
-        const bool hexLetter = !AltCodeText.empty() && AltCodeText[0] == 'X' &&
-                               virtualKey >= 'A' && virtualKey <= 'F';
+        const bool hexLetter =
+            !AltCodeText.empty() && AltCodeText[0] == 'X' && virtualKey >= 'A' && virtualKey <= 'F';
         if (keypadDigit) {
             AltCodeText += static_cast<char>('0' + virtualKey - VK_NUMPAD0);
             return 1;
@@ -547,7 +558,8 @@ int32_t THotKeyManager::WMSysKeyDown(uint8_t virtualKey, uint8_t shiftState, boo
 
 int32_t THotKeyManager::HandleKeyUp(uint8_t virtualKey) {
     if (virtualKey == VK_MENU) {
-        if (AltCodeActive && Environment.InsertCharByCode) Environment.InsertCharByCode(AltCodeText);
+        if (AltCodeActive && Environment.InsertCharByCode)
+            Environment.InsertCharByCode(AltCodeText);
         AltCodeActive = false;
         return 0;
     }
@@ -558,8 +570,10 @@ int32_t THotKeyManager::WMSysChar(char16_t character, uint8_t shiftState) {
     GetEncryptionManager().AddEntropy(static_cast<uint8_t>(character));
     if (KeyConsumed) return 0;
     uint8_t key = 0;
-    if (character <= 127) key = static_cast<uint8_t>(character);
-    else if (Environment.VirtualKeyOfChar) key = Environment.VirtualKeyOfChar(character);
+    if (character <= 127)
+        key = static_cast<uint8_t>(character);
+    else if (Environment.VirtualKeyOfChar)
+        key = Environment.VirtualKeyOfChar(character);
     if (key == 0) return 0;
     return ProcessKey(shiftState, key);
 }
@@ -611,13 +625,17 @@ void InstallHotKeyManager() {
     manager.Environment.ShowUnavailable = [](const std::string& text) {
         ShowOptionalMessage(text, mtInformation, 52);
     };
-    manager.Environment.ShowHelpTopic = [](int32_t topic) { GetHelpManager().ShowHelpTopic(topic); };
+    manager.Environment.ShowHelpTopic = [](int32_t topic) {
+        GetHelpManager().ShowHelpTopic(topic);
+    };
     // Until the document window says more, an open document takes its keys.
     manager.Environment.ViewReady = [] { return GetActiveDocument() != nullptr; };
     TShellManagers& slots = ShellManagers();
     slots.LoadHotKeys = [&manager](const THotKeySettings& settings) { manager.Load(settings); };
     slots.SaveHotKeys = [&manager] { manager.SaveTo(Options()); };
-    slots.RegisterGlobalHotKeys = [&manager] { manager.RegisterSystemHotKeys(SystemHotKeyCommands); };
+    slots.RegisterGlobalHotKeys = [&manager] {
+        manager.RegisterSystemHotKeys(SystemHotKeyCommands);
+    };
     slots.UnregisterGlobalHotKeys = [&manager] { manager.UnregisterSystemHotKeys(); };
     slots.HotKeyKeyDown = [&manager](uint8_t virtualKey, uint8_t modifiers) {
         if ((modifiers & hkAlt) != 0) return manager.WMSysKeyDown(virtualKey, modifiers, true) != 0;

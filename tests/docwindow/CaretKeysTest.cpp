@@ -90,46 +90,63 @@ TEST_F(CaretKeys, CharactersWordsLinesAndStories) {
     Add(In(Times()).Text("gamma").ParMark());      // 1
     Add(In(Times()).Text("ab").Special(scLineBreak).Text("cd").ParMark()); // 2: break at 2
     doc.PaginateAll();
-    RunCases(*this, {
-        {"right", {0, 0}, {{VkRight, 0}}, {0, 1}, ""},
-        {"right from the mark goes on", {0, 10}, {{VkRight, 0}}, {1, 0}, ""},
-        {"left into the previous paragraph", {1, 0}, {{VkLeft, 0}}, {0, 10}, ""},
-        {"left at the story's start", {0, 0}, {{VkLeft, 0}}, {0, 0}, ""},
-        {"right at the story's end", {2, 5}, {{VkRight, 0}}, {2, 5}, ""},
-        {"ctrl+right by word", {0, 0}, {{VkRight, Ctrl}}, {0, 6}, ""},
-        {"ctrl+left by word", {0, 8}, {{VkLeft, Ctrl}}, {0, 6}, ""},
-        {"home", {0, 8}, {{VkHome, 0}}, {0, 0}, ""},
-        {"end stops before the mark", {0, 2}, {{VkEnd, 0}}, {0, 10}, ""},
-        {"end stops before a line break", {2, 1}, {{VkEnd, 0}}, {2, 2}, ""},
-        {"home on the line after a break", {2, 4}, {{VkHome, 0}}, {2, 3}, ""},
-        {"ctrl+home", {2, 4}, {{VkHome, Ctrl}}, {0, 0}, ""},
-        {"ctrl+end", {0, 4}, {{VkEnd, Ctrl}}, {2, 5}, ""},
-        {"ctrl+up to the paragraph's start", {1, 3}, {{VkUp, Ctrl}}, {1, 0}, ""},
-        {"ctrl+up from a start", {1, 0}, {{VkUp, Ctrl}}, {0, 0}, ""},
-        {"ctrl+down", {0, 3}, {{VkDown, Ctrl}}, {1, 0}, ""},
-        {"ctrl+down in the last paragraph", {2, 1}, {{VkDown, Ctrl}}, {2, 5}, ""},
-        // Shift+Right at a paragraph's end takes its mark first, then the next character.
-        {"shift+right over the mark", {0, 9}, {{VkRight, Shift}, {VkRight, Shift}}, {0, 11},
-         "0.9-0.11"},
-        {"shift+right into the next paragraph", {0, 10}, {{VkRight, Shift}, {VkRight, Shift}},
-         {1, 1}, "0.10-1.1"},
-        {"shift+left back over the boundary", {1, 1}, {{VkLeft, Shift}, {VkLeft, Shift}}, {0, 10},
-         "0.10-1.1"},
-        {"shift+ctrl+right", {0, 0}, {{VkRight, Shift | Ctrl}}, {0, 6}, "0.0-0.6"},
-        {"shift+home", {0, 8}, {{VkHome, Shift}}, {0, 0}, "0.0-0.8"},
-        {"shift+ctrl+end", {1, 2}, {{VkEnd, Shift | Ctrl}}, {2, 6}, "1.2-2.6"},
-        {"left collapses a selection to its start", {0, 2}, {{VkRight, Shift}, {VkRight, Shift},
-         {VkLeft, 0}}, {0, 2}, ""},
-        {"right collapses it to its end", {0, 4}, {{VkLeft, Shift}, {VkLeft, Shift},
-         {VkRight, 0}}, {0, 4}, ""},
-    });
+    RunCases(*this,
+             {
+                 {"right", {0, 0}, {{VkRight, 0}}, {0, 1}, ""},
+                 {"right from the mark goes on", {0, 10}, {{VkRight, 0}}, {1, 0}, ""},
+                 {"left into the previous paragraph", {1, 0}, {{VkLeft, 0}}, {0, 10}, ""},
+                 {"left at the story's start", {0, 0}, {{VkLeft, 0}}, {0, 0}, ""},
+                 {"right at the story's end", {2, 5}, {{VkRight, 0}}, {2, 5}, ""},
+                 {"ctrl+right by word", {0, 0}, {{VkRight, Ctrl}}, {0, 6}, ""},
+                 {"ctrl+left by word", {0, 8}, {{VkLeft, Ctrl}}, {0, 6}, ""},
+                 {"home", {0, 8}, {{VkHome, 0}}, {0, 0}, ""},
+                 {"end stops before the mark", {0, 2}, {{VkEnd, 0}}, {0, 10}, ""},
+                 {"end stops before a line break", {2, 1}, {{VkEnd, 0}}, {2, 2}, ""},
+                 {"home on the line after a break", {2, 4}, {{VkHome, 0}}, {2, 3}, ""},
+                 {"ctrl+home", {2, 4}, {{VkHome, Ctrl}}, {0, 0}, ""},
+                 {"ctrl+end", {0, 4}, {{VkEnd, Ctrl}}, {2, 5}, ""}, // the end shows: no scrolling
+                 {"ctrl+up to the paragraph's start", {1, 3}, {{VkUp, Ctrl}}, {1, 0}, ""},
+                 {"ctrl+up from a start", {1, 0}, {{VkUp, Ctrl}}, {0, 0}, ""},
+                 {"ctrl+down", {0, 3}, {{VkDown, Ctrl}}, {1, 0}, ""},
+                 {"ctrl+down in the last paragraph", {2, 1}, {{VkDown, Ctrl}}, {2, 5}, ""},
+                 // Shift+Right at a paragraph's end takes its mark first, then the next character.
+                 {"shift+right over the mark",
+                  {0, 9},
+                  {{VkRight, Shift}, {VkRight, Shift}},
+                  {0, 11},
+                  "0.9-0.11"},
+                 {"shift+right into the next paragraph",
+                  {0, 10},
+                  {{VkRight, Shift}, {VkRight, Shift}},
+                  {1, 1},
+                  "0.10-1.1"},
+                 {"shift+left back over the boundary",
+                  {1, 1},
+                  {{VkLeft, Shift}, {VkLeft, Shift}},
+                  {0, 10},
+                  "0.10-1.1"},
+                 {"shift+ctrl+right", {0, 0}, {{VkRight, Shift | Ctrl}}, {0, 6}, "0.0-0.6"},
+                 {"shift+home", {0, 8}, {{VkHome, Shift}}, {0, 0}, "0.0-0.8"},
+                 {"shift+ctrl+end", {1, 2}, {{VkEnd, Shift | Ctrl}}, {2, 6}, "1.2-2.6"},
+                 {"left collapses a selection to its start",
+                  {0, 2},
+                  {{VkRight, Shift}, {VkRight, Shift}, {VkLeft, 0}},
+                  {0, 2},
+                  ""},
+                 {"right collapses it to its end",
+                  {0, 4},
+                  {{VkLeft, Shift}, {VkLeft, Shift}, {VkRight, 0}},
+                  {0, 4},
+                  ""},
+             });
+    EXPECT_EQ(doc.ScrollPos[1], 0);
     EXPECT_FALSE(HandleCaretKey(doc, state, VkLeft, Alt)) << "Alt combinations are hot keys";
     EXPECT_FALSE(HandleCaretKey(doc, state, 0x2E, 0));
 }
 
 TEST_F(CaretKeys, TheGoalColumnSurvivesVerticalKeysOnly) {
     Add(In(Times()).Text("nnnn nnnn nnnn nnnn nnnn").ParMark()); // 0: one long line
-    Add(In(Times()).Text("nn").ParMark());                        // 1: a short one
+    Add(In(Times()).Text("nn").ParMark());                       // 1: a short one
     Add(In(Times()).Text("nnnn nnnn nnnn nnnn nnnn").ParMark()); // 2
     doc.PaginateAll();
     At({0, 20});
@@ -195,19 +212,20 @@ public:
 };
 
 TEST_F(CaretKeysInTables, UpAndDownFollowTheCellsColumns) {
-    RunCases(*this, {
-        {"up into the cell above", {5, 0}, {{VkUp, 0}}, {2, 0}, ""},
-        {"up into the last line of the cell above", {4, 0}, {{VkUp, 0}}, {1, 5}, ""},
-        {"up out of the first row, at the goal column", {2, 0}, {{VkUp, 0}}, {0, 4}, ""},
-        {"up out of the first row's first cell", {1, 0}, {{VkUp, 0}}, {0, 0}, ""},
-        {"down into the first row's cell", {0, 0}, {{VkDown, 0}}, {1, 0}, ""},
-        {"down within a cell", {1, 0}, {{VkDown, 0}}, {1, 5}, ""},
-        {"down into the next row's cell", {1, 0}, {{VkDown, 0}, {VkDown, 0}}, {4, 0}, ""},
-        {"down from a row end to the next", {3, 0}, {{VkDown, 0}}, {6, 0}, ""},
-        {"down from the last row end", {6, 0}, {{VkDown, 0}}, {7, 4}, ""},
-        {"right through a row end", {2, 4}, {{VkRight, 0}, {VkRight, 0}}, {4, 0}, ""},
-        {"left into the cell before", {2, 0}, {{VkLeft, 0}}, {1, 9}, ""},
-    });
+    RunCases(*this,
+             {
+                 {"up into the cell above", {5, 0}, {{VkUp, 0}}, {2, 0}, ""},
+                 {"up into the last line of the cell above", {4, 0}, {{VkUp, 0}}, {1, 5}, ""},
+                 {"up out of the first row, at the goal column", {2, 0}, {{VkUp, 0}}, {0, 4}, ""},
+                 {"up out of the first row's first cell", {1, 0}, {{VkUp, 0}}, {0, 0}, ""},
+                 {"down into the first row's cell", {0, 0}, {{VkDown, 0}}, {1, 0}, ""},
+                 {"down within a cell", {1, 0}, {{VkDown, 0}}, {1, 5}, ""},
+                 {"down into the next row's cell", {1, 0}, {{VkDown, 0}, {VkDown, 0}}, {4, 0}, ""},
+                 {"down from a row end to the next", {3, 0}, {{VkDown, 0}}, {6, 0}, ""},
+                 {"down from the last row end", {6, 0}, {{VkDown, 0}}, {7, 4}, ""},
+                 {"right through a row end", {2, 4}, {{VkRight, 0}, {VkRight, 0}}, {4, 0}, ""},
+                 {"left into the cell before", {2, 0}, {{VkLeft, 0}}, {1, 9}, ""},
+             });
     // Down from the line above the table never lands on a row-end mark, whatever the
     // goal column.
     At({0, 4});
@@ -319,6 +337,13 @@ TEST_F(CaretKeys, PageKeysMoveByAScreenAndStopAtTheStoryEnds) {
     At({20, 1});
     doc.ScrollToY(doc.ViewSize[1]);
     EXPECT_EQ(Press(VkPageDown), (TPos{39, 4})) << "at the bottom: the story's end";
+
+    At({0, 0});
+    EXPECT_EQ(Press(VkEnd, Ctrl), (TPos{39, 4}));
+    EXPECT_GT(doc.ScrollPos[1], 0) << "the view jumped to the end";
+    EXPECT_TRUE(doc.IsCaretVisible());
+    EXPECT_EQ(Press(VkHome, Ctrl), (TPos{0, 0}));
+    EXPECT_EQ(doc.ScrollPos[1], 0);
 
     std::vector<int32_t> ran;
     environment.Execute = [&](int32_t command) {

@@ -174,8 +174,8 @@ TEST_F(HotKeyTest, OverridesReplaceTheDefaultKeysNewestFirst) {
     EXPECT_EQ(keys.Overrides.size(), 3u);
     keys.DeleteOverride(12160);
     EXPECT_EQ(keys.FindCommandByKey(Code(C, 'U')), 12160);
-    EXPECT_EQ(keys.OverridesValue(), Le32({12120, 1, Code(C | S, 'J'), 12140, 2, Code(C, 'I'),
-                                           Code(C, 'B'), 0}));
+    EXPECT_EQ(keys.OverridesValue(),
+              Le32({12120, 1, Code(C | S, 'J'), 12140, 2, Code(C, 'I'), Code(C, 'B'), 0}));
 }
 
 TEST_F(HotKeyTest, UserKeysSurviveARealSettingsFile) {
@@ -255,25 +255,25 @@ TEST(HotKeyReservedTest, CaretKeysAndWindowKeysCannotBeAssigned) {
         bool Reserved;
     };
     const TCase cases[] = {
-        {Code(C, 0x24), true},       // Ctrl+Home
-        {Code(S, VK_ESCAPE), true},  // Shift+Esc
-        {Code(C | S, 0x25), true},   // Ctrl+Shift+Left
-        {Code(A, 0x24), false},      // Alt+Home
-        {Code(A, 0x73), true},       // Alt+F4
-        {Code(A, 0x20), true},       // Alt+Space
-        {Code(S, 0x79), true},       // Shift+F10
-        {Code(C, 'K', 0x73), true},  // Ctrl+K, F4 tested as Ctrl+F4
-        {Code(C, 'K', 0x75), true},  // Ctrl+K, F6 tested as Ctrl+F6
-        {Code(C, 'K', 'Y'), false},  // Ctrl+K, Y
-        {Code(C, 0x21, 'Y'), true},  // a caret key as the first stroke
-        {Code(C, 0x74), false},      // Ctrl+F5
+        {Code(C, 0x24), true},      // Ctrl+Home
+        {Code(S, VK_ESCAPE), true}, // Shift+Esc
+        {Code(C | S, 0x25), true},  // Ctrl+Shift+Left
+        {Code(A, 0x24), false},     // Alt+Home
+        {Code(A, 0x73), true},      // Alt+F4
+        {Code(A, 0x20), true},      // Alt+Space
+        {Code(S, 0x79), true},      // Shift+F10
+        {Code(C, 'K', 0x73), true}, // Ctrl+K, F4 tested as Ctrl+F4
+        {Code(C, 'K', 0x75), true}, // Ctrl+K, F6 tested as Ctrl+F6
+        {Code(C, 'K', 'Y'), false}, // Ctrl+K, Y
+        {Code(C, 0x21, 'Y'), true}, // a caret key as the first stroke
+        {Code(C, 0x74), false},     // Ctrl+F5
     };
     for (const TCase& c : cases)
         EXPECT_EQ(IsReservedHotKey(c.Code), c.Reserved) << std::hex << c.Code;
 }
 
 TEST_F(HotKeyTest, UnusedKeysLeaveOutWhatIsTaken) {
-    keys.AddComplexHotKey(0, "Arial", Code(0, 0x7A));           // F11
+    keys.AddComplexHotKey(0, "Arial", Code(0, 0x7A)); // F11
     keys.SymbolList = {"Symbol\t169\t" + std::to_string(Code(C, 'K', 'B'))};
     std::vector<int32_t> unused;
     keys.ListUnusedHotKeys(unused, false);
@@ -301,8 +301,8 @@ TEST_F(HotKeyTest, UnusedKeysLeaveOutWhatIsTaken) {
 }
 
 TEST_F(HotKeyTest, DocumentKeysRunSymbolsAndParameterisedCommands) {
-    keys.SymbolList = {"Symbol\t169\t" + std::to_string(Code(C | A, 'C')), "bad line",
-                       "\t65\t100", "Symbol\t20\t" + std::to_string(Code(C | A, 'E'))};
+    keys.SymbolList = {"Symbol\t169\t" + std::to_string(Code(C | A, 'C')), "bad line", "\t65\t100",
+                       "Symbol\t20\t" + std::to_string(Code(C | A, 'E'))};
     keys.AddComplexHotKey(0, "Liberation Serif", Code(C | A, 'L'));
     keys.AddComplexHotKey(1, "24", Code(C | A, '2'));
     EXPECT_EQ(keys.ProcessKey(C | A, 'Q'), 0);
@@ -328,8 +328,9 @@ TEST_F(HotKeyTest, AltCodesTypeCharactersByNumber) {
         return results;
     };
     const uint8_t pad0 = VK_NUMPAD0;
-    EXPECT_EQ(keyDowns({uint8_t(pad0 + 0), uint8_t(pad0 + 2), uint8_t(pad0 + 3), uint8_t(pad0 + 3)}),
-              (std::vector<int32_t>{1, 1, 1, 1}));
+    EXPECT_EQ(
+        keyDowns({uint8_t(pad0 + 0), uint8_t(pad0 + 2), uint8_t(pad0 + 3), uint8_t(pad0 + 3)}),
+        (std::vector<int32_t>{1, 1, 1, 1}));
     EXPECT_EQ(keys.HandleKeyUp('3'), 1) << "other key-ups are swallowed while a code is typed";
     EXPECT_EQ(keys.HandleKeyUp(VK_MENU), 0);
     EXPECT_EQ(typed, std::vector<std::string>{"0233"});
@@ -367,7 +368,9 @@ TEST_F(HotKeyTest, SystemHotKeysAreRegisteredWithTheirFirstKey) {
         log.push_back("+" + std::to_string(id) + ":" + std::to_string(m) + ":" + std::to_string(k));
         return false; // refused: still remembered
     };
-    keys.Environment.UnregisterHotKey = [&](int32_t id) { log.push_back("-" + std::to_string(id)); };
+    keys.Environment.UnregisterHotKey = [&](int32_t id) {
+        log.push_back("-" + std::to_string(id));
+    };
     keys.RegisterSystemHotKeys(SystemHotKeyCommands);
     EXPECT_TRUE(log.empty()) << "845 has no key by default";
     keys.AddKey(845, Code(C | A, 'N'));
