@@ -593,7 +593,8 @@ TLine* TCaretMover::FindAdjacentLine(TLine* line, bool up, bool sameStory) {
         from = from->Parent;
     const gdi::TRect rect = BoxRectOnPage(from);
     const int32_t position = up ? rect.Top : rect.Bottom;
-    const auto* page = static_cast<const TPage*>(box->Page ? box->Page : box);
+    if (!box->Page || box->Page->Kind != bkPage) return nullptr; // not placed on a page
+    const auto* page = static_cast<const TPage*>(box->Page);
     const int32_t story = sameStory ? doc_.GetStoryOfParagraph(line->Paragraph->Index) : -1;
     if ((from->Flags & bfRowEnd) && state_.GoalTable >= 0)
         if (TLine* found =

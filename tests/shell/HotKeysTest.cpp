@@ -183,6 +183,7 @@ TEST_F(HotKeyTest, UserKeysSurviveARealSettingsFile) {
     keys.AddKey(12140, Code(C | S | A, 'I'));
     keys.StoreOverride(3280, {});
     keys.AddComplexHotKey(0, "Liberation Serif", Code(C | A, 'L'));
+    keys.AddComplexHotKey(0, "Liberation Sans", Code(C | A, 'M'));
     keys.AddComplexHotKey(1, "24", Code(C | A, '2'));
     keys.AddComplexHotKey(2, "-16777216", Code(C | A, 'A'));
     keys.SymbolList = {"Symbol\t169\t" + std::to_string(Code(C | A, 'C'))};
