@@ -3,6 +3,7 @@
 #include "core/Encrypt.h"
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
+#include "docwindow/CharByCode.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/OpParams.h"
@@ -627,6 +628,9 @@ void InstallHotKeyManager() {
     };
     manager.Environment.ShowHelpTopic = [](int32_t topic) {
         GetHelpManager().ShowHelpTopic(topic);
+    };
+    manager.Environment.InsertCharByCode = [](const std::string& code) {
+        if (TDoc* doc = GetActiveDocument()) InsertCharByCode(*doc, code);
     };
     // Until the document window says more, an open document takes its keys.
     manager.Environment.ViewReady = [] { return GetActiveDocument() != nullptr; };

@@ -24,6 +24,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/Application.h"
+#include "shell/gui/DocWindowHost.h"
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
 #include "ui/Bitmap.h"
@@ -219,6 +220,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         TDocDispatcher& dispatcher = *GetDocDispatcher();
         OptionsHolder().LoadAll(Options());
+        // The document windows paint in the colour scheme the options name.
+        InstallDocWindowHost(dispatcher, *main->DocumentArea);
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
         OptionsHolder().Messages.clear();
