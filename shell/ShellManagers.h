@@ -50,6 +50,8 @@ struct TShellManagers {
     // THotKeyManager.
     std::function<void(const THotKeySettings&)> LoadHotKeys;
     std::function<void()> RegisterGlobalHotKeys, UnregisterGlobalHotKeys;
+    // Puts the user's hot keys into the options record before the options are saved at exit.
+    std::function<void()> SaveHotKeys;
     // The hot-key manager's key handler: true when a hot key ran. virtualKey is the key's
     // Windows virtual-key code, modifiers the modifier bits of a hot-key code.
     std::function<bool(uint8_t virtualKey, uint8_t modifiers)> HotKeyKeyDown;

@@ -19,12 +19,14 @@
 #include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 #include "shell/Events.h"
+#include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/DocWindowHost.h"
+#include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
@@ -272,6 +274,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         if (!Terminated) app.exec();
 
         Call(m.UnregisterGlobalHotKeys);
+        Call(m.SaveHotKeys);
         if (!DriveGone) OptionsHolder().SaveAtExit(Options());
         SetDocDispatcher(nullptr);
         Free(m.FindReplaceForm);
@@ -309,6 +312,8 @@ int ProgramMain(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     InitializeUtils(ExecutableFile(), args);
     SetUpWindowFoundation();
+    InstallHotKeyManager();
+    InstallHotKeyFilter(app);
     return RunProgram(app, args);
 }
 
