@@ -15,12 +15,16 @@
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
+#include "panels/gui/QtClipboard.h"
 #include "shell/DocDisp.h"
+#include "shell/EditCommands.h"
 #include "shell/Events.h"
 #include "shell/Main.h"
+#include "shell/Projects.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/Templates.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/MainForm.h"
 #include "ui/Bitmap.h"
@@ -161,6 +165,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
 
     std::unique_ptr<TMainForm> main;
     try {
+        // The clipboard manager over the application's clipboard.
+        InstallClipboardManager();
         Create(m.ClipboardManager);
         Create(m.InlinePreviewCache);
         Create(m.AutocorrectManager);
@@ -206,6 +212,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Create(m.ToolbarManager);
         // The menus the main window builds are bound to it.
         InstallCommandManager();
+        RegisterEditCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
@@ -214,6 +221,10 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Create(m.FindReplaceForm);
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         TDocDispatcher& dispatcher = *GetDocDispatcher();
+        m.WriteOpenProject = [] {
+            const TDocDispatcher* open = GetDocDispatcher();
+            return !open || WriteCurrentProject(*open);
+        };
         OptionsHolder().LoadAll(Options());
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
@@ -241,6 +252,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
             main->ExecuteCommand(FullScreenCommand);
             if (SoundManager) SoundManager->EnableSounds();
         }
+        if (!HasCmdLineSwitch(clsDontSaveSettings)) SeedTemplates();
         dispatcher.OpenAtStartup();
         main->PostFirstRunMessage();
         if (!main->isMinimized()) {
