@@ -12,10 +12,10 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
+#include "panels/gui/QtClipboard.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
-#include "panels/gui/QtClipboard.h"
 #include "shell/DocDisp.h"
 #include "shell/EditCommands.h"
 #include "shell/Events.h"
@@ -165,8 +165,6 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
 
     std::unique_ptr<TMainForm> main;
     try {
-        // The clipboard manager over the application's clipboard.
-        InstallClipboardManager();
         Create(m.ClipboardManager);
         Create(m.InlinePreviewCache);
         Create(m.AutocorrectManager);
@@ -314,6 +312,8 @@ int ProgramMain(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     InitializeUtils(ExecutableFile(), args);
     SetUpWindowFoundation();
+    // The clipboard manager over the application's clipboard; start-up makes it.
+    InstallClipboardManager();
     return RunProgram(app, args);
 }
 

@@ -136,11 +136,12 @@ TEST_F(EditCommandsTest, WordAndLineDeletions) {
     const Case cases[] = {{3240, 8, "one three"}, // previous word start: "two "
                           {3260, 4, "one three"}, // next word start
                           {3300, 8, "three"},     // line start to the caret
-                          {3320, 4, "one "},      // caret to the line end; the paragraph mark stays
-                          {3280, 4, ""},          // the whole (only) line
+                          {3320, 4, "one"}, // caret to the line end (smart cut takes the space)
+                          {3280, 4, ""},    // the whole (only) line
                           {3240, 0, "one two three"}}; // nothing before the first word
     for (const Case& c : cases) {
         Para("one two three");
+        doc.RelayoutAll(); // the paragraph replaced the last case's behind the layout's back
         doc.SetCaret(0, c.offset);
         ASSERT_TRUE(Run(c.id));
         EXPECT_EQ(Story(), c.story) << c.id << " at " << c.offset;

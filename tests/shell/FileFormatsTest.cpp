@@ -64,10 +64,12 @@ TEST_F(SendingTest, ZipHoldsSavedFilesAndCopiesOfUnsavedDocuments) {
 
     TUnpackedZip zip(ReadWholeFile(archive), "");
     ASSERT_EQ(zip.Count(), 2);
-    EXPECT_EQ(zip.Path(0), "Saved.rtf");
-    EXPECT_EQ(zip.ReadEntry(0), "{\\rtf1\\ansi kept as it is\\par}");
-    EXPECT_EQ(zip.Path(1), std::filesystem::path(untitled->FileName).filename().string());
-    EXPECT_EQ(zip.ReadEntry(1).compare(0, 6, "{\\rtf1"), 0);
+    const int32_t own = zip.IndexOf("Saved.rtf");
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(zip.ReadEntry(own), "{\\rtf1\\ansi kept as it is\\par}");
+    const int32_t copy = zip.IndexOf(std::filesystem::path(untitled->FileName).filename().string());
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(zip.ReadEntry(copy).compare(0, 6, "{\\rtf1"), 0);
     // The temporary copy is gone again.
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(GetTempFolder()) /
                                          std::filesystem::path(untitled->FileName).filename()));

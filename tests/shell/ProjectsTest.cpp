@@ -39,6 +39,7 @@ class ProjectsTest : public LayoutTest {
 protected:
     void SetUp() override {
         LayoutTest::SetUp();
+        SetCurrentProject(nullptr);
         SetMessageBoxService(&boxes);
         auto recording = std::make_unique<TRecordingHost>();
         host = recording.get();
