@@ -12,6 +12,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
+#include "output/PrinterMargins.h"
 #include "panels/gui/QtClipboard.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
@@ -203,8 +204,9 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         CreateSharedManagers(shared);
         // The engine's services that live in the layers above it: hyphenation for line
         // formatting, the RTF reader for picture properties, the picture classes by
-        // extension.
+        // extension, the printer's minimum margins for the margin borders of page views.
         InstallHyphenation();
+        InstallPrinterMargins();
         InstallRtfReader();
         RegisterPictureFormats();
         Create(m.ToolbarManager);
