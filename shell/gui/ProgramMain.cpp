@@ -27,6 +27,7 @@
 #include "shell/Sounds.h"
 #include "shell/Templates.h"
 #include "shell/gui/Application.h"
+#include "shell/gui/DocWindowHost.h"
 #include "shell/gui/MainForm.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
@@ -226,6 +227,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
             return !open || WriteCurrentProject(*open);
         };
         OptionsHolder().LoadAll(Options());
+        // The document windows paint in the colour scheme the options name.
+        InstallDocWindowHost(dispatcher, *main->DocumentArea);
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
         OptionsHolder().Messages.clear();
