@@ -12,6 +12,7 @@
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
 #include "shell/DocLoad.h"
+#include "shell/Projects.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -164,10 +165,7 @@ bool TDocDispatcher::OpenPath(const std::string& path) {
         return false;
     }
     if (GetPictureTypeOfFile(fullPath) != 255) return OpenPicture(fullPath);
-    if (project) {
-        ShowInfoMessage("This version of Velmoran cannot open document projects yet:\r" + fullPath);
-        return false;
-    }
+    if (project) return OpenProject(*this, fullPath);
     return OpenDocument(fullPath, DETECT_FORMAT,
                         (State & dsReopening) ? ooFromOpenPath | ooReopening : ooFromOpenPath);
 }

@@ -11,6 +11,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
+#include "shell/Templates.h"
 #include "ui/Bitmap.h"
 #include "ui/Gif.h"
 #include "ui/MessageBox.h"
@@ -33,6 +34,19 @@ struct TDocDispatcher::TTemplateContent {
 };
 
 namespace {
+
+// The document's main text as RTF; false when it could not be written.
+bool MainTextRtf(TDoc& source, std::string& rtf) {
+    TMemory memory;
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &memory;
+    options.Range = source.GetMainTextRange();
+    options.Format = dfRTF;
+    if (source.Save(options) != 0) return false;
+    rtf.assign(memory.View());
+    return true;
+}
 
 // An untitled document with the content (RTF; empty for a blank one) in the format.
 std::unique_ptr<TDoc> MakeUntitledDocument(std::string_view rtf, int32_t format) {
@@ -141,17 +155,10 @@ bool TDocDispatcher::ReadTemplate(const std::string& templatePath, TTemplateCont
         if (!LoadDocumentFile(*loaded, path, DETECT_FORMAT)) return false;
         source = loaded.get();
     }
-    TMemory memory;
-    TDocSavingOptions options;
-    options.ToMemory = true;
-    options.Memory = &memory;
-    options.Range = source->GetMainTextRange();
-    options.Format = dfRTF;
-    if (source->Save(options) != 0) {
+    if (!MainTextRtf(*source, content.Rtf)) {
         ShowErrorMessage(CannotOpenFileMessage(path));
         return false;
     }
-    content.Rtf.assign(memory.View());
     content.Format = source->FormatCode;
     return true;
 }
@@ -166,6 +173,11 @@ bool TDocDispatcher::NewDocument(const std::string& templatePath, int32_t format
     if (useTemplate != 0) {
         if (!ReadTemplate(templatePath, content)) return false;
         docFormat = IsFormatWritable(content.Format) ? content.Format : defaultFormat;
+    } else {
+        // A blank document is a copy of the template configured for its format.
+        const int32_t templateFormat = format >= 0 && format <= 6 ? format : defaultFormat;
+        TTemplateDocument blank = OpenTemplate(this, GetTemplateNameForFormat(templateFormat));
+        if (blank.Document && !MainTextRtf(*blank.Document, content.Rtf)) content.Rtf.clear();
     }
     if (docFormat < 0 || docFormat > 6) docFormat = defaultFormat;
     if (docFormat == dfCOD) {

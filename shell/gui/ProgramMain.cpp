@@ -13,17 +13,21 @@
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
 #include "output/PrinterMargins.h"
+#include "panels/gui/QtClipboard.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/EditCommands.h"
 #include "shell/EnablingRules.h"
 #include "shell/Events.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
+#include "shell/Projects.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/Templates.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/HotKeyFilter.h"
@@ -213,6 +217,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         // The menus the main window builds are bound to it.
         InstallCommandManager();
         InstallEnablingRules(GetCommandManager());
+        RegisterEditCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
@@ -221,6 +226,10 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Create(m.FindReplaceForm);
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         TDocDispatcher& dispatcher = *GetDocDispatcher();
+        m.WriteOpenProject = [] {
+            const TDocDispatcher* open = GetDocDispatcher();
+            return !open || WriteCurrentProject(*open);
+        };
         OptionsHolder().LoadAll(Options());
         // The document windows paint in the colour scheme the options name.
         InstallDocWindowHost(dispatcher, *main->DocumentArea);
@@ -250,6 +259,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
             main->ExecuteCommand(FullScreenCommand);
             if (SoundManager) SoundManager->EnableSounds();
         }
+        if (!HasCmdLineSwitch(clsDontSaveSettings)) SeedTemplates();
         dispatcher.OpenAtStartup();
         main->PostFirstRunMessage();
         if (!main->isMinimized()) {
@@ -314,6 +324,8 @@ int ProgramMain(int argc, char** argv) {
     SetUpWindowFoundation();
     InstallHotKeyManager();
     InstallHotKeyFilter(app);
+    // The clipboard manager over the application's clipboard; start-up makes it.
+    InstallClipboardManager();
     return RunProgram(app, args);
 }
 

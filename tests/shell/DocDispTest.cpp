@@ -194,7 +194,6 @@ TEST_F(DocDispTest, WhatCannotBeReadYetIsSaidAndLeavesNothingOpen) {
     const Case cases[] = {
         {"letter.wri", write, "which this version of Velmoran cannot open yet"},
         {"photo.png", "\x89PNG", "Cannot open file"},
-        {"book.vdpr", "x", "cannot open document projects yet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,230 @@
+// The editing commands run through the command manager on a document that keeps undo: typed
+// breaks and special characters, the deletions and their undo grouping, copy and cut through
+// a clipboard that can fail, the selection commands and the date's case styles.
+
+#include "shell/EditCommands.h"
+
+#include "panels/ClipboardManager.h"
+#include "shell/Command.h"
+#include "tests/engine/EditFixture.h"
+#include "ui/MessageBox.h"
+
+namespace vel::test {
+namespace {
+
+// A clipboard that refuses every write, as a clipboard held by a hung program does.
+class TRefusingClipboard : public TMemoryClipboard {
+public:
+    bool SetData(const std::vector<TClipItem>&) override { return false; }
+};
+
+class EditCommandsTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        SetActiveDocument(&doc);
+        RegisterEditCommands(manager);
+        SetMessageBoxService(&boxes);
+        SetClipboardManager(&clipboard);
+    }
+    void TearDown() override {
+        SetClipboardManager(nullptr);
+        SetMessageBoxService(nullptr);
+        SetActiveDocument(nullptr);
+        EditTest::TearDown();
+    }
+    bool Run(int32_t id) { return manager.Execute(id); }
+    std::string Clip(std::string_view format) const {
+        std::string out;
+        memory.GetData(format, out);
+        return out;
+    }
+
+    TCommandManager manager;
+    TRecordingMessageBox boxes;
+    TMemoryClipboard memory;
+    TClipboardManager clipboard{memory};
+};
+
+TEST_F(EditCommandsTest, TypedBreaksPutAParagraphMarkBeforeAPageBreakOnlyInsideAParagraph) {
+    struct Case {
+        int32_t id, offset;
+        const char* story;
+    };
+    // Story(): paragraphs joined by '|', special characters as '^'.
+    const Case cases[] = {{3000, 2, "ab|cd"},
+                          {3001, 2, "ab^cd"},
+                          {3002, 2, "ab|^cd"},
+                          {3002, 0, "^abcd"},
+                          {3022, 2, "ab|^cd"}};
+    for (const Case& c : cases) {
+        Para("abcd");
+        doc.SetCaret(0, c.offset);
+        ASSERT_TRUE(Run(c.id)) << c.id;
+        EXPECT_EQ(Story(), c.story) << c.id << " at " << c.offset;
+        // One undo step takes the whole break back.
+        ASSERT_TRUE(Run(3840));
+        EXPECT_EQ(Story(), "abcd") << c.id;
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        doc.ClearUndoHistory();
+    }
+}
+
+TEST_F(EditCommandsTest, SpecialCharactersAreTypedAtTheCaret) {
+    Para("ab");
+    doc.SetCaret(0, 1);
+    ASSERT_TRUE(Run(3004)); // ©
+    ASSERT_TRUE(Run(3003)); // tab
+    EXPECT_EQ(Story(), "a\xA9^b");
+    EXPECT_FALSE(manager.IsEnabled(3013)) << "no character has that id";
+}
+
+TEST_F(EditCommandsTest, BackspaceAtAParagraphStartJoinsTheParagraphsAndRedoDoesItAgain) {
+    Para("one");
+    Para("two");
+    doc.SetCaret(1, 0);
+    ASSERT_TRUE(Run(3220));
+    EXPECT_EQ(Story(), "onetwo");
+    ASSERT_TRUE(Run(3840));
+    EXPECT_EQ(Story(), "one|two");
+    ASSERT_TRUE(Run(3860));
+    EXPECT_EQ(Story(), "onetwo");
+}
+
+TEST_F(EditCommandsTest, SingleCharacterDeletionsAreMarkedForUndoGrouping) {
+    Para("ab cd");
+    doc.SetCaret(0, 5);
+    Run(3220); // d
+    TOperation* op = doc.GetNewestOperation();
+    ASSERT_TRUE(op);
+    EXPECT_EQ(op->Deletion, 1);
+    EXPECT_EQ(op->WordTyping, 1);
+    doc.SetCaret(0, 0);
+    Run(3200); // a
+    Run(3200); // b
+    Run(3200); // the space
+    op = doc.GetNewestOperation();
+    EXPECT_EQ(op->Deletion, 1);
+    EXPECT_EQ(op->SpaceTyping, 1);
+    EXPECT_EQ(Story(), "c");
+    // The story's last paragraph mark is never deleted.
+    Run(3200);
+    Run(3200);
+    EXPECT_EQ(Story(), "");
+    EXPECT_EQ(doc.ParagraphCount(), 1);
+}
+
+TEST_F(EditCommandsTest, DeletingANoteEndIsRefusedWithTheNoteMessage) {
+    Para("main");
+    FootnotePara("Noted", "The note");
+    const int32_t note = doc.GetStoryFirstParagraph(1);
+    const int32_t end = doc.GetParagraph(note)->CharCount() - 1;
+    doc.SetCaret(note, end);
+    const std::string before = ModelDump(doc);
+    Run(3200);
+    EXPECT_EQ(ModelDump(doc), before);
+    ASSERT_FALSE(boxes.Asked.empty());
+    EXPECT_EQ(boxes.Asked.back().Text.substr(0, 40), std::string(NoteEndDeletionMessage, 40));
+}
+
+TEST_F(EditCommandsTest, WordAndLineDeletions) {
+    struct Case {
+        int32_t id, offset;
+        const char* story;
+    };
+    const Case cases[] = {{3240, 8, "one three"}, // previous word start: "two "
+                          {3260, 4, "one three"}, // next word start
+                          {3300, 8, "three"},     // line start to the caret
+                          {3320, 4, "one"}, // caret to the line end (smart cut takes the space)
+                          {3280, 4, ""},    // the whole (only) line
+                          {3240, 0, "one two three"}}; // nothing before the first word
+    for (const Case& c : cases) {
+        Para("one two three");
+        doc.RelayoutAll(); // the paragraph replaced the last case's behind the layout's back
+        doc.SetCaret(0, c.offset);
+        ASSERT_TRUE(Run(c.id));
+        EXPECT_EQ(Story(), c.story) << c.id << " at " << c.offset;
+        EXPECT_EQ(doc.ParagraphCount(), 1) << c.id;
+        doc.DeleteParagraph(0);
+        doc.ClearUndoHistory();
+    }
+}
+
+TEST_F(EditCommandsTest, CopyPutsTheSelectionOnTheClipboard) {
+    Para("Hello world");
+    Select(0, 0, 0, 5);
+    ASSERT_TRUE(Run(3340));
+    EXPECT_EQ(Clip(CF_TEXT), "Hello");
+    EXPECT_NE(Clip(CF_RTF).find("Hello"), std::string::npos);
+    EXPECT_TRUE(boxes.Asked.empty());
+    EXPECT_EQ(manager.StateFlags & sfCopyingToClipboard, 0u);
+}
+
+TEST_F(EditCommandsTest, CutDeletesOnlyWhatReachedTheClipboard) {
+    Para("Hello world");
+    Select(0, 0, 0, 6);
+    ASSERT_TRUE(Run(3420));
+    EXPECT_EQ(Clip(CF_TEXT), "Hello ");
+    EXPECT_EQ(Story(), "world");
+    Run(3840);
+    EXPECT_EQ(Story(), "Hello world");
+
+    TRefusingClipboard refusing;
+    TClipboardManager failing(refusing);
+    SetClipboardManager(&failing);
+    Select(0, 0, 0, 6);
+    Run(3420);
+    EXPECT_EQ(Story(), "Hello world") << "a cut whose copy failed keeps the text";
+    ASSERT_EQ(boxes.Asked.size(), 1u);
+    EXPECT_EQ(boxes.Asked[0].Text, ClipboardCopyErrorMessage);
+    EXPECT_EQ(boxes.Asked[0].MsgType, mtError);
+}
+
+TEST_F(EditCommandsTest, SelectionCommandsSelectTheUnitAtTheCaret) {
+    Para("one two");
+    doc.SetCaret(0, 7); // at the paragraph's end: the word before it
+    Run(3760);
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 4);
+    EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 7);
+    doc.ClearSelection(0);
+    doc.SetCaret(0, 1);
+    Run(3800);
+    EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 0);
+    EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 8);
+}
+
+TEST_F(EditCommandsTest, CommandsWithoutTheirEngineOperationAreUnavailable) {
+    Para("text");
+    for (int32_t id : {3920, 3925, 3930, 3935, 3980}) // paragraph and case operations
+        EXPECT_EQ(manager.IsEnabled(id), IsOperationBuilt(id == 3980 ? 24 : 19 + (id - 3920) / 5))
+            << id;
+    EXPECT_FALSE(manager.IsEnabled(3360)) << "pasting has handlers of its own";
+    EXPECT_FALSE(manager.IsEnabled(3580)) << "the symbol window is not built";
+}
+
+TEST(EditCommands, DateCaseStyles) {
+    struct Case {
+        uint8_t style;
+        const char16_t *in, *out;
+    };
+    const Case cases[] = {{0, u"monday 3 MAY", u"monday 3 MAY"},
+                          {1, u"monday 3 may", u"MONDAY 3 MAY"},
+                          {2, u"Monday 3 MAY", u"monday 3 may"},
+                          {3, u"monday 3 may", u"Monday 3 may"},
+                          {4, u"monDAY, 3 mAY", u"Monday, 3 May"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplyDateCaseStyle(c.in, c.style, 0x0409), c.out) << int(c.style);
+}
+
+TEST(EditCommands, WordSeparators) {
+    for (uint8_t c : {' ', ',', '.', '(', '-', '\xAB', '\xBB', '\x93', '\t'})
+        EXPECT_TRUE(IsWordSeparatorCode(c, false)) << int(c);
+    for (uint8_t c : {'a', 'Z', '0', '\'', '\xE9', '\x01', '\x12'})
+        EXPECT_FALSE(IsWordSeparatorCode(c, false)) << int(c);
+    EXPECT_TRUE(IsWordSeparatorCode('\x01', true)) << "controls count for undo grouping";
+}
+
+} // namespace
+} // namespace vel::test
