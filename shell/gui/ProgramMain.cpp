@@ -18,6 +18,7 @@
 #include "shell/DocDisp.h"
 #include "shell/Events.h"
 #include "shell/Main.h"
+#include "shell/PasteCommands.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
@@ -206,6 +207,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Create(m.ToolbarManager);
         // The menus the main window builds are bound to it.
         InstallCommandManager();
+        RegisterPasteCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
