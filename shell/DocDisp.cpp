@@ -258,6 +258,7 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     if (GetActiveDocument() == document) SetActiveDocument(nullptr);
     WindowHost_->DocumentsChanged();
     if (freeWindowAtOnce) closing->SetFlag(flFreeWindowWithDocument, true);
+    WindowHost_->CloseWindow(*closing, freeWindowAtOnce);
     closing.reset();
     if (Documents_.empty()) {
         SetActiveDocument(nullptr);
