@@ -7,9 +7,9 @@
 // regular one, and a file larger than any picture is refused before it is read.
 
 #include "core/ConstTables.h"
-#include "engine/model/DocObject.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"

@@ -71,8 +71,8 @@ void TakeToHeld(std::vector<std::unique_ptr<T>>& list, THandle handle, TDoc* own
 }
 
 // The paragraph's runs with its character-style records mapped to this document's styles.
-void CopyRuns(const TPar& p, const std::vector<int32_t>& styleMap,
-              const std::set<THandle>& fields, TMemory& out) {
+void CopyRuns(const TPar& p, const std::vector<int32_t>& styleMap, const std::set<THandle>& fields,
+              TMemory& out) {
     const uint8_t* b = p.RunBuffer.Bytes();
     const int32_t size = p.RunBuffer.Size;
     int32_t o = 0;

@@ -21,8 +21,7 @@ bool Inside(const TDocPosition& p, const TDocRange& range) {
 } // namespace
 
 void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition& sourceStart,
-                          const TDocPosition& sourceEnd, const TDocPosition& dest,
-                          uint16_t flags) {
+                          const TDocPosition& sourceEnd, const TDocPosition& dest, uint16_t flags) {
     const bool move = (flags & 0x2000) != 0;
     TDocRange source{sourceStart, sourceEnd};
     if (fragments && fragments->GetCount() > 0) {
@@ -56,9 +55,9 @@ void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition
         mark->Instruction = u"\001";
         TField* bookmark = AddField(std::move(mark));
         const TPar* destPar = GetParagraph(dest.Par);
-        const TDocPosition destEnd{dest.Par, destPar ? std::max(dest.Offset, destPar->CharCount() - 1)
-                                                     : dest.Offset,
-                                   0, 0};
+        const TDocPosition destEnd{
+            dest.Par, destPar ? std::max(dest.Offset, destPar->CharCount() - 1) : dest.Offset, 0,
+            0};
         InsertFieldMarks(bookmark, dest, destEnd);
         PushFlagOn(flDeleteCellBlocks);
         DeleteText(nullptr, source.Start, source.End, 0);

@@ -360,22 +360,21 @@ void TPasteRun::Run() {
     bool normalize = NormalizeAfter || Mode == pmNewRows || Mode == pmNewColumns || Mode == pmCells;
     (void)normalize; // joining and repairing table rows is not part of the program yet
 
-    if (!Request.Internal &&
-        ((Request.Flags & 1) ||
-         (Mode != pmPaste && Mode != pmEnvironment && Mode != pmColumnBlock))) {
+    if (!Request.Internal && ((Request.Flags & 1) || (Mode != pmPaste && Mode != pmEnvironment &&
+                                                      Mode != pmColumnBlock))) {
         const TDocPosition caret = Doc.Caret;
         if (Doc.Selection) Doc.Selection->Clear();
         Doc.Caret = caret;
         Doc.UpdateSelectionFormat();
     }
 
-    const size_t stepsBefore = Doc.GetCurrentOperation() ? Doc.GetCurrentOperation()->Steps.size()
-                                                         : 0;
+    const size_t stepsBefore =
+        Doc.GetCurrentOperation() ? Doc.GetCurrentOperation()->Steps.size() : 0;
     Doc.PushFlagOn(flPastingClipBank);
     RunMode();
     Doc.PopFlag();
-    const size_t stepsAfter = Doc.GetCurrentOperation() ? Doc.GetCurrentOperation()->Steps.size()
-                                                        : 0;
+    const size_t stepsAfter =
+        Doc.GetCurrentOperation() ? Doc.GetCurrentOperation()->Steps.size() : 0;
     // Joining the lists the paste made to the lists they continue, repairing the table and
     // updating the clip's fields belong to commands not part of the program yet.
     if (stepsAfter == stepsBefore && !Refused) SayNothingPasted();
@@ -405,8 +404,8 @@ int32_t TPasteRun::ChooseMode() {
     if (selection && !bit0 && Doc.IsSelectionInOneTable()) {
         if (Result.WholeTable) {
             const int32_t targetKind = Doc.GetTableSelectionKind();
-            const bool rows = (ClipTableKind == 2 || ClipTableKind == 3) &&
-                              (targetKind == 2 || targetKind == 3);
+            const bool rows =
+                (ClipTableKind == 2 || ClipTableKind == 3) && (targetKind == 2 || targetKind == 3);
             if (rows && SelectionCopy.GetCount() == 1 &&
                 Doc.IsRowEndParagraph(SelectionCopy.GetItem(0).End.Par)) {
                 NormalizeAfter = true;
@@ -562,7 +561,8 @@ void TPasteRun::MatchFormatting(const TDocRange& range) {
         Doc.FormatFont(nullptr, &range, target, 0);
     }
     if (Request.Kind == pkCharacter) MatchCharacter(range);
-    if (Env.InsertingClip && !Env.CtrlHeld && ComparePositions(range.Start, range.End) != 0) MatchClip(range);
+    if (Env.InsertingClip && !Env.CtrlHeld && ComparePositions(range.Start, range.End) != 0)
+        MatchClip(range);
     if (post.Selection) post.Selection->Assign(savedSelection);
     Doc.Caret = savedCaret;
 }

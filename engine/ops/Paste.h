@@ -25,19 +25,19 @@ class TDoc;
 class TDocPicture;
 
 enum TPasteFormat : int32_t {
-    pfAuto = 0,             // the paste chooses
-    pfText = 1,             // plain text
-    pfBitmap = 2,           // a bitmap (PNG on this desktop)
-    pfMetafile = 3,         // a Windows metafile
-    pfDib = 8,              // a packed device-independent bitmap
-    pfUnicodeText = 13,     // Unicode text
-    pfEnhMetafile = 14,     // an enhanced metafile
-    pfFiles = 15,           // a list of files
-    pfRtf = 0x100,          // "Rich Text Format"
-    pfHtml = 0x101,         // an HTML fragment
-    pfFileGroup = 0x102,    // a dragged internet shortcut ("FileGroupDescriptor")
-    pfColumnBlock = 0x103,  // marker: a column block was copied
-    pfNonWholeWords = 0x104, // marker: the copy did not consist of whole words
+    pfAuto = 0,                   // the paste chooses
+    pfText = 1,                   // plain text
+    pfBitmap = 2,                 // a bitmap (PNG on this desktop)
+    pfMetafile = 3,               // a Windows metafile
+    pfDib = 8,                    // a packed device-independent bitmap
+    pfUnicodeText = 13,           // Unicode text
+    pfEnhMetafile = 14,           // an enhanced metafile
+    pfFiles = 15,                 // a list of files
+    pfRtf = 0x100,                // "Rich Text Format"
+    pfHtml = 0x101,               // an HTML fragment
+    pfFileGroup = 0x102,          // a dragged internet shortcut ("FileGroupDescriptor")
+    pfColumnBlock = 0x103,        // marker: a column block was copied
+    pfNonWholeWords = 0x104,      // marker: the copy did not consist of whole words
     pfTableSelectionType = 0x105, // marker: the table-selection kind of the copy (one byte)
 };
 

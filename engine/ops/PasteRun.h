@@ -74,7 +74,14 @@ private:
 
     // Table services of the modes.
     std::vector<TRowCells> ClipRows() const;
-    bool AppendRows(int32_t tablePar, int32_t count);
+    // The clip's rows, the caret's table and its rows; false (after a normal paste) when
+    // the clip or the caret is not in a table.
+    bool TableTargets(std::vector<TRowCells>& clip, TDocRange& table,
+                      std::vector<TRowCells>& target);
+    // The first paragraph of each selected cell, in order.
+    std::vector<int32_t> SelectedCells(bool skipMerged) const;
+    bool AppendRows(TDocRange& table, int32_t count, std::vector<TRowCells>& target);
+    bool AppendRowCopies(const TDocRange& table, int32_t count);
     // The clip's paragraphs [first, last] put in place of a cell's content; the last clip
     // paragraph's end mark is left out, the cell keeps its own.
     void ReplaceCellContent(int32_t cellFirst, int32_t cellLast, int32_t clipFirst,

@@ -134,10 +134,43 @@ void TPasteRun::ApplyRowFormats(const std::vector<TTableRow*>& rows,
     Doc.ClearTableCache();
 }
 
-// Copies of the table's last row, without its merges, appended after the table.
-bool TPasteRun::AppendRows(int32_t tablePar, int32_t count) {
-    TDocRange table;
-    if (count <= 0 || !Doc.GetTableRange(tablePar, table)) return count <= 0;
+bool TPasteRun::TableTargets(std::vector<TRowCells>& clip, TDocRange& table,
+                             std::vector<TRowCells>& target) {
+    clip = ClipRows();
+    if (clip.empty() || !Doc.GetTableRange(Doc.Caret.Par, table)) {
+        PasteNormal();
+        return false;
+    }
+    target = ScanTableRows(Doc, table.Start.Par, table.End.Par);
+    return true;
+}
+
+std::vector<int32_t> TPasteRun::SelectedCells(bool skipMerged) const {
+    TCompoundFragment cells(SelectionCopy);
+    Doc.SplitFragmentsAtCells(cells);
+    std::vector<int32_t> targets;
+    for (int32_t i = 0; i < cells.GetCount(); ++i) {
+        TDocRange cell;
+        const int32_t par = cells.GetItem(i).Start.Par;
+        if (Doc.IsRowEndParagraph(par) || (skipMerged && Doc.IsInMergedCell(par)) ||
+            !Doc.GetCellRange(par, cell))
+            continue;
+        if (targets.empty() || targets.back() != cell.Start.Par) targets.push_back(cell.Start.Par);
+    }
+    return targets;
+}
+
+// Copies of the table's last row, without its merges, appended after the table; the table's
+// range and rows are read again.
+bool TPasteRun::AppendRows(TDocRange& table, int32_t count, std::vector<TRowCells>& target) {
+    if (!AppendRowCopies(table, count)) return false;
+    Doc.GetTableRange(table.Start.Par, table);
+    target = ScanTableRows(Doc, table.Start.Par, table.End.Par);
+    return true;
+}
+
+bool TPasteRun::AppendRowCopies(const TDocRange& table, int32_t count) {
+    if (count <= 0) return true;
     const int32_t after = table.End.Par + 1;
     const uint8_t story = static_cast<uint8_t>(Doc.GetStoryOfParagraph(table.End.Par));
     if (after > Doc.GetStoryLastParagraph(story)) return false;
@@ -171,13 +204,9 @@ void TPasteRun::PasteNewRows() {
 }
 
 void TPasteRun::PasteNewColumns() {
-    const std::vector<TRowCells> clip = ClipRows();
+    std::vector<TRowCells> clip, target;
     TDocRange table;
-    if (clip.empty() || !Doc.GetTableRange(Doc.Caret.Par, table)) {
-        PasteNormal();
-        return;
-    }
-    std::vector<TRowCells> target = ScanTableRows(Doc, table.Start.Par, table.End.Par);
+    if (!TableTargets(clip, table, target)) return;
     if (target.empty()) return;
     for (size_t i = 0; i < clip.size(); ++i) {
         const TRowCells& paired = i < target.size() ? target[i] : target.back();
@@ -190,15 +219,13 @@ void TPasteRun::PasteNewColumns() {
     // The edge where the new cells go: the left edge of the caret's cell in the first row.
     const int32_t caretCell = std::max(0, Doc.GetCellIndex(Doc.Caret.Par));
     const TRowFormat& firstRow = target.front().Row->Format;
-    const int32_t edge = caretCell == 0 ? firstRow.LeftEdge
-                                        : firstRow.Cells[static_cast<size_t>(std::min(
-                                                             caretCell - 1, MAX_ROW_CELLS - 1))]
-                                              .RightEdge;
+    const int32_t edge =
+        caretCell == 0
+            ? firstRow.LeftEdge
+            : firstRow.Cells[static_cast<size_t>(std::min(caretCell - 1, MAX_ROW_CELLS - 1))]
+                  .RightEdge;
     if (clip.size() > target.size()) {
-        if (!AppendRows(table.Start.Par, static_cast<int32_t>(clip.size() - target.size())))
-            return;
-        Doc.GetTableRange(table.Start.Par, table);
-        target = ScanTableRows(Doc, table.Start.Par, table.End.Par);
+        if (!AppendRows(table, static_cast<int32_t>(clip.size() - target.size()), target)) return;
     }
     std::vector<TTableRow*> rows;
     std::vector<TRowFormat> formats;
@@ -217,7 +244,8 @@ void TPasteRun::PasteNewColumns() {
                 }
         }
         const int32_t added = static_cast<int32_t>(from.Cells.size());
-        int32_t left = at == 0 ? format.LeftEdge : format.Cells[static_cast<size_t>(at - 1)].RightEdge;
+        int32_t left =
+            at == 0 ? format.LeftEdge : format.Cells[static_cast<size_t>(at - 1)].RightEdge;
         const TRowFormat& clipFormat = from.Row->Format;
         std::vector<TCellRecord> fresh;
         int32_t previous = clipFormat.LeftEdge;
@@ -229,8 +257,9 @@ void TPasteRun::PasteNewColumns() {
             record.RightEdge = left;
             fresh.push_back(record);
         }
-        const int32_t total = left - (at == 0 ? format.LeftEdge
-                                              : format.Cells[static_cast<size_t>(at - 1)].RightEdge);
+        const int32_t total =
+            left -
+            (at == 0 ? format.LeftEdge : format.Cells[static_cast<size_t>(at - 1)].RightEdge);
         std::vector<TCellRecord> cells(format.Cells.begin(), format.Cells.begin() + count);
         for (int32_t k = at; k < count; ++k)
             cells[static_cast<size_t>(k)].RightEdge += total;
@@ -240,8 +269,7 @@ void TPasteRun::PasteNewColumns() {
         // The clip's cell paragraphs, without its row end, become cells before cell `at`.
         const int32_t before = at < count ? to.Cells[static_cast<size_t>(at)].First : to.RowEnd;
         InsertClip(*Scratch, from.Cells.front().First,
-                   from.Cells.back().Last - from.Cells.front().First + 1, false,
-                   {before, 0, 0, 0});
+                   from.Cells.back().Last - from.Cells.front().First + 1, false, {before, 0, 0, 0});
         rows.push_back(to.Row);
         formats.push_back(format);
     }
@@ -249,13 +277,9 @@ void TPasteRun::PasteNewColumns() {
 }
 
 void TPasteRun::PasteCells() {
-    const std::vector<TRowCells> clip = ClipRows();
+    std::vector<TRowCells> clip, target;
     TDocRange table;
-    if (clip.empty() || !Doc.GetTableRange(Doc.Caret.Par, table)) {
-        PasteNormal();
-        return;
-    }
-    std::vector<TRowCells> target = ScanTableRows(Doc, table.Start.Par, table.End.Par);
+    if (!TableTargets(clip, table, target)) return;
     const int32_t firstRow = std::max(0, Doc.GetRowOrdinal(Doc.Caret.Par));
     if (target.empty() || firstRow >= static_cast<int32_t>(target.size())) return;
     int32_t edge = 0, right = 0;
@@ -280,9 +304,7 @@ void TPasteRun::PasteCells() {
     const int32_t missing =
         firstRow + static_cast<int32_t>(clip.size()) - static_cast<int32_t>(target.size());
     if (missing > 0) {
-        if (!AppendRows(table.Start.Par, missing)) return;
-        Doc.GetTableRange(table.Start.Par, table);
-        target = ScanTableRows(Doc, table.Start.Par, table.End.Par);
+        if (!AppendRows(table, missing, target)) return;
     }
     Doc.PushFlagOn(flNoTableNormalize);
     Doc.PushFlagOn(flNormalizingTable);
@@ -303,15 +325,17 @@ void TPasteRun::PasteCells() {
                                       : format.Cells[static_cast<size_t>(count - 1)].RightEdge;
             for (int32_t k = std::max(0, k0); k < static_cast<int32_t>(from.Cells.size()); ++k) {
                 TCellRecord record = clipFormat.Cells[static_cast<size_t>(k)];
-                const int32_t previous = k == 0 ? clipFormat.LeftEdge
-                                                : clipFormat.Cells[static_cast<size_t>(k - 1)].RightEdge;
+                const int32_t previous =
+                    k == 0 ? clipFormat.LeftEdge
+                           : clipFormat.Cells[static_cast<size_t>(k - 1)].RightEdge;
                 left += std::max(1, record.RightEdge - previous);
                 record.RightEdge = left;
                 format.Cells[static_cast<size_t>(column + k)] = record;
             }
             format.CellCount = wanted;
             InsertClip(*Scratch, from.Cells[static_cast<size_t>(std::max(0, k0))].First,
-                       from.Cells.back().Last - from.Cells[static_cast<size_t>(std::max(0, k0))].First + 1,
+                       from.Cells.back().Last -
+                           from.Cells[static_cast<size_t>(std::max(0, k0))].First + 1,
                        false, {to.RowEnd, 0, 0, 0});
         }
         for (int32_t k = std::min(count - column, static_cast<int32_t>(from.Cells.size())) - 1;
@@ -357,15 +381,7 @@ void TPasteRun::PasteSelectedCells() {
             clipRecords.push_back(&row.Row->Format.Cells[k]);
         }
     if (clipCells.empty()) return;
-    TCompoundFragment cells(SelectionCopy);
-    Doc.SplitFragmentsAtCells(cells);
-    std::vector<int32_t> targets; // the first paragraph of each selected cell, in order
-    for (int32_t i = 0; i < cells.GetCount(); ++i) {
-        TDocRange cell;
-        const int32_t par = cells.GetItem(i).Start.Par;
-        if (Doc.IsRowEndParagraph(par) || !Doc.GetCellRange(par, cell)) continue;
-        if (targets.empty() || targets.back() != cell.Start.Par) targets.push_back(cell.Start.Par);
-    }
+    const std::vector<int32_t> targets = SelectedCells(false);
     if (targets.empty()) return;
     const int32_t tablePar = targets.front();
     Doc.PushFlagOn(flNoTableNormalize);
@@ -412,17 +428,9 @@ void TPasteRun::PasteCellBlock() {
         count += s.ParagraphCount() - before;
     }
     // Empty trailing paragraphs of the clip count only when the clip is nothing else.
-    while (count > 1 && s.GetParagraph(count - 1)->CharCount() <= 1) --count;
-    TCompoundFragment cells(SelectionCopy);
-    Doc.SplitFragmentsAtCells(cells);
-    std::vector<int32_t> targets;
-    for (int32_t i = 0; i < cells.GetCount(); ++i) {
-        TDocRange cell;
-        const int32_t par = cells.GetItem(i).Start.Par;
-        if (Doc.IsRowEndParagraph(par) || Doc.IsInMergedCell(par) || !Doc.GetCellRange(par, cell))
-            continue;
-        if (targets.empty() || targets.back() != cell.Start.Par) targets.push_back(cell.Start.Par);
-    }
+    while (count > 1 && s.GetParagraph(count - 1)->CharCount() <= 1)
+        --count;
+    const std::vector<int32_t> targets = SelectedCells(true);
     Doc.PushFlagOn(flNoTableNormalize);
     Doc.PushFlagOn(flNormalizingTable);
     for (int32_t n = static_cast<int32_t>(targets.size()) - 1; n >= 0; --n) {
@@ -442,12 +450,13 @@ void TPasteRun::PasteEachRange() {
     Doc.PushFlagOn(flNormalizingTable);
     for (int32_t i = ranges.GetCount() - 1; i >= 0; --i) {
         TDocRange range = ranges.GetItem(i);
-        if (inTable && (Doc.IsRowEndParagraph(range.Start.Par) ||
-                        Doc.IsInMergedCell(range.Start.Par)))
+        if (inTable &&
+            (Doc.IsRowEndParagraph(range.Start.Par) || Doc.IsInMergedCell(range.Start.Par)))
             continue;
         // A part that reaches its cell's end stops before the cell's end mark.
         if (const TPar* last = Doc.GetParagraph(range.End.Par);
-            last && range.End.Offset >= last->CharCount() && LastCompanion(Doc, range.End.Par) == scCellEnd)
+            last && range.End.Offset >= last->CharCount() &&
+            LastCompanion(Doc, range.End.Par) == scCellEnd)
             range.End.Offset = last->CharCount() - 1;
         Load(inTable);
         if (Result.Failed) continue;

@@ -120,7 +120,8 @@ protected:
 TEST_F(PasteTest, RtfGoesInWithItsFormattingAndUndoesExactly) {
     Para("Hello world");
     doc.SetCaret(0, 6);
-    ExpectUndoable([&] { return Paste("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\b bold} text}"); });
+    ExpectUndoable(
+        [&] { return Paste("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\b bold} text}"); });
     EXPECT_EQ(Story(), "Hello bold text world");
     TCharFormat format;
     doc.GetCharFormatAt({0, 8, 0, 0}, format);

@@ -4,8 +4,8 @@
 
 #include "panels/PasteClipboard.h"
 
-#include "panels/ClipboardManager.h"
 #include "engine/readers/Load.h"
+#include "panels/ClipboardManager.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/PictureTestTools.h"
 
@@ -54,7 +54,8 @@ protected:
 };
 
 TEST_F(PasteClipboardTest, OurOwnCopyPastesWithItsFormatting) {
-    auto source = Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 a {\\b bold} word\\par}");
+    auto source =
+        Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 a {\\b bold} word\\par}");
     source->Selection->SetSingle(0, 2, 0, 6); // "bold"
     ASSERT_TRUE(manager_.Open(0));
     ASSERT_TRUE(manager_.CopySelection(*source));
@@ -84,9 +85,9 @@ TEST_F(PasteClipboardTest, AnEmptyClipboardPastesNothingAndSaysSo) {
 }
 
 TEST_F(PasteClipboardTest, CopiedRowsPasteAsNewRowsAboveTheCaret) {
-    clipboard_.Items = {
-        {std::string(CF_RTF), "{\\rtf1\\ansi\\trowd\\cellx1440\\pard\\intbl x\\cell\\row\\pard\\par}"},
-        {std::string(CF_TABLE_SELECTION_TYPE), "2"}};
+    clipboard_.Items = {{std::string(CF_RTF),
+                         "{\\rtf1\\ansi\\trowd\\cellx1440\\pard\\intbl x\\cell\\row\\pard\\par}"},
+                        {std::string(CF_TABLE_SELECTION_TYPE), "2"}};
     Para("before");
     Row({"a"});
     Para("after");
@@ -99,8 +100,8 @@ TEST_F(PasteClipboardTest, CopiedRowsPasteAsNewRowsAboveTheCaret) {
 TEST_F(PasteClipboardTest, RtfWrittenByLibreOfficePastesWithTextAndFormatting) {
     const std::string soffice = FindTool({"soffice"});
     if (soffice.empty()) GTEST_SKIP() << "LibreOffice is not installed";
-    const fs::path folder = fs::path(VELMORAN_TEST_OUTPUT) / "paste-interop" /
-                            std::to_string(getpid());
+    const fs::path folder =
+        fs::path(VELMORAN_TEST_OUTPUT) / "paste-interop" / std::to_string(getpid());
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::string fixture = std::string(VELMORAN_TEST_DATA) + "/fodt/text.fodt";
