@@ -752,9 +752,9 @@ TEnablingRules* EnablingRules() {
 
 void InstallEnablingRules(TCommandManager& manager) {
     static std::unique_ptr<TEnablingRules> rules;
-    static std::unique_ptr<TPasteClipboard> clipboard;
+    static std::unique_ptr<TPasteProbe> clipboard;
     rules = std::make_unique<TEnablingRules>(manager);
-    clipboard = MakeManagerPasteClipboard();
+    clipboard = MakeManagerPasteProbe();
     rules->Clipboard = clipboard.get();
     TEnablingEnvironment& e = rules->Environment;
     e.FullScreen = [&manager] {

@@ -6,7 +6,7 @@
 // The rules read three things: the command document (through TCommandDocQueries, which the
 // program answers from the TDoc that GetCommandDocument names and tests answer from a fake),
 // the parts of the program around it (TEnablingEnvironment: panels, bars, the Davevu Vode,
-// the dispatcher), and the clipboard (TPasteClipboard). An empty environment entry answers as
+// the dispatcher), and the clipboard (TPasteProbe). An empty environment entry answers as
 // a program without that part would: nothing shown, nothing highlighted, nothing loaded.
 //
 // TEnablingRules::Install registers one rule per block with the command manager; a block's
@@ -254,9 +254,9 @@ public:
 std::unique_ptr<TCommandDocQueries> MakeDocQueries(TDoc& document);
 
 // The clipboard as the paste family sees it.
-class TPasteClipboard {
+class TPasteProbe {
 public:
-    virtual ~TPasteClipboard() = default;
+    virtual ~TPasteProbe() = default;
     // One attempt to read the clipboard: whether it holds pasteable data and the kind of table
     // selection it was copied from (1 columns, 2 rows, 3 table, 255 none). False when the
     // clipboard could not be opened (another program holds it).
@@ -266,7 +266,7 @@ public:
 };
 
 // The clipboard manager's answers (ClipboardManager(), read at each probe).
-std::unique_ptr<TPasteClipboard> MakeManagerPasteClipboard();
+std::unique_ptr<TPasteProbe> MakeManagerPasteProbe();
 
 // The Control Board pages whose highlighted items the rules read.
 enum TBoardPage : uint8_t {
@@ -354,7 +354,7 @@ public:
     TEnablingEnvironment Environment;
     // Where the command document's answers come from; empty: the program's command document.
     std::function<TCommandDocQueries*()> Document;
-    TPasteClipboard* Clipboard = nullptr;
+    TPasteProbe* Clipboard = nullptr;
     // Asked when the clipboard could not be read, so that it is tried again soon.
     std::function<void()> RequestUIUpdate;
 

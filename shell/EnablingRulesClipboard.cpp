@@ -7,7 +7,7 @@ namespace vel {
 
 namespace {
 
-class TManagerPasteClipboard final : public TPasteClipboard {
+class TManagerPasteProbe final : public TPasteProbe {
 public:
     bool Probe(bool& hasData, uint8_t& tableKind) override {
         hasData = false;
@@ -32,8 +32,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<TPasteClipboard> MakeManagerPasteClipboard() {
-    return std::make_unique<TManagerPasteClipboard>();
+std::unique_ptr<TPasteProbe> MakeManagerPasteProbe() {
+    return std::make_unique<TManagerPasteProbe>();
 }
 
 } // namespace vel

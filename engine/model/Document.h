@@ -56,6 +56,7 @@ struct THeldObjects;
 struct TFormatFont;
 class TFormatStyleListInfo;
 struct TRowFormat;
+struct TPasteData;
 
 // A position followed by a length inside one paragraph.
 struct TSpan {
@@ -431,6 +432,22 @@ public:
     // 6 TIFF, 7 PhotoCD, 8 PCX, 9 Targa; 10 and 11 look at the file's first bytes. Flag 1:
     // silent (no message).
     TDocPicture* LoadPictureFile(const std::string& fileName, uint8_t typeHint, int32_t flags);
+    // The first `pars` whole paragraphs of the source's main text and the runs of the next
+    // as held text for InsertRunBuffer (plain text for a plain-text source), the source's
+    // styles, lists, objects, notes and headers moved into this document. Rows, fields and
+    // sections the text refers to go to `held` for the insertion to register. False when
+    // there is nothing to take.
+    bool ImportDocumentRuns(TDoc& source, int32_t pars, TMemory& out, THeldObjects* held);
+    // Pastes a document or picture file at the caret (operation 14).
+    void InsertFile(const std::string& fileName, int32_t value);
+    // The room for a picture at the caret (twips).
+    void GetAvailablePictureArea(int32_t& width, int32_t& height);
+    // ---- pasting (engine/ops/Paste*.cpp) and moving text (engine/ops/MoveText.cpp) ----
+    void Paste(const TPasteData& request);
+    // Operation 18: the source (the fragments, else the range) moved (flag 0x2000) or copied
+    // to the destination as one undo step.
+    void MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition& sourceStart,
+                        const TDocPosition& sourceEnd, const TDocPosition& dest, uint16_t flags);
     // The document's own character formats of footnote and endnote references.
     TCharFormat NoteReferenceFormats[2] = {UndefinedCharFormat, UndefinedCharFormat};
 
@@ -657,11 +674,12 @@ public:
     void DeleteText(const TCompoundFragment* fragments, TDocPosition start, TDocPosition end,
                     uint16_t flags);
     void TypeText(const TMemory& text, int32_t flags);
-    void TypeRuns(const TMemory& runs, int32_t parMarks, int32_t flags);
+    void TypeRuns(const TMemory& runs, int32_t parMarks, int32_t flags,
+                  THeldObjects* newObjects = nullptr);
     void ReplaceRangeWithText(TDocPosition start, TDocPosition end, const TMemory& text,
                               int32_t flags);
     void ReplaceRangeWithRuns(TDocPosition start, TDocPosition end, const TMemory& runs,
-                              int32_t parMarks, int32_t flags);
+                              int32_t parMarks, int32_t flags, THeldObjects* newObjects = nullptr);
     void PrepareSelectionForTyping();
     void BeginOvertypeMulSelection();
     void EndOvertypeMulSelection();

@@ -1,4 +1,5 @@
-// Picture files as pictures of a document (TDoc::LoadPictureFile).
+// Picture files as pictures of a document (TDoc::LoadPictureFile), inserting a whole file
+// (TDoc::InsertFile) and sizing a picture to the room at the caret.
 //
 // The file's bytes are tried as the type its name or its first bytes suggest, then as every
 // other type in turn. PNG and JPEG data are kept as they are, metafiles too; the other
@@ -6,10 +7,18 @@
 // regular one, and a file larger than any picture is refused before it is read.
 
 #include "core/ConstTables.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/Paste.h"
+#include "engine/ops/PasteRun.h"
 #include "engine/readers/Load.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/MetafileDib.h"
 #include "ui/Bitmap.h"
 #include "ui/Jpeg.h"
 #include "ui/MessageBox.h"
@@ -72,6 +81,12 @@ const char* ExtensionOf(uint8_t type) {
     }
 }
 
+// A BMP file: the file header "BM" and a packed device-independent bitmap.
+std::unique_ptr<TBitmap> DecodeBmp(const std::vector<uint8_t>& data) {
+    if (data.size() < 14 || data[0] != 'B' || data[1] != 'M') return nullptr;
+    return DecodePackedDibBitmap(std::span(data).subspan(14));
+}
+
 // Fills the picture from the data as one type; false when the data is not of that type.
 bool TryType(TDocPicture& picture, const std::vector<uint8_t>& data, uint8_t type) {
     TDocObjectImage& image = picture.Image;
@@ -106,14 +121,20 @@ bool TryType(TDocPicture& picture, const std::vector<uint8_t>& data, uint8_t typ
             if (!image.StoreToTempFile(data)) return false;
             break;
         }
+        case ptBmp:
         case ptGif:
         case ptTiff:
         case ptPhotoCd:
         case ptPcx:
         case ptTarga: {
-            std::unique_ptr<TBitmap> decoded = CreatePictureForExtension(ExtensionOf(type));
-            if (!decoded) return false;
-            decoded->LoadFromStream(data);
+            std::unique_ptr<TBitmap> decoded;
+            if (type == ptBmp) {
+                decoded = DecodeBmp(data);
+            } else {
+                decoded = CreatePictureForExtension(ExtensionOf(type));
+                if (decoded) decoded->LoadFromStream(data);
+            }
+            if (!decoded || decoded->Empty()) return false;
             TPNGImage png;
             static_cast<TBitmap&>(png) = *decoded;
             std::string bytes;
@@ -127,7 +148,7 @@ bool TryType(TDocPicture& picture, const std::vector<uint8_t>& data, uint8_t typ
             break;
         }
         default:
-            return false; // no decoder of this program reads the type (BMP among them)
+            return false; // no decoder of this program reads the type
         }
     } catch (const std::exception&) {
         return false;
@@ -140,6 +161,19 @@ bool TryType(TDocPicture& picture, const std::vector<uint8_t>& data, uint8_t typ
 }
 
 } // namespace
+
+std::unique_ptr<TBitmap> DecodePackedDibBitmap(std::span<const uint8_t> packed) {
+    const auto dib = gdi::metafile::DecodePackedDib(packed);
+    if (!dib || dib->Width <= 0 || dib->Height <= 0) return nullptr;
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->SetSize(dib->Width, dib->Height);
+    for (int32_t y = 0; y < dib->Height; ++y) {
+        const uint8_t* in = dib->Pixels.data() + static_cast<size_t>(y) * dib->Width * 4;
+        for (int32_t x = 0; x < dib->Width; ++x)
+            bitmap->SetPixel(x, y, MakeRGB(in[4 * x + 2], in[4 * x + 1], in[4 * x]));
+    }
+    return bitmap;
+}
 
 TDocPicture* TDoc::LoadPictureFile(const std::string& fileName, uint8_t typeHint, int32_t flags) {
     const bool silent = (flags & 1) != 0;
@@ -154,26 +188,64 @@ TDocPicture* TDoc::LoadPictureFile(const std::string& fileName, uint8_t typeHint
         data.resize(static_cast<size_t>(info.st_size));
         if (!in.read(reinterpret_cast<char*>(data.data()), info.st_size)) data.clear();
     }
-    auto picture = std::make_unique<TDocPicture>(this);
-    bool loaded = false;
+    TDocPicture* result = nullptr;
     if (!data.empty()) {
         uint8_t type = typeHint;
         if (typeHint == ptDetect || typeHint == ptDetect + 1) {
             type = TypeOfContent(data);
             if (type == ptUnknown) type = GetPictureTypeOfFile(fileName);
         }
-        loaded = type <= ptTarga && TryType(*picture, data, type);
-        for (uint8_t other = ptBmp; !loaded && other <= ptTarga; ++other)
-            if (other != type) loaded = TryType(*picture, data, other);
+        result = LoadPictureBytes(*this, data, type);
     }
-    if (!loaded) {
-        if (!silent)
-            ShowErrorMessage(FormatLoadMessage("Error opening picture \"%s\".", {fileName}));
-        return nullptr;
-    }
-    TDocPicture* result = picture.get();
-    AddObject(std::move(picture));
+    if (!result && !silent)
+        ShowErrorMessage(FormatLoadMessage("Error opening picture \"%s\".", {fileName}));
     return result;
+}
+
+TDocPicture* LoadPictureBytes(TDoc& doc, const std::vector<uint8_t>& data, uint8_t type) {
+    auto picture = std::make_unique<TDocPicture>(&doc);
+    bool loaded = type <= ptTarga && TryType(*picture, data, type);
+    for (uint8_t other = ptBmp; !loaded && other <= ptTarga; ++other)
+        if (other != type) loaded = TryType(*picture, data, other);
+    if (!loaded) return nullptr;
+    TDocPicture* result = picture.get();
+    doc.AddObject(std::move(picture));
+    return result;
+}
+
+void TDoc::InsertFile(const std::string& fileName, int32_t value) {
+    TPasteData request;
+    request.Kind = pkFile;
+    request.Command = pmPaste;
+    request.FileName = fileName;
+    request.Flags = static_cast<uint8_t>(value);
+    Perform(otPaste, {&request});
+}
+
+void TDoc::GetAvailablePictureArea(int32_t& width, int32_t& height) {
+    TPageSetup setup;
+    GetCaretPageSetup(setup);
+    height = setup[psHeight] - setup[psTop] - setup[psBottom];
+    width = setup[psWidth] - setup[psLeft] - setup[psRight];
+    const TPar* p = GetParagraph(Caret.Par);
+    if (p && !p->Lines.empty() && p->Lines.front()->Box) {
+        const TBox* box = p->Lines.front()->Box;
+        const int32_t inner = box->Width() - box->Padding.Left - box->Padding.Right;
+        if (inner > 0) width = inner;
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+}
+
+void FitPictureToArea(TDoc&, TDocPicture& picture, int32_t width, int32_t height) {
+    const int32_t w = picture.Params.GoalWidth, h = picture.Params.GoalHeight;
+    // A damaged picture of size 0 keeps what it has rather than divide by nothing.
+    if (w <= 0 || h <= 0) return;
+    auto percent = [](int32_t room, int32_t size) {
+        return static_cast<int32_t>((static_cast<int64_t>(room) * 100 + size / 2) / size);
+    };
+    const int32_t scale = std::max(1, std::min({100, percent(width, w), percent(height, h)}));
+    picture.Params.ScaleX = picture.Params.ScaleY = scale;
 }
 
 } // namespace vel

@@ -51,6 +51,8 @@ public:
     virtual bool OvertypeMode() const { return false; }
     // The language id of the active keyboard layout (the input method's locale).
     virtual uint32_t KeyboardLanguage() const;
+    // A short message in the status bar (a paste that inserted nothing says so).
+    virtual void ShowStatusMessage(const std::string&) {}
 };
 
 // The installed host, or the default one; never null.
@@ -79,6 +81,7 @@ public:
     void ReportSensitiveException(TDoc& document, std::exception_ptr error) override;
     bool OvertypeMode() const override { return Overtype; }
     uint32_t KeyboardLanguage() const override { return Keyboard; }
+    void ShowStatusMessage(const std::string& text) override { StatusMessages.push_back(text); }
 
     int32_t UIUpdateRequests = 0, UIUpdates = 0, CursorRefreshes = 0, RelayoutRequests = 0;
     int32_t SectionDisplayRefreshes = 0, StyleDisplayRefreshes = 0;
@@ -89,6 +92,7 @@ public:
     std::vector<std::pair<TDoc*, std::string>> Exceptions;
     bool Overtype = false;
     uint32_t Keyboard = 0x0409;
+    std::vector<std::string> StatusMessages;
 
 private:
     bool progress_ = false;

@@ -14,6 +14,7 @@
 #include "engine/ops/FormattingCommands.h"
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/Paste.h"
 
 #include <algorithm>
 
@@ -90,6 +91,18 @@ void SetNoteSeparatorCommand(TDoc& doc, const TOpParams& p) {
     doc.SetNoteSeparator(static_cast<uint8_t>(p.Int(0, 0)));
 }
 
+void PasteCommand(TDoc& doc, const TOpParams& p) {
+    if (const TPasteData* request = p.Get<TPasteData>(0)) doc.Paste(*request);
+}
+void MoveOrCopyTextCommand(TDoc& doc, const TOpParams& p) {
+    const TCompoundFragment* fragments = p.Get<TCompoundFragment>(0);
+    const TDocPosition* start = p.Get<TDocPosition>(1);
+    const TDocPosition* end = p.Get<TDocPosition>(2);
+    const TDocPosition* dest = p.Get<TDocPosition>(3);
+    if (!dest || (!fragments && (!start || !end))) return;
+    doc.MoveOrCopyText(fragments, start ? *start : TDocPosition{}, end ? *end : TDocPosition{},
+                       *dest, static_cast<uint16_t>(p.Int(4, 0)));
+}
 // Tab in a table: the caret or selection goes on to the next cell. From the last cell the
 // table grows by a row like the caret's, put in as text so that undo takes it out again,
 // and the caret goes to the new row's first cell.
@@ -131,11 +144,11 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {27, rfKeepsView, UpdateStyleCommand},       // 11 UpdateStyleFromSelection
     {15, 0, TypeRunsCommand},                    // 12 text input of a run buffer
     {15, 0, TypeTextCommand},                    // 13 text input
-    {13, 0, nullptr},                            // 14 Paste
+    {13, 0, PasteCommand},                       // 14 Paste
     {13, 0, nullptr},                            // 15 paste the clip bank
     {20, 0, DeleteTextCommand},                  // 16 delete text
     {15, 0, ReplaceTextCommand},                 // 17 replace a range by text
-    {13, 0, nullptr},                            // 18 MoveOrCopyText (saves RTF and pastes)
+    {13, 0, MoveOrCopyTextCommand},              // 18 MoveOrCopyText (saves RTF and pastes)
     {24, 0, nullptr},                            // 19 JoinParagraphs
     {25, 0, nullptr},                            // 20 SplitParagraphs
     {26, 0, nullptr},                            // 21 SortParagraphs

@@ -100,17 +100,18 @@ void TDoc::TypeText(const TMemory& text, int32_t flags) {
     }
 }
 
-void TDoc::TypeRuns(const TMemory& runs, int32_t parMarks, int32_t flags) {
+void TDoc::TypeRuns(const TMemory& runs, int32_t parMarks, int32_t flags,
+                    THeldObjects* newObjects) {
     PrepareSelectionForTyping();
     if (HasSelection()) {
         const TDocRange range = Selection->GetItem(0);
-        ReplaceRangeWithRuns(range.Start, range.End, runs, parMarks, flags);
+        ReplaceRangeWithRuns(range.Start, range.End, runs, parMarks, flags, newObjects);
         return;
     }
     SkipRowEndAtCaret();
     ComputeInsertionFormat(Caret, false);
     InsertRunBuffer(runs, Caret, parMarks, static_cast<uint8_t>(GetStoryOfParagraph(Caret.Par)),
-                    flags);
+                    flags, newObjects);
     const TPar* p = GetParagraph(Caret.Par);
     if (EditorHost().OvertypeMode() && !Flag(flPastingClipBank) && Flag(flTypedSymbol) && p &&
         Caret.Offset < p->CharCount() - 1)
@@ -187,10 +188,10 @@ void TDoc::ReplaceRangeWithText(TDocPosition start, TDocPosition end, const TMem
 }
 
 void TDoc::ReplaceRangeWithRuns(TDocPosition start, TDocPosition end, const TMemory& runs,
-                                int32_t parMarks, int32_t flags) {
+                                int32_t parMarks, int32_t flags, THeldObjects* newObjects) {
     ReplaceRange(*this, start, end, flags, false, false, [&](const TDocPosition& at) {
         InsertRunBuffer(runs, at, parMarks, static_cast<uint8_t>(GetStoryOfParagraph(at.Par)),
-                        flags);
+                        flags, newObjects);
     });
 }
 

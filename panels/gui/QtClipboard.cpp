@@ -2,6 +2,7 @@
 
 #include "panels/gui/QtClipboard.h"
 
+#include "panels/PasteClipboard.h"
 #include "shell/ShellManagers.h"
 
 #include <QClipboard>
@@ -97,8 +98,10 @@ void InstallClipboardManager() {
         theClipboard = std::make_unique<TQtClipboard>();
         theManager = std::make_unique<TClipboardManager>(*theClipboard);
         SetClipboardManager(theManager.get());
+        InstallPasteClipboard(theManager.get());
     };
     m.ClipboardManager.Free = [] {
+        InstallPasteClipboard(nullptr);
         SetClipboardManager(nullptr);
         theManager.reset();
         theClipboard.reset();

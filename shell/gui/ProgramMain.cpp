@@ -23,6 +23,7 @@
 #include "shell/Events.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
+#include "shell/PasteCommands.h"
 #include "shell/Projects.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
@@ -218,6 +219,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallCommandManager();
         InstallEnablingRules(GetCommandManager());
         RegisterEditCommands(GetCommandManager());
+        RegisterPasteCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();

@@ -13,7 +13,7 @@ namespace vel {
 namespace {
 
 // A fake clipboard: whether it can be opened, what it holds, and how often it was read.
-struct TFakeClipboard : TPasteClipboard {
+struct TFakeClipboard : TPasteProbe {
     bool Opens = true, HasData = false, Other = false;
     uint8_t Kind = 255;
     int Probes = 0;

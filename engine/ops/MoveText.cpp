@@ -1,0 +1,88 @@
+// TDoc::MoveOrCopyText (operation 18): dragging or duplicating text. The source is written as
+// RTF into memory and pasted at the destination, so that everything the text carries comes
+// along as a paste brings it; a move removes the source in between, with a hidden bookmark
+// keeping the destination's place across the deletion. All of it is one undo step.
+
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/ops/Paste.h"
+#include "engine/ops/UndoSteps.h"
+#include "engine/writers/Save.h"
+
+namespace vel {
+
+namespace {
+
+bool Inside(const TDocPosition& p, const TDocRange& range) {
+    return ComparePositions(range.Start, p) <= 0 && ComparePositions(p, range.End) <= 0;
+}
+
+} // namespace
+
+void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition& sourceStart,
+                          const TDocPosition& sourceEnd, const TDocPosition& dest, uint16_t flags) {
+    const bool move = (flags & 0x2000) != 0;
+    TDocRange source{sourceStart, sourceEnd};
+    if (fragments && fragments->GetCount() > 0) {
+        // Several ranges travel through the clip document of the clipboard history, which
+        // this program does not have yet: only a single range is moved or copied.
+        if (fragments->GetCount() > 1) return;
+        source = fragments->GetItem(0);
+    }
+    if (ComparePositions(source.End, source.Start) < 0) std::swap(source.Start, source.End);
+    if (ComparePositions(source.Start, source.End) == 0) return;
+    if (move && Inside(dest, source)) return;
+
+    TMemory rtf;
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &rtf;
+    options.Range = source;
+    options.Format = 0;
+    if (Save(options) != 0 || rtf.Size == 0) return;
+
+    TPasteData request;
+    request.Kind = pkMemory;
+    request.Command = pmPaste;
+    request.Data = &rtf;
+    request.Flags = IsWholeWordRange(source) ? 1 : 3;
+
+    if (move) {
+        // The destination's place survives the deletion inside a hidden bookmark.
+        auto mark = std::make_unique<TField>(fkBookmark, 0, this);
+        mark->Flags = FIELD_HIDDEN_BOOKMARK;
+        mark->Instruction = u"\001";
+        TField* bookmark = AddField(std::move(mark));
+        const TPar* destPar = GetParagraph(dest.Par);
+        const TDocPosition destEnd{
+            dest.Par, destPar ? std::max(dest.Offset, destPar->CharCount() - 1) : dest.Offset, 0,
+            0};
+        InsertFieldMarks(bookmark, dest, destEnd);
+        PushFlagOn(flDeleteCellBlocks);
+        DeleteText(nullptr, source.Start, source.End, 0);
+        PopFlag();
+        FieldIndex.Dirty = true;
+        RebuildFieldIndex();
+        TDocRange kept;
+        const bool found = GetFieldRange(bookmark, kept);
+        auto step = std::make_unique<TInsDelFieldOperation>(this, true, bookmark);
+        step->Marks = 3;
+        step->Start = found ? kept.Start : dest;
+        step->End = found ? kept.End : dest;
+        step->Redo();
+        AddSubOperation(std::move(step));
+        FieldIndex.Dirty = true;
+        Caret = ClampPosition(found ? kept.Start : source.Start);
+    } else {
+        Caret = ClampPosition(dest);
+    }
+    if (Selection) Selection->Clear();
+    TPasteEnvironment& env = PasteEnvironment();
+    const bool dragDrop = env.DragDrop;
+    env.DragDrop = (flags & 0x0002) != 0;
+    Paste(request);
+    env.DragDrop = dragDrop;
+}
+
+} // namespace vel

@@ -1,0 +1,133 @@
+// The engine's paste clipboard over the clipboard manager.
+
+#include "panels/PasteClipboard.h"
+
+#include "panels/ClipboardManager.h"
+
+#include <memory>
+
+namespace vel {
+
+namespace {
+
+struct TFormatName {
+    int32_t Format;
+    std::string_view Mime;
+};
+
+// Unicode text first: both names hold UTF-8, and a reverse lookup prefers the explicit one.
+const TFormatName FormatNames[] = {
+    {pfUnicodeText, CF_UNICODETEXT},
+    {pfText, CF_TEXT},
+    {pfRtf, CF_RTF},
+    {pfHtml, CF_HTML},
+    {pfBitmap, CF_BITMAP},
+    {pfDib, CF_DIB},
+    {pfEnhMetafile, CF_ENHMETAFILE},
+    {pfMetafile, CF_METAFILEPICT},
+    {pfFiles, CF_HDROP},
+    {pfColumnBlock, CF_COLUMN_BLOCK},
+    {pfNonWholeWords, CF_NON_WHOLE_WORDS},
+    {pfTableSelectionType, CF_TABLE_SELECTION_TYPE},
+};
+
+std::unique_ptr<TManagerPasteClipboard> installed;
+
+// The local path of a "file:" address of a file list; empty for anything else.
+std::string LocalPathOfUri(std::string_view uri) {
+    constexpr std::string_view scheme = "file://";
+    if (uri.substr(0, scheme.size()) != scheme) return {};
+    uri.remove_prefix(scheme.size());
+    const size_t slash = uri.find('/');
+    if (slash == std::string_view::npos) return {};
+    uri.remove_prefix(slash); // a host name before the path is the local host
+    std::string path;
+    for (size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size()) {
+            path += static_cast<char>(std::stoi(std::string(uri.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            path += uri[i];
+        }
+    }
+    return path;
+}
+
+} // namespace
+
+std::string_view PasteFormatMime(int32_t format) {
+    for (const TFormatName& name : FormatNames)
+        if (name.Format == format) return name.Mime;
+    return {};
+}
+
+int32_t PasteFormatOfMime(std::string_view mime) {
+    for (const TFormatName& name : FormatNames)
+        if (name.Mime == mime) return name.Format;
+    return pfAuto;
+}
+
+bool TManagerPasteClipboard::Open(int32_t timeoutMs) {
+    return manager_.Open(timeoutMs);
+}
+
+void TManagerPasteClipboard::Close() {
+    manager_.Close();
+}
+
+bool TManagerPasteClipboard::HasFormat(int32_t format) const {
+    const std::string_view mime = PasteFormatMime(format);
+    return !mime.empty() && manager_.HasFormat(mime);
+}
+
+bool TManagerPasteClipboard::GetData(int32_t format, std::string& out) const {
+    const std::string_view mime = PasteFormatMime(format);
+    return !mime.empty() && manager_.GetData(mime, out);
+}
+
+TPasteContentKind TManagerPasteClipboard::ContentKind() const {
+    return static_cast<TPasteContentKind>(manager_.GetContentKind());
+}
+
+int32_t TManagerPasteClipboard::BestFormat() const {
+    return PasteFormatOfMime(manager_.GetBestFormat());
+}
+
+int32_t TManagerPasteClipboard::BestTextFormat() const {
+    return PasteFormatOfMime(manager_.GetBestTextFormat());
+}
+
+void TManagerPasteClipboard::ReadHtmlSource(std::string& html, std::string& sourceUrl) {
+    manager_.ReadHTMLSource();
+    html = manager_.RawHtml;
+    sourceUrl = manager_.SourceUrl;
+    manager_.RawHtml.clear();
+    manager_.SourceUrl.clear();
+}
+
+std::vector<std::string> TManagerPasteClipboard::FileList() const {
+    std::string list;
+    std::vector<std::string> files;
+    if (!manager_.GetData(CF_HDROP, list)) return files;
+    size_t start = 0;
+    while (start < list.size()) {
+        size_t end = list.find('\n', start);
+        if (end == std::string::npos) end = list.size();
+        std::string_view line(list.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() != '#')
+            if (std::string path = LocalPathOfUri(line); !path.empty()) files.push_back(path);
+        start = end + 1;
+    }
+    return files;
+}
+
+void InstallPasteClipboard(TClipboardManager* manager) {
+    SetPasteClipboard(nullptr);
+    installed.reset();
+    if (!manager) return;
+    installed = std::make_unique<TManagerPasteClipboard>(*manager);
+    SetPasteClipboard(installed.get());
+}
+
+} // namespace vel

@@ -1,0 +1,430 @@
+// Pasting RTF, text, characters and files: what lands in the document, the table modes,
+// pictures fitted to the page, inserted files with their styles and lists, moving text, and
+// that undo and redo give the document back exactly.
+
+#include "tests/engine/EditFixture.h"
+
+#include "engine/model/AutoList.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/ops/Paste.h"
+#include "engine/readers/Load.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "ui/Bitmap.h"
+#include "ui/MessageBox.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace vel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = VELMORAN_TEST_DATA;
+
+// An RTF table of rows of cells 1440 twips wide, and a paragraph after it.
+std::string RtfTable(std::initializer_list<std::initializer_list<const char*>> rows,
+                     int32_t selectionKind = -1) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}";
+    if (selectionKind >= 0) rtf += "\\tblseltype" + std::to_string(selectionKind);
+    for (const auto& row : rows) {
+        rtf += "\\trowd";
+        for (size_t c = 1; c <= row.size(); ++c)
+            rtf += "\\cellx" + std::to_string(1440 * c);
+        rtf += "\\pard\\intbl ";
+        for (const char* cell : row)
+            rtf += std::string(cell) + "\\cell ";
+        rtf += "\\row ";
+    }
+    return rtf + "\\pard\\par}";
+}
+
+class PasteTest : public EditTest {
+protected:
+    static void SetUpTestSuite() {
+        EditTest::SetUpTestSuite();
+        RegisterPictureFormats();
+        InstallRtfReader();
+    }
+    void SetUp() override {
+        EditTest::SetUp();
+        box_ = TRecordingMessageBox{};
+        SetMessageBoxService(&box_);
+        folder_ = fs::path(VELMORAN_TEST_OUTPUT) / "paste" /
+                  (std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override {
+        SetMessageBoxService(nullptr);
+        fs::remove_all(folder_);
+        EditTest::TearDown();
+    }
+
+    TPerformResult Paste(std::string_view bytes, int32_t command = pmPaste, uint8_t flags = 0) {
+        TMemory memory;
+        memory.AppendString(bytes);
+        TPasteData request;
+        request.Kind = pkMemory;
+        request.Command = command;
+        request.Flags = flags;
+        request.Data = &memory;
+        return doc.Perform(otPaste, {&request});
+    }
+    // Runs a paste and checks that undo and redo give back the models before and after.
+    void ExpectUndoable(const std::function<TPerformResult()>& paste) {
+        const std::string before = ModelDump(doc);
+        ASSERT_EQ(paste(), TPerformResult::Done);
+        const std::string after = ModelDump(doc);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before) << "undo";
+        doc.Redo();
+        EXPECT_EQ(ModelDump(doc), after) << "redo";
+    }
+    std::string Write(const std::string& name, std::string_view bytes) {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Two-cell rows a|b and c|d between paragraphs "before" and "after".
+    void TwoByTwo() {
+        Para("before");
+        Row({"a", "b"});
+        Row({"c", "d"});
+        Para("after");
+    }
+    // The story with cell ends as '|' and row ends as '/'.
+    std::string Cells() const {
+        std::string out;
+        for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
+            for (uint8_t c : doc.GetParagraph(i)->Companion.View()) {
+                if (c == scCellEnd)
+                    out += '|';
+                else if (c == scRowEnd)
+                    out += '/';
+                else if (c == scParagraphMark)
+                    out += '.';
+                else
+                    out += c >= 32 ? static_cast<char>(c) : '^';
+            }
+        }
+        return out;
+    }
+
+    TRecordingMessageBox box_;
+    fs::path folder_;
+};
+
+TEST_F(PasteTest, RtfGoesInWithItsFormattingAndUndoesExactly) {
+    Para("Hello world");
+    doc.SetCaret(0, 6);
+    ExpectUndoable(
+        [&] { return Paste("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\b bold} text}"); });
+    EXPECT_EQ(Story(), "Hello bold text world");
+    TCharFormat format;
+    doc.GetCharFormatAt({0, 8, 0, 0}, format);
+    EXPECT_EQ(format[cfBold], 1);
+    doc.GetCharFormatAt({0, 13, 0, 0}, format);
+    EXPECT_EQ(format[cfBold], 0);
+}
+
+TEST_F(PasteTest, TextWithoutWholeWordsIsNotSpaced) {
+    Para("Hello world");
+    doc.SetCaret(0, 5);
+    ASSERT_EQ(Paste("xy", pmPaste, 2), TPerformResult::Done);
+    EXPECT_EQ(Story(), "Helloxy world");
+}
+
+TEST_F(PasteTest, SeveralParagraphsReplaceTheSelection) {
+    Para("one two three");
+    Select(0, 4, 0, 7);
+    ExpectUndoable([&] { return Paste("{\\rtf1\\ansi A\\par B}"); });
+    EXPECT_EQ(Story(), "one A|B three");
+}
+
+TEST_F(PasteTest, APasteOfNothingSaysSo) {
+    Para("text");
+    doc.SetCaret(0, 0);
+    EXPECT_EQ(Paste(""), TPerformResult::Nothing);
+    ASSERT_EQ(host.StatusMessages.size(), 1u);
+    EXPECT_EQ(host.StatusMessages[0], MsgNothingPasted);
+    EXPECT_EQ(Story(), "text");
+}
+
+TEST_F(PasteTest, SymbolsOfThePrivateUseAreaBecomeSymbolFields) {
+    Para("ab");
+    struct {
+        int32_t Char;
+        bool Field;
+    } cases[] = {{0xF0B7, true}, {0x00E9, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Char);
+        doc.SetCaret(0, 1);
+        const size_t fields = doc.Fields.size();
+        TPasteData request;
+        request.Kind = pkCharacter;
+        request.Char = c.Char;
+        request.FontName = "Symbol";
+        ExpectUndoable([&] { return doc.Perform(otPaste, {&request}); });
+        const bool field = doc.Fields.size() == fields + 1 && doc.Fields.back()->IsSymbolField();
+        EXPECT_EQ(field, c.Field);
+        EXPECT_EQ(doc.GetParagraph(0)->CharCount(), 3 + 1);
+        doc.Undo(true);
+    }
+}
+
+// ---- tables ----
+
+TEST_F(PasteTest, TableModes) {
+    struct {
+        const char* Name;
+        int32_t Command;
+        std::string Clip;
+        int32_t CaretPar; // in "before", a|, b|, /, c|, d|, /, after
+        std::string Expected;
+    } cases[] = {
+        {"new rows above the caret's row", pmNewRows, RtfTable({{"x", "y"}}), 4,
+         "before.a|b|/x|y|/c|d|/after."},
+        {"new columns before the caret's column", pmNewColumns, RtfTable({{"x"}, {"z"}}), 2,
+         "before.a|x|b|/c|z|d|/after."},
+        {"cells over cells from the caret", pmCells, RtfTable({{"x", "y"}}), 4,
+         "before.a|b|/x|y|/after."},
+        {"cells with rows appended", pmCells, RtfTable({{"x"}, {"z"}, {"w"}}), 5,
+         "before.a|b|/c|x|/|z|/|w|/after."},
+        {"a table as cell contents", pmCellContents, RtfTable({{"x", "y"}}), 1,
+         "before.x.y..a|b|/c|d|/after."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        doc.UndoAll();
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        doc.Rows.clear();
+        TwoByTwo();
+        doc.SetCaret(c.CaretPar, 0);
+        ExpectUndoable([&] { return Paste(c.Clip, c.Command); });
+        EXPECT_EQ(Cells(), c.Expected);
+    }
+}
+
+TEST_F(PasteTest, NewColumnsStopAtSixtyThreeCells) {
+    Para("before");
+    std::vector<std::string> names(30, "t");
+    doc.Rows.push_back(std::make_unique<TTableRow>(&doc));
+    TTableRow* row = doc.Rows.back().get();
+    row->Format.CellCount = 30;
+    for (int32_t c = 0; c < 30; ++c) {
+        row->Format.Cells[static_cast<size_t>(c)].RightEdge = 300 * (c + 1);
+        Add(In(Times()).Text("t").Rec(ccCellEnd, 0), DefaultCellParFormat);
+    }
+    Add(In(Times()).Rec(ccRowEnd, static_cast<int32_t>(row->Handle())), DefaultCellParFormat);
+    Para("after");
+    auto clip = [](int32_t cells) {
+        std::string rtf = "{\\rtf1\\ansi\\trowd";
+        for (int32_t c = 1; c <= cells; ++c)
+            rtf += "\\cellx" + std::to_string(200 * c);
+        rtf += "\\pard\\intbl ";
+        for (int32_t c = 0; c < cells; ++c)
+            rtf += "n\\cell ";
+        return rtf + "\\row\\pard\\par}";
+    };
+    doc.SetCaret(1, 0);
+    const std::string before = ModelDump(doc);
+    EXPECT_EQ(Paste(clip(40), pmNewColumns), TPerformResult::Nothing);
+    ASSERT_EQ(box_.Asked.size(), 1u);
+    EXPECT_EQ(box_.Asked[0].Text, MsgTooManyColumns);
+    EXPECT_EQ(ModelDump(doc), before);
+    EXPECT_TRUE(host.StatusMessages.empty()) << "the refusal said why already";
+    ASSERT_EQ(Paste(clip(33), pmNewColumns), TPerformResult::Done);
+    EXPECT_EQ(row->Format.CellCount, 63);
+}
+
+TEST_F(PasteTest, AWholeTableFillsSelectedCellsCyclically) {
+    TwoByTwo();
+    Select(1, 0, 6, 0); // every cell of both rows
+    ASSERT_TRUE(doc.IsSelectionInOneTable());
+    ExpectUndoable([&] { return Paste(RtfTable({{"x"}, {"y"}}, 0)); });
+    EXPECT_EQ(Cells(), "before.x|y|/x|y|/after.");
+}
+
+// ---- moving text ----
+
+TEST_F(PasteTest, MovingAWordIsOneUndoStep) {
+    struct {
+        const char* Name;
+        TDocPosition Start, End, Dest;
+        std::string Expected;
+    } cases[] = {
+        {"within a paragraph", {0, 0}, {0, 4}, {0, 8}, "two one three|four five"},
+        {"across paragraphs", {0, 4}, {0, 8}, {1, 5}, "one three|four two five"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        doc.ClearUndoHistory();
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        Para("one two three");
+        Para("four five");
+        uint16_t flags = 0x2000;
+        ExpectUndoable([&] {
+            return doc.Perform(otMoveOrCopyText, {nullptr, &c.Start, &c.End, &c.Dest, &flags});
+        });
+        EXPECT_EQ(Story(), c.Expected);
+        doc.Undo(true); // one undo takes the whole move back
+        EXPECT_EQ(Story(), "one two three|four five");
+    }
+}
+
+TEST_F(PasteTest, MovingTextOntoItselfDoesNothing) {
+    Para("one two three");
+    const TDocPosition start{0, 4, 0, 0}, end{0, 8, 0, 0}, dest{0, 6, 0, 0};
+    uint16_t flags = 0x2000;
+    EXPECT_EQ(doc.Perform(otMoveOrCopyText, {nullptr, &start, &end, &dest, &flags}),
+              TPerformResult::Nothing);
+    EXPECT_EQ(Story(), "one two three");
+}
+
+// ---- files and pictures ----
+
+TEST_F(PasteTest, AnRtfFileBringsItsStylesAndLists) {
+    TDocOpeningOptions options;
+    options.FileName = kFixtures + "/rtf/styles.rtf";
+    auto target = std::make_unique<TDoc>(true);
+    ASSERT_TRUE(target->Load(options));
+    target->SetFlag(flHidden, false);
+    TDoc& t = *target;
+    const int32_t styles = t.Styles->Count();
+    t.SetCaret(t.StoryCounts[0] - 1, 0);
+    const std::string before = ModelDump(t);
+    t.InsertFile(kFixtures + "/rtf/lists.rtf", 0);
+    ASSERT_TRUE(t.Flag(flCommitted));
+    EXPECT_EQ(t.Styles->Count(), styles) << "lists.rtf uses Normal only, found by name";
+    bool listed = false;
+    for (int32_t i = 0; i < t.StoryCounts[0]; ++i) {
+        const int32_t list = t.GetParagraph(i)->Format[paList];
+        if (list == 0 || list == UNDEFINED_VALUE) continue;
+        const TAutoList* owned = TAutoList::ResolveFor(static_cast<THandle>(list), &t).Own();
+        EXPECT_NE(owned, nullptr) << "paragraph " << i << " names a list of another document";
+        listed = true;
+    }
+    EXPECT_TRUE(listed);
+    t.Undo(true);
+    EXPECT_EQ(ModelDump(t), before);
+
+    // A style the target lacks comes along; its name is found the next time.
+    const std::string quote = Write("quote.rtf", "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}"
+                                                 "{\\s1\\li720 Fresh Quote;}}"
+                                                 "\\pard\\s1 quoted\\par\\pard\\s1 again\\par}");
+    t.InsertFile(quote, 0);
+    EXPECT_EQ(t.Styles->Count(), styles + 1);
+    EXPECT_GE(t.Styles->IndexOfName("Fresh Quote"), 0);
+    t.InsertFile(quote, 0);
+    EXPECT_EQ(t.Styles->Count(), styles + 1);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A 2 × 1 BMP file: blue and red.
+std::string BmpFile() {
+    std::string b = "BM";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](uint16_t v) {
+        b += static_cast<char>(v & 0xFF);
+        b += static_cast<char>(v >> 8);
+    };
+    u32(14 + 40 + 8);
+    u32(0);
+    u32(14 + 40);
+    u32(40);
+    u32(2);
+    u32(1);
+    u16(1);
+    u16(24);
+    u32(0);
+    u32(8);
+    u32(0);
+    u32(0);
+    u32(0);
+    u32(0);
+    b += std::string("\xFF\x00\x00\x00\x00\xFF\x00\x00", 8);
+    return b;
+}
+
+TEST_F(PasteTest, EveryPictureFormatLoads) {
+    struct {
+        std::string Path;
+        uint8_t Kind;
+    } cases[] = {
+        {kFixtures + "/pictures/seed-rgb.png", ikPng},
+        {kFixtures + "/pictures/seed.jpg", ikJpeg},
+        {kFixtures + "/pictures/seed.gif", ikPng},
+        {kFixtures + "/pictures/seed-lzw.tif", ikPng},
+        {kFixtures + "/pictures/seed.pcx", ikPng},
+        {kFixtures + "/pictures/seed-rle.tga", ikPng},
+        {kFixtures + "/pictures/seed-portrait.pcd", ikPng},
+        {kFixtures + "/metafiles/scene.emf", ikMetafile},
+        {kFixtures + "/metafiles/scene.wmf", ikMetafile},
+        {Write("two.bmp", BmpFile()), ikPng},
+        // PNG data under a BMP name loads through the other decoders
+        {Write("png.bmp", ReadAll(kFixtures + "/pictures/seed-rgb.png")), ikPng},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        TDocPicture* picture = doc.LoadPictureFile(c.Path, GetPictureTypeOfFile(c.Path), 0);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->Image.Kind, c.Kind);
+        EXPECT_GT(picture->Params.GoalWidth, 0);
+    }
+    EXPECT_TRUE(box_.Asked.empty());
+    EXPECT_EQ(doc.LoadPictureFile(Write("junk.png", "not a picture"), 5, 0), nullptr);
+    ASSERT_EQ(box_.Asked.size(), 1u);
+    EXPECT_NE(box_.Asked[0].Text.find("Error opening picture"), std::string::npos);
+}
+
+TEST_F(PasteTest, PicturesAreFittedNeverEnlarged) {
+    struct {
+        int32_t Width, Height, AreaWidth, AreaHeight, Scale;
+    } cases[] = {
+        {2000, 1000, 1000, 1000, 50}, // too wide
+        {1000, 4000, 2000, 1000, 25}, // too high
+        {500, 500, 1000, 1000, 100},  // small: stays
+        {0, 500, 1000, 1000, 70},     // size 0: kept as it was
+    };
+    for (const auto& c : cases) {
+        TDocPicture picture(&doc);
+        picture.Params.GoalWidth = c.Width;
+        picture.Params.GoalHeight = c.Height;
+        picture.Params.ScaleX = picture.Params.ScaleY = 70;
+        FitPictureToArea(doc, picture, c.AreaWidth, c.AreaHeight);
+        EXPECT_EQ(picture.Params.ScaleX, c.Scale);
+        EXPECT_EQ(picture.Params.ScaleY, c.Scale);
+    }
+}
+
+TEST_F(PasteTest, AnInsertedPictureFileIsPlacedAndFitted) {
+    Para("ab");
+    TPageSetup& page = doc.Sections.front()->PageSetup;
+    page[psWidth] = 3000;
+    page[psLeft] = page[psRight] = 500; // 2000 twips of text across
+    doc.SetCaret(0, 1);
+    ExpectUndoable([&] {
+        doc.InsertFile(kFixtures + "/pictures/seed-rgb.png", 0);
+        return doc.Flag(flCommitted) ? TPerformResult::Done : TPerformResult::Nothing;
+    });
+    const TDocObject* object = doc.GetObjectAt({0, 1, 0, 0});
+    ASSERT_NE(object, nullptr);
+    const int32_t width = object->Params.GoalWidth * object->Params.ScaleX / 100;
+    EXPECT_LE(width, 2000 + 20);
+    EXPECT_EQ(object->Params.ScaleX, object->Params.ScaleY);
+}
+
+} // namespace
+} // namespace vel::test

@@ -1,0 +1,136 @@
+// Pasting from the clipboard through the clipboard manager: a copy of our own pasted into
+// another document, desktop text, the table-selection marker choosing a table mode, and RTF
+// that LibreOffice wrote.
+
+#include "panels/PasteClipboard.h"
+
+#include "engine/readers/Load.h"
+#include "panels/ClipboardManager.h"
+#include "tests/engine/EditFixture.h"
+#include "tests/ui/PictureTestTools.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace vel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PasteClipboardTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        SetPasteClipboard(&adapter_);
+    }
+    void TearDown() override {
+        SetPasteClipboard(nullptr);
+        EditTest::TearDown();
+    }
+    std::unique_ptr<TDoc> Read(std::string_view rtf) {
+        auto source = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.Source = 1;
+        options.Format = 0;
+        options.Data = std::span(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size());
+        EXPECT_TRUE(source->Load(options));
+        return source;
+    }
+    TPerformResult Paste(int32_t command = pmPaste) {
+        TPasteData request;
+        request.Command = command;
+        return doc.Perform(otPaste, {&request});
+    }
+    bool Bold(int32_t paragraph, int32_t offset) {
+        TCharFormat format;
+        doc.GetCharFormatAt({paragraph, offset + 1, 0, 0}, format);
+        return format[cfBold] == 1;
+    }
+
+    TMemoryClipboard clipboard_;
+    TClipboardManager manager_{clipboard_};
+    TManagerPasteClipboard adapter_{manager_};
+};
+
+TEST_F(PasteClipboardTest, OurOwnCopyPastesWithItsFormatting) {
+    auto source =
+        Read("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 a {\\b bold} word\\par}");
+    source->Selection->SetSingle(0, 2, 0, 6); // "bold"
+    ASSERT_TRUE(manager_.Open(0));
+    ASSERT_TRUE(manager_.CopySelection(*source));
+    manager_.Close();
+    Para("x y");
+    doc.SetCaret(0, 2);
+    ASSERT_EQ(Paste(), TPerformResult::Done);
+    EXPECT_EQ(Story(), "x bold y") << "a whole word is spaced";
+    EXPECT_TRUE(Bold(0, 2));
+    EXPECT_FALSE(Bold(0, 7));
+    EXPECT_FALSE(manager_.IsOpen()) << "the paste closes the clipboard again";
+}
+
+TEST_F(PasteClipboardTest, DesktopTextIsTypedAsText) {
+    clipboard_.Items = {{std::string(CF_UNICODETEXT), "caf\xC3\xA9 au lait"}};
+    Para("");
+    doc.SetCaret(0, 0);
+    ASSERT_EQ(Paste(), TPerformResult::Done);
+    EXPECT_EQ(Story(), "caf\xE9 au lait");
+}
+
+TEST_F(PasteClipboardTest, AnEmptyClipboardPastesNothingAndSaysSo) {
+    Para("text");
+    EXPECT_EQ(Paste(), TPerformResult::Nothing);
+    ASSERT_FALSE(host.StatusMessages.empty());
+    EXPECT_EQ(host.StatusMessages.back(), MsgNothingPasted);
+}
+
+TEST_F(PasteClipboardTest, CopiedRowsPasteAsNewRowsAboveTheCaret) {
+    clipboard_.Items = {{std::string(CF_RTF),
+                         "{\\rtf1\\ansi\\trowd\\cellx1440\\pard\\intbl x\\cell\\row\\pard\\par}"},
+                        {std::string(CF_TABLE_SELECTION_TYPE), "2"}};
+    Para("before");
+    Row({"a"});
+    Para("after");
+    doc.SetCaret(1, 0);
+    ASSERT_EQ(Paste(), TPerformResult::Done);
+    EXPECT_EQ(Text(1), "x\x04");
+    EXPECT_EQ(Text(3), "a\x04");
+}
+
+TEST_F(PasteClipboardTest, RtfWrittenByLibreOfficePastesWithTextAndFormatting) {
+    const std::string soffice = FindTool({"soffice"});
+    if (soffice.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    const fs::path folder =
+        fs::path(VELMORAN_TEST_OUTPUT) / "paste-interop" / std::to_string(getpid());
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string fixture = std::string(VELMORAN_TEST_DATA) + "/fodt/text.fodt";
+    const TToolResult result =
+        RunTool({soffice, "--headless", "--norestore",
+                 "-env:UserInstallation=file://" + (folder / "profile").string(), "--convert-to",
+                 "rtf", "--outdir", folder.string(), fixture});
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    const std::string rtf = ReadFileBytes((folder / "text.rtf").string());
+    ASSERT_FALSE(rtf.empty());
+    clipboard_.Items = {{std::string(CF_RTF), rtf}};
+    Para("");
+    doc.SetCaret(0, 0);
+    ASSERT_EQ(Paste(), TPerformResult::Done);
+    const std::string story = Story();
+    EXPECT_NE(story.find("Plain, bold and italic words in one paragraph."), std::string::npos)
+        << story;
+    EXPECT_NE(story.find("After an empty paragraph."), std::string::npos) << story;
+    int32_t paragraph = -1;
+    for (int32_t i = 0; i < doc.StoryCounts[0] && paragraph < 0; ++i)
+        if (Text(i).rfind("Plain, bold", 0) == 0) paragraph = i;
+    ASSERT_GE(paragraph, 0);
+    EXPECT_FALSE(Bold(paragraph, 0));
+    EXPECT_TRUE(Bold(paragraph, 7)); // "bold"
+    TCharFormat italic;
+    doc.GetCharFormatAt({paragraph, 17, 0, 0}, italic);
+    EXPECT_EQ(italic[cfItalic], 1);
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace vel::test
