@@ -17,12 +17,14 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/Events.h"
+#include "shell/FileCommands.h"
 #include "shell/Main.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/FileCommandDialogsGui.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
@@ -206,7 +208,9 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Create(m.ToolbarManager);
         // The menus the main window builds are bound to it.
         InstallCommandManager();
+        InstallFileCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
+        InstallFileCommandDialogs(main.get());
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
         main->BuildMenus();
@@ -271,6 +275,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Call(m.FreeToolWindows);
         Free(m.InlinePreviewCache);
         Free(m.ClipboardManager);
+        InstallFileCommandDialogs(nullptr);
         main.reset();
         Free(m.ToolbarManager);
         FreeSharedManagers();
@@ -289,6 +294,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         if (!message.empty() && !DriveGone) ShowExceptionBox(message);
         // The steps not yet run are skipped; what is still held goes with the process.
     }
+    InstallFileCommandDialogs(nullptr);
     main.reset();
     SetDocDispatcher(nullptr);
     OptionsHolder().SetStorage(nullptr);
