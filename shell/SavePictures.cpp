@@ -1,12 +1,22 @@
 #include "shell/SavePictures.h"
 
+#include "core/ConstTables.h"
+#include "core/Encrypt.h"
 #include "core/Paths.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/DocObject.h"
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/writers/Save.h"
 #include "output/PictureFiles.h"
 #include "platform/system/Folders.h"
+#include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
+#include "shell/SaveCommands.h"
+#include "shell/Sounds.h"
+#include "ui/MessageBox.h"
 
 #include <sys/stat.h>
 
@@ -40,7 +50,152 @@ std::string ProposalFolder() {
     return GetCurrentFolder();
 }
 
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The folder of a clip relative to the clip library ("" for the library itself).
+std::string RelativeClipFolder(const std::string& file, const std::string& library) {
+    std::string folder = FolderOf(file);
+    folder = folder.size() > library.size() ? folder.substr(library.size()) : std::string();
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The clip dialog's loop: the chosen file inside the library, or empty on Cancel.
+template <class Accept>
+std::string RunClipDialog(TFileDialogRequest& request, const std::string& library, Accept accept) {
+    for (;;) {
+        TFileDialogRequest asked = request;
+        if (!FileDialogs().Run(asked)) return {};
+        const std::string chosen = CanonicalizePath(asked.FileName);
+        request.FileName = chosen;
+        request.FilterIndex = asked.FilterIndex;
+        if (!IsPathInFolder(chosen, library)) {
+            std::string text = ClipOutsideLibraryMessage;
+            text.replace(text.find("%s"), 2, library);
+            ShowInfoMessage(text);
+            continue;
+        }
+        if (accept(chosen)) return chosen;
+    }
+}
+
+constexpr int32_t ClipSavedSound = 2060;
+
+bool AddDocumentClip(TDoc& doc, const std::string& library) {
+    TClipLibraryOptions& clips = Options().ClipLib;
+    if (!clips.AddTextClip_RecentFolder.empty() &&
+        !FolderExists(library + clips.AddTextClip_RecentFolder))
+        clips.AddTextClip_RecentFolder.clear();
+    int32_t format = Options().Internal.SaveSelAs_DefDocFmt;
+    TDocRange bounds;
+    doc.Selection->GetBounds(bounds);
+    const std::string proposed = SuggestClipName(doc);
+    TFileDialogRequest request;
+    request.Kind = fdSaveDocument;
+    request.Title = "Add To Clip Library";
+    request.Filter = SaveDocumentFilter();
+    std::string file;
+    for (;;) {
+        const std::string folder = WithSlash(library + clips.AddTextClip_RecentFolder);
+        const std::string extension = FormatCodeExtension(format);
+        request.InitialDir = folder;
+        request.FilterIndex = FormatToSaveFilterIndex(format);
+        request.FileName = proposed.empty()
+                               ? FindFreeNumberedName(folder + "Clip %d." + extension)
+                               : folder + proposed + "." + extension;
+        file = RunClipDialog(request, library, [&](const std::string& chosen) {
+            const TDocDispatcher* dispatcher = GetDocDispatcher();
+            const TDoc* open = dispatcher ? dispatcher->FindDocument(chosen, true) : nullptr;
+            if (!open || open == &doc) return true;
+            ShowWarningMessage(OverwriteOpenDocumentMessage(chosen.substr(chosen.rfind('/') + 1)));
+            return false;
+        });
+        if (file.empty()) return false;
+        format = SaveFilterIndexToFormat(request.FilterIndex);
+        if (!doc.CheckFormatLoss(&bounds, format)) break;
+        format = Options().General.DefDocTemplates.DefDocFmt;
+        clips.AddTextClip_RecentFolder = RelativeClipFolder(file, library);
+        doc.File.FormatLossWarned = false;
+    }
+    const std::string password = doc.File.Password;
+    if (format == dfCOD) {
+        std::string typed;
+        if (!FileDialogs().AskPasswordForSaving(typed)) return false;
+        doc.File.Password = GetEncryptionManager().EncryptMemoryText(typed);
+    }
+    const bool written = SaveRangeToFile(doc, file, format);
+    doc.File.Password = password;
+    if (!written) return false;
+    PlaySoundEvent(ClipSavedSound);
+    clips.RecentClip = file;
+    clips.AddTextClip_RecentFolder = RelativeClipFolder(file, library);
+    FileDialogs().RefreshInterface();
+    return true;
+}
+
+bool AddPictureClip(TDoc& doc, TDocObject& object, const std::string& library) {
+    TClipLibraryOptions& clips = Options().ClipLib;
+    if (clips.AddGraphicClip_RecentFolder.empty() ||
+        !FolderExists(library + clips.AddGraphicClip_RecentFolder))
+        clips.AddGraphicClip_RecentFolder = "Images";
+    int32_t& filter = Options().Internal.SavePictDlgFilter;
+    int32_t type = filter >= 1 && filter <= PICTURE_FILE_TYPE_COUNT ? filter - 1 : pftPng;
+    const std::string folder = WithSlash(library + clips.AddGraphicClip_RecentFolder);
+    TFileDialogRequest request;
+    request.Kind = fdSavePicture;
+    request.Title = "Add To Clip Library";
+    request.InitialDir = folder;
+    request.FilterIndex = type + 1;
+    request.FileName =
+        FindFreeNumberedName(folder + "Clip %d." + std::string(PictureFileExtension(type)));
+    const std::string file =
+        RunClipDialog(request, library, [](const std::string&) { return true; });
+    if (file.empty()) return false;
+    if (request.FilterIndex >= 1 && request.FilterIndex <= PICTURE_FILE_TYPE_COUNT)
+        type = request.FilterIndex - 1;
+    if (!SavePictureFile(&doc, object.Image, file, type)) return false;
+    clips.RecentClip = file;
+    clips.AddGraphicClip_RecentFolder = RelativeClipFolder(file, library);
+    FileDialogs().RefreshInterface();
+    return true;
+}
+
 } // namespace
+
+std::string SuggestClipName(TDoc& doc) {
+    if (!doc.Selection) return {};
+    TDocRange bounds;
+    doc.Selection->GetBounds(bounds);
+    const TPar* first = doc.GetParagraph(bounds.Start.Par);
+    if (!first) return {};
+    const int32_t end = bounds.Start.Par == bounds.End.Par ? bounds.End.Offset : first->CharCount();
+    std::string text = doc.GetSpanTextAnsi({bounds.Start, std::max(0, end - bounds.Start.Offset)});
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32) c = ' ';
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.' || text.back() == ',' ||
+                             text.back() == ';' || text.back() == ':'))
+        text.pop_back();
+    return CleanFileNameChars(text.substr(0, 50), false);
+}
+
+bool AddToClipLibrary(TDoc& doc) {
+    const std::string library = GetClipLibraryFolder();
+    ForceFolder(library + "Images/");
+    ForceFolder(library + "Tables/");
+    if (!doc.Selection || !doc.HasSelection()) return false;
+    std::vector<TDocObject*> objects;
+    doc.CollectSelectedObjects(&objects, nullptr, 1);
+    TDocRange bounds;
+    doc.Selection->GetBounds(bounds);
+    if (objects.size() == 1 && !objects.front()->IsHorizontalLine() &&
+        doc.IsSingleObjectRange(bounds))
+        return AddPictureClip(doc, *objects.front(), library);
+    return AddDocumentClip(doc, library);
+}
 
 std::string& LastPictureFile() {
     static std::string file;

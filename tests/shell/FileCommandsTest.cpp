@@ -3,6 +3,7 @@
 #include "core/FileHistory.h"
 #include "engine/ops/Operation.h"
 #include "shell/SaveCommands.h"
+#include "shell/ShellManagers.h"
 #include "shell/Startup.h"
 #include "tests/shell/SaveFixture.h"
 
@@ -14,8 +15,10 @@ namespace fs = std::filesystem;
 
 class FileCommandsTest : public SaveFixture {
 protected:
-    FileCommandsTest() { InstallFileCommands(GetCommandManager()); }
-    static bool Run(int32_t id) { return GetCommandManager().Execute(id); }
+    FileCommandsTest() { InstallFileCommands(Manager); }
+    ~FileCommandsTest() override { ShellManagers().WriteSafeCopy = nullptr; }
+    bool Run(int32_t id) { return Manager.Execute(id); }
+    TCommandManager Manager;
 };
 
 // What a new user does first, through the commands: a new document, some typing, Save As,
@@ -138,7 +141,7 @@ TEST_F(FileCommandsTest, NewDocumentsByFormatAndCommandsNotBuiltYet) {
     SetActiveDocument(D().GetDocument(0));
     // Printing, web pages, e-mail and projects come later: unavailable, not silently done.
     for (int32_t id : {280, 230, 300, 1311})
-        EXPECT_FALSE(GetCommandManager().IsEnabled(id)) << id;
+        EXPECT_FALSE(Manager.IsEnabled(id)) << id;
 }
 
 // ---- start-up ----

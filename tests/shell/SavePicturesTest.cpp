@@ -1,6 +1,7 @@
 #include "shell/SavePictures.h"
 
 #include "engine/model/DocObjectImage.h"
+#include "engine/writers/Save.h"
 #include "output/PictureFiles.h"
 #include "tests/shell/SaveFixture.h"
 #include "ui/Png.h"
@@ -59,6 +60,42 @@ TEST_F(SavePicturesTest, TheRestFollowTheChosenNameSkippingTakenNumbers) {
 TEST_F(SavePicturesTest, CancelledDialogSavesNothing) {
     EXPECT_EQ(SavePictures(nullptr, All()), 0);
     EXPECT_TRUE(fs::is_empty(Folder));
+}
+
+} // namespace
+} // namespace vel
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+
+class ClipLibraryTest : public SaveFixture {};
+
+TEST_F(ClipLibraryTest, DocumentClipsStayInTheLibraryAndTakeAProposedName) {
+    const std::string library = GetClipLibraryFolder();
+    TDoc& doc = Open("a.rtf", "{\\rtf1\\ansi Quarterly figures.\\par Second\\par}");
+    doc.SetSelection(0, 0, 1, 3, 0);
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(SuggestClipName(doc), "Quarterly figures");
+    Dialogs.Answers = {ChooseFile(Folder + "outside.rtf"),
+                       ChooseFile(library + "Tables/Quarterly figures.rtf")};
+    ASSERT_TRUE(AddToClipLibrary(doc));
+    EXPECT_TRUE(Asked("Clips must be saved to the"));
+    EXPECT_FALSE(std::filesystem::exists(Folder + "outside.rtf"));
+    const std::string clip = library + "Tables/Quarterly figures.rtf";
+    EXPECT_NE(Read(clip).find("Quarterly figures"), std::string::npos);
+    EXPECT_EQ(Dialogs.Asked[0].FileName, library + "Quarterly figures.rtf");
+    EXPECT_EQ(Options().ClipLib.RecentClip, clip);
+    EXPECT_EQ(Options().ClipLib.AddTextClip_RecentFolder, "Tables");
+
+    // Nothing to name it after: the first free "Clip %d".
+    TDoc& blank = Open("b.rtf", "{\\rtf1\\ansi \\tab\\par Next\\par}");
+    blank.SetSelection(0, 0, 1, 2, 0);
+    Options().ClipLib.AddTextClip_RecentFolder.clear();
+    Dialogs.Asked.clear();
+    EXPECT_FALSE(AddToClipLibrary(blank));
+    EXPECT_EQ(Dialogs.Asked[0].FileName, library + "Clip 1.rtf");
 }
 
 } // namespace
