@@ -125,8 +125,8 @@ bool DocumentCloseQuery(TDoc& doc) {
     if (!doc.Modified || doc.Settings.DavevuVode) return true;
     if (TDocDispatcher* dispatcher = GetDocDispatcher())
         dispatcher->WindowHost().ActivateWindow(doc);
-    const std::string question = Fill("Document \"%s\" has been modified. Save changes?",
-                                      NameOf(doc.FileName));
+    const std::string question =
+        Fill("Document \"%s\" has been modified. Save changes?", NameOf(doc.FileName));
     const uint16_t answer = ShowOptionalMessage(question, mtConfirmation, SaveChangesMessage);
     if (answer == mrCancel) return false;
     if (answer == mrYes) return SaveDocument(doc) == srSaved;
@@ -166,7 +166,8 @@ std::string BackupDisplayName(const TDoc& doc) {
     if (doc.FormatCode == dfODT || doc.FormatCode == dfWRI) {
         const size_t slash = doc.FileName.rfind('/');
         const size_t dot = doc.FileName.rfind('.');
-        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        const bool hasExtension =
+            dot != std::string::npos && (slash == std::string::npos || dot > slash);
         return (hasExtension ? doc.FileName.substr(0, dot) : doc.FileName) + ".rtf";
     }
     return doc.FileName;

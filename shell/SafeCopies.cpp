@@ -88,8 +88,8 @@ TInstanceFolder& OwnFolder() {
 // process holds it. A folder without a lock file belonged to a run that died before it made
 // one; its lock file is made now.
 int TakeFolderLock(const std::string& folder) {
-    const int fd = open((folder + LockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                        0600);
+    const int fd =
+        open((folder + LockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return -1;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         close(fd);
@@ -415,11 +415,13 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
 
     // Groups of one document's backups, oldest first (their stamps sort by time).
     std::vector<TBackupFile> backups = ListBackupFiles(folder);
-    std::stable_sort(backups.begin(), backups.end(), [](const TBackupFile& a, const TBackupFile& b) {
-        if (a.DocumentName != b.DocumentName) return a.DocumentName < b.DocumentName;
-        const std::string stampA = NameStamp(a.Path), stampB = NameStamp(b.Path);
-        return stampA != stampB ? stampA < stampB : a.Path < b.Path;
-    });
+    std::stable_sort(backups.begin(), backups.end(),
+                     [](const TBackupFile& a, const TBackupFile& b) {
+                         if (a.DocumentName != b.DocumentName)
+                             return a.DocumentName < b.DocumentName;
+                         const std::string stampA = NameStamp(a.Path), stampB = NameStamp(b.Path);
+                         return stampA != stampB ? stampA < stampB : a.Path < b.Path;
+                     });
     for (size_t begin = 0; begin < backups.size();) {
         size_t end = begin;
         while (end < backups.size() && backups[end].DocumentName == backups[begin].DocumentName)

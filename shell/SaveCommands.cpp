@@ -67,9 +67,9 @@ std::string WithSlash(std::string folder) {
 std::string WithExtension(const std::string& path, int32_t format) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    const std::string stem =
-        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path
-                                                                                 : path.substr(0, dot);
+    const std::string stem = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                 ? path
+                                 : path.substr(0, dot);
     return stem + "." + FormatCodeExtension(format);
 }
 
@@ -206,8 +206,8 @@ void RememberFileState(TDoc& doc) {
     struct stat info {};
     TDocFileState& file = doc.File;
     file.Seen = !doc.FileName.empty() && stat(doc.FileName.c_str(), &info) == 0;
-    file.SeenModified = file.Seen ? int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec
-                                  : 0;
+    file.SeenModified =
+        file.Seen ? int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec : 0;
     file.SeenInode = file.Seen ? static_cast<uint64_t>(info.st_ino) : 0;
 }
 
@@ -437,7 +437,8 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
     }
     RememberFileState(doc);
     DiscardSafeCopy(doc);
-    if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->WindowHost().DocumentsChanged();
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        dispatcher->WindowHost().DocumentsChanged();
     SaveServices().ClipLibraryChanged();
     FileDialogs().RefreshInterface();
     return srSaved;
@@ -599,10 +600,9 @@ uint8_t SaveSelectionAs(TDoc& doc) {
     // the text of the selection, but not beyond its first paragraph
     const TPar* first = doc.GetParagraph(bounds.Start.Par);
     const int32_t end = bounds.Start.Par == bounds.End.Par ? bounds.End.Offset
-                        : first                          ? first->CharCount()
-                                                         : bounds.Start.Offset;
-    std::string text =
-        doc.GetSpanTextAnsi({bounds.Start, std::max(0, end - bounds.Start.Offset)});
+                        : first                            ? first->CharCount()
+                                                           : bounds.Start.Offset;
+    std::string text = doc.GetSpanTextAnsi({bounds.Start, std::max(0, end - bounds.Start.Offset)});
     std::string proposed = CleanFileNameChars(text.substr(0, 50), false);
     if (proposed.empty()) proposed = "Selection";
 

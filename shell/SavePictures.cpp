@@ -5,8 +5,8 @@
 #include "core/Paths.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
-#include "engine/model/DocObject.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/writers/Save.h"
@@ -104,9 +104,8 @@ bool AddDocumentClip(TDoc& doc, const std::string& library) {
         const std::string extension = FormatCodeExtension(format);
         request.InitialDir = folder;
         request.FilterIndex = FormatToSaveFilterIndex(format);
-        request.FileName = proposed.empty()
-                               ? FindFreeNumberedName(folder + "Clip %d." + extension)
-                               : folder + proposed + "." + extension;
+        request.FileName = proposed.empty() ? FindFreeNumberedName(folder + "Clip %d." + extension)
+                                            : folder + proposed + "." + extension;
         file = RunClipDialog(request, library, [&](const std::string& chosen) {
             const TDocDispatcher* dispatcher = GetDocDispatcher();
             const TDoc* open = dispatcher ? dispatcher->FindDocument(chosen, true) : nullptr;

@@ -25,9 +25,9 @@ namespace {
 constexpr int32_t SafeCopiesFoundSound = 2070;
 constexpr int32_t SafeCopiesRestoredSound = 2075;
 constexpr uint8_t RestoreQuestionIndex = 4;
-constexpr uint8_t NewDocAtStartUpBit = 0x01;     // of the general flags
-constexpr uint8_t AlwaysShowTemplWndBit = 0x02;  // of the general flags
-constexpr uint16_t ReloadDocsBit = 0x40;         // of the load/save flags
+constexpr uint8_t NewDocAtStartUpBit = 0x01;    // of the general flags
+constexpr uint8_t AlwaysShowTemplWndBit = 0x02; // of the general flags
+constexpr uint16_t ReloadDocsBit = 0x40;        // of the load/save flags
 constexpr int32_t NewDocumentCommand = 100;
 
 // The folders whose copies FindSafeCopies took, kept locked until OpenAtStartup is done with
@@ -110,8 +110,8 @@ TDoc* NewDocumentSilently() {
         TCommandManager& manager = GetCommandManager();
         if (!manager.HasHandler(NewDocumentCommand) || !manager.Execute(NewDocumentCommand))
             dispatcher->NewDocument(std::string(), Options().General.DefDocTemplates.DefDocFmt, 0);
-        flags = static_cast<uint8_t>((flags & ~AlwaysShowTemplWndBit) |
-                                     (kept & AlwaysShowTemplWndBit));
+        flags =
+            static_cast<uint8_t>((flags & ~AlwaysShowTemplWndBit) | (kept & AlwaysShowTemplWndBit));
     }
     return dispatcher->GetDocument(dispatcher->DocumentCount() - 1);
 }

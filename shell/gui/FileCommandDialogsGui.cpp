@@ -27,7 +27,8 @@ public:
         dialog.FileName = request.FileName;
         if (!request.InitialDir.empty()) dialog.SetInitialDir(request.InitialDir);
         uint32_t& options = dialog.Options;
-        options = request.MultiSelect ? options | ofAllowMultiSelect : options & ~ofAllowMultiSelect;
+        options =
+            request.MultiSelect ? options | ofAllowMultiSelect : options & ~ofAllowMultiSelect;
         options = request.OfferReadOnly ? options & ~ofHideReadOnly : options | ofHideReadOnly;
         options &= ~ofReadOnly;
         if (!dialog.Execute()) return false;

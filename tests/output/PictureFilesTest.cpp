@@ -28,8 +28,10 @@ TBitmap SamplePicture() {
     bitmap.SetSize(6, 4);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x)
-            bitmap.SetPixel(x, y, x < 2 ? MakeRGB(255, 0, 0) : x < 4 ? MakeRGB(0, 255, 0)
-                                                                     : MakeRGB(0, 0, 255));
+            bitmap.SetPixel(x, y,
+                            x < 2   ? MakeRGB(255, 0, 0)
+                            : x < 4 ? MakeRGB(0, 255, 0)
+                                    : MakeRGB(0, 0, 255));
     return bitmap;
 }
 
@@ -104,8 +106,8 @@ TEST(PictureFilesTest, EveryImageKindSavesAsEveryType) {
                 const std::optional<gdi::TMetafileInfo> info =
                     gdi::ReadMetafileInfo(Bytes(written));
                 ASSERT_TRUE(info);
-                EXPECT_EQ(info->Kind, type == pftEmf ? gdi::TMetafileKind::Emf
-                                                    : gdi::TMetafileKind::Wmf);
+                EXPECT_EQ(info->Kind,
+                          type == pftEmf ? gdi::TMetafileKind::Emf : gdi::TMetafileKind::Wmf);
             } else {
                 EXPECT_EQ(ReadBack(type, written), std::make_pair(6, 4));
             }

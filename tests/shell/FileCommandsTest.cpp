@@ -126,7 +126,8 @@ TEST_F(FileCommandsTest, SaveToBackupsFilesTheCurrentStateUnderItsName) {
         bool found = false;
         for (const auto& entry : fs::directory_iterator(backups)) {
             const std::string name = entry.path().filename().string();
-            const std::string stem = std::string(c.stored).substr(0, std::string(c.stored).find('.'));
+            const std::string stem =
+                std::string(c.stored).substr(0, std::string(c.stored).find('.'));
             if (name.rfind(stem + " ", 0) == 0 && name.ends_with(".rtf")) found = true;
         }
         EXPECT_TRUE(found);

@@ -246,13 +246,22 @@ TEST_F(SafeCopiesTest, SizeLimitQuestion) {
     };
     const std::string big(700 * 1024, 'x');
     const Case cases[] = {
-        {"Yes removes the oldest until it fits", mrYes, true,
-         {"A 20-01-02 1000.rtf", "Report 24-05-31 1742.rtf"}, 2},
+        {"Yes removes the oldest until it fits",
+         mrYes,
+         true,
+         {"A 20-01-02 1000.rtf", "Report 24-05-31 1742.rtf"},
+         2},
         // 2 MB do not hold 2.1 MB: 2 * 120 % rounds to 2, so one more megabyte
-        {"No raises the limit until it holds", mrNo, true,
-         {"A 20-01-01 1000.rtf", "A 20-01-02 1000.rtf", "Report 24-05-31 1742.rtf"}, 3},
-        {"Cancel stores nothing", mrCancel, false,
-         {"A 20-01-01 1000.rtf", "A 20-01-02 1000.rtf"}, 2},
+        {"No raises the limit until it holds",
+         mrNo,
+         true,
+         {"A 20-01-01 1000.rtf", "A 20-01-02 1000.rtf", "Report 24-05-31 1742.rtf"},
+         3},
+        {"Cancel stores nothing",
+         mrCancel,
+         false,
+         {"A 20-01-01 1000.rtf", "A 20-01-02 1000.rtf"},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

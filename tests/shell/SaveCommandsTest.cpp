@@ -20,7 +20,8 @@ TEST_F(SaveCommandsTest, SaveAsRefusesAnotherOpenDocumentsNameButNotItsOwn) {
     TDoc& b = Open("b.rtf", "{\\rtf1\\ansi Bee\\par}");
     Dialogs.Answers = {ChooseFile(b.FileName), ChooseFile(a.FileName)};
     ASSERT_EQ(SaveAs(a, a.FileName, true), srSaved);
-    EXPECT_TRUE(Asked("You cannot overwrite open documents. A document with same name (\"b.rtf\")"));
+    EXPECT_TRUE(
+        Asked("You cannot overwrite open documents. A document with same name (\"b.rtf\")"));
     ASSERT_EQ(Dialogs.Asked.size(), 2u) << "the dialog came again after the warning";
     EXPECT_EQ(Dialogs.Asked[0].Title, "Save Document As");
     EXPECT_EQ(Read(b.FileName), "{\\rtf1\\ansi Bee\\par}");
@@ -113,7 +114,8 @@ TEST_F(SaveCommandsTest, ReadOnlyAndUntitledDocumentsAskForAName) {
                             [](const TMessageDlgInfo& m) {
                                 return m.Text.find("was opened as read-only") != std::string::npos;
                             }),
-              2) << "once for Save, once more for its own name in the dialog";
+              2)
+        << "once for Save, once more for its own name in the dialog";
     EXPECT_EQ(readOnly.FileName, Folder + "copy.rtf");
     EXPECT_FALSE(readOnly.Flag(flReadOnly));
 
@@ -143,8 +145,7 @@ TEST_F(SaveCommandsTest, ADocumentFromTheTemporaryFolderIsSavedElsewhere) {
         Dialogs.Asked.clear();
         EXPECT_EQ(SaveDocument(doc), srCancelled);
         ASSERT_EQ(Dialogs.Asked.size(), 1u);
-        const std::string folder =
-            useDocFolder ? GetDefaultDocFolder(Options()) : GetDataFolder(4);
+        const std::string folder = useDocFolder ? GetDefaultDocFolder(Options()) : GetDataFolder(4);
         EXPECT_EQ(Dialogs.Asked[0].FileName,
                   (folder.ends_with('/') ? folder : folder + "/") + "~Vel9.rtf");
     }

@@ -25,8 +25,8 @@ protected:
         for (auto& image : images) {
             image = std::make_unique<TDocObjectImage>(nullptr);
             image->Kind = ikPng;
-            image->StoreToTempFile(std::span(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                             bytes.size()));
+            image->StoreToTempFile(
+                std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
         }
         Png = bytes;
     }
