@@ -18,6 +18,7 @@
 #include <climits>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vel {
@@ -32,9 +33,18 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// A metafile's own size in pixels (1 x 1 when its header is unusable).
+gdi::TPictureSize MetafileSize(const std::vector<uint8_t>& data) {
+    const std::optional<gdi::TMetafileInfo> info = gdi::ReadMetafileInfo(data);
+    return info ? gdi::MetafilePixelSize(*info) : gdi::TPictureSize{1, 1};
+}
+
 // The image decoded as a bitmap: a PNG or JPEG as it is, a metafile rendered at its size.
 std::unique_ptr<TBitmap> DecodeImage(uint8_t kind, const std::vector<uint8_t>& data) {
-    if (kind == ikMetafile) return RenderMetafileToBitmapHandle(data, 0, 0);
+    if (kind == ikMetafile) {
+        const gdi::TPictureSize size = MetafileSize(data);
+        return RenderMetafileToBitmapHandle(data, size.Width, size.Height);
+    }
     std::unique_ptr<TBitmap> bitmap;
     if (kind == ikPng)
         bitmap = std::make_unique<TPNGImage>();
@@ -69,6 +79,61 @@ template <class Image> std::string Encode(const TBitmap& bitmap, bool compact) {
     return bytes;
 }
 
+void Put16(std::string& out, uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// A Windows bitmap file: 8 bits a pixel with its palette for a palette bitmap, else 24;
+// rows bottom up, each padded to 4 bytes.
+std::string EncodeBmp(TBitmap bitmap) {
+    CompactBitmapToPalette(bitmap);
+    const bool indexed = bitmap.IsIndexed();
+    const int32_t width = bitmap.Width(), height = bitmap.Height();
+    const uint32_t bits = indexed ? 8 : 24;
+    const uint32_t row = (static_cast<uint32_t>(width) * bits / 8 + 3) & ~3u;
+    const uint32_t colors = indexed ? 256 : 0;
+    const uint32_t offset = 14 + 40 + colors * 4;
+    std::string out;
+    out.reserve(offset + row * static_cast<uint32_t>(height));
+    out += "BM";
+    Put32(out, offset + row * static_cast<uint32_t>(height));
+    Put32(out, 0);
+    Put32(out, offset);
+    Put32(out, 40);
+    Put32(out, static_cast<uint32_t>(width));
+    Put32(out, static_cast<uint32_t>(height));
+    Put16(out, 1);
+    Put16(out, bits);
+    Put32(out, 0); // no compression
+    Put32(out, row * static_cast<uint32_t>(height));
+    Put32(out, 3780); // 96 dots per inch in pixels per metre
+    Put32(out, 3780);
+    Put32(out, colors);
+    Put32(out, 0);
+    for (uint32_t i = 0; i < colors; ++i) {
+        const TRGB c = bitmap.PaletteColor(i);
+        Put32(out, c & 0xFFFFFF); // blue, green, red, 0 in file order
+    }
+    std::vector<uint8_t> line(static_cast<size_t>(width) * 3);
+    for (int32_t y = height - 1; y >= 0; --y) {
+        const size_t start = out.size();
+        if (indexed) {
+            for (int32_t x = 0; x < width; ++x)
+                out += static_cast<char>(bitmap.GetIndex(x, y) & 0xFF);
+        } else {
+            bitmap.CopyRowBGR(y, line.data());
+            out.append(reinterpret_cast<const char*>(line.data()), line.size());
+        }
+        out.append(row - (out.size() - start), '\0');
+    }
+    return out;
+}
+
 std::string Convert(uint8_t kind, const std::vector<uint8_t>& data, int32_t type) {
     const auto asString = [](const std::vector<uint8_t>& bytes) {
         return std::string(bytes.begin(), bytes.end());
@@ -79,7 +144,8 @@ std::string Convert(uint8_t kind, const std::vector<uint8_t>& data, int32_t type
         return asString(data);
     if (type == pftJpeg && kind == ikMetafile) {
         TJPEGImage jpeg;
-        RenderMetafileToJPEG(data, jpeg, 0, 0);
+        const gdi::TPictureSize size = MetafileSize(data);
+        RenderMetafileToJPEG(data, jpeg, size.Width, size.Height);
         std::string bytes;
         jpeg.SaveToStream(bytes);
         return bytes;
@@ -88,7 +154,7 @@ std::string Convert(uint8_t kind, const std::vector<uint8_t>& data, int32_t type
     if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0) return {};
     switch (type) {
     case pftBmp:
-        return Encode<TBitmap>(*bitmap, true);
+        return EncodeBmp(*bitmap);
     case pftEmf:
         return asString(RecordMetafile(*bitmap, true));
     case pftWmf:

@@ -62,9 +62,15 @@ std::vector<uint8_t> SampleData(uint8_t kind) {
 std::pair<int32_t, int32_t> ReadBack(int32_t type, const std::string& bytes) {
     std::unique_ptr<TBitmap> image;
     switch (type) {
-    case pftBmp:
-        image = std::make_unique<TBitmap>();
-        break;
+    case pftBmp: {
+        // no reader of Windows bitmaps: the header says it
+        if (bytes.size() < 54 || bytes.compare(0, 2, "BM") != 0) return {0, 0};
+        auto le32 = [&](size_t at) {
+            return static_cast<int32_t>(static_cast<uint8_t>(bytes[at]) |
+                                        static_cast<uint8_t>(bytes[at + 1]) << 8);
+        };
+        return {le32(18), le32(22)};
+    }
     case pftJpeg:
         image = std::make_unique<TJPEGImage>();
         break;

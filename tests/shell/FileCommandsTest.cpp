@@ -28,9 +28,12 @@ TEST_F(FileCommandsTest, NewTypeSaveAsCloseAndOpenAgain) {
     ASSERT_EQ(D().DocumentCount(), 1);
     TDoc* doc = D().GetDocument(0);
     SetActiveDocument(doc);
+    // as its window would have it: a shown document keeps undo
+    doc->SetFlag(flHidden, false);
+    doc->SetCaret(0, 0);
     TMemory typed;
     typed.AppendString("Minutes of the meeting");
-    doc->Perform(otTypeText, {&typed});
+    ASSERT_EQ(doc->Perform(otTypeText, {&typed}), TPerformResult::Done);
     ASSERT_TRUE(doc->Modified);
 
     const std::string file = Folder + "minutes.rtf";
@@ -124,7 +127,7 @@ TEST_F(FileCommandsTest, SaveToBackupsFilesTheCurrentStateUnderItsName) {
         EXPECT_EQ(BackupDisplayName(doc), Folder + c.stored);
         ASSERT_TRUE(Run(235));
         bool found = false;
-        for (const auto& entry : fs::directory_iterator(backups)) {
+        for (const auto& entry : fs::recursive_directory_iterator(backups)) {
             const std::string name = entry.path().filename().string();
             const std::string stem =
                 std::string(c.stored).substr(0, std::string(c.stored).find('.'));

@@ -49,7 +49,8 @@ protected:
     SafeCopiesTest() : savedBackupFolder(OptionsHolder().BackupFolder) {
         Backups = Home.Root + "backup/";
         OptionsHolder().BackupFolder = Backups;
-        Options().LoadSave.LoadSaveFlags |= 0x10; // "CreateBackup"
+        Options().LoadSave.LoadSaveFlags |= 0x10;  // "CreateBackup"
+        Options().LoadSave.LoadSaveFlags &= ~0x20; // one folder for all documents
     }
     ~SafeCopiesTest() override { OptionsHolder().BackupFolder = savedBackupFolder; }
     std::string Backups;
@@ -189,10 +190,13 @@ TEST_F(SafeCopiesTest, BackupsArePrunedByVersionLimitBesideUnrelatedFiles) {
                                                 "Report 24-13-45 9999.rtf", "Report.rtf"};
     for (const std::string& name : unrelated)
         Touch(Backups + name);
-    for (int day = 1; day <= 4; ++day) {
-        Touch(Backups + "Report 20-01-0" + std::to_string(day) + " 1000.rtf");
-        Touch(Backups + "Other 20-01-0" + std::to_string(day) + " 1000.rtf");
-    }
+    for (int day = 1; day <= 4; ++day)
+        for (const std::string name : {"Report", "Other"}) {
+            const std::string path =
+                Backups + name + " 20-01-0" + std::to_string(day) + " 1000.rtf";
+            Touch(path);
+            SetFileTime(path, 2020, 1, day, 10, 0);
+        }
     TDoc& doc = Open("Report.rtf");
     SetFileTime(doc.FileName, 2024, 5, 31, 17, 42);
     ASSERT_TRUE(SaveToBackups(doc, doc.FileName, doc.FileName));
@@ -236,6 +240,14 @@ TEST_F(SafeCopiesTest, BackupsRespectTheIntervalAndNeverOverwriteOneAnother) {
     EXPECT_EQ(FilesIn(Backups).size(), 2u);
 }
 
+TEST_F(SafeCopiesTest, SeparateFoldersPerDocumentWhenMoreThanOneVersionIsKept) {
+    Options().LoadSave.LoadSaveFlags |= 0x20;
+    TDoc& doc = Open("Report.rtf");
+    SetFileTime(doc.FileName, 2024, 5, 31, 17, 42);
+    ASSERT_TRUE(SaveToBackups(doc, doc.FileName, doc.FileName));
+    EXPECT_EQ(FilesIn(Backups), std::vector<std::string>{"Report.rtf/Report 24-05-31 1742.rtf"});
+}
+
 TEST_F(SafeCopiesTest, SizeLimitQuestion) {
     struct Case {
         const char* name;
@@ -268,6 +280,8 @@ TEST_F(SafeCopiesTest, SizeLimitQuestion) {
         fs::remove_all(Backups);
         Touch(Backups + "A 20-01-01 1000.rtf", big);
         Touch(Backups + "A 20-01-02 1000.rtf", big);
+        SetFileTime(Backups + "A 20-01-01 1000.rtf", 2020, 1, 1, 10, 0);
+        SetFileTime(Backups + "A 20-01-02 1000.rtf", 2020, 1, 2, 10, 0);
         Options().LoadSave.Backup_MaxAmount = 2;
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         TDoc& doc = Open("Report.rtf", big);

@@ -63,7 +63,8 @@ TEST_F(SaveCommandsTest, SaveBacksUpReplacesAtomicallyAndDropsTheSafeCopy) {
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(doc.File.SafeCopyName.empty());
     size_t backupsMade = 0;
-    for (const auto& entry : fs::directory_iterator(backups)) {
+    for (const auto& entry : fs::recursive_directory_iterator(backups)) {
+        if (!entry.is_regular_file()) continue;
         ++backupsMade;
         EXPECT_EQ(Read(entry.path().string()), "{\\rtf1\\ansi Old text\\par}");
     }
