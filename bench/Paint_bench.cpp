@@ -15,10 +15,12 @@
 #include "engine/model/Paragraph.h"
 #include "platform/gdi/Canvas.h"
 #include "ui/FontManager.h"
+#include "ui/ServiceBitmap.h"
 #include "ui/SharedManagers.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -70,6 +72,13 @@ struct TPageView {
     std::unique_ptr<TDoc> Doc = MakeDocument(12);
     TRecordingDocView View{794 + 20, 1123 + 20};
     TPageView() {
+        // The main window keeps the off-screen surface 32 pixels larger than itself each way.
+        if (TServiceBitmap* surface = ServiceBitmap();
+            surface && (surface->Width < View.Width + 32 || surface->Height < View.Height + 32)) {
+            surface->Width = std::max(surface->Width, View.Width + 32);
+            surface->Height = std::max(surface->Height, View.Height + 32);
+            surface->AllocateDIB();
+        }
         Doc->View = &View;
         Doc->PaginateAll();
         Doc->ScrollTo(0, 0);

@@ -263,6 +263,7 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     // A closed document's safe copy goes with it, except when a termination signal wrote it
     // for the next start.
     if (!TerminatedBySignal) DiscardSafeCopy(*closing);
+    WindowHost_->CloseWindow(*closing, freeWindowAtOnce);
     closing.reset();
     if (Documents_.empty()) {
         SetActiveDocument(nullptr);

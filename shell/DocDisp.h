@@ -105,6 +105,9 @@ public:
     virtual void LastDocumentClosed() {}
     virtual void ClearStatusMessage() {}
     virtual bool ApplicationTerminating() const { return false; }
+    // The document is about to be freed: its window lets go of it and goes (at once with
+    // atOnce, else through the event queue).
+    virtual void CloseWindow(TDoc&, bool /*atOnce*/) {}
 };
 
 class TDocDispatcher {

@@ -6,6 +6,7 @@
 // paragraph after the first; the ranges are sorted and merged; ranges that touch table cells
 // cover whole cells, blocks of cells or whole rows; nothing selected is one all-zero range.
 
+#include "core/Units.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/SelectionSupport.h"
 #include "engine/model/CompoundFragment.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include <vector>
 
 namespace vel {
 
@@ -160,9 +162,91 @@ void TDoc::UpdateSelectionFormat() {
 }
 
 bool TDoc::ShowNextSelectedFragment() {
-    // Which ranges are visible, and scrolling to one, need pagination and the caret; until
-    // they exist nothing is shown.
-    return false;
+    // Brings the next range of a multiple selection into view: the view moves, the caret and
+    // the selection stay where they are. True when the view was moved.
+    PaginateAll();
+    const int32_t count = Selection->GetCount();
+    if (count == 0) return false;
+    const TDocPosition savedCaret = Caret;
+    std::vector<int32_t> visible, hidden;
+    for (int32_t i = 0; i < count; ++i)
+        (IsRangeVisible(Selection->GetItem(i)) ? visible : hidden).push_back(i);
+
+    // A visible range whose end runs below the window: page down first.
+    for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+        const TDocRange& r = Selection->GetItem(*it);
+        const TDocRange last{{r.End.Par, std::max(0, r.End.Offset - 1)}, r.End};
+        if (IsRangeVisible(last)) continue;
+        const int32_t before = ScrollPos[1];
+        ScrollToY(before + MulDiv(ClientSize[1], 90, 100));
+        if (ScrollPos[1] > before) {
+            Repaint();
+            return true;
+        }
+        break;
+    }
+
+    // The top of the caret area at a range's start, found with the caret put there for a moment.
+    auto caretAreaAt = [&](const TDocPosition& start) {
+        PushFlagOn(flNoScrollClamp);
+        TDocPosition at = ClampPosition(start);
+        LocatePosition(at, false);
+        Caret = at;
+        UpdateCaretShape();
+        UpdateCaretCoordinates();
+        const gdi::TRect area = GetCaretArea();
+        PopFlag();
+        return area;
+    };
+    int32_t chosen = -1;
+    if (hidden.empty()) {
+        // Every range shows somewhere: go back up to the highest one cut at the top.
+        int32_t best = INT32_MAX;
+        for (int32_t i : visible) {
+            const TDocRange& r = Selection->GetItem(i);
+            const TDocRange first{r.Start, {r.Start.Par, r.Start.Offset + 1}};
+            const TDocRange last{{r.End.Par, std::max(0, r.End.Offset - 1)}, r.End};
+            if (IsRangeVisible(first) && IsRangeVisible(last)) continue;
+            const gdi::TRect area = caretAreaAt(r.Start);
+            if (area.Top < ScrollPos[1] && area.Top < best) {
+                best = area.Top;
+                chosen = i;
+            }
+        }
+    } else {
+        // The nearest hidden range below the window, else the search wraps to the first range.
+        const int32_t windowBottom = ScrollPos[1] + ClientSize[1];
+        int32_t best = INT32_MAX;
+        for (int32_t i : hidden) {
+            const gdi::TRect area = caretAreaAt(Selection->GetItem(i).Start);
+            if (area.Bottom > windowBottom && area.Bottom < best) {
+                best = area.Bottom;
+                chosen = i;
+            }
+        }
+        if (chosen < 0) chosen = 0;
+    }
+
+    bool moved = false;
+    if (chosen >= 0) {
+        const TDocPosition start = Selection->GetItem(chosen).Start;
+        const int32_t before[2] = {ScrollPos[0], ScrollPos[1]};
+        PushFlagOn(flStoreScrollOnly);
+        SetCaret(start.Par, start.Offset, 0, 0);
+        const int32_t spotlight = SpotlightView;
+        SpotlightView = 0;
+        ScrollToCaret(1);
+        SpotlightView = spotlight;
+        PopFlag();
+        Flags[flSpotlightRecentre] = 0;
+        CaretState.DelayedSpotlightRecentre = 0;
+        Repaint();
+        moved = ScrollPos[0] != before[0] || ScrollPos[1] != before[1];
+    }
+    Caret = savedCaret;
+    UpdateCaretShape();
+    UpdateCaretCoordinates();
+    return moved;
 }
 
 void TDoc::SwapSelectionWithLocked() {

@@ -290,9 +290,10 @@ void TDoc::ListNotesOfStory(std::vector<TField*>& list, uint8_t story) const {
 }
 
 bool TDoc::IsSelectionOffScreen() {
-    // Whether a range is visible needs pagination and the view; until they exist every
-    // selection counts as on screen.
-    return false;
+    PaginateAll();
+    for (int32_t i = 0; i < Selection->GetCount(); ++i)
+        if (IsRangeVisible(Selection->GetItem(i))) return false;
+    return true;
 }
 
 bool TDoc::HasLockedSelection() const {

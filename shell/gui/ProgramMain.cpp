@@ -12,6 +12,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
+#include "output/PrinterMargins.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
@@ -23,6 +24,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/Application.h"
+#include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/MainForm.h"
 #include "ui/Bitmap.h"
@@ -201,8 +203,9 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         CreateSharedManagers(shared);
         // The engine's services that live in the layers above it: hyphenation for line
         // formatting, the RTF reader for picture properties, the picture classes by
-        // extension.
+        // extension, the printer's minimum margins for the margin borders of page views.
         InstallHyphenation();
+        InstallPrinterMargins();
         InstallRtfReader();
         RegisterPictureFormats();
         Create(m.ToolbarManager);
@@ -219,6 +222,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         TDocDispatcher& dispatcher = *GetDocDispatcher();
         OptionsHolder().LoadAll(Options());
+        // The document windows paint in the colour scheme the options name.
+        InstallDocWindowHost(dispatcher, *main->DocumentArea);
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
         OptionsHolder().Messages.clear();

@@ -319,4 +319,48 @@ TEST_F(Caret, RangeVisibilityLooksOnlyAtTheVisiblePages) {
     EXPECT_FALSE(doc.Pagination.Complete) << "pagination went only past the view";
 }
 
+// A multiple selection of three words far apart: near the top, in the middle and near the end.
+TEST_F(Caret, NextSelectedRangeComesIntoViewWhileCaretAndSelectionStay) {
+    std::vector<TPar*> pars = ManyLines(90);
+    const auto word = [&](int32_t i) {
+        const int32_t par = pars[static_cast<size_t>(i)]->Index;
+        return TDocRange{{par, 0}, {par, 4}};
+    };
+    doc.SetSelection(word(1).Start.Par, 0, word(1).Start.Par, 4, 0);
+    doc.StoreSelectionBase();
+    for (int32_t i : {45, 85}) {
+        doc.SetSelection(word(i).Start.Par, 0, word(i).Start.Par, 4, TDoc::ssAddToBase);
+        doc.StoreSelectionBase();
+    }
+    ASSERT_EQ(doc.Selection->GetCount(), 3);
+    doc.ScrollTo(0, 0);
+    const TDocPosition caret = doc.Caret;
+    EXPECT_FALSE(doc.IsSelectionOffScreen());
+
+    // The nearest hidden range below the window comes first, then the one after it.
+    EXPECT_TRUE(doc.ShowNextSelectedFragment());
+    EXPECT_TRUE(doc.IsRangeVisible(word(45)));
+    EXPECT_FALSE(doc.IsRangeVisible(word(1)));
+    EXPECT_TRUE(doc.ShowNextSelectedFragment());
+    EXPECT_TRUE(doc.IsRangeVisible(word(85)));
+    EXPECT_EQ(doc.Caret.Par, caret.Par);
+    EXPECT_EQ(doc.Caret.Offset, caret.Offset);
+    EXPECT_EQ(doc.Selection->GetCount(), 3);
+
+    // With every hidden range above the view, the search wraps to the first range.
+    EXPECT_TRUE(doc.ShowNextSelectedFragment());
+    EXPECT_TRUE(doc.IsRangeVisible(word(1)));
+}
+
+TEST_F(Caret, SelectionIsOffScreenOnlyWhenNoRangeShows) {
+    std::vector<TPar*> pars = ManyLines(90);
+    const int32_t par = pars[2]->Index;
+    doc.SetSelection(par, 0, par, 4, 0);
+    doc.ScrollTo(0, 0);
+    EXPECT_FALSE(doc.IsSelectionOffScreen());
+    doc.ScrollTo(0, doc.GetPageRect(static_cast<int32_t>(doc.Pages.size()) - 1).Top);
+    EXPECT_TRUE(doc.IsSelectionOffScreen());
+    EXPECT_TRUE(doc.Pagination.Complete) << "the question paginates the whole document";
+}
+
 } // namespace

@@ -1,0 +1,888 @@
+#include "docwindow/gui/DocForm.h"
+
+#include "core/ConstTables.h"
+#include "core/Settings.h"
+#include "docwindow/CharByCode.h"
+#include "docwindow/DocFormServices.h"
+#include "engine/model/Document.h"
+#include "engine/ops/Operation.h"
+#include "platform/gdi/Canvas.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t kAutoScrollTimerMs = static_cast<int32_t>(TAutoScrollClock::kAutoScrollTickMs);
+constexpr int32_t kSmallChange = 16;
+
+// The parts' client area: the window lays them out itself, as the layout rules say.
+class TDocClient : public QWidget {
+public:
+    TDocClient(TDocForm& form, QWidget* parent) : QWidget(parent), form_(form) {}
+
+protected:
+    void resizeEvent(QResizeEvent*) override { form_.UpdateLayout(); }
+
+private:
+    TDocForm& form_;
+};
+
+QRect ToQRect(const gdi::TRect& r) {
+    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
+}
+
+// The browse buttons' glyphs: two triangles up or down, or a circle.
+QIcon BrowseGlyph(int32_t command, int32_t side) {
+    side = std::max(6, side);
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const QColor ink = QApplication::palette().color(QPalette::ButtonText);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    if (command == BrowseObjectCommand) {
+        const int32_t inset = std::max(2, side / 4);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QApplication::palette().color(QPalette::WindowText));
+        p.drawEllipse(QRect(inset, inset, side - 2 * inset, side - 2 * inset));
+        return QIcon(pixmap);
+    }
+    const int32_t rows = std::max(4, side / 3);
+    const bool up = command == BrowsePreviousCommand;
+    const int32_t top = (side - 2 * rows) / 2;
+    for (int32_t t = 0; t < 2; ++t) {
+        const int32_t y0 = top + t * rows;
+        QPolygon triangle;
+        const int32_t cx = side / 2;
+        if (up)
+            triangle << QPoint(cx, y0) << QPoint(cx - rows + 1, y0 + rows - 1)
+                     << QPoint(cx + rows - 1, y0 + rows - 1);
+        else
+            triangle << QPoint(cx - rows + 1, y0) << QPoint(cx + rows - 1, y0)
+                     << QPoint(cx, y0 + rows - 1);
+        p.drawPolygon(triangle);
+    }
+    return QIcon(pixmap);
+}
+
+bool IsHeaderFooterEntry(const TDoc& doc) {
+    // Entering header and footer editing alone does not make the document worth saving.
+    if (doc.UndoList.size() != 1 || !doc.UndoList.front()) return false;
+    const uint8_t code = doc.UndoList.front()->NameCode;
+    return code < std::size(UndoNames) && std::strcmp(UndoNames[code], "Header and Footer") == 0;
+}
+
+bool OnlyLockedSinceSave(const TDoc& doc) {
+    if (doc.UndoIndex != doc.SavedIndex + 1 || doc.UndoIndex < 0 ||
+        doc.UndoIndex >= static_cast<int32_t>(doc.UndoList.size()))
+        return false;
+    const TOperation* op = doc.UndoList[static_cast<size_t>(doc.UndoIndex)].get();
+    return op && op->NameCode < std::size(UndoNames) &&
+           std::strcmp(UndoNames[op->NameCode], "lock/unlock selection") == 0;
+}
+
+} // namespace
+
+const char* const SaveChangesQuestion = "Document \"%s\" has been modified. Save changes?";
+
+// ---------------------------------------------------------------------------------------
+// The view area
+
+TDocViewArea::TDocViewArea(TDocForm& form) : QWidget(nullptr), form_(form) {
+    setObjectName("View");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+}
+
+void TDocViewArea::paintEvent(QPaintEvent* event) {
+    form_.PaintViewArea(event);
+}
+void TDocViewArea::mousePressEvent(QMouseEvent* e) {
+    form_.ViewMousePress(e);
+}
+void TDocViewArea::mouseMoveEvent(QMouseEvent* e) {
+    form_.ViewMouseMove(e);
+}
+void TDocViewArea::mouseReleaseEvent(QMouseEvent* e) {
+    form_.ViewMouseRelease(e);
+}
+void TDocViewArea::mouseDoubleClickEvent(QMouseEvent* e) {
+    form_.ViewMouseDoubleClick(e);
+}
+void TDocViewArea::wheelEvent(QWheelEvent* e) {
+    form_.ViewWheel(e);
+}
+void TDocViewArea::keyPressEvent(QKeyEvent* e) {
+    form_.ViewKeyPress(e);
+}
+void TDocViewArea::keyReleaseEvent(QKeyEvent* e) {
+    form_.ViewKeyRelease(e);
+}
+void TDocViewArea::inputMethodEvent(QInputMethodEvent* e) {
+    form_.ViewInputMethod(e);
+}
+void TDocViewArea::contextMenuEvent(QContextMenuEvent* e) {
+    form_.ViewContextMenu(e);
+}
+void TDocViewArea::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    form_.ViewFocusIn();
+}
+void TDocViewArea::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    form_.ViewFocusOut();
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction
+
+TDocForm::TDocForm(TDoc& doc, QWidget* parent) : TCommandForm(parent), FDoc(&doc) {
+    setObjectName("DocForm");
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    BuildParts();
+    doc.Window = this;
+    doc.View = this;
+    // The document leaves its hidden state: it records undo steps and follows the window.
+    doc.SetFlag(flHidden, false);
+    doc.SetFlag(flNoWindowYet, false);
+    ArrangeControls(ClientRect());
+    SetViewRect(ClientRect());
+    blink_.start(std::max(100, QApplication::cursorFlashTime() / 2), this);
+}
+
+TDocForm::~TDocForm() {
+    destroying_ = true;
+    EndFeedback();
+    autoScroll_.stop();
+    blink_.stop();
+    if (FDoc && FDoc->View == this) {
+        FDoc->View = nullptr;
+        FDoc->Window = nullptr;
+    }
+}
+
+void TDocForm::BuildParts() {
+    client_ = new TDocClient(*this, this);
+    setCentralWidget(client_);
+    view_ = new TDocViewArea(*this);
+    view_->setParent(client_);
+    Ruler = new QWidget(client_);
+    Ruler->setObjectName("Ruler");
+    VerRuler = new QWidget(client_);
+    VerRuler->setObjectName("VerRuler");
+    for (QWidget* ruler : {Ruler, VerRuler}) {
+        ruler->setAutoFillBackground(true);
+        ruler->hide();
+    }
+    HorScrlBar95 = new QScrollBar(Qt::Horizontal, client_);
+    HorScrlBar95->setObjectName("HorScrlBar95");
+    VerScrlBar95 = new QScrollBar(Qt::Vertical, client_);
+    VerScrlBar95->setObjectName("VerScrlBar95");
+    for (QScrollBar* bar : {HorScrlBar95, VerScrlBar95}) {
+        bar->setSingleStep(kSmallChange);
+        // The keyboard stays with the view: a click on a bar never keeps the focus.
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->hide();
+        connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) {
+            // A click beside the thumb moves by the large change, not by the page size that
+            // sizes the thumb.
+            const int32_t large = largeChange_[bar == VerScrlBar95 ? 1 : 0];
+            if (large <= 0) return;
+            if (action == QAbstractSlider::SliderPageStepAdd)
+                bar->setSliderPosition(std::min(bar->maximum(), bar->value() + large));
+            else if (action == QAbstractSlider::SliderPageStepSub)
+                bar->setSliderPosition(std::max(bar->minimum(), bar->value() - large));
+        });
+    }
+    connect(HorScrlBar95, &QScrollBar::valueChanged, this,
+            [this](int value) { HorScrlBar95Change(value); });
+    connect(VerScrlBar95, &QScrollBar::valueChanged, this,
+            [this](int value) { VerScrlBar95Change(value); });
+    NavPanel = new QWidget(client_);
+    NavPanel->setObjectName("NavPanel");
+    NavPanel->hide();
+    NavPrevBtn = new QToolButton(NavPanel);
+    NavObjBtn = new QToolButton(NavPanel);
+    NavNextBtn = new QToolButton(NavPanel);
+    SetupNavButton(NavPrevBtn, BrowsePreviousCommand);
+    SetupNavButton(NavObjBtn, BrowseObjectCommand);
+    SetupNavButton(NavNextBtn, BrowseNextCommand);
+}
+
+void TDocForm::SetupNavButton(QToolButton* button, int32_t command) {
+    button->setProperty("command", command);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoRaise(true);
+    const int32_t side = Metrics().ScrollBarWidth - 6;
+    button->setIcon(BrowseGlyph(command, side));
+    button->setIconSize(QSize(side, side));
+    button->setToolTip(QString::fromStdString(DocFormServices().CommandHint(command)));
+    connect(button, &QToolButton::clicked, this,
+            [command] { DocFormServices().ExecuteCommand(command); });
+}
+
+void TDocForm::UpdateNavButtonHints() {
+    for (QToolButton* button : {NavPrevBtn, NavNextBtn})
+        button->setToolTip(QString::fromStdString(
+            DocFormServices().CommandHint(button->property("command").toInt())));
+}
+
+bool TDocForm::IsViewReady() const {
+    return !destroying_ && FDoc && FDoc->Window == this && !DocFormServices().Terminating();
+}
+
+int32_t TDocForm::ScalePixels(int32_t pixels96) const {
+    // The view's pixels are device-independent: the layout's 96-dpi pixels already.
+    return pixels96;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+TDocFormMetrics TDocForm::Metrics() const {
+    TDocFormMetrics m;
+    const int32_t extent = std::max(12, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    m.ScrollBarWidth = m.ScrollBarHeight = extent;
+    m.ButtonHeight = extent;
+    m.RulerHeight = m.VerRulerWidth = ScalePixels(24);
+    return m;
+}
+
+int32_t TDocForm::ContentWidth() const {
+    TDoc& doc = *FDoc;
+    if (doc.ViewMode == 0) {
+        TLargestPage largest;
+        doc.GetMaxPageSize(largest);
+        return largest.ZoomedWidth + 20;
+    }
+    int32_t margin = 0, width = 0;
+    doc.GetDraftTextWidth(margin, width);
+    return doc.TwipsToPixelsX(margin * 18 / 10 + width);
+}
+
+gdi::TRect TDocForm::ClientRect() const {
+    const QSize size = client_ ? client_->size() : QSize();
+    return {0, 0, size.width(), size.height()};
+}
+
+void TDocForm::ArrangeControls(const gdi::TRect& client) {
+    if (!FDoc) return;
+    const TViewRecord& options = Options().NormalView;
+    TDocFormLayoutInput input;
+    TDocFormServices& services = DocFormServices();
+    input.RulerOption = options.Ruler;
+    input.VerRulerOption = options.VerRuler;
+    input.ScrollBars = options.ScrollBars;
+    input.ViewMode = FDoc->ViewMode;
+    input.ZoomMode = FDoc->ZoomMode;
+    input.FullScreen = services.FullScreen();
+    input.RulersInFullScreen = services.RulersInFullScreen();
+    input.ScrollBarsInFullScreen = services.ScrollBarsInFullScreen();
+    input.Customizing = services.Customizing();
+    input.Detached = (FState & dfDetached) != 0;
+    input.ContentWidth = ContentWidth();
+    const TDocFormMetrics metrics = Metrics();
+    const TDocFormBounds b = ArrangeDocForm(client, input, metrics);
+    shown_ = b.Shown;
+    auto place = [](QWidget* w, bool shown, const gdi::TRect& r) {
+        if (shown) w->setGeometry(ToQRect(r));
+        w->setVisible(shown);
+    };
+    place(Ruler, b.Shown.Ruler, b.Ruler);
+    place(VerRuler, b.Shown.VerRuler, b.VerRuler);
+    place(HorScrlBar95, b.Shown.HorBar, b.HorBar);
+    place(VerScrlBar95, b.Shown.VerBar, b.VerBar);
+    place(NavPanel, b.Shown.NavPanel, b.NavPanel);
+    const int32_t h = metrics.ButtonHeight;
+    for (int32_t i = 0; QToolButton * button : {NavPrevBtn, NavObjBtn, NavNextBtn})
+        button->setGeometry(0, h * i++, metrics.ScrollBarWidth, h);
+    view_->setGeometry(ToQRect(b.View));
+    UpdateScrollPageSizes();
+}
+
+gdi::TRect TDocForm::ComputeViewRect(const gdi::TRect& client) const {
+    return vel::ComputeViewRect(client, shown_, Metrics(), (FState & dfDetached) != 0);
+}
+
+void TDocForm::SetViewRect(const gdi::TRect& client) {
+    FViewRect = ComputeViewRect(client);
+    FViewWidth = FViewRect.Width();
+    FViewHeight = FViewRect.Height();
+    view_->setGeometry(ToQRect(FViewRect));
+}
+
+void TDocForm::UpdateScrollPageSizes() {
+    HorScrlBar95->setPageStep(std::max(1, FViewWidth));
+    VerScrlBar95->setPageStep(std::max(1, FViewHeight));
+}
+
+void TDocForm::UpdateLayout() {
+    if (!IsViewReady()) return;
+    const gdi::TRect client = ClientRect();
+    ArrangeControls(client);
+    SetViewRect(client);
+    TDoc& doc = *FDoc;
+    doc.ClientSize[0] = FViewWidth;
+    doc.ClientSize[1] = FViewHeight;
+    doc.PushFlagOff(flRulersFollow);
+    doc.SetZoom(doc.Zoom); // zooms that follow the window size are computed again
+    doc.PopFlag();
+    doc.ArrangePages();
+    UpdateCaret();
+    view_->update();
+}
+
+gdi::TPoint TDocForm::ArrangeControls() {
+    if (FDoc && !FDoc->Flag(flNoArrangeControls)) {
+        ArrangeControls(ClientRect());
+        SetViewRect(ClientRect());
+    }
+    return {FViewWidth, FViewHeight};
+}
+
+// ---------------------------------------------------------------------------------------
+// Coordinates
+
+gdi::TPoint TDocForm::ClientToDoc(gdi::TPoint p) const {
+    return {p.X - FViewRect.Left + FDoc->ScrollPos[0], p.Y - FViewRect.Top + FDoc->ScrollPos[1]};
+}
+
+gdi::TPoint TDocForm::DocToClient(gdi::TPoint p) const {
+    return {p.X + FViewRect.Left - FDoc->ScrollPos[0], p.Y + FViewRect.Top - FDoc->ScrollPos[1]};
+}
+
+// ---------------------------------------------------------------------------------------
+// Painting
+
+void TDocForm::Invalidate(const gdi::TRect* rect) {
+    if (rect)
+        view_->update(ToQRect(*rect));
+    else
+        view_->update();
+}
+
+void TDocForm::ScrollContents(int32_t dx, int32_t dy) {
+    // What stays in view moves with the pages; the rest is painted again.
+    if (!image_.isNull() && (dx != 0 || dy != 0)) {
+        QImage moved(image_.size(), image_.format());
+        moved.fill(Qt::white);
+        QPainter p(&moved);
+        p.drawImage(dx, dy, image_);
+        p.end();
+        image_ = std::move(moved);
+    }
+    fresh_ = QRegion();
+    view_->update();
+}
+
+void TDocForm::Update() {
+    if (!painting_ && view_->isVisible()) view_->repaint();
+}
+
+void TDocForm::Present(gdi::TCanvas& source, const gdi::TRect& rect) {
+    const QSize size(std::max(1, FViewWidth), std::max(1, FViewHeight));
+    if (image_.size() != size) {
+        QImage resized(size, QImage::Format_RGB32);
+        resized.fill(Qt::white);
+        if (!image_.isNull()) {
+            QPainter p(&resized);
+            p.drawImage(0, 0, image_);
+        }
+        image_ = std::move(resized);
+    }
+    if (!source.IsImage()) return;
+    source.BeginDirectAccess();
+    const uint32_t* bits = source.Bits();
+    const int32_t stride = source.StrideWords();
+    const int32_t left = std::max(0, rect.Left), top = std::max(0, rect.Top);
+    const int32_t right = std::min({rect.Right, source.Width(), size.width()});
+    const int32_t bottom = std::min({rect.Bottom, source.Height(), size.height()});
+    for (int32_t y = top; y < bottom; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+        const uint32_t* from = bits + static_cast<size_t>(y) * static_cast<size_t>(stride);
+        for (int32_t x = left; x < right; ++x)
+            line[x] = 0xFF000000u | (from[x] & 0x00FFFFFFu);
+    }
+    source.EndDirectAccess();
+    if (!painting_ && right > left && bottom > top) {
+        const QRect r(left, top, right - left, bottom - top);
+        fresh_ += r;
+        view_->update(r);
+    }
+}
+
+void TDocForm::PaintViewArea(QPaintEvent* event) {
+    QPainter painter(view_);
+    if (!IsViewReady()) {
+        painter.fillRect(event->rect(), Qt::white);
+        return;
+    }
+    TDoc& doc = *FDoc;
+    const QRegion stale = event->region().subtracted(fresh_);
+    fresh_ = QRegion();
+    if (!stale.isEmpty() || image_.isNull()) {
+        if (doc.Flag(flNoRepaint)) {
+            view_->update(); // painting is suspended: it comes again when it resumes
+        } else {
+            gdi::TRegion region;
+            for (const QRect& r : stale)
+                region.AddRect({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+            if (image_.isNull()) region.AddRect({0, 0, FViewWidth, FViewHeight});
+            doc.Paint.PaintRegion = region;
+            painting_ = true;
+            try {
+                doc.PaintView(nullptr, nullptr);
+            } catch (...) {
+                painting_ = false;
+                doc.Paint.PaintRegion.reset();
+                throw;
+            }
+            painting_ = false;
+            doc.Paint.PaintRegion.reset();
+        }
+    }
+    painter.drawImage(event->rect(), image_, event->rect());
+    if ((FState & dfCaretShown) && caretBlinkOn_ && caretCreated_) {
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter.fillRect(ToQRect(CaretRect()), Qt::white);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Scroll bars and scrolling
+
+void TDocForm::SetScrollBars(const TScrollBarSetting& horizontal,
+                             const TScrollBarSetting& vertical) {
+    FState |= dfSettingScrollBars;
+    const TScrollBarSetting* settings[2] = {&horizontal, &vertical};
+    QScrollBar* bars[2] = {HorScrlBar95, VerScrlBar95};
+    for (int i = 0; i < 2; ++i) {
+        const TScrollBarSetting& s = *settings[i];
+        QScrollBar* bar = bars[i];
+        bar->setRange(0, std::max(0, s.Maximum - s.PageSize));
+        bar->setPageStep(std::max(1, s.PageSize));
+        bar->setSingleStep(kSmallChange);
+        largeChange_[i] = s.LargeChange;
+        bar->setValue(s.Position);
+    }
+    FState &= ~dfSettingScrollBars;
+}
+
+void TDocForm::ScrollView(int32_t x, int32_t y) {
+    if (!IsViewReady()) return;
+    TDoc& doc = *FDoc;
+    doc.ClampScrollPosition(x, y);
+    if (x != doc.ScrollPos[0]) doc.ScrollHorzTo(x);
+    if (y != doc.ScrollPos[1]) doc.ScrollVertTo(y);
+    FState |= dfSettingScrollBars;
+    HorScrlBar95->setValue(doc.ScrollPos[0]);
+    VerScrlBar95->setValue(doc.ScrollPos[1]);
+    FState &= ~dfSettingScrollBars;
+    doc.UpdateCaretCoordinates();
+    if (HasFocus()) doc.PlaceSystemCaret();
+}
+
+void TDocForm::HorScrlBar95Change(int value) {
+    if ((FState & dfSettingScrollBars) || !IsViewReady()) return;
+    ScrollView(value, FDoc->ScrollPos[1]);
+    DocFormServices().NoteUserActivity();
+}
+
+void TDocForm::VerScrlBar95Change(int value) {
+    if ((FState & dfSettingScrollBars) || !IsViewReady()) return;
+    TDoc& doc = *FDoc;
+    const int32_t pages = static_cast<int32_t>(doc.Pages.size());
+    const int32_t maximum = VerScrlBar95->maximum() + VerScrlBar95->pageStep();
+    if (const int32_t target =
+            PaginationTargetForScroll(value, maximum, pages, doc.Pagination.Complete)) {
+        doc.Paginate(pages, target);
+        doc.ArrangePages();
+    }
+    ScrollView(doc.ScrollPos[0], value);
+    DocFormServices().NoteUserActivity();
+}
+
+// ---------------------------------------------------------------------------------------
+// Auto-scrolling, panning, the magnifier
+
+void TDocForm::CheckAutoScroll(gdi::TPoint client, Qt::KeyboardModifiers keys) {
+    if (FState & dfAutoScrollTimer) {
+        autoScroll_.stop();
+        FState &= ~dfAutoScrollTimer;
+    }
+    const int32_t band = ScalePixels(kAutoScrollBand);
+    const gdi::TRect inner{FViewRect.Left + band, FViewRect.Top + band, FViewRect.Right - band,
+                           FViewRect.Bottom - band};
+    if (!inner.Contains(client.X, client.Y)) {
+        autoScroll_.start(kAutoScrollTimerMs, Qt::PreciseTimer, this);
+        clock_.Start();
+        FState |= dfAutoScrollTimer;
+    }
+    FGesturePoint = client;
+    FGestureKeys = keys;
+    FGestureTime = clock_.Now();
+}
+
+void TDocForm::AutoScrollTick() {
+    if (!IsViewReady()) return;
+    TDoc& doc = *FDoc;
+    const int32_t band = ScalePixels(kAutoScrollBand);
+    for (int32_t steps = clock_.StepsDue(); steps > 0; --steps) {
+        const gdi::TPoint saved = FGesturePoint;
+        TAutoScrollFrame frame;
+        frame.Inner = {FViewRect.Left + band, FViewRect.Top + band, FViewRect.Right - band,
+                       FViewRect.Bottom - band};
+        frame.Scroll = {doc.ScrollPos[0], doc.ScrollPos[1]};
+        frame.ViewSize = {FViewWidth, FViewHeight};
+        frame.TextDrag = (FState & dfTextDrag) != 0;
+        frame.SinceLastMove = clock_.Now() - FGestureTime;
+        gdi::TPoint point = FGesturePoint;
+        gdi::TPoint next = StepAutoScroll(frame, point);
+        doc.ClampScrollPosition(next.X, next.Y);
+        if (next == frame.Scroll) {
+            // Nothing moved (an edge of the document): the acceleration does not build up.
+            FGesturePoint = saved;
+            return;
+        }
+        FGesturePoint = point;
+        EndFeedback();
+        ScrollView(next.X, next.Y);
+        // The gesture goes on at the point as it now lies over the document; the replay is
+        // not a real move.
+        const int64_t time = FGestureTime;
+        const QPointF local(FGesturePoint.X - FViewRect.Left, FGesturePoint.Y - FViewRect.Top);
+        QMouseEvent replay(QEvent::MouseMove, local, view_->mapToGlobal(local), Qt::NoButton,
+                           Qt::LeftButton, FGestureKeys);
+        ViewMouseMove(&replay);
+        FGestureTime = time;
+    }
+}
+
+void TDocForm::BeginPan(int32_t x, int32_t y) {
+    FState |= dfPanning;
+    FPanScrollOrigin = {FDoc->ScrollPos[0], FDoc->ScrollPos[1]};
+    FPanStartPoint = {x, y};
+    view_->setCursor(Qt::ClosedHandCursor);
+    view_->grabMouse();
+    DocFormServices().PlaySoundEvent(seEasyHandCapture);
+}
+
+void TDocForm::TrackPan(int32_t x, int32_t y) {
+    if (!(FState & dfPanning) || !IsViewReady()) return;
+    if (gdi::TPoint{x, y} == FPanStartPoint) return;
+    // The pointer cannot be confined on every desktop: the scroll stays inside instead.
+    const gdi::TPoint to =
+        PanScrollPosition(FPanScrollOrigin, FPanStartPoint, {x, y}, {FViewWidth, FViewHeight},
+                          {FDoc->ViewSize[0], FDoc->ViewSize[1]});
+    ScrollView(to.X, to.Y);
+    DocFormServices().NoteUserActivity();
+}
+
+void TDocForm::ZoomAtPoint(int32_t x, int32_t y, bool enlarge, Qt::KeyboardModifiers keys) {
+    if (!IsViewReady()) return;
+    if (x == static_cast<int32_t>(0x80000000)) {
+        x = FViewRect.Left + FViewWidth / 2;
+        y = FViewRect.Top + FViewHeight / 2;
+    }
+    TZoomStepParam param;
+    param.Enlarge = enlarge;
+    param.ViewPoint = {x - FViewRect.Left, y - FViewRect.Top};
+    TDocHitInfo info;
+    HitTest(x, y, info);
+    gdi::TPoint document = ClientToDoc({x, y});
+    param.Page = kNoPosition;
+    if (info.Pos.Par != kNoPosition && info.Pos.Page >= 0) {
+        const gdi::TRect page = FDoc->GetPageRect(info.Pos.Page);
+        if (page.Contains(document.X, document.Y)) {
+            param.Page = info.Pos.Page;
+            document = {document.X - page.Left, document.Y - page.Top};
+        }
+    }
+    param.DocumentPoint = document;
+    param.Step = MagnifierStep(keys & Qt::ControlModifier, keys & Qt::ShiftModifier);
+    DocFormServices().ExecuteCommandWithParam(ZoomStepCommand, param);
+    DocFormServices().PlaySoundEvent(enlarge ? seMagnifierEnlarge : seMagnifierShrink);
+}
+
+void TDocForm::EndFeedback() {
+    if (FState & dfDropCaret) {
+        FState &= ~dfDropCaret;
+        view_->update();
+    }
+}
+
+void TDocForm::WMCancelMode() {
+    const bool mouseOperation = (FState & kMouseOperationBits) != 0;
+    EndFeedback();
+    if (FState & dfAutoScrollTimer) autoScroll_.stop();
+    DocFormServices().ClearStatusMessage();
+    if (FState & dfPanning) DocFormServices().PlaySoundEvent(seEasyHandRelease);
+    if ((FState & dfSelecting) && FDoc) FDoc->FixSelectionAnchor();
+    FState &= ~uint32_t{0x2 | 0x4 | 0x8 | 0x10 | 0x80 | 0x200 | 0x800 | 0x1000 | 0x40000 |
+                        0x100000 | 0x200000};
+    if (FDoc && FDoc->SelectionBase) FDoc->SelectionBase->Clear();
+    if (QWidget::mouseGrabber() == view_) view_->releaseMouse();
+    view_->unsetCursor();
+    if (mouseOperation) UpdateCaret();
+}
+
+void TDocForm::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == autoScroll_.timerId()) {
+        AutoScrollTick();
+        return;
+    }
+    if (event->timerId() == blink_.timerId()) {
+        BlinkCaret();
+        return;
+    }
+    TCommandForm::timerEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Hit testing
+
+THitTestContext TDocForm::HitContext() const {
+    THitTestContext c;
+    c.CaretMode = (FState & dfKeyboardMenu) != 0;
+    c.SelectionDrag = (FState & dfSelecting) != 0;
+    c.HandleSize = ScalePixels(6);
+    c.MarkerSize = ScalePixels(20);
+    return c;
+}
+
+bool TDocForm::HitTest(int32_t x, int32_t y, TDocHitInfo& info, uint8_t storyMask) {
+    info = TDocHitInfo{};
+    if (!IsViewReady()) return false;
+    return HitTestDocument(*FDoc, ClientToDoc({x, y}), storyMask, HitContext(), info);
+}
+
+// ---------------------------------------------------------------------------------------
+// Selection gestures
+
+void TDocForm::MoveCaretTo(const TDocPosition& position) {
+    if (IsViewReady()) vel::MoveCaretTo(*FDoc, position);
+}
+
+void TDocForm::ExtendSelection(const TDocPosition& position, bool control) {
+    if (IsViewReady()) vel::ExtendSelection(*FDoc, FGesture, position, control);
+}
+
+bool TDocForm::InsertCharByCode(std::string_view text) {
+    return IsViewReady() && vel::InsertCharByCode(*FDoc, text);
+}
+
+// ---------------------------------------------------------------------------------------
+// The caret: drawn by the window itself over the pages, blinking
+
+gdi::TRect TDocForm::CaretRect() const {
+    return {caretAt_.X, caretAt_.Y, caretAt_.X + caretWidth_, caretAt_.Y + caretHeight_};
+}
+
+void TDocForm::CreateCaret(int32_t width, int32_t height, const gdi::TCanvas*) {
+    view_->update(ToQRect(CaretRect()));
+    caretWidth_ = std::max(1, width);
+    caretHeight_ = std::max(1, height);
+    caretCreated_ = true;
+}
+
+void TDocForm::DestroyCaret() {
+    HideCaret();
+    caretCreated_ = false;
+}
+
+void TDocForm::PlaceCaret(gdi::TPoint point) {
+    if (point == caretAt_) return;
+    view_->update(ToQRect(CaretRect()));
+    caretAt_ = point;
+    caretBlinkOn_ = true;
+    view_->update(ToQRect(CaretRect()));
+}
+
+void TDocForm::ShowCaret() {
+    if (DocFormServices().Customizing() || !FDoc) return;
+    FState &= ~dfCaretPending;
+    if (FState & dfCaretShown) return;
+    FState |= dfCaretShown;
+    caretBlinkOn_ = true;
+    view_->update(ToQRect(CaretRect()));
+}
+
+void TDocForm::HideCaret() {
+    if (!(FState & dfCaretShown)) return;
+    FState &= ~dfCaretShown;
+    view_->update(ToQRect(CaretRect()));
+}
+
+void TDocForm::BlinkCaret() {
+    if (!(FState & dfCaretShown)) return;
+    caretBlinkOn_ = !caretBlinkOn_;
+    view_->update(ToQRect(CaretRect()));
+}
+
+bool TDocForm::CanShowCaret() const {
+    return FDoc && HasFocus() && !FDoc->HasSelection() && !(FState & kMouseOperationBits);
+}
+
+bool TDocForm::NoteCaretVisibility() {
+    const bool can = CanShowCaret();
+    if (can)
+        FState |= dfCaretPending;
+    else
+        FState &= ~dfCaretPending;
+    return can;
+}
+
+void TDocForm::UpdateCaret() {
+    if (!IsViewReady() || FDoc->Flag(flNoRepaint)) return;
+    TDoc& doc = *FDoc;
+    const bool focused = HasFocus();
+    if (focused) DestroyCaret();
+    doc.UpdateCaretShape();
+    if (focused) doc.CreateSystemCaret();
+    doc.UpdateCaretCoordinates();
+    if (focused) {
+        doc.PlaceSystemCaret();
+        if (NoteCaretVisibility()) ShowCaret();
+    }
+}
+
+bool TDocForm::HasFocus() const {
+    return view_ && view_->hasFocus();
+}
+
+// ---------------------------------------------------------------------------------------
+// The rest of the view interface
+
+bool TDocForm::RulersShown() const {
+    return shown_.Ruler || shown_.VerRuler;
+}
+
+void TDocForm::RequestUIUpdate() {
+    DocFormServices().RequestUIUpdate();
+}
+
+int32_t TDocForm::ScreenHeight() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 1080;
+}
+
+// ---------------------------------------------------------------------------------------
+// Focus, activation, closing
+
+void TDocForm::ViewFocusIn() {
+    if (!IsViewReady()) return;
+    if (CanShowCaret()) UpdateCaret();
+    DocFormServices().RequestUIUpdate();
+}
+
+void TDocForm::ViewFocusOut() {
+    HideCaret();
+    DestroyCaret();
+    if (!(FState & dfDragSource))
+        FState &= ~uint32_t{0x4 | 0x8 | 0x10 | 0x80 | 0x800 | 0x1000 | 0x100000 | 0x200000};
+    if (QWidget::mouseGrabber() == view_) view_->releaseMouse();
+    EndFeedback();
+}
+
+void TDocForm::Activated(bool active) {
+    if (!active) return;
+    if (IsViewReady()) {
+        DocFormServices().SetActiveDocument(FDoc);
+        DocFormServices().ClearStatusMessage();
+        if (!view_->hasFocus()) view_->setFocus(Qt::ActiveWindowFocusReason);
+        DocFormServices().RequestUIUpdate();
+    }
+}
+
+bool TDocForm::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) Activated(true);
+    return TCommandForm::event(event);
+}
+
+void TDocForm::changeEvent(QEvent* event) {
+    TCommandForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Activated(true);
+}
+
+bool TDocForm::FormCloseQuery() {
+    TDocFormServices& services = DocFormServices();
+    if (services.Customizing()) return false;
+    if (!FDoc || services.Terminating()) return true;
+    TDoc& doc = *FDoc;
+    if (!doc.Modified || doc.Settings.DavevuVode || IsHeaderFooterEntry(doc) ||
+        OnlyLockedSinceSave(doc))
+        return true;
+    raise();
+    const std::string name = doc.FileName.empty()
+                                 ? std::string("Untitled")
+                                 : std::filesystem::path(doc.FileName).filename().string();
+    std::string question = SaveChangesQuestion;
+    question.replace(question.find("%s"), 2, name);
+    const uint16_t answer = ShowOptionalMessage(question, mtConfirmation, 6);
+    if (answer == mrCancel) return false;
+    if (answer == mrYes) return services.SaveDocument(doc);
+    return true;
+}
+
+void TDocForm::closeEvent(QCloseEvent* event) {
+    // The window never closes itself: the dispatcher closes the document, which frees it.
+    event->ignore();
+    if (!FormCloseQuery()) return;
+    TDocFormServices& services = DocFormServices();
+    if (FDoc) services.CloseDocument(*FDoc);
+    services.PlaySoundEvent(seDocumentClosed);
+}
+
+// ---------------------------------------------------------------------------------------
+// Input: the window keeps the view scrolled and focused; the rest is the input handlers'
+
+void TDocForm::ViewMousePress(QMouseEvent*) {
+    if (!view_->hasFocus()) view_->setFocus(Qt::MouseFocusReason);
+}
+void TDocForm::ViewMouseMove(QMouseEvent* event) {
+    if (FState & dfPanning) {
+        const QPoint p = event->position().toPoint();
+        TrackPan(p.x() + FViewRect.Left, p.y() + FViewRect.Top);
+    }
+}
+void TDocForm::ViewMouseRelease(QMouseEvent*) {
+    if (FState & dfPanning) WMCancelMode();
+}
+void TDocForm::ViewMouseDoubleClick(QMouseEvent*) {}
+void TDocForm::ViewWheel(QWheelEvent* event) {
+    if (!IsViewReady()) return;
+    // Three lines of 16 pixels a notch, as the arrows move.
+    const QPoint delta = event->angleDelta();
+    const int32_t dy = -delta.y() * 3 * kSmallChange / 120;
+    const int32_t dx = -delta.x() * 3 * kSmallChange / 120;
+    ScrollView(FDoc->ScrollPos[0] + dx, FDoc->ScrollPos[1] + dy);
+    event->accept();
+}
+void TDocForm::ViewKeyPress(QKeyEvent* event) {
+    event->ignore();
+}
+void TDocForm::ViewKeyRelease(QKeyEvent* event) {
+    event->ignore();
+}
+void TDocForm::ViewInputMethod(QInputMethodEvent*) {}
+void TDocForm::ViewContextMenu(QContextMenuEvent*) {}
+
+} // namespace vel

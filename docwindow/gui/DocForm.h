@@ -1,0 +1,261 @@
+#pragma once
+// TDocForm: the window of one visible document, a child window of the main window's
+// document area. It shows the document's pages in its view, carries the places of the two
+// rulers, the two scroll bars and the three browse buttons, draws and blinks the caret, and
+// is the document's view (TDocView): the document paints through it, scrolls it and sets
+// its scroll bars. Window and document never part: the window keeps the document in FDoc
+// and the document keeps the window in its Window field; the dispatcher frees both.
+//
+// The view is measured in the window's device-independent pixels, which are the layout's
+// 96-dpi pixels; Qt multiplies them by the screen's device-pixel ratio when it draws.
+//
+// Keys, the mouse, the wheel and context menus arrive at the virtual handlers below; the
+// window itself only keeps the focus on the view and scrolls, and the input handlers are
+// filled by the classes built on it.
+
+#include "docwindow/DocFormLayout.h"
+#include "docwindow/DocHitTest.h"
+#include "docwindow/DocScroll.h"
+#include "docwindow/SelectionGestures.h"
+#include "engine/layout/DocView.h"
+#include "ui/gui/Forms.h"
+
+#include <QBasicTimer>
+#include <QImage>
+#include <QRegion>
+#include <QWidget>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class QScrollBar;
+class QToolButton;
+
+namespace vel {
+
+class TDoc;
+class TDocForm;
+
+// The state bits of TDocForm::FState.
+enum TDocFormState : uint32_t {
+    dfDetached = 0x00000001,
+    dfAutoScrollTimer = 0x00000002,
+    dfTextDrag = 0x00000004,
+    dfDragCopies = 0x00000008,
+    dfOleDrag = 0x00000010,
+    dfDragSource = 0x00000020,
+    dfDragSoundPlayed = 0x00000040,
+    dfSelecting = 0x00000080,
+    dfBlockSelecting = 0x00000200,
+    dfDragMoves = 0x00000400,
+    dfResizing = 0x00000800,
+    dfBorderDrag = 0x00001000,
+    dfCaretPending = 0x00002000,
+    dfCaretShown = 0x00004000,
+    dfDropCaret = 0x00008000,
+    dfSettingScrollBars = 0x00010000,
+    dfPageTip = 0x00020000,
+    dfPanning = 0x00040000,
+    dfWheelPanning = 0x00100000,
+    dfLinkClick = 0x00200000,
+    dfCapsLock = 0x00400000,
+    dfNumLock = 0x00800000,
+    dfKeyboardMenu = 0x01000000,
+    dfEscapeHandled = 0x02000000,
+};
+// The document is in a gesture while any of these is set (or a ruler is dragged); the wider
+// set also counts selection drags and wheel panning.
+inline constexpr uint32_t kGestureBits = 0x41A04;
+inline constexpr uint32_t kMouseOperationBits = 0x141A84;
+
+// The pages' part of the window: it paints the view and hands its input to the window.
+class TDocViewArea : public QWidget {
+public:
+    explicit TDocViewArea(TDocForm& form);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; } // Tab is the document's
+
+private:
+    TDocForm& form_;
+};
+
+class TDocForm : public TCommandForm, public TDocView {
+public:
+    // Attaches the window to the document: the document stops being hidden and paints here.
+    explicit TDocForm(TDoc& doc, QWidget* parent = nullptr);
+    ~TDocForm() override;
+
+    TDoc* FDoc = nullptr;
+    uint32_t FState = 0;
+    gdi::TRect FViewRect;
+    int32_t FViewWidth = 0, FViewHeight = 0;
+    int32_t FGoalX[3] = {static_cast<int32_t>(0x80000000), 0, -1};
+    // The selection gesture: its unit, the double-clicked word, the last extension point.
+    TSelectionGesture FGesture;
+    TDocPosition FDownPos;
+    gdi::TPoint FPanScrollOrigin, FPanStartPoint;
+    // The gesture's last pointer point (client pixels) and keys, replayed by auto-scroll.
+    gdi::TPoint FGesturePoint;
+    Qt::KeyboardModifiers FGestureKeys;
+    int64_t FGestureTime = 0;
+
+    // The parts of the window.
+    QWidget* Ruler = nullptr;
+    QWidget* VerRuler = nullptr;
+    QScrollBar* HorScrlBar95 = nullptr;
+    QScrollBar* VerScrlBar95 = nullptr;
+    QWidget* NavPanel = nullptr;
+    QToolButton* NavPrevBtn = nullptr;
+    QToolButton* NavObjBtn = nullptr;
+    QToolButton* NavNextBtn = nullptr;
+    TDocViewArea* View() const { return view_; }
+
+    // The application runs, the window is not going, no emergency close runs, and the
+    // document is attached.
+    bool IsViewReady() const;
+
+    // ---- layout ----
+    void ArrangeControls(const gdi::TRect& client);
+    gdi::TRect ComputeViewRect(const gdi::TRect& client) const;
+    void SetViewRect(const gdi::TRect& client);
+    gdi::TRect GetViewRect() const { return FViewRect; }
+    void UpdateScrollPageSizes();
+    // Arranges the parts for the client area, re-applies the zoom and places the caret.
+    void UpdateLayout();
+    void UpdateNavButtonHints();
+    // The window's client rectangle.
+    gdi::TRect ClientRect() const;
+
+    // ---- coordinates: document pixels = client - view origin + scroll ----
+    gdi::TPoint ClientToDoc(gdi::TPoint client) const;
+    gdi::TPoint DocToClient(gdi::TPoint document) const;
+
+    // ---- the caret ----
+    void UpdateCaret();
+    bool CanShowCaret() const;
+    bool NoteCaretVisibility();
+
+    // ---- hit testing ----
+    // What lies under the client point; the answer is whether the point lies outside the
+    // Spotlight.
+    bool HitTest(int32_t x, int32_t y, TDocHitInfo& info, uint8_t storyMask = 0);
+    THitTestContext HitContext() const;
+
+    // ---- scrolling ----
+    // Scrolls the view to the document point (clamped), the bars following.
+    void ScrollView(int32_t x, int32_t y);
+    void HorScrlBar95Change(int value);
+    void VerScrlBar95Change(int value);
+    // A gesture's pointer moved (client point): arms or disarms auto-scrolling.
+    void CheckAutoScroll(gdi::TPoint client, Qt::KeyboardModifiers keys);
+    // One auto-scroll tick: the steps due since the last one.
+    void AutoScrollTick();
+    TAutoScrollClock& AutoScrollClock() { return clock_; }
+    // The hand tool.
+    void BeginPan(int32_t x, int32_t y);
+    void TrackPan(int32_t x, int32_t y);
+    // The magnifier: x 0x80000000 zooms around the view's centre.
+    void ZoomAtPoint(int32_t x, int32_t y, bool enlarge, Qt::KeyboardModifiers keys);
+    // Removes every transient drawing over the pages.
+    void EndFeedback();
+    // A menu, a modal loop or another window took the mouse: every gesture ends.
+    void WMCancelMode();
+
+    // ---- selection gestures ----
+    void MoveCaretTo(const TDocPosition& position);
+    void ExtendSelection(const TDocPosition& position, bool control);
+    // A character typed by its code ("65", "0233", "00937", "X263A").
+    bool InsertCharByCode(std::string_view text);
+
+    // ---- closing ----
+    // Whether the window may close (asks about saving a modified document).
+    bool FormCloseQuery();
+
+    // The view as painted last (device-independent pixels).
+    const QImage& ViewImage() const { return image_; }
+    // Scaling of the layout's 96-dpi pixel constants to this window's pixels.
+    int32_t ScalePixels(int32_t pixels96) const;
+
+    // ---- TDocView ----
+    gdi::TPoint ArrangeControls() override;
+    void Invalidate(const gdi::TRect* rect) override;
+    void ScrollContents(int32_t dx, int32_t dy) override;
+    void Update() override;
+    void SetScrollBars(const TScrollBarSetting& horizontal,
+                       const TScrollBarSetting& vertical) override;
+    bool RulersShown() const override;
+    void UpdateRulers(bool) override {}
+    bool HasFocus() const override;
+    void PlaceCaret(gdi::TPoint point) override;
+    void HideCaret() override;
+    void RequestUIUpdate() override;
+    int32_t ScreenHeight() const override;
+    void Present(gdi::TCanvas& source, const gdi::TRect& rect) override;
+    void CreateCaret(int32_t width, int32_t height, const gdi::TCanvas* bitmap) override;
+    void DestroyCaret() override;
+    void ShowCaret() override;
+    bool IsMouseSelecting() const override { return (FState & dfSelecting) != 0; }
+
+    // ---- input: filled by the keyboard and mouse handling built on the window ----
+    virtual void ViewMousePress(QMouseEvent* event);
+    virtual void ViewMouseMove(QMouseEvent* event);
+    virtual void ViewMouseRelease(QMouseEvent* event);
+    virtual void ViewMouseDoubleClick(QMouseEvent* event);
+    virtual void ViewWheel(QWheelEvent* event);
+    virtual void ViewKeyPress(QKeyEvent* event);
+    virtual void ViewKeyRelease(QKeyEvent* event);
+    virtual void ViewInputMethod(QInputMethodEvent* event);
+    virtual void ViewContextMenu(QContextMenuEvent* event);
+    virtual void ViewFocusIn();
+    virtual void ViewFocusOut();
+
+    // Painting of the view area (called by it).
+    void PaintViewArea(QPaintEvent* event);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildParts();
+    void SetupNavButton(QToolButton* button, int32_t command);
+    void Activated(bool active);
+    void BlinkCaret();
+    gdi::TRect CaretRect() const;
+    TDocFormMetrics Metrics() const;
+    int32_t ContentWidth() const;
+
+    TDocViewArea* view_ = nullptr;
+    QWidget* client_ = nullptr;
+    QImage image_;
+    QRegion fresh_; // presented outside a paint: not to be painted again
+    bool painting_ = false;
+    bool destroying_ = false;
+    int32_t largeChange_[2] = {0, 0};
+    // The caret as the document shapes and places it (view pixels).
+    gdi::TPoint caretAt_;
+    int32_t caretWidth_ = 1, caretHeight_ = 1;
+    bool caretCreated_ = false;
+    bool caretBlinkOn_ = true;
+    QBasicTimer blink_, autoScroll_;
+    TAutoScrollClock clock_;
+    TDocFormParts shown_;
+};
+
+} // namespace vel

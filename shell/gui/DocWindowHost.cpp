@@ -1,0 +1,212 @@
+#include "shell/gui/DocWindowHost.h"
+
+#include "core/Settings.h"
+#include "docwindow/DocScroll.h"
+#include "docwindow/gui/DocForm.h"
+#include "engine/model/Document.h"
+#include "shell/Command.h"
+#include "shell/EmergencySave.h"
+#include "shell/Main.h"
+#include "shell/Sounds.h"
+#include "ui/ColorManager.h"
+#include "ui/gui/ShellServices.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStyle>
+
+#include <filesystem>
+
+namespace vel {
+
+namespace {
+
+// The save command of the file commands; until it is built the window saves a document
+// that has a file through the saving door itself.
+constexpr int32_t SaveCommand = 180;
+
+QString WindowCaption(const TDoc& doc) {
+    if (doc.FileName.empty()) return QStringLiteral("Untitled");
+    return QString::fromStdString(std::filesystem::path(doc.FileName).filename().string());
+}
+
+} // namespace
+
+TDocAreaHost::TDocAreaHost(QMdiArea& area) : area_(area) {}
+
+TDocAreaHost::~TDocAreaHost() {
+    if (&DocFormServices() == this) SetDocFormServices(nullptr);
+}
+
+TDocForm* TDocAreaHost::FormOf(const TDoc& doc) {
+    return static_cast<TDocForm*>(doc.Window);
+}
+
+QMdiSubWindow* TDocAreaHost::SubWindowOf(const TDoc& doc) const {
+    TDocForm* form = FormOf(doc);
+    if (!form) return nullptr;
+    for (QMdiSubWindow* sub : area_.subWindowList())
+        if (sub->widget() == form) return sub;
+    return nullptr;
+}
+
+void TDocAreaHost::ActivateWindow(TDoc& doc) {
+    if (QMdiSubWindow* sub = SubWindowOf(doc)) {
+        if (sub->isMinimized()) sub->showNormal();
+        area_.setActiveSubWindow(sub);
+        vel::SetActiveDocument(&doc);
+    }
+}
+
+void TDocAreaHost::ShowWindow(TDoc& doc, bool maximise) {
+    if (FormOf(doc)) {
+        ActivateWindow(doc);
+        return;
+    }
+    if (area_.subWindowList().isEmpty()) cascade_.Reset();
+    auto* form = new TDocForm(doc);
+    form->setWindowTitle(WindowCaption(doc));
+    QMdiSubWindow* sub = area_.addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setMinimumSize(kDocFormMinimumSize, kDocFormMinimumSize);
+    const QStyle* style = sub->style();
+    const int32_t step = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth) +
+                         style->pixelMetric(QStyle::PM_TitleBarHeight);
+    const gdi::TRect r = cascade_.Next(area_.viewport()->width(), area_.viewport()->height(), step);
+    sub->setGeometry(r.Left, r.Top, std::max(kDocFormMinimumSize, r.Width()),
+                     std::max(kDocFormMinimumSize, r.Height()));
+    if (maximise)
+        sub->showMaximized();
+    else
+        sub->show();
+    area_.setActiveSubWindow(sub);
+    vel::SetActiveDocument(&doc);
+    form->UpdateLayout();
+    // The caret's place on the laid-out pages, without scrolling away from the start.
+    doc.PushFlagOn(flStoreScrollOnly);
+    doc.LocatePosition(doc.Caret, false);
+    doc.SetCaretPosition(doc.Caret, 0);
+    doc.PopFlag();
+    form->View()->setFocus(Qt::OtherFocusReason);
+    form->UpdateCaret();
+}
+
+bool TDocAreaHost::IsWindowMaximised(const TDoc& doc) const {
+    QMdiSubWindow* sub = SubWindowOf(doc);
+    return sub && sub->isMaximized();
+}
+
+bool TDocAreaHost::IsActiveWindow(const TDoc& doc) const {
+    QMdiSubWindow* sub = SubWindowOf(doc);
+    return sub && area_.activeSubWindow() == sub;
+}
+
+void TDocAreaHost::DocumentsChanged() {
+    for (QMdiSubWindow* sub : area_.subWindowList())
+        if (auto* form = dynamic_cast<TDocForm*>(sub->widget()); form && form->FDoc)
+            form->setWindowTitle(WindowCaption(*form->FDoc));
+}
+
+void TDocAreaHost::LastDocumentClosed() {
+    cascade_.Reset();
+    RequestUIUpdate();
+}
+
+bool TDocAreaHost::ApplicationTerminating() const {
+    return Terminated;
+}
+
+void TDocAreaHost::CloseWindow(TDoc& doc, bool atOnce) {
+    TDocForm* form = FormOf(doc);
+    if (!form) return;
+    QMdiSubWindow* sub = SubWindowOf(doc);
+    // The document goes now: the window lets go of it before anything can paint.
+    form->WMCancelMode();
+    doc.View = nullptr;
+    doc.Window = nullptr;
+    form->FDoc = nullptr;
+    QWidget* window = sub ? static_cast<QWidget*>(sub) : form;
+    window->hide();
+    if (atOnce) {
+        if (sub) area_.removeSubWindow(sub);
+        delete window;
+    } else {
+        window->deleteLater();
+    }
+}
+
+// ---- the windows' services ----
+
+bool TDocAreaHost::ExecuteCommand(int32_t id) {
+    return GetCommandManager().Execute(id);
+}
+
+bool TDocAreaHost::ExecuteCommandWithParam(int32_t id, const std::any& param) {
+    return GetCommandManager().ExecuteWithParam(id, param);
+}
+
+std::string TDocAreaHost::CommandHint(int32_t id) {
+    return GetCommandManager().GetHint(id, true, true, false);
+}
+
+void TDocAreaHost::PlaySoundEvent(int32_t event) {
+    vel::PlaySoundEvent(event);
+}
+
+void TDocAreaHost::RequestUIUpdate() {
+    ShellServices().RequestUIUpdate();
+}
+
+void TDocAreaHost::NoteUserActivity() {
+    TCommandManager& manager = GetCommandManager();
+    if (manager.Ticks) manager.LastActivityTick = manager.Ticks();
+}
+
+void TDocAreaHost::SetActiveDocument(TDoc* document) {
+    vel::SetActiveDocument(document);
+}
+
+bool TDocAreaHost::SaveDocument(TDoc& document) {
+    TCommandManager& manager = GetCommandManager();
+    if (manager.HasHandler(SaveCommand)) {
+        TCommandDocumentScope scope(&document);
+        manager.Execute(SaveCommand);
+        return !document.Modified;
+    }
+    if (document.FileName.empty() || document.Flag(flNeverSaved)) return false;
+    return SaveDocumentAs(document, document.FileName);
+}
+
+void TDocAreaHost::CloseDocument(TDoc& document) {
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        dispatcher->CloseDocument(&document, false);
+}
+
+bool TDocAreaHost::Terminating() const {
+    return Terminated || FailureBeingHandled;
+}
+
+void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
+    if (TColorManager* colors = ColorManager()) {
+        TColorScheme scheme;
+        scheme.LoadFromHexText(Options().Colors2);
+        colors->ApplyScheme(scheme);
+        colors->UseSchemePalette();
+    }
+    auto host = std::make_unique<TDocAreaHost>(area);
+    SetDocFormServices(host.get());
+    dispatcher.SetWindowHost(std::move(host));
+    // The magnifier's zoom step; the view commands take it over when they are registered.
+    TCommandHandler zoomStep;
+    zoomStep.First = zoomStep.Last = ZoomStepCommand;
+    zoomStep.ExecuteWithParam = [](int32_t, const std::any& param) {
+        const auto* step = std::any_cast<TZoomStepParam>(&param);
+        TDoc* doc = GetCommandDocument();
+        if (!step || !doc || !ApplyZoomStep(*doc, *step)) return;
+        ShellServices().RequestUIUpdate();
+    };
+    GetCommandManager().RegisterHandler(std::move(zoomStep));
+}
+
+} // namespace vel

@@ -1,0 +1,64 @@
+#pragma once
+// The document windows of the main window's document area: the dispatcher's window host
+// (it makes, shows, activates and frees a TDocForm per visible document) and the services
+// the windows ask of the program (commands, sounds, saving, closing through the
+// dispatcher). Start-up installs one for the main window; it also serves the zoom-step
+// command that the magnifier runs.
+
+#include "docwindow/DocFormLayout.h"
+#include "docwindow/DocFormServices.h"
+#include "shell/DocDisp.h"
+
+#include <any>
+#include <memory>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace vel {
+
+class TDocForm;
+class TDocDispatcher;
+
+class TDocAreaHost : public TDocWindowHost, public TDocFormServices {
+public:
+    explicit TDocAreaHost(QMdiArea& area);
+    ~TDocAreaHost() override;
+
+    // The window of a document; nullptr for a hidden one.
+    static TDocForm* FormOf(const TDoc& doc);
+    QMdiSubWindow* SubWindowOf(const TDoc& doc) const;
+
+    // TDocWindowHost
+    void ActivateWindow(TDoc& doc) override;
+    void ShowWindow(TDoc& doc, bool maximise) override;
+    bool IsWindowMaximised(const TDoc& doc) const override;
+    bool IsActiveWindow(const TDoc& doc) const override;
+    void DocumentsChanged() override;
+    void LastDocumentClosed() override;
+    void ClearStatusMessage() override {}
+    bool ApplicationTerminating() const override;
+    void CloseWindow(TDoc& doc, bool atOnce) override;
+
+    // TDocFormServices
+    bool ExecuteCommand(int32_t id) override;
+    bool ExecuteCommandWithParam(int32_t id, const std::any& param) override;
+    std::string CommandHint(int32_t id) override;
+    void PlaySoundEvent(int32_t event) override;
+    void RequestUIUpdate() override;
+    void NoteUserActivity() override;
+    void SetActiveDocument(TDoc* document) override;
+    bool SaveDocument(TDoc& document) override;
+    void CloseDocument(TDoc& document) override;
+    bool Terminating() const override;
+
+private:
+    QMdiArea& area_;
+    TCascadePlacement cascade_;
+};
+
+// Makes the host for the main window's document area, installs it as the dispatcher's window
+// host and as the windows' services, and registers the zoom-step command.
+void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area);
+
+} // namespace vel

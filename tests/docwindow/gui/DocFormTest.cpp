@@ -1,0 +1,235 @@
+// The document window as a real widget on Qt's offscreen platform: a document read from an
+// RTF file paints its first page, scrolls with its scroll bar, hit-tests points of its view
+// and sizes its parts by the options.
+
+#include "docwindow/gui/DocForm.h"
+
+#include "core/CharTables.h"
+#include "core/Settings.h"
+#include "docwindow/DocFormServices.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/readers/Load.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "tests/platform/PinnedFonts.h"
+#include "ui/ColorManager.h"
+#include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vel {
+namespace {
+
+// Records what the window asks of the program.
+class TRecordingServices : public TDocFormServices {
+public:
+    std::vector<int32_t> Commands, Sounds;
+    std::vector<TDoc*> Closed, Saved;
+    bool SaveSucceeds = false;
+    bool ExecuteCommandWithParam(int32_t id, const std::any& param) override {
+        Commands.push_back(id);
+        if (const auto* step = std::any_cast<TZoomStepParam>(&param); step && Doc)
+            ApplyZoomStep(*Doc, *step);
+        return true;
+    }
+    void PlaySoundEvent(int32_t event) override { Sounds.push_back(event); }
+    bool SaveDocument(TDoc& doc) override {
+        Saved.push_back(&doc);
+        return SaveSucceeds;
+    }
+    void CloseDocument(TDoc& doc) override { Closed.push_back(&doc); }
+    TDoc* Doc = nullptr;
+};
+
+class DocFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        InstallStyleManager();
+        CreateSharedManagers();
+        InstallRtfReader();
+        ColorManager()->ApplyScheme(TColorScheme{});
+        ColorManager()->UseSchemePalette();
+    }
+    static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    void SetUp() override {
+        saved_ = std::make_unique<TOptions>(Options());
+        Options().NormalView.ScrollBars = 3;
+        Options().NormalView.Ruler = Options().NormalView.VerRuler = false;
+        SetDocFormServices(&services_);
+        SetMessageBoxService(&box_);
+        doc_ = std::make_unique<TDoc>(false);
+        TDocOpeningOptions options;
+        options.FileName = VELMORAN_TEST_DATA "/docwindow/three-pages.rtf";
+        options.Format = dfDetect;
+        ASSERT_TRUE(doc_->Load(options));
+        services_.Doc = doc_.get();
+        form_ = std::make_unique<TDocForm>(*doc_);
+        form_->resize(520, 420);
+        form_->show();
+        QApplication::processEvents();
+        form_->UpdateLayout();
+        form_->View()->repaint();
+    }
+    void TearDown() override {
+        form_.reset();
+        doc_.reset();
+        SetMessageBoxService(nullptr);
+        SetDocFormServices(nullptr);
+        Options() = *saved_;
+    }
+
+    // The view's pixel at a document point.
+    QRgb PixelAt(gdi::TPoint document) {
+        const QImage& image = form_->ViewImage();
+        return image.pixel(document.X - doc_->ScrollPos[0], document.Y - doc_->ScrollPos[1]);
+    }
+    // Dark pixels of the view inside a rectangle of document pixels.
+    int32_t InkIn(const gdi::TRect& r) {
+        const QImage& image = form_->ViewImage();
+        int32_t n = 0;
+        for (int32_t y = std::max(0, r.Top - doc_->ScrollPos[1]);
+             y < std::min(image.height(), r.Bottom - doc_->ScrollPos[1]); ++y)
+            for (int32_t x = std::max(0, r.Left - doc_->ScrollPos[0]);
+                 x < std::min(image.width(), r.Right - doc_->ScrollPos[0]); ++x)
+                n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
+    }
+    // The client point in the middle of character i of the paragraph's first line.
+    gdi::TPoint CharCentre(int32_t paragraph, int32_t i) {
+        TLine& line = *doc_->GetParagraph(paragraph)->Lines.front();
+        const TBox& box = *line.Box;
+        const gdi::TPoint at = box.LocalToGlobal({0, 0});
+        const int32_t x0 = at.X + box.PixelPadding.Left;
+        const int32_t left = x0 + doc_->ApplyZoomX(line.CharX(i));
+        const int32_t right = x0 + doc_->ApplyZoomX(line.CharX(i + 1));
+        const int32_t top = at.Y + box.PixelPadding.Top + doc_->TwipsToPixelsY(line.Top);
+        return form_->DocToClient({(left + right) / 2, top + line.PixelHeight() / 2});
+    }
+
+    TRecordingServices services_;
+    TRecordingMessageBox box_;
+    std::unique_ptr<TDoc> doc_;
+    std::unique_ptr<TDocForm> form_;
+    std::unique_ptr<TOptions> saved_;
+};
+
+TEST_F(DocFormTest, OpensShowingItsFirstPagePainted) {
+    ASSERT_GE(doc_->Pages.size(), 1u);
+    EXPECT_EQ(doc_->View, form_.get());
+    EXPECT_FALSE(doc_->Flag(flHidden)) << "a document with a window records its edits";
+    const QImage& image = form_->ViewImage();
+    ASSERT_EQ(image.size(), QSize(form_->FViewWidth, form_->FViewHeight));
+    const gdi::TRect page = doc_->GetPageRect(0);
+    EXPECT_EQ(page.Width(), 384); // 4 inches at 96 dpi
+    // White paper with the first line's text on it, grey around the page.
+    EXPECT_EQ(PixelAt({page.Left + 5, page.Top + 5}) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_GT(InkIn({page.Left + 48, page.Top + 48, page.Right - 48, page.Top + 70}), 20);
+    EXPECT_NE(PixelAt({page.Left - 3, page.Top + 20}) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_F(DocFormTest, VerticalScrollBarBringsPageThreeIntoView) {
+    doc_->PaginateAll();
+    doc_->ArrangePages();
+    ASSERT_GE(doc_->Pages.size(), 3u);
+    QScrollBar& bar = *form_->VerScrlBar95;
+    ASSERT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.maximum(), doc_->ViewSize[1] - form_->FViewHeight);
+    const gdi::TRect third = doc_->GetPageRect(2);
+    bar.setValue(third.Top);
+    EXPECT_EQ(doc_->ScrollPos[1], std::min(third.Top, bar.maximum()));
+    EXPECT_EQ(doc_->GetLastVisiblePage(), 2);
+    form_->View()->repaint();
+    // The third page's first line is painted at the view's top.
+    EXPECT_GT(InkIn({third.Left + 48, third.Top + 48, third.Right - 48, third.Top + 70}), 20);
+    // A click beside the thumb moves by nine tenths of the view, not by a whole view.
+    bar.setValue(0);
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(doc_->ScrollPos[1], form_->FViewHeight * 90 / 100);
+}
+
+TEST_F(DocFormTest, HitTestFindsTheCharacterUnderAClick) {
+    // "First page: the quick brown fox": character 6 is the "p" of "page".
+    for (int32_t i : {0, 6, 12}) {
+        const gdi::TPoint at = CharCentre(0, i);
+        TDocHitInfo info;
+        EXPECT_FALSE(form_->HitTest(at.X, at.Y, info));
+        EXPECT_EQ(info.CharPos.Par, 0) << i;
+        EXPECT_EQ(info.CharPos.Offset, i) << i;
+        EXPECT_TRUE(info.InText && info.InLine) << i;
+        EXPECT_EQ(info.Pos.Page, 0);
+    }
+    // After scrolling the same client point lies elsewhere in the document.
+    form_->ScrollView(0, 40);
+    const gdi::TPoint moved = CharCentre(0, 6);
+    TDocHitInfo info;
+    form_->HitTest(moved.X, moved.Y, info);
+    EXPECT_EQ(info.CharPos.Offset, 6);
+}
+
+TEST_F(DocFormTest, MagnifierZoomsAroundThePointThroughTheZoomCommand) {
+    const gdi::TPoint at = CharCentre(0, 6);
+    form_->ZoomAtPoint(at.X, at.Y, true, Qt::NoModifier);
+    ASSERT_EQ(services_.Commands, std::vector<int32_t>{ZoomStepCommand});
+    EXPECT_EQ(doc_->Zoom, 125);
+    EXPECT_EQ(services_.Sounds.back(), seMagnifierEnlarge);
+    // The line stays under the pointer (the page, narrower than the view, stays centred).
+    TDocHitInfo info;
+    form_->HitTest(at.X, at.Y, info);
+    EXPECT_EQ(info.CharPos.Par, 0);
+    EXPECT_TRUE(info.InLine);
+    form_->ZoomAtPoint(at.X, at.Y, false, Qt::ControlModifier);
+    EXPECT_EQ(doc_->Zoom, 115);
+}
+
+TEST_F(DocFormTest, CloseAsksAboutAModifiedDocument) {
+    QCloseEvent unmodified;
+    QApplication::sendEvent(form_.get(), &unmodified);
+    EXPECT_EQ(services_.Closed.size(), 1u);
+    EXPECT_TRUE(box_.Asked.empty());
+    doc_->Modified = 1;
+    struct Case {
+        uint16_t Answer;
+        bool SaveSucceeds;
+        bool Closes;
+    } cases[] = {
+        {mrCancel, false, false}, {mrYes, false, false}, {mrYes, true, true}, {mrNo, false, true}};
+    for (const Case& c : cases) {
+        services_.Closed.clear();
+        services_.Sounds.clear();
+        box_.Answers = {c.Answer};
+        services_.SaveSucceeds = c.SaveSucceeds;
+        QCloseEvent event;
+        QApplication::sendEvent(form_.get(), &event);
+        EXPECT_EQ(services_.Closed.size(), c.Closes ? 1u : 0u) << c.Answer;
+        EXPECT_EQ(services_.Sounds,
+                  c.Closes ? std::vector<int32_t>{seDocumentClosed} : std::vector<int32_t>{})
+            << c.Answer;
+    }
+}
+
+TEST_F(DocFormTest, ScrollBarOptionDecidesTheBars) {
+    Options().NormalView.ScrollBars = 1; // horizontal only
+    form_->UpdateLayout();
+    EXPECT_FALSE(form_->VerScrlBar95->isVisible());
+    EXPECT_FALSE(form_->NavPanel->isVisible());
+    Options().NormalView.ScrollBars = 3;
+    form_->UpdateLayout();
+    EXPECT_TRUE(form_->VerScrlBar95->isVisible());
+    EXPECT_TRUE(form_->NavPanel->isVisible());
+    EXPECT_EQ(form_->FViewWidth, form_->ClientRect().Width() - form_->VerScrlBar95->width());
+}
+
+} // namespace
+} // namespace vel

@@ -1,0 +1,128 @@
+// Documents opened through the dispatcher show in windows of the document area: opened from
+// a file, cascaded, activated, zoomed through the zoom-step command, and freed with their
+// documents.
+
+#include "shell/gui/DocWindowHost.h"
+
+#include "core/CharTables.h"
+#include "core/Settings.h"
+#include "docwindow/gui/DocForm.h"
+#include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "tests/core/ScratchHome.h"
+#include "tests/platform/PinnedFonts.h"
+#include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace vel {
+namespace {
+
+const std::string Fixture = VELMORAN_TEST_DATA "/docwindow/three-pages.rtf";
+
+class DocWindowHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        InstallStyleManager();
+        CreateSharedManagers();
+        InstallRtfReader();
+    }
+    static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    DocWindowHostTest() : saved_(Options()) {
+        OptionsHolder().SetDefaults(Options());
+        Options().NewDocMaximize = false;
+        SetMessageBoxService(&box_);
+        area_.resize(700, 520);
+        area_.show();
+        SetDocDispatcher(std::make_unique<TDocDispatcher>());
+        InstallDocWindowHost(*GetDocDispatcher(), area_);
+    }
+    ~DocWindowHostTest() override {
+        SetDocDispatcher(nullptr);
+        SetActiveDocument(nullptr);
+        SetMessageBoxService(nullptr);
+        Options() = saved_;
+    }
+    TDocDispatcher& D() { return *GetDocDispatcher(); }
+
+    TOptions saved_;
+    test::TScratchHome home_;
+    TRecordingMessageBox box_;
+    QMdiArea area_;
+};
+
+TEST_F(DocWindowHostTest, OpenedFilesShowInCascadedWindows) {
+    ASSERT_TRUE(D().OpenPath(Fixture));
+    TDoc* doc = D().GetDocument(0);
+    TDocForm* form = TDocAreaHost::FormOf(*doc);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(area_.subWindowList().size(), 1);
+    QMdiSubWindow* first = area_.subWindowList().front();
+    EXPECT_EQ(first->widget(), form);
+    EXPECT_EQ(first->pos(), QPoint(6, 6));
+    EXPECT_EQ(form->windowTitle(), "three-pages.rtf");
+    EXPECT_EQ(GetActiveDocument(), doc);
+    EXPECT_FALSE(doc->Flag(flHidden));
+    QApplication::processEvents();
+    form->View()->repaint();
+    EXPECT_FALSE(form->ViewImage().isNull());
+    EXPECT_GE(doc->Pages.size(), 1u);
+
+    // A second window stands one step further right and down, and is the active one.
+    ASSERT_TRUE(D().NewDocument(std::string(), 0, 0));
+    TDoc* second = D().GetDocument(1);
+    QMdiSubWindow* next = area_.subWindowList().back();
+    EXPECT_GT(next->pos().x(), 6);
+    EXPECT_EQ(next->pos().x(), next->pos().y());
+    EXPECT_EQ(GetActiveDocument(), second);
+
+    // Opening the first file again only brings its window forward.
+    EXPECT_FALSE(D().OpenPath(Fixture));
+    EXPECT_EQ(area_.activeSubWindow(), first);
+    EXPECT_EQ(GetActiveDocument(), doc);
+}
+
+TEST_F(DocWindowHostTest, ZoomStepCommandZoomsTheActiveWindow) {
+    ASSERT_TRUE(D().OpenPath(Fixture));
+    TDoc* doc = D().GetDocument(0);
+    TDocForm* form = TDocAreaHost::FormOf(*doc);
+    QApplication::processEvents();
+    const int32_t width = doc->GetPageRect(0).Width();
+    form->ZoomAtPoint(static_cast<int32_t>(0x80000000), 0, true, Qt::NoModifier);
+    EXPECT_EQ(doc->Zoom, 125);
+    EXPECT_EQ(doc->GetPageRect(0).Width(), width * 125 / 100);
+    form->View()->repaint();
+    EXPECT_EQ(form->ViewImage().width(), form->FViewWidth);
+}
+
+TEST_F(DocWindowHostTest, ClosingTheWindowClosesTheDocument) {
+    ASSERT_TRUE(D().OpenPath(Fixture));
+    TDoc* doc = D().GetDocument(0);
+    QPointer<QMdiSubWindow> sub = area_.subWindowList().front();
+    sub->close();
+    EXPECT_EQ(D().DocumentCount(), 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(GetActiveDocument(), nullptr);
+    (void)doc;
+
+    // Documents the dispatcher closes take their windows with them.
+    ASSERT_TRUE(D().OpenPath(Fixture));
+    ASSERT_EQ(area_.subWindowList().size(), 1);
+    D().CloseDocument(D().GetDocument(0), true);
+    EXPECT_TRUE(area_.subWindowList().isEmpty());
+}
+
+} // namespace
+} // namespace vel
