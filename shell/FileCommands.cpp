@@ -260,7 +260,9 @@ void InstallFileCommands(TCommandManager& manager) {
         handler.Execute = ExecuteFileCommand;
         manager.RegisterHandler(std::move(handler));
     }
-    ShellManagers().WriteSafeCopy = [](TDoc& doc) { return WriteSafeCopy(doc); };
+    // a writer installed before (a test's) stays
+    if (!ShellManagers().WriteSafeCopy)
+        ShellManagers().WriteSafeCopy = [](TDoc& doc) { return WriteSafeCopy(doc); };
 }
 
 } // namespace vel
