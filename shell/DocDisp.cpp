@@ -12,7 +12,9 @@
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
 #include "shell/DocLoad.h"
+#include "shell/Main.h"
 #include "shell/Projects.h"
+#include "shell/SafeCopies.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -256,6 +258,9 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     if (GetActiveDocument() == document) SetActiveDocument(nullptr);
     WindowHost_->DocumentsChanged();
     if (freeWindowAtOnce) closing->SetFlag(flFreeWindowWithDocument, true);
+    // A closed document's safe copy goes with it, except when a termination signal wrote it
+    // for the next start.
+    if (!TerminatedBySignal) DiscardSafeCopy(*closing);
     WindowHost_->CloseWindow(*closing, freeWindowAtOnce);
     closing.reset();
     if (Documents_.empty()) {
@@ -275,19 +280,7 @@ void TDocDispatcher::CloseQuietly(TDoc* document) {
 // ---------------------------------------------------------------------------------------
 // Start-up and the other ways in
 
-bool TDocDispatcher::FindSafeCopies() {
-    return false;
-}
-
-void TDocDispatcher::OpenAtStartup() {
-    {
-        TDispatcherStateScope opening(*this, dsStartupOpening);
-        for (const std::string& file : CmdLineFiles)
-            OpenPath(file);
-    }
-    if (Documents_.empty() && (Options().General.GeneralFlags & NewDocAtStartUpFlag))
-        NewDocument(std::string(), Options().General.DefDocTemplates.DefDocFmt, 0);
-}
+// FindSafeCopies and OpenAtStartup: shell/Startup.cpp.
 
 void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& files, int32_t mode) {
     if (mode != 0) return;

@@ -2,6 +2,7 @@
 
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
+#include "shell/SaveCommands.h"
 
 namespace vel {
 
@@ -15,7 +16,10 @@ bool LoadDocumentFile(TDoc& document, const std::string& path, int32_t format) {
     TDocOpeningOptions options;
     options.FileName = path;
     options.Format = format >= 0 && format <= 6 ? format : dfDetect;
-    return document.Load(options);
+    if (!document.Load(options)) return false;
+    // what a save later compares with to notice a change by another program
+    if (!document.Flag(flSafeCopy)) RememberFileState(document);
+    return true;
 }
 
 } // namespace vel

@@ -8,6 +8,7 @@
 #include "engine/model/Formats.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Instance.h"
+#include "shell/SafeCopies.h"
 
 #include <cerrno>
 #include <climits>
@@ -75,6 +76,8 @@ void RunExitWork() {
         PendingProgram.clear();
         PendingParameters.clear();
     }
+    // Safe copies stay for the next start only when a termination signal wrote them.
+    ReleaseInstanceSafeCopyFolder(!TerminatedBySignal);
     if (!DriveGone && !TerminatedBySignal) {
         const std::string folder = InstanceFolder();
         CleanTempFolder(!folder.empty() && !ListRunningInstances(folder).empty());

@@ -49,6 +49,21 @@ struct TDocFileState {
     // A scratch copy of another document's selection: its source (for the caret position).
     const TDoc* SourceDocument = nullptr;
 
+    // Safe copies and backups (shell/SafeCopies): the safe copy's file (empty when there is
+    // none), the undo index and time (days) of the last backup, and Save to Backups running
+    // (the backup option and the minimum interval do not apply then).
+    std::string SafeCopyName;
+    int32_t BackupIndex = -1;
+    double LastBackupTime = 0;
+    bool BackupStoring = false;
+    // The file as it was at opening or the last save, so that a change by another program
+    // is noticed: its modification time (nanoseconds) and inode; Seen is false until known.
+    bool Seen = false;
+    int64_t SeenModified = 0;
+    uint64_t SeenInode = 0;
+    // The Document Properties dialog is still to be offered before the first save.
+    bool PropertiesNotOffered = false;
+
     // Closes the kept handle (releasing its lock) and clears it.
     void CloseHandle();
     // After the document's file was replaced by a new one of that name: the handle (and

@@ -21,6 +21,7 @@
 #include "shell/EditCommands.h"
 #include "shell/EnablingRules.h"
 #include "shell/Events.h"
+#include "shell/FileCommands.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/PasteCommands.h"
@@ -31,6 +32,7 @@
 #include "shell/Templates.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/DocWindowHost.h"
+#include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
 #include "ui/Bitmap.h"
@@ -220,7 +222,9 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallEnablingRules(GetCommandManager());
         RegisterEditCommands(GetCommandManager());
         RegisterPasteCommands(GetCommandManager());
+        InstallFileCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
+        InstallFileCommandDialogs(main.get());
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
         main->BuildMenus();
@@ -293,6 +297,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Call(m.FreeToolWindows);
         Free(m.InlinePreviewCache);
         Free(m.ClipboardManager);
+        InstallFileCommandDialogs(nullptr);
         main.reset();
         Free(m.ToolbarManager);
         FreeSharedManagers();
@@ -311,6 +316,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         if (!message.empty() && !DriveGone) ShowExceptionBox(message);
         // The steps not yet run are skipped; what is still held goes with the process.
     }
+    InstallFileCommandDialogs(nullptr);
     main.reset();
     SetDocDispatcher(nullptr);
     OptionsHolder().SetStorage(nullptr);

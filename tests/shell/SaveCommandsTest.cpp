@@ -1,0 +1,184 @@
+#include "shell/SaveCommands.h"
+
+#include "core/ProgramData.h"
+#include "core/TempFiles.h"
+#include "platform/system/Files.h"
+#include "tests/shell/SaveFixture.h"
+
+#include <sys/stat.h>
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+namespace fs = std::filesystem;
+
+class SaveCommandsTest : public SaveFixture {};
+
+TEST_F(SaveCommandsTest, SaveAsRefusesAnotherOpenDocumentsNameButNotItsOwn) {
+    TDoc& a = OpenModified("a.rtf");
+    TDoc& b = Open("b.rtf", "{\\rtf1\\ansi Bee\\par}");
+    Dialogs.Answers = {ChooseFile(b.FileName), ChooseFile(a.FileName)};
+    ASSERT_EQ(SaveAs(a, a.FileName, true), srSaved);
+    EXPECT_TRUE(
+        Asked("You cannot overwrite open documents. A document with same name (\"b.rtf\")"));
+    ASSERT_EQ(Dialogs.Asked.size(), 2u) << "the dialog came again after the warning";
+    EXPECT_EQ(Dialogs.Asked[0].Title, "Save Document As");
+    EXPECT_EQ(Read(b.FileName), "{\\rtf1\\ansi Bee\\par}");
+    EXPECT_FALSE(a.Modified);
+
+    // To a new name: the document moves there, the old file stays as it was.
+    Dialogs.Answers = {ChooseFile(Folder + "c.rtf")};
+    a.SetModified(true);
+    ASSERT_EQ(SaveAs(a, a.FileName, true), srSaved);
+    EXPECT_EQ(a.FileName, Folder + "c.rtf");
+    EXPECT_NE(Read(Folder + "c.rtf").find("Hello world"), std::string::npos);
+    EXPECT_GE(a.File.Handle, 0) << "the document keeps its new file open";
+    EXPECT_FALSE(IsChangedOnDisk(a));
+}
+
+TEST_F(SaveCommandsTest, FailedSaveAsLeavesTheDocumentOnItsOldFile) {
+    TDoc& doc = OpenModified("a.rtf");
+    const std::string before = Read(doc.FileName);
+    Dialogs.Answers = {ChooseFile(Folder + "missing/b.rtf")};
+    EXPECT_EQ(SaveAs(doc, doc.FileName, true), srFailed);
+    EXPECT_EQ(doc.FileName, Folder + "a.rtf");
+    EXPECT_TRUE(doc.Modified);
+    EXPECT_FALSE(fs::exists(Folder + "missing"));
+    EXPECT_EQ(Read(doc.FileName), before);
+}
+
+TEST_F(SaveCommandsTest, SaveBacksUpReplacesAtomicallyAndDropsTheSafeCopy) {
+    const std::string backups = Home.Root + "backup/";
+    const std::string kept = OptionsHolder().BackupFolder;
+    OptionsHolder().BackupFolder = backups;
+    Options().LoadSave.LoadSaveFlags |= 0x10;
+    TDoc& doc = OpenModified("a.rtf", "{\\rtf1\\ansi Old text\\par}");
+    ASSERT_TRUE(WriteSafeCopy(doc));
+    const std::string copy = doc.File.SafeCopyName;
+
+    ASSERT_EQ(SaveDocument(doc), srSaved);
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_NE(Read(doc.FileName).find("Old text"), std::string::npos);
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(doc.File.SafeCopyName.empty());
+    size_t backupsMade = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(backups)) {
+        if (!entry.is_regular_file()) continue;
+        ++backupsMade;
+        EXPECT_EQ(Read(entry.path().string()), "{\\rtf1\\ansi Old text\\par}");
+    }
+    EXPECT_EQ(backupsMade, 1u);
+    EXPECT_TRUE(Dialogs.Asked.empty()) << "a titled document saves without the dialog";
+    OptionsHolder().BackupFolder = kept;
+}
+
+TEST_F(SaveCommandsTest, ChangedOnDiskIsNoticedAndAsked) {
+    struct Case {
+        const char* name;
+        uint16_t answer;
+        uint8_t result;
+        bool ours; // the file holds our text afterwards
+        size_t dialogs;
+    };
+    const Case cases[] = {
+        {"Yes overwrites", mrYes, srSaved, true, 0},
+        {"No asks for another name", mrNo, srCancelled, false, 1},
+        {"Cancel keeps the other program's file", mrCancel, srCancelled, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDocDispatcher(std::make_unique<TDocDispatcher>());
+        Dialogs.Asked.clear();
+        TDoc& doc = OpenModified("a.rtf");
+        EXPECT_FALSE(IsChangedOnDisk(doc));
+        WriteFileAtomic(doc.FileName, "theirs");
+        EXPECT_TRUE(IsChangedOnDisk(doc));
+        Box.Asked.clear();
+        Box.Answers = {c.answer};
+        EXPECT_EQ(SaveDocument(doc), c.result);
+        EXPECT_TRUE(Asked("has been edited by another application"));
+        EXPECT_EQ(Read(doc.FileName) != "theirs", c.ours);
+        EXPECT_EQ(Dialogs.Asked.size(), c.dialogs);
+        if (c.ours) {
+            EXPECT_FALSE(IsChangedOnDisk(doc));
+        }
+    }
+}
+
+TEST_F(SaveCommandsTest, ReadOnlyAndUntitledDocumentsAskForAName) {
+    TDoc& readOnly = OpenModified("a.rtf");
+    readOnly.SetFlag(flReadOnly, true);
+    Dialogs.Answers = {ChooseFile(readOnly.FileName), ChooseFile(Folder + "copy.rtf")};
+    ASSERT_EQ(SaveDocument(readOnly), srSaved);
+    EXPECT_EQ(std::count_if(Box.Asked.begin(), Box.Asked.end(),
+                            [](const TMessageDlgInfo& m) {
+                                return m.Text.find("was opened as read-only") != std::string::npos;
+                            }),
+              2)
+        << "once for Save, once more for its own name in the dialog";
+    EXPECT_EQ(readOnly.FileName, Folder + "copy.rtf");
+    EXPECT_FALSE(readOnly.Flag(flReadOnly));
+
+    ASSERT_TRUE(D().NewDocument("", dfTXT, 0));
+    TDoc& untitled = *D().GetDocument(D().DocumentCount() - 1);
+    Dialogs.Asked.clear();
+    Dialogs.Answers = {ChooseFile(Folder + "new.txt", FormatToSaveFilterIndex(dfTXT))};
+    ASSERT_EQ(SaveDocument(untitled), srSaved);
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].SkipName, Dialogs.Asked[0].FileName);
+    EXPECT_EQ(Dialogs.Asked[0].FilterIndex, FormatToSaveFilterIndex(dfTXT));
+    EXPECT_FALSE(untitled.Flag(flNeverSaved));
+    EXPECT_EQ(untitled.FileName, Folder + "new.txt");
+    EXPECT_TRUE(fs::exists(Folder + "new.txt"));
+}
+
+TEST_F(SaveCommandsTest, ADocumentFromTheTemporaryFolderIsSavedElsewhere) {
+    const std::string temp = GetTempFolder() + "~Vel9.rtf";
+    Touch(temp, HelloRtf);
+    for (bool useDocFolder : {true, false}) {
+        SCOPED_TRACE(useDocFolder ? "UseDocFolder" : "the user data folder");
+        if (!useDocFolder) Options().LoadSave.LoadSaveFlags &= ~0x80;
+        SetDocDispatcher(std::make_unique<TDocDispatcher>());
+        ASSERT_TRUE(D().OpenDocument(temp, DETECT_FORMAT, 0));
+        TDoc& doc = *D().GetDocument(0);
+        doc.SetModified(true);
+        Dialogs.Asked.clear();
+        EXPECT_EQ(SaveDocument(doc), srCancelled);
+        ASSERT_EQ(Dialogs.Asked.size(), 1u);
+        const std::string folder = useDocFolder ? GetDefaultDocFolder(Options()) : GetDataFolder(4);
+        EXPECT_EQ(Dialogs.Asked[0].FileName,
+                  (folder.ends_with('/') ? folder : folder + "/") + "~Vel9.rtf");
+    }
+}
+
+TEST_F(SaveCommandsTest, CopiesAndSelectionsGoToOtherFilesWithoutMovingTheDocument) {
+    TDoc& doc = OpenModified("a.rtf");
+    Dialogs.Answers = {ChooseFile(Folder + "copy.txt", FormatToSaveFilterIndex(dfTXT))};
+    ASSERT_EQ(SaveCopyAs(doc), srSaved);
+    EXPECT_EQ(Read(Folder + "copy.txt").substr(0, 11), "Hello world");
+    EXPECT_EQ(doc.FileName, Folder + "a.rtf");
+    EXPECT_EQ(doc.FormatCode, dfRTF);
+    EXPECT_TRUE(doc.Modified) << "a copy leaves the document unsaved";
+
+    // Save As Template keeps to the templates folder.
+    const std::string templates = GetTemplatesFolder();
+    Dialogs.Answers = {ChooseFile(Folder + "t.rtf"), ChooseFile(templates + "t.rtf")};
+    ASSERT_EQ(SaveAsTemplate(doc), srSaved);
+    EXPECT_TRUE(Asked("Document templates should be stored under this folder"));
+    EXPECT_TRUE(fs::exists(templates + "t.rtf"));
+    EXPECT_FALSE(fs::exists(Folder + "t.rtf"));
+    EXPECT_EQ(doc.FileName, Folder + "a.rtf");
+}
+
+TEST_F(SaveCommandsTest, LinuxPathLimits) {
+    EXPECT_FALSE(PathTooLong("/x/" + std::string(255, 'n')));
+    EXPECT_TRUE(PathTooLong("/x/" + std::string(256, 'n')));
+    std::string deep;
+    while (deep.size() < 4200)
+        deep += "/" + std::string(200, 'd');
+    EXPECT_TRUE(PathTooLong(deep));
+}
+
+} // namespace
+} // namespace vel
