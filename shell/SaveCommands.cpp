@@ -14,6 +14,7 @@
 #include "platform/system/Folders.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
+#include "shell/FileFormats.h"
 #include "shell/SafeCopies.h"
 #include "shell/Sounds.h"
 #include "ui/MessageBox.h"
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -180,23 +182,14 @@ bool PathTooLong(const std::string& path) {
     return path.size() >= PATH_MAX || NameOf(path).size() > NAME_MAX;
 }
 
-int32_t FormatToSaveFilterIndex(int32_t format) {
-    int32_t index = 0;
-    for (int32_t f = 0; f < static_cast<int32_t>(FormatFilters.size()); ++f) {
-        if (!IsFormatWritable(f)) continue;
-        ++index;
-        if (f == format) return index;
-    }
-    return 1;
+int32_t SaveFilterIndexOfFormat(int32_t format) {
+    // A format that cannot be written offers the first writable one.
+    return std::max(1, FormatToSaveFilterIndex(format));
 }
 
-int32_t SaveFilterIndexToFormat(int32_t index) {
-    int32_t n = 0;
-    for (int32_t f = 0; f < static_cast<int32_t>(FormatFilters.size()); ++f) {
-        if (!IsFormatWritable(f)) continue;
-        if (++n == index) return f;
-    }
-    return 0;
+int32_t FormatOfSaveFilterIndex(int32_t index) {
+    const int32_t format = SaveFilterIndexToFormat(index);
+    return format < 0 ? 0 : format;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -339,10 +332,10 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
         } else if (choosingOther) {
             format = Options().General.DefDocTemplates.DefDocFmt;
         } else if (!IsFormatWritable(format)) {
-            format = SaveFilterIndexToFormat(1);
+            format = FormatOfSaveFilterIndex(1);
             name = WithExtension(name, format);
         }
-        request.FilterIndex = FormatToSaveFilterIndex(format);
+        request.FilterIndex = SaveFilterIndexOfFormat(format);
         if (!HasExtension(name)) name += ".";
         if (untitled && (ls.LoadSaveFlags & GetFileNameFromDocBit))
             name = FolderOf(name) + doc.SuggestFileName(NameOf(name), false);
@@ -359,7 +352,7 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
             std::string chosen = CanonicalizePath(asked.FileName);
             request.FileName = chosen;
             request.FilterIndex = asked.FilterIndex;
-            format = SaveFilterIndexToFormat(asked.FilterIndex);
+            format = FormatOfSaveFilterIndex(asked.FilterIndex);
             if (!HasExtension(chosen)) chosen = WithExtension(chosen, format);
             const bool own = chosen == doc.FileName;
             if (IsOtherOpenDocument(doc, chosen)) {
@@ -453,7 +446,7 @@ template <class Accept> std::string RunSaveLoop(TFileDialogRequest& request, Acc
         request.FilterIndex = asked.FilterIndex;
         std::string chosen = CanonicalizePath(asked.FileName);
         if (!HasExtension(chosen))
-            chosen = WithExtension(chosen, SaveFilterIndexToFormat(asked.FilterIndex));
+            chosen = WithExtension(chosen, FormatOfSaveFilterIndex(asked.FilterIndex));
         request.FileName = chosen;
         if (PathTooLong(chosen)) {
             ShowErrorMessage(Fill("Cannot create file \"%s\".", {chosen}));
@@ -482,7 +475,7 @@ uint8_t SaveCopyAs(TDoc& doc) {
     request.Kind = fdSaveDocument;
     request.Title = "Save Copy As...";
     request.Filter = SaveDocumentFilter();
-    request.FilterIndex = FormatToSaveFilterIndex(doc.FormatCode);
+    request.FilterIndex = SaveFilterIndexOfFormat(doc.FormatCode);
     const std::string own = doc.File.ClipDocument
                                 ? doc.SuggestFileName(WithExtension("Clip", doc.FormatCode), false)
                                 : NameOf(doc.FileName);
@@ -495,7 +488,7 @@ uint8_t SaveCopyAs(TDoc& doc) {
     });
     if (file.empty()) return srCancelled;
     const uint8_t result =
-        SaveCopyInFormat(doc, file, SaveFilterIndexToFormat(request.FilterIndex));
+        SaveCopyInFormat(doc, file, FormatOfSaveFilterIndex(request.FilterIndex));
     if (result == srSaved)
         if (TDocDispatcher* dispatcher = GetDocDispatcher()) dispatcher->AddToRecentLists(file);
     return result;
@@ -513,7 +506,7 @@ uint8_t SaveAsTemplate(TDoc& doc) {
     request.Kind = fdSaveDocument;
     request.Title = "Save Document As Template...";
     request.Filter = SaveDocumentFilter();
-    request.FilterIndex = FormatToSaveFilterIndex(format);
+    request.FilterIndex = SaveFilterIndexOfFormat(format);
     request.InitialDir = templates;
     request.FileName =
         templates + WithExtension(doc.File.ClipDocument ? doc.SuggestFileName("Template.", false)
@@ -534,7 +527,7 @@ uint8_t SaveAsTemplate(TDoc& doc) {
     });
     if (file.empty()) return srCancelled;
     if (own) return SaveDocument(doc);
-    return SaveCopyInFormat(doc, file, SaveFilterIndexToFormat(request.FilterIndex));
+    return SaveCopyInFormat(doc, file, FormatOfSaveFilterIndex(request.FilterIndex));
 }
 
 uint8_t SaveToFile(TDoc& doc, const std::string& name, bool asHtml) {
@@ -610,7 +603,7 @@ uint8_t SaveSelectionAs(TDoc& doc) {
     request.Kind = fdSaveDocument;
     request.Title = "Save Selection As";
     request.Filter = SaveDocumentFilter();
-    request.FilterIndex = FormatToSaveFilterIndex(format);
+    request.FilterIndex = SaveFilterIndexOfFormat(format);
     const bool useDocFolder = Options().LoadSave.LoadSaveFlags & UseDocFolderBit;
     request.InitialDir = useDocFolder ? DocumentFolder() : GetCurrentFolder();
     request.FileName = request.InitialDir + WithExtension(proposed, format);
@@ -625,9 +618,9 @@ uint8_t SaveSelectionAs(TDoc& doc) {
             return false;
         });
         if (file.empty()) return srCancelled;
-        format = SaveFilterIndexToFormat(request.FilterIndex);
+        format = FormatOfSaveFilterIndex(request.FilterIndex);
         if (!doc.CheckFormatLoss(&bounds, format)) break;
-        request.FilterIndex = FormatToSaveFilterIndex(Options().General.DefDocTemplates.DefDocFmt);
+        request.FilterIndex = SaveFilterIndexOfFormat(Options().General.DefDocTemplates.DefDocFmt);
         doc.File.FormatLossWarned = false;
     }
     if (format == dfCOD && !AskPassword(doc)) return srCancelled;

@@ -50,8 +50,8 @@ void AttachFileHandle(TDoc& doc);
 
 // The save dialog lists the writable formats only: the 1-based filter index of a format and
 // back (the RTF filter for anything else).
-int32_t FormatToSaveFilterIndex(int32_t format);
-int32_t SaveFilterIndexToFormat(int32_t index);
+int32_t SaveFilterIndexOfFormat(int32_t format);
+int32_t FormatOfSaveFilterIndex(int32_t index);
 
 // A path that Linux cannot create: a name part over 255 bytes or a path of PATH_MAX or more.
 bool PathTooLong(const std::string& path);

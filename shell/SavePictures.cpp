@@ -103,7 +103,7 @@ bool AddDocumentClip(TDoc& doc, const std::string& library) {
         const std::string folder = WithSlash(library + clips.AddTextClip_RecentFolder);
         const std::string extension = FormatCodeExtension(format);
         request.InitialDir = folder;
-        request.FilterIndex = FormatToSaveFilterIndex(format);
+        request.FilterIndex = SaveFilterIndexOfFormat(format);
         request.FileName = proposed.empty() ? FindFreeNumberedName(folder + "Clip %d." + extension)
                                             : folder + proposed + "." + extension;
         file = RunClipDialog(request, library, [&](const std::string& chosen) {
@@ -114,7 +114,7 @@ bool AddDocumentClip(TDoc& doc, const std::string& library) {
             return false;
         });
         if (file.empty()) return false;
-        format = SaveFilterIndexToFormat(request.FilterIndex);
+        format = FormatOfSaveFilterIndex(request.FilterIndex);
         if (!doc.CheckFormatLoss(&bounds, format)) break;
         format = Options().General.DefDocTemplates.DefDocFmt;
         clips.AddTextClip_RecentFolder = RelativeClipFolder(file, library);

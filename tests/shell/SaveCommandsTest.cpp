@@ -123,11 +123,11 @@ TEST_F(SaveCommandsTest, ReadOnlyAndUntitledDocumentsAskForAName) {
     ASSERT_TRUE(D().NewDocument("", dfTXT, 0));
     TDoc& untitled = *D().GetDocument(D().DocumentCount() - 1);
     Dialogs.Asked.clear();
-    Dialogs.Answers = {ChooseFile(Folder + "new.txt", FormatToSaveFilterIndex(dfTXT))};
+    Dialogs.Answers = {ChooseFile(Folder + "new.txt", SaveFilterIndexOfFormat(dfTXT))};
     ASSERT_EQ(SaveDocument(untitled), srSaved);
     ASSERT_EQ(Dialogs.Asked.size(), 1u);
     EXPECT_EQ(Dialogs.Asked[0].SkipName, Dialogs.Asked[0].FileName);
-    EXPECT_EQ(Dialogs.Asked[0].FilterIndex, FormatToSaveFilterIndex(dfTXT));
+    EXPECT_EQ(Dialogs.Asked[0].FilterIndex, SaveFilterIndexOfFormat(dfTXT));
     EXPECT_FALSE(untitled.Flag(flNeverSaved));
     EXPECT_EQ(untitled.FileName, Folder + "new.txt");
     EXPECT_TRUE(fs::exists(Folder + "new.txt"));
@@ -154,7 +154,7 @@ TEST_F(SaveCommandsTest, ADocumentFromTheTemporaryFolderIsSavedElsewhere) {
 
 TEST_F(SaveCommandsTest, CopiesAndSelectionsGoToOtherFilesWithoutMovingTheDocument) {
     TDoc& doc = OpenModified("a.rtf");
-    Dialogs.Answers = {ChooseFile(Folder + "copy.txt", FormatToSaveFilterIndex(dfTXT))};
+    Dialogs.Answers = {ChooseFile(Folder + "copy.txt", SaveFilterIndexOfFormat(dfTXT))};
     ASSERT_EQ(SaveCopyAs(doc), srSaved);
     EXPECT_EQ(Read(Folder + "copy.txt").substr(0, 11), "Hello world");
     EXPECT_EQ(doc.FileName, Folder + "a.rtf");
