@@ -244,6 +244,9 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     };
     env.SafeguardMinutes = [] { return Options().LoadSave.AutoSave; };
     env.WriteSafeCopy = [](TDoc& doc) {
+        // Nothing changed since the last copy, or a save under way writes the file itself:
+        // no copy is due, which is not a failure.
+        if (!doc.Flag(flChangedSinceSafeCopy) || doc.Flag(flSaving)) return true;
         const auto& write = ShellManagers().WriteSafeCopy;
         return write && write(doc);
     };

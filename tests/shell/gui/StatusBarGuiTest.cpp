@@ -144,6 +144,7 @@ TEST_F(StatusBarGuiTest, NestedLoopsInsideIdleWorkAndTimersDoNotRepeatTheWork) {
         return true;
     };
     Doc().Modified = 1;
+    Doc().SetFlag(flChangedSinceSafeCopy, true); // as an edit marks it
     TMainTimers& timers = form->Background().Timers;
     timers.Environment().OpenDocuments = [this] { return std::vector<TDoc*>{&Doc()}; };
     timers.Environment().SafeguardMinutes = [] { return 1; };
