@@ -26,7 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace vel {
 namespace {
@@ -71,10 +76,17 @@ protected:
         SetDocFormServices(&services_);
         SetMessageBoxService(&box_);
         doc_ = std::make_unique<TDoc>(false);
+        // A copy of its own: the test programs run side by side, and a file that another
+        // process holds open would make the load ask whether to open a copy.
+        copy_ = std::filesystem::temp_directory_path() /
+                ("docform-" + std::to_string(getpid()) + ".rtf");
+        std::filesystem::copy_file(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", copy_,
+                                   std::filesystem::copy_options::overwrite_existing);
         TDocOpeningOptions options;
-        options.FileName = VELMORAN_TEST_DATA "/docwindow/three-pages.rtf";
+        options.FileName = copy_.string();
         options.Format = dfDetect;
         ASSERT_TRUE(doc_->Load(options));
+        ASSERT_TRUE(box_.Asked.empty());
         services_.Doc = doc_.get();
         form_ = std::make_unique<TDocForm>(*doc_);
         form_->resize(520, 420);
@@ -86,6 +98,8 @@ protected:
     void TearDown() override {
         form_.reset();
         doc_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(copy_, ignored);
         SetMessageBoxService(nullptr);
         SetDocFormServices(nullptr);
         Options() = *saved_;
@@ -121,6 +135,7 @@ protected:
 
     TRecordingServices services_;
     TRecordingMessageBox box_;
+    std::filesystem::path copy_;
     std::unique_ptr<TDoc> doc_;
     std::unique_ptr<TDocForm> form_;
     std::unique_ptr<TOptions> saved_;

@@ -24,10 +24,25 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
 namespace vel {
 namespace {
 
-const std::string Fixture = VELMORAN_TEST_DATA "/docwindow/three-pages.rtf";
+// A copy of its own in a folder of this process: test programs run side by side, and a file
+// that another process holds open would make the open ask whether to open a copy.
+std::string FixtureCopy() {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("docwindowhost-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path copy = folder / "three-pages.rtf";
+    if (!std::filesystem::exists(copy))
+        std::filesystem::copy_file(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", copy);
+    return copy.string();
+}
 
 class DocWindowHostTest : public ::testing::Test {
 protected:
@@ -63,7 +78,7 @@ protected:
 };
 
 TEST_F(DocWindowHostTest, OpenedFilesShowInCascadedWindows) {
-    ASSERT_TRUE(D().OpenPath(Fixture));
+    ASSERT_TRUE(D().OpenPath(FixtureCopy()));
     TDoc* doc = D().GetDocument(0);
     TDocForm* form = TDocAreaHost::FormOf(*doc);
     ASSERT_NE(form, nullptr);
@@ -88,13 +103,13 @@ TEST_F(DocWindowHostTest, OpenedFilesShowInCascadedWindows) {
     EXPECT_EQ(GetActiveDocument(), second);
 
     // Opening the first file again only brings its window forward.
-    EXPECT_FALSE(D().OpenPath(Fixture));
+    EXPECT_FALSE(D().OpenPath(FixtureCopy()));
     EXPECT_EQ(area_.activeSubWindow(), first);
     EXPECT_EQ(GetActiveDocument(), doc);
 }
 
 TEST_F(DocWindowHostTest, ZoomStepCommandZoomsTheActiveWindow) {
-    ASSERT_TRUE(D().OpenPath(Fixture));
+    ASSERT_TRUE(D().OpenPath(FixtureCopy()));
     TDoc* doc = D().GetDocument(0);
     TDocForm* form = TDocAreaHost::FormOf(*doc);
     QApplication::processEvents();
@@ -107,7 +122,7 @@ TEST_F(DocWindowHostTest, ZoomStepCommandZoomsTheActiveWindow) {
 }
 
 TEST_F(DocWindowHostTest, ClosingTheWindowClosesTheDocument) {
-    ASSERT_TRUE(D().OpenPath(Fixture));
+    ASSERT_TRUE(D().OpenPath(FixtureCopy()));
     TDoc* doc = D().GetDocument(0);
     QPointer<QMdiSubWindow> sub = area_.subWindowList().front();
     sub->close();
@@ -118,7 +133,7 @@ TEST_F(DocWindowHostTest, ClosingTheWindowClosesTheDocument) {
     (void)doc;
 
     // Documents the dispatcher closes take their windows with them.
-    ASSERT_TRUE(D().OpenPath(Fixture));
+    ASSERT_TRUE(D().OpenPath(FixtureCopy()));
     ASSERT_EQ(area_.subWindowList().size(), 1);
     D().CloseDocument(D().GetDocument(0), true);
     EXPECT_TRUE(area_.subWindowList().isEmpty());
