@@ -152,7 +152,10 @@ TEST_F(FileCommandsTest, NewDocumentsByFormatAndCommandsNotBuiltYet) {
 
 TEST_F(FileCommandsTest, StartUpOpensCommandLineNamesFromTheCurrentFolder) {
     const std::string file = File("cmd.rtf");
-    const std::string kept = fs::current_path().string();
+    // An earlier test may have left the process in a folder that is gone.
+    std::error_code gone;
+    fs::path kept = fs::current_path(gone);
+    if (gone) kept = fs::temp_directory_path();
     fs::current_path(Folder);
     EXPECT_EQ(ResolveCommandLinePath("cmd.rtf"), file);
     fs::current_path(kept);
