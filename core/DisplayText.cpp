@@ -68,4 +68,15 @@ std::string ShortenPathToWidth(const std::string& path, const TTextMeasure& meas
     return root + joined();
 }
 
+std::string FillPlaceholders(std::string pattern, std::initializer_list<std::string> values) {
+    size_t from = 0;
+    for (const std::string& v : values) {
+        const size_t at = pattern.find("%s", from);
+        if (at == std::string::npos) break;
+        pattern.replace(at, 2, v);
+        from = at + v.size();
+    }
+    return pattern;
+}
+
 } // namespace vel

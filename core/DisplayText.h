@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,9 @@ std::string EscapeAmpersands(std::string_view text);
 // folders give way to "...", and a long last part loses characters from its middle.
 using TTextMeasure = std::function<int32_t(std::string_view)>;
 std::string ShortenPathToWidth(const std::string& path, const TTextMeasure& measure, int32_t width);
+
+// The pattern with each "%s" replaced by the next value, in order; "%s" left over when the
+// values run out stay as they are.
+std::string FillPlaceholders(std::string pattern, std::initializer_list<std::string> values);
 
 } // namespace vel

@@ -1,6 +1,7 @@
 #include "shell/SafeCopies.h"
 
 #include "core/DateTime.h"
+#include "core/DisplayText.h"
 #include "core/FileFacts.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
@@ -54,15 +55,6 @@ constexpr uint16_t SeparateFoldersBit = 0x20; // of the load/save flags
 constexpr int32_t SafeCopySound = 2065;
 constexpr uint8_t SizeLimitMessage = 5;
 constexpr int32_t BackupOptionsCommand = 123;
-
-std::string Fill(std::string pattern, std::initializer_list<std::string> values) {
-    for (const std::string& v : values) {
-        const size_t at = pattern.find("%s");
-        if (at == std::string::npos) break;
-        pattern.replace(at, 2, v);
-    }
-    return pattern;
-}
 
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -252,7 +244,8 @@ bool WriteSafeCopy(TDoc& doc) {
     if (!hasCopy) {
         while ((name = MakeSafeCopyName()).empty()) {
             MessageDlgInfo.DefaultButton = mbCancel;
-            const std::string text = Fill("Cannot create file \"%s\".", {SafeCopyRootFolder()});
+            const std::string text =
+                FillPlaceholders("Cannot create file \"%s\".", {SafeCopyRootFolder()});
             if (ShowMessageBox(text, mtError, ButtonBit(mbRetry) | ButtonBit(mbCancel)) != mrRetry)
                 return false;
         }
@@ -484,7 +477,7 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
     file.LastBackupTime = DocumentTimeNow();
 
     if (NameTooLong(target)) {
-        ShowInfoMessage(Fill(
+        ShowInfoMessage(FillPlaceholders(
             "Velmoran cannot back up\r\"%s\"\rbecause this filename is too long.\r\rPlease either "
             "disable the \"Create backup files\" option of Velmoran (launch \"Tools | "
             "Options...\", \"Load/Save\", \"Backup Files...\"), or save this document with a "
@@ -497,7 +490,7 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
             CopyKeepingTime(sourceFile, target);
             return true;
         } catch (const std::system_error&) {
-            const std::string text = Fill(
+            const std::string text = FillPlaceholders(
                 "Error creating backup file (%s) for document \"%s\". Please, check whether file "
                 "\"%s\" is not locked by another application and there is enough free space on "
                 "the destination drive.",

@@ -1,6 +1,7 @@
 #include "shell/SaveCommands.h"
 
 #include "core/ConstTables.h"
+#include "core/DisplayText.h"
 #include "core/Encrypt.h"
 #include "core/Paths.h"
 #include "core/PortableMode.h"
@@ -40,15 +41,6 @@ constexpr uint16_t UseDocFolderBit = 0x80;
 
 constexpr uint8_t ChangedOnDiskMessage = 3; // the optional message
 constexpr int32_t SaveSound = 2060;
-
-std::string Fill(std::string pattern, std::initializer_list<std::string> values) {
-    for (const std::string& v : values) {
-        const size_t at = pattern.find("%s");
-        if (at == std::string::npos) break;
-        pattern.replace(at, 2, v);
-    }
-    return pattern;
-}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -171,11 +163,12 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
 } // namespace
 
 std::string OverwriteOpenDocumentMessage(const std::string& name) {
-    return Fill("You cannot overwrite open documents. A document with same name (\"%s\") is "
-                "already open from the same folder. You can either save the present document to "
-                "a different name, or retain the same name for this second document by saving "
-                "it to a different folder.",
-                {name});
+    return FillPlaceholders(
+        "You cannot overwrite open documents. A document with same name (\"%s\") is "
+        "already open from the same folder. You can either save the present document to "
+        "a different name, or retain the same name for this second document by saving "
+        "it to a different folder.",
+        {name});
 }
 
 bool PathTooLong(const std::string& path) {
@@ -261,16 +254,17 @@ uint8_t SaveDocument(TDoc& doc) {
         const bool readable = access(doc.FileName.c_str(), R_OK) == 0;
         const bool usedElsewhere = readable && IsUsedByAnotherInstance(doc.FileName);
         if (!readable || usedElsewhere) {
-            ShowWarningMessage(Fill(usedElsewhere ? "File \"%s\" is used by another program."
-                                                  : "Cannot open file \"%s\".",
-                                    {doc.FileName}));
+            ShowWarningMessage(FillPlaceholders(usedElsewhere
+                                                    ? "File \"%s\" is used by another program."
+                                                    : "Cannot open file \"%s\".",
+                                                {doc.FileName}));
             result = SaveAsImpl(doc, doc.FileName, true, {}, false);
         } else {
-            const std::string question =
-                Fill("Document \"%s\" has been edited by another application. Saving will "
-                     "discard all changes made to that document by the other application. Save "
-                     "document?",
-                     {doc.FileName});
+            const std::string question = FillPlaceholders(
+                "Document \"%s\" has been edited by another application. Saving will "
+                "discard all changes made to that document by the other application. Save "
+                "document?",
+                {doc.FileName});
             const uint16_t answer =
                 ShowOptionalMessage(question, mtConfirmation, ChangedOnDiskMessage);
             if (answer == mrYes) {
@@ -282,7 +276,8 @@ uint8_t SaveDocument(TDoc& doc) {
             }
         }
     } else if (doc.Flag(flReadOnly)) {
-        ShowInfoMessage(Fill("Document \"%s\" was opened as read-only.", {doc.FileName}));
+        ShowInfoMessage(
+            FillPlaceholders("Document \"%s\" was opened as read-only.", {doc.FileName}));
         result = SaveAsImpl(doc, doc.FileName, true, {}, false);
     } else if (untitled || doc.File.OpenedAsCopy || doc.Flag(flOpenedFromCopy) ||
                IsInTemporaryFolder(doc.FileName)) {
@@ -360,15 +355,17 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
                 continue;
             }
             if (own && IsChangedOnDisk(doc) && IsUsedByAnotherInstance(chosen)) {
-                ShowWarningMessage(Fill("File \"%s\" is used by another program.", {chosen}));
+                ShowWarningMessage(
+                    FillPlaceholders("File \"%s\" is used by another program.", {chosen}));
                 continue;
             }
             if (own && doc.Flag(flReadOnly)) {
-                ShowInfoMessage(Fill("Document \"%s\" was opened as read-only.", {chosen}));
+                ShowInfoMessage(
+                    FillPlaceholders("Document \"%s\" was opened as read-only.", {chosen}));
                 continue;
             }
             if (PathTooLong(chosen)) {
-                ShowErrorMessage(Fill("Cannot create file \"%s\".", {chosen}));
+                ShowErrorMessage(FillPlaceholders("Cannot create file \"%s\".", {chosen}));
                 continue;
             }
             name = chosen;
@@ -377,7 +374,7 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
     } else {
         name = CanonicalizePath(name);
         if (PathTooLong(name)) {
-            ShowErrorMessage(Fill("Cannot create file \"%s\".", {name}));
+            ShowErrorMessage(FillPlaceholders("Cannot create file \"%s\".", {name}));
             return srFailed;
         }
     }
@@ -449,7 +446,7 @@ template <class Accept> std::string RunSaveLoop(TFileDialogRequest& request, Acc
             chosen = WithExtension(chosen, FormatOfSaveFilterIndex(asked.FilterIndex));
         request.FileName = chosen;
         if (PathTooLong(chosen)) {
-            ShowErrorMessage(Fill("Cannot create file \"%s\".", {chosen}));
+            ShowErrorMessage(FillPlaceholders("Cannot create file \"%s\".", {chosen}));
             continue;
         }
         if (accept(chosen)) return chosen;
@@ -498,7 +495,7 @@ uint8_t SaveAsTemplate(TDoc& doc) {
     const std::string templates = WithSlash(GetTemplatesFolder());
     ForceFolder(templates);
     if (!FolderExists(templates)) {
-        ShowErrorMessage(Fill("Cannot create folder \"%s\".", {templates}));
+        ShowErrorMessage(FillPlaceholders("Cannot create folder \"%s\".", {templates}));
         return srFailed;
     }
     const int32_t format = Options().General.DefDocTemplates.DefDocFmt;
@@ -515,7 +512,8 @@ uint8_t SaveAsTemplate(TDoc& doc) {
     bool own = false;
     const std::string file = RunSaveLoop(request, [&](const std::string& chosen) {
         if (!IsPathInFolder(chosen, templates)) {
-            ShowInfoMessage(Fill("Document templates should be stored under this folder (or any "
+            ShowInfoMessage(
+                FillPlaceholders("Document templates should be stored under this folder (or any "
                                  "of its subfolders):\r\r%s",
                                  {templates}));
             return false;
@@ -532,7 +530,7 @@ uint8_t SaveAsTemplate(TDoc& doc) {
 
 uint8_t SaveToFile(TDoc& doc, const std::string& name, bool asHtml) {
     if (PathTooLong(name)) {
-        ShowErrorMessage(Fill("Cannot create file \"%s\".", {name}));
+        ShowErrorMessage(FillPlaceholders("Cannot create file \"%s\".", {name}));
         return srFailed;
     }
     TDocSavingOptions options = WholeDocument(doc, doc.FormatCode, sfCopy);
@@ -562,7 +560,7 @@ bool SaveRangeToFile(TDoc& doc, const std::string& name, int32_t format) {
         return false;
     }
     if (PathTooLong(name)) {
-        ShowErrorMessage(Fill("Cannot create file \"%s\".", {name}));
+        ShowErrorMessage(FillPlaceholders("Cannot create file \"%s\".", {name}));
         return false;
     }
     TDocSavingOptions options;

@@ -4,6 +4,7 @@
 #include "engine/writers/Save.h"
 
 #include "core/ConstTables.h"
+#include "core/DisplayText.h"
 #include "core/Languages.h"
 #include "core/Paths.h"
 #include "core/ProgramData.h"
@@ -25,15 +26,6 @@
 namespace vel {
 
 namespace {
-
-std::string Fill(std::string pattern, std::initializer_list<std::string> values) {
-    for (const std::string& v : values) {
-        const size_t at = pattern.find("%s");
-        if (at == std::string::npos) break;
-        pattern.replace(at, 2, v);
-    }
-    return pattern;
-}
 
 constexpr const char* UnsupportedFormatText =
     "This version of Velmoran does not support saving documents in the \"%s\" format. Please "
@@ -190,9 +182,9 @@ bool IsFormatSaveable(int32_t format) {
 
 uint8_t TDoc::Save(const TDocSavingOptions& options) {
     if ((options.Flags & sfHtml) || options.Format == dfDOC || options.Format == dfDOCX) {
-        ShowInfoMessage(
-            Fill(UnsupportedFormatText,
-                 {(options.Flags & sfHtml) ? "Web Page" : DocumentFormatName(options.Format)}));
+        ShowInfoMessage(FillPlaceholders(
+            UnsupportedFormatText,
+            {(options.Flags & sfHtml) ? "Web Page" : DocumentFormatName(options.Format)}));
         return 2;
     }
     if (options.ToMemory && !options.Memory) return 2;
@@ -228,7 +220,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         result = 2;
     }
     if (result != 0 && fileSave && !ctx.UserAsked) {
-        ShowErrorMessage(Fill("Error writing file \"%s\".", {FileName}));
+        ShowErrorMessage(FillPlaceholders("Error writing file \"%s\".", {FileName}));
     }
     if (result != 0) Props.Modified = revisionTime;
 
@@ -253,7 +245,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
 
 bool TDoc::CheckFormatLoss(const TDocRange* selection, int32_t format) {
     if (!IsFormatSaveable(format)) {
-        ShowInfoMessage(Fill(UnsupportedFormatText, {DocumentFormatName(format)}));
+        ShowInfoMessage(FillPlaceholders(UnsupportedFormatText, {DocumentFormatName(format)}));
         return true;
     }
     if (File.FormatLossWarned) return false;
@@ -261,11 +253,11 @@ bool TDoc::CheckFormatLoss(const TDocRange* selection, int32_t format) {
     if (!CollectFormatLosses(selection, format, losses)) return false;
     if (!selection) File.FormatLossWarned = true;
     const std::string name = DocumentFormatName(format);
-    const std::string text =
-        Fill("\"%s\" contains formatting which will be lost as a result of converting to format "
-             "\"%s\".%s\r\rPress \"Yes\" to save in format \"%s\".\rPress \"No\" to select "
-             "another format.",
-             {FileName, name, "\rThe following formatting will be lost:\r" + losses, name});
+    const std::string text = FillPlaceholders(
+        "\"%s\" contains formatting which will be lost as a result of converting to format "
+        "\"%s\".%s\r\rPress \"Yes\" to save in format \"%s\".\rPress \"No\" to select "
+        "another format.",
+        {FileName, name, "\rThe following formatting will be lost:\r" + losses, name});
     return ShowOptionalMessage(text, mtWarning, 2) == mrNo;
 }
 
