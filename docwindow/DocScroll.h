@@ -70,6 +70,8 @@ private:
 
 // The edge band of the view inside which a gesture scrolls: 10 pixels at 96 dpi.
 inline constexpr int32_t kAutoScrollBand = 10;
+// A scroll bar arrow moves the view one line of 16 pixels.
+inline constexpr int32_t kSmallChange = 16;
 // A text drag scrolls only once the pointer has rested this long.
 inline constexpr int64_t kTextDragScrollDelayMs = 200;
 

@@ -32,7 +32,6 @@ namespace vel {
 namespace {
 
 constexpr int32_t kAutoScrollTimerMs = static_cast<int32_t>(TAutoScrollClock::kAutoScrollTickMs);
-constexpr int32_t kSmallChange = 16;
 
 // The parts' client area: the window lays them out itself, as the layout rules say.
 class TDocClient : public QWidget {
@@ -918,39 +917,5 @@ void TDocForm::closeEvent(QCloseEvent* event) {
     if (FDoc) services.CloseDocument(*FDoc);
     services.PlaySoundEvent(seDocumentClosed);
 }
-
-// ---------------------------------------------------------------------------------------
-// Input: the window keeps the view scrolled and focused; the rest is the input handlers'
-
-void TDocForm::ViewMousePress(QMouseEvent*) {
-    if (!view_->hasFocus()) view_->setFocus(Qt::MouseFocusReason);
-}
-void TDocForm::ViewMouseMove(QMouseEvent* event) {
-    if (FState & dfPanning) {
-        const QPoint p = event->position().toPoint();
-        TrackPan(p.x() + FViewRect.Left, p.y() + FViewRect.Top);
-    }
-}
-void TDocForm::ViewMouseRelease(QMouseEvent*) {
-    if (FState & dfPanning) WMCancelMode();
-}
-void TDocForm::ViewMouseDoubleClick(QMouseEvent*) {}
-void TDocForm::ViewWheel(QWheelEvent* event) {
-    if (!IsViewReady()) return;
-    // Three lines of 16 pixels a notch, as the arrows move.
-    const QPoint delta = event->angleDelta();
-    const int32_t dy = -delta.y() * 3 * kSmallChange / 120;
-    const int32_t dx = -delta.x() * 3 * kSmallChange / 120;
-    ScrollView(FDoc->ScrollPos[0] + dx, FDoc->ScrollPos[1] + dy);
-    event->accept();
-}
-void TDocForm::ViewKeyPress(QKeyEvent* event) {
-    event->ignore();
-}
-void TDocForm::ViewKeyRelease(QKeyEvent* event) {
-    event->ignore();
-}
-void TDocForm::ViewInputMethod(QInputMethodEvent*) {}
-void TDocForm::ViewContextMenu(QContextMenuEvent*) {}
 
 } // namespace vel

@@ -228,6 +228,9 @@ public:
     virtual void ViewContextMenu(QContextMenuEvent* event);
     virtual void ViewFocusIn();
     virtual void ViewFocusOut();
+    // The right and middle buttons (the left one is the mouse handler's own).
+    void OtherButtonPress(QMouseEvent* event);
+    void OtherButtonRelease(QMouseEvent* event);
 
     // Painting of the view area (called by it).
     void PaintViewArea(QPaintEvent* event);
