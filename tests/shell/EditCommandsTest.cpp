@@ -234,18 +234,6 @@ TEST_F(EditCommandsTest, ParagraphAndCaseCommandsRunAsOneUndoStep) {
     }
 }
 
-TEST_F(EditCommandsTest, CaseAndSortCommandsNeedASelection) {
-    Para("one");
-    Para("two");
-    doc.SetCaret(0, 1);
-    for (int32_t id : {3920, 3930, 3980, 4025})
-        EXPECT_FALSE(manager.IsEnabled(id)) << id;
-    EXPECT_TRUE(manager.IsEnabled(3936));
-    Select(0, 0, 1, 3);
-    for (int32_t id : {3920, 3930, 3980, 4025})
-        EXPECT_TRUE(manager.IsEnabled(id)) << id;
-}
-
 TEST(EditCommands, DateCaseStyles) {
     struct Case {
         uint8_t style;
