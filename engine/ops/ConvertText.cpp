@@ -9,6 +9,7 @@
 #include "engine/ops/ConvertText.h"
 #include "core/CharTables.h"
 #include "core/DisplayText.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -29,7 +30,6 @@ namespace vel {
 
 const char* const MsgConvertNeedsTwoLayouts =
     "The \"%s\" operation requires at least two keyboard layouts to be installed.";
-const char* const MsgConvertNotAvailable = "The \"%s\" operation is not available yet.";
 
 namespace {
 
@@ -312,6 +312,80 @@ void ConvertRangeCase(TDoc& doc, const TDocRange& range, uint8_t kind) {
     }
 }
 
+// A paragraph's run buffer exchanged whole with the held copy.
+class TExchangeRunsOperation : public TSubOperation {
+public:
+    TExchangeRunsOperation(TDoc* document, int32_t paragraph, const TMemory& runs)
+        : TSubOperation(document), Paragraph(paragraph), Runs(runs) {}
+    void Undo() override {
+        TPar* p = Document->GetParagraph(Paragraph);
+        if (!p) return;
+        const TMemory current(p->RunBuffer);
+        p->RunBuffer.Assign(Runs);
+        Runs.Assign(current);
+        p->RebuildCompanion();
+        p->Flags &= static_cast<uint16_t>(~(pfNormalized | pfWideTextValid | pfWordListValid));
+        p->ContentChanged();
+        Document->RelayoutParagraph(Paragraph);
+    }
+    int32_t Paragraph;
+    TMemory Runs;
+};
+
+// The fonts of the paragraph's part [from, to) become their faces' variants for the
+// character set; the text after the part keeps the font it had.
+void ConvertPartCharset(TDoc& doc, int32_t paragraph, int32_t from, int32_t to, int32_t charset) {
+    TPar* p = doc.GetParagraph(paragraph);
+    if (!p || from >= to) return;
+    p->NormalizeControls();
+    const uint8_t* b = p->RunBuffer.Bytes();
+    const int32_t size = p->RunBuffer.Size;
+    TMemory out;
+    int32_t original = DefaultCharFormat[cfFont];
+    int32_t written = original;
+    auto writeFont = [&](int32_t font) {
+        if (font == written) return;
+        AppendControlRecord(out, cfFont, font);
+        written = font;
+    };
+    int32_t character = 0;
+    bool inPart = false;
+    for (int32_t o = 0; o < size;) {
+        const bool record = b[o] == 0;
+        if (record && o + RECORD_SIZE > size) break;
+        const uint8_t code = record ? RecordCode(b + o) : 0;
+        const bool occupies = !record || OccupiesPosition(code);
+        if (occupies && character == from && !inPart) {
+            inPart = true;
+            writeFont(FontVariant(original, charset));
+        }
+        if (occupies && character == to && inPart) {
+            inPart = false;
+            writeFont(original);
+        }
+        if (record && code == cfFont) {
+            original = RecordValue(b + o);
+            // Outside the part the record stands as it was; inside, its variant.
+            if (inPart) {
+                writeFont(FontVariant(original, charset));
+            } else {
+                out.Append(b + o, RECORD_SIZE);
+                written = original;
+            }
+        } else {
+            out.Append(b + o, record ? RECORD_SIZE : 1);
+        }
+        o += record ? RECORD_SIZE : 1;
+        if (occupies) ++character;
+    }
+    if (out.Size == p->RunBuffer.Size &&
+        std::equal(out.Bytes(), out.Bytes() + out.Size, p->RunBuffer.Bytes()))
+        return;
+    auto step = std::make_unique<TExchangeRunsOperation>(&doc, paragraph, out);
+    step->Redo();
+    doc.AddSubOperation(std::move(step));
+}
+
 const char* KindName(uint8_t kind) {
     static const char* const names[] = {"convert between keyboard layouts",
                                         "upper case",
@@ -335,7 +409,6 @@ uint8_t LowerCaseByte(uint8_t c, uint32_t codePage, uint32_t language) {
 
 void TDoc::ConvertText(const TCompoundFragment* fragment, const TDocRange* range, uint8_t kind,
                        uint16_t flags, const TConvertTextRequest* request) {
-    (void)request;
     if (kind > ckCharacterSet) return;
     std::vector<TDocRange> ranges;
     if (range) {
@@ -371,20 +444,33 @@ void TDoc::ConvertText(const TCompoundFragment* fragment, const TDocRange* range
         }
     }
 
-    if (kind == ckKeyboardLayout || kind == ckCharacterSet) {
-        // The keyboard layouts of this system are not listed yet, and moving text to
-        // another character set rebuilds its runs through a replacement this program does
-        // not have yet: both say so and change nothing.
-        ShowInfoMessage(FillPlaceholders(kind == ckKeyboardLayout ? MsgConvertNeedsTwoLayouts
-                                                                  : MsgConvertNotAvailable,
-                                         {KindName(kind)}));
+    if (kind == ckKeyboardLayout) {
+        // This program does not list the system's keyboard layouts yet: with fewer than two
+        // known there is nothing to convert between.
+        ShowInfoMessage(FillPlaceholders(MsgConvertNeedsTwoLayouts, {KindName(kind)}));
         return;
+    }
+    int32_t charset = 0;
+    if (kind == ckCharacterSet) {
+        if (!request || request->CharacterSet == 0) return;
+        charset = request->CharacterSet < 0
+                      ? CodePageToCharset(static_cast<uint32_t>(-request->CharacterSet))
+                      : GetLangCharset(static_cast<uint32_t>(request->CharacterSet), false);
     }
 
     for (TDocRange& r : ranges) {
         TrimRange(*this, r);
         if (ComparePositions(r.Start, r.End) >= 0) continue;
-        ConvertRangeCase(*this, r, kind);
+        if (kind == ckCharacterSet) {
+            for (int32_t i = r.Start.Par; i <= r.End.Par; ++i) {
+                const TPar* p = GetParagraph(i);
+                if (!p) break;
+                ConvertPartCharset(*this, i, i == r.Start.Par ? r.Start.Offset : 0,
+                                   i == r.End.Par ? r.End.Offset : p->CharCount(), charset);
+            }
+        } else {
+            ConvertRangeCase(*this, r, kind);
+        }
     }
     Caret = caret;
     GetPostActions().Caret = caret;

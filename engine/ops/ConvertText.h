@@ -35,6 +35,5 @@ uint8_t UpperCaseByte(uint8_t c, uint32_t codePage, uint32_t language);
 uint8_t LowerCaseByte(uint8_t c, uint32_t codePage, uint32_t language);
 
 extern const char* const MsgConvertNeedsTwoLayouts;
-extern const char* const MsgConvertNotAvailable;
 
 } // namespace vel

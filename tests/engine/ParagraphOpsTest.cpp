@@ -285,15 +285,27 @@ TEST_F(ParagraphOpsTest, FrenchElisionsAreTwoWordsInHeadingCase) {
     EXPECT_EQ(Story(), "L'\xC9t\xE9 Indien|L'autre");
 }
 
-TEST_F(ParagraphOpsTest, LayoutAndCharacterSetConversionsSayTheyCannotRunYet) {
+TEST_F(ParagraphOpsTest, CharacterSetConversionChangesOnlyTheFontsOfTheRange) {
+    Para(In(Times()).Text("abc").Attr(cfFont, Arial()).Text("de").ParMark());
+    Select(0, 1, 0, 4);
+    uint8_t kind = ckCharacterSet;
+    uint16_t flags = kConvertRestoreSelection;
+    TConvertTextRequest request;
+    request.CharacterSet = -1251; // the Cyrillic code page
+    EXPECT_EQ(PerformWithUndo(24, {doc.Selection, nullptr, &kind, &flags, &request}),
+              TPerformResult::Done);
+    EXPECT_EQ(Story(), "abcde");
+    EXPECT_EQ(DumpRunBuffer(doc, *doc.GetParagraph(0)),
+              "<f=Times New Roman/0> \"a\" <f=Times New Roman/204> \"bc\" <f=Arial/204> \"d\" "
+              "<f=Arial/0> \"e\" [par]");
+}
+
+TEST_F(ParagraphOpsTest, LayoutConversionNeedsTwoKnownLayouts) {
     Paras({"text"});
     Select(0, 0, 0, 4);
-    for (uint8_t kind : {ckKeyboardLayout, ckCharacterSet}) {
-        boxes.Asked.clear();
-        EXPECT_EQ(Convert(kind), TPerformResult::Nothing);
-        ASSERT_EQ(boxes.Asked.size(), 1u);
-    }
-    EXPECT_NE(boxes.Asked[0].Text.find("change font character set"), std::string::npos);
+    EXPECT_EQ(Convert(ckKeyboardLayout), TPerformResult::Nothing);
+    ASSERT_EQ(boxes.Asked.size(), 1u);
+    EXPECT_NE(boxes.Asked[0].Text.find("\"convert between keyboard layouts\""), std::string::npos);
     EXPECT_EQ(Story(), "text");
 }
 
