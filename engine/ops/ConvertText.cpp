@@ -15,6 +15,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/EditHelpers.h"
+#include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
 #include "engine/ops/UndoSteps.h"
 #include "platform/text/CodePage.h"
@@ -386,15 +387,9 @@ void ConvertPartCharset(TDoc& doc, int32_t paragraph, int32_t from, int32_t to, 
     doc.AddSubOperation(std::move(step));
 }
 
+// The kind's undo name: "upper case", "change font character set" ...
 const char* KindName(uint8_t kind) {
-    static const char* const names[] = {"convert between keyboard layouts",
-                                        "upper case",
-                                        "lower case",
-                                        "invert case",
-                                        "change case (sentence)",
-                                        "change case (heading)",
-                                        "change font character set"};
-    return kind < 7 ? names[kind] : "operation";
+    return UndoName(28 + kind);
 }
 
 } // namespace
@@ -413,6 +408,9 @@ void TDoc::ConvertText(const TCompoundFragment* fragment, const TDocRange* range
     std::vector<TDocRange> ranges;
     if (range) {
         ranges.push_back(*range);
+    } else if ((!fragment || fragment == Selection) && !HasSelection()) {
+        // Nothing selected: the caret as an empty range.
+        ranges.push_back({Caret, Caret});
     } else {
         TPooledFragment copy;
         copy->Assign(fragment ? *fragment : *Selection);

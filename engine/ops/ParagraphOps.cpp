@@ -12,6 +12,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/Operation.h"
 #include "engine/ops/UndoSteps.h"
 #include "ui/MessageBox.h"
 
@@ -198,7 +199,7 @@ void TDoc::JoinParagraphs(int32_t first, int32_t last) {
     if (first > last) std::swap(first, last);
     if (!GetParagraph(first) || !GetParagraph(last)) return;
     const bool smart = SmartSpacing();
-    const std::string name = "join paragraphs";
+    const std::string name = UndoName(24);
     std::unique_ptr<TProgress> progress;
     if (last - first > kJoinProgressThreshold)
         progress = std::make_unique<TProgress>(last - first,

@@ -262,6 +262,25 @@ TEST_F(ParagraphOpsTest, CaseModes) {
     }
 }
 
+TEST_F(ParagraphOpsTest, CaseWithoutASelectionTakesTheWordOrTheSentenceAtTheCaret) {
+    struct Case {
+        uint8_t kind;
+        int32_t caret;
+        const char* converted;
+    };
+    const Case cases[] = {
+        {ckUpperCase, 8, "one two THREE. four five"},
+        {ckSentenceCase, 16, "one two three. Four five"},
+    };
+    for (const Case& c : cases) {
+        Paras({"one two three. four five"});
+        doc.SetCaret(0, c.caret);
+        EXPECT_EQ(Convert(c.kind), TPerformResult::Done);
+        EXPECT_EQ(Story(), c.converted);
+        Reset();
+    }
+}
+
 TEST_F(ParagraphOpsTest, CaseKeepsFormatsMarksAndTheParagraphMark) {
     // Bold in the middle of a word, a bookmark around it, and a selection that ends after
     // the paragraph mark.
