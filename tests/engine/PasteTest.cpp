@@ -401,6 +401,25 @@ TEST_F(PasteTest, MovingAWordIsOneUndoStep) {
     }
 }
 
+TEST_F(PasteTest, MovedTextKeepsItsFootnote) {
+    Para("beta gamma");
+    FootnotePara("alpha", "The note.");
+    const TDocPosition start{1, 0, 0, 0}, end{1, 6, 0, 0}, dest{0, 5, 0, 0};
+    uint16_t flags = 0x2000;
+    ExpectUndoable([&] {
+        return doc.Perform(otMoveOrCopyText, {nullptr, &start, &end, &dest, &flags});
+    });
+    EXPECT_EQ(StoryText(1), "The note.") << "one note, the moved one";
+    int32_t references = 0;
+    for (const auto& f : doc.Fields)
+        if (f->Kind == fkNoteReference) {
+            ++references;
+            ASSERT_TRUE(OwnsField(f->Note));
+            EXPECT_EQ(f->Note->Reference, f.get());
+        }
+    EXPECT_EQ(references, 1);
+}
+
 TEST_F(PasteTest, MovingTextOntoItselfDoesNothing) {
     Para("one two three");
     const TDocPosition start{0, 4, 0, 0}, end{0, 8, 0, 0}, dest{0, 6, 0, 0};
