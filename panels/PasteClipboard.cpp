@@ -1,10 +1,15 @@
-// The engine's paste clipboard over the clipboard manager.
+// The engine's paste clipboard over the clipboard manager, and the clip documents that write
+// a multiple selection for moving it.
 
 #include "panels/PasteClipboard.h"
 
+#include "engine/model/Document.h"
+#include "engine/writers/Save.h"
+#include "panels/ClipDocuments.h"
 #include "panels/ClipboardManager.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace vel {
 
@@ -120,6 +125,21 @@ std::vector<std::string> TManagerPasteClipboard::FileList() const {
         start = end + 1;
     }
     return files;
+}
+
+bool TManagerPasteClipboard::SaveSelectionAsRtf(TDoc& source, TMemory& rtf) {
+    try {
+        TDavevuVode holder(source);
+        holder.AppendSelection(source);
+        TDocSavingOptions options;
+        options.ToMemory = true;
+        options.Memory = &rtf;
+        options.Range = ClipContentRange(*holder.ClipDoc);
+        options.Format = 0;
+        return holder.ClipDoc->Save(options) == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void InstallPasteClipboard(TClipboardManager* manager) {

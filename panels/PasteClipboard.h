@@ -23,6 +23,7 @@ public:
     int32_t BestTextFormat() const override;
     void ReadHtmlSource(std::string& html, std::string& sourceUrl) override;
     std::vector<std::string> FileList() const override;
+    bool SaveSelectionAsRtf(TDoc& source, TMemory& rtf) override;
 
 private:
     TClipboardManager& manager_;

@@ -1,11 +1,15 @@
 // TDoc::MoveOrCopyText (operation 18): dragging or duplicating text. The source is written as
 // RTF into memory and pasted at the destination, so that everything the text carries comes
 // along as a paste brings it; a move removes the source in between, with a hidden bookmark
-// keeping the destination's place across the deletion. All of it is one undo step.
+// keeping the destination's place across the deletion. All of it is one undo step. The
+// ranges of a multiple selection travel as a copy of them would: through a clip document
+// that puts each range in a paragraph of its own.
 
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/ops/EditorHost.h"
 #include "engine/ops/Paste.h"
 #include "engine/ops/UndoSteps.h"
 #include "engine/writers/Save.h"
@@ -18,35 +22,63 @@ bool Inside(const TDocPosition& p, const TDocRange& range) {
     return ComparePositions(range.Start, p) <= 0 && ComparePositions(p, range.End) <= 0;
 }
 
+// The ranges as the clip document of a copy writes them: the document's selection is
+// swapped for them meanwhile.
+bool SaveRangesAsClip(TDoc& doc, const TCompoundFragment& ranges, TMemory& rtf) {
+    TPasteClipboard* clipboard = PasteClipboard();
+    if (!clipboard || !doc.Selection) return false;
+    TCompoundFragment selection(*doc.Selection);
+    doc.Selection->Assign(ranges);
+    const bool saved = clipboard->SaveSelectionAsRtf(doc, rtf);
+    doc.Selection->Assign(selection);
+    return saved && rtf.Size > 0;
+}
+
 } // namespace
 
 void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition& sourceStart,
                           const TDocPosition& sourceEnd, const TDocPosition& dest, uint16_t flags) {
     const bool move = (flags & 0x2000) != 0;
-    TDocRange source{sourceStart, sourceEnd};
+    TCompoundFragment ranges;
     if (fragments && fragments->GetCount() > 0) {
-        // Several ranges travel through the clip document of the clipboard history, which
-        // this program does not have yet: only a single range is moved or copied.
-        if (fragments->GetCount() > 1) return;
-        source = fragments->GetItem(0);
+        ranges.Assign(*fragments);
+        for (int32_t i = 0; i < ranges.GetCount(); ++i) {
+            TDocRange& r = ranges.GetItem(i);
+            if (ComparePositions(r.End, r.Start) < 0) std::swap(r.Start, r.End);
+        }
+        ranges.Normalize();
+    } else {
+        ranges.SetSingle(sourceStart.Par, sourceStart.Offset, sourceEnd.Par, sourceEnd.Offset);
+        TDocRange& r = ranges.GetItem(0);
+        if (ComparePositions(r.End, r.Start) < 0) std::swap(r.Start, r.End);
     }
-    if (ComparePositions(source.End, source.Start) < 0) std::swap(source.Start, source.End);
-    if (ComparePositions(source.Start, source.End) == 0) return;
-    if (move && Inside(dest, source)) return;
+    const bool several = ranges.GetCount() > 1;
+    const TDocRange source = ranges.GetItem(0);
+    if (!several && ComparePositions(source.Start, source.End) == 0) return;
+    if (move)
+        for (int32_t i = 0; i < ranges.GetCount(); ++i)
+            if (Inside(dest, ranges.GetItem(i))) return;
 
     TMemory rtf;
-    TDocSavingOptions options;
-    options.ToMemory = true;
-    options.Memory = &rtf;
-    options.Range = source;
-    options.Format = 0;
-    if (Save(options) != 0 || rtf.Size == 0) return;
+    if (several) {
+        if (!SaveRangesAsClip(*this, ranges, rtf)) {
+            EditorHost().ShowStatusMessage(MsgNothingPasted);
+            return;
+        }
+    } else {
+        TDocSavingOptions options;
+        options.ToMemory = true;
+        options.Memory = &rtf;
+        options.Range = source;
+        options.Format = 0;
+        if (Save(options) != 0 || rtf.Size == 0) return;
+    }
 
     TPasteData request;
     request.Kind = pkMemory;
     request.Command = pmPaste;
     request.Data = &rtf;
-    request.Flags = IsWholeWordRange(source) ? 1 : 3;
+    request.Flags = !several && IsWholeWordRange(source) ? 1 : 3;
 
     if (move) {
         // The destination's place survives the deletion inside a hidden bookmark.
@@ -60,7 +92,7 @@ void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition
             0};
         InsertFieldMarks(bookmark, dest, destEnd);
         PushFlagOn(flDeleteCellBlocks);
-        DeleteText(nullptr, source.Start, source.End, 0);
+        DeleteText(several ? &ranges : nullptr, source.Start, source.End, 0);
         PopFlag();
         FieldIndex.Dirty = true;
         RebuildFieldIndex();

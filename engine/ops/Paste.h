@@ -78,6 +78,14 @@ public:
     }
     // The files of a file list (pfFiles), as local paths.
     virtual std::vector<std::string> FileList() const { return {}; }
+    // The source's selection as RTF, made the way a copy makes it: in a clip document, the
+    // ranges of a multiple selection in paragraphs of their own. False when the program has
+    // no clip documents or the selection could not be written.
+    virtual bool SaveSelectionAsRtf(TDoc& source, TMemory& rtf) {
+        (void)source;
+        (void)rtf;
+        return false;
+    }
 };
 
 // The installed clipboard, or nullptr.

@@ -2,6 +2,7 @@
 // cell contents, cyclic filling of selected cells, cell blocks, each range of a multiple
 // selection and column blocks.
 
+#include "engine/layout/Line.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
@@ -469,39 +470,61 @@ void TPasteRun::PasteEachRange() {
     Doc.PopFlags(2);
 }
 
-// One clip paragraph a line, from the caret's paragraph down, at the caret's offset.
+// One clip paragraph a line, from the caret's line down, each at the character nearest the
+// caret's horizontal place in that line. Paragraphs without lines count as one line, at the
+// caret's offset.
 void TPasteRun::PasteColumnBlock() {
     TDoc& s = *Scratch;
     const int32_t count = std::max(1, std::min(s.StoryCounts[0], Result.ParagraphCount + 1));
     const int32_t story = Doc.GetStoryOfParagraph(Doc.Caret.Par);
+    const int32_t last = Doc.GetStoryLastParagraph(story);
+    auto laidOut = [](const TPar* p) { return p && p->HasFlag(pfLinesValid) && !p->Lines.empty(); };
+    const TPar* caretPar = Doc.GetParagraph(Doc.Caret.Par);
     const int32_t offset = Doc.Caret.Offset;
-    std::vector<int32_t> targets;
-    for (int32_t p = Doc.Caret.Par;
-         p <= Doc.GetStoryLastParagraph(story) && static_cast<int32_t>(targets.size()) < count; ++p)
-        if (!Doc.IsRowEndParagraph(p) && !Doc.IsInMergedCell(p)) targets.push_back(p);
+    int32_t x = -1, firstLine = 0;
+    if (laidOut(caretPar)) {
+        TLine* line = caretPar->FindLine(offset, Doc.Caret.Line, false);
+        x = line->CharX(offset - line->FirstChar);
+        firstLine = line->Index;
+    }
+    std::vector<TDocPosition> targets;
+    for (int32_t par = Doc.Caret.Par; par <= last && static_cast<int32_t>(targets.size()) < count;
+         ++par) {
+        if (Doc.IsRowEndParagraph(par) || Doc.IsInMergedCell(par)) continue;
+        const TPar* p = Doc.GetParagraph(par);
+        if (x < 0 || !laidOut(p)) {
+            targets.push_back({par, std::clamp(offset, 0, p->CharCount() - 1), 0, 0});
+            continue;
+        }
+        for (int32_t k = par == Doc.Caret.Par ? firstLine : 0;
+             k < p->LineCount() && static_cast<int32_t>(targets.size()) < count; ++k) {
+            TLine* line = p->Lines[static_cast<size_t>(k)];
+            const int32_t at = line->FirstChar + line->CharIndexAtX(x);
+            targets.push_back({par, std::clamp(at, 0, p->CharCount() - 1), 0, 0});
+        }
+    }
     const int32_t missing = count - static_cast<int32_t>(targets.size());
     if (missing > 0) {
-        const int32_t last = Doc.GetStoryLastParagraph(story);
         const TPar* p = Doc.GetParagraph(last);
+        const TDocPosition end{last, p->CharCount() - 1, 0, 0};
         TCharFormat format;
-        Doc.GetCharFormatAt({last, p->CharCount() - 1, 0, 0}, format);
+        Doc.GetCharFormatAt(end, format);
         TMemory marks;
         AppendFormatRecords(marks, format);
         for (int32_t k = 0; k < missing; ++k) {
             AppendControlRecord(marks, ccSpecialChar, scParagraphMark);
             marks.AppendByte(HELD_PARAGRAPH_END);
         }
-        Doc.ComputeInsertionFormat({last, p->CharCount() - 1, 0, 0}, false);
-        Doc.InsertRunBuffer(marks, {last, p->CharCount() - 1, 0, 0}, missing,
-                            static_cast<uint8_t>(story), 0);
+        Doc.ComputeInsertionFormat(end, false);
+        Doc.InsertRunBuffer(marks, end, missing, static_cast<uint8_t>(story), 0);
         for (int32_t k = 1; k <= missing; ++k)
-            targets.push_back(last + k);
+            targets.push_back({last + k, 0, 0, 0});
     }
+    // Last first: an insertion leaves the places before it as they were.
     for (int32_t k = count - 1; k >= 0; --k) {
-        const int32_t par = targets[static_cast<size_t>(k)];
-        const TPar* p = Doc.GetParagraph(par);
-        if (!p) continue;
-        InsertClip(s, k, 0, true, {par, std::clamp(offset, 0, p->CharCount() - 1), 0, 0});
+        const TDocPosition& at = targets[static_cast<size_t>(k)];
+        if (const TPar* p = Doc.GetParagraph(at.Par))
+            InsertClip(s, k, 0, true, {at.Par, std::clamp(at.Offset, 0, p->CharCount() - 1), 0, 0});
     }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
+#include "engine/ops/AddedObjects.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoSteps.h"
@@ -268,9 +269,14 @@ bool TDoc::UpdateStyleFromSelection(int32_t styleIndex) {
             copy->Assign(*list);
             copy->Levels[static_cast<size_t>(level)].ParFormat[paFirstIndent] = firstIndent;
             copy->Levels[static_cast<size_t>(level)].ParFormat[paLeftIndent] = leftIndent;
-            if (others)
-                newPar[paList] = static_cast<int32_t>(AddList(std::move(copy))->Handle());
-            else
+            if (others) {
+                // The copy is the style's own from now on; undo takes it out again.
+                auto added = std::make_unique<TAddedObjectsStep>(this);
+                TAutoList* own = AddList(std::move(copy));
+                added->Lists.push_back(own);
+                AddSubOperation(std::move(added));
+                newPar[paList] = static_cast<int32_t>(own->Handle());
+            } else
                 ChangeListDefinition(list, *copy);
         }
     }

@@ -113,8 +113,48 @@ protected:
         return out;
     }
 
+    // The text of a story, paragraphs joined by '|', paragraph marks and other specials
+    // left out.
+    std::string StoryText(int32_t story) const {
+        std::string out;
+        const int32_t first = doc.GetStoryFirstParagraph(story);
+        for (int32_t i = first; i < first + doc.StoryCounts[story]; ++i) {
+            if (i > first) out += '|';
+            for (uint8_t c : doc.GetParagraph(i)->Companion.View())
+                if (c >= 32) out += static_cast<char>(c);
+        }
+        return out;
+    }
+    bool OwnsField(const TField* field) const {
+        return field && std::any_of(doc.Fields.begin(), doc.Fields.end(),
+                                    [&](const auto& f) { return f.get() == field; });
+    }
+
     TRecordingMessageBox box_;
     fs::path folder_;
+};
+
+const std::string kRtfHead = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 ";
+
+// A clipboard offering RTF and, for a column block, the marker a block copy adds.
+class TRtfClipboard : public TPasteClipboard {
+public:
+    bool Open(int32_t) override { return true; }
+    void Close() override {}
+    bool HasFormat(int32_t format) const override {
+        return format == pfRtf || (ColumnBlock && format == pfColumnBlock);
+    }
+    bool GetData(int32_t format, std::string& out) const override {
+        if (!HasFormat(format)) return false;
+        out = format == pfRtf ? Rtf : "1";
+        return true;
+    }
+    TPasteContentKind ContentKind() const override { return pcRtf; }
+    int32_t BestFormat() const override { return pfRtf; }
+    int32_t BestTextFormat() const override { return pfAuto; }
+
+    std::string Rtf;
+    bool ColumnBlock = false;
 };
 
 TEST_F(PasteTest, RtfGoesInWithItsFormattingAndUndoesExactly) {
@@ -172,6 +212,72 @@ TEST_F(PasteTest, SymbolsOfThePrivateUseAreaBecomeSymbolFields) {
         EXPECT_EQ(field, c.Field);
         EXPECT_EQ(doc.GetParagraph(0)->CharCount(), 3 + 1);
         doc.Undo(true);
+    }
+}
+
+// ---- notes, headers and footers ----
+
+TEST_F(PasteTest, NotesComeWithTheirReferences) {
+    Para("ab");
+    doc.SetCaret(0, 1);
+    // Into empty note stories first, then ahead of the notes already there.
+    ExpectUndoable([&] {
+        return Paste(kRtfHead + "one{\\chftn{\\footnote{\\chftn} Foot.}} two{\\chftn"
+                                "{\\footnote\\ftnalt{\\chftn} End.}}\\par}");
+    });
+    doc.SetCaret(0, 0);
+    ExpectUndoable(
+        [&] { return Paste(kRtfHead + "zero{\\chftn{\\footnote{\\chftn} First.}}\\par}"); });
+    EXPECT_EQ(StoryText(1), " First.| Foot.") << "in the order of their references";
+    EXPECT_EQ(StoryText(2), " End.");
+    int32_t references = 0;
+    for (const auto& f : doc.Fields) {
+        if (f->Kind != fkNoteReference) continue;
+        ++references;
+        ASSERT_TRUE(OwnsField(f->Note));
+        EXPECT_EQ(f->Note->Reference, f.get());
+    }
+    EXPECT_EQ(references, 3);
+}
+
+TEST_F(PasteTest, HeadersComeWithTheSectionsThatUseThem) {
+    const std::string fullySaved =
+        kRtfHead + "\\sectd\\sectfullsaved{\\header Head\\par}Body\\par}";
+    const std::string twoSections =
+        kRtfHead +
+        "\\sectd{\\header One head\\par}One\\sect\\sectd{\\header Two head\\par}Two\\par}";
+    struct {
+        const char* Name;
+        const char* Target;
+        std::string Clip;
+        const char* Headers;    // the header story afterwards
+        const char* LastHeader; // the odd header of the document's last section
+    } cases[] = {
+        {"an empty document takes the settings", "", fullySaved, "Head", "Head"},
+        {"a document with text keeps its own", "text", fullySaved, "", ""},
+        {"a section break brings its section's header", "text", twoSections, "One head", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        doc.UndoAll();
+        doc.ClearUndoHistory();
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        Para(c.Target);
+        doc.SetCaret(0, 0);
+        ExpectUndoable([&] { return Paste(c.Clip); });
+        EXPECT_EQ(StoryText(3), c.Headers);
+        doc.UpdateSectionRanges();
+        for (const auto& section : doc.Sections)
+            for (const TField* holder : section->HeaderFooter)
+                EXPECT_TRUE(!holder || OwnsField(holder)) << "a header of the document";
+        const TField* last = doc.Sections.back()->HeaderFooter[hfOddHeader];
+        std::string lastText;
+        TDocRange range;
+        if (last && doc.GetFieldRange(last, range))
+            for (uint8_t ch : doc.GetParagraph(range.Start.Par)->Companion.View())
+                if (ch >= 32) lastText += static_cast<char>(ch);
+        EXPECT_EQ(lastText, c.LastHeader);
     }
 }
 
@@ -249,6 +355,24 @@ TEST_F(PasteTest, AWholeTableFillsSelectedCellsCyclically) {
     EXPECT_EQ(Cells(), "before.x|y|/x|y|/after.");
 }
 
+TEST_F(PasteTest, AColumnBlockGoesDownAtTheCaretsHorizontalPlace) {
+    // Narrow letters above wide ones: the caret after twelve i's stands above the boundary
+    // after four M's, not after the twelfth character.
+    Para("iiiiiiiiiiii");
+    Para("MMMMMMMM");
+    for (TPar* p : doc.Paragraphs)
+        p->RebuildLines(true, 9000);
+    doc.SetCaret(0, 12);
+    TRtfClipboard clipboard;
+    clipboard.Rtf = kRtfHead + "X\\par Y\\par Z}";
+    clipboard.ColumnBlock = true;
+    SetPasteClipboard(&clipboard);
+    TPasteData request;
+    ExpectUndoable([&] { return doc.Perform(otPaste, {&request}); });
+    SetPasteClipboard(nullptr);
+    EXPECT_EQ(Story(), "iiiiiiiiiiiiX|MMMMYMMMM|Z") << "the story grows by the lines missing";
+}
+
 // ---- moving text ----
 
 TEST_F(PasteTest, MovingAWordIsOneUndoStep) {
@@ -275,6 +399,25 @@ TEST_F(PasteTest, MovingAWordIsOneUndoStep) {
         doc.Undo(true); // one undo takes the whole move back
         EXPECT_EQ(Story(), "one two three|four five");
     }
+}
+
+TEST_F(PasteTest, MovedTextKeepsItsFootnote) {
+    Para("beta gamma");
+    FootnotePara("alpha", "The note.");
+    const TDocPosition start{1, 0, 0, 0}, end{1, 6, 0, 0}, dest{0, 5, 0, 0};
+    uint16_t flags = 0x2000;
+    ExpectUndoable([&] {
+        return doc.Perform(otMoveOrCopyText, {nullptr, &start, &end, &dest, &flags});
+    });
+    EXPECT_EQ(StoryText(1), "The note.") << "one note, the moved one";
+    int32_t references = 0;
+    for (const auto& f : doc.Fields)
+        if (f->Kind == fkNoteReference) {
+            ++references;
+            ASSERT_TRUE(OwnsField(f->Note));
+            EXPECT_EQ(f->Note->Reference, f.get());
+        }
+    EXPECT_EQ(references, 1);
 }
 
 TEST_F(PasteTest, MovingTextOntoItselfDoesNothing) {

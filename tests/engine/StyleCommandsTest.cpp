@@ -4,6 +4,7 @@
 
 #include "tests/engine/FormattingFixture.h"
 
+#include "engine/model/AutoList.h"
 #include "engine/ops/UndoSteps.h"
 
 namespace vel::test {
@@ -137,6 +138,29 @@ TEST_F(StyleCommandsTest, UpdatingAStyleFromTheSelection) {
     int32_t style = heading;
     ASSERT_EQ(doc.Perform(otUpdateStyle, {&style}), TPerformResult::Done);
     EXPECT_EQ(doc.Styles->Get(heading)->ParFormat[paOutlineLevel], 0);
+}
+
+// A list that paragraphs of another style use as well is copied for the updated style; undo
+// takes the copy out of the document again.
+TEST_F(StyleCommandsTest, AListCopiedForAnUpdatedStyleGoesWithUndo) {
+    const int32_t body = AddStyle("Body", UndefinedCharFormat);
+    TAutoList* list = doc.AddList(std::make_unique<TAutoList>(&doc));
+    TParFormat item = Styled(body);
+    item[paList] = static_cast<int32_t>(list->Handle());
+    item[paListLevel] = 0;
+    item[paLeftIndent] = 1080;
+    Para("Body item", item);
+    item[paStyle] = 0;
+    Para("Normal item", item);
+    Select(0, 0, 0, 4);
+    const size_t lists = doc.Lists.size();
+    ExpectRoundTrip(otUpdateStyle, {});
+    ASSERT_EQ(doc.Lists.size(), lists + 1);
+    EXPECT_EQ(doc.Styles->Get(body)->ParFormat[paList],
+              static_cast<int32_t>(doc.Lists.back()->Handle()))
+        << "the style names its own copy";
+    doc.Undo(true);
+    EXPECT_EQ(doc.Lists.size(), lists);
 }
 
 TEST_F(StyleCommandsTest, FormatBrushOverTableCells) {

@@ -97,6 +97,46 @@ TEST_F(PasteClipboardTest, CopiedRowsPasteAsNewRowsAboveTheCaret) {
     EXPECT_EQ(Text(3), "a\x04");
 }
 
+// Two ranges of a multiple selection travel as a copy of them would, in paragraphs of their
+// own, and one undo takes the whole move or copy back.
+TEST_F(PasteClipboardTest, SeveralRangesMoveOrCopyAsOneUndoStep) {
+    struct {
+        const char* Name;
+        uint16_t Flags;
+        const char* Expected;
+    } cases[] = {
+        {"move", 0x2000, " two one|fivethree|four "},
+        {"copy", 0, "one two one|fivethree|four five"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        doc.ClearUndoHistory();
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        Para("one two three");
+        Para("four five");
+        TCompoundFragment ranges;
+        ranges.SetSingle(0, 0, 0, 3);                   // "one"
+        ranges.Insert(1, {{1, 5, 0, 0}, {1, 9, 0, 0}}); // "five"
+        const TDocPosition dest{0, 8, 0, 0};            // before "three"
+        uint16_t flags = c.Flags;
+        const std::string before = ModelDump(doc);
+        ASSERT_EQ(doc.Perform(otMoveOrCopyText, {&ranges, nullptr, nullptr, &dest, &flags}),
+                  TPerformResult::Done);
+        EXPECT_EQ(Story(), c.Expected);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before);
+    }
+    // A source inside which the text would land stays where it is.
+    TCompoundFragment ranges;
+    ranges.SetSingle(0, 0, 0, 3);
+    ranges.Insert(1, {{1, 5, 0, 0}, {1, 9, 0, 0}});
+    const TDocPosition inside{1, 6, 0, 0};
+    uint16_t move = 0x2000;
+    EXPECT_EQ(doc.Perform(otMoveOrCopyText, {&ranges, nullptr, nullptr, &inside, &move}),
+              TPerformResult::Nothing);
+}
+
 TEST_F(PasteClipboardTest, RtfWrittenByLibreOfficePastesWithTextAndFormatting) {
     const std::string soffice = FindTool({"soffice"});
     if (soffice.empty()) GTEST_SKIP() << "LibreOffice is not installed";
