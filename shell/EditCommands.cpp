@@ -10,6 +10,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/ops/ConvertText.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "panels/ClipboardManager.h"
@@ -594,7 +595,7 @@ void ParagraphCommand(TDoc& doc, int32_t id) {
     case 3935:
     case 3936: {
         int32_t direction = id == 3935 ? -1 : 1;
-        doc.Perform(otMoveParagraphs, {selection.get(), &direction});
+        doc.Perform(otMoveParagraphs, {&direction});
         break;
     }
     default:
@@ -603,31 +604,32 @@ void ParagraphCommand(TDoc& doc, int32_t id) {
 }
 
 void ConvertCase(TDoc& doc, int32_t id) {
-    uint8_t mode = 0, layout = 0;
+    TConvertTextRequest request;
+    uint8_t kind = ckKeyboardLayout;
     switch (id) {
     case 3960:
-        layout = 1;
+        request.LayoutMode = 1;
         break;
     case 3980:
-        mode = 1;
+        kind = ckUpperCase;
         break;
     case 4000:
-        mode = 2;
+        kind = ckLowerCase;
         break;
     case 4020:
-        mode = 3;
+        kind = ckInvertCase;
         break;
     case 4025:
-        mode = 4;
+        kind = ckSentenceCase;
         break;
     case 4030:
-        mode = 5;
+        kind = ckHeadingCase;
         break;
     default:
         break;
     }
-    uint8_t flags = 2;
-    doc.Perform(otConvertText, {doc.Selection, &flags, &mode, &layout});
+    uint16_t flags = kConvertRestoreSelection;
+    doc.Perform(otConvertText, {doc.Selection, nullptr, &kind, &flags, &request});
 }
 
 // ---- the block's prologue and epilogue ----

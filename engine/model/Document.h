@@ -57,6 +57,8 @@ struct TFormatFont;
 class TFormatStyleListInfo;
 struct TRowFormat;
 struct TPasteData;
+class TDocObjFormatParams;
+struct TConvertTextRequest;
 
 // A position followed by a length inside one paragraph.
 struct TSpan {
@@ -739,6 +741,38 @@ public:
     // nothing. Rows and formats are in the same order.
     void FormatRows(const std::vector<TTableRow*>& rows, const std::vector<TRowFormat>& formats,
                     int32_t tableParagraph);
+
+    // ---- paragraph, picture and case operations (engine/ops/ParagraphOps.cpp,
+    // PictureOps.cpp, ConvertText.cpp) ----
+    // Operation 19: the single line breaks of the selected paragraphs are joined (the
+    // lines of a selection inside one paragraph first become a paragraph of their own),
+    // then neighbouring non-blank paragraphs are joined; blank ones stay as separators.
+    void JoinParagraphs(int32_t first, int32_t last);
+    // Operation 20: each displayed line of the paragraphs becomes a paragraph.
+    void SplitParagraphs(int32_t first, int32_t last);
+    // Operation 21: order 0 increasing, 1 decreasing, by the user locale's comparison;
+    // the paragraphs of each table cell and the runs of text between tables are sorted
+    // apart. False when nothing was recorded.
+    bool SortParagraphs(int32_t first, int32_t last, uint8_t order);
+    // Operation 22: the selected paragraphs (the rows, in a table) or the caret's move
+    // above the paragraph before them (direction < 0) or below the one after them.
+    void MoveParagraphs(int32_t direction);
+    // Operation 23: each object (nullptr: the selection's pictures and objects) whose
+    // format differs from the new one at the same index takes it.
+    void FormatObjects(const std::vector<TDocObjFormatParams>& formats,
+                       const std::vector<TDocObject*>* objects);
+    // Operation 57: the selection's pictures of more than 2^(bits + 1) colours are reduced
+    // to that many.
+    void ReduceImageColors(int32_t bits);
+    // Steps for other commands, carried out once and recorded in the open operation: the
+    // paragraphs first..last moved before the paragraph `destination` (an index before the
+    // move), and the special character at a paragraph's offset exchanged for another kind.
+    void AddMoveParsStep(int32_t first, int32_t last, int32_t destination, uint8_t fieldMarks);
+    void AddFastReplaceStep(int32_t paragraph, int32_t offset, uint8_t code);
+    // Operation 24: the characters of the range (else the fragment, else the selection)
+    // rewritten by the kind (TConvertKind), formatting kept; flag 2 restores the selection.
+    void ConvertText(const TCompoundFragment* fragment, const TDocRange* range, uint8_t kind,
+                     uint16_t flags, const TConvertTextRequest* request);
 
     // ---- carrying field marks across edits (engine/ops/FieldMarks.cpp) ----
     void DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInsertion);

@@ -14,6 +14,7 @@
 #include "engine/ops/FormattingCommands.h"
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/ParagraphOps.h"
 #include "engine/ops/Paste.h"
 
 #include <algorithm>
@@ -149,12 +150,12 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {20, 0, DeleteTextCommand},                  // 16 delete text
     {15, 0, ReplaceTextCommand},                 // 17 replace a range by text
     {13, 0, MoveOrCopyTextCommand},              // 18 MoveOrCopyText (saves RTF and pastes)
-    {24, 0, nullptr},                            // 19 JoinParagraphs
-    {25, 0, nullptr},                            // 20 SplitParagraphs
-    {26, 0, nullptr},                            // 21 SortParagraphs
-    {59, 0, nullptr},                            // 22 MoveParagraphs
-    {36, 0, nullptr},                            // 23 FormatObjects
-    {28, rfNameFromP2, nullptr},                 // 24 ConvertText
+    {24, 0, JoinParagraphsCommand},              // 19 JoinParagraphs
+    {25, 0, SplitParagraphsCommand},             // 20 SplitParagraphs
+    {26, 0, SortParagraphsCommand},              // 21 SortParagraphs
+    {59, 0, MoveParagraphsCommand},              // 22 MoveParagraphs
+    {36, 0, FormatObjectsCommand},               // 23 FormatObjects
+    {28, rfNameFromP2, ConvertTextCommand},      // 24 ConvertText
     {40, 0, ChangeDefaultLanguageCommand},       // 25 ChangeDefaultLanguage
     {41, 0, nullptr},                            // 26 AutoCorrectAfterTyping
     {41, 0, nullptr},                            // 27 AutoCorrectRule
@@ -187,7 +188,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {58, 0, nullptr},                            // 54 DeleteList
     {58, 0, nullptr},                            // 55 ApplyListCopy
     {58, 0, nullptr},                            // 56 ConvertListNumbersToText
-    {36, 0, nullptr},                            // 57 ReduceImageColors
+    {36, 0, ReduceImageColorsCommand},           // 57 ReduceImageColors
     {58, 0, nullptr},                            // 58 ResizeListLabels
     {58, 0, nullptr},                            // 59 ChangeListDefinition
     {60, 0, nullptr},                            // 60 InsertNote

@@ -197,11 +197,41 @@ TEST_F(EditCommandsTest, SelectionCommandsSelectTheUnitAtTheCaret) {
 
 TEST_F(EditCommandsTest, CommandsWithoutTheirEngineOperationAreUnavailable) {
     Para("text");
-    for (int32_t id : {3920, 3925, 3930, 3935, 3980}) // paragraph and case operations
-        EXPECT_EQ(manager.IsEnabled(id), IsOperationBuilt(id == 3980 ? 24 : 19 + (id - 3920) / 5))
-            << id;
     EXPECT_FALSE(manager.IsEnabled(3360)) << "pasting has handlers of its own";
     EXPECT_FALSE(manager.IsEnabled(3580)) << "the symbol window is not built";
+}
+
+TEST_F(EditCommandsTest, ParagraphAndCaseCommandsRunAsOneUndoStep) {
+    struct Case {
+        int32_t id;
+        bool select; // both paragraphs; else the caret at the start of `caret`
+        int32_t caret;
+        const char* story;
+    };
+    const Case cases[] = {
+        {3920, true, 0, "the pear AN apple"},  {3930, true, 0, "AN apple|the pear"},
+        {3935, false, 1, "AN apple|the pear"}, {3936, false, 0, "AN apple|the pear"},
+        {3980, true, 0, "THE PEAR|AN APPLE"},  {4000, true, 0, "the pear|an apple"},
+        {4020, true, 0, "THE PEAR|an APPLE"},  {4025, true, 0, "The pear|AN apple"},
+        {4030, true, 0, "The Pear|AN Apple"},
+    };
+    for (const Case& c : cases) {
+        Para("the pear");
+        Para("AN apple");
+        if (c.select)
+            Select(0, 0, 1, 8);
+        else
+            doc.SetCaret(c.caret, 0);
+        ASSERT_TRUE(manager.IsEnabled(c.id)) << c.id;
+        ASSERT_TRUE(Run(c.id)) << c.id;
+        EXPECT_EQ(Story(), c.story) << c.id;
+        ASSERT_TRUE(Run(3840));
+        EXPECT_EQ(Story(), "the pear|AN apple") << c.id;
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        doc.ClearUndoHistory();
+        doc.ClearSelection(0);
+    }
 }
 
 TEST(EditCommands, DateCaseStyles) {

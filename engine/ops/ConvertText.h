@@ -1,0 +1,39 @@
+#pragma once
+// What TDoc::ConvertText (operation 24) takes besides its range: the kind of conversion and,
+// for the keyboard-layout and character-set kinds, the request.
+
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+enum TConvertKind : uint8_t {
+    ckKeyboardLayout = 0,
+    ckUpperCase = 1,
+    ckLowerCase = 2,
+    ckInvertCase = 3,
+    ckSentenceCase = 4,
+    ckHeadingCase = 5,
+    ckCharacterSet = 6,
+};
+
+// Flag of ConvertText: the selection is restored afterwards.
+inline constexpr uint16_t kConvertRestoreSelection = 0x0002;
+
+struct TConvertTextRequest {
+    // Kind 0: 0 the active layout to the one before it, 1 the same but confirmed by the user,
+    // 2 the source and target layouts given here (indices in the layout list).
+    uint8_t LayoutMode = 0;
+    int32_t SourceLayout = -1, TargetLayout = -1;
+    // Kind 6: below 0 minus an ANSI code page, above 0 a language id.
+    int32_t CharacterSet = 0;
+};
+
+// Maps one byte of text in a code page to another by the case rules of a language; a
+// character whose other case has no single byte in the page keeps its case.
+uint8_t UpperCaseByte(uint8_t c, uint32_t codePage, uint32_t language);
+uint8_t LowerCaseByte(uint8_t c, uint32_t codePage, uint32_t language);
+
+extern const char* const MsgConvertNeedsTwoLayouts;
+
+} // namespace vel
