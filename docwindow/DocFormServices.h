@@ -42,6 +42,15 @@ public:
     virtual bool Customizing() const { return false; }
     // The program is ending or an emergency close is under way: windows only let go.
     virtual bool Terminating() const { return false; }
+
+    // ---- keys and typing ----
+
+    // ---- the left button ----
+
+    // ---- drag and drop ----
+
+    // ---- buttons, wheel, context menus, hints ----
+
 };
 
 // The installed services; the base when none is installed.

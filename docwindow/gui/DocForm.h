@@ -235,6 +235,30 @@ public:
     // Painting of the view area (called by it).
     void PaintViewArea(QPaintEvent* event);
 
+    // ---- keys and typing (DocFormKeys.cpp) ----
+
+    // ---- the left button: clicks, selection gestures, text drags (DocFormMouse.cpp) ----
+
+    // ---- table and picture drags (DocFormDrags.cpp) ----
+    // A press on a table handle or cell border: records the drag's range and starts it. The
+    // answer is whether a drag started.
+    bool BeginTableDrag(const TDocHitInfo& hit, gdi::TPoint client, Qt::KeyboardModifiers keys);
+    // A press on one of a picture's eight handles.
+    bool BeginPictureResize(const TDocHitInfo& hit, gdi::TPoint client);
+    // The pointer moved (client point) during a table drag or a picture resize.
+    void TrackBorderDrag(gdi::TPoint client, Qt::KeyboardModifiers keys);
+    void TrackPictureResize(gdi::TPoint client, Qt::KeyboardModifiers keys);
+    // The release: the drag becomes one undoable operation.
+    void EndTableDrag(gdi::TPoint client, Qt::KeyboardModifiers keys);
+    void EndPictureResize(gdi::TPoint client);
+
+    // ---- drag and drop with other programs (DocFormDragDrop.cpp) ----
+    // A text drag of the window's own left the window: the system's drag takes it over. The
+    // answer is whether the system drag ran.
+    bool StartSystemDrag(gdi::TPoint client);
+
+    // ---- the right and middle buttons, the wheel, context menus, hints (DocFormButtons.cpp) ----
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -268,6 +292,16 @@ private:
     QLabel* pageTip_ = nullptr;
     std::u16string pageTipText_;
     int32_t pageTipWidth_ = 0; // the tip never narrows during one drag
+
+    // ---- keys and typing: private ----
+
+    // ---- the left button: private ----
+
+    // ---- table and picture drags: private ----
+
+    // ---- drag and drop: private ----
+
+    // ---- buttons, wheel, context menus, hints: private ----
 };
 
 } // namespace vel

@@ -52,6 +52,14 @@ public:
     void CloseDocument(TDoc& document) override;
     bool Terminating() const override;
 
+    // ---- keys and typing (DocWindowKeys.cpp) ----
+
+    // ---- the left button (DocWindowMouse.cpp) ----
+
+    // ---- drag and drop (DocWindowDrops.cpp) ----
+
+    // ---- buttons, wheel, context menus, hints (DocWindowButtons.cpp) ----
+
 private:
     QMdiArea& area_;
     TCascadePlacement cascade_;
