@@ -3,6 +3,7 @@
 // docwindow/ContextMenus; the hints in docwindow/Hints; wheel steps and panning speed in
 // docwindow/WheelInput.
 
+#include "core/Encrypt.h"
 #include "docwindow/DocFormServices.h"
 #include "docwindow/Hints.h"
 #include "docwindow/gui/DocForm.h"
@@ -172,6 +173,7 @@ void TDocForm::OtherButtonDoubleClick(QMouseEvent* event) {
 }
 
 void TDocForm::WMRButtonDown(gdi::TPoint client, Qt::KeyboardModifiers keys) {
+    GetEncryptionManager().AddEntropy(static_cast<uint8_t>(client.X + client.Y));
     if (!IsViewReady()) return;
     TDoc& doc = *FDoc;
     TDocFormServices& services = DocFormServices();
@@ -304,6 +306,10 @@ void TDocForm::ViewWheel(QWheelEvent* event) {
     // Some desktops turn Shift+wheel into a horizontal turn.
     if (delta == 0 && keys == Qt::ShiftModifier) delta = event->angleDelta().x();
     const QPoint at = event->position().toPoint();
+    // The key state as the desktop reports it with a wheel turn: Shift 4, Ctrl 8.
+    const int32_t keyState =
+        (keys & Qt::ShiftModifier ? 4 : 0) | (keys & Qt::ControlModifier ? 8 : 0);
+    GetEncryptionManager().AddEntropy(static_cast<uint8_t>(keyState + at.x()));
     if (keys == Qt::ControlModifier) {
         wheelSteps_.Reset();
         const int32_t steps = zoomSteps_.Add(delta);
@@ -413,9 +419,12 @@ void TDocForm::ShowSpellingMenu(const TDocPosition& back, const TCheckedWord& wo
         if (!item) continue;
         if (plan.Dictionaries.size() > 1) {
             auto* sub = new QMenu(&menu);
-            for (size_t i = 0; i < plan.Dictionaries.size(); ++i)
-                runs(sub->addAction(FromUtf8(plan.Dictionaries[i])), command,
-                     static_cast<int32_t>(i));
+            // The index goes with the click; as a tag it would read as a command.
+            for (size_t i = 0; i < plan.Dictionaries.size(); ++i) {
+                QAction* dictionary = sub->addAction(FromUtf8(plan.Dictionaries[i]));
+                runs(dictionary, command, static_cast<int32_t>(i));
+                SetMenuItemTag(dictionary, 0);
+            }
             item->setMenu(sub);
             SetMenuItemTag(item, 0);
         } else if (plan.Dictionaries.size() == 1 && command == EditDictionaryCommand) {

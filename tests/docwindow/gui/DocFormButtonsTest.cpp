@@ -10,6 +10,7 @@
 #include "tests/docwindow/LaidOutRtf.h"
 #include "ui/ColorManager.h"
 #include "ui/gui/Menus.h"
+#include "ui/gui/ShellServices.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -74,6 +75,9 @@ protected:
         form_->View()->setFocus();
     }
     void TearDown() override {
+        // A test's own services are gone already.
+        SetSpellingMenuSource(nullptr);
+        SetShellServices(nullptr);
         if (QMenu* menu = MergedPopupMenu()) menu->close();
         form_.reset();
         doc_.reset();
@@ -172,6 +176,67 @@ TEST_F(DocFormButtons, SpellingMenuWithoutSpellingToolsSaysThereIsNoChecker) {
     EXPECT_EQ(std::vector<int32_t>(tags.end() - 4, tags.end()),
               (std::vector<int32_t>{3420, 3340, 3360, 3200}));
     EXPECT_EQ(doc_->Caret.Offset, 2) << "the caret goes back where it was";
+    menu->close();
+}
+
+// A checker that marks every word and offers three suggestions.
+class TSuggestingChecker : public TSpellingMenuSource {
+public:
+    bool SpellsAsYouType() const override { return true; }
+    bool UnderlinesMisspellings() const override { return true; }
+    bool IsLanguageCheckable(int32_t) const override { return true; }
+    TCheckedWord CheckWordAtCaret(TDoc& doc) override {
+        TCheckedWord word;
+        word.Par = doc.Caret.Par;
+        word.Length = 5;
+        word.Misspelt = true;
+        word.Language = 0x0409;
+        word.Suggestions = {"Fist", "Firs", "Fits"};
+        return word;
+    }
+    std::vector<std::string> UserDictionaries() const override {
+        return {"/d/Custom.dic", "/d/Names.dic"};
+    }
+    std::string LanguageName(int32_t) const override { return "English"; }
+    void RunMenuItem(int32_t command, int32_t tag) override { Chosen.push_back({command, tag}); }
+    std::vector<std::pair<int32_t, int32_t>> Chosen;
+};
+
+// Menus as the program's command services keep them: generated items stay enabled.
+class TKeepingShellServices : public TShellServices {
+public:
+    void UpdateMenu(QWidget&) override {}
+};
+
+TEST_F(DocFormButtons, RightClickOnAMarkedWordShowsItsSuggestionsFirst) {
+    TSuggestingChecker checker;
+    SetSpellingMenuSource(&checker);
+    TKeepingShellServices shell;
+    SetShellServices(&shell);
+    const QPoint word = CharCentre(0, 2);
+    Button(QEvent::MouseButtonPress, Qt::RightButton, word);
+    Button(QEvent::MouseButtonRelease, Qt::RightButton, word);
+    QMenu* menu = form_->findChild<QMenu*>("SpellingMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const QList<QAction*> items = menu->actions();
+    ASSERT_GE(items.size(), 5);
+    EXPECT_EQ(items[0]->text(), "Fist");
+    EXPECT_EQ(items[2]->text(), "Fits");
+    EXPECT_EQ(MenuItemTag(items[3]), 812); // the placeholder the suggestions go before
+    EXPECT_EQ(MenuItemTag(items[4]), 813); // "Ignore All"
+    items[1]->trigger();
+    EXPECT_EQ(checker.Chosen, (std::vector<std::pair<int32_t, int32_t>>{{812, -2}}));
+    // Two user dictionaries: "Add to Dictionary" lists both.
+    QAction* add = nullptr;
+    for (QAction* item : items)
+        if (item->text() == "&Add to Dictionary") add = item;
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(add->menu(), nullptr);
+    EXPECT_EQ(add->menu()->actions().size(), 2);
+    EXPECT_EQ(add->menu()->actions()[1]->text(), "Names");
+    add->menu()->actions()[1]->trigger();
+    EXPECT_EQ(checker.Chosen.back(), (std::pair<int32_t, int32_t>{816, 1}));
     menu->close();
 }
 
