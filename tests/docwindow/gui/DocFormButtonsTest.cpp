@@ -14,9 +14,11 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -44,7 +46,7 @@ public:
 std::string LongDocument() {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\fs24"
                       "\\pard First paragraph of text.\\par"
-                      "\\pard go {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}"
+                      "\\pard go {\\field{\\*\\fldinst HYPERLINK \"http://example.com/?a=1&b=<2>\"}"
                       "{\\fldrslt link}} now\\par";
     for (int i = 0; i < 60; ++i)
         rtf += "\\pard Another paragraph of the long document.\\par";
@@ -238,6 +240,21 @@ TEST_F(DocFormButtons, RightClickOnAMarkedWordShowsItsSuggestionsFirst) {
     add->menu()->actions()[1]->trigger();
     EXPECT_EQ(checker.Chosen.back(), (std::pair<int32_t, int32_t>{816, 1}));
     menu->close();
+}
+
+TEST_F(DocFormButtons, TooltipOverALinkShowsItsAddressAsPlainText) {
+    const QPoint link = CharCentre(1, 4);
+    QHelpEvent help(QEvent::ToolTip, link, form_->View()->mapToGlobal(link));
+    QApplication::sendEvent(form_->View(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains("http://example.com/?a=1&amp;b=&lt;2&gt;"))
+        << QToolTip::text().toStdString();
+    // Plain text has no hint: the event is left unanswered and the tip goes.
+    const QPoint plain = CharCentre(0, 2);
+    QHelpEvent none(QEvent::ToolTip, plain, form_->View()->mapToGlobal(plain));
+    QApplication::sendEvent(form_->View(), &none);
+    EXPECT_FALSE(none.isAccepted());
+    QToolTip::hideText();
 }
 
 TEST_F(DocFormButtons, ScrollBarsAndRulersHaveTheirMenus) {
