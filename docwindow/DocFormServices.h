@@ -8,6 +8,7 @@
 #include <any>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vel {
 
@@ -50,7 +51,16 @@ public:
     // ---- drag and drop ----
 
     // ---- buttons, wheel, context menus, hints ----
-
+    // The main window's pointer mode: 0 normal, 1 Easy Hand, 3 Magnifying Glass, 6 picking a
+    // format (the commands 700 to 706 set it as id - 700).
+    virtual uint8_t PointerMode() const { return 0; }
+    virtual bool IsCommandEnabled(int32_t /*id*/) { return false; }
+    // A requested interface update runs now (before a menu shows its states).
+    virtual void RunPendingUIUpdate() {}
+    // The main window's shared pop-up menus of these names exist (made from their "_MENU"
+    // resources, bound to the command manager, named as the resource); false when there is
+    // no main window to own them.
+    virtual bool PreparePopupMenus(const std::vector<std::string>& /*names*/) { return false; }
 };
 
 // The installed services; the base when none is installed.

@@ -160,6 +160,7 @@ TDocForm::TDocForm(TDoc& doc, QWidget* parent) : TCommandForm(parent), FDoc(&doc
     setObjectName("DocForm");
     setAttribute(Qt::WA_DeleteOnClose, false);
     BuildParts();
+    BuildButtonParts();
     doc.Window = this;
     doc.View = this;
     // The document leaves its hidden state: it records undo steps and follows the window.
@@ -664,21 +665,7 @@ void TDocForm::ZoomAtPoint(int32_t x, int32_t y, bool enlarge, Qt::KeyboardModif
         x = FViewRect.Left + FViewWidth / 2;
         y = FViewRect.Top + FViewHeight / 2;
     }
-    TZoomStepParam param;
-    param.Enlarge = enlarge;
-    param.ViewPoint = {x - FViewRect.Left, y - FViewRect.Top};
-    TDocHitInfo info;
-    HitTest(x, y, info);
-    gdi::TPoint document = ClientToDoc({x, y});
-    param.Page = kNoPosition;
-    if (info.Pos.Par != kNoPosition && info.Pos.Page >= 0) {
-        const gdi::TRect page = FDoc->GetPageRect(info.Pos.Page);
-        if (page.Contains(document.X, document.Y)) {
-            param.Page = info.Pos.Page;
-            document = {document.X - page.Left, document.Y - page.Top};
-        }
-    }
-    param.DocumentPoint = document;
+    TZoomStepParam param = MakeZoomStepParam(x, y, enlarge);
     param.Step = MagnifierStep(keys & Qt::ControlModifier, keys & Qt::ShiftModifier);
     DocFormServices().ExecuteCommandWithParam(ZoomStepCommand, param);
     DocFormServices().PlaySoundEvent(enlarge ? seMagnifierEnlarge : seMagnifierShrink);

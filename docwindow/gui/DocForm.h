@@ -13,10 +13,12 @@
 // window itself only keeps the focus on the view and scrolls, and the input handlers are
 // filled by the classes built on it.
 
+#include "docwindow/ContextMenus.h"
 #include "docwindow/DocFormLayout.h"
 #include "docwindow/DocHitTest.h"
 #include "docwindow/DocScroll.h"
 #include "docwindow/SelectionGestures.h"
+#include "docwindow/WheelInput.h"
 #include "engine/layout/DocView.h"
 #include "ui/gui/Forms.h"
 
@@ -26,12 +28,16 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QHelpEvent;
 class QLabel;
+class QMenu;
 class QScrollBar;
+class QTimer;
 class QToolButton;
 
 namespace vel {
@@ -258,6 +264,37 @@ public:
     bool StartSystemDrag(gdi::TPoint client);
 
     // ---- the right and middle buttons, the wheel, context menus, hints (DocFormButtons.cpp) ----
+    // Where the last right press was (the menu's position), and where wheel panning began
+    // (client point).
+    TDocPosition FRightClickPos{kNoPosition, 0, -1, 0};
+    gdi::TPoint FPanOrigin;
+    // The caret line a menu opened from the keyboard must not cover (screen pixels); only
+    // while dfKeyboardMenu is set.
+    gdi::TRect FMenuParams;
+    void WMRButtonDown(gdi::TPoint client, Qt::KeyboardModifiers keys);
+    void WMRButtonUp();
+    void WMRButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers keys);
+    void WMMButtonDown(gdi::TPoint client);
+    void WMMButtonUp();
+    // The context-menu key: the menu of the caret's place, as a right click there gives.
+    void WMContextMenu();
+    // A second press of the right button (the left button's handler passes it on).
+    void OtherButtonDoubleClick(QMouseEvent* event);
+    // The composed menu of the sections (TContextMenuSection bits) at a screen point.
+    void ShowContextMenuSections(QPoint screen, uint32_t mask);
+    bool IsCaretInMisspelling();
+    // The spelling menu for the word at the caret; the caret then goes back to the position.
+    void ShowSpellingMenu(const TDocPosition& back, const TCheckedWord& word);
+    // The main window's named pop-up menu, or the window's own from the resource when the
+    // program has no main window.
+    QMenu* SectionMenu(std::string_view name);
+    // The tooltip event of the view: true when the window answered it.
+    bool CMHintShow(QHelpEvent* event);
+    // One step of wheel panning for the pointer's client point.
+    void WheelPanTick(gdi::TPoint client);
+    TWheelPan& WheelPan() { return wheelPan_; }
+    // The zoom-step command's record for a client point.
+    TZoomStepParam MakeZoomStepParam(int32_t x, int32_t y, bool enlarge);
 
 protected:
     bool event(QEvent* event) override;
@@ -302,6 +339,14 @@ private:
     // ---- drag and drop: private ----
 
     // ---- buttons, wheel, context menus, hints: private ----
+    void BuildButtonParts();
+    void ShowPanMark(bool shown);
+    TWheelAccumulator wheelSteps_, zoomSteps_;
+    TWheelPan wheelPan_;
+    QTimer* wheelPanTimer_ = nullptr;
+    QWidget* panMark_ = nullptr;
+    std::map<std::string, QMenu*, std::less<>> ownMenus_;
+    QMenu* spellingMenu_ = nullptr;
 };
 
 } // namespace vel

@@ -59,6 +59,9 @@ public:
     // ---- drag and drop (DocWindowDrops.cpp) ----
 
     // ---- buttons, wheel, context menus, hints (DocWindowButtons.cpp) ----
+    bool IsCommandEnabled(int32_t id) override;
+    void RunPendingUIUpdate() override;
+    bool PreparePopupMenus(const std::vector<std::string>& names) override;
 
 private:
     QMdiArea& area_;
