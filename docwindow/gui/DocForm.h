@@ -324,6 +324,7 @@ private:
     bool dropFromClipLibrary_ = false;
     uint8_t dropAllowed_ = 0;
     uint8_t dropEffect_ = 0; // a TDropEffect
+    TDocPosition dropCaretHome_; // the caret before a drag came over the window
 
     // ---- buttons, wheel, context menus, hints: private ----
 };

@@ -138,6 +138,7 @@ void TDocForm::ViewDragEnter(QDragEnterEvent* event) {
         dropAccepted_ = AcceptsDrop(offer, dropAllowed_, true);
     }
     if (dropAccepted_) {
+        dropCaretHome_ = FDoc->Caret;
         EditorHost().ActivateDocument(FDoc);
         FState = (FState | dfTextDrag | dfOleDrag) & ~uint32_t{dfDragSoundPlayed};
         const QPoint at = event->position().toPoint();
@@ -166,8 +167,14 @@ void TDocForm::ViewDragMove(QDragMoveEvent* event) {
 }
 
 void TDocForm::ViewDragLeave() {
+    const bool wasOver = dropAccepted_ && (FState & dfDropCaret);
     WMCancelMode();
     dropAccepted_ = false;
+    // a drag that only passed over the window leaves the caret where it was
+    if (wasOver && IsViewReady()) {
+        FDoc->SetCaretPosition(dropCaretHome_, 0);
+        UpdateCaret();
+    }
 }
 
 void TDocForm::MoveDropCaret(gdi::TPoint client) {
@@ -179,8 +186,14 @@ void TDocForm::MoveDropCaret(gdi::TPoint client) {
     const TDocPosition before = doc.Caret;
     if (hit.Pos.Par != before.Par || hit.Pos.Offset != before.Offset || !(FState & dfDropCaret)) {
         EndFeedback();
+        HideCaret();
         doc.SetCaretPosition(hit.Pos, 0);
         doc.ScrollToCaret(0);
+        // the drop caret stands still where the caret would be, focused or not
+        doc.UpdateCaretShape();
+        doc.CreateSystemCaret();
+        doc.UpdateCaretCoordinates();
+        doc.PlaceSystemCaret();
         FState |= dfDropCaret;
         view_->update();
     }

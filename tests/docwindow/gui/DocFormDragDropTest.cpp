@@ -175,6 +175,7 @@ TEST_F(DocFormDragDrop, TextAndRtfLandAtTheDropPointAsOneUndoStep) {
 TEST_F(DocFormDragDrop, EnteringShowsTheStatusAndLeavingEndsTheDrag) {
     QMimeData data;
     data.setText("word");
+    const QImage before = form_->View()->grab().toImage();
     QDragEnterEvent enter(BeforeChar(4).toPoint(), Qt::CopyAction | Qt::MoveAction, &data,
                           Qt::LeftButton, Qt::ControlModifier);
     QApplication::sendEvent(form_->View(), &enter);
@@ -185,8 +186,11 @@ TEST_F(DocFormDragDrop, EnteringShowsTheStatusAndLeavingEndsTheDrag) {
     EXPECT_EQ(doc_->Caret.Offset, 4) << "the drop caret follows the pointer";
     EXPECT_TRUE(form_->FState & dfDropCaret);
     EXPECT_TRUE(services_.Sounds.empty()) << "a drag from outside has no start sound";
+    EXPECT_NE(form_->View()->grab().toImage(), before) << "the drop caret is drawn";
     QDragLeaveEvent leave;
     QApplication::sendEvent(form_->View(), &leave);
+    EXPECT_EQ(doc_->Caret.Offset, 0) << "a drag that passed over leaves the caret where it was";
+    EXPECT_EQ(form_->View()->grab().toImage(), before) << "and the drop caret is gone";
     EXPECT_EQ(form_->FState & (dfTextDrag | dfOleDrag | dfDropCaret), 0u);
     EXPECT_EQ(Text(), "the quick brown fox");
 }
