@@ -2,6 +2,8 @@
 
 #include "core/InterfaceTexts.h"
 #include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "engine/ops/Operation.h"
 #include "panels/ClipboardManager.h"
 #include "panels/PasteClipboard.h"
 
@@ -68,6 +70,19 @@ std::vector<std::string> DragFormats(bool oneObjectSelected) {
     if (oneObjectSelected)
         return {std::string(CF_RTF), std::string(CF_ENHMETAFILE), std::string(CF_BITMAP)};
     return {std::string(CF_RTF), std::string(CF_UNICODETEXT), std::string(CF_TEXT)};
+}
+
+bool LinkMovedText(TDoc& source, TOperation* deletion, TDoc& target, TOperation* paste,
+                   uint32_t pasteSerial) {
+    if (!deletion || !paste || &source == &target || deletion != source.GetNewestOperation() ||
+        paste != target.GetNewestOperation() || paste->Serial != pasteSerial)
+        return false;
+    deletion->Linked = paste;
+    paste->Linked = deletion;
+    // undoing brings the source back into view, redoing the target
+    deletion->ActivateAfterRedo = &target;
+    paste->ActivateAfterUndo = &source;
+    return true;
 }
 
 } // namespace vel

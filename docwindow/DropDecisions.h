@@ -14,6 +14,8 @@ namespace vel {
 
 class TClipboardManager;
 class TClipboardSource;
+class TDoc;
+class TOperation;
 
 enum TDropEffect : uint8_t {
     deNone = 0,
@@ -66,5 +68,12 @@ std::string DragStatusText(bool systemDrag, bool copies, bool fromClipLibrary);
 // The formats a drag out of a window offers, in order: rich text, then a picture's formats
 // when exactly one object is selected, else the two text formats.
 std::vector<std::string> DragFormats(bool oneObjectSelected);
+
+// Text moved between two documents: the deletion just recorded in the source and the paste
+// recorded in the target by the drop undo and redo as one step. They are linked only while
+// that paste is still the target's newest operation (pasteSerial tells it from a later one
+// at the same address); false when not linked.
+bool LinkMovedText(TDoc& source, TOperation* deletion, TDoc& target, TOperation* paste,
+                   uint32_t pasteSerial);
 
 } // namespace vel

@@ -35,6 +35,7 @@ struct TSystemDrag {
     TDoc* DropDocument = nullptr;
     TOperation* DropOperation = nullptr;
     uint32_t DropSerial = 0;
+    bool CameBack = false; // ended because the pointer came back over its window
 };
 TSystemDrag systemDrag;
 
@@ -130,7 +131,10 @@ void TDocForm::ViewDragEnter(QDragEnterEvent* event) {
     TClipboardManager* manager = ClipboardManager();
     // A drag of this very window that comes back ends: its own text drag takes over.
     const bool ownDrag = (FState & dfDragSource) != 0;
-    if (ownDrag) QDrag::cancel();
+    if (ownDrag) {
+        systemDrag.CameBack = true;
+        QDrag::cancel();
+    }
     if (IsViewReady() && manager && !ownDrag && event->mimeData() && DragDropEditingOn()) {
         const TQtDraggedData data(*event->mimeData());
         const TDropOffer offer = ExamineDrop(*manager, data);
@@ -259,7 +263,7 @@ void TDocForm::ViewDrop(QDropEvent* event) {
         doc.GetLastOperationSerial() != serialBefore) {
         systemDrag.DropDocument = &doc;
         systemDrag.DropOperation = doc.GetNewestOperation();
-        systemDrag.DropSerial = doc.GetLastOperationSerial();
+        systemDrag.DropSerial = systemDrag.DropOperation ? systemDrag.DropOperation->Serial : 0;
     }
     services.PlaySoundEvent(seDragDrop);
     event->setDropAction(ActionOf(ChooseDropEffect(true, allowed, ctrl, shift)));
@@ -303,7 +307,8 @@ bool TDocForm::StartSystemDrag(gdi::TPoint) {
     QPointer<TDocForm> self(this);
     auto* drag = new QDrag(view_);
     drag->setMimeData(MakeDragData());
-    systemDrag = TSystemDrag{&doc, nullptr, nullptr, 0};
+    systemDrag = TSystemDrag{};
+    systemDrag.Source = &doc;
     const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
     const TSystemDrag finished = systemDrag;
     systemDrag = TSystemDrag{};
@@ -311,20 +316,13 @@ bool TDocForm::StartSystemDrag(gdi::TPoint) {
 
     if (result == Qt::MoveAction) {
         const uint32_t before = doc.GetLastOperationSerial();
-        if (services.DeleteDraggedText(doc) && doc.GetLastOperationSerial() != before) {
-            TOperation* deletion = doc.GetNewestOperation();
-            TDoc* target = finished.DropDocument;
-            // the drop's paste is linked only while it is still that document's newest step
-            if (deletion && target && finished.DropOperation &&
-                target->GetNewestOperation() == finished.DropOperation &&
-                target->GetLastOperationSerial() == finished.DropSerial) {
-                deletion->Linked = finished.DropOperation;
-                finished.DropOperation->Linked = deletion;
-            }
-        }
+        if (services.DeleteDraggedText(doc) && doc.GetLastOperationSerial() != before &&
+            finished.DropDocument)
+            LinkMovedText(doc, doc.GetNewestOperation(), *finished.DropDocument,
+                          finished.DropOperation, finished.DropSerial);
     }
     FState &= ~dfDragSource;
-    if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+    if (finished.CameBack && (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
         // back over this window with the button held: the window's own drag goes on
         view_->grabMouse();
     } else {

@@ -4,7 +4,9 @@
 #include "docwindow/DropDecisions.h"
 
 #include "core/Settings.h"
+#include "engine/ops/Operation.h"
 #include "panels/ClipboardManager.h"
+#include "tests/engine/EditFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,53 @@ TEST(DropDecisions, DragStatusTexts) {
     for (const auto& c : cases)
         EXPECT_EQ(DragStatusText(c.System, c.Copies, c.ClipLibrary), c.Text)
             << c.System << c.Copies << c.ClipLibrary;
+}
+
+// Text moved from another document into this one: the paste here and the deletion there.
+class MovedTextBetweenDocuments : public test::EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        source_.SetFlag(flHidden, false);
+        source_.DeleteParagraph(0);
+        AddTo(source_, In(Times()).Text("source").ParMark(), DefaultParFormat);
+        Para("");
+        doc.SetCaret(0, 0);
+        Type("moved");
+    }
+    TOperation* DeleteInSource() {
+        const TDocPosition s{0, 0, 0, 0}, e{0, 6, 0, 0};
+        uint16_t flags = 0;
+        source_.Perform(otDeleteText, {nullptr, &s, &e, &flags});
+        return source_.GetNewestOperation();
+    }
+    std::string SourceText() const {
+        return std::string(source_.GetParagraph(0)->Companion.View());
+    }
+    TDoc source_;
+};
+
+TEST_F(MovedTextBetweenDocuments, UndoTakesBothHalvesBack) {
+    TOperation* paste = doc.GetNewestOperation();
+    const uint32_t serial = paste->Serial;
+    ASSERT_TRUE(LinkMovedText(source_, DeleteInSource(), doc, paste, serial));
+    source_.Undo(true);
+    EXPECT_EQ(SourceText(), "source\x02");
+    EXPECT_EQ(Story(), "") << "the drop's paste goes with the deletion";
+    doc.Redo();
+    EXPECT_EQ(Story(), "moved");
+    EXPECT_EQ(SourceText(), "\x02");
+}
+
+TEST_F(MovedTextBetweenDocuments, ALaterStepInTheTargetIsNeverLinked) {
+    TOperation* paste = doc.GetNewestOperation();
+    const uint32_t serial = paste->Serial;
+    Type(" more");
+    EXPECT_FALSE(LinkMovedText(source_, DeleteInSource(), doc, paste, serial));
+    EXPECT_FALSE(
+        LinkMovedText(source_, source_.GetNewestOperation(), doc, doc.GetNewestOperation(), serial))
+        << "the same address with another serial is another operation";
+    EXPECT_EQ(source_.GetNewestOperation()->Linked, nullptr);
 }
 
 } // namespace
