@@ -19,6 +19,7 @@
 #include "engine/readers/rtf/RtfReader.h"
 #include "panels/ClipboardManager.h"
 #include "panels/PasteClipboard.h"
+#include "ui/Bitmap.h"
 #include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
@@ -29,7 +30,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace vel {
@@ -66,6 +69,7 @@ protected:
         InstallStyleManager();
         CreateSharedManagers();
         InstallRtfReader();
+        RegisterPictureFormats();
         ColorManager()->ApplyScheme(TColorScheme{});
         ColorManager()->UseSchemePalette();
     }
@@ -229,6 +233,32 @@ TEST_F(DocFormDragDrop, ADragOutCarriesTheSelectionInTheDragFormats) {
     EXPECT_NE(rtf.find("quick"), std::string::npos);
     EXPECT_TRUE(data->data("image/png").isEmpty()) << "only the offered formats render";
     EXPECT_TRUE(clipboard_.Items.empty()) << "rendering a drag leaves the clipboard alone";
+}
+
+TEST_F(DocFormDragDrop, ADraggedPictureCarriesItsPictureFormats) {
+    // the first picture of the fixture, alone in the second paragraph
+    std::ifstream file(VELMORAN_TEST_DATA "/rtf/pictures.rtf", std::ios::binary);
+    std::stringstream read;
+    read << file.rdbuf();
+    const std::string fixture = read.str();
+    const size_t start = fixture.find("{\\pict");
+    ASSERT_NE(start, std::string::npos);
+    const std::string picture = fixture.substr(start, fixture.find('}', start) + 1 - start);
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\f0 text\\par " + picture + "\\par}";
+    TDoc doc(false);
+    TDocOpeningOptions options;
+    options.Source = 1;
+    options.Format = 0;
+    options.Data = std::span(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size());
+    ASSERT_TRUE(doc.Load(options));
+    TDocForm form(doc);
+    doc.Selection->SetSingle(1, 0, 1, 1);
+    ASSERT_TRUE(doc.IsObjectSelected());
+    std::unique_ptr<QMimeData> data(form.MakeDragData());
+    EXPECT_EQ(data->formats(), (QStringList{"text/rtf", "image/x-emf", "image/png"}));
+    EXPECT_TRUE(data->data("image/png").startsWith("\x89PNG\r\n\x1A\n"));
+    EXPECT_EQ(data->data("image/x-emf").mid(40, 4), QByteArray(" EMF"));
 }
 
 } // namespace
