@@ -199,6 +199,18 @@ TEST_F(DocFormDragDrop, EnteringShowsTheStatusAndLeavingEndsTheDrag) {
     EXPECT_EQ(Text(), "the quick brown fox");
 }
 
+TEST_F(DocFormDragDrop, AnInternalTextDragSaysMoveOrCopyAndSoundsOnce) {
+    form_->FState |= dfTextDrag;
+    form_->ShowDragStatus();
+    form_->ShowDragStatus();
+    EXPECT_EQ(services_.Sounds, std::vector<int32_t>{seDragStart});
+    EXPECT_EQ(services_.Status.back(), "Move to where?   Hold the Ctrl key down to copy.");
+    form_->FState |= dfDragCopies; // Ctrl went down
+    form_->ShowDragStatus();
+    EXPECT_EQ(services_.Status.back(), "Copy to where?");
+    EXPECT_EQ(services_.Sounds.size(), 1u);
+}
+
 TEST_F(DocFormDragDrop, RefusedDropsChangeNothing) {
     QMimeData unknown;
     unknown.setData("application/octet-stream", "x");
