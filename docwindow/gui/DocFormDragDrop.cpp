@@ -235,32 +235,35 @@ void TDocForm::ViewDrop(QDropEvent* event) {
     TDocFormServices& services = DocFormServices();
     const TDropAction action = ChooseDropAction(offer, ctrl);
     const uint32_t serialBefore = doc.GetLastOperationSerial();
-    bool done = false;
+    bool ran = false;
     {
         const TDraggedDataScope scope(*manager, data);
         switch (action) {
         case daPaste:
-            done = services.PasteDroppedData(doc);
+            ran = services.PasteDroppedData(doc);
             break;
         case daInsertClip:
-            done = services.InsertDroppedClip(doc);
+            ran = services.InsertDroppedClip(doc);
             break;
         case daInsertFiles:
         case daLinkFiles:
-            done = services.HandleDroppedFiles(doc, offer.Files, DroppedFilesMode(action));
+            ran = services.HandleDroppedFiles(doc, offer.Files, DroppedFilesMode(action));
             break;
         case daNone:
             break;
         }
     }
-    if (!done) {
-        services.ShowStatusMessage("The dropped data could not be inserted.");
+    // Only a drop that inserted something reports an effect: told "moved", the source would
+    // delete its text.
+    if (doc.GetLastOperationSerial() == serialBefore) {
+        // a command that ran has said why it inserted nothing
+        if (!ran) services.ShowStatusMessage("The dropped data could not be inserted.");
+        event->setDropAction(Qt::IgnoreAction);
         event->ignore();
         return;
     }
     // A drag out of another window of this program: its deletion of moved text joins this.
-    if (action == daPaste && systemDrag.Source && systemDrag.Source != &doc &&
-        doc.GetLastOperationSerial() != serialBefore) {
+    if (action == daPaste && systemDrag.Source && systemDrag.Source != &doc) {
         systemDrag.DropDocument = &doc;
         systemDrag.DropOperation = doc.GetNewestOperation();
         systemDrag.DropSerial = systemDrag.DropOperation ? systemDrag.DropOperation->Serial : 0;

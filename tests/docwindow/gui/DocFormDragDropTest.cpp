@@ -43,22 +43,32 @@ namespace {
 class TDropServices : public TDocFormServices {
 public:
     bool PasteDroppedData(TDoc& doc) override {
+        if (PasteInsertsNothing) return true;
         PasteEnvironment().DragDrop = true;
         TPasteData request;
         const TPerformResult result = doc.Perform(otPaste, {&request});
         PasteEnvironment().DragDrop = false;
         return result == TPerformResult::Done;
     }
-    bool HandleDroppedFiles(TDoc&, const std::vector<std::string>& files, int32_t mode) override {
+    // Records the files and inserts a mark for them, as an insertion would.
+    bool HandleDroppedFiles(TDoc& doc, const std::vector<std::string>& files,
+                            int32_t mode) override {
         Files = files;
         FilesMode = mode;
-        return true;
+        TMemory mark;
+        mark.AppendString("[files]");
+        TPasteData request;
+        request.Kind = pkMemory;
+        request.Flags = 2;
+        request.Data = &mark;
+        return doc.Perform(otPaste, {&request}) == TPerformResult::Done;
     }
     void ShowStatusMessage(const std::string& text) override { Status.push_back(text); }
     void PlaySoundEvent(int32_t event) override { Sounds.push_back(event); }
 
     std::vector<std::string> Files, Status;
     int32_t FilesMode = 0;
+    bool PasteInsertsNothing = false; // the paste ran and found nothing to insert
     std::vector<int32_t> Sounds;
 };
 
@@ -219,6 +229,10 @@ TEST_F(DocFormDragDrop, RefusedDropsChangeNothing) {
     text.setText("word");
     Options().Edit.EditFlags = 0;
     EXPECT_EQ(Drop(text, BeforeChar(4)), Qt::IgnoreAction) << "drag-and-drop editing off";
+    Options().Edit.EditFlags = kDragDropEditFlag;
+    services_.PasteInsertsNothing = true;
+    EXPECT_EQ(Drop(text, BeforeChar(4)), Qt::IgnoreAction)
+        << "told that nothing went in, the source keeps its text";
     EXPECT_EQ(Text(), "the quick brown fox");
     EXPECT_FALSE(doc_->CanUndo());
 }
@@ -229,7 +243,7 @@ TEST_F(DocFormDragDrop, DroppedFilesGoToTheDispatcher) {
     EXPECT_EQ(Drop(data, BeforeChar(4)), Qt::MoveAction);
     EXPECT_EQ(services_.Files, (std::vector<std::string>{"/tmp/a.txt", "/tmp/b c.rtf"}));
     EXPECT_EQ(services_.FilesMode, 1);
-    EXPECT_EQ(doc_->Caret.Offset, 4) << "the files go in at the drop point";
+    EXPECT_EQ(Text(), "the [files]quick brown fox") << "the files go in at the drop point";
     EXPECT_EQ(Drop(data, BeforeChar(4), Qt::ControlModifier), Qt::CopyAction);
     EXPECT_EQ(services_.FilesMode, 2) << "Ctrl inserts hyperlinks";
 }
