@@ -49,6 +49,22 @@ public:
     // ---- the left button ----
 
     // ---- drag and drop ----
+    // A plain message in the status bar.
+    virtual void ShowStatusMessage(const std::string& /*text*/) {}
+    // Runs the paste command (3360) on the document with the command manager's drag-paste
+    // flag set; the clipboard manager already reads the dropped data. True when it ran.
+    virtual bool PasteDroppedData(TDoc& /*document*/) { return false; }
+    // Runs the clip library's insert command (5200) on the document; true when it ran.
+    virtual bool InsertDroppedClip(TDoc& /*document*/) { return false; }
+    // The dispatcher's dropped files: mode 1 inserts each file at the caret, mode 2 a
+    // hyperlink to each. True when the dispatcher took them.
+    virtual bool HandleDroppedFiles(TDoc& /*document*/, const std::vector<std::string>& /*files*/,
+                                    int32_t /*mode*/) {
+        return false;
+    }
+    // The Delete command (3200) on the document under the undo name of a drag and drop: the
+    // text a drag moved into another window or program. True when it ran.
+    virtual bool DeleteDraggedText(TDoc& /*document*/) { return false; }
 
     // ---- buttons, wheel, context menus, hints ----
     // The main window's pointer mode: 0 normal, 1 Easy Hand, 3 Magnifying Glass, 6 picking a
@@ -71,6 +87,8 @@ void SetDocFormServices(TDocFormServices* services);
 // Sound events of the document window.
 enum TDocFormSound : int32_t {
     seDocumentClosed = 2040,
+    seDragStart = 10000,
+    seDragDrop = 10020,
     seEasyHandCapture = 10040,
     seEasyHandRelease = 10060,
     seMagnifierShrink = 10100,

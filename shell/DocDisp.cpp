@@ -8,6 +8,10 @@
 #include "core/Settings.h"
 #include "engine/model/DocObjectImage.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/ops/EditorHost.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/Paste.h"
 #include "platform/system/Folders.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
@@ -283,9 +287,37 @@ void TDocDispatcher::CloseQuietly(TDoc* document) {
 // FindSafeCopies and OpenAtStartup: shell/Startup.cpp.
 
 void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& files, int32_t mode) {
-    if (mode != 0) return;
-    for (const std::string& file : files)
-        OpenPath(file);
+    if (mode == 0) {
+        for (const std::string& file : files)
+            OpenPath(file);
+        return;
+    }
+    if (mode == 2) {
+        // hyperlink fields cannot be inserted by an operation yet
+        EditorHost().ShowStatusMessage("Hyperlinks to dropped files cannot be inserted yet.");
+        return;
+    }
+    if (files.empty()) return;
+    if (DocumentCount() == 0) GetCommandManager().Execute(100);
+    TDoc* doc = GetCommandDocument() ? GetCommandDocument() : GetActiveDocument();
+    if (!doc) return;
+    // Each file is pasted at the caret; together they are one undo step.
+    int32_t inserted = 0;
+    for (const std::string& file : files) {
+        const uint32_t serial = doc->GetLastOperationSerial();
+        TPasteData request;
+        request.Kind = pkFile;
+        request.Command = pmPaste;
+        request.Flags = 1;
+        request.FileName = file;
+        doc->PushFlagOn(flPastingClipBank);
+        doc->Perform(otPaste, {&request});
+        doc->PopFlag();
+        if (doc->GetLastOperationSerial() == serial) continue;
+        if (inserted++ > 0) {
+            if (TOperation* op = doc->GetNewestOperation()) op->JoinedWithPrevious = 1;
+        }
+    }
 }
 
 bool TDocDispatcher::ActiveDocumentAllowsOpening() {

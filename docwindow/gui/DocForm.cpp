@@ -112,6 +112,7 @@ TDocViewArea::TDocViewArea(TDocForm& form) : QWidget(nullptr), form_(form) {
     setAttribute(Qt::WA_InputMethodEnabled);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
 }
 
 void TDocViewArea::paintEvent(QPaintEvent* event) {
@@ -470,7 +471,7 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
         }
     }
     painter.drawImage(event->rect(), image_, event->rect());
-    if ((FState & dfCaretShown) && caretBlinkOn_ && caretCreated_) {
+    if ((((FState & dfCaretShown) && caretBlinkOn_) || (FState & dfDropCaret)) && caretCreated_) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(ToQRect(CaretRect()), Qt::white);
     }

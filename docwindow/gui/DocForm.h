@@ -36,6 +36,7 @@
 class QHelpEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QScrollBar;
 class QTimer;
 class QToolButton;
@@ -93,6 +94,11 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // drags of other windows and programs (DocFormDragDrop.cpp)
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; } // Tab is the document's
@@ -262,6 +268,16 @@ public:
     // A text drag of the window's own left the window: the system's drag takes it over. The
     // answer is whether the system drag ran.
     bool StartSystemDrag(gdi::TPoint client);
+    // The status-bar text of a text drag; the drag's start sound the first time in a drag.
+    void ShowDragStatus();
+    // The window as a drop target: a drag of another window or program over the view.
+    void ViewDragEnter(QDragEnterEvent* event);
+    void ViewDragMove(QDragMoveEvent* event);
+    void ViewDragLeave();
+    void ViewDrop(QDropEvent* event);
+    // What a drag out of the window carries: the selection in the drag formats, rendered by
+    // the clipboard manager when a receiver asks for one. The caller owns it.
+    QMimeData* MakeDragData();
 
     // ---- the right and middle buttons, the wheel, context menus, hints (DocFormButtons.cpp) ----
     // Where the last right press was (the menu's position), and where wheel panning began
@@ -337,6 +353,15 @@ private:
     // ---- table and picture drags: private ----
 
     // ---- drag and drop: private ----
+    // The drop caret follows the pointer (client point) without touching the selection.
+    void MoveDropCaret(gdi::TPoint client);
+    // DragEnter's and DragOver's effect, reported to the drag.
+    void ReportDropEffect(QDropEvent* event);
+    bool dropAccepted_ = false;
+    bool dropFromClipLibrary_ = false;
+    uint8_t dropAllowed_ = 0;
+    uint8_t dropEffect_ = 0; // a TDropEffect
+    TDocPosition dropCaretHome_; // the caret before a drag came over the window
 
     // ---- buttons, wheel, context menus, hints: private ----
     void BuildButtonParts();

@@ -179,7 +179,13 @@ void TPasteRun::Load(bool tablesAsText) {
     // Plain text is typed as text.
     if (ok && s.FormatCode >= 6 && Request.Kind != pkCharacter) Plain = true;
     const TPar* first = s.GetParagraph(0);
-    Result.Failed = !ok || !first || (s.StoryCounts[0] <= 1 && first->CharCount() <= 1);
+    // Text that does not end with a line break keeps its last paragraph without a mark, so a
+    // single character read alone is a paragraph of one character: empty is only a paragraph
+    // that holds nothing or its mark alone.
+    const bool empty =
+        first && (first->CharCount() == 0 ||
+                  (first->CharCount() == 1 && first->Companion.Bytes()[0] == scParagraphMark));
+    Result.Failed = !ok || !first || (s.StoryCounts[0] <= 1 && empty);
     if (Result.Failed) return;
     // Text without a format of its own speaks the target's language.
     if (Result.TakeTargetFormat || Doc.Settings.DefaultLanguage != 0) {

@@ -57,6 +57,12 @@ public:
     // ---- the left button (DocWindowMouse.cpp) ----
 
     // ---- drag and drop (DocWindowDrops.cpp) ----
+    void ShowStatusMessage(const std::string& text) override;
+    bool PasteDroppedData(TDoc& document) override;
+    bool InsertDroppedClip(TDoc& document) override;
+    bool HandleDroppedFiles(TDoc& document, const std::vector<std::string>& files,
+                            int32_t mode) override;
+    bool DeleteDraggedText(TDoc& document) override;
 
     // ---- buttons, wheel, context menus, hints (DocWindowButtons.cpp) ----
     bool IsCommandEnabled(int32_t id) override;

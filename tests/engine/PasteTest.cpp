@@ -157,6 +157,54 @@ public:
     bool ColumnBlock = false;
 };
 
+// Desktop text (UTF-8) offered under the Unicode text format, marked as not whole words so
+// that no spaces are added around it.
+class TTextClipboard : public TPasteClipboard {
+public:
+    bool Open(int32_t) override { return true; }
+    void Close() override {}
+    bool HasFormat(int32_t format) const override {
+        return format == pfUnicodeText || format == pfNonWholeWords;
+    }
+    bool GetData(int32_t format, std::string& out) const override {
+        if (format != pfUnicodeText) return false;
+        out = Text;
+        return true;
+    }
+    TPasteContentKind ContentKind() const override { return pcText; }
+    int32_t BestFormat() const override { return pfUnicodeText; }
+    int32_t BestTextFormat() const override { return pfUnicodeText; }
+
+    std::string Text;
+};
+
+// A single character once went missing: the text is pasted whatever its length, from the
+// clipboard and from memory alike.
+TEST_F(PasteTest, PlainTextOfAnyLengthGoesIn) {
+    TTextClipboard clipboard;
+    SetPasteClipboard(&clipboard);
+    const char* texts[] = {"X", "XY", "\xC3\xA9" /* one character, two bytes */};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        Para("ab");
+        Para("ab");
+    }
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(texts[i]);
+        const auto par = static_cast<int32_t>(2 * i);
+        doc.SetCaret(par, 1);
+        clipboard.Text = texts[i];
+        TPasteData request;
+        request.Flags = 2; // no smart spacing
+        ExpectUndoable([&] { return doc.Perform(otPaste, {&request}); });
+        doc.SetCaret(par + 1, 1);
+        ASSERT_EQ(Paste(texts[i], pmPaste, 2), TPerformResult::Done) << "from memory";
+    }
+    SetPasteClipboard(nullptr);
+    EXPECT_EQ(Story(), "aXb|aXb|aXYb|aXYb|a\xE9"
+                       "b|a\xE9"
+                       "b");
+}
+
 TEST_F(PasteTest, RtfGoesInWithItsFormattingAndUndoesExactly) {
     Para("Hello world");
     doc.SetCaret(0, 6);

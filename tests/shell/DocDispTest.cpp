@@ -395,5 +395,26 @@ TEST_F(DocDispTest, PasswordCacheAnswersOnlyForItsOwnFile) {
     EXPECT_EQ(D().CachedPassword("/d/secret.cod"), "");
 }
 
+TEST_F(DocDispTest, DroppedFilesGoInAtTheCaretAsOneUndoStep) {
+    ASSERT_TRUE(D().OpenPath(File("letter.rtf")));
+    TDoc* doc = D().GetDocument(0);
+    doc->SetFlag(flHidden, false); // as its window makes it: edits are recorded for undo
+    SetActiveDocument(doc);
+    doc->SetCaret(0, 5, 0, TDoc::cpClearSelection);
+    D().HandleDroppedFiles({File("a.txt", "one"), File("b.txt", "two")}, 1);
+    auto text = [&] { return std::string(doc->GetParagraph(0)->Companion.View()); };
+    const std::string after = text();
+    EXPECT_NE(after.find("Hello"), std::string::npos);
+    EXPECT_LT(after.find("one"), after.find("two")) << after;
+    ASSERT_EQ(D().DocumentCount(), 1) << "inserted, not opened";
+    doc->Undo(true);
+    EXPECT_EQ(text().find("one"), std::string::npos) << "one undo takes both files out";
+    EXPECT_EQ(text().find("two"), std::string::npos);
+    EXPECT_FALSE(doc->CanUndo());
+    // Hyperlinks need an operation the program lacks: nothing changes.
+    D().HandleDroppedFiles({File("c.txt", "three")}, 2);
+    EXPECT_EQ(text().find("three"), std::string::npos);
+}
+
 } // namespace
 } // namespace vel
