@@ -183,6 +183,8 @@ public:
     void SetWritingData(const std::string& path, const TWritingStats& stats);
     // The writing statistics a document was opened with (zero for one without a record).
     TWritingStats WritingStatsOf(const TDoc& document) const;
+    // The document's writing time and count start again from zero.
+    void ResetWritingStats(const TDoc& document) { OpenedStats_.erase(&document); }
     const std::string* FindEbookMeta(const std::string& path) const;
     void SetEbookMeta(const std::string& path, std::string data);
 

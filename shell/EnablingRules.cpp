@@ -5,6 +5,7 @@
 #include "engine/model/Formats.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/Projects.h"
 
 namespace vel {
 
@@ -768,6 +769,14 @@ void InstallEnablingRules(TCommandManager& manager) {
         const TDocDispatcher* dispatcher = GetDocDispatcher();
         for (int32_t i = 0; dispatcher && i < dispatcher->DocumentCount(); ++i)
             if (dispatcher->GetDocument(i)->IsSaveNeeded()) return true;
+        return false;
+    };
+    e.ProjectOpen = [] { return CurrentProject() != nullptr; };
+    e.WritingDataKept = [] { return !Options().WritingData.empty(); };
+    e.AnyWritingTime = [] {
+        const TDocDispatcher* dispatcher = GetDocDispatcher();
+        for (int32_t i = 0; dispatcher && i < dispatcher->DocumentCount(); ++i)
+            if (dispatcher->WritingStatsOf(*dispatcher->GetDocument(i)).Seconds != 0) return true;
         return false;
     };
     e.WritingSeconds = [] {

@@ -18,11 +18,14 @@ bool TFileDialogService::Run(TFileDialogRequest& request) {
     return ok;
 }
 
-bool TFileDialogService::EditDocumentProperties(TDocProps&) {
+bool TFileDialogService::EditDocumentProperties(TDocProps& properties) {
     ++PropertiesAsked;
-    if (PropertiesAnswers.empty()) return true;
-    const bool ok = PropertiesAnswers.front();
-    PropertiesAnswers.pop_front();
+    bool ok = true;
+    if (!PropertiesAnswers.empty()) {
+        ok = PropertiesAnswers.front();
+        PropertiesAnswers.pop_front();
+    }
+    if (ok && PropertiesEdit) PropertiesEdit(properties);
     return ok;
 }
 
@@ -30,6 +33,14 @@ bool TFileDialogService::AskPasswordForSaving(std::string& password) {
     if (Passwords.empty()) return false;
     password = Passwords.front();
     Passwords.pop_front();
+    return true;
+}
+
+bool TFileDialogService::ChooseFavoritesFolder(const std::vector<std::string>&,
+                                               std::string& chosen) {
+    if (FavoritesFolders.empty()) return false;
+    chosen = FavoritesFolders.front();
+    FavoritesFolders.pop_front();
     return true;
 }
 

@@ -59,18 +59,27 @@ public:
     // The Ctrl key is held down for a command that did not come through a hot key (Close
     // All then keeps the active document).
     virtual bool ControlKeyHeld() { return ControlHeld; }
+    // The favourites folder to add to, of the sub-folders listed ("" the root); false when
+    // cancelled.
+    virtual bool ChooseFavoritesFolder(const std::vector<std::string>& folders,
+                                       std::string& chosen);
+    // The Organize Favorites window, modal (command 1270).
+    virtual void OrganizeFavorites() { ++FavoritesOrganised; }
 
     // What the default service does: each dialog takes the next scripted answer (a function
     // that fills the request and returns OK or Cancel) and Cancel when none is left; each
     // request is recorded as it was asked.
     std::deque<std::function<bool(TFileDialogRequest&)>> Answers;
     std::vector<TFileDialogRequest> Asked;
-    std::deque<bool> PropertiesAnswers; // default: OK
-    std::deque<std::string> Passwords;  // default: Cancel
+    std::deque<bool> PropertiesAnswers;             // default: OK
+    std::function<void(TDocProps&)> PropertiesEdit; // what the user changes, when set
+    std::deque<std::string> Passwords;              // default: Cancel
     int32_t PropertiesAsked = 0;
     int32_t Refreshes = 0;
     int32_t MainWindowCloses = 0;
     bool ControlHeld = false;
+    std::deque<std::string> FavoritesFolders; // default: Cancel
+    int32_t FavoritesOrganised = 0;
 };
 
 // A scripted answer that picks a file (and, when given, a filter index).

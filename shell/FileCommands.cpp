@@ -7,13 +7,21 @@
 #include "core/TempFiles.h"
 #include "dialogs/DialogServices.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
+#include "engine/ops/OpParams.h"
+#include "engine/ops/Operation.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
+#include "shell/FileFormats.h"
+#include "shell/Projects.h"
 #include "shell/SafeCopies.h"
 #include "shell/SaveCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/Templates.h"
+#include "shell/Timers.h"
 #include "ui/MessageBox.h"
 
 #include <unistd.h>
@@ -26,6 +34,10 @@ namespace {
 
 constexpr uint8_t SaveChangesMessage = 6; // the optional message
 constexpr uint32_t OpenReadOnlyFilterDetect = 8;
+constexpr uint8_t AlwaysShowTemplWndBit = 0x02; // of the general flags
+constexpr uint16_t CreateBackupFlag = 0x10;     // "CreateBackup" of the load/save flags
+constexpr int32_t LeaveHeaderFooterCommand = 7200;
+constexpr uint8_t otChangeDocumentProperties = 80; // the document properties operation
 
 std::string Fill(std::string pattern, const std::string& value) {
     const size_t at = pattern.find("%s");
@@ -38,8 +50,92 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The recent documents and the window list of the menus are built again at the next
+// interface update.
+void DocumentListsChanged() {
+    GetCommandManager().StateFlags |= sfRebuildRecent | sfRebuildWindowList;
+}
+
 void NewDocument(TDocDispatcher& dispatcher, int32_t format) {
     if (dispatcher.NewDocument(std::string(), format, 0)) PlaySoundEvent(fsNewDocument);
+}
+
+// The template dialogs run the open-document dialog in the templates folder.
+bool TemplateDialog(const std::string& folder, const std::string& fileName,
+                    const std::string& title, std::string& chosen) {
+    TFileDialogRequest request;
+    request.Kind = fdOpenDocument;
+    request.Title = title;
+    request.Filter = OpenDocumentFilter();
+    request.FilterIndex = static_cast<int32_t>(OpenReadOnlyFilterDetect);
+    request.InitialDir = folder;
+    request.FileName = fileName;
+    if (!FileDialogs().Run(request)) return false;
+    chosen = request.FileName;
+    return true;
+}
+
+void NewFromTemplate(TDocDispatcher& dispatcher) {
+    std::string name;
+    if (!ChooseTemplateFile(name, "Create Document From Template", TemplateDialog)) return;
+    if (dispatcher.NewDocument(GetTemplatesFolder() + name,
+                               Options().General.DefDocTemplates.DefDocFmt, 1))
+        PlaySoundEvent(fsNewDocument);
+}
+
+void EditTemplate(TDocDispatcher& dispatcher) {
+    std::string name;
+    if (!ChooseTemplateFile(name, "Choose Document Template", TemplateDialog)) return;
+    if (dispatcher.OpenDocument(GetTemplatesFolder() + name, DETECT_FORMAT, ooReopening))
+        PlaySoundEvent(fsOpenDocument);
+}
+
+void DocumentPropertiesCommand(TDoc& doc) {
+    TDocProps props = doc.Props;
+    if (!FileDialogs().EditDocumentProperties(props)) return;
+    doc.Perform(otChangeDocumentProperties, {&props});
+}
+
+// Turns the pages of the selected sections, of the caret's section, or of the whole
+// document, whichever the selection fits first.
+void ChangePageOrientationCommand(TDoc& doc) {
+    std::vector<std::pair<std::string, int32_t>> scopes;
+    int32_t selected = 0;
+    doc.FillApplyToList(0, scopes, selected);
+    auto offered = [&](int32_t scope) {
+        return std::any_of(scopes.begin(), scopes.end(),
+                           [scope](const auto& entry) { return entry.second == scope; });
+    };
+    TDocRange range = doc.GetMainTextRange();
+    auto sectionRange = [&](int32_t firstPar, int32_t lastPar) {
+        const TSection* first = doc.GetSectionOfParagraph(firstPar);
+        const TSection* last = doc.GetSectionOfParagraph(lastPar);
+        if (!first || !last) return;
+        TDocRange sections{{first->FirstParagraph, 0}, {last->LastParagraph, 0}};
+        if (const TPar* par = doc.GetParagraph(last->LastParagraph))
+            sections.End.Offset = par->CharCount();
+        doc.ExpandRangeToSectionGroups(sections, range);
+    };
+    if (offered(asSelectedSections) && doc.Selection) {
+        TDocRange bounds;
+        doc.Selection->GetBounds(bounds);
+        sectionRange(bounds.Start.Par, bounds.End.Par);
+    } else if (offered(asThisSection)) {
+        sectionRange(doc.Caret.Par, doc.Caret.Par);
+    }
+    TPageSetup caret;
+    doc.GetCaretPageSetup(caret);
+    TPageSetup request;
+    request.W.fill(UNDEFINED_VALUE);
+    request[psLandscape] = caret[psLandscape];
+    doc.Perform(otChangePageSettings, {&request, &range});
+}
+
+void PrintPreviewCommand(TDoc& doc) {
+    if (!doc.PrintPreview && doc.EditedHeaderFooter)
+        GetCommandManager().Execute(LeaveHeaderFooterCommand);
+    doc.SetPrintPreview(doc.PrintPreview == 0);
+    PlaySoundEvent(fsPrintPreview);
 }
 
 void OpenCommand(TDocDispatcher& dispatcher) {
@@ -73,6 +169,7 @@ void CloseCommand(TDocDispatcher& dispatcher, TDoc& doc) {
     if (!DocumentCloseQuery(doc)) return;
     DiscardSafeCopy(doc);
     if (dispatcher.CloseDocument(&doc, false)) PlaySoundEvent(fsCloseDocument);
+    OfferToCloseProject(dispatcher);
 }
 
 void SaveCommand(int32_t id, TDoc& doc) {
@@ -114,9 +211,12 @@ void ClearHistory(TDocDispatcher& dispatcher, TFileHistory which, bool all) {
 
 const std::vector<std::pair<int32_t, int32_t>>& FileCommandIds() {
     static const std::vector<std::pair<int32_t, int32_t>> ids = {
-        {100, 100}, {120, 120}, {122, 123}, {140, 140}, {160, 160},   {180, 180},
-        {200, 200}, {203, 203}, {205, 205}, {220, 220}, {235, 235},   {340, 340},
-        {343, 343}, {345, 346}, {349, 350}, {360, 360}, {1000, 1006},
+        {100, 100},   {105, 105}, {120, 120},   {122, 123},   {125, 125},   {140, 140},
+        {160, 160},   {180, 180}, {200, 200},   {202, 203},   {205, 205},   {220, 220},
+        {225, 225},   {235, 235}, {240, 240},   {265, 265},   {290, 291},   {300, 300},
+        {305, 305},   {320, 320}, {325, 325},   {340, 340},   {343, 343},   {345, 346},
+        {349, 350},   {360, 360}, {1000, 1006}, {1260, 1260}, {1270, 1270}, {1311, 1316},
+        {1400, 1401},
     };
     return ids;
 }
@@ -138,14 +238,19 @@ bool CloseAllDocuments(TDocDispatcher& dispatcher, bool keepActive) {
     std::vector<TDoc*> closing;
     for (int32_t i = 0; i < dispatcher.DocumentCount(); ++i)
         if (TDoc* doc = dispatcher.GetDocument(i); doc != kept) closing.push_back(doc);
-    for (TDoc* doc : closing)
+    if (!CloseDocuments(dispatcher, closing)) return false;
+    PlaySoundEvent(fsCloseDocument);
+    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
+    return true;
+}
+
+bool CloseDocuments(TDocDispatcher& dispatcher, const std::vector<TDoc*>& documents) {
+    for (TDoc* doc : documents)
         if (!DocumentCloseQuery(*doc)) return false;
-    for (auto it = closing.rbegin(); it != closing.rend(); ++it) {
+    for (auto it = documents.rbegin(); it != documents.rend(); ++it) {
         DiscardSafeCopy(**it);
         dispatcher.CloseDocument(*it, true);
     }
-    PlaySoundEvent(fsCloseDocument);
-    if (ShellManagers().UpdateUI) ShellManagers().UpdateUI();
     return true;
 }
 
@@ -157,6 +262,7 @@ bool SaveAllDocuments(TDocDispatcher& dispatcher) {
         if (SaveDocument(*doc) != srSaved) return false;
         saved = true;
     }
+    if (TDocProject* project = CurrentProject()) project->SaveToFile(dispatcher, project->Path);
     if (saved) PlaySoundEvent(fsSaveDocument);
     return true;
 }
@@ -173,7 +279,7 @@ std::string BackupDisplayName(const TDoc& doc) {
     return doc.FileName;
 }
 
-bool SaveToBackupsCommand(TDoc& doc) {
+bool SaveToBackupsCommand(TDoc& doc, bool onRequest) {
     const std::string temp = MakeTempFileNameOfKind(0);
     if (temp.empty()) {
         ShowErrorMessage(TempFolderFailureMessage);
@@ -186,11 +292,29 @@ bool SaveToBackupsCommand(TDoc& doc) {
         unlink(temp.c_str());
         return false;
     }
-    doc.File.BackupStoring = true;
+    doc.File.BackupStoring = onRequest;
     const bool stored = SaveToBackups(doc, BackupDisplayName(doc), temp);
     doc.File.BackupStoring = false;
     unlink(temp.c_str());
     return stored;
+}
+
+bool MakeTimedBackup(TDoc& doc) {
+    // The file as the last save left it comes first, so that the state before this session's
+    // changes is kept too; the minimum interval keeps it from being stored twice.
+    if (!doc.Flag(flNeverSaved) && !doc.Settings.DavevuVode && !doc.FileName.empty() &&
+        access(doc.FileName.c_str(), R_OK) == 0)
+        SaveToBackups(doc, doc.FileName, doc.FileName);
+    return SaveToBackupsCommand(doc, false);
+}
+
+void InstallBackupTimer(TTimerEnvironment& timers) {
+    timers.ReadOptions = [](TTimerEnvironment& env) {
+        const TLoadSaveOptions& options = Options().LoadSave;
+        env.BackupEnabled = (options.LoadSaveFlags & CreateBackupFlag) != 0;
+        env.BackupIntervalIndex = options.Backup_MinDiff;
+    };
+    timers.MakeBackup = [](TDoc& doc) { return MakeTimedBackup(doc); };
 }
 
 void ExecuteFileCommand(int32_t id) {
@@ -199,9 +323,16 @@ void ExecuteFileCommand(int32_t id) {
     TDoc* doc = GetCommandDocument();
     switch (id) {
     case 100:
-        // the template window ("AlwaysShowTemplWnd") comes with the templates; until then a
-        // plain new document
-        NewDocument(*dispatcher, Options().General.DefDocTemplates.DefDocFmt);
+        if (Options().General.GeneralFlags & AlwaysShowTemplWndBit)
+            NewFromTemplate(*dispatcher);
+        else
+            NewDocument(*dispatcher, Options().General.DefDocTemplates.DefDocFmt);
+        break;
+    case 105:
+        NewFromTemplate(*dispatcher);
+        break;
+    case 125:
+        EditTemplate(*dispatcher);
         break;
     case 120:
         OpenCommand(*dispatcher);
@@ -216,7 +347,8 @@ void ExecuteFileCommand(int32_t id) {
         if (doc) CloseCommand(*dispatcher, *doc);
         break;
     case 160:
-        CloseAllDocuments(*dispatcher, FileDialogs().ControlKeyHeld());
+        if (CloseAllDocuments(*dispatcher, FileDialogs().ControlKeyHeld()))
+            OfferToCloseProject(*dispatcher);
         break;
     case 180:
     case 200:
@@ -227,9 +359,40 @@ void ExecuteFileCommand(int32_t id) {
     case 220:
         SaveAllDocuments(*dispatcher);
         break;
+    case 202:
+    case 225:
+        if (doc) ZipDocumentsCommand(*dispatcher, id, *doc);
+        break;
     case 235:
         if (doc) SaveToBackupsCommand(*doc);
         break;
+    case 240:
+        if (doc) DocumentPropertiesCommand(*doc);
+        break;
+    case 265:
+        if (doc) ChangePageOrientationCommand(*doc);
+        break;
+    case 290:
+    case 291:
+        if (doc) PrintPreviewCommand(*doc);
+        break;
+    case 300:
+        PlaySoundEvent(fsEmailDocument);
+        if (doc) SendDocumentsByMail({doc});
+        break;
+    case 305:
+    case 325:
+        PlaySoundEvent(fsEmailDocument);
+        if (doc) EmailZippedDocuments(*dispatcher, id, *doc);
+        break;
+    case 320: {
+        PlaySoundEvent(fsEmailDocument);
+        std::vector<TDoc*> all;
+        for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+            all.push_back(dispatcher->GetDocument(i));
+        SendDocumentsByMail(all);
+        break;
+    }
     case 340:
     case 343:
         ClearHistory(*dispatcher, fhRecentDocs, id == 343);
@@ -245,10 +408,30 @@ void ExecuteFileCommand(int32_t id) {
     case 360:
         FileDialogs().CloseMainWindow();
         return;
+    case 1260:
+        AddToFavoritesCommand(doc);
+        break;
+    case 1270:
+        FileDialogs().OrganizeFavorites();
+        break;
+    case 1311:
+    case 1312:
+    case 1313:
+    case 1314:
+    case 1315:
+    case 1316:
+        ProjectCommand(*dispatcher, id);
+        break;
+    case 1400:
+    case 1401:
+        ResetWritingData(*dispatcher, doc, id == 1401);
+        break;
     default:
         if (id >= 1000 && id <= 1006) NewDocument(*dispatcher, id - 1000);
         break;
     }
+    // names and documents may have come and gone
+    DocumentListsChanged();
     FileDialogs().RefreshInterface();
 }
 

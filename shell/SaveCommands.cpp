@@ -1,5 +1,7 @@
 #include "shell/SaveCommands.h"
 
+#include "panels/ClipDocuments.h"
+
 #include "core/ConstTables.h"
 #include "core/DisplayText.h"
 #include "core/Encrypt.h"
@@ -12,6 +14,8 @@
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/writers/Save.h"
+#include "panels/ClipDocuments.h"
+#include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
@@ -26,9 +30,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace vel {
 
@@ -188,10 +197,44 @@ int32_t FormatOfSaveFilterIndex(int32_t index) {
 // ---------------------------------------------------------------------------------------
 // The file as seen
 
+bool IsStaleSaveTemporary(const std::string& target, const std::string& candidate,
+                          int64_t nowSeconds) {
+    const std::string prefix = target + TemporarySuffix;
+    if (candidate.size() != prefix.size() + TemporaryRandomChars ||
+        candidate.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < candidate.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(candidate[i]))) return false;
+    struct stat info {};
+    if (lstat(candidate.c_str(), &info) != 0) return false;
+    return S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == getuid() &&
+           nowSeconds - int64_t{info.st_mtim.tv_sec} > StaleTemporarySeconds;
+}
+
+void RemoveStaleSaveTemporaries(const std::string& fileName) {
+    if (fileName.empty()) return;
+    const std::string target = ResolveSymbolicLinks(fileName);
+    const size_t slash = target.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = target.substr(0, slash + 1);
+    const std::string prefix = target.substr(slash + 1) + TemporarySuffix;
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    std::error_code error;
+    std::vector<std::string> stale;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (IsStaleSaveTemporary(target, folder + name, now)) stale.push_back(folder + name);
+    }
+    for (const std::string& path : stale)
+        unlink(path.c_str());
+}
+
 void RememberFileState(TDoc& doc) {
     struct stat info {};
     TDocFileState& file = doc.File;
     file.Seen = !doc.FileName.empty() && stat(doc.FileName.c_str(), &info) == 0;
+    if (file.Seen) RemoveStaleSaveTemporaries(doc.FileName);
     file.SeenModified =
         file.Seen ? int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec : 0;
     file.SeenInode = file.Seen ? static_cast<uint64_t>(info.st_ino) : 0;
@@ -554,31 +597,40 @@ uint8_t SaveToFile(TDoc& doc, const std::string& name, bool asHtml) {
 
 bool SaveRangeToFile(TDoc& doc, const std::string& name, int32_t format) {
     if (!doc.Selection || !doc.HasSelection()) return false;
-    if (!doc.IsSelectionContiguous()) {
-        ShowInfoMessage("This version of Velmoran cannot save a multiple selection to a file. "
-                        "Please select one contiguous fragment.");
-        return false;
-    }
     if (PathTooLong(name)) {
         ShowErrorMessage(FillPlaceholders("Cannot create file \"%s\".", {name}));
         return false;
     }
+    // A multiple selection, or a table piece for DOCX, is gathered into a clip document
+    // first: its ranges then form one text the writers can take.
+    std::unique_ptr<TDavevuVode> scratch;
+    TDoc* writer = &doc;
     TDocSavingOptions options;
     doc.Selection->GetBounds(options.Range);
+    if (!doc.IsSelectionContiguous() || (format == dfDOCX && doc.GetTableRow(doc.Caret.Par))) {
+        try {
+            scratch = std::make_unique<TDavevuVode>(doc);
+            scratch->AppendSelection(doc);
+        } catch (...) {
+            return false;
+        }
+        writer = scratch->ClipDoc.get();
+        options.Range = ClipContentRange(*writer);
+    }
     options.Format = format;
     options.Flags = sfCopy;
     options.OwnFileName = doc.FileName;
-    const std::string ownName = doc.FileName;
-    doc.FileName = name;
+    const std::string ownName = writer->FileName;
+    writer->FileName = name;
     doc.File.SavingSelection = true;
     uint8_t result = 2;
     try {
-        result = doc.Save(options);
+        result = writer->Save(options);
     } catch (...) {
         result = 2;
     }
     doc.File.SavingSelection = false;
-    doc.FileName = ownName;
+    writer->FileName = ownName;
     return result == 0;
 }
 

@@ -14,6 +14,7 @@
 //
 // Results of the commands: 0 saved, 1 cancelled or not saved, 2 a file could not be written.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,8 +41,21 @@ bool OfferDocumentProperties(TDoc& doc, bool force);
 // The document's writing statistics go with its (new) file name.
 void StoreEditingTime(TDoc& doc);
 
-// Records the document's file as it is now (after opening or saving).
+// Records the document's file as it is now (after opening or saving), and removes the stale
+// temporaries a killed save of that file left beside it.
 void RememberFileState(TDoc& doc);
+
+// A save writes "<file>.~tmp" and six letters or digits beside its file and renames it into
+// place when whole; a save that was killed leaves it behind. Such a leftover is removed only
+// when it is clearly one: exactly that name, a regular file of this user with no other link,
+// and untouched for over an hour (no save takes that long, so no running save of another
+// instance is cut short).
+inline constexpr const char* TemporarySuffix = ".~tmp";
+inline constexpr size_t TemporaryRandomChars = 6;
+inline constexpr int64_t StaleTemporarySeconds = 3600;
+bool IsStaleSaveTemporary(const std::string& target, const std::string& candidate,
+                          int64_t nowSeconds);
+void RemoveStaleSaveTemporaries(const std::string& fileName);
 // The file was replaced, changed or removed by someone else since it was last seen.
 bool IsChangedOnDisk(const TDoc& doc);
 // Takes a read handle with a shared lock on the document's file, unless the file lies on a

@@ -231,10 +231,19 @@ bool SavePictureAs(TDoc* doc, TDocObjectImage& image, bool ask, bool singleObjec
 
 int32_t SavePictures(TDoc* doc, const std::vector<TDocObjectImage*>& images) {
     if (images.empty()) return 0;
-    if (!SavePictureAs(doc, *images.front(), true, images.size() == 1)) return 0;
-    int32_t saved = 1;
-    for (size_t i = 1; i < images.size(); ++i)
-        if (SavePictureAs(doc, *images[i], false, false)) ++saved;
+    const bool several = images.size() > 1;
+    TSaveServices& services = SaveServices();
+    if (several) services.BeginProgress(static_cast<int32_t>(images.size()), "Saving pictures...");
+    int32_t saved = 0;
+    if (SavePictureAs(doc, *images.front(), true, !several)) {
+        saved = 1;
+        if (several) services.SetProgress(1);
+        for (size_t i = 1; i < images.size(); ++i) {
+            if (SavePictureAs(doc, *images[i], false, false)) ++saved;
+            services.SetProgress(static_cast<int32_t>(i + 1));
+        }
+    }
+    if (several) services.EndProgress(saved > 0);
     return saved;
 }
 

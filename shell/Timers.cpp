@@ -85,6 +85,7 @@ void TMainTimers::Tick(int32_t timer) {
         if (env_.TimerCallback) env_.TimerCallback();
         break;
     case tmHousekeeping:
+        if (env_.ReadOptions) env_.ReadOptions(env_);
         if (env_.PrintDialogUpkeep) env_.PrintDialogUpkeep();
         BackupRun();
         SafeCopyRun();

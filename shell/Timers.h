@@ -92,6 +92,9 @@ struct TTimerEnvironment {
     std::function<void()> PrintDialogUpkeep;
 
     // Backups and safe copies: the writing belongs to the saving code.
+    // Called before each housekeeping tick, so that changed options take effect: it may set
+    // the two backup settings below.
+    std::function<void(TTimerEnvironment&)> ReadOptions;
     bool BackupEnabled = false;
     int32_t BackupIntervalIndex = 0;           // into BACKUP_INTERVALS
     std::function<int32_t()> SafeguardMinutes; // 0: no safe copies

@@ -16,6 +16,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
 #include "engine/ops/Paste.h"
+#include "engine/ops/UndoSteps.h"
 
 #include <algorithm>
 
@@ -86,6 +87,16 @@ void FormatSectionsCommand(TDoc& doc, const TOpParams& p) {
     const TDocRange* range = p.Get<TDocRange>(0);
     const TSectionFormat* format = p.Get<TSectionFormat>(1);
     if (range && format) doc.FormatSections(*range, *format);
+}
+
+// The document's title, subject, author, keywords, comments and creation time take those of
+// the record; undo puts the old ones back.
+void ChangeDocumentPropertiesCommand(TDoc& doc, const TOpParams& p) {
+    const TDocProps* props = p.Get<TDocProps>(0);
+    if (!props) return;
+    auto step = std::make_unique<TChangeDocPropsOperation>(&doc, *props);
+    step->Redo();
+    doc.AddSubOperation(std::move(step));
 }
 
 void SetNoteSeparatorCommand(TDoc& doc, const TOpParams& p) {
@@ -211,7 +222,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {41, 0, nullptr},                            // 77 AlignTableWithPrevious
     {62, 0, nullptr},                            // 78 ConvertTableToText
     {62, 0, nullptr},                            // 79 ConvertTextToTable
-    {63, 0, nullptr},                            // 80 ChangeDocumentProperties
+    {63, 0, ChangeDocumentPropertiesCommand},    // 80 ChangeDocumentProperties
     {64, 0, nullptr},                            // 81 GenerateIndex
     {65, 0, nullptr},                            // 82 LockSelection
     {42, 0, SetNoteSeparatorCommand},            // 83 SetNoteSeparator

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "dialogs/gui/BackupDlgs.h"
 #include "dialogs/gui/DocDialogs.h"
+#include "dialogs/gui/OrganiserDlgs.h"
 #include "dialogs/gui/PasswordDlgs.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/gui/MainForm.h"
@@ -51,6 +52,13 @@ public:
     bool ControlKeyHeld() override {
         return (QApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;
     }
+    bool ChooseFavoritesFolder(const std::vector<std::string>& folders,
+                               std::string& chosen) override {
+        if (!vel::ChooseFavoritesFolder(folders)) return false;
+        chosen = Options().Internal.LastFavSubfolder;
+        return true;
+    }
+    void OrganizeFavorites() override { ShowOrganizeFavorites(); }
 
 private:
     TOpenDialog& DialogOf(uint8_t kind) {

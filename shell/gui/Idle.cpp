@@ -9,6 +9,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/EmergencySave.h"
+#include "shell/FileCommands.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
@@ -242,6 +243,7 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
         TDoc* doc = GetActiveDocument();
         if (bar && doc) bar->Model().RepeatTick(MonotonicMs(), doc->Zoom, bar->Actions);
     };
+    InstallBackupTimer(env);
     env.SafeguardMinutes = [] { return Options().LoadSave.AutoSave; };
     env.WriteSafeCopy = [](TDoc& doc) {
         // Nothing changed since the last copy, or a save under way writes the file itself:

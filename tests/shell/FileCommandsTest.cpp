@@ -1,10 +1,18 @@
 #include "shell/FileCommands.h"
 
 #include "core/FileHistory.h"
+#include "core/ProgramData.h"
+#include "core/Settings.h"
+#include "core/TempFiles.h"
+#include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
+#include "shell/EnablingRules.h"
+#include "shell/FileFormats.h"
+#include "shell/Projects.h"
 #include "shell/SaveCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/Startup.h"
+#include "shell/Templates.h"
 #include "tests/shell/SaveFixture.h"
 
 namespace vel {
@@ -15,8 +23,15 @@ namespace fs = std::filesystem;
 
 class FileCommandsTest : public SaveFixture {
 protected:
-    FileCommandsTest() { InstallFileCommands(Manager); }
-    ~FileCommandsTest() override { ShellManagers().WriteSafeCopy = nullptr; }
+    FileCommandsTest() {
+        InstallFileCommands(Manager);
+        SetCurrentProject(nullptr);
+    }
+    ~FileCommandsTest() override {
+        SetCurrentProject(nullptr);
+        SetMailLauncher({});
+        ShellManagers().WriteSafeCopy = nullptr;
+    }
     bool Run(int32_t id) { return Manager.Execute(id); }
     TCommandManager Manager;
 };
@@ -143,9 +158,161 @@ TEST_F(FileCommandsTest, NewDocumentsByFormatAndCommandsNotBuiltYet) {
     ASSERT_TRUE(Run(1006));
     EXPECT_EQ(D().GetDocument(0)->FormatCode, dfTXT);
     SetActiveDocument(D().GetDocument(0));
-    // Printing, web pages, e-mail and projects come later: unavailable, not silently done.
-    for (int32_t id : {280, 230, 300, 1311})
+    // Printing, web pages, ebooks, the page settings dialog, envelopes and the clipboard
+    // history list come later: unavailable, not silently done.
+    for (int32_t id : {280, 230, 231, 260, 1200, 355})
         EXPECT_FALSE(Manager.IsEnabled(id)) << id;
+}
+
+// ---- archives and mail ----
+
+TEST_F(FileCommandsTest, ArchiveNamesFollowTheCommandAndTheNumberOfDocuments) {
+    TDoc& report = Open("Report.rtf");
+    struct Case {
+        int32_t id, open;
+        const char* expected;
+    };
+    for (const Case& c : {Case{202, 3, "Report.zip"}, Case{202, 1, "Report.zip"},
+                          Case{225, 1, "Report.zip"}, Case{225, 3, "3_Documents.zip"}}) {
+        EXPECT_EQ(ZipProposal(c.id, report, c.open), c.expected) << c.id << " " << c.open;
+    }
+    for (const Case& c :
+         {Case{305, 3, "Report.zip"}, Case{325, 1, "Report.zip"}, Case{325, 3, "3_docs.zip"}}) {
+        EXPECT_EQ(MailArchiveName(c.id, report, c.open), c.expected) << c.id << " " << c.open;
+    }
+}
+
+TEST_F(FileCommandsTest, ZipAndMailTakeTheOpenDocuments) {
+    TDoc& a = Open("a.rtf");
+    OpenModified("b.rtf");
+    SetActiveDocument(&a);
+    const std::string archive = Folder + "both.zip";
+    Dialogs.Answers = {ChooseFile(archive)};
+    ASSERT_TRUE(Run(225));
+    EXPECT_EQ(Dialogs.Asked.back().Kind, fdSaveZip);
+    EXPECT_EQ(Dialogs.Asked.back().FileName, "2_Documents.zip");
+    const std::string zipped = Read(archive);
+    EXPECT_NE(zipped.find("a.rtf"), std::string::npos);
+    EXPECT_NE(zipped.find("b.rtf"), std::string::npos);
+
+    // Mailing both zipped: the mail program gets one archive, and the temporary one goes.
+    std::vector<std::string> attached;
+    SetMailLauncher([&](const std::vector<std::string>& files) {
+        attached = files;
+        return true;
+    });
+    ASSERT_TRUE(Run(325));
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_TRUE(attached[0].ends_with("/2_docs.zip")) << attached[0];
+    EXPECT_FALSE(fs::exists(GetTempFolder() + "2_docs.zip"));
+
+    // One document by mail: its own file, unmodified.
+    ASSERT_TRUE(Run(300));
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_TRUE(attached[0].ends_with("/a.rtf")) << attached[0];
+}
+
+// ---- document projects ----
+
+TEST_F(FileCommandsTest, ANewProjectIsWrittenWithTheOpenDocuments) {
+    TDoc& a = Open("a.rtf");
+    SetActiveDocument(&a);
+    const std::string project = Folder + "work";
+    Dialogs.Answers = {ChooseFile(project)};
+    ASSERT_TRUE(Run(1311));
+    ASSERT_NE(CurrentProject(), nullptr);
+    EXPECT_EQ(CurrentProject()->Path, project + ".vdpr");
+    ASSERT_TRUE(Run(1313));
+    EXPECT_EQ(Read(project + ".vdpr"), "*" + Folder + "a.rtf");
+
+    // Closing the project alone keeps the documents open.
+    Box.Answers = {mrNo};
+    ASSERT_TRUE(Run(1316));
+    EXPECT_EQ(CurrentProject(), nullptr);
+    EXPECT_EQ(D().DocumentCount(), 1);
+    EXPECT_TRUE(Asked("Would you like to save the active document project \"work\" before "
+                      "closing?"));
+}
+
+TEST_F(FileCommandsTest, ClosingAProjectStillAsksAboutEachModifiedDocument) {
+    TDoc& a = Open("a.rtf");
+    TDoc& b = OpenModified("b.rtf");
+    SetActiveDocument(&a);
+    auto project = std::make_unique<TDocProject>();
+    project->Path = Folder + "p.vdpr";
+    SetCurrentProject(std::move(project));
+
+    // No to saving the project; Cancel to saving b: b stays open, with its changes.
+    Box.Answers = {mrNo, mrCancel};
+    ASSERT_TRUE(Run(1315));
+    EXPECT_EQ(CurrentProject(), nullptr);
+    ASSERT_EQ(D().DocumentCount(), 2) << "nothing closes after a refusal";
+    EXPECT_TRUE(b.Modified);
+    EXPECT_TRUE(Asked("Document \"b.rtf\" has been modified. Save changes?"));
+
+    // Closing the last document of a project offers to close the project.
+    auto again = std::make_unique<TDocProject>();
+    again->Path = Folder + "p.vdpr";
+    SetCurrentProject(std::move(again));
+    b.SetModified(false);
+    Box.Asked.clear();
+    Box.Answers = {mrYes, mrNo};
+    SetActiveDocument(&a);
+    ASSERT_TRUE(Run(160));
+    EXPECT_EQ(D().DocumentCount(), 0);
+    EXPECT_TRUE(Asked("Would you like to close the active document project \"p\"?"));
+    EXPECT_EQ(CurrentProject(), nullptr);
+}
+
+// ---- templates, properties, orientation, writing data ----
+
+TEST_F(FileCommandsTest, NewFromATemplateAndEditingATemplate) {
+    SeedTemplates();
+    const std::string normal = GetTemplatesFolder() + "Normal.rtf";
+    Dialogs.Answers = {ChooseFile(Folder + "a.rtf"), ChooseFile(normal)};
+    Touch(Folder + "a.rtf", HelloRtf);
+    ASSERT_TRUE(Run(105));
+    EXPECT_TRUE(Asked("Document templates should be stored under this folder"));
+    ASSERT_EQ(D().DocumentCount(), 1);
+    EXPECT_NE(D().GetDocument(0)->FileName, normal) << "a new document, not the template";
+    EXPECT_EQ(Dialogs.Asked.back().Title, "Create Document From Template");
+
+    Dialogs.Answers = {ChooseFile(normal)};
+    ASSERT_TRUE(Run(125));
+    // (the untouched blank document gives way to it)
+    EXPECT_NE(D().FindDocument(normal, true), nullptr) << "the template itself is open";
+    EXPECT_TRUE(D().FileHistory(fhRecentDocs).Items.empty()) << "templates stay off the list";
+}
+
+TEST_F(FileCommandsTest, PropertiesAndOrientationChangeAsOneUndoableStep) {
+    TDoc& doc = Open("a.rtf");
+    doc.SetFlag(flHidden, false);
+    SetActiveDocument(&doc);
+    Dialogs.PropertiesEdit = [](TDocProps& props) { props.Title = u"Annual report"; };
+    ASSERT_TRUE(Run(240));
+    EXPECT_TRUE(doc.Props.Title == u"Annual report");
+    doc.Undo(false);
+    EXPECT_FALSE(doc.Props.Title == u"Annual report");
+
+    TPageSetup before;
+    doc.GetCaretPageSetup(before);
+    ASSERT_TRUE(Run(265));
+    TPageSetup after;
+    doc.GetCaretPageSetup(after);
+    EXPECT_NE(after[psLandscape] != 0, before[psLandscape] != 0);
+    EXPECT_EQ(after[psWidth], before[psHeight]);
+    EXPECT_EQ(after[psHeight], before[psWidth]);
+}
+
+TEST_F(FileCommandsTest, WritingDataResetForOneDocumentOrAll) {
+    TDoc& a = Open("a.rtf");
+    SetActiveDocument(&a);
+    Options().WritingData = {{Folder + "a.rtf", {}}, {Folder + "other.rtf", {}}};
+    ResetWritingData(D(), &a, false);
+    ASSERT_EQ(Options().WritingData.size(), 1u);
+    EXPECT_EQ(Options().WritingData[0].Name, Folder + "other.rtf");
+    ASSERT_TRUE(Run(1401));
+    EXPECT_TRUE(Options().WritingData.empty());
 }
 
 // ---- start-up ----

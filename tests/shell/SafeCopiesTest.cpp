@@ -4,7 +4,9 @@
 #include "dialogs/BackupFiles.h"
 #include "platform/system/Files.h"
 #include "platform/system/Trash.h"
+#include "shell/FileCommands.h"
 #include "shell/Startup.h"
+#include "shell/Timers.h"
 #include "tests/shell/SaveFixture.h"
 
 #include <fcntl.h>
@@ -238,6 +240,36 @@ TEST_F(SafeCopiesTest, BackupsRespectTheIntervalAndNeverOverwriteOneAnother) {
     SetFileTime(doc.FileName, 2024, 6, 1, 9, 0);
     ASSERT_TRUE(SaveToBackups(doc, doc.FileName, doc.FileName));
     EXPECT_EQ(FilesIn(Backups).size(), 2u);
+}
+
+TEST_F(SafeCopiesTest, TheBackupTimerKeepsTheFileAndTheCurrentStateAtItsInterval) {
+    TDoc& doc = OpenModified("Report.rtf");
+    SetFileTime(doc.FileName, 2024, 5, 31, 17, 42);
+    int64_t now = 0;
+    TTimerEnvironment env;
+    env.Clock = [&] { return now; };
+    env.OpenDocuments = [&] { return std::vector<TDoc*>{&doc}; };
+    InstallBackupTimer(env);
+    TMainTimers timers(env);
+    Options().LoadSave.Backup_MinDiff = 2; // every 5 minutes
+    timers.Tick(tmHousekeeping);           // the document is met: its interval starts
+    now = 5 * 60000 + 1;
+    timers.Tick(tmHousekeeping);
+    const std::vector<std::string> first = FilesIn(Backups);
+    ASSERT_EQ(first.size(), 2u) << "the file as saved and the state being edited";
+    EXPECT_EQ(first[0], "Report 24-05-31 1742.rtf");
+    EXPECT_EQ(Read(Backups + first[0]), HelloRtf);
+    EXPECT_TRUE(doc.Modified) << "a backup is no save";
+
+    // Nothing changed since: no backup at the next interval; the option off: none at all.
+    now += 5 * 60000 + 1;
+    timers.Tick(tmHousekeeping);
+    EXPECT_EQ(FilesIn(Backups), first);
+    Options().LoadSave.LoadSaveFlags &= ~0x10;
+    ++doc.UndoIndex;
+    now += 5 * 60000 + 1;
+    timers.Tick(tmHousekeeping);
+    EXPECT_EQ(FilesIn(Backups), first);
 }
 
 TEST_F(SafeCopiesTest, SeparateFoldersPerDocumentWhenMoreThanOneVersionIsKept) {

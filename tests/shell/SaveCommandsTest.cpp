@@ -5,6 +5,7 @@
 #include "platform/system/Files.h"
 #include "tests/shell/SaveFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace vel {
@@ -178,6 +179,56 @@ TEST_F(SaveCommandsTest, LinuxPathLimits) {
     while (deep.size() < 4200)
         deep += "/" + std::string(200, 'd');
     EXPECT_TRUE(PathTooLong(deep));
+}
+
+class SaveLeftoversTest : public SaveFixture {};
+
+// A killed save leaves "<file>.~tmpXXXXXX" beside its file; the next open or save of that
+// file removes only leftovers that are clearly ours and old.
+TEST_F(SaveLeftoversTest, OnlyOldTemporariesOfTheSameFileGo) {
+    const std::string file = File("letter.rtf");
+    const int64_t now = static_cast<int64_t>(time(nullptr));
+    auto aged = [&](const std::string& name, int64_t age) {
+        Touch(Folder + name, "partial");
+        const timespec when{static_cast<time_t>(now - age), 0};
+        const timespec times[2] = {when, when};
+        EXPECT_EQ(utimensat(AT_FDCWD, (Folder + name).c_str(), times, 0), 0);
+        return Folder + name;
+    };
+    struct Case {
+        const char* name;
+        int64_t age;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"letter.rtf.~tmpAb12Cd", 2 * 3600, true},      // a killed save's leftover
+        {"letter.rtf.~tmpXy98Zw", 60, false},           // perhaps a save under way
+        {"letter.rtf.~tmpAb12C", 2 * 3600, false},      // not our pattern
+        {"letter.rtf.~tmpAb12Cd.bak", 2 * 3600, false}, // the user's
+        {"other.rtf.~tmpAb12Cd", 2 * 3600, false},      // another file's
+    };
+    for (const Case& c : cases)
+        aged(c.name, c.age);
+    TDoc& doc = Open("letter.rtf");
+    EXPECT_EQ(doc.FileName, file);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(Folder + c.name), !c.removed) << c.name;
+}
+
+// A multiple selection is written as one text, its ranges in paragraphs of their own.
+TEST_F(SaveLeftoversTest, AMultipleSelectionIsSavedThroughAClipDocument) {
+    TDoc& doc = Open("two.rtf", "{\\rtf1\\ansi First line\\par Second line\\par}");
+    doc.Selection->SetCount(0);
+    doc.Selection->Insert(0, TDocRange{{0, 0}, {0, 5}});
+    doc.Selection->Insert(1, TDocRange{{1, 0}, {1, 6}});
+    ASSERT_FALSE(doc.IsSelectionContiguous());
+    const std::string out = Folder + "parts.txt";
+    ASSERT_TRUE(SaveRangeToFile(doc, out, dfTXT));
+    const std::string text = Read(out);
+    EXPECT_NE(text.find("First"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second"), std::string::npos) << text;
+    EXPECT_EQ(text.find("line"), std::string::npos) << text;
+    EXPECT_EQ(doc.FileName, Folder + "two.rtf");
 }
 
 } // namespace

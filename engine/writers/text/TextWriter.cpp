@@ -221,7 +221,14 @@ void TTextWriter::Run() {
     }
     rangeEnd_ = range.End.Par;
     const TPar& last = *doc_.GetParagraph(range.End.Par);
-    if (ctx_.IsFileSave() && range.End.Offset >= last.CharCount() && last.CharCount() > 0) {
+    // A clip document's last paragraph may end without a mark: then nothing is left out.
+    const auto endsWithMark = [&last] {
+        const uint8_t kind = last.Companion.Bytes()[last.CharCount() - 1];
+        return kind == scParagraphMark || kind == scSectionBreak || kind == scCellEnd ||
+               kind == scRowEnd;
+    };
+    if (ctx_.IsFileSave() && range.End.Offset >= last.CharCount() && last.CharCount() > 0 &&
+        endsWithMark()) {
         // the file does not end with a line break
         range.End.Offset = last.CharCount() - 1;
         lastWhole_ = true;

@@ -5,11 +5,14 @@
 #include "core/TempFiles.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/ShapeProperties.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/Operation.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
@@ -17,8 +20,12 @@
 #include "tests/core/ScratchHome.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/FileDialogs.h"
 #include "ui/gui/Menus.h"
 
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -38,6 +45,42 @@ namespace vel {
 namespace {
 
 using namespace vel::test;
+
+// The dialog, once shown, takes the file as if typed into its name box, and OK is pressed.
+void PickFile(TOpenDialog& dialog, const std::string& file) {
+    dialog.OnShow = [file](TOpenDialog* shown) {
+        QFileDialog* box = shown->Dialog();
+        ASSERT_NE(box, nullptr);
+        box->setDirectory(QString::fromStdString(std::filesystem::path(file).parent_path()));
+        box->selectFile(QString::fromStdString(std::filesystem::path(file).filename()));
+        QMetaObject::invokeMethod(box, "accept", Qt::DirectConnection);
+    };
+}
+
+bool RunMenuCommand(TMainForm& form, int32_t command) {
+    QAction* item = FindMenuItemByCommand(*form.menuBar(), command);
+    if (!item) return false;
+    form.UpdateUI(); // the menus' states, as when the menu opens
+    if (!item->isEnabled()) return false;
+    item->trigger();
+    return true;
+}
+
+std::string FirstParagraph(const TDoc& doc) {
+    const TPar* par = doc.GetParagraph(0);
+    std::string text = doc.GetSpanTextAnsi({{0, 0}, par ? par->CharCount() : 0});
+    while (!text.empty() && static_cast<unsigned char>(text.back()) < 32)
+        text.pop_back();
+    return text;
+}
+
+// Every item text of the menu bar's menus, sub-menus included.
+void CollectItemTexts(const QWidget& menu, std::vector<std::string>& out) {
+    for (QAction* action : menu.actions()) {
+        out.push_back(action->text().toStdString());
+        if (QMenu* sub = action->menu()) CollectItemTexts(*sub, out);
+    }
+}
 
 // The whole program in this process: a scratch home for its settings, its own instance
 // folder, managers of later work as slots that log their calls, a silent sound device and a
@@ -315,6 +358,54 @@ TEST_F(ProgramMainTest, TerminationSignalWritesSafeCopiesAndEndsCleanly) {
     EXPECT_EQ(GetMainForm(), nullptr);
     EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
     EXPECT_EQ(Calls.back(), "free format palette");
+}
+
+// What a new user does first, through the menus of the whole program: File > New, typing,
+// File > Save As through the real file dialog (scripted to pick a name), File > Close, File >
+// Open of that file, and the recent-documents menu lists it.
+TEST_F(ProgramMainTest, NewTypeSaveAsCloseOpenAndTheRecentDocumentsMenu) {
+    const std::string folder = Home.Root + "letters/";
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "minutes.rtf";
+    bool done = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDocDispatcher& dispatcher = *GetDocDispatcher();
+        const int32_t before = dispatcher.DocumentCount();
+        ASSERT_TRUE(RunMenuCommand(form, 100)) << "File > New";
+        ASSERT_EQ(dispatcher.DocumentCount(), before + 1);
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        TMemory typed;
+        typed.AppendString("Minutes of the meeting");
+        ASSERT_EQ(doc->Perform(otTypeText, {&typed}), TPerformResult::Done);
+
+        PickFile(form.SaveAsDlg, file);
+        ASSERT_TRUE(RunMenuCommand(form, 200)) << "File > Save As";
+        form.SaveAsDlg.OnShow = nullptr;
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(doc->FileName, file);
+
+        ASSERT_TRUE(RunMenuCommand(form, 140)) << "File > Close";
+        EXPECT_EQ(dispatcher.FindDocument(file, true), nullptr);
+
+        PickFile(form.OpenDocDlg, file);
+        ASSERT_TRUE(RunMenuCommand(form, 120)) << "File > Open";
+        form.OpenDocDlg.OnShow = nullptr;
+        const TDoc* opened = dispatcher.FindDocument(file, true);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(FirstParagraph(*opened), "Minutes of the meeting");
+
+        form.UpdateUI();
+        std::vector<std::string> items;
+        CollectItemTexts(*form.menuBar(), items);
+        EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const std::string& text) {
+            return text.find("minutes.rtf") != std::string::npos;
+        })) << "the recent documents list the file";
+        done = true;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_TRUE(done);
 }
 
 } // namespace
