@@ -51,6 +51,10 @@ public:
 
     // ---- buttons, wheel, context menus, hints ----
 
+    // ---- table and picture drags ----
+    // A plain status-bar message while a picture is resized; empty shows the bar's sections.
+    virtual void ShowResizeStatus(const std::string& /*text*/) {}
+
 };
 
 // The installed services; the base when none is installed.

@@ -17,6 +17,7 @@
 #include "docwindow/DocHitTest.h"
 #include "docwindow/DocScroll.h"
 #include "docwindow/SelectionGestures.h"
+#include "docwindow/TableDrags.h"
 #include "engine/layout/DocView.h"
 #include "ui/gui/Forms.h"
 
@@ -31,6 +32,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 class QScrollBar;
 class QToolButton;
 
@@ -251,6 +253,15 @@ public:
     // The release: the drag becomes one undoable operation.
     void EndTableDrag(gdi::TPoint client, Qt::KeyboardModifiers keys);
     void EndPictureResize(gdi::TPoint client);
+    // The cells left (right) of the dragged border in a row; -1 when there is none.
+    void FindCellsAtBorder(const TTableRow& row, int32_t& left, int32_t& right) const;
+    // Shows the drag's feedback when it is hidden and hides it when it is shown: the dotted
+    // line of a cell border or the outline of a moved or sized table, and the outline of a
+    // resized picture. They are painted over the pages, never into them.
+    void InvertBorderLine();
+    void InvertResizeFrame();
+    TBorderDragState FBorderDrag;
+    TPictureResizeState FResize;
 
     // ---- drag and drop with other programs (DocFormDragDrop.cpp) ----
     // A text drag of the window's own left the window: the system's drag takes it over. The
@@ -298,6 +309,10 @@ private:
     // ---- the left button: private ----
 
     // ---- table and picture drags: private ----
+    // View pixels the border feedback covers with the drag's point at `at`.
+    QRect BorderFeedbackRect(gdi::TPoint at) const;
+    QRect ResizeFeedbackRect() const;
+    void PaintDragFeedback(QPainter& painter);
 
     // ---- drag and drop: private ----
 

@@ -60,6 +60,9 @@ public:
 
     // ---- buttons, wheel, context menus, hints (DocWindowButtons.cpp) ----
 
+    // ---- table and picture drags (DocWindowDrags.cpp) ----
+    void ShowResizeStatus(const std::string& text) override;
+
 private:
     QMdiArea& area_;
     TCascadePlacement cascade_;
