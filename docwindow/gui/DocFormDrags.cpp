@@ -29,8 +29,8 @@ bool TDocForm::BeginTableDrag(const TDocHitInfo& hit, gdi::TPoint client,
     if (!StartTableDrag(*FDoc, hit, ClientToDoc(client), keys & Qt::ShiftModifier,
                         keys & Qt::ControlModifier, FBorderDrag))
         return false;
+    // The press that starts a drag holds Qt's implicit grab of the mouse until the release.
     FState |= dfBorderDrag;
-    if (View()->isVisible()) View()->grabMouse();
     TrackBorderDrag(client, keys);
     return true;
 }
@@ -41,7 +41,6 @@ bool TDocForm::BeginPictureResize(const TDocHitInfo& hit, gdi::TPoint client) {
     if (!StartPictureResize(*FDoc, hit, ClientToDoc(client), FResize)) return false;
     HideCaret();
     FState |= dfResizing;
-    if (View()->isVisible()) View()->grabMouse();
     return true;
 }
 

@@ -400,9 +400,10 @@ TEST_F(TableDrags, PictureScalesFollowTheOutlineWithinFiveToAThousandPercent) {
         const TDocObjFormatParams params = ResizedPictureParams(doc, resize);
         EXPECT_EQ(params.ScaleX, c.ScaleX) << c.Name;
         EXPECT_EQ(params.ScaleY, c.ScaleY) << c.Name;
-        if (c.Handle == 8 && !c.Lock && c.ScaleX == 200)
+        if (c.Handle == 8 && !c.Lock && c.ScaleX == 200) {
             EXPECT_EQ(PictureSizeStatus(doc, resize),
                       "Picture size: 200% on width, 200% on height");
+        }
     }
 }
 
