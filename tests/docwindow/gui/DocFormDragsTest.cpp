@@ -14,6 +14,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "tests/docwindow/gui/DocWindowSuite.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
@@ -40,14 +41,7 @@ constexpr std::string_view kTwoRowTable = R"({\rtf1\ansi\deff0{\fonttbl{\f0 Time
 
 class DocFormDrags : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        InstallStyleManager();
-        CreateSharedManagers();
-        InstallRtfReader();
-        ColorManager()->ApplyScheme(TColorScheme{});
-        ColorManager()->UseSchemePalette();
-    }
+    static void SetUpTestSuite() { test::SetUpDocWindowSuite(); }
     static void TearDownTestSuite() { FreeSharedManagers(); }
 
     void SetUp() override {
