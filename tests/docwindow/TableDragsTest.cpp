@@ -324,6 +324,28 @@ TEST_F(TableDrags, MoveAndSizeHandles) {
     }
 }
 
+TEST_F(TableDrags, TheSizeHandleScalesRowHeightsKeepingTheirKind) {
+    // Two rows of 720 twips, one exact and one at-least: 48 pixels more (720 twips) make the
+    // table half as high again.
+    Table(2, 3, 1440);
+    rows_[0]->Format.RowHeight = -720;
+    rows_[1]->Format.RowHeight = 720;
+    LayOut();
+    EXPECT_EQ(MeasureRowHeights(doc, {rows_[0].get(), rows_[1].get()}),
+              (std::vector<int32_t>{720, 720}));
+    TDocHitInfo hit;
+    hit.Table = CellBox(0, 0)->FindTableBox();
+    hit.OnTableSizeHandle = true;
+    const gdi::TRect table = Global(*hit.Table);
+    TBorderDragState drag;
+    const TTableDragRecords records =
+        Drag(hit, {table.Right, table.Bottom}, {0, 48}, false, false, drag);
+    ASSERT_EQ(records.Formats.size(), 2u);
+    EXPECT_EQ(records.Formats[0].RowHeight, -1080);
+    EXPECT_EQ(records.Formats[1].RowHeight, 1080);
+    EXPECT_EQ(records.Formats[1].Cells[2].RightEdge, 4320) << "the width stays";
+}
+
 TEST_F(TableDrags, AReleaseIsOneFormatTableStepThatUndoRestores) {
     doc.SetFlag(flHidden, false);
     Table(2, 3, 1440);
@@ -405,6 +427,34 @@ TEST_F(TableDrags, PictureScalesFollowTheOutlineWithinFiveToAThousandPercent) {
                       "Picture size: 200% on width, 200% on height");
         }
     }
+}
+
+TEST_F(TableDrags, APictureResizeIsOneFormatPictureStep) {
+    doc.SetFlag(flHidden, false);
+    auto owned = std::make_unique<TDocPicture>(&doc);
+    TDocObject* picture = owned.get();
+    picture->Params.GoalWidth = picture->Params.GoalHeight = 720; // 48 pixels
+    picture->SetProperty(spFLockAspectRatio, 0);
+    doc.AddObject(std::move(owned));
+    Add(In(Times()).Text("n").Rec(ccObject, static_cast<int32_t>(picture->Handle())).ParMark());
+    LayOut();
+    TDocHitInfo hit;
+    hit.Object = picture;
+    hit.Handle = 8;
+    hit.ObjectRect = {100, 100, 148, 148};
+    TPictureResizeState resize;
+    ASSERT_TRUE(StartPictureResize(doc, hit, {148, 148}, resize));
+    EXPECT_EQ(FinishPictureResize(doc, resize), TPerformResult::Nothing) << "not moved";
+    TrackResizeOutline(resize, {196, 172});
+    const size_t before = doc.UndoList.size();
+    ASSERT_EQ(FinishPictureResize(doc, resize), TPerformResult::Done);
+    ASSERT_EQ(doc.UndoList.size(), before + 1);
+    EXPECT_STREQ(UndoName(doc.UndoList.back()->NameCode), "format picture");
+    EXPECT_EQ(picture->Params.ScaleX, 200);
+    EXPECT_EQ(picture->Params.ScaleY, 150);
+    doc.Undo(false);
+    EXPECT_EQ(picture->Params.ScaleX, 100);
+    EXPECT_EQ(picture->Params.ScaleY, 100);
 }
 
 } // namespace
