@@ -345,11 +345,14 @@ bool StartTableDrag(TDoc& doc, const TDocHitInfo& hit, gdi::TPoint press, bool s
         const std::vector<TTableRow*>* rows = doc.GetTableRows(table.FirstParagraph, range);
         if (!rows || rows->empty()) return false;
         drag.Rows = *rows;
-        int32_t left = INT32_MAX, right = INT32_MIN, cells = 1;
+        int32_t left = INT32_MAX, right = INT32_MIN, cells = 1, narrowest = INT32_MAX;
         for (const TTableRow* row : drag.Rows) {
             left = std::min(left, row->Format.LeftEdge);
             right = std::max(right, RightEnd(row->Format));
             cells = std::max(cells, CellCount(row->Format));
+            const std::vector<int32_t> e = Edges(row->Format);
+            for (size_t i = 1; i < e.size(); ++i)
+                if (e[i] > e[i - 1]) narrowest = std::min(narrowest, e[i] - e[i - 1]);
         }
         const TBox* area = table.Parent ? table.Parent->FindTextArea() : nullptr;
         gdi::TRect a = drag.TableRect;
@@ -369,8 +372,15 @@ bool StartTableDrag(TDoc& doc, const TDocHitInfo& hit, gdi::TPoint press, bool s
                 height += h;
             drag.StartValue[0] = right - left;
             drag.StartValue[1] = std::max(1, height);
+            // Every column shrinks by the same factor: the narrowest one decides how far,
+            // not only the count of columns.
+            const int64_t width = right - left;
+            int64_t least = int64_t{kMinCellSize} * cells;
+            if (narrowest != INT32_MAX)
+                least = std::max(least, (width * kMinCellSize + narrowest - 1) / narrowest);
+            drag.MinWidth = static_cast<int32_t>(std::min(least, width));
             drag.MinX =
-                drag.Start.X - std::max(0, doc.TwipsToPixelsX(right - left - kMinCellSize * cells));
+                drag.Start.X - std::max(0, doc.TwipsToPixelsX(right - left - drag.MinWidth));
             drag.MinY = drag.Start.Y - std::max(0, doc.TwipsToPixelsY(height - kMinCellSize));
             drag.MaxY = drag.MinY + doc.TwipsToPixelsY(pageHeight);
         }
@@ -515,7 +525,8 @@ bool TrackTableDrag(TDoc& doc, TBorderDragState& drag, gdi::TPoint pointer, bool
             drag.Snapped[i] =
                 SnapRulerPosition(from + (i == 0 ? travelX : travelY), from, nullptr, alt);
         }
-        drag.Snapped[1] = std::max(drag.Snapped[1], kMinCellSize);
+        drag.Snapped[0] = std::max(drag.Snapped[0], drag.MinWidth);
+        drag.Snapped[1] = std::max(drag.Snapped[1], std::min(drag.StartValue[1], kMinCellSize));
         p = {drag.Start.X + doc.TwipsToPixelsX(drag.Snapped[0] - drag.StartValue[0]),
              drag.Start.Y + doc.TwipsToPixelsY(drag.Snapped[1] - drag.StartValue[1])};
         break;

@@ -49,6 +49,8 @@ struct TBorderDragState {
     // Twips a plain border drag may move the border (always <= 0 and >= 0): a Shift or Ctrl
     // drag that cannot be distributed falls back to them.
     int32_t MinDelta = 0, MaxDelta = 0;
+    // Kind 1: the least width (twips) the table may get with no cell below the minimum.
+    int32_t MinWidth = 0;
     gdi::TPoint Start;
     gdi::TPoint Current{kDragNone, kDragNone};
     // Twips at the start: kind 0 the table's left edge; kind 1 its width and height; a row

@@ -48,8 +48,12 @@ void TDocForm::TrackBorderDrag(gdi::TPoint client, Qt::KeyboardModifiers keys) {
     if (!(FState & dfBorderDrag) || !IsViewReady()) return;
     const gdi::TPoint before = FBorderDrag.Current;
     const bool shown = FBorderDrag.FeedbackShown;
-    if (!TrackTableDrag(*FDoc, FBorderDrag, ClientToDoc(client), keys & Qt::AltModifier)) return;
-    if (shown) View()->update(BorderFeedbackRect(before));
+    const bool moved =
+        TrackTableDrag(*FDoc, FBorderDrag, ClientToDoc(client), keys & Qt::AltModifier);
+    // Auto-scrolling takes the feedback away before it replays the pointer: it comes back
+    // even where the point stays.
+    if (!moved && shown) return;
+    if (moved && shown) View()->update(BorderFeedbackRect(before));
     FBorderDrag.FeedbackShown = false;
     InvertBorderLine();
 }

@@ -304,9 +304,16 @@ TEST_F(TableDrags, MoveAndSizeHandles) {
         {"nor its left", false, 1080, -50, {0, 1080, 2160, 3240}},
         {"half the width halves every column", true, 1440, -144, {0, 720, 1440, 2160}},
         {"no cell goes below 180 twips", true, 1440, -400, {0, 180, 360, 540}},
+        {"nor the narrowest of unequal ones", true, 0, -400, {0, 180, 900, 1080}},
     };
     for (const auto& c : cases) {
-        Table(2, 3, c.Width);
+        Table(2, 3, c.Width ? c.Width : 1440);
+        if (!c.Width) // cells of 720, 2880 and 720 twips
+            for (const auto& row : rows_) {
+                row->Format.Cells[0].RightEdge = 720;
+                row->Format.Cells[1].RightEdge = 3600;
+                row->Format.Cells[2].RightEdge = 4320;
+            }
         LayOut();
         const TCellBox* first = CellBox(0, 0);
         ASSERT_NE(first, nullptr);
