@@ -147,6 +147,18 @@ bool SameSpans(const std::vector<std::pair<int32_t, int32_t>>& a,
     return true;
 }
 
+// The selected spans every dragged row shares when the selection lies in the table; empty
+// when the rows differ or nothing there is selected.
+std::vector<std::pair<int32_t, int32_t>> CommonSelectedSpans(TDoc& doc,
+                                                             const TBorderDragState& drag) {
+    const std::vector<TDocRange> selected = SelectionInTable(doc, drag.TableParagraph);
+    if (selected.empty() || drag.Rows.empty()) return {};
+    const auto spans = SelectedSpans(doc, selected, drag.Rows.front());
+    for (const TTableRow* row : drag.Rows)
+        if (!SameSpans(spans, SelectedSpans(doc, selected, row))) return {};
+    return spans;
+}
+
 // New widths of the scalable cells among [first, last) whose scalable total grows by delta;
 // the total changes by exactly delta (running rounding). Widths of the others stay.
 void ScaleWidths(std::vector<int32_t>& widths, const std::vector<bool>& scalable, int32_t first,
@@ -570,7 +582,9 @@ bool CanDistributeBorderDrag(TDoc& doc, const TBorderDragState& drag, uint8_t mo
                 return false;
         }
     }
-    if (mode == bmDistribute && mergedResized) {
+    // Over selected cells only the selected columns rescale; otherwise a merged cell needs
+    // rows of one extent.
+    if (mode == bmDistribute && mergedResized && CommonSelectedSpans(doc, drag).empty()) {
         const TRowFormat& first = drag.Rows.front()->Format;
         for (const TTableRow* row : drag.Rows)
             if (!EqualWithTolerance(row->Format.LeftEdge, first.LeftEdge) ||
@@ -612,17 +626,11 @@ TTableDragRecords ComputeTableDragRecords(TDoc& doc, const TBorderDragState& dra
         for (const TTableRow* row : drag.Rows)
             marked.emplace_back(static_cast<size_t>(CellCount(row->Format)), false);
         if (mode == bmDistribute) {
-            const std::vector<TDocRange> selected = SelectionInTable(doc, drag.TableParagraph);
-            if (!selected.empty()) {
-                const auto spans = SelectedSpans(doc, selected, drag.Rows.front());
-                bool same = !spans.empty();
-                for (const TTableRow* row : drag.Rows)
-                    same = same && SameSpans(spans, SelectedSpans(doc, selected, row));
-                if (same) {
-                    mode = bmSelectedSpans;
-                    for (size_t i = 0; i < drag.Rows.size(); ++i)
-                        marked[i] = MarkedBySpans(drag.Rows[i]->Format, spans);
-                }
+            const std::vector<std::pair<int32_t, int32_t>> spans = CommonSelectedSpans(doc, drag);
+            if (!spans.empty()) {
+                mode = bmSelectedSpans;
+                for (size_t i = 0; i < drag.Rows.size(); ++i)
+                    marked[i] = MarkedBySpans(drag.Rows[i]->Format, spans);
             }
             // The narrowest cell of the shrinking side keeps the minimum width in every row.
             int32_t limit = INT32_MAX;
