@@ -475,6 +475,7 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(ToQRect(CaretRect()), Qt::white);
     }
+    PaintDragFeedback(painter);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -676,6 +677,11 @@ void TDocForm::EndFeedback() {
     if (FState & dfDropCaret) {
         FState &= ~dfDropCaret;
         view_->update();
+    }
+    if (FBorderDrag.FeedbackShown) InvertBorderLine();
+    if (FResize.OutlineShown) {
+        InvertResizeFrame();
+        DocFormServices().ShowResizeStatus({});
     }
 }
 

@@ -19,6 +19,7 @@
 #include "docwindow/DocScroll.h"
 #include "docwindow/SelectionGestures.h"
 #include "docwindow/WheelInput.h"
+#include "docwindow/TableDrags.h"
 #include "engine/layout/DocView.h"
 #include "ui/gui/Forms.h"
 
@@ -37,6 +38,7 @@ class QHelpEvent;
 class QLabel;
 class QMenu;
 class QMimeData;
+class QPainter;
 class QScrollBar;
 class QTimer;
 class QToolButton;
@@ -263,6 +265,15 @@ public:
     // The release: the drag becomes one undoable operation.
     void EndTableDrag(gdi::TPoint client, Qt::KeyboardModifiers keys);
     void EndPictureResize(gdi::TPoint client);
+    // The cells left (right) of the dragged border in a row; -1 when there is none.
+    void FindCellsAtBorder(const TTableRow& row, int32_t& left, int32_t& right) const;
+    // Shows the drag's feedback when it is hidden and hides it when it is shown: the dotted
+    // line of a cell border or the outline of a moved or sized table, and the outline of a
+    // resized picture. They are painted over the pages, never into them.
+    void InvertBorderLine();
+    void InvertResizeFrame();
+    TBorderDragState FBorderDrag;
+    TPictureResizeState FResize;
 
     // ---- drag and drop with other programs (DocFormDragDrop.cpp) ----
     // A text drag of the window's own left the window: the system's drag takes it over. The
@@ -351,6 +362,10 @@ private:
     // ---- the left button: private ----
 
     // ---- table and picture drags: private ----
+    // View pixels the border feedback covers with the drag's point at `at`.
+    QRect BorderFeedbackRect(gdi::TPoint at) const;
+    QRect ResizeFeedbackRect() const;
+    void PaintDragFeedback(QPainter& painter);
 
     // ---- drag and drop: private ----
     // The drop caret follows the pointer (client point) without touching the selection.

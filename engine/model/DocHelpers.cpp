@@ -9,6 +9,7 @@
 #include "ui/DrawingHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vel {
@@ -33,6 +34,37 @@ int32_t SnapToNearValue(int32_t value, const std::vector<int32_t>& list) {
     for (auto it = list.rbegin(); it != list.rend(); ++it)
         if (EqualWithTolerance(*it, value)) return *it;
     return value;
+}
+
+int32_t SnapRulerPosition(int32_t value, int32_t own, const std::vector<int32_t>* list,
+                          bool altHeld) {
+    if (altHeld) return value;
+    // Twips of one grid step of each unit; the grid point is a whole number of steps.
+    double step = 1440.0 / 2.54 / 8; // centimetres
+    switch (MeasurementUnit()) {
+    case muCm: break;
+    case muInch: step = 1440.0 / 16; break;
+    case muPoint: step = 60; break;
+    case muPica: step = 120; break;
+    default: step = 1440.0 / 25.4; break;
+    }
+    const int64_t grid = std::llround(std::round(static_cast<double>(value) / step) * step);
+    int64_t best = grid;
+    int64_t nearest = std::max<int64_t>(96, std::llabs(grid - value));
+    auto consider = [&](int32_t candidate) {
+        if (candidate == static_cast<int32_t>(0x80000000)) return;
+        const int64_t distance = std::llabs(int64_t{candidate} - value);
+        if (distance < nearest) {
+            nearest = distance;
+            best = candidate;
+        }
+    };
+    consider(own);
+    if (list)
+        for (auto it = list->rbegin(); it != list->rend(); ++it)
+            consider(*it);
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(best, INT32_MIN + 1, INT32_MAX));
 }
 
 int32_t CompareBorders(const TBorderRec& a, const TBorderRec& b, uint8_t priorityA,

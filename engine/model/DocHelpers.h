@@ -23,6 +23,15 @@ bool EqualWithTolerance(int32_t a, int32_t b); // less than 4 twips apart
 // The first list value from the end that is equal within the tolerance, else the value.
 int32_t SnapToNearValue(int32_t value, const std::vector<int32_t>& list);
 
+// A length (twips) dragged on a ruler or a table snapped to the grid of the "Measurements"
+// unit: half a subdivision of its ruler step (1/8 cm, 1/16 in, 3 pt, 1/2 pi, 1 mm). The
+// element's own position and the listed positions (0x80000000 entries skipped; the list may
+// be nullptr) win over the grid point when nearer to the value than both 96 twips and the
+// grid point; among equally near ones the own position, then the later list entry.
+// altHeld: the caller lets Alt switch snapping off and it is held; the value is returned.
+int32_t SnapRulerPosition(int32_t value, int32_t own, const std::vector<int32_t>* list,
+                          bool altHeld);
+
 // A table border: width (twips), style (0x80000000 undefined, 255 none), colour.
 struct TBorderRec {
     int32_t Width = 0;

@@ -16,6 +16,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
 #include "engine/ops/Paste.h"
+#include "engine/ops/TableFormat.h"
 #include "engine/ops/UndoSteps.h"
 
 #include <algorithm>
@@ -206,7 +207,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {60, 0, nullptr},                            // 61 ConvertNotes
     {62, 0, nullptr},                            // 62 InsertTable
     {62, 0, MoveToNextCellCommand},              // 63 MoveToNextCell
-    {62, 0, nullptr},                            // 64 FormatRows
+    {62, 0, FormatRowsCommand},                  // 64 FormatRows
     {62, 0, nullptr},                            // 65 MergeCells
     {62, 0, nullptr},                            // 66 SplitCells
     {62, 0, nullptr},                            // 67 SplitTable

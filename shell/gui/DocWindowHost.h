@@ -69,6 +69,9 @@ public:
     void RunPendingUIUpdate() override;
     bool PreparePopupMenus(const std::vector<std::string>& names) override;
 
+    // ---- table and picture drags (DocWindowDrags.cpp) ----
+    void ShowResizeStatus(const std::string& text) override;
+
 private:
     QMdiArea& area_;
     TCascadePlacement cascade_;

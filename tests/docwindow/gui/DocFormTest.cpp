@@ -14,6 +14,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "tests/docwindow/gui/DocWindowSuite.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
@@ -59,14 +60,7 @@ public:
 
 class DocFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        InstallStyleManager();
-        CreateSharedManagers();
-        InstallRtfReader();
-        ColorManager()->ApplyScheme(TColorScheme{});
-        ColorManager()->UseSchemePalette();
-    }
+    static void SetUpTestSuite() { test::SetUpDocWindowSuite(); }
     static void TearDownTestSuite() { FreeSharedManagers(); }
 
     void SetUp() override {

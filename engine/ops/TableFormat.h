@@ -1,0 +1,31 @@
+#pragma once
+// Operation 64, "format table": new records for some rows of one table as one undo step.
+// The drags of the document window and the table commands hand their rows and the wanted
+// records over in one request; undo puts the old records back.
+
+#include "engine/model/TableRow.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+class TOpParams;
+
+struct TRowFormatRequest {
+    std::vector<TTableRow*> Rows;
+    std::vector<TRowFormat> Formats; // one per row, in the same order
+    int32_t TableParagraph = 0;      // any paragraph of the table
+};
+
+// Before the records are compared with the current ones, every left edge and every cell's
+// right edge within 3 twips of an edge of the table's column grid is put on that edge, so
+// that a drag never leaves hairline columns beside the others.
+void SnapRowsToColumnGrid(const TDoc& doc, TRowFormatRequest& request);
+
+// The command of operation 64: p0 the request (a TRowFormatRequest). Equal records record
+// nothing.
+void FormatRowsCommand(TDoc& doc, const TOpParams& params);
+
+} // namespace vel
