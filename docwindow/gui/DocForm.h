@@ -13,10 +13,12 @@
 // window itself only keeps the focus on the view and scrolls, and the input handlers are
 // filled by the classes built on it.
 
+#include "docwindow/CaretKeys.h"
 #include "docwindow/DocFormLayout.h"
 #include "docwindow/DocHitTest.h"
 #include "docwindow/DocScroll.h"
 #include "docwindow/SelectionGestures.h"
+#include "docwindow/Typing.h"
 #include "engine/layout/DocView.h"
 #include "ui/gui/Forms.h"
 
@@ -87,6 +89,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override; // the shortcut override of keys the window types
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; } // Tab is the document's
@@ -236,6 +240,19 @@ public:
     void PaintViewArea(QPaintEvent* event);
 
     // ---- keys and typing (DocFormKeys.cpp) ----
+    // A key is offered to the window before any shortcut: true when the window takes it
+    // itself (a typed character, a caret key, Enter, Tab, Backspace, Esc).
+    bool ViewShortcutOverride(const QKeyEvent* event) const;
+    // Esc that nothing else took: closes what is open, in order (a mouse gesture, a pointer
+    // mode, full screen, Print Preview), and ends typing into every range.
+    void EscapeChain();
+    // Ctrl went down or up: during a text drag the drag copies while it is held.
+    void DragControlKey(bool down);
+    // What an input method asks of the view: where the caret is, so that its candidate
+    // window follows it.
+    QVariant ViewInputMethodQuery(Qt::InputMethodQuery query) const;
+    TKeyboardState& KeyboardState() { return keyboard_; }
+    TCaretKeyState& CaretKeyState() { return caretKeys_; }
 
     // ---- the left button: clicks, selection gestures, text drags (DocFormMouse.cpp) ----
 
@@ -294,6 +311,10 @@ private:
     int32_t pageTipWidth_ = 0; // the tip never narrows during one drag
 
     // ---- keys and typing: private ----
+    // The key-down routing; true when something took the key.
+    bool RouteKeyDown(QKeyEvent* event, uint8_t virtualKey, uint8_t modifiers);
+    TKeyboardState keyboard_;
+    TCaretKeyState caretKeys_;
 
     // ---- the left button: private ----
 
