@@ -68,6 +68,8 @@ public:
     bool SoundsAsynchronous() const override;
     void SuspendSounds(bool suspend) override;
     void OfferToDisableKeystrokeSounds() override;
+    // Lets the sounds see whether the active window's key repeats.
+    static void InstallKeyServices();
 
     // ---- the left button (DocWindowMouse.cpp) ----
 

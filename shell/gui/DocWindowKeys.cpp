@@ -39,6 +39,14 @@ void AddDisabled(std::vector<int32_t>& list, int32_t event) {
 
 } // namespace
 
+void TDocAreaHost::InstallKeyServices() {
+    ActiveDocumentKeyDownCount = [] {
+        const TDoc* doc = GetActiveDocument();
+        TDocForm* form = doc ? FormOf(*doc) : nullptr;
+        return form ? form->KeyboardState().KeyDowns : 0;
+    };
+}
+
 bool TDocAreaHost::ProcessHotKey(uint8_t virtualKey, uint8_t modifiers) {
     THotKeyManager* manager = GetHotKeyManager();
     if (!manager) return false;
