@@ -60,8 +60,8 @@ std::vector<TKey> Keys() {
             continue;
         }
         const char c = typed[static_cast<size_t>(k) % typed.size()];
-        keys.push_back({c == ' ' ? Qt::Key_Space : Qt::Key_A + (c - 'a'), Qt::NoModifier,
-                        QString(QChar(c))});
+        keys.push_back(
+            {c == ' ' ? Qt::Key_Space : Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c))});
     }
     return keys;
 }
