@@ -4,8 +4,8 @@
 // window's pending paints are carried out. The keys are mostly typed letters and spaces,
 // with caret keys (Left, Right, Down, End, Shift+Left) between them, as a person writes.
 //
-// Goal: at most 5 ms per key at the 99th percentile. Printed beside it: the median and the
-// slowest key.
+// Goal: at most 5 ms per key at the 99th percentile. Printed beside it: the median, the
+// slowest key, and the 99th percentile of the key's handling alone (before painting).
 
 #include "bench/EngineSetup.h"
 #include "core/Settings.h"
@@ -88,9 +88,10 @@ void BM_KeysToPaintedCaret(benchmark::State& state) {
     app.processEvents();
 
     const std::vector<TKey> keys = Keys();
-    std::vector<double> times;
+    std::vector<double> times, handling;
     for (auto _ : state) {
         times.clear();
+        handling.clear();
         doc->SetCaret(0, 0, 0, TDoc::cpClearSelection);
         app.processEvents();
         for (const TKey& key : keys) {
@@ -99,9 +100,12 @@ void BM_KeysToPaintedCaret(benchmark::State& state) {
             QApplication::sendEvent(form->View(), &override);
             QKeyEvent press(QEvent::KeyPress, key.Key, key.Modifiers, key.Text);
             QApplication::sendEvent(form->View(), &press);
+            const auto handled = std::chrono::steady_clock::now();
             // The paints the key asked for, the caret's among them.
             app.processEvents();
-            times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+            const auto painted = std::chrono::steady_clock::now();
+            times.push_back(Milliseconds(painted - start));
+            handling.push_back(Milliseconds(handled - start));
             QKeyEvent release(QEvent::KeyRelease, key.Key, key.Modifiers, key.Text);
             QApplication::sendEvent(form->View(), &release);
         }
@@ -113,6 +117,9 @@ void BM_KeysToPaintedCaret(benchmark::State& state) {
     state.counters["goal_p99_ms"] = 5;
     state.counters["key_median_ms"] = sorted[sorted.size() / 2];
     state.counters["key_max_ms"] = sorted.back();
+    // The part of it the key's own handling took, before painting.
+    std::sort(handling.begin(), handling.end());
+    state.counters["handling_p99_ms"] = handling[handling.size() * 99 / 100];
     form.reset();
 }
 
