@@ -49,6 +49,9 @@ public:
         return false;
     }
     bool FullScreen() const override { return FullScreenOn; }
+    bool PointerModeOn() const override { return PointerMode; }
+    bool InPrintPreview(const TDoc&) const override { return Preview; }
+    bool PointerMode = false, Preview = false;
 };
 
 class DocFormKeysTest : public ::testing::Test {
@@ -193,7 +196,7 @@ TEST_F(DocFormKeysTest, InputMethodCommitOfAnEmojiIsOneOperation) {
     EXPECT_TRUE(Query(Qt::ImEnabled).toBool());
 }
 
-TEST_F(DocFormKeysTest, WindowClaimsItsKeysAndEscLeavesFullScreen) {
+TEST_F(DocFormKeysTest, WindowClaimsItsKeysBeforeAnyShortcut) {
     const struct {
         int Key;
         Qt::KeyboardModifiers Modifiers;
@@ -213,9 +216,40 @@ TEST_F(DocFormKeysTest, WindowClaimsItsKeysAndEscLeavesFullScreen) {
         QApplication::sendEvent(form_->View(), &override);
         EXPECT_EQ(override.isAccepted(), c.Claimed) << c.Key;
     }
-    services_.FullScreenOn = true;
-    Press(Qt::Key_Escape, Qt::NoModifier, "\x1b");
-    EXPECT_EQ(services_.Commands, std::vector<int32_t>{FullScreenCommand});
+}
+
+TEST_F(DocFormKeysTest, EscEndsTheFirstThingThatIsOnAndCtrlMakesADragCopy) {
+    const struct {
+        uint32_t State;
+        bool Pointer, FullScreen, Preview;
+        std::vector<int32_t> Commands;
+    } cases[] = {
+        {dfSelecting, true, true, true, {}}, // a gesture ends first, and alone
+        {0, true, true, true, {NormalPointerCommand}},
+        {0, false, true, true, {FullScreenCommand}},
+        {0, false, false, true, {PrintPreviewCommand}},
+        {dfEscapeHandled, true, true, true, {}}, // the main window's Esc already acted
+    };
+    for (const auto& c : cases) {
+        form_->FState = c.State;
+        services_.Commands.clear();
+        services_.PointerMode = c.Pointer;
+        services_.FullScreenOn = c.FullScreen;
+        services_.Preview = c.Preview;
+        Press(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+        EXPECT_EQ(services_.Commands, c.Commands) << c.State;
+        EXPECT_EQ(form_->FState & (dfSelecting | dfEscapeHandled), 0u) << c.State;
+    }
+
+    // Ctrl held during a text drag under way makes it copy; letting go moves again.
+    form_->FState = dfTextDrag | dfDropCaret;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(form_->View(), &down);
+    EXPECT_TRUE(form_->FState & dfDragCopies);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(form_->View(), &up);
+    EXPECT_FALSE(form_->FState & dfDragCopies);
+    form_->FState = 0;
 }
 
 } // namespace
