@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
+#include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -70,15 +71,35 @@ void PlayKeystroke(TDoc& doc, int32_t code, TKeyboardState& state) {
     if (slow && ++state.SlowSounds == 5) services.OfferToDisableKeystrokeSounds();
 }
 
-// The warning of a character typed right after Caps Lock, or a digit after Num Lock. True
-// when it sounded.
-bool LockWarning(char16_t character, const TKeyboardState& state) {
+// The caret stands at most 200 unzoomed pixels left of the end of its line's width, in a
+// paragraph aligned left or justified: the typist nears the end of the line.
+bool NearLineEnd(TDoc& doc) {
+    constexpr int32_t WarningDistance = 200;
+    doc.EnsureParagraphLaidOut(doc.Caret.Par);
+    const TPar* p = doc.GetParagraph(doc.Caret.Par);
+    if (!p || (p->Format[paAlignment] != 0 && p->Format[paAlignment] != 3)) return false;
+    TLine* line = p->FindLine(doc.Caret.Offset, doc.Caret.Line, false);
+    if (!line) return false;
+    // The width is in layout units, eighths of an unzoomed pixel.
+    return line->AvailableWidth / 8 - line->CharX(doc.Caret.Offset - line->FirstChar) <=
+           WarningDistance;
+}
+
+// The warnings before a character changes the text: Caps Lock went down (or Num Lock, for a
+// digit), or the caret nears the end of the line. True when one sounded.
+bool TypingWarning(TDoc& doc, char16_t character, const TKeyboardState& state) {
     TDocFormServices& services = DocFormServices();
     const bool digit = character >= u'0' && character <= u'9';
-    if (!(state.CapsLockDown || (state.NumLockDown && digit))) return false;
-    if (!services.HasEventSound(tsLockWarning)) return false;
-    services.PlayWarningSound(tsLockWarning);
-    return true;
+    if ((state.CapsLockDown || (state.NumLockDown && digit)) &&
+        services.HasEventSound(tsLockWarning)) {
+        services.PlayWarningSound(tsLockWarning);
+        return true;
+    }
+    if (!doc.HasSelection() && services.HasEventSound(tsEndOfLine) && NearLineEnd(doc)) {
+        services.PlaySoundEvent(tsEndOfLine);
+        return true;
+    }
+    return false;
 }
 
 // One character (one or two UTF-16 units) typed at the caret or over the selection; the
@@ -124,7 +145,7 @@ bool TypeKeystroke(TDoc& doc, std::u16string_view units, TKeyboardState& state) 
     TDocFormServices& services = DocFormServices();
     const char16_t first = units.front();
     const int32_t code = state.LastChar >= 32 ? state.LastChar : first;
-    const bool warned = LockWarning(first, state);
+    const bool warned = TypingWarning(doc, first, state);
     const bool swallow = warned && !services.SoundsAsynchronous();
     if (swallow) services.SuspendSounds(true);
     state.CapsLockDown = state.NumLockDown = false;

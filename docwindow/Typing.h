@@ -30,6 +30,7 @@ enum TTypingSound : int32_t {
     tsNumLock = 12430,
     tsOvertype = 12460,
     tsLockWarning = 12470,
+    tsEndOfLine = 12500,
 };
 
 // Commands the keys run.

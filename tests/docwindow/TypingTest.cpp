@@ -36,6 +36,7 @@ public:
         return false;
     }
     void PlayWarningSound(int32_t event) override { Warnings.push_back(event); }
+    void PlaySoundEvent(int32_t event) override { Warnings.push_back(event); }
     bool SoundsAsynchronous() const override { return Asynchronous; }
     void SuspendSounds(bool suspend) override { Suspended += suspend ? 1 : -1; }
     bool IsCommandEnabled(int32_t id) override { return Enabled.count(id) != 0; }
@@ -163,6 +164,33 @@ TEST_F(Typing, CapsLockWarnsAtTheNextCharacterOnly) {
     Key('2', u"2");
     EXPECT_EQ(services.Warnings.size(), 1u);
     EXPECT_EQ(Story(), "a12");
+}
+
+TEST_F(Typing, NearingTheEndOfALineSoundsAWarningInLeftAlignedText) {
+    const std::string words = "Velmoran warns the typist who nears the end of the line";
+    Para(words + " " + words + " " + words);
+    TParFormat centred = DefaultParFormat;
+    centred[paAlignment] = 1;
+    Para(words + " " + words + " " + words, centred);
+    services.Sounds = {tsEndOfLine};
+    doc.EnsureParagraphLaidOut(0);
+    ASSERT_GT(doc.GetParagraph(0)->LineCount(), 1);
+    // Typing lays the line out again: its length is taken before.
+    const int32_t firstLine = doc.GetParagraph(0)->Lines.front()->CharCount;
+    const struct {
+        int32_t Par, Offset;
+        bool Warns;
+    } cases[] = {
+        {0, firstLine - 1, true}, // before the first line's last character
+        {0, 2, false},            // far from the end
+        {1, 2, false},            // centred text never warns
+    };
+    for (const auto& c : cases) {
+        services.Warnings.clear();
+        doc.SetCaret(c.Par, c.Offset, 0, TDoc::cpClearSelection);
+        Key('Q', u"q");
+        EXPECT_EQ(services.Warnings == std::vector<int32_t>{tsEndOfLine}, c.Warns) << c.Offset;
+    }
 }
 
 TEST_F(Typing, TabMovesBetweenCellsAndListLevelsWhereTheOptionSaysSo) {
