@@ -218,11 +218,17 @@ bool HandleDocumentKey(TDoc& doc, uint8_t virtualKey, uint8_t modifiers) {
     }
     const bool atItemStart = !doc.HasSelection() && doc.Caret.Offset == 0;
     if (atItemStart && (Options().Edit.EditFlags & TabChangesListLevelsFlag)) {
+        // The key is taken even when the command then refuses: it is the list's key here.
+        int32_t command = 0;
         if (virtualKey == VkBack && services.IsCommandEnabled(PromoteListItemCommand))
-            return services.ExecuteCommand(PromoteListItemCommand), true;
-        if (virtualKey == VkTab && (services.IsCommandEnabled(PromoteListItemCommand) ||
-                                    services.IsCommandEnabled(DemoteListItemCommand)))
-            return services.ExecuteCommand(DemoteListItemCommand), true;
+            command = PromoteListItemCommand;
+        else if (virtualKey == VkTab && (services.IsCommandEnabled(PromoteListItemCommand) ||
+                                         services.IsCommandEnabled(DemoteListItemCommand)))
+            command = DemoteListItemCommand;
+        if (command != 0) {
+            services.ExecuteCommand(command);
+            return true;
+        }
     }
     // Backspace at the start of a list item ends the list there rather than joining the item
     // to the paragraph before; until list formats can be removed, Backspace joins.
