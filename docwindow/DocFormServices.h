@@ -19,6 +19,7 @@ public:
     virtual ~TDocFormServices() = default;
     // True when the command ran.
     virtual bool ExecuteCommand(int32_t /*id*/) { return false; }
+    virtual bool IsCommandEnabled(int32_t /*id*/) { return false; }
     virtual bool ExecuteCommandWithParam(int32_t /*id*/, const std::any& /*param*/) {
         return false;
     }
@@ -45,6 +46,35 @@ public:
     virtual bool Terminating() const { return false; }
 
     // ---- keys and typing ----
+    // A key-down offered to the hot-key manager (modifiers 1 Shift, 2 Alt, 4 Ctrl; a key with
+    // Alt goes the system-key way, Alt codes included): true when a hot key took it.
+    virtual bool ProcessHotKey(uint8_t /*virtualKey*/, uint8_t /*modifiers*/) { return false; }
+    // A key-up: true when the hot-key manager swallowed it (an Alt code being typed).
+    virtual bool HotKeyUp(uint8_t /*virtualKey*/) { return false; }
+    // Whether the last Alt key-down was a numeric-keypad key (its character is not typed);
+    // asking clears it.
+    virtual bool TakeAltNumPadKey() { return false; }
+    // A long operation that Esc cancels is running: the window drops its keys.
+    virtual bool LongOperationRunning() const { return false; }
+    // The main window types over the text (the Insert key).
+    virtual bool OvertypeMode() const { return false; }
+    // A pointer mode other than the normal pointer is on (Easy Hand, Format Brush, ...).
+    virtual bool PointerModeOn() const { return false; }
+    virtual bool InPrintPreview(const TDoc& /*document*/) const { return false; }
+    // Keystroke sounds.
+    virtual bool HasEventSound(int32_t /*event*/) { return false; }
+    virtual bool TypingSoundEnabled() { return false; }
+    // noRestart: while a sound of the same event plays, nothing new starts (a held key).
+    // True when the play was slow: the sound device blocks the keystroke.
+    virtual bool PlayKeystrokeSound(int32_t /*event*/, bool /*noRestart*/) { return false; }
+    // A warning sound that cuts in over the sound that plays.
+    virtual void PlayWarningSound(int32_t /*event*/) {}
+    // The sound device plays without blocking; when it does not, the keystroke sound of a
+    // character that sounded a warning is swallowed.
+    virtual bool SoundsAsynchronous() const { return true; }
+    virtual void SuspendSounds(bool /*suspend*/) {}
+    // Five keystroke sounds were slow: offers to switch keystroke sounds off.
+    virtual void OfferToDisableKeystrokeSounds() {}
 
     // ---- the left button ----
 
@@ -70,7 +100,6 @@ public:
     // The main window's pointer mode: 0 normal, 1 Easy Hand, 3 Magnifying Glass, 6 picking a
     // format (the commands 700 to 706 set it as id - 700).
     virtual uint8_t PointerMode() const { return 0; }
-    virtual bool IsCommandEnabled(int32_t /*id*/) { return false; }
     // A requested interface update runs now (before a menu shows its states).
     virtual void RunPendingUIUpdate() {}
     // The main window's shared pop-up menus of these names exist (made from their "_MENU"

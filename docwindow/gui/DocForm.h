@@ -13,13 +13,15 @@
 // window itself only keeps the focus on the view and scrolls, and the input handlers are
 // filled by the classes built on it.
 
+#include "docwindow/CaretKeys.h"
 #include "docwindow/ContextMenus.h"
 #include "docwindow/DocFormLayout.h"
 #include "docwindow/DocHitTest.h"
 #include "docwindow/DocScroll.h"
 #include "docwindow/SelectionGestures.h"
-#include "docwindow/WheelInput.h"
 #include "docwindow/TableDrags.h"
+#include "docwindow/Typing.h"
+#include "docwindow/WheelInput.h"
 #include "engine/layout/DocView.h"
 #include "ui/gui/Forms.h"
 
@@ -101,6 +103,8 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override; // the shortcut override of keys the window types
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; } // Tab is the document's
@@ -250,6 +254,19 @@ public:
     void PaintViewArea(QPaintEvent* event);
 
     // ---- keys and typing (DocFormKeys.cpp) ----
+    // A key is offered to the window before any shortcut: true when the window takes it
+    // itself (a typed character, a caret key, Enter, Tab, Backspace, Esc).
+    bool ViewShortcutOverride(const QKeyEvent* event) const;
+    // Esc that nothing else took: closes what is open, in order (a mouse gesture, a pointer
+    // mode, full screen, Print Preview), and ends typing into every range.
+    void EscapeChain();
+    // Ctrl went down or up: during a text drag the drag copies while it is held.
+    void DragControlKey(bool down);
+    // What an input method asks of the view: where the caret is, so that its candidate
+    // window follows it.
+    QVariant ViewInputMethodQuery(Qt::InputMethodQuery query) const;
+    TKeyboardState& KeyboardState() { return keyboard_; }
+    TCaretKeyState& CaretKeyState() { return caretKeys_; }
 
     // ---- the left button: clicks, selection gestures, text drags (DocFormMouse.cpp) ----
 
@@ -358,6 +375,10 @@ private:
     int32_t pageTipWidth_ = 0; // the tip never narrows during one drag
 
     // ---- keys and typing: private ----
+    // The key-down routing; true when something took the key.
+    bool RouteKeyDown(QKeyEvent* event, uint8_t virtualKey, uint8_t modifiers);
+    TKeyboardState keyboard_;
+    TCaretKeyState caretKeys_;
 
     // ---- the left button: private ----
 
@@ -375,7 +396,7 @@ private:
     bool dropAccepted_ = false;
     bool dropFromClipLibrary_ = false;
     uint8_t dropAllowed_ = 0;
-    uint8_t dropEffect_ = 0; // a TDropEffect
+    uint8_t dropEffect_ = 0;     // a TDropEffect
     TDocPosition dropCaretHome_; // the caret before a drag came over the window
 
     // ---- buttons, wheel, context menus, hints: private ----

@@ -33,8 +33,6 @@ namespace {
 
 // The main window's pointer modes (TDocFormServices::PointerMode).
 enum : uint8_t { pmNormal = 0, pmEasyHand = 1, pmMagnifyingGlass = 3, pmPickFormat = 6 };
-// Back to the normal pointer mode.
-constexpr int32_t NormalPointerCommand = 700;
 // The wheel with Ctrl zooms by the zoom factor commands' step.
 constexpr int32_t kWheelZoomStep = 10; // per cent
 constexpr int kWheelPanTimerMs = 16;

@@ -197,6 +197,7 @@ void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
     auto host = std::make_unique<TDocAreaHost>(area);
     SetDocFormServices(host.get());
     dispatcher.SetWindowHost(std::move(host));
+    TDocAreaHost::InstallKeyServices();
     // The magnifier's zoom step; the view commands take it over when they are registered.
     TCommandHandler zoomStep;
     zoomStep.First = zoomStep.Last = ZoomStepCommand;

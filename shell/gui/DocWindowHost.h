@@ -53,6 +53,22 @@ public:
     bool Terminating() const override;
 
     // ---- keys and typing (DocWindowKeys.cpp) ----
+    bool ProcessHotKey(uint8_t virtualKey, uint8_t modifiers) override;
+    bool HotKeyUp(uint8_t virtualKey) override;
+    bool TakeAltNumPadKey() override;
+    bool LongOperationRunning() const override;
+    bool OvertypeMode() const override;
+    bool PointerModeOn() const override;
+    bool InPrintPreview(const TDoc& document) const override;
+    bool HasEventSound(int32_t event) override;
+    bool TypingSoundEnabled() override;
+    bool PlayKeystrokeSound(int32_t event, bool noRestart) override;
+    void PlayWarningSound(int32_t event) override;
+    bool SoundsAsynchronous() const override;
+    void SuspendSounds(bool suspend) override;
+    void OfferToDisableKeystrokeSounds() override;
+    // Lets the sounds see whether the active window's key repeats.
+    static void InstallKeyServices();
 
     // ---- the left button (DocWindowMouse.cpp) ----
 

@@ -1,0 +1,128 @@
+// Keys in a real document window (Qt's offscreen platform): 1,000 key events replayed into
+// a 300-page document shown in a 1,000 × 800 window at 100 %, each timed from the event to
+// the painted caret: the key's shortcut override and press go to the view, then the
+// window's pending paints are carried out. The keys are mostly typed letters and spaces,
+// with caret keys (Left, Right, Down, End, Shift+Left) between them, as a person writes.
+//
+// Goal: at most 5 ms per key at the 99th percentile. Printed beside it: the median, the
+// slowest key, and the 99th percentile of the key's handling alone (before painting).
+
+#include "bench/EngineSetup.h"
+#include "core/Settings.h"
+#include "docwindow/gui/DocForm.h"
+#include "engine/model/Document.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace vel;
+
+constexpr int32_t kPages = 300;
+constexpr int32_t kKeys = 1000;
+
+QApplication& Application() {
+    static int argc = 1;
+    static char name[] = "DocKeys_bench";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+struct TKey {
+    int Key;
+    Qt::KeyboardModifiers Modifiers;
+    QString Text;
+};
+
+// The replayed keys: the sentence's characters, and every ninth key a caret key.
+std::vector<TKey> Keys() {
+    const std::string_view typed = "velmoran types this sentence one key at a time ";
+    const TKey caretKeys[] = {{Qt::Key_Left, Qt::NoModifier, {}},
+                              {Qt::Key_Right, Qt::NoModifier, {}},
+                              {Qt::Key_Down, Qt::NoModifier, {}},
+                              {Qt::Key_End, Qt::NoModifier, {}},
+                              {Qt::Key_Left, Qt::ShiftModifier, {}}};
+    std::vector<TKey> keys;
+    for (int32_t k = 0; k < kKeys; ++k) {
+        if (k % 9 == 8) {
+            keys.push_back(caretKeys[(k / 9) % std::size(caretKeys)]);
+            continue;
+        }
+        const char c = typed[static_cast<size_t>(k) % typed.size()];
+        keys.push_back(
+            {c == ' ' ? Qt::Key_Space : Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c))});
+    }
+    return keys;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_KeysToPaintedCaret(benchmark::State& state) {
+    QApplication& app = Application();
+    Options().Edit.EditFlags = 0x95BF; // the editing options' defaults
+    static constexpr std::string_view words[] = {"the",  "of",       "editing", "and",  "paragraph",
+                                                 "undo", "a",        "typing",  "line", "is",
+                                                 "to",   "document", "page",    "with"};
+    std::unique_ptr<TDoc> doc = BuildWordDocument(kPages * 19 / 2, words, 2024);
+    auto form = std::make_unique<TDocForm>(*doc);
+    form->resize(1000, 800);
+    form->show();
+    app.processEvents();
+    form->UpdateLayout();
+    doc->PaginateAll();
+    const double pages = static_cast<double>(doc->Pages.size());
+    form->View()->setFocus();
+    app.processEvents();
+
+    const std::vector<TKey> keys = Keys();
+    std::vector<double> times, handling;
+    for (auto _ : state) {
+        times.clear();
+        handling.clear();
+        doc->SetCaret(0, 0, 0, TDoc::cpClearSelection);
+        app.processEvents();
+        for (const TKey& key : keys) {
+            const auto start = std::chrono::steady_clock::now();
+            QKeyEvent override(QEvent::ShortcutOverride, key.Key, key.Modifiers, key.Text);
+            QApplication::sendEvent(form->View(), &override);
+            QKeyEvent press(QEvent::KeyPress, key.Key, key.Modifiers, key.Text);
+            QApplication::sendEvent(form->View(), &press);
+            const auto handled = std::chrono::steady_clock::now();
+            // The paints the key asked for, the caret's among them.
+            app.processEvents();
+            const auto painted = std::chrono::steady_clock::now();
+            times.push_back(Milliseconds(painted - start));
+            handling.push_back(Milliseconds(handled - start));
+            QKeyEvent release(QEvent::KeyRelease, key.Key, key.Modifiers, key.Text);
+            QApplication::sendEvent(form->View(), &release);
+        }
+    }
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["pages"] = pages;
+    state.counters["key_p99_ms"] = sorted[sorted.size() * 99 / 100];
+    state.counters["goal_p99_ms"] = 5;
+    state.counters["key_median_ms"] = sorted[sorted.size() / 2];
+    state.counters["key_max_ms"] = sorted.back();
+    // The part of it the key's own handling took, before painting.
+    std::sort(handling.begin(), handling.end());
+    state.counters["handling_p99_ms"] = handling[handling.size() * 99 / 100];
+    form.reset();
+}
+
+} // namespace
+
+BENCHMARK(BM_KeysToPaintedCaret)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,261 @@
+#include "docwindow/Typing.h"
+
+#include "core/Settings.h"
+#include "docwindow/DocFormServices.h"
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/ops/OpParams.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/Perform.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vel {
+
+namespace {
+
+// A text-input operation of UTF-16 units: the engine turns them into the paragraph's code
+// pages and Unicode records.
+constexpr int32_t WideTextFlag = 0x0800;
+// The marks that typing into every range leaves where each range was: hidden empty
+// bookmarks with this flag.
+constexpr int32_t OvertypeMarkFlag = 0x4;
+// Document flags held while a keystroke goes into every range: nothing scrolls to the caret
+// (38) until the last range is typed; the typing language is kept for punctuation (48).
+constexpr int32_t NoScrollFlag = 38, PunctuationFlag = 48;
+constexpr int32_t ListFormatRemovalOperation = 53;
+// The editing option "Tab and Backspace change list levels".
+constexpr uint32_t TabChangesListLevelsFlag = 0x400;
+
+bool InTable(const TDoc& doc, int32_t paragraph) {
+    const TPar* p = doc.GetParagraph(paragraph);
+    return p && p->Format[paInTable] != 0;
+}
+
+bool InList(const TDoc& doc, int32_t paragraph) {
+    const TPar* p = doc.GetParagraph(paragraph);
+    return p && p->Format[paList] != 0;
+}
+
+// The starts of the marks of typing into every range, in document order.
+std::vector<TDocPosition> OvertypeMarks(TDoc& doc) {
+    doc.RebuildFieldIndex();
+    std::vector<TDocPosition> marks;
+    for (const TField* f : doc.FieldIndex.Fields)
+        if (f->Kind == fkBookmark && (f->Flags & OvertypeMarkFlag)) marks.push_back(f->Start);
+    std::sort(marks.begin(), marks.end(), [](const TDocPosition& a, const TDocPosition& b) {
+        return a.Par != b.Par ? a.Par < b.Par : a.Offset < b.Offset;
+    });
+    return marks;
+}
+
+// The keystroke's sound: its own event, the overtype sound, or the default key sound, and a
+// held key never restarts the sound it is still playing.
+void PlayKeystroke(TDoc& doc, int32_t code, TKeyboardState& state) {
+    TDocFormServices& services = DocFormServices();
+    int32_t event = KeystrokeEvent(code);
+    if (event != 0 && services.OvertypeMode() && !doc.HasSelection()) {
+        const TPar* p = doc.GetParagraph(doc.Caret.Par);
+        if (p && doc.Caret.Offset < p->CharCount() - 1 && services.HasEventSound(tsOvertype))
+            event = tsOvertype;
+    }
+    if (event != tsOvertype && !services.TypingSoundEnabled()) return;
+    if (event == 0 || !services.HasEventSound(event)) event = tsDefaultKey;
+    const bool noRestart = state.KeyDowns > 1 && code == state.PreviousChar;
+    const bool slow = services.PlayKeystrokeSound(event, noRestart);
+    state.PreviousChar = code;
+    if (slow && ++state.SlowSounds == 5) services.OfferToDisableKeystrokeSounds();
+}
+
+// The caret stands at most 200 unzoomed pixels left of the end of its line's width, in a
+// paragraph aligned left or justified: the typist nears the end of the line.
+bool NearLineEnd(TDoc& doc) {
+    constexpr int32_t WarningDistance = 200;
+    doc.EnsureParagraphLaidOut(doc.Caret.Par);
+    const TPar* p = doc.GetParagraph(doc.Caret.Par);
+    if (!p || (p->Format[paAlignment] != 0 && p->Format[paAlignment] != 3)) return false;
+    TLine* line = p->FindLine(doc.Caret.Offset, doc.Caret.Line, false);
+    if (!line) return false;
+    // The width is in layout units, eighths of an unzoomed pixel.
+    return line->AvailableWidth / 8 - line->CharX(doc.Caret.Offset - line->FirstChar) <=
+           WarningDistance;
+}
+
+// The warnings before a character changes the text: Caps Lock went down (or Num Lock, for a
+// digit), or the caret nears the end of the line. True when one sounded.
+bool TypingWarning(TDoc& doc, char16_t character, const TKeyboardState& state) {
+    TDocFormServices& services = DocFormServices();
+    const bool digit = character >= u'0' && character <= u'9';
+    if ((state.CapsLockDown || (state.NumLockDown && digit)) &&
+        services.HasEventSound(tsLockWarning)) {
+        services.PlayWarningSound(tsLockWarning);
+        return true;
+    }
+    if (!doc.HasSelection() && services.HasEventSound(tsEndOfLine) && NearLineEnd(doc)) {
+        services.PlaySoundEvent(tsEndOfLine);
+        return true;
+    }
+    return false;
+}
+
+// One character (one or two UTF-16 units) typed at the caret or over the selection; the
+// operation is marked as typing so that undo groups a word.
+bool TypeOne(TDoc& doc, std::u16string_view units, int32_t code) {
+    TMemory text;
+    int32_t flags = 0;
+    if (units.size() == 1 && units[0] < 0x80) {
+        text.AppendByte(static_cast<uint8_t>(units[0]));
+    } else {
+        text.AppendWideString(units);
+        flags = WideTextFlag;
+    }
+    const bool punctuation = units.size() == 1 && IsTypedPunctuation(units[0]);
+    if (punctuation) doc.PushFlagOn(PunctuationFlag);
+    const uint32_t before = doc.GetLastOperationSerial();
+    const TPerformResult result = doc.Perform(otTypeText, {&text, &flags});
+    if (punctuation) doc.PopFlag();
+    if (doc.GetLastOperationSerial() != before)
+        if (TOperation* op = doc.GetNewestOperation()) {
+            if (code == ' ')
+                op->SpaceTyping = 1;
+            else
+                op->WordTyping = 1;
+        }
+    return result == TPerformResult::Done || result == TPerformResult::NotRecorded;
+}
+
+// The operations committed after `serial` are undone and redone together.
+void JoinSince(TDoc& doc, uint32_t serial) {
+    bool first = true;
+    for (int32_t i = 0; i <= doc.UndoIndex && i < static_cast<int32_t>(doc.UndoList.size()); ++i) {
+        TOperation& op = *doc.UndoList[static_cast<size_t>(i)];
+        if (op.Serial <= serial) continue;
+        if (!first) op.JoinedWithPrevious = 1;
+        first = false;
+    }
+}
+
+// One keystroke of typing: a character into every range of a multiple selection, or at the
+// caret.
+bool TypeKeystroke(TDoc& doc, std::u16string_view units, TKeyboardState& state) {
+    TDocFormServices& services = DocFormServices();
+    const char16_t first = units.front();
+    const int32_t code = state.LastChar >= 32 ? state.LastChar : first;
+    const bool warned = TypingWarning(doc, first, state);
+    const bool swallow = warned && !services.SoundsAsynchronous();
+    if (swallow) services.SuspendSounds(true);
+    state.CapsLockDown = state.NumLockDown = false;
+
+    const uint32_t serial = doc.GetLastOperationSerial();
+    if (doc.HasSelection() &&
+        (doc.Selection->GetCount() > 1 || doc.IsCellBlockFragment(*doc.Selection))) {
+        doc.UndoNameOverride = unTextInput;
+        if (doc.Perform(otBeginOvertype, {nullptr}) == TPerformResult::Done)
+            doc.SetFlag(flOvertypeMultiple, true);
+    }
+    std::vector<TDocPosition> marks;
+    if (doc.Flag(flOvertypeMultiple)) {
+        marks = OvertypeMarks(doc);
+        if (marks.empty()) doc.EndOvertypeMulSelection();
+    }
+    const bool everyRange = !marks.empty();
+    bool typed = false;
+    if (everyRange) {
+        doc.PushFlagOn(NoScrollFlag);
+        // From the last range to the first, so that the earlier marks keep their places; the
+        // caret ends in the first range.
+        // Each mark goes along to the end of what is typed there (in the same operation), so
+        // that it stays where the next keystroke goes and undo takes it back.
+        doc.PushFlagOn(flDetachBookmarks);
+        for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+            doc.SetCaret(it->Par, it->Offset);
+            typed = TypeOne(doc, units, code) || typed;
+        }
+        doc.PopFlag();
+        JoinSince(doc, serial);
+        PlayKeystroke(doc, code, state);
+        doc.PopFlag();
+        doc.ScrollToCaret(0);
+        doc.Repaint();
+    } else {
+        typed = TypeOne(doc, units, code);
+        PlayKeystroke(doc, code, state);
+    }
+    if (swallow) services.SuspendSounds(false);
+    return typed;
+}
+
+} // namespace
+
+int32_t KeystrokeEvent(int32_t code) {
+    if (code == 32) return tsSpace;
+    if (code >= '0' && code <= '9') return tsKey0 + (code - '0');
+    if (code >= 'A' && code <= 'Z') return tsKeyA + (code - 'A');
+    if (code == 96) return tsKey0; // the keypad's 0
+    if (code >= 'a' && code <= 'z') return tsKeyA + (code - 'a');
+    return 0;
+}
+
+bool IsTypedPunctuation(char16_t c) {
+    // The ASCII punctuation and digits, and the low and curly quotes and guillemets.
+    return (c >= 32 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 127) || c == 0x201E ||
+           c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D || c == 0x00AB || c == 0x00BB;
+}
+
+bool HandleDocumentKey(TDoc& doc, uint8_t virtualKey, uint8_t modifiers) {
+    TDocFormServices& services = DocFormServices();
+    const int32_t paragraph = doc.Caret.Par;
+    if (virtualKey == VkTab && (modifiers & ~kmShift) == 0 && InTable(doc, paragraph)) {
+        if (modifiers & kmShift)
+            doc.MoveToPreviousCell(paragraph);
+        else
+            doc.Perform(otMoveToNextCell, {nullptr});
+        return true;
+    }
+    const bool atItemStart = !doc.HasSelection() && doc.Caret.Offset == 0;
+    if (atItemStart && (Options().Edit.EditFlags & TabChangesListLevelsFlag)) {
+        // The key is taken even when the command then refuses: it is the list's key here.
+        int32_t command = 0;
+        if (virtualKey == VkBack && services.IsCommandEnabled(PromoteListItemCommand))
+            command = PromoteListItemCommand;
+        else if (virtualKey == VkTab && (services.IsCommandEnabled(PromoteListItemCommand) ||
+                                         services.IsCommandEnabled(DemoteListItemCommand)))
+            command = DemoteListItemCommand;
+        if (command != 0) {
+            services.ExecuteCommand(command);
+            return true;
+        }
+    }
+    // Backspace at the start of a list item ends the list there rather than joining the item
+    // to the paragraph before; until list formats can be removed, Backspace joins.
+    if (virtualKey == VkBack && atItemStart && InList(doc, paragraph) &&
+        IsOperationBuilt(ListFormatRemovalOperation)) {
+        doc.Perform(ListFormatRemovalOperation, {nullptr});
+        return true;
+    }
+    return false;
+}
+
+bool TypeCharacters(TDoc& doc, std::u16string_view text, TKeyboardState& state) {
+    bool typed = false;
+    for (size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        size_t length = 1;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            length = 2;
+        const std::u16string_view character = text.substr(i, length);
+        i += length;
+        // Control characters come as keys (Enter, Tab, Backspace); a lone surrogate would
+        // make every later save of the document invalid.
+        if (unit < 32 || unit == 127 || (length == 1 && unit >= 0xD800 && unit <= 0xDFFF)) continue;
+        typed = TypeKeystroke(doc, character, state) || typed;
+    }
+    return typed;
+}
+
+} // namespace vel

@@ -1,0 +1,221 @@
+// Typing without the window: characters through the text-input operation with their undo
+// marks, typing into every range of a multiple selection as one undo step, characters
+// outside the Basic Multilingual Plane in one piece, the keystroke sounds and their
+// auto-repeat rule, and Tab and Backspace where the window decides them.
+
+#include "docwindow/Typing.h"
+
+#include "docwindow/DocFormServices.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/ops/Operation.h"
+#include "tests/engine/EditFixture.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+using namespace vel;
+
+namespace {
+
+// Records the sounds and commands typing asks for.
+class TTypingServices : public TDocFormServices {
+public:
+    std::set<int32_t> Sounds; // events that have a sound
+    bool KeystrokeSounds = true;
+    std::vector<std::pair<int32_t, bool>> Played; // event, no restart
+    std::vector<int32_t> Warnings, Commands;
+    std::set<int32_t> Enabled;
+    bool Asynchronous = true;
+    int32_t Suspended = 0;
+
+    bool HasEventSound(int32_t event) override { return Sounds.count(event) != 0; }
+    bool TypingSoundEnabled() override { return KeystrokeSounds; }
+    bool PlayKeystrokeSound(int32_t event, bool noRestart) override {
+        Played.emplace_back(event, noRestart);
+        return false;
+    }
+    void PlayWarningSound(int32_t event) override { Warnings.push_back(event); }
+    void PlaySoundEvent(int32_t event) override { Warnings.push_back(event); }
+    bool SoundsAsynchronous() const override { return Asynchronous; }
+    void SuspendSounds(bool suspend) override { Suspended += suspend ? 1 : -1; }
+    bool IsCommandEnabled(int32_t id) override { return Enabled.count(id) != 0; }
+    bool ExecuteCommand(int32_t id) override {
+        Commands.push_back(id);
+        return true;
+    }
+};
+
+class Typing : public test::EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        SetDocFormServices(&services);
+    }
+    void TearDown() override {
+        SetDocFormServices(nullptr);
+        EditTest::TearDown();
+    }
+    // Types as the window does for a key: its virtual key first, then its text.
+    bool Key(uint8_t virtualKey, std::u16string_view text) {
+        state.LastChar = virtualKey;
+        ++state.KeyDowns;
+        const bool typed = TypeCharacters(doc, text, state);
+        state.LastChar = 0;
+        return typed;
+    }
+    std::u16string Wide(int32_t paragraph) {
+        const TPar* p = doc.GetParagraph(paragraph);
+        return doc.GetSpanTextW({{paragraph, 0, 0, 0}, p->CharCount() - 1}, 0);
+    }
+    TTypingServices services;
+    TKeyboardState state;
+};
+
+TEST_F(Typing, EachCharacterIsOneTextInputThatUndoGroupsByWord) {
+    Para("");
+    doc.SetCaret(0, 0);
+    for (char16_t c : std::u16string_view(u"ab cd")) {
+        state.KeyDowns = 0;
+        Key(c == ' ' ? 32 : static_cast<uint8_t>(c - 32), std::u16string(1, c));
+    }
+    EXPECT_EQ(Story(), "ab cd");
+    ASSERT_EQ(doc.UndoList.size(), 5u);
+    EXPECT_EQ(doc.UndoList[2]->SpaceTyping, 1);
+    EXPECT_EQ(doc.UndoList[4]->WordTyping, 1);
+    EXPECT_EQ(std::string(UndoName(doc.UndoList[4]->NameCode)), UndoName(unTextInput));
+    doc.Undo(true);
+    EXPECT_EQ(Story(), "ab") << "the last word goes back at once, with its space";
+    // Control characters are keys, not text: they type nothing.
+    EXPECT_FALSE(TypeCharacters(doc, u"\r\t\x7f", state));
+    EXPECT_EQ(Story(), "ab");
+}
+
+TEST_F(Typing, CharacterOutsideTheBasicPlaneIsOneOperationAndNeverHalved) {
+    Para("x");
+    doc.SetCaret(0, 1);
+    const size_t before = doc.UndoList.size();
+    EXPECT_TRUE(TypeCharacters(doc, u"\U0001F600", state));
+    EXPECT_EQ(doc.UndoList.size(), before + 1);
+    EXPECT_EQ(Wide(0), u"x\U0001F600");
+    // A lone half, as a broken input method might send, is dropped; a pair after it types.
+    EXPECT_FALSE(TypeCharacters(doc, std::u16string(1, char16_t(0xD83D)), state));
+    EXPECT_TRUE(TypeCharacters(doc, u"\xDE00\U0001F44D", state));
+    EXPECT_EQ(Wide(0), u"x\U0001F600\U0001F44D");
+    doc.Undo(true);
+    EXPECT_EQ(Wide(0), u"x\U0001F600");
+}
+
+TEST_F(Typing, TypingOverThreeRangesReplacesEachAndUndoesAtOnce) {
+    Para("one two three four");
+    doc.Selection->SetSingle(0, 0, 0, 3);
+    doc.Selection->Insert(1, {{0, 4, 0, 0}, {0, 7, 0, 0}});
+    doc.Selection->Insert(2, {{0, 14, 0, 0}, {0, 18, 0, 0}});
+    doc.Caret = {0, 18, 0, 0};
+    doc.UpdateSelectionFormat();
+    Key('X', u"x");
+    EXPECT_EQ(Story(), "x x three x");
+    Key('Y', u"y");
+    EXPECT_EQ(Story(), "xy xy three xy") << "every range takes every keystroke";
+    doc.Undo(true);
+    EXPECT_EQ(Story(), "x x three x") << "one keystroke is one undo step";
+    doc.Undo(true);
+    EXPECT_EQ(Story(), "one two three four");
+}
+
+TEST_F(Typing, KeystrokeSoundsFollowTheKeyAndAHeldKeyDoesNotRestartIt) {
+    const struct {
+        int32_t Code, Event;
+    } cases[] = {{'A', 12100}, {'z', 12125}, {'0', 12200}, {'9', 12209},
+                 {96, 12200},  {' ', 12300}, {'.', 0},     {13, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KeystrokeEvent(c.Code), c.Event) << c.Code;
+
+    Para("");
+    doc.SetCaret(0, 0);
+    services.Sounds = {12100};
+    Key('A', u"a"); // first press
+    Key('A', u"a"); // auto-repeat: the key went down again without going up
+    Key('B', u"b"); // no sound of its own: the default key sound
+    state.KeyDowns = 0;
+    Key('A', u"a");
+    const std::vector<std::pair<int32_t, bool>> expected{
+        {12100, false}, {12100, true}, {12000, false}, {12100, false}};
+    EXPECT_EQ(services.Played, expected);
+
+    services.Played.clear();
+    services.KeystrokeSounds = false;
+    Key('C', u"c");
+    EXPECT_TRUE(services.Played.empty()) << "keystroke sounds switched off";
+}
+
+TEST_F(Typing, CapsLockWarnsAtTheNextCharacterOnly) {
+    Para("");
+    doc.SetCaret(0, 0);
+    services.Sounds = {tsLockWarning};
+    services.Asynchronous = false;
+    state.NumLockDown = true;
+    Key('A', u"a");
+    EXPECT_TRUE(services.Warnings.empty()) << "Num Lock warns only for digits";
+    state.CapsLockDown = true;
+    Key('1', u"1");
+    EXPECT_EQ(services.Warnings, std::vector<int32_t>{tsLockWarning});
+    EXPECT_EQ(services.Suspended, 0) << "the keystroke sound was swallowed, then sounds resume";
+    Key('2', u"2");
+    EXPECT_EQ(services.Warnings.size(), 1u);
+    EXPECT_EQ(Story(), "a12");
+}
+
+TEST_F(Typing, NearingTheEndOfALineSoundsAWarningInLeftAlignedText) {
+    const std::string words = "Velmoran warns the typist who nears the end of the line";
+    Para(words + " " + words + " " + words);
+    TParFormat centred = DefaultParFormat;
+    centred[paAlignment] = 1;
+    Para(words + " " + words + " " + words, centred);
+    services.Sounds = {tsEndOfLine};
+    doc.EnsureParagraphLaidOut(0);
+    ASSERT_GT(doc.GetParagraph(0)->LineCount(), 1);
+    // Typing lays the line out again: its length is taken before.
+    const int32_t firstLine = doc.GetParagraph(0)->Lines.front()->CharCount;
+    const struct {
+        int32_t Par, Offset;
+        bool Warns;
+    } cases[] = {
+        {0, firstLine - 1, true}, // before the first line's last character
+        {0, 2, false},            // far from the end
+        {1, 2, false},            // centred text never warns
+    };
+    for (const auto& c : cases) {
+        services.Warnings.clear();
+        doc.SetCaret(c.Par, c.Offset, 0, TDoc::cpClearSelection);
+        Key('Q', u"q");
+        EXPECT_EQ(services.Warnings == std::vector<int32_t>{tsEndOfLine}, c.Warns) << c.Offset;
+    }
+}
+
+TEST_F(Typing, TabMovesBetweenCellsAndListLevelsWhereTheOptionSaysSo) {
+    Row({"a1", "b1"});
+    Para("after");
+    doc.SetCaret(0, 1);
+    EXPECT_TRUE(HandleDocumentKey(doc, VkTab, 0));
+    EXPECT_EQ(doc.Caret.Par, 1) << "the next cell";
+    EXPECT_TRUE(HandleDocumentKey(doc, VkTab, kmShift));
+    EXPECT_EQ(doc.HasSelection() ? doc.Selection->GetItem(0).Start.Par : doc.Caret.Par, 0)
+        << "back to the first cell";
+    EXPECT_FALSE(HandleDocumentKey(doc, VkTab, kmCtrl)) << "Ctrl+Tab is not the cells'";
+
+    // Outside tables, at the start of an item: Backspace promotes, Tab demotes, when enabled.
+    doc.SetCaret(3, 0, 0, TDoc::cpClearSelection);
+    services.Enabled = {PromoteListItemCommand};
+    EXPECT_TRUE(HandleDocumentKey(doc, VkBack, 0));
+    EXPECT_TRUE(HandleDocumentKey(doc, VkTab, 0));
+    EXPECT_EQ(services.Commands,
+              (std::vector<int32_t>{PromoteListItemCommand, DemoteListItemCommand}));
+    doc.SetCaret(3, 2, 0, TDoc::cpClearSelection);
+    EXPECT_FALSE(HandleDocumentKey(doc, VkTab, 0)) << "mid-paragraph Tab is the hot key's";
+    doc.SetCaret(3, 0, 0, TDoc::cpClearSelection);
+    Options().Edit.EditFlags &= ~0x400u;
+    EXPECT_FALSE(HandleDocumentKey(doc, VkBack, 0)) << "option off";
+}
+
+} // namespace

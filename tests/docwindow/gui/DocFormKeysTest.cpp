@@ -1,0 +1,256 @@
+// Keys and typing in a real document window on Qt's offscreen platform: key events typed
+// into the view, Shift+End extending the selection, an input method's commit of a character
+// outside the Basic Multilingual Plane, the caret rectangle an input method asks for, and the
+// keys the window claims before any shortcut.
+
+#include "docwindow/gui/DocForm.h"
+
+#include "core/Settings.h"
+#include "docwindow/DocFormServices.h"
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/readers/Load.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "tests/platform/PinnedFonts.h"
+#include "ui/ColorManager.h"
+#include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vel {
+namespace {
+
+class TKeyServices : public TDocFormServices {
+public:
+    std::vector<int32_t> Commands;
+    std::vector<std::pair<uint8_t, uint8_t>> HotKeys; // key, modifiers offered
+    bool FullScreenOn = false;
+    bool ExecuteCommand(int32_t id) override {
+        Commands.push_back(id);
+        return true;
+    }
+    bool ProcessHotKey(uint8_t key, uint8_t modifiers) override {
+        HotKeys.emplace_back(key, modifiers);
+        return false;
+    }
+    bool FullScreen() const override { return FullScreenOn; }
+    bool PointerModeOn() const override { return PointerMode; }
+    bool InPrintPreview(const TDoc&) const override { return Preview; }
+    bool PointerMode = false, Preview = false;
+};
+
+class DocFormKeysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        InstallStyleManager();
+        CreateSharedManagers();
+        InstallRtfReader();
+    }
+    static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    void SetUp() override {
+        saved_ = std::make_unique<TOptions>(Options());
+        Options().NormalView.Ruler = Options().NormalView.VerRuler = false;
+        SetDocFormServices(&services_);
+        SetMessageBoxService(&box_);
+        doc_ = std::make_unique<TDoc>(false);
+        copy_ = std::filesystem::temp_directory_path() /
+                ("docformkeys-" + std::to_string(getpid()) + ".rtf");
+        std::filesystem::copy_file(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", copy_,
+                                   std::filesystem::copy_options::overwrite_existing);
+        TDocOpeningOptions options;
+        options.FileName = copy_.string();
+        options.Format = dfDetect;
+        ASSERT_TRUE(doc_->Load(options));
+        form_ = std::make_unique<TDocForm>(*doc_);
+        form_->resize(520, 420);
+        form_->show();
+        QApplication::processEvents();
+        form_->UpdateLayout();
+        doc_->SetCaret(0, 0, 0, TDoc::cpClearSelection);
+    }
+    void TearDown() override {
+        form_.reset();
+        doc_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(copy_, ignored);
+        SetMessageBoxService(nullptr);
+        SetDocFormServices(nullptr);
+        Options() = *saved_;
+    }
+
+    // A key as the platform delivers it: the shortcut override first, then the press and
+    // the release. The answer is whether the window claimed the key before any shortcut.
+    bool Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               const QString& text = {}) {
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, text);
+        override.ignore();
+        QApplication::sendEvent(form_->View(), &override);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(form_->View(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(form_->View(), &release);
+        return override.isAccepted();
+    }
+    void TypeString(const QString& text) {
+        for (QChar c : text) {
+            const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                            : c == ' '   ? Qt::Key_Space
+                                         : Qt::Key_Period;
+            Press(key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+        }
+    }
+    // What an input method asks the focused view.
+    QVariant Query(Qt::InputMethodQuery query) {
+        QInputMethodQueryEvent event(query);
+        QApplication::sendEvent(form_->View(), &event);
+        return event.value(query);
+    }
+    std::u16string Paragraph(int32_t i) {
+        const TPar* p = doc_->GetParagraph(i);
+        return doc_->GetSpanTextW({{i, 0, 0, 0}, p->CharCount() - 1}, 0);
+    }
+
+    TKeyServices services_;
+    TRecordingMessageBox box_;
+    std::filesystem::path copy_;
+    std::unique_ptr<TOptions> saved_;
+    std::unique_ptr<TDoc> doc_;
+    std::unique_ptr<TDocForm> form_;
+};
+
+TEST_F(DocFormKeysTest, TypedSentenceGoesIntoTheDocumentOneUndoStepPerKey) {
+    const std::u16string before = Paragraph(0);
+    const size_t operations = doc_->UndoList.size();
+    TypeString("Hi there. ");
+    EXPECT_EQ(Paragraph(0), u"Hi there. " + before);
+    EXPECT_EQ(doc_->UndoList.size(), operations + 10);
+    EXPECT_EQ(doc_->Caret.Offset, 10);
+    // Every key was offered to the hot keys first (letters with Shift as Shift+letter).
+    ASSERT_EQ(services_.HotKeys.size(), 10u);
+    EXPECT_EQ(services_.HotKeys.front(), (std::pair<uint8_t, uint8_t>{'H', 1}));
+    // The caret was painted where it now stands.
+    form_->View()->repaint();
+    const QRect caret = Query(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(form_->View()->rect().intersects(caret));
+    EXPECT_GT(caret.height(), 0);
+}
+
+TEST_F(DocFormKeysTest, ShiftEndSelectsToTheEndOfTheLineAndTypingReplacesIt) {
+    // Typed text makes the first paragraph wrap; Home goes to the start of the caret's line
+    // (the second), Ctrl+Home to the document's start, and Shift+End stops at the end of the
+    // first line.
+    TypeString("Velmoran wraps this long sentence onto the next line of its page. ");
+    const int32_t wrapped = 0;
+    ASSERT_GE(doc_->GetParagraph(wrapped)->LineCount(), 2);
+    const int32_t secondLine = doc_->GetParagraph(wrapped)->Lines[1]->FirstChar;
+    EXPECT_TRUE(Press(Qt::Key_Home));
+    EXPECT_EQ(doc_->Caret.Offset, secondLine);
+    EXPECT_TRUE(Press(Qt::Key_Home, Qt::ControlModifier));
+    EXPECT_EQ(doc_->Caret.Offset, 0);
+    const TLine& first = *doc_->GetParagraph(wrapped)->Lines.front();
+    EXPECT_TRUE(Press(Qt::Key_End, Qt::ShiftModifier));
+    ASSERT_TRUE(doc_->HasSelection());
+    const TDocRange range = doc_->Selection->GetItem(0);
+    EXPECT_EQ(range.Start.Par, wrapped);
+    EXPECT_EQ(range.Start.Offset, 0);
+    EXPECT_EQ(range.End.Par, wrapped);
+    EXPECT_EQ(range.End.Offset, first.CharCount);
+    const std::u16string rest = Paragraph(wrapped).substr(static_cast<size_t>(range.End.Offset));
+    Press(Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_FALSE(doc_->HasSelection());
+    EXPECT_EQ(Paragraph(wrapped), u"x" + rest);
+    doc_->Undo(true);
+    EXPECT_EQ(doc_->Selection->GetItem(0).End.Offset, range.End.Offset) << "the selection is back";
+}
+
+TEST_F(DocFormKeysTest, InputMethodCommitOfAnEmojiIsOneOperation) {
+    const std::u16string before = Paragraph(0);
+    const size_t operations = doc_->UndoList.size();
+    QInputMethodEvent composing(QStringLiteral("\U0001F600"), {});
+    QApplication::sendEvent(form_->View(), &composing);
+    EXPECT_EQ(Paragraph(0), before) << "text being composed is not the document's yet";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\U0001F600"));
+    QApplication::sendEvent(form_->View(), &commit);
+    EXPECT_EQ(Paragraph(0), u"\U0001F600" + before);
+    EXPECT_EQ(doc_->UndoList.size(), operations + 1);
+    doc_->Undo(true);
+    EXPECT_EQ(Paragraph(0), before) << "no half of the pair is left behind";
+    EXPECT_TRUE(Query(Qt::ImEnabled).toBool());
+}
+
+TEST_F(DocFormKeysTest, WindowClaimsItsKeysBeforeAnyShortcut) {
+    const struct {
+        int Key;
+        Qt::KeyboardModifiers Modifiers;
+        const char* Text;
+        bool Claimed;
+    } cases[] = {
+        {Qt::Key_Left, Qt::ControlModifier, "", true},
+        {Qt::Key_Return, Qt::NoModifier, "\r", true},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", true},
+        {Qt::Key_Tab, Qt::ControlModifier, "", false}, // the next window
+        {Qt::Key_Z, Qt::ControlModifier, "\x1a", false},
+        {Qt::Key_F5, Qt::NoModifier, "", false},
+    };
+    for (const auto& c : cases) {
+        QKeyEvent override(QEvent::ShortcutOverride, c.Key, c.Modifiers, c.Text);
+        override.ignore();
+        QApplication::sendEvent(form_->View(), &override);
+        EXPECT_EQ(override.isAccepted(), c.Claimed) << c.Key;
+    }
+}
+
+TEST_F(DocFormKeysTest, EscEndsTheFirstThingThatIsOnAndCtrlMakesADragCopy) {
+    const struct {
+        uint32_t State;
+        bool Pointer, FullScreen, Preview;
+        std::vector<int32_t> Commands;
+    } cases[] = {
+        {dfSelecting, true, true, true, {}}, // a gesture ends first, and alone
+        {0, true, true, true, {NormalPointerCommand}},
+        {0, false, true, true, {FullScreenCommand}},
+        {0, false, false, true, {PrintPreviewCommand}},
+        {dfEscapeHandled, true, true, true, {}}, // the main window's Esc already acted
+    };
+    for (const auto& c : cases) {
+        form_->FState = c.State;
+        services_.Commands.clear();
+        services_.PointerMode = c.Pointer;
+        services_.FullScreenOn = c.FullScreen;
+        services_.Preview = c.Preview;
+        Press(Qt::Key_Escape, Qt::NoModifier, "\x1b");
+        EXPECT_EQ(services_.Commands, c.Commands) << c.State;
+        EXPECT_EQ(form_->FState & (dfSelecting | dfEscapeHandled), 0u) << c.State;
+    }
+
+    // Ctrl held during a text drag under way makes it copy; letting go moves again.
+    form_->FState = dfTextDrag | dfDropCaret;
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(form_->View(), &down);
+    EXPECT_TRUE(form_->FState & dfDragCopies);
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(form_->View(), &up);
+    EXPECT_FALSE(form_->FState & dfDragCopies);
+    form_->FState = 0;
+}
+
+} // namespace
+} // namespace vel

@@ -1,0 +1,140 @@
+// Keys in a document window of the program's document area, with the program's hot keys and
+// editing commands behind it: typed text, Backspace, Ctrl+Z and Ctrl+Y reach the command
+// manager through the hot-key manager, and the undo list ends as the keys left it.
+
+#include "shell/gui/DocWindowHost.h"
+
+#include "core/Settings.h"
+#include "docwindow/gui/DocForm.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/ops/Operation.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "shell/EditCommands.h"
+#include "shell/HotKeys.h"
+#include "tests/core/ScratchHome.h"
+#include "tests/platform/PinnedFonts.h"
+#include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vel {
+namespace {
+
+class DocWindowKeysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        InstallStyleManager();
+        CreateSharedManagers();
+        InstallRtfReader();
+    }
+    static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    DocWindowKeysTest() : saved_(Options()) {
+        OptionsHolder().SetDefaults(Options());
+        Options().NewDocMaximize = false;
+        SetMessageBoxService(&box_);
+        area_.resize(700, 520);
+        area_.show();
+        SetDocDispatcher(std::make_unique<TDocDispatcher>());
+        InstallDocWindowHost(*GetDocDispatcher(), area_);
+        RegisterEditCommands(GetCommandManager());
+        InstallHotKeyManager();
+    }
+    ~DocWindowKeysTest() override {
+        SetDocDispatcher(nullptr);
+        SetActiveDocument(nullptr);
+        SetMessageBoxService(nullptr);
+        Options() = saved_;
+    }
+
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               const QString& text = {}) {
+        QWidget* view = form_->View();
+        QKeyEvent override(QEvent::ShortcutOverride, key, modifiers, text);
+        QApplication::sendEvent(view, &override);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(view, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(view, &release);
+    }
+    void TypeString(const QString& text) {
+        for (QChar c : text) {
+            const int key = c == ' ' ? Qt::Key_Space : Qt::Key_A + (c.toUpper().unicode() - 'A');
+            Press(key, c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+        }
+    }
+    std::string Text() const {
+        const TPar* p = doc_->GetParagraph(0);
+        std::string text(p->Companion.View());
+        text.pop_back(); // the paragraph mark
+        return text;
+    }
+    // The undo list's names up to the current step, oldest first.
+    std::vector<std::string> Undoable() const {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i <= doc_->UndoIndex; ++i)
+            names.emplace_back(UndoName(doc_->UndoList[static_cast<size_t>(i)]->NameCode));
+        return names;
+    }
+
+    TOptions saved_;
+    test::TScratchHome home_;
+    TRecordingMessageBox box_;
+    QMdiArea area_;
+    TDoc* doc_ = nullptr;
+    TDocForm* form_ = nullptr;
+};
+
+TEST_F(DocWindowKeysTest, TypingBackspaceUndoAndRedoThroughTheHotKeys) {
+    // Every deletion its own undo step: undo grouping of typing is the engine's.
+    Options().Edit.EditFlags &= ~0x02u;
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
+    doc_ = GetDocDispatcher()->GetDocument(0);
+    form_ = TDocAreaHost::FormOf(*doc_);
+    ASSERT_NE(form_, nullptr);
+    QApplication::processEvents();
+
+    TypeString("Velmoran types");
+    EXPECT_EQ(Text(), "Velmoran types");
+    Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    EXPECT_EQ(Text(), "Velmoran typ");
+    const std::string input = UndoName(unTextInput), deletion = UndoName(unDeleteText);
+    std::vector<std::string> expected(14, input);
+    expected.push_back(deletion);
+    expected.push_back(deletion);
+    EXPECT_EQ(Undoable(), expected);
+
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "Velmoran type");
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "Velmoran types");
+    Press(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Text(), "Velmoran type");
+    expected.pop_back();
+    EXPECT_EQ(Undoable(), expected);
+    EXPECT_EQ(doc_->UndoList.size(), 16u) << "the undone deletion waits to be redone";
+
+    // Typing after an undo drops what could be redone.
+    TypeString("d");
+    EXPECT_EQ(Text(), "Velmoran typed");
+    expected.push_back(input);
+    EXPECT_EQ(Undoable(), expected);
+    EXPECT_EQ(doc_->UndoList.size(), 16u);
+}
+
+} // namespace
+} // namespace vel
