@@ -46,6 +46,15 @@ public:
     // ---- keys and typing ----
 
     // ---- the left button ----
+    // The main window's mouse tool (TPointerMode); 0 the normal pointer.
+    virtual uint8_t PointerMode() const { return 0; }
+    // Opens a web or mail address (http, https or mailto, checked by the window) with the
+    // desktop's opener; false when nothing was opened.
+    virtual bool OpenLinkAddress(const std::string& /*address*/) { return false; }
+    // A plain message on the status bar.
+    virtual void ShowStatusText(const std::string& /*text*/) {}
+    // The user switched the sound of the event off.
+    virtual bool SoundEventDisabled(int32_t /*event*/) const { return false; }
 
     // ---- drag and drop ----
 

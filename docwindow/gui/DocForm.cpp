@@ -469,7 +469,8 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
         }
     }
     painter.drawImage(event->rect(), image_, event->rect());
-    if ((FState & dfCaretShown) && caretBlinkOn_ && caretCreated_) {
+    // The drop caret of a text drag stands at the caret's place while the selection shows.
+    if (((FState & dfCaretShown) && caretBlinkOn_ && caretCreated_) || (FState & dfDropCaret)) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(ToQRect(CaretRect()), Qt::white);
     }

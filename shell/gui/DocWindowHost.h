@@ -55,6 +55,10 @@ public:
     // ---- keys and typing (DocWindowKeys.cpp) ----
 
     // ---- the left button (DocWindowMouse.cpp) ----
+    uint8_t PointerMode() const override;
+    bool OpenLinkAddress(const std::string& address) override;
+    void ShowStatusText(const std::string& text) override;
+    bool SoundEventDisabled(int32_t event) const override;
 
     // ---- drag and drop (DocWindowDrops.cpp) ----
 

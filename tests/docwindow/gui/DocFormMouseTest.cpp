@@ -1,0 +1,283 @@
+// The left button on a real document window (Qt's offscreen platform): mouse events sent to
+// the view select a word, move it by dragging, extend with Shift, add ranges with Ctrl,
+// select a line from the margin and open a web address only through the safe opener.
+
+#include "docwindow/gui/DocForm.h"
+
+#include "core/Settings.h"
+#include "docwindow/DocFormServices.h"
+#include "docwindow/MouseDecisions.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/readers/Load.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "ui/ColorManager.h"
+#include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace vel {
+namespace {
+
+class TMouseServices : public TDocFormServices {
+public:
+    std::vector<std::string> Opened;
+    std::vector<int32_t> Sounds;
+    bool OpenLinkAddress(const std::string& address) override {
+        Opened.push_back(address);
+        return true;
+    }
+    void PlaySoundEvent(int32_t event) override { Sounds.push_back(event); }
+};
+
+class DocFormMouseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        InstallStyleManager();
+        CreateSharedManagers();
+        InstallRtfReader();
+        ColorManager()->ApplyScheme(TColorScheme{});
+        ColorManager()->UseSchemePalette();
+    }
+    static void TearDownTestSuite() { FreeSharedManagers(); }
+
+    void SetUp() override {
+        saved_ = std::make_unique<TOptions>(Options());
+        Options().NormalView.ScrollBars = 3;
+        Options().NormalView.Ruler = Options().NormalView.VerRuler = false;
+        Options().Edit.EditFlags =
+            0x95BF; // drag and drop, whole words, smart cut, Ctrl+click links
+        SetDocFormServices(&services_);
+        SetMessageBoxService(&box_);
+        file_ = std::filesystem::temp_directory_path() /
+                ("docform-mouse-" + std::to_string(getpid()) + ".rtf");
+        std::ofstream(file_) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}"
+                                "\\paperw5760\\paperh4320\\margl720\\margr720\\margt720\\margb720"
+                                "\\pard\\f0\\fs24 the quick brown fox\\par "
+                                "jumps over the lazy dog\\par "
+                                "see www.example.com now\\par}";
+        doc_ = std::make_unique<TDoc>(false);
+        TDocOpeningOptions options;
+        options.FileName = file_.string();
+        options.Format = dfDetect;
+        ASSERT_TRUE(doc_->Load(options));
+        form_ = std::make_unique<TDocForm>(*doc_);
+        form_->resize(520, 420);
+        form_->show();
+        QApplication::processEvents();
+        form_->UpdateLayout();
+        form_->View()->setFocus();
+        form_->View()->repaint();
+    }
+    void TearDown() override {
+        form_.reset();
+        doc_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+        SetMessageBoxService(nullptr);
+        SetDocFormServices(nullptr);
+        Options() = *saved_;
+    }
+
+    // The view point in the middle of character i of the paragraph's first line; a
+    // boundary when `boundary` (the point just right of it).
+    QPoint CharPoint(int32_t paragraph, int32_t i, bool boundary = false) {
+        TLine& line = *doc_->GetParagraph(paragraph)->Lines.front();
+        const TBox& box = *line.Box;
+        const gdi::TPoint at = box.LocalToGlobal({0, 0});
+        const int32_t x0 = at.X + box.PixelPadding.Left;
+        const int32_t left = x0 + doc_->ApplyZoomX(line.CharX(i));
+        const int32_t right = x0 + doc_->ApplyZoomX(line.CharX(i + 1));
+        const int32_t top = at.Y + box.PixelPadding.Top + doc_->TwipsToPixelsY(line.Top);
+        const gdi::TPoint client = form_->DocToClient(
+            {boundary ? left + 1 : (left + right) / 2, top + line.PixelHeight() / 2});
+        return {client.X - form_->FViewRect.Left, client.Y - form_->FViewRect.Top};
+    }
+    void Send(QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        QWidget* view = form_->View();
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, buttons, keys);
+        QApplication::sendEvent(view, &event);
+    }
+    void Click(QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        Send(QEvent::MouseButtonPress, at, Qt::LeftButton, keys);
+        Send(QEvent::MouseButtonRelease, at, Qt::NoButton, keys);
+    }
+    // As the desktop delivers one: press, release, double click, release.
+    void DoubleClick(QPoint at) {
+        Click(at);
+        Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+        Send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+    // Pointer moves without a button: after three, a press is no triple click any more.
+    void Hover(QPoint at) {
+        for (int i = 0; i < 3; ++i)
+            Send(QEvent::MouseMove, at + QPoint(0, i), Qt::NoButton);
+    }
+    std::string Text(int32_t paragraph) {
+        std::string text = doc_->GetRangeTextAnsi(
+            {{paragraph, 0, 0, 0}, {paragraph, doc_->GetParagraph(paragraph)->CharCount(), 0, 0}});
+        while (!text.empty() && static_cast<unsigned char>(text.back()) < 32)
+            text.pop_back();
+        return text;
+    }
+    std::pair<int32_t, int32_t> Selected(int32_t range = 0) {
+        const TDocRange& r = doc_->Selection->GetItem(range);
+        EXPECT_EQ(r.Start.Par, r.End.Par);
+        return {r.Start.Offset, r.End.Offset};
+    }
+
+    TMouseServices services_;
+    TRecordingMessageBox box_;
+    std::filesystem::path file_;
+    std::unique_ptr<TDoc> doc_;
+    std::unique_ptr<TDocForm> form_;
+    std::unique_ptr<TOptions> saved_;
+};
+
+TEST_F(DocFormMouseTest, DoubleClickSelectsTheWordAndAThirdClickItsParagraph) {
+    DoubleClick(CharPoint(0, 6)); // in "quick"
+    ASSERT_TRUE(doc_->HasSelection());
+    EXPECT_EQ(Selected(), std::make_pair(4, 9));
+    EXPECT_EQ(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(0)), "quick");
+    EXPECT_FALSE(form_->FState & dfSelecting) << "the release ends the gesture";
+    EXPECT_NE(std::find(services_.Sounds.begin(), services_.Sounds.end(), seMouseDoubleClick),
+              services_.Sounds.end());
+    // A third click soon after: the paragraph.
+    Click(CharPoint(0, 6));
+    const TDocRange& r = doc_->Selection->GetItem(0);
+    EXPECT_EQ(r.Start.Offset, 0);
+    EXPECT_GE(r.End.Offset, 19);
+}
+
+TEST_F(DocFormMouseTest, DraggingAWordMovesItAsOneUndoStep) {
+    const std::string before0 = Text(0), before1 = Text(1);
+    DoubleClick(CharPoint(0, 6)); // "quick"
+    ASSERT_EQ(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(0)), "quick");
+    const size_t undo = doc_->UndoList.size();
+
+    const QPoint from = CharPoint(0, 6);
+    const QPoint to = CharPoint(1, 20, true); // the boundary before "dog"
+    Hover(from);
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    EXPECT_TRUE(form_->FState & dfTextDrag);
+    // One pixel is not a drag yet.
+    Send(QEvent::MouseMove, from + QPoint(1, 0), Qt::LeftButton);
+    EXPECT_FALSE(form_->FState & dfDropCaret);
+    Send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    Send(QEvent::MouseMove, to, Qt::LeftButton);
+    EXPECT_TRUE(form_->FState & dfDropCaret);
+    EXPECT_EQ(form_->PointerShape(), psDragText);
+    Send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+
+    EXPECT_EQ(Text(0).find("quick"), std::string::npos) << Text(0);
+    EXPECT_NE(Text(1).find("quick"), std::string::npos) << Text(1);
+    EXPECT_LT(Text(1).find("lazy"), Text(1).find("quick")) << Text(1);
+    EXPECT_LT(Text(1).find("quick"), Text(1).find("dog")) << Text(1);
+    ASSERT_EQ(doc_->UndoList.size(), undo + 1);
+    EXPECT_EQ(doc_->UndoIndex, static_cast<int32_t>(undo));
+    doc_->Undo(true);
+    EXPECT_EQ(Text(0), before0);
+    EXPECT_EQ(Text(1), before1);
+}
+
+TEST_F(DocFormMouseTest, PressAndReleaseOnTheSelectionOnlyClearsIt) {
+    DoubleClick(CharPoint(0, 6));
+    const size_t undo = doc_->UndoList.size();
+    Hover(CharPoint(0, 7, true));
+    Click(CharPoint(0, 7, true));
+    EXPECT_FALSE(doc_->HasSelection());
+    EXPECT_EQ(doc_->Caret.Offset, 7);
+    EXPECT_EQ(doc_->UndoList.size(), undo);
+}
+
+TEST_F(DocFormMouseTest, ShiftClickExtendsFromTheCaret) {
+    Click(CharPoint(0, 4, true));
+    EXPECT_FALSE(doc_->HasSelection());
+    EXPECT_EQ(doc_->Caret.Offset, 4);
+    Click(CharPoint(0, 16, true), Qt::ShiftModifier);
+    ASSERT_TRUE(doc_->HasSelection());
+    EXPECT_EQ(Selected(), std::make_pair(4, 16));
+    // Shift+click before the anchor turns the selection round it; with whole words
+    // selected automatically, back to the start of "the".
+    Click(CharPoint(0, 1, true), Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), std::make_pair(0, 4));
+    EXPECT_EQ(doc_->Caret.Offset, 0);
+}
+
+TEST_F(DocFormMouseTest, CtrlDragAddsARangeToTheSelection) {
+    DoubleClick(CharPoint(0, 6));                                            // "quick"
+    const QPoint from = CharPoint(1, 15, true), to = CharPoint(1, 19, true); // "lazy"
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_TRUE(doc_->HasSelection()) << "the press keeps the selection";
+    Send(QEvent::MouseMove, to, Qt::LeftButton, Qt::ControlModifier);
+    Send(QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::ControlModifier);
+    ASSERT_EQ(doc_->Selection->GetCount(), 2);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < 2; ++i)
+        texts.push_back(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(i)));
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"lazy", "quick"}));
+
+    // Ctrl+click without a selection selects the sentence.
+    Click(CharPoint(2, 1));
+    Click(CharPoint(1, 2), Qt::ControlModifier);
+    ASSERT_TRUE(doc_->HasSelection());
+    EXPECT_EQ(doc_->Selection->GetItem(0).Start.Par, 1);
+    EXPECT_EQ(doc_->Selection->GetItem(0).Start.Offset, 0);
+}
+
+TEST_F(DocFormMouseTest, MarginClickSelectsTheLineAndDragsByLines) {
+    const QPoint first = CharPoint(1, 0);
+    const QPoint margin(first.x() - 20, first.y());
+    Click(margin);
+    ASSERT_TRUE(doc_->HasSelection());
+    const TDocRange& r = doc_->Selection->GetItem(0);
+    EXPECT_EQ(r.Start.Par, 1);
+    EXPECT_EQ(r.Start.Offset, 0);
+    EXPECT_GE(r.End.Offset, 23) << "the whole line of \"jumps over the lazy dog\"";
+    Send(QEvent::MouseMove, margin + QPoint(0, 2), Qt::NoButton);
+    EXPECT_EQ(form_->PointerShape(), psSelLine);
+
+    // Pressing in the margin and dragging down takes whole lines.
+    const QPoint next(margin.x(), CharPoint(2, 0).y());
+    Send(QEvent::MouseButtonPress, margin, Qt::LeftButton);
+    Send(QEvent::MouseMove, next, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, next, Qt::NoButton);
+    const TDocRange& lines = doc_->Selection->GetItem(0);
+    EXPECT_EQ(lines.Start.Par, 1);
+    EXPECT_EQ(lines.Start.Offset, 0);
+    EXPECT_TRUE(lines.End.Par == 2 || (lines.End.Par == 3 && lines.End.Offset == 0));
+}
+
+TEST_F(DocFormMouseTest, CtrlClickOpensAWebAddressThroughTheSafeOpener) {
+    const QPoint url = CharPoint(2, 8); // inside "www.example.com"
+    Click(url);
+    EXPECT_TRUE(services_.Opened.empty()) << "a plain click only places the caret";
+    Click(url, Qt::ControlModifier);
+    ASSERT_EQ(services_.Opened.size(), 1u);
+    EXPECT_EQ(services_.Opened[0], "http://www.example.com");
+    EXPECT_NE(std::find(services_.Sounds.begin(), services_.Sounds.end(), seClickUrl),
+              services_.Sounds.end());
+}
+
+} // namespace
+} // namespace vel
