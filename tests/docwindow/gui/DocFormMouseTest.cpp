@@ -2,35 +2,15 @@
 // the view select a word, move it by dragging, extend with Shift, add ranges with Ctrl,
 // select a line from the margin and open a web address only through the safe opener.
 
-#include "docwindow/gui/DocForm.h"
+#include "tests/docwindow/gui/DocWindowFixture.h"
 
-#include "core/Settings.h"
-#include "docwindow/DocFormServices.h"
 #include "docwindow/MouseDecisions.h"
-#include "engine/layout/Box.h"
-#include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
-#include "engine/model/Document.h"
-#include "engine/model/Paragraph.h"
-#include "engine/model/StyleSheet.h"
-#include "engine/readers/Load.h"
-#include "engine/readers/rtf/RtfReader.h"
-#include "ui/ColorManager.h"
-#include "ui/MessageBox.h"
-#include "ui/SharedManagers.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <string>
+#include <algorithm>
 #include <vector>
-
-#include <unistd.h>
 
 namespace vel {
 namespace {
@@ -46,68 +26,19 @@ public:
     void PlaySoundEvent(int32_t event) override { Sounds.push_back(event); }
 };
 
-class DocFormMouseTest : public ::testing::Test {
+class DocFormMouseTest : public test::DocWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        InstallStyleManager();
-        CreateSharedManagers();
-        InstallRtfReader();
-        ColorManager()->ApplyScheme(TColorScheme{});
-        ColorManager()->UseSchemePalette();
-    }
-    static void TearDownTestSuite() { FreeSharedManagers(); }
-
+    // "the quick brown fox", "jumps over the lazy dog", "see www.example.com now".
     void SetUp() override {
-        saved_ = std::make_unique<TOptions>(Options());
-        Options().NormalView.ScrollBars = 3;
-        Options().NormalView.Ruler = Options().NormalView.VerRuler = false;
-        Options().Edit.EditFlags =
-            0x95BF; // drag and drop, whole words, smart cut, Ctrl+click links
-        SetDocFormServices(&services_);
-        SetMessageBoxService(&box_);
-        file_ = std::filesystem::temp_directory_path() /
-                ("docform-mouse-" + std::to_string(getpid()) + ".rtf");
-        std::ofstream(file_) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}"
-                                "\\paperw5760\\paperh4320\\margl720\\margr720\\margt720\\margb720"
-                                "\\pard\\f0\\fs24 the quick brown fox\\par "
-                                "jumps over the lazy dog\\par "
-                                "see www.example.com now\\par}";
-        doc_ = std::make_unique<TDoc>(false);
-        TDocOpeningOptions options;
-        options.FileName = file_.string();
-        options.Format = dfDetect;
-        ASSERT_TRUE(doc_->Load(options));
-        form_ = std::make_unique<TDocForm>(*doc_);
-        form_->resize(520, 420);
-        form_->show();
-        QApplication::processEvents();
-        form_->UpdateLayout();
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(VELMORAN_TEST_DATA "/docwindow/mouse.rtf", services_));
+        // Drag and drop, whole words, smart cut and paste, Ctrl+click follows links.
+        Options().Edit.EditFlags = 0x95BF;
         form_->View()->setFocus();
-        form_->View()->repaint();
-    }
-    void TearDown() override {
-        form_.reset();
-        doc_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(file_, ignored);
-        SetMessageBoxService(nullptr);
-        SetDocFormServices(nullptr);
-        Options() = *saved_;
     }
 
-    // The view point in the middle of character i of the paragraph's first line; a
-    // boundary when `boundary` (the point just right of it).
+    // The view's point over character i (see CharCentre).
     QPoint CharPoint(int32_t paragraph, int32_t i, bool boundary = false) {
-        TLine& line = *doc_->GetParagraph(paragraph)->Lines.front();
-        const TBox& box = *line.Box;
-        const gdi::TPoint at = box.LocalToGlobal({0, 0});
-        const int32_t x0 = at.X + box.PixelPadding.Left;
-        const int32_t left = x0 + doc_->ApplyZoomX(line.CharX(i));
-        const int32_t right = x0 + doc_->ApplyZoomX(line.CharX(i + 1));
-        const int32_t top = at.Y + box.PixelPadding.Top + doc_->TwipsToPixelsY(line.Top);
-        const gdi::TPoint client = form_->DocToClient(
-            {boundary ? left + 1 : (left + right) / 2, top + line.PixelHeight() / 2});
+        const gdi::TPoint client = CharCentre(paragraph, i, boundary);
         return {client.X - form_->FViewRect.Left, client.Y - form_->FViewRect.Top};
     }
     void Send(QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
@@ -146,11 +77,6 @@ protected:
     }
 
     TMouseServices services_;
-    TRecordingMessageBox box_;
-    std::filesystem::path file_;
-    std::unique_ptr<TDoc> doc_;
-    std::unique_ptr<TDocForm> form_;
-    std::unique_ptr<TOptions> saved_;
 };
 
 TEST_F(DocFormMouseTest, DoubleClickSelectsTheWordAndAThirdClickItsParagraph) {
