@@ -5,6 +5,7 @@
 
 #include "docwindow/gui/DocForm.h"
 
+#include "core/InterfaceTexts.h"
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
 #include "docwindow/MouseDecisions.h"
@@ -633,7 +634,7 @@ void TDocForm::TrackTextDrag(gdi::TPoint client, const TDocHitInfo& hit, QPoint 
         services.SetActiveDocument(FDoc);
         services.PlaySoundEvent(seDragStatus);
     }
-    services.ShowStatusText((FState & dfDragCopies) ? "Copy to where?" : "Move to where?");
+    services.ShowStatusText(DragDropPrompts[(FState & dfDragCopies) ? 1 : 0]);
     TDocPosition drop = HasPosition(hit) ? hit.Pos : doc.Caret;
     drop = SnapDropPoint(doc, drop, EditOption(kWholeWordsOption));
     const bool moved = !SamePosition(drop, dropPoint_);

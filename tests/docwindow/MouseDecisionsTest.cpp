@@ -8,6 +8,7 @@
 
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "tests/engine/PaintFixture.h"
 
@@ -316,6 +317,54 @@ TEST_F(MouseDecisions, DropOnTheDraggedTextIsAClick) {
     EXPECT_EQ(SnapDropPoint(doc, Pos(long_, 12), true).Offset, 13) << "thre|e: its end";
     EXPECT_EQ(SnapDropPoint(doc, Pos(long_, 9), false).Offset, 9);
     doc.ClearSelection(0);
+}
+
+// A click on a list label selects the paragraph, its level or the whole list; Ctrl toggles
+// one paragraph in or out of the list-paragraph selection.
+TEST_F(MouseDecisions, ListLabelClicksSelectListParagraphs) {
+    auto definition = std::make_unique<TAutoList>(&doc);
+    definition->KindByte = 2; // multi-level
+    const TAutoList* list = doc.AddList(std::move(definition));
+    auto item = [&](int32_t level) {
+        TParFormat f = DefaultParFormat;
+        f[paList] = static_cast<int32_t>(list->Handle());
+        f[paListLevel] = level;
+        return Add(In(Times(), 24).Text("item").ParMark(), f);
+    };
+    TPar* a = item(0);
+    TPar* b = item(1);
+    TPar* c = item(0);
+    Add(In(Times(), 24).Text("plain").ParMark());
+    doc.PaginateAll();
+    auto selected = [&] { // the paragraphs the selection covers
+        std::vector<int32_t> pars;
+        for (int32_t i = 0; doc.HasSelection() && i < doc.Selection->GetCount(); ++i) {
+            const TDocRange& r = doc.Selection->GetItem(i);
+            for (int32_t p = r.Start.Par; p <= r.End.Par; ++p)
+                if (p < r.End.Par || r.End.Offset > 0) pars.push_back(p);
+        }
+        return pars;
+    };
+    SelectListParagraphs(doc, Pos(a, 0), 1, kNoToggle);
+    EXPECT_EQ(selected(), std::vector<int32_t>{a->Index});
+    EXPECT_TRUE(doc.Flag(flListLabelsSelected));
+    SelectListParagraphs(doc, Pos(c, 0), 1, c->Index);
+    EXPECT_EQ(selected(), (std::vector<int32_t>{a->Index, c->Index})) << "toggled in";
+    SelectListParagraphs(doc, Pos(a, 0), 1, a->Index);
+    EXPECT_EQ(selected(), std::vector<int32_t>{c->Index}) << "toggled out";
+    doc.ClearSelection(0);
+    SelectListParagraphs(doc, Pos(a, 0), 2, kNoToggle);
+    EXPECT_EQ(selected(), (std::vector<int32_t>{a->Index, c->Index})) << "the same level";
+    doc.ClearSelection(0);
+    SelectListParagraphs(doc, Pos(b, 0), 3, kNoToggle);
+    EXPECT_EQ(selected(), (std::vector<int32_t>{a->Index, b->Index, c->Index})) << "the list";
+    // The last one toggled out: nothing selected, the mode ends.
+    doc.ClearSelection(0);
+    SelectListParagraphs(doc, Pos(a, 0), 1, kNoToggle);
+    ASSERT_TRUE(doc.Flag(flListLabelsSelected));
+    SelectListParagraphs(doc, Pos(a, 0), 1, a->Index);
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_FALSE(doc.Flag(flListLabelsSelected));
 }
 
 TEST(LinkAddresses, OnlyWebAndMailAddressesOpen) {
