@@ -28,7 +28,8 @@ public:
 
 class DocFormMouseTest : public test::DocWindowTest {
 protected:
-    // "the quick brown fox", "jumps over the lazy dog", "see www.example.com now".
+    // "the quick brown fox", "jumps over the lazy dog", "see www.example.com now", and two
+    // hyperlink fields: "web" to an http address, "shell" to a local program.
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(OpenWindow(VELMORAN_TEST_DATA "/docwindow/mouse.rtf", services_));
         // Drag and drop, whole words, smart cut and paste, Ctrl+click follows links.
@@ -203,6 +204,31 @@ TEST_F(DocFormMouseTest, CtrlClickOpensAWebAddressThroughTheSafeOpener) {
     EXPECT_EQ(services_.Opened[0], "http://www.example.com");
     EXPECT_NE(std::find(services_.Sounds.begin(), services_.Sounds.end(), seClickUrl),
               services_.Sounds.end());
+}
+
+TEST_F(DocFormMouseTest, HyperlinkFieldsOpenOnlyWebAddresses) {
+    const std::string text = Text(3);
+    const int32_t web = static_cast<int32_t>(text.find("web"));
+    const int32_t shell = static_cast<int32_t>(text.find("shell"));
+    ASSERT_GE(web, 0);
+    ASSERT_GT(shell, web);
+    // With "Use Ctrl+Click to follow hyperlink" on, a plain click only places the caret.
+    Click(CharPoint(3, web + 1));
+    EXPECT_TRUE(services_.Opened.empty());
+    Click(CharPoint(3, web + 1), Qt::ControlModifier);
+    EXPECT_EQ(services_.Opened, std::vector<std::string>{"http://example.org/page"});
+    // A link to a local program is never handed to the opener.
+    Click(CharPoint(3, shell + 1), Qt::ControlModifier);
+    EXPECT_EQ(services_.Opened.size(), 1u);
+    // Moving between press and release follows nothing.
+    Options().Edit.EditFlags &= ~0x8000u;
+    Send(QEvent::MouseButtonPress, CharPoint(3, web + 1), Qt::LeftButton);
+    Send(QEvent::MouseMove, CharPoint(3, web), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, CharPoint(3, web), Qt::NoButton);
+    EXPECT_EQ(services_.Opened.size(), 1u);
+    Click(CharPoint(0, 1)); // a link is followed only while nothing is selected
+    Click(CharPoint(3, web + 1));
+    EXPECT_EQ(services_.Opened.size(), 2u) << "without the option a plain click follows";
 }
 
 } // namespace
