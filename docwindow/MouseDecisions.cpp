@@ -252,6 +252,8 @@ TDoubleClickDecision DecideDoubleClick(const TDocHitInfo& hit, const TDoubleClic
                                                            : TDoubleClickAction::MarginParagraph;
     else if (hit.OverObject)
         d.Action = TDoubleClickAction::ObjectFormat;
+    else if (!ctrl && hit.Field && hit.Field->IsSymbolField() && !hit.NoteRef && !hit.NoteMark)
+        d.Action = TDoubleClickAction::SymbolField;
     else if (!ctrl && hit.NoteRef)
         d.Action = TDoubleClickAction::NoteReference;
     else if (!ctrl && hit.NoteMark)

@@ -179,6 +179,7 @@ enum class TDoubleClickAction : uint8_t {
     MarginParagraph,
     ListLabel,
     ObjectFormat,  // select the object (unless it is already alone) and open its format
+    SymbolField,   // the SYMBOL field selected for the Insert Symbol window
     NoteReference, // to the note's text
     NoteMark,      // back to the note's reference
     Word,

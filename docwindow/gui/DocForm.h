@@ -322,6 +322,7 @@ private:
                         const TDocHitInfo& hit);
     void OpenLink(const std::string& text);
     void FollowLinkField(const TDocHitInfo& hit);
+    void GoToNoteOf(const TField* reference);
     int32_t downCellPar_ = 0; // a paragraph of the cell a table-zone gesture began in
     TDocPosition dropPoint_{};
     TDocRange lastRange_{};

@@ -840,11 +840,30 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
             services.ShowStatusText("The object's format cannot be changed here yet.");
         break;
     }
-    case TDoubleClickAction::NoteReference:
-    case TDoubleClickAction::NoteMark:
-        noteJump = true;
-        services.ShowStatusText("Notes cannot be followed from here yet.");
+    case TDoubleClickAction::SymbolField: {
+        TDocRange field{};
+        if (doc.GetFieldRange(hit.Field, field))
+            doc.SetSelection(field.Start.Par, field.Start.Offset, field.End.Par, field.End.Offset,
+                             0);
+        services.ShowStatusText("The Insert Symbol window is not available.");
         break;
+    }
+    case TDoubleClickAction::NoteReference:
+        noteJump = true;
+        GoToNoteOf(hit.NoteRef);
+        break;
+    case TDoubleClickAction::NoteMark: {
+        noteJump = true;
+        TDocRange mark{}, reference{};
+        const TField* note = doc.GetFieldRange(hit.NoteMark, mark)
+                                 ? doc.FindFieldAt(mark.Start, nullptr, nullptr, 255, fkNote)
+                                 : nullptr;
+        if (note && note->Reference && doc.GetFieldRange(note->Reference, reference)) {
+            doc.SetCaretPosition(reference.End, TDoc::cpClearSelection);
+            doc.ScrollToCaret(1);
+        }
+        break;
+    }
     case TDoubleClickAction::Word: {
         const TSpan word = doc.GetWordAt(hit.Pos);
         TDocRange r{};
@@ -914,7 +933,23 @@ void TDocForm::FollowLinkField(const TDocHitInfo& hit) {
         DocFormServices().ShowStatusText("The bookmark of the link does not exist.");
         return;
     }
+    // A NOTEREF goes on to the note whose reference the bookmark holds.
+    if (field->Type == ftNoteRef)
+        if (TField* reference =
+                doc.FindFieldAt(range.Start, nullptr, nullptr, 255, fkNoteReference)) {
+            GoToNoteOf(reference);
+            return;
+        }
     doc.SetCaretPosition(range.Start, TDoc::cpClearSelection);
+    doc.ScrollToCaret(1);
+    UpdateCaret();
+}
+
+void TDocForm::GoToNoteOf(const TField* reference) {
+    TDoc& doc = *FDoc;
+    TDocRange note{};
+    if (!reference || !reference->Note || !doc.GetFieldRange(reference->Note, note)) return;
+    doc.SetCaretPosition(note.Start, TDoc::cpClearSelection);
     doc.ScrollToCaret(1);
     UpdateCaret();
 }

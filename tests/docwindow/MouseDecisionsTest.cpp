@@ -10,6 +10,7 @@
 #include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/Field.h"
 #include "tests/engine/PaintFixture.h"
 
 namespace vel {
@@ -152,6 +153,10 @@ TEST_F(MouseDecisions, DoubleClickByZone) {
     TDocHitInfo gap;
     gap.InPageGap = true;
     TDocHitInfo outside;
+    TField reference(fkNoteReference), symbol(fkField, ftSymbol);
+    TDocHitInfo onNote = inText, onSymbol = inText;
+    onNote.NoteRef = &reference;
+    onSymbol.Field = &symbol;
     using A = TDoubleClickAction;
     struct Case {
         const char* Name;
@@ -166,6 +171,9 @@ TEST_F(MouseDecisions, DoubleClickByZone) {
         {"Ctrl+Shift adds the word too", inText, mkCtrl | mkShift, A::Word, true},
         {"the margin: the paragraph", inMargin, 0, A::MarginParagraph, false},
         {"a cell zone: the row", inCell, 0, A::CellRow, false},
+        {"a note reference: to the note", onNote, 0, A::NoteReference, false},
+        {"Ctrl on a note reference: its word", onNote, mkCtrl, A::Word, true},
+        {"a SYMBOL field", onSymbol, 0, A::SymbolField, false},
         {"between pages: the white space", gap, 0, A::ToggleWhiteSpace, false},
         {"outside the pages: page settings", outside, 0, A::PageSettings, false},
     };
