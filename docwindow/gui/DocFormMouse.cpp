@@ -680,7 +680,9 @@ void TDocForm::WMLButtonUp(gdi::TPoint client, Qt::KeyboardModifiers modifiers) 
     }
     const bool copying = (s & dfDragCopies) != 0;
     const TDocPosition drop = dropPoint_;
-    const bool ctrlOnSelection = (s & dfTextDrag) && !(s & dfDragMoves) && !dropped;
+    // A Ctrl press on the selection that dropped nothing; a plain drag released where it
+    // cannot drop (outside the window) leaves the selection as it was.
+    const bool ctrlOnSelection = (s & dfTextDrag) && (s & dfDragCopies) && !dropped;
     if (FState & kMouseOperationBits) WMCancelMode();
     dragAddsRange_ = false;
     if (!(s & dfTextDrag)) {

@@ -163,6 +163,11 @@ TEST_F(DocFormMouseTest, CtrlDragAddsARangeToTheSelection) {
         texts.push_back(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(i)));
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"lazy", "quick"}));
+    // Ctrl+click on one range of it, without dragging: only that range leaves.
+    Hover(CharPoint(0, 6));
+    Click(CharPoint(0, 6), Qt::ControlModifier);
+    ASSERT_EQ(doc_->Selection->GetCount(), 1);
+    EXPECT_EQ(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(0)), "lazy");
 
     // Ctrl+click without a selection selects the sentence.
     Click(CharPoint(2, 1));
