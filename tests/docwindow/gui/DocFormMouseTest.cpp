@@ -236,5 +236,50 @@ TEST_F(DocFormMouseTest, HyperlinkFieldsOpenOnlyWebAddresses) {
     EXPECT_EQ(services_.Opened.size(), 2u) << "without the option a plain click follows";
 }
 
+// A table of two rows of two cells ("one", "two" / "three", "four").
+class DocFormMouseTableTest : public DocFormMouseTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(VELMORAN_TEST_DATA "/docwindow/table.rtf", services_));
+        for (int32_t p = 0; p < doc_->ParagraphCount(); ++p)
+            texts_.push_back(Text(p));
+    }
+    int32_t Par(const std::string& text) {
+        const auto at = std::find(texts_.begin(), texts_.end(), text);
+        return at == texts_.end() ? -1 : static_cast<int32_t>(at - texts_.begin());
+    }
+    // The view point in the cell zone of the cell that holds the paragraph.
+    QPoint CellZone(int32_t paragraph) {
+        const TBox* cell = doc_->GetParagraph(paragraph)->Lines.front()->Box->FindCellBox();
+        const gdi::TPoint client = form_->DocToClient(cell->LocalToGlobal({0, 0}));
+        return {client.X - form_->FViewRect.Left + 3, CharPoint(paragraph, 0).y()};
+    }
+    std::vector<std::string> SelectedTexts() {
+        std::vector<std::string> out;
+        for (int32_t i = 0; doc_->HasSelection() && i < doc_->Selection->GetCount(); ++i) {
+            const TDocRange& r = doc_->Selection->GetItem(i);
+            for (int32_t p = r.Start.Par; p <= r.End.Par; ++p)
+                if (!Text(p).empty()) out.push_back(Text(p));
+        }
+        return out;
+    }
+    std::vector<std::string> texts_;
+};
+
+TEST_F(DocFormMouseTableTest, CellZonesSelectCellsAndCtrlTogglesThem) {
+    const int32_t one = Par("one"), two = Par("two");
+    ASSERT_GE(one, 0);
+    ASSERT_GE(two, 0);
+    Click(CellZone(one));
+    EXPECT_EQ(SelectedTexts(), std::vector<std::string>{"one"});
+    Click(CellZone(two), Qt::ControlModifier);
+    EXPECT_EQ(SelectedTexts(), (std::vector<std::string>{"one", "two"}));
+    Click(CellZone(one), Qt::ControlModifier);
+    EXPECT_EQ(SelectedTexts(), std::vector<std::string>{"two"}) << "a selected cell leaves";
+    // Hovering over a cell zone shows the cell arrow.
+    Send(QEvent::MouseMove, CellZone(one), Qt::NoButton);
+    EXPECT_EQ(form_->PointerShape(), psSelectTableCell);
+}
+
 } // namespace
 } // namespace vel
