@@ -11,6 +11,7 @@
 #include "docwindow/MouseDecisions.h"
 #include "docwindow/gui/Cursors.h"
 #include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
 #include "engine/layout/SelectionSupport.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
@@ -100,6 +101,15 @@ void ZoneItem(TDoc& doc, const TDocHitInfo& hit, bool tripleClick, TCompoundFrag
     else if (!doc.GetCellRange(par, r))
         r = {hit.Pos, hit.Pos};
     out.SetSingle(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset);
+}
+
+// The x of a column block's corner: the hit's x in its line's box, from where the box's
+// text begins, as lines measure their characters.
+int32_t BlockX(const TDoc& doc, const TDocHitInfo& hit) {
+    const TPar* par = doc.GetParagraph(hit.Pos.Par);
+    if (!par || hit.Pos.Line < 0 || hit.Pos.Line >= par->LineCount()) return hit.LineX;
+    const TBox* box = par->Lines[static_cast<size_t>(hit.Pos.Line)]->Box;
+    return box ? hit.LineX - box->PixelPadding.Left : hit.LineX;
 }
 
 } // namespace
@@ -379,7 +389,7 @@ void TDocForm::LeftPress(gdi::TPoint client, Qt::KeyboardModifiers modifiers, QP
         doc.SetCaretPosition(hit.Pos, TDoc::cpClearSelection);
         FBlockSel = TBlockSelection{};
         FBlockSel.Anchor = FBlockSel.Corner = FBlockSel.First = FBlockSel.Last = hit.Pos;
-        FBlockSel.AnchorX = FBlockSel.CornerX = hit.LineX;
+        FBlockSel.AnchorX = FBlockSel.CornerX = BlockX(doc, hit);
         FState |= dfBlockSelecting;
         break;
     }
@@ -492,7 +502,7 @@ void TDocForm::WMMouseMove(gdi::TPoint client, Qt::KeyboardModifiers modifiers,
         if (HasPosition(hit) && IsSameCellAsBlockAnchor(hit.Pos.Par)) {
             TBlockSelection next = FBlockSel;
             next.Corner = hit.Pos;
-            next.CornerX = hit.LineX;
+            next.CornerX = BlockX(doc, hit);
             ExtendBlockSelection(next);
         }
         SetPointerShape(mode == pmFormatBrush ? psFBrNormArr

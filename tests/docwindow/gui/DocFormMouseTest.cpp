@@ -177,6 +177,23 @@ TEST_F(DocFormMouseTest, CtrlDragAddsARangeToTheSelection) {
     EXPECT_EQ(doc_->Selection->GetItem(0).Start.Offset, 0);
 }
 
+TEST_F(DocFormMouseTest, AltDragSelectsAColumnBlock) {
+    // Down to the next line, at the x of the boundary after "quick" in the first.
+    const QPoint from = CharPoint(0, 4, true);
+    const QPoint to(CharPoint(0, 9, true).x(), CharPoint(1, 0).y());
+    Send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::AltModifier);
+    EXPECT_TRUE(form_->FState & dfBlockSelecting);
+    Send(QEvent::MouseMove, to, Qt::LeftButton, Qt::AltModifier);
+    Send(QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::AltModifier);
+    ASSERT_EQ(doc_->Selection->GetCount(), 2);
+    EXPECT_EQ(doc_->Selection->BlockMark, 1);
+    EXPECT_EQ(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(0)), "quick");
+    const TDocRange& below = doc_->Selection->GetItem(1);
+    EXPECT_EQ(below.Start.Par, 1);
+    // The characters of "jumps over" in the same columns (the test fonts' widths).
+    EXPECT_EQ(doc_->GetRangeTextAnsi(below), "ps ov");
+}
+
 TEST_F(DocFormMouseTest, MarginClickSelectsTheLineAndDragsByLines) {
     const QPoint first = CharPoint(1, 0);
     const QPoint margin(first.x() - 20, first.y());
