@@ -879,15 +879,17 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
     case TDoubleClickAction::Word: {
         const TSpan word = doc.GetWordAt(hit.Pos);
         TDocRange r{};
-        const char16_t before = doc.GetCharAt(hit.PosBefore.Par, hit.PosBefore.Offset);
+        // The hit test marks a space before the point by leaving PosBefore's offset empty.
+        const bool spaceBefore = hit.PosBefore.Offset == kNoPosition;
         const int32_t wordEnd = word.Position.Offset + word.Length;
         const bool inWord = word.Length > 0 && hit.PosBefore.Par == word.Position.Par &&
                             hit.PosBefore.Offset >= word.Position.Offset &&
                             hit.PosBefore.Offset < wordEnd;
-        if (word.Length > 0 && (before == u' ' || inWord))
+        const TDocPosition single = spaceBefore ? hit.CharPos : hit.PosBefore;
+        if (word.Length > 0 && (spaceBefore || inWord))
             r = {word.Position, At(word.Position.Par, wordEnd)};
         else
-            r = {hit.PosBefore, At(hit.PosBefore.Par, hit.PosBefore.Offset + 1)};
+            r = {single, At(single.Par, single.Offset + 1)};
         doc.SetSelection(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset, add);
         doc.SelectionAnchor = doc.ClampPosition(r.Start);
         doc.SelectionAnchor.Line = hit.Pos.Line;

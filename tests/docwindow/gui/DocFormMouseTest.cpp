@@ -93,6 +93,10 @@ TEST_F(DocFormMouseTest, DoubleClickSelectsTheWordAndAThirdClickItsParagraph) {
     const TDocRange& r = doc_->Selection->GetItem(0);
     EXPECT_EQ(r.Start.Offset, 0);
     EXPECT_GE(r.End.Offset, 19);
+    // Just after a space: the word that starts there.
+    Hover(CharPoint(1, 6, true));
+    DoubleClick(CharPoint(1, 6, true));
+    EXPECT_EQ(doc_->GetRangeTextAnsi(doc_->Selection->GetItem(0)), "over");
 }
 
 TEST_F(DocFormMouseTest, DraggingAWordMovesItAsOneUndoStep) {
