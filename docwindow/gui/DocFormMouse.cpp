@@ -5,6 +5,7 @@
 
 #include "docwindow/gui/DocForm.h"
 
+#include "core/Encrypt.h"
 #include "core/InterfaceTexts.h"
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
@@ -45,6 +46,11 @@ bool EditOption(uint32_t bit) {
 int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Each left-button message gives the random pool a byte of where the pointer was.
+void FeedEntropy(gdi::TPoint client) {
+    GetEncryptionManager().AddEntropy(static_cast<uint8_t>((client.X + client.Y) & 0xFF));
 }
 
 uint8_t KeysOf(Qt::KeyboardModifiers m) {
@@ -159,6 +165,7 @@ void TDocForm::ViewMouseDoubleClick(QMouseEvent* event) {
 // The press
 
 void TDocForm::WMLButtonDown(gdi::TPoint client, Qt::KeyboardModifiers modifiers, QPoint screen) {
+    FeedEntropy(client);
     TDoc& doc = *FDoc;
     doc.EndOvertypeMulSelection();
     doc.PushFlagOn(flHandlingInput);
@@ -429,6 +436,7 @@ THoverContext HoverContextFor(const TDoc& doc, const TDocHitInfo& hit,
 
 void TDocForm::WMMouseMove(gdi::TPoint client, Qt::KeyboardModifiers modifiers,
                            Qt::MouseButtons buttons, QPoint screen) {
+    FeedEntropy(client);
     TDocFormServices& services = DocFormServices();
     if (services.Customizing()) {
         if (!QWidget::mouseGrabber()) SetPointerShape(psArrow);
@@ -666,6 +674,7 @@ void TDocForm::TrackTextDrag(gdi::TPoint client, const TDocHitInfo& hit, QPoint 
 // The release
 
 void TDocForm::WMLButtonUp(gdi::TPoint client, Qt::KeyboardModifiers modifiers) {
+    FeedEntropy(client);
     if (FState & dfPanning) {
         WMCancelMode();
         return;
@@ -770,6 +779,7 @@ void TDocForm::FinishTextDrag(const TDocPosition& drop, bool copying, bool dropp
 // The double click
 
 void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifiers) {
+    FeedEntropy(client);
     TDoc& doc = *FDoc;
     TDocFormServices& services = DocFormServices();
     TDoubleClickContext c;
