@@ -58,8 +58,6 @@ public:
     virtual bool LongOperationRunning() const { return false; }
     // The main window types over the text (the Insert key).
     virtual bool OvertypeMode() const { return false; }
-    // A pointer mode other than the normal pointer is on (Easy Hand, Format Brush, ...).
-    virtual bool PointerModeOn() const { return false; }
     virtual bool InPrintPreview(const TDoc& /*document*/) const { return false; }
     // Keystroke sounds.
     virtual bool HasEventSound(int32_t /*event*/) { return false; }
@@ -77,6 +75,14 @@ public:
     virtual void OfferToDisableKeystrokeSounds() {}
 
     // ---- the left button ----
+    // The main window's mouse tool (TPointerMode, set by the commands 700 to 706 as
+    // id - 700): 0 normal, 1 Easy Hand, 3 Magnifying Glass, 6 picking a format.
+    virtual uint8_t PointerMode() const { return 0; }
+    // Opens a web or mail address (http, https or mailto, checked by the window) with the
+    // desktop's opener; false when nothing was opened.
+    virtual bool OpenLinkAddress(const std::string& /*address*/) { return false; }
+    // The user switched the sound of the event off.
+    virtual bool SoundEventDisabled(int32_t /*event*/) const { return false; }
 
     // ---- drag and drop ----
     // A plain message in the status bar.
@@ -97,9 +103,6 @@ public:
     virtual bool DeleteDraggedText(TDoc& /*document*/) { return false; }
 
     // ---- buttons, wheel, context menus, hints ----
-    // The main window's pointer mode: 0 normal, 1 Easy Hand, 3 Magnifying Glass, 6 picking a
-    // format (the commands 700 to 706 set it as id - 700).
-    virtual uint8_t PointerMode() const { return 0; }
     // A requested interface update runs now (before a menu shows its states).
     virtual void RunPendingUIUpdate() {}
     // The main window's shared pop-up menus of these names exist (made from their "_MENU"
@@ -110,7 +113,6 @@ public:
     // ---- table and picture drags ----
     // A plain status-bar message while a picture is resized; empty shows the bar's sections.
     virtual void ShowResizeStatus(const std::string& /*text*/) {}
-
 };
 
 // The installed services; the base when none is installed.

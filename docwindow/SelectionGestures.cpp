@@ -1,8 +1,12 @@
 #include "docwindow/SelectionGestures.h"
 
 #include "core/Settings.h"
+#include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
 #include "engine/layout/SelectionSupport.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/TableRow.h"
 
 #include <algorithm>
@@ -135,6 +139,157 @@ void ExtendSelection(TDoc& doc, TSelectionGesture& gesture, TDocPosition positio
         MoveCaretTo(doc, caret);
     }
     doc.SelectionAnchor = doc.ClampPosition(a);
+}
+
+// ---- column blocks ----
+
+namespace {
+
+// The index of the line that holds the offset (the last line for the paragraph's end).
+int32_t LineIndexAt(TDoc& doc, const TDocPosition& position) {
+    doc.EnsureParagraphLaidOut(position.Par);
+    const TPar* par = doc.GetParagraph(position.Par);
+    if (!par || par->Lines.empty()) return 0;
+    for (const TLine* line : par->Lines)
+        if (position.Offset < line->FirstChar + line->CharCount) return line->Index;
+    return par->LineCount() - 1;
+}
+
+TLine* LineOf(TDoc& doc, int32_t paragraph, int32_t index) {
+    const TPar* par = doc.GetParagraph(paragraph);
+    return par && index >= 0 && index < par->LineCount() ? par->Lines[static_cast<size_t>(index)]
+                                                         : nullptr;
+}
+
+} // namespace
+
+bool IsSameCellAsBlockAnchor(const TDoc& doc, int32_t anchorParagraph, int32_t paragraph) {
+    const bool anchorInTable = ParInTable(doc, anchorParagraph);
+    if (anchorInTable != ParInTable(doc, paragraph)) return false;
+    if (!anchorInTable) return true;
+    if (doc.GetTableRow(anchorParagraph) != doc.GetTableRow(paragraph)) return false;
+    TDocRange a{}, b{};
+    return doc.GetCellRange(anchorParagraph, a) && doc.GetCellRange(paragraph, b) &&
+           a.Start.Par == b.Start.Par;
+}
+
+bool ExtendBlockSelection(TDoc& doc, TBlockSelection& block, const TBlockSelection& next) {
+    if (SamePosition(next.Corner, block.Corner) && next.CornerX == block.CornerX &&
+        SamePosition(next.Anchor, block.Anchor))
+        return false;
+    const TDocRange old{block.First, block.Last};
+    block = next;
+    const bool forward = !Before(block.Corner, block.Anchor);
+    block.First = forward ? block.Anchor : block.Corner;
+    block.Last = forward ? block.Corner : block.Anchor;
+    block.FirstLine = LineIndexAt(doc, block.First);
+    block.LastLine = LineIndexAt(doc, block.Last);
+    if (const TLine* first = LineOf(doc, block.First.Par, block.FirstLine))
+        block.First.Offset = first->FirstChar;
+    if (const TLine* last = LineOf(doc, block.Last.Par, block.LastLine))
+        block.Last.Offset = last->FirstChar + last->CharCount;
+
+    TCompoundFragment* fragment = TCompoundFragment::Allocate();
+    doc.ColumnBlockGaps.clear();
+    for (int32_t p = block.First.Par; p <= block.Last.Par; ++p) {
+        if (!IsSameCellAsBlockAnchor(doc, block.Anchor.Par, p)) continue;
+        doc.EnsureParagraphLaidOut(p);
+        const TPar* par = doc.GetParagraph(p);
+        if (!par || par->Lines.empty()) continue;
+        const int32_t from = p == block.First.Par ? block.FirstLine : 0;
+        const int32_t to = p == block.Last.Par ? block.LastLine : par->LineCount() - 1;
+        for (int32_t l = from; l <= to; ++l) {
+            TLine* line = LineOf(doc, p, l);
+            if (!line) continue;
+            int32_t s = 0, e = 0;
+            line->GetColumnSelection(block.AnchorX, block.CornerX, s, e);
+            if (e > s)
+                fragment->Insert(fragment->GetCount(),
+                                 {At(p, line->FirstChar + s), At(p, line->FirstChar + e)});
+            else
+                doc.ColumnBlockGaps.push_back(fragment->GetCount() - 1);
+        }
+    }
+    if (fragment->GetCount() > 1) {
+        fragment->Delete(0);
+        fragment->BlockMark = 1;
+    }
+    TCompoundFragment::Recycle(doc.Selection);
+    doc.Selection = fragment;
+    doc.UpdateSelectionFormat();
+    if (doc.View) doc.View->RequestUIUpdate();
+    TDocRange repaint{Before(old.Start, block.First) ? old.Start : block.First,
+                      Before(block.Last, old.End) ? old.End : block.Last};
+    if (IsFragmentEmpty(old)) repaint = {block.First, block.Last};
+    doc.RepaintFragment(&repaint, nullptr);
+    return true;
+}
+
+// ---- the paragraphs of a list ----
+
+void SelectListParagraphs(TDoc& doc, const TDocPosition& clicked, int32_t mode, int32_t toggle) {
+    doc.PushFlagOn(flKeepListLabelsSelected);
+    auto listOf = [&](int32_t p) -> int32_t {
+        const TPar* par = doc.GetParagraph(p);
+        return par ? par->Format[paList] : 0;
+    };
+    auto levelOf = [&](int32_t p) {
+        const TPar* par = doc.GetParagraph(p);
+        return par ? par->Format[paListLevel] : 0;
+    };
+    std::vector<int32_t> collected;
+    auto add = [&](int32_t p) {
+        if (std::find(collected.begin(), collected.end(), p) == collected.end())
+            collected.push_back(p);
+    };
+    const bool listMode = doc.Flag(flListLabelsSelected);
+    if (doc.HasSelection() && (toggle != kNoToggle || !listMode)) {
+        for (int32_t i = 0; i < doc.Selection->GetCount(); ++i) {
+            const TDocRange& r = doc.Selection->GetItem(i);
+            for (int32_t p = r.Start.Par; p <= r.End.Par; ++p)
+                if (listOf(p) != 0) add(p);
+        }
+    }
+    doc.SetCaretPosition(clicked, 0);
+    if (toggle != kNoToggle) {
+        const auto at = std::find(collected.begin(), collected.end(), toggle);
+        if (at != collected.end())
+            collected.erase(at);
+        else
+            add(toggle);
+        doc.SetCaretPosition(clicked, 0);
+    } else if (mode != 1) {
+        TDocRange story{};
+        if (!doc.GetEditedHeaderFooterRange(story)) doc.GetMainTextRange(story);
+        const int32_t list = listOf(clicked.Par), level = levelOf(clicked.Par);
+        const TAutoList* definition =
+            list != 0 ? TAutoList::FromHandle(static_cast<THandle>(list)) : nullptr;
+        const bool allLevels = mode == 3 || (definition && definition->IsSingleLevel());
+        if (list != 0)
+            for (int32_t p = story.Start.Par; p <= story.End.Par; ++p)
+                if (listOf(p) == list && (allLevels || levelOf(p) == level)) add(p);
+    } else if (listMode || collected.empty()) {
+        add(clicked.Par);
+    }
+    std::sort(collected.begin(), collected.end());
+    if (collected.empty()) {
+        doc.ClearSelection(0);
+        doc.SetFlag(flListLabelsSelected, false);
+    } else {
+        TCompoundFragment* fragment = TCompoundFragment::Allocate();
+        fragment->SetSingle(collected[0], 0, collected[0], ParLength(doc, collected[0]));
+        for (size_t i = 1; i < collected.size(); ++i)
+            fragment->Insert(fragment->GetCount(),
+                             {At(collected[i], 0), At(collected[i], ParLength(doc, collected[i]))});
+        doc.NormalizeFragment(*fragment);
+        TCompoundFragment::Recycle(doc.Selection);
+        doc.Selection = fragment;
+        doc.SetFlag(flListLabelsSelected, true);
+    }
+    doc.UpdateSelectionFormat();
+    if (doc.View) doc.View->RequestUIUpdate();
+    doc.Repaint();
+    doc.PopFlag();
 }
 
 gdi::TRect TrackPictureResize(const TPictureResize& resize, gdi::TPoint point) {

@@ -41,6 +41,34 @@ void MoveCaretTo(TDoc& doc, const TDocPosition& position);
 // selection that stood when the gesture began.
 void ExtendSelection(TDoc& doc, TSelectionGesture& gesture, TDocPosition position, bool control);
 
+// ---- column (block) selection ----
+
+// A column block between two corners: positions with their x inside the line's box
+// (document pixels), and the first and last positions widened to whole lines.
+struct TBlockSelection {
+    TDocPosition Anchor{}, Corner{};
+    int32_t AnchorX = 0, CornerX = 0;
+    TDocPosition First{}, Last{};
+    int32_t FirstLine = 0, LastLine = 0;
+};
+
+// Both paragraphs lie outside tables, or in the same cell of the same row.
+bool IsSameCellAsBlockAnchor(const TDoc& doc, int32_t anchorParagraph, int32_t paragraph);
+
+// The selection becomes the block from the anchor to the new corner: in each line of the
+// anchor's cell between the two x, the characters nearer than half their width. Lines the
+// block misses are noted as empty rows. False when the corner did not move.
+bool ExtendBlockSelection(TDoc& doc, TBlockSelection& block, const TBlockSelection& next);
+
+// ---- the paragraphs of a list ----
+
+inline constexpr int32_t kNoToggle = static_cast<int32_t>(0x80000000);
+
+// A click on a list label: mode 1 the paragraph (added in list-paragraph mode), 2 the
+// paragraphs of its list at its level (all levels of a single-level list), 3 the whole list;
+// with a toggle paragraph, that one joins or leaves the collected ones.
+void SelectListParagraphs(TDoc& doc, const TDocPosition& clicked, int32_t mode, int32_t toggle);
+
 // ---- picture resize ----
 
 struct TPictureResize {

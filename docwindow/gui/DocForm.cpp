@@ -471,6 +471,7 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
         }
     }
     painter.drawImage(event->rect(), image_, event->rect());
+    // The drop caret of a text drag stands at the caret's place while the selection shows.
     if ((((FState & dfCaretShown) && caretBlinkOn_) || (FState & dfDropCaret)) && caretCreated_) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         painter.fillRect(ToQRect(CaretRect()), Qt::white);

@@ -269,6 +269,25 @@ public:
     TCaretKeyState& CaretKeyState() { return caretKeys_; }
 
     // ---- the left button: clicks, selection gestures, text drags (DocFormMouse.cpp) ----
+    // The four handlers of the left button; client points, screen point of the pointer.
+    void WMLButtonDown(gdi::TPoint client, Qt::KeyboardModifiers keys, QPoint screen);
+    void WMMouseMove(gdi::TPoint client, Qt::KeyboardModifiers keys, Qt::MouseButtons buttons,
+                     QPoint screen);
+    void WMLButtonUp(gdi::TPoint client, Qt::KeyboardModifiers keys);
+    void WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers keys);
+    // A point of the view area in the window's client pixels.
+    gdi::TPoint ViewToClient(QPointF point) const;
+    void ExtendBlockSelection(const TBlockSelection& next);
+    bool IsSameCellAsBlockAnchor(int32_t paragraph) const;
+    void SelectListParagraphs(const TDocPosition& clicked, int32_t mode, int32_t toggle);
+    // The pointer shape by number (TPointerShape); 0 before the first is set.
+    int32_t PointerShape() const { return pointer_; }
+    void SetPointerShape(int32_t shape);
+    TBlockSelection FBlockSel;
+    QPoint FDragStartPoint;    // screen
+    gdi::TPoint FClickPoint;   // client: a link press is followed on release here
+    int64_t FDblClickTime = 0; // milliseconds of a steady clock; 0 none
+    int32_t FDblClickMoves = 0;
 
     // ---- table and picture drags (DocFormDrags.cpp) ----
     // A press on a table handle or cell border: records the drag's range and starts it. The
@@ -381,6 +400,20 @@ private:
     TCaretKeyState caretKeys_;
 
     // ---- the left button: private ----
+    void LeftPress(gdi::TPoint client, Qt::KeyboardModifiers keys, QPoint screen, bool triple);
+    void ExtendByUnit(const TDocHitInfo& hit, bool control);
+    void TrackTextDrag(gdi::TPoint client, const TDocHitInfo& hit, QPoint screen);
+    void FinishTextDrag(const TDocPosition& drop, bool copying, bool dropped,
+                        const TDocHitInfo& hit);
+    void OpenLink(const std::string& text);
+    void FollowLinkField(const TDocHitInfo& hit);
+    void GoToNoteOf(const TField* reference);
+    int32_t downCellPar_ = 0; // a paragraph of the cell a table-zone gesture began in
+    TDocPosition dropPoint_{};
+    TDocRange lastRange_{};
+    int32_t pointer_ = 0;
+    bool dragAddsRange_ = false;     // a Ctrl press keeps the selection; its drag adds a range
+    bool systemDragRefused_ = false; // said once that text cannot leave the window
 
     // ---- table and picture drags: private ----
     // View pixels the border feedback covers with the drag's point at `at`.

@@ -164,9 +164,13 @@ void TDocForm::OtherButtonRelease(QMouseEvent* event) {
 }
 
 void TDocForm::OtherButtonDoubleClick(QMouseEvent* event) {
+    // The second press of a middle double click is a press like the first.
+    if (event->button() != Qt::RightButton) {
+        OtherButtonPress(event);
+        return;
+    }
     const QPoint p = event->position().toPoint();
-    if (event->button() == Qt::RightButton)
-        WMRButtonDblClk({p.x() + FViewRect.Left, p.y() + FViewRect.Top}, event->modifiers());
+    WMRButtonDblClk({p.x() + FViewRect.Left, p.y() + FViewRect.Top}, event->modifiers());
     event->accept();
 }
 

@@ -165,7 +165,7 @@ void TDocForm::EscapeChain() {
     if (!(FState & dfEscapeHandled)) {
         if (FState & kMouseOperationBits)
             WMCancelMode();
-        else if (services.PointerModeOn())
+        else if (services.PointerMode() != 0)
             services.ExecuteCommand(NormalPointerCommand);
         else if (services.FullScreen())
             services.ExecuteCommand(FullScreenCommand);

@@ -58,7 +58,6 @@ public:
     bool TakeAltNumPadKey() override;
     bool LongOperationRunning() const override;
     bool OvertypeMode() const override;
-    bool PointerModeOn() const override;
     bool InPrintPreview(const TDoc& document) const override;
     bool HasEventSound(int32_t event) override;
     bool TypingSoundEnabled() override;
@@ -71,6 +70,9 @@ public:
     static void InstallKeyServices();
 
     // ---- the left button (DocWindowMouse.cpp) ----
+    uint8_t PointerMode() const override;
+    bool OpenLinkAddress(const std::string& address) override;
+    bool SoundEventDisabled(int32_t event) const override;
 
     // ---- drag and drop (DocWindowDrops.cpp) ----
     void ShowStatusMessage(const std::string& text) override;

@@ -79,10 +79,6 @@ bool TDocAreaHost::OvertypeMode() const {
     return OvertypeModeOn();
 }
 
-bool TDocAreaHost::PointerModeOn() const {
-    return GetCommandManager().MainFormMode != mmNormal;
-}
-
 bool TDocAreaHost::InPrintPreview(const TDoc& document) const {
     return document.PrintPreview != 0;
 }

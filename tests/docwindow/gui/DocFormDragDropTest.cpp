@@ -19,6 +19,7 @@
 #include "engine/readers/rtf/RtfReader.h"
 #include "panels/ClipboardManager.h"
 #include "panels/PasteClipboard.h"
+#include "tests/docwindow/gui/DocWindowSuite.h"
 #include "ui/Bitmap.h"
 #include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
@@ -75,13 +76,8 @@ public:
 class DocFormDragDrop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        InstallStyleManager();
-        CreateSharedManagers();
-        InstallRtfReader();
+        test::SetUpDocWindowSuite();
         RegisterPictureFormats();
-        ColorManager()->ApplyScheme(TColorScheme{});
-        ColorManager()->UseSchemePalette();
     }
     static void TearDownTestSuite() { FreeSharedManagers(); }
 

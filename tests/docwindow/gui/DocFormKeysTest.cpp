@@ -49,9 +49,9 @@ public:
         return false;
     }
     bool FullScreen() const override { return FullScreenOn; }
-    bool PointerModeOn() const override { return PointerMode; }
+    uint8_t PointerMode() const override { return PointerOn ? 1 : 0; }
     bool InPrintPreview(const TDoc&) const override { return Preview; }
-    bool PointerMode = false, Preview = false;
+    bool PointerOn = false, Preview = false;
 };
 
 class DocFormKeysTest : public ::testing::Test {
@@ -233,7 +233,7 @@ TEST_F(DocFormKeysTest, EscEndsTheFirstThingThatIsOnAndCtrlMakesADragCopy) {
     for (const auto& c : cases) {
         form_->FState = c.State;
         services_.Commands.clear();
-        services_.PointerMode = c.Pointer;
+        services_.PointerOn = c.Pointer;
         services_.FullScreenOn = c.FullScreen;
         services_.Preview = c.Preview;
         Press(Qt::Key_Escape, Qt::NoModifier, "\x1b");

@@ -2,37 +2,14 @@
 // RTF file paints its first page, scrolls with its scroll bar, hit-tests points of its view
 // and sizes its parts by the options.
 
-#include "docwindow/gui/DocForm.h"
+#include "tests/docwindow/gui/DocWindowFixture.h"
 
 #include "core/CharTables.h"
-#include "core/Settings.h"
-#include "docwindow/DocFormServices.h"
-#include "engine/layout/Box.h"
-#include "engine/layout/Line.h"
-#include "engine/model/Document.h"
-#include "engine/model/Paragraph.h"
-#include "engine/model/StyleSheet.h"
-#include "engine/readers/Load.h"
-#include "engine/readers/rtf/RtfReader.h"
-#include "tests/docwindow/gui/DocWindowSuite.h"
 #include "tests/platform/PinnedFonts.h"
-#include "ui/ColorManager.h"
-#include "ui/MessageBox.h"
-#include "ui/SharedManagers.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QScrollBar>
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <system_error>
-
-#include <unistd.h>
 
 namespace vel {
 namespace {
@@ -58,45 +35,12 @@ public:
     TDoc* Doc = nullptr;
 };
 
-class DocFormTest : public ::testing::Test {
+class DocFormTest : public test::DocWindowTest {
 protected:
-    static void SetUpTestSuite() { test::SetUpDocWindowSuite(); }
-    static void TearDownTestSuite() { FreeSharedManagers(); }
-
     void SetUp() override {
-        saved_ = std::make_unique<TOptions>(Options());
-        Options().NormalView.ScrollBars = 3;
-        Options().NormalView.Ruler = Options().NormalView.VerRuler = false;
-        SetDocFormServices(&services_);
-        SetMessageBoxService(&box_);
-        doc_ = std::make_unique<TDoc>(false);
-        // A copy of its own: the test programs run side by side, and a file that another
-        // process holds open would make the load ask whether to open a copy.
-        copy_ = std::filesystem::temp_directory_path() /
-                ("docform-" + std::to_string(getpid()) + ".rtf");
-        std::filesystem::copy_file(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", copy_,
-                                   std::filesystem::copy_options::overwrite_existing);
-        TDocOpeningOptions options;
-        options.FileName = copy_.string();
-        options.Format = dfDetect;
-        ASSERT_TRUE(doc_->Load(options));
-        ASSERT_TRUE(box_.Asked.empty());
+        ASSERT_NO_FATAL_FAILURE(
+            OpenWindow(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", services_));
         services_.Doc = doc_.get();
-        form_ = std::make_unique<TDocForm>(*doc_);
-        form_->resize(520, 420);
-        form_->show();
-        QApplication::processEvents();
-        form_->UpdateLayout();
-        form_->View()->repaint();
-    }
-    void TearDown() override {
-        form_.reset();
-        doc_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(copy_, ignored);
-        SetMessageBoxService(nullptr);
-        SetDocFormServices(nullptr);
-        Options() = *saved_;
     }
 
     // The view's pixel at a document point.
@@ -115,24 +59,7 @@ protected:
                 n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
         return n;
     }
-    // The client point in the middle of character i of the paragraph's first line.
-    gdi::TPoint CharCentre(int32_t paragraph, int32_t i) {
-        TLine& line = *doc_->GetParagraph(paragraph)->Lines.front();
-        const TBox& box = *line.Box;
-        const gdi::TPoint at = box.LocalToGlobal({0, 0});
-        const int32_t x0 = at.X + box.PixelPadding.Left;
-        const int32_t left = x0 + doc_->ApplyZoomX(line.CharX(i));
-        const int32_t right = x0 + doc_->ApplyZoomX(line.CharX(i + 1));
-        const int32_t top = at.Y + box.PixelPadding.Top + doc_->TwipsToPixelsY(line.Top);
-        return form_->DocToClient({(left + right) / 2, top + line.PixelHeight() / 2});
-    }
-
     TRecordingServices services_;
-    TRecordingMessageBox box_;
-    std::filesystem::path copy_;
-    std::unique_ptr<TDoc> doc_;
-    std::unique_ptr<TDocForm> form_;
-    std::unique_ptr<TOptions> saved_;
 };
 
 TEST_F(DocFormTest, OpensShowingItsFirstPagePainted) {
