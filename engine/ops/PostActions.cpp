@@ -26,6 +26,15 @@ TPage* PageOfLine(const TLine& line) {
     return page->Kind == bkPage ? static_cast<TPage*>(page) : nullptr;
 }
 
+// The top-left of the line's text in document pixels: its box's place, the box's padding and
+// the line's top (twips from the box's text).
+gdi::TPoint LineOrigin(const TDoc& doc, const TLine& line) {
+    const TBox& box = *line.Box;
+    const gdi::TPoint at = box.LocalToGlobal({0, 0});
+    return {at.X + box.PixelPadding.Left,
+            at.Y + box.PixelPadding.Top + doc.TwipsToPixelsY(line.Top)};
+}
+
 // The position clamped into the document: its paragraph exists, its offset lies in it.
 TDocPosition Clamped(const TDoc& doc, TDocPosition p) {
     p.Par = std::clamp(p.Par, 0, std::max(0, doc.ParagraphCount() - 1));
@@ -63,11 +72,10 @@ void RepaintRange(TDoc& doc, const TDocRange& range) {
         for (const TLine* line : p->Lines) {
             const TPage* page = PageOfLine(*line);
             if (!page) continue;
-            const gdi::TPoint top = line->Box->LocalToPage({0, line->Top});
             const gdi::TRect& r = page->PixelBounds;
-            const int32_t y = r.Top + doc.TwipsToPixelsY(top.Y) - doc.ScrollPos[1];
+            const int32_t y = LineOrigin(doc, *line).Y - doc.ScrollPos[1];
             const gdi::TRect lineRect{r.Left - doc.ScrollPos[0], y, r.Right - doc.ScrollPos[0],
-                                      y + doc.ApplyZoom(line->Height)};
+                                      y + line->PixelHeight()};
             if (!any) {
                 band = lineRect;
                 any = true;
@@ -95,7 +103,7 @@ const TLine* LineAt(const TDoc& doc, const TDocPosition& position, int32_t& top,
     }
     page = PageOfLine(*line);
     if (!page) return nullptr;
-    top = page->PixelBounds.Top + doc.TwipsToPixelsY(line->Box->LocalToPage({0, line->Top}).Y);
+    top = LineOrigin(doc, *line).Y;
     return line;
 }
 
@@ -124,7 +132,7 @@ void ScrollToCaret(TDoc& doc) {
     const TPage* page = nullptr;
     const TLine* line = LineAt(doc, doc.Caret, top, page);
     if (!line) return;
-    ScrollToShow(doc, doc.ScrollPos[0], top, doc.ScrollPos[0], top + doc.ApplyZoom(line->Height));
+    ScrollToShow(doc, doc.ScrollPos[0], top, doc.ScrollPos[0], top + line->PixelHeight());
 }
 
 // A scroll point asked for by a command: the 50 by 50 pixel square whose lower right corner
@@ -136,8 +144,7 @@ bool ScrollToPoint(TDoc& doc, const TPostActions& actions) {
     const TPage* page = nullptr;
     const TLine* line = LineAt(doc, actions.ScrollPosition, top, page);
     if (!line) return false;
-    const gdi::TPoint origin = line->Box->LocalToPage({0, line->Top});
-    const int32_t x = page->PixelBounds.Left + doc.TwipsToPixelsX(origin.X + actions.ScrollX);
+    const int32_t x = LineOrigin(doc, *line).X + doc.TwipsToPixelsX(actions.ScrollX);
     const int32_t y = top + doc.TwipsToPixelsY(actions.ScrollY);
     ScrollToShow(doc, x - 50, y - 50, x, y);
     return true;

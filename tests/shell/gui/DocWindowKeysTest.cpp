@@ -136,5 +136,23 @@ TEST_F(DocWindowKeysTest, TypingBackspaceUndoAndRedoThroughTheHotKeys) {
     EXPECT_EQ(doc_->UndoList.size(), 16u);
 }
 
+TEST_F(DocWindowKeysTest, TypedTextShowsOnTheScreen) {
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
+    doc_ = GetDocDispatcher()->GetDocument(0);
+    form_ = TDocAreaHost::FormOf(*doc_);
+    ASSERT_NE(form_, nullptr);
+    QApplication::processEvents();
+    const QImage empty = form_->ViewImage().copy();
+
+    TypeString("Velmoran types");
+    QApplication::processEvents();
+    const QImage shown = form_->ViewImage().copy();
+    EXPECT_NE(shown, empty) << "the typed text was never painted";
+    // What the screen shows is what a full repaint of the document gives.
+    form_->Invalidate(nullptr);
+    form_->View()->repaint();
+    EXPECT_EQ(shown, form_->ViewImage());
+}
+
 } // namespace
 } // namespace vel
