@@ -7,7 +7,9 @@
 // cover whole cells, blocks of cells or whole rows; nothing selected is one all-zero range.
 
 #include "core/Units.h"
+#include "engine/layout/Box.h"
 #include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
 #include "engine/layout/SelectionSupport.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Field.h"
@@ -292,10 +294,44 @@ TRepaintScope TDoc::RepaintFragment(const TDocRange* range, const TCompoundFragm
         GetSpotlightRange(spotlight);
         whole = !SameFragments(spotlight, SpotlightRange) || SpotlightRedraw;
     }
-    // The fragment's own area is painted by the view painter once it can paint part of the
-    // view; the whole view is painted again now.
-    if (whole) Repaint();
-    return whole ? TRepaintScope::WholeView : TRepaintScope::Fragment;
+    if (whole) {
+        Repaint();
+        return TRepaintScope::WholeView;
+    }
+    for (int32_t i = 0; i < fragment->GetCount(); ++i)
+        InvalidateRangeLines(fragment->GetItem(i));
+    return TRepaintScope::Fragment;
+}
+
+void TDoc::InvalidateRangeLines(const TDocRange& range) {
+    if (!View) return;
+    bool any = false;
+    gdi::TRect band{};
+    const int32_t last = std::min(range.End.Par, ParagraphCount() - 1);
+    for (int32_t i = std::max(0, range.Start.Par); i <= last; ++i) {
+        const TPar* p = GetParagraph(i);
+        if (!p) break;
+        for (const TLine* line : p->Lines) {
+            if (i == range.Start.Par && line->FirstChar + line->CharCount < range.Start.Offset)
+                continue;
+            if (i == range.End.Par && line->FirstChar > range.End.Offset) break;
+            const TBox* box = line->Box;
+            if (!box || !box->Page || box->Page->Kind != bkPage) continue;
+            const int32_t top = box->LocalToGlobal({0, 0}).Y + box->PixelPadding.Top +
+                                TwipsToPixelsY(line->Top) - ScrollPos[1];
+            // Tints and marks reach a pixel beyond the line.
+            const gdi::TRect r{0, top - 1, std::max(ClientSize[0], 1),
+                               top + line->PixelHeight() + 1};
+            if (!any) {
+                band = r;
+                any = true;
+            } else {
+                band.Top = std::min(band.Top, r.Top);
+                band.Bottom = std::max(band.Bottom, r.Bottom);
+            }
+        }
+    }
+    if (any && band.Bottom > 0 && band.Top < ClientSize[1]) View->Invalidate(&band);
 }
 
 int32_t TDoc::RepaintSelectionChange(const TDocRange& previous) {

@@ -832,6 +832,9 @@ public:
     // What a selection change paints again: the range's or fragment's area (both may be
     // nullptr), or the whole view when table marks or the Spotlight need it.
     TRepaintScope RepaintFragment(const TDocRange* range, const TCompoundFragment* fragment);
+    // The view's bands that show the range's laid-out lines are painted again when the view
+    // next paints.
+    void InvalidateRangeLines(const TDocRange& range);
     // Paints where the previous range and the selection's bounds differ; the number of
     // ranges painted (0 to 2).
     int32_t RepaintSelectionChange(const TDocRange& previous);

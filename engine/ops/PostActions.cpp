@@ -61,35 +61,6 @@ bool IsRangeVisible(const TDoc& doc, const TDocRange& range) {
     return false;
 }
 
-// Invalidates the bands of the view that show the range's lines.
-void RepaintRange(TDoc& doc, const TDocRange& range) {
-    if (!doc.View) return;
-    bool any = false;
-    gdi::TRect band{};
-    for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
-        const TPar* p = doc.GetParagraph(i);
-        if (!p) break;
-        for (const TLine* line : p->Lines) {
-            const TPage* page = PageOfLine(*line);
-            if (!page) continue;
-            const gdi::TRect& r = page->PixelBounds;
-            const int32_t y = LineOrigin(doc, *line).Y - doc.ScrollPos[1];
-            const gdi::TRect lineRect{r.Left - doc.ScrollPos[0], y, r.Right - doc.ScrollPos[0],
-                                      y + line->PixelHeight()};
-            if (!any) {
-                band = lineRect;
-                any = true;
-            } else {
-                band.Left = std::min(band.Left, lineRect.Left);
-                band.Top = std::min(band.Top, lineRect.Top);
-                band.Right = std::max(band.Right, lineRect.Right);
-                band.Bottom = std::max(band.Bottom, lineRect.Bottom);
-            }
-        }
-    }
-    if (any) doc.View->Invalidate(&band);
-}
-
 // The line of a paragraph that holds the offset (the last line for its mark), where the
 // paragraph is laid out; and that line's top on the view's surface, in pixels.
 const TLine* LineAt(const TDoc& doc, const TDocPosition& position, int32_t& top,
@@ -270,7 +241,7 @@ void TDoc::ApplyPostActions() {
         if (wholeView || (IsSpotlightActive() && Flag(flSpotlightRecentre)))
             Repaint();
         else
-            RepaintRange(*this, actions.RepaintRange);
+            InvalidateRangeLines(actions.RepaintRange);
     }
 
     actions.Reset();

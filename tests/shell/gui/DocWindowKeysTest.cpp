@@ -82,6 +82,14 @@ protected:
         text.pop_back(); // the paragraph mark
         return text;
     }
+    // What the screen shows is what a full repaint of the document gives.
+    void ExpectScreenIsDocument(const char* after) {
+        QApplication::processEvents();
+        const QImage shown = form_->ViewImage().copy();
+        form_->Invalidate(nullptr);
+        form_->View()->repaint();
+        EXPECT_TRUE(shown == form_->ViewImage()) << "the screen is stale after " << after;
+    }
     // The undo list's names up to the current step, oldest first.
     std::vector<std::string> Undoable() const {
         std::vector<std::string> names;
@@ -146,12 +154,12 @@ TEST_F(DocWindowKeysTest, TypedTextShowsOnTheScreen) {
 
     TypeString("Velmoran types");
     QApplication::processEvents();
-    const QImage shown = form_->ViewImage().copy();
-    EXPECT_NE(shown, empty) << "the typed text was never painted";
-    // What the screen shows is what a full repaint of the document gives.
-    form_->Invalidate(nullptr);
-    form_->View()->repaint();
-    EXPECT_EQ(shown, form_->ViewImage());
+    EXPECT_NE(form_->ViewImage(), empty) << "the typed text was never painted";
+    ExpectScreenIsDocument("typing");
+    Press(Qt::Key_Home, Qt::ShiftModifier);
+    ExpectScreenIsDocument("a selection made with the keys");
+    Press(Qt::Key_Right);
+    ExpectScreenIsDocument("the selection's end");
 }
 
 } // namespace
