@@ -250,6 +250,12 @@ void TDoc::ApplyPostActions() {
     Caret = target;
     SetFlag(flSpotlightRecentre, false);
     if (!scroll) PopFlag();
+    // The caret shows where the operation left it.
+    UpdateCaretCoordinates();
+    if (View && View->HasFocus()) {
+        PlaceSystemCaret();
+        View->ShowCaret();
+    }
     SetFlag(flKeepTypingFormat, false);
     TEditorHost& host = EditorHost();
     host.RequestUIUpdate();

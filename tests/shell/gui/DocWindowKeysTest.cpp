@@ -89,6 +89,14 @@ protected:
         form_->Invalidate(nullptr);
         form_->View()->repaint();
         EXPECT_TRUE(shown == form_->ViewImage()) << "the screen is stale after " << after;
+        // The caret stands where the document's caret is.
+        const QRect caret =
+            static_cast<QWidget*>(form_->View())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        form_->UpdateCaret();
+        EXPECT_EQ(
+            caret,
+            static_cast<QWidget*>(form_->View())->inputMethodQuery(Qt::ImCursorRectangle).toRect())
+            << "the caret is stale after " << after;
     }
     // The undo list's names up to the current step, oldest first.
     std::vector<std::string> Undoable() const {
