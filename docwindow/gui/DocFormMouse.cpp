@@ -697,14 +697,16 @@ void TDocForm::WMLButtonUp(gdi::TPoint client, Qt::KeyboardModifiers modifiers) 
     // A Ctrl press on the selection that dropped nothing; a plain drag released where it
     // cannot drop (outside the window) leaves the selection as it was.
     const bool ctrlOnSelection = (s & dfTextDrag) && (s & dfDragCopies) && !dropped;
-    if (FState & kMouseOperationBits) WMCancelMode();
-    dragAddsRange_ = false;
+    // A table drag or a picture resize ends in its operation before the gesture's state
+    // goes (ending the gesture first would drop the drag).
     if (!(s & dfTextDrag)) {
         if (s & dfResizing) EndPictureResize(client);
         if (s & dfBorderDrag) EndTableDrag(client, modifiers);
-    } else if (doc.HasSelection() && (dropped || ctrlOnSelection)) {
-        FinishTextDrag(drop, copying, dropped, hit);
     }
+    if (FState & kMouseOperationBits) WMCancelMode();
+    dragAddsRange_ = false;
+    if ((s & dfTextDrag) && doc.HasSelection() && (dropped || ctrlOnSelection))
+        FinishTextDrag(drop, copying, dropped, hit);
     if (s & (dfSelecting | dfBlockSelecting)) {
         const uint8_t mode = services.PointerMode();
         if (mode == pmFormatBrush) {

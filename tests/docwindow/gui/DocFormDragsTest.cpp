@@ -21,6 +21,7 @@
 #include "ui/SharedManagers.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,26 @@ TEST_F(DocFormDrags, EscapeEndsTheDragWithoutAChange) {
     form_->EndTableDrag(to, Qt::NoModifier);
     EXPECT_EQ(FirstBorders(), (std::vector<int32_t>{1440, 1440}));
     EXPECT_EQ(doc_->UndoList.size(), steps);
+}
+
+TEST_F(DocFormDrags, TheMouseDragsAColumnBorder) {
+    TDocHitInfo hit;
+    const gdi::TPoint press = FirstBorder(hit);
+    const size_t steps = doc_->UndoList.size();
+    auto send = [&](QEvent::Type type, gdi::TPoint at, Qt::MouseButton button,
+                    Qt::MouseButtons buttons) {
+        const QPointF local(at.X - form_->FViewRect.Left, at.Y - form_->FViewRect.Top);
+        QMouseEvent event(type, local, form_->View()->mapToGlobal(local), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(form_->View(), &event);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {press.X + 12, press.Y}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {press.X + 24, press.Y}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {press.X + 24, press.Y}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(FirstBorders(), (std::vector<int32_t>{1800, 1800}));
+    EXPECT_EQ(doc_->UndoList.size(), steps + 1);
+    EXPECT_FALSE(doc_->HasSelection()) << "a border drag selects nothing";
 }
 
 } // namespace
