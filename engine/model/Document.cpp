@@ -288,6 +288,10 @@ std::string TDoc::SuggestFileName(const std::string& defaultName, bool keepChara
     if (name.empty()) return defaultName;
     if (keepCharacters) return name;
     name = CleanFileNameChars(name.substr(0, 100), false);
+    // The sentence's own full stop would stand before the extension's dot.
+    while (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        name.pop_back();
+    if (name.empty()) return defaultName;
     size_t dot = defaultName.rfind('.');
     return dot == std::string::npos ? name : name + defaultName.substr(dot);
 }

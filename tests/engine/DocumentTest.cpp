@@ -228,6 +228,9 @@ TEST_F(Document, DefaultAndSuggestedFileNames) {
     p->RunBuffer = test::RunBuilder().Text("  Plan: a/b? next").ParMark().Memory();
     p->RebuildCompanion();
     EXPECT_EQ(doc.SuggestFileName("Doc01.rtf", false), "Plan  a b.rtf");
+    p->RunBuffer = test::RunBuilder().Text("A new document. More").ParMark().Memory();
+    p->RebuildCompanion();
+    EXPECT_EQ(doc.SuggestFileName("Doc01.rtf", false), "A new document.rtf");
     EXPECT_EQ(CleanFileNameChars(" a\tb ", false), "a b");
 }
 
