@@ -111,6 +111,7 @@ void TMainTimers::PaginationStep(TDoc& doc) {
         return;
     }
     if (!doc.Pagination.Complete && Idle() >= 300) {
+        const int32_t pagesBefore = static_cast<int32_t>(doc.Pages.size());
         const int64_t start = Now();
         int64_t chunkStart = start;
         for (;;) {
@@ -131,6 +132,11 @@ void TMainTimers::PaginationStep(TDoc& doc) {
                 now - start + chunk + 1 > PAGINATION_BUDGET_MS)
                 break;
         }
+        // Pages that came where the view looks (the rest of a row, the rows below a short
+        // text) are shown at once, not at the next repaint.
+        if (doc.View && static_cast<int32_t>(doc.Pages.size()) > pagesBefore &&
+            pagesBefore <= doc.GetLastVisiblePage())
+            doc.Repaint();
         if (env_.RequestUIUpdate) env_.RequestUIUpdate();
     }
     if (Idle() >= 5000 && env_.RefreshLayoutDependentFields) env_.RefreshLayoutDependentFields(doc);

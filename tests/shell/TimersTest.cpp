@@ -1,11 +1,14 @@
 #include "shell/Timers.h"
 
+#include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
 #include "tests/engine/PageFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vel {
@@ -80,6 +83,28 @@ TEST_F(TimersPaginationTest, ChunksOfFivePagesStopAtTheBudget) {
     timers.Tick(tmPagination);
     EXPECT_TRUE(Doc().Pagination.Complete);
     EXPECT_GE(Doc().Pages.size(), 60u);
+}
+
+TEST_F(TimersPaginationTest, PagesThatComeIntoViewArePaintedAtOnce) {
+    Lines(12);
+    // A view tall enough for every page: what background pagination adds is in view.
+    TRecordingDocView view{1000, 100000};
+    Doc().View = &view;
+    Doc().ClientSize[0] = view.Width;
+    Doc().ClientSize[1] = view.Height;
+    Doc().Paginate(0, 0);
+    ASSERT_FALSE(Doc().Pagination.Complete);
+    view.Log.clear();
+    TFakeClock clock;
+    TTimerEnvironment env = Environment(clock);
+    env.ActiveDocument = [this] { return &Doc(); };
+    TMainTimers timers(env);
+    timers.Tick(tmPagination);
+    ASSERT_TRUE(Doc().Pagination.Complete);
+    const bool painted = std::any_of(view.Log.begin(), view.Log.end(), [](const std::string& e) {
+        return e.rfind("present", 0) == 0 || e.rfind("invalidate", 0) == 0;
+    });
+    EXPECT_TRUE(painted) << "the new pages wait for the next repaint";
 }
 
 TEST_F(TimersPaginationTest, BackgroundPaginationStopsAtAThousandPages) {
