@@ -99,8 +99,9 @@ TMessageDlgForm::TMessageDlgForm(const TMessageDlgInfo& request) : request_(requ
 
     int32_t checkWidth = 0;
     if (optional) {
-        checkWidth = ScaleByUIFont(okOnly ? 180 : 110);
         CheckBox = new QCheckBox(QString::fromUtf8(OptionalMessageCheckCaption(buttons)), this);
+        // Never narrower than its caption needs in the desktop's font.
+        checkWidth = std::max(ScaleByUIFont(okOnly ? 180 : 110), CheckBox->sizeHint().width());
         // The box stands on the buttons' baseline; its top counts the height it had before
         // scaling.
         CheckBox->setGeometry(M / 2, textHeight + 2 * DY + BH - 17, checkWidth, ScaleByUIFont(17));

@@ -102,6 +102,8 @@ TEST_F(MessageDlg, OptionalMessagesRememberTheirAnswer) {
         auto* box = ModalWindow<TMessageDlgForm>();
         ASSERT_NE(box->CheckBox, nullptr);
         EXPECT_EQ(box->CheckBox->text(), "Do not a&sk again");
+        EXPECT_GE(box->CheckBox->width(), box->CheckBox->sizeHint().width())
+            << "the caption is cut off";
         EXPECT_TRUE(box->Viewer->isHidden());
         const int height = box->height();
         box->CheckBox->click();
