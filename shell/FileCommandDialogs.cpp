@@ -29,6 +29,15 @@ bool TFileDialogService::EditDocumentProperties(TDocProps& properties) {
     return ok;
 }
 
+bool TFileDialogService::EditPageSettings(TDoc&, TPageSetup& setup, int32_t& applyTo,
+                                          TDocRange& range) {
+    ++PageSettingsAsked;
+    if (PageSettingsAnswers.empty()) return false;
+    auto answer = std::move(PageSettingsAnswers.front());
+    PageSettingsAnswers.pop_front();
+    return answer(setup, applyTo, range);
+}
+
 bool TFileDialogService::AskPasswordForSaving(std::string& password) {
     if (Passwords.empty()) return false;
     password = Passwords.front();

@@ -1,8 +1,8 @@
 #pragma once
 // The dialogs the file commands open, as code below the GUI line sees them: the main
 // window's open and save dialogs (documents, pictures, archives, projects), the document
-// properties and the password for an encrypted save. The main window installs its own
-// service; without one every dialog answers Cancel and records what was asked, and tests
+// properties, the page settings and the password for an encrypted save. The main window installs
+// its own service; without one every dialog answers Cancel and records what was asked, and tests
 // script the answers.
 
 #include <cstdint>
@@ -13,7 +13,10 @@
 
 namespace vel {
 
+class TDoc;
 struct TDocProps;
+struct TDocRange;
+struct TPageSetup;
 
 enum TFileDialogKind : uint8_t {
     fdOpenDocument = 0,
@@ -48,6 +51,11 @@ public:
     virtual bool Run(TFileDialogRequest& request);
     // Edits the document properties; false when cancelled.
     virtual bool EditDocumentProperties(TDocProps& properties);
+    // The "Page Settings" dialog on the page setup: true on OK with the edited setup, the
+    // Apply-to code and the range of a whole run of sections joined by continuous breaks
+    // when the user chose to apply to all of it (otherwise its first word is unset).
+    virtual bool EditPageSettings(TDoc& document, TPageSetup& setup, int32_t& applyTo,
+                                  TDocRange& range);
     // Asks the password of an encrypted save; false when cancelled.
     virtual bool AskPasswordForSaving(std::string& password);
     // The main window's menus, caption and document icons after a save or close.
@@ -74,6 +82,10 @@ public:
     std::deque<bool> PropertiesAnswers;             // default: OK
     std::function<void(TDocProps&)> PropertiesEdit; // what the user changes, when set
     std::deque<std::string> Passwords;              // default: Cancel
+    // Page settings: each answer edits the setup and may change the Apply-to code and the
+    // range; default: Cancel.
+    std::deque<std::function<bool(TPageSetup&, int32_t&, TDocRange&)>> PageSettingsAnswers;
+    int32_t PageSettingsAsked = 0;
     int32_t PropertiesAsked = 0;
     int32_t Refreshes = 0;
     int32_t MainWindowCloses = 0;

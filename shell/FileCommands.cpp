@@ -96,6 +96,19 @@ void DocumentPropertiesCommand(TDoc& doc) {
     doc.Perform(otChangeDocumentProperties, {&props});
 }
 
+// The "Page Settings" dialog on the page setup that governs the caret; OK applies the edited
+// setup to the chosen scope, or to the run of sections the dialog widened it to.
+void PageSettingsCommand(TDoc& doc) {
+    TSectionSettings settings;
+    doc.GetCaretPageSetup(settings.PageSetup);
+    int32_t applyTo = asWholeDocument;
+    TDocRange range;
+    range.Start.Par = UNDEFINED_VALUE;
+    if (!FileDialogs().EditPageSettings(doc, settings.PageSetup, applyTo, range)) return;
+    const bool widened = range.Start.Par != UNDEFINED_VALUE;
+    doc.ApplySectionSettingsToScope(applyTo, widened ? &range : nullptr, settings);
+}
+
 // Turns the pages of the selected sections, of the caret's section, or of the whole
 // document, whichever the selection fits first.
 void ChangePageOrientationCommand(TDoc& doc) {
@@ -116,19 +129,23 @@ void ChangePageOrientationCommand(TDoc& doc) {
             sections.End.Offset = par->CharCount();
         doc.ExpandRangeToSectionGroups(sections, range);
     };
+    int32_t scope = asWholeDocument;
     if (offered(asSelectedSections) && doc.Selection) {
+        scope = asSelectedSections;
         TDocRange bounds;
         doc.Selection->GetBounds(bounds);
         sectionRange(bounds.Start.Par, bounds.End.Par);
     } else if (offered(asThisSection)) {
+        scope = asThisSection;
         sectionRange(doc.Caret.Par, doc.Caret.Par);
     }
     TPageSetup caret;
     doc.GetCaretPageSetup(caret);
-    TPageSetup request;
-    request.W.fill(UNDEFINED_VALUE);
-    request[psLandscape] = caret[psLandscape];
-    doc.Perform(otChangePageSettings, {&request, &range});
+    // Only the orientation given: each section in scope turns to the other orientation.
+    TSectionSettings settings;
+    settings.PageSetup.W.fill(UNDEFINED_VALUE);
+    settings.PageSetup[psLandscape] = caret[psLandscape];
+    doc.ApplySectionSettingsToScope(scope, scope == asWholeDocument ? nullptr : &range, settings);
 }
 
 void PrintPreviewCommand(TDoc& doc) {
@@ -211,12 +228,12 @@ void ClearHistory(TDocDispatcher& dispatcher, TFileHistory which, bool all) {
 
 const std::vector<std::pair<int32_t, int32_t>>& FileCommandIds() {
     static const std::vector<std::pair<int32_t, int32_t>> ids = {
-        {100, 100},   {105, 105}, {120, 120},   {122, 123},   {125, 125},   {140, 140},
-        {160, 160},   {180, 180}, {200, 200},   {202, 203},   {205, 205},   {220, 220},
-        {225, 225},   {235, 235}, {240, 240},   {265, 265},   {290, 291},   {300, 300},
-        {305, 305},   {320, 320}, {325, 325},   {340, 340},   {343, 343},   {345, 346},
-        {349, 350},   {360, 360}, {1000, 1006}, {1260, 1260}, {1270, 1270}, {1311, 1316},
-        {1400, 1401},
+        {100, 100},   {105, 105},   {120, 120}, {122, 123},   {125, 125},   {140, 140},
+        {160, 160},   {180, 180},   {200, 200}, {202, 203},   {205, 205},   {220, 220},
+        {225, 225},   {235, 235},   {240, 240}, {260, 260},   {265, 265},   {290, 291},
+        {300, 300},   {305, 305},   {320, 320}, {325, 325},   {340, 340},   {343, 343},
+        {345, 346},   {349, 350},   {360, 360}, {1000, 1006}, {1260, 1260}, {1270, 1270},
+        {1311, 1316}, {1400, 1401},
     };
     return ids;
 }
@@ -368,6 +385,9 @@ void ExecuteFileCommand(int32_t id) {
         break;
     case 240:
         if (doc) DocumentPropertiesCommand(*doc);
+        break;
+    case 260:
+        if (doc) PageSettingsCommand(*doc);
         break;
     case 265:
         if (doc) ChangePageOrientationCommand(*doc);

@@ -16,8 +16,8 @@
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
-#include "engine/model/ViewState.h"
 #include "engine/model/TableQueries.h"
+#include "engine/model/ViewState.h"
 #include "engine/ops/OpParams.h"
 #include "platform/gdi/GdiTypes.h"
 
@@ -179,6 +179,18 @@ enum TApplyScope : int32_t {
     asSelectedSections = 4,
 };
 
+// What ApplySectionSettingsToScope applies to the sections of a scope: a page setup (an
+// unset word keeps each section's own value), a section format, or the note settings with
+// the formats of the note reference marks.
+struct TSectionSettings {
+    enum TKind : uint8_t { PageSetupKind = 0, SectionFormatKind = 1, NoteSettingsKind = 2 };
+    uint8_t Kind = PageSetupKind;
+    TPageSetup PageSetup;
+    TSectionFormat Format;
+    TNoteSettings Footnotes, Endnotes;
+    TCharFormat ReferenceFormats[2] = {UndefinedCharFormat, UndefinedCharFormat};
+};
+
 // The largest page of all sections (twips, screen pixels, zoomed pixels) and the widest text.
 struct TLargestPage {
     int32_t Width = 0, Height = 0;
@@ -249,6 +261,14 @@ public:
     // The scopes an Apply-to list offers (caption, scope code) and the selected scope.
     void FillApplyToList(int32_t dialogKind, std::vector<std::pair<std::string, int32_t>>& list,
                          int32_t& selected);
+    // Applies the settings to the sections of an Apply-to scope (or of the explicit range,
+    // when given) as one undoable operation, inserting the section breaks that "This point
+    // forward" and "Selected text" need. True when anything changed (engine/ops/SectionScope.cpp).
+    bool ApplySectionSettingsToScope(int32_t scope, const TDocRange* range,
+                                     const TSectionSettings& settings);
+    // Ends the text before the position with a new continuous section break; a step of the
+    // current operation.
+    void InsertSectionBreakAt(TDocPosition position);
 
     // ---- zoom, view modes and unit conversions (DocumentZoom.cpp) ----
     int32_t TwipsToPixelsY(int32_t t) const;
@@ -695,6 +715,11 @@ public:
                            const std::array<TField*, HEADER_FOOTER_SLOTS>& slots);
     void SetNoteSeparator(uint8_t separators);
     void ChangePageSettings(const TPageSetup& request, const TDocRange& range);
+    void ChangeNoteSettings(const TDocRange& range, const TNoteSettings& footnotes,
+                            const TNoteSettings& endnotes, const TCharFormat referenceFormats[2]);
+    // The break that ends the section becomes one of the kind (0 continuous, 1 next page,
+    // 2 even page, 3 odd page).
+    void SetSectionBreakKind(TSection* section, int32_t kind);
     // Formatting commands (engine/ops/Formatting.cpp): the ranges are range, else the
     // fragment, else the selection; a caret stands for its own paragraph (paragraph
     // formats) or for the typing format (character formats). fontFlags 1: the selection is

@@ -16,6 +16,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
 #include "engine/ops/Paste.h"
+#include "engine/ops/SectionScope.h"
 #include "engine/ops/TableFormat.h"
 #include "engine/ops/UndoSteps.h"
 
@@ -228,6 +229,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {65, 0, nullptr},                            // 82 LockSelection
     {42, 0, SetNoteSeparatorCommand},            // 83 SetNoteSeparator
     {0, rfNoName, BeginOvertypeCommand},         // 84 BeginOvertypeMulSelection
+    {42, rfKeepsView, ApplySectionScopeCommand}, // 85 ApplySectionSettingsToScope
 };
 
 // Index entries with the pages they start on, ordered by object.

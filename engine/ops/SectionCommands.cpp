@@ -1,7 +1,6 @@
 // The section and note commands: thin operation wrappers that record a section format, the
 // header and footer slots of a section or the note separators as one undo step inside the
-// current operation. The note settings command (FormatNotes) and the spelling glue come
-// with their own commands.
+// current operation. The spelling glue comes with its own commands.
 
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -27,6 +26,28 @@ void TDoc::FormatSections(const TDocRange& range, const TSectionFormat& format) 
     AddSubOperation(std::move(step));
     RequestRelayout(Caret.Par);
     KeepCaretAndSelection(*this);
+}
+
+void TDoc::ChangeNoteSettings(const TDocRange& range, const TNoteSettings& footnotes,
+                              const TNoteSettings& endnotes,
+                              const TCharFormat referenceFormats[2]) {
+    TCharFormat references[2];
+    for (int k = 0; k < 2; ++k)
+        references[k] = referenceFormats[k] == UndefinedCharFormat ? NoteReferenceFormats[k]
+                                                                   : referenceFormats[k];
+    auto step =
+        std::make_unique<TFormatNotesOperation>(this, range, footnotes, endnotes, references);
+    step->Redo();
+    AddSubOperation(std::move(step));
+    KeepCaretAndSelection(*this);
+}
+
+void TDoc::SetSectionBreakKind(TSection* section, int32_t kind) {
+    if (!section || section->Format[sfBreakType] == kind) return;
+    TSectionFormat format = section->Format;
+    format[sfBreakType] = kind;
+    const TDocRange own{{section->FirstParagraph, 0, 0, 0}, {section->FirstParagraph, 0, 0, 0}};
+    FormatSections(own, format);
 }
 
 void TDoc::SetSectionHeaders(TSection* section,

@@ -4,6 +4,7 @@
 #include "dialogs/gui/BackupDlgs.h"
 #include "dialogs/gui/DocDialogs.h"
 #include "dialogs/gui/OrganiserDlgs.h"
+#include "dialogs/gui/PageFrmt.h"
 #include "dialogs/gui/PasswordDlgs.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/gui/MainForm.h"
@@ -42,6 +43,13 @@ public:
     }
     bool EditDocumentProperties(TDocProps& properties) override {
         return vel::EditDocumentProperties(properties);
+    }
+    bool EditPageSettings(TDoc& document, TPageSetup& setup, int32_t& applyTo,
+                          TDocRange& range) override {
+        uint8_t code = static_cast<uint8_t>(applyTo);
+        if (!ShowPageSettingsDialog(&document, setup, code, range)) return false;
+        applyTo = code;
+        return true;
     }
     bool AskPasswordForSaving(std::string& password) override {
         return vel::AskPasswordForSaving(password);

@@ -158,9 +158,9 @@ TEST_F(FileCommandsTest, NewDocumentsByFormatAndCommandsNotBuiltYet) {
     ASSERT_TRUE(Run(1006));
     EXPECT_EQ(D().GetDocument(0)->FormatCode, dfTXT);
     SetActiveDocument(D().GetDocument(0));
-    // Printing, web pages, ebooks, the page settings dialog, envelopes and the clipboard
-    // history list come later: unavailable, not silently done.
-    for (int32_t id : {280, 230, 231, 260, 1200, 355})
+    // Printing, web pages, ebooks, envelopes and the clipboard history list come later:
+    // unavailable, not silently done.
+    for (int32_t id : {280, 230, 231, 1200, 355})
         EXPECT_FALSE(Manager.IsEnabled(id)) << id;
 }
 
@@ -302,6 +302,40 @@ TEST_F(FileCommandsTest, PropertiesAndOrientationChangeAsOneUndoableStep) {
     EXPECT_NE(after[psLandscape] != 0, before[psLandscape] != 0);
     EXPECT_EQ(after[psWidth], before[psHeight]);
     EXPECT_EQ(after[psHeight], before[psWidth]);
+}
+
+TEST_F(FileCommandsTest, PageSettingsAppliesWhatTheDialogReturnsAndCancelChangesNothing) {
+    TDoc& doc = Open("a.rtf");
+    doc.SetFlag(flHidden, false);
+    SetActiveDocument(&doc);
+    TPageSetup before;
+    doc.GetCaretPageSetup(before);
+    const size_t undoSteps = doc.UndoList.size();
+    ASSERT_TRUE(Manager.IsEnabled(260));
+
+    ASSERT_TRUE(Run(260)); // no answer scripted: Cancel
+    EXPECT_EQ(Dialogs.PageSettingsAsked, 1);
+    EXPECT_EQ(doc.UndoList.size(), undoSteps);
+
+    TPageSetup shown;
+    Dialogs.PageSettingsAnswers.push_back([&](TPageSetup& setup, int32_t& applyTo, TDocRange&) {
+        shown = setup;
+        setup[psWidth] = 8391; // A5, twips
+        setup[psHeight] = 11906;
+        applyTo = asWholeDocument;
+        return true;
+    });
+    ASSERT_TRUE(Run(260));
+    EXPECT_TRUE(shown.W == before.W) << "the dialog starts from the caret's page setup";
+    TPageSetup after;
+    doc.GetCaretPageSetup(after);
+    EXPECT_EQ(after[psWidth], 8391);
+    EXPECT_EQ(after[psHeight], 11906);
+    EXPECT_EQ(after[psLeft], before[psLeft]);
+    EXPECT_EQ(doc.UndoList.size(), undoSteps + 1);
+    doc.Undo(false);
+    doc.GetCaretPageSetup(after);
+    EXPECT_TRUE(after.W == before.W);
 }
 
 TEST_F(FileCommandsTest, WritingDataResetForOneDocumentOrAll) {
