@@ -121,7 +121,8 @@ enum TOperationType : uint8_t {
     otEqualizeRowHeights = 69,
     otSetNoteSeparator = 83,
     otBeginOvertype = 84,
-    OPERATION_TYPE_COUNT = 85
+    otCreateHeaderFooters = 85,
+    OPERATION_TYPE_COUNT = 86
 };
 
 // Undo name codes (an index into UndoName).

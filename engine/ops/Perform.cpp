@@ -228,6 +228,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {65, 0, nullptr},                            // 82 LockSelection
     {42, 0, SetNoteSeparatorCommand},            // 83 SetNoteSeparator
     {0, rfNoName, BeginOvertypeCommand},         // 84 BeginOvertypeMulSelection
+    {51, 0, CreateHeaderFootersCommand},         // 85 create the missing header/footer texts
 };
 
 // Index entries with the pages they start on, ordered by object.
