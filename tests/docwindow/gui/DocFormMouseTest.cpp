@@ -339,6 +339,15 @@ TEST_F(DocFormHeaderMouseTest, DoubleClickOnTheHeaderEntersHeaderEditing) {
     ASSERT_FALSE(doc_->UndoList.empty());
     EXPECT_EQ(doc_->UndoList.back()->NameCode, unHeaderFooter);
 
+    // A hit on the page's (new, empty) footer makes it the edited text; a second hit on it
+    // changes nothing, so a press is handled again only once.
+    TDocHitInfo footer;
+    footer.Box = doc_->Pages.front()->FooterBox;
+    ASSERT_NE(footer.Box, nullptr);
+    EXPECT_TRUE(EditHitHeaderFooter(*doc_, footer));
+    EXPECT_EQ(doc_->EditedHeaderFooter, doc_->Pages.front()->FooterObject);
+    EXPECT_FALSE(EditHitHeaderFooter(*doc_, footer));
+
     Hover(CharPoint(1, 2));
     DoubleClick(CharPoint(1, 2));
     EXPECT_EQ(doc_->EditedHeaderFooter, nullptr);
