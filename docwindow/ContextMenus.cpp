@@ -1,6 +1,7 @@
 #include "docwindow/ContextMenus.h"
 
 #include "core/DisplayText.h"
+#include "docwindow/MouseDecisions.h"
 #include "docwindow/SelectionGestures.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
@@ -239,7 +240,11 @@ TRightClick DecideRightClick(TDoc& doc, const TRightClickContext& context) {
     TRightClick result;
     for (int32_t round = 0; round < kMaxRightClickRounds; ++round) {
         const TDocHitInfo hit = context.HitTest();
-        if (hit.Pos.Par == kNoPosition || doc.IsParagraphDimmed(hit.Pos.Par)) return {};
+        if (hit.Pos.Par == kNoPosition || doc.IsParagraphDimmed(hit.Pos.Par)) {
+            // A click on another header or footer makes it the edited one first.
+            if (EditHitHeaderFooter(doc, hit)) continue;
+            return {};
+        }
         TDocPosition pos = hit.Pos;
         result.Pos = pos;
         int32_t fieldType = kNoFieldType;

@@ -212,6 +212,37 @@ TPressDecision DecidePress(const TDocHitInfo& hit, const TPressContext& c) {
 // ---------------------------------------------------------------------------------------
 // The double click
 
+// The page a box lies on and the page's own child that holds it.
+TPage* PageOfBox(const TBox* box, const TBox*& top) {
+    top = box;
+    while (top && top->Parent && top->Parent->Kind != bkPage)
+        top = top->Parent;
+    TBox* page = top ? top->Parent : nullptr;
+    return page && page->Kind == bkPage ? static_cast<TPage*>(page) : nullptr;
+}
+
+bool EditHitHeaderFooter(TDoc& doc, const TDocHitInfo& hit) {
+    const TBox* top = nullptr;
+    TPage* page = PageOfBox(hit.Box, top);
+    if (!doc.EditedHeaderFooter || !page || !IsHeaderFooterBox(hit.Box)) return false;
+    TField* holder = top == page->HeaderBox ? page->HeaderObject : page->FooterObject;
+    if (!holder || (holder == doc.EditedHeaderFooter && page->PageIndex == doc.EditedPage))
+        return false;
+    doc.EnterHeaderFooterMode(holder, page->PageIndex);
+    return doc.EditedHeaderFooter == holder;
+}
+
+void ToggleHeaderFooterAtHit(TDoc& doc, const TDocHitInfo& hit) {
+    if (!doc.EditedHeaderFooter) {
+        const TBox* top = nullptr;
+        TPage* page = PageOfBox(hit.Box, top);
+        if (page) doc.ToggleHeaderFooterMode(top, page->PageIndex);
+        return;
+    }
+    if (HasPosition(hit) && doc.GetStoryOfParagraph(hit.Pos.Par) != 3)
+        doc.ToggleHeaderFooterMode(nullptr, -1, &hit.Pos);
+}
+
 TDoubleClickDecision DecideDoubleClick(const TDocHitInfo& hit, const TDoubleClickContext& c) {
     TDoubleClickDecision d;
     if (c.Mode == pmEasyHand || c.Mode == pmPickFormat) return d;

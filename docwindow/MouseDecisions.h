@@ -192,6 +192,14 @@ struct TDoubleClickDecision {
 
 TDoubleClickDecision DecideDoubleClick(const TDocHitInfo& hit, const TDoubleClickContext& context);
 
+// While headers and footers are edited, the header or footer of the page whose box the hit
+// found becomes the edited one (the footer when the box is not the page's header box).
+// False when that one is already edited or the page shows none there.
+bool EditHitHeaderFooter(TDoc& doc, const TDocHitInfo& hit);
+// Outside header/footer editing, editing starts on the header or footer of the page whose
+// box the hit found; inside it, the point is found again in the body and editing ends there.
+void ToggleHeaderFooterAtHit(TDoc& doc, const TDocHitInfo& hit);
+
 // ---- the pointer shape ----
 
 struct THoverContext {

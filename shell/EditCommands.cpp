@@ -830,6 +830,14 @@ void RegisterEditCommands(TCommandManager& manager) {
         manager.RegisterHandler(
             {first, last, [&manager](int32_t id) { RunEditCommand(manager, id); }, {}});
     };
+    // View | Header and Footer: enters header/footer editing on the caret's page, or leaves it.
+    manager.RegisterHandler({7200,
+                             7200,
+                             [](int32_t) {
+                                 if (TDoc* doc = GetCommandDocument())
+                                     doc->ToggleHeaderFooterMode(nullptr, -1);
+                             },
+                             {}});
     add(3000, 3012);
     add(3014, 3022);
     add(3025, 3027);

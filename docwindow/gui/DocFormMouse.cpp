@@ -225,8 +225,11 @@ void TDocForm::LeftPress(gdi::TPoint client, Qt::KeyboardModifiers modifiers, QP
 
     switch (d.Action) {
     case TPressAction::None:
+        break;
     case TPressAction::OtherHeaderFooter:
-        break; // header and footer editing has no window part yet
+        // The clicked header or footer becomes the edited one; the press then lands in it.
+        if (EditHitHeaderFooter(doc, hit)) LeftPress(client, modifiers, screen, triple);
+        break;
     case TPressAction::Pan:
         BeginPan(client.X, client.Y);
         break;
@@ -809,9 +812,14 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
             services.ShowStatusMessage("Rows and columns cannot be inserted from here yet.");
         break;
     case TDoubleClickAction::EnterHeaderFooter:
-    case TDoubleClickAction::LeaveHeaderFooter:
-        services.ShowStatusMessage("Headers and footers cannot be edited in the window yet.");
+        ToggleHeaderFooterAtHit(doc, hit);
         break;
+    case TDoubleClickAction::LeaveHeaderFooter: {
+        TDocHitInfo body;
+        HitTest(client.X, client.Y, body, 7);
+        ToggleHeaderFooterAtHit(doc, body);
+        break;
+    }
     case TDoubleClickAction::ToggleWhiteSpace:
         services.ExecuteCommand(8110);
         break;

@@ -615,6 +615,20 @@ public:
     void GetMainTextRange(TDocRange& out) const;
     // The text of the header or footer being edited; false (and an empty range) when none.
     bool GetEditedHeaderFooterRange(TDocRange& out) const;
+    // ---- header and footer editing (engine/layout/HeaderFooterMode.cpp) ----
+    // Imports the built-in Header and Footer styles the style sheet lacks.
+    void EnsureHeaderFooterStyles();
+    // Leaves header/footer editing, putting the caret at `restore` (nullptr: where it was
+    // before editing began); otherwise starts it on a page (-1: the caret's), creating the
+    // first section's missing header and footer texts first as one undo step. `box` may be
+    // the page's footer box to edit the footer; any other box, or none, edits the header.
+    void ToggleHeaderFooterMode(const TBox* box, int32_t pageIndex,
+                                const TDocPosition* restore = nullptr);
+    // Makes the holder the edited text on the page (nullptr: the header shown on the
+    // caret's page) and puts the caret at its start.
+    void EnterHeaderFooterMode(TField* holder, int32_t pageIndex);
+    // Brings the edited header or footer of its page into view.
+    void ScrollToEditedHeaderFooter();
     // The edited header or footer, else the story of the caret's paragraph.
     void GetCurrentStoryRange(TDocRange& out) const;
     // The edited header or footer, else the main text, footnotes and endnotes.

@@ -122,7 +122,8 @@ enum TOperationType : uint8_t {
     otSetNoteSeparator = 83,
     otBeginOvertype = 84,
     otApplySectionSettings = 85, // settings applied to an Apply-to scope
-    OPERATION_TYPE_COUNT = 86
+    otCreateHeaderFooters = 86,
+    OPERATION_TYPE_COUNT = 87
 };
 
 // Undo name codes (an index into UndoName).

@@ -230,6 +230,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {42, 0, SetNoteSeparatorCommand},            // 83 SetNoteSeparator
     {0, rfNoName, BeginOvertypeCommand},         // 84 BeginOvertypeMulSelection
     {42, rfKeepsView, ApplySectionScopeCommand}, // 85 ApplySectionSettingsToScope
+    {51, 0, CreateHeaderFootersCommand},         // 86 create the missing header/footer texts
 };
 
 // Index entries with the pages they start on, ordered by object.

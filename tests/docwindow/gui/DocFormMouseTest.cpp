@@ -6,6 +6,8 @@
 
 #include "docwindow/MouseDecisions.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/Field.h"
+#include "engine/ops/Operation.h"
 
 #include <QMouseEvent>
 
@@ -300,6 +302,56 @@ TEST_F(DocFormMouseTableTest, CellZonesSelectCellsAndCtrlTogglesThem) {
     // Hovering over a cell zone shows the cell arrow.
     Send(QEvent::MouseMove, CellZone(one), Qt::NoButton);
     EXPECT_EQ(form_->PointerShape(), psSelectTableCell);
+}
+
+// A page with a running head: a double click on the head starts editing it, with the caret
+// in its text; a double click on the body ends the editing there.
+class DocFormHeaderMouseTest : public DocFormMouseTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(OpenWindow(VELMORAN_TEST_DATA "/docwindow/header.rtf", services_));
+        form_->View()->setFocus();
+    }
+    // The view's point in the middle of the page's header box.
+    QPoint HeaderPoint() {
+        const TPage& page = *doc_->Pages.front();
+        EXPECT_NE(page.HeaderBox, nullptr);
+        const gdi::TPoint at = page.HeaderBox->LocalToGlobal({0, 0});
+        const gdi::TPoint client =
+            form_->DocToClient({at.X + page.HeaderBox->PixelBounds.Width() / 2,
+                                at.Y + page.HeaderBox->PixelBounds.Height() / 2});
+        return {client.X - form_->FViewRect.Left, client.Y - form_->FViewRect.Top};
+    }
+};
+
+TEST_F(DocFormHeaderMouseTest, DoubleClickOnTheHeaderEntersHeaderEditing) {
+    ASSERT_EQ(doc_->EditedHeaderFooter, nullptr);
+    DoubleClick(HeaderPoint());
+    TField* header = doc_->Pages.front()->HeaderObject;
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(doc_->EditedHeaderFooter, header);
+    EXPECT_EQ(doc_->EditedPage, 0);
+    TDocRange edited;
+    ASSERT_TRUE(doc_->GetEditedHeaderFooterRange(edited));
+    EXPECT_EQ(doc_->GetStoryOfParagraph(doc_->Caret.Par), 3);
+    EXPECT_EQ(Text(edited.Start.Par), "Running head");
+    // The missing header and footer texts came as one undo step.
+    ASSERT_FALSE(doc_->UndoList.empty());
+    EXPECT_EQ(doc_->UndoList.back()->NameCode, unHeaderFooter);
+
+    // A hit on the page's (new, empty) footer makes it the edited text; a second hit on it
+    // changes nothing, so a press is handled again only once.
+    TDocHitInfo footer;
+    footer.Box = doc_->Pages.front()->FooterBox;
+    ASSERT_NE(footer.Box, nullptr);
+    EXPECT_TRUE(EditHitHeaderFooter(*doc_, footer));
+    EXPECT_EQ(doc_->EditedHeaderFooter, doc_->Pages.front()->FooterObject);
+    EXPECT_FALSE(EditHitHeaderFooter(*doc_, footer));
+
+    Hover(CharPoint(1, 2));
+    DoubleClick(CharPoint(1, 2));
+    EXPECT_EQ(doc_->EditedHeaderFooter, nullptr);
+    EXPECT_EQ(doc_->Caret.Par, 1);
 }
 
 } // namespace

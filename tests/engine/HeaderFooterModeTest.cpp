@@ -1,0 +1,125 @@
+// Entering and leaving header/footer editing on a laid-out document: the missing header and
+// footer texts appear as one undo step in the Header and Footer styles, the caret goes into
+// the edited text (typing lands there) and comes back where it was.
+
+#include "tests/engine/EditFixture.h"
+
+#include "engine/layout/Box.h"
+#include "engine/model/StyleSheet.h"
+
+namespace vel::test {
+namespace {
+
+class HeaderFooterModeTest : public EditTest {
+protected:
+    // The built-in Header and Footer styles come from the style manager.
+    static void SetUpTestSuite() {
+        InstallStyleManager();
+        EditTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EditTest::TearDownTestSuite();
+        SetStyleManagerSlot({});
+    }
+    void SetUp() override {
+        EditTest::SetUp();
+        doc.ViewMode = 0;
+        ASSERT_NE(StyleManager(), nullptr);
+        StyleManager()->EnsureNormalStyle(*doc.Styles);
+        Para("First body line");
+        Para("Second");
+        doc.PaginateAll();
+        doc.SetCaret(1, 3);
+    }
+    void TearDown() override {
+        doc.EditedHeaderFooter = nullptr;
+        doc.EditedPage = -1;
+        EditTest::TearDown();
+    }
+    std::string StyleNameOf(int32_t paragraph) const {
+        const TStyle* style = doc.Styles->Get(doc.GetParagraph(paragraph)->Format[paStyle]);
+        return style ? style->Name : "<none>";
+    }
+};
+
+TEST_F(HeaderFooterModeTest, EnteringCreatesTheSixTextsAsOneUndoStep) {
+    const size_t undoBefore = doc.UndoList.size();
+    doc.ToggleHeaderFooterMode(nullptr, 0);
+
+    const TSection& section = *doc.GetSectionOfParagraph(0);
+    ASSERT_EQ(doc.StoryCounts[3], 6);
+    for (size_t k = 0; k < HEADER_FOOTER_SLOTS; ++k) {
+        SCOPED_TRACE(k);
+        TField* holder = section.HeaderFooter[k];
+        ASSERT_NE(holder, nullptr);
+        TDocRange range;
+        ASSERT_TRUE(doc.GetFieldRange(holder, range));
+        EXPECT_EQ(range.Start.Par, range.End.Par);
+        EXPECT_EQ(doc.GetStoryOfParagraph(range.Start.Par), 3);
+        EXPECT_EQ(Text(range.Start.Par), "\x02");
+        const bool header = k == hfEvenHeader || k == hfOddHeader || k == hfFirstHeader;
+        EXPECT_EQ(StyleNameOf(range.Start.Par), header ? "Header" : "Footer");
+    }
+    ASSERT_EQ(doc.UndoList.size(), undoBefore + 1);
+    EXPECT_EQ(doc.UndoList.back()->NameCode, unHeaderFooter);
+
+    // The page's header is edited, with the caret at its start.
+    EXPECT_EQ(doc.EditedHeaderFooter, section.HeaderFooter[hfOddHeader]);
+    EXPECT_EQ(doc.EditedPage, 0);
+    EXPECT_EQ(doc.Pages.front()->HeaderObject, doc.EditedHeaderFooter);
+    TDocRange edited;
+    ASSERT_TRUE(doc.GetEditedHeaderFooterRange(edited));
+    EXPECT_EQ(doc.Caret.Par, edited.Start.Par);
+    EXPECT_EQ(doc.Caret.Offset, edited.Start.Offset);
+
+    // Leaving, then undoing the creation, gives the document back as it was.
+    doc.ToggleHeaderFooterMode(nullptr, -1);
+    doc.Undo(true);
+    EXPECT_EQ(doc.StoryCounts[3], 0);
+    for (TField* holder : doc.GetSectionOfParagraph(0)->HeaderFooter)
+        EXPECT_EQ(holder, nullptr);
+}
+
+TEST_F(HeaderFooterModeTest, TypingGoesIntoTheHeaderAndLeavingRestoresTheCaret) {
+    doc.ToggleHeaderFooterMode(nullptr, 0);
+    TDocRange edited;
+    ASSERT_TRUE(doc.GetEditedHeaderFooterRange(edited));
+    ASSERT_EQ(Type("Title"), TPerformResult::Done);
+    EXPECT_EQ(Text(edited.Start.Par), "Title\x02");
+    EXPECT_EQ(Story(), "First body line|Second");
+    EXPECT_EQ(doc.Caret.Par, edited.Start.Par);
+    EXPECT_EQ(doc.Caret.Offset, 5);
+
+    doc.ToggleHeaderFooterMode(nullptr, -1);
+    EXPECT_EQ(doc.EditedHeaderFooter, nullptr);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 3);
+
+    // Entering again creates nothing more and edits the same header; a caret given to the
+    // leaving goes there.
+    const size_t undoBefore = doc.UndoList.size();
+    doc.ToggleHeaderFooterMode(nullptr, 0);
+    EXPECT_EQ(doc.UndoList.size(), undoBefore);
+    EXPECT_EQ(doc.StoryCounts[3], 6);
+    ASSERT_TRUE(doc.GetEditedHeaderFooterRange(edited));
+    EXPECT_EQ(Text(edited.Start.Par), "Title\x02");
+    const TDocPosition there{0, 5, 0, 0};
+    doc.ToggleHeaderFooterMode(nullptr, -1, &there);
+    EXPECT_EQ(doc.Caret.Par, 0);
+    EXPECT_EQ(doc.Caret.Offset, 5);
+}
+
+TEST_F(HeaderFooterModeTest, TheFooterBoxOfThePageEditsTheFooter) {
+    doc.ToggleHeaderFooterMode(nullptr, 0);
+    doc.ToggleHeaderFooterMode(nullptr, -1);
+    const TPage& page = *doc.Pages.front();
+    ASSERT_NE(page.FooterBox, nullptr);
+    doc.ToggleHeaderFooterMode(page.FooterBox, 0);
+    EXPECT_EQ(doc.EditedHeaderFooter, doc.GetSectionOfParagraph(0)->HeaderFooter[hfOddFooter]);
+    // Another holder of the page becomes the edited one directly.
+    doc.EnterHeaderFooterMode(doc.Pages.front()->HeaderObject, 0);
+    EXPECT_EQ(doc.EditedHeaderFooter, doc.GetSectionOfParagraph(0)->HeaderFooter[hfOddHeader]);
+}
+
+} // namespace
+} // namespace vel::test
