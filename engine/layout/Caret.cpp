@@ -46,16 +46,14 @@ bool SpotlightCentred(const TDoc& doc) {
     return doc.IsSpotlightActive() && (Options().View.Spotlight & kSpotlightCentred) != 0;
 }
 
-// The top-left of the line's text in view pixels: its box's place plus the box's padding
-// and the line's top.
+} // namespace
+
 gdi::TPoint LineOrigin(const TDoc& doc, const TLine& line) {
     const TBox& box = *line.Box;
     const gdi::TPoint at = box.LocalToGlobal({0, 0});
     return {at.X + box.PixelPadding.Left,
             at.Y + box.PixelPadding.Top + doc.TwipsToPixelsY(line.Top)};
 }
-
-} // namespace
 
 // ---- locating positions ----
 

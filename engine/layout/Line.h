@@ -11,6 +11,8 @@
 // Lines are pooled: TLine::Allocate and TLine::Recycle, never new and delete. Their arrays
 // are malloc'ed and freed on recycling.
 
+#include "platform/gdi/GdiTypes.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +21,7 @@ namespace vel {
 namespace gdi {
 class TCanvas;
 }
+class TDoc;
 class TPar;
 class TBox;
 class TField;
@@ -148,5 +151,9 @@ private:
 
 // widths[i] := positions[i + 1] - positions[i] for i < n.
 void PositionsToWidths(const int32_t* positions, int32_t* widths, int32_t n);
+
+// The top-left of the line's text in document pixels (the view's before scrolling): its
+// box's place, the box's padding and the line's top.
+gdi::TPoint LineOrigin(const TDoc& doc, const TLine& line);
 
 } // namespace vel

@@ -317,8 +317,7 @@ void TDoc::InvalidateRangeLines(const TDocRange& range) {
             if (i == range.End.Par && line->FirstChar > range.End.Offset) break;
             const TBox* box = line->Box;
             if (!box || !box->Page || box->Page->Kind != bkPage) continue;
-            const int32_t top = box->LocalToGlobal({0, 0}).Y + box->PixelPadding.Top +
-                                TwipsToPixelsY(line->Top) - ScrollPos[1];
+            const int32_t top = LineOrigin(*this, *line).Y - ScrollPos[1];
             // Tints and marks reach a pixel beyond the line.
             const gdi::TRect r{0, top - 1, std::max(ClientSize[0], 1),
                                top + line->PixelHeight() + 1};

@@ -311,10 +311,7 @@ gdi::TRect TViewPainter::SpotlightBand(bool& found) {
         if (const TCellBox* cell = line.Box->FindCellBox()) return cell;
         return line.Box->FindColumn() ? line.Box->FindColumn() : line.Box;
     };
-    auto lineTop = [&](const TLine& line) {
-        const gdi::TPoint at = line.Box->LocalToGlobal({0, 0});
-        return at.Y + line.Box->PixelPadding.Top + doc.TwipsToPixelsY(line.Top) - sy;
-    };
+    auto lineTop = [&](const TLine& line) { return LineOrigin(doc, line).Y - sy; };
     const TBox* b1 = horizontalBox(*startLine);
     const TBox* b2 = horizontalBox(*endLine);
     gdi::TRect band;

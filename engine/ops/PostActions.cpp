@@ -26,15 +26,6 @@ TPage* PageOfLine(const TLine& line) {
     return page->Kind == bkPage ? static_cast<TPage*>(page) : nullptr;
 }
 
-// The top-left of the line's text in document pixels: its box's place, the box's padding and
-// the line's top (twips from the box's text).
-gdi::TPoint LineOrigin(const TDoc& doc, const TLine& line) {
-    const TBox& box = *line.Box;
-    const gdi::TPoint at = box.LocalToGlobal({0, 0});
-    return {at.X + box.PixelPadding.Left,
-            at.Y + box.PixelPadding.Top + doc.TwipsToPixelsY(line.Top)};
-}
-
 // The position clamped into the document: its paragraph exists, its offset lies in it.
 TDocPosition Clamped(const TDoc& doc, TDocPosition p) {
     p.Par = std::clamp(p.Par, 0, std::max(0, doc.ParagraphCount() - 1));

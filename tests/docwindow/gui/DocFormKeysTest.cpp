@@ -3,7 +3,7 @@
 // outside the Basic Multilingual Plane, the caret rectangle an input method asks for, and the
 // keys the window claims before any shortcut.
 
-#include "docwindow/gui/DocForm.h"
+#include "tests/docwindow/gui/DocWindowFixture.h"
 
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
@@ -54,45 +54,12 @@ public:
     bool PointerOn = false, Preview = false;
 };
 
-class DocFormKeysTest : public ::testing::Test {
+class DocFormKeysTest : public test::DocWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        EngineUnitInit(0x0409);
-        InstallStyleManager();
-        CreateSharedManagers();
-        InstallRtfReader();
-    }
-    static void TearDownTestSuite() { FreeSharedManagers(); }
-
     void SetUp() override {
-        saved_ = std::make_unique<TOptions>(Options());
-        Options().NormalView.Ruler = Options().NormalView.VerRuler = false;
-        SetDocFormServices(&services_);
-        SetMessageBoxService(&box_);
-        doc_ = std::make_unique<TDoc>(false);
-        copy_ = std::filesystem::temp_directory_path() /
-                ("docformkeys-" + std::to_string(getpid()) + ".rtf");
-        std::filesystem::copy_file(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", copy_,
-                                   std::filesystem::copy_options::overwrite_existing);
-        TDocOpeningOptions options;
-        options.FileName = copy_.string();
-        options.Format = dfDetect;
-        ASSERT_TRUE(doc_->Load(options));
-        form_ = std::make_unique<TDocForm>(*doc_);
-        form_->resize(520, 420);
-        form_->show();
-        QApplication::processEvents();
-        form_->UpdateLayout();
+        ASSERT_NO_FATAL_FAILURE(
+            OpenWindow(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", services_));
         doc_->SetCaret(0, 0, 0, TDoc::cpClearSelection);
-    }
-    void TearDown() override {
-        form_.reset();
-        doc_.reset();
-        std::error_code ignored;
-        std::filesystem::remove(copy_, ignored);
-        SetMessageBoxService(nullptr);
-        SetDocFormServices(nullptr);
-        Options() = *saved_;
     }
 
     // A key as the platform delivers it: the shortcut override first, then the press and
@@ -128,11 +95,6 @@ protected:
     }
 
     TKeyServices services_;
-    TRecordingMessageBox box_;
-    std::filesystem::path copy_;
-    std::unique_ptr<TOptions> saved_;
-    std::unique_ptr<TDoc> doc_;
-    std::unique_ptr<TDocForm> form_;
 };
 
 TEST_F(DocFormKeysTest, TypedSentenceGoesIntoTheDocumentOneUndoStepPerKey) {
