@@ -109,10 +109,6 @@ public:
     // resources, bound to the command manager, named as the resource); false when there is
     // no main window to own them.
     virtual bool PreparePopupMenus(const std::vector<std::string>& /*names*/) { return false; }
-
-    // ---- table and picture drags ----
-    // A plain status-bar message while a picture is resized; empty shows the bar's sections.
-    virtual void ShowResizeStatus(const std::string& /*text*/) {}
 };
 
 // The installed services; the base when none is installed.

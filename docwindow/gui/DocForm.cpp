@@ -682,7 +682,7 @@ void TDocForm::EndFeedback() {
     if (FBorderDrag.FeedbackShown) InvertBorderLine();
     if (FResize.OutlineShown) {
         InvertResizeFrame();
-        DocFormServices().ShowResizeStatus({});
+        DocFormServices().ClearStatusMessage();
     }
 }
 

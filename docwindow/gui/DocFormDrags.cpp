@@ -63,7 +63,7 @@ void TDocForm::TrackPictureResize(gdi::TPoint client, Qt::KeyboardModifiers) {
     if (FResize.OutlineShown) InvertResizeFrame();
     TrackResizeOutline(FResize, ClientToDoc(client));
     InvertResizeFrame();
-    DocFormServices().ShowResizeStatus(PictureSizeStatus(*FDoc, FResize));
+    DocFormServices().ShowStatusMessage(PictureSizeStatus(*FDoc, FResize));
 }
 
 void TDocForm::EndTableDrag(gdi::TPoint, Qt::KeyboardModifiers keys) {
@@ -86,7 +86,7 @@ void TDocForm::EndPictureResize(gdi::TPoint) {
     if (QWidget::mouseGrabber() == View()) View()->releaseMouse();
     const TPictureResizeState resize = FResize;
     FResize = TPictureResizeState{};
-    DocFormServices().ShowResizeStatus({});
+    DocFormServices().ClearStatusMessage();
     if (!IsViewReady()) return;
     // A press on a handle that never moved changes nothing, whatever the rounding of pixels.
     if (resize.Outline != resize.Gesture.Start) FinishPictureResize(*FDoc, resize);

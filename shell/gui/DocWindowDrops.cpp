@@ -38,6 +38,10 @@ void TDocAreaHost::ShowStatusMessage(const std::string& text) {
     EditorHost().ShowStatusMessage(text);
 }
 
+void TDocAreaHost::ClearStatusMessage() {
+    EditorHost().ShowStatusMessage({});
+}
+
 bool TDocAreaHost::PasteDroppedData(TDoc& document) {
     const TDragPasteScope dragPaste;
     return ExecuteOn(document, pmPaste);

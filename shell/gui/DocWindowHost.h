@@ -36,7 +36,7 @@ public:
     bool IsActiveWindow(const TDoc& doc) const override;
     void DocumentsChanged() override;
     void LastDocumentClosed() override;
-    void ClearStatusMessage() override {}
+    void ClearStatusMessage() override;
     bool ApplicationTerminating() const override;
     void CloseWindow(TDoc& doc, bool atOnce) override;
 
@@ -86,9 +86,6 @@ public:
     bool IsCommandEnabled(int32_t id) override;
     void RunPendingUIUpdate() override;
     bool PreparePopupMenus(const std::vector<std::string>& names) override;
-
-    // ---- table and picture drags (DocWindowDrags.cpp) ----
-    void ShowResizeStatus(const std::string& text) override;
 
 private:
     QMdiArea& area_;

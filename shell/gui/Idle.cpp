@@ -61,6 +61,7 @@ public:
         form_.BeginProgress(maximum, text);
     }
     void SetProgress(int32_t position) override { form_.SetProgress(position); }
+    void ShowStatusMessage(const std::string& text) override { form_.SetStatusMessage(text); }
     void EndProgress() override { form_.EndProgress(true); }
     bool OvertypeMode() const override { return form_.OvertypeMode; }
     void ActivateDocument(TDoc* document) override {

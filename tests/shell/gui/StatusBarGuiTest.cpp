@@ -1,5 +1,7 @@
 #include "shell/gui/StatusBarWidget.h"
 
+#include "engine/ops/EditorHost.h"
+
 #include "core/Settings.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -76,6 +78,14 @@ TEST_F(StatusBarGuiTest, CaretOnPageTwoShowsPageTwo) {
     SetActiveDocument(nullptr);
     form->UpdateUI();
     EXPECT_TRUE(Bar().Model().Texts[ssPage].empty());
+}
+
+TEST_F(StatusBarGuiTest, EditingMessagesShowOnTheBar) {
+    // A paste that found nothing, a drop that could not go in: said on the bar, then gone.
+    EditorHost().ShowStatusMessage("Nothing was pasted.");
+    EXPECT_EQ(Bar().Model().MessageKind, smMessage);
+    EditorHost().ShowStatusMessage({});
+    EXPECT_EQ(Bar().Model().MessageKind, smNone);
 }
 
 TEST_F(StatusBarGuiTest, ProgressReplacesTheSectionsUntilItEnds) {
