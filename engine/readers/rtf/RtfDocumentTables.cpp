@@ -25,6 +25,26 @@ void TrimFontName(std::string& name) {
     }
 }
 
+// The character sets of Macintosh files (77 Roman, 78 Japanese, 79 Korean, 80 simplified and
+// 81 traditional Chinese) as the Windows sets that read the same bytes; Roman text is
+// translated to 1252 as it is read.
+int32_t WindowsCharset(int32_t charset) {
+    switch (charset) {
+    case MAC_CHARSET:
+        return ANSI_CHARSET;
+    case 78:
+        return SHIFTJIS_CHARSET;
+    case 79:
+        return HANGEUL_CHARSET;
+    case 80:
+        return GB2312_CHARSET;
+    case 81:
+        return CHINESEBIG5_CHARSET;
+    default:
+        return charset;
+    }
+}
+
 // Override levels hold only what the override sets.
 TListLevel UnsetLevel() {
     TListLevel level;
@@ -136,9 +156,7 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 if (index == rwF)
                     info.Number = RtfGetControlParam(token);
                 else if (index == rwFcharset)
-                    info.Charset = RtfGetControlParam(token) == MAC_CHARSET
-                                       ? ANSI_CHARSET
-                                       : RtfGetControlParam(token);
+                    info.Charset = WindowsCharset(RtfGetControlParam(token));
                 continue;
             }
             if (named) {

@@ -171,7 +171,23 @@ private:
 
     // ---- text ----
     void AppendText(const uint8_t* bytes, int32_t count);
+    // Text bytes of the input in the current font: characters of its code page when that is
+    // a double-byte one, from Mac Roman in a Macintosh file, with the special characters of
+    // the single-byte pages.
     void AppendInputBytes(const uint8_t* bytes, int32_t count);
+    void AppendSingleByteText(const uint8_t* bytes, int32_t count);
+    void AppendMacText(const uint8_t* bytes, int32_t count);
+    void AppendDoubleByteText(uint32_t page, const uint8_t* bytes, int32_t count);
+    // True when the text ends with a lead byte of the current font's double-byte page whose
+    // trail byte is still in the input.
+    bool EndsWithLoneLead(const uint8_t* bytes, int32_t count) const;
+    // Takes the trail byte of a double-byte character from the input; -1 (nothing taken)
+    // when none follows.
+    int TakeTrailByte();
+    // A character given as a character (\u, \ldblquote, a Mac character outside 1252): its
+    // byte in the code page it belongs to, in a variant of the font for that page; a special
+    // or a UTF-16 record when no page holds it.
+    void AppendUnicodeChar(char16_t unit);
     void AppendSpecial(uint8_t code);
     void AppendWideChar(char16_t unit);
     void AppendRecord(uint8_t code, int32_t value);
@@ -183,7 +199,9 @@ private:
     void ReadUnicodeChar(const TRtfToken& token);
     void SkipUnicodeFallback(int32_t count);
     void ReadHexRun();
+    int32_t CurrentCharset() const;
     uint32_t CurrentCodePage() const;
+    static uint32_t CodePageOfCharset(int32_t charset);
     // Paragraph end of \par, \cell, \row and \sect: record and character, tab stops, a new
     // paragraph with the running formats.
     void EndParagraph(uint8_t code, int32_t value, bool isSection = false);
