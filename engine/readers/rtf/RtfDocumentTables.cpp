@@ -96,6 +96,7 @@ void TRtfReader::ReadFontTable() {
         const int c = Peek();
         if (c == '{') {
             Skip();
+            SkipLineBreaks();
             if (Peek() == '\\' && in_.PeekAt(1) == '*') {
                 SkipGroup();
                 continue;
@@ -135,7 +136,12 @@ bool TRtfReader::ReadFontEntry(bool braced) {
         }
         if (c == '{') {
             Skip();
-            if (Peek() == '\\' && in_.PeekAt(1) == '*') {
+            SkipLineBreaks();
+            // "{\panose ...}" and other destinations are no part of the name; a Unicode
+            // alternative holds one
+            int32_t word = -1;
+            if ((Peek() == '\\' && in_.PeekAt(1) == '*') ||
+                (PeekDestinationWord(&word) && word != rwUpr)) {
                 SkipGroup();
                 continue;
             }
@@ -648,6 +654,16 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
 }
 
 // ---- information ----
+
+void TRtfReader::ReadInfo() {
+    // Only destinations and words belong here: text of a group the reader does not read
+    // (\manager, \category, \hlinkbase, ...) is no text of the document.
+    PushState();
+    ReadWordGroup([&](const TRtfToken& token, int32_t index) {
+        HandleControlWord(token, index, CurrentTargets());
+    });
+    PopState();
+}
 
 void TRtfReader::ReadInfoText(std::u16string& out) {
     std::u16string text;

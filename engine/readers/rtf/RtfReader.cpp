@@ -52,6 +52,35 @@ constexpr uint8_t InputSpecial(uint8_t c) {
     }
 }
 
+// Destinations of RTF that the word table does not hold (most came with later versions of
+// the format), sorted. Their groups hold no text of the document: theme and colour data,
+// XML tables, style lock lists, information the document does not keep, form-field
+// settings, mail-merge data. Writers leave out their "\*" often enough that the reader
+// must know them to skip them.
+// clang-format off
+constexpr std::string_view OtherDestinationWords[] = {
+    "atndate", "atnparent", "background", "blipuid", "category", "colorschememapping", "datastore",
+    "defchp", "defpap", "docvar", "ebcend", "ebcstart", "factoidname", "fchars", "ffdeftext",
+    "ffentrymcr", "ffexitmcr", "ffformat", "ffhelptext", "ffl", "ffname", "ffstattext", "fldtype",
+    "fname", "formfield", "gridtbl", "hl", "hlfr", "hlinkbase", "hlloc", "hlsrc", "hsv", "htmltag",
+    "keycode", "latentstyles", "lchars", "linkval", "listname", "liststylename", "lsdlockedexcept",
+    "mailmerge", "manager", "mhtmltag", "mmaddfieldname", "mmconnectstr", "mmconnectstrdata",
+    "mmdatasource", "mmheadersource", "mmmailsubject", "mmodso", "mmodsofilter", "mmodsofldmpdata",
+    "mmodsomappedname", "mmodsoname", "mmodsorecipdata", "mmodsosort", "mmodsosrc", "mmodsotable",
+    "mmodsoudl", "mmodsoudldata", "mmodsouniquetag", "mmquery", "nesttableprops", "oldcprops",
+    "oldpprops", "oldsprops", "oldtprops", "oleclsid", "panose", "password", "passwordhash", "pgp",
+    "pgptbl", "propname", "protend", "protstart", "protusertbl", "pxe", "rsidtbl", "sn",
+    "staticval", "sv", "svb", "themedata", "userprops", "wgrffmtfilter", "windowcaption",
+    "writereservation", "writereservhash", "xform", "xmlattrname", "xmlattrvalue", "xmlclose",
+    "xmlname", "xmlnstbl", "xmlopen",
+};
+// clang-format on
+
+bool IsOtherDestinationWord(std::string_view word) {
+    return std::binary_search(std::begin(OtherDestinationWords), std::end(OtherDestinationWords),
+                              word);
+}
+
 } // namespace
 
 TRtfReader::TRtfReader(TDocLoadState& state)
@@ -127,6 +156,11 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
 }
 
 // ---- input ----
+
+void TRtfReader::SkipLineBreaks() {
+    for (int c = Peek(); c == 10 || c == 13; c = Peek())
+        Skip();
+}
 
 void TRtfReader::SkipBlanks() {
     for (int c = Peek(); c == ' ' || c == 9 || c == 10 || c == 13; c = Peek())
@@ -261,6 +295,7 @@ void TRtfReader::ReadGroup(bool push) {
 bool TRtfReader::OpenGroup() {
     if (SkipIfTooDeep()) return false;
     ++depth_;
+    SkipLineBreaks(); // "{" and its first word may stand on two lines
     if (Peek() == '\\' && in_.PeekAt(1) == '*') {
         Skip();
         Skip();
@@ -270,6 +305,10 @@ bool TRtfReader::OpenGroup() {
         if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
             Skip();
             if (ReadWord(token, index)) {
+                if (IsOrdinaryDestination(index)) {
+                    PushState();
+                    return true;
+                }
                 HandleDestination(index, token);
             } else {
                 SkipGroup();
@@ -285,7 +324,13 @@ bool TRtfReader::OpenGroup() {
         TRtfToken token;
         int32_t index = -1;
         const bool word = ReadWord(token, index);
-        if (word && IsDestination(index)) {
+        // Groups read as ordinary ones are read here, not by recursion: they may nest as
+        // deep as any group.
+        if (word && IsOrdinaryDestination(index)) {
+            PushState();
+            return true;
+        }
+        if (word && IsDestinationWord(index, token)) {
             HandleDestination(index, token);
             --depth_;
             return false;
@@ -328,9 +373,26 @@ bool TRtfReader::SkipIfTooDeep() {
     return true;
 }
 
+bool TRtfReader::PeekDestinationWord(int32_t* wordIndex) {
+    if (Peek() != '\\' || !RtfIsLetter(in_.PeekAt(1))) return false;
+    // look at the word without taking it: it stays for the group's own reading
+    char word[RTF_MAX_WORD_LETTERS + 1] = {};
+    int32_t n = 0;
+    while (n < RTF_MAX_WORD_LETTERS - 1 && n + 1 < LOAD_LOOKAHEAD &&
+           RtfIsLetter(in_.PeekAt(n + 1))) {
+        word[n] = RtfLower(in_.PeekAt(n + 1));
+        ++n;
+    }
+    const std::string_view letters(word, static_cast<size_t>(n));
+    const int32_t index = RtfFindControlWord(letters);
+    if (wordIndex) *wordIndex = index;
+    return !RtfIsLetter(in_.PeekAt(n + 1)) && IsDestinationWord(index, letters);
+}
+
 bool TRtfReader::BeginGroup(TGroupStart& start) {
     if (SkipIfTooDeep()) return false;
     start = TGroupStart{};
+    SkipLineBreaks();
     if (Peek() == '\\' && in_.PeekAt(1) == '*') {
         start.Ignorable = true;
         Skip();
@@ -766,23 +828,10 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
         if (c == '{') {
             Skip();
             if (SkipIfTooDeep()) continue;
-            const bool ignorable = Peek() == '\\' && in_.PeekAt(1) == '*';
-            bool destination = false;
-            if (!ignorable && Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
-                // look at the word without taking it: it stays for the group's own reading
-                char word[RTF_MAX_WORD_LETTERS + 1] = {};
-                int32_t n = 0;
-                while (n < RTF_MAX_WORD_LETTERS - 1 && n + 1 < LOAD_LOOKAHEAD &&
-                       RtfIsLetter(in_.PeekAt(n + 1))) {
-                    word[n] = RtfLower(in_.PeekAt(n + 1));
-                    ++n;
-                }
-                destination = !RtfIsLetter(in_.PeekAt(n + 1)) &&
-                              IsDestination(RtfFindControlWord(std::string_view(word, n)));
-            }
+            SkipLineBreaks();
             // Nested fields of an instruction, "{\*" groups and other destinations hold no
             // text of this group.
-            if (ignorable || destination) {
+            if ((Peek() == '\\' && in_.PeekAt(1) == '*') || PeekDestinationWord()) {
                 SkipGroup();
                 continue;
             }
@@ -950,8 +999,61 @@ bool TRtfReader::IsDestination(int32_t index) const {
     return index >= 0 && index < RTF_WORD_COUNT && table[static_cast<size_t>(index)];
 }
 
+bool TRtfReader::IsDestinationWord(int32_t index, std::string_view word) const {
+    return IsDestination(index) || IsOtherDestinationWord(word);
+}
+
+bool TRtfReader::IsDestinationWord(int32_t index, const TRtfToken& token) const {
+    // a word longer than the token holds is none of them
+    return IsDestination(index) ||
+           (token.LetterCount <= RTF_MAX_WORD_LETTERS && IsOtherDestinationWord(token.Word()));
+}
+
+bool TRtfReader::IsOrdinaryDestination(int32_t index) const {
+    switch (index) {
+    case rwListoverridetable:
+    case rwShppict:
+    case rwFldrslt:
+        return true;
+    // A note, header or footer, or text box opened inside a story that cannot hold one is
+    // text of the story it is in. (While skipping text, or when the text read goes into a
+    // note, notes and headers are skipped instead.)
+    case rwFootnote:
+        return story_ != skBody && !SkippingText() && !doc_.Flag(flReadIntoNote);
+    case rwHeader:
+    case rwHeaderr:
+    case rwHeaderl:
+    case rwHeaderf:
+    case rwFooter:
+    case rwFooterr:
+    case rwFooterl:
+    case rwFooterf:
+        return story_ != skBody && !doc_.Flag(flReadIntoNote) && !doc_.Flag(flReadNoBreaks);
+    case rwShpinst:
+        return story_ == skNote || story_ == skTextBox;
+    default:
+        return false;
+    }
+}
+
 void TRtfReader::HandleDestination(int32_t index, const TRtfToken& token) {
+    if (destinationDepth_ >= RTF_MAX_DESTINATION_DEPTH) {
+        notes_.DepthLimited = true;
+        return SkipGroup();
+    }
+    struct TNesting {
+        int32_t& Depth;
+        explicit TNesting(int32_t& depth) : Depth(depth) { ++Depth; }
+        ~TNesting() { --Depth; }
+        TNesting(const TNesting&) = delete;
+        TNesting& operator=(const TNesting&) = delete;
+    } nesting(destinationDepth_);
+    ReadDestination(index, token);
+}
+
+void TRtfReader::ReadDestination(int32_t index, const TRtfToken& token) {
     (void)token;
+    if (IsOrdinaryDestination(index)) return ReadOrdinaryGroup();
     switch (index) {
     case rwFonttbl:
         return ReadFontTable();
@@ -1006,6 +1108,7 @@ void TRtfReader::HandleDestination(int32_t index, const TRtfToken& token) {
         return;
     }
     case rwInfo:
+        return ReadInfo();
     case rwListoverridetable:
     case rwShppict:
     case rwFldrslt:
