@@ -5,6 +5,7 @@
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "tests/core/ScratchHome.h"
+#include "tests/engine/EditFixture.h"
 #include "ui/KeyNames.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +240,9 @@ TEST(HotKeyOverridesTest, DamagedValuesKeepTheirGoodRecords) {
     for (const TCase& c : cases) {
         const auto records = THotKeyManager::ParseOverrides(c.Value);
         EXPECT_EQ(records.size(), c.Records) << c.Name;
-        if (!records.empty()) EXPECT_EQ(records[0], (THotKeyOverride{12120, {0x4204}})) << c.Name;
+        if (!records.empty()) {
+            EXPECT_EQ(records[0], (THotKeyOverride{12120, {0x4204}})) << c.Name;
+        }
     }
     TCommandManager commands;
     THotKeyManager keys(commands);
@@ -319,6 +322,59 @@ TEST_F(HotKeyTest, DocumentKeysRunSymbolsAndParameterisedCommands) {
     ran.clear();
     EXPECT_EQ(keys.ProcessKey(C | A, 'L'), 0) << "only a window that takes input";
     EXPECT_TRUE(ran.empty());
+}
+
+// A symbol key on a document that keeps undo, as a window's document does.
+class SymbolKeyTest : public test::EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        keys.Environment.ViewReady = [] { return true; };
+        keys.SymbolList = {"Symbol\t169\t" + std::to_string(Code(C | A, 'C'))};
+        SetActiveDocument(&doc);
+        Para("ab");
+        doc.SetCaret(0, 1);
+    }
+    void TearDown() override {
+        SetActiveDocument(nullptr);
+        EditTest::TearDown();
+    }
+    TCommandManager commands;
+    THotKeyManager keys{commands};
+};
+
+TEST_F(SymbolKeyTest, TheKeyInsertsItsSymbolAndTypingGoesOnInTheFormerFont) {
+    auto fontAt = [&](int32_t offset) {
+        TCharFormat format{};
+        doc.GetCharFormatAt({0, offset + 1, 0, 0}, format); // the character before offset + 1
+        const TRegFont* font = FontManager()->GetRegFont(format[cfFont]);
+        return font ? font->GetName() : std::string("<none>");
+    };
+    EXPECT_EQ(keys.ProcessKey(C | A, 'C'), 1);
+    EXPECT_TRUE(keys.KeyConsumed);
+    EXPECT_EQ(Story(), "a\xA9"
+                       "b");
+    EXPECT_EQ(fontAt(1), "Symbol");
+    EXPECT_EQ(doc.Caret.Offset, 2);
+    ASSERT_NE(doc.GetNewestOperation(), nullptr);
+    EXPECT_EQ(doc.GetNewestOperation()->NameCode, unInsertSymbol);
+
+    Type("x");
+    EXPECT_EQ(Story(), "a\xA9xb");
+    EXPECT_EQ(fontAt(2), "Times New Roman") << "not in the symbol's font";
+    doc.Undo(true);
+    doc.Undo(true);
+    EXPECT_EQ(Story(), "ab") << "the symbol is one undo step";
+}
+
+TEST_F(SymbolKeyTest, AKeyWhoseSymbolCannotGoInIsLeftToTheWindow) {
+    const TOperationCommand insert = SetOperationCommand(otInsertSymbol, nullptr);
+    keys.KeyConsumed = false;
+    EXPECT_EQ(keys.ProcessKey(C | A, 'C'), 0);
+    EXPECT_FALSE(keys.KeyConsumed);
+    SetOperationCommand(otInsertSymbol, insert);
+    EXPECT_EQ(Story(), "ab");
+    EXPECT_EQ(doc.GetNewestOperation(), nullptr);
 }
 
 TEST_F(HotKeyTest, AltCodesTypeCharactersByNumber) {
