@@ -652,6 +652,8 @@ void InstallHotKeyManager() {
     GetCommandManager().Environment.FirstHotKey = [&manager](int32_t command) {
         return manager.FirstKey(command);
     };
+    // Styles name their keys as the menus do.
+    SetHotKeyTextFunc(HotKeyCodeToText);
 }
 
 } // namespace vel

@@ -332,6 +332,7 @@ int ProgramMain(int argc, char** argv) {
     SetUpWindowFoundation();
     InstallHotKeyManager();
     InstallHotKeyFilter(app);
+    InstallAutocorrectOptionFlags();
     // The clipboard manager over the application's clipboard; start-up makes it.
     InstallClipboardManager();
     return RunProgram(app, args);

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
 #include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
@@ -452,6 +453,22 @@ TEST(HotKeyInstallTest, TheCommandManagerNamesKeysFromTheManager) {
     EXPECT_EQ(GetCommandManager().GetCommandHotKeyText(180), "F2");
     ShellManagers().LoadHotKeys({Le32({0}), {}, {}});
     EXPECT_EQ(GetCommandManager().GetCommandHotKeyText(180), "Ctrl+S");
+    ShellManagers() = savedSlots;
+    GetCommandManager().Environment.FirstHotKey = savedLookup;
+}
+
+TEST(HotKeyInstallTest, AStylesDescriptionNamesItsKey) {
+    SetHotKeyTextFunc(nullptr);
+    TStyle style(nullptr);
+    style.HotKey = Code(C | A, '1');
+    EXPECT_EQ(style.GetDescription(true).find("Hot key:"), std::string::npos) << "no namer yet";
+    const TShellManagers savedSlots = ShellManagers();
+    auto savedLookup = GetCommandManager().Environment.FirstHotKey;
+    InstallHotKeyManager();
+    EXPECT_NE(style.GetDescription(true).find("Hot key: Ctrl+Alt+1"), std::string::npos)
+        << style.GetDescription(true);
+    EXPECT_EQ(style.GetDescription(false).find("Hot key:"), std::string::npos);
+    SetHotKeyTextFunc(nullptr);
     ShellManagers() = savedSlots;
     GetCommandManager().Environment.FirstHotKey = savedLookup;
 }
