@@ -447,4 +447,30 @@ TEST_F(LinePaint, AListGivenByACommandShowsItsLabel) {
     doc.SetFlag(flHidden, true);
 }
 
+// Characters the run's font lacks are measured and drawn in a face that has them; the run
+// keeps its font.
+TEST_F(LinePaint, ChineseTextShowsInAFaceThatHasIt) {
+    TPar* p =
+        Add(In(Times(), 24).Rec(ccWideChar, 0x4E2D).Rec(ccWideChar, 0x6587).Text("ab").ParMark());
+    PaintAll();
+    const TLine& line = *p->Lines[0];
+    // Full-width ideographs: one em of 16 pixels, 128 layout units, each.
+    EXPECT_EQ(line.Positions[1] - line.Positions[0], 128);
+    EXPECT_EQ(line.Positions[2] - line.Positions[1], 128);
+    const gdi::TRect r = LineRect(p);
+    for (int32_t i : {0, 1})
+        EXPECT_GT(InkIn({CharX(p, i), r.Top, CharX(p, i + 1), r.Bottom}), 30) << i;
+    std::vector<int32_t> fonts;
+    const uint8_t* b = p->RunBuffer.Bytes();
+    for (int32_t o = 0; o + RECORD_SIZE <= p->RunBuffer.Size;) {
+        if (b[o] != 0) {
+            o += TextRunLength(b + o, p->RunBuffer.Size - o);
+            continue;
+        }
+        if (RecordCode(b + o) == cfFont) fonts.push_back(RecordValue(b + o));
+        o += RECORD_SIZE;
+    }
+    EXPECT_EQ(fonts, std::vector<int32_t>{Times()});
+}
+
 } // namespace
