@@ -1,6 +1,7 @@
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,7 +92,40 @@ std::string FromUnicode(UConverter* c, std::u16string_view text) {
     return out;
 }
 
+// The lead bytes of a code page, as its converter reads them; none for a single-byte page.
+struct TLeadBytes {
+    std::array<bool, 256> Lead{};
+    bool Any = false;
+};
+
+const TLeadBytes& LeadBytes(uint32_t codePage) {
+    static std::unordered_map<uint32_t, TLeadBytes> cache;
+    auto it = cache.find(codePage);
+    if (it != cache.end()) return it->second;
+    TLeadBytes leads;
+    UConverter* c = ConverterOr1252(codePage);
+    if (c && !IsSingleByte(c)) {
+        UBool starters[256] = {};
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_getStarters(c, starters, &status);
+        if (U_SUCCESS(status))
+            for (size_t i = 0x80; i < leads.Lead.size(); ++i) {
+                leads.Lead[i] = starters[i] != 0;
+                leads.Any = leads.Any || leads.Lead[i];
+            }
+    }
+    return cache.emplace(codePage, leads).first->second;
+}
+
 } // namespace
+
+bool IsLeadByte(uint32_t codePage, uint8_t byte) {
+    return LeadBytes(codePage).Lead[byte];
+}
+
+bool IsDoubleByteCodePage(uint32_t codePage) {
+    return LeadBytes(codePage).Any;
+}
 
 bool IsCodePageAvailable(uint32_t codePage) {
     return Converter(codePage) != nullptr;

@@ -16,6 +16,12 @@ std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes);
 // Characters with no byte in the code page become '?'; *lossy tells whether that happened.
 std::string WideToAnsi(uint32_t codePage, std::u16string_view text, bool* lossy = nullptr);
 
+// True for a byte that starts a two-byte character in a double-byte code page (932, 936,
+// 949, 950, 1361): the byte after it belongs to the same character, whatever its value.
+// Always false in a single-byte page.
+bool IsLeadByte(uint32_t codePage, uint8_t byte);
+bool IsDoubleByteCodePage(uint32_t codePage);
+
 // True when a converter for the code page exists on this machine.
 bool IsCodePageAvailable(uint32_t codePage);
 
