@@ -666,10 +666,18 @@ void TLoadRun::Complete(TDocLoadState& state) {
     if (doc.Flag(flReadTables)) FixTables(state);
     doc.FieldIndex.Dirty = true;
     doc.SetFlag(flSectionRangesStale, true);
-    // 15, 16. Layout state, zoom and caret. A hidden document's lists are numbered when
-    // something lays it out.
+    // 15, 16. Layout state, zoom and caret. Every document is read hidden and shown by its
+    // window afterwards, so its lists are numbered here either way: nothing else numbers
+    // them before the first page is drawn.
     if (!doc.Lists.empty()) doc.SetFlag(flRenumberLists, true);
     if (doc.Flag(flHidden)) {
+        if (doc.Flag(flRenumberLists)) {
+            doc.PushFlagOn(flRemovingProgramMarks);
+            doc.PushFlagOn(flHeaderFooterFields);
+            doc.RenumberLists();
+            doc.PopFlag();
+            doc.PopFlag();
+        }
         doc.ResetPageLayout();
         doc.SetFlag(flNoWindowYet, true);
         doc.SetZoom(doc.Zoom);
