@@ -5,7 +5,6 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
-#include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
@@ -52,7 +51,7 @@ bool MainTextRtf(TDoc& source, std::string& rtf) {
 std::unique_ptr<TDoc> MakeUntitledDocument(std::string_view rtf, int32_t format) {
     auto doc = std::make_unique<TDoc>(false);
     doc->ViewMode = Options().NewDocViewMode;
-    if (!rtf.empty() && !LoadRtfFromMemory(*doc, rtf).Ok()) return nullptr;
+    if (!rtf.empty() && !LoadRtfDocumentFromMemory(*doc, rtf)) return nullptr;
     doc->FormatCode = format;
     doc->FileName = doc->MakeDefaultFileName();
     doc->InitAsNewDocument();
