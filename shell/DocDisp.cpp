@@ -90,8 +90,7 @@ std::string OpenDocumentFilter() {
     std::string filter;
     for (const char* f : FormatFilters)
         filter += std::string(f) + "|";
-    // "*docx" without its dot is how the filter has always read; it matches the same files.
-    return filter + "All Document Types|*.rtf;*.doc;*docx;*.dot;*.odt;*.cod;*.wri;*.txt|All "
+    return filter + "All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All "
                     "Files (*.*)|*.*";
 }
 
