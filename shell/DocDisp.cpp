@@ -12,6 +12,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
+#include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
@@ -97,7 +98,7 @@ std::string OpenDocumentFilter() {
 std::string SaveDocumentFilter() {
     std::string filter;
     for (int32_t format = 0; format < static_cast<int32_t>(FormatFilters.size()); ++format) {
-        if (!IsFormatWritable(format)) continue;
+        if (!IsFormatSaveable(format)) continue; // offered only once it can be written
         if (!filter.empty()) filter += "|";
         filter += FormatFilters[static_cast<size_t>(format)];
     }

@@ -171,7 +171,7 @@ bool TDocDispatcher::NewDocument(const std::string& templatePath, int32_t format
     int32_t docFormat = format;
     if (useTemplate != 0) {
         if (!ReadTemplate(templatePath, content)) return false;
-        docFormat = IsFormatWritable(content.Format) ? content.Format : defaultFormat;
+        docFormat = IsFormatSaveable(content.Format) ? content.Format : defaultFormat;
     } else {
         // A blank document is a copy of the template configured for its format.
         const int32_t templateFormat = format >= 0 && format <= 6 ? format : defaultFormat;
