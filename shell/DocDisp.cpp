@@ -12,6 +12,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
+#include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
@@ -90,15 +91,14 @@ std::string OpenDocumentFilter() {
     std::string filter;
     for (const char* f : FormatFilters)
         filter += std::string(f) + "|";
-    // "*docx" without its dot is how the filter has always read; it matches the same files.
-    return filter + "All Document Types|*.rtf;*.doc;*docx;*.dot;*.odt;*.cod;*.wri;*.txt|All "
+    return filter + "All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All "
                     "Files (*.*)|*.*";
 }
 
 std::string SaveDocumentFilter() {
     std::string filter;
     for (int32_t format = 0; format < static_cast<int32_t>(FormatFilters.size()); ++format) {
-        if (!IsFormatWritable(format)) continue;
+        if (!IsFormatSaveable(format)) continue; // offered only once it can be written
         if (!filter.empty()) filter += "|";
         filter += FormatFilters[static_cast<size_t>(format)];
     }

@@ -150,7 +150,9 @@ void TerminateOnSignal() {
 int RunProgram(QApplication& app, const std::vector<std::string>& args,
                const TProgramSetup& setup) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect screenRect = setup.Screen ? setup.Screen()
+                             : screen     ? screen->geometry()
+                                          : QRect(0, 0, 1024, 768);
     ScreenPixelsPerInch = screen ? static_cast<int32_t>(screen->logicalDotsPerInch() + 0.5) : 96;
     TShellManagers& m = ShellManagers();
     // The main window's close ends the loop, once; tool windows left open do not keep it
@@ -170,6 +172,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
 
     CreateSoundManager(setup.SoundDevice ? setup.SoundDevice() : CreateAlsaSoundDevice());
     ParseCommandLine(args, screenRect.width(), ScreenPixelsPerInch);
+    // The status bar's default sections follow the screen's width (loaded below).
+    OptionsHolder().Env.StatusPanels = static_cast<int32_t>(DefaultStatusBarPanels);
 
     std::unique_ptr<TMainForm> main;
     try {
