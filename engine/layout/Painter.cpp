@@ -157,9 +157,4 @@ uint16_t ViewFlags() {
     return Options().View.ViewFlags;
 }
 
-TPaintEnvironment& PaintEnvironment() {
-    static TPaintEnvironment environment;
-    return environment;
-}
-
 } // namespace vel
