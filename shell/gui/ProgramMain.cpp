@@ -13,7 +13,6 @@
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
 #include "output/PrinterMargins.h"
-#include "panels/gui/QtClipboard.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
@@ -35,6 +34,7 @@
 #include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/ShellManagersGui.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
@@ -332,6 +332,7 @@ int ProgramMain(int argc, char** argv) {
     SetUpWindowFoundation();
     InstallHotKeyManager();
     InstallHotKeyFilter(app);
+    InstallAutocorrectOptionFlags();
     // The clipboard manager over the application's clipboard; start-up makes it.
     InstallClipboardManager();
     return RunProgram(app, args);
