@@ -22,6 +22,7 @@
 #include "engine/readers/LoadState.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/readers/text/TextReader.h"
+#include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -375,7 +376,7 @@ bool TLoadRun::OpenFile() {
 }
 
 TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) const {
-    if (doc_.Flag(flUtf16Input)) return {teUtf16LE, false, false};
+    if (doc_.Flag(flUtf16Input)) return {teUtf16LE, false};
     if (!file_) return ChooseTextEncoding(options_.Data);
     // The whole file decides UTF-8: the scan stops at the first byte that cannot be.
     TTextEncodingScanner scanner;
@@ -387,7 +388,19 @@ TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) con
         scanner.Feed(std::span(block.data(), static_cast<size_t>(n)));
         at += n;
     }
-    return scanner.Finish();
+    TTextEncodingChoice choice = scanner.Finish();
+    const int64_t high = scanner.FirstHighByte();
+    if (choice.Encoding != teAnsi || high < 0) return choice;
+    // 8-bit text that is not UTF-8: Linux has no system code page that says which one it
+    // is, so the text itself is asked, from a little before its first letter above ASCII.
+    const int64_t from = high < 1024 ? 0 : high - 1024;
+    std::span<const uint8_t> sample = first;
+    if (from > 0 || static_cast<int64_t>(first.size()) <= high) {
+        const ssize_t n = pread(handle_, block.data(), block.size(), static_cast<off_t>(from));
+        sample = std::span(block.data(), static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    }
+    choice.CodePage = GuessTextCodePage(sample, 1252);
+    return choice;
 }
 
 int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {

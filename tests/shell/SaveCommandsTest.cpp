@@ -49,6 +49,20 @@ TEST_F(SaveCommandsTest, FailedSaveAsLeavesTheDocumentOnItsOldFile) {
     EXPECT_EQ(Read(doc.FileName), before);
 }
 
+// Save As onto a file without write permission is refused as a file that cannot be created;
+// the file and the document stay as they were.
+TEST_F(SaveCommandsTest, SaveAsRefusesAFileWithoutWritePermission) {
+    TDoc& doc = OpenModified("a.rtf");
+    const std::string locked = File("locked.rtf", "kept");
+    chmod(locked.c_str(), 0444);
+    EXPECT_EQ(SaveAs(doc, locked, false), srFailed);
+    EXPECT_TRUE(Asked("Cannot create file \"" + locked + "\"."));
+    EXPECT_EQ(Read(locked), "kept");
+    EXPECT_EQ(doc.FileName, Folder + "a.rtf");
+    EXPECT_TRUE(doc.Modified);
+    chmod(locked.c_str(), 0644);
+}
+
 TEST_F(SaveCommandsTest, SaveBacksUpReplacesAtomicallyAndDropsTheSafeCopy) {
     const std::string backups = Home.Root + "backup/";
     const std::string kept = OptionsHolder().BackupFolder;

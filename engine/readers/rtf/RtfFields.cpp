@@ -238,7 +238,7 @@ void TRtfReader::ReadIndexEntry() {
                 std::u16string text;
                 ReadInfoText(text);
                 (start.Index == rwRxe ? bookmark : crossReference) = text;
-            } else if (start.Ignorable || IsDestination(start.Index)) {
+            } else if (start.Ignorable || IsDestinationWord(start.Index, start.Token)) {
                 TDepth depth(*this);
                 SkipGroup();
             } else {
@@ -374,9 +374,12 @@ void TRtfReader::ReadNote() {
     TField* noteField = doc_.AddField(std::move(note));
     const uint16_t savedFlags = flags_;
     flags_ &= ~sfEndnote;
+    const TStoryKind outerStory = story_;
+    story_ = skNote;
     ++storyDepth_;
     ReadGroup(false);
     --storyDepth_;
+    story_ = outerStory;
     const bool endnote = (flags_ & sfEndnote) != 0;
     flags_ = static_cast<uint16_t>((flags_ & ~sfEndnote) | (savedFlags & sfEndnote));
 
@@ -405,9 +408,12 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     TStoryGuard guard{st_, BeginStory()};
     auto holder = std::make_unique<TField>(fkHeaderFooter);
     AppendRecord(ccMarkStart, static_cast<int32_t>(holder->Handle()));
+    const TStoryKind outerStory = story_;
+    story_ = skHeaderFooter;
     ++storyDepth_;
     ReadGroup(false);
     --storyDepth_;
+    story_ = outerStory;
 
     std::vector<TPar*>& pars = doc_.Paragraphs;
     // The paragraph after the final paragraph mark goes: the header's text ended there. A
@@ -443,7 +449,10 @@ void TRtfReader::ReadShapeText() {
     TRowScope rows(*this);
     const int32_t inTable = st_.CurPar->Format[paInTable];
     const size_t first = doc_.Paragraphs.size();
+    const TStoryKind outerStory = story_;
+    story_ = skTextBox;
     ReadGroup(false);
+    story_ = outerStory;
     for (size_t i = first; i < doc_.Paragraphs.size(); ++i)
         doc_.Paragraphs[i]->Format[paInTable] = inTable;
     PopState();
@@ -458,16 +467,29 @@ void TRtfReader::CheckSeparator(bool endnote) {
 }
 
 void TRtfReader::ScanForSeparator(bool& found) {
-    WalkGroup(
-        [&](const TRtfToken&, int32_t index) {
-            if (index == rwChftnsep || index == rwChftnsepc) found = true;
-        },
-        [&] {
-            if (SkipIfTooDeep()) return;
-            TDepth depth(*this);
-            ScanForSeparator(found);
-        },
-        [](int) {});
+    // The words count at any depth; nested groups are followed by their braces alone.
+    for (int32_t level = 1; level > 0;) {
+        const int c = Peek();
+        if (c < 0) {
+            notes_.Truncated = true;
+            return;
+        }
+        Skip();
+        if (c == '{') {
+            ++level;
+        } else if (c == '}') {
+            --level;
+        } else if (c == '\\') {
+            if (RtfIsLetter(Peek())) {
+                TRtfToken token;
+                int32_t index = -1;
+                if (ReadWord(token, index) && (index == rwChftnsep || index == rwChftnsepc))
+                    found = true;
+            } else if (Peek() >= 0) {
+                Skip();
+            }
+        }
+    }
 }
 
 // ---- Unicode alternatives ----
