@@ -17,6 +17,10 @@ targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
+# The targets are built with -fsanitize=undefined and -fno-sanitize-recover=undefined (see
+# VELMORAN_FUZZ in the top-level CMakeLists.txt): undefined behaviour such as a signed
+# overflow stops the target and fails the run, with the stack that led to it.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   rm -rf "$corpus"

@@ -212,18 +212,20 @@ bool TRtfReader::MakePictureImage(TDocObject& picture, TPictureData& data) {
     // metafile's frame.
     image.SetUnloaded(false);
     if (image.IsUnloaded()) return false;
-    int32_t width = 0, height = 0;
+    // A metafile's frame may claim any size a 32-bit number holds: twips are counted in 64
+    // bits and kept within the 32 of the goal size.
+    int64_t width = 0, height = 0;
     if (const TBitmap* bitmap = image.Picture()) {
-        width = bitmap->Width() * 15;
-        height = bitmap->Height() * 15;
+        width = int64_t(bitmap->Width()) * 15;
+        height = int64_t(bitmap->Height()) * 15;
     } else if (const auto info = gdi::ReadMetafileInfo(image.Metafile())) {
         const gdi::TPictureSize pixels = gdi::MetafilePixelSize(*info, 96);
-        width = pixels.Width * 15;
-        height = pixels.Height * 15;
+        width = int64_t(pixels.Width) * 15;
+        height = int64_t(pixels.Height) * 15;
     }
     if (width <= 0 || height <= 0) return false;
-    params.GoalWidth = width;
-    params.GoalHeight = height;
+    params.GoalWidth = static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
+    params.GoalHeight = static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX));
     params.ScaleX = params.ScaleY = 100;
     if (IsPictureMemoryOverBudget()) image.SetUnloaded(true);
     return true;

@@ -18,6 +18,7 @@
 #include "ui/Tabs.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vel {
 
@@ -138,15 +139,15 @@ void TRtfWriter::WriteCharAttribute(int32_t attribute, int32_t value) {
         KeywordValue(rwCharscalex, value);
         return;
     case cfSpacing:
-        KeywordValue(rwExpnd, value * 4 / 20);
+        KeywordValue(rwExpnd, static_cast<int32_t>(int64_t(value) * 4 / 20));
         KeywordValue(rwExpndtw, value);
         return;
-    case cfPosition:
-        if (value >= 0)
-            KeywordValue(rwUp, 2 * value);
-        else
-            KeywordValue(rwDn, -2 * value);
+    case cfPosition: {
+        // Half points; a position read from a damaged file may not double within 32 bits.
+        const int64_t half = std::min<int64_t>(2 * std::abs(int64_t(value)), INT32_MAX);
+        KeywordValue(value >= 0 ? rwUp : rwDn, static_cast<int32_t>(half));
         return;
+    }
     case cfKerning:
         KeywordValue(rwKerning, value);
         return;
