@@ -209,14 +209,13 @@ bool TRtfReader::MakePictureImage(TDocObject& picture, TPictureData& data) {
     TDocObjFormatParams& params = picture.Params;
     if (params.GoalWidth > 0 && params.GoalHeight > 0) return true;
     // Without a goal size the picture's own size gives it: pixels at 96 dpi, or a
-    // metafile's frame.
-    image.SetUnloaded(false);
-    if (image.IsUnloaded()) return false;
+    // metafile's frame. Both come from the header: a large picture is not decoded for it.
     int32_t width = 0, height = 0;
-    if (const TBitmap* bitmap = image.Picture()) {
-        width = bitmap->Width() * 15;
-        height = bitmap->Height() * 15;
-    } else if (const auto info = gdi::ReadMetafileInfo(image.Metafile())) {
+    if (image.Kind != ikMetafile) {
+        if (!ReadPictureHeaderSize(bytes, width, height)) return false;
+        width *= 15;
+        height *= 15;
+    } else if (const auto info = gdi::ReadMetafileInfo(bytes)) {
         const gdi::TPictureSize pixels = gdi::MetafilePixelSize(*info, 96);
         width = pixels.Width * 15;
         height = pixels.Height * 15;
@@ -225,7 +224,6 @@ bool TRtfReader::MakePictureImage(TDocObject& picture, TPictureData& data) {
     params.GoalWidth = width;
     params.GoalHeight = height;
     params.ScaleX = params.ScaleY = 100;
-    if (IsPictureMemoryOverBudget()) image.SetUnloaded(true);
     return true;
 }
 

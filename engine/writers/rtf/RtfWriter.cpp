@@ -57,7 +57,6 @@ TRtfWriter::TRtfWriter(TSaveContext& ctx) : ctx_(ctx), doc_(ctx.Doc) {
     eightBit_ = file.SettingsDocument ||
                 (!ctx.Options.ToMemory && (compact || encrypted || file.WritingSafeCopy) &&
                  !ctx.FarEastFonts);
-    native_ = compact || file.SettingsDocument || encrypted || file.WritingSafeCopy;
     defaultLanguage_ = doc_.Settings.RtfDefaultLanguage != 0 ? doc_.Settings.RtfDefaultLanguage
                                                              : DefaultCharFormat[cfLanguage];
     plain_ = DefaultCharFormat;
@@ -418,7 +417,7 @@ void TRtfWriter::WriteListTables() {
             Open();
             Put("\\*");
             Keyword(rwShppict);
-            WritePicture(*picture, true);
+            WritePicture(*picture);
             Close();
         }
         Close();

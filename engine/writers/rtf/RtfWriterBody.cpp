@@ -635,7 +635,7 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         case ccObject:
             if (TDocObject* object =
                     TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own())
-                WritePicture(*object, false);
+                WritePicture(*object);
             break;
         case ccOleObject:
             if (TDocObject* object =
@@ -643,7 +643,7 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
                 if (auto* ole = dynamic_cast<TDocOLEObject*>(object))
                     WriteObject(*ole);
                 else
-                    WritePicture(*object, false);
+                    WritePicture(*object);
             }
             break;
         default:

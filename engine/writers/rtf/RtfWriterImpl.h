@@ -110,7 +110,7 @@ private:
     bool InRangeParagraph(int32_t index) const;
 
     // ---- pictures and objects (RtfWriterPictures.cpp) ----
-    void WritePicture(TDocObject& object, bool forceNative);
+    void WritePicture(TDocObject& object);
     void WritePictureHeader(TDocObject& object);
     void WriteObject(TDocOLEObject& object);
     void WriteHexData(const std::vector<uint8_t>& data);
@@ -121,7 +121,6 @@ private:
     bool pending_ = false; // a control word was just written
 
     bool eightBit_ = false;
-    bool native_ = false;
     bool suppress_ = false; // inside a SYMBOL field's result
     bool inStyleSheet_ = false;
     bool inListTable_ = false;
