@@ -1,0 +1,186 @@
+// A document opened from RTF and saved as RTF opens again as the same model: every RTF file
+// the tests keep, small files for what once changed on the way, and a large picture.
+
+#include "tests/engine/EditFixture.h"
+#include "tests/engine/SaveTestSupport.h"
+
+#include "engine/model/DocObjectImage.h"
+#include "engine/readers/Load.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+// A PNG of one colour, 1 bit a pixel: 8000 x 8000 pixels (192 MB decoded at 24 bits) in a
+// few kilobytes.
+std::string LargeBlankPng(uint32_t width, uint32_t height) {
+    auto be32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, static_cast<uint32_t>(data.size()));
+        const std::string typed = type + data;
+        out += typed;
+        be32(out, static_cast<uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
+    };
+    std::string header;
+    be32(header, width);
+    be32(header, height);
+    header += std::string("\x01\x00\x00\x00\x00", 5); // 1 bit grey, no interlace
+    const std::string row(1 + (width + 7) / 8, '\0'); // filter byte, then the bits
+    std::string packed;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    std::vector<unsigned char> buffer(1 << 16);
+    for (uint32_t y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            packed.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        out += digits[static_cast<uint8_t>(c) >> 4];
+        out += digits[static_cast<uint8_t>(c) & 15];
+    }
+    return out;
+}
+
+class RtfRoundTripTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        loadServices_ = TLoadServices{};
+        SetLoadServices(&loadServices_);
+    }
+    void TearDown() override {
+        SetLoadServices(nullptr);
+        SaveTest::TearDown();
+    }
+
+    // Opened as the Open command does: the reader and the fix-ups after it.
+    std::unique_ptr<TDoc> Open(const std::string& path) {
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.FileName = path;
+        EXPECT_TRUE(doc->Load(options)) << path;
+        return doc;
+    }
+    std::unique_ptr<TDoc> OpenText(std::string_view rtf) {
+        const std::filesystem::path path = folder_ / "opened.rtf";
+        WriteFileBytes(path, rtf);
+        return Open(path.string());
+    }
+    // Saved to a file as the Save command does, in the default mode; the file's path.
+    std::string SaveAsRtf(TDoc& doc, const std::string& name = "saved.rtf") {
+        const std::string file = (folder_ / name).string();
+        EXPECT_EQ(SaveToFile(doc, file), 0);
+        return file;
+    }
+
+    // The model dump without what only says how a file numbered its lists and styles (the
+    // writer numbers them anew), the levels a single-level list does not use, the texts the
+    // older paragraph numbering leaves for the loading door, the mark the writer gives a
+    // section written whole, and a horizontal line's goal size (layout sets it from the
+    // line's properties). The document's file name is the file it was opened from; the
+    // clip flag and table selection kind are written only into clips and clipboard copies.
+    static std::string RoundTripDump(TDoc& doc) {
+        std::string dump = ModelDump(doc);
+        dump = std::regex_replace(dump, std::regex(" file=\"[^\"]*\""), "");
+        dump = std::regex_replace(dump, std::regex(" davevuvode| tablesel=[0-9]+"), "");
+        dump = std::regex_replace(dump, std::regex("(list #[0-9]+) id=-?[0-9]+"), "$1");
+        dump = std::regex_replace(dump, std::regex(" numbers=\\[[0-9,]*\\]"), "");
+        dump = std::regex_replace(dump, std::regex("(style [0-9]+ \"[^\"]*\") id=-?[0-9]+"), "$1");
+        dump = std::regex_replace(dump, std::regex(" (before|after)=\"[^\"]*\""), "");
+        dump = std::regex_replace(dump, std::regex(" fullysaved"), "");
+        dump = std::regex_replace(dump, std::regex("goal=[0-9]+x[0-9]+( .*p948=1)"), "$1");
+        std::string out;
+        std::istringstream lines(dump);
+        bool single = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("list #", 0) == 0) single = line.find(" single") != std::string::npos;
+            if (single && line.rfind("  level ", 0) == 0 && line.rfind("  level 0 ", 0) != 0)
+                continue;
+            out += line + "\n";
+        }
+        return out;
+    }
+
+    // Open, save, open: the second model must be the first. The first is dumped after the
+    // save, which stamps the time and who saved.
+    void ExpectSameModelAfterSaving(TDoc& first, const std::string& what) {
+        const std::string saved = SaveAsRtf(first);
+        const std::string before = RoundTripDump(first);
+        auto second = Open(saved);
+        EXPECT_EQ(RoundTripDump(*second), before) << what << "\n" << ReadFileBytes(saved);
+    }
+
+    TLoadServices loadServices_;
+};
+
+TEST_F(RtfRoundTripTest, EveryRtfFixtureOpensAgainAsTheSameModel) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(VELMORAN_TEST_DATA))
+        if (entry.path().extension() == ".rtf") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 20u);
+    for (const std::filesystem::path& path : files) {
+        auto first = Open(path.string());
+        ExpectSameModelAfterSaving(*first, path.string());
+    }
+}
+
+// A 64-megapixel picture is not decoded to learn its size, neither when the document is
+// opened nor when it is saved, and it is saved as its own PNG: the file grows by twice the
+// picture's bytes, not by the picture's pixels.
+TEST_F(RtfRoundTripTest, ALargePictureIsNeitherDecodedNorDrawnIntoTheFile) {
+    const std::string png = LargeBlankPng(8000, 8000);
+    ASSERT_LT(png.size(), 100000u);
+    const int64_t decoded = PictureMemory().DecodedTotal;
+    auto doc = OpenText("{\\rtf1\\ansi Before{\\pict\\pngblip " + Hex(png) + "}after\\par}");
+    ASSERT_EQ(doc->Objects.size(), 1u);
+    TDocObject& picture = *doc->Objects[0];
+    // the size from the picture's header: 8000 pixels at 96 dpi
+    EXPECT_EQ(picture.Params.GoalWidth, 8000 * 15);
+    EXPECT_EQ(picture.Params.GoalHeight, 8000 * 15);
+    EXPECT_TRUE(picture.Image.IsUnloaded());
+    EXPECT_EQ(PictureMemory().DecodedTotal, decoded);
+
+    const std::string rtf = ReadFileBytes(SaveAsRtf(*doc));
+    EXPECT_TRUE(picture.Image.IsUnloaded());
+    EXPECT_EQ(PictureMemory().DecodedTotal, decoded);
+    EXPECT_TRUE(Contains(rtf, "\\pngblip")) << rtf.substr(0, 2000);
+    EXPECT_TRUE(Contains(rtf, " " + Hex(png) + "}"));
+    EXPECT_LT(rtf.size(), 2 * png.size() + 4096);
+    auto again = Open(SaveAsRtf(*doc, "again.rtf"));
+    ASSERT_EQ(again->Objects.size(), 1u);
+    EXPECT_EQ(again->Objects[0]->Image.ReadData(), std::vector<uint8_t>(png.begin(), png.end()));
+}
+
+} // namespace
