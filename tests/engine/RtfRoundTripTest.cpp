@@ -156,6 +156,32 @@ TEST_F(RtfRoundTripTest, EveryRtfFixtureOpensAgainAsTheSameModel) {
     }
 }
 
+// What a document holds comes back after a save, however the file it came from wrote it.
+TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
+    struct TCase {
+        const char* Name;
+        const char* Body;
+    };
+    const TCase cases[] = {
+        {"a symbol field whose result is not its symbol",
+         "A{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Symbol\"}{\\fldrslt B}}C\\par"},
+        {"cell and row ends in paragraphs outside a table",
+         "\\trowd\\cellx1000\\cellx2000 one\\cell two\\cell\\row after\\par"},
+        {"a PNG picture that cannot be decoded",
+         "{\\pict\\pngblip\\picwgoal600\\pichgoal300 89504e470d0a1a0a0000000d49484452}\\par"},
+        {"text in a field before its instruction",
+         "{\\field before{\\*\\fldinst PAGE}} after\\par"},
+        {"a page break in a table paragraph",
+         "\\trowd\\cellx3000\\intbl one{\\pard\\page}two\\cell\\row after\\par"},
+    };
+    for (const TCase& c : cases) {
+        auto first = OpenText(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.Body + "}");
+        const std::string text = DumpText(*first);
+        ExpectSameModelAfterSaving(*first, c.Name);
+        EXPECT_EQ(DumpText(*Open((folder_ / "saved.rtf").string())), text) << c.Name;
+    }
+}
+
 // A 64-megapixel picture is not decoded to learn its size, neither when the document is
 // opened nor when it is saved, and it is saved as its own PNG: the file grows by twice the
 // picture's bytes, not by the picture's pixels.

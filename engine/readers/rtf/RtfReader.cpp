@@ -594,6 +594,7 @@ void TRtfReader::StartParagraphFormats() {
 void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
     if (flags_ & sfFieldInstruction) return;
     if (SkippingText() && !isSection) return;
+    TableBreaksAsLines();
     AppendCharacterRecord(code, value, static_cast<uint8_t>(CompanionByteOf(code, value)));
     Charge(sizeof(TPar) + 256);
     RegisterTabs(st_.CurPar->Format);

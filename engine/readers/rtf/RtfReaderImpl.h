@@ -274,6 +274,7 @@ private:
     bool HandleTableWord(const TRtfToken& token, int32_t index);
     void EndSection();
     void EndCell();
+    void TableBreaksAsLines();
     void EndRow();
     void NewRow();
     void UpdateTextWidth(TSection& section);
