@@ -182,6 +182,19 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
     }
 }
 
+// The file leaves out who saved it last when that is its author; opened by someone else, it
+// still names the author as the one who saved it last.
+TEST_F(RtfRoundTripTest, WhoSavedLastIsKeptWhenItIsTheAuthor) {
+    Options().General.UsrName = "Ann";
+    auto first = OpenText("{\\rtf1\\ansi{\\info{\\author Ann}}Text\\par}");
+    const std::string saved = SaveAsRtf(*first);
+    EXPECT_FALSE(Contains(ReadFileBytes(saved), "\\operator"));
+    Options().General.UsrName = "Bob";
+    auto second = Open(saved);
+    EXPECT_EQ(second->Props.Author, u"Ann");
+    EXPECT_EQ(second->Props.LastModifiedBy, u"Ann");
+}
+
 // A 64-megapixel picture is not decoded to learn its size, neither when the document is
 // opened nor when it is saved, and it is saved as its own PNG: the file grows by twice the
 // picture's bytes, not by the picture's pixels.

@@ -888,6 +888,7 @@ void TRtfReader::HandleDestination(int32_t index, const TRtfToken& token) {
         return;
     }
     case rwInfo:
+        return ReadInfoGroup();
     case rwListoverridetable:
     case rwShppict:
     case rwFldrslt:

@@ -225,6 +225,7 @@ private:
     void ReadParNumbering(TParFormat& target);
     void ReadDate(double& out);
     void ReadInfoText(std::u16string& out);
+    void ReadInfoGroup();
     // Reads the current group to its closing brace: words go to onWord, nested groups
     // (entered after their brace) to onGroup, other bytes to onByte; control symbols mean
     // nothing.
