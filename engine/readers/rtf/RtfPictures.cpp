@@ -8,7 +8,6 @@
 #include "engine/readers/rtf/RtfReaderImpl.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/text/Hex.h"
-#include "ui/Bitmap.h"
 
 #include <algorithm>
 #include <charconv>
