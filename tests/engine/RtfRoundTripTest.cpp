@@ -104,34 +104,6 @@ protected:
         return file;
     }
 
-    // The model dump without what only says how a file numbered its lists and styles (the
-    // writer numbers them anew), the levels a single-level list does not use, the texts the
-    // older paragraph numbering leaves for the loading door, the mark the writer gives a
-    // section written whole, and a horizontal line's goal size (layout sets it from the
-    // line's properties). The document's file name is the file it was opened from; the
-    // clip flag and table selection kind are written only into clips and clipboard copies.
-    static std::string RoundTripDump(TDoc& doc) {
-        std::string dump = ModelDump(doc);
-        dump = std::regex_replace(dump, std::regex(" file=\"[^\"]*\""), "");
-        dump = std::regex_replace(dump, std::regex(" davevuvode| tablesel=[0-9]+"), "");
-        dump = std::regex_replace(dump, std::regex("(list #[0-9]+) id=-?[0-9]+"), "$1");
-        dump = std::regex_replace(dump, std::regex(" numbers=\\[[0-9,]*\\]"), "");
-        dump = std::regex_replace(dump, std::regex("(style [0-9]+ \"[^\"]*\") id=-?[0-9]+"), "$1");
-        dump = std::regex_replace(dump, std::regex(" (before|after)=\"[^\"]*\""), "");
-        dump = std::regex_replace(dump, std::regex(" fullysaved"), "");
-        dump = std::regex_replace(dump, std::regex("goal=[0-9]+x[0-9]+( .*p948=1)"), "$1");
-        std::string out;
-        std::istringstream lines(dump);
-        bool single = false;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("list #", 0) == 0) single = line.find(" single") != std::string::npos;
-            if (single && line.rfind("  level ", 0) == 0 && line.rfind("  level 0 ", 0) != 0)
-                continue;
-            out += line + "\n";
-        }
-        return out;
-    }
-
     // Open, save, open: the second model must be the first. The first is dumped after the
     // save, which stamps the time and who saved.
     void ExpectSameModelAfterSaving(TDoc& first, const std::string& what) {
@@ -171,11 +143,15 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
          "{\\pict\\pngblip\\picwgoal600\\pichgoal300 89504e470d0a1a0a0000000d49484452}\\par"},
         {"text in a field before its instruction",
          "{\\field before{\\*\\fldinst PAGE}} after\\par"},
+        {"a font named without a character set", "\\f1 odd face\\par"},
+        {"a switch with a value other than on", "A{\\b2 B}C\\par"},
         {"a page break in a table paragraph",
          "\\trowd\\cellx3000\\intbl one{\\pard\\page}two\\cell\\row after\\par"},
     };
     for (const TCase& c : cases) {
-        auto first = OpenText(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.Body + "}");
+        auto first =
+            OpenText(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Unknown Face;}}") +
+                     c.Body + "}");
         const std::string text = DumpText(*first);
         ExpectSameModelAfterSaving(*first, c.Name);
         EXPECT_EQ(DumpText(*Open((folder_ / "saved.rtf").string())), text) << c.Name;

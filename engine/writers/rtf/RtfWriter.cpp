@@ -280,7 +280,8 @@ void TRtfWriter::WriteFontTable() {
                 charset = fonts->Family(font.Family).CharacterSet;
             Open();
             KeywordValue(rwF, i);
-            KeywordValue(rwFcharset, charset);
+            // a font named without a character set is read back without one
+            if (charset != UNDEFINED_VALUE) KeywordValue(rwFcharset, charset);
             AnsiString(font.Name); // escaped even in 8-bit mode
             PutChar(';');
             Close();

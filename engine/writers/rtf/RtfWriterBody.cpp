@@ -95,7 +95,12 @@ bool IsParagraphEnd(uint8_t code, int32_t value) {
 void TRtfWriter::WriteCharAttribute(int32_t attribute, int32_t value) {
     if (value == UNDEFINED_VALUE) return;
     if (const int32_t word = ToggleWord(attribute); word >= 0) {
-        Toggle(word, value != 0);
+        // Other values than on and off (a style's "toggle" mark among them) are read back
+        // only when written as they are.
+        if (value == 0 || value == 1)
+            Toggle(word, value != 0);
+        else
+            KeywordValue(word, value);
         return;
     }
     switch (attribute) {
