@@ -89,6 +89,16 @@ bool IsLevelFormatWord(int32_t index) {
 
 } // namespace
 
+// ---- document information ----
+
+void TRtfReader::ReadInfoGroup() {
+    // Writers leave out who saved last when that is the author.
+    TDocProps& props = doc_.Props;
+    props.LastModifiedBy.clear();
+    ReadInfo();
+    if (props.LastModifiedBy.empty()) props.LastModifiedBy = props.Author;
+}
+
 // ---- fonts ----
 
 void TRtfReader::ReadFontTable() {

@@ -39,6 +39,17 @@ int32_t FindRecord(const TPar& paragraph, uint8_t code, THandle handle) {
     return found;
 }
 
+// Nothing that takes a place follows the byte offset: the field that starts there has no
+// result. Text read before its instruction stands before its start, outside it.
+bool NothingAfter(const TPar& paragraph, int32_t at) {
+    const uint8_t* bytes = paragraph.RunBuffer.Bytes();
+    const int32_t size = paragraph.RunBuffer.Size;
+    for (; at < size; at += RECORD_SIZE)
+        if (bytes[at] != 0 || at + RECORD_SIZE > size || OccupiesPosition(RecordCode(bytes + at)))
+            return false;
+    return true;
+}
+
 void EraseField(TDoc& doc, const TField* field) {
     auto it = std::find_if(doc.Fields.begin(), doc.Fields.end(),
                            [&](const auto& f) { return f.get() == field; });
@@ -56,13 +67,12 @@ std::u16string QuotedArgument(std::u16string_view text) {
 void TRtfReader::ReadField() {
     TField* const outer = field_;
     const uint16_t outerToc = flags_ & sfTocResult;
-    const size_t parCount = doc_.Paragraphs.size();
-    const int32_t length = st_.CurPar->CharCount();
     field_ = nullptr;
     ReadGroup(true);
     TField* field = field_;
     if (field) {
-        const bool empty = doc_.Paragraphs.size() == parCount && st_.CurPar->CharCount() == length;
+        const int32_t start = FindRecord(*st_.CurPar, ccMarkStart, field->Handle());
+        const bool empty = start >= 0 && NothingAfter(*st_.CurPar, start + RECORD_SIZE);
         bool removed = false;
         if (empty) {
             removed =

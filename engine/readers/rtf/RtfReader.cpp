@@ -764,6 +764,7 @@ void TRtfReader::StartParagraphFormats() {
 void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
     if (flags_ & sfFieldInstruction) return;
     if (SkippingText() && !isSection) return;
+    TableBreaksAsLines();
     AppendCharacterRecord(code, value, static_cast<uint8_t>(CompanionByteOf(code, value)));
     Charge(sizeof(TPar) + 256);
     RegisterTabs(st_.CurPar->Format);
@@ -1108,7 +1109,7 @@ void TRtfReader::ReadDestination(int32_t index, const TRtfToken& token) {
         return;
     }
     case rwInfo:
-        return ReadInfo();
+        return ReadInfoGroup();
     case rwListoverridetable:
     case rwShppict:
     case rwFldrslt:

@@ -257,6 +257,7 @@ private:
     // The information group: its destinations are read, anything else in it is skipped.
     void ReadInfo();
     void ReadInfoText(std::u16string& out);
+    void ReadInfoGroup();
     // Reads the current group to its closing brace: words go to onWord, nested groups
     // (entered after their brace) to onGroup, other bytes to onByte; control symbols mean
     // nothing.
@@ -306,6 +307,7 @@ private:
     bool HandleTableWord(const TRtfToken& token, int32_t index);
     void EndSection();
     void EndCell();
+    void TableBreaksAsLines();
     void EndRow();
     void NewRow();
     void UpdateTextWidth(TSection& section);
