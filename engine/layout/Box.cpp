@@ -374,6 +374,9 @@ void TDoc::ClearPages() {
     for (TPage* page : Pages)
         TBox::Recycle(page);
     Pages.clear();
+    // No page is left to keep or to be out of date.
+    Pagination.LocalEdit = nullptr;
+    Pagination.StaleFrom = INT32_MAX;
 }
 
 } // namespace vel

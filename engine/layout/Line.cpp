@@ -49,6 +49,16 @@ TLine* TLine::Allocate(TPar* paragraph) {
 
 void TLine::DetachFromBox() {
     if (!Box) return;
+    // A body line leaving its page makes that page out of date; header and footer lines
+    // are laid out again whenever a page is painted.
+    if (Box->Document && Box->Area != akHeaderFooter &&
+        Paragraph != Box->Document->Pagination.LocalEdit) {
+        const TBox* root = Box->Page ? Box->Page : Box;
+        if (root->Kind == bkPage) {
+            int32_t& stale = Box->Document->Pagination.StaleFrom;
+            stale = std::min(stale, static_cast<const TPage*>(root)->PageIndex);
+        }
+    }
     auto& lines = Box->Lines;
     if (BoxIndex >= 0 && BoxIndex < static_cast<int32_t>(lines.size()) && lines[BoxIndex] == this)
         lines[static_cast<size_t>(BoxIndex)] = nullptr;

@@ -128,6 +128,14 @@ struct TPaginationState {
     // Milliseconds of a steady clock; empty: the system's. Tests pin it, since the draft
     // views size their chunks by how long a chunk took.
     std::function<int64_t()> Clock;
+    // What changed since the pages were built, so that pagination after an edit may keep
+    // the pages where its breaks meet the old ones again: the one body paragraph whose
+    // lines an edit changed (nullptr: none), its index and the paragraph count then, and the
+    // first page that any other change may have left out of date (INT32_MAX: none).
+    const TPar* LocalEdit = nullptr;
+    int32_t LocalEditIndex = 0;
+    int32_t LocalEditParagraphs = 0;
+    int32_t StaleFrom = INT32_MAX;
 };
 
 // Where the pages stand on the view's surface (view pixels).
@@ -335,6 +343,9 @@ public:
     void FreeLayout();
     // Records the page from which an edit of the paragraph must be laid out again.
     void RequestRelayout(int32_t paragraph);
+    // After an edit changed the lines of one paragraph: notes it as the only change, or,
+    // beside others, marks the pages from the recorded one out of date.
+    void NoteLocalEdit(const TPar& paragraph);
     // Fills the page and line words of the position, paginating as far as it needs. False
     // when the position's paragraph has no line on a page (a header or footer text, a note
     // whose reference is gone): its page word is then 0.
