@@ -148,11 +148,18 @@ bool TViewPainter::Paint() {
         else
             colors->UseSchemePalette();
     }
+    // Only what is to be painted again is touched: a key that moves the lines below it
+    // paints that band, not the whole view.
+    const gdi::TRect paintBounds = doc.Paint.PaintRegion->Bounds();
     if (bitmap && !direct) {
         bitmap->PatternOriginX = doc.ScrollPos[0];
         bitmap->PatternOriginY = doc.ScrollPos[1];
-        bitmap->ClipRect = {0, 0, bitmap->Width, bitmap->Height};
+        bitmap->ClipRect = {std::max(0, paintBounds.Left), std::max(0, paintBounds.Top),
+                            std::min(bitmap->Width, paintBounds.Right),
+                            std::min(bitmap->Height, paintBounds.Bottom)};
     }
+    const std::optional<gdi::TRegion> savedClip = target->ClipRegion();
+    if (!ownRegion) target->SetClipRegion(&*doc.Paint.PaintRegion);
     const TPaintSurface surface(doc, *target);
     const bool spotlight = doc.IsSpotlightActive();
     const bool pageEverywhere = IsDraft(doc) || environment.PreviewPainting;
@@ -169,7 +176,6 @@ bool TViewPainter::Paint() {
         doc.View->ClearOverlays();
     }
     doc.PushFlagOff(flRulersFollow);
-    const std::optional<gdi::TRegion> savedClip = target->ClipRegion();
     const size_t pagesBefore = doc.Pages.size();
     int32_t last = doc.GetLastVisiblePage();
     const int32_t first = doc.GetFirstVisiblePage();
@@ -209,8 +215,11 @@ bool TViewPainter::Paint() {
                 if (doc.Paint.RepaintRegion)
                     for (const gdi::TRect& rect : doc.Paint.RepaintRegion->Rects())
                         doc.View->Present(*target, rect);
-            } else {
+            } else if (ownRegion) {
                 doc.View->Present(*target, view_);
+            } else {
+                for (const gdi::TRect& rect : doc.Paint.PaintRegion->Rects())
+                    doc.View->Present(*target, rect);
             }
         }
     }
