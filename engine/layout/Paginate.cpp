@@ -169,7 +169,7 @@ bool PageStart(const TPage& page, TStart& out) {
 bool LinesInPlace(const TBox& box) {
     for (size_t i = 0; i < box.Lines.size(); ++i) {
         const TLine* line = box.Lines[i];
-        if (!line || line->Box != &box || line->BoxIndex != static_cast<int32_t>(i)) return false;
+        if (!line || line->Box.Raw() != &box || line->BoxIndex != static_cast<int32_t>(i)) return false;
     }
     return std::all_of(box.Children.begin(), box.Children.end(),
                        [](const TBox* c) { return LinesInPlace(*c); });
@@ -184,7 +184,7 @@ public:
     bool Take(TBox& box) {
         for (size_t i = 0; i < box.Lines.size(); ++i) {
             TLine* line = box.Lines[i];
-            if (!line || !line->Paragraph || line->Box != &box ||
+            if (!line || !line->Paragraph || line->Box.Raw() != &box ||
                 line->BoxIndex != static_cast<int32_t>(i))
                 return false;
             const TPar& p = *line->Paragraph;
@@ -202,9 +202,9 @@ public:
             const TLine* line = e.Line;
             const bool listed = e.Index < e.Box->Lines.size() && e.Box->Lines[e.Index] == line;
             const bool taken = e.Index < e.Box->Lines.size() && e.Box->Lines[e.Index] == nullptr &&
-                               line->Box == nullptr;
+                               line->Box.Raw() == nullptr;
             if (!listed && !taken) return false;
-            if (listed && (line->Box != e.Box || line->BoxIndex != static_cast<int32_t>(e.Index)))
+            if (listed && (line->Box.Raw() != e.Box || line->BoxIndex != static_cast<int32_t>(e.Index)))
                 return false;
             const TPar& p = *e.Paragraph;
             if (line->Paragraph != &p || e.LineIndex >= p.LineCount() ||
@@ -249,8 +249,9 @@ public:
     ~THeldPages() { GiveAllBack(); }
     bool Active() const { return next_ < held_.size(); }
     void GiveAllBack() {
-        while (Active())
-            GiveFrontBack();
+        if (!Active()) return;
+        guardPage_ = nullptr;
+        doc_.GiveBackPages(held_, next_);
     }
     // Before a page is built: true when the held pages were kept (appended to the document).
     bool KeepAt(int32_t blankInARow);
@@ -258,13 +259,15 @@ public:
     bool GuardReached() const {
         return Active() &&
                !(guardIndex_ < guardBox_->Lines.size() &&
-                 guardBox_->Lines[guardIndex_] == guardLine_ && guardLine_->Box == guardBox_);
+                 guardBox_->Lines[guardIndex_] == guardLine_ && guardLine_->Box.Raw() == guardBox_);
     }
 
 private:
     void GiveFrontBack() {
         if (held_[next_] == guardPage_) guardPage_ = nullptr;
-        TBox::Recycle(held_[next_++]);
+        if (doc_.TableResizeBox && doc_.TableResizeBox->Page == held_[next_])
+            doc_.TableResizeBox = nullptr;
+        doc_.SparePages.push_back(held_[next_++]);
     }
     bool MakeGuard(const TPage& page);
 
@@ -283,8 +286,8 @@ bool THeldPages::MakeGuard(const TPage& page) {
     if (HoldsTable(page)) return false;
     const TLine* last = page.LastLine(1 << akMain);
     TStart start;
-    if (!last || !last->Box || !PageStart(page, start)) return false;
-    const TBox& box = *last->Box;
+    if (!last || !last->Box.Raw() || !PageStart(page, start)) return false;
+    const TBox& box = *last->Box.Raw();
     const auto index = static_cast<size_t>(std::max(0, last->BoxIndex));
     if (box.Page != &page || index >= box.Lines.size() || box.Lines[index] != last) return false;
     guardBox_ = &box;
@@ -434,10 +437,7 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
     const int32_t staleBefore = state.StaleFrom;
     std::optional<THeldPages> held;
     if (fromPage < count && savedLines.empty() && CanKeepLaterPages()) held.emplace(doc_, fromPage);
-    while (static_cast<int32_t>(doc_.Pages.size()) > fromPage) {
-        TBox::Recycle(doc_.Pages.back());
-        doc_.Pages.pop_back();
-    }
+    doc_.GiveBackPages(doc_.Pages, static_cast<size_t>(fromPage));
     const bool wasComplete = state.Complete, wasLimitReached = state.PageLimitReached;
     bool kept = false;
     doc_.Pagination.Complete = false;

@@ -317,8 +317,9 @@ gdi::TRect TViewPainter::SpotlightBand(bool& found) {
                 if (p->FooterObject == doc.EditedHeaderFooter && p->FooterBox) return p->FooterBox;
             }
         }
-        if (const TCellBox* cell = line.Box->FindCellBox()) return cell;
-        return line.Box->FindColumn() ? line.Box->FindColumn() : line.Box;
+        const TBox* box = line.Box;
+        if (const TCellBox* cell = box->FindCellBox()) return cell;
+        return box->FindColumn() ? box->FindColumn() : box;
     };
     auto lineTop = [&](const TLine& line) { return LineOrigin(doc, line).Y - sy; };
     const TBox* b1 = horizontalBox(*startLine);

@@ -325,6 +325,8 @@ public:
     void GetInternedCharFormat(int32_t offset, TCharFormat& out) const;
     // Gives every page back to the pool.
     void ClearPages();
+    // Moves pages[from..] to SparePages: no box or line of them is touched.
+    void GiveBackPages(std::vector<TPage*>& pages, size_t from);
     // Exactly one object is selected: one range holding one picture or object character.
     bool IsObjectSelected() const;
 
@@ -990,6 +992,9 @@ public:
     TDocPosition SavedCaret;
     std::vector<TSection*> PageSections; // the section of each laid-out page (layout fills)
     std::vector<TPage*> Pages;           // laid-out pages (chunks in the draft views), pooled
+    // Pages given back, whole with their boxes, pooled one for each page built later; the
+    // lines they list read as not placed (TLineBox).
+    std::vector<TPage*> SparePages;
     TBox* TableResizeBox = nullptr;      // the table part whose size handle is being dragged
     THyphenationSettings Hyphenation;
     TManualHyphenation ManualHyphenation;
