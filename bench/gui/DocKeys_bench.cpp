@@ -4,7 +4,7 @@
 // window's pending paints are carried out. The keys are mostly typed letters and spaces,
 // with caret keys (Left, Right, Down, End, Shift+Left) between them, as a person writes.
 //
-// Goal: at most 5 ms per key at the 99th percentile. Printed beside it: the median, the
+// Goal: at most 2 ms per key at the 99th percentile. Printed beside it: the median, the
 // slowest key, and the 99th percentile of the key's handling alone (before painting).
 
 #include "bench/EngineSetup.h"
@@ -30,14 +30,8 @@ using namespace vel;
 constexpr int32_t kPages = 300;
 constexpr int32_t kKeys = 1000;
 
-QApplication& Application() {
-    static int argc = 1;
-    static char name[] = "DocKeys_bench";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
+// The application lives in main(), so that it goes before Qt's own statics at exit.
+QApplication* application = nullptr;
 
 struct TKey {
     int Key;
@@ -71,7 +65,7 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
 }
 
 void BM_KeysToPaintedCaret(benchmark::State& state) {
-    QApplication& app = Application();
+    QApplication& app = *application;
     Options().Edit.EditFlags = 0x95BF; // the editing options' defaults
     static constexpr std::string_view words[] = {"the",  "of",       "editing", "and",  "paragraph",
                                                  "undo", "a",        "typing",  "line", "is",
@@ -114,7 +108,7 @@ void BM_KeysToPaintedCaret(benchmark::State& state) {
     std::sort(sorted.begin(), sorted.end());
     state.counters["pages"] = pages;
     state.counters["key_p99_ms"] = sorted[sorted.size() * 99 / 100];
-    state.counters["goal_p99_ms"] = 5;
+    state.counters["goal_p99_ms"] = 2;
     state.counters["key_median_ms"] = sorted[sorted.size() / 2];
     state.counters["key_max_ms"] = sorted.back();
     // The part of it the key's own handling took, before painting.
@@ -126,3 +120,17 @@ void BM_KeysToPaintedCaret(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_KeysToPaintedCaret)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    application = &app;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    application = nullptr;
+    return 0;
+}

@@ -92,7 +92,7 @@ TBox* TBox::Allocate(TBox* parent, TBoxKind kind) {
 
 void TBox::DetachLines() {
     for (TLine* line : Lines)
-        if (line && line->Box == this) line->Box = nullptr;
+        if (line && line->Box.Raw() == this) line->Box = nullptr;
     Lines.clear();
 }
 
@@ -253,6 +253,12 @@ TPage::~TPage() {
 }
 
 TPage* TPage::Allocate(TDoc* document) {
+    // A page given back is pooled as one is built: the cost follows the pages built.
+    if (document && !document->SparePages.empty()) {
+        TPage* spare = document->SparePages.back();
+        document->SparePages.pop_back();
+        TBox::Recycle(spare);
+    }
     TPage* page = TObjectPool<TPage>::Instance().Take();
     if (!page) page = new TPage();
     page->Reset(nullptr);
@@ -331,7 +337,7 @@ void TPage::RestoreCheckpoint() {
         known.insert(&box);
         const auto keep = static_cast<size_t>(std::max(0, it->LineCount));
         for (size_t i = keep; i < box.Lines.size(); ++i)
-            if (TLine* line = box.Lines[i]; line && line->Box == &box) line->Box = nullptr;
+            if (TLine* line = box.Lines[i]; line && line->Box.Raw() == &box) line->Box = nullptr;
         if (box.Lines.size() > keep) box.Lines.resize(keep);
         box.Bounds.Bottom = it->Bottom;
         box.FilledHeight = it->FilledHeight;
@@ -370,10 +376,25 @@ void TPage::DiscardLastCheckpoint() {
 
 // ---- the document's pages ----
 
+void TDoc::GiveBackPages(std::vector<TPage*>& pages, size_t from) {
+    if (from >= pages.size()) return;
+    const auto first = pages.begin() + static_cast<ptrdiff_t>(from);
+    if (TableResizeBox && std::find(first, pages.end(), TableResizeBox->Page) != pages.end())
+        TableResizeBox = nullptr;
+    SparePages.insert(SparePages.end(), first, pages.end());
+    pages.erase(first, pages.end());
+}
+
 void TDoc::ClearPages() {
     for (TPage* page : Pages)
         TBox::Recycle(page);
     Pages.clear();
+    for (TPage* page : SparePages)
+        TBox::Recycle(page);
+    SparePages.clear();
+    // No page is left to keep or to be out of date.
+    Pagination.LocalEdit = nullptr;
+    Pagination.StaleFrom = INT32_MAX;
 }
 
 } // namespace vel

@@ -445,8 +445,8 @@ uint8_t TBox::FlowLines(TDocRange& range) {
         }
 
         // A line stands in one box only: should it still be listed elsewhere, it leaves.
-        if (line->Box && line->Box != this) {
-            auto& held = line->Box->Lines;
+        if (TBox* listing = line->Box.Raw(); listing && listing != this) {
+            auto& held = listing->Lines;
             if (line->BoxIndex >= 0 && line->BoxIndex < static_cast<int32_t>(held.size()) &&
                 held[static_cast<size_t>(line->BoxIndex)] == line)
                 held[static_cast<size_t>(line->BoxIndex)] = nullptr;

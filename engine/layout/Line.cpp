@@ -47,9 +47,33 @@ TLine* TLine::Allocate(TPar* paragraph) {
     return line;
 }
 
+TBox* TLineBox::Get() const {
+    TBox* box = box_;
+    if (!box) return nullptr;
+    const TBox* root = box->Page ? box->Page : box;
+    if (root->Kind != bkPage || !root->Document) return box;
+    const std::vector<TPage*>& pages = root->Document->Pages;
+    const int32_t index = static_cast<const TPage*>(root)->PageIndex;
+    return index >= 0 && index < static_cast<int32_t>(pages.size()) &&
+                   pages[static_cast<size_t>(index)] == root
+               ? box
+               : nullptr;
+}
+
 void TLine::DetachFromBox() {
-    if (!Box) return;
-    auto& lines = Box->Lines;
+    TBox* box = Box.Raw();
+    if (!box) return;
+    // A body line leaving its page makes that page out of date; header and footer lines
+    // are laid out again whenever a page is painted, and a page given back is no page.
+    if (Box.Get() && box->Document && box->Area != akHeaderFooter &&
+        Paragraph != box->Document->Pagination.LocalEdit) {
+        const TBox* root = box->Page ? box->Page : box;
+        if (root->Kind == bkPage) {
+            int32_t& stale = box->Document->Pagination.StaleFrom;
+            stale = std::min(stale, static_cast<const TPage*>(root)->PageIndex);
+        }
+    }
+    auto& lines = box->Lines;
     if (BoxIndex >= 0 && BoxIndex < static_cast<int32_t>(lines.size()) && lines[BoxIndex] == this)
         lines[static_cast<size_t>(BoxIndex)] = nullptr;
     Box = nullptr;

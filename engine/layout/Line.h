@@ -51,6 +51,27 @@ inline constexpr int32_t MAX_LAYOUT_X = 1 << 28;
 inline constexpr int32_t kMinimumPositionBytes = 320;
 inline constexpr int32_t kPooledPositionBytes = 512;
 
+// The box a line stands in. Pages given back after an edit keep their boxes until pagination
+// builds a page again (TDoc::GiveBackPages), so giving back costs nothing per line: reading
+// the box of a line that still names a box of such a page gives nullptr, as for a line not
+// placed. Raw() is the box named, for the bookkeeping of lists of lines.
+class TLineBox {
+public:
+    TLineBox() = default;
+    TLineBox(TBox* box) : box_(box) {}
+    TLineBox& operator=(TBox* box) {
+        box_ = box;
+        return *this;
+    }
+    operator TBox*() const { return Get(); }
+    TBox* operator->() const { return Get(); }
+    TBox* Get() const;
+    TBox* Raw() const { return box_; }
+
+private:
+    TBox* box_ = nullptr;
+};
+
 class TLine {
 public:
     TLine() = default;
@@ -136,7 +157,7 @@ public:
     int32_t Top = 0;              // twips within the box
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
-    TBox* Box = nullptr; // nullptr while unplaced
+    TLineBox Box; // nullptr while unplaced
     int32_t Index = 0;
     int32_t BoxIndex = 0;
     TField* FootnoteRef = nullptr; // the last footnote reference ending in the line

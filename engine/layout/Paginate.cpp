@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <unordered_map>
 
 namespace vel {
@@ -78,8 +79,19 @@ TBodyEnd FindLastBodyArea(const TDoc& doc) {
     return {};
 }
 
-bool PlacedToItsEnd(const TPar& p) {
-    return p.HasFlag(pfLinesValid) && !p.Lines.empty() && p.Lines.back()->Box != nullptr;
+// The box lies on one of the document's pages (not on one held back while pagination
+// decides whether to keep it).
+bool OnLivePage(const TDoc& doc, const TBox& box) {
+    const TBox* root = box.Page ? box.Page : &box;
+    if (root->Kind != bkPage) return false;
+    const int32_t index = static_cast<const TPage*>(root)->PageIndex;
+    return index >= 0 && index < static_cast<int32_t>(doc.Pages.size()) &&
+           doc.Pages[static_cast<size_t>(index)] == root;
+}
+
+bool PlacedToItsEnd(const TDoc& doc, const TPar& p) {
+    return p.HasFlag(pfLinesValid) && !p.Lines.empty() && p.Lines.back()->Box != nullptr &&
+           OnLivePage(doc, *p.Lines.back()->Box);
 }
 
 // Every cell of the table whose text is not placed up to its end continues a vertical merge
@@ -88,7 +100,7 @@ bool IsTableFinished(const TDoc& doc, const TDocRange& table) {
     for (int32_t i = table.Start.Par; i <= table.End.Par; ++i) {
         const TPar* p = doc.GetParagraph(i);
         if (!p || p->CharCount() == 0 || p->Companion.Bytes()[p->CharCount() - 1] != scCellEnd ||
-            PlacedToItsEnd(*p))
+            PlacedToItsEnd(doc, *p))
             continue;
         const TTableRow* row = doc.GetTableRow(i);
         const int32_t cell = doc.GetCellIndex(i);
@@ -105,10 +117,229 @@ bool MainTextPlaced(const TDoc& doc) {
     const int32_t index = doc.StoryCounts[0] - 1;
     const TPar* last = doc.GetParagraph(index);
     if (!last) return true;
-    if (!PlacedToItsEnd(*last)) return false;
+    if (!PlacedToItsEnd(doc, *last)) return false;
     TDocRange table;
     return !last->Format[paInTable] || !doc.GetTableRange(index, table) ||
            IsTableFinished(doc, table);
+}
+
+// ---- keeping the pages after an edit ----
+//
+// After an edit of one body paragraph, pagination holds the old pages from the edited one
+// on back instead of giving them up at once. Where a new page is about to start exactly where
+// a held page started, with the same index and nothing on the held page touched since, the
+// rest of the layout is what it was: the held pages are kept and pagination ends there.
+// Meanwhile the held pages' lines still name their old boxes, which only a look ahead into
+// a table could mistake for placed text: so the first held page (the guard) never holds a
+// table, and should the flow reach the guard's last line, the page just built is built again
+// with every held page given back.
+
+constexpr int32_t kKeepReach = 6; // pages past the wanted ones built while looking for a match
+
+struct TStart {
+    int32_t Par = 0;
+    int32_t Offset = 0;
+    bool operator==(const TStart&) const = default;
+};
+
+bool Before(const TStart& a, const TStart& b) {
+    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
+}
+
+// Where the next page's main text starts; false while a table runs on.
+bool NextPageStart(const TDoc& doc, TStart& out) {
+    const TBodyEnd body = FindLastBodyArea(doc);
+    out = {};
+    if (!body.Line || !body.Line->Paragraph) return true;
+    const TLine& line = *body.Line;
+    if (line.Paragraph->Format[paInTable]) return false;
+    out = LastLineOf(line) ? TStart{line.Paragraph->Index + 1, 0}
+                           : TStart{line.Paragraph->Index, line.FirstChar + line.CharCount};
+    return true;
+}
+
+bool PageStart(const TPage& page, TStart& out) {
+    const TLine* line = page.FirstLine(1 << akMain);
+    if (!line || !line->Paragraph) return false;
+    out = {line->Paragraph->Index, line->FirstChar};
+    return true;
+}
+
+// Every line of the box is still where the box lists it.
+bool LinesInPlace(const TBox& box) {
+    for (size_t i = 0; i < box.Lines.size(); ++i) {
+        const TLine* line = box.Lines[i];
+        if (!line || line->Box.Raw() != &box || line->BoxIndex != static_cast<int32_t>(i)) return false;
+    }
+    return std::all_of(box.Children.begin(), box.Children.end(),
+                       [](const TBox* c) { return LinesInPlace(*c); });
+}
+
+// The lines of a held page as they were before the flow of the page before it ran. That
+// flow may try a line or two of this page at its foot and take them back (widow and orphan
+// rules): such a line is then no longer listed by the held box, though it is unchanged.
+class TPageLines {
+public:
+    // False when the page already misses a line.
+    bool Take(TBox& box) {
+        for (size_t i = 0; i < box.Lines.size(); ++i) {
+            TLine* line = box.Lines[i];
+            if (!line || !line->Paragraph || line->Box.Raw() != &box ||
+                line->BoxIndex != static_cast<int32_t>(i))
+                return false;
+            const TPar& p = *line->Paragraph;
+            entries_.push_back({&box, line, &p, i, line->Index, line->FirstChar, line->CharCount,
+                                line->Height, line->AvailableWidth, line->Top, p.AppliedSpaceBefore,
+                                p.AppliedSpaceAfter});
+        }
+        return std::all_of(box.Children.begin(), box.Children.end(),
+                           [&](TBox* c) { return Take(*c); });
+    }
+    // Puts lines that were tried elsewhere and taken back into their places again; false
+    // when any line changed or went elsewhere.
+    bool Restore() const {
+        for (const TEntry& e : entries_) {
+            const TLine* line = e.Line;
+            const bool listed = e.Index < e.Box->Lines.size() && e.Box->Lines[e.Index] == line;
+            const bool taken = e.Index < e.Box->Lines.size() && e.Box->Lines[e.Index] == nullptr &&
+                               line->Box.Raw() == nullptr;
+            if (!listed && !taken) return false;
+            if (listed && (line->Box.Raw() != e.Box || line->BoxIndex != static_cast<int32_t>(e.Index)))
+                return false;
+            const TPar& p = *e.Paragraph;
+            if (line->Paragraph != &p || e.LineIndex >= p.LineCount() ||
+                p.Lines[static_cast<size_t>(e.LineIndex)] != line ||
+                line->FirstChar != e.FirstChar || line->CharCount != e.CharCount ||
+                line->Height != e.Height || line->AvailableWidth != e.Width ||
+                p.AppliedSpaceBefore != e.SpaceBefore || p.AppliedSpaceAfter != e.SpaceAfter)
+                return false;
+        }
+        for (const TEntry& e : entries_) {
+            e.Box->Lines[e.Index] = e.Line;
+            e.Line->Box = e.Box;
+            e.Line->BoxIndex = static_cast<int32_t>(e.Index);
+            e.Line->Top = e.Top;
+        }
+        return true;
+    }
+
+private:
+    struct TEntry {
+        TBox* Box;
+        TLine* Line;
+        const TPar* Paragraph;
+        size_t Index;
+        int32_t LineIndex, FirstChar, CharCount, Height, Width, Top, SpaceBefore, SpaceAfter;
+    };
+    std::vector<TEntry> entries_;
+};
+
+bool HoldsTable(const TBox& box) {
+    return box.Kind == bkTable || (box.Flags & bfTable) ||
+           std::any_of(box.Children.begin(), box.Children.end(),
+                       [](const TBox* c) { return HoldsTable(*c); });
+}
+
+class THeldPages {
+public:
+    THeldPages(TDoc& doc, int32_t from) : doc_(doc) {
+        held_.assign(doc.Pages.begin() + from, doc.Pages.end());
+        doc.Pages.resize(static_cast<size_t>(from));
+    }
+    ~THeldPages() { GiveAllBack(); }
+    bool Active() const { return next_ < held_.size(); }
+    void GiveAllBack() {
+        if (!Active()) return;
+        guardPage_ = nullptr;
+        doc_.GiveBackPages(held_, next_);
+    }
+    // Before a page is built: true when the held pages were kept (appended to the document).
+    bool KeepAt(int32_t blankInARow);
+    // After a page was built: the flow went past the guard.
+    bool GuardReached() const {
+        return Active() &&
+               !(guardIndex_ < guardBox_->Lines.size() &&
+                 guardBox_->Lines[guardIndex_] == guardLine_ && guardLine_->Box.Raw() == guardBox_);
+    }
+
+private:
+    void GiveFrontBack() {
+        if (held_[next_] == guardPage_) guardPage_ = nullptr;
+        if (doc_.TableResizeBox && doc_.TableResizeBox->Page == held_[next_])
+            doc_.TableResizeBox = nullptr;
+        doc_.SparePages.push_back(held_[next_++]);
+    }
+    bool MakeGuard(const TPage& page);
+
+    TDoc& doc_;
+    std::vector<TPage*> held_;
+    size_t next_ = 0; // held_[next_..] are still held
+    const TBox* guardBox_ = nullptr;
+    const TLine* guardLine_ = nullptr;
+    size_t guardIndex_ = 0;
+    const TPage* guardPage_ = nullptr;
+    TStart guardStart_;
+    std::optional<TPageLines> guardLines_; // empty: the guard missed a line already
+};
+
+bool THeldPages::MakeGuard(const TPage& page) {
+    if (HoldsTable(page)) return false;
+    const TLine* last = page.LastLine(1 << akMain);
+    TStart start;
+    if (!last || !last->Box.Raw() || !PageStart(page, start)) return false;
+    const TBox& box = *last->Box.Raw();
+    const auto index = static_cast<size_t>(std::max(0, last->BoxIndex));
+    if (box.Page != &page || index >= box.Lines.size() || box.Lines[index] != last) return false;
+    guardBox_ = &box;
+    guardLine_ = last;
+    guardIndex_ = index;
+    guardPage_ = &page;
+    guardStart_ = start;
+    guardLines_.emplace();
+    if (!guardLines_->Take(const_cast<TPage&>(page))) guardLines_.reset();
+    return true;
+}
+
+bool THeldPages::KeepAt(int32_t blankInARow) {
+    if (!Active()) return false;
+    TStart start;
+    if (!NextPageStart(doc_, start)) {
+        GiveAllBack();
+        return false;
+    }
+    // Lines the last flow tried and took back go back to the guard first.
+    if (guardPage_ == held_[next_] && guardLines_ && !guardLines_->Restore()) guardLines_.reset();
+    // Held pages that begin before the new page's text are passed.
+    TStart front;
+    while (Active()) {
+        // The guard is known by where it began before the flow took lines from it.
+        // A held page that lists no line (the edited paragraph filled it) is passed too.
+        if (held_[next_] == guardPage_)
+            front = guardStart_;
+        else if (!PageStart(*held_[next_], front))
+            front = {};
+        if (!Before(front, start) && !(front == TStart{} && start != TStart{})) break;
+        GiveFrontBack();
+    }
+    if (!Active()) return false;
+    if (front == start) {
+        TPage& page = *held_[next_];
+        const TPaginationState& state = doc_.Pagination;
+        const bool guarded = guardPage_ == &page;
+        if (page.PageIndex == static_cast<int32_t>(doc_.Pages.size()) && blankInARow == 0 &&
+            state.LocalEditIndex < start.Par && !NotesPending(page) &&
+            (guarded ? guardLines_.has_value() : LinesInPlace(page))) {
+            doc_.Pages.insert(doc_.Pages.end(), held_.begin() + static_cast<ptrdiff_t>(next_),
+                              held_.end());
+            held_.clear();
+            next_ = 0;
+            return true;
+        }
+        GiveFrontBack();
+    }
+    while (Active() && held_[next_] != guardPage_ && !MakeGuard(*held_[next_]))
+        GiveFrontBack();
+    return false;
 }
 
 class TPaginator {
@@ -123,6 +354,7 @@ private:
         bool Continues = false;      // the next section goes on on this page
     };
 
+    bool CanKeepLaterPages() const;
     bool IsDocumentEnd() const;
     bool FieldRange(TField* field, TDocRange& range);
     void PlaceHeadersAndFooters(TPage& page);
@@ -141,6 +373,14 @@ private:
     const bool print_;
     std::unordered_map<const TField*, TDocRange> fieldRanges_; // header/footer texts, this run
 };
+
+bool TPaginator::CanKeepLaterPages() const {
+    const TPaginationState& state = doc_.Pagination;
+    return print_ && state.LocalEdit && state.StaleFrom == INT32_MAX &&
+           state.LocalEditParagraphs == doc_.ParagraphCount() &&
+           doc_.GetParagraph(state.LocalEditIndex) == state.LocalEdit && doc_.StoryCounts[1] == 0 &&
+           doc_.StoryCounts[2] == 0 && !doc_.Flag(flForceGrowth);
+}
 
 bool TPaginator::IsDocumentEnd() const {
     return MainTextPlaced(doc_) && (doc_.Pages.empty() || !NotesPending(*doc_.Pages.back()));
@@ -193,10 +433,13 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
 
     const int32_t count = static_cast<int32_t>(doc_.Pages.size());
     fromPage = std::clamp(fromPage, 0, count);
-    while (static_cast<int32_t>(doc_.Pages.size()) > fromPage) {
-        TBox::Recycle(doc_.Pages.back());
-        doc_.Pages.pop_back();
-    }
+    TPaginationState& state = doc_.Pagination;
+    const int32_t staleBefore = state.StaleFrom;
+    std::optional<THeldPages> held;
+    if (fromPage < count && savedLines.empty() && CanKeepLaterPages()) held.emplace(doc_, fromPage);
+    doc_.GiveBackPages(doc_.Pages, static_cast<size_t>(fromPage));
+    const bool wasComplete = state.Complete, wasLimitReached = state.PageLimitReached;
+    bool kept = false;
     doc_.Pagination.Complete = false;
     doc_.Pagination.PageLimitReached = false;
     doc_.ClearTableCache();
@@ -204,12 +447,20 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
     int32_t blankInARow = 0;
     int64_t cap = -1;
     for (;;) {
+        if (held && held->KeepAt(blankInARow)) {
+            kept = true;
+            state.Complete = wasComplete;
+            state.PageLimitReached = wasLimitReached;
+            break;
+        }
         if (IsDocumentEnd()) {
             doc_.Pagination.Complete = true;
             doc_.Pagination.RelayoutPending = false;
             break;
         }
-        if (static_cast<int64_t>(doc_.Pages.size()) > toPage) break;
+        // While pages are held, a few more are built to meet them again.
+        const int64_t reach = held && held->Active() ? int64_t{toPage} + kKeepReach : toPage;
+        if (static_cast<int64_t>(doc_.Pages.size()) > reach) break;
         if (doc_.Pages.size() >= 2048) {
             if (cap < 0) cap = PageCap();
             if (static_cast<int64_t>(doc_.Pages.size()) > cap) {
@@ -259,6 +510,13 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
         while (FillPageSection(*page)) {
         }
         if (force) doc_.PopFlag();
+        if (held && held->GuardReached()) {
+            // The flow met text on a held page: this page is built again without them.
+            doc_.Pages.pop_back();
+            TBox::Recycle(page);
+            held->GiveAllBack();
+            continue;
+        }
 
         if (draft_ && doc_.ChunkHeight > kChunkStep &&
             Milliseconds(doc_) - started > kChunkMilliseconds)
@@ -279,6 +537,16 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
         } else {
             blankInARow = 0;
         }
+    }
+
+    held.reset(); // what was not kept is given back
+    // The lines this run moved are no change to the model: what is out of date is what was
+    // before, less the pages laid out again.
+    if (fromPage < count) {
+        state.LocalEdit = nullptr;
+        state.StaleFrom = kept || staleBefore < fromPage ? staleBefore : INT32_MAX;
+    } else {
+        state.StaleFrom = staleBefore;
     }
 
     for (auto& [p, saved] : savedLines)

@@ -55,6 +55,9 @@ void TDoc::RelayoutParagraph(int32_t paragraph) {
         return;
     }
     const TDocRange repaint = actions.RepaintRange;
+    // This paragraph's own change is told apart from every other one: pagination may then
+    // keep the later pages (TPaginationState).
+    const int32_t staleBefore = Pagination.StaleFrom;
     RequestRelayout(paragraph);
     if (HoldsLineBreaks(*p) || !LinesShareWidth(*p) || p->HasNoteNumberChar() ||
         !IsFragmentEmpty(repaint)) {
@@ -76,7 +79,12 @@ void TDoc::RelayoutParagraph(int32_t paragraph) {
         same = line.Height == old[k].Height && !(line.Flags & lfFitObject) &&
                !(old[k].Flags & lfFitObject);
     }
-    if (!same) return; // pagination redoes the pages from the recorded page
+    Pagination.StaleFrom = staleBefore;
+    if (!same) {
+        // Pagination redoes the pages from the recorded page.
+        NoteLocalEdit(*p);
+        return;
+    }
 
     for (size_t k = 0; k < old.size(); ++k) {
         if (!old[k].Box) break;
@@ -91,6 +99,21 @@ void TDoc::RelayoutParagraph(int32_t paragraph) {
     if (p->Format[paInTable])
         if (TCellBox* cell = box->FindCellBox(); cell && !(cell->Flags & bfRowEnd))
             GetCellRange(paragraph, cell->CellRange);
+}
+
+void TDoc::NoteLocalEdit(const TPar& p) {
+    TPaginationState& state = Pagination;
+    const bool alone = state.StaleFrom == INT32_MAX && (!state.LocalEdit || state.LocalEdit == &p);
+    if (alone && ViewMode == 0 && GetParagraph(p.Index) == &p &&
+        GetStoryOfParagraph(p.Index) == 0 && !p.Format[paInTable]) {
+        state.LocalEdit = &p;
+        state.LocalEditIndex = p.Index;
+        state.LocalEditParagraphs = ParagraphCount();
+        return;
+    }
+    // Any other change: the pages from the recorded one are all laid out again.
+    const int32_t page = GetPostActions().FirstPageToLayOut;
+    state.StaleFrom = std::min(state.StaleFrom, page == UNDEFINED_VALUE ? 0 : page);
 }
 
 void TDoc::RequestRelayout(int32_t paragraph) {
@@ -137,6 +160,7 @@ void TDoc::RequestRelayout(int32_t paragraph) {
             --page;
         actions.FirstPageToLayOut = page;
     }
+    Pagination.StaleFrom = std::min(Pagination.StaleFrom, page);
     actions.RepaintRange = {};
     // Layout-dependent fields follow the pages the operation changes.
     if (GetCurrentOperation()) {

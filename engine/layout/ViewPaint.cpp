@@ -152,11 +152,18 @@ bool TViewPainter::Paint() {
         else
             colors->UseSchemePalette();
     }
+    // Only what is to be painted again is touched: a key that moves the lines below it
+    // paints that band, not the whole view.
+    const gdi::TRect paintBounds = doc.Paint.PaintRegion->Bounds();
     if (bitmap && !direct) {
         bitmap->PatternOriginX = doc.ScrollPos[0];
         bitmap->PatternOriginY = doc.ScrollPos[1];
-        bitmap->ClipRect = {0, 0, bitmap->Width, bitmap->Height};
+        bitmap->ClipRect = {std::max(0, paintBounds.Left), std::max(0, paintBounds.Top),
+                            std::min(bitmap->Width, paintBounds.Right),
+                            std::min(bitmap->Height, paintBounds.Bottom)};
     }
+    const std::optional<gdi::TRegion> savedClip = target->ClipRegion();
+    if (!ownRegion) target->SetClipRegion(&*doc.Paint.PaintRegion);
     const TPaintSurface surface(doc, *target);
     const bool spotlight = doc.IsSpotlightActive();
     const bool pageEverywhere = IsDraft(doc) || doc.Paint.PreviewPainting;
@@ -173,7 +180,6 @@ bool TViewPainter::Paint() {
         doc.View->ClearOverlays();
     }
     doc.PushFlagOff(flRulersFollow);
-    const std::optional<gdi::TRegion> savedClip = target->ClipRegion();
     const size_t pagesBefore = doc.Pages.size();
     int32_t last = doc.GetLastVisiblePage();
     const int32_t first = doc.GetFirstVisiblePage();
@@ -213,8 +219,11 @@ bool TViewPainter::Paint() {
                 if (doc.Paint.RepaintRegion)
                     for (const gdi::TRect& rect : doc.Paint.RepaintRegion->Rects())
                         doc.View->Present(*target, rect);
-            } else {
+            } else if (ownRegion) {
                 doc.View->Present(*target, view_);
+            } else {
+                for (const gdi::TRect& rect : doc.Paint.PaintRegion->Rects())
+                    doc.View->Present(*target, rect);
             }
         }
     }
@@ -312,8 +321,9 @@ gdi::TRect TViewPainter::SpotlightBand(bool& found) {
                 if (p->FooterObject == doc.EditedHeaderFooter && p->FooterBox) return p->FooterBox;
             }
         }
-        if (const TCellBox* cell = line.Box->FindCellBox()) return cell;
-        return line.Box->FindColumn() ? line.Box->FindColumn() : line.Box;
+        const TBox* box = line.Box;
+        if (const TCellBox* cell = box->FindCellBox()) return cell;
+        return box->FindColumn() ? box->FindColumn() : box;
     };
     auto lineTop = [&](const TLine& line) { return LineOrigin(doc, line).Y - sy; };
     const TBox* b1 = horizontalBox(*startLine);

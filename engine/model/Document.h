@@ -128,6 +128,14 @@ struct TPaginationState {
     // Milliseconds of a steady clock; empty: the system's. Tests pin it, since the draft
     // views size their chunks by how long a chunk took.
     std::function<int64_t()> Clock;
+    // What changed since the pages were built, so that pagination after an edit may keep
+    // the pages where its breaks meet the old ones again: the one body paragraph whose
+    // lines an edit changed (nullptr: none), its index and the paragraph count then, and the
+    // first page that any other change may have left out of date (INT32_MAX: none).
+    const TPar* LocalEdit = nullptr;
+    int32_t LocalEditIndex = 0;
+    int32_t LocalEditParagraphs = 0;
+    int32_t StaleFrom = INT32_MAX;
 };
 
 // Where the pages stand on the view's surface (view pixels).
@@ -317,6 +325,8 @@ public:
     void GetInternedCharFormat(int32_t offset, TCharFormat& out) const;
     // Gives every page back to the pool.
     void ClearPages();
+    // Moves pages[from..] to SparePages: no box or line of them is touched.
+    void GiveBackPages(std::vector<TPage*>& pages, size_t from);
     // Exactly one object is selected: one range holding one picture or object character.
     bool IsObjectSelected() const;
 
@@ -335,6 +345,9 @@ public:
     void FreeLayout();
     // Records the page from which an edit of the paragraph must be laid out again.
     void RequestRelayout(int32_t paragraph);
+    // After an edit changed the lines of one paragraph: notes it as the only change, or,
+    // beside others, marks the pages from the recorded one out of date.
+    void NoteLocalEdit(const TPar& paragraph);
     // Fills the page and line words of the position, paginating as far as it needs. False
     // when the position's paragraph has no line on a page (a header or footer text, a note
     // whose reference is gone): its page word is then 0.
@@ -979,6 +992,9 @@ public:
     TDocPosition SavedCaret;
     std::vector<TSection*> PageSections; // the section of each laid-out page (layout fills)
     std::vector<TPage*> Pages;           // laid-out pages (chunks in the draft views), pooled
+    // Pages given back, whole with their boxes, pooled one for each page built later; the
+    // lines they list read as not placed (TLineBox).
+    std::vector<TPage*> SparePages;
     TBox* TableResizeBox = nullptr;      // the table part whose size handle is being dragged
     THyphenationSettings Hyphenation;
     TManualHyphenation ManualHyphenation;

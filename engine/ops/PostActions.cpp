@@ -14,6 +14,7 @@
 #include "engine/ops/EditorHost.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vel {
 
@@ -124,6 +125,55 @@ bool FirstBodyPosition(const TDoc& doc, int32_t pageIndex, TDocPosition& out) {
     return true;
 }
 
+// Where the pages in view and their text lines stand, in view pixels, in the order the
+// pages list them: what a re-layout moved is found by comparing two of these.
+struct TPlaced {
+    const TLine* Line; // nullptr: the page itself
+    gdi::TRect Rect;
+    bool operator==(const TPlaced&) const = default;
+};
+
+std::vector<TPlaced> PlacedInView(const TDoc& doc) {
+    std::vector<TPlaced> placed;
+    const int32_t first = doc.GetFirstVisiblePage();
+    const int32_t last = std::min(doc.GetLastVisiblePage(), static_cast<int32_t>(doc.Pages.size()) - 1);
+    const int32_t sx = doc.ScrollPos[0], sy = doc.ScrollPos[1];
+    for (int32_t i = first; i <= last; ++i) {
+        const TPage& page = *doc.Pages[static_cast<size_t>(i)];
+        const gdi::TRect& r = page.PixelBounds;
+        placed.push_back({nullptr, {r.Left - sx, r.Top - sy, r.Right - sx, r.Bottom - sy}});
+        for (const TLine* line :
+             page.CollectLines(static_cast<uint8_t>(1 << akMain | 1 << akFootnotes | 1 << akEndnotes))) {
+            const gdi::TPoint at = LineOrigin(doc, *line);
+            const int32_t top = at.Y - sy;
+            placed.push_back({line, {at.X - sx, top, at.X - sx, top + line->PixelHeight()}});
+        }
+    }
+    return placed;
+}
+
+// The rows from the first thing a re-layout moved, added or took away down to the bottom of
+// the view; empty when nothing in view changed. Everything listed after the first difference
+// counts as moved, so that a line taken into the next column, above it, is painted too.
+gdi::TRect MovedBand(const TDoc& doc, const std::vector<TPlaced>& before,
+                     const std::vector<TPlaced>& after) {
+    size_t same = 0;
+    while (same < before.size() && same < after.size() && before[same] == after[same])
+        ++same;
+    if (same == before.size() && same == after.size()) return {};
+    // Below the last thing left in place (a page: from its top).
+    int32_t top = 0;
+    if (same > 0) {
+        const TPlaced& kept = before[same - 1];
+        top = kept.Line ? kept.Rect.Bottom : kept.Rect.Top;
+    }
+    for (const auto* list : {&before, &after})
+        for (size_t i = same; i < list->size(); ++i)
+            top = std::min(top, (*list)[i].Rect.Top);
+    // Tints and marks reach a pixel beyond the line.
+    return {0, std::max(0, top - 1), std::max(doc.ClientSize[0], 1), doc.ClientSize[1]};
+}
+
 void LeaveHeaderFooterEditing(TDoc& doc) {
     if (doc.EditedPage >= 0 && doc.EditedPage < static_cast<int32_t>(doc.Pages.size()))
         doc.Pages[static_cast<size_t>(doc.EditedPage)]->ClearEditedHeaderFooter();
@@ -150,8 +200,14 @@ void TDoc::ApplyPostActions() {
 
     // Pagination from the recorded page to five pages past what the view shows.
     TDocPosition target = Clamped(*this, actions.Caret);
-    bool wholeView = IsFragmentEmpty(actions.RepaintRange) && actions.RepaintRange.Start.Par == 0 &&
-                     actions.RepaintRange.End.Par == 0;
+    const bool noRange = IsFragmentEmpty(actions.RepaintRange) &&
+                         actions.RepaintRange.Start.Par == 0 && actions.RepaintRange.End.Par == 0;
+    // After a re-layout only what it moved in the view is painted again.
+    const bool relaidOut = noRange && actions.FirstPageToLayOut != UNDEFINED_VALUE && View &&
+                           !Flag(flNoRepaint);
+    bool wholeView = noRange && !relaidOut;
+    std::vector<TPlaced> placedBefore;
+    if (relaidOut) placedBefore = PlacedInView(*this);
     if (actions.FirstPageToLayOut != UNDEFINED_VALUE) {
         const TDocPosition saved = Caret;
         Caret = target;
@@ -229,10 +285,14 @@ void TDoc::ApplyPostActions() {
     if (ScrollPos[0] != scrollX || ScrollPos[1] != scrollY) wholeView = true;
 
     if (!Flag(flNoRepaint)) {
-        if (wholeView || (IsSpotlightActive() && Flag(flSpotlightRecentre)))
+        if (wholeView || (IsSpotlightActive() && Flag(flSpotlightRecentre))) {
             Repaint();
-        else
+        } else if (relaidOut) {
+            const gdi::TRect band = MovedBand(*this, placedBefore, PlacedInView(*this));
+            if (!band.IsEmpty()) View->Invalidate(&band);
+        } else {
             InvalidateRangeLines(actions.RepaintRange);
+        }
     }
 
     actions.Reset();

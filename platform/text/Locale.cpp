@@ -195,7 +195,25 @@ bool IsKnownLangId(uint32_t langId) {
     return !LocaleNameForLangId(langId).empty();
 }
 
+namespace {
+
+uint32_t LookUpAnsiCodePage(uint32_t langId);
+
+} // namespace
+
 uint32_t LocaleAnsiCodePage(uint32_t langId) {
+    // Typing asks for every key; the locale data is looked up once per language.
+    if (langId == LOCALE_USER_DEFAULT || langId == 0x0800) langId = UserDefaultLangId();
+    thread_local std::unordered_map<uint32_t, uint32_t> pages;
+    if (auto it = pages.find(langId); it != pages.end()) return it->second;
+    const uint32_t page = LookUpAnsiCodePage(langId);
+    pages.emplace(langId, page);
+    return page;
+}
+
+namespace {
+
+uint32_t LookUpAnsiCodePage(uint32_t langId) {
     const std::string locale = LocaleNameForLangId(langId);
     if (locale.empty()) return 0;
     const std::string lang = LanguageOf(locale);
@@ -224,6 +242,8 @@ uint32_t LocaleAnsiCodePage(uint32_t langId) {
     // ANSI code page.
     return script == "Latn" ? 1252 : 0;
 }
+
+} // namespace
 
 std::string LocaleLanguageDisplayName(uint32_t langId) {
     const std::string locale = LocaleNameForLangId(langId);

@@ -424,3 +424,48 @@ TEST_F(Pagination, DraftViewsPlaceNotesAndTablesInChunks) {
                            "0:0-1 1:0-0 2:0-1 3:0-0 4:0-0 5:0-0 6:0-0 7:0-0 8:0-0", ""}));
     EXPECT_EQ(Pages(1 << akFootnotes), (std::vector<std::string>{"", "9:0-0"}));
 }
+
+TEST_F(Pagination, AnEditKeepsThePagesWhereTheBreaksMeetAgain) {
+    // Eight pages, each a paragraph that starts a new page: a line more on page 1 moves no
+    // page break after it.
+    const struct {
+        const char* Name;
+        bool OtherChange; // a paragraph on page 6 lost its lines as well
+    } cases[] = {{"one paragraph changed: the later pages stay", false},
+                 {"a change further on: the later pages are laid out again", true}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < 8; ++i)
+            Para(4, With({{paPageBreakBefore, i > 0 ? 1 : 0}}));
+        doc.PaginateAll();
+        ASSERT_EQ(doc.Pages.size(), 8u) << c.Name;
+        const std::vector<TPage*> before = doc.Pages;
+        if (c.OtherChange) doc.GetParagraph(5)->RebuildLines(false, 0);
+
+        TPar* p = doc.GetParagraph(0);
+        doc.PostActions.Reset();
+        p->RunBuffer.Insert("nnnn ", 8, 5);
+        p->RebuildCompanion();
+        doc.RelayoutParagraph(0);
+        ASSERT_EQ(doc.PostActions.FirstPageToLayOut, 0) << c.Name;
+        doc.Paginate(0, 1);
+        if (c.OtherChange) {
+            EXPECT_FALSE(doc.Pagination.Complete) << c.Name;
+            doc.PaginateAll();
+            EXPECT_TRUE(doc.GetParagraph(5)->IsLaidOut()) << c.Name;
+        } else {
+            EXPECT_TRUE(doc.Pagination.Complete) << c.Name;
+            ASSERT_EQ(doc.Pages.size(), 8u) << c.Name;
+            for (size_t i = 2; i < 8; ++i)
+                EXPECT_EQ(doc.Pages[i], before[i]) << c.Name << ": page " << i + 1;
+        }
+        const std::vector<std::string> kept = Pages();
+        doc.InvalidateAllLines();
+        doc.ClearPages();
+        doc.Pagination.Complete = false;
+        doc.PaginateAll();
+        EXPECT_EQ(kept, Pages()) << c.Name << ": as laid out from scratch";
+        EXPECT_EQ(kept.front(), "0:0-4") << c.Name;
+        TearDown();
+        SetUp();
+    }
+}

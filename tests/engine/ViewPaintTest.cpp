@@ -7,6 +7,8 @@
 #include "engine/model/Field.h"
 #include "tests/engine/PaintFixture.h"
 #include "ui/ColorManager.h"
+#include "ui/ServiceBitmap.h"
+#include "ui/SharedManagers.h"
 
 #include <cstdio>
 #include <fstream>
@@ -213,3 +215,27 @@ TEST_F(ViewPaint, PageGoesIntoAPdfWithItsText) {
 }
 
 } // namespace
+
+TEST_F(ViewPaint, APaintRegionIsAllThatIsPaintedAndPresented) {
+    ThreeLines();
+    PaintAll();
+    // The lower half of the view is to be painted again; the rest of the bitmap keeps what
+    // it holds, here a colour no paint makes.
+    const int32_t middle = view_.Height / 2;
+    gdi::TCanvas& bitmap = *ServiceBitmap()->DC();
+    bitmap.FillRect({0, 0, view_.Width, view_.Height}, gdi::MakeRgb(1, 2, 3));
+    view_.Log.clear();
+    gdi::TRegion band;
+    band.AddRect({0, middle, view_.Width, view_.Height});
+    doc.Paint.PaintRegion = band;
+    doc.PaintView(nullptr, nullptr);
+    doc.Paint.PaintRegion.reset();
+    std::vector<std::string> presents;
+    for (const std::string& entry : view_.Log)
+        if (entry.rfind("present", 0) == 0) presents.push_back(entry);
+    EXPECT_EQ(presents, (std::vector<std::string>{"present 0," + std::to_string(middle) + "," +
+                                                  std::to_string(view_.Width) + "," +
+                                                  std::to_string(view_.Height)}));
+    EXPECT_EQ(bitmap.GetPixel(5, middle - 1), gdi::MakeRgb(1, 2, 3));
+    EXPECT_NE(bitmap.GetPixel(5, middle), gdi::MakeRgb(1, 2, 3));
+}

@@ -1,0 +1,38 @@
+// Locale data by Windows language id: the ANSI code page of each language, answered the same
+// however often it is asked (typing asks for every key).
+
+#include "platform/text/Locale.h"
+
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+TEST(Locale, AnsiCodePagesByLanguageStayTheSameWhenAskedAgain) {
+    const struct {
+        uint32_t LangId;
+        uint32_t CodePage;
+    } cases[] = {
+        {0x0409, 1252}, // English (United States)
+        {0x0407, 1252}, // German
+        {0x0419, 1251}, // Russian
+        {0x0415, 1250}, // Polish
+        {0x0411, 932},  // Japanese
+        {0x0404, 950},  // Chinese (Taiwan)
+        {0x0804, 936},  // Chinese (PRC)
+        {0x0C1A, 1251}, // Serbian in Cyrillic
+        {0x0439, 0},    // Hindi: no ANSI code page
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases)
+            EXPECT_EQ(LocaleAnsiCodePage(c.LangId), c.CodePage)
+                << std::hex << c.LangId << " round " << round;
+}
+
+TEST(Locale, TheUserDefaultFollowsTheProgramLanguageAfterALookUp) {
+    const uint32_t saved = UserDefaultLangId();
+    SetUserDefaultLangId(0x0409);
+    EXPECT_EQ(LocaleAnsiCodePage(LOCALE_USER_DEFAULT), 1252u);
+    SetUserDefaultLangId(0x0419);
+    EXPECT_EQ(LocaleAnsiCodePage(LOCALE_USER_DEFAULT), 1251u);
+    SetUserDefaultLangId(saved);
+}
