@@ -109,7 +109,10 @@ std::string WideToUtf8(std::u16string_view text);
 // overlong sequences give U+FFFD.
 std::u16string Utf8ToWide(std::string_view bytes);
 
-// Translates Mac Roman bytes to code page 1252, `count` bytes from src to out.
+// The character of a Mac Roman byte.
+char16_t MacRomanToWide(uint8_t byte);
+// Translates Mac Roman bytes to code page 1252, `count` bytes from src to out; a character
+// that 1252 lacks (such as the infinity sign) becomes '?'.
 void MacRomanToAnsi(const unsigned char* src, unsigned char* out, size_t count);
 std::string MacRomanToAnsi(std::string_view bytes);
 

@@ -89,8 +89,8 @@ void RemoveCapitalAccents(const char* src, char* dst, size_t count);
 void RemoveCapitalAccentsW(const char16_t* src, char16_t* dst, size_t count);
 
 // The language-specific flags byte of the autocorrection options of a language (bit 2 for
-// French: accept unaccented capitals). The autocorrect manager installs it; until then no
-// flag is set.
+// French: accept unaccented capitals). Start-up installs it when it makes the autocorrect
+// manager; until then no flag is set.
 using TLangOptionFlagsFunc = uint8_t (*)(uint32_t langId);
 void SetLangOptionFlagsFunc(TLangOptionFlagsFunc func);
 

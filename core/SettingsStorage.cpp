@@ -303,6 +303,11 @@ TIniFile::TIniFile(std::string fileName, bool writeMode)
         text.resize(nul);
         Damaged_ = true;
     }
+    // Every line is written with its line end: a last line without one was cut off while
+    // the file was written or copied, and its value may be cut too. What is there is read
+    // (a file of an older writer is whole), and the file is kept as it was before the next
+    // save replaces it.
+    if (!text.empty() && text.back() != '\r' && text.back() != '\n') Damaged_ = true;
     TIniFileGroup* group = nullptr;
     for (std::string_view line : SplitLines(text)) {
         if (line.size() <= 2) continue;
@@ -331,11 +336,10 @@ TIniFile::~TIniFile() {
 }
 
 std::string TIniFile::Text() const {
+    // The last line ends with CR LF too, so a file cut short is known by its last line.
     std::string text;
-    for (size_t i = 0; i < Lines_.size(); ++i) {
-        if (i) text += "\r\n";
-        text += Lines_[i];
-    }
+    for (const std::string& line : Lines_)
+        text += line + "\r\n";
     return text;
 }
 

@@ -13,10 +13,14 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf)
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
+# The targets are built with -fsanitize=undefined and -fno-sanitize-recover=undefined (see
+# VELMORAN_FUZZ in the top-level CMakeLists.txt): undefined behaviour such as a signed
+# overflow stops the target and fails the run, with the stack that led to it.
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for t in "${targets[@]}"; do
   corpus="$build/corpus/$t"
   rm -rf "$corpus"
@@ -30,6 +34,7 @@ for t in "${targets[@]}"; do
     targa) cp "$seeds"/*.tga "$corpus"/ 2>/dev/null || true ;;
     photocd) cp "$seeds"/*.pcd "$corpus"/ 2>/dev/null || true ;;
     metafile) cp tests/fixtures/metafiles/* "$corpus"/ 2>/dev/null || true ;;
+    rtfroundtrip) cp tests/fixtures/seeds/rtf/* "$corpus"/ 2>/dev/null || true ;;
     *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac
   echo "fuzz/smoke.sh: $t for ${seconds}s"

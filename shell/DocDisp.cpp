@@ -12,6 +12,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
+#include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
@@ -90,15 +91,14 @@ std::string OpenDocumentFilter() {
     std::string filter;
     for (const char* f : FormatFilters)
         filter += std::string(f) + "|";
-    // "*docx" without its dot is how the filter has always read; it matches the same files.
-    return filter + "All Document Types|*.rtf;*.doc;*docx;*.dot;*.odt;*.cod;*.wri;*.txt|All "
+    return filter + "All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All "
                     "Files (*.*)|*.*";
 }
 
 std::string SaveDocumentFilter() {
     std::string filter;
     for (int32_t format = 0; format < static_cast<int32_t>(FormatFilters.size()); ++format) {
-        if (!IsFormatWritable(format)) continue;
+        if (!IsFormatSaveable(format)) continue; // offered only once it can be written
         if (!filter.empty()) filter += "|";
         filter += FormatFilters[static_cast<size_t>(format)];
     }
@@ -181,6 +181,7 @@ bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint3
     if (path == DavevuVodePath) return false; // the clipboard collector is not built yet
     const std::string fullPath = path.empty() ? path : CanonicalizePath(path);
 
+    bool revertPassword = false;
     if (TDoc* open = FindDocument(fullPath, false)) {
         WindowHost_->ActivateWindow(*open);
         const bool untouched =
@@ -197,6 +198,13 @@ bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint3
             }
             return false;
         }
+        // The file is read again with the password it was opened with, not asked for anew.
+        if (!open->File.Password.empty()) {
+            std::string plain = GetEncryptionManager().DecryptMemoryText(open->File.Password);
+            SetCachedPassword(fullPath, plain);
+            std::fill(plain.begin(), plain.end(), '\0');
+            revertPassword = true;
+        }
         CloseQuietly(open);
         if (activeBefore == open) activeBefore = GetActiveDocument();
     }
@@ -210,7 +218,10 @@ bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint3
     doc->PushFlagOn(flLoading);
     {
         TDispatcherStateScope loading(*this, dsLoading);
-        if (!LoadDocumentFile(*doc, fullPath, format)) return false;
+        const bool loaded = LoadDocumentFile(*doc, fullPath, format);
+        // Served its one reading: a later open of the file asks again.
+        if (revertPassword) ClearPasswordCache();
+        if (!loaded) return false;
     }
 
     if (std::optional<TWritingStats> stats = FindWritingData(fullPath))

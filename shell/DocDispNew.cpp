@@ -5,7 +5,6 @@
 #include "core/Paths.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
-#include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
@@ -52,7 +51,7 @@ bool MainTextRtf(TDoc& source, std::string& rtf) {
 std::unique_ptr<TDoc> MakeUntitledDocument(std::string_view rtf, int32_t format) {
     auto doc = std::make_unique<TDoc>(false);
     doc->ViewMode = Options().NewDocViewMode;
-    if (!rtf.empty() && !LoadRtfFromMemory(*doc, rtf).Ok()) return nullptr;
+    if (!rtf.empty() && !LoadRtfDocumentFromMemory(*doc, rtf)) return nullptr;
     doc->FormatCode = format;
     doc->FileName = doc->MakeDefaultFileName();
     doc->InitAsNewDocument();
@@ -172,7 +171,7 @@ bool TDocDispatcher::NewDocument(const std::string& templatePath, int32_t format
     int32_t docFormat = format;
     if (useTemplate != 0) {
         if (!ReadTemplate(templatePath, content)) return false;
-        docFormat = IsFormatWritable(content.Format) ? content.Format : defaultFormat;
+        docFormat = IsFormatSaveable(content.Format) ? content.Format : defaultFormat;
     } else {
         // A blank document is a copy of the template configured for its format.
         const int32_t templateFormat = format >= 0 && format <= 6 ? format : defaultFormat;

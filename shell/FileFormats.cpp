@@ -58,16 +58,16 @@ bool WriteCopy(TDoc& doc, const std::string& path) {
 } // namespace
 
 int32_t FormatToSaveFilterIndex(int32_t format) {
-    if (format < 0 || format > dfTXT || !IsFormatWritable(format)) return 0;
+    if (format < 0 || format > dfTXT || !IsFormatSaveable(format)) return 0;
     int32_t index = 1;
     for (int32_t f = 0; f < format; ++f)
-        if (IsFormatWritable(f)) ++index;
+        if (IsFormatSaveable(f)) ++index;
     return index;
 }
 
 int32_t SaveFilterIndexToFormat(int32_t index) {
     for (int32_t f = 0; f <= dfTXT; ++f)
-        if (IsFormatWritable(f) && --index == 0) return f;
+        if (IsFormatSaveable(f) && --index == 0) return f;
     return -1;
 }
 

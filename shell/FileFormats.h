@@ -16,8 +16,9 @@ namespace vel {
 
 class TDoc;
 
-// The 1-based index of a format in the save dialog's filter, which lists the writable formats
-// in code order (RTF 1, DOC 2, DOCX 3, encrypted 4, plain text 5); 0 for a read-only format.
+// The 1-based index of a format in the save dialog's filter, which lists the formats this
+// version has a writer for, in code order (now RTF 1, encrypted 2, plain text 3); 0 for a
+// format it cannot write.
 int32_t FormatToSaveFilterIndex(int32_t format);
 // The format of a 1-based save filter index; -1 beyond the list.
 int32_t SaveFilterIndexToFormat(int32_t index);

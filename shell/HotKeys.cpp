@@ -7,6 +7,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/OpParams.h"
+#include "engine/ops/Operation.h"
 #include "shell/Command.h"
 #include "shell/Help.h"
 #include "ui/KeyNames.h"
@@ -448,7 +449,7 @@ bool THotKeyManager::ExecuteDocumentKey(int32_t code) {
     if (doc.Styles && doc.Styles->HasHotKey(code)) {
         KeyConsumed = true;
         int32_t index = doc.Styles->IndexOfHotKey(code), whole = 1;
-        doc.Perform(9, {&index, &whole});
+        doc.Perform(otApplyStyle, {&index, &whole});
         return true;
     }
     // Malformed symbol lines are dropped as the walk meets them.
@@ -460,10 +461,13 @@ bool THotKeyManager::ExecuteDocumentKey(int32_t code) {
             continue;
         }
         if (key != code) continue;
-        KeyConsumed = true;
         auto character = static_cast<uint16_t>(charCode);
         uint8_t unicode = 2;
-        doc.Perform(47, {&character, &font, &unicode});
+        doc.ComputeInsertionFormat(doc.Caret, false);
+        // A symbol the program cannot insert leaves the key to the window, as if unbound.
+        if (doc.Perform(otInsertSymbol, {&character, &font, &unicode}) == TPerformResult::NotBuilt)
+            return false;
+        KeyConsumed = true;
         return true;
     }
     if (const TComplexHotKey complex = FindComplexByKey(code); complex.Line >= 0) {
@@ -648,6 +652,8 @@ void InstallHotKeyManager() {
     GetCommandManager().Environment.FirstHotKey = [&manager](int32_t command) {
         return manager.FirstKey(command);
     };
+    // Styles name their keys as the menus do.
+    SetHotKeyTextFunc(HotKeyCodeToText);
 }
 
 } // namespace vel

@@ -406,7 +406,9 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
     const std::string ownName = FileNameOf(documentName);
     const int64_t sourceSize = FileSize(sourceFile);
 
-    // Groups of one document's backups, oldest first (their stamps sort by time).
+    // Groups of one document's backups, oldest first (their stamps sort by time). Versions
+    // past the limits are deleted only once the new copy is stored: a copy that fails (a
+    // full disk) must not cost the backups there are.
     std::vector<TBackupFile> backups = ListBackupFiles(folder);
     std::stable_sort(backups.begin(), backups.end(),
                      [](const TBackupFile& a, const TBackupFile& b) {
@@ -415,6 +417,7 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
                          const std::string stampA = NameStamp(a.Path), stampB = NameStamp(b.Path);
                          return stampA != stampB ? stampA < stampB : a.Path < b.Path;
                      });
+    std::vector<std::string> pruned;
     for (size_t begin = 0; begin < backups.size();) {
         size_t end = begin;
         while (end < backups.size() && backups[end].DocumentName == backups[begin].DocumentName)
@@ -428,7 +431,7 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
         if (limit > 0) {
             const size_t keep = static_cast<size_t>(own ? limit - 1 : limit);
             for (size_t i = begin; end - i > keep && i < end; ++i) {
-                unlink(backups[i].Path.c_str());
+                pruned.push_back(backups[i].Path);
                 backups[i].Path.clear();
             }
         }
@@ -451,8 +454,8 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
                              });
             for (const TBackupFile& b : backups) {
                 if (total <= limitBytes - sourceSize) break;
-                const int64_t size = FileSize(b.Path);
-                if (unlink(b.Path.c_str()) == 0) total -= size;
+                total -= FileSize(b.Path);
+                pruned.push_back(b.Path);
             }
         } else if (answer == mrNo) {
             int64_t megabytes = options.Backup_MaxAmount;
@@ -488,7 +491,7 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
     for (;;) {
         try {
             CopyKeepingTime(sourceFile, target);
-            return true;
+            break;
         } catch (const std::system_error&) {
             const std::string text = FillPlaceholders(
                 "Error creating backup file (%s) for document \"%s\". Please, check whether file "
@@ -500,6 +503,10 @@ bool SaveToBackups(TDoc& doc, const std::string& documentName, const std::string
                 return false;
         }
     }
+    for (const std::string& path : pruned)
+        if (path != target) unlink(path.c_str());
+    if (!pruned.empty()) RemoveEmptyBackupFolders(folder);
+    return true;
 }
 
 } // namespace vel

@@ -369,7 +369,7 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
             name = doc.SuggestFileName(WithExtension("Clip", format), false);
         } else if (choosingOther) {
             format = Options().General.DefDocTemplates.DefDocFmt;
-        } else if (!IsFormatWritable(format)) {
+        } else if (!IsFormatSaveable(format)) {
             format = FormatOfSaveFilterIndex(1);
             name = WithExtension(name, format);
         }
@@ -422,7 +422,9 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
         }
     }
 
-    if (SaveEnvironment().ProgressFlag && !choosingOther && doc.CheckFormatLoss(nullptr, format)) {
+    // Asked again when choosing another format: a format refused there goes back to the
+    // dialog, and the loss of formatting is asked once (the question remembers it was asked).
+    if (SaveEnvironment().ProgressFlag && doc.CheckFormatLoss(nullptr, format)) {
         const int32_t other = Options().General.DefDocTemplates.DefDocFmt;
         const uint8_t result = SaveAsImpl(doc, WithExtension(name, other), true, folder, true);
         if (result != srSaved) doc.File.FormatLossWarned = false;

@@ -101,4 +101,11 @@ struct TShellManagers {
 
 TShellManagers& ShellManagers();
 
+// Fills the autocorrect manager's slot with what the program reads of the autocorrect rule
+// sets so far: the language-specific option bits of each language that has options ("Flags"
+// of the settings section "Autocorrect\<primary language>"; all bits on by default, but for
+// French "Separate thousands with spaces"), read when start-up makes the manager and handed
+// to the case rules of core/NumberFormat.h until shutdown frees it.
+void InstallAutocorrectOptionFlags();
+
 } // namespace vel

@@ -5,7 +5,7 @@
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
-#include "engine/readers/rtf/RtfReader.h"
+#include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
 #include "shell/DocDisp.h"
@@ -53,6 +53,14 @@ std::string BuiltInTemplateContent(const std::string& fileName) {
     if (!t) return {};
     const std::span<const uint8_t> data = GetResourceData(t->Resource, TemplateResourceType);
     return std::string(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+bool LoadRtfDocumentFromMemory(TDoc& doc, std::string_view rtf) {
+    TDocOpeningOptions options;
+    options.Source = 1;
+    options.Format = dfRTF;
+    options.Data = std::span(reinterpret_cast<const uint8_t*>(rtf.data()), rtf.size());
+    return doc.Load(options);
 }
 
 bool EnsureTemplatesFolder() {
@@ -105,7 +113,7 @@ bool IsBuiltInTemplatePath(const std::string& path) {
 bool LoadBuiltInTemplate(const std::string& path, TDoc& doc) {
     const std::string content = BuiltInTemplateContent(FileNamePart(path));
     if (content.empty()) return false;
-    if (!LoadRtfFromMemory(doc, content).Ok()) return false;
+    if (!LoadRtfDocumentFromMemory(doc, content)) return false;
     doc.FormatCode = dfRTF;
     doc.FileName = path;
     doc.SetModified(false);

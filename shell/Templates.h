@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vel {
@@ -22,6 +23,11 @@ inline constexpr const char* DavevuVodeTemplateName = "Davevu Vode.rtf";
 // The bytes of a built-in template by its file name ("Normal.rtf", "Plain.rtf"); empty for any
 // other name.
 std::string BuiltInTemplateContent(const std::string& fileName);
+
+// Reads a whole document held as RTF in memory through the loading door, which completes it
+// as it completes a file: the empty paragraph after the last paragraph mark goes, styles and
+// lists are fixed up. False when it could not be read.
+bool LoadRtfDocumentFromMemory(TDoc& doc, std::string_view rtf);
 
 // Creates the templates folder when missing; true when it exists and can be entered.
 bool EnsureTemplatesFolder();

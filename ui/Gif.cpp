@@ -77,10 +77,16 @@ void TGIFImage::LoadFromStream(std::span<const uint8_t> stream) {
         if (DGifGetImageDesc(gif.get()) == GIF_ERROR) throw EPictureError("GIF: damaged image");
         const GifImageDesc& desc = gif->Image;
         CheckPictureSize(desc.Width, desc.Height);
+        // A code of at most 12 bits stands for at most 4096 pixels, so the data left must be
+        // able to hold the declared frame before anything is allocated; the logical screen
+        // is drawn only when the data could fill it too.
+        const int64_t mostPixels = int64_t(state.Data.size() - state.Position) * 8 * 4096 / 12;
+        if (int64_t(desc.Width) * desc.Height > mostPixels)
+            throw EPictureError("GIF: data too short");
         int64_t screenW = gif->SWidth, screenH = gif->SHeight;
         bool useScreen = screenW >= int64_t(desc.Left) + desc.Width &&
                          screenH >= int64_t(desc.Top) + desc.Height &&
-                         screenW * screenH <= MaxPicturePixels();
+                         screenW * screenH <= std::min(MaxPicturePixels(), mostPixels);
         TBitmap result;
         result.SetPixelFormat(8);
         result.Palette = PaletteOf(desc.ColorMap ? desc.ColorMap : gif->SColorMap);

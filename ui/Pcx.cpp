@@ -20,6 +20,10 @@ void TPCXImage::LoadFromStream(std::span<const uint8_t> s) {
     // A forged line size must not make the decoder allocate far more than the picture holds.
     const int64_t total64 = int64_t(planes) * lineBytes * height;
     if (total64 > MaxPicturePixels() * 4) throw EPictureError("PCX: line size");
+    // Nor may a forged size outgrow the data: two bytes expand to 63 at most, so a file
+    // too short for the declared lines is refused before anything is allocated.
+    const int64_t coded = static_cast<int64_t>(s.size()) - 128;
+    if (total64 > coded / 2 * 63 + coded % 2) throw EPictureError("PCX: data too short");
     size_t total = static_cast<size_t>(total64);
     std::vector<uint8_t> data;
     data.reserve(total);
@@ -32,6 +36,9 @@ void TPCXImage::LoadFromStream(std::span<const uint8_t> s) {
             data.push_back(b);
         }
     }
+    // Lines the data did not reach stay blank, as the new bitmap is.
+    const size_t lineSize = size_t(planes) * size_t(lineBytes);
+    const auto decodedRows = static_cast<int32_t>((data.size() + lineSize - 1) / lineSize);
     data.resize(total, 0);
 
     int depth = planes * bits;
@@ -55,7 +62,7 @@ void TPCXImage::LoadFromStream(std::span<const uint8_t> s) {
         result.SetPixelFormat(24);
     }
     result.SetSize(width, height);
-    for (int32_t y = 0; y < height; ++y) {
+    for (int32_t y = 0; y < std::min(height, decodedRows); ++y) {
         const uint8_t* line = data.data() + size_t(y) * planes * lineBytes;
         for (int32_t x = 0; x < width; ++x) {
             uint32_t value = 0;

@@ -39,6 +39,18 @@ void TTargaImage::LoadFromStream(std::span<const uint8_t> s) {
         }
     }
 
+    // The data must be able to hold the declared picture before anything is allocated. A
+    // run packet is a header byte and one value and gives at most 128 values, within a row.
+    const bool rle = type >= 9;
+    const int64_t valueBytes = depth <= 8 ? 1 : depth / 8;
+    const int64_t rowValues = depth == 1   ? (int64_t(width) + 7) / 8
+                              : depth == 4 ? (int64_t(width) + 1) / 2
+                                           : width;
+    const int64_t needed = rle ? int64_t(height) * ((rowValues + 127) / 128) * (1 + valueBytes)
+                               : int64_t(height) * rowValues * valueBytes;
+    if (needed > static_cast<int64_t>(s.size() - std::min(pos, s.size())))
+        throw EPictureError("Targa: data too short");
+
     TBitmap result;
     if (depth == 1) {
         result.SetPixelFormat(1);
@@ -63,7 +75,6 @@ void TTargaImage::LoadFromStream(std::span<const uint8_t> s) {
         return;
     }
 
-    bool rle = type >= 9;
     size_t pixelBytes = depth == 1 ? 1 : static_cast<size_t>(depth) / 8;
     size_t rowBytes = depth == 1 ? (static_cast<size_t>(width) + 7) / 8 : width * pixelBytes;
     size_t unitsPerRow = depth == 1 ? rowBytes : static_cast<size_t>(width);

@@ -227,6 +227,44 @@ private:
     std::vector<uint8_t> widened_;
 };
 
+// The bytes the strips (or tiles) hold, each as far as the file goes; a strip without a
+// size runs to the file's end, as the decoders read it.
+uint64_t StripBytes(std::span<const uint8_t> stream, const std::vector<uint32_t>& offsets,
+                    const std::vector<uint32_t>& counts) {
+    uint64_t total = 0;
+    for (size_t i = 0; i < offsets.size(); ++i) {
+        if (offsets[i] >= stream.size()) continue;
+        const uint64_t rest = stream.size() - offsets[i];
+        total += i < counts.size() && counts[i] > 0 ? std::min<uint64_t>(counts[i], rest) : rest;
+    }
+    return total;
+}
+
+// Whether strip data of that many bytes can give the whole picture, cut in blocks of the
+// given size (tiles; a strip layout is one block of the whole picture), at its compression's
+// largest expansion: PackBits makes 128 bytes of 2; an LZW code of at most 12 bits stands for
+// at most 4096 bytes; a CCITT row takes at least one bit. A compression this program does not
+// decode gets LZW's bound.
+bool DataCanHold(const TImageInfo& info, uint32_t blockWidth, uint32_t blockLength,
+                 uint64_t dataBytes) {
+    const uint64_t across = (uint64_t(info.Width) + blockWidth - 1) / blockWidth;
+    const uint64_t rows = (uint64_t(info.Height) + blockLength - 1) / blockLength * blockLength;
+    const uint64_t rowBytes = across * ((uint64_t(blockWidth) * info.Samples * info.Bits + 7) / 8);
+    const uint64_t needed = rowBytes * rows;
+    switch (info.Compression) {
+    case kCompressionNone:
+        return dataBytes >= needed;
+    case kCompressionPackBits:
+        return dataBytes >= (needed + 63) / 64;
+    case kCompressionCcittRle:
+    case kCompressionCcittT4:
+    case kCompressionCcittT6:
+        return dataBytes >= (rows + 7) / 8;
+    default:
+        return dataBytes >= (needed * 12 + 8 * 4096 - 1) / (8 * 4096);
+    }
+}
+
 void AppendLE16(std::string& out, uint16_t v) {
     out.push_back(static_cast<char>(v));
     out.push_back(static_cast<char>(v >> 8));
@@ -311,6 +349,17 @@ void TTiffImage::LoadFromStream(std::span<const uint8_t> stream) {
     info.Height = static_cast<int32_t>(height);
     if (info.RowsPerStrip == 0 || info.RowsPerStrip > height) info.RowsPerStrip = height;
 
+    const uint32_t tileWidth = value(322, 0), tileLength = value(323, 0);
+    const bool tiled = tileWidth > 0 || tileLength > 0;
+    if (tiled &&
+        (tileWidth == 0 || tileLength == 0 || tileWidth > (1u << 16) || tileLength > (1u << 16)))
+        throw EPictureError("TIFF: tile size");
+    if (const std::vector<uint32_t> at = values(tiled ? 324 : 273); !at.empty()) {
+        const uint64_t bytes = StripBytes(stream, at, values(tiled ? 325 : 279));
+        if (!DataCanHold(info, tiled ? tileWidth : width, tiled ? tileLength : height, bytes))
+            throw EPictureError("TIFF: data too short");
+    }
+
     TBitmap result;
     bool bilevel = info.Samples == 1 && info.Bits == 1 && info.Photometric != 3;
     if (bilevel) {
@@ -340,13 +389,10 @@ void TTiffImage::LoadFromStream(std::span<const uint8_t> stream) {
     };
     auto fail = []() { throw EPictureError("TIFF: damaged compressed data"); };
 
-    uint32_t tileWidth = value(322, 0), tileLength = value(323, 0);
-    if (tileWidth > 0 || tileLength > 0) {
+    if (tiled) {
         std::vector<uint32_t> offsets = values(324), counts = values(325);
         if (offsets.empty()) throw EPictureError("TIFF: no tile offsets");
         if (info.Planar == 2) throw EPictureError("TIFF: planar tiles");
-        if (tileWidth == 0 || tileLength == 0 || tileWidth > (1u << 16) || tileLength > (1u << 16))
-            throw EPictureError("TIFF: tile size");
         std::vector<uint8_t> raw(converter.RowBytes(tileWidth) + 8);
         int32_t x = 0, y = 0;
         for (size_t i = 0; i < offsets.size() && y < info.Height; ++i) {

@@ -513,14 +513,31 @@ void TDocForm::ScrollView(int32_t x, int32_t y) {
     if (HasFocus()) doc.PlaceSystemCaret();
 }
 
+void TDocForm::ScrollToCaretWhenShown() {
+    caretScrollPending_ = true;
+    if (!isVisible() || !IsViewReady()) return;
+    caretScrollPending_ = false;
+    TDoc& doc = *FDoc;
+    const int32_t x = doc.ScrollPos[0], y = doc.ScrollPos[1];
+    doc.UpdateCaretCoordinates(); // the layout may have changed since the caret was placed
+    doc.ScrollToCaret(0);         // only stores the position the caret needs
+    if (doc.ScrollPos[0] == x && doc.ScrollPos[1] == y) return;
+    const int32_t toX = doc.ScrollPos[0], toY = doc.ScrollPos[1];
+    doc.ScrollPos[0] = x;
+    doc.ScrollPos[1] = y;
+    ScrollView(toX, toY);
+}
+
 void TDocForm::HorScrlBar95Change(int value) {
     if ((FState & dfSettingScrollBars) || !IsViewReady()) return;
+    caretScrollPending_ = false;
     ScrollView(value, FDoc->ScrollPos[1]);
     DocFormServices().NoteUserActivity();
 }
 
 void TDocForm::VerScrlBar95Change(int value) {
     if ((FState & dfSettingScrollBars) || !IsViewReady()) return;
+    caretScrollPending_ = false;
     TDoc& doc = *FDoc;
     const int32_t pages = static_cast<int32_t>(doc.Pages.size());
     const int32_t maximum = VerScrlBar95->maximum() + VerScrlBar95->pageStep();
@@ -872,7 +889,10 @@ void TDocForm::Activated(bool active) {
 
 bool TDocForm::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) Activated(true);
-    return TCommandForm::event(event);
+    const bool handled = TCommandForm::event(event);
+    // The parts have their sizes by the time the window is shown.
+    if (event->type() == QEvent::Show && caretScrollPending_) ScrollToCaretWhenShown();
+    return handled;
 }
 
 void TDocForm::changeEvent(QEvent* event) {

@@ -178,6 +178,12 @@ public:
     // ---- scrolling ----
     // Scrolls the view to the document point (clamped), the bars following.
     void ScrollView(int32_t x, int32_t y);
+    // A new window brings its caret into view once it shows at its size: one made while the
+    // main window is still hidden has next to no room yet, and scrolling to fit that would
+    // leave the view scrolled away from the top of the page. At once when the window is
+    // shown already; a scroll by the user before that cancels it.
+    void ScrollToCaretWhenShown();
+    bool CaretScrollPending() const { return caretScrollPending_; }
     void HorScrlBar95Change(int value);
     void VerScrlBar95Change(int value);
     // The page tip while the vertical thumb is dragged to the track position, and its end.
@@ -381,6 +387,7 @@ private:
     bool painting_ = false;
     bool destroying_ = false;
     int32_t largeChange_[2] = {0, 0};
+    bool caretScrollPending_ = false;
     // The caret as the document shapes and places it (view pixels).
     gdi::TPoint caretAt_;
     int32_t caretWidth_ = 1, caretHeight_ = 1;

@@ -11,12 +11,19 @@
 #include "engine/model/Formats.h"
 #include "platform/gdi/GdiTypes.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace vel {
+
+// A sum of twips as a length in a box. Settings read from damaged files may stand at the ends
+// of the 32-bit range, so boxes add them in 64 bits and keep the result within it.
+inline int32_t ClampedTwips(int64_t twips) {
+    return static_cast<int32_t>(std::clamp<int64_t>(twips, -INT32_MAX, INT32_MAX));
+}
 
 class TDoc;
 class TLine;
@@ -146,8 +153,8 @@ public:
     void StackTop();
     void StackCentered();
     void StackBottom();
-    int32_t Width() const { return Bounds.Right - Bounds.Left; }
-    int32_t HeightTwips() const { return Bounds.Bottom - Bounds.Top; }
+    int32_t Width() const { return ClampedTwips(int64_t(Bounds.Right) - Bounds.Left); }
+    int32_t HeightTwips() const { return ClampedTwips(int64_t(Bounds.Bottom) - Bounds.Top); }
 
     TDoc* Document = nullptr;
     uint8_t Kind = bkBox;

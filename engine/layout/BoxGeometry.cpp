@@ -160,9 +160,9 @@ int32_t TBox::GetTextWidth(const TPar& paragraph) const {
         const TSection* section = placed ? writable.GetSectionGroupStart(paragraph.Index)
                                          : writable.Sections.front().get();
         const TPageSetup& page = section->PageSetup;
-        return page[psWidth] - page[psLeft] - page[psRight];
+        return ClampedTwips(int64_t(page[psWidth]) - page[psLeft] - page[psRight]);
     }
-    return Width() - Padding.Left - Padding.Right;
+    return ClampedTwips(int64_t(Width()) - Padding.Left - Padding.Right);
 }
 
 // ---- pixel rectangles ----
@@ -283,7 +283,7 @@ void TBox::StackDownFrom(int32_t y) {
     for (TBox* child : Children) {
         const int32_t height = child->HeightTwips();
         child->Bounds.Top = y;
-        child->Bounds.Bottom = y + height;
+        child->Bounds.Bottom = ClampedTwips(int64_t(y) + height);
         y = child->Bounds.Bottom;
     }
 }
@@ -293,20 +293,21 @@ void TBox::StackTop() {
 }
 
 void TBox::StackBottom() {
-    int32_t y = HeightTwips() - Padding.Bottom;
+    int32_t y = ClampedTwips(int64_t(HeightTwips()) - Padding.Bottom);
     for (auto it = Children.rbegin(); it != Children.rend(); ++it) {
         const int32_t height = (*it)->HeightTwips();
         (*it)->Bounds.Bottom = y;
-        (*it)->Bounds.Top = y - height;
+        (*it)->Bounds.Top = ClampedTwips(int64_t(y) - height);
         y = (*it)->Bounds.Top;
     }
 }
 
 void TBox::StackCentered() {
     if (Children.empty()) return;
-    const int32_t content = Children.back()->Bounds.Bottom - Children.front()->Bounds.Top;
-    const int32_t free = HeightTwips() - Padding.Top - Padding.Bottom - content;
-    StackDownFrom(Padding.Top + free / 2); // towards zero: taller content starts above
+    const int64_t content = int64_t(Children.back()->Bounds.Bottom) - Children.front()->Bounds.Top;
+    const int64_t free = int64_t(HeightTwips()) - Padding.Top - Padding.Bottom - content;
+    StackDownFrom(
+        ClampedTwips(Padding.Top + free / 2)); // towards zero: taller content starts above
 }
 
 void TCellBox::ApplyVerticalAlignment() {

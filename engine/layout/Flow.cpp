@@ -386,7 +386,9 @@ uint8_t TBox::FlowLines(TDocRange& range) {
     const bool keepTogether = p->Format[paKeepTogether] != 0;
     const bool keepRules = print && count > 1 && Area <= akEndnotes;
     TCheckpoint* orphan = nullptr; // before line 0: the whole paragraph may move on
-    TCheckpoint* widow = nullptr;  // before the second-to-last line: two lines move on together
+    // Before the second-to-last line: two lines move on together. With one line before it,
+    // the orphan rule then takes that line too, so no last line starts a page alone.
+    TCheckpoint* widow = nullptr;
     int32_t widowLine = -1;
     int32_t placed = 0;
     bool placedLast = false;
@@ -404,7 +406,7 @@ uint8_t TBox::FlowLines(TDocRange& range) {
             if (keepRules) {
                 if (i == 0 && !atTop && (widowControl || keepTogether))
                     orphan = page.SaveCheckpoint();
-                if (i == count - 2 && widowControl && !keepTogether && i >= 2 && placed > 0 &&
+                if (i == count - 2 && widowControl && !keepTogether && i >= 1 && placed > 0 &&
                     last == count - 1) {
                     widow = page.SaveCheckpoint();
                     widowLine = i;

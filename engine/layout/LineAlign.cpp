@@ -103,6 +103,7 @@ void TLine::Align() {
     // 2. Metrics in unzoomed pixels.
     const TDocScaling* scale = doc ? &scaling : nullptr;
     RawAbove = Above;
+    const int32_t rawTextHeight = TextAbove + Below; // layout units
     const bool textIsAbove = TextAbove == Above;
     Above = DocUnscaleY(Above, scale);
     Below = DocUnscaleY(Below, scale);
@@ -126,7 +127,16 @@ void TLine::Align() {
     int32_t height = Above + Below;
     const int32_t value = par.Format[paLineSpacing];
     if (par.Format[paLineSpacingMultiple] != 0) {
-        height += MulDiv(TextAbove + Below, value - 240, 240);
+        if (value > 240) {
+            // The factor applies to the font's height before it is rounded to pixels, as
+            // other word processors measure it: the rounded above and below would put up
+            // to a pixel more or less into every line. Never shorter than single spacing.
+            const int32_t scaled = MulDiv(rawTextHeight, value, 240);
+            const int32_t text = TextAbove + Below;
+            height += (scaled < 0 ? text : std::max(text, DocUnscaleY(scaled, scale))) - text;
+        } else {
+            height += MulDiv(TextAbove + Below, value - 240, 240);
+        }
         height = std::max(1, height);
     } else if (value < 0) {
         height = TDoc::TwipsToScreenPixels(-std::max(value, -31680 * 2));

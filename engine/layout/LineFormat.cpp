@@ -262,11 +262,31 @@ int32_t TLineFormatter::WideCharWidth(char16_t unit) {
     if (it != widths.end() && it->first == unit) {
         width = it->second;
     } else {
-        width = font->CharWidthW(unit);
+        width = font->FontFor(unit).CharWidthW(unit);
         widths.insert(it, {unit, width});
     }
     slot = {unit, width};
     return width;
+}
+
+TLineFormatter::TCharMetrics TLineFormatter::WideCharMetrics(char16_t unit) const {
+    TCharMetrics m{cur_.Above, cur_.Below, cur_.Above};
+    if (!cur_.Font || !cur_.Font->Handle) return m;
+    const gdi::TGdiFont& own = *cur_.Font->Handle;
+    const gdi::TGdiFont& shown = own.FontFor(unit);
+    if (&shown == &own) return m;
+    // A face that stands in for a missing character makes the line as tall as it needs:
+    // the running heights in the proportion of the two faces' heights at the same em.
+    auto above = [](const gdi::TTextMetric& t) { return t.Ascent + t.ExternalLeading / 2; };
+    auto below = [](const gdi::TTextMetric& t) {
+        return t.Descent + t.ExternalLeading - t.ExternalLeading / 2;
+    };
+    const gdi::TTextMetric& a = own.Metrics();
+    const gdi::TTextMetric& b = shown.Metrics();
+    if (above(a) > 0)
+        m.Above = m.TextAbove = std::max(m.Above, MulDiv(m.Above, above(b), above(a)));
+    if (below(a) > 0) m.Below = std::max(m.Below, MulDiv(m.Below, below(b), below(a)));
+    return m;
 }
 
 // ---- records ----
@@ -441,9 +461,10 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
                 }
                 case ccWideChar: {
                     EnsureFont();
-                    const int32_t width = WideCharWidth(static_cast<char16_t>(value & 0xFFFF));
+                    const auto unit = static_cast<char16_t>(value & 0xFFFF);
+                    const int32_t width = WideCharWidth(unit);
                     a = AddChar(width + cur_.Spacing, scWideChar, pos, pos + RECORD_SIZE,
-                                {cur_.Above, cur_.Below, cur_.Above}, 0, false, false, -1);
+                                WideCharMetrics(unit), 0, false, false, -1);
                     break;
                 }
                 case ccSectionBreak:

@@ -92,6 +92,8 @@ private:
                     const TCharMetrics& metrics, int32_t kerning, bool fitObject, bool ruleObject,
                     int32_t displayed);
     TAction AddOrdinary(uint8_t byte, int32_t byteStart);
+    // Heights of a UTF-16 unit: the running font's, or taller where another face shows it.
+    TCharMetrics WideCharMetrics(char16_t unit) const;
     int32_t FastRun(const uint8_t* base, int32_t pos, int32_t end);
     void TakeBreak(int32_t byteEnd, bool hyphenPoint);
     TAction AddSpecial(uint8_t number, int32_t byteStart);

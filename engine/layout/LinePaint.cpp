@@ -201,7 +201,7 @@ void TLinePainter::ComputeXs() {
 
 bool TLinePainter::IsDimmed() const {
     if (doc_.IsParagraphDimmed(par_.Index)) return true;
-    if (!doc_.IsSpotlightActive() || PaintEnvironment().SpotlightSuppressed) return false;
+    if (!doc_.IsSpotlightActive() || doc_.Paint.SpotlightSuppressed) return false;
     const TDocRange& r = doc_.SpotlightRange;
     const int32_t p = par_.Index;
     if (p < r.Start.Par || p > r.End.Par) return true;

@@ -503,7 +503,7 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
             started = Milliseconds(doc_);
             int32_t margin = 0, width = 0;
             doc_.GetDraftTextWidth(margin, width);
-            page->Bounds = {0, 0, 2 * margin + width, doc_.ChunkHeight};
+            page->Bounds = {0, 0, ClampedTwips(2 * int64_t(margin) + width), doc_.ChunkHeight};
         }
 
         // A model that lets a page take nothing twice in a row gets the next page forced.
@@ -626,27 +626,31 @@ void TPaginator::PlaceHeaderFooter(TPage& page, const TSection& group, int32_t s
     box->Area = akHeaderFooter;
     GetPageSideMargins(setup, page.PageIndex, box->Padding.Left, box->Padding.Right);
     box->Bounds = {0, 0, page.Width(), 0};
-    box->AvailableHeight =
-        std::max(0, (pageHeight - setup[psHeaderDistance] - setup[psFooterDistance]) / 3);
+    // Page settings are summed in 64 bits: a damaged file may set any of them to any size.
+    box->AvailableHeight = std::max(
+        0, ClampedTwips((int64_t(pageHeight) - setup[psHeaderDistance] - setup[psFooterDistance]) /
+                        3));
     page.Children.push_back(box);
     box->FlowParagraphs(range);
 
     if (header) {
         const int32_t distance = setup[psHeaderDistance];
-        box->Bounds.Bottom = std::max(box->Bounds.Bottom, setup[psTop] - distance);
+        box->Bounds.Bottom =
+            std::max(box->Bounds.Bottom, ClampedTwips(int64_t(setup[psTop]) - distance));
         box->StackTop();
-        box->Bounds.Top += distance;
-        box->Bounds.Bottom += distance;
+        box->Bounds.Top = ClampedTwips(int64_t(box->Bounds.Top) + distance);
+        box->Bounds.Bottom = ClampedTwips(int64_t(box->Bounds.Bottom) + distance);
         page.HeaderObject = text;
         page.HeaderBox = box;
         page.Padding.Top = distance;
     } else {
         const int32_t distance = setup[psFooterDistance];
-        box->Bounds.Bottom = std::max(box->Bounds.Bottom, setup[psBottom] - distance);
+        box->Bounds.Bottom =
+            std::max(box->Bounds.Bottom, ClampedTwips(int64_t(setup[psBottom]) - distance));
         box->StackBottom();
         const int32_t height = box->HeightTwips();
-        box->Bounds.Bottom = pageHeight - distance;
-        box->Bounds.Top = box->Bounds.Bottom - height;
+        box->Bounds.Bottom = ClampedTwips(int64_t(pageHeight) - distance);
+        box->Bounds.Top = ClampedTwips(int64_t(box->Bounds.Bottom) - height);
         page.FooterObject = text;
         page.FooterBox = box;
         page.Padding.Bottom = distance;
@@ -670,7 +674,7 @@ bool TPaginator::FillPageSection(TPage& page) {
         doc_.PushFlagOn(flBalancingColumns);
         int32_t lo = 1;
         while (lo < b) {
-            const int32_t mid = (b + lo) / 2;
+            const int32_t mid = static_cast<int32_t>((int64_t(b) + lo) / 2);
             if (mid <= 0 || mid == b) break;
             const bool fits = FlowSectionRegion(page, mid).Continues;
             RestoreTo(page, checkpoint);
@@ -827,18 +831,20 @@ TPaginator::TRegionResult TPaginator::FlowSectionRegion(TPage& page, int32_t ava
             int32_t g[5];
             section->GetColumnGeometry(i, g);
             if (i == 0) {
-                column->Bounds = {0, 0, leftMargin + g[clRightBoundary], 0};
+                column->Bounds = {0, 0, ClampedTwips(int64_t(leftMargin) + g[clRightBoundary]), 0};
                 column->Padding.Left = leftMargin;
             } else {
                 int32_t previous[5];
                 section->GetColumnGeometry(i - 1, previous);
                 const int32_t left = region->Children.back()->Bounds.Right;
-                column->Bounds = {left, 0, left + g[clRightBoundary] - g[clLeftBoundary], 0};
+                column->Bounds = {
+                    left, 0, ClampedTwips(int64_t(left) + g[clRightBoundary] - g[clLeftBoundary]),
+                    0};
                 column->Padding.Left = previous[clGap] / 2;
             }
             column->Padding.Right = g[clGap] / 2;
             if (i == columns - 1) {
-                column->Bounds.Right += rightMargin;
+                column->Bounds.Right = ClampedTwips(int64_t(column->Bounds.Right) + rightMargin);
                 column->Padding.Right = rightMargin;
             }
         }

@@ -136,18 +136,11 @@ bool UsingUserPalette() {
 }
 
 std::optional<gdi::TColorRef> SchemeMarkColor() {
-    // The scheme text changes only through the options; parse it again when it does.
-    static std::string text;
-    static int32_t color = -1;
-    static bool parsed = false;
-    const std::string& current = Options().Colors2;
-    if (!parsed || current != text) {
-        TColorScheme scheme;
-        scheme.LoadFromHexText(current);
-        text = current;
-        color = scheme.Colors[crSpecialSymbol];
-        parsed = true;
-    }
+    // A few dozen hex digits: read from the options each time, so that a change of the
+    // scheme shows at once and no copy outlives the options it came from.
+    TColorScheme scheme;
+    scheme.LoadFromHexText(Options().Colors2);
+    const int32_t color = scheme.Colors[crSpecialSymbol];
     if (color == -1) return std::nullopt;
     return static_cast<gdi::TColorRef>(color) & 0xFFFFFF;
 }
@@ -162,11 +155,6 @@ uint8_t MarkKindsShown() {
 
 uint16_t ViewFlags() {
     return Options().View.ViewFlags;
-}
-
-TPaintEnvironment& PaintEnvironment() {
-    static TPaintEnvironment environment;
-    return environment;
 }
 
 } // namespace vel

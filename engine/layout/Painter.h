@@ -93,15 +93,4 @@ inline constexpr uint16_t kViewSpecSymbols = 0x40;
 // The collapsed borders and gridlines of one table part whose top-left is at (x, y).
 void PaintTableBorders(TBox& table, gdi::TCanvas& canvas, int32_t x, int32_t y);
 
-// Process-wide painting state that the shell owns: the re-entry guard of painting and the
-// command manager's Spotlight switches. Until the shell sets them the switches are off.
-struct TPaintEnvironment {
-    bool Painting = false;            // a paint is running; another does nothing
-    bool SpotlightSuppressed = false; // lines are not dimmed outside the Spotlight
-    bool SpotlightSuspended = false;  // the Spotlight band is not drawn
-    bool PageIndicatorStale = false;  // pagination ran while painting
-    bool PreviewPainting = false;     // a preview is drawn: no frames, page colour everywhere
-};
-TPaintEnvironment& PaintEnvironment();
-
 } // namespace vel

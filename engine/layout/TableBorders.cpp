@@ -200,11 +200,16 @@ void PaintTableBorders(TBox& table, gdi::TCanvas& canvas, int32_t x, int32_t y) 
         const int32_t limit = horizontal ? partWidth : partHeight;
         const int32_t from = std::max(0, s.Start), to = std::min(limit, s.End);
         if (to <= from) continue;
-        const int32_t across = s.Line - thickness / 2;
+        // The part clips what it paints, and after rounding to pixels its outer edge may fall
+        // on the last row's foot: a border on that edge is drawn just inside it.
+        const int32_t extent = horizontal ? partHeight : partWidth;
+        const int32_t line = std::clamp(s.Line, 0, std::max(0, extent - 1));
+        const int32_t across =
+            std::clamp(s.Line - thickness / 2, 0, std::max(0, extent - thickness));
         gdi::TRect rect = horizontal ? gdi::TRect{from, across, to, across + thickness}
                                      : gdi::TRect{across, from, across + thickness, to};
         rect = {x + rect.Left, y + rect.Top, x + rect.Right, y + rect.Bottom};
-        const int32_t middle = (horizontal ? y : x) + s.Line;
+        const int32_t middle = (horizontal ? y : x) + line;
         const auto color = static_cast<uint32_t>(b.Color);
         if (b.Style == kNone) {
             if (direct) {

@@ -227,33 +227,33 @@ void FinishTableBox(TTableBox& table, const std::vector<TTableRow*>& rows, const
             if (n > 0) max = std::max(max, row->Format.Cells[static_cast<size_t>(n - 1)].RightEdge);
         }
         if (max == INT32_MIN) max = min;
-        int32_t w = table.Width() - table.Padding.Left - table.Padding.Right;
+        int64_t w = int64_t(table.Width()) - table.Padding.Left - table.Padding.Right;
         if (doc.ViewMode == 1) {
             const TPageSetup& setup = doc.Sections.front()->PageSetup;
-            w = setup[psWidth] - setup[psLeft] - setup[psRight];
+            w = int64_t(setup[psWidth]) - setup[psLeft] - setup[psRight];
         } else if (doc.ViewMode == 2) {
             w = doc.DraftTextWidth;
         }
         int32_t shift = 0;
         if (alignment == 1)
-            shift = (w + min - max) / 2 - min;
+            shift = ClampedTwips((w + min - max) / 2 - min);
         else if (alignment != 0)
-            shift = w - max;
+            shift = ClampedTwips(w - max);
         else
-            shift = std::max(0, -min);
+            shift = std::max(0, ClampedTwips(-int64_t(min)));
         int32_t leftmost = INT32_MAX;
         for (TBox* child : table.Children) {
             if (child->Flags & bfHiddenCell) continue;
-            child->Bounds.Left += shift;
-            child->Bounds.Right += shift;
+            child->Bounds.Left = ClampedTwips(int64_t(child->Bounds.Left) + shift);
+            child->Bounds.Right = ClampedTwips(int64_t(child->Bounds.Right) + shift);
             leftmost = std::min(leftmost, child->Bounds.Left);
         }
         if (draft && leftmost != INT32_MAX && leftmost < table.Padding.Left) {
-            const int32_t d = table.Padding.Left - leftmost;
+            const int64_t d = int64_t(table.Padding.Left) - leftmost;
             for (TBox* child : table.Children) {
                 if (child->Flags & bfHiddenCell) continue;
-                child->Bounds.Left += d;
-                child->Bounds.Right += d;
+                child->Bounds.Left = ClampedTwips(child->Bounds.Left + d);
+                child->Bounds.Right = ClampedTwips(child->Bounds.Right + d);
             }
         }
     }
@@ -310,9 +310,11 @@ void TFlow::AddHiddenCell(TTableBox& table, int32_t paragraph, int32_t cellIndex
     hidden->AvailableHeight = 0;
     // Never shown; it is as wide as its column so that its lines break as the cell's would.
     if (RecordOf(row, cellIndex)) {
-        hidden->Bounds.Left = table.Padding.Left + LeftEdgeOf(*row, cellIndex);
+        hidden->Bounds.Left =
+            ClampedTwips(int64_t(table.Padding.Left) + LeftEdgeOf(*row, cellIndex));
         hidden->Bounds.Right =
-            table.Padding.Left + row->Format.Cells[static_cast<size_t>(cellIndex)].RightEdge;
+            ClampedTwips(int64_t(table.Padding.Left) +
+                         row->Format.Cells[static_cast<size_t>(cellIndex)].RightEdge);
     }
     doc_.PushFlagOn(flForceGrowth);
     hidden->FlowParagraphs(range);
@@ -417,7 +419,9 @@ TFlow::TTableOutcome TFlow::FlowTable() {
                             rowTop = std::min(rowTop, cell->Bounds.Top);
                         }
                     if (bottom != INT32_MIN && previousRow)
-                        bottom = std::max(bottom, rowTop + std::abs(previousRow->Format.RowHeight));
+                        bottom = std::max(
+                            bottom, ClampedTwips(int64_t(rowTop) +
+                                                 std::abs(int64_t(previousRow->Format.RowHeight))));
                     for (TCellBox* cell : previous)
                         if (!RunsPast(*cell, n) && bottom != INT32_MIN) {
                             cell->Bounds.Bottom = bottom;
@@ -440,10 +444,11 @@ TFlow::TTableOutcome TFlow::FlowTable() {
             table->Flags |= bfTableStart;
             MakePosition(tableFirst, 0, range_.Start);
             BeginKeepChain();
-            int32_t width = table->Width() - table->Padding.Left - table->Padding.Right;
+            int32_t width =
+                ClampedTwips(int64_t(table->Width()) - table->Padding.Left - table->Padding.Right);
             if (draft) {
                 const TPageSetup& setup = doc_.GetSectionGroupStart(tableFirst)->PageSetup;
-                width = setup[psWidth] - setup[psLeft] - setup[psRight];
+                width = ClampedTwips(int64_t(setup[psWidth]) - setup[psLeft] - setup[psRight]);
             }
             ResolveTableBorders(rows, width);
             table->HeadingRows = 0;
@@ -478,8 +483,11 @@ TFlow::TTableOutcome TFlow::FlowTable() {
         auto place = [&](TCellBox& cell, const TCellRecord* record) {
             const TCellBox* left = current.empty() ? nullptr : current.back();
             cell.Bounds.Left =
-                left ? left->Bounds.Right : table->Padding.Left + row->Format.LeftEdge;
-            cell.Bounds.Right = record ? table->Padding.Left + record->RightEdge : cell.Bounds.Left;
+                left ? left->Bounds.Right
+                     : ClampedTwips(int64_t(table->Padding.Left) + row->Format.LeftEdge);
+            cell.Bounds.Right = record
+                                    ? ClampedTwips(int64_t(table->Padding.Left) + record->RightEdge)
+                                    : cell.Bounds.Left;
             int32_t y = 0;
             if (placedRows > 0) {
                 const int32_t n = MaxRowNumber(previous);
@@ -577,8 +585,9 @@ TFlow::TTableOutcome TFlow::FlowTable() {
             rowEnd->Row = row;
             rowEnd->RowRange = rowRange;
             const int32_t lastIndex = row->CellCountClamped() - 1;
-            const int32_t x = current.empty() ? table->Padding.Left + row->Format.LeftEdge
-                                              : current.back()->Bounds.Right;
+            const int32_t x =
+                current.empty() ? ClampedTwips(int64_t(table->Padding.Left) + row->Format.LeftEdge)
+                                : current.back()->Bounds.Right;
             rowEnd->Bounds.Left = rowEnd->Bounds.Right = x;
             rowEnd->Padding.Left =
                 (lastIndex >= 0 ? BorderOf(row, lastIndex, bsRight).CollapsedWidth / 2 : 0) + 20;
@@ -654,8 +663,9 @@ TFlow::TTableOutcome TFlow::FlowTable() {
                 }
                 // Layout units into twips.
                 mark = DocUnscaleY(doc_.ScreenPixelsToTwips(mark), nullptr);
-                rowEnd->Bounds.Right = rowEnd->Bounds.Left + rowEnd->Padding.Left +
-                                       rowEnd->Padding.Right + MulDiv(mark, 110, 100);
+                rowEnd->Bounds.Right =
+                    ClampedTwips(int64_t(rowEnd->Bounds.Left) + rowEnd->Padding.Left +
+                                 rowEnd->Padding.Right + MulDiv(mark, 110, 100));
                 for (TBox* child : rowEnd->Children)
                     child->Bounds.Right = rowEnd->Width();
             }

@@ -33,10 +33,15 @@ bool IsDraft(const TDoc& doc) {
     return doc.ViewMode == 1 || doc.ViewMode == 2;
 }
 
-// Clears the painting mark however the paint ends.
+// Clears the document's painting mark however the paint ends.
 struct TPaintingScope {
-    TPaintingScope() { PaintEnvironment().Painting = true; }
-    ~TPaintingScope() { PaintEnvironment().Painting = false; }
+    explicit TPaintingScope(TPaintState& state) : state_(state) { state_.Painting = true; }
+    ~TPaintingScope() { state_.Painting = false; }
+    TPaintingScope(const TPaintingScope&) = delete;
+    TPaintingScope& operator=(const TPaintingScope&) = delete;
+
+private:
+    TPaintState& state_;
 };
 
 // The line holding a position, when its paragraph is laid out and the position lies on it.
@@ -130,7 +135,6 @@ bool TViewPainter::Paint() {
     TServiceBitmap* bitmap = ServiceBitmap();
     gdi::TCanvas* target = direct ? canvas_ : (bitmap ? bitmap->DC() : canvas_);
     if (!target) return true;
-    const TPaintEnvironment& environment = PaintEnvironment();
     view_ = {0, 0, doc.ClientSize[0], doc.ClientSize[1]};
 
     if (doc.IsSpotlightActive()) doc.GetSpotlightRange(doc.SpotlightRange);
@@ -162,7 +166,7 @@ bool TViewPainter::Paint() {
     if (!ownRegion) target->SetClipRegion(&*doc.Paint.PaintRegion);
     const TPaintSurface surface(doc, *target);
     const bool spotlight = doc.IsSpotlightActive();
-    const bool pageEverywhere = IsDraft(doc) || environment.PreviewPainting;
+    const bool pageEverywhere = IsDraft(doc) || doc.Paint.PreviewPainting;
     if (!fragment_ || spotlight)
         surface.Fill(view_, PaletteColor(pageEverywhere ? crPageBackground : crInterpageSpace));
     if (fragment_) {
@@ -186,7 +190,7 @@ bool TViewPainter::Paint() {
             if (doc.Pagination.Complete) break;
             doc.Paginate(static_cast<int32_t>(doc.Pages.size()), last);
             last = doc.Paint.FirstVisiblePageOnly ? first : doc.GetLastVisiblePage();
-            if (!direct) PaintEnvironment().PageIndicatorStale = true;
+            if (!direct) doc.Paint.PageIndicatorStale = true;
             if (i >= static_cast<int32_t>(doc.Pages.size())) break;
         }
         if (!clipped) {
@@ -200,14 +204,14 @@ bool TViewPainter::Paint() {
         if (!pageEverywhere && (!fragment_ || spotlight))
             surface.Fill(at, PaletteColor(crPageBackground));
         page->Paint(*target, at.Left, at.Top, fragment_);
-        if (doc.ViewMode == 0 && !environment.PreviewPainting && (!fragment_ || spotlight))
+        if (doc.ViewMode == 0 && !doc.Paint.PreviewPainting && (!fragment_ || spotlight))
             surface.Frame({at.Left - 1, at.Top - 1, at.Right + 1, at.Bottom + 1},
                           PaletteColor(crPageBorder));
     }
 
     bool restart = false;
     if (!direct) {
-        if (spotlight && !IsFragmentEmpty(doc.SpotlightRange) && !environment.SpotlightSuspended)
+        if (spotlight && !IsFragmentEmpty(doc.SpotlightRange) && !doc.Paint.SpotlightSuspended)
             restart = !SpotlightDim(*target);
         TintSelection(*target);
         if (!restart && doc.View) {
@@ -440,15 +444,15 @@ bool TViewPainter::SpotlightDim(gdi::TCanvas& target) {
 } // namespace
 
 void TDoc::PaintView(gdi::TCanvas* canvas, const TCompoundFragment* fragment) {
-    if (PaintEnvironment().Painting) return;
+    if (Paint.Painting) return;
     bool complete = false;
     {
-        TPaintingScope scope;
+        TPaintingScope scope(Paint);
         complete = TViewPainter(*this, canvas, fragment).Paint();
     }
     if (!complete) {
         // The Spotlight moved the view: everything is painted again where it now stands.
-        TPaintingScope scope;
+        TPaintingScope scope(Paint);
         TViewPainter(*this, nullptr, nullptr).Paint();
         UpdateCaretCoordinates();
         PlaceSystemCaret();

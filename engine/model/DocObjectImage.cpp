@@ -8,6 +8,7 @@
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/Metafile.h"
+#include "ui/Bitmap.h"
 #include "ui/ColorManager.h"
 #include "ui/ColorReduction.h"
 #include "ui/FontManager.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
 #include <unistd.h>
 
 namespace vel {
@@ -105,6 +107,113 @@ bool FreePictureMemory(TDocObject* drawn) {
         return true;
     }
     return false;
+}
+
+namespace {
+
+uint32_t BigEndian(std::span<const uint8_t> d, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int k = 0; k < bytes; ++k)
+        v = v << 8 | d[at + static_cast<size_t>(k)];
+    return v;
+}
+
+uint32_t LittleEndian(std::span<const uint8_t> d, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int k = bytes; k-- > 0;)
+        v = v << 8 | d[at + static_cast<size_t>(k)];
+    return v;
+}
+
+// The frame header (SOFn) gives the size; it comes before the first scan.
+bool JpegSize(std::span<const uint8_t> d, int64_t& width, int64_t& height) {
+    size_t at = 2;
+    while (at + 4 <= d.size()) {
+        if (d[at] != 0xFF) return false;
+        const uint8_t marker = d[at + 1];
+        if (marker == 0xFF) { // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return false; // image end, scan start
+        const size_t length = BigEndian(d, at + 2, 2);
+        if (length < 2) return false;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7 || at + 9 > d.size()) return false;
+            height = BigEndian(d, at + 5, 2);
+            width = BigEndian(d, at + 7, 2);
+            return true;
+        }
+        at += 2 + length;
+    }
+    return false;
+}
+
+bool TiffSize(std::span<const uint8_t> d, int64_t& width, int64_t& height) {
+    const bool little = d[0] == 'I';
+    auto read = [&](size_t at, int bytes) {
+        return little ? LittleEndian(d, at, bytes) : BigEndian(d, at, bytes);
+    };
+    const size_t ifd = read(4, 4);
+    if (ifd > d.size() || d.size() - ifd < 2) return false;
+    const size_t count = read(ifd, 2);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t entry = ifd + 2 + 12 * k;
+        if (entry + 12 > d.size()) break;
+        const uint32_t tag = read(entry, 2), type = read(entry + 2, 2);
+        if ((tag != 256 && tag != 257) || (type != 3 && type != 4)) continue;
+        const int64_t value = type == 3 ? read(entry + 8, 2) : read(entry + 8, 4);
+        (tag == 256 ? width : height) = value;
+    }
+    return width > 0 && height > 0;
+}
+
+} // namespace
+
+bool ReadPictureHeaderSize(std::span<const uint8_t> d, int32_t& width, int32_t& height) {
+    auto starts = [&](std::string_view signature) {
+        return d.size() >= signature.size() &&
+               std::equal(signature.begin(), signature.end(), d.begin(),
+                          [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+    };
+    int64_t w = 0, h = 0;
+    if (starts("\x89PNG\r\n\x1a\n")) {
+        // the first chunk is IHDR: width and height open its data
+        if (d.size() < 24 || !std::equal(d.begin() + 12, d.begin() + 16, "IHDR")) return false;
+        w = BigEndian(d, 16, 4);
+        h = BigEndian(d, 20, 4);
+    } else if (starts("\xff\xd8")) {
+        if (!JpegSize(d, w, h)) return false;
+    } else if (starts("GIF87a") || starts("GIF89a")) {
+        if (d.size() < 10) return false;
+        w = LittleEndian(d, 6, 2);
+        h = LittleEndian(d, 8, 2);
+    } else if (starts("BM")) {
+        if (d.size() < 26) return false;
+        if (LittleEndian(d, 14, 4) == 12) { // the old core header: 16-bit sizes
+            w = LittleEndian(d, 18, 2);
+            h = LittleEndian(d, 20, 2);
+        } else {
+            w = static_cast<int32_t>(LittleEndian(d, 18, 4));
+            h = static_cast<int32_t>(LittleEndian(d, 22, 4));
+            if (h < 0) h = -h; // rows stored top down
+        }
+    } else if (starts(std::string_view("II*\0", 4)) || starts(std::string_view("MM\0*", 4))) {
+        if (d.size() < 8 || !TiffSize(d, w, h)) return false;
+    } else {
+        return false;
+    }
+    const int64_t limit = MaxPicturePixels();
+    if (w <= 0 || h <= 0 || w > limit || h > limit || w * h > limit) return false;
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    return true;
 }
 
 void LoadPNGFromMemory(std::unique_ptr<TPNGImage>& picture, std::span<const uint8_t> data) {

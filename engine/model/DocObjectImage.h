@@ -144,6 +144,11 @@ private:
     bool drawCacheDimmed_ = false;
 };
 
+// A picture's size in pixels as its header states it (PNG, JPEG, GIF, BMP or TIFF data),
+// without decoding it. False when the header gives no size, or one that no picture this
+// program decodes can have (see MaxPicturePixels).
+bool ReadPictureHeaderSize(std::span<const uint8_t> data, int32_t& width, int32_t& height);
+
 // A PNG loaded from memory; on a load error nothing is kept and the error passes on.
 void LoadPNGFromMemory(std::unique_ptr<TPNGImage>& picture, std::span<const uint8_t> data);
 

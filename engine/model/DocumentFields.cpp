@@ -12,8 +12,6 @@
 
 namespace vel {
 
-std::vector<TField*> FieldScanList;
-
 namespace {
 
 // Bookmark names are unique ignoring case, by the user locale's string sort.
@@ -55,7 +53,7 @@ void TDoc::RebuildFieldIndex() {
     const int32_t last =
         partial ? std::min(index.PartialLast, ParagraphCount() - 1) : ParagraphCount() - 1;
     // The open fields; the bottom entry stands for "no enclosing field".
-    FieldScanList.assign(1, nullptr);
+    std::vector<TField*> open(1, nullptr);
     std::vector<TField*> fields, locks;
     std::vector<TBookmarkName> names;
     for (int32_t p = first; p <= last; ++p) {
@@ -84,10 +82,10 @@ void TDoc::RebuildFieldIndex() {
             if (code == ccMarkStart) {
                 field->Start = {p, offset, 0, 0};
                 if (partial) continue;
-                field->EnclosingAtStart = FieldScanList.back();
+                field->EnclosingAtStart = open.back();
                 field->EnclosingAfterEnd = nullptr;
                 fields.push_back(field);
-                FieldScanList.push_back(field);
+                open.push_back(field);
                 if (field->Kind == fkBookmark && !(field->Flags & FIELD_HIDDEN_BOOKMARK))
                     names.push_back({field->Instruction, field});
                 if (field->Kind == fkLockedMark) locks.push_back(field);
@@ -95,13 +93,12 @@ void TDoc::RebuildFieldIndex() {
                 field->End = {p, offset, 0, 0};
                 if (partial) continue;
                 // Wherever it stands: bookmarks may overlap other ranges.
-                auto open = std::find(FieldScanList.rbegin(), FieldScanList.rend() - 1, field);
-                if (open != FieldScanList.rend() - 1) FieldScanList.erase(std::next(open).base());
-                field->EnclosingAfterEnd = FieldScanList.back();
+                auto at = std::find(open.rbegin(), open.rend() - 1, field);
+                if (at != open.rend() - 1) open.erase(std::next(at).base());
+                field->EnclosingAfterEnd = open.back();
             }
         }
     }
-    FieldScanList.clear();
     if (!partial) {
         // Lists that point at fields must not keep one that left the text: its step may
         // free it. The selected-field lists are collected again on the next query.

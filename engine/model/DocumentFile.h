@@ -17,9 +17,18 @@ class TDoc;
 
 // Encodings of plain text files.
 enum TTextEncoding : uint8_t {
-    teAnsi = 0, // the document's own single-byte characters
+    teAnsi = 0, // the document's own single-byte characters, or those of TextCodePage
     teUtf8 = 1,
     teUtf16LE = 2, // low byte first
+    teUtf16BE = 3, // high byte first
+};
+
+// The line end a plain text file uses between its lines.
+enum TTextLineEnd : uint8_t {
+    tlCrLf = 0,
+    tlLf = 1,
+    tlCr = 2,
+    tlLfCr = 3,
 };
 
 struct TDocFileState {
@@ -32,9 +41,14 @@ struct TDocFileState {
     std::string Password;
 
     // Plain text: the encoding the file was read in and whether it began with a byte-order
-    // mark; a save writes text back the same way unless told otherwise.
+    // mark, the code page of an 8-bit file (0: the program's own), the line end between its
+    // lines and whether its last line ended with one too. A save writes the text back the
+    // same way unless told otherwise, so a file opened and saved unchanged keeps its bytes.
     uint8_t TextEncoding = teAnsi;
     bool TextByteOrderMark = false;
+    uint32_t TextCodePage = 0;
+    uint8_t TextLineEnd = tlCrLf;
+    bool TextFinalLineBreak = false;
 
     // Kinds of save in progress, set by their callers around TDoc::Save.
     bool WritingSafeCopy = false;

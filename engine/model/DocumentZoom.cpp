@@ -18,7 +18,13 @@ int32_t RoundDiv(int64_t n, int64_t d) {
     if (d == 0) return 0;
     int64_t q = n / d, r = n % d;
     if (2 * r >= d) ++q;
-    return static_cast<int32_t>(q);
+    return static_cast<int32_t>(std::clamp<int64_t>(q, -INT32_MAX, INT32_MAX));
+}
+
+// A length less two margins, as a page setup not yet checked may hold any three numbers.
+int32_t LessMargins(int32_t length, int32_t first, int32_t second) {
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(int64_t(length) - first - second, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -132,8 +138,9 @@ void TDoc::UpdatePixelMetrics() {
         p[psZoomedRight] = ApplyZoomX(p[psRightPixels]);
         p[psZoomedTop] = ApplyZoom(p[psTopPixels]);
         p[psZoomedBottom] = ApplyZoom(p[psBottomPixels]);
-        p[psTextHeightPixels] = TwipsToScreenPixels(p[psHeight] - p[psTop] - p[psBottom]);
-        p[psTextWidth] = p[psWidth] - p[psLeft] - p[psRight];
+        p[psTextHeightPixels] =
+            TwipsToScreenPixels(LessMargins(p[psHeight], p[psTop], p[psBottom]));
+        p[psTextWidth] = LessMargins(p[psWidth], p[psLeft], p[psRight]);
     }
     ComputeMaxPageSize();
 }

@@ -62,7 +62,4 @@ struct TFieldIndex {
 // settings value "XESort" is 0).
 inline constexpr int32_t INTERNAL_SORT_INDEX_ENTRIES = 0x40000;
 
-// The stack of open fields while an index is rebuilt; made by EngineUnitInit.
-extern std::vector<TField*> FieldScanList;
-
 } // namespace vel

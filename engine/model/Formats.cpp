@@ -3,7 +3,6 @@
 #include "platform/text/Locale.h"
 
 #include "core/Memory.h"
-#include "engine/model/FieldIndex.h"
 #include "engine/model/Paragraph.h"
 #include "ui/FontManager.h"
 
@@ -22,10 +21,6 @@ TParFormat UndefinedParFormat;
 TParFormat StyleResetParFormat;
 TParFormat StyleResetParFormatNoWidow;
 TParFormat DefaultCellParFormat;
-
-TMemory* LoadBuffer = nullptr;
-TMemory* WriterBuffer = nullptr;
-TMemory* LineWorkBuffer = nullptr;
 
 void TParFormat::WriteTo(TMemory& out) const {
     for (int32_t w : W)
@@ -91,17 +86,6 @@ void EngineUnitInit(int32_t userDefaultLanguage) {
 
     DefaultCellParFormat = DefaultParFormat;
     DefaultCellParFormat[paInTable] = 1;
-
-    static TMemory loadBlock, writerBlock, lineWorkBlock;
-    LoadBuffer = &loadBlock;
-    WriterBuffer = &writerBlock;
-    LineWorkBuffer = &lineWorkBlock;
-    WriterBuffer->Clear();
-    // The readers rely on a zero word just past the 64 KiB they fill.
-    LoadBuffer->SetSize(LOAD_BUFFER_SIZE);
-    std::memset(LoadBuffer->Bytes() + LOAD_BUFFER_SIZE - 4, 0, 4);
-    LineWorkBuffer->SetSize(512);
-    FieldScanList.clear();
 
     CreateObjectPools();
     if (const TFontManager* fonts = FontManager()) ApplyDefaultFonts(*fonts);

@@ -119,15 +119,9 @@ extern TParFormat StyleResetParFormat;
 extern TParFormat StyleResetParFormatNoWidow;
 extern TParFormat DefaultCellParFormat;
 
-// Shared work buffers of the readers, writers and line formatting.
-inline constexpr int32_t LOAD_BUFFER_SIZE = 65536 + 35;
-extern TMemory* LoadBuffer;
-extern TMemory* WriterBuffer;
-extern TMemory* LineWorkBuffer;
-
-// The global formats, the shared work buffers and the object pools. The language is the
-// user's default locale id. Running it again starts the formats over (with the language
-// given) and reuses the buffers and pools; the default fonts are applied when the font
+// The global formats and the object pools. The language is the user's default locale id.
+// Running it again starts the formats over (with the language given) and reuses the pools;
+// the default fonts are applied when the font
 // manager exists already.
 void EngineUnitInit(int32_t userDefaultLanguage);
 // The same with the user's default locale (what the program does at start).

@@ -75,24 +75,36 @@ void ClampPageSetup(TPageSetup& s) {
     s[psFooterDistance] = std::clamp(s[psFooterDistance], 0, limit);
 }
 
+namespace {
+
+// No page is wider than this, so no text width, column or gap is either: settings read
+// from a file are taken within it, which keeps every sum of the 64 columns in range.
+constexpr int32_t kMaxColumnTwips = 31680;
+
+int32_t ColumnSetting(int32_t twips) {
+    return std::clamp(twips, 0, kMaxColumnTwips);
+}
+
+} // namespace
+
 int32_t GetColumnGeometry(const TSectionFormat& format, const TPageSetup& setup, int32_t column,
                           int32_t out[5]) {
     const int32_t n = std::clamp(format[sfColumnCount], 1, MAX_COLUMNS);
     const int32_t i = std::clamp(column, 0, n - 1);
-    const int32_t text = setup[psTextWidth];
+    const int32_t text = ColumnSetting(setup[psTextWidth]);
     int32_t x = 0, width = 0, gap = 0, left = 0;
     if (format[sfEqualColumns] != 0) {
         // One column has no gap to divide; it spans the text width.
-        gap = n > 1 ? std::min(format[sfColumnGap], text * 7 / 10 / (n - 1)) : 0;
+        gap = n > 1 ? std::min(ColumnSetting(format[sfColumnGap]), text * 7 / 10 / (n - 1)) : 0;
         width = std::max(0, (text - gap * (n - 1)) / n);
         x = i * (gap + width);
         left = i > 0 ? x - gap / 2 : x;
     } else {
         for (int32_t k = 0; k < i; ++k)
-            x += format.Column(k, clWidth) + format.Column(k, clGap);
-        width = format.Column(i, clWidth);
-        gap = format.Column(i, clGap);
-        left = i > 0 ? x - format.Column(i - 1, clGap) / 2 : x;
+            x += ColumnSetting(format.Column(k, clWidth)) + ColumnSetting(format.Column(k, clGap));
+        width = ColumnSetting(format.Column(i, clWidth));
+        gap = ColumnSetting(format.Column(i, clGap));
+        left = i > 0 ? x - ColumnSetting(format.Column(i - 1, clGap)) / 2 : x;
     }
     int32_t right = x + width;
     if (i < n - 1) right += gap / 2; // boundaries lie halfway into the gaps
@@ -107,17 +119,21 @@ int32_t GetColumnGeometry(const TSectionFormat& format, const TPageSetup& setup,
 void FitColumnWidths(TSectionFormat& format, const TPageSetup& setup) {
     const int32_t n = std::clamp(format[sfColumnCount], 1, MAX_COLUMNS);
     if (n == 1 || format[sfEqualColumns] != 0) return;
-    int64_t widths = 0, gaps = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        format.Column(k, clWidth) = ColumnSetting(format.Column(k, clWidth));
+        format.Column(k, clGap) = ColumnSetting(format.Column(k, clGap));
+    }
+    int32_t widths = 0, gaps = 0;
     for (int32_t k = 0; k < n; ++k) {
         widths += format.Column(k, clWidth);
         if (k < n - 1) gaps += format.Column(k, clGap);
     }
-    const int32_t text = setup[psTextWidth];
-    if (widths + gaps == text || widths <= 0 || widths > INT32_MAX) return;
+    const int32_t text = ColumnSetting(setup[psTextWidth]);
+    if (widths + gaps == text || widths <= 0) return;
+    // Gaps wider than the text leave the columns no room, not less than none.
+    const int32_t room = std::max(0, text - gaps);
     for (int32_t k = 0; k < n; ++k)
-        format.Column(k, clWidth) =
-            MulDiv(format.Column(k, clWidth), text - static_cast<int32_t>(gaps),
-                   static_cast<int32_t>(widths));
+        format.Column(k, clWidth) = MulDiv(format.Column(k, clWidth), room, widths);
 }
 
 bool ColumnLayoutsEqual(const TSectionFormat& a, const TSectionFormat& b) {

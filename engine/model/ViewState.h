@@ -55,6 +55,14 @@ struct TPaintState {
     // Advanced by every change of the fields: lines whose field shading was drawn at an
     // older count draw it again.
     int32_t FieldCounter = 0;
+    // A paint of the view is running; another one of the same document does nothing.
+    bool Painting = false;
+    // Switches of the Spotlight commands, off until a command sets them: lines are not
+    // dimmed outside the Spotlight; its band is not drawn.
+    bool SpotlightSuppressed = false;
+    bool SpotlightSuspended = false;
+    bool PageIndicatorStale = false; // pagination ran while the view was painted
+    bool PreviewPainting = false;    // a preview is drawn: no frames, page colour everywhere
 };
 
 // The caret as the document computes it; the window draws it from here and blinks it.

@@ -4,6 +4,7 @@
 // together with it.
 
 #include "engine/ops/Perform.h"
+#include "core/Settings.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -108,6 +109,43 @@ void SetNoteSeparatorCommand(TDoc& doc, const TOpParams& p) {
 void PasteCommand(TDoc& doc, const TOpParams& p) {
     if (const TPasteData* request = p.Get<TPasteData>(0)) doc.Paste(*request);
 }
+
+// The editing option "FmtWithoutSel": formatting without a selection takes the word at the
+// caret.
+constexpr uint32_t kFormatWordAtCaret = 0x0080;
+
+// A symbol goes in as a paste of one character, so that it takes its font (and, for a
+// private-use code point, its SYMBOL field) the way the paste gives them.
+// p0 the character code, p1 the font name (empty: the typing font), p2 1 for a byte of code
+// page 1252, 2 for a UTF-16 code unit.
+void InsertSymbolCommand(TDoc& doc, const TOpParams& p) {
+    TPasteData request;
+    request.Kind = pkCharacter;
+    request.Command = pmPaste;
+    request.Char = static_cast<int32_t>(p.Int(0, 0));
+    if (const std::string* font = p.Get<std::string>(1)) request.FontName = *font;
+    request.CharKind = static_cast<uint8_t>(p.Int(2, 2));
+    doc.PushFlagOn(flInsertingSymbol);
+    doc.Paste(request);
+    doc.PopFlag();
+}
+
+// What is typed after a symbol keeps the format typed before it, not the symbol's font: the
+// format goes back to the caret alone (never to the word there), joined to the symbol.
+void RestoreTypingFormatAfterSymbol(TDoc& doc, const TCharFormat& typing) {
+    uint32_t& flags = Options().Edit.EditFlags;
+    const uint32_t saved = flags;
+    flags &= ~kFormatWordAtCaret;
+    TCharFormat request = typing;
+    uint8_t fontFlags = 0;
+    try {
+        PerformJoined(doc, otFormatFont, {nullptr, nullptr, &fontFlags, &request}, unInsertSymbol);
+    } catch (...) {
+        flags = saved;
+        throw;
+    }
+    flags = saved;
+}
 void MoveOrCopyTextCommand(TDoc& doc, const TOpParams& p) {
     const TCompoundFragment* fragments = p.Get<TCompoundFragment>(0);
     const TDocPosition* start = p.Get<TDocPosition>(1);
@@ -191,7 +229,7 @@ TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
     {50, 0, nullptr},                            // 44 ChangeSectionBreak
     {52, 0, nullptr},                            // 45 ToggleSameAsPrevious
     {42, 0, nullptr},                            // 46 MergeSections
-    {16, 0, nullptr},                            // 47 InsertSymbol (a paste of the symbol kind)
+    {16, 0, InsertSymbolCommand},                // 47 InsertSymbol
     {53, 0, FormatPageNumbersCommand},           // 48 FormatPageNumbers
     {54, 0, nullptr},                            // 49 InsertEnvelope
     {57, 0, nullptr},                            // 50 ChangeHyphenationOptions
@@ -304,6 +342,7 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
     if (!Flag(flKeepListLabelsSelected)) SetFlag(flListLabelsSelected, false);
     const int32_t flagDepth = FlagStackDepth();
 
+    const TCharFormat typingBefore = TypingFormat; // for type 47's follow-up
     auto operation = std::make_unique<TOperation>(this, 0);
     BeginOperation(operation.get());
     try {
@@ -387,6 +426,8 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
     SetFlag(flDeferPainting, false);
 
     if (type == otSplitCells) PerformJoined(*this, otEqualizeRowHeights, {}, unFormatTable);
+    if (type == otInsertSymbol && result == TPerformResult::Done)
+        RestoreTypingFormatAfterSymbol(*this, typingBefore);
     if (indexSnapshot) {
         const TIndexSnapshot after = TakeIndexSnapshot(*this);
         bool moved = !(after == *indexSnapshot);

@@ -192,8 +192,8 @@ TPostActions& TDoc::GetPostActions() {
 void TDoc::ApplyPostActions() {
     TPostActions& actions = PostActions;
     SetFlag(flApplyingPostActions, true);
-    // Lists are renumbered by the list engine when it exists; until then flag 153 stays on
-    // and the labels keep their numbers.
+    // Before pagination, so that the pages are laid out with the new labels.
+    if (Flag(flRenumberLists)) RenumberLists();
     PushFlagOff(flRulersFollow);
     PushFlagOn(flStoreScrollOnly);
     PushFlagOn(flPostActionsView);

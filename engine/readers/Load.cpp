@@ -22,6 +22,7 @@
 #include "engine/readers/LoadState.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/readers/text/TextReader.h"
+#include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -375,7 +376,7 @@ bool TLoadRun::OpenFile() {
 }
 
 TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) const {
-    if (doc_.Flag(flUtf16Input)) return {teUtf16LE, false, false};
+    if (doc_.Flag(flUtf16Input)) return {teUtf16LE, false};
     if (!file_) return ChooseTextEncoding(options_.Data);
     // The whole file decides UTF-8: the scan stops at the first byte that cannot be.
     TTextEncodingScanner scanner;
@@ -387,7 +388,19 @@ TTextEncodingChoice TLoadRun::ChooseEncoding(std::span<const uint8_t> first) con
         scanner.Feed(std::span(block.data(), static_cast<size_t>(n)));
         at += n;
     }
-    return scanner.Finish();
+    TTextEncodingChoice choice = scanner.Finish();
+    const int64_t high = scanner.FirstHighByte();
+    if (choice.Encoding != teAnsi || high < 0) return choice;
+    // 8-bit text that is not UTF-8: Linux has no system code page that says which one it
+    // is, so the text itself is asked, from a little before its first letter above ASCII.
+    const int64_t from = high < 1024 ? 0 : high - 1024;
+    std::span<const uint8_t> sample = first;
+    if (from > 0 || static_cast<int64_t>(first.size()) <= high) {
+        const ssize_t n = pread(handle_, block.data(), block.size(), static_cast<off_t>(from));
+        sample = std::span(block.data(), static_cast<size_t>(std::max<ssize_t>(n, 0)));
+    }
+    choice.CodePage = GuessTextCodePage(sample, 1252);
+    return choice;
 }
 
 int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {
@@ -653,10 +666,18 @@ void TLoadRun::Complete(TDocLoadState& state) {
     if (doc.Flag(flReadTables)) FixTables(state);
     doc.FieldIndex.Dirty = true;
     doc.SetFlag(flSectionRangesStale, true);
-    // 15, 16. Layout state, zoom and caret. A hidden document's lists are numbered when
-    // something lays it out.
+    // 15, 16. Layout state, zoom and caret. Every document is read hidden and shown by its
+    // window afterwards, so its lists are numbered here either way: nothing else numbers
+    // them before the first page is drawn.
     if (!doc.Lists.empty()) doc.SetFlag(flRenumberLists, true);
     if (doc.Flag(flHidden)) {
+        if (doc.Flag(flRenumberLists)) {
+            doc.PushFlagOn(flRemovingProgramMarks);
+            doc.PushFlagOn(flHeaderFooterFields);
+            doc.RenumberLists();
+            doc.PopFlag();
+            doc.PopFlag();
+        }
         doc.ResetPageLayout();
         doc.SetFlag(flNoWindowYet, true);
         doc.SetZoom(doc.Zoom);

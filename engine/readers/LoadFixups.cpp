@@ -293,6 +293,11 @@ void FixStyles(TDocLoadState& state) {
             TParFormat ownPars = pars[static_cast<size_t>(i)];
             SubtractCharFormat(ownChars, charBase);
             SubtractParFormat(ownPars, parBase);
+            // A style without base keeps the font it names even when that is the default
+            // font: the built-in Normal names it too, and a document read without a style
+            // sheet must not read back with another Normal after it is saved.
+            if (!base && s.CharFormat[cfFont] != UNDEFINED_VALUE)
+                ownChars[cfFont] = s.CharFormat[cfFont];
             ownPars[paStyle] = s.ParFormat[paStyle];
             ownPars[paList] = s.ParFormat[paList];
             ownPars[paListLevel] = s.ParFormat[paListLevel];

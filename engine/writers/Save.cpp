@@ -17,6 +17,7 @@
 #include "engine/model/TableRow.h"
 #include "engine/writers/rtf/RtfWriter.h"
 #include "engine/writers/text/TextWriter.h"
+#include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -89,14 +90,25 @@ void PrepareTableRows(TSaveContext& ctx) {
 // the document's file) the one the document was read in; ANSI otherwise.
 uint8_t TextEncodingOf(const TDoc& doc, const TDocSavingOptions& options) {
     if (options.Flags & sfUnicodeText) return teUtf16LE;
-    if (options.TextEncoding >= teAnsi && options.TextEncoding <= teUtf16LE)
+    if (options.TextEncoding >= teAnsi && options.TextEncoding <= teUtf16BE)
         return static_cast<uint8_t>(options.TextEncoding);
     return options.ToMemory ? static_cast<uint8_t>(teAnsi) : doc.File.TextEncoding;
 }
 
+// The code page of an ANSI file save: the one the document's 8-bit text came in; 0 (the
+// program's own) for everything else.
+uint32_t TextCodePageOf(const TDoc& doc, const TDocSavingOptions& options, uint8_t encoding) {
+    return !options.ToMemory && encoding == teAnsi && doc.File.TextEncoding == teAnsi
+               ? doc.File.TextCodePage
+               : 0;
+}
+
 uint8_t RunFormatWriter(TSaveContext& ctx) {
     const int32_t format = ctx.Options.Format;
-    if (format >= 6) return WritePlainText(ctx, TextEncodingOf(ctx.Doc, ctx.Options));
+    if (format >= 6) {
+        const uint8_t encoding = TextEncodingOf(ctx.Doc, ctx.Options);
+        return WritePlainText(ctx, encoding, TextCodePageOf(ctx.Doc, ctx.Options, encoding));
+    }
     ctx.MarkUsedResources();
     return WriteRtf(ctx);
 }
@@ -122,8 +134,9 @@ void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
             if (options.Format >= dfTXT) {
                 // later saves keep the encoding this one chose
                 const uint8_t encoding = TextEncodingOf(doc, options);
-                file.TextByteOrderMark =
-                    encoding == teUtf16LE || (encoding == teUtf8 && file.TextByteOrderMark);
+                file.TextByteOrderMark = encoding == teUtf16LE || encoding == teUtf16BE ||
+                                         (encoding == teUtf8 && file.TextByteOrderMark);
+                file.TextCodePage = TextCodePageOf(doc, options, encoding);
                 file.TextEncoding = encoding;
             }
             file.FieldsToRefresh = true;
@@ -274,6 +287,14 @@ bool TDoc::CollectFormatLosses(const TDocRange* selection, int32_t format, std::
     bool parMixed = false;
     TCharFormat running = DefaultCharFormat, seen{};
     bool haveChar = false, charMixed = false, wide = false, pictures = false;
+    const uint32_t ownPage = File.TextCodePage != DefaultCodePage ? File.TextCodePage : 0;
+    auto fitsOwnPage = [ownPage](int32_t value) {
+        if (ownPage == 0) return false;
+        const char16_t unit = static_cast<char16_t>(value & 0xFFFF);
+        bool lossy = false;
+        WideToAnsi(ownPage, std::u16string_view(&unit, 1), &lossy);
+        return !lossy;
+    };
     for (int32_t p = first; p <= lastPar; ++p) {
         const TPar& paragraph = *GetParagraph(p);
         for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
@@ -302,8 +323,10 @@ bool TDoc::CollectFormatLosses(const TDocRange* selection, int32_t format, std::
                 running[code] = value;
                 continue;
             }
-            // text files in UTF-8 or UTF-16 keep every character
-            if (code == ccWideChar && File.TextEncoding == teAnsi) wide = true;
+            // text files in UTF-8 or UTF-16 keep every character, a text file of another
+            // code page every character of that page
+            if (code == ccWideChar && File.TextEncoding == teAnsi && !fitsOwnPage(value))
+                wide = true;
             if (code == ccObject || code == ccOleObject) pictures = true;
             if (OccupiesPosition(code)) character();
         }

@@ -2,14 +2,9 @@
 
 #include "panels/gui/QtClipboard.h"
 
-#include "panels/PasteClipboard.h"
-#include "shell/ShellManagers.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-
-#include <memory>
 
 namespace vel {
 
@@ -81,32 +76,6 @@ std::vector<std::string> TQtDraggedData::Formats() const {
 
 bool TQtDraggedData::GetData(std::string_view format, std::string& out) const {
     return MimeData(&data_, format, out);
-}
-
-} // namespace vel
-
-namespace vel {
-
-namespace {
-std::unique_ptr<TQtClipboard> theClipboard;
-std::unique_ptr<TClipboardManager> theManager;
-} // namespace
-
-void InstallClipboardManager() {
-    TShellManagers& m = ShellManagers();
-    m.ClipboardManager.Create = [] {
-        theClipboard = std::make_unique<TQtClipboard>();
-        theManager = std::make_unique<TClipboardManager>(*theClipboard);
-        SetClipboardManager(theManager.get());
-        InstallPasteClipboard(theManager.get());
-    };
-    m.ClipboardManager.Free = [] {
-        InstallPasteClipboard(nullptr);
-        SetClipboardManager(nullptr);
-        theManager.reset();
-        theClipboard.reset();
-    };
-    m.ClipboardCheckBeforeExit = [] { return !theManager || theManager->CheckBeforeExit(); };
 }
 
 } // namespace vel

@@ -33,11 +33,3 @@ private:
 };
 
 } // namespace vel
-
-namespace vel {
-
-// Fills the shell's clipboard slots: start-up makes the manager over the application's
-// clipboard (ClipboardManager() then answers), the exit check asks it, shutdown frees it.
-void InstallClipboardManager();
-
-} // namespace vel

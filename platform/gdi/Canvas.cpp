@@ -461,7 +461,7 @@ int32_t TCanvas::TextWidth(std::u16string_view text) const {
     if (!font_) return 0;
     int32_t width = 0;
     for (char16_t c : text)
-        width += font_->CharWidthW(c);
+        width += font_->FontFor(c).CharWidthW(c);
     return width;
 }
 
@@ -469,20 +469,31 @@ void TCanvas::TextOut(int32_t x, int32_t y, std::u16string_view text, std::span<
                       uint32_t options, const TRect* rect) {
     if (!font_) return;
     const TTextMetric& tm = font_->Metrics();
-    std::vector<cairo_glyph_t> glyphs;
-    glyphs.reserve(text.size());
+    // The glyphs by the font that draws them: characters the font lacks come from the face
+    // that stands in for them, on the same baseline.
+    struct TGlyphRun {
+        const TGdiFont* Font;
+        std::vector<cairo_glyph_t> Glyphs;
+    };
+    std::vector<TGlyphRun> runs{{font_.get(), {}}};
+    runs.front().Glyphs.reserve(text.size());
     const double baseline = textBaseline_ ? y : y + tm.Ascent;
     double pen = x;
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t ch = text[i];
-        int32_t advance = i < dx.size() ? dx[i] : font_->CharWidthW(text[i]);
+        const size_t at = i;
         if (ch >= 0xD800 && ch < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] < 0xE000) {
             ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
-            advance += i < dx.size() ? dx[i] : 0;
         }
-        glyphs.push_back({font_->GlyphOf(ch), pen, baseline});
+        const TGdiFont& font = font_->FontFor(ch);
+        int32_t advance = at < dx.size() ? dx[at] : font.CharWidthW(text[at]);
+        if (i != at) advance += i < dx.size() ? dx[i] : 0;
+        auto run = std::find_if(runs.begin(), runs.end(),
+                                [&](const TGlyphRun& r) { return r.Font == &font; });
+        if (run == runs.end()) run = runs.insert(runs.end(), {&font, {}});
+        run->Glyphs.push_back({font.GlyphOf(ch), pen, baseline});
         pen += advance;
     }
     const TRect extent{x, textBaseline_ ? y - tm.Ascent : y, static_cast<int32_t>(pen),
@@ -493,29 +504,30 @@ void TCanvas::TextOut(int32_t x, int32_t y, std::u16string_view text, std::span<
         cairo_rectangle(cr_, rect->Left, rect->Top, rect->Width(), rect->Height());
         cairo_clip(cr_);
     }
-    auto* face = static_cast<cairo_font_face_t*>(font_->CairoFontFace());
-    if (face && !glyphs.empty()) {
+    cairo_font_options_t* fontOptions = cairo_font_options_create();
+    cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_GRAY);
+    for (TGlyphRun& run : runs) {
+        auto* face = static_cast<cairo_font_face_t*>(run.Font->CairoFontFace());
+        if (!face || run.Glyphs.empty()) continue;
         cairo_set_font_face(cr_, face);
         cairo_matrix_t matrix;
-        const double em = font_->EmPixels();
-        cairo_matrix_init(&matrix, em * font_->XScale(), 0,
-                          font_->SimulatedItalic() ? -0.2 * em : 0, em, 0, 0);
+        const double em = run.Font->EmPixels();
+        cairo_matrix_init(&matrix, em * run.Font->XScale(), 0,
+                          run.Font->SimulatedItalic() ? -0.2 * em : 0, em, 0, 0);
         cairo_set_font_matrix(cr_, &matrix);
-        cairo_font_options_t* fontOptions = cairo_font_options_create();
-        cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_GRAY);
         cairo_set_font_options(cr_, fontOptions);
-        cairo_font_options_destroy(fontOptions);
         SetSource(cr_, textColor_);
-        cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
-        if (font_->SimulatedBold()) {
+        cairo_show_glyphs(cr_, run.Glyphs.data(), static_cast<int>(run.Glyphs.size()));
+        if (run.Font->SimulatedBold()) {
             // Emboldening as GDI does it: the glyphs once more, one pixel to the right.
-            for (auto& g : glyphs)
+            for (auto& g : run.Glyphs)
                 g.x += 1;
-            cairo_show_glyphs(cr_, glyphs.data(), static_cast<int>(glyphs.size()));
+            cairo_show_glyphs(cr_, run.Glyphs.data(), static_cast<int>(run.Glyphs.size()));
         }
     }
+    cairo_font_options_destroy(fontOptions);
     cairo_restore(cr_);
 }
 

@@ -76,6 +76,53 @@ TMatch MatchFont(const std::string& face, int32_t weight, bool italic, int32_t c
     return match;
 }
 
+// The face that shows a character the given face lacks: the first of fontconfig's choices
+// for the face's family, weight and slant that holds it. Remembered per face.
+TFaceData* FallbackFace(TFaceData& face, uint32_t ch, int32_t weight, bool italic) {
+    if (face.FallbackGeneration != FontSetGeneration()) {
+        face.Fallbacks.clear();
+        face.FallbackFaces.clear();
+        face.FallbackGeneration = FontSetGeneration();
+    }
+    const auto known = face.Fallbacks.find(ch);
+    if (known != face.Fallbacks.end()) return known->second;
+    // A face that already stands in for this one mostly holds the neighbours too.
+    for (TFaceData* data : face.FallbackFaces)
+        if (data->GlyphOf(ch) != 0) return face.Fallbacks[ch] = data;
+
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.Family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT,
+                        FcWeightFromOpenType(std::clamp(weight > 0 ? weight : 400, 1, 1000)));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, ch);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(FontConfig(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(FontConfig(), pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    TFaceData* found = nullptr;
+    for (int i = 0; sorted && i < sorted->nfont && !found; ++i) {
+        FcCharSet* coverage = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &coverage) != FcResultMatch ||
+            !FcCharSetHasChar(coverage, ch))
+            continue;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+        TFaceData* data = AcquireFace(reinterpret_cast<const char*>(file), index);
+        if (data && data != &face && !data->SymbolCmap && data->GlyphOf(ch) != 0) found = data;
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    if (found) face.FallbackFaces.push_back(found);
+    return face.Fallbacks[ch] = found;
+}
+
 bool FaceCovers(const TFaceData& face, int32_t charSet) {
     return std::find(face.CharSets.begin(), face.CharSets.end(), charSet) != face.CharSets.end();
 }
@@ -257,40 +304,47 @@ std::shared_ptr<TGdiFont> TGdiFont::Create(const TLogFont& request) {
             return SameFaceName(f, face) || (!twin.empty() && SameFaceName(f, twin));
         });
     font->faceName_ = sameFamily && !face.empty() ? face : data->Family;
+    font->Measure(data);
+    return font;
+}
 
+void TGdiFont::Measure(TFaceData* data) {
+    const TLogFont& request = request_;
+    const int32_t weight = request.Weight > 0 ? request.Weight : 400;
+    const int32_t cs = request.CharSet;
     const double cell = data->WinAscent + data->WinDescent;
     const double upem = data->UnitsPerEm;
-    TTextMetric& tm = font->metrics_;
+    TTextMetric& tm = metrics_;
     int32_t height = request.Height;
     if (height == 0) height = 16; // the default request is a 16-pixel cell
     if (height < 0) {
         const int32_t em = -height;
-        font->emPixels_ = em;
-        font->yScale_ = em / upem;
-        tm.Ascent = RoundHalfUp(data->WinAscent * font->yScale_);
-        tm.Descent = RoundHalfUp(data->WinDescent * font->yScale_);
+        emPixels_ = em;
+        yScale_ = em / upem;
+        tm.Ascent = RoundHalfUp(data->WinAscent * yScale_);
+        tm.Descent = RoundHalfUp(data->WinDescent * yScale_);
         tm.Height = tm.Ascent + tm.Descent;
         tm.InternalLeading = tm.Height - em;
     } else {
-        font->emPixels_ = height * upem / cell;
-        font->yScale_ = height / cell;
-        tm.Ascent = RoundHalfUp(data->WinAscent * font->yScale_);
+        emPixels_ = height * upem / cell;
+        yScale_ = height / cell;
+        tm.Ascent = RoundHalfUp(data->WinAscent * yScale_);
         tm.Descent = height - tm.Ascent;
         tm.Height = height;
-        tm.InternalLeading = height - RoundHalfUp(font->emPixels_);
+        tm.InternalLeading = height - RoundHalfUp(emPixels_);
     }
     const double hheaHeight = data->HheaAscender - data->HheaDescender;
     tm.ExternalLeading =
-        std::max(0, RoundHalfUp((data->HheaLineGap - (cell - hheaHeight)) * font->yScale_));
+        std::max(0, RoundHalfUp((data->HheaLineGap - (cell - hheaHeight)) * yScale_));
 
-    const double naturalAverage = data->AvgCharWidth * font->yScale_;
-    if (request.Width > 0 && naturalAverage > 0) font->xScale_ = request.Width / naturalAverage;
-    font->simulatedBold_ = weight >= 600 && data->WeightClass < 600 && !data->Bold;
-    font->simulatedItalic_ = request.Italic && !data->Italic;
-    const int32_t extra = font->simulatedBold_ ? 1 : 0;
-    tm.AveCharWidth = request.Width > 0 ? request.Width : font->ScaleX(data->AvgCharWidth) + extra;
-    tm.MaxCharWidth = font->ScaleX(data->MaxAdvance) + extra;
-    tm.Weight = font->simulatedBold_ ? weight : data->WeightClass;
+    const double naturalAverage = data->AvgCharWidth * yScale_;
+    if (request.Width > 0 && naturalAverage > 0) xScale_ = request.Width / naturalAverage;
+    simulatedBold_ = weight >= 600 && data->WeightClass < 600 && !data->Bold;
+    simulatedItalic_ = request.Italic && !data->Italic;
+    const int32_t extra = simulatedBold_ ? 1 : 0;
+    tm.AveCharWidth = request.Width > 0 ? request.Width : ScaleX(data->AvgCharWidth) + extra;
+    tm.MaxCharWidth = ScaleX(data->MaxAdvance) + extra;
+    tm.Weight = simulatedBold_ ? weight : data->WeightClass;
     tm.Italic = request.Italic;
     tm.FirstChar = data->FirstChar;
     tm.LastChar = data->LastChar;
@@ -301,7 +355,6 @@ std::shared_ptr<TGdiFont> TGdiFont::Create(const TLogFont& request) {
         tm.CharSet = cs;
     else
         tm.CharSet = data->CharSets.empty() ? kAnsiCharset : data->CharSets.front();
-    return font;
 }
 
 TGdiFont::~TGdiFont() = default;
@@ -327,6 +380,29 @@ int32_t TGdiFont::ScaleX(int32_t units) const {
 
 uint32_t TGdiFont::GlyphOf(char32_t ch) const {
     return face_ ? face_->GlyphOf(ch) : 0;
+}
+
+const TGdiFont& TGdiFont::FontFor(char32_t ch) const {
+    if (!face_ || ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0xD800 && ch < 0xE000) ||
+        face_->GlyphOf(ch) != 0)
+        return *this;
+    TFaceData* other = FallbackFace(*face_, ch, request_.Weight, request_.Italic);
+    if (!other) return *this;
+    std::shared_ptr<TGdiFont>& fallback = fallbacks_[other];
+    if (!fallback) {
+        fallback.reset(new TGdiFont());
+        fallback->request_ = request_;
+        fallback->request_.FaceName = other->Family;
+        fallback->request_.CharSet = kDefaultCharset;
+        fallback->request_.Width = 0;
+        // The same em: a cell height asks for the em this font has.
+        if (request_.Height >= 0) fallback->request_.Height = -std::max(1, RoundHalfUp(emPixels_));
+        fallback->face_ = other;
+        fallback->faceName_ = other->Family;
+        fallback->Measure(other);
+        fallback->xScale_ = xScale_;
+    }
+    return *fallback;
 }
 
 int32_t TGdiFont::CharWidthW(char16_t ch) const {

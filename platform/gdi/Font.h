@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +45,11 @@ public:
     // Advance width in pixels of one UTF-16 character; 0 when the font has no glyph and
     // no default glyph either.
     int32_t CharWidthW(char16_t ch) const;
+    // The font that shows a character this font has no glyph for, as the system's font
+    // fallback picks it: the face fontconfig offers for the character, at this font's em
+    // size, weight, slant and width. This font itself when it has the glyph, for control
+    // characters and surrogates, and when no installed face has the character.
+    const TGdiFont& FontFor(char32_t ch) const;
     // Widths of the 256 byte codes read in a code page (ignored by symbol fonts, whose
     // bytes are their characters). Code 0 is given the width of the default glyph.
     void CharWidthsAnsi(uint32_t codePage, std::span<int32_t, 256> widths) const;
@@ -66,6 +72,8 @@ public:
 private:
     TGdiFont() = default;
     int32_t ScaleX(int32_t units) const;
+    // Metrics and scales of the request with the face in use.
+    void Measure(TFaceData* data);
 
     TLogFont request_;
     TTextMetric metrics_;
@@ -76,6 +84,8 @@ private:
     double xScale_ = 1; // horizontal stretch from a requested width
     bool simulatedBold_ = false;
     bool simulatedItalic_ = false;
+    // Fonts of other faces made for characters this one lacks, by face.
+    mutable std::map<const TFaceData*, std::shared_ptr<TGdiFont>> fallbacks_;
 };
 
 using TFontPtr = std::shared_ptr<TGdiFont>;

@@ -50,6 +50,7 @@ TFaceCache& Faces() {
 }
 
 FcConfig* g_config = nullptr;
+uint32_t g_fontSetGeneration = 1;
 
 uint8_t FamilyClass(const TFaceData& face, const TT_OS2* os2) {
     if (face.SymbolCmap) return kFamilyDecorative;
@@ -105,6 +106,14 @@ FcConfig* FontConfig() {
         g_config = FcConfigGetCurrent();
     }
     return g_config;
+}
+
+uint32_t FontSetGeneration() {
+    return g_fontSetGeneration;
+}
+
+void FontSetChanged() {
+    ++g_fontSetGeneration;
 }
 
 TFaceData* AcquireFace(const std::string& fileName, int32_t index) {

@@ -49,6 +49,11 @@ struct TFaceData {
     hb_face_t* HbFace = nullptr;
     hb_font_t* HbFont = nullptr;
     cairo_font_face_t* CairoFace = nullptr;
+    // Per character this face has no glyph for: the face that shows it (nullptr: none has
+    // it), found for the font set of FallbackGeneration.
+    std::map<uint32_t, TFaceData*> Fallbacks;
+    std::vector<TFaceData*> FallbackFaces; // the faces of Fallbacks, each once
+    uint32_t FallbackGeneration = 0;
 
     ~TFaceData();
     // Glyph of a character, trying the symbol area for symbol fonts; 0 when none.
@@ -62,6 +67,10 @@ FT_Library FreeTypeLibrary();
 FcConfig* FontConfig();
 // Opens (once) and describes a face; nullptr when the file is not a usable font.
 TFaceData* AcquireFace(const std::string& fileName, int32_t index);
+// Counts changes of the installed font set (fonts added or removed by the process), so that
+// what was found missing before is looked for again.
+uint32_t FontSetGeneration();
+void FontSetChanged();
 
 // The GDI character sets covered by a coverage set, ANSI first.
 std::vector<int32_t> CharSetsFromCoverage(const FcCharSet* coverage, bool symbol);

@@ -134,6 +134,7 @@ bool AddFontResource(const std::string& fileName) {
     if (!FcConfigAppFontAddFile(FontConfig(), reinterpret_cast<const FcChar8*>(fileName.c_str())))
         return false;
     g_privateFiles.push_back(fileName);
+    FontSetChanged();
     return true;
 }
 
@@ -145,6 +146,7 @@ bool RemoveFontResource(const std::string& fileName) {
     FcConfigAppFontClear(FontConfig());
     for (const auto& file : g_privateFiles)
         FcConfigAppFontAddFile(FontConfig(), reinterpret_cast<const FcChar8*>(file.c_str()));
+    FontSetChanged();
     return true;
 }
 

@@ -168,7 +168,10 @@ TRegistryFile::TRegistryFile(std::string fileName) : FileName_(std::move(fileNam
 TRegistryFile::~TRegistryFile() = default;
 
 void TRegistryFile::Parse(std::string_view text) {
-    bool damaged = text.find('\0') != std::string_view::npos;
+    // Every line is written with its line end: a last line without one was cut off. What it
+    // holds is read when it is whole (a value's closing quote, all eight digits).
+    bool damaged = text.find('\0') != std::string_view::npos ||
+                   (!text.empty() && text.back() != '\n' && text.back() != '\r');
     TKey* current = nullptr;
     for (std::string_view line : SplitLines(text)) {
         if (line.empty() || line[0] == ';') continue;

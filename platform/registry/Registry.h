@@ -27,8 +27,9 @@ struct TRegValue {
 class TRegistryFile {
 public:
     // Reads the file; a missing file is an empty store. Lines that cannot be parsed are
-    // skipped and mark the store damaged: the damaged file is then kept as a copy beside
-    // itself before it is next written.
+    // skipped and mark the store damaged, as does a last line without its line end (the file
+    // was cut short): the damaged file is then kept as a copy beside itself before it is
+    // next written.
     explicit TRegistryFile(std::string fileName);
     ~TRegistryFile();
 

@@ -37,14 +37,26 @@ std::string ResolveSymbolicLinks(const std::string& fileName) {
 }
 
 TAtomicFile::TAtomicFile(const std::string& fileName) : target_(ResolveSymbolicLinks(fileName)) {
+    struct stat old {};
+    const bool exists = lstat(target_.c_str(), &old) == 0;
+    // A chain of links that never ends (a loop) leaves a link here: renaming over it would
+    // put a file where the link was.
+    if (exists && S_ISLNK(old.st_mode)) Fail(ELOOP, "Cannot create file", fileName);
+    // A file that may not be written is not replaced behind its back (root may write
+    // anything, so a file without any write permission is refused for it too).
+    if (exists) {
+        const int denied = (old.st_mode & 0222) == 0            ? EACCES
+                           : access(target_.c_str(), W_OK) != 0 ? errno
+                                                                : 0;
+        if (denied != 0) Fail(denied, "Cannot create file", fileName);
+    }
     temp_ = target_ + ".~tmpXXXXXX";
     fd_ = mkstemp(temp_.data());
     if (fd_ < 0) Fail(errno, "Cannot create file", fileName);
     // Keep the mode of the file being replaced (and its owner and group, where this process
     // may give them); a new file gets the usual 0666 & ~umask.
-    struct stat old {};
     mode_t mode = 0;
-    if (stat(target_.c_str(), &old) == 0) {
+    if (exists) {
         mode = old.st_mode & 07777;
         (void)!fchown(fd_, old.st_uid, old.st_gid);
     } else {

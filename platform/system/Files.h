@@ -11,9 +11,10 @@ namespace vel {
 // A file written beside its target and put in its place only when whole: bytes go to a
 // temporary file in the target's folder, and Commit flushes it to disk and renames it over
 // the target, keeping the mode of the file it replaces. A symbolic link is followed, so the
-// link stays and its target gets the new contents. Until Commit the target is untouched; a
-// file that is never committed is removed again. Failures throw std::system_error with the
-// target's name in the message.
+// link stays and its target gets the new contents. A target that may not be written (EACCES)
+// and a loop of links (ELOOP) are refused before anything is made. Until Commit the target
+// is untouched; a file that is never committed is removed again. Failures throw
+// std::system_error with the target's name in the message.
 class TAtomicFile {
 public:
     explicit TAtomicFile(const std::string& fileName);

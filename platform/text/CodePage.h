@@ -2,6 +2,8 @@
 // Conversions between 8-bit code pages (Windows code page numbers) and UTF-16.
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,7 +18,38 @@ std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes);
 // Characters with no byte in the code page become '?'; *lossy tells whether that happened.
 std::string WideToAnsi(uint32_t codePage, std::u16string_view text, bool* lossy = nullptr);
 
+// True for a byte that starts a two-byte character in a double-byte code page (932, 936,
+// 949, 950, 1361): the byte after it belongs to the same character, whatever its value.
+// Always false in a single-byte page.
+bool IsLeadByte(uint32_t codePage, uint8_t byte);
+bool IsDoubleByteCodePage(uint32_t codePage);
+
 // True when a converter for the code page exists on this machine.
 bool IsCodePageAvailable(uint32_t codePage);
+
+// Decodes text of a code page that arrives in pieces: a double-byte character cut between
+// two pieces is decoded whole with the next one. Single-byte pages decode as AnsiToWide.
+class TCodePageDecoder {
+public:
+    explicit TCodePageDecoder(uint32_t codePage);
+    ~TCodePageDecoder();
+    TCodePageDecoder(const TCodePageDecoder&) = delete;
+    TCodePageDecoder& operator=(const TCodePageDecoder&) = delete;
+
+    // last: no more bytes follow, so a character still incomplete becomes U+FFFD.
+    std::u16string Decode(std::string_view bytes, bool last);
+
+private:
+    struct TState;
+    uint32_t codePage_;
+    std::unique_ptr<TState> state_;
+};
+
+// The code page of 8-bit text that is not UTF-8, as ICU's charset detector sees it, among
+// the code pages a converter exists for: single-byte Western, Central European, Cyrillic
+// (Windows, ISO and KOI8-R), Greek, Turkish, Hebrew and Arabic pages, Shift-JIS, GBK,
+// Big5 and EUC-KR. Only the first few kilobytes are looked at. When the detector is not
+// sure, or is no surer of another page than of the Western one, the answer is fallBack.
+uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack);
 
 } // namespace vel

@@ -83,11 +83,14 @@ void TDocAreaHost::ShowWindow(TDoc& doc, bool maximise) {
     area_.setActiveSubWindow(sub);
     vel::SetActiveDocument(&doc);
     form->UpdateLayout();
-    // The caret's place on the laid-out pages, without scrolling away from the start.
+    // The caret's place on the laid-out pages, without scrolling away from the start: the
+    // window may not have its size yet.
     doc.PushFlagOn(flStoreScrollOnly);
+    doc.PushFlagOn(flKeepView);
     doc.LocatePosition(doc.Caret, false);
     doc.SetCaretPosition(doc.Caret, 0);
-    doc.PopFlag();
+    doc.PopFlags(2);
+    form->ScrollToCaretWhenShown();
     form->View()->setFocus(Qt::OtherFocusReason);
     form->UpdateCaret();
 }

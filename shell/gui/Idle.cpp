@@ -1,6 +1,7 @@
 #include "shell/gui/Idle.h"
 
 #include "core/Settings.h"
+#include "dialogs/gui/PasswordDlgs.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/readers/Load.h"
@@ -8,6 +9,7 @@
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/DocLoad.h"
 #include "shell/EmergencySave.h"
 #include "shell/FileCommands.h"
 #include "shell/Main.h"
@@ -72,8 +74,9 @@ private:
     TMainForm& form_;
 };
 
-// Loading and saving show their progress and messages in the status bar; everything else
-// answers as the defaults do.
+// Loading and saving show their progress and messages in the status bar, and an encrypted
+// document's password comes from the dispatcher or the "Specify Password" dialog; everything
+// else answers as the defaults do.
 class TMainFormLoadServices : public TLoadServices {
 public:
     explicit TMainFormLoadServices(TMainForm& form) : form_(form) {}
@@ -85,6 +88,12 @@ public:
     void SetStatusMessage(const std::string& text) override { form_.SetStatusMessage(text); }
     std::string FormatPathForDisplay(const std::string& path) override {
         return form_.FormatPathForDisplay(path);
+    }
+    bool RememberedPassword(const std::string& fileName, std::string& password) override {
+        return RememberedOpeningPassword(fileName, password);
+    }
+    bool AskOpeningPassword(const std::string&, std::string& password) override {
+        return AskPasswordForOpening(password);
     }
 
 private:

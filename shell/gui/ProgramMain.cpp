@@ -13,7 +13,6 @@
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
 #include "output/PrinterMargins.h"
-#include "panels/gui/QtClipboard.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
@@ -35,6 +34,7 @@
 #include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/ShellManagersGui.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
@@ -150,7 +150,9 @@ void TerminateOnSignal() {
 int RunProgram(QApplication& app, const std::vector<std::string>& args,
                const TProgramSetup& setup) {
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect screenRect = setup.Screen ? setup.Screen()
+                             : screen     ? screen->geometry()
+                                          : QRect(0, 0, 1024, 768);
     ScreenPixelsPerInch = screen ? static_cast<int32_t>(screen->logicalDotsPerInch() + 0.5) : 96;
     TShellManagers& m = ShellManagers();
     // The main window's close ends the loop, once; tool windows left open do not keep it
@@ -170,6 +172,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
 
     CreateSoundManager(setup.SoundDevice ? setup.SoundDevice() : CreateAlsaSoundDevice());
     ParseCommandLine(args, screenRect.width(), ScreenPixelsPerInch);
+    // The status bar's default sections follow the screen's width (loaded below).
+    OptionsHolder().Env.StatusPanels = static_cast<int32_t>(DefaultStatusBarPanels);
 
     std::unique_ptr<TMainForm> main;
     try {
@@ -332,6 +336,7 @@ int ProgramMain(int argc, char** argv) {
     SetUpWindowFoundation();
     InstallHotKeyManager();
     InstallHotKeyFilter(app);
+    InstallAutocorrectOptionFlags();
     // The clipboard manager over the application's clipboard; start-up makes it.
     InstallClipboardManager();
     return RunProgram(app, args);

@@ -7,6 +7,7 @@
 // parts rely on the objects existing in this order.
 
 #include <QApplication>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,8 @@ class TSoundDevice;
 struct TProgramSetup {
     // The sound manager's device: the system's sound output when not given.
     std::function<std::unique_ptr<TSoundDevice>()> SoundDevice;
+    // The screen the defaults of the settings are made for: the primary screen when not given.
+    std::function<QRect()> Screen;
     // Runs once start-up is done, just before the main loop (tests act on the window here).
     std::function<void(TMainForm&)> BeforeMainLoop;
 };

@@ -193,8 +193,26 @@ TEST(Languages, Utf8ReaderGivesReplacementsForMalformedInput) {
         EXPECT_EQ(Utf8ToWide(c.utf8), c.wide);
 }
 
-TEST(Languages, MacRomanToAnsi) {
-    EXPECT_EQ(MacRomanToAnsi("A\x80\x8E\xA5\xC0\xD8\xFF"), "A\xC4\xE9\xA5\xBF\xFF\xFF");
+// Every high Mac Roman byte gives Apple's character (ICU's "macintosh" converter is the
+// reference), and in 1252 the byte of that character where 1252 has one.
+TEST(Languages, MacRomanMapsEveryHighByteToAppleCharacter) {
+    ASSERT_TRUE(IsCodePageAvailable(10000));
+    int32_t without1252 = 0;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char byte = static_cast<char>(b);
+        const std::u16string expected = AnsiToWide(10000, std::string_view(&byte, 1));
+        ASSERT_EQ(expected.size(), 1u);
+        EXPECT_EQ(MacRomanToWide(static_cast<uint8_t>(b)), expected[0]) << std::hex << b;
+        bool lossy = false;
+        const std::string ansi = WideToAnsi(1252, expected, &lossy);
+        if (lossy) ++without1252;
+        EXPECT_EQ(MacRomanToAnsi(std::string_view(&byte, 1)), lossy ? "?" : ansi) << std::hex << b;
+    }
+    EXPECT_EQ(without1252, 25);
+    // quotes, dashes, the ellipsis and the bullet
+    EXPECT_EQ(MacRomanToAnsi("A\xD2\xD3\xD4\xD5\xD0\xD1\xC9\xA5\x8E\xD8"),
+              "A\x93\x94\x91\x92\x96\x97\x85\x95\xE9\xFF");
+    EXPECT_EQ(MacRomanToWide('A'), u'A');
     unsigned char out[1] = {0x55};
     MacRomanToAnsi(nullptr, out, 0);
     EXPECT_EQ(out[0], 0x55);

@@ -41,7 +41,8 @@ TEST(IniFile, ReadsTheDialectWithItsQuirks) {
     EXPECT_TRUE(ini->Damaged()); // the line before the first section was dropped
 }
 
-TEST(IniFile, WritesSectionsWithPrefixJoinedByCrLf) {
+// Every line ends with CR LF, the last one too: a file cut short is known by its last line.
+TEST(IniFile, WritesSectionsWithPrefixAndEveryLineEnded) {
     test::TScratchHome home;
     std::string file = home.Root + "w.ini";
     {
@@ -56,7 +57,24 @@ TEST(IniFile, WritesSectionsWithPrefixJoinedByCrLf) {
     }
     EXPECT_EQ(ReadWholeFile(file), "[\\Software\\Velmoran Word Processor\\General]\r\n"
                                    "DocsToKeep=-5\r\nB=1\r\n\r\n"
-                                   "[\\Software\\Velmoran Word Processor\\View]\r\nS=x=y");
+                                   "[\\Software\\Velmoran Word Processor\\View]\r\nS=x=y\r\n");
+}
+
+// A file whose last line has no line end was cut while it was written or copied: it is
+// damaged, and kept as a copy before the next save replaces it.
+TEST(IniFile, AFileCutShortIsDamagedAndKept) {
+    test::TScratchHome home;
+    const std::string file = home.Root + "cut.ini";
+    for (const char* whole : {"[S]\r\nWidth=1234\r\n", "[S]\nWidth=1234\n", ""})
+        EXPECT_FALSE(IniFrom(file, whole)->Damaged()) << whole;
+    const std::string cut = "[S]\r\nWidth=1234\r\nHeight=12";
+    EXPECT_TRUE(IniFrom(file, cut)->Damaged());
+    TIniFile out(file, true);
+    out.OpenSection("S");
+    out.WriteInteger("Height", 1234);
+    out.Save();
+    EXPECT_EQ(ReadWholeFile(file + ".damaged"), cut);
+    EXPECT_FALSE(TIniFile(file, false).Damaged());
 }
 
 TEST(IniFile, KeysAndValuesThatCouldSplitTheFileReadBackUnchanged) {

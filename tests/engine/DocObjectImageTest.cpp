@@ -7,8 +7,10 @@
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Region.h"
 #include "tests/engine/TestFonts.h"
+#include "ui/Gif.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
+#include "ui/Tiff.h"
 
 #include <gtest/gtest.h>
 
@@ -409,4 +411,62 @@ TEST_F(DocObjectImage, MetafileIsPlayedIntoTheRectangleAndRenderedForThePngCache
     std::vector<uint8_t> junk = {0x89, 'P', 'N', 'G'};
     EXPECT_THROW(LoadPNGFromMemory(failed, junk), EPictureError);
     EXPECT_EQ(failed, nullptr);
+}
+
+// A picture's size comes from its header, as decoding it would give it; a header that gives
+// none, or a size no picture may have, gives nothing.
+TEST(PictureHeaderSize, ReadsTheSizeTheDecoderFinds) {
+    auto file = [](const char* name) {
+        std::ifstream in(fs::path(VELMORAN_TEST_DATA) / "pictures" / name, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    struct TCase {
+        const char* Name;
+        std::unique_ptr<TBitmap> Decoder;
+    };
+    TCase cases[] = {
+        {"seed-rgb.png", std::make_unique<TPNGImage>()},
+        {"seed-palette.png", std::make_unique<TPNGImage>()},
+        {"seed.jpg", std::make_unique<TJPEGImage>()},
+        {"seed-progressive.jpg", std::make_unique<TJPEGImage>()},
+        {"seed.gif", std::make_unique<TGIFImage>()},
+        {"seed-lzw.tif", std::make_unique<TTiffImage>()},
+        {"seed-g4.tif", std::make_unique<TTiffImage>()},
+    };
+    for (TCase& c : cases) {
+        const std::vector<uint8_t> data = file(c.Name);
+        c.Decoder->LoadFromStream(data);
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(ReadPictureHeaderSize(data, width, height)) << c.Name;
+        EXPECT_EQ(width, c.Decoder->Width()) << c.Name;
+        EXPECT_EQ(height, c.Decoder->Height()) << c.Name;
+    }
+
+    // a Windows bitmap stored top down: 5 x 3 pixels
+    std::vector<uint8_t> bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[14] = 40;
+    bmp[18] = 5;
+    for (int k = 22; k < 26; ++k)
+        bmp[static_cast<size_t>(k)] = k == 22 ? 0xFD : 0xFF; // -3
+    int32_t width = 0, height = 0;
+    EXPECT_TRUE(ReadPictureHeaderSize(bmp, width, height));
+    EXPECT_EQ(width, 5);
+    EXPECT_EQ(height, 3);
+
+    const std::vector<uint8_t> png = file("seed-rgb.png");
+    const std::vector<uint8_t> jpeg = file("seed.jpg");
+    std::vector<uint8_t> huge = png;
+    huge[16] = 0x7F; // 2 billion pixels wide
+    const std::vector<std::vector<uint8_t>> refused = {
+        {},
+        std::vector<uint8_t>(png.begin(), png.begin() + 20),   // cut inside the header
+        std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 20), // no frame header yet
+        huge,
+        Bytes("GIF89a"),
+        Bytes("not a picture at all"),
+    };
+    for (const auto& data : refused)
+        EXPECT_FALSE(ReadPictureHeaderSize(data, width, height)) << data.size();
 }

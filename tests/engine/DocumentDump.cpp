@@ -15,9 +15,14 @@
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <regex>
 #include <span>
+#include <sstream>
+#include <vector>
 
 namespace vel::test {
 
@@ -505,9 +510,8 @@ void DumpSettings(std::string& out, const TDoc& doc) {
            " hyphen=" + std::to_string(doc.Hyphenation.Automatic) + "/" +
            std::to_string(doc.Hyphenation.Capitals) + "/" +
            std::to_string(doc.Hyphenation.ConsecutiveLimit) + "/" +
-           std::to_string(doc.Hyphenation.Zone) +
-           " zoom=" + std::to_string(doc.Zoom) + "/" + std::to_string(doc.ZoomMode) +
-           " separators=" + std::to_string(doc.NoteSeparators);
+           std::to_string(doc.Hyphenation.Zone) + " zoom=" + std::to_string(doc.Zoom) + "/" +
+           std::to_string(doc.ZoomMode) + " separators=" + std::to_string(doc.NoteSeparators);
     if (s.DavevuVode) out += " davevuvode";
     if (s.TableSelectionType) out += " tablesel=" + std::to_string(s.TableSelectionType);
     if (s.WritingTarget || s.WritingTargetUnit || s.WritingTargetBase)
@@ -594,6 +598,60 @@ std::string DumpDocument(const TDoc& doc, uint32_t parts) {
     if (parts & dpFields) DumpFields(out, doc, index);
     if (parts & dpObjects) DumpObjects(out, doc);
     if (parts & dpParagraphs) DumpParagraphs(out, doc, index);
+    return out;
+}
+
+void CanonicalizeParagraph(TPar& p) {
+    p.Flags &= static_cast<uint16_t>(~pfNormalized);
+    p.NormalizeControls();
+    uint8_t* b = p.RunBuffer.Bytes();
+    const int32_t size = p.RunBuffer.Size;
+    for (int32_t o = 0; o < size;) {
+        if (b[o] != 0) {
+            ++o;
+            continue;
+        }
+        int32_t end = o;
+        while (end + RECORD_SIZE <= size && b[end] == 0 && IsAttributeCode(RecordCode(b + end)))
+            end += RECORD_SIZE;
+        if (end == o) {
+            o += RECORD_SIZE;
+            continue;
+        }
+        std::vector<std::string> records;
+        for (int32_t r = o; r < end; r += RECORD_SIZE)
+            records.emplace_back(reinterpret_cast<const char*>(b + r), RECORD_SIZE);
+        std::stable_sort(records.begin(), records.end(),
+                         [](const std::string& x, const std::string& y) { return x[1] < y[1]; });
+        for (size_t k = 0; k < records.size(); ++k)
+            std::memcpy(b + o + k * RECORD_SIZE, records[k].data(), RECORD_SIZE);
+        o = end;
+    }
+}
+
+std::string RoundTripDump(TDoc& doc) {
+    for (TPar* p : doc.Paragraphs)
+        CanonicalizeParagraph(*p);
+    std::string dump = DumpDocument(doc);
+    auto drop = [&](const char* pattern, const char* by = "") {
+        dump = std::regex_replace(dump, std::regex(pattern), by);
+    };
+    drop(" file=\"[^\"]*\"");
+    drop(" davevuvode| tablesel=[0-9]+");
+    drop("(list #[0-9]+) id=-?[0-9]+", "$1");
+    drop(" numbers=\\[[0-9,]*\\]");
+    drop("(style [0-9]+ \"[^\"]*\") id=-?[0-9]+", "$1");
+    drop(" (before|after)=\"[^\"]*\"");
+    drop(" fullysaved");
+    drop("goal=[0-9]+x[0-9]+( .*p948=1)", "$1");
+    std::string out;
+    std::istringstream lines(dump);
+    bool single = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("list #", 0) == 0) single = line.find(" single") != std::string::npos;
+        if (single && line.rfind("  level ", 0) == 0 && line.rfind("  level 0 ", 0) != 0) continue;
+        out += line + "\n";
+    }
     return out;
 }
 

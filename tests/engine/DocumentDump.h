@@ -45,5 +45,17 @@ std::string DumpText(const TDoc& doc);
 // may be open) and its companion buffer matches it; else what is wrong, and where.
 std::string CheckRunBuffers(const TDoc& doc);
 
+// Sorts the attribute records of each run of zero-width records by word; marks keep their
+// places (they stand before the attributes in the normal form).
+void CanonicalizeParagraph(TPar& p);
+// The document dump of every paragraph in its canonical form, for a document read from RTF
+// and read again after being saved as RTF: what only says how a file numbered its lists and
+// styles is left out (the writer numbers them anew), and so are the levels a single-level
+// list does not use, the texts the older paragraph numbering leaves for the loading door,
+// the mark the writer gives a section written whole, a horizontal line's goal size (layout
+// sets it from the line's properties), the file name, and the clip flag and table selection
+// kind that only clips and clipboard copies carry.
+std::string RoundTripDump(TDoc& doc);
+
 } // namespace test
 } // namespace vel

@@ -31,36 +31,6 @@ namespace vel::test {
 
 inline constexpr uint32_t kDefaultEditFlags = 0x95BF;
 
-// Sorts the attribute records of each run of zero-width records by word; marks keep their
-// places (they stand before the attributes in the normal form).
-inline void CanonicalizeParagraph(TPar& p) {
-    p.Flags &= static_cast<uint16_t>(~pfNormalized);
-    p.NormalizeControls();
-    uint8_t* b = p.RunBuffer.Bytes();
-    const int32_t size = p.RunBuffer.Size;
-    for (int32_t o = 0; o < size;) {
-        if (b[o] != 0) {
-            ++o;
-            continue;
-        }
-        int32_t end = o;
-        while (end + RECORD_SIZE <= size && b[end] == 0 && IsAttributeCode(RecordCode(b + end)))
-            end += RECORD_SIZE;
-        if (end == o) {
-            o += RECORD_SIZE;
-            continue;
-        }
-        std::vector<std::string> records;
-        for (int32_t r = o; r < end; r += RECORD_SIZE)
-            records.emplace_back(reinterpret_cast<const char*>(b + r), RECORD_SIZE);
-        std::stable_sort(records.begin(), records.end(),
-                         [](const std::string& x, const std::string& y) { return x[1] < y[1]; });
-        for (size_t k = 0; k < records.size(); ++k)
-            std::memcpy(b + o + k * RECORD_SIZE, records[k].data(), RECORD_SIZE);
-        o = end;
-    }
-}
-
 inline std::string ModelDump(TDoc& doc) {
     for (TPar* p : doc.Paragraphs)
         CanonicalizeParagraph(*p);

@@ -43,14 +43,11 @@ TEST_F(Formats, DefaultCharacterFormatIsTwelvePointAutomaticInUserLanguage) {
     EXPECT_EQ(StyleResetParFormat[paAlignment], UNDEFINED_VALUE);
     EXPECT_EQ(DefaultCellParFormat[paInTable], 1);
 
-    // A second run starts over: scratch changes are undone, the buffers are reused.
+    // A second run starts over: scratch changes are undone.
     WorkCharFormat[cfBold] = 1;
-    TMemory* load = LoadBuffer;
     EngineUnitInit(0x0409);
     EXPECT_EQ(DefaultCharFormat[cfLanguage], 0x0409);
     EXPECT_EQ(WorkCharFormat[cfBold], 0);
-    ASSERT_EQ(LoadBuffer, load);
-    EXPECT_EQ(LoadBuffer->Size, LOAD_BUFFER_SIZE);
 }
 
 TEST_F(Formats, PositionsCompareParagraphAndOffsetOnly) {

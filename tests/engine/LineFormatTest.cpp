@@ -8,6 +8,7 @@
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Section.h"
 #include "tests/engine/LayoutFixture.h"
+#include "ui/FontManager.h"
 #include "ui/Kerning.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
@@ -246,8 +247,8 @@ TEST_F(LineFormat, LineSpacingMultipleExactAndAtLeast) {
         int32_t Value, Multiple, Height;
     } cases[] = {
         {240, 1, 19},  // single
-        {360, 1, 29},  // 1.5 lines: 19 + 19 × 120 / 240 rounded
-        {480, 1, 38},  // double
+        {360, 1, 28},  // 1.5 lines: 147 × 360 / 240 = 221 layout units, 27.6 pixels
+        {480, 1, 37},  // double: 294 layout units, 36.75 pixels
         {-360, 0, 24}, // exactly 18 points
         {480, 0, 32},  // at least 24 points
         {120, 0, 19},  // at least 6 points: the line is taller already
@@ -272,6 +273,41 @@ TEST_F(LineFormat, LineSpacingMultipleExactAndAtLeast) {
     EXPECT_EQ(p->Lines[0]->SpaceAbove(), 16);
     EXPECT_EQ(p->Lines[0]->Height, 19 + 16);
     EXPECT_EQ(p->Lines[1]->Height, 19 + 8);
+}
+
+// Multiple spacing multiplies the font's height before it is rounded to pixels, so that a
+// page holds as many lines as in other word processors; it never makes a line shorter than
+// single spacing does.
+TEST_F(LineFormat, MultipleSpacingScalesTheUnroundedFontHeight) {
+    const int32_t courier = FontManager()->FindOrAddFont("Courier New", 0, false);
+    const int32_t calibri = FontManager()->FindOrAddFont("Calibri", 0, false);
+    const struct {
+        const char* Name;
+        int32_t Font, HalfPoints, Value, Height;
+    } cases[] = {
+        // Above 116 + below 31 = 147 layout units (18.4 pixels), single 15 + 4 pixels.
+        {"Times 12 single", Times(), 24, 240, 19},
+        {"Times 12 at 1.15", Times(), 24, 276, 21}, // 169 units: 21.1 pixels
+        {"Times 12 at 1.04", Times(), 24, 250, 19}, // 153 units: 19.1 pixels
+        // 107 + 28 = 135 units (16.9 pixels), single 13 + 4 pixels.
+        {"Times 11 at 1.15", Times(), 22, 276, 19}, // 155 units: 19.4 pixels
+        // Liberation Mono at 11 points: 98 + 35 = 133 units (16.6 pixels), single 12 + 4.
+        {"Courier New 11 single", courier, 22, 240, 16},
+        {"Courier New 11 at 1.15", courier, 22, 276, 19}, // 153 units: 19.1 pixels
+        {"Courier New 11 at 1.5", courier, 22, 360, 25},  // 200 units: 25 pixels
+        // Carlito at 11 points: 111 + 31 = 142 units (17.75 pixels), single 14 + 4.
+        {"Calibri 11 at 1.15", calibri, 22, 276, 20}, // 163 units: 20.4 pixels
+        // A factor below one still takes its share of the rounded height off.
+        {"Times 12 at 0.75", Times(), 24, 180, 14}, // 19 − 19 × 60 / 240 rounded
+    };
+    for (const auto& c : cases) {
+        TParFormat format = DefaultParFormat;
+        format[paLineSpacing] = c.Value;
+        format[paLineSpacingMultiple] = 1;
+        TPar* p = Add(In(c.Font, c.HalfPoints).Text("n").ParMark(), format);
+        Break(p, 7200);
+        EXPECT_EQ(p->Lines[0]->Height, c.Height) << c.Name;
+    }
 }
 
 TEST_F(LineFormat, AParagraphFromThePoolForgetsTheSpacingOfItsLastUse) {

@@ -1,11 +1,14 @@
 // Line painting checked in pixels: underline kinds, strike-through, scripts, highlight and
-// field shading, marks, tab leaders, and the selection's tint.
+// field shading, marks, tab leaders, list labels, and the selection's tint.
 
 #include "core/Units.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/LineFormats.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
+#include "engine/ops/Operation.h"
+#include "engine/readers/Load.h"
 #include "tests/engine/PaintFixture.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
@@ -22,6 +25,30 @@ public:
         f[cfFont] = Times();
         f[cfSize] = halfPoints;
         return doc.SelectFormatFont(f, sffZoomed).Font->Metrics.Ascent;
+    }
+
+    // What a list label drew left of its paragraph's first character: the dark pixels of the
+    // line from the left edge of its text column to the text.
+    gdi::TRect LabelInk(const TPar* p) {
+        const gdi::TRect line = LineRect(p);
+        const TBox& box = *p->Lines.front()->Box;
+        const int32_t left = box.LocalToGlobal({0, 0}).X + box.PixelPadding.Left - doc.ScrollPos[0];
+        return DarkBounds({left, line.Top, CharX(p, 0) - 1, line.Bottom});
+    }
+
+    // A bullet is a small dot in the middle of the line; a number stands as high as a digit.
+    void ExpectLabel(const TPar* p, bool bullet) {
+        const gdi::TRect ink = LabelInk(p);
+        ASSERT_GT(ink.Width(), 0) << "no label in front of paragraph " << p->Index;
+        const gdi::TRect line = LineRect(p);
+        if (bullet) {
+            EXPECT_LE(ink.Height(), line.Height() / 3);
+            EXPECT_LE(std::abs(ink.Width() - ink.Height()), 1);
+            EXPECT_GT(ink.Top, line.Top + line.Height() / 4);
+        } else {
+            EXPECT_GE(ink.Height(), line.Height() / 2);
+            EXPECT_GT(ink.Width(), ink.Height() / 2) << "a digit and its full stop";
+        }
     }
 };
 
@@ -371,6 +398,79 @@ TEST_F(LinePaint, TabLeaderDotsFillTheTab) {
     EXPECT_GT(dots.size(), 20u);
     for (size_t k = 1; k < dots.size(); ++k)
         EXPECT_EQ(dots[k].first - dots[k - 1].first, dots[1].first - dots[0].first) << k;
+}
+
+// Documents are opened hidden and shown afterwards; their lists are numbered all the same.
+TEST_F(LinePaint, ListLabelsOfAnOpenedDocumentStandBeforeTheirText) {
+    struct {
+        const char* File;
+        std::vector<std::pair<int32_t, bool>> Labels; // paragraph, bullet
+    } cases[] = {
+        {"/rtf/lists-libreoffice.rtf", {{0, true}, {1, true}, {2, false}, {3, false}}},
+        {"/rtf/lists.rtf", {{1, false}, {3, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        Fresh();
+        TDocOpeningOptions options;
+        options.FileName = std::string(VELMORAN_TEST_DATA) + c.File;
+        options.Format = dfDetect;
+        ASSERT_TRUE(doc.Load(options));
+        doc.View = &view_;
+        PaintAll();
+        for (const auto& [index, bullet] : c.Labels)
+            ExpectLabel(doc.GetParagraph(index), bullet);
+    }
+}
+
+// A list given to a paragraph by a command shows its label once the command is done.
+TEST_F(LinePaint, AListGivenByACommandShowsItsLabel) {
+    auto made = std::make_unique<TAutoList>(&doc);
+    for (TListLevel& level : made->Levels) {
+        level.NumberFormat = 0;
+        level.LevelText = std::u16string(1, u'\0') + u".";
+    }
+    const TAutoList* list = doc.AddList(std::move(made));
+    TPar* p = Add(In(Times(), 24).Text("Step").ParMark());
+    doc.SetFlag(flHidden, false);
+    PaintAll();
+    ASSERT_EQ(LabelInk(p).Width(), 0);
+    TParFormat listed = UndefinedParFormat;
+    listed[paList] = static_cast<int32_t>(list->Handle());
+    listed[paListLevel] = 0;
+    listed[paLeftIndent] = 720;
+    listed[paFirstIndent] = -360;
+    const TDocRange range{{0, 0, 0, 0}, {0, 4, 0, 0}};
+    ASSERT_EQ(doc.Perform(otFormatParagraphs, {nullptr, &range, &listed}), TPerformResult::Done);
+    PaintAll();
+    ExpectLabel(p, false);
+    doc.SetFlag(flHidden, true);
+}
+
+// Characters the run's font lacks are measured and drawn in a face that has them; the run
+// keeps its font.
+TEST_F(LinePaint, ChineseTextShowsInAFaceThatHasIt) {
+    TPar* p =
+        Add(In(Times(), 24).Rec(ccWideChar, 0x4E2D).Rec(ccWideChar, 0x6587).Text("ab").ParMark());
+    PaintAll();
+    const TLine& line = *p->Lines[0];
+    // Full-width ideographs: one em of 16 pixels, 128 layout units, each.
+    EXPECT_EQ(line.Positions[1] - line.Positions[0], 128);
+    EXPECT_EQ(line.Positions[2] - line.Positions[1], 128);
+    const gdi::TRect r = LineRect(p);
+    for (int32_t i : {0, 1})
+        EXPECT_GT(InkIn({CharX(p, i), r.Top, CharX(p, i + 1), r.Bottom}), 30) << i;
+    std::vector<int32_t> fonts;
+    const uint8_t* b = p->RunBuffer.Bytes();
+    for (int32_t o = 0; o + RECORD_SIZE <= p->RunBuffer.Size;) {
+        if (b[o] != 0) {
+            o += TextRunLength(b + o, p->RunBuffer.Size - o);
+            continue;
+        }
+        if (RecordCode(b + o) == cfFont) fonts.push_back(RecordValue(b + o));
+        o += RECORD_SIZE;
+    }
+    EXPECT_EQ(fonts, std::vector<int32_t>{Times()});
 }
 
 } // namespace

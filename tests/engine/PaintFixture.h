@@ -64,7 +64,6 @@ public:
         doc.EditedHeaderFooter = nullptr;
         doc.EditedPage = -1;
         doc.SetZoom(100);
-        PaintEnvironment() = TPaintEnvironment{};
         PageTest::TearDown();
     }
 

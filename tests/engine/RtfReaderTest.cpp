@@ -53,7 +53,8 @@ TEST_F(RtfReaderTest, FixturesReadIntoTheirDumps) {
 // tokens, hex runs, \bin data and pictures cross block edges at every place.
 TEST_F(RtfReaderTest, BlockEdgesChangeNothing) {
     const std::filesystem::path folder = VELMORAN_TEST_DATA "/rtf";
-    for (const char* name : {"formatting.rtf", "pictures.rtf", "unicode.rtf", "fields.rtf"}) {
+    for (const char* name :
+         {"formatting.rtf", "pictures.rtf", "unicode.rtf", "fields.rtf", "codepages.rtf"}) {
         const std::string text = ReadFile(folder / name);
         const std::string whole = DumpDocument(*Read(text));
         for (int32_t block : {1, 3, 31, 33, 4096}) {

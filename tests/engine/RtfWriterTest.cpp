@@ -48,13 +48,11 @@ TEST_F(SaveTest, FixturesRoundTripThroughTheWriter) {
     EXPECT_GT(checked, 0);
 }
 
-// Documents built in code come back the same, in the default mode too (pictures drawn into
-// metafiles there, so the picture document is compared natively).
+// Documents built in code come back the same, in the default and the compact mode.
 TEST_F(SaveTest, BuiltDocumentsRoundTrip) {
     for (bool compact : {false, true}) {
         SetCompactSaving(compact);
         for (const char* name : SampleNames) {
-            if (!compact && std::string_view(name) == "pictures") continue;
             TDoc doc(true);
             BuildSample(doc, name);
             ASSERT_EQ(CheckRunBuffers(doc), "") << name;
@@ -217,9 +215,9 @@ TEST_F(SaveTest, ARangeWithoutNoteReferencesWritesNoNotes) {
     EXPECT_TRUE(Contains(whole, "{\\*\\ftnsep")) << whole;
 }
 
-// Pictures: as they are in the compact kinds; otherwise drawn into a Windows metafile, with
-// the JPEG beside it in memory, which this program reads back as the JPEG.
-TEST_F(SaveTest, PicturesByTheKindOfSave) {
+// Pictures are written as the data they hold, PNG and JPEG as they are, in the default and
+// the compact mode alike.
+TEST_F(SaveTest, PicturesKeepTheirOwnDataInEveryKindOfSave) {
     TDoc doc(true);
     DocBuilder b(doc);
     TDocObject* jpeg = b.Picture(VELMORAN_TEST_DATA "/pictures/seed.jpg", 600, 400, ikJpeg);
@@ -229,21 +227,20 @@ TEST_F(SaveTest, PicturesByTheKindOfSave) {
               .Rec(ccObject, static_cast<int32_t>(png->Handle()))
               .ParMark());
     b.Finish();
-    const std::string drawn = SaveToMemory(doc);
-    EXPECT_TRUE(Contains(drawn, "{\\*\\jpegdata ffd8")) << drawn;
-    EXPECT_TRUE(Contains(drawn, "\\wmetafile8")) << drawn;
-    EXPECT_FALSE(Contains(drawn, "\\pngblip")) << drawn;
-    auto again = Read(drawn);
-    ASSERT_EQ(again->Objects.size(), 2u);
-    EXPECT_EQ(again->Objects[0]->Image.Kind, ikJpeg);
-    EXPECT_EQ(again->Objects[0]->Image.ReadData(), jpeg->Image.ReadData());
-    EXPECT_EQ(again->Objects[1]->Image.Kind, ikMetafile);
-
-    SetCompactSaving(true);
-    const std::string native = SaveToMemory(doc);
-    EXPECT_TRUE(Contains(native, "\\jpegblip")) << native;
-    EXPECT_TRUE(Contains(native, "\\pngblip")) << native;
-    EXPECT_EQ(ContentDump(*Read(native)), ContentDump(doc));
+    for (bool compact : {false, true}) {
+        SetCompactSaving(compact);
+        const std::string rtf = SaveToMemory(doc);
+        EXPECT_TRUE(Contains(rtf, "\\jpegblip")) << rtf;
+        EXPECT_TRUE(Contains(rtf, "\\pngblip")) << rtf;
+        EXPECT_FALSE(Contains(rtf, "\\wmetafile")) << rtf;
+        auto again = Read(rtf);
+        ASSERT_EQ(again->Objects.size(), 2u);
+        EXPECT_EQ(again->Objects[0]->Image.Kind, ikJpeg);
+        EXPECT_EQ(again->Objects[0]->Image.ReadData(), jpeg->Image.ReadData());
+        EXPECT_EQ(again->Objects[1]->Image.Kind, ikPng);
+        EXPECT_EQ(again->Objects[1]->Image.ReadData(), png->Image.ReadData());
+        EXPECT_EQ(ContentDump(*again), ContentDump(doc));
+    }
 }
 
 // Memory saves reserve room by what the range holds, not a fixed amount per picture.

@@ -158,6 +158,35 @@ TEST_F(SaveTest, SavingThroughALinkWritesItsTarget) {
     EXPECT_EQ(ModeOf(target), 0600u);
 }
 
+// A file without write permission and a loop of links are refused with the box of a file
+// that cannot be created; nothing is touched.
+TEST_F(SaveTest, AReadOnlyFileAndALinkLoopAreRefusedUntouched) {
+    const std::string readOnly = (folder_ / "locked.rtf").string();
+    WriteFileBytes(readOnly, "old");
+    chmod(readOnly.c_str(), 0444);
+    const std::string loop = (folder_ / "loop.rtf").string();
+    std::filesystem::create_symlink("back.rtf", loop);
+    std::filesystem::create_symlink("loop.rtf", folder_ / "back.rtf");
+    for (const std::string& file : {readOnly, loop}) {
+        SCOPED_TRACE(file);
+        box_.Asked.clear();
+        TDoc doc(true);
+        BuildSample(doc, "fields");
+        doc.SetModified(true);
+        EXPECT_EQ(SaveToFile(doc, file), 2);
+        ASSERT_EQ(box_.Asked.size(), 1u);
+        EXPECT_EQ(box_.Asked[0].Text, "Cannot create file \"" + file + "\".");
+        EXPECT_EQ(box_.Asked[0].MsgType, mtError);
+        EXPECT_EQ(doc.Modified, 1);
+    }
+    EXPECT_EQ(ReadFileBytes(readOnly), "old");
+    EXPECT_EQ(ModeOf(readOnly), 0444u);
+    EXPECT_EQ(std::filesystem::read_symlink(loop), "back.rtf");
+    EXPECT_EQ(std::filesystem::read_symlink(folder_ / "back.rtf"), "loop.rtf");
+    EXPECT_TRUE(OtherFiles(folder_, {"locked.rtf", "loop.rtf", "back.rtf"}).empty());
+    chmod(readOnly.c_str(), 0644);
+}
+
 // The handle a document keeps on its file, and its lock, move to the file that replaced it.
 TEST_F(SaveTest, TheKeptHandleMovesToTheNewFile) {
     const std::string file = (folder_ / "kept.rtf").string();

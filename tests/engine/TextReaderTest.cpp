@@ -68,11 +68,13 @@ TEST_F(PlainText, EncodingsOfLinuxText) {
         {"\xF0\x9F\x98\x80", teUtf8, false, "[u+D83D] [u+DE00]\n"},
         // not UTF-8: single bytes of the code page
         {"caf\xE9", teAnsi, false, "\"caf\\xE9\"\n"},
-        // UTF-16 with its mark: every character a UTF-16 record, plain letters too
+        // UTF-16 with its mark: decoded as UTF-8 is, plain letters as text
         {std::string_view("\xFF\xFE"
                           "A\0\r\0\n\0\xAC\x20",
                           10),
-         teUtf16LE, true, "[u+0041] [par]\n[u+20AC]\n"},
+         teUtf16LE, true, "\"A\" [par]\n[u+20AC]\n"},
+        {std::string_view("\xFE\xFF\0A\0\r\0\n\x20\xAC", 10), teUtf16BE, true,
+         "\"A\" [par]\n[u+20AC]\n"},
     };
     for (const Case& c : cases) {
         const std::span bytes(reinterpret_cast<const uint8_t*>(c.Input.data()), c.Input.size());

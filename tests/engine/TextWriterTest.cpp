@@ -112,3 +112,22 @@ TEST_F(SaveTest, PlainTextFilesKeepTheirEncoding) {
     EXPECT_EQ(doc.File.TextEncoding, teAnsi);
     EXPECT_TRUE(doc.CollectFormatLosses(nullptr, dfTXT, losses));
 }
+
+// UTF-8 has no bytes for half a surrogate pair: it is written as the replacement character,
+// a whole pair as its one character.
+TEST_F(SaveTest, PlainTextUtf8WritesALoneSurrogateAsTheReplacementCharacter) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Add(RunBuilder()
+              .Text("a")
+              .Rec(ccWideChar, 0xD83D)
+              .Text("b")
+              .Rec(ccWideChar, 0xD83D)
+              .Rec(ccWideChar, 0xDE00)
+              .Rec(ccWideChar, 0xDE00)
+              .ParMark());
+    b.Finish();
+    doc.File.TextEncoding = teUtf8;
+    EXPECT_EQ(SaveText(doc, (folder_ / "lone.txt").string()), "a\xEF\xBF\xBD"
+                                                              "b\xF0\x9F\x98\x80\xEF\xBF\xBD");
+}

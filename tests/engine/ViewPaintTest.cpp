@@ -170,10 +170,10 @@ TEST_F(ViewPaint, PaintInsideAPaintDoesNothing) {
     ThreeLines();
     PaintAll();
     view_.Log.clear();
-    PaintEnvironment().Painting = true;
+    doc.Paint.Painting = true;
     doc.PaintView(nullptr, nullptr);
     EXPECT_TRUE(view_.Log.empty());
-    PaintEnvironment().Painting = false;
+    doc.Paint.Painting = false;
     doc.PaintView(nullptr, nullptr);
     EXPECT_FALSE(view_.Log.empty());
 }

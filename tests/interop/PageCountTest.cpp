@@ -1,7 +1,8 @@
-// Page counts against LibreOffice: three long documents are built here, and the same content
-// is written as RTF, converted to PDF by LibreOffice (one soffice call for all three) and its
-// pages counted with pdfinfo. Ours must be within one page of LibreOffice's. Both measure
-// with the same fonts: the pinned font set reaches soffice through the environment.
+// Page counts against LibreOffice: long documents are built here (plain text, columns, a long
+// table, and text at single, 1.15 and 1.5 line spacing in four families), and the same
+// content is written as RTF, converted to PDF by LibreOffice (one soffice call for all of
+// them) and its pages counted with pdfinfo. Ours must be within one page of LibreOffice's. Both
+// measure with the same fonts: the pinned font set reaches soffice through the environment.
 
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -61,18 +63,33 @@ struct TSample {
     std::vector<std::unique_ptr<TTableRow>> Rows;
 };
 
+// Text in one font at one size; line spacing in 240ths of a line (multiple), 0 for none.
+struct TTextFormat {
+    std::string Font = "Liberation Serif";
+    int32_t HalfPoints = 24;
+    int32_t Spacing = 0;
+};
+
 class TBuilder {
 public:
-    explicit TBuilder(TSample& sample) : s_(sample) {
+    explicit TBuilder(TSample& sample, TTextFormat format = {})
+        : s_(sample), format_(std::move(format)) {
         s_.Doc = std::make_unique<TDoc>();
         s_.Doc->DeleteParagraph(0);
-        font_ = FontManager()->FindOrAddFont("Liberation Serif", 0, false);
+        font_ = FontManager()->FindOrAddFont(format_.Font, 0, false);
         TPageSetup& page = s_.Doc->Sections.front()->PageSetup;
         page[psWidth] = 12240;
         page[psHeight] = 15840;
         page[psLeft] = page[psRight] = page[psTop] = page[psBottom] = 1440;
-        s_.Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Liberation Serif;}}"
-                 "\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+        s_.Rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman " + format_.Font +
+                 ";}}\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
+        char run[64];
+        std::snprintf(run, sizeof run, "\\f0\\fs%d", format_.HalfPoints);
+        run_ = run;
+        if (format_.Spacing > 0) {
+            std::snprintf(run, sizeof run, "\\sl%d\\slmult1", format_.Spacing);
+            spacing_ = run;
+        }
     }
     void Columns(int32_t count, int32_t gap) {
         TSection& section = *s_.Doc->Sections.front();
@@ -81,7 +98,7 @@ public:
         s_.Rtf += "\\sectd\\cols" + std::to_string(count) + "\\colsx" + std::to_string(gap) + "\n";
     }
     void Paragraph(const std::string& text) {
-        s_.Rtf += "\\pard\\plain\\nowidctlpar\\sb0\\sa0\\f0\\fs24 " + text + "\\par\n";
+        s_.Rtf += "\\pard\\plain\\nowidctlpar\\sb0\\sa0" + spacing_ + run_ + " " + text + "\\par\n";
         Add(text, false, scParagraphMark);
     }
     // One row of cells of the given texts, each 3120 twips wide with 108 twips padding.
@@ -97,7 +114,8 @@ public:
         }
         s_.Rtf += "\n";
         for (const auto& text : cells) {
-            s_.Rtf += "\\pard\\plain\\intbl\\nowidctlpar\\sb0\\sa0\\f0\\fs24 " + text + "\\cell\n";
+            s_.Rtf += "\\pard\\plain\\intbl\\nowidctlpar\\sb0\\sa0" + spacing_ + run_ + " " + text +
+                      "\\cell\n";
             Add(text, true, 0);
         }
         s_.Rtf += "\\row\n";
@@ -115,17 +133,23 @@ private:
     void Add(const std::string& text, bool inTable, uint8_t mark) {
         TPar* p = s_.Doc->InsertParagraph(-1);
         AppendControlRecord(p->RunBuffer, cfFont, font_);
-        AppendControlRecord(p->RunBuffer, cfSize, 24);
+        AppendControlRecord(p->RunBuffer, cfSize, format_.HalfPoints);
         p->RunBuffer.AppendString(text);
         if (inTable)
             AppendControlRecord(p->RunBuffer, ccCellEnd, 0);
         else
             AppendControlRecord(p->RunBuffer, ccSpecialChar, mark);
         p->Format = inTable ? DefaultCellParFormat : DefaultParFormat;
+        if (format_.Spacing > 0) {
+            p->Format[paLineSpacing] = format_.Spacing;
+            p->Format[paLineSpacingMultiple] = 1;
+        }
         p->RebuildCompanion();
     }
 
     TSample& s_;
+    TTextFormat format_;
+    std::string run_, spacing_;
     int32_t font_ = 0;
 };
 
@@ -161,6 +185,9 @@ std::map<std::string, int32_t> ConvertWithLibreOffice(const std::vector<TSample>
     return counts;
 }
 
+// Long enough that a line height a few percent off shows as more than a page.
+constexpr int32_t kSpacingParagraphs = 600;
+
 } // namespace
 
 TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
@@ -168,6 +195,7 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
     BuildCharacterTables();
     CreateSharedManagers();
     std::vector<TSample> samples(3);
+    samples.reserve(15);
 
     samples[0].Name = "plain paragraphs";
     TBuilder plain(samples[0]);
@@ -190,6 +218,18 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
                    Join(Words(3 * r + 2, 1 + r % 5))});
     table.Paragraph("After the table.");
     table.Finish();
+
+    // Single, 1.15 and 1.5 lines in the four families documents name most: one-line
+    // paragraphs and longer ones, so that the line height, not the breaks, decides.
+    for (const char* font : {"Times New Roman", "Arial", "Courier New", "Calibri"})
+        for (const int32_t spacing : {240, 276, 360}) {
+            TSample& sample = samples.emplace_back();
+            sample.Name = std::string(font) + " at " + std::to_string(spacing);
+            TBuilder text(sample, {font, 22, spacing});
+            for (int32_t i = 0; i < kSpacingParagraphs; ++i)
+                text.Paragraph(Join(Words(i, i % 3 == 0 ? 30 : 2 + i % 5)));
+            text.Finish();
+        }
 
     const std::map<std::string, int32_t> theirs = ConvertWithLibreOffice(samples);
     ASSERT_EQ(theirs.size(), samples.size())

@@ -58,6 +58,22 @@ TEST(Canvas, TextInTwoFontsLandsWhereTheWidthsSay) {
     EXPECT_FALSE(InkInColumns(*canvas, 0, 400, 0, 10));
 }
 
+// A character the selected font lacks is drawn from the face that stands in for it, on the
+// same baseline, and measured with it.
+TEST(Canvas, CharactersTheFontLacksAreDrawnFromTheirStandIn) {
+    auto canvas = TCanvas::CreateImage(100, 40);
+    TLogFont request;
+    request.Height = -16;
+    request.FaceName = "Times New Roman";
+    canvas->SetFont(CreateFontIndirect(request));
+    EXPECT_EQ(canvas->TextWidth(u"a\u4E2D"), 7 + 16); // 'a' 909 units, the ideograph an em
+    canvas->TextOut(10, 10, u"\u4E2Da");
+    EXPECT_TRUE(InkInColumns(*canvas, 10, 26, 10, 30));
+    EXPECT_TRUE(InkInColumns(*canvas, 26, 33, 10, 30));
+    EXPECT_FALSE(InkInColumns(*canvas, 35, 100, 0, 40));
+    EXPECT_FALSE(InkInColumns(*canvas, 0, 100, 0, 10));
+}
+
 TEST(Canvas, ShapesFollowGdiPixelRules) {
     auto canvas = TCanvas::CreateImage(20, 20);
     canvas->FillRect({2, 2, 5, 4}, MakeRgb(255, 0, 0));

@@ -8,6 +8,7 @@
 #include "tests/platform/PinnedFonts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace vel::gdi {
@@ -106,6 +107,29 @@ TEST(GdiFont, MissingFaceFallsBackAndStillMeasures) {
     TFontPtr arabic = CreateFontIndirect(request);
     EXPECT_NE(arabic->FileFamily(), "Liberation Mono");
     EXPECT_TRUE(arabic->HasGlyph(U'\u0627'));
+}
+
+// Chinese characters in a Latin face come from the CJK face of the pinned set (WenQuanYi
+// Micro Hei: full-width ideographs advance one em, 2048 units).
+TEST(GdiFont, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
+    TFontPtr serif = MakeFont("Times New Roman", -16);
+    ASSERT_FALSE(serif->HasGlyph(U'\u4E2D'));
+    const TGdiFont& cjk = serif->FontFor(U'\u4E2D');
+    ASSERT_NE(&cjk, serif.get());
+    EXPECT_EQ(cjk.FileFamily(), "WenQuanYi Micro Hei");
+    EXPECT_TRUE(cjk.HasGlyph(U'\u4E2D'));
+    EXPECT_EQ(cjk.EmPixels(), 16);
+    EXPECT_EQ(cjk.CharWidthW(u'\u4E2D'), 16);
+    EXPECT_EQ(&serif->FontFor(U'\u6587'), &cjk) << "one stand-in for the neighbours";
+    // What the face has, controls, and what no face has stay with the face.
+    for (const char32_t own : {U'a', U'\u00E9', U'\t', U'\uF0B7'})
+        EXPECT_EQ(&serif->FontFor(own), serif.get()) << static_cast<uint32_t>(own);
+    // A cell height asks for the em the face has; bold and italic carry over.
+    TFontPtr cell = MakeFont("Arial", 18, 700, true);
+    const TGdiFont& boldCjk = cell->FontFor(U'\u4E2D');
+    EXPECT_EQ(boldCjk.EmPixels(), std::round(cell->EmPixels()));
+    EXPECT_TRUE(boldCjk.SimulatedBold());
+    EXPECT_TRUE(boldCjk.SimulatedItalic());
 }
 
 TEST(GdiFont, FamiliesCountTwinsAsInstalledWithTheirCharacterSets) {

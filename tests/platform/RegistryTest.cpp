@@ -68,6 +68,26 @@ TEST(RegistryFile, DamagedFileKeepsWhatParsesAndIsCopiedBeforeItIsReplaced) {
     EXPECT_FALSE(TRegistryFile(name).Damaged());
 }
 
+// The file ends every line, the last one too: a last line without its line end was cut.
+TEST(RegistryFile, AFileCutShortIsDamaged) {
+    TTempFolder dir;
+    const std::string name = dir.Path + "r.txt";
+    {
+        TRegistryFile reg(name);
+        reg.SetValue("Software\\A", "N", {TRegKind::Dword, 7, ""});
+        reg.Flush();
+    }
+    const std::string whole = ReadWholeFile(name);
+    ASSERT_EQ(whole.back(), '\n');
+    EXPECT_FALSE(TRegistryFile(name).Damaged());
+    WriteFileAtomic(name, whole.substr(0, whole.size() - 1));
+    TRegistryFile cut(name);
+    EXPECT_TRUE(cut.Damaged());
+    EXPECT_EQ(cut.FindValue("Software\\A", "N")->Dword, 7u); // the line itself is whole
+    cut.Flush();
+    EXPECT_EQ(cut.DamagedCopy(), name + ".damaged");
+}
+
 TEST(RegistryFile, DeletedValuesAreGoneAfterTheNextRead) {
     TTempFolder dir;
     TRegistryFile reg(dir.Path + "sub/r.txt"); // the folder is made on the first write

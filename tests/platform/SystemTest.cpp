@@ -3,6 +3,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Trash.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace vel {
 namespace {
@@ -84,6 +86,39 @@ TEST(Files, WholeFileReadsStopAtTheirLimit) {
         EXPECT_EQ(e.code().value(), EFBIG);
     }
     EXPECT_EQ(ReadFileOrEmpty(s.Root + "missing"), "");
+}
+
+// The atomic replace follows a link to a file (the link stays a link) and refuses a file
+// that may not be written and a loop of links before it makes anything.
+TEST(Files, AtomicReplaceFollowsLinksButRefusesLoopsAndReadOnlyFiles) {
+    TScratch s;
+    s.Write("real/target", "old");
+    fs::create_symlink("real/target", s.Root + "link");
+    WriteFileAtomic(s.Root + "link", "new");
+    EXPECT_TRUE(fs::is_symlink(s.Root + "link"));
+    EXPECT_EQ(ReadWholeFile(s.Root + "real/target"), "new");
+
+    s.Write("locked", "kept");
+    chmod((s.Root + "locked").c_str(), 0444);
+    fs::create_symlink("loop2", s.Root + "loop1");
+    fs::create_symlink("loop1", s.Root + "loop2");
+    const std::pair<const char*, int> refused[] = {{"locked", EACCES}, {"loop1", ELOOP}};
+    for (const auto& [name, error] : refused) {
+        try {
+            WriteFileAtomic(s.Root + name, "replaced");
+            ADD_FAILURE() << name << " was replaced";
+        } catch (const std::system_error& e) {
+            EXPECT_EQ(e.code().value(), error) << name;
+        }
+    }
+    EXPECT_EQ(ReadWholeFile(s.Root + "locked"), "kept");
+    EXPECT_EQ(fs::read_symlink(s.Root + "loop1"), "loop2");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(s.Root))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link", "locked", "loop1", "loop2", "real"}));
+    chmod((s.Root + "locked").c_str(), 0644);
 }
 
 TEST(Trash, ItemsGoToTheUserTrashWithTheirRecord) {

@@ -3,8 +3,10 @@
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
 #include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
 #include "tests/core/ScratchHome.h"
+#include "tests/engine/EditFixture.h"
 #include "ui/KeyNames.h"
 
 #include <gtest/gtest.h>
@@ -239,7 +241,9 @@ TEST(HotKeyOverridesTest, DamagedValuesKeepTheirGoodRecords) {
     for (const TCase& c : cases) {
         const auto records = THotKeyManager::ParseOverrides(c.Value);
         EXPECT_EQ(records.size(), c.Records) << c.Name;
-        if (!records.empty()) EXPECT_EQ(records[0], (THotKeyOverride{12120, {0x4204}})) << c.Name;
+        if (!records.empty()) {
+            EXPECT_EQ(records[0], (THotKeyOverride{12120, {0x4204}})) << c.Name;
+        }
     }
     TCommandManager commands;
     THotKeyManager keys(commands);
@@ -321,6 +325,59 @@ TEST_F(HotKeyTest, DocumentKeysRunSymbolsAndParameterisedCommands) {
     EXPECT_TRUE(ran.empty());
 }
 
+// A symbol key on a document that keeps undo, as a window's document does.
+class SymbolKeyTest : public test::EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        keys.Environment.ViewReady = [] { return true; };
+        keys.SymbolList = {"Symbol\t169\t" + std::to_string(Code(C | A, 'C'))};
+        SetActiveDocument(&doc);
+        Para("ab");
+        doc.SetCaret(0, 1);
+    }
+    void TearDown() override {
+        SetActiveDocument(nullptr);
+        EditTest::TearDown();
+    }
+    TCommandManager commands;
+    THotKeyManager keys{commands};
+};
+
+TEST_F(SymbolKeyTest, TheKeyInsertsItsSymbolAndTypingGoesOnInTheFormerFont) {
+    auto fontAt = [&](int32_t offset) {
+        TCharFormat format{};
+        doc.GetCharFormatAt({0, offset + 1, 0, 0}, format); // the character before offset + 1
+        const TRegFont* font = FontManager()->GetRegFont(format[cfFont]);
+        return font ? font->GetName() : std::string("<none>");
+    };
+    EXPECT_EQ(keys.ProcessKey(C | A, 'C'), 1);
+    EXPECT_TRUE(keys.KeyConsumed);
+    EXPECT_EQ(Story(), "a\xA9"
+                       "b");
+    EXPECT_EQ(fontAt(1), "Symbol");
+    EXPECT_EQ(doc.Caret.Offset, 2);
+    ASSERT_NE(doc.GetNewestOperation(), nullptr);
+    EXPECT_EQ(doc.GetNewestOperation()->NameCode, unInsertSymbol);
+
+    Type("x");
+    EXPECT_EQ(Story(), "a\xA9xb");
+    EXPECT_EQ(fontAt(2), "Times New Roman") << "not in the symbol's font";
+    doc.Undo(true);
+    doc.Undo(true);
+    EXPECT_EQ(Story(), "ab") << "the symbol is one undo step";
+}
+
+TEST_F(SymbolKeyTest, AKeyWhoseSymbolCannotGoInIsLeftToTheWindow) {
+    const TOperationCommand insert = SetOperationCommand(otInsertSymbol, nullptr);
+    keys.KeyConsumed = false;
+    EXPECT_EQ(keys.ProcessKey(C | A, 'C'), 0);
+    EXPECT_FALSE(keys.KeyConsumed);
+    SetOperationCommand(otInsertSymbol, insert);
+    EXPECT_EQ(Story(), "ab");
+    EXPECT_EQ(doc.GetNewestOperation(), nullptr);
+}
+
 TEST_F(HotKeyTest, AltCodesTypeCharactersByNumber) {
     auto keyDowns = [&](std::initializer_list<uint8_t> strokes, bool numLock = true) {
         std::vector<int32_t> results;
@@ -396,6 +453,22 @@ TEST(HotKeyInstallTest, TheCommandManagerNamesKeysFromTheManager) {
     EXPECT_EQ(GetCommandManager().GetCommandHotKeyText(180), "F2");
     ShellManagers().LoadHotKeys({Le32({0}), {}, {}});
     EXPECT_EQ(GetCommandManager().GetCommandHotKeyText(180), "Ctrl+S");
+    ShellManagers() = savedSlots;
+    GetCommandManager().Environment.FirstHotKey = savedLookup;
+}
+
+TEST(HotKeyInstallTest, AStylesDescriptionNamesItsKey) {
+    SetHotKeyTextFunc(nullptr);
+    TStyle style(nullptr);
+    style.HotKey = Code(C | A, '1');
+    EXPECT_EQ(style.GetDescription(true).find("Hot key:"), std::string::npos) << "no namer yet";
+    const TShellManagers savedSlots = ShellManagers();
+    auto savedLookup = GetCommandManager().Environment.FirstHotKey;
+    InstallHotKeyManager();
+    EXPECT_NE(style.GetDescription(true).find("Hot key: Ctrl+Alt+1"), std::string::npos)
+        << style.GetDescription(true);
+    EXPECT_EQ(style.GetDescription(false).find("Hot key:"), std::string::npos);
+    SetHotKeyTextFunc(nullptr);
     ShellManagers() = savedSlots;
     GetCommandManager().Environment.FirstHotKey = savedLookup;
 }

@@ -10,7 +10,10 @@
 #include "tests/shell/SaveFixture.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -325,6 +328,42 @@ TEST_F(SafeCopiesTest, SizeLimitQuestion) {
         EXPECT_EQ(FilesIn(Backups), c.left);
         EXPECT_EQ(Options().LoadSave.Backup_MaxAmount, c.limit);
     }
+}
+
+// A backup that cannot be written (a full disk) costs none of the backups there were: the
+// new copy is made before the old versions are pruned.
+TEST_F(SafeCopiesTest, AFailedBackupCopyKeepsTheOldVersion) {
+    Options().LoadSave.Backup_MaxFiles = 0; // one version
+    const std::string old = Backups + "Report 20-01-01 1000.rtf";
+    TDoc& doc = Open("Report.rtf", std::string(256 * 1024, 'x'));
+    SetFileTime(doc.FileName, 2024, 5, 31, 17, 42);
+    fs::create_directories(Backups);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A small disk of its own where this process may mount one (in a mount namespace
+        // that ends with it), else a file-size limit that fails the copy the same way.
+        const bool disk = unshare(CLONE_NEWNS) == 0 &&
+                          mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                          mount("tmpfs", Backups.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!disk) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{65536, 65536};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        Touch(old, HelloRtf);
+        SetFileTime(old, 2020, 1, 1, 10, 0);
+        int code = 0;
+        if (SaveToBackups(doc, doc.FileName, doc.FileName)) code |= 1;
+        if (!Asked("Error creating backup file (Report 24-05-31 1742.rtf)")) code |= 2;
+        if (Read(old) != HelloRtf) code |= 4;
+        if (FilesIn(Backups) != std::vector<std::string>{"Report 20-01-01 1000.rtf"}) code |= 8;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SafeCopiesTest, TooLongABackupNameIsRefusedWithItsMessage) {

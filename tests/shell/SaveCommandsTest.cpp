@@ -49,6 +49,20 @@ TEST_F(SaveCommandsTest, FailedSaveAsLeavesTheDocumentOnItsOldFile) {
     EXPECT_EQ(Read(doc.FileName), before);
 }
 
+// Save As onto a file without write permission is refused as a file that cannot be created;
+// the file and the document stay as they were.
+TEST_F(SaveCommandsTest, SaveAsRefusesAFileWithoutWritePermission) {
+    TDoc& doc = OpenModified("a.rtf");
+    const std::string locked = File("locked.rtf", "kept");
+    chmod(locked.c_str(), 0444);
+    EXPECT_EQ(SaveAs(doc, locked, false), srFailed);
+    EXPECT_TRUE(Asked("Cannot create file \"" + locked + "\"."));
+    EXPECT_EQ(Read(locked), "kept");
+    EXPECT_EQ(doc.FileName, Folder + "a.rtf");
+    EXPECT_TRUE(doc.Modified);
+    chmod(locked.c_str(), 0644);
+}
+
 TEST_F(SaveCommandsTest, SaveBacksUpReplacesAtomicallyAndDropsTheSafeCopy) {
     const std::string backups = Home.Root + "backup/";
     const std::string kept = OptionsHolder().BackupFolder;
@@ -132,6 +146,69 @@ TEST_F(SaveCommandsTest, ReadOnlyAndUntitledDocumentsAskForAName) {
     EXPECT_FALSE(untitled.Flag(flNeverSaved));
     EXPECT_EQ(untitled.FileName, Folder + "new.txt");
     EXPECT_TRUE(fs::exists(Folder + "new.txt"));
+}
+
+TEST_F(SaveCommandsTest, ANewDocumentInAFormatWithoutAWriterIsOfferedTheFirstWritableOne) {
+    // Made as DOCX, which cannot be written yet: the dialog proposes RTF, name and type, and
+    // nothing says the format is not supported.
+    ASSERT_TRUE(D().NewDocument("", dfDOCX, 0));
+    TDoc& doc = *D().GetDocument(D().DocumentCount() - 1);
+    ASSERT_EQ(doc.FormatCode, dfDOCX);
+    Dialogs.Answers = {[this](TFileDialogRequest& request) {
+        request.FileName = Folder + std::filesystem::path(request.FileName).filename().string();
+        return true;
+    }};
+    ASSERT_EQ(SaveDocument(doc), srSaved);
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].FilterIndex, 1);
+    EXPECT_EQ(std::filesystem::path(Dialogs.Asked[0].FileName).extension(), ".rtf");
+    EXPECT_TRUE(Box.Asked.empty()) << Box.Asked[0].Text;
+    EXPECT_EQ(doc.FormatCode, dfRTF);
+    EXPECT_EQ(std::filesystem::path(doc.FileName).extension(), ".rtf");
+}
+
+TEST_F(SaveCommandsTest, SavingAsTextAsksWhatTheFormattingLoses) {
+    const char* const formatted = "{\\rtf1\\ansi Plain and {\\b bold}\\par}";
+    TDoc& doc = OpenModified("letter.rtf", formatted);
+    const int32_t text = SaveFilterIndexOfFormat(dfTXT);
+
+    // No: the dialog comes back with the default format; Cancel there saves nothing.
+    Box.Answers = {mrNo};
+    Dialogs.Answers = {ChooseFile(Folder + "letter.txt", text)};
+    EXPECT_EQ(SaveAs(doc, doc.FileName, true), srCancelled);
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_NE(Box.Asked[0].Text.find("contains formatting which will be lost as a result of "
+                                     "converting to format \"Plain Text\""),
+              std::string::npos)
+        << Box.Asked[0].Text;
+    EXPECT_NE(Box.Asked[0].Text.find("* Font formatting."), std::string::npos);
+    ASSERT_EQ(Dialogs.Asked.size(), 2u);
+    EXPECT_EQ(Dialogs.Asked[1].FilterIndex, SaveFilterIndexOfFormat(dfRTF));
+    EXPECT_FALSE(fs::exists(Folder + "letter.txt"));
+    EXPECT_EQ(doc.FileName, Folder + "letter.rtf");
+    EXPECT_FALSE(doc.File.FormatLossWarned) << "a cancelled Save As asks again next time";
+
+    // Yes: written as text.
+    Box.Answers = {mrYes};
+    Dialogs.Answers = {ChooseFile(Folder + "letter.txt", text)};
+    ASSERT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
+    EXPECT_EQ(Box.Asked.size(), 2u);
+    EXPECT_EQ(Read(Folder + "letter.txt").substr(0, 14), "Plain and bold");
+    EXPECT_EQ(doc.FormatCode, dfTXT);
+
+    // Choosing another format, after being told that the document's own cannot be written,
+    // asks the same question for text.
+    TDoc& other = OpenModified("memo.rtf", formatted);
+    other.FormatCode = dfDOCX;
+    Box.Asked.clear();
+    Box.Answers = {mrOK, mrYes};
+    Dialogs.Answers = {ChooseFile(Folder + "memo.txt", text)};
+    ASSERT_EQ(SaveDocument(other), srSaved);
+    ASSERT_EQ(Box.Asked.size(), 2u);
+    EXPECT_NE(Box.Asked[0].Text.find("does not support saving documents in the \"MS Word DOCX\""),
+              std::string::npos);
+    EXPECT_NE(Box.Asked[1].Text.find("* Font formatting."), std::string::npos);
+    EXPECT_EQ(other.FormatCode, dfTXT);
 }
 
 TEST_F(SaveCommandsTest, ADocumentFromTheTemporaryFolderIsSavedElsewhere) {

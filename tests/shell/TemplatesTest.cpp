@@ -4,14 +4,19 @@
 
 #include "shell/Templates.h"
 
+#include "core/ConstTables.h"
+#include "core/Memory.h"
 #include "core/ProgramData.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/writers/Save.h"
 #include "platform/system/Files.h"
 #include "shell/DocDisp.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/LayoutFixture.h"
 #include "ui/MessageBox.h"
+
+#include <cctype>
 
 namespace vel::test {
 namespace {
@@ -132,6 +137,39 @@ TEST_F(TemplatesTest, NewDocumentsAreCopiesOfTheConfiguredTemplate) {
     ASSERT_TRUE(dispatcher.NewDocument(std::string(), 6, 0));
     EXPECT_EQ(Text(*dispatcher.GetDocument(1)).find("Letterhead"), std::string::npos);
     EXPECT_TRUE(boxes.Asked.empty());
+}
+
+TEST_F(TemplatesTest, ABlankDocumentIsOneParagraphInTheTemplatesNormalFont) {
+    // Both the built-in Normal and the same file seeded into the folder.
+    for (const bool seeded : {false, true}) {
+        if (seeded) SeedTemplates();
+        TDocDispatcher dispatcher;
+        ASSERT_TRUE(dispatcher.NewDocument(std::string(), dfRTF, 0));
+        TDoc& doc = *dispatcher.GetDocument(0);
+        ASSERT_EQ(doc.ParagraphCount(), 1) << "seeded " << seeded;
+        EXPECT_EQ(doc.StoryCounts[0], 1);
+        TCharFormat format;
+        doc.GetCharFormatAt({}, format);
+        EXPECT_EQ(format[cfFont], Arial());
+        EXPECT_EQ(format[cfSize], 22);
+
+        // Saved, it holds that one paragraph and no other.
+        TMemory memory;
+        TDocSavingOptions options;
+        options.ToMemory = true;
+        options.Memory = &memory;
+        options.Range = doc.GetMainTextRange();
+        options.Format = dfRTF;
+        ASSERT_EQ(doc.Save(options), 0);
+        const std::string rtf(memory.View());
+        const std::string body = rtf.substr(rtf.rfind("\\sectfullsaved"));
+        int32_t marks = 0;
+        for (size_t at = body.find("\\par"); at != std::string::npos;
+             at = body.find("\\par", at + 1))
+            if (at + 4 == body.size() || !std::isalpha(static_cast<unsigned char>(body[at + 4])))
+                ++marks;
+        EXPECT_EQ(marks, 1) << body;
+    }
 }
 
 } // namespace

@@ -117,8 +117,14 @@ TEST(Targa, GreyRleMirroredAndRefusedTypes) {
     EXPECT_THROW(Load<TTargaImage>(TargaHeader(4, 8, 2, 2)), EPictureError);
     EXPECT_THROW(Load<TTargaImage>(TargaHeader(2, 12, 2, 2)), EPictureError);
     EXPECT_THROW(Load<TTargaImage>(TargaHeader(2, 24, 0, 2)), EPictureError);
-    // Data that ends early leaves the remaining rows blank.
-    EXPECT_EQ(Load<TTargaImage>(TargaHeader(2, 24, 4, 4) + "\x01").Height(), 4);
+    // Run-length data that ends early (yet could still hold the picture) leaves the
+    // remaining rows blank; uncompressed data that ends early is refused.
+    auto early = Load<TTargaImage>(TargaHeader(10, 24, 4, 4, 0x20) + "\x03" +
+                                   std::string(12, '\x40') + "\x83\x01\x02");
+    ASSERT_EQ(early.Height(), 4);
+    EXPECT_EQ(early.GetPixel(3, 0), MakeRGB(0x40, 0x40, 0x40));
+    EXPECT_EQ(early.GetPixel(0, 1), 0u);
+    EXPECT_THROW(Load<TTargaImage>(TargaHeader(2, 24, 4, 4) + "\x01"), EPictureError);
 }
 
 TEST(PcxTarga, ReadWhatImageMagickWrites) {

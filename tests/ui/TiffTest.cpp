@@ -284,6 +284,10 @@ TEST(Tiff, DamagedFilesFailOrStayBlank) {
     planarTiles.push_back({323, 3, {16}});
     planarTiles.push_back({324, 4, {8}});
     auto lzw = Basic(5, 3, 8, 3, 2, kCompressionLzw);
+    auto outside = Basic(5, 3, 8, 3, 2);
+    outside[5] = {273, 4, {1u << 30}};
+    auto shortStrip = Basic(5, 3, 8, 3, 2);
+    shortStrip.push_back({279, 4, {44}}); // one byte less than the 5 x 3 pixels
     std::string good = BuildTiff(false, {Basic(5, 3, 8, 3, 2)}, {strip});
     std::string loop = good;
     loop.replace(loop.size() - 4, 4, loop.substr(4, 4)); // the directory points at itself
@@ -296,16 +300,15 @@ TEST(Tiff, DamagedFilesFailOrStayBlank) {
         {"too large", BuildTiff(false, {huge}, {strip})},
         {"planar tiles", BuildTiff(false, {planarTiles}, {strip})},
         {"bad LZW", BuildTiff(false, {lzw}, {std::string("\x80\x3F\xF0\x00", 4)})},
+        {"strip outside the file", BuildTiff(false, {outside}, {strip})},
+        {"strip too short", BuildTiff(false, {shortStrip}, {strip})},
     };
     for (const auto& [name, bytes] : failing) {
         TTiffImage image;
         EXPECT_THROW(image.LoadFromStream(Bytes(bytes)), EPictureError) << name;
     }
     EXPECT_EQ(Load(loop).Width(), 5);
-    // A strip outside the file leaves the picture blank; no directory at all loads nothing.
-    auto outside = Basic(5, 3, 8, 3, 2);
-    outside[5] = {273, 4, {1u << 30}};
-    EXPECT_EQ(Load(BuildTiff(false, {outside}, {strip})).GetPixel(1, 1), 0u);
+    // No directory at all loads nothing.
     EXPECT_TRUE(Load(std::string("II*\0\0\0\0\0", 8)).Empty());
 }
 

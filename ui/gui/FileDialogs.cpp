@@ -49,7 +49,17 @@ void TOpenDialog::SetInitialDir(const std::string& folder) {
 
 namespace {
 
-// "Text|*.txt;*.text|All|*.*" as Qt's name filters: "Text (*.txt *.text)", "All (*)".
+// A description's own list of patterns at its end ("Rich Text Format (*.rtf)"): Qt shows
+// the patterns it filters by in that place, so the description gives it up.
+QString WithoutPatternList(const QString& description) {
+    if (!description.endsWith(u')')) return description;
+    const qsizetype open = description.lastIndexOf(u'(');
+    if (open < 0 || !description.mid(open).contains(u'*')) return description;
+    return description.left(open).trimmed();
+}
+
+// "Text (*.txt)|*.txt;*.text|All|*.*" as Qt's name filters: "Text (*.txt *.text)",
+// "All (*)". Qt filters by the patterns in the last parentheses, which it also shows.
 QStringList NameFilters(const std::string& filter) {
     QStringList parts = QString::fromUtf8(filter).split(u'|');
     QStringList filters;
@@ -59,7 +69,7 @@ QStringList NameFilters(const std::string& filter) {
         QStringList list = masks.split(u' ', Qt::SkipEmptyParts);
         for (QString& mask : list)
             if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
-        filters << parts[i] + QStringLiteral(" (") + list.join(u' ') + u')';
+        filters << WithoutPatternList(parts[i]) + QStringLiteral(" (") + list.join(u' ') + u')';
     }
     return filters;
 }

@@ -25,6 +25,26 @@ void TrimFontName(std::string& name) {
     }
 }
 
+// The character sets of Macintosh files (77 Roman, 78 Japanese, 79 Korean, 80 simplified and
+// 81 traditional Chinese) as the Windows sets that read the same bytes; Roman text is
+// translated to 1252 as it is read.
+int32_t WindowsCharset(int32_t charset) {
+    switch (charset) {
+    case MAC_CHARSET:
+        return ANSI_CHARSET;
+    case 78:
+        return SHIFTJIS_CHARSET;
+    case 79:
+        return HANGEUL_CHARSET;
+    case 80:
+        return GB2312_CHARSET;
+    case 81:
+        return CHINESEBIG5_CHARSET;
+    default:
+        return charset;
+    }
+}
+
 // Override levels hold only what the override sets.
 TListLevel UnsetLevel() {
     TListLevel level;
@@ -69,6 +89,16 @@ bool IsLevelFormatWord(int32_t index) {
 
 } // namespace
 
+// ---- document information ----
+
+void TRtfReader::ReadInfoGroup() {
+    // Writers leave out who saved last when that is the author.
+    TDocProps& props = doc_.Props;
+    props.LastModifiedBy.clear();
+    ReadInfo();
+    if (props.LastModifiedBy.empty()) props.LastModifiedBy = props.Author;
+}
+
 // ---- fonts ----
 
 void TRtfReader::ReadFontTable() {
@@ -76,6 +106,7 @@ void TRtfReader::ReadFontTable() {
         const int c = Peek();
         if (c == '{') {
             Skip();
+            SkipLineBreaks();
             if (Peek() == '\\' && in_.PeekAt(1) == '*') {
                 SkipGroup();
                 continue;
@@ -115,7 +146,12 @@ bool TRtfReader::ReadFontEntry(bool braced) {
         }
         if (c == '{') {
             Skip();
-            if (Peek() == '\\' && in_.PeekAt(1) == '*') {
+            SkipLineBreaks();
+            // "{\panose ...}" and other destinations are no part of the name; a Unicode
+            // alternative holds one
+            int32_t word = -1;
+            if ((Peek() == '\\' && in_.PeekAt(1) == '*') ||
+                (PeekDestinationWord(&word) && word != rwUpr)) {
                 SkipGroup();
                 continue;
             }
@@ -136,9 +172,7 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 if (index == rwF)
                     info.Number = RtfGetControlParam(token);
                 else if (index == rwFcharset)
-                    info.Charset = RtfGetControlParam(token) == MAC_CHARSET
-                                       ? ANSI_CHARSET
-                                       : RtfGetControlParam(token);
+                    info.Charset = WindowsCharset(RtfGetControlParam(token));
                 continue;
             }
             if (named) {
@@ -630,6 +664,16 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
 }
 
 // ---- information ----
+
+void TRtfReader::ReadInfo() {
+    // Only destinations and words belong here: text of a group the reader does not read
+    // (\manager, \category, \hlinkbase, ...) is no text of the document.
+    PushState();
+    ReadWordGroup([&](const TRtfToken& token, int32_t index) {
+        HandleControlWord(token, index, CurrentTargets());
+    });
+    PopState();
+}
 
 void TRtfReader::ReadInfoText(std::u16string& out) {
     std::u16string text;

@@ -39,6 +39,17 @@ int32_t FindRecord(const TPar& paragraph, uint8_t code, THandle handle) {
     return found;
 }
 
+// Nothing that takes a place follows the byte offset: the field that starts there has no
+// result. Text read before its instruction stands before its start, outside it.
+bool NothingAfter(const TPar& paragraph, int32_t at) {
+    const uint8_t* bytes = paragraph.RunBuffer.Bytes();
+    const int32_t size = paragraph.RunBuffer.Size;
+    for (; at < size; at += RECORD_SIZE)
+        if (bytes[at] != 0 || at + RECORD_SIZE > size || OccupiesPosition(RecordCode(bytes + at)))
+            return false;
+    return true;
+}
+
 void EraseField(TDoc& doc, const TField* field) {
     auto it = std::find_if(doc.Fields.begin(), doc.Fields.end(),
                            [&](const auto& f) { return f.get() == field; });
@@ -56,13 +67,12 @@ std::u16string QuotedArgument(std::u16string_view text) {
 void TRtfReader::ReadField() {
     TField* const outer = field_;
     const uint16_t outerToc = flags_ & sfTocResult;
-    const size_t parCount = doc_.Paragraphs.size();
-    const int32_t length = st_.CurPar->CharCount();
     field_ = nullptr;
     ReadGroup(true);
     TField* field = field_;
     if (field) {
-        const bool empty = doc_.Paragraphs.size() == parCount && st_.CurPar->CharCount() == length;
+        const int32_t start = FindRecord(*st_.CurPar, ccMarkStart, field->Handle());
+        const bool empty = start >= 0 && NothingAfter(*st_.CurPar, start + RECORD_SIZE);
         bool removed = false;
         if (empty) {
             removed =
@@ -238,7 +248,7 @@ void TRtfReader::ReadIndexEntry() {
                 std::u16string text;
                 ReadInfoText(text);
                 (start.Index == rwRxe ? bookmark : crossReference) = text;
-            } else if (start.Ignorable || IsDestination(start.Index)) {
+            } else if (start.Ignorable || IsDestinationWord(start.Index, start.Token)) {
                 TDepth depth(*this);
                 SkipGroup();
             } else {
@@ -374,9 +384,12 @@ void TRtfReader::ReadNote() {
     TField* noteField = doc_.AddField(std::move(note));
     const uint16_t savedFlags = flags_;
     flags_ &= ~sfEndnote;
+    const TStoryKind outerStory = story_;
+    story_ = skNote;
     ++storyDepth_;
     ReadGroup(false);
     --storyDepth_;
+    story_ = outerStory;
     const bool endnote = (flags_ & sfEndnote) != 0;
     flags_ = static_cast<uint16_t>((flags_ & ~sfEndnote) | (savedFlags & sfEndnote));
 
@@ -405,9 +418,12 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     TStoryGuard guard{st_, BeginStory()};
     auto holder = std::make_unique<TField>(fkHeaderFooter);
     AppendRecord(ccMarkStart, static_cast<int32_t>(holder->Handle()));
+    const TStoryKind outerStory = story_;
+    story_ = skHeaderFooter;
     ++storyDepth_;
     ReadGroup(false);
     --storyDepth_;
+    story_ = outerStory;
 
     std::vector<TPar*>& pars = doc_.Paragraphs;
     // The paragraph after the final paragraph mark goes: the header's text ended there. A
@@ -443,7 +459,10 @@ void TRtfReader::ReadShapeText() {
     TRowScope rows(*this);
     const int32_t inTable = st_.CurPar->Format[paInTable];
     const size_t first = doc_.Paragraphs.size();
+    const TStoryKind outerStory = story_;
+    story_ = skTextBox;
     ReadGroup(false);
+    story_ = outerStory;
     for (size_t i = first; i < doc_.Paragraphs.size(); ++i)
         doc_.Paragraphs[i]->Format[paInTable] = inTable;
     PopState();
@@ -458,16 +477,29 @@ void TRtfReader::CheckSeparator(bool endnote) {
 }
 
 void TRtfReader::ScanForSeparator(bool& found) {
-    WalkGroup(
-        [&](const TRtfToken&, int32_t index) {
-            if (index == rwChftnsep || index == rwChftnsepc) found = true;
-        },
-        [&] {
-            if (SkipIfTooDeep()) return;
-            TDepth depth(*this);
-            ScanForSeparator(found);
-        },
-        [](int) {});
+    // The words count at any depth; nested groups are followed by their braces alone.
+    for (int32_t level = 1; level > 0;) {
+        const int c = Peek();
+        if (c < 0) {
+            notes_.Truncated = true;
+            return;
+        }
+        Skip();
+        if (c == '{') {
+            ++level;
+        } else if (c == '}') {
+            --level;
+        } else if (c == '\\') {
+            if (RtfIsLetter(Peek())) {
+                TRtfToken token;
+                int32_t index = -1;
+                if (ReadWord(token, index) && (index == rwChftnsep || index == rwChftnsepc))
+                    found = true;
+            } else if (Peek() >= 0) {
+                Skip();
+            }
+        }
+    }
 }
 
 // ---- Unicode alternatives ----

@@ -8,6 +8,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReaderImpl.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -368,7 +369,7 @@ bool TRtfReader::HandleParagraphWord(const TRtfToken& token, int32_t index,
 
 bool TRtfReader::HandleTextWord(int32_t index) {
     uint8_t special = 0;
-    uint8_t byte = 0;
+    char16_t unit = 0;
     switch (index) {
     case rwPar:
         EndParagraph(ccSpecialChar, scParagraphMark);
@@ -394,29 +395,41 @@ bool TRtfReader::HandleTextWord(int32_t index) {
     case rwChftn:
         special = scNoteNumber;
         break;
+    // These words name characters, not bytes: in a font of another code page (a Chinese
+    // one, where 0x93 is a lead byte) they are still the quotes and the bullet.
     case rwLquote:
-        byte = 145;
+        unit = u'\u2018';
         break;
     case rwRquote:
-        byte = 146;
+        unit = u'\u2019';
         break;
     case rwLdblquote:
-        byte = 147;
+        unit = u'\u201C';
         break;
     case rwRdblquote:
-        byte = 148;
+        unit = u'\u201D';
         break;
     case rwBullet:
-        byte = 149;
+        unit = u'\u2022';
         break;
     default:
         return false;
     }
     if (SkippingText()) return true;
-    if (special)
+    if (special) {
         AppendSpecial(special);
+        return true;
+    }
+    // the font's own byte where its (single-byte) page has one
+    const uint32_t page = CurrentCodePage();
+    bool lossy = true;
+    const std::string byte = IsDoubleByteCodePage(page)
+                                 ? std::string()
+                                 : WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
+    if (!lossy && byte.size() == 1)
+        AppendText(reinterpret_cast<const uint8_t*>(byte.data()), 1);
     else
-        AppendText(&byte, 1);
+        AppendUnicodeChar(unit);
     return true;
 }
 

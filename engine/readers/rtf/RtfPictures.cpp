@@ -8,7 +8,6 @@
 #include "engine/readers/rtf/RtfReaderImpl.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/text/Hex.h"
-#include "ui/Bitmap.h"
 
 #include <algorithm>
 #include <charconv>
@@ -209,23 +208,24 @@ bool TRtfReader::MakePictureImage(TDocObject& picture, TPictureData& data) {
     TDocObjFormatParams& params = picture.Params;
     if (params.GoalWidth > 0 && params.GoalHeight > 0) return true;
     // Without a goal size the picture's own size gives it: pixels at 96 dpi, or a
-    // metafile's frame.
-    image.SetUnloaded(false);
-    if (image.IsUnloaded()) return false;
-    int32_t width = 0, height = 0;
-    if (const TBitmap* bitmap = image.Picture()) {
-        width = bitmap->Width() * 15;
-        height = bitmap->Height() * 15;
-    } else if (const auto info = gdi::ReadMetafileInfo(image.Metafile())) {
+    // metafile's frame. Both come from the header: a large picture is not decoded for it.
+    // A metafile's frame may claim any size a 32-bit number holds: twips are counted in 64
+    // bits and kept within the 32 of the goal size.
+    int64_t width = 0, height = 0;
+    if (image.Kind != ikMetafile) {
+        int32_t pixelWidth = 0, pixelHeight = 0;
+        if (!ReadPictureHeaderSize(bytes, pixelWidth, pixelHeight)) return false;
+        width = int64_t(pixelWidth) * 15;
+        height = int64_t(pixelHeight) * 15;
+    } else if (const auto info = gdi::ReadMetafileInfo(bytes)) {
         const gdi::TPictureSize pixels = gdi::MetafilePixelSize(*info, 96);
-        width = pixels.Width * 15;
-        height = pixels.Height * 15;
+        width = int64_t(pixels.Width) * 15;
+        height = int64_t(pixels.Height) * 15;
     }
     if (width <= 0 || height <= 0) return false;
-    params.GoalWidth = width;
-    params.GoalHeight = height;
+    params.GoalWidth = static_cast<int32_t>(std::min<int64_t>(width, INT32_MAX));
+    params.GoalHeight = static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX));
     params.ScaleX = params.ScaleY = 100;
-    if (IsPictureMemoryOverBudget()) image.SetUnloaded(true);
     return true;
 }
 

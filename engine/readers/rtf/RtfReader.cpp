@@ -30,15 +30,13 @@ namespace {
 // the layout would not cope. Reading stops with TooLarge.
 constexpr int32_t kMaxParagraphBytes = 1 << 28;
 
-// Bytes of text that go into the paragraph as they are: not a control byte, not "\", "{",
-// "}", and not the three bytes that stand for special characters (en dash, em dash,
-// no-break space).
+// Bytes of a plain run of text: not a control byte, not "\", "{" or "}".
 constexpr bool IsPlainTextByte(uint8_t c) {
-    return c >= 32 && c != '\\' && c != '{' && c != '}' && c != 150 && c != 151 && c != 160;
+    return c >= 32 && c != '\\' && c != '{' && c != '}';
 }
 
-// The special character of an input byte that has one (tab, en dash, em dash, no-break
-// space); 0 otherwise.
+// The special character of an input byte that has one in a single-byte code page (tab, en
+// dash, em dash, no-break space); 0 otherwise.
 constexpr uint8_t InputSpecial(uint8_t c) {
     switch (c) {
     case 9:
@@ -52,6 +50,35 @@ constexpr uint8_t InputSpecial(uint8_t c) {
     default:
         return 0;
     }
+}
+
+// Destinations of RTF that the word table does not hold (most came with later versions of
+// the format), sorted. Their groups hold no text of the document: theme and colour data,
+// XML tables, style lock lists, information the document does not keep, form-field
+// settings, mail-merge data. Writers leave out their "\*" often enough that the reader
+// must know them to skip them.
+// clang-format off
+constexpr std::string_view OtherDestinationWords[] = {
+    "atndate", "atnparent", "background", "blipuid", "category", "colorschememapping", "datastore",
+    "defchp", "defpap", "docvar", "ebcend", "ebcstart", "factoidname", "fchars", "ffdeftext",
+    "ffentrymcr", "ffexitmcr", "ffformat", "ffhelptext", "ffl", "ffname", "ffstattext", "fldtype",
+    "fname", "formfield", "gridtbl", "hl", "hlfr", "hlinkbase", "hlloc", "hlsrc", "hsv", "htmltag",
+    "keycode", "latentstyles", "lchars", "linkval", "listname", "liststylename", "lsdlockedexcept",
+    "mailmerge", "manager", "mhtmltag", "mmaddfieldname", "mmconnectstr", "mmconnectstrdata",
+    "mmdatasource", "mmheadersource", "mmmailsubject", "mmodso", "mmodsofilter", "mmodsofldmpdata",
+    "mmodsomappedname", "mmodsoname", "mmodsorecipdata", "mmodsosort", "mmodsosrc", "mmodsotable",
+    "mmodsoudl", "mmodsoudldata", "mmodsouniquetag", "mmquery", "nesttableprops", "oldcprops",
+    "oldpprops", "oldsprops", "oldtprops", "oleclsid", "panose", "password", "passwordhash", "pgp",
+    "pgptbl", "propname", "protend", "protstart", "protusertbl", "pxe", "rsidtbl", "sn",
+    "staticval", "sv", "svb", "themedata", "userprops", "wgrffmtfilter", "windowcaption",
+    "writereservation", "writereservhash", "xform", "xmlattrname", "xmlattrvalue", "xmlclose",
+    "xmlname", "xmlnstbl", "xmlopen",
+};
+// clang-format on
+
+bool IsOtherDestinationWord(std::string_view word) {
+    return std::binary_search(std::begin(OtherDestinationWords), std::end(OtherDestinationWords),
+                              word);
 }
 
 } // namespace
@@ -129,6 +156,11 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
 }
 
 // ---- input ----
+
+void TRtfReader::SkipLineBreaks() {
+    for (int c = Peek(); c == 10 || c == 13; c = Peek())
+        Skip();
+}
 
 void TRtfReader::SkipBlanks() {
     for (int c = Peek(); c == ' ' || c == 9 || c == 10 || c == 13; c = Peek())
@@ -218,7 +250,7 @@ void TRtfReader::ReadGroup(bool push) {
             case '}': {
                 Skip();
                 const uint8_t byte = static_cast<uint8_t>(next);
-                if (!SkippingText()) AppendText(&byte, 1);
+                if (!SkippingText()) AppendInputBytes(&byte, 1);
                 break;
             }
             case -1:
@@ -233,14 +265,23 @@ void TRtfReader::ReadGroup(bool push) {
         int32_t n = 0;
         while (n < static_cast<int32_t>(window.size()) && IsPlainTextByte(window[n]))
             ++n;
+        if (n > 0 && EndsWithLoneLead(window.data(), n)) {
+            // the character's second byte is beyond the window or written otherwise
+            std::string run(reinterpret_cast<const char*>(window.data()), static_cast<size_t>(n));
+            in_.Advance(n);
+            if (const int trail = TakeTrailByte(); trail >= 0) run += static_cast<char>(trail);
+            if (!SkippingText())
+                AppendInputBytes(reinterpret_cast<const uint8_t*>(run.data()),
+                                 static_cast<int32_t>(run.size()));
+            continue;
+        }
         if (n > 0) {
             if (!SkippingText()) AppendInputBytes(window.data(), n);
             in_.Advance(n);
             continue;
         }
         Skip();
-        if (SkippingText()) continue;
-        if (const uint8_t special = InputSpecial(static_cast<uint8_t>(c))) AppendSpecial(special);
+        if (c == 9 && !SkippingText()) AppendSpecial(scTab);
         // CR, LF and other control bytes carry nothing
     }
     while (nested-- > 0) {
@@ -254,6 +295,7 @@ void TRtfReader::ReadGroup(bool push) {
 bool TRtfReader::OpenGroup() {
     if (SkipIfTooDeep()) return false;
     ++depth_;
+    SkipLineBreaks(); // "{" and its first word may stand on two lines
     if (Peek() == '\\' && in_.PeekAt(1) == '*') {
         Skip();
         Skip();
@@ -263,6 +305,10 @@ bool TRtfReader::OpenGroup() {
         if (Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
             Skip();
             if (ReadWord(token, index)) {
+                if (IsOrdinaryDestination(index)) {
+                    PushState();
+                    return true;
+                }
                 HandleDestination(index, token);
             } else {
                 SkipGroup();
@@ -278,7 +324,13 @@ bool TRtfReader::OpenGroup() {
         TRtfToken token;
         int32_t index = -1;
         const bool word = ReadWord(token, index);
-        if (word && IsDestination(index)) {
+        // Groups read as ordinary ones are read here, not by recursion: they may nest as
+        // deep as any group.
+        if (word && IsOrdinaryDestination(index)) {
+            PushState();
+            return true;
+        }
+        if (word && IsDestinationWord(index, token)) {
             HandleDestination(index, token);
             --depth_;
             return false;
@@ -321,9 +373,26 @@ bool TRtfReader::SkipIfTooDeep() {
     return true;
 }
 
+bool TRtfReader::PeekDestinationWord(int32_t* wordIndex) {
+    if (Peek() != '\\' || !RtfIsLetter(in_.PeekAt(1))) return false;
+    // look at the word without taking it: it stays for the group's own reading
+    char word[RTF_MAX_WORD_LETTERS + 1] = {};
+    int32_t n = 0;
+    while (n < RTF_MAX_WORD_LETTERS - 1 && n + 1 < LOAD_LOOKAHEAD &&
+           RtfIsLetter(in_.PeekAt(n + 1))) {
+        word[n] = RtfLower(in_.PeekAt(n + 1));
+        ++n;
+    }
+    const std::string_view letters(word, static_cast<size_t>(n));
+    const int32_t index = RtfFindControlWord(letters);
+    if (wordIndex) *wordIndex = index;
+    return !RtfIsLetter(in_.PeekAt(n + 1)) && IsDestinationWord(index, letters);
+}
+
 bool TRtfReader::BeginGroup(TGroupStart& start) {
     if (SkipIfTooDeep()) return false;
     start = TGroupStart{};
+    SkipLineBreaks();
     if (Peek() == '\\' && in_.PeekAt(1) == '*') {
         start.Ignorable = true;
         Skip();
@@ -420,13 +489,15 @@ void TRtfReader::AppendText(const uint8_t* bytes, int32_t count) {
 }
 
 void TRtfReader::AppendInputBytes(const uint8_t* bytes, int32_t count) {
-    std::string converted;
-    if (flags_ & sfMac) {
-        converted.resize(static_cast<size_t>(count));
-        MacRomanToAnsi(bytes, reinterpret_cast<unsigned char*>(converted.data()),
-                       static_cast<size_t>(count));
-        bytes = reinterpret_cast<const uint8_t*>(converted.data());
-    }
+    const int32_t charset = CurrentCharset();
+    const uint32_t page = CodePageOfCharset(charset);
+    if (IsDoubleByteCodePage(page)) return AppendDoubleByteText(page, bytes, count);
+    // A Macintosh file's text is Mac Roman, except in symbol fonts, whose bytes are glyphs.
+    if ((flags_ & sfMac) && charset != SYMBOL_CHARSET) return AppendMacText(bytes, count);
+    AppendSingleByteText(bytes, count);
+}
+
+void TRtfReader::AppendSingleByteText(const uint8_t* bytes, int32_t count) {
     int32_t start = 0;
     for (int32_t i = 0; i <= count; ++i) {
         const bool end = i == count;
@@ -437,6 +508,91 @@ void TRtfReader::AppendInputBytes(const uint8_t* bytes, int32_t count) {
         if (!end)
             if (const uint8_t special = InputSpecial(c)) AppendSpecial(special);
     }
+}
+
+void TRtfReader::AppendMacText(const uint8_t* bytes, int32_t count) {
+    // Characters with a byte in 1252 go in as bytes; the others (the infinity sign, the fi
+    // ligature, ...) as characters of their own.
+    std::string run;
+    for (int32_t i = 0; i < count; ++i) {
+        uint8_t converted = 0;
+        MacRomanToAnsi(&bytes[i], &converted, 1);
+        if (converted != '?' || bytes[i] == '?') {
+            run += static_cast<char>(converted);
+            continue;
+        }
+        AppendSingleByteText(reinterpret_cast<const uint8_t*>(run.data()),
+                             static_cast<int32_t>(run.size()));
+        run.clear();
+        AppendUnicodeChar(MacRomanToWide(bytes[i]));
+    }
+    AppendSingleByteText(reinterpret_cast<const uint8_t*>(run.data()),
+                         static_cast<int32_t>(run.size()));
+}
+
+void TRtfReader::AppendDoubleByteText(uint32_t page, const uint8_t* bytes, int32_t count) {
+    // The model keeps such text as characters: a lead byte and the byte after it are one
+    // (whatever the second byte is: en dash, em dash and no-break space of the single-byte
+    // pages included), and so is every other byte above 0x7F.
+    int32_t start = 0; // of the bytes below 0x80 not yet appended
+    auto flush = [&](int32_t end) {
+        if (end > start) AppendText(bytes + start, end - start);
+    };
+    for (int32_t i = 0; i < count;) {
+        const uint8_t c = bytes[i];
+        if (c < 32) {
+            flush(i);
+            if (c == 9) AppendSpecial(scTab);
+            start = ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        flush(i);
+        const int32_t length = IsLeadByte(page, c) && i + 1 < count && bytes[i + 1] >= 0x40 ? 2 : 1;
+        for (char16_t unit :
+             AnsiToWide(page, std::string_view(reinterpret_cast<const char*>(bytes + i),
+                                               static_cast<size_t>(length))))
+            AppendUnicodeChar(unit);
+        i += length;
+        start = i;
+    }
+    flush(count);
+}
+
+bool TRtfReader::EndsWithLoneLead(const uint8_t* bytes, int32_t count) const {
+    const uint32_t page = CurrentCodePage();
+    if (count == 0 || !IsDoubleByteCodePage(page)) return false;
+    int32_t i = 0;
+    while (i < count - 1)
+        i += IsLeadByte(page, bytes[i]) && bytes[i + 1] >= 0x40 ? 2 : 1;
+    return i == count - 1 && IsLeadByte(page, bytes[i]);
+}
+
+int TRtfReader::TakeTrailByte() {
+    // A trail byte is 0x40 or above: a plain byte, a hex escape, or an escaped "\", "{" or
+    // "}".
+    const int c = Peek();
+    if (c >= 0x40 && c != '\\' && c != '{' && c != '}') {
+        Skip();
+        return c;
+    }
+    if (c != '\\') return -1;
+    const int next = in_.PeekAt(1);
+    if (next == '\\' || next == '{' || next == '}') {
+        Skip();
+        Skip();
+        return next;
+    }
+    if (next != '\'') return -1;
+    const int high = HexDigitValue(static_cast<char>(in_.PeekAt(2)));
+    const int low = HexDigitValue(static_cast<char>(in_.PeekAt(3)));
+    if (high < 0 || low < 0 || high * 16 + low < 0x40) return -1;
+    for (int i = 0; i < 4; ++i)
+        Skip();
+    return high * 16 + low;
 }
 
 void TRtfReader::AppendCharacterRecord(uint8_t code, int32_t value, uint8_t companion) {
@@ -459,11 +615,18 @@ void TRtfReader::AppendRecord(uint8_t code, int32_t value) {
     AppendControlRecord(st_.CurPar->RunBuffer, code, value);
 }
 
-uint32_t TRtfReader::CurrentCodePage() const {
+int32_t TRtfReader::CurrentCharset() const {
     const TFontManager* fonts = FontManager();
-    const int32_t charset = fonts ? fonts->GetFontCharset(cf_[cfFont]) : DefaultCharset;
+    return fonts ? fonts->GetFontCharset(cf_[cfFont]) : DefaultCharset;
+}
+
+uint32_t TRtfReader::CodePageOfCharset(int32_t charset) {
     // The symbol character set reads its bytes as code page 1252.
     return charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
+}
+
+uint32_t TRtfReader::CurrentCodePage() const {
+    return CodePageOfCharset(CurrentCharset());
 }
 
 void TRtfReader::ReadHexRun() {
@@ -485,6 +648,10 @@ void TRtfReader::ReadHexRun() {
         Skip(); // a "\'" without its digits means nothing
         return;
     }
+    // a double-byte character written half as an escape, half as a letter ("\'97v")
+    if (EndsWithLoneLead(reinterpret_cast<const uint8_t*>(bytes.data()),
+                         static_cast<int32_t>(bytes.size())))
+        if (const int trail = TakeTrailByte(); trail >= 0) bytes += static_cast<char>(trail);
     if (!SkippingText())
         AppendInputBytes(reinterpret_cast<const uint8_t*>(bytes.data()),
                          static_cast<int32_t>(bytes.size()));
@@ -530,15 +697,12 @@ void TRtfReader::SkipUnicodeFallback(int32_t count) {
 
 void TRtfReader::ReadUnicodeChar(const TRtfToken& token) {
     if (SkippingText()) return;
-    const char16_t unit = static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF);
-    const uint32_t page = CodePageForChar(unit, NoCodePage);
-    uint8_t byte = '?';
-    if (page != NoCodePage) {
-        bool lossy = false;
-        const std::string converted = WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
-        if (!lossy && converted.size() == 1) byte = static_cast<uint8_t>(converted[0]);
-    }
     SkipUnicodeFallback(ucSkip_);
+    AppendUnicodeChar(static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF));
+}
+
+void TRtfReader::AppendUnicodeChar(char16_t unit) {
+    const uint32_t page = CodePageForChar(unit, NoCodePage);
     if (page == NoCodePage) {
         const uint8_t special = CharToSpecialCode(unit);
         if (special != 255)
@@ -548,18 +712,24 @@ void TRtfReader::ReadUnicodeChar(const TRtfToken& token) {
         return;
     }
     if (flags_ & sfStyleSheet) return;
+    bool lossy = false;
+    const std::string converted = WideToAnsi(page, std::u16string_view(&unit, 1), &lossy);
+    // A few characters that the page is said to hold have no byte there (U+02DA in 1252):
+    // they stay characters rather than become "?".
+    if (lossy || converted.size() != 1) return AppendWideChar(unit);
+    const uint8_t byte = static_cast<uint8_t>(converted[0]);
     // The byte belongs to the character's code page: the font switches to its variant in
     // that page's character set for this one character.
     TFontManager* fonts = FontManager();
     const int32_t font = cf_[cfFont];
     int32_t variant = font;
     if (fonts && fonts->GetRegFont(font)) {
-        const int32_t charset = fonts->GetFontCharset(font);
-        const uint32_t fontPage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
+        const uint32_t fontPage = CodePageOfCharset(fonts->GetFontCharset(font));
         if (fontPage != page) {
             variant =
                 fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId, CodePageToCharset(page));
-            if (variant < 0) variant = font;
+            // no variant: the byte would read in the font's own page (a lead byte there)
+            if (variant < 0) return AppendWideChar(unit);
         }
     }
     if (variant != font) AppendRecord(cfFont, variant);
@@ -594,6 +764,7 @@ void TRtfReader::StartParagraphFormats() {
 void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
     if (flags_ & sfFieldInstruction) return;
     if (SkippingText() && !isSection) return;
+    TableBreaksAsLines();
     AppendCharacterRecord(code, value, static_cast<uint8_t>(CompanionByteOf(code, value)));
     Charge(sizeof(TPar) + 256);
     RegisterTabs(st_.CurPar->Format);
@@ -604,19 +775,27 @@ void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
 // ---- group text ----
 
 bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop) {
+    // Bytes for the wide text wait until something else comes, so that the two bytes of a
+    // double-byte character given as two escapes convert together.
+    std::string bytesToConvert;
+    auto convertBytes = [&] {
+        if (!wide || bytesToConvert.empty()) return;
+        *wide += AnsiToWide(CurrentCodePage(), bytesToConvert);
+        bytesToConvert.clear();
+    };
     auto endsWithStop = [&] {
         if (!stop) return false;
+        convertBytes();
         if (wide) return !wide->empty() && wide->back() == stop;
         return !ansi->empty() && static_cast<uint8_t>(ansi->back()) == stop;
     };
     auto addBytes = [&](const uint8_t* bytes, int32_t count) {
         if (ansi) ansi->append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
         if (wide)
-            *wide +=
-                AnsiToWide(CurrentCodePage(), std::string_view(reinterpret_cast<const char*>(bytes),
-                                                               static_cast<size_t>(count)));
+            bytesToConvert.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
     };
     auto addUnit = [&](char16_t unit) {
+        convertBytes();
         if (wide) *wide += unit;
         if (ansi) {
             const uint32_t page = CodePageForChar(unit, NoCodePage);
@@ -637,6 +816,7 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
         }
         if (c == '}') {
             Skip();
+            convertBytes(); // in the font of the group that ends
             if (nested == 0) {
                 closed = true;
                 break;
@@ -649,23 +829,10 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
         if (c == '{') {
             Skip();
             if (SkipIfTooDeep()) continue;
-            const bool ignorable = Peek() == '\\' && in_.PeekAt(1) == '*';
-            bool destination = false;
-            if (!ignorable && Peek() == '\\' && RtfIsLetter(in_.PeekAt(1))) {
-                // look at the word without taking it: it stays for the group's own reading
-                char word[RTF_MAX_WORD_LETTERS + 1] = {};
-                int32_t n = 0;
-                while (n < RTF_MAX_WORD_LETTERS - 1 && n + 1 < LOAD_LOOKAHEAD &&
-                       RtfIsLetter(in_.PeekAt(n + 1))) {
-                    word[n] = RtfLower(in_.PeekAt(n + 1));
-                    ++n;
-                }
-                destination = !RtfIsLetter(in_.PeekAt(n + 1)) &&
-                              IsDestination(RtfFindControlWord(std::string_view(word, n)));
-            }
+            SkipLineBreaks();
             // Nested fields of an instruction, "{\*" groups and other destinations hold no
             // text of this group.
-            if (ignorable || destination) {
+            if ((Peek() == '\\' && in_.PeekAt(1) == '*') || PeekDestinationWord()) {
                 SkipGroup();
                 continue;
             }
@@ -687,6 +854,7 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
                 } else if (index == rwTab && (flags_ & sfFieldInstruction)) {
                     addUnit(u'\t');
                 } else {
+                    convertBytes(); // the word may change the font
                     HandleControlWord(token, index, CurrentTargets());
                 }
             } else if (next == '\'') {
@@ -717,6 +885,7 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
         in_.Advance(n);
         if (endsWithStop()) break;
     }
+    convertBytes();
     while (nested-- > 0) {
         --depth_;
         PopState();
@@ -831,8 +1000,61 @@ bool TRtfReader::IsDestination(int32_t index) const {
     return index >= 0 && index < RTF_WORD_COUNT && table[static_cast<size_t>(index)];
 }
 
+bool TRtfReader::IsDestinationWord(int32_t index, std::string_view word) const {
+    return IsDestination(index) || IsOtherDestinationWord(word);
+}
+
+bool TRtfReader::IsDestinationWord(int32_t index, const TRtfToken& token) const {
+    // a word longer than the token holds is none of them
+    return IsDestination(index) ||
+           (token.LetterCount <= RTF_MAX_WORD_LETTERS && IsOtherDestinationWord(token.Word()));
+}
+
+bool TRtfReader::IsOrdinaryDestination(int32_t index) const {
+    switch (index) {
+    case rwListoverridetable:
+    case rwShppict:
+    case rwFldrslt:
+        return true;
+    // A note, header or footer, or text box opened inside a story that cannot hold one is
+    // text of the story it is in. (While skipping text, or when the text read goes into a
+    // note, notes and headers are skipped instead.)
+    case rwFootnote:
+        return story_ != skBody && !SkippingText() && !doc_.Flag(flReadIntoNote);
+    case rwHeader:
+    case rwHeaderr:
+    case rwHeaderl:
+    case rwHeaderf:
+    case rwFooter:
+    case rwFooterr:
+    case rwFooterl:
+    case rwFooterf:
+        return story_ != skBody && !doc_.Flag(flReadIntoNote) && !doc_.Flag(flReadNoBreaks);
+    case rwShpinst:
+        return story_ == skNote || story_ == skTextBox;
+    default:
+        return false;
+    }
+}
+
 void TRtfReader::HandleDestination(int32_t index, const TRtfToken& token) {
+    if (destinationDepth_ >= RTF_MAX_DESTINATION_DEPTH) {
+        notes_.DepthLimited = true;
+        return SkipGroup();
+    }
+    struct TNesting {
+        int32_t& Depth;
+        explicit TNesting(int32_t& depth) : Depth(depth) { ++Depth; }
+        ~TNesting() { --Depth; }
+        TNesting(const TNesting&) = delete;
+        TNesting& operator=(const TNesting&) = delete;
+    } nesting(destinationDepth_);
+    ReadDestination(index, token);
+}
+
+void TRtfReader::ReadDestination(int32_t index, const TRtfToken& token) {
     (void)token;
+    if (IsOrdinaryDestination(index)) return ReadOrdinaryGroup();
     switch (index) {
     case rwFonttbl:
         return ReadFontTable();
@@ -887,6 +1109,7 @@ void TRtfReader::HandleDestination(int32_t index, const TRtfToken& token) {
         return;
     }
     case rwInfo:
+        return ReadInfoGroup();
     case rwListoverridetable:
     case rwShppict:
     case rwFldrslt:

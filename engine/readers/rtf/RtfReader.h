@@ -9,8 +9,12 @@
 //
 // Damaged input never stops the reader short of its end: unknown words are ignored, groups
 // left open at the end of the input are closed, groups nested deeper than RTF_MAX_DEPTH are
-// skipped whole. What does stop it is reported with the offset where it stopped: a read
-// error, memory, or a paragraph or table beyond what the model can hold.
+// skipped whole, and so are destinations (fields, lists, objects, ...) nested more than
+// RTF_MAX_DESTINATION_DEPTH inside each other, which the reader reads by recursion: every
+// input reads within a 512 KB stack. A note, header or footer, or text box opened where its
+// story cannot hold one (a note inside a note) is text of the story it is in. What does
+// stop the reader is reported with the offset where it stopped: a read error, memory, or a
+// paragraph or table beyond what the model can hold.
 
 #include "engine/readers/LoadState.h"
 
@@ -24,11 +28,14 @@ class TDoc;
 class TLoadInput;
 
 inline constexpr int32_t RTF_MAX_DEPTH = 4096;
+// Real documents nest a few destinations (a field in a field, a picture in a shape); each
+// level costs the reader well under a kilobyte of stack.
+inline constexpr int32_t RTF_MAX_DESTINATION_DEPTH = 256;
 
 // What the reader met besides its result.
 struct TRtfReadNotes {
     bool Truncated = false;    // the input ended inside a group
-    bool DepthLimited = false; // groups nested beyond RTF_MAX_DEPTH were skipped
+    bool DepthLimited = false; // groups nested beyond a depth bound were skipped
 };
 
 TLoadError ReadRtf(TDocLoadState& state, TRtfReadNotes* notes = nullptr);

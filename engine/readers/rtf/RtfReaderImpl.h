@@ -137,6 +137,7 @@ private:
     bool ReadWord(TRtfToken& token, int32_t& index);
     void SkipBinary(int32_t count, std::vector<uint8_t>* keep = nullptr);
     void SkipBlanks();
+    void SkipLineBreaks();
     // True at the end of the current group: its closing brace taken, or the input ended
     // (which counts as truncated).
     bool AtGroupEnd();
@@ -146,6 +147,9 @@ private:
     // True (and the group skipped whole, counted as limited) when a group opened now would
     // be nested beyond the depth bound.
     bool SkipIfTooDeep();
+    // True when the input (just after a group's brace) starts with a destination word; the
+    // word is not taken (its index goes to wordIndex).
+    bool PeekDestinationWord(int32_t* wordIndex = nullptr);
     // Reads the start of a nested group after its brace; false (the group skipped) beyond
     // the depth bound. The caller reads the rest inside a TDepth.
     bool BeginGroup(TGroupStart& start);
@@ -160,9 +164,17 @@ private:
     void SkipGroup();
     void PushState();
     void PopState();
-    // A destination group, entered after its word: reads it to its closing brace.
+    // A destination group, entered after its word: reads it to its closing brace (or skips
+    // it beyond the bound of destinations inside each other).
     void HandleDestination(int32_t index, const TRtfToken& token);
+    void ReadDestination(int32_t index, const TRtfToken& token);
+    // A destination whose group is read like any other group of text.
+    bool IsOrdinaryDestination(int32_t index) const;
     bool IsDestination(int32_t index) const;
+    // A group that starts with this word holds no text of the document: a destination of
+    // the table, or one of RTF's that the table does not hold (the reader skips both).
+    bool IsDestinationWord(int32_t index, std::string_view word) const;
+    bool IsDestinationWord(int32_t index, const TRtfToken& token) const;
     // The text of the current group (nested groups too) up to its closing brace, or with a
     // stop character until the text ends with it. True when the group's brace closed it.
     bool ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop = 0);
@@ -171,7 +183,23 @@ private:
 
     // ---- text ----
     void AppendText(const uint8_t* bytes, int32_t count);
+    // Text bytes of the input in the current font: characters of its code page when that is
+    // a double-byte one, from Mac Roman in a Macintosh file, with the special characters of
+    // the single-byte pages.
     void AppendInputBytes(const uint8_t* bytes, int32_t count);
+    void AppendSingleByteText(const uint8_t* bytes, int32_t count);
+    void AppendMacText(const uint8_t* bytes, int32_t count);
+    void AppendDoubleByteText(uint32_t page, const uint8_t* bytes, int32_t count);
+    // True when the text ends with a lead byte of the current font's double-byte page whose
+    // trail byte is still in the input.
+    bool EndsWithLoneLead(const uint8_t* bytes, int32_t count) const;
+    // Takes the trail byte of a double-byte character from the input; -1 (nothing taken)
+    // when none follows.
+    int TakeTrailByte();
+    // A character given as a character (\u, \ldblquote, a Mac character outside 1252): its
+    // byte in the code page it belongs to, in a variant of the font for that page; a special
+    // or a UTF-16 record when no page holds it.
+    void AppendUnicodeChar(char16_t unit);
     void AppendSpecial(uint8_t code);
     void AppendWideChar(char16_t unit);
     void AppendRecord(uint8_t code, int32_t value);
@@ -183,7 +211,9 @@ private:
     void ReadUnicodeChar(const TRtfToken& token);
     void SkipUnicodeFallback(int32_t count);
     void ReadHexRun();
+    int32_t CurrentCharset() const;
     uint32_t CurrentCodePage() const;
+    static uint32_t CodePageOfCharset(int32_t charset);
     // Paragraph end of \par, \cell, \row and \sect: record and character, tab stops, a new
     // paragraph with the running formats.
     void EndParagraph(uint8_t code, int32_t value, bool isSection = false);
@@ -224,7 +254,10 @@ private:
     void ReadOverrideLevel();
     void ReadParNumbering(TParFormat& target);
     void ReadDate(double& out);
+    // The information group: its destinations are read, anything else in it is skipped.
+    void ReadInfo();
     void ReadInfoText(std::u16string& out);
+    void ReadInfoGroup();
     // Reads the current group to its closing brace: words go to onWord, nested groups
     // (entered after their brace) to onGroup, other bytes to onByte; control symbols mean
     // nothing.
@@ -274,6 +307,7 @@ private:
     bool HandleTableWord(const TRtfToken& token, int32_t index);
     void EndSection();
     void EndCell();
+    void TableBreaksAsLines();
     void EndRow();
     void NewRow();
     void UpdateTextWidth(TSection& section);
@@ -285,7 +319,12 @@ private:
 
     std::vector<TGroupEntry> stack_;
     int32_t depth_ = 0;
-    int32_t storyDepth_ = 0; // notes and headers being read
+    int32_t destinationDepth_ = 0; // destinations being read inside each other
+    int32_t storyDepth_ = 0;       // notes and headers being read
+    // The story being read: the main text holds notes, headers and footers and text boxes;
+    // a header or footer holds text boxes; notes and text boxes hold none of them.
+    enum TStoryKind : uint8_t { skBody, skNote, skHeaderFooter, skTextBox };
+    TStoryKind story_ = skBody;
     int64_t charged_ = 0;
     int64_t budget_ = 0;
     int32_t ucSkip_ = 1;

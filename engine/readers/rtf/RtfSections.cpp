@@ -321,6 +321,9 @@ void TRtfReader::EndCell() {
         EndParagraph(ccSpecialChar, scParagraphMark);
         return;
     }
+    // A cell end puts its paragraph in the table, whether the file said \intbl or not.
+    st_.CurPar->Format[paInTable] = 1;
+    doc_.SetFlag(flReadTables, true);
     EndParagraph(ccCellEnd, 0);
     ++cellEnds_;
 }
@@ -347,6 +350,30 @@ void TRtfReader::EndRow() {
     row_->Format = row->Format;
     cellEnds_ = 0;
     EndParagraph(ccRowEnd, static_cast<int32_t>(row->Handle()));
+}
+
+void TRtfReader::TableBreaksAsLines() {
+    // A page or column break in a table is a line break. Whether the paragraph is in a table
+    // is known only at its end: a group can leave the table for a moment (\intbl{\pard\page}).
+    TPar& p = *st_.CurPar;
+    if (p.Format[paInTable] != 1) return;
+    uint8_t* bytes = p.RunBuffer.Bytes();
+    const int32_t size = p.RunBuffer.Size;
+    bool changed = false;
+    for (int32_t at = 0; at + RECORD_SIZE <= size;) {
+        if (bytes[at] != 0) {
+            ++at;
+            continue;
+        }
+        const int32_t value = RecordValue(bytes + at);
+        if (RecordCode(bytes + at) == ccSpecialChar &&
+            (value == scPageBreak || value == scColumnBreak)) {
+            WriteRecord(bytes + at, ccSpecialChar, scLineBreak);
+            changed = true;
+        }
+        at += RECORD_SIZE;
+    }
+    if (changed) p.RebuildCompanion();
 }
 
 bool TRtfReader::HandleTableWord(const TRtfToken& token, int32_t index) {

@@ -10,6 +10,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/LoadInput.h"
+#include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>
@@ -20,18 +21,29 @@ namespace vel {
 // ---- encodings ----
 
 void TTextEncodingScanner::Feed(std::span<const uint8_t> bytes) {
+    if (firstHigh_ < 0)
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (bytes[i] >= 0x80) {
+                firstHigh_ = fed_ + static_cast<int64_t>(i);
+                break;
+            }
+    fed_ += static_cast<int64_t>(bytes.size());
+    FeedBytes(bytes);
+}
+
+void TTextEncodingScanner::FeedBytes(std::span<const uint8_t> bytes) {
     size_t at = 0;
     if (!started_) {
         // Up to three bytes decide whether a byte-order mark leads the text.
         while (headCount_ < 3 && at < bytes.size())
             head_[headCount_++] = bytes[at++];
         if (headCount_ >= 2 && head_[0] == 0xFF && head_[1] == 0xFE) {
-            choice_ = {teUtf16LE, true, false};
+            choice_ = {teUtf16LE, true};
             decided_ = started_ = true;
             return;
         }
         if (headCount_ >= 2 && head_[0] == 0xFE && head_[1] == 0xFF) {
-            choice_ = {teUtf16LE, true, true};
+            choice_ = {teUtf16BE, true};
             decided_ = started_ = true;
             return;
         }
@@ -42,7 +54,7 @@ void TTextEncodingScanner::Feed(std::span<const uint8_t> bytes) {
         } else {
             const int32_t count = headCount_;
             headCount_ = 0;
-            Feed(std::span<const uint8_t>(head_, static_cast<size_t>(count)));
+            FeedBytes(std::span<const uint8_t>(head_, static_cast<size_t>(count)));
             if (decided_) return;
         }
     }
@@ -83,12 +95,12 @@ TTextEncodingChoice TTextEncodingScanner::Finish() {
         started_ = true;
         const int32_t count = headCount_;
         headCount_ = 0;
-        Feed(std::span<const uint8_t>(head_, static_cast<size_t>(count)));
+        FeedBytes(std::span<const uint8_t>(head_, static_cast<size_t>(count)));
     }
-    if (choice_.Encoding == teUtf16LE) return choice_;
+    if (choice_.Encoding == teUtf16LE || choice_.Encoding == teUtf16BE) return choice_;
     const bool utf8 = valid_ && pending_ == 0 && (nonAscii_ || choice_.ByteOrderMark);
-    return utf8 ? TTextEncodingChoice{teUtf8, choice_.ByteOrderMark, false}
-                : TTextEncodingChoice{teAnsi, false, false};
+    return utf8 ? TTextEncodingChoice{teUtf8, choice_.ByteOrderMark}
+                : TTextEncodingChoice{teAnsi, false};
 }
 
 TTextEncodingChoice ChooseTextEncoding(std::span<const uint8_t> text) {
@@ -124,15 +136,25 @@ private:
     // A unit below 256 that is no ordinary text character: its special character, or
     // nothing (dropped). True when it was handled.
     bool Control(uint32_t unit);
+    // A character above 127 of decoded text.
+    void Character(uint32_t value);
     void Charge(int64_t bytes);
     void CheckSize() {
         if (st_.CurPar->RunBuffer.Size > kMaxParagraphBytes) throw EStop{TLoadStatus::TooLarge};
     }
+    // A line break of the text: the first one tells the file's line end.
+    void LineBreak(uint32_t unit, bool paired);
     bool TakeLineEnd(uint8_t c);
+    void AppendText(std::span<const uint8_t> run);
     void AppendRun(std::span<const uint8_t> run);
+    // One UTF-16 unit of decoded text (UTF-16 input, or a code page's text).
+    void PutUnit(char16_t unit);
+    void FlushAscii();
     void ReadAnsi();
+    void ReadCodePage();
     void ReadUtf8();
     void ReadUtf16();
+    void ReadUtf16Records();
 
     TDocLoadState& st_;
     TDoc& doc_;
@@ -142,6 +164,14 @@ private:
     TParFormat baseFormat_;
     int64_t charged_ = 0;
     int64_t budget_ = 0;
+    // Line ends as the text has them.
+    int64_t breaks_ = 0;
+    uint8_t lineEnd_ = tlCrLf;
+    bool endsWithBreak_ = false;
+    // Decoded text: the line break that may still take its partner (CR after LF or LF after
+    // CR), and plain ASCII characters waiting to be appended as one run.
+    char16_t openBreak_ = 0;
+    std::string ascii_;
 };
 
 void TTextReader::SetUpBase() {
@@ -209,7 +239,9 @@ void TTextReader::Wide(char16_t unit) {
 
 bool TTextReader::Control(uint32_t unit) {
     if (unit >= 256) return false;
-    const uint8_t special = InputToSpecialCode[unit];
+    // The text-input table gives 15 a column break, which a one-column page turns into a
+    // page break; in a text file it is a stray shift-in byte and means nothing.
+    const uint8_t special = unit == 15 ? 0 : InputToSpecialCode[unit];
     if (special != 0) {
         Special(special);
         return true;
@@ -218,22 +250,83 @@ bool TTextReader::Control(uint32_t unit) {
     return unit < 32;
 }
 
+void TTextReader::Character(uint32_t value) {
+    // U+0080 to U+009F are no dashes here: only the no-break space has a special character.
+    if (value == 0xA0) {
+        Special(scNonBreakingSpace);
+    } else if (value > 0x10FFFF) {
+        Wide(0xFFFD);
+    } else if (value >= 0x10000) {
+        value -= 0x10000;
+        Wide(static_cast<char16_t>(0xD800 + (value >> 10)));
+        Wide(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+    } else {
+        Wide(static_cast<char16_t>(value));
+    }
+}
+
+void TTextReader::LineBreak(uint32_t unit, bool paired) {
+    if (++breaks_ == 1) lineEnd_ = unit == 13 ? (paired ? tlCrLf : tlCr) : (paired ? tlLfCr : tlLf);
+    endsWithBreak_ = true;
+    EndParagraph();
+}
+
 // CR or LF ends the paragraph; CR LF and LF CR are one break, CR CR and LF LF two.
 bool TTextReader::TakeLineEnd(uint8_t c) {
     if (c != 13 && c != 10) return false;
     in_.Skip();
-    if (in_.Peek() == (c == 13 ? 10 : 13)) in_.Skip();
-    EndParagraph();
+    const bool paired = in_.Peek() == (c == 13 ? 10 : 13);
+    if (paired) in_.Skip();
+    LineBreak(c, paired);
     return true;
 }
 
-// A run of ordinary bytes goes into both buffers at once.
-void TTextReader::AppendRun(std::span<const uint8_t> run) {
+void TTextReader::AppendText(std::span<const uint8_t> run) {
     TPar& p = *st_.CurPar;
     CheckSize();
     p.RunBuffer.Append(run.data(), static_cast<int32_t>(run.size()));
     p.Companion.Append(run.data(), static_cast<int32_t>(run.size()));
+}
+
+// A run of ordinary bytes of the input goes into both buffers at once.
+void TTextReader::AppendRun(std::span<const uint8_t> run) {
+    AppendText(run);
     in_.Advance(static_cast<int32_t>(run.size()));
+}
+
+void TTextReader::FlushAscii() {
+    if (ascii_.empty()) return;
+    AppendText(std::span(reinterpret_cast<const uint8_t*>(ascii_.data()), ascii_.size()));
+    ascii_.clear();
+}
+
+void TTextReader::PutUnit(char16_t unit) {
+    if (unit == 13 || unit == 10) {
+        FlushAscii();
+        if (openBreak_ != 0 && unit != openBreak_) {
+            // the partner of the break just made: one break, and the first one tells the
+            // file's line end
+            if (breaks_ == 1) lineEnd_ = openBreak_ == 13 ? tlCrLf : tlLfCr;
+            openBreak_ = 0;
+            return;
+        }
+        LineBreak(unit, false);
+        openBreak_ = unit;
+        return;
+    }
+    openBreak_ = 0;
+    endsWithBreak_ = false;
+    if (unit >= 32 && unit < 0x80) {
+        ascii_ += static_cast<char>(unit);
+        if (ascii_.size() >= 4096) FlushAscii();
+        return;
+    }
+    FlushAscii();
+    if (unit < 32) {
+        Control(unit);
+        return;
+    }
+    Character(unit);
 }
 
 void TTextReader::ReadAnsi() {
@@ -242,6 +335,7 @@ void TTextReader::ReadAnsi() {
         if (window.empty()) return;
         const uint8_t c = window[0];
         if (TakeLineEnd(c)) continue;
+        endsWithBreak_ = false;
         if (c < 32 || c == 150 || c == 151 || c == 160) {
             in_.Skip();
             Control(c);
@@ -256,6 +350,22 @@ void TTextReader::ReadAnsi() {
     }
 }
 
+// 8-bit text of another code page than the program's own.
+void TTextReader::ReadCodePage() {
+    TCodePageDecoder decoder(encoding_.CodePage);
+    for (;;) {
+        const std::span<const uint8_t> window = in_.Window();
+        const bool last = window.empty();
+        const std::u16string units = decoder.Decode(
+            std::string_view(reinterpret_cast<const char*>(window.data()), window.size()), last);
+        in_.Advance(static_cast<int32_t>(window.size()));
+        for (char16_t unit : units)
+            PutUnit(unit);
+        if (last) break;
+    }
+    FlushAscii();
+}
+
 void TTextReader::ReadUtf8() {
     if (encoding_.ByteOrderMark && in_.Offset() == 0 && in_.Peek() == 0xEF &&
         in_.PeekAt(1) == 0xBB && in_.PeekAt(2) == 0xBF)
@@ -266,6 +376,7 @@ void TTextReader::ReadUtf8() {
         const uint8_t c = window[0];
         if (c < 0x80) {
             if (TakeLineEnd(c)) continue;
+            endsWithBreak_ = false;
             if (c < 32) {
                 in_.Skip();
                 Control(c);
@@ -277,6 +388,7 @@ void TTextReader::ReadUtf8() {
             AppendRun(window.first(n));
             continue;
         }
+        endsWithBreak_ = false;
         // A sequence of the lengths the scanner accepted; anything else (the file changed
         // since) gives U+FFFD for its lead byte.
         const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
@@ -293,19 +405,16 @@ void TTextReader::ReadUtf8() {
             continue;
         }
         in_.Advance(length);
-        if (Control(value)) continue;
-        if (value >= 0x10000) {
-            value -= 0x10000;
-            Wide(static_cast<char16_t>(0xD800 + (value >> 10)));
-            Wide(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
-        } else {
-            Wide(static_cast<char16_t>(value));
-        }
+        if (value < 32)
+            Control(value);
+        else
+            Character(value);
     }
 }
 
+// A UTF-16 file: decoded like UTF-8, so the same text gives the same document.
 void TTextReader::ReadUtf16() {
-    const bool big = encoding_.BigEndian;
+    const bool big = encoding_.Encoding == teUtf16BE;
     auto unitAt = [&](int32_t ahead) -> int32_t {
         const int a = in_.PeekAt(ahead), b = in_.PeekAt(ahead + 1);
         if (a < 0 || b < 0) return -1;
@@ -316,12 +425,29 @@ void TTextReader::ReadUtf16() {
         const int32_t unit = unitAt(0);
         if (unit < 0) {
             if (in_.Peek() >= 0) in_.Skip(); // an odd last byte is no character
-            if (in_.Peek() < 0) return;
+            if (in_.Peek() < 0) break;
             continue;
         }
         in_.Advance(2);
+        PutUnit(static_cast<char16_t>(unit));
+    }
+    FlushAscii();
+}
+
+// Unicode text of the clipboard: every printable character a UTF-16 record.
+void TTextReader::ReadUtf16Records() {
+    for (;;) {
+        const int a = in_.PeekAt(0), b = in_.PeekAt(1);
+        if (a < 0 || b < 0) {
+            if (in_.Peek() >= 0) in_.Skip(); // an odd last byte is no character
+            if (in_.Peek() < 0) return;
+            continue;
+        }
+        const int32_t unit = b << 8 | a;
+        in_.Advance(2);
         if (unit == 13 || unit == 10) {
-            if (unitAt(0) == (unit == 13 ? 10 : 13)) in_.Advance(2);
+            const int c = in_.PeekAt(0), d = in_.PeekAt(1);
+            if (c >= 0 && d >= 0 && (d << 8 | c) == (unit == 13 ? 10 : 13)) in_.Advance(2);
             EndParagraph();
             continue;
         }
@@ -341,15 +467,24 @@ TLoadError TTextReader::Run() {
         if (!st_.CurPar) st_.AppendParagraph();
         StartParagraph(*st_.CurPar);
         if (!doc_.Flag(flReadNothing)) {
-            if (encoding_.Encoding == teUtf16LE)
+            const uint8_t encoding = encoding_.Encoding;
+            if (doc_.Flag(flUtf16Input))
+                ReadUtf16Records();
+            else if (encoding == teUtf16LE || encoding == teUtf16BE)
                 ReadUtf16();
-            else if (encoding_.Encoding == teUtf8)
+            else if (encoding == teUtf8)
                 ReadUtf8();
+            else if (encoding_.CodePage != 0 && encoding_.CodePage != DefaultCodePage)
+                ReadCodePage();
             else
                 ReadAnsi();
         }
-        doc_.File.TextEncoding = encoding_.Encoding;
-        doc_.File.TextByteOrderMark = encoding_.ByteOrderMark;
+        TDocFileState& file = doc_.File;
+        file.TextEncoding = encoding_.Encoding;
+        file.TextByteOrderMark = encoding_.ByteOrderMark;
+        file.TextCodePage = encoding_.Encoding == teAnsi ? encoding_.CodePage : 0;
+        file.TextLineEnd = lineEnd_;
+        file.TextFinalLineBreak = endsWithBreak_;
     } catch (const EStop& stop) {
         result.Status = stop.Status;
     } catch (const std::bad_alloc&) {

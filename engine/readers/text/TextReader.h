@@ -4,12 +4,15 @@
 //
 // Text on Linux is mostly UTF-8, so the encoding is chosen before reading: a UTF-16
 // byte-order mark gives UTF-16; text that is valid UTF-8 and not plain ASCII (with or
-// without its byte-order mark) is read as UTF-8; everything else as single bytes in the
-// document's code page. The choice goes into the document (TDocFileState::TextEncoding), so
-// a save writes the text back the same way.
+// without its byte-order mark) is read as UTF-8; everything else as 8-bit text, in the code
+// page the loading door found for it (Linux has no system code page to assume). UTF-16 and
+// 8-bit text of another code page than the program's own are decoded, so they give the same
+// document as the same text in UTF-8: plain ASCII as text, every other character a UTF-16
+// record. The encoding, the line end and whether the last line ended with one go into the
+// document (TDocFileState), so a save writes the text back the same way.
 //
 // NUL bytes are dropped like the other control bytes that have no meaning in text, so a
-// text that holds one is never cut short there.
+// text that holds one is never cut short there. Only the form feed breaks a page.
 
 #include "engine/readers/LoadState.h"
 
@@ -22,7 +25,8 @@ namespace vel {
 struct TTextEncodingChoice {
     uint8_t Encoding = 0; // TTextEncoding
     bool ByteOrderMark = false;
-    bool BigEndian = false; // UTF-16 with the high byte first (read, never written)
+    // 8-bit text: the code page of its bytes; 0 the program's own (DefaultCodePage).
+    uint32_t CodePage = 0;
 };
 
 // Decides the encoding of a text by feeding it in pieces: a multi-byte sequence may be cut
@@ -33,8 +37,12 @@ public:
     // No more bytes need be fed: the text is UTF-16 or not UTF-8.
     bool Decided() const { return decided_; }
     TTextEncodingChoice Finish();
+    // Offset of the first byte above 127 fed, -1 when none was.
+    int64_t FirstHighByte() const { return firstHigh_; }
 
 private:
+    void FeedBytes(std::span<const uint8_t> bytes);
+
     bool started_ = false;
     bool decided_ = false;
     bool valid_ = true;
@@ -45,6 +53,8 @@ private:
     uint32_t value_ = 0;
     uint8_t head_[3] = {};
     int headCount_ = 0; // bytes of a possible byte-order mark seen so far
+    int64_t fed_ = 0;   // bytes fed before the current piece
+    int64_t firstHigh_ = -1;
 };
 
 TTextEncodingChoice ChooseTextEncoding(std::span<const uint8_t> text);

@@ -57,7 +57,6 @@ TRtfWriter::TRtfWriter(TSaveContext& ctx) : ctx_(ctx), doc_(ctx.Doc) {
     eightBit_ = file.SettingsDocument ||
                 (!ctx.Options.ToMemory && (compact || encrypted || file.WritingSafeCopy) &&
                  !ctx.FarEastFonts);
-    native_ = compact || file.SettingsDocument || encrypted || file.WritingSafeCopy;
     defaultLanguage_ = doc_.Settings.RtfDefaultLanguage != 0 ? doc_.Settings.RtfDefaultLanguage
                                                              : DefaultCharFormat[cfLanguage];
     plain_ = DefaultCharFormat;
@@ -281,7 +280,8 @@ void TRtfWriter::WriteFontTable() {
                 charset = fonts->Family(font.Family).CharacterSet;
             Open();
             KeywordValue(rwF, i);
-            KeywordValue(rwFcharset, charset);
+            // a font named without a character set is read back without one
+            if (charset != UNDEFINED_VALUE) KeywordValue(rwFcharset, charset);
             AnsiString(font.Name); // escaped even in 8-bit mode
             PutChar(';');
             Close();
@@ -418,7 +418,7 @@ void TRtfWriter::WriteListTables() {
             Open();
             Put("\\*");
             Keyword(rwShppict);
-            WritePicture(*picture, true);
+            WritePicture(*picture);
             Close();
         }
         Close();

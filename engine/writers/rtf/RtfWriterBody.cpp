@@ -2,12 +2,14 @@
 // with their list labels and table rows, special characters, sections with their headers
 // and footers, fields, bookmarks and notes.
 
+#include "core/Languages.h"
 #include "core/Units.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocHelpers.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
@@ -15,9 +17,12 @@
 #include "engine/model/TableRow.h"
 #include "engine/writers/Save.h"
 #include "engine/writers/rtf/RtfWriterImpl.h"
+#include "ui/FontManager.h"
 #include "ui/Tabs.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <strings.h>
 
 namespace vel {
 
@@ -91,7 +96,12 @@ bool IsParagraphEnd(uint8_t code, int32_t value) {
 void TRtfWriter::WriteCharAttribute(int32_t attribute, int32_t value) {
     if (value == UNDEFINED_VALUE) return;
     if (const int32_t word = ToggleWord(attribute); word >= 0) {
-        Toggle(word, value != 0);
+        // Other values than on and off (a style's "toggle" mark among them) are read back
+        // only when written as they are.
+        if (value == 0 || value == 1)
+            Toggle(word, value != 0);
+        else
+            KeywordValue(word, value);
         return;
     }
     switch (attribute) {
@@ -138,15 +148,15 @@ void TRtfWriter::WriteCharAttribute(int32_t attribute, int32_t value) {
         KeywordValue(rwCharscalex, value);
         return;
     case cfSpacing:
-        KeywordValue(rwExpnd, value * 4 / 20);
+        KeywordValue(rwExpnd, static_cast<int32_t>(int64_t(value) * 4 / 20));
         KeywordValue(rwExpndtw, value);
         return;
-    case cfPosition:
-        if (value >= 0)
-            KeywordValue(rwUp, 2 * value);
-        else
-            KeywordValue(rwDn, -2 * value);
+    case cfPosition: {
+        // Half points; a position read from a damaged file may not double within 32 bits.
+        const int64_t half = std::min<int64_t>(2 * std::abs(int64_t(value)), INT32_MAX);
+        KeywordValue(value >= 0 ? rwUp : rwDn, static_cast<int32_t>(half));
         return;
+    }
     case cfKerning:
         KeywordValue(rwKerning, value);
         return;
@@ -635,7 +645,7 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         case ccObject:
             if (TDocObject* object =
                     TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own())
-                WritePicture(*object, false);
+                WritePicture(*object);
             break;
         case ccOleObject:
             if (TDocObject* object =
@@ -643,7 +653,7 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
                 if (auto* ole = dynamic_cast<TDocOLEObject*>(object))
                     WriteObject(*ole);
                 else
-                    WritePicture(*object, false);
+                    WritePicture(*object);
             }
             break;
         default:
@@ -972,6 +982,50 @@ void TRtfWriter::WriteStoryParagraphs(int32_t first, int32_t last, bool dropLast
 
 // ---- fields, bookmarks and notes ----
 
+bool TRtfWriter::SymbolResultIsItsCode(const TField& field, const TPar& par) const {
+    std::u16string fontName;
+    const int32_t code = std::max(32, ParseSymbolField(field.Instruction, fontName));
+    const std::string wanted = WideToUtf8(fontName);
+    const TFontManager* fonts = FontManager();
+    int32_t font = DefaultCharFormat[cfFont], outside = font;
+    // Reading the code gives the character in the named font, or in the font around it.
+    auto fontMatches = [&] {
+        if (wanted.empty()) return font == outside;
+        const TRegFont* reg = fonts ? fonts->GetRegFont(font) : nullptr;
+        return reg && strcasecmp(reg->Name.c_str(), wanted.c_str()) == 0;
+    };
+    const uint8_t* b = par.RunBuffer.Bytes();
+    const int32_t size = par.RunBuffer.Size;
+    bool inside = false;
+    int32_t characters = 0;
+    for (int32_t o = 0; o < size;) {
+        if (b[o] != 0) {
+            const int32_t run = TextRunLength(b + o, size - o);
+            if (inside && (run != 1 || b[o] != code || !fontMatches())) return false;
+            characters += inside ? run : 0;
+            o += run;
+            continue;
+        }
+        if (o + RECORD_SIZE > size) return false;
+        const uint8_t kind = RecordCode(b + o);
+        const int32_t value = RecordValue(b + o);
+        o += RECORD_SIZE;
+        if (kind == cfFont) {
+            font = value;
+        } else if (IsMarkCode(kind) && static_cast<THandle>(value) == field.Handle()) {
+            if (kind == ccMarkEnd) return inside && characters == 1;
+            inside = true;
+            outside = font;
+        } else if (inside && OccupiesPosition(kind)) {
+            if (kind != ccWideChar || code < 256 || (value & 0xFFFF) != (code & 0xFFFF) ||
+                !fontMatches())
+                return false;
+            ++characters;
+        }
+    }
+    return false; // the result goes on past the paragraph
+}
+
 void TRtfWriter::WriteFieldStart(TField* field, const TPar& par, int32_t offset) {
     (void)offset;
     switch (field->Kind) {
@@ -1041,7 +1095,7 @@ void TRtfWriter::WriteFieldStart(TField* field, const TPar& par, int32_t offset)
         Open();
         KeywordValue(rwF, font);
         pending_ = true;
-        if (field->IsSymbolField()) suppress_ = true;
+        if (field->IsSymbolField() && SymbolResultIsItsCode(*field, par)) suppress_ = true;
         break;
     }
     default:

@@ -103,6 +103,9 @@ private:
     void WriteSectionStories(const TSection& section, bool first);
     void WriteHeaderFooter(TField* story, int32_t word, bool firstSection, const TSection& section);
     void WriteFieldStart(TField* field, const TPar& par, int32_t offset);
+    // The result of a SYMBOL field is what reading its code back gives (its one character,
+    // in the font the code names): only such a result is left out of the file.
+    bool SymbolResultIsItsCode(const TField& field, const TPar& par) const;
     void WriteFieldEnd(TField* field, int32_t index);
     void WriteNote(TField* reference);
     void WriteStoryParagraphs(int32_t first, int32_t last, bool dropLastMark);
@@ -110,7 +113,7 @@ private:
     bool InRangeParagraph(int32_t index) const;
 
     // ---- pictures and objects (RtfWriterPictures.cpp) ----
-    void WritePicture(TDocObject& object, bool forceNative);
+    void WritePicture(TDocObject& object);
     void WritePictureHeader(TDocObject& object);
     void WriteObject(TDocOLEObject& object);
     void WriteHexData(const std::vector<uint8_t>& data);
@@ -121,7 +124,6 @@ private:
     bool pending_ = false; // a control word was just written
 
     bool eightBit_ = false;
-    bool native_ = false;
     bool suppress_ = false; // inside a SYMBOL field's result
     bool inStyleSheet_ = false;
     bool inListTable_ = false;

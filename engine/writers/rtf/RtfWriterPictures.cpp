@@ -1,7 +1,8 @@
-// The RTF writer's pictures and embedded objects. Native pictures are written as their own
-// PNG or JPEG data; otherwise a picture becomes a Windows metafile that draws it (with the
-// JPEG data beside it in memory saves), which every RTF reader shows. Metafile pictures keep
-// their own metafile.
+// The RTF writer's pictures and embedded objects. A picture is written as the data it was
+// read or inserted with: PNG and JPEG as \pngblip and \jpegblip, metafiles as metafiles.
+// Every current RTF reader shows PNG and JPEG pictures; drawing them into a Windows
+// metafile instead made the file many times larger than the picture (32 bits a pixel, for
+// a picture that compresses to little) and lost any picture that could not be decoded.
 
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
@@ -9,8 +10,6 @@
 #include "engine/writers/Save.h"
 #include "engine/writers/rtf/RtfWriterImpl.h"
 #include "platform/gdi/Metafile.h"
-#include "ui/Bitmap.h"
-#include "ui/ImageConversion.h"
 
 #include <algorithm>
 
@@ -20,19 +19,6 @@ namespace {
 
 int32_t TwipsToPictureExtent(int32_t twips) {
     return static_cast<int32_t>(int64_t{twips} * 2540 / 1440);
-}
-
-// A Windows metafile that draws the bitmap at its size in pixels (no placeable header, as
-// RTF carries metafiles).
-std::vector<uint8_t> BitmapToWmf(const TBitmap& bitmap) {
-    const std::vector<uint8_t> pixels = bitmap.ToBGRA();
-    gdi::TPixelBuffer buffer;
-    buffer.Data = pixels.data();
-    buffer.Width = bitmap.Width();
-    buffer.Height = bitmap.Height();
-    buffer.Stride = bitmap.Width() * 4;
-    buffer.BitsPerPixel = 32;
-    return gdi::RecordBitmapWmf(buffer, false);
 }
 
 bool IsWmf(const std::vector<uint8_t>& data) {
@@ -58,34 +44,25 @@ void TRtfWriter::WritePictureHeader(TDocObject& object) {
     }
 }
 
-void TRtfWriter::WritePicture(TDocObject& object, bool forceNative) {
+void TRtfWriter::WritePicture(TDocObject& object) {
     const TDocObjFormatParams& params = object.Params;
-    TDocObjectImage& image = object.Image;
-    std::vector<uint8_t> data = image.ReadData();
-    const bool native = native_ || forceNative;
+    const TDocObjectImage& image = object.Image;
+    // The encoded bytes only: saving never decodes a picture.
+    const std::vector<uint8_t> data = image.ReadData();
     const bool metafile = image.Kind == ikMetafile;
-    const bool wmf = metafile && IsWmf(data);
 
     Open();
     Keyword(rwPict);
     WritePictureHeader(object);
 
-    std::vector<uint8_t> jpegCopy;
     if (metafile) {
         // A metafile stays one: its vectors print sharply wherever it goes.
-        if (wmf)
+        if (IsWmf(data))
             KeywordValue(rwWmetafile, image.MappingMode > 0 ? image.MappingMode : 8);
         else
             Keyword(rwEmfblip);
-    } else if (native) {
-        Keyword(image.Kind == ikJpeg ? rwJpegblip : rwPngblip);
     } else {
-        if (image.Kind == ikJpeg && ctx_.Options.ToMemory) jpegCopy = data;
-        // the picture drawn into a Windows metafile
-        image.SetUnloaded(false);
-        const TBitmap* bitmap = image.Picture();
-        data = bitmap ? BitmapToWmf(*bitmap) : std::vector<uint8_t>();
-        KeywordValue(rwWmetafile, 8);
+        Keyword(image.Kind == ikJpeg ? rwJpegblip : rwPngblip);
     }
 
     int32_t height = params.GoalHeight;
@@ -110,14 +87,6 @@ void TRtfWriter::WritePicture(TDocObject& object, bool forceNative) {
         if (params.ScaleY != 100) KeywordValue(rwPicscaley, params.ScaleY);
     }
     if (params.FitToPage) Keyword(rwZoomtofitpage);
-    if (!jpegCopy.empty()) {
-        Open();
-        Put("\\*");
-        Keyword(rwJpegdata);
-        PutChar(' ');
-        WriteHexData(jpegCopy);
-        Close();
-    }
     PutChar(' ');
     pending_ = false;
     WriteHexData(data);
@@ -169,7 +138,7 @@ void TRtfWriter::WriteObject(TDocOLEObject& object) {
     Close();
     Open();
     Keyword(rwResult);
-    WritePicture(object, false);
+    WritePicture(object);
     Close();
     Close();
 }

@@ -5,6 +5,7 @@
 #include "core/Languages.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFile.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/writers/Save.h"
@@ -17,11 +18,41 @@ namespace vel {
 
 namespace {
 
+std::u16string_view LineEndText(uint8_t lineEnd) {
+    switch (lineEnd) {
+    case tlLf:
+        return u"\n";
+    case tlCr:
+        return u"\r";
+    case tlLfCr:
+        return u"\n\r";
+    default:
+        return u"\r\n";
+    }
+}
+
+// UTF-8 has no form for half a surrogate pair: it becomes the replacement character.
+std::u16string WithoutLoneSurrogates(std::u16string_view text) {
+    std::u16string out(text);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < out.size() && out[i + 1] >= 0xDC00 &&
+            out[i + 1] < 0xE000) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) out[i] = u'\uFFFD';
+    }
+    return out;
+}
+
 class TTextWriter {
 public:
-    TTextWriter(TSaveContext& ctx, uint8_t encoding)
+    TTextWriter(TSaveContext& ctx, uint8_t encoding, uint32_t codePage)
         : ctx_(ctx), doc_(ctx.Doc), encoding_(encoding),
-          singleLine_((ctx.Options.Flags & sfSingleLine) != 0) {}
+          codePage_(encoding == teAnsi && codePage != DefaultCodePage ? codePage : 0),
+          singleLine_((ctx.Options.Flags & sfSingleLine) != 0),
+          lineEnd_(ctx.IsFileSave() ? LineEndText(ctx.Doc.File.TextLineEnd) : u"\r\n") {}
 
     void Run();
 
@@ -33,15 +64,21 @@ private:
     void PutWide(std::u16string_view text);
     // The plain-text stand-in of a special character; text of code points.
     std::u16string_view Special(uint8_t kind, int32_t index) const;
+    // The character itself where the output can hold it, else its plain stand-in.
+    std::u16string_view Fit(std::u16string_view character, std::u16string_view plain) const;
     bool NextIsRowEnd(int32_t index) const;
+    // Text of characters, not of the program's own code page: UTF-8, UTF-16, another page.
+    bool Unicode() const { return encoding_ != teAnsi || codePage_ != 0; }
 
     TSaveContext& ctx_;
     TDoc& doc_;
     uint8_t encoding_;
+    uint32_t codePage_; // ANSI text of another code page than the program's own; else 0
     bool singleLine_;
+    std::u16string_view lineEnd_;
     int32_t rangeEnd_ = 0;
     bool lastWhole_ = false; // the range's last paragraph is written to its end
-    std::string utf8_;
+    std::string bytes_;
 };
 
 bool TTextWriter::NextIsRowEnd(int32_t index) const {
@@ -50,15 +87,23 @@ bool TTextWriter::NextIsRowEnd(int32_t index) const {
     return n > 0 && next->Companion.Bytes()[n - 1] == scRowEnd;
 }
 
+std::u16string_view TTextWriter::Fit(std::u16string_view character,
+                                     std::u16string_view plain) const {
+    if (codePage_ == 0) return character;
+    bool lossy = false;
+    WideToAnsi(codePage_, character, &lossy);
+    return lossy ? plain : character;
+}
+
 std::u16string_view TTextWriter::Special(uint8_t kind, int32_t index) const {
     switch (kind) {
     case scParagraphMark:
     case scSectionBreak:
     case scColumnBreak:
     case scLineBreak:
-        return singleLine_ ? u" " : u"\r\n";
+        return singleLine_ ? u" " : lineEnd_;
     case scCellEnd:
-        return singleLine_ ? u" " : NextIsRowEnd(index) ? u"\r\n" : u"\t";
+        return singleLine_ ? u" " : NextIsRowEnd(index) ? lineEnd_ : u"\t";
     case scPageBreak:
         return singleLine_ ? u" " : u"\f";
     case scTab:
@@ -67,19 +112,19 @@ std::u16string_view TTextWriter::Special(uint8_t kind, int32_t index) const {
     case scOleObject:
         return u" ";
     case scNonBreakingSpace:
-        return encoding_ == teAnsi ? u" " : u"\u00A0";
+        return Unicode() ? Fit(u"\u00A0", u" ") : u" ";
     case scEnSpace:
-        return encoding_ == teAnsi ? u" " : u"\u2002";
+        return Unicode() ? Fit(u"\u2002", u" ") : u" ";
     case scEmSpace:
-        return encoding_ == teAnsi ? u" " : u"\u2003";
+        return Unicode() ? Fit(u"\u2003", u" ") : u" ";
     case scQuarterEmSpace:
-        return encoding_ == teAnsi ? u" " : u"\u2005";
+        return Unicode() ? Fit(u"\u2005", u" ") : u" ";
     case scNonBreakingHyphen:
-        return singleLine_ || encoding_ == teAnsi ? u"-" : u"\u2011";
+        return singleLine_ || !Unicode() ? u"-" : Fit(u"\u2011", u"-");
     case scEmDash:
-        return singleLine_ ? u"-" : u"\u2014";
+        return singleLine_ ? u"-" : Fit(u"\u2014", u"-");
     case scEnDash:
-        return singleLine_ ? u"-" : u"\u2013";
+        return singleLine_ ? u"-" : Fit(u"\u2013", u"-");
     case scOptionalHyphen:
         return singleLine_ ? u"-" : u"";
     default:
@@ -89,13 +134,25 @@ std::u16string_view TTextWriter::Special(uint8_t kind, int32_t index) const {
 
 void TTextWriter::PutWide(std::u16string_view text) {
     if (text.empty()) return;
-    if (encoding_ == teUtf16LE) {
+    switch (encoding_) {
+    case teUtf16LE:
         for (char16_t c : text)
             ctx_.WriteWord(c);
         return;
+    case teUtf16BE:
+        for (char16_t c : text) {
+            ctx_.WriteByte(static_cast<uint8_t>(c >> 8));
+            ctx_.WriteByte(static_cast<uint8_t>(c & 0xFF));
+        }
+        return;
+    case teAnsi:
+        bytes_ = WideToAnsi(codePage_ != 0 ? codePage_ : DefaultCodePage, text);
+        break;
+    default:
+        bytes_ = WideToUtf8(WithoutLoneSurrogates(text));
+        break;
     }
-    utf8_ = WideToUtf8(text);
-    ctx_.WriteText(utf8_);
+    ctx_.WriteText(bytes_);
 }
 
 void TTextWriter::WriteLabel(const TPar& par) {
@@ -122,10 +179,7 @@ void TTextWriter::WriteLabel(const TPar& par) {
     }
     if (label.empty()) return;
     label += u' ';
-    if (encoding_ == teAnsi)
-        ctx_.WriteText(WideToAnsi(DefaultCodePage, label));
-    else
-        PutWide(label);
+    PutWide(label);
 }
 
 void TTextWriter::WriteAnsi(const TPar& par, int32_t index, int32_t start, int32_t end) {
@@ -146,6 +200,11 @@ void TTextWriter::WriteAnsi(const TPar& par, int32_t index, int32_t start, int32
             ctx_.WriteByte(151);
         } else if (kind == scEnDash && !singleLine_) {
             ctx_.WriteByte(150);
+        } else if (kind == scNonBreakingSpace && ctx_.IsFileSave() && !singleLine_) {
+            // a file keeps the code page's no-break space where it has one
+            bool lossy = false;
+            const std::string byte = WideToAnsi(DefaultCodePage, u"\u00A0", &lossy);
+            ctx_.WriteByte(!lossy && byte.size() == 1 ? static_cast<uint8_t>(byte[0]) : ' ');
         } else if (kind == scWideChar) {
             // a character of no code page: the byte a converter gives for it, else "?"
             const int32_t record = par.BufferOffset(i);
@@ -202,7 +261,7 @@ void TTextWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
         (end == par.CharCount() || (index == rangeEnd_ && lastWhole_)))
         WriteLabel(par);
     if (start >= end) return;
-    if (encoding_ == teAnsi)
+    if (!Unicode())
         WriteAnsi(par, index, start, end);
     else
         WriteWide(par, index, start, end);
@@ -211,6 +270,9 @@ void TTextWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
 void TTextWriter::Run() {
     ctx_.ProgressParagraph = 0;
     TDocRange range = ctx_.Options.Range;
+    // A file that ended with a line break gets it back when its text is written to the end.
+    const bool finalBreak = ctx_.IsFileSave() && !singleLine_ && doc_.File.TextFinalLineBreak &&
+                            ComparePositions(range.End, ctx_.MainRange.End) >= 0;
     range.Start.Par = std::clamp(range.Start.Par, 0, doc_.ParagraphCount() - 1);
     range.End.Par = std::clamp(range.End.Par, range.Start.Par, doc_.ParagraphCount() - 1);
     // The open empty paragraph a text ends with holds nothing: the one before it is the last.
@@ -233,8 +295,8 @@ void TTextWriter::Run() {
         range.End.Offset = last.CharCount() - 1;
         lastWhole_ = true;
     }
-    if (ctx_.IsFileSave() &&
-        (encoding_ == teUtf16LE || (encoding_ == teUtf8 && doc_.File.TextByteOrderMark)))
+    if (ctx_.IsFileSave() && (encoding_ == teUtf16LE || encoding_ == teUtf16BE ||
+                              (encoding_ == teUtf8 && doc_.File.TextByteOrderMark)))
         PutWide(u"\uFEFF");
     if (range.Start.Par == range.End.Par) {
         WriteParagraph(range.Start.Par, range.Start.Offset, range.End.Offset);
@@ -249,13 +311,14 @@ void TTextWriter::Run() {
         }
         WriteParagraph(range.End.Par, 0, range.End.Offset);
     }
+    if (finalBreak) PutWide(lineEnd_);
     ctx_.Flush();
 }
 
 } // namespace
 
-uint8_t WritePlainText(TSaveContext& ctx, uint8_t encoding) {
-    return RunWriter([&] { TTextWriter(ctx, encoding).Run(); });
+uint8_t WritePlainText(TSaveContext& ctx, uint8_t encoding, uint32_t codePage) {
+    return RunWriter([&] { TTextWriter(ctx, encoding, codePage).Run(); });
 }
 
 } // namespace vel

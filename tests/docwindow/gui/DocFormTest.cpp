@@ -114,6 +114,36 @@ TEST_F(DocFormTest, ThumbDragShowsThePageTipThatNeverNarrows) {
     EXPECT_EQ(form_->PageTipWindow(), nullptr);
 }
 
+TEST_F(DocFormTest, ACaretPlacedWhileHiddenComesIntoViewOnceShown) {
+    doc_->PaginateAll();
+    doc_->ArrangePages();
+    form_->hide();
+    const int32_t par = doc_->StoryCounts[0] - 1;
+    TDocPosition last{par, doc_->GetParagraph(par)->CharCount() - 1};
+    doc_->LocatePosition(last, false);
+    ASSERT_EQ(last.Page, 2);
+    doc_->PushFlagOn(flKeepView);
+    doc_->SetCaretPosition(last, 0);
+    doc_->PopFlag();
+    form_->ScrollToCaretWhenShown();
+    EXPECT_TRUE(form_->CaretScrollPending());
+    EXPECT_EQ(doc_->ScrollPos[1], 0) << "nothing scrolls for a window without its size";
+    form_->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(form_->CaretScrollPending());
+    EXPECT_GT(doc_->ScrollPos[1], 0);
+    EXPECT_TRUE(doc_->IsCaretVisible());
+    EXPECT_EQ(form_->VerScrlBar95->value(), doc_->ScrollPos[1]);
+
+    // A scroll by the user before the window shows wins over the caret.
+    form_->hide();
+    form_->ScrollToCaretWhenShown();
+    form_->VerScrlBar95->setValue(0);
+    form_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(doc_->ScrollPos[1], 0);
+}
+
 TEST_F(DocFormTest, HitTestFindsTheCharacterUnderAClick) {
     // "First page: the quick brown fox": character 6 is the "p" of "page".
     for (int32_t i : {0, 6, 12}) {

@@ -3,7 +3,6 @@
 #include "panels/gui/QtClipboard.h"
 
 #include "engine/model/CompoundFragment.h"
-#include "shell/ShellManagers.h"
 #include "tests/engine/SaveTestSupport.h"
 
 #include <QClipboard>
@@ -97,17 +96,6 @@ TEST_F(QtClipboardCopyTest, ACopyFromADocumentReachesOtherProgramsAndReadsBack) 
     auto back = Read(std::string_view(rtf.constData(), static_cast<size_t>(rtf.size())));
     EXPECT_EQ(CanonicalRun(*back, *back->GetParagraph(0)),
               "<" + std::to_string(cfBold) + "=1>\"this\"");
-}
-
-TEST(QtClipboardInstall, TheShellMakesAndFreesTheManager) {
-    const TShellManagers saved = ShellManagers();
-    InstallClipboardManager();
-    ShellManagers().ClipboardManager.Create();
-    ASSERT_NE(ClipboardManager(), nullptr);
-    EXPECT_TRUE(ShellManagers().ClipboardCheckBeforeExit());
-    ShellManagers().ClipboardManager.Free();
-    EXPECT_EQ(ClipboardManager(), nullptr);
-    ShellManagers() = saved;
 }
 
 } // namespace

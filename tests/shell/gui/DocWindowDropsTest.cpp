@@ -12,6 +12,7 @@
 #include "shell/EnablingRules.h"
 #include "shell/PasteCommands.h"
 #include "shell/ShellManagers.h"
+#include "shell/gui/ShellManagersGui.h"
 #include "tests/engine/EditFixture.h"
 
 #include <QClipboard>

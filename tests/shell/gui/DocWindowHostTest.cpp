@@ -21,6 +21,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,30 @@ TEST_F(DocWindowHostTest, OpenedFilesShowInCascadedWindows) {
     EXPECT_FALSE(D().OpenPath(FixtureCopy()));
     EXPECT_EQ(area_.activeSubWindow(), first);
     EXPECT_EQ(GetActiveDocument(), doc);
+}
+
+TEST_F(DocWindowHostTest, TheFirstDocumentShowsTheTopOfItsPage) {
+    // At start-up the first window is made while the main window is still hidden and its
+    // document area has next to no room; the view must not be scrolled to fit that.
+    area_.hide();
+    area_.resize(110, 40);
+    Options().NewDocMaximize = true;
+    ASSERT_TRUE(D().NewDocument(std::string(), 0, 0));
+    TDoc* doc = D().GetDocument(0);
+    TDocForm* form = TDocAreaHost::FormOf(*doc);
+    ASSERT_NE(form, nullptr);
+    area_.resize(900, 700);
+    area_.show();
+    QApplication::processEvents();
+    EXPECT_EQ(doc->ScrollPos[0], 0);
+    EXPECT_EQ(doc->ScrollPos[1], 0);
+    // The bar's thumb stands at the top, sized by the view against the one page.
+    const QScrollBar& bar = *form->VerScrlBar95;
+    EXPECT_EQ(bar.value(), 0);
+    EXPECT_EQ(bar.pageStep(), form->FViewHeight);
+    EXPECT_EQ(bar.maximum(), doc->ViewSize[1] - form->FViewHeight);
+    EXPECT_EQ(doc->Caret.Par, 0);
+    EXPECT_EQ(doc->Caret.Offset, 0);
 }
 
 TEST_F(DocWindowHostTest, ZoomStepCommandZoomsTheActiveWindow) {

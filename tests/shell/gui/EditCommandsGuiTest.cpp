@@ -4,9 +4,10 @@
 
 #include "shell/EditCommands.h"
 
-#include "panels/gui/QtClipboard.h"
+#include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/ShellManagers.h"
+#include "shell/gui/ShellManagersGui.h"
 #include "tests/engine/EditFixture.h"
 
 #include <QClipboard>

@@ -2,6 +2,7 @@
 
 #include "core/CommandLine.h"
 #include "core/Instance.h"
+#include "core/Settings.h"
 #include "core/TempFiles.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/model/Document.h"
@@ -16,10 +17,13 @@
 #include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
+#include "shell/StatusBar.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/StatusBarWidget.h"
 #include "tests/core/ScratchHome.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
+#include "ui/Resources.h"
 #include "ui/gui/FileDialogs.h"
 #include "ui/gui/Menus.h"
 
@@ -32,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <poll.h>
@@ -278,6 +283,30 @@ TEST_F(ProgramMainTest, WithoutAPrivateTemporaryFolderTheUserIsToldAndTheProgram
     ASSERT_FALSE(Box.Asked.empty());
     EXPECT_EQ(Box.Asked[0].Text, TempFolderFailureMessage);
     EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
+}
+
+TEST_F(ProgramMainTest, OnAWideScreenTheStatusBarShowsLineColumnAndWords) {
+    // The default sections grow with the screen: line and column, insert mode and words from
+    // 1200 pixels, writing time and speed from 1400.
+    for (const int width : {1024, 1280, 1600}) {
+        SCOPED_TRACE(width);
+        Setup.Screen = [width] { return QRect(0, 0, width, 900); };
+        std::array<std::string, STATUS_SECTION_COUNT> texts;
+        Setup.BeforeMainLoop = [&texts](TMainForm& form) {
+            StartupFlag = false; // as once the first-run question is answered
+            form.UpdateUI();
+            texts = form.StatusBarWidget()->Model().Texts;
+            QTimer::singleShot(0, &form, [&form] { form.close(); });
+        };
+        // Without saving, so that each start takes the defaults of its screen.
+        EXPECT_EQ(Run({"-dss"}), 0);
+        EXPECT_FALSE(texts[ssPage].empty());
+        EXPECT_EQ(texts[ssLine].empty(), width < 1200);
+        EXPECT_EQ(texts[ssInsertMode].empty(), width < 1200);
+        EXPECT_EQ(texts[ssWords].empty(), width < 1200);
+        EXPECT_EQ(texts[ssWritingTime].empty(), width < 1400);
+        EXPECT_TRUE(texts[ssCharsWithSpaces].empty());
+    }
 }
 
 TEST_F(ProgramMainTest, ShutDownClosesAtTheFirstRunAskingNothingAndRunsEveryShutdownStep) {

@@ -57,6 +57,28 @@ TEST_F(FileDialogs, MultiSelectionFromTheInitialFolder) {
     EXPECT_EQ(dialog.FilterIndex, 1);
 }
 
+TEST_F(FileDialogs, FileTypesShowTheirPatternsOnce) {
+    // Descriptions that name their patterns already keep them once; the patterns shown are
+    // the ones that filter ("*.*" is every file on Linux, with or without a dot).
+    TOpenDialog dialog;
+    dialog.Filter = "Rich Text Format (*.rtf)|*.rtf|Word (*.doc;*.docx)|*.DOC;*.docx|All "
+                    "Document Types|*.rtf;*.docx|Notes (draft)|*.txt|All Files (*.*)|*.*";
+    dialog.FilterIndex = 2;
+    std::vector<std::string> shown;
+    std::string selected;
+    dialog.OnShow = [&](TOpenDialog* sender) {
+        for (const QString& filter : sender->Dialog()->nameFilters())
+            shown.push_back(filter.toStdString());
+        selected = sender->Dialog()->selectedNameFilter().toStdString();
+        sender->Dialog()->reject();
+    };
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Rich Text Format (*.rtf)", "Word (*.DOC *.docx)",
+                                               "All Document Types (*.rtf *.docx)",
+                                               "Notes (draft) (*.txt)", "All Files (*)"}));
+    EXPECT_EQ(selected, "Word (*.DOC *.docx)");
+}
+
 TEST_F(FileDialogs, SizeAndViewAreRemembered) {
     const QRect monitor = MainMonitorRect();
     SetOpenDialogSize(50 << 16 | 50);

@@ -1,0 +1,201 @@
+// A document opened from RTF and saved as RTF opens again as the same model: every RTF file
+// the tests keep, small files for what once changed on the way, and a large picture.
+
+#include "tests/engine/EditFixture.h"
+#include "tests/engine/SaveTestSupport.h"
+
+#include "engine/model/DocObjectImage.h"
+#include "engine/readers/Load.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <vector>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+// A PNG of one colour, 1 bit a pixel: 8000 x 8000 pixels (192 MB decoded at 24 bits) in a
+// few kilobytes.
+std::string LargeBlankPng(uint32_t width, uint32_t height) {
+    auto be32 = [](std::string& out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((v >> shift) & 0xFF);
+    };
+    auto chunk = [&](std::string& out, const char* type, const std::string& data) {
+        be32(out, static_cast<uint32_t>(data.size()));
+        const std::string typed = type + data;
+        out += typed;
+        be32(out, static_cast<uint32_t>(
+                      crc32(0, reinterpret_cast<const Bytef*>(typed.data()), typed.size())));
+    };
+    std::string header;
+    be32(header, width);
+    be32(header, height);
+    header += std::string("\x01\x00\x00\x00\x00", 5); // 1 bit grey, no interlace
+    const std::string row(1 + (width + 7) / 8, '\0'); // filter byte, then the bits
+    std::string packed;
+    z_stream z{};
+    deflateInit(&z, Z_BEST_COMPRESSION);
+    std::vector<unsigned char> buffer(1 << 16);
+    for (uint32_t y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        z.avail_in = y < height ? static_cast<uInt>(row.size()) : 0;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            packed.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes) {
+        out += digits[static_cast<uint8_t>(c) >> 4];
+        out += digits[static_cast<uint8_t>(c) & 15];
+    }
+    return out;
+}
+
+class RtfRoundTripTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        loadServices_ = TLoadServices{};
+        SetLoadServices(&loadServices_);
+    }
+    void TearDown() override {
+        SetLoadServices(nullptr);
+        SaveTest::TearDown();
+    }
+
+    // Opened as the Open command does: the reader and the fix-ups after it.
+    std::unique_ptr<TDoc> Open(const std::string& path) {
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.FileName = path;
+        EXPECT_TRUE(doc->Load(options)) << path;
+        return doc;
+    }
+    std::unique_ptr<TDoc> OpenText(std::string_view rtf) {
+        const std::filesystem::path path = folder_ / "opened.rtf";
+        WriteFileBytes(path, rtf);
+        return Open(path.string());
+    }
+    // Saved to a file as the Save command does, in the default mode; the file's path.
+    std::string SaveAsRtf(TDoc& doc, const std::string& name = "saved.rtf") {
+        const std::string file = (folder_ / name).string();
+        EXPECT_EQ(SaveToFile(doc, file), 0);
+        return file;
+    }
+
+    // Open, save, open: the second model must be the first. The first is dumped after the
+    // save, which stamps the time and who saved.
+    void ExpectSameModelAfterSaving(TDoc& first, const std::string& what) {
+        const std::string saved = SaveAsRtf(first);
+        const std::string before = RoundTripDump(first);
+        auto second = Open(saved);
+        EXPECT_EQ(RoundTripDump(*second), before) << what << "\n" << ReadFileBytes(saved);
+    }
+
+    TLoadServices loadServices_;
+};
+
+TEST_F(RtfRoundTripTest, EveryRtfFixtureOpensAgainAsTheSameModel) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(VELMORAN_TEST_DATA))
+        if (entry.path().extension() == ".rtf") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 20u);
+    for (const std::filesystem::path& path : files) {
+        auto first = Open(path.string());
+        ExpectSameModelAfterSaving(*first, path.string());
+    }
+}
+
+// What a document holds comes back after a save, however the file it came from wrote it.
+TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
+    struct TCase {
+        const char* Name;
+        const char* Body;
+    };
+    const TCase cases[] = {
+        {"a symbol field whose result is not its symbol",
+         "A{\\field{\\*\\fldinst SYMBOL 65 \\\\f \"Symbol\"}{\\fldrslt B}}C\\par"},
+        {"cell and row ends in paragraphs outside a table",
+         "\\trowd\\cellx1000\\cellx2000 one\\cell two\\cell\\row after\\par"},
+        {"a PNG picture that cannot be decoded",
+         "{\\pict\\pngblip\\picwgoal600\\pichgoal300 89504e470d0a1a0a0000000d49484452}\\par"},
+        {"text in a field before its instruction",
+         "{\\field before{\\*\\fldinst PAGE}} after\\par"},
+        {"a font named without a character set", "\\f1 odd face\\par"},
+        {"a switch with a value other than on", "A{\\b2 B}C\\par"},
+        {"a page break in a table paragraph",
+         "\\trowd\\cellx3000\\intbl one{\\pard\\page}two\\cell\\row after\\par"},
+    };
+    for (const TCase& c : cases) {
+        auto first =
+            OpenText(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Unknown Face;}}") +
+                     c.Body + "}");
+        const std::string text = DumpText(*first);
+        ExpectSameModelAfterSaving(*first, c.Name);
+        EXPECT_EQ(DumpText(*Open((folder_ / "saved.rtf").string())), text) << c.Name;
+    }
+}
+
+// The file leaves out who saved it last when that is its author; opened by someone else, it
+// still names the author as the one who saved it last.
+TEST_F(RtfRoundTripTest, WhoSavedLastIsKeptWhenItIsTheAuthor) {
+    Options().General.UsrName = "Ann";
+    auto first = OpenText("{\\rtf1\\ansi{\\info{\\author Ann}}Text\\par}");
+    const std::string saved = SaveAsRtf(*first);
+    EXPECT_FALSE(Contains(ReadFileBytes(saved), "\\operator"));
+    Options().General.UsrName = "Bob";
+    auto second = Open(saved);
+    EXPECT_EQ(second->Props.Author, u"Ann");
+    EXPECT_EQ(second->Props.LastModifiedBy, u"Ann");
+}
+
+// A 64-megapixel picture is not decoded to learn its size, neither when the document is
+// opened nor when it is saved, and it is saved as its own PNG: the file grows by twice the
+// picture's bytes, not by the picture's pixels.
+TEST_F(RtfRoundTripTest, ALargePictureIsNeitherDecodedNorDrawnIntoTheFile) {
+    const std::string png = LargeBlankPng(8000, 8000);
+    ASSERT_LT(png.size(), 100000u);
+    const int64_t decoded = PictureMemory().DecodedTotal;
+    auto doc = OpenText("{\\rtf1\\ansi Before{\\pict\\pngblip " + Hex(png) + "}after\\par}");
+    ASSERT_EQ(doc->Objects.size(), 1u);
+    TDocObject& picture = *doc->Objects[0];
+    // the size from the picture's header: 8000 pixels at 96 dpi
+    EXPECT_EQ(picture.Params.GoalWidth, 8000 * 15);
+    EXPECT_EQ(picture.Params.GoalHeight, 8000 * 15);
+    EXPECT_TRUE(picture.Image.IsUnloaded());
+    EXPECT_EQ(PictureMemory().DecodedTotal, decoded);
+
+    const std::string rtf = ReadFileBytes(SaveAsRtf(*doc));
+    EXPECT_TRUE(picture.Image.IsUnloaded());
+    EXPECT_EQ(PictureMemory().DecodedTotal, decoded);
+    EXPECT_TRUE(Contains(rtf, "\\pngblip")) << rtf.substr(0, 2000);
+    EXPECT_TRUE(Contains(rtf, " " + Hex(png) + "}"));
+    EXPECT_LT(rtf.size(), 2 * png.size() + 4096);
+    auto again = Open(SaveAsRtf(*doc, "again.rtf"));
+    ASSERT_EQ(again->Objects.size(), 1u);
+    EXPECT_EQ(again->Objects[0]->Image.ReadData(), std::vector<uint8_t>(png.begin(), png.end()));
+}
+
+} // namespace
