@@ -169,7 +169,8 @@ bool PageStart(const TPage& page, TStart& out) {
 bool LinesInPlace(const TBox& box) {
     for (size_t i = 0; i < box.Lines.size(); ++i) {
         const TLine* line = box.Lines[i];
-        if (!line || line->Box.Raw() != &box || line->BoxIndex != static_cast<int32_t>(i)) return false;
+        if (!line || line->Box.Raw() != &box || line->BoxIndex != static_cast<int32_t>(i))
+            return false;
     }
     return std::all_of(box.Children.begin(), box.Children.end(),
                        [](const TBox* c) { return LinesInPlace(*c); });
@@ -204,7 +205,8 @@ public:
             const bool taken = e.Index < e.Box->Lines.size() && e.Box->Lines[e.Index] == nullptr &&
                                line->Box.Raw() == nullptr;
             if (!listed && !taken) return false;
-            if (listed && (line->Box.Raw() != e.Box || line->BoxIndex != static_cast<int32_t>(e.Index)))
+            if (listed &&
+                (line->Box.Raw() != e.Box || line->BoxIndex != static_cast<int32_t>(e.Index)))
                 return false;
             const TPar& p = *e.Paragraph;
             if (line->Paragraph != &p || e.LineIndex >= p.LineCount() ||

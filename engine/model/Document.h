@@ -992,10 +992,10 @@ public:
     TDocPosition SavedCaret;
     std::vector<TSection*> PageSections; // the section of each laid-out page (layout fills)
     std::vector<TPage*> Pages;           // laid-out pages (chunks in the draft views), pooled
+    TBox* TableResizeBox = nullptr;      // the table part whose size handle is being dragged
     // Pages given back, whole with their boxes, pooled one for each page built later; the
     // lines they list read as not placed (TLineBox).
     std::vector<TPage*> SparePages;
-    TBox* TableResizeBox = nullptr;      // the table part whose size handle is being dragged
     THyphenationSettings Hyphenation;
     TManualHyphenation ManualHyphenation;
     TLineFormatTable LineFormats;

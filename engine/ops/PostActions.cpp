@@ -136,14 +136,15 @@ struct TPlaced {
 std::vector<TPlaced> PlacedInView(const TDoc& doc) {
     std::vector<TPlaced> placed;
     const int32_t first = doc.GetFirstVisiblePage();
-    const int32_t last = std::min(doc.GetLastVisiblePage(), static_cast<int32_t>(doc.Pages.size()) - 1);
+    const int32_t last =
+        std::min(doc.GetLastVisiblePage(), static_cast<int32_t>(doc.Pages.size()) - 1);
     const int32_t sx = doc.ScrollPos[0], sy = doc.ScrollPos[1];
     for (int32_t i = first; i <= last; ++i) {
         const TPage& page = *doc.Pages[static_cast<size_t>(i)];
         const gdi::TRect& r = page.PixelBounds;
         placed.push_back({nullptr, {r.Left - sx, r.Top - sy, r.Right - sx, r.Bottom - sy}});
-        for (const TLine* line :
-             page.CollectLines(static_cast<uint8_t>(1 << akMain | 1 << akFootnotes | 1 << akEndnotes))) {
+        for (const TLine* line : page.CollectLines(
+                 static_cast<uint8_t>(1 << akMain | 1 << akFootnotes | 1 << akEndnotes))) {
             const gdi::TPoint at = LineOrigin(doc, *line);
             const int32_t top = at.Y - sy;
             placed.push_back({line, {at.X - sx, top, at.X - sx, top + line->PixelHeight()}});
@@ -203,8 +204,8 @@ void TDoc::ApplyPostActions() {
     const bool noRange = IsFragmentEmpty(actions.RepaintRange) &&
                          actions.RepaintRange.Start.Par == 0 && actions.RepaintRange.End.Par == 0;
     // After a re-layout only what it moved in the view is painted again.
-    const bool relaidOut = noRange && actions.FirstPageToLayOut != UNDEFINED_VALUE && View &&
-                           !Flag(flNoRepaint);
+    const bool relaidOut =
+        noRange && actions.FirstPageToLayOut != UNDEFINED_VALUE && View && !Flag(flNoRepaint);
     bool wholeView = noRange && !relaidOut;
     std::vector<TPlaced> placedBefore;
     if (relaidOut) placedBefore = PlacedInView(*this);

@@ -469,3 +469,38 @@ TEST_F(Pagination, AnEditKeepsThePagesWhereTheBreaksMeetAgain) {
         SetUp();
     }
 }
+
+TEST_F(Pagination, PagesGivenBackAfterAnEditKeepTheirBoxesAndTheirLinesReadAsNotPlaced) {
+    // A line more on page 1 moves every later page break: the later pages go back whole.
+    for (int i = 0; i < 12; ++i)
+        Para(4);
+    doc.PaginateAll();
+    const std::vector<std::string> before = Pages();
+    ASSERT_GE(before.size(), 4u);
+    TPar* last = doc.GetParagraph(11);
+    TBox* lastBox = last->Lines.back()->Box;
+    ASSERT_NE(lastBox, nullptr);
+
+    TPar* p = doc.GetParagraph(0);
+    doc.PostActions.Reset();
+    p->RunBuffer.Insert("nnnn nnnn nnnn nnnn nnnn nnnn ", 8, 30);
+    p->RebuildCompanion();
+    doc.RelayoutParagraph(0);
+    ASSERT_EQ(doc.PostActions.FirstPageToLayOut, 0);
+    doc.Paginate(0, 0);
+    ASSERT_FALSE(doc.Pagination.Complete);
+    EXPECT_FALSE(last->IsLaidOut());
+    EXPECT_EQ(last->Lines.back()->Box, nullptr);
+    EXPECT_EQ(last->Lines.back()->Box.Raw(), lastBox) << "the page went back untouched";
+    EXPECT_EQ(lastBox->Lines.back(), last->Lines.back());
+
+    doc.PaginateAll();
+    EXPECT_TRUE(doc.SparePages.empty()) << "every page built took one given back";
+    const std::vector<std::string> again = Pages();
+    EXPECT_NE(again, before);
+    doc.InvalidateAllLines();
+    doc.ClearPages();
+    doc.Pagination.Complete = false;
+    doc.PaginateAll();
+    EXPECT_EQ(again, Pages()) << "as laid out from scratch";
+}

@@ -4,6 +4,9 @@
 #include "tests/engine/EditFixture.h"
 
 #include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
+
+#include <cstdio>
 
 namespace vel::test {
 namespace {
@@ -69,6 +72,42 @@ TEST_F(PostActionsTest, ASelectionInViewLeavesTheViewAlone) {
     KeepingOperation();
     EXPECT_EQ(doc.ScrollPos[1], 300);
     EXPECT_EQ(doc.Caret.Offset, 5);
+}
+
+TEST_F(PostActionsTest, TypingPaintsAgainOnlyWhatItMoved) {
+    const struct {
+        const char* Name;
+        const char* Text;
+        bool AddsLine;
+    } cases[] = {
+        {"a word: the line alone", "x", false},
+        {"a line more: from the paragraph down",
+         " and the rest of a sentence long enough to reach the next line, and then some more words "
+         "for good measure",
+         true}};
+    for (const auto& c : cases) {
+        doc.SetCaret(5, 3);
+        const TLine* first = doc.GetParagraph(5)->Lines.front();
+        const int32_t top = LineOrigin(doc, *first).Y - doc.ScrollPos[1];
+        const int32_t lines = doc.GetParagraph(5)->LineCount();
+        view.Log.clear();
+        Type(c.Text);
+        ASSERT_EQ(doc.GetParagraph(5)->LineCount() > lines, c.AddsLine) << c.Name;
+        std::vector<std::string> paints;
+        for (const std::string& entry : view.Log)
+            if (entry.rfind("present", 0) == 0 || entry.rfind("invalidate", 0) == 0)
+                paints.push_back(entry);
+        ASSERT_EQ(paints.size(), 1u) << c.Name;
+        int32_t left = 0, from = 0, right = 0, to = 0;
+        ASSERT_EQ(
+            std::sscanf(paints[0].c_str(), "invalidate %d,%d,%d,%d", &left, &from, &right, &to), 4)
+            << c.Name << ": " << paints[0];
+        EXPECT_EQ(from, top - 1) << c.Name;
+        if (c.AddsLine)
+            EXPECT_EQ(to, 800) << c.Name;
+        else
+            EXPECT_LT(to, top + 40) << c.Name;
+    }
 }
 
 } // namespace
