@@ -245,7 +245,7 @@ void TDocForm::LeftPress(gdi::TPoint client, Qt::KeyboardModifiers modifiers, QP
         if (BeginTableDrag(hit, client, modifiers)) FState |= dfBorderDrag;
         break;
     case TPressAction::TableMarker:
-        if (doc.Perform(71) == TPerformResult::NotBuilt)
+        if (doc.Perform(otInsertRowOrColumn) == TPerformResult::NotBuilt)
             services.ShowStatusMessage("Rows and columns cannot be inserted from here yet.");
         break;
     case TPressAction::ZoneStory:
@@ -808,7 +808,7 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
         ZoomAtPoint(client.X, client.Y, true, modifiers);
         break;
     case TDoubleClickAction::TableMarker:
-        if (doc.Perform(71) == TPerformResult::NotBuilt)
+        if (doc.Perform(otInsertRowOrColumn) == TPerformResult::NotBuilt)
             services.ShowStatusMessage("Rows and columns cannot be inserted from here yet.");
         break;
     case TDoubleClickAction::EnterHeaderFooter:

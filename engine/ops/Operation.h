@@ -119,6 +119,7 @@ enum TOperationType : uint8_t {
     otMoveToNextCell = 63,
     otSplitCells = 66,
     otEqualizeRowHeights = 69,
+    otInsertRowOrColumn = 71, // at the table marker the window filled in
     otSetNoteSeparator = 83,
     otBeginOvertype = 84,
     otApplySectionSettings = 85, // settings applied to an Apply-to scope
