@@ -42,23 +42,31 @@ struct TMatch {
     std::vector<std::string> Families;
 };
 
-TMatch MatchFont(const std::string& face, int32_t weight, bool italic, int32_t charSet) {
+// A request for outline faces of a family, weight and slant that cover the characters the
+// callback adds to the set; fontconfig's substitutions are applied. The caller destroys it.
+template <typename AddCharacters>
+FcPattern* MakeFacePattern(const char* family, int32_t weight, bool italic,
+                           AddCharacters addCharacters) {
     FcPattern* pattern = FcPatternCreate();
-    if (!face.empty())
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-    else
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    if (charSet >= 0) {
-        FcCharSet* coverage = FcCharSetCreate();
-        AddCharSetSample(coverage, charSet);
-        FcPatternAddCharSet(pattern, FC_CHARSET, coverage);
-        FcCharSetDestroy(coverage);
-    }
+    FcCharSet* coverage = FcCharSetCreate();
+    if (addCharacters(coverage)) FcPatternAddCharSet(pattern, FC_CHARSET, coverage);
+    FcCharSetDestroy(coverage);
     FcConfigSubstitute(FontConfig(), pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+TMatch MatchFont(const std::string& face, int32_t weight, bool italic, int32_t charSet) {
+    FcPattern* pattern = MakeFacePattern(face.empty() ? "sans-serif" : face.c_str(), weight, italic,
+                                         [&](FcCharSet* coverage) {
+                                             if (charSet < 0) return false;
+                                             AddCharSetSample(coverage, charSet);
+                                             return true;
+                                         });
     FcResult result = FcResultNoMatch;
     FcPattern* found = FcFontMatch(FontConfig(), pattern, &result);
     FcPatternDestroy(pattern);
@@ -90,18 +98,11 @@ TFaceData* FallbackFace(TFaceData& face, uint32_t ch, int32_t weight, bool itali
     for (TFaceData* data : face.FallbackFaces)
         if (data->GlyphOf(ch) != 0) return face.Fallbacks[ch] = data;
 
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.Family.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT,
-                        FcWeightFromOpenType(std::clamp(weight > 0 ? weight : 400, 1, 1000)));
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcCharSet* wanted = FcCharSetCreate();
-    FcCharSetAddChar(wanted, ch);
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-    FcCharSetDestroy(wanted);
-    FcConfigSubstitute(FontConfig(), pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    FcPattern* pattern = MakeFacePattern(face.Family.c_str(), weight > 0 ? weight : 400, italic,
+                                         [&](FcCharSet* wanted) {
+                                             FcCharSetAddChar(wanted, ch);
+                                             return true;
+                                         });
     FcResult result = FcResultNoMatch;
     FcFontSet* sorted = FcFontSort(FontConfig(), pattern, FcTrue, nullptr, &result);
     FcPatternDestroy(pattern);
