@@ -110,7 +110,7 @@ TEST_F(PostActionsTest, TypingPaintsAgainOnlyWhatItMoved) {
     }
 }
 
-TEST_F(PostActionsTest, TypingOverASelectedWordPaintsFromItsParagraphOnly) {
+TEST_F(PostActionsTest, TypingOverASelectedWordPaintsItsParagraphAlone) {
     Select(5, 0, 5, 9);
     const int32_t top = LineOrigin(doc, *doc.GetParagraph(5)->Lines.front()).Y - doc.ScrollPos[1];
     view.Log.clear();
@@ -124,6 +124,7 @@ TEST_F(PostActionsTest, TypingOverASelectedWordPaintsFromItsParagraphOnly) {
             continue;
         ++invalidated;
         EXPECT_GE(from, top - 1) << entry;
+        EXPECT_LT(to, top + 40) << entry;
     }
     EXPECT_GT(invalidated, 0);
 }
