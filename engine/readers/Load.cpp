@@ -664,6 +664,9 @@ void TLoadRun::Complete(TDocLoadState& state) {
     // window afterwards, so its lists are numbered here either way: nothing else numbers
     // them before the first page is drawn.
     if (!doc.Lists.empty()) doc.SetFlag(flRenumberLists, true);
+    // Pages no layout can hold are brought within what it can, for every document.
+    for (auto& section : doc.Sections)
+        ClampPageSetup(section->PageSetup);
     if (doc.Flag(flHidden)) {
         if (doc.Flag(flRenumberLists)) {
             doc.PushFlagOn(flRemovingProgramMarks);
@@ -687,8 +690,6 @@ void TLoadRun::Complete(TDocLoadState& state) {
         doc.RenumberLists();
         doc.PopFlag();
         doc.PopFlag();
-        for (auto& section : doc.Sections)
-            ClampPageSetup(section->PageSetup);
         doc.ResetPageLayout();
         if (!doc.Flag(flNoZoomSetup)) {
             const int32_t zoom = Options().View.DefZoom;
