@@ -1,4 +1,4 @@
-// TDoc::MoveOrCopyText (operation 18): dragging or duplicating text. The source is written as
+// TDoc::MoveOrCopyText (otMoveOrCopyText): dragging or duplicating text. The source is written as
 // RTF into memory and pasted at the destination, so that everything the text carries comes
 // along as a paste brings it; a move removes the source in between, with a hidden bookmark
 // keeping the destination's place across the deletion. All of it is one undo step. The
