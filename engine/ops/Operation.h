@@ -3,8 +3,8 @@
 // state that is not in the document, and Undo exchanges the two; Redo is the same exchange
 // unless a class says otherwise. A TOperation is one user action: the steps its command
 // recorded in order, its name, the selection and caret before and after it, and the marks
-// that decide how undo groups it with its neighbours. The document's undo list owns the
-// committed operations (TDoc::CommitOperation, Undo, Redo in Operation.cpp).
+// that decide how undo groups it with its neighbours (UndoGrouping.h). The document's undo
+// list owns the committed operations (TDoc::CommitOperation, Undo, Redo in Operation.cpp).
 //
 // Records are plain: steps refer to paragraphs by index and to objects by the object they
 // hold, never to lines or boxes, and rely on later steps having been undone first.
@@ -66,6 +66,7 @@ public:
     TField* BeforeOwner = nullptr;
     TField* AfterOwner = nullptr;
     uint32_t Serial = 0;
+    // The grouping marks: set and read only by UndoGrouping.cpp.
     uint8_t WordTyping = 0, SpaceTyping = 0, Deletion = 0;
     uint8_t JoinedWithPrevious = 0;
     std::vector<std::unique_ptr<TSubOperation>> Steps;
