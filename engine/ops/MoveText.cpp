@@ -84,7 +84,7 @@ void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition
         // The destination's place survives the deletion inside a hidden bookmark.
         auto mark = std::make_unique<TField>(fkBookmark, 0, this);
         mark->Flags = FIELD_HIDDEN_BOOKMARK;
-        mark->Instruction = u"\001";
+        mark->Instruction.assign(1, u'\001');
         TField* bookmark = AddField(std::move(mark));
         const TPar* destPar = GetParagraph(dest.Par);
         const TDocPosition destEnd{
