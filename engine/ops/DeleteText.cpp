@@ -93,7 +93,7 @@ struct TRangeDeletion {
     bool CrossesTable = false;
     // Where the caret went once the text did.
     TDocPosition Caret{};
-    bool MovedBack = false;       // the story's last paragraph went: the caret is before it
+    bool MovedBack = false;       // the start's paragraph left the story: the caret went back
     bool WholeParagraphs = false; // the range took whole paragraphs
 };
 
@@ -181,8 +181,7 @@ void SettleEndAtMark(TRangeDeletion& d) {
     }
 }
 
-// Whether the settled range crosses a table's boundary: the table commands put such tables
-// right afterwards.
+// Whether the settled range crosses a table's boundary; the call lists such tables.
 void NoteTableCrossing(TRangeDeletion& d) {
     d.EndClamped = {std::min(d.E.Par, d.StoryLast), d.E.Offset, 0, 0};
     TDocRange startTable, endTable;
@@ -193,8 +192,8 @@ void NoteTableCrossing(TRangeDeletion& d) {
                       (d.StartInTable && startTable.Start.Par != endTable.Start.Par));
 }
 
-// Joined paragraphs keep the format of the first one, and a list item's mark keeps its
-// character format.
+// Joined paragraphs keep the format of the first one; joined to a list item, the mark keeps
+// the character format of the item's mark.
 void KeepJoinedFormat(TRangeDeletion& d) {
     TDoc& doc = d.Doc;
     const TDocPosition& s = d.S;
@@ -271,9 +270,9 @@ void NoteBeforeDeleting(TRangeDeletion& d, TBeforeDeletion& before) {
     }
 }
 
-// The text goes in one step. The caret stays at the range's start, or moves before the
-// story's last paragraph when the paragraph it stood in went; the field marks and the ranges
-// still to delete follow the edit.
+// The text goes in one step. The caret stays at the range's start, or goes back to the end of
+// the paragraph before when the start's paragraph left the story; the field marks and the
+// ranges still to delete follow the edit.
 void RemoveText(TRangeDeletion& d, const TBeforeDeletion& before) {
     TDoc& doc = d.Doc;
     const TDocPosition& s = d.S;
