@@ -245,7 +245,6 @@ private:
     TTextEncodingChoice ChooseEncoding(std::span<const uint8_t> first) const;
     void OpenTemplate();
     void Complete(TDocLoadState& state);
-    void EndProgress(bool complete);
     // Closes the handle unless the document keeps it, deletes the temporary copy and frees
     // the template.
     void Release();
@@ -276,11 +275,6 @@ void TLoadRun::Release() {
     tempCopy_.clear();
     if (template_ && !templateOpen_) delete template_;
     template_ = nullptr;
-}
-
-void TLoadRun::EndProgress(bool complete) {
-    if (progress_) services_.EndProgress(complete);
-    progress_ = false;
 }
 
 bool TLoadRun::MakeTempCopy(int source) {
@@ -670,6 +664,9 @@ void TLoadRun::Complete(TDocLoadState& state) {
     // window afterwards, so its lists are numbered here either way: nothing else numbers
     // them before the first page is drawn.
     if (!doc.Lists.empty()) doc.SetFlag(flRenumberLists, true);
+    // Pages no layout can hold are brought within what it can, for every document.
+    for (auto& section : doc.Sections)
+        ClampPageSetup(section->PageSetup);
     if (doc.Flag(flHidden)) {
         if (doc.Flag(flRenumberLists)) {
             doc.PushFlagOn(flRemovingProgramMarks);
@@ -693,8 +690,6 @@ void TLoadRun::Complete(TDocLoadState& state) {
         doc.RenumberLists();
         doc.PopFlag();
         doc.PopFlag();
-        for (auto& section : doc.Sections)
-            ClampPageSetup(section->PageSetup);
         doc.ResetPageLayout();
         if (!doc.Flag(flNoZoomSetup)) {
             const int32_t zoom = Options().View.DefZoom;
