@@ -1,7 +1,6 @@
 #pragma once
 // Pasting: the clipboard as the paste reads it, and the small services that sizing pictures
-// and moving text share. The request record of operation 14 (TDoc::Paste) is in
-// PasteRequest.h.
+// and moving text share. The request record of otPaste (TDoc::Paste) is in PasteRequest.h.
 //
 // The engine never sees the clipboard manager of the panels: it reads the clipboard through
 // TPasteClipboard, which the program installs (an adapter over its clipboard manager) and

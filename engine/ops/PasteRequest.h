@@ -1,5 +1,5 @@
 #pragma once
-// The request record of operation 14 (TDoc::Paste), the clipboard formats it names and what
+// The request record of otPaste (TDoc::Paste), the clipboard formats it names and what
 // the program around the engine tells a paste. Clipboard formats are named by the numbers
 // the paste and the Paste Special dialog use; the clipboard adapter maps them to the
 // desktop's MIME types.
@@ -73,7 +73,7 @@ enum TPasteMode : int32_t {
     pmColumnBlock = 3399,
 };
 
-// The request of operation 14. The caller owns Data.
+// The request of otPaste. The caller owns Data.
 struct TPasteData {
     uint8_t Kind = pkClipboard;
     int32_t Command = pmPaste;

@@ -681,9 +681,9 @@ void TLoadRun::Complete(TDocLoadState& state) {
         MakePosition(caretPar, caretOffset, doc.Caret);
     } else {
         if (progress_) services_.SetProgress(fileSize_);
-        for (int f : {11, 23})
+        for (int f : {flRulersFollow, flLayoutFieldsAllowed})
             doc.SetFlag(f, false);
-        for (int f : {13, 14, 16, 20})
+        for (int f : {flStoreScrollOnly, flNoArrangeControls, flNoRepaint, flNoWindowYet})
             doc.SetFlag(f, true);
         doc.PushFlagOn(flRemovingProgramMarks);
         doc.PushFlagOn(flHeaderFooterFields);
@@ -699,9 +699,9 @@ void TLoadRun::Complete(TDocLoadState& state) {
                 doc.SetZoomAndMode(doc.Zoom, -zoom);
             doc.SetZoom(doc.Zoom);
             MakePosition(caretPar, caretOffset, doc.Caret);
-            for (int f : {8, 11, 6})
+            for (int f : {flCaretPlaced, flRulersFollow, flPrepared})
                 doc.SetFlag(f, true);
-            for (int f : {13, 14, 16, 20})
+            for (int f : {flStoreScrollOnly, flNoArrangeControls, flNoRepaint, flNoWindowYet})
                 doc.SetFlag(f, false);
         }
     }
