@@ -10,9 +10,9 @@
 
 #include "docwindow/DocHitTest.h"
 #include "docwindow/SelectionGestures.h"
+#include "engine/model/OpParams.h"
 #include "engine/model/ShapeProperties.h"
 #include "engine/model/TableRow.h"
-#include "engine/ops/OpParams.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <cstdint>

@@ -17,8 +17,8 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
+#include "engine/model/OpParams.h"
 #include "engine/model/Paragraph.h"
-#include "engine/ops/OpParams.h"
 #include "engine/ops/Operation.h"
 #include "ui/MessageBox.h"
 

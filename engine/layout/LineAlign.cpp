@@ -1,6 +1,7 @@
 // Alignment and height of a formatted line, and its pixel widths at the zoom.
 
 #include "core/Units.h"
+#include "engine/layout/Line.h"
 #include "engine/layout/LineFormatter.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"

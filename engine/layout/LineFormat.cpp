@@ -3,6 +3,7 @@
 
 #include "core/CharTables.h"
 #include "core/Languages.h"
+#include "engine/layout/Line.h"
 #include "engine/layout/LineFormats.h"
 #include "engine/layout/LineFormatter.h"
 #include "engine/model/DocObject.h"

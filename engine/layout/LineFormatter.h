@@ -5,7 +5,6 @@
 // document formatting lines in between never disturbs them.
 
 #include "core/Units.h"
-#include "engine/layout/Line.h"
 #include "engine/model/Formats.h"
 #include "engine/model/ObjectHandles.h"
 #include "platform/gdi/Font.h"
@@ -18,7 +17,9 @@
 namespace vel {
 
 class TDoc;
+class TLine;
 class TPar;
+struct TRunDescriptor;
 class TField;
 class TSharedFont;
 class TKerningPairs;

@@ -4,6 +4,7 @@
 #include "core/CharTables.h"
 #include "core/SpellingText.h"
 #include "engine/layout/HyphenationLookup.h"
+#include "engine/layout/Line.h"
 #include "engine/layout/LineFormatter.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"

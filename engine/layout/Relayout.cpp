@@ -5,6 +5,7 @@
 
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
+#include "engine/layout/ParagraphLines.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"

@@ -3,7 +3,6 @@
 #include "core/NumberFormat.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
-#include "engine/model/FieldCodes.h"
 
 #include <cstring>
 

@@ -3,6 +3,8 @@
 // background, the 3-twip tolerance of table and column edges, touching table borders, and
 // the user's default table.
 
+#include "engine/model/BorderRec.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,13 +34,6 @@ int32_t SnapToNearValue(int32_t value, const std::vector<int32_t>& list);
 int32_t SnapRulerPosition(int32_t value, int32_t own, const std::vector<int32_t>* list,
                           bool altHeld);
 
-// A table border: width (twips), style (0x80000000 undefined, 255 none), colour.
-struct TBorderRec {
-    int32_t Width = 0;
-    int32_t Style = 0;
-    int32_t Color = 0;
-    bool operator==(const TBorderRec&) const = default;
-};
 // Which of two touching borders is drawn: 1 a, -1 b, 0 equal. Priority bytes of 255 are not
 // given; otherwise the side whose priority is 0 wins a tie of widths.
 int32_t CompareBorders(const TBorderRec& a, const TBorderRec& b, uint8_t priorityA = 255,

@@ -2,12 +2,12 @@
 // TDoc: the document object. It owns the paragraphs of all stories in one list (main text,
 // footnotes, endnotes, headers and footers, in that order), the sections, fields, lists,
 // styles and pictures, its view state and the numbered flags, and answers the text queries
-// the model needs. Its code is split by concern: Document.cpp (construction, flags, stories,
-// files, objects), FormatQueries.cpp (formats at positions, story ranges),
-// DocumentNavigation.cpp (words, sentences, addresses), TextExtraction.cpp,
-// DocumentFields.cpp (the field index), DocumentTables.cpp and DocumentTableCells.cpp,
-// DocumentSections.cpp, DocumentZoom.cpp; the selection and the highlights live in
-// engine/layout.
+// the model needs. Its code is split by concern: DocumentObjects.cpp (construction and the
+// objects it owns), Document.cpp (paragraphs, flags, stories, files), FormatQueries.cpp
+// (formats at positions, story ranges), DocumentNavigation.cpp (words, sentences,
+// addresses), TextExtraction.cpp, DocumentFields.cpp (the field index), DocumentTables.cpp
+// and DocumentTableCells.cpp, DocumentSections.cpp, DocumentZoom.cpp; the selection and the
+// highlights live in engine/layout.
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
@@ -15,10 +15,11 @@
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Formats.h"
+#include "engine/model/OpParams.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableQueries.h"
+#include "engine/model/UndoList.h"
 #include "engine/model/ViewState.h"
-#include "engine/ops/OpParams.h"
 #include "platform/gdi/GdiTypes.h"
 
 #include <deque>
@@ -628,7 +629,8 @@ public:
     void GetMainTextRange(TDocRange& out) const;
     // The text of the header or footer being edited; false (and an empty range) when none.
     bool GetEditedHeaderFooterRange(TDocRange& out) const;
-    // ---- header and footer editing (engine/layout/HeaderFooterMode.cpp) ----
+    // ---- header and footer editing (engine/ops/HeaderFooterMode.cpp; the scrolling in
+    // engine/layout/HeaderFooterMode.cpp) ----
     // Imports the built-in Header and Footer styles the style sheet lacks.
     void EnsureHeaderFooterStyles();
     // Leaves header/footer editing, putting the caret at `restore` (nullptr: where it was
@@ -1056,7 +1058,7 @@ public:
     std::vector<int32_t> ColumnBlockGaps;
 
     // ---- editing state (engine/ops) ----
-    std::vector<std::unique_ptr<TOperation>> UndoList; // oldest first
+    TUndoList UndoList;
     int32_t UndoIndex = -1;                  // the last operation done; -1 when all is undone
     int32_t SavedIndex = -1;                 // the undo index of the last save
     int32_t SafeCopyIndex = UNDEFINED_VALUE; // of the last safe copy

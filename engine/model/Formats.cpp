@@ -3,7 +3,7 @@
 #include "platform/text/Locale.h"
 
 #include "core/Memory.h"
-#include "engine/model/Paragraph.h"
+#include "engine/model/ObjectPool.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>

@@ -42,4 +42,9 @@ private:
     std::vector<T*> slots_;
 };
 
+// Reserves the first slots of every pool (lines, paragraphs, fragments, boxes, pages); run
+// once by EngineUnitInit. Defined in engine/layout/ObjectPools.cpp, beside the pooled
+// layout classes.
+void CreateObjectPools();
+
 } // namespace vel

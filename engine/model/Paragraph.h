@@ -17,7 +17,6 @@ namespace vel {
 class TDoc;
 class TLine;
 class TSection;
-class TBox;
 
 // One word or phrase of the paragraph's word list.
 struct TWordRecord {
@@ -45,19 +44,6 @@ struct TSavedLines {
     uint16_t Flags = 0;
 };
 
-// The placement of a line, kept while its paragraph is broken again.
-struct TPaginatedLineInfo {
-    explicit TPaginatedLineInfo(const TLine& line);
-    void RestoreTo(TLine& line) const; // box, index in the box and top
-
-    TBox* Box = nullptr;
-    int32_t BoxIndex = 0;
-    int32_t Top = 0;
-    uint8_t Flags = 0;
-    int32_t Height = 0;
-    int32_t CharCount = 0;
-};
-
 class TPar {
 public:
     static TPar* Allocate(TDoc* document);
@@ -81,7 +67,8 @@ public:
     // Rebuilds the companion buffer from the run buffer.
     void RebuildCompanion();
 
-    // Lines. Without rebuild only marks the lines stale. With rebuild the buffer is
+    // Lines: defined in engine/layout/ParagraphLines.cpp, which makes and frees them.
+    // Without rebuild only marks the lines stale. With rebuild the buffer is
     // normalised, the available width (less the right indent) goes into layout units and the
     // paragraph is broken into lines for it; a list label is broken first.
     void RebuildLines(bool rebuild, int32_t widthTwips);
@@ -167,8 +154,5 @@ private:
 // paragraph is left unchanged then.
 TRunBufferError ReadTransferParagraph(TPar& paragraph, const TPar* formatSource,
                                       TTransferCursor& cursor);
-
-// The pools of the pooled engine objects; run once by EngineUnitInit.
-void CreateObjectPools();
 
 } // namespace vel

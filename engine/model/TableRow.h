@@ -8,7 +8,7 @@
 // flow's numbering and the computed border widths. Copying a row's format never carries the
 // links of one table into another.
 
-#include "engine/model/DocHelpers.h" // TBorderRec: a border as the document stores it
+#include "engine/model/BorderRec.h"
 #include "engine/model/Formats.h"
 #include "engine/model/ObjectHandles.h"
 

@@ -16,7 +16,7 @@
 //  25 ChangeDefaultLanguage  language (int32_t)
 //  48 FormatPageNumbers      number format (int32_t), first number (int32_t)
 
-#include "engine/ops/OpParams.h"
+#include "engine/model/OpParams.h"
 
 namespace vel {
 

@@ -384,4 +384,15 @@ void TDoc::ClearRedoHistory() {
     EditorHost().RequestUIUpdate();
 }
 
+// ---- the undo list ----
+
+TUndoList::TUndoList() = default;
+
+TUndoList::~TUndoList() = default;
+
+void TUndoList::ClearNewestFirst() {
+    while (!empty())
+        pop_back();
+}
+
 } // namespace vel

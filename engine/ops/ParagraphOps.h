@@ -12,7 +12,7 @@
 //                        request (TConvertTextRequest)
 //  57 ReduceImageColors  colour bits (uint8_t, 0..7: 2^(bits + 1) colours)
 
-#include "engine/ops/OpParams.h"
+#include "engine/model/OpParams.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/TableRow.h"
-#include "engine/ops/Paste.h"
+#include "engine/ops/PasteRequest.h"
 
 #include <memory>
 #include <set>
@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace vel {
+
+class TDocPicture;
+class TPasteClipboard;
 
 struct TPasteLoadResult {
     bool Failed = true;

@@ -9,6 +9,7 @@
 #include "engine/model/TableRow.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/InsDelOperation.h"
+#include "engine/ops/Paste.h"
 #include "engine/ops/PasteRun.h"
 #include "engine/ops/UndoSteps.h"
 #include "ui/MessageBox.h"

@@ -2,7 +2,7 @@
 // The operation table's services for commands and tests: replacing a type's command,
 // performing a follow-up joined to the operation before it.
 
-#include "engine/ops/OpParams.h"
+#include "engine/model/OpParams.h"
 
 #include <cstdint>
 
@@ -23,7 +23,7 @@ bool IsOperationBuilt(uint8_t type);
 // before it, so that one undo takes both back.
 TPerformResult PerformJoined(TDoc& doc, uint8_t type, const TOpParams& params, uint8_t nameCode);
 
-// The command of otCreateHeaderFooters (engine/layout/HeaderFooterMode.cpp): the first section's
+// The command of otCreateHeaderFooters (engine/ops/HeaderFooterMode.cpp): the first section's
 // header and footer slots that have no text get an empty one each, in the Header or Footer style.
 void CreateHeaderFootersCommand(TDoc& doc, const TOpParams& params);
 

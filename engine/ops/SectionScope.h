@@ -2,7 +2,7 @@
 // The operation that applies settings to the sections of an Apply-to scope
 // (TDoc::ApplySectionSettingsToScope performs it).
 
-#include "engine/ops/OpParams.h"
+#include "engine/model/OpParams.h"
 
 namespace vel {
 

@@ -2,7 +2,7 @@
 
 #include "engine/model/DocHelpers.h"
 #include "engine/model/Document.h"
-#include "engine/ops/OpParams.h"
+#include "engine/model/OpParams.h"
 
 namespace vel {
 

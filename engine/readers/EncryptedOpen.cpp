@@ -5,7 +5,7 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
-#include "engine/readers/Load.h"
+#include "engine/readers/LoadServices.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 // Loading a document: the argument record of TDoc::Load (the one door every open, revert,
-// paste, template, preview and scratch document goes through), the format tests that pick a
-// reader, and the services of the main window, the dispatcher and the password dialog that
-// a load calls.
+// paste, template, preview and scratch document goes through) and the format tests that pick
+// a reader; the services of the main window, the dispatcher and the password dialog that a
+// load calls are in LoadServices.h.
 //
 // A file is opened with an advisory lock (flock) that the document keeps while it is open:
 // another instance that opens the same file finds it locked and takes the "used by another
@@ -12,6 +12,7 @@
 // mark, the fix-ups of LoadFixups.cpp, caret, zoom and list labels.
 
 #include "core/ConstTables.h"
+#include "engine/readers/LoadServices.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,101 +60,5 @@ int32_t DetectFormat(const TFormatProbe& probe);
 // The first block holds control bytes that no text has (below 9 or from 17 to 30). Text
 // with a UTF-16 byte-order mark is looked at unit by unit.
 bool LooksBinary(std::span<const uint8_t> first);
-
-// Process-wide state of loading: kept across loads, saved and restored around nested ones.
-struct TLoadEnvironment {
-    bool ShowProgress = false; // the running load shows progress in the status bar
-    // The password the user chose to try on every encrypted document, kept enciphered
-    // (TEncryptionManager::EncryptMemoryText); empty when none.
-    std::string SharedPassword;
-    // Bytes of the reused work block that loads read files through; a nested load gets a
-    // fresh one.
-    std::vector<uint8_t> WorkBlock;
-    bool WorkBlockInUse = false;
-};
-TLoadEnvironment& LoadEnvironment();
-
-// What a load asks of the rest of the program. The main window, the dispatcher and the
-// password dialog install their own; the default answers as a program without a window
-// does and records what it was told, so tests can check it.
-class TLoadServices {
-public:
-    virtual ~TLoadServices() = default;
-    // Status-bar progress and message.
-    virtual void BeginProgress(int64_t maximum, const std::string& text);
-    virtual void SetProgress(int64_t position);
-    virtual void EndProgress(bool complete);
-    virtual void SetStatusMessage(const std::string& text); // empty clears it
-    virtual std::string FormatPathForDisplay(const std::string& path) { return path; }
-
-    // The dispatcher's states.
-    virtual bool OpeningReadOnly() { return false; }    // opens documents for reading only
-    virtual bool InsertingFile() { return false; }      // a file goes into another document
-    virtual bool InsertingClip() { return false; }      // a clip goes into another document
-    virtual bool OpeningTemplate() { return false; }    // the load opens a template
-    virtual bool ReopeningDocuments() { return false; } // reopening the last session's files
-    virtual bool BatchConversionActive() { return false; }
-
-    // Templates: the template of a format for new documents, and the template document
-    // itself. `open` tells whether it is one of the open documents (the caller must not
-    // free it then). The default reads the file from the templates folder, or the built-in
-    // plain-text template when that file is missing; nullptr for no template.
-    virtual std::string TemplateNameForFormat(int32_t format);
-    virtual TDoc* OpenTemplate(const std::string& name, bool& open);
-    virtual bool IsInTemplatesFolder(const std::string& path);
-
-    // The password the dispatcher remembers for reopening a file (enciphered); false when
-    // it remembers none for that file.
-    virtual bool RememberedPassword(const std::string& fileName, std::string& password);
-    // The "Specify Password" dialog: the typed password, or false when cancelled. Without a
-    // window nobody can type one: cancelled.
-    virtual bool AskOpeningPassword(const std::string& fileName, std::string& password);
-
-    // Fetches a web address into a local file; false when nothing was fetched. There is no
-    // download service yet: nothing is fetched.
-    virtual bool HttpDownload(const std::string& url, const std::string& localFile);
-
-    // What the default records.
-    std::vector<std::string> ProgressTexts;
-    std::vector<std::string> StatusMessages;
-    int64_t ProgressPosition = 0;
-    int32_t PasswordDialogs = 0;
-};
-TLoadServices& LoadServices();
-void SetLoadServices(TLoadServices* services); // nullptr restores the default
-
-// Messages of loading, as the user sees them (%s: the file, then the format's name).
-inline constexpr std::string_view MsgCannotOpenFile = "Cannot open file \"%s\".";
-inline constexpr std::string_view MsgFileLocked =
-    "File \"%s\" is used by another program. Make a copy?";
-inline constexpr std::string_view MsgCopyFailed = "Error making a copy of file \"%s\".";
-inline constexpr std::string_view MsgReadError = "Error reading file \"%s\".";
-inline constexpr std::string_view MsgWrongFormat =
-    "File \"%s\" is not a valid file in format \"%s\". Attempt to detect real format of the "
-    "file?";
-inline constexpr std::string_view MsgBinaryText =
-    "File \"%s\" does not seem to be a valid text document in any of the formats supported "
-    "by Velmoran. Would you still like to open it in Velmoran as a plain text document?";
-inline constexpr std::string_view MsgOpenError = "Error opening document \"%s\".";
-inline constexpr std::string_view MsgNoReader =
-    "File \"%s\" is a document in format \"%s\", which this version of Velmoran cannot open "
-    "yet.";
-inline constexpr std::string_view MsgDamaged =
-    "Error opening document \"%s\": %s. The document may be damaged.";
-inline constexpr std::string_view MsgIncorrectPassword =
-    "Incorrect password. Would you like to try opening this encrypted document with another "
-    "password?";
-inline constexpr std::string_view MsgLoadingProgress = "Loading document \"%s\" ...";
-inline constexpr std::string_view MsgCheckProgress = "CRC check ...";
-
-// A message text with each "%s" replaced by the next argument.
-std::string FormatLoadMessage(std::string_view text, std::initializer_list<std::string> args);
-
-// Retry questions ("Cannot open file", "Error reading file", the copy) end after this many
-// answers of Retry: a question that repeats without anything changing has its answer.
-inline constexpr int32_t MaxLoadRetries = 3;
-// Asks an error question with Retry and Cancel; true for Retry. Without a window the
-// answer is Cancel.
-bool AskLoadRetry(const std::string& text);
 
 } // namespace vel

@@ -2,10 +2,12 @@
 
 #include "engine/readers/LoadFixups.h"
 
+#include "core/ConstTables.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "core/TempFiles.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocHelpers.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -14,7 +16,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
-#include "engine/readers/Load.h"
+#include "engine/readers/LoadServices.h"
 #include "engine/readers/LoadState.h"
 #include "ui/Bitmap.h"
 #include "ui/FontManager.h"

@@ -17,6 +17,7 @@
 // paragraph or table beyond what the model can hold.
 
 #include "engine/readers/LoadState.h"
+#include "engine/readers/rtf/RtfReadNotes.h"
 
 #include <cstdint>
 #include <span>
@@ -31,12 +32,6 @@ inline constexpr int32_t RTF_MAX_DEPTH = 4096;
 // Real documents nest a few destinations (a field in a field, a picture in a shape); each
 // level costs the reader well under a kilobyte of stack.
 inline constexpr int32_t RTF_MAX_DESTINATION_DEPTH = 256;
-
-// What the reader met besides its result.
-struct TRtfReadNotes {
-    bool Truncated = false;    // the input ended inside a group
-    bool DepthLimited = false; // groups nested beyond a depth bound were skipped
-};
 
 TLoadError ReadRtf(TDocLoadState& state, TRtfReadNotes* notes = nullptr);
 

@@ -10,7 +10,7 @@
 #include "engine/model/TableRow.h"
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/LoadState.h"
-#include "engine/readers/rtf/RtfReader.h"
+#include "engine/readers/rtf/RtfReadNotes.h"
 #include "engine/readers/rtf/RtfTokens.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
-#include "engine/writers/Save.h"
+#include "engine/writers/SaveContext.h"
 #include "engine/writers/rtf/RtfWriterImpl.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"

@@ -15,7 +15,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
-#include "engine/writers/Save.h"
+#include "engine/writers/SaveContext.h"
 #include "engine/writers/rtf/RtfWriterImpl.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"

@@ -7,7 +7,7 @@
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/ShapeProperties.h"
-#include "engine/writers/Save.h"
+#include "engine/writers/SaveContext.h"
 #include "engine/writers/rtf/RtfWriterImpl.h"
 #include "platform/gdi/Metafile.h"
 

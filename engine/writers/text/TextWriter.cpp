@@ -8,7 +8,7 @@
 #include "engine/model/DocumentFile.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
-#include "engine/writers/Save.h"
+#include "engine/writers/SaveContext.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>

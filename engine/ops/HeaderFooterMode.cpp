@@ -1,0 +1,207 @@
+// Editing headers and footers: the document is in this state while EditedHeaderFooter names
+// a holder. Entering it creates the texts the first section lacks (one undoable operation),
+// puts the caret into the edited text on its page and lays that page's header or footer out
+// live; leaving it gives the caret back to the body.
+
+#include "core/ConstTables.h"
+#include "core/Memory.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/ops/EditorHost.h"
+#include "engine/ops/InsDelOperation.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/Perform.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t kHeaderStyleId = 31;
+constexpr int32_t kFooterStyleId = 32;
+
+bool IsHeaderSlot(size_t slot) {
+    return slot == hfEvenHeader || slot == hfOddHeader || slot == hfFirstHeader;
+}
+
+TPage* PageAt(TDoc& doc, int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(doc.Pages.size())) return nullptr;
+    return doc.Pages[static_cast<size_t>(index)];
+}
+
+// The start of the first body line (main text or notes) of the page.
+bool FirstBodyLine(TDoc& doc, int32_t pageIndex, TDocPosition& out) {
+    const TPage* page = PageAt(doc, pageIndex);
+    const TLine* line = page ? page->FirstLine(static_cast<uint8_t>(1 << akMain | 1 << akFootnotes |
+                                                                    1 << akEndnotes))
+                             : nullptr;
+    if (!line || !line->Paragraph) return false;
+    out = {line->Paragraph->Index, line->FirstChar, page->PageIndex, line->Index};
+    return true;
+}
+
+// The caret at a position of the text, clamped, with its page and line found again.
+void PlaceCaret(TDoc& doc, const TDocPosition& at) {
+    TDocPosition position = doc.ClampPosition(at);
+    doc.LocatePosition(position, false);
+    doc.SetCaretPosition(position, 0);
+    doc.SelectionAnchor = doc.Caret;
+}
+
+} // namespace
+
+void CreateHeaderFootersCommand(TDoc& doc, const TOpParams&) {
+    TSection* section = doc.GetSectionOfParagraph(0);
+    if (!section) return;
+    const int32_t header = doc.Styles ? doc.Styles->IndexOfBuiltIn(kHeaderStyleId) : -1;
+    const int32_t footer = doc.Styles ? doc.Styles->IndexOfBuiltIn(kFooterStyleId) : -1;
+    const TDocPosition caret = doc.Caret;
+    TCompoundFragment selection;
+    selection.Assign(*doc.Selection);
+
+    std::array<TField*, HEADER_FOOTER_SLOTS> slots = section->HeaderFooter;
+    bool created = false;
+    for (size_t k = slots.size(); k-- > 0;) {
+        if (slots[k]) continue;
+        auto holder = std::make_unique<TField>(fkHeaderFooter, 0, &doc);
+        TField* field = holder.get();
+        const int32_t handle = static_cast<int32_t>(field->Handle());
+        TParFormat format = DefaultParFormat;
+        const int32_t style = IsHeaderSlot(k) ? header : footer;
+        if (style >= 0) format[paStyle] = style;
+        TMemory runs;
+        AppendControlRecord(runs, ccMarkStart, handle);
+        AppendControlRecord(runs, ccSpecialChar, scParagraphMark);
+        AppendControlRecord(runs, ccMarkEnd, handle);
+        runs.AppendByte(HELD_PARAGRAPH_END);
+        runs.AppendByte(HELD_PARAGRAPH_FORMAT);
+        format.WriteTo(runs);
+        THeldObjects held;
+        held.Fields.emplace_back(-1, std::move(holder));
+
+        // An empty story has no marks of its own at its start: the paragraph there belongs
+        // to the next story.
+        const bool empty = doc.StoryCounts[3] == 0;
+        const TDocPosition at{doc.GetStoryFirstParagraph(3), 0, 0, 0};
+        doc.PushFlagOn(flDetachAllStarts);
+        if (empty)
+            doc.PushFlagOn(flInsertionKeepsMarks);
+        else
+            doc.PushFlagOff(flInsertionKeepsMarks);
+        doc.InsertRunBuffer(runs, at, 1, 3, 0x0001, &held);
+        doc.PopFlags(2);
+        if (style >= 0) {
+            TDocRange range;
+            if (doc.GetFieldRange(field, range)) doc.ApplyStyle(nullptr, &range, style, true);
+        }
+        slots[k] = field;
+        created = true;
+    }
+    if (!created) return;
+    doc.SetSectionHeaders(section, slots);
+    // The pages show the new texts once they are laid out again.
+    doc.RequestRelayout(0);
+    doc.Caret = caret;
+    doc.Selection->Assign(selection);
+    TPostActions& post = doc.GetPostActions();
+    post.Caret = caret;
+    post.Selection->Assign(selection);
+}
+
+void TDoc::EnsureHeaderFooterStyles() {
+    const TStyleManager* manager = StyleManager();
+    if (!manager || !Styles) return;
+    TImportStylesInfo info;
+    info.Source = &manager->BuiltIn;
+    for (int32_t id : {kHeaderStyleId, kFooterStyleId}) {
+        const int32_t source = manager->BuiltIn.IndexOfName(BuiltInStyleNames[id]);
+        if (source >= 0 && Styles->IndexOfBuiltIn(id) < 0) info.Selected.push_back(source);
+    }
+    if (info.Selected.empty()) return;
+    Styles->ImportStyles(info, false);
+    EditorHost().RefreshStyleDisplays();
+}
+
+void TDoc::ToggleHeaderFooterMode(const TBox* box, int32_t pageIndex, const TDocPosition* restore) {
+    if (EditedHeaderFooter) {
+        PushFlagOn(flHideSelectionChanges);
+        ClearSelection(ssNoUIUpdate);
+        PopFlag();
+        if (TPage* page = PageAt(*this, EditedPage)) page->ClearEditedHeaderFooter();
+        EditedHeaderFooter = nullptr;
+        EditedPage = -1;
+        PlaceCaret(*this, restore ? *restore : SavedCaret);
+        Repaint();
+        EditorHost().RequestUIUpdate();
+        return;
+    }
+
+    // Which of the page's texts is wanted is read now: pages are laid out again below.
+    bool footer = false;
+    if (const TPage* page = PageAt(*this, pageIndex))
+        footer = box && box == page->FooterBox && page->FooterBox != page->HeaderBox;
+    SavedCaret = Caret;
+    if (pageIndex >= 0 && pageIndex != Caret.Page) {
+        TDocPosition body;
+        if (FirstBodyLine(*this, pageIndex, body)) PlaceCaret(*this, body);
+    }
+    if (PrintPreview) SetPrintPreview(false);
+    if (ViewMode != 0) SetViewMode(0);
+    EnsureHeaderFooterStyles();
+    Perform(otCreateHeaderFooters);
+
+    const int32_t target = pageIndex >= 0 ? pageIndex : std::max(0, Caret.Page);
+    if (target >= static_cast<int32_t>(Pages.size()) || Pagination.RelayoutPending)
+        Paginate(static_cast<int32_t>(Pages.size()), target);
+    TPage* page = PageAt(*this, std::min(target, static_cast<int32_t>(Pages.size()) - 1));
+    TField* holder = nullptr;
+    if (page) holder = footer ? page->FooterObject : page->HeaderObject;
+    EnterHeaderFooterMode(holder, page ? page->PageIndex : target);
+}
+
+void TDoc::EnterHeaderFooterMode(TField* holder, int32_t pageIndex) {
+    EndOvertypeMulSelection();
+    PushFlagOn(flHideSelectionChanges);
+    ClearSelection(ssNoUIUpdate);
+    PopFlag();
+    if (TPage* previous = PageAt(*this, EditedPage)) previous->ClearEditedHeaderFooter();
+
+    if (!holder) {
+        pageIndex = std::max(0, Caret.Page);
+        if (pageIndex >= static_cast<int32_t>(Pages.size()))
+            Paginate(static_cast<int32_t>(Pages.size()), pageIndex);
+        pageIndex = std::min(pageIndex, static_cast<int32_t>(Pages.size()) - 1);
+        if (const TPage* page = PageAt(*this, pageIndex)) holder = page->HeaderObject;
+    } else if (pageIndex >= static_cast<int32_t>(Pages.size())) {
+        Paginate(static_cast<int32_t>(Pages.size()), pageIndex);
+    }
+    TPage* page = PageAt(*this, pageIndex);
+    TDocRange range;
+    if (!holder || !page || !GetFieldRange(holder, range)) {
+        // Nothing to edit there (draft views lay out no headers): the state stays as it is.
+        EditedHeaderFooter = nullptr;
+        EditedPage = -1;
+        EditorHost().ShowStatusMessage("This page shows no header or footer to edit.");
+        EditorHost().RequestUIUpdate();
+        return;
+    }
+    EditedHeaderFooter = holder;
+    EditedPage = pageIndex;
+    page->RelayoutHeaderFooter(holder);
+    PlaceCaret(*this, range.Start);
+    ScrollToEditedHeaderFooter();
+    Repaint();
+    EditorHost().RequestUIUpdate();
+}
+
+} // namespace vel
