@@ -147,6 +147,8 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         {"a switch with a value other than on", "A{\\b2 B}C\\par"},
         {"a page break in a table paragraph",
          "\\trowd\\cellx3000\\intbl one{\\pard\\page}two\\cell\\row after\\par"},
+        {"a cell border of none that has a width",
+         "\\trowd\\clbrdrt\\brdrnone\\brdrw10\\cellx1000 a\\cell\\row"},
     };
     for (const TCase& c : cases) {
         auto first =

@@ -752,17 +752,20 @@ void TRtfWriter::WriteBreakKind(const TSection& ended) {
 // ---- table rows ----
 
 void TRtfWriter::WriteCellBorder(int32_t word, const TBorderRec& border) {
-    if (border.Style == 0) return;
+    if (border == TBorderRec{0, 0, AUTOMATIC_COLOR}) return;
     Keyword(word);
+    // A border of no kind (or of none) keeps the width and colour it was given: they are
+    // what it draws with once it is given a kind.
+    const bool drawn = border.Style != 0 && border.Style != 255;
     if (border.Style == 255) {
         Keyword(rwBrdrnone);
-        return;
+    } else if (drawn) {
+        int32_t kind = rwBrdrs;
+        for (const TBorderKind& k : BorderKinds)
+            if (k.Style == border.Style) kind = k.Word;
+        Keyword(kind);
     }
-    int32_t kind = rwBrdrs;
-    for (const TBorderKind& k : BorderKinds)
-        if (k.Style == border.Style) kind = k.Word;
-    Keyword(kind);
-    KeywordValue(rwBrdrw, border.Width);
+    if (drawn || border.Width != 0) KeywordValue(rwBrdrw, border.Width);
     if (border.Color != AUTOMATIC_COLOR) KeywordValue(rwBrdrcf, ctx_.ColorIndex(border.Color));
 }
 
