@@ -149,6 +149,8 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
          "\\trowd\\cellx3000\\intbl one{\\pard\\page}two\\cell\\row after\\par"},
         {"a cell border of none that has a width",
          "\\trowd\\clbrdrt\\brdrnone\\brdrw10\\cellx1000 a\\cell\\row"},
+        {"a bookmark left open after the last paragraph mark", "A{\\*\\bkmkstart x}B\\par"},
+        {"a bookmark that starts where the text ends", "A\\par B{\\*\\bkmkstart x}"},
     };
     for (const TCase& c : cases) {
         auto first =

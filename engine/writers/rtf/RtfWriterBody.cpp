@@ -532,6 +532,12 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
     int32_t skip = start - position; // bytes of a text run that lie before the start
     Sync();                          // the format in effect at the start
     const bool lastInRange = index == ctx_.Options.Range.End.Par && InRangeParagraph(index);
+    // Nothing follows the end of a paragraph that no mark ends (a story's last): a field
+    // that starts there is still written, or a bookmark there would be lost.
+    const int32_t count = par.CharCount();
+    const bool openEnd =
+        end >= count && (count == 0 || par.Companion.Bytes()[count - 1] < scParagraphMark ||
+                         par.Companion.Bytes()[count - 1] > scRowEnd);
     auto afterCharacter = [&] {
         if (inNoteReference_ && !suppress_ && !noteWritten_ && currentNote_)
             WriteNote(currentNote_);
@@ -597,7 +603,7 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         }
         if (IsMarkCode(code)) {
             // field ends that directly follow the last character belong to this paragraph
-            if (position >= end && code == ccMarkStart) break;
+            if (position >= end && code == ccMarkStart && !openEnd) break;
             if (!label)
                 if (TField* field = TField::ResolveFor(static_cast<THandle>(value), &doc_).Own()) {
                     if (code == ccMarkStart)
