@@ -337,6 +337,42 @@ struct TStoryGuard {
     }
 };
 
+// A header or footer read again for the same place replaces the one read before: its
+// paragraphs go, and the fields that stand in them, so no story stays that no section shows
+// (a save would leave it out).
+void DropStory(TDocLoadState& state, std::vector<TPar*>& stories, const TField* holder) {
+    const THandle handle = holder->Handle();
+    auto first = std::find_if(stories.begin(), stories.end(), [&](const TPar* p) {
+        return FindRecord(*p, ccMarkStart, handle) >= 0;
+    });
+    auto last = std::find_if(first, stories.end(),
+                             [&](const TPar* p) { return FindRecord(*p, ccMarkEnd, handle) >= 0; });
+    if (last != stories.end()) ++last;
+    std::vector<const TField*> inside{holder};
+    for (auto it = first; it != last; ++it) {
+        const uint8_t* bytes = (*it)->RunBuffer.Bytes();
+        const int32_t size = (*it)->RunBuffer.Size;
+        for (int32_t at = 0; at < size;) {
+            if (bytes[at] != 0) {
+                ++at;
+                continue;
+            }
+            if (at + RECORD_SIZE <= size && RecordCode(bytes + at) == ccMarkStart)
+                if (const TField* f =
+                        TField::FromHandle(static_cast<THandle>(RecordValue(bytes + at))))
+                    inside.push_back(f);
+            at += RECORD_SIZE;
+        }
+    }
+    for (const TField* f : inside) {
+        std::erase(state.OpenFields, f);
+        EraseField(state.Doc, f);
+    }
+    for (auto it = first; it != last; ++it)
+        TPar::Recycle(*it);
+    stories.erase(first, last);
+}
+
 } // namespace
 
 std::vector<TPar*> TRtfReader::BeginStory() {
@@ -443,9 +479,12 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     last.Format[paInTable] = 0;
     if (lastKind(&last) != scParagraphMark) AppendSpecial(scParagraphMark);
     AppendRecord(ccMarkEnd, static_cast<int32_t>(holder->Handle()));
-    section_->HeaderFooter[static_cast<size_t>(slot)] = doc_.AddField(std::move(holder));
+    TField*& place = section_->HeaderFooter[static_cast<size_t>(slot)];
+    const TField* replaced = place;
+    place = doc_.AddField(std::move(holder));
     guard.Active = false;
     std::vector<TPar*> story = EndStory(std::move(guard.Saved));
+    if (replaced) DropStory(st_, st_.StoryPars[2], replaced);
     st_.StoryPars[2].insert(st_.StoryPars[2].end(), story.begin(), story.end());
 
     PopState();
