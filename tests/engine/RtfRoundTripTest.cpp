@@ -164,6 +164,26 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
     }
 }
 
+// What the reader alone builds from damaged input, before the fix-ups of opening mend it, is
+// saved so that it reads again the same.
+TEST_F(RtfRoundTripTest, DamagedContentReadsAgainAsTheSameModel) {
+    struct TCase {
+        const char* Name;
+        const char* Body;
+    };
+    const TCase cases[] = {
+        {"a bookmark that starts in the empty last paragraph", "A\\par{\\*\\bkmkstart x}"},
+        {"a field instruction outside a field group in a note",
+         "A\\chftn{\\footnote\\pard\\plain\\chftn C{\\*\\fldinst NUMPAGES}{\\fldrslt 3}}D\\par"},
+    };
+    for (const TCase& c : cases) {
+        auto first = Read(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.Body + "}");
+        const std::string rtf = SaveToMemory(*first);
+        const std::string before = RoundTripDump(*first);
+        EXPECT_EQ(RoundTripDump(*Read(rtf)), before) << c.Name << "\n" << rtf;
+    }
+}
+
 // The file leaves out who saved it last when that is its author; opened by someone else, it
 // still names the author as the one who saved it last.
 TEST_F(RtfRoundTripTest, WhoSavedLastIsKeptWhenItIsTheAuthor) {

@@ -15,6 +15,7 @@
 #include "ui/FontManager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -68,7 +69,9 @@ void TRtfReader::ReadField() {
     TField* const outer = field_;
     const uint16_t outerToc = flags_ & sfTocResult;
     field_ = nullptr;
+    const int32_t outerStoryDepth = std::exchange(fieldStoryDepth_, storyDepth_);
     ReadGroup(true);
+    fieldStoryDepth_ = outerStoryDepth;
     TField* field = field_;
     if (field) {
         const int32_t start = FindRecord(*st_.CurPar, ccMarkStart, field->Handle());
@@ -87,7 +90,8 @@ void TRtfReader::ReadField() {
 }
 
 void TRtfReader::ReadFieldInstruction() {
-    if (field_) return SkipGroup(); // one instruction per field
+    // one instruction per field, and only in a field's own group
+    if (field_ || fieldStoryDepth_ != storyDepth_) return SkipGroup();
     std::u16string text;
     const uint16_t saved = flags_;
     flags_ |= sfFieldInstruction;

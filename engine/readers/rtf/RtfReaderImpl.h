@@ -344,7 +344,11 @@ private:
     std::vector<TDocObject*> listPictures_; // owned by the document
     int32_t date_[6] = {};
 
-    TField* field_ = nullptr;         // the field being read
+    TField* field_ = nullptr; // the field being read
+    // The story depth of the innermost field group being read; -1 outside any. An instruction
+    // read elsewhere (outside a field, or in a note inside one) would open a field that no
+    // group ends.
+    int32_t fieldStoryDepth_ = -1;
     TDocOLEObject* object_ = nullptr; // the embedded object being read
     bool inObjectResult_ = false;     // its result group is being read
     bool objectHasResult_ = false;    // its result picture was read
