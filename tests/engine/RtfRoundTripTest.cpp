@@ -151,6 +151,8 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
          "\\trowd\\clbrdrt\\brdrnone\\brdrw10\\cellx1000 a\\cell\\row"},
         {"a bookmark left open after the last paragraph mark", "A{\\*\\bkmkstart x}B\\par"},
         {"a bookmark that starts where the text ends", "A\\par B{\\*\\bkmkstart x}"},
+        {"a second style sheet after text in styles",
+         "{\\stylesheet{Normal;}{\\s1 Heading;}}\\pard\\s1 A\\par{\\stylesheet{Normal;}}B\\par"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };

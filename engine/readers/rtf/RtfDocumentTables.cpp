@@ -259,6 +259,9 @@ void TRtfReader::ReadColorTable() {
 // ---- styles ----
 
 void TRtfReader::ReadStyleSheet() {
+    // A document has one style sheet: a second one would take away the styles that
+    // paragraphs already read refer to.
+    if (!st_.NoStyleSheet) return SkipGroup();
     flags_ |= sfStyleSheet;
     st_.NoStyleSheet = false;
     TPar& par = *st_.CurPar;
