@@ -153,6 +153,8 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         {"a bookmark that starts where the text ends", "A\\par B{\\*\\bkmkstart x}"},
         {"a second style sheet after text in styles",
          "{\\stylesheet{Normal;}{\\s1 Heading;}}\\pard\\s1 A\\par{\\stylesheet{Normal;}}B\\par"},
+        {"two notes after one mark",
+         "A\\chftn{\\footnote\\pard\\plain\\chftn B}{\\footnote\\pard\\plain\\chftn C}D\\par"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };

@@ -341,6 +341,20 @@ struct TStoryGuard {
     }
 };
 
+// A note reference ends after the paragraph's last character.
+bool EndsNoteReference(const TPar& paragraph) {
+    const uint8_t* bytes = paragraph.RunBuffer.Bytes();
+    const int32_t size = paragraph.RunBuffer.Size;
+    int32_t at = paragraph.BufferOffset(paragraph.CharCount() - 1);
+    at += bytes[at] != 0 ? 1 : RECORD_SIZE;
+    for (; at + RECORD_SIZE <= size && bytes[at] == 0; at += RECORD_SIZE) {
+        if (RecordCode(bytes + at) != ccMarkEnd) continue;
+        const TField* f = TField::FromHandle(static_cast<THandle>(RecordValue(bytes + at)));
+        if (f && f->Kind == fkNoteReference) return true;
+    }
+    return false;
+}
+
 // A header or footer read again for the same place replaces the one read before: its
 // paragraphs go, and the fields that stand in them, so no story stays that no section shows
 // (a save would leave it out).
@@ -406,7 +420,9 @@ void TRtfReader::ReadNote() {
     TRowScope rows(*this);
 
     TPar& par = *st_.CurPar;
-    if (par.CharCount() == 0) AppendSpecial(scNoteNumber);
+    // A note's reference encloses the character before it; one that an earlier note's
+    // reference already encloses gets a number mark of its own, as one mark stands for one note.
+    if (par.CharCount() == 0 || EndsNoteReference(par)) AppendSpecial(scNoteNumber);
     auto reference = std::make_unique<TField>(fkNoteReference);
     if (par.Companion.Bytes()[par.CharCount() - 1] == scNoteNumber)
         reference->Flags |= FIELD_AUTO_NUMBERED;
