@@ -155,6 +155,7 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
          "{\\stylesheet{Normal;}{\\s1 Heading;}}\\pard\\s1 A\\par{\\stylesheet{Normal;}}B\\par"},
         {"two notes after one mark",
          "A\\chftn{\\footnote\\pard\\plain\\chftn B}{\\footnote\\pard\\plain\\chftn C}D\\par"},
+        {"a font name that a nested group ends", "{\\fonttbl{\\f2{Odd;Name}};}\\f2 A\\par"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };

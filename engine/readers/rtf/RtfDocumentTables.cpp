@@ -160,7 +160,13 @@ bool TRtfReader::ReadFontEntry(bool braced) {
             PushState();
             ReadGroupText(nullptr, &text);
             PopState();
-            if (!named) name = text;
+            if (named) continue;
+            // a name ends at its ";", in a nested group too: a table writes none inside one
+            const size_t end = text.find(';');
+            name = text.substr(0, end);
+            if (end == std::string::npos) continue;
+            named = true;
+            if (!braced) break;
             continue;
         }
         if (c == '\\') {
