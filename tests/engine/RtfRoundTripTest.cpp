@@ -156,6 +156,7 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         {"two notes after one mark",
          "A\\chftn{\\footnote\\pard\\plain\\chftn B}{\\footnote\\pard\\plain\\chftn C}D\\par"},
         {"a font name that a nested group ends", "{\\fonttbl{\\f2{Odd;Name}};}\\f2 A\\par"},
+        {"an empty note in a superscript", "A{\\super\\chftn{\\footnote}}B\\par"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };

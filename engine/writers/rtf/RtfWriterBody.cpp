@@ -1178,6 +1178,24 @@ void TRtfWriter::WriteNote(TField* reference) {
     if (note->Endnote) Keyword(rwFtnalt);
     ResetFormats();
     WriteStoryParagraphs(note->Start.Par, note->End.Par, true);
+    {
+        // The reader gives the note's last paragraph mark, which is left out, the format in
+        // effect at the note's end: the mark's own, though no character after it carries it.
+        const TPar& last = *doc_.GetParagraph(note->End.Par);
+        const uint8_t* b = last.RunBuffer.Bytes();
+        const int32_t count = last.CharCount();
+        const int32_t mark = count > 0 ? last.BufferOffset(count - 1) : last.RunBuffer.Size;
+        for (int32_t o = 0; o < mark;) {
+            if (b[o] != 0) {
+                o += TextRunLength(b + o, mark - o);
+                continue;
+            }
+            if (o + RECORD_SIZE <= mark && IsAttributeCode(RecordCode(b + o)))
+                target_[RecordCode(b + o)] = RecordValue(b + o);
+            o += RECORD_SIZE;
+        }
+        Sync();
+    }
     if (groupOpen_) {
         Close();
         current_ = groupSaved_;
