@@ -1,5 +1,6 @@
 #include "tests/engine/RtfTestSupport.h"
 
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "platform/text/CodePage.h"
 
@@ -63,6 +64,10 @@ TEST_F(RtfCharactersTest, LeadBytesPairByTheFontsCodePage) {
     // the same in the text of a destination
     auto doc = Read(japanese + "{\\info{\\title \\'97\\'76\\'96\\'b3}}}");
     EXPECT_EQ(doc->Props.Title, u"\u8981\u7121");
+    // and in an index entry, also when the pair is cut between an escape and a plain byte
+    doc = Read(japanese + "{\\xe \\'97\\'76\\'96\\'b3 \\'97v}}");
+    ASSERT_EQ(doc->Fields.size(), 1u);
+    EXPECT_EQ(doc->Fields[0]->Instruction, u"XE \"\u8981\u7121 \u8981\"");
 }
 
 // \lquote, \rquote, \ldblquote, \rdblquote and \bullet are characters: in a font whose page

@@ -157,6 +157,7 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
          "A\\chftn{\\footnote\\pard\\plain\\chftn B}{\\footnote\\pard\\plain\\chftn C}D\\par"},
         {"a font name that a nested group ends", "{\\fonttbl{\\f2{Odd;Name}};}\\f2 A\\par"},
         {"an empty note in a superscript", "A{\\super\\chftn{\\footnote}}B\\par"},
+        {"an index entry holding a null character", "A{\\xe x\\u0 y}\\par"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };

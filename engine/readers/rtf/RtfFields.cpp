@@ -227,7 +227,27 @@ void TRtfReader::ReadBookmarkEnd() {
 void TRtfReader::ReadIndexEntry() {
     std::u16string entry, reading, bookmark, crossReference;
     bool bold = false, italic = false, inReading = false;
-    auto add = [&](std::u16string_view text) { (inReading ? reading : entry) += text; };
+    // Text bytes wait until something else comes: a double-byte character may arrive as two
+    // hex escapes, and only the pair names it in the font's code page.
+    std::string bytes;
+    uint32_t bytesCodePage = 0;
+    auto flush = [&] {
+        if (bytes.empty()) return;
+        std::u16string& target = inReading ? reading : entry;
+        for (char16_t unit : AnsiToWide(bytesCodePage, bytes))
+            if (unit >= 32) target += unit;
+        bytes.clear();
+    };
+    auto addByte = [&](char byte) {
+        const uint32_t codePage = CurrentCodePage();
+        if (codePage != bytesCodePage) flush();
+        bytesCodePage = codePage;
+        bytes += byte;
+    };
+    auto add = [&](char16_t unit) {
+        flush();
+        if (unit >= 32) (inReading ? reading : entry) += unit;
+    };
     PushState();
     int32_t nested = 0; // ordinary groups inside the entry, whose text is the entry's too
     for (;;) {
@@ -237,6 +257,7 @@ void TRtfReader::ReadIndexEntry() {
             break;
         }
         Skip();
+        if (c == '{' || c == '}' || (c == '\\' && Peek() != '\'')) flush();
         if (c == '}') {
             if (nested == 0) break;
             --nested;
@@ -276,30 +297,26 @@ void TRtfReader::ReadIndexEntry() {
                 } else if (index == rwYxe) {
                     inReading = true;
                 } else if (index == rwU) {
-                    const char16_t unit =
-                        static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF);
-                    add(std::u16string_view(&unit, 1));
+                    add(static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF));
                     SkipUnicodeFallback(ucSkip_);
                 } else {
                     HandleControlWord(token, index, CurrentTargets());
                 }
             } else if (next == '\'') {
-                const int value = TakeHexEscape();
-                const char byte = static_cast<char>(value);
-                if (value >= 0) add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
+                if (const int value = TakeHexEscape(); value >= 0)
+                    addByte(static_cast<char>(value));
             } else if (next == ':' || next == '\\' || next == '{' || next == '}') {
                 Skip();
-                const char16_t unit = static_cast<char16_t>(next);
-                add(std::u16string_view(&unit, 1));
+                add(static_cast<char16_t>(next));
             } else if (next >= 0) {
                 Skip();
             }
             continue;
         }
         if (c < 32) continue;
-        const char byte = static_cast<char>(c);
-        add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
+        addByte(static_cast<char>(c));
     }
+    flush();
     while (nested-- > 0) {
         --depth_;
         PopState();
