@@ -158,6 +158,9 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         {"a font name that a nested group ends", "{\\fonttbl{\\f2{Odd;Name}};}\\f2 A\\par"},
         {"an empty note in a superscript", "A{\\super\\chftn{\\footnote}}B\\par"},
         {"an index entry holding a null character", "A{\\xe x\\u0 y}\\par"},
+        {"breaks and special characters in a title and a bookmark name",
+         "{\\info{\\title A\\tab\\emdash\\par\\sect B}}C{\\*\\bkmkstart x\\tab y}D{\\*\\bkmkend "
+         "x\\tab y}\\par"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };

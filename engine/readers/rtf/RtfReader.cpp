@@ -774,6 +774,53 @@ void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
 
 // ---- group text ----
 
+namespace {
+
+// The character a word stands for in the text of a destination (a name, a title, a field's
+// instruction), which the story around it does not get; 0 for other words.
+char16_t GroupTextUnit(int32_t index) {
+    switch (index) {
+    case rwTab:
+        return u'\t';
+    case rwEmdash:
+        return u'\u2014';
+    case rwEndash:
+        return u'\u2013';
+    case rwLquote:
+        return u'\u2018';
+    case rwRquote:
+        return u'\u2019';
+    case rwLdblquote:
+        return u'\u201C';
+    case rwRdblquote:
+        return u'\u201D';
+    case rwBullet:
+        return u'\u2022';
+    default:
+        return 0;
+    }
+}
+
+// A break, a note mark or the end of a section, cell or row in a destination's text is no
+// part of that text, nor of the story around it.
+bool BreaksStory(int32_t index) {
+    switch (index) {
+    case rwPar:
+    case rwLine:
+    case rwPage:
+    case rwColumn:
+    case rwChftn:
+    case rwSect:
+    case rwCell:
+    case rwRow:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop) {
     // Bytes for the wide text wait until something else comes, so that the two bytes of a
     // double-byte character given as two escapes convert together.
@@ -851,9 +898,9 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
                 if (index == rwU) {
                     addUnit(static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF));
                     SkipUnicodeFallback(ucSkip_);
-                } else if (index == rwTab && (flags_ & sfFieldInstruction)) {
-                    addUnit(u'\t');
-                } else {
+                } else if (const char16_t unit = GroupTextUnit(index)) {
+                    addUnit(unit);
+                } else if (!BreaksStory(index)) {
                     convertBytes(); // the word may change the font
                     HandleControlWord(token, index, CurrentTargets());
                 }
