@@ -7,6 +7,8 @@
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/rtf/RtfReader.h"
@@ -35,10 +37,9 @@ void ReportDifference(const char* what, const std::string& before, const std::st
     while (at < before.size() && at < after.size() && before[at] == after[at])
         ++at;
     const size_t from = at > 300 ? at - 300 : 0;
-    std::fprintf(stderr,
-                 "%s differs after a save at %zu:\n%s\n---- read again\n%s\n---- saved\n%s\n", what,
-                 at, (getenv("FULL") ? before : before.substr(from, 600)).c_str(),
-                 (getenv("FULL") ? after : after.substr(from, 600)).c_str(), rtf.c_str());
+    std::fprintf(
+        stderr, "%s differs after a save at %zu:\n%s\n---- read again\n%s\n---- saved\n%s\n", what,
+        at, before.substr(from, 600).c_str(), after.substr(from, 600).c_str(), rtf.c_str());
 }
 
 // The model of the document's content: every paragraph of every story (its format,
@@ -48,6 +49,26 @@ void ReportDifference(const char* what, const std::string& before, const std::st
 // numbered by where their marks first stand, as the order of the document's list only says
 // in which order a file named them.
 std::string ContentModel(vel::TDoc& doc) {
+    // Formats after a paragraph's last character format nothing.
+    for (vel::TPar* p : doc.Paragraphs) {
+        const uint8_t* b = p->RunBuffer.Bytes();
+        const int32_t size = p->RunBuffer.Size;
+        int32_t end = 0;
+        for (int32_t o = 0; o < size;) {
+            if (b[o] != 0) {
+                end = ++o;
+            } else {
+                if (o + vel::RECORD_SIZE <= size && vel::OccupiesPosition(vel::RecordCode(b + o)))
+                    end = o + vel::RECORD_SIZE;
+                o += vel::RECORD_SIZE;
+            }
+        }
+        for (int32_t o = size - vel::RECORD_SIZE; o >= end; o -= vel::RECORD_SIZE)
+            if (p->RunBuffer.Bytes()[o] == 0 &&
+                vel::IsAttributeCode(vel::RecordCode(p->RunBuffer.Bytes() + o)))
+                p->RunBuffer.Delete(o, vel::RECORD_SIZE);
+        p->RebuildCompanion();
+    }
     const std::string dump = vel::test::RoundTripDump(doc);
     std::vector<std::string> fields, blocks;
     for (size_t at = 0; at < dump.size();) {
@@ -81,11 +102,8 @@ std::string ContentModel(vel::TDoc& doc) {
         return true;
     });
 
-    for (std::string& b : blocks) {
-        // formats after a paragraph's last character format nothing
-        b = std::regex_replace(b, std::regex("( ?<[^<>\n]*>)+$"), "");
+    for (std::string& b : blocks)
         b = std::regex_replace(b, std::regex("^paragraph [0-9]+"), "paragraph");
-    }
     // Headers and footers stand in the order the file gave them, and the writer gives them
     // in the order of their places: they are compared as a set, each story whole.
     {
