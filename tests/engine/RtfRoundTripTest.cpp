@@ -182,6 +182,8 @@ TEST_F(RtfRoundTripTest, DamagedContentReadsAgainAsTheSameModel) {
         const char* Body;
     };
     const TCase cases[] = {
+        {"a row end with no cell outside a table",
+         "A\\par\\trowd\\trleft-108\\trrh400\\row B\\par"},
         {"a bookmark that starts in the empty last paragraph", "A\\par{\\*\\bkmkstart x}"},
         {"a field instruction outside a field group in a note",
          "A\\chftn{\\footnote\\pard\\plain\\chftn C{\\*\\fldinst NUMPAGES}{\\fldrslt 3}}D\\par"},

@@ -331,6 +331,12 @@ void TRtfReader::EndCell() {
 void TRtfReader::EndRow() {
     if (doc_.Flag(flTablesAsText) || (flags_ & sfFieldInstruction) || SkippingText()) return;
     TRowFormat& f = row_->Format;
+    // A row end with no cell outside a table ends a paragraph: a row of no cells holds nothing
+    // a file could give back.
+    if (f.CellCount == 0 && cellEnds_ == 0 && st_.CurPar->Format[paInTable] != 1) {
+        EndParagraph(ccSpecialChar, scParagraphMark);
+        return;
+    }
     while (cellEnds_ < f.CellCount)
         EndCell();
     // A row with more cell ends than cell definitions gets cells 720 twips wide.
