@@ -184,6 +184,9 @@ TEST_F(RtfRoundTripTest, DamagedContentReadsAgainAsTheSameModel) {
     const TCase cases[] = {
         {"a row end with no cell outside a table",
          "A\\par\\trowd\\trleft-108\\trrh400\\row B\\par"},
+        {"a row ended after its table was left",
+         "\\trowd\\trrh400\\cellx1000\\intbl a\\cell\\row"
+         "\\trowd\\trrh800\\cellx1000\\intbl b\\cell\\pard\\row c\\par"},
         {"a bookmark that starts in the empty last paragraph", "A\\par{\\*\\bkmkstart x}"},
         {"a field instruction outside a field group in a note",
          "A\\chftn{\\footnote\\pard\\plain\\chftn C{\\*\\fldinst NUMPAGES}{\\fldrslt 3}}D\\par"},
