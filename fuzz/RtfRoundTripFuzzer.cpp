@@ -70,25 +70,29 @@ std::string ContentModel(vel::TDoc& doc) {
         p->RebuildCompanion();
     }
     const std::string dump = vel::test::RoundTripDump(doc);
-    std::vector<std::string> fields, blocks;
+    std::vector<std::string> fields, rows, blocks;
+    std::string* current = nullptr;
     for (size_t at = 0; at < dump.size();) {
         size_t end = dump.find('\n', at);
         if (end == std::string::npos) end = dump.size();
         const std::string line = dump.substr(at, end - at);
         at = end + 1;
         if (line.starts_with("  ")) {
-            if (!blocks.empty()) blocks.back() += "\n" + line;
-        } else if (line.starts_with("field #")) {
+            if (current) *current += "\n" + line;
+            continue;
+        }
+        if (line.starts_with("field #")) {
             fields.push_back(line.substr(line.find(' ', 6)));
-            blocks.emplace_back();
+            current = &fields.back();
+        } else if (line.starts_with("row #")) {
+            rows.push_back(line.substr(line.find(' ', 4)));
+            current = &rows.back();
         } else {
             blocks.push_back(line);
+            current = &blocks.back();
         }
     }
-    // Fields the dump listed stand as empty blocks: drop them, and what is not content.
-    std::erase_if(blocks, [](const std::string& b) {
-        return !b.starts_with("paragraph ") && !b.starts_with("row #");
-    });
+    std::erase_if(blocks, [](const std::string& b) { return !b.starts_with("paragraph "); });
     // An empty header or footer is no header or footer: the writer leaves those of the first
     // section out.
     static const std::regex emptyStory("paragraph [0-9]+ story 3[^\n]*\n *\\[start #([0-9]+)\\]"
@@ -170,6 +174,28 @@ std::string ContentModel(vel::TDoc& doc) {
             listed[it->second] = renumber(fields[i]);
     for (const auto& [n, field] : listed)
         out += "field #" + std::to_string(n) + field + "\n";
+    // Rows too are numbered by where they end: the document lists those of headers and
+    // footers in the order a file gave them.
+    std::map<int, int> rowNumber;
+    static const std::regex rowEnd("\\[row #([0-9]+)\\]");
+    std::string renumbered;
+    auto last = body.cbegin();
+    for (std::sregex_iterator m(body.begin(), body.end(), rowEnd), stop; m != stop; ++m) {
+        const int row = std::stoi((*m)[1].str());
+        const int next = static_cast<int>(rowNumber.size());
+        renumbered.append(last, (*m)[0].first);
+        renumbered +=
+            "[row #" + std::to_string(rowNumber.try_emplace(row, next).first->second) + "]";
+        last = (*m)[0].second;
+    }
+    body = renumbered.append(last, body.cend());
+    for (size_t i = 0; i < rows.size(); ++i)
+        rowNumber.try_emplace(static_cast<int>(i), static_cast<int>(rowNumber.size()));
+    std::map<int, std::string> rowsListed;
+    for (const auto& [row, n] : rowNumber)
+        if (static_cast<size_t>(row) < rows.size()) rowsListed[n] = rows[static_cast<size_t>(row)];
+    for (const auto& [n, row] : rowsListed)
+        out += "row #" + std::to_string(n) + row + "\n";
     out += body;
     out = std::regex_replace(out, std::regex(" +"), " ");
     out = std::regex_replace(out, std::regex(" \n"), "\n");
