@@ -70,6 +70,28 @@ TEST_F(RtfCharactersTest, LeadBytesPairByTheFontsCodePage) {
     EXPECT_EQ(doc->Fields[0]->Instruction, u"XE \"\u8981\u7121 \u8981\"");
 }
 
+// A font that names no character set reads in the document's ANSI code page; one that names
+// its set, or a file without the page, reads as before.
+TEST_F(RtfCharactersTest, FontsWithoutACharacterSetReadInTheAnsiCodePage) {
+    struct Case {
+        std::string Rtf;
+        std::u16string Text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \\'c6\\'e8}", u"\u0416\u0438"},
+        {"{\\rtf1\\ansi\\ansicpg1253{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\f1 \\'e1}",
+         u"\u03B1"},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
+    };
+    for (const Case& c : cases) {
+        auto doc = Read(c.Rtf);
+        EXPECT_EQ(CheckRunBuffers(*doc), "") << c.Rtf;
+        EXPECT_EQ(Text(*doc), c.Text) << c.Rtf;
+    }
+}
+
 // \lquote, \rquote, \ldblquote, \rdblquote and \bullet are characters: in a font whose page
 // has no such byte (0x93 is a lead byte in GBK) they are still the quotes and the bullet.
 TEST_F(RtfCharactersTest, SymbolWordsAreTheirCharactersInAnyFont) {

@@ -215,8 +215,14 @@ bool TRtfReader::ReadFontEntry(bool braced) {
 
 void TRtfReader::FinishFontTable() {
     TFontManager* fonts = FontManager();
+    // A font that names no character set has the one of the document's ANSI code page,
+    // where a Windows page gives one: its bytes are in that page.
+    const int32_t ansiCharset = ansiCodePage_ ? CodePageToCharset(ansiCodePage_) : DefaultCharset;
+    const bool ansiSet = ansiCodePage_ && CodePageOfCharset(ansiCharset) == ansiCodePage_ &&
+                         CodePageOfCharset(UNDEFINED_VALUE) != ansiCodePage_;
     for (size_t i = 1; i < fonts_.size(); ++i) {
         TFontInfo& f = fonts_[i];
+        if (f.Charset == UNDEFINED_VALUE && ansiSet) f.Charset = ansiCharset;
         f.Index = fonts ? fonts->FindOrAddFont(f.Name, f.Charset, true) : 0;
     }
     if (fonts_.size() > 1) {

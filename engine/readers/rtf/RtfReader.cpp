@@ -175,6 +175,9 @@ bool TRtfReader::ReadWord(TRtfToken& token, int32_t& index) {
         return false;
     }
     index = RtfFindControlWord(token);
+    // The document's ANSI code page, which the fonts that name no character set read in.
+    if (index < 0 && token.LetterCount == 7 && token.Word() == "ansicpg" && token.Value > 0)
+        ansiCodePage_ = static_cast<uint32_t>(token.Value);
     return true;
 }
 

@@ -344,7 +344,8 @@ private:
     std::vector<TDocObject*> listPictures_; // owned by the document
     int32_t date_[6] = {};
 
-    TField* field_ = nullptr; // the field being read
+    uint32_t ansiCodePage_ = 0; // \ansicpg; 0 when the file gives none
+    TField* field_ = nullptr;   // the field being read
     // The story depth of the innermost field group being read; -1 outside any. An instruction
     // read elsewhere (outside a field, or in a note inside one) would open a field that no
     // group ends.
