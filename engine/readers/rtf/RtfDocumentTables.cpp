@@ -26,8 +26,9 @@ void TrimFontName(std::string& name) {
 }
 
 // The character sets of Macintosh files (77 Roman, 78 Japanese, 79 Korean, 80 simplified and
-// 81 traditional Chinese) as the Windows sets that read the same bytes; Roman text is
-// translated to 1252 as it is read.
+// 81 traditional Chinese, 83 Hebrew, 84 Arabic, 85 Greek, 86 Turkish, 87 Thai, 88 Central
+// European, 89 Cyrillic) as the Windows sets of the same script; Roman text, and that of the
+// sets MacCodePage names, is translated as it is read.
 int32_t WindowsCharset(int32_t charset) {
     switch (charset) {
     case MAC_CHARSET:
@@ -40,8 +41,39 @@ int32_t WindowsCharset(int32_t charset) {
         return GB2312_CHARSET;
     case 81:
         return CHINESEBIG5_CHARSET;
+    case 83:
+        return HEBREW_CHARSET;
+    case 84:
+        return ARABIC_CHARSET;
+    case 85:
+        return GREEK_CHARSET;
+    case 86:
+        return TURKISH_CHARSET;
+    case 87:
+        return THAI_CHARSET;
+    case 88:
+        return EASTEUROPE_CHARSET;
+    case 89:
+        return RUSSIAN_CHARSET;
     default:
         return charset;
+    }
+}
+
+// The Macintosh code pages whose bytes differ from the Windows page of the same script and
+// that the converters know; 0 for the others (read in the Windows page).
+uint32_t MacCodePage(int32_t charset) {
+    switch (charset) {
+    case 85:
+        return 10006; // Greek
+    case 86:
+        return 10081; // Turkish
+    case 88:
+        return 10029; // Central European
+    case 89:
+        return 10007; // Cyrillic
+    default:
+        return 0;
     }
 }
 
@@ -177,8 +209,10 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 if (!ReadWord(token, index)) continue;
                 if (index == rwF)
                     info.Number = RtfGetControlParam(token);
-                else if (index == rwFcharset)
+                else if (index == rwFcharset) {
                     info.Charset = WindowsCharset(RtfGetControlParam(token));
+                    info.MacCodePage = MacCodePage(RtfGetControlParam(token));
+                }
                 continue;
             }
             if (named) {
@@ -224,6 +258,7 @@ void TRtfReader::FinishFontTable() {
         TFontInfo& f = fonts_[i];
         if (f.Charset == UNDEFINED_VALUE && ansiSet) f.Charset = ansiCharset;
         f.Index = fonts ? fonts->FindOrAddFont(f.Name, f.Charset, true) : 0;
+        if (f.MacCodePage) macPages_.emplace_back(f.Index, f.MacCodePage);
     }
     if (fonts_.size() > 1) {
         // The file's first font becomes the running font: a symbol face as it is, any

@@ -239,7 +239,7 @@ void TRtfReader::ReadIndexEntry() {
         bytes.clear();
     };
     auto addByte = [&](char byte) {
-        const uint32_t codePage = CurrentCodePage();
+        const uint32_t codePage = InputCodePage();
         if (codePage != bytesCodePage) flush();
         bytesCodePage = codePage;
         bytes += byte;

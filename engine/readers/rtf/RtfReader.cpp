@@ -495,6 +495,8 @@ void TRtfReader::AppendInputBytes(const uint8_t* bytes, int32_t count) {
     const int32_t charset = CurrentCharset();
     const uint32_t page = CodePageOfCharset(charset);
     if (IsDoubleByteCodePage(page)) return AppendDoubleByteText(page, bytes, count);
+    if (const uint32_t input = InputCodePage(); input != page)
+        return AppendTranslatedText(input, bytes, count);
     // A Macintosh file's text is Mac Roman, except in symbol fonts, whose bytes are glyphs.
     if ((flags_ & sfMac) && charset != SYMBOL_CHARSET) return AppendMacText(bytes, count);
     AppendSingleByteText(bytes, count);
@@ -510,6 +512,20 @@ void TRtfReader::AppendSingleByteText(const uint8_t* bytes, int32_t count) {
         start = i + 1;
         if (!end)
             if (const uint8_t special = InputSpecial(c)) AppendSpecial(special);
+    }
+}
+
+void TRtfReader::AppendTranslatedText(uint32_t page, const uint8_t* bytes, int32_t count) {
+    // Bytes below 0x80 are the same in every page; the others are characters of `page`.
+    int32_t start = 0;
+    for (int32_t i = 0; i <= count; ++i) {
+        if (i < count && bytes[i] < 0x80) continue;
+        AppendSingleByteText(bytes + start, i - start);
+        if (i == count) break;
+        for (char16_t unit :
+             AnsiToWide(page, std::string_view(reinterpret_cast<const char*>(bytes + i), 1)))
+            AppendUnicodeChar(unit);
+        start = i + 1;
     }
 }
 
@@ -630,6 +646,12 @@ uint32_t TRtfReader::CodePageOfCharset(int32_t charset) {
 
 uint32_t TRtfReader::CurrentCodePage() const {
     return CodePageOfCharset(CurrentCharset());
+}
+
+uint32_t TRtfReader::InputCodePage() const {
+    for (const auto& [font, page] : macPages_)
+        if (font == cf_[cfFont]) return page;
+    return CurrentCodePage();
 }
 
 void TRtfReader::ReadHexRun() {
@@ -830,7 +852,7 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
     std::string bytesToConvert;
     auto convertBytes = [&] {
         if (!wide || bytesToConvert.empty()) return;
-        *wide += AnsiToWide(CurrentCodePage(), bytesToConvert);
+        *wide += AnsiToWide(InputCodePage(), bytesToConvert);
         bytesToConvert.clear();
     };
     auto endsWithStop = [&] {
