@@ -168,7 +168,7 @@ void TDoc::BeginTempViewMode(int32_t mode) {
     TempScroll[0] = ScrollPos[0];
     TempScroll[1] = ScrollPos[1];
     PushFlagOn(flNoArrangeControls);
-    PushFlagOn(7);
+    PushFlagOn(flTempLayout);
     ViewMode = mode;
     PushFlagOn(flStoreScrollOnly);
     PushFlagOn(flNoArrangeControls);
@@ -176,7 +176,7 @@ void TDoc::BeginTempViewMode(int32_t mode) {
     PushFlagOff(flRulersFollow);
     for (TPar* p : Paragraphs)
         p->RebuildLines(false, 0);
-    Flags[23] = 0;
+    Flags[flLayoutFieldsAllowed] = 0;
     Flags[flTempViewMode] = 1;
 }
 
@@ -185,7 +185,7 @@ void TDoc::EndTempViewMode() {
     ViewMode = TempViewMode;
     for (TPar* p : Paragraphs)
         p->RebuildLines(false, 0);
-    Flags[23] = 0;
+    Flags[flLayoutFieldsAllowed] = 0;
     PopFlags(4);
     ScrollPos[0] = TempScroll[0];
     ScrollPos[1] = TempScroll[1];

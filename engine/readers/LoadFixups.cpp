@@ -422,7 +422,7 @@ void MergeLists(TDocLoadState& state) {
             if (!list.IsNumberedLevel(l)) continue;
             TListLevel& level = list.Levels[static_cast<size_t>(l)];
             if (level.NumberFormat != 255 && level.TextBefore.empty() && level.TextAfter.empty())
-                level.TextAfter = u".";
+                level.TextAfter.assign(1, u'.');
             std::u16string text;
             if (level.PreviousLevels && l > 0)
                 text = list.Levels[static_cast<size_t>(l - 1)].LevelText;
@@ -712,11 +712,6 @@ void NormalizeBorder(TBorderRec& border, const TBorderRec* fallback) {
     if (border.Style == 255) return;
     if (border.Style > 1) border.Style = 1;
     border.Width = std::clamp(border.Width < 5 ? 10 : border.Width, 10, 120);
-}
-
-// The paragraph's last character, or 0.
-uint8_t LastKind(const TPar& p) {
-    return p.CharCount() > 0 ? p.Companion.Bytes()[p.CharCount() - 1] : 0;
 }
 
 // A table paragraph leaves its table: its cell or row end becomes a paragraph mark.
