@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a short while from the seed files:
 # the picture decoders, the metafile player, the containers documents arrive in, sound
-# schemes and the RTF reader.
+# schemes, the RTF reader, and the RTF round trip (read, save as RTF, read again).
 # Usage: fuzz/smoke.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +13,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# fuzz_rtfroundtrip (read, save as RTF, read again) is built and run by hand for now: it still
-# finds models that differ in corners the writer does not keep yet (a "none" border with a
-# width, fields left open at the end of the input), and the smoke must stay a gate.
-targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf)
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"

@@ -256,10 +256,20 @@ bool TDocLoadState::IsFieldOpenAtParStart(const TField* field) const {
 }
 
 void TDocLoadState::CloseOpenFields() {
-    if (CurPar)
-        for (auto it = OpenFields.rbegin(); it != OpenFields.rend(); ++it)
-            AppendControlRecord(CurPar->RunBuffer, ccMarkEnd,
+    if (CurPar) {
+        // As an end read from the file does, a field still open when an empty last paragraph
+        // begins ends with the paragraph before, unless it started in the empty one: a saved
+        // document writes the end there, and reading it back must give the same place.
+        const size_t count = Doc.Paragraphs.size();
+        TPar* before = CurPar->CharCount() == 0 && count > 1 && Doc.Paragraphs[count - 1] == CurPar
+                           ? Doc.Paragraphs[count - 2]
+                           : nullptr;
+        for (auto it = OpenFields.rbegin(); it != OpenFields.rend(); ++it) {
+            TPar* target = before && !IsFieldOpenAtParStart(*it) ? before : CurPar;
+            AppendControlRecord(target->RunBuffer, ccMarkEnd,
                                 static_cast<int32_t>((*it)->Handle()));
+        }
+    }
     OpenFields.clear();
 }
 

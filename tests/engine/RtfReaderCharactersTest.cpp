@@ -1,7 +1,11 @@
 #include "tests/engine/RtfTestSupport.h"
 
+#include "core/Languages.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
 #include "platform/text/CodePage.h"
+#include "ui/FontManager.h"
 
 #include <string>
 
@@ -63,6 +67,64 @@ TEST_F(RtfCharactersTest, LeadBytesPairByTheFontsCodePage) {
     // the same in the text of a destination
     auto doc = Read(japanese + "{\\info{\\title \\'97\\'76\\'96\\'b3}}}");
     EXPECT_EQ(doc->Props.Title, u"\u8981\u7121");
+    // and in an index entry, also when the pair is cut between an escape and a plain byte
+    doc = Read(japanese + "{\\xe \\'97\\'76\\'96\\'b3 \\'97v}}");
+    ASSERT_EQ(doc->Fields.size(), 1u);
+    EXPECT_EQ(doc->Fields[0]->Instruction, u"XE \"\u8981\u7121 \u8981\"");
+}
+
+// A font that names no character set reads in the document's ANSI code page; one that names
+// its set, or a file without the page, reads as before.
+TEST_F(RtfCharactersTest, FontsWithoutACharacterSetReadInTheAnsiCodePage) {
+    struct Case {
+        std::string Rtf;
+        std::u16string Text;
+    };
+    const Case cases[] = {
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \\'c6\\'e8}", u"\u0416\u0438"},
+        {"{\\rtf1\\ansi\\ansicpg1253{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\f1 \\'e1}",
+         u"\u03B1"},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
+    };
+    for (const Case& c : cases) {
+        auto doc = Read(c.Rtf);
+        EXPECT_EQ(CheckRunBuffers(*doc), "") << c.Rtf;
+        EXPECT_EQ(Text(*doc), c.Text) << c.Rtf;
+    }
+}
+
+// The Macintosh Cyrillic, Greek, Central European and Turkish sets read their bytes in their
+// own pages, as the Windows set of the same script; Hebrew names the Windows Hebrew set.
+TEST_F(RtfCharactersTest, MacintoshCharacterSetsReadAsTheirScripts) {
+    struct Case {
+        int Charset;
+        const char* Bytes;
+        std::u16string Text;
+        int32_t WindowsCharset;
+    };
+    const Case cases[] = {
+        {89, "\\'80\\'e0", u"\u0410\u0430", RUSSIAN_CHARSET},
+        {85, "\\'e1", u"\u03B1", GREEK_CHARSET},
+        {88, "\\'89", u"\u010C", EASTEUROPE_CHARSET},
+        {86, "\\'db", u"\u011F", TURKISH_CHARSET},
+        {83, "x", u"x", HEBREW_CHARSET},
+    };
+    for (const Case& c : cases) {
+        const std::string rtf = "{\\rtf1\\mac{\\fonttbl{\\f1\\fcharset" +
+                                std::to_string(c.Charset) + " Mac Face;}}\\f1 " + c.Bytes + "}";
+        auto doc = Read(rtf);
+        EXPECT_EQ(CheckRunBuffers(*doc), "") << rtf;
+        EXPECT_EQ(Text(*doc), c.Text) << rtf;
+        const TPar& p = *doc->GetParagraph(0);
+        int32_t font = -1;
+        for (int32_t o = 0; o + RECORD_SIZE <= p.RunBuffer.Size && p.RunBuffer.Bytes()[o] == 0;
+             o += RECORD_SIZE)
+            if (RecordCode(p.RunBuffer.Bytes() + o) == cfFont)
+                font = RecordValue(p.RunBuffer.Bytes() + o);
+        EXPECT_EQ(FontManager()->GetFontCharset(font), c.WindowsCharset) << rtf;
+    }
 }
 
 // \lquote, \rquote, \ldblquote, \rdblquote and \bullet are characters: in a font whose page

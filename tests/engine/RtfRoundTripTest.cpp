@@ -147,6 +147,22 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         {"a switch with a value other than on", "A{\\b2 B}C\\par"},
         {"a page break in a table paragraph",
          "\\trowd\\cellx3000\\intbl one{\\pard\\page}two\\cell\\row after\\par"},
+        {"a cell border of none that has a width",
+         "\\trowd\\clbrdrt\\brdrnone\\brdrw10\\cellx1000 a\\cell\\row"},
+        {"a bookmark left open after the last paragraph mark", "A{\\*\\bkmkstart x}B\\par"},
+        {"a bookmark that starts where the text ends", "A\\par B{\\*\\bkmkstart x}"},
+        {"a second style sheet after text in styles",
+         "{\\stylesheet{Normal;}{\\s1 Heading;}}\\pard\\s1 A\\par{\\stylesheet{Normal;}}B\\par"},
+        {"two notes after one mark",
+         "A\\chftn{\\footnote\\pard\\plain\\chftn B}{\\footnote\\pard\\plain\\chftn C}D\\par"},
+        {"a font name that a nested group ends", "{\\fonttbl{\\f2{Odd;Name}};}\\f2 A\\par"},
+        {"an empty note in a superscript", "A{\\super\\chftn{\\footnote}}B\\par"},
+        {"an index entry holding a null character", "A{\\xe x\\u0 y}\\par"},
+        {"breaks and special characters in a title and a bookmark name",
+         "{\\info{\\title A\\tab\\emdash\\par\\sect B}}C{\\*\\bkmkstart x\\tab y}D{\\*\\bkmkend "
+         "x\\tab y}\\par"},
+        {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
+                                 "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };
     for (const TCase& c : cases) {
         auto first =
@@ -155,6 +171,31 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         const std::string text = DumpText(*first);
         ExpectSameModelAfterSaving(*first, c.Name);
         EXPECT_EQ(DumpText(*Open((folder_ / "saved.rtf").string())), text) << c.Name;
+    }
+}
+
+// What the reader alone builds from damaged input, before the fix-ups of opening mend it, is
+// saved so that it reads again the same.
+TEST_F(RtfRoundTripTest, DamagedContentReadsAgainAsTheSameModel) {
+    struct TCase {
+        const char* Name;
+        const char* Body;
+    };
+    const TCase cases[] = {
+        {"a row end with no cell outside a table",
+         "A\\par\\trowd\\trleft-108\\trrh400\\row B\\par"},
+        {"a row ended after its table was left",
+         "\\trowd\\trrh400\\cellx1000\\intbl a\\cell\\row"
+         "\\trowd\\trrh800\\cellx1000\\intbl b\\cell\\pard\\row c\\par"},
+        {"a bookmark that starts in the empty last paragraph", "A\\par{\\*\\bkmkstart x}"},
+        {"a field instruction outside a field group in a note",
+         "A\\chftn{\\footnote\\pard\\plain\\chftn C{\\*\\fldinst NUMPAGES}{\\fldrslt 3}}D\\par"},
+    };
+    for (const TCase& c : cases) {
+        auto first = Read(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.Body + "}");
+        const std::string rtf = SaveToMemory(*first);
+        const std::string before = RoundTripDump(*first);
+        EXPECT_EQ(RoundTripDump(*Read(rtf)), before) << c.Name << "\n" << rtf;
     }
 }
 

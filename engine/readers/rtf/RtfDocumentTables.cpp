@@ -26,8 +26,9 @@ void TrimFontName(std::string& name) {
 }
 
 // The character sets of Macintosh files (77 Roman, 78 Japanese, 79 Korean, 80 simplified and
-// 81 traditional Chinese) as the Windows sets that read the same bytes; Roman text is
-// translated to 1252 as it is read.
+// 81 traditional Chinese, 83 Hebrew, 84 Arabic, 85 Greek, 86 Turkish, 87 Thai, 88 Central
+// European, 89 Cyrillic) as the Windows sets of the same script; Roman text, and that of the
+// sets MacCodePage names, is translated as it is read.
 int32_t WindowsCharset(int32_t charset) {
     switch (charset) {
     case MAC_CHARSET:
@@ -40,8 +41,39 @@ int32_t WindowsCharset(int32_t charset) {
         return GB2312_CHARSET;
     case 81:
         return CHINESEBIG5_CHARSET;
+    case 83:
+        return HEBREW_CHARSET;
+    case 84:
+        return ARABIC_CHARSET;
+    case 85:
+        return GREEK_CHARSET;
+    case 86:
+        return TURKISH_CHARSET;
+    case 87:
+        return THAI_CHARSET;
+    case 88:
+        return EASTEUROPE_CHARSET;
+    case 89:
+        return RUSSIAN_CHARSET;
     default:
         return charset;
+    }
+}
+
+// The Macintosh code pages whose bytes differ from the Windows page of the same script and
+// that the converters know; 0 for the others (read in the Windows page).
+uint32_t MacCodePage(int32_t charset) {
+    switch (charset) {
+    case 85:
+        return 10006; // Greek
+    case 86:
+        return 10081; // Turkish
+    case 88:
+        return 10029; // Central European
+    case 89:
+        return 10007; // Cyrillic
+    default:
+        return 0;
     }
 }
 
@@ -160,7 +192,13 @@ bool TRtfReader::ReadFontEntry(bool braced) {
             PushState();
             ReadGroupText(nullptr, &text);
             PopState();
-            if (!named) name = text;
+            if (named) continue;
+            // a name ends at its ";", in a nested group too: a table writes none inside one
+            const size_t end = text.find(';');
+            name = text.substr(0, end);
+            if (end == std::string::npos) continue;
+            named = true;
+            if (!braced) break;
             continue;
         }
         if (c == '\\') {
@@ -171,8 +209,10 @@ bool TRtfReader::ReadFontEntry(bool braced) {
                 if (!ReadWord(token, index)) continue;
                 if (index == rwF)
                     info.Number = RtfGetControlParam(token);
-                else if (index == rwFcharset)
+                else if (index == rwFcharset) {
                     info.Charset = WindowsCharset(RtfGetControlParam(token));
+                    info.MacCodePage = MacCodePage(RtfGetControlParam(token));
+                }
                 continue;
             }
             if (named) {
@@ -209,9 +249,16 @@ bool TRtfReader::ReadFontEntry(bool braced) {
 
 void TRtfReader::FinishFontTable() {
     TFontManager* fonts = FontManager();
+    // A font that names no character set has the one of the document's ANSI code page,
+    // where a Windows page gives one: its bytes are in that page.
+    const int32_t ansiCharset = ansiCodePage_ ? CodePageToCharset(ansiCodePage_) : DefaultCharset;
+    const bool ansiSet = ansiCodePage_ && CodePageOfCharset(ansiCharset) == ansiCodePage_ &&
+                         CodePageOfCharset(UNDEFINED_VALUE) != ansiCodePage_;
     for (size_t i = 1; i < fonts_.size(); ++i) {
         TFontInfo& f = fonts_[i];
+        if (f.Charset == UNDEFINED_VALUE && ansiSet) f.Charset = ansiCharset;
         f.Index = fonts ? fonts->FindOrAddFont(f.Name, f.Charset, true) : 0;
+        if (f.MacCodePage) macPages_.emplace_back(f.Index, f.MacCodePage);
     }
     if (fonts_.size() > 1) {
         // The file's first font becomes the running font: a symbol face as it is, any
@@ -259,6 +306,9 @@ void TRtfReader::ReadColorTable() {
 // ---- styles ----
 
 void TRtfReader::ReadStyleSheet() {
+    // A document has one style sheet: a second one would take away the styles that
+    // paragraphs already read refer to.
+    if (!st_.NoStyleSheet) return SkipGroup();
     flags_ |= sfStyleSheet;
     st_.NoStyleSheet = false;
     TPar& par = *st_.CurPar;

@@ -15,6 +15,7 @@
 #include "ui/FontManager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -68,7 +69,9 @@ void TRtfReader::ReadField() {
     TField* const outer = field_;
     const uint16_t outerToc = flags_ & sfTocResult;
     field_ = nullptr;
+    const int32_t outerStoryDepth = std::exchange(fieldStoryDepth_, storyDepth_);
     ReadGroup(true);
+    fieldStoryDepth_ = outerStoryDepth;
     TField* field = field_;
     if (field) {
         const int32_t start = FindRecord(*st_.CurPar, ccMarkStart, field->Handle());
@@ -87,7 +90,8 @@ void TRtfReader::ReadField() {
 }
 
 void TRtfReader::ReadFieldInstruction() {
-    if (field_) return SkipGroup(); // one instruction per field
+    // one instruction per field, and only in a field's own group
+    if (field_ || fieldStoryDepth_ != storyDepth_) return SkipGroup();
     std::u16string text;
     const uint16_t saved = flags_;
     flags_ |= sfFieldInstruction;
@@ -223,7 +227,27 @@ void TRtfReader::ReadBookmarkEnd() {
 void TRtfReader::ReadIndexEntry() {
     std::u16string entry, reading, bookmark, crossReference;
     bool bold = false, italic = false, inReading = false;
-    auto add = [&](std::u16string_view text) { (inReading ? reading : entry) += text; };
+    // Text bytes wait until something else comes: a double-byte character may arrive as two
+    // hex escapes, and only the pair names it in the font's code page.
+    std::string bytes;
+    uint32_t bytesCodePage = 0;
+    auto flush = [&] {
+        if (bytes.empty()) return;
+        std::u16string& target = inReading ? reading : entry;
+        for (char16_t unit : AnsiToWide(bytesCodePage, bytes))
+            if (unit >= 32) target += unit;
+        bytes.clear();
+    };
+    auto addByte = [&](char byte) {
+        const uint32_t codePage = InputCodePage();
+        if (codePage != bytesCodePage) flush();
+        bytesCodePage = codePage;
+        bytes += byte;
+    };
+    auto add = [&](char16_t unit) {
+        flush();
+        if (unit >= 32) (inReading ? reading : entry) += unit;
+    };
     PushState();
     int32_t nested = 0; // ordinary groups inside the entry, whose text is the entry's too
     for (;;) {
@@ -233,6 +257,7 @@ void TRtfReader::ReadIndexEntry() {
             break;
         }
         Skip();
+        if (c == '{' || c == '}' || (c == '\\' && Peek() != '\'')) flush();
         if (c == '}') {
             if (nested == 0) break;
             --nested;
@@ -272,30 +297,26 @@ void TRtfReader::ReadIndexEntry() {
                 } else if (index == rwYxe) {
                     inReading = true;
                 } else if (index == rwU) {
-                    const char16_t unit =
-                        static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF);
-                    add(std::u16string_view(&unit, 1));
+                    add(static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF));
                     SkipUnicodeFallback(ucSkip_);
                 } else {
                     HandleControlWord(token, index, CurrentTargets());
                 }
             } else if (next == '\'') {
-                const int value = TakeHexEscape();
-                const char byte = static_cast<char>(value);
-                if (value >= 0) add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
+                if (const int value = TakeHexEscape(); value >= 0)
+                    addByte(static_cast<char>(value));
             } else if (next == ':' || next == '\\' || next == '{' || next == '}') {
                 Skip();
-                const char16_t unit = static_cast<char16_t>(next);
-                add(std::u16string_view(&unit, 1));
+                add(static_cast<char16_t>(next));
             } else if (next >= 0) {
                 Skip();
             }
             continue;
         }
         if (c < 32) continue;
-        const char byte = static_cast<char>(c);
-        add(AnsiToWide(CurrentCodePage(), std::string_view(&byte, 1)));
+        addByte(static_cast<char>(c));
     }
+    flush();
     while (nested-- > 0) {
         --depth_;
         PopState();
@@ -337,6 +358,56 @@ struct TStoryGuard {
     }
 };
 
+// A note reference ends after the paragraph's last character.
+bool EndsNoteReference(const TPar& paragraph) {
+    const uint8_t* bytes = paragraph.RunBuffer.Bytes();
+    const int32_t size = paragraph.RunBuffer.Size;
+    int32_t at = paragraph.BufferOffset(paragraph.CharCount() - 1);
+    at += bytes[at] != 0 ? 1 : RECORD_SIZE;
+    for (; at + RECORD_SIZE <= size && bytes[at] == 0; at += RECORD_SIZE) {
+        if (RecordCode(bytes + at) != ccMarkEnd) continue;
+        const TField* f = TField::FromHandle(static_cast<THandle>(RecordValue(bytes + at)));
+        if (f && f->Kind == fkNoteReference) return true;
+    }
+    return false;
+}
+
+// A header or footer read again for the same place replaces the one read before: its
+// paragraphs go, and the fields that stand in them, so no story stays that no section shows
+// (a save would leave it out).
+void DropStory(TDocLoadState& state, std::vector<TPar*>& stories, const TField* holder) {
+    const THandle handle = holder->Handle();
+    auto first = std::find_if(stories.begin(), stories.end(), [&](const TPar* p) {
+        return FindRecord(*p, ccMarkStart, handle) >= 0;
+    });
+    auto last = std::find_if(first, stories.end(),
+                             [&](const TPar* p) { return FindRecord(*p, ccMarkEnd, handle) >= 0; });
+    if (last != stories.end()) ++last;
+    std::vector<const TField*> inside{holder};
+    for (auto it = first; it != last; ++it) {
+        const uint8_t* bytes = (*it)->RunBuffer.Bytes();
+        const int32_t size = (*it)->RunBuffer.Size;
+        for (int32_t at = 0; at < size;) {
+            if (bytes[at] != 0) {
+                ++at;
+                continue;
+            }
+            if (at + RECORD_SIZE <= size && RecordCode(bytes + at) == ccMarkStart)
+                if (const TField* f =
+                        TField::FromHandle(static_cast<THandle>(RecordValue(bytes + at))))
+                    inside.push_back(f);
+            at += RECORD_SIZE;
+        }
+    }
+    for (const TField* f : inside) {
+        std::erase(state.OpenFields, f);
+        EraseField(state.Doc, f);
+    }
+    for (auto it = first; it != last; ++it)
+        TPar::Recycle(*it);
+    stories.erase(first, last);
+}
+
 } // namespace
 
 std::vector<TPar*> TRtfReader::BeginStory() {
@@ -366,7 +437,9 @@ void TRtfReader::ReadNote() {
     TRowScope rows(*this);
 
     TPar& par = *st_.CurPar;
-    if (par.CharCount() == 0) AppendSpecial(scNoteNumber);
+    // A note's reference encloses the character before it; one that an earlier note's
+    // reference already encloses gets a number mark of its own, as one mark stands for one note.
+    if (par.CharCount() == 0 || EndsNoteReference(par)) AppendSpecial(scNoteNumber);
     auto reference = std::make_unique<TField>(fkNoteReference);
     if (par.Companion.Bytes()[par.CharCount() - 1] == scNoteNumber)
         reference->Flags |= FIELD_AUTO_NUMBERED;
@@ -443,9 +516,12 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     last.Format[paInTable] = 0;
     if (lastKind(&last) != scParagraphMark) AppendSpecial(scParagraphMark);
     AppendRecord(ccMarkEnd, static_cast<int32_t>(holder->Handle()));
-    section_->HeaderFooter[static_cast<size_t>(slot)] = doc_.AddField(std::move(holder));
+    TField*& place = section_->HeaderFooter[static_cast<size_t>(slot)];
+    const TField* replaced = place;
+    place = doc_.AddField(std::move(holder));
     guard.Active = false;
     std::vector<TPar*> story = EndStory(std::move(guard.Saved));
+    if (replaced) DropStory(st_, st_.StoryPars[2], replaced);
     st_.StoryPars[2].insert(st_.StoryPars[2].end(), story.begin(), story.end());
 
     PopState();

@@ -175,6 +175,9 @@ bool TRtfReader::ReadWord(TRtfToken& token, int32_t& index) {
         return false;
     }
     index = RtfFindControlWord(token);
+    // The document's ANSI code page, which the fonts that name no character set read in.
+    if (index < 0 && token.LetterCount == 7 && token.Word() == "ansicpg" && token.Value > 0)
+        ansiCodePage_ = static_cast<uint32_t>(token.Value);
     return true;
 }
 
@@ -492,6 +495,8 @@ void TRtfReader::AppendInputBytes(const uint8_t* bytes, int32_t count) {
     const int32_t charset = CurrentCharset();
     const uint32_t page = CodePageOfCharset(charset);
     if (IsDoubleByteCodePage(page)) return AppendDoubleByteText(page, bytes, count);
+    if (const uint32_t input = InputCodePage(); input != page)
+        return AppendTranslatedText(input, bytes, count);
     // A Macintosh file's text is Mac Roman, except in symbol fonts, whose bytes are glyphs.
     if ((flags_ & sfMac) && charset != SYMBOL_CHARSET) return AppendMacText(bytes, count);
     AppendSingleByteText(bytes, count);
@@ -507,6 +512,20 @@ void TRtfReader::AppendSingleByteText(const uint8_t* bytes, int32_t count) {
         start = i + 1;
         if (!end)
             if (const uint8_t special = InputSpecial(c)) AppendSpecial(special);
+    }
+}
+
+void TRtfReader::AppendTranslatedText(uint32_t page, const uint8_t* bytes, int32_t count) {
+    // Bytes below 0x80 are the same in every page; the others are characters of `page`.
+    int32_t start = 0;
+    for (int32_t i = 0; i <= count; ++i) {
+        if (i < count && bytes[i] < 0x80) continue;
+        AppendSingleByteText(bytes + start, i - start);
+        if (i == count) break;
+        for (char16_t unit :
+             AnsiToWide(page, std::string_view(reinterpret_cast<const char*>(bytes + i), 1)))
+            AppendUnicodeChar(unit);
+        start = i + 1;
     }
 }
 
@@ -627,6 +646,12 @@ uint32_t TRtfReader::CodePageOfCharset(int32_t charset) {
 
 uint32_t TRtfReader::CurrentCodePage() const {
     return CodePageOfCharset(CurrentCharset());
+}
+
+uint32_t TRtfReader::InputCodePage() const {
+    for (const auto& [font, page] : macPages_)
+        if (font == cf_[cfFont]) return page;
+    return CurrentCodePage();
 }
 
 void TRtfReader::ReadHexRun() {
@@ -774,13 +799,60 @@ void TRtfReader::EndParagraph(uint8_t code, int32_t value, bool isSection) {
 
 // ---- group text ----
 
+namespace {
+
+// The character a word stands for in the text of a destination (a name, a title, a field's
+// instruction), which the story around it does not get; 0 for other words.
+char16_t GroupTextUnit(int32_t index) {
+    switch (index) {
+    case rwTab:
+        return u'\t';
+    case rwEmdash:
+        return u'\u2014';
+    case rwEndash:
+        return u'\u2013';
+    case rwLquote:
+        return u'\u2018';
+    case rwRquote:
+        return u'\u2019';
+    case rwLdblquote:
+        return u'\u201C';
+    case rwRdblquote:
+        return u'\u201D';
+    case rwBullet:
+        return u'\u2022';
+    default:
+        return 0;
+    }
+}
+
+// A break, a note mark or the end of a section, cell or row in a destination's text is no
+// part of that text, nor of the story around it.
+bool BreaksStory(int32_t index) {
+    switch (index) {
+    case rwPar:
+    case rwLine:
+    case rwPage:
+    case rwColumn:
+    case rwChftn:
+    case rwSect:
+    case rwCell:
+    case rwRow:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t stop) {
     // Bytes for the wide text wait until something else comes, so that the two bytes of a
     // double-byte character given as two escapes convert together.
     std::string bytesToConvert;
     auto convertBytes = [&] {
         if (!wide || bytesToConvert.empty()) return;
-        *wide += AnsiToWide(CurrentCodePage(), bytesToConvert);
+        *wide += AnsiToWide(InputCodePage(), bytesToConvert);
         bytesToConvert.clear();
     };
     auto endsWithStop = [&] {
@@ -851,9 +923,9 @@ bool TRtfReader::ReadGroupText(std::u16string* wide, std::string* ansi, char16_t
                 if (index == rwU) {
                     addUnit(static_cast<char16_t>(static_cast<uint32_t>(token.Value) & 0xFFFF));
                     SkipUnicodeFallback(ucSkip_);
-                } else if (index == rwTab && (flags_ & sfFieldInstruction)) {
-                    addUnit(u'\t');
-                } else {
+                } else if (const char16_t unit = GroupTextUnit(index)) {
+                    addUnit(unit);
+                } else if (!BreaksStory(index)) {
                     convertBytes(); // the word may change the font
                     HandleControlWord(token, index, CurrentTargets());
                 }

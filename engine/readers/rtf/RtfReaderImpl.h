@@ -77,6 +77,9 @@ private:
         int32_t Charset = UNDEFINED_VALUE;
         std::string Name;
         int32_t Index = 0; // the font manager's
+        // A Macintosh character set's code page, which the bytes are in (the font has the
+        // Windows set of the same script); 0 for the others.
+        uint32_t MacCodePage = 0;
     };
 
     // A list override while its group is read; its levels hold only what the override sets.
@@ -188,6 +191,7 @@ private:
     // the single-byte pages.
     void AppendInputBytes(const uint8_t* bytes, int32_t count);
     void AppendSingleByteText(const uint8_t* bytes, int32_t count);
+    void AppendTranslatedText(uint32_t page, const uint8_t* bytes, int32_t count);
     void AppendMacText(const uint8_t* bytes, int32_t count);
     void AppendDoubleByteText(uint32_t page, const uint8_t* bytes, int32_t count);
     // True when the text ends with a lead byte of the current font's double-byte page whose
@@ -213,6 +217,9 @@ private:
     void ReadHexRun();
     int32_t CurrentCharset() const;
     uint32_t CurrentCodePage() const;
+    // The code page the input's bytes are in for the running font: its own, or the
+    // Macintosh page of the set the file named.
+    uint32_t InputCodePage() const;
     static uint32_t CodePageOfCharset(int32_t charset);
     // Paragraph end of \par, \cell, \row and \sect: record and character, tab stops, a new
     // paragraph with the running formats.
@@ -332,6 +339,7 @@ private:
     TRtfReadNotes notes_;
 
     std::vector<TFontInfo> fonts_;
+    std::vector<std::pair<int32_t, uint32_t>> macPages_; // font manager index, Macintosh page
     std::vector<int32_t> colors_;
     int32_t charShading_ = 0;
     int32_t charPatternColor_ = AUTOMATIC_COLOR;
@@ -344,7 +352,12 @@ private:
     std::vector<TDocObject*> listPictures_; // owned by the document
     int32_t date_[6] = {};
 
-    TField* field_ = nullptr;         // the field being read
+    uint32_t ansiCodePage_ = 0; // \ansicpg; 0 when the file gives none
+    TField* field_ = nullptr;   // the field being read
+    // The story depth of the innermost field group being read; -1 outside any. An instruction
+    // read elsewhere (outside a field, or in a note inside one) would open a field that no
+    // group ends.
+    int32_t fieldStoryDepth_ = -1;
     TDocOLEObject* object_ = nullptr; // the embedded object being read
     bool inObjectResult_ = false;     // its result group is being read
     bool objectHasResult_ = false;    // its result picture was read

@@ -331,6 +331,12 @@ void TRtfReader::EndCell() {
 void TRtfReader::EndRow() {
     if (doc_.Flag(flTablesAsText) || (flags_ & sfFieldInstruction) || SkippingText()) return;
     TRowFormat& f = row_->Format;
+    // A row end with no cell outside a table ends a paragraph: a row of no cells holds nothing
+    // a file could give back.
+    if (f.CellCount == 0 && cellEnds_ == 0 && st_.CurPar->Format[paInTable] != 1) {
+        EndParagraph(ccSpecialChar, scParagraphMark);
+        return;
+    }
     while (cellEnds_ < f.CellCount)
         EndCell();
     // A row with more cell ends than cell definitions gets cells 720 twips wide.
@@ -349,7 +355,17 @@ void TRtfReader::EndRow() {
     row_ = std::make_unique<TTableRow>(&doc_);
     row_->Format = row->Format;
     cellEnds_ = 0;
+    // The end of a row whose cells are table paragraphs is one too, though a \pard came
+    // between: a row end outside its table loses the row's own definition on a save.
+    TParFormat& format = st_.CurPar->Format;
+    const int32_t inTable = format[paInTable];
+    const std::vector<TPar*>& pars = doc_.Paragraphs;
+    const TPar* before = pars.size() >= 2 ? pars[pars.size() - 2] : nullptr;
+    if (before && before->Format[paInTable] == 1 && before->CharCount() > 0 &&
+        before->Companion.Bytes()[before->CharCount() - 1] == scCellEnd)
+        format[paInTable] = 1;
     EndParagraph(ccRowEnd, static_cast<int32_t>(row->Handle()));
+    st_.CurPar->Format[paInTable] = inTable;
 }
 
 void TRtfReader::TableBreaksAsLines() {

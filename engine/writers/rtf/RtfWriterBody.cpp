@@ -532,6 +532,12 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
     int32_t skip = start - position; // bytes of a text run that lie before the start
     Sync();                          // the format in effect at the start
     const bool lastInRange = index == ctx_.Options.Range.End.Par && InRangeParagraph(index);
+    // Nothing follows the end of a paragraph that no mark ends (a story's last): a field
+    // that starts there is still written, or a bookmark there would be lost.
+    const int32_t count = par.CharCount();
+    const bool openEnd =
+        end >= count && (count == 0 || par.Companion.Bytes()[count - 1] < scParagraphMark ||
+                         par.Companion.Bytes()[count - 1] > scRowEnd);
     auto afterCharacter = [&] {
         if (inNoteReference_ && !suppress_ && !noteWritten_ && currentNote_)
             WriteNote(currentNote_);
@@ -597,7 +603,7 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         }
         if (IsMarkCode(code)) {
             // field ends that directly follow the last character belong to this paragraph
-            if (position >= end && code == ccMarkStart) break;
+            if (position >= end && code == ccMarkStart && !openEnd) break;
             if (!label)
                 if (TField* field = TField::ResolveFor(static_cast<THandle>(value), &doc_).Own()) {
                     if (code == ccMarkStart)
@@ -752,17 +758,20 @@ void TRtfWriter::WriteBreakKind(const TSection& ended) {
 // ---- table rows ----
 
 void TRtfWriter::WriteCellBorder(int32_t word, const TBorderRec& border) {
-    if (border.Style == 0) return;
+    if (border == TBorderRec{0, 0, AUTOMATIC_COLOR}) return;
     Keyword(word);
+    // A border of no kind (or of none) keeps the width and colour it was given: they are
+    // what it draws with once it is given a kind.
+    const bool drawn = border.Style != 0 && border.Style != 255;
     if (border.Style == 255) {
         Keyword(rwBrdrnone);
-        return;
+    } else if (drawn) {
+        int32_t kind = rwBrdrs;
+        for (const TBorderKind& k : BorderKinds)
+            if (k.Style == border.Style) kind = k.Word;
+        Keyword(kind);
     }
-    int32_t kind = rwBrdrs;
-    for (const TBorderKind& k : BorderKinds)
-        if (k.Style == border.Style) kind = k.Word;
-    Keyword(kind);
-    KeywordValue(rwBrdrw, border.Width);
+    if (drawn || border.Width != 0) KeywordValue(rwBrdrw, border.Width);
     if (border.Color != AUTOMATIC_COLOR) KeywordValue(rwBrdrcf, ctx_.ColorIndex(border.Color));
 }
 
@@ -1169,6 +1178,24 @@ void TRtfWriter::WriteNote(TField* reference) {
     if (note->Endnote) Keyword(rwFtnalt);
     ResetFormats();
     WriteStoryParagraphs(note->Start.Par, note->End.Par, true);
+    {
+        // The reader gives the note's last paragraph mark, which is left out, the format in
+        // effect at the note's end: the mark's own, though no character after it carries it.
+        const TPar& last = *doc_.GetParagraph(note->End.Par);
+        const uint8_t* b = last.RunBuffer.Bytes();
+        const int32_t count = last.CharCount();
+        const int32_t mark = count > 0 ? last.BufferOffset(count - 1) : last.RunBuffer.Size;
+        for (int32_t o = 0; o < mark;) {
+            if (b[o] != 0) {
+                o += TextRunLength(b + o, mark - o);
+                continue;
+            }
+            if (o + RECORD_SIZE <= mark && IsAttributeCode(RecordCode(b + o)))
+                target_[RecordCode(b + o)] = RecordValue(b + o);
+            o += RECORD_SIZE;
+        }
+        Sync();
+    }
     if (groupOpen_) {
         Close();
         current_ = groupSaved_;
