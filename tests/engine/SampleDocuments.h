@@ -122,7 +122,7 @@ public:
         list->KindByte = 1;
         TListLevel& level = list->Levels[0];
         level.NumberFormat = 23;
-        level.LevelText = u"\u2022";
+        level.LevelText.assign(1, u'\u2022');
         level.ParFormat[paFirstIndent] = -360;
         level.ParFormat[paLeftIndent] = 720;
         return doc_.AddList(std::move(list));
