@@ -7,7 +7,9 @@
 // DocumentNavigation.cpp (words, sentences, addresses), TextExtraction.cpp,
 // DocumentFields.cpp (the field index), DocumentTables.cpp and DocumentTableCells.cpp,
 // DocumentSections.cpp, DocumentZoom.cpp; the selection and the highlights live in
-// engine/layout.
+// engine/layout. Its layout (pages, pagination, the view's geometry and painting, the
+// caret's shape) is an object it owns and tells what changed (LayoutListener.h); the layout
+// methods declared here forward to it.
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
