@@ -92,7 +92,8 @@ bool InsertCharByCode(TDoc& doc, std::string_view text) {
     }
     if (font.empty()) {
         std::string message = NoFontForCodeMessage;
-        message.replace(message.find("%s"), 2, code.Digits);
+        if (const size_t at = message.find("%s"); at != std::string::npos)
+            message = message.substr(0, at) + std::string(code.Digits) + message.substr(at + 2);
         ShowInfoMessage(message);
         return false;
     }

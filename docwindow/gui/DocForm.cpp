@@ -913,7 +913,8 @@ bool TDocForm::FormCloseQuery() {
                                  ? std::string("Untitled")
                                  : std::filesystem::path(doc.FileName).filename().string();
     std::string question = SaveChangesQuestion;
-    question.replace(question.find("%s"), 2, name);
+    if (const size_t at = question.find("%s"); at != std::string::npos)
+        question = question.substr(0, at) + name + question.substr(at + 2);
     const uint16_t answer = ShowOptionalMessage(question, mtConfirmation, 6);
     if (answer == mrCancel) return false;
     if (answer == mrYes) return services.SaveDocument(doc);

@@ -60,8 +60,11 @@ void TDocLayout::RelayoutParagraph(int32_t paragraph) {
     // keep the later pages (TPaginationState).
     const int32_t staleBefore = Pagination.StaleFrom;
     RequestRelayout(paragraph);
-    if (HoldsLineBreaks(*p) || !LinesShareWidth(*p) || p->HasNoteNumberChar() ||
-        !IsFragmentEmpty(repaint)) {
+    // A repaint range of this paragraph alone is the one its own earlier change in the same
+    // operation left (typing over a selection deletes, then inserts).
+    const bool otherRepaint = !IsFragmentEmpty(repaint) &&
+                              (repaint.Start.Par != paragraph || repaint.End.Par != paragraph);
+    if (HoldsLineBreaks(*p) || !LinesShareWidth(*p) || p->HasNoteNumberChar() || otherRepaint) {
         dropLines();
         return;
     }

@@ -175,6 +175,16 @@ gdi::TRect MovedBand(const TDoc& doc, const std::vector<TPlaced>& before,
     return {0, std::max(0, top - 1), std::max(doc.ClientSize[0], 1), doc.ClientSize[1]};
 }
 
+// Every range of the fragment lies in the paragraph (an empty fragment, a bare caret, does).
+bool FragmentInParagraph(const TCompoundFragment& fragment, int32_t paragraph) {
+    if (fragment.IsEmpty()) return true;
+    for (int32_t i = 0; i < fragment.GetCount(); ++i) {
+        const TDocRange& r = fragment.GetItem(i);
+        if (r.Start.Par != paragraph || r.End.Par != paragraph) return false;
+    }
+    return true;
+}
+
 void LeaveHeaderFooterEditing(TDoc& doc) {
     if (doc.EditedPage >= 0 && doc.EditedPage < static_cast<int32_t>(doc.Pages.size()))
         doc.Pages[static_cast<size_t>(doc.EditedPage)]->ClearEditedHeaderFooter();
@@ -235,7 +245,16 @@ void TDoc::ApplyPostActions() {
         if (FirstBodyPosition(*this, target.Page, body)) target = body;
         actions.Selection->Clear();
     }
-    if (!Selection->SameAs(*actions.Selection)) wholeView = true;
+    // A selection that changes within the paragraph the caret stays in (typing over a
+    // selected word) paints that paragraph again; any other change paints the whole view.
+    int32_t selectionParagraph = -1;
+    if (!Selection->SameAs(*actions.Selection)) {
+        if (FragmentInParagraph(*Selection, target.Par) &&
+            FragmentInParagraph(*actions.Selection, target.Par))
+            selectionParagraph = target.Par;
+        else
+            wholeView = true;
+    }
 
     // Scrolling is wanted unless the view is kept; a selection that stays visible does not
     // scroll, one out of view brings the caret to its start.
@@ -293,6 +312,11 @@ void TDoc::ApplyPostActions() {
             if (!band.IsEmpty()) View->Invalidate(&band);
         } else {
             InvalidateRangeLines(actions.RepaintRange);
+        }
+        if (const TPar* p = selectionParagraph >= 0 ? GetParagraph(selectionParagraph) : nullptr) {
+            const TDocRange paragraph{{selectionParagraph, 0},
+                                      {selectionParagraph, p->CharCount()}};
+            RepaintFragment(&paragraph, nullptr);
         }
     }
 

@@ -245,7 +245,6 @@ private:
     TTextEncodingChoice ChooseEncoding(std::span<const uint8_t> first) const;
     void OpenTemplate();
     void Complete(TDocLoadState& state);
-    void EndProgress(bool complete);
     // Closes the handle unless the document keeps it, deletes the temporary copy and frees
     // the template.
     void Release();
@@ -276,11 +275,6 @@ void TLoadRun::Release() {
     tempCopy_.clear();
     if (template_ && !templateOpen_) delete template_;
     template_ = nullptr;
-}
-
-void TLoadRun::EndProgress(bool complete) {
-    if (progress_) services_.EndProgress(complete);
-    progress_ = false;
 }
 
 bool TLoadRun::MakeTempCopy(int source) {

@@ -714,11 +714,6 @@ void NormalizeBorder(TBorderRec& border, const TBorderRec* fallback) {
     border.Width = std::clamp(border.Width < 5 ? 10 : border.Width, 10, 120);
 }
 
-// The paragraph's last character, or 0.
-uint8_t LastKind(const TPar& p) {
-    return p.CharCount() > 0 ? p.Companion.Bytes()[p.CharCount() - 1] : 0;
-}
-
 // A table paragraph leaves its table: its cell or row end becomes a paragraph mark.
 void LeaveTable(TPar& p) {
     p.Format[paInTable] = 0;

@@ -110,5 +110,24 @@ TEST_F(PostActionsTest, TypingPaintsAgainOnlyWhatItMoved) {
     }
 }
 
+TEST_F(PostActionsTest, TypingOverASelectedWordPaintsItsParagraphAlone) {
+    Select(5, 0, 5, 9);
+    const int32_t top = LineOrigin(doc, *doc.GetParagraph(5)->Lines.front()).Y - doc.ScrollPos[1];
+    view.Log.clear();
+    Type("x");
+    ASSERT_EQ(doc.Selection->IsEmpty(), true);
+    int32_t invalidated = 0;
+    for (const std::string& entry : view.Log) {
+        EXPECT_NE(entry.rfind("present", 0), 0u) << "the whole view was painted";
+        int32_t left = 0, from = 0, right = 0, to = 0;
+        if (std::sscanf(entry.c_str(), "invalidate %d,%d,%d,%d", &left, &from, &right, &to) != 4)
+            continue;
+        ++invalidated;
+        EXPECT_GE(from, top - 1) << entry;
+        EXPECT_LT(to, top + 40) << entry;
+    }
+    EXPECT_GT(invalidated, 0);
+}
+
 } // namespace
 } // namespace vel::test

@@ -40,7 +40,9 @@ TEST(Cursors, DrawnShapesCarryTheirToolsMark) {
         for (int32_t v : variants) {
             EXPECT_NE(Shape(v), Shape(plain)) << v;
             for (int32_t w : variants)
-                if (w != v) EXPECT_NE(Shape(v), Shape(w)) << v << " " << w;
+                if (w != v) {
+                    EXPECT_NE(Shape(v), Shape(w)) << v << " " << w;
+                }
         }
     }
     EXPECT_EQ(PointerCursor(99).shape(), Qt::ArrowCursor);
