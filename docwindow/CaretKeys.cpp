@@ -16,15 +16,9 @@ namespace {
 
 constexpr uint8_t ShiftBit = 1, AltBit = 2, CtrlBit = 4;
 constexpr int32_t BrowsePrevious = 4225, BrowseNext = 4226;
-// Document flags the moves raise around TDoc::MoveCaret: a character step (39), no
-// scrolling to the caret (38).
-constexpr int32_t CharacterStepFlag = 39, NoScrollToCaretFlag = 38;
 // Stories from 3 on are headers and footers: a vertical move never wanders into them
 // from the text, nor out of them.
 constexpr int32_t FirstHeaderFooterStory = 3;
-// Flags around the long jumps of Ctrl+Home and Ctrl+End: painting held (13), the caret's
-// own scrolling held (17).
-constexpr int32_t HoldPaintFlag = 13, HoldCaretScrollFlag = 17;
 // The Spotlight's "Center spotlight vertically" option: the view follows the band itself.
 constexpr uint16_t SpotlightCentredBit = 0x40;
 // How many pages a vertical search paginates ahead at a time.
@@ -305,7 +299,7 @@ void TCaretMover::Left() {
     const bool targetAfterAnchor =
         target.Par > anchor.Par || (target.Par == anchor.Par && target.Offset > anchor.Offset);
     if (shift_ && hadSelection_ && targetAfterAnchor) target.Line = 0;
-    doc_.PushFlagOn(CharacterStepFlag);
+    doc_.PushFlagOn(flScrollMode3); // a character step scrolls as a typed character does
     Move(target, Mode());
     doc_.PopFlag();
 }
@@ -344,7 +338,7 @@ void TCaretMover::Right() {
     const bool targetBeforeAnchor =
         target.Par < anchor.Par || (target.Par == anchor.Par && target.Offset < anchor.Offset);
     if (shift_ && hadSelection_ && targetBeforeAnchor) target.Line = INT32_MAX;
-    doc_.PushFlagOn(CharacterStepFlag);
+    doc_.PushFlagOn(flScrollMode3); // a character step scrolls as a typed character does
     Move(target, Mode());
     doc_.PopFlag();
 }
@@ -368,8 +362,9 @@ void TCaretMover::JumpTo(const TDocPosition& target, bool top) {
         Move(target, Mode());
         return;
     }
-    doc_.PushFlagOn(HoldPaintFlag);
-    doc_.PushFlagOn(HoldCaretScrollFlag);
+    // The long jump neither scrolls nor paints on the way; one scroll and paint follow.
+    doc_.PushFlagOn(flStoreScrollOnly);
+    doc_.PushFlagOn(flHideSelectionChanges);
     Move(target, Mode());
     if (!SpotlightCentred(doc_)) doc_.ScrollToY(top ? 0 : INT32_MAX);
     doc_.ScrollToCaret(top ? 6 : 5);
@@ -384,7 +379,7 @@ void TCaretMover::Home() {
     }
     if (hadSelection_ && !shift_) {
         const TDocPosition start = doc_.Selection->GetItem(0).Start;
-        doc_.PushFlagOn(NoScrollToCaretFlag);
+        doc_.PushFlagOn(flKeepView);
         doc_.SetCaret(start.Par, start.Offset, start.Line, 0);
         doc_.PopFlag();
     }
@@ -829,7 +824,7 @@ void TCaretMover::Page() {
     const int32_t height = std::max(1, doc_.ClientSize[1]);
     const bool canScroll = up ? y > 0 : y < doc_.ViewSize[1] - height;
     if (!canScroll) {
-        doc_.PushFlagOn(NoScrollToCaretFlag);
+        doc_.PushFlagOn(flKeepView);
         if (up) {
             Move({story_.First, 0, 0, 0}, Mode());
         } else {
@@ -879,7 +874,7 @@ void TCaretMover::Page() {
         }
     }
     if (best) {
-        doc_.PushFlagOn(NoScrollToCaretFlag);
+        doc_.PushFlagOn(flKeepView);
         Move({best->Paragraph->Index, CharIndexAtGoalX(best, false), 0, LineIndex(best)}, Mode());
         doc_.PopFlag();
     }

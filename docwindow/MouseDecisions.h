@@ -251,13 +251,13 @@ TDocPosition SnapDropPoint(const TDoc& doc, const TDocPosition& point, bool whol
 // The release of a text drag.
 enum class TDropOutcome : uint8_t {
     Collapse,    // dropped on the dragged text itself: a click, the selection cleared
-    Move,        // TDoc::Perform type 18
+    Move,        // TDoc::Perform of otMoveOrCopyText
     NoteEnd,     // refused: the selection holds a note's last paragraph mark
     IntoNotes,   // refused: breaks or note references dropped into the notes
     RemoveRange, // Ctrl+click on the selection without a drag: its range leaves it
 };
 TDropOutcome DecideDrop(const TDoc& doc, const TDocPosition& dropPoint, bool copying, bool dropped);
-// The flag word of operation 18 for the selection.
+// The flag word of otMoveOrCopyText for the selection.
 uint16_t TextDropFlags(const TDoc& doc, bool copying, bool smartCutOption);
 
 inline constexpr const char* DropNoteEndMessage =

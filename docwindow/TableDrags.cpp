@@ -19,9 +19,6 @@ namespace vel {
 
 namespace {
 
-constexpr uint8_t kFormatPictureOperation = 23;
-constexpr uint8_t kFormatTableOperation = 64;
-
 gdi::TRect GlobalRect(const TBox& box) {
     const gdi::TPoint at = box.LocalToGlobal({0, 0});
     return {at.X, at.Y, at.X + box.PixelBounds.Width(), at.Y + box.PixelBounds.Height()};
@@ -696,7 +693,7 @@ TPerformResult FinishTableDrag(TDoc& doc, const TBorderDragState& drag, bool shi
     request.Rows = drag.Rows;
     request.Formats = std::move(records.Formats);
     request.TableParagraph = drag.TableParagraph;
-    return doc.Perform(kFormatTableOperation, {&request});
+    return doc.Perform(otFormatRows, {&request});
 }
 
 // ---- pictures ----
@@ -780,7 +777,7 @@ TPerformResult FinishPictureResize(TDoc& doc, const TPictureResizeState& resize)
     const std::vector<TDocObjFormatParams> formats{ResizedPictureParams(doc, resize)};
     if (formats.front().SameAs(resize.Object->Params)) return TPerformResult::Nothing;
     const std::vector<TDocObject*> objects{resize.Object};
-    return doc.Perform(kFormatPictureOperation, {&formats, &objects});
+    return doc.Perform(otFormatObjects, {&formats, &objects});
 }
 
 } // namespace vel

@@ -2,8 +2,8 @@
 // Table and picture drags of the document window, without the window: what a press on a
 // table's move or size handle, on a cell border or on a picture's resize handle records (the
 // range the pointer may travel), how the dragged point follows the pointer with snapping, and
-// what the release turns into: new row records for operation 64 ("format table") or new
-// picture scales for operation 23 ("format picture"), one undo step each.
+// what the release turns into: new row records (otFormatRows, "format table") or new
+// picture scales (otFormatObjects, "format picture"), one undo step each.
 //
 // Points are document (view) pixels; lengths of the model are twips. The window adds its
 // scrolling and draws the feedback; everything here is tested on laid-out documents.
@@ -87,7 +87,7 @@ struct TTableDragRecords {
 // The new records of the dragged rows for the release with the keys held.
 TTableDragRecords ComputeTableDragRecords(TDoc& doc, const TBorderDragState& drag, bool shift,
                                           bool ctrl);
-// The release: one operation 64 when the point moved and a record changed.
+// The release: one otFormatRows when the point moved and a record changed.
 TPerformResult FinishTableDrag(TDoc& doc, const TBorderDragState& drag, bool shift, bool ctrl);
 
 // Laid-out height (twips) of each row, summed over the table's parts on all pages.
@@ -117,7 +117,7 @@ void ResizePercentages(const TDoc& doc, const TPictureResizeState& resize, int32
 std::string PictureSizeStatus(const TDoc& doc, const TPictureResizeState& resize);
 // The picture's parameters with the outline's scales, each clamped to 5 ... 1000 percent.
 TDocObjFormatParams ResizedPictureParams(const TDoc& doc, const TPictureResizeState& resize);
-// The release: one operation 23 when the scales changed.
+// The release: one otFormatObjects when the scales changed.
 TPerformResult FinishPictureResize(TDoc& doc, const TPictureResizeState& resize);
 
 } // namespace vel

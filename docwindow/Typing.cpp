@@ -10,6 +10,7 @@
 #include "engine/ops/OpParams.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
+#include "engine/ops/UndoGrouping.h"
 
 #include <algorithm>
 #include <vector>
@@ -24,10 +25,6 @@ constexpr int32_t WideTextFlag = 0x0800;
 // The marks that typing into every range leaves where each range was: hidden empty
 // bookmarks with this flag.
 constexpr int32_t OvertypeMarkFlag = 0x4;
-// Document flags held while a keystroke goes into every range: nothing scrolls to the caret
-// (38) until the last range is typed; the typing language is kept for punctuation (48).
-constexpr int32_t NoScrollFlag = 38, PunctuationFlag = 48;
-constexpr int32_t ListFormatRemovalOperation = 53;
 // The editing option "Tab and Backspace change list levels".
 constexpr uint32_t TabChangesListLevelsFlag = 0x400;
 
@@ -114,29 +111,13 @@ bool TypeOne(TDoc& doc, std::u16string_view units, int32_t code) {
         flags = WideTextFlag;
     }
     const bool punctuation = units.size() == 1 && IsTypedPunctuation(units[0]);
-    if (punctuation) doc.PushFlagOn(PunctuationFlag);
+    // Punctuation keeps the typing language and font of the word before it.
+    if (punctuation) doc.PushFlagOn(flKeepTypingLanguage);
     const uint32_t before = doc.GetLastOperationSerial();
     const TPerformResult result = doc.Perform(otTypeText, {&text, &flags});
     if (punctuation) doc.PopFlag();
-    if (doc.GetLastOperationSerial() != before)
-        if (TOperation* op = doc.GetNewestOperation()) {
-            if (code == ' ')
-                op->SpaceTyping = 1;
-            else
-                op->WordTyping = 1;
-        }
+    MarkTypedCharacter(OperationCommittedSince(doc, before), code);
     return result == TPerformResult::Done || result == TPerformResult::NotRecorded;
-}
-
-// The operations committed after `serial` are undone and redone together.
-void JoinSince(TDoc& doc, uint32_t serial) {
-    bool first = true;
-    for (int32_t i = 0; i <= doc.UndoIndex && i < static_cast<int32_t>(doc.UndoList.size()); ++i) {
-        TOperation& op = *doc.UndoList[static_cast<size_t>(i)];
-        if (op.Serial <= serial) continue;
-        if (!first) op.JoinedWithPrevious = 1;
-        first = false;
-    }
 }
 
 // One keystroke of typing: a character into every range of a multiple selection, or at the
@@ -165,7 +146,8 @@ bool TypeKeystroke(TDoc& doc, std::u16string_view units, TKeyboardState& state) 
     const bool everyRange = !marks.empty();
     bool typed = false;
     if (everyRange) {
-        doc.PushFlagOn(NoScrollFlag);
+        // Nothing scrolls to the caret until the last range is typed.
+        doc.PushFlagOn(flKeepView);
         // From the last range to the first, so that the earlier marks keep their places; the
         // caret ends in the first range.
         // Each mark goes along to the end of what is typed there (in the same operation), so
@@ -176,7 +158,7 @@ bool TypeKeystroke(TDoc& doc, std::u16string_view units, TKeyboardState& state) 
             typed = TypeOne(doc, units, code) || typed;
         }
         doc.PopFlag();
-        JoinSince(doc, serial);
+        JoinOperationsSince(doc, serial);
         PlayKeystroke(doc, code, state);
         doc.PopFlag();
         doc.ScrollToCaret(0);
@@ -233,8 +215,8 @@ bool HandleDocumentKey(TDoc& doc, uint8_t virtualKey, uint8_t modifiers) {
     // Backspace at the start of a list item ends the list there rather than joining the item
     // to the paragraph before; until list formats can be removed, Backspace joins.
     if (virtualKey == VkBack && atItemStart && InList(doc, paragraph) &&
-        IsOperationBuilt(ListFormatRemovalOperation)) {
-        doc.Perform(ListFormatRemovalOperation, {nullptr});
+        IsOperationBuilt(otRemoveListFormat)) {
+        doc.Perform(otRemoveListFormat, {nullptr});
         return true;
     }
     return false;

@@ -12,6 +12,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
+#include "engine/ops/UndoGrouping.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
 #include "platform/text/Locale.h"
@@ -326,7 +327,7 @@ void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& files, i
         doc->PopFlag();
         if (doc->GetLastOperationSerial() == serial) continue;
         if (inserted++ > 0) {
-            if (TOperation* op = doc->GetNewestOperation()) op->JoinedWithPrevious = 1;
+            JoinToPrevious(*doc, doc->GetLastOperationSerial());
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/ops/ConvertText.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
+#include "engine/ops/UndoGrouping.h"
 #include "panels/ClipboardManager.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
@@ -43,7 +44,7 @@ constexpr uint32_t efWiseCutPaste = 0x20;
 constexpr uint16_t acAsYouType = 0x01;
 constexpr uint16_t acCorrectTables = 0x800;
 
-// Deletion flags of operation 16.
+// Deletion flags of otDeleteText.
 constexpr uint16_t dfSmartSpacing = 0x20;
 constexpr uint16_t dfWholeWords = 0x40;
 constexpr uint16_t dfFromCommand = 0x80;
@@ -58,10 +59,6 @@ constexpr int32_t cmDeleteCells = 16150;
 constexpr int32_t cmFormatBrushApply = 15550;
 constexpr int32_t cmHighlight = 12500;
 constexpr int32_t cmFontColor = 12520;
-
-constexpr uint8_t otJoinParagraphs = 19, otSplitParagraphs = 20, otSortParagraphs = 21,
-                  otMoveParagraphs = 22, otConvertText = 24, otAutoCorrectTyping = 26,
-                  otInsertField = 41, otAlignTableWithPrevious = 77;
 
 bool overtypeMode = false;
 // Set by a deletion that leaves two tables with nothing between them; the command's end
@@ -115,41 +112,6 @@ bool RangeIsSeparatorsOnly(const TDoc& doc, const TDocRange& range) {
     return true;
 }
 
-// ---- undo grouping ----
-
-TOperation* OperationCommittedBy(TDoc& doc, uint32_t serialBefore) {
-    if (doc.GetLastOperationSerial() == serialBefore) return nullptr;
-    return doc.GetNewestOperation();
-}
-
-// A one-character deletion is marked so that the undo list can merge consecutive ones.
-void MarkCharacterDeletion(TOperation* op, uint8_t deleted) {
-    if (!op) return;
-    op->Deletion = 1;
-    if (deleted == ' ' || deleted == scPageBreak)
-        op->SpaceTyping = 1;
-    else if (deleted > 32)
-        op->WordTyping = 1;
-}
-
-// The operations committed after `serial`, oldest first.
-std::vector<TOperation*> OperationsSince(TDoc& doc, uint32_t serial) {
-    std::vector<TOperation*> list;
-    for (int32_t i = 0; i <= doc.UndoIndex && i < static_cast<int32_t>(doc.UndoList.size()); ++i)
-        if (doc.UndoList[static_cast<size_t>(i)]->Serial > serial)
-            list.push_back(doc.UndoList[static_cast<size_t>(i)].get());
-    return list;
-}
-
-// The operations committed after `serial` become one undo step (under the name when given).
-void LinkOperationsSince(TDoc& doc, uint32_t serial, int32_t nameCode = -1) {
-    const std::vector<TOperation*> list = OperationsSince(doc, serial);
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (nameCode >= 0) list[i]->NameCode = static_cast<uint8_t>(nameCode);
-        if (i > 0) list[i]->JoinedWithPrevious = 1;
-    }
-}
-
 // ---- typing ----
 
 TPerformResult TypeBytes(TDoc& doc, std::string_view bytes, int32_t flags = 0) {
@@ -167,9 +129,9 @@ TPerformResult TypeWide(TDoc& doc, std::u16string_view text) {
 
 void AutoCorrectAt(TDoc& doc, const TDocPosition& target) {
     if (!(Options().AutocorrectFlags & acAsYouType)) return;
-    if (!IsOperationBuilt(otAutoCorrectTyping)) return;
+    if (!IsOperationBuilt(otAutoCorrectAfterTyping)) return;
     TDocPosition at = target;
-    if (doc.Perform(otAutoCorrectTyping, {&at}) == TPerformResult::Done)
+    if (doc.Perform(otAutoCorrectAfterTyping, {&at}) == TPerformResult::Done)
         PlaySoundEvent(evAutoCorrect);
 }
 
@@ -251,15 +213,14 @@ void TypeBreak(TCommandManager& manager, TDoc& doc, int32_t id) {
             doc.Perform(otFormatFont, {nullptr, nullptr, &itemFormat});
             Options().Edit.EditFlags = editFlags;
             // Typing and keeping the format are one step for the user.
-            LinkOperationsSince(doc, serialAfterSplit);
+            JoinOperationsSince(doc, serialAfterSplit);
         }
     }
     if (TypingSoundsOn()) PlaySoundEvent(evTypeBreak);
     if (single) AutoCorrectAt(doc, target);
     if (split) {
         // The split and the break typed after it undo together, under the split's name.
-        const std::vector<TOperation*> ops = OperationsSince(doc, serialBefore);
-        if (ops.size() > 1) LinkOperationsSince(doc, serialBefore, ops.front()->NameCode);
+        JoinOperationsSince(doc, serialBefore, TJoinedName::First);
     }
 }
 
@@ -274,10 +235,7 @@ void TypeSectionBreak(TCommandManager& manager, TDoc& doc, int32_t id) {
     TypeBytes(doc, std::string_view(bytes, 3));
     doc.PopFlag();
     if (TypingSoundsOn()) PlaySoundEvent(evTypeBreak);
-    if (split) {
-        const std::vector<TOperation*> ops = OperationsSince(doc, serialBefore);
-        if (ops.size() > 1) LinkOperationsSince(doc, serialBefore, ops.front()->NameCode);
-    }
+    if (split) JoinOperationsSince(doc, serialBefore, TJoinedName::First);
 }
 
 // Special characters: code page 1252 codes, or UTF-16 for the three spaces.
@@ -314,7 +272,7 @@ void TypeSpecialChar(TDoc& doc, int32_t id) {
 TOperation* DeleteRange(TDoc& doc, TDocPosition start, TDocPosition end, uint16_t flags) {
     const uint32_t serial = doc.GetLastOperationSerial();
     doc.Perform(otDeleteText, {nullptr, &start, &end, &flags});
-    return OperationCommittedBy(doc, serial);
+    return OperationCommittedSince(doc, serial);
 }
 
 bool CoversNoteEnd(const TDoc& doc, const TDocPosition& start, const TDocPosition& end) {
@@ -349,7 +307,7 @@ void DeleteForward(TDoc& doc) {
     if (caret.Offset == 0 && EmptyParagraphBetweenTables(doc, caret.Par))
         joinTablesAfterwards = true;
     const uint8_t deleted = CodeAt(doc, caret.Par, caret.Offset);
-    MarkCharacterDeletion(DeleteRange(doc, caret, end, dfFromCommand), deleted);
+    MarkDeletedCharacter(DeleteRange(doc, caret, end, dfFromCommand), deleted);
 }
 
 void DeleteBackward(TCommandManager& manager, TDoc& doc) {
@@ -372,7 +330,7 @@ void DeleteBackward(TCommandManager& manager, TDoc& doc) {
         InTable(doc, caret.Par - 2))
         joinTablesAfterwards = true;
     const uint8_t deleted = CodeAt(doc, start.Par, start.Offset);
-    MarkCharacterDeletion(DeleteRange(doc, start, caret, dfBackwards), deleted);
+    MarkDeletedCharacter(DeleteRange(doc, start, caret, dfBackwards), deleted);
 }
 
 // 3240 and 3260: to the previous or the next word start.
@@ -466,7 +424,7 @@ void InsertDateTime(TDoc& doc, int32_t id) {
     const int32_t savedForced = doc.ForcedLanguage;
     doc.ForcedLanguage = static_cast<int32_t>(language);
     if (catalogue.UpdDtTm) {
-        if (!IsOperationBuilt(otInsertField)) {
+        if (!IsOperationBuilt(otInsertFieldOfType)) {
             ShowInfoMessage("Date and time fields cannot be inserted in this version yet; "
                             "switch off updating to insert the date as text.");
         } else {
@@ -475,7 +433,7 @@ void InsertDateTime(TDoc& doc, int32_t id) {
                 "\\@ \"" + EscapeFieldText(ExpandNamedDateFormats(format)) + "\"";
             if (caseStyle != 0) instruction += std::string(" \\* ") + CaseSwitchNames[caseStyle];
             std::u16string wide = Utf8ToWide(instruction);
-            doc.Perform(otInsertField, {&type, &wide});
+            doc.Perform(otInsertFieldOfType, {&type, &wide});
         }
     } else {
         std::u16string text =

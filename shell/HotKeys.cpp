@@ -430,7 +430,10 @@ bool THotKeyManager::ExecuteHotKey(int32_t code) {
         } else if (commands_.IsEnabled(command)) {
             commands_.Execute(command);
         } else if (std::find(std::begin(QuietCommands), std::end(QuietCommands), command) ==
-                   std::end(QuietCommands)) {
+                       std::end(QuietCommands) &&
+                   commands_.HasHandler(command)) {
+            // A command this build has no handler for has no reason to give: its refusal
+            // would tell of a missing document while one is open.
             const std::string text = commands_.GetUnavailableMessage(command);
             if (Environment.ShowUnavailable) Environment.ShowUnavailable(text);
         }

@@ -1,7 +1,7 @@
 #pragma once
 // The paste commands: Paste (3360), Paste as environment, as new rows, as new columns, cells
 // and as cell contents (3380 to 3384) and Paste Special (3400). Each asks the command
-// document for a clipboard paste through operation 14.
+// document for a clipboard paste through otPaste.
 
 #include <cstdint>
 #include <functional>

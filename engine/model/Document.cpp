@@ -85,11 +85,11 @@ TDoc::TDoc(TNewLayout layout, bool hidden)
 void TDoc::InitAsNewDocument() {
     // Held on while the document is prepared, so nothing scrolls, re-arranges or repaints.
     constexpr int32_t quiet[] = {flStoreScrollOnly, flNoArrangeControls, flNoRepaint, flNoWindowYet,
-                                 38};
+                                 flKeepView};
     Props.Author = Props.LastModifiedBy = Utf8ToWide(Options().General.UsrName);
     Props.Created = DocumentTimeNow();
     Props.Modified = Props.Created;
-    Flags[flRulersFollow] = Flags[23] = 0;
+    Flags[flRulersFollow] = Flags[flLayoutFieldsAllowed] = 0;
     for (int32_t f : quiet)
         Flags[f] = 1;
     TPar* first = GetParagraph(0);
@@ -100,7 +100,8 @@ void TDoc::InitAsNewDocument() {
     }
     Flags[flLinesValid] = 0; // the page layout starts again
     if (StyleManager()) StyleManager()->EnsureNormalStyle(*Styles);
-    for (int32_t f : {6, 8, int32_t{flRulersFollow}, 36, int32_t{flNeverSaved}, 52})
+    for (int32_t f : {flPrepared, flCaretPlaced, flRulersFollow, flIgnoreSelectionLanguage,
+                      flNeverSaved, flCreatedNew})
         Flags[f] = 1;
     for (int32_t f : quiet)
         Flags[f] = 0;

@@ -15,6 +15,9 @@ enum TDocFlag : int32_t {
     flOutput = 3,         // zoom kept as set, no paragraph dimmed (output in progress)
     flNoHeaders = 4,
     flForceGrowth = 5,   // layout grows every box it is asked to, so that content is placed
+    flPrepared = 6,      // a new document is set up, or a loaded one shown
+    flTempLayout = 7,    // held while a temporary view mode lays the document out
+    flCaretPlaced = 8,   // the caret of a new or loaded document is in place
     flHandlingInput = 9, // a key or mouse handler is moving the caret
     flRulersFollow = 11,
     flAnticipatoryScroll = 12, // scrolling leaves room beyond the caret for the next moves
@@ -26,6 +29,7 @@ enum TDocFlag : int32_t {
     flNoWindowYet = 20,
     flCentrePageAfterZoom = 21,
     flKeepScrollAfterZoom = 22,
+    flLayoutFieldsAllowed = 23, // layout-dependent fields may be refreshed after pagination
     flForceLayoutFieldRefresh = 27,
     flSectionRangesStale = 28,
     flFitColumnWidths = 29,
@@ -49,6 +53,7 @@ enum TDocFlag : int32_t {
     flOvertypeMultiple = 49,
     flMenuLanguage = 50, // a language picked from a menu is applied to the word at the caret
     flNeverSaved = 51,
+    flCreatedNew = 52, // made as a new untitled document, not read from a file
     flLoading = 53,
     flReadIntoNote = 56, // text read goes into a note or header/footer (no breaks, notes, headers)
     flReadIntoHeader = 57, // text read goes into a header or footer (no XE and TOC fields)
@@ -137,6 +142,9 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {3, "Output", "the zoom is kept as set and no paragraph is dimmed (output in progress)"},
     {4, "NoHeaders", "pages are laid out without headers and footers"},
     {5, "ForceGrowth", "layout grows every box it is asked to (content is always placed)"},
+    {6, "Prepared", "a new document is set up, or a loaded one is shown"},
+    {7, "TempLayout", "a temporary view mode lays the document out (printing, export)"},
+    {8, "CaretPlaced", "the caret of a new or loaded document is in place"},
     {9, "HandlingInput", "a key or mouse handler is moving the caret"},
     {11, "RulersFollow", "rulers and window controls follow scrolling and zooming"},
     {12, "AnticipatoryScroll", "scrolling to the caret leaves a third of the free room beyond it"},
@@ -148,6 +156,9 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {20, "NoWindowYet", "the window does not exist yet (no window updates)"},
     {21, "CentrePageAfterZoom", "centre the current page after the next zoom"},
     {22, "KeepScrollAfterZoom", "keep the scroll position after a zoom"},
+    {23, "LayoutFieldsAllowed",
+     "layout-dependent fields may be refreshed; cleared while a load or a temporary view mode "
+     "drops the layout"},
     {27, "ForceLayoutFieldRefresh",
      "that refresh is forced: a relayout concerned the headers and footers story"},
     {28, "SectionRangesStale", "section ranges must be recomputed"},
@@ -161,7 +172,8 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {37, "PostActionsView", "post actions are bringing the view up to date"},
     {38, "KeepView", "post actions keep the view (no scrolling to the caret)"},
     {39, "ScrollMode3",
-     "the last undo or redo was a single typing or deleting operation: scroll in mode 3"},
+     "scroll to the caret in mode 3: the caret moves by a character, or the last undo or redo "
+     "was a single typing or deleting operation"},
     {40, "NavigateTextStories", "word moves run over the main text and the notes"},
     {41, "Undoing", "undo or undo all is running"},
     {42, "UndoingOrRedoing", "undo or redo is running"},
@@ -173,6 +185,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {49, "OvertypeMultiple", "typing goes to every fragment of a multiple selection"},
     {50, "MenuLanguage", "a language picked from a menu is applied to the word at the caret"},
     {51, "NeverSaved", "the document has never been saved"},
+    {52, "CreatedNew", "made as a new untitled document, not read from a file"},
     {53, "Loading", "loading is in progress"},
     {56, "ReadIntoNote",
      "text read goes into a note or header/footer: section breaks become paragraph marks, page "
@@ -234,7 +247,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {140, "KeepPanelItems", "the side panels' current items survive a selection change"},
     {141, "KeepPostSelection", "a nested deletion leaves the post-actions selection alone"},
     {143, "KeepStatusMessage", "keep the status bar message after a paste"},
-    {144, "DeleteCellBlocks", "deletion empties whole cell blocks (type 16)"},
+    {144, "DeleteCellBlocks", "deletion empties whole cell blocks (otDeleteText)"},
     {145, "NoTableNormalize", "tables are not normalised by nested steps"},
     {147, "SelectWholeRows", "ranges that cross table cells widen to whole rows"},
     {149, "NormalizingTable", "a table is being normalised"},

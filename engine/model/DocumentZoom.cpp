@@ -162,14 +162,14 @@ void TDoc::BeginTempViewMode(int32_t mode) {
     TempScroll[0] = ScrollPos[0];
     TempScroll[1] = ScrollPos[1];
     PushFlagOn(flNoArrangeControls);
-    PushFlagOn(7);
+    PushFlagOn(flTempLayout);
     ViewMode = mode;
     PushFlagOn(flStoreScrollOnly);
     PushFlagOn(flNoArrangeControls);
     PushFlagOn(flNoRepaint);
     PushFlagOff(flRulersFollow);
     LayoutListener->ParagraphsChanged(0, ParagraphCount() - 1);
-    Flags[23] = 0;
+    Flags[flLayoutFieldsAllowed] = 0;
     Flags[flTempViewMode] = 1;
 }
 
@@ -177,7 +177,7 @@ void TDoc::EndTempViewMode() {
     if (!Flags[flTempViewMode]) return;
     ViewMode = TempViewMode;
     LayoutListener->ParagraphsChanged(0, ParagraphCount() - 1);
-    Flags[23] = 0;
+    Flags[flLayoutFieldsAllowed] = 0;
     PopFlags(4);
     ScrollPos[0] = TempScroll[0];
     ScrollPos[1] = TempScroll[1];

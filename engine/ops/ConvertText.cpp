@@ -1,4 +1,4 @@
-// TDoc::ConvertText (operation 24): letter case in five ways, text typed with the wrong
+// TDoc::ConvertText (otConvertText): letter case in five ways, text typed with the wrong
 // keyboard layout, text moved to another character set of its fonts.
 //
 // Case conversion maps one byte to one byte in the code page of the character's font, by the

@@ -1,5 +1,5 @@
 #pragma once
-// What TDoc::ConvertText (operation 24) takes besides its range: the kind of conversion and,
+// What TDoc::ConvertText (otConvertText) takes besides its range: the kind of conversion and,
 // for the keyboard-layout and character-set kinds, the request.
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// TDoc::MoveOrCopyText (operation 18): dragging or duplicating text. The source is written as
+// TDoc::MoveOrCopyText (otMoveOrCopyText): dragging or duplicating text. The source is written as
 // RTF into memory and pasted at the destination, so that everything the text carries comes
 // along as a paste brings it; a move removes the source in between, with a hidden bookmark
 // keeping the destination's place across the deletion. All of it is one undo step. The
@@ -84,7 +84,7 @@ void TDoc::MoveOrCopyText(const TCompoundFragment* fragments, const TDocPosition
         // The destination's place survives the deletion inside a hidden bookmark.
         auto mark = std::make_unique<TField>(fkBookmark, 0, this);
         mark->Flags = FIELD_HIDDEN_BOOKMARK;
-        mark->Instruction = u"\001";
+        mark->Instruction.assign(1, u'\001');
         TField* bookmark = AddField(std::move(mark));
         const TPar* destPar = GetParagraph(dest.Par);
         const TDocPosition destEnd{

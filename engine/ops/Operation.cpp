@@ -1,16 +1,16 @@
 // TOperation and the document's undo list: committing, undoing and redoing whole
-// operations, grouping typed words and spaces, joined and linked operations, and the
-// saved, safe-copy and auto-save markers.
+// operations (grouped as UndoGrouping.h decides), linked operations, and the saved,
+// safe-copy and auto-save markers.
 
 #include "engine/ops/Operation.h"
 
 #include "core/ConstTables.h"
-#include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/UndoGrouping.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,12 +20,6 @@ namespace vel {
 namespace {
 
 uint32_t operationCounter = 0;
-
-constexpr uint32_t kGroupUndo = 0x0002;
-
-bool GroupUndo() {
-    return (Options().Edit.EditFlags & kGroupUndo) != 0;
-}
 
 std::string ProgressText(const char* pattern, uint8_t nameCode) {
     char text[160];
@@ -37,12 +31,6 @@ void SetModifiedState(TDoc& doc, bool modified) {
     const bool changed = (doc.Modified != 0) != modified;
     doc.SetModified(modified);
     if (changed) EditorHost().RequestUIUpdate();
-}
-
-// Typing groups: the operation before (or after) continues the group started by X.
-bool SameTypingPlace(const TOperation& a, const TOperation& b) {
-    return a.CaretAfter.Par == b.CaretAfter.Par &&
-           std::abs(a.CaretAfter.Offset - b.CaretAfter.Offset) <= 1;
 }
 
 bool IsLastDone(const TDoc& doc, const TOperation* op) {
@@ -106,7 +94,8 @@ void SnapshotFieldResults(TDoc& doc, std::vector<TFieldResult>& list) {
                 continue;
             }
             if (RecordCode(b + o) == ccMarkStart) {
-                TField* f = TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own();
+                TField* f =
+                    TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own();
                 TDocRange r;
                 if (f && f->Kind == fkField && IsAutoUpdatedFieldType(f->Type) &&
                     doc.GetFieldRange(f, r)) {
@@ -115,8 +104,8 @@ void SnapshotFieldResults(TDoc& doc, std::vector<TFieldResult>& list) {
                     q->BuildWideText();
                     const auto* w = reinterpret_cast<const char16_t*>(q->WideText.Bytes());
                     const int32_t end = r.End.Par == r.Start.Par ? r.End.Offset : q->CharCount();
-                    list.push_back({f, std::u16string(w + r.Start.Offset,
-                                                      w + std::max(r.Start.Offset, end))});
+                    list.push_back(
+                        {f, std::u16string(w + r.Start.Offset, w + std::max(r.Start.Offset, end))});
                 }
             }
             o += RECORD_SIZE;
@@ -176,7 +165,8 @@ void TOperation::Undo() {
     TEditorHost& host = EditorHost();
     const bool progress = !host.ProgressRunning() && IsLarge();
     if (progress)
-        host.BeginProgress(static_cast<int32_t>(Steps.size()), ProgressText("Undoing %s ...", NameCode));
+        host.BeginProgress(static_cast<int32_t>(Steps.size()),
+                           ProgressText("Undoing %s ...", NameCode));
     int32_t done = 0;
     for (auto it = Steps.rbegin(); it != Steps.rend(); ++it) {
         doc.GetPostActions().ScrollX = UNDEFINED_VALUE;
@@ -206,7 +196,8 @@ void TOperation::Redo() {
     TEditorHost& host = EditorHost();
     const bool progress = !host.ProgressRunning() && IsLarge();
     if (progress)
-        host.BeginProgress(static_cast<int32_t>(Steps.size()), ProgressText("Redoing %s ...", NameCode));
+        host.BeginProgress(static_cast<int32_t>(Steps.size()),
+                           ProgressText("Redoing %s ...", NameCode));
     int32_t done = 0;
     for (auto& step : Steps) {
         doc.GetPostActions().ScrollX = UNDEFINED_VALUE;
@@ -250,29 +241,19 @@ void TDoc::Undo(bool updateView) {
     BeginSensitiveOperation();
     SetFlag(flUndoing, true);
     SetFlag(flUndoingOrRedoing, true);
-    int32_t undone = 0, spaces = 0;
     uint8_t restoreView = 0;
-    const bool group = GroupUndo();
+    TUndoGroupWalk walk = BeginUndoGroupWalk(false);
     while (UndoIndex >= 0) {
         TOperation& x = *UndoList[static_cast<size_t>(UndoIndex)];
         x.Undo();
         restoreView = x.RestoreView;
         --UndoIndex;
-        ++undone;
-        spaces += x.SpaceTyping ? 1 : 0;
+        CountIntoWalk(walk, x);
         if (UndoIndex < 0) break;
-        const TOperation& p = *UndoList[static_cast<size_t>(UndoIndex)];
-        const bool typing = (p.WordTyping && x.WordTyping) ||
-                            (p.WordTyping && x.SpaceTyping && undone == 1 && spaces == 1) ||
-                            (p.SpaceTyping && x.WordTyping && spaces == 0);
-        if (group && p.Deletion == x.Deletion && typing && SameTypingPlace(p, x)) continue;
-        if (x.JoinedWithPrevious) continue;
-        break;
+        if (!UndoGroupGoesOn(walk, *UndoList[static_cast<size_t>(UndoIndex)], x)) break;
     }
-    if (undone == 1) {
-        const TOperation& only = *UndoList[static_cast<size_t>(UndoIndex + 1)];
-        if (only.WordTyping || only.SpaceTyping) SetFlag(flScrollMode3, true);
-    }
+    if (walk.Count == 1 && IsTypingStep(*UndoList[static_cast<size_t>(UndoIndex + 1)]))
+        SetFlag(flScrollMode3, true);
     const bool keep = restoreView != 1;
     if (keep) PushFlagOn(flKeepView);
     if (updateView) ApplyPostActions();
@@ -292,30 +273,20 @@ void TDoc::Undo(bool updateView) {
 void TDoc::Redo() {
     BeginSensitiveOperation();
     SetFlag(flUndoingOrRedoing, true);
-    int32_t redone = 0, spaces = 0;
     uint8_t restoreView = 0;
-    const bool group = GroupUndo();
+    TUndoGroupWalk walk = BeginUndoGroupWalk(true);
     const int32_t lastIndex = static_cast<int32_t>(UndoList.size()) - 1;
     while (UndoIndex < lastIndex) {
         TOperation& x = *UndoList[static_cast<size_t>(UndoIndex + 1)];
         x.Redo();
         restoreView = x.RestoreView;
         ++UndoIndex;
-        ++redone;
-        spaces += x.SpaceTyping ? 1 : 0;
+        CountIntoWalk(walk, x);
         if (UndoIndex >= lastIndex) break;
-        const TOperation& n = *UndoList[static_cast<size_t>(UndoIndex + 1)];
-        const bool typing = (x.WordTyping && n.WordTyping) ||
-                            (x.WordTyping && n.SpaceTyping && spaces == 0) ||
-                            (x.SpaceTyping && n.WordTyping && redone == 1 && spaces == 1);
-        if (group && x.Deletion == n.Deletion && typing && SameTypingPlace(x, n)) continue;
-        if (n.JoinedWithPrevious) continue;
-        break;
+        if (!UndoGroupGoesOn(walk, x, *UndoList[static_cast<size_t>(UndoIndex + 1)])) break;
     }
-    if (redone == 1) {
-        const TOperation& only = *UndoList[static_cast<size_t>(UndoIndex)];
-        if (only.WordTyping || only.SpaceTyping) SetFlag(flScrollMode3, true);
-    }
+    if (walk.Count == 1 && IsTypingStep(*UndoList[static_cast<size_t>(UndoIndex)]))
+        SetFlag(flScrollMode3, true);
     const bool keep = restoreView != 1;
     if (keep) PushFlagOn(flKeepView);
     ApplyPostActions();

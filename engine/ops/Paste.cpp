@@ -1,4 +1,4 @@
-// TDoc::Paste (operation 14): content from outside the document's text, first loaded into a
+// TDoc::Paste (otPaste): content from outside the document's text, first loaded into a
 // hidden scratch document by the ordinary readers (or the picture loader), then copied in by
 // one of the paste modes. The table modes live in PasteTables.cpp.
 

@@ -1,5 +1,5 @@
 #pragma once
-// Pasting: the request record of operation 14 (TDoc::Paste), the clipboard as the paste
+// Pasting: the request record of otPaste (TDoc::Paste), the clipboard as the paste
 // reads it, and the small services that sizing pictures and moving text share.
 //
 // The engine never sees the clipboard manager of the panels: it reads the clipboard through
@@ -135,7 +135,7 @@ enum TPasteMode : int32_t {
     pmColumnBlock = 3399,
 };
 
-// The request of operation 14. The caller owns Data.
+// The request of otPaste. The caller owns Data.
 struct TPasteData {
     uint8_t Kind = pkClipboard;
     int32_t Command = pmPaste;

@@ -19,9 +19,11 @@
 #include "engine/ops/Paste.h"
 #include "engine/ops/SectionScope.h"
 #include "engine/ops/TableFormat.h"
+#include "engine/ops/UndoGrouping.h"
 #include "engine/ops/UndoSteps.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vel {
 
@@ -31,10 +33,11 @@ namespace {
 enum : uint8_t {
     rfKeepsView = 1,  // post actions keep the view; undo and redo keep it too
     rfNoName = 2,     // the operation keeps name code 0 unless overridden
-    rfNameFromP2 = 4, // types 7, 8 and 24 take the name from the byte of p2
+    rfNameFromP2 = 4, // the name follows the byte of p2
 };
 
 struct TOperationRow {
+    TOperationType Type;
     uint8_t NameCode;
     uint8_t Flags;
     TOperationCommand Command; // nullptr: the command is not part of the program yet
@@ -179,97 +182,108 @@ void MoveToNextCellCommand(TDoc& doc, const TOpParams&) {
     doc.GetPostActions().Caret = at;
 }
 
-// The operation table: undo name code, naming and keep-view flags, and the command. The
-// commands of later parts of the program take their rows' places as they are built.
-TOperationRow OperationTable[OPERATION_TYPE_COUNT] = {
-    {1, rfKeepsView, ChangePageSettingsCommand}, // 0 ChangePageSettings
-    {5, 0, FormatParagraphsCommand},             // 1 FormatParagraphs
-    {9, 0, FormatFontCommand},                   // 2 FormatFont
-    {9, 0, ChangeCharAttributeCommand},          // 3 ChangeCharAttributeBy
-    {10, 0, ApplyFormatBrushCommand},            // 4 ApplyFormatBrush
-    {4, rfKeepsView, ShrinkPageCountCommand},    // 5 ShrinkPageCount
-    {6, 0, FormatTabsCommand},                   // 6 FormatTabs
-    {5, rfNameFromP2, ResetToStyleCommand},      // 7 ResetFormatToStyle
-    {5, rfNameFromP2, ChangeParagraphsCommand},  // 8 ChangeParagraphsBy
-    {7, 0, ApplyStyleCommand},                   // 9 ApplyStyle
-    {7, 0, FormatStyleListCommand},              // 10 FormatStyleList
-    {27, rfKeepsView, UpdateStyleCommand},       // 11 UpdateStyleFromSelection
-    {15, 0, TypeRunsCommand},                    // 12 text input of a run buffer
-    {15, 0, TypeTextCommand},                    // 13 text input
-    {13, 0, PasteCommand},                       // 14 Paste
-    {13, 0, nullptr},                            // 15 paste the clip bank
-    {20, 0, DeleteTextCommand},                  // 16 delete text
-    {15, 0, ReplaceTextCommand},                 // 17 replace a range by text
-    {13, 0, MoveOrCopyTextCommand},              // 18 MoveOrCopyText (saves RTF and pastes)
-    {24, 0, JoinParagraphsCommand},              // 19 JoinParagraphs
-    {25, 0, SplitParagraphsCommand},             // 20 SplitParagraphs
-    {26, 0, SortParagraphsCommand},              // 21 SortParagraphs
-    {59, 0, MoveParagraphsCommand},              // 22 MoveParagraphs
-    {36, 0, FormatObjectsCommand},               // 23 FormatObjects
-    {28, rfNameFromP2, ConvertTextCommand},      // 24 ConvertText
-    {40, 0, ChangeDefaultLanguageCommand},       // 25 ChangeDefaultLanguage
-    {41, 0, nullptr},                            // 26 AutoCorrectAfterTyping
-    {41, 0, nullptr},                            // 27 AutoCorrectRule
-    {42, 0, FormatSectionsCommand},              // 28 FormatSections
-    {43, 0, nullptr},                            // 29 InsertBookmarks
-    {43, 0, nullptr},                            // 30 remove a bookmark: RemoveField
-    {64, 0, nullptr},                            // 31 MarkIndexEntry
-    {64, 0, nullptr},                            // 32 MarkAllIndexEntries
-    {0, rfNoName, nullptr},                      // 33 EditFieldCode
-    {44, 0, nullptr},                            // 34 RemoveHyperlink
-    {45, 0, nullptr},                            // 35 DeactivateHyperlinks
-    {44, 0, nullptr},                            // 36 hyperlinks replaced: InsertHyperlink
-    {44, 0, nullptr},                            // 37 ShowHyperlinkAddresses
-    {46, 0, nullptr},                            // 38 GenerateTableOfContents
-    {48, 0, nullptr},                            // 39 RemoveTableOfContents
-    {47, 0, nullptr},                            // 40 InsertFieldObject
-    {47, 0, nullptr},                            // 41 InsertFieldOfType
-    {49, 0, nullptr},                            // 42 UpdateFields
-    {48, 0, nullptr},                            // 43 remove fields: RemoveField
-    {50, 0, nullptr},                            // 44 ChangeSectionBreak
-    {52, 0, nullptr},                            // 45 ToggleSameAsPrevious
-    {42, 0, nullptr},                            // 46 MergeSections
-    {16, 0, InsertSymbolCommand},                // 47 InsertSymbol
-    {53, 0, FormatPageNumbersCommand},           // 48 FormatPageNumbers
-    {54, 0, nullptr},                            // 49 InsertEnvelope
-    {57, 0, nullptr},                            // 50 ChangeHyphenationOptions
-    {49, 0, nullptr},                            // 51 ChangeFieldProperties
-    {58, 0, nullptr},                            // 52 ApplyListFormat
-    {58, 0, nullptr},                            // 53 RemoveListFormat
-    {58, 0, nullptr},                            // 54 DeleteList
-    {58, 0, nullptr},                            // 55 ApplyListCopy
-    {58, 0, nullptr},                            // 56 ConvertListNumbersToText
-    {36, 0, ReduceImageColorsCommand},           // 57 ReduceImageColors
-    {58, 0, nullptr},                            // 58 ResizeListLabels
-    {58, 0, nullptr},                            // 59 ChangeListDefinition
-    {60, 0, nullptr},                            // 60 InsertNote
-    {60, 0, nullptr},                            // 61 ConvertNotes
-    {62, 0, nullptr},                            // 62 InsertTable
-    {62, 0, MoveToNextCellCommand},              // 63 MoveToNextCell
-    {62, 0, FormatRowsCommand},                  // 64 FormatRows
-    {62, 0, nullptr},                            // 65 MergeCells
-    {62, 0, nullptr},                            // 66 SplitCells
-    {62, 0, nullptr},                            // 67 SplitTable
-    {62, 0, nullptr},                            // 68 DeleteTableCells
-    {62, 0, nullptr},                            // 69 EqualizeRowHeights
-    {62, 0, nullptr},                            // 70 EqualizeColumnWidths
-    {62, 0, nullptr},                            // 71 InsertRowOrColumn
-    {62, 0, nullptr},                            // 72 InsertRows above
-    {62, 0, nullptr},                            // 73 InsertRows below
-    {62, 0, nullptr},                            // 74 InsertColumns left
-    {62, 0, nullptr},                            // 75 InsertColumns right
-    {62, 0, nullptr},                            // 76 InsertCells
-    {41, 0, nullptr},                            // 77 AlignTableWithPrevious
-    {62, 0, nullptr},                            // 78 ConvertTableToText
-    {62, 0, nullptr},                            // 79 ConvertTextToTable
-    {63, 0, ChangeDocumentPropertiesCommand},    // 80 ChangeDocumentProperties
-    {64, 0, nullptr},                            // 81 GenerateIndex
-    {65, 0, nullptr},                            // 82 LockSelection
-    {42, 0, SetNoteSeparatorCommand},            // 83 SetNoteSeparator
-    {0, rfNoName, BeginOvertypeCommand},         // 84 BeginOvertypeMulSelection
-    {42, rfKeepsView, ApplySectionScopeCommand}, // 85 ApplySectionSettingsToScope
-    {51, 0, CreateHeaderFootersCommand},         // 86 create the missing header/footer texts
-};
+// The operation table, one row per type in type order: undo name code, naming and keep-view
+// flags, and the command. The commands of later parts of the program take their rows'
+// places as they are built.
+constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
+    {otChangePageSettings, 1, rfKeepsView, ChangePageSettingsCommand},
+    {otFormatParagraphs, 5, 0, FormatParagraphsCommand},
+    {otFormatFont, 9, 0, FormatFontCommand},
+    {otChangeCharAttribute, 9, 0, ChangeCharAttributeCommand},
+    {otApplyFormatBrush, 10, 0, ApplyFormatBrushCommand},
+    {otShrinkPageCount, 4, rfKeepsView, ShrinkPageCountCommand},
+    {otFormatTabs, 6, 0, FormatTabsCommand},
+    {otResetFormatToStyle, 5, rfNameFromP2, ResetToStyleCommand},
+    {otChangeParagraphs, 5, rfNameFromP2, ChangeParagraphsCommand},
+    {otApplyStyle, 7, 0, ApplyStyleCommand},
+    {otFormatStyleList, 7, 0, FormatStyleListCommand},
+    {otUpdateStyle, 27, rfKeepsView, UpdateStyleCommand},
+    {otTypeRuns, 15, 0, TypeRunsCommand},
+    {otTypeText, 15, 0, TypeTextCommand},
+    {otPaste, 13, 0, PasteCommand},
+    {otPasteClipBank, 13, 0, nullptr},
+    {otDeleteText, 20, 0, DeleteTextCommand},
+    {otReplaceText, 15, 0, ReplaceTextCommand},
+    {otMoveOrCopyText, 13, 0, MoveOrCopyTextCommand},
+    {otJoinParagraphs, 24, 0, JoinParagraphsCommand},
+    {otSplitParagraphs, 25, 0, SplitParagraphsCommand},
+    {otSortParagraphs, 26, 0, SortParagraphsCommand},
+    {otMoveParagraphs, 59, 0, MoveParagraphsCommand},
+    {otFormatObjects, 36, 0, FormatObjectsCommand},
+    {otConvertText, 28, rfNameFromP2, ConvertTextCommand},
+    {otChangeDefaultLanguage, 40, 0, ChangeDefaultLanguageCommand},
+    {otAutoCorrectAfterTyping, 41, 0, nullptr},
+    {otAutoCorrectRule, 41, 0, nullptr},
+    {otFormatSections, 42, 0, FormatSectionsCommand},
+    {otInsertBookmarks, 43, 0, nullptr},
+    {otRemoveBookmark, 43, 0, nullptr},
+    {otMarkIndexEntry, 64, 0, nullptr},
+    {otMarkAllIndexEntries, 64, 0, nullptr},
+    {otEditFieldCode, 0, rfNoName, nullptr},
+    {otRemoveHyperlink, 44, 0, nullptr},
+    {otDeactivateHyperlinks, 45, 0, nullptr},
+    {otInsertHyperlink, 44, 0, nullptr},
+    {otShowHyperlinkAddresses, 44, 0, nullptr},
+    {otGenerateTableOfContents, 46, 0, nullptr},
+    {otRemoveTableOfContents, 48, 0, nullptr},
+    {otInsertFieldObject, 47, 0, nullptr},
+    {otInsertFieldOfType, 47, 0, nullptr},
+    {otUpdateFields, 49, 0, nullptr},
+    {otRemoveFields, 48, 0, nullptr},
+    {otChangeSectionBreak, 50, 0, nullptr},
+    {otToggleSameAsPrevious, 52, 0, nullptr},
+    {otMergeSections, 42, 0, nullptr},
+    {otInsertSymbol, 16, 0, InsertSymbolCommand},
+    {otFormatPageNumbers, 53, 0, FormatPageNumbersCommand},
+    {otInsertEnvelope, 54, 0, nullptr},
+    {otChangeHyphenationOptions, 57, 0, nullptr},
+    {otChangeFieldProperties, 49, 0, nullptr},
+    {otApplyListFormat, 58, 0, nullptr},
+    {otRemoveListFormat, 58, 0, nullptr},
+    {otDeleteList, 58, 0, nullptr},
+    {otApplyListCopy, 58, 0, nullptr},
+    {otConvertListNumbersToText, 58, 0, nullptr},
+    {otReduceImageColors, 36, 0, ReduceImageColorsCommand},
+    {otResizeListLabels, 58, 0, nullptr},
+    {otChangeListDefinition, 58, 0, nullptr},
+    {otInsertNote, 60, 0, nullptr},
+    {otConvertNotes, 60, 0, nullptr},
+    {otInsertTable, 62, 0, nullptr},
+    {otMoveToNextCell, 62, 0, MoveToNextCellCommand},
+    {otFormatRows, 62, 0, FormatRowsCommand},
+    {otMergeCells, 62, 0, nullptr},
+    {otSplitCells, 62, 0, nullptr},
+    {otSplitTable, 62, 0, nullptr},
+    {otDeleteTableCells, 62, 0, nullptr},
+    {otEqualizeRowHeights, 62, 0, nullptr},
+    {otEqualizeColumnWidths, 62, 0, nullptr},
+    {otInsertRowOrColumn, 62, 0, nullptr},
+    {otInsertRowsAbove, 62, 0, nullptr},
+    {otInsertRowsBelow, 62, 0, nullptr},
+    {otInsertColumnsLeft, 62, 0, nullptr},
+    {otInsertColumnsRight, 62, 0, nullptr},
+    {otInsertCells, 62, 0, nullptr},
+    {otAlignTableWithPrevious, 41, 0, nullptr},
+    {otConvertTableToText, 62, 0, nullptr},
+    {otConvertTextToTable, 62, 0, nullptr},
+    {otChangeDocumentProperties, 63, 0, ChangeDocumentPropertiesCommand},
+    {otIndexGenerate, 64, 0, nullptr},
+    {otLockSelection, 65, 0, nullptr},
+    {otSetNoteSeparator, 42, 0, SetNoteSeparatorCommand},
+    {otBeginOvertype, 0, rfNoName, BeginOvertypeCommand},
+    {otApplySectionSettings, 42, rfKeepsView, ApplySectionScopeCommand},
+    {otCreateHeaderFooters, 51, 0, CreateHeaderFootersCommand},
+}};
+
+constexpr bool RowsInTypeOrder(const std::array<TOperationRow, OPERATION_TYPE_COUNT>& rows) {
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Type != i) return false;
+    return true;
+}
+static_assert(RowsInTypeOrder(kBuiltOperations), "each row of the table stands at its type");
+
+// Stand-ins that tests install, and later commands, replace the built ones here.
+constinit std::array<TOperationRow, OPERATION_TYPE_COUNT> OperationTable = kBuiltOperations;
 
 // Index entries with the pages they start on, ordered by object.
 struct TIndexSnapshot {
@@ -310,12 +324,7 @@ TPerformResult PerformJoined(TDoc& doc, uint8_t type, const TOpParams& params, u
     doc.UndoNameOverride = nameCode;
     const TPerformResult result = doc.Perform(type, params);
     if (doc.Flag(flCommitted)) {
-        // The operation this call committed; follow-ups of its own may stand after it.
-        for (auto it = doc.UndoList.rbegin(); it != doc.UndoList.rend(); ++it)
-            if ((*it)->Serial == doc.LastCommittedSerial) {
-                (*it)->JoinedWithPrevious = 1;
-                break;
-            }
+        JoinToPrevious(doc, doc.LastCommittedSerial);
     } else {
         doc.SetFlag(flCommitted, true);
     }
@@ -342,7 +351,7 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
     if (!Flag(flKeepListLabelsSelected)) SetFlag(flListLabelsSelected, false);
     const int32_t flagDepth = FlagStackDepth();
 
-    const TCharFormat typingBefore = TypingFormat; // for type 47's follow-up
+    const TCharFormat typingBefore = TypingFormat; // for the follow-up of a symbol
     auto operation = std::make_unique<TOperation>(this, 0);
     BeginOperation(operation.get());
     try {
@@ -351,15 +360,18 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
                 uint8_t name = row->NameCode;
                 if (row->Flags & rfNameFromP2) {
                     const int64_t kind = params.Int(2, 0);
-                    if (type == 7) name = kind != 0 ? 9 : 5;
-                    if (type == 8) name = kind == 6 || kind == 7 ? 58 : 5;
-                    if (type == 24)
-                        name = static_cast<uint8_t>(28 + std::clamp<int64_t>(kind, 0, 6));
+                    if (type == otResetFormatToStyle)
+                        name = kind != 0 ? unFontFormat : unFormatParagraph;
+                    if (type == otChangeParagraphs)
+                        name = kind == 6 || kind == 7 ? unLists : unFormatParagraph;
+                    if (type == otConvertText)
+                        name = static_cast<uint8_t>(unConvertKeyboardLayout +
+                                                    std::clamp<int64_t>(kind, 0, 6));
                 }
                 operation->NameCode = name;
             }
             keepView = (row->Flags & rfKeepsView) != 0;
-            if (type == 24) SetFlag(flDeferPainting, false);
+            if (type == otConvertText) SetFlag(flDeferPainting, false);
             if (type == otTypeRuns || type == otTypeText) ComputeInsertionFormat(Caret, false);
             if (type == otIndexGenerate) {
                 if (ViewMode != 0) {

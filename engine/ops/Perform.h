@@ -23,8 +23,8 @@ bool IsOperationBuilt(uint8_t type);
 // before it, so that one undo takes both back.
 TPerformResult PerformJoined(TDoc& doc, uint8_t type, const TOpParams& params, uint8_t nameCode);
 
-// Operation 85 (engine/layout/HeaderFooterMode.cpp): the first section's header and footer
-// slots that have no text get an empty one each, in the Header or Footer style.
+// The command of otCreateHeaderFooters (engine/layout/HeaderFooterMode.cpp): the first section's
+// header and footer slots that have no text get an empty one each, in the Header or Footer style.
 void CreateHeaderFootersCommand(TDoc& doc, const TOpParams& params);
 
 // How many times one request builds an index while its entries keep moving to other pages.

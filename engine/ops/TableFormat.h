@@ -1,5 +1,5 @@
 #pragma once
-// Operation 64, "format table": new records for some rows of one table as one undo step.
+// otFormatRows, "format table": new records for some rows of one table as one undo step.
 // The drags of the document window and the table commands hand their rows and the wanted
 // records over in one request; undo puts the old records back.
 
@@ -24,7 +24,7 @@ struct TRowFormatRequest {
 // that a drag never leaves hairline columns beside the others.
 void SnapRowsToColumnGrid(const TDoc& doc, TRowFormatRequest& request);
 
-// The command of operation 64: p0 the request (a TRowFormatRequest). Equal records record
+// The command of otFormatRows: p0 the request (a TRowFormatRequest). Equal records record
 // nothing.
 void FormatRowsCommand(TDoc& doc, const TOpParams& params);
 

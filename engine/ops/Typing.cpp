@@ -1,7 +1,7 @@
-// Typing and replacing text: typed characters and run buffers (op types 13 and 12), a range
-// replaced by text or runs (type 17 and its run-buffer twin), typing over every fragment of
-// a multiple selection (type 84), the typing language and font, and going back to the last
-// edit.
+// Typing and replacing text: typed characters and run buffers (otTypeText, otTypeRuns), a
+// range replaced by text or runs (otReplaceText and its run-buffer twin), typing over every
+// fragment of a multiple selection (otBeginOvertype), the typing language and font, and
+// going back to the last edit.
 
 #include "core/Languages.h"
 #include "engine/model/CompoundFragment.h"

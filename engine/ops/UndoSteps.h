@@ -96,7 +96,7 @@ public:
     std::unique_ptr<TAutoList> Other;
 };
 
-// The request of operation type 10, built by the style dialogs.
+// The request of otFormatStyleList, built by the style dialogs.
 class TFormatStyleListInfo {
 public:
     TFormatStyleListInfo();
@@ -347,7 +347,8 @@ public:
 class TChangeSectBreakOperation : public TSubOperation {
 public:
     TChangeSectBreakOperation(TDoc* document, int32_t breakType, int32_t paragraph)
-        : TSubOperation(document), Paragraph(paragraph), BreakType(static_cast<uint8_t>(breakType)) {}
+        : TSubOperation(document), Paragraph(paragraph),
+          BreakType(static_cast<uint8_t>(breakType)) {}
     void Undo() override;
     int32_t Paragraph;
     uint8_t BreakType;

@@ -664,6 +664,9 @@ void TLoadRun::Complete(TDocLoadState& state) {
     // window afterwards, so its lists are numbered here either way: nothing else numbers
     // them before the first page is drawn.
     if (!doc.Lists.empty()) doc.SetFlag(flRenumberLists, true);
+    // Pages no layout can hold are brought within what it can, for every document.
+    for (auto& section : doc.Sections)
+        ClampPageSetup(section->PageSetup);
     if (doc.Flag(flHidden)) {
         if (doc.Flag(flRenumberLists)) {
             doc.PushFlagOn(flRemovingProgramMarks);
@@ -678,17 +681,15 @@ void TLoadRun::Complete(TDocLoadState& state) {
         MakePosition(caretPar, caretOffset, doc.Caret);
     } else {
         if (progress_) services_.SetProgress(fileSize_);
-        for (int f : {11, 23})
+        for (int f : {flRulersFollow, flLayoutFieldsAllowed})
             doc.SetFlag(f, false);
-        for (int f : {13, 14, 16, 20})
+        for (int f : {flStoreScrollOnly, flNoArrangeControls, flNoRepaint, flNoWindowYet})
             doc.SetFlag(f, true);
         doc.PushFlagOn(flRemovingProgramMarks);
         doc.PushFlagOn(flHeaderFooterFields);
         doc.RenumberLists();
         doc.PopFlag();
         doc.PopFlag();
-        for (auto& section : doc.Sections)
-            ClampPageSetup(section->PageSetup);
         doc.ResetPageLayout();
         if (!doc.Flag(flNoZoomSetup)) {
             const int32_t zoom = Options().View.DefZoom;
@@ -698,9 +699,9 @@ void TLoadRun::Complete(TDocLoadState& state) {
                 doc.SetZoomAndMode(doc.Zoom, -zoom);
             doc.SetZoom(doc.Zoom);
             MakePosition(caretPar, caretOffset, doc.Caret);
-            for (int f : {8, 11, 6})
+            for (int f : {flCaretPlaced, flRulersFollow, flPrepared})
                 doc.SetFlag(f, true);
-            for (int f : {13, 14, 16, 20})
+            for (int f : {flStoreScrollOnly, flNoArrangeControls, flNoRepaint, flNoWindowYet})
                 doc.SetFlag(f, false);
         }
     }

@@ -422,7 +422,7 @@ void MergeLists(TDocLoadState& state) {
             if (!list.IsNumberedLevel(l)) continue;
             TListLevel& level = list.Levels[static_cast<size_t>(l)];
             if (level.NumberFormat != 255 && level.TextBefore.empty() && level.TextAfter.empty())
-                level.TextAfter = u".";
+                level.TextAfter.assign(1, u'.');
             std::u16string text;
             if (level.PreviousLevels && l > 0)
                 text = list.Levels[static_cast<size_t>(l - 1)].LevelText;

@@ -235,6 +235,26 @@ constexpr TDetectedPage DetectedPages[] = {
 // double-byte recognisers give it to any text without bad sequences.
 constexpr int32_t NoEvidenceConfidence = 10;
 
+// The detector weighs the bytes above ASCII, and a few of them fit many pages about as well:
+// a Western line with one or two accented letters scores for Cyrillic, Greek or Central
+// European pages too. Below this many such bytes only a near-certain verdict counts.
+constexpr int32_t EnoughHighBytes = 8;
+constexpr int32_t CertainConfidence = 80;
+
+// Pages whose letters are not Latin: text in them is mostly bytes above ASCII, while a
+// Western text is mostly ASCII letters with a few accented ones.
+bool IsNonLatinPage(uint32_t codePage) {
+    switch (codePage) {
+    case 1250:
+    case 28592:
+    case 1254:
+    case 28599:
+        return false;
+    default:
+        return true;
+    }
+}
+
 uint32_t DetectedCodePage(const char* name) {
     for (const TDetectedPage& page : DetectedPages)
         if (std::string_view(name) == page.Name) return page.CodePage;
@@ -276,7 +296,17 @@ uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack) {
     if (best == 0) return fallBack;
     if (best == 1252) return 1252;
     // A tie with the Western reading is no reason to leave it.
-    return bestConfidence > western ? best : fallBack;
+    if (bestConfidence <= western) return fallBack;
+    int32_t high = 0, asciiLetters = 0;
+    for (uint8_t c : text.first(static_cast<size_t>(length))) {
+        if (c >= 0x80)
+            ++high;
+        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z')
+            ++asciiLetters;
+    }
+    if (high < EnoughHighBytes && bestConfidence < CertainConfidence) return fallBack;
+    if (IsNonLatinPage(best) && high < asciiLetters) return fallBack;
+    return best;
 }
 
 } // namespace vel

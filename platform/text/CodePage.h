@@ -49,7 +49,9 @@ private:
 // the code pages a converter exists for: single-byte Western, Central European, Cyrillic
 // (Windows, ISO and KOI8-R), Greek, Turkish, Hebrew and Arabic pages, Shift-JIS, GBK,
 // Big5 and EUC-KR. Only the first few kilobytes are looked at. When the detector is not
-// sure, or is no surer of another page than of the Western one, the answer is fallBack.
+// sure, or is no surer of another page than of the Western one, the answer is fallBack; so it
+// is for text with only a few bytes above ASCII (unless the detector is near certain), and for
+// a page of another script when the text has more ASCII letters than bytes above ASCII.
 uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack);
 
 } // namespace vel

@@ -21,6 +21,7 @@
 #include "shell/EnablingRules.h"
 #include "shell/Events.h"
 #include "shell/FileCommands.h"
+#include "shell/FontCommands.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/PasteCommands.h"
@@ -226,6 +227,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallEnablingRules(GetCommandManager());
         RegisterEditCommands(GetCommandManager());
         RegisterPasteCommands(GetCommandManager());
+        RegisterFontCommands(GetCommandManager());
         InstallFileCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());

@@ -262,6 +262,21 @@ TEST_F(Load, DeeplyNestedGroupsStillOpen) {
     EXPECT_EQ(Runs(*doc).substr(0, 15), "\"start\" [par]\n");
 }
 
+TEST_F(Load, APageNoLayoutCanHoldIsBroughtWithinRange) {
+    // Read hidden, as every document is before a window shows it.
+    bool ok = false;
+    auto doc = LoadMemory("{\\rtf1\\ansi\\paperw2147483647\\paperh100\\margl-2147483648"
+                          "\\margr2147483647\\margt-5 text\\par}",
+                          dfRTF, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    const TPageSetup& page = doc->Sections.front()->PageSetup;
+    EXPECT_EQ(page[psWidth], 31680);
+    EXPECT_EQ(page[psHeight], 1440);
+    EXPECT_EQ(page[psLeft], 0);
+    EXPECT_EQ(page[psRight], 31680 - 180);
+    EXPECT_EQ(page[psTop], 0);
+}
+
 TEST_F(Load, CompletionEndsTheTextProperly) {
     // A fragment without a final paragraph mark keeps its last paragraph open (a paste),
     // and the count leaves it out

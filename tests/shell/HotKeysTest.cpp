@@ -142,6 +142,14 @@ TEST_F(HotKeyTest, UnavailableCommandsSayWhyExceptTheQuietOnes) {
     PushCommandDocument(&doc);
 }
 
+TEST_F(HotKeyTest, AKeyWhoseCommandHasNoHandlerTellsNoFalseReason) {
+    TCommandManager bare; // no handler for Ctrl+B's command
+    THotKeyManager bareKeys(bare);
+    bareKeys.Environment.ShowUnavailable = [this](const std::string& t) { messages.push_back(t); };
+    EXPECT_EQ(bareKeys.ProcessKey(C, 'B'), 1);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+}
+
 TEST_F(HotKeyTest, EscLeavesFullScreenAndF1OpensTheTooltipsHelp) {
     commands.Environment.FullScreen = [] { return true; };
     EXPECT_EQ(keys.CNKeyDown(VK_ESCAPE, 0), 1);

@@ -4,6 +4,7 @@
 #include "core/Instance.h"
 #include "core/Settings.h"
 #include "core/TempFiles.h"
+#include "docwindow/gui/DocForm.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -15,6 +16,7 @@
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/StatusBar.h"
@@ -28,7 +30,9 @@
 #include "ui/gui/Menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -435,6 +439,56 @@ TEST_F(ProgramMainTest, NewTypeSaveAsCloseOpenAndTheRecentDocumentsMenu) {
     };
     EXPECT_EQ(Run({}), 0);
     EXPECT_TRUE(done);
+}
+
+// Started with a file, the program's first keys go to that document: select all, then the
+// character format hot keys change the text instead of telling that no document is open.
+TEST_F(ProgramMainTest, TheFirstHotKeysAfterStartUpFormatTheOpenDocument) {
+    const std::string file = Home.Root + "note.txt";
+    WriteFileAtomic(file, "Hello world\r\n");
+    InstallHotKeyManager(); // as the program's main does before it runs
+    struct TCase {
+        Qt::Key Key;
+        int32_t Word, On;
+    };
+    const TCase cases[] = {
+        {Qt::Key_B, cfBold, 1}, {Qt::Key_I, cfItalic, 1}, {Qt::Key_U, cfUnderline, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Word);
+        Box.Asked.clear();
+        std::vector<int32_t> seen;
+        Setup.BeforeMainLoop = [&](TMainForm& form) {
+            TDoc* doc = GetActiveDocument();
+            ASSERT_NE(doc, nullptr);
+            ASSERT_EQ(doc->FileName, file);
+            auto* window = static_cast<TDocForm*>(doc->Window);
+            ASSERT_NE(window, nullptr);
+            auto press = [&](Qt::Key key) {
+                QWidget* target =
+                    QApplication::focusWidget() ? QApplication::focusWidget() : window->View();
+                for (QEvent::Type type :
+                     {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent event(type, key, Qt::ControlModifier);
+                    QApplication::sendEvent(target, &event);
+                }
+            };
+            press(Qt::Key_A);
+            // twice: on, then off again
+            for (int i = 0; i < 2; ++i) {
+                press(c.Key);
+                TCharFormat format;
+                doc->GetCharFormatAt({0, 6, 0, 0}, format);
+                seen.push_back(format[c.Word]);
+            }
+            QTimer::singleShot(0, &form, [&form] { form.close(); });
+        };
+
+        EXPECT_EQ(Run({"-dss", file}), 0);
+
+        EXPECT_EQ(seen, (std::vector<int32_t>{c.On, 0}));
+        for (const auto& asked : Box.Asked)
+            EXPECT_EQ(asked.Text.find("currently unavailable"), std::string::npos) << asked.Text;
+    }
 }
 
 } // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// The character format commands that need no dialog: the attribute toggles (Bold, Italic,
+// the underlines, the strikeouts, the caps, Text shadow), Superscript and Subscript, the size,
+// spacing and offset steps and Reset font format. Each builds a new character format against
+// the command document's current one and applies it to the selection in one undoable
+// operation; while the Format Brush is on, the toggles change the brush instead.
+
+namespace vel {
+
+class TCommandManager;
+
+void RegisterFontCommands(TCommandManager& manager);
+
+} // namespace vel
