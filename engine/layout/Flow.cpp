@@ -312,209 +312,287 @@ bool FollowsTable(const TBox& box) {
 
 // ---- lines ----
 
-uint8_t TBox::FlowLines(TDocRange& range) {
-    TPar* p = Document ? Document->GetParagraph(range.Start.Par) : nullptr;
-    if (!p || RangeEmpty(range)) return frPlacedNothing;
-    TDoc& doc = *Document;
-    TPage& page = PageOf(*this);
-    const TDocPosition origin = range.Start;
-    const int32_t index = range.Start.Par;
-    const bool print = doc.ViewMode == 0;
-    const bool inTable = InTable(*p);
-    bool atTop = IsAtColumnTop();
-    p->Index = index;
+namespace {
 
-    // A page break before the paragraph, unless the page has no main text yet (inside a
-    // table: none outside the paragraph's row).
-    if (Area == akMain && print && p->Format[paPageBreakBefore] && page.FirstLine(1 << akMain)) {
-        if (!inTable || HasLines(*this)) return frPlacedNothing | frPageBreak;
-        TDocRange row;
-        if (doc.GetRowRange(index, row) && !page.LinesWithinRange(1 << akMain, row))
-            return frPlacedNothing | frPageBreak;
+// What the steps of one TBox::FlowLines share: the line box, the paragraph, the lines to
+// place and the checkpoints the keep rules may go back to.
+struct TLineFlow {
+    TLineFlow(TBox& box, TPar& paragraph, TDocRange& range)
+        : Box(box), Doc(*box.Document), Page(PageOf(box)), P(paragraph), Range(range),
+          Origin(range.Start), Index(range.Start.Par), Print(Doc.ViewMode == 0),
+          TableParagraph(InTable(paragraph)), AtTop(box.IsAtColumnTop()) {}
+
+    TBox& Box;
+    TDoc& Doc;
+    TPage& Page;
+    TPar& P;
+    TDocRange& Range;
+    const TDocPosition Origin;
+    const int32_t Index;
+    const bool Print;
+    const bool TableParagraph;
+    bool AtTop;
+    int32_t LineWidth = 0; // layout units
+    int32_t First = 0;     // the lines to place: First..Last of Count
+    int32_t Last = 0;
+    int32_t Count = 0;
+    bool Balancing = false;
+    bool WidowControl = false;
+    bool KeepTogether = false;
+    bool KeepRules = false;
+    TCheckpoint* Orphan = nullptr; // before line 0: the whole paragraph may move on
+    // Before the second-to-last line: two lines move on together. With one line before it,
+    // the orphan rule then takes that line too, so no last line starts a page alone.
+    TCheckpoint* Widow = nullptr;
+    int32_t WidowLine = -1;
+    int32_t Placed = 0;
+    bool PlacedLast = false;
+    uint8_t Breaks = 0;
+};
+
+// A page break before the paragraph, unless the page has no main text yet (inside a table:
+// none outside the paragraph's row).
+bool BreaksPageBefore(const TLineFlow& flow) {
+    if (flow.Box.Area != akMain || !flow.Print || !flow.P.Format[paPageBreakBefore] ||
+        !flow.Page.FirstLine(1 << akMain))
+        return false;
+    if (!flow.TableParagraph || HasLines(flow.Box)) return true;
+    TDocRange row;
+    return flow.Doc.GetRowRange(flow.Index, row) && !flow.Page.LinesWithinRange(1 << akMain, row);
+}
+
+// The paragraph's spacing is settled where the paragraph starts, as its neighbours here ask;
+// its lines are built again when that spacing changed or they are out of date.
+void PrepareLines(TLineFlow& flow) {
+    TPar& p = flow.P;
+    const int32_t width = flow.Box.GetTextWidth(p);
+    flow.LineWidth = LineLayoutWidth(flow.Doc, p, width);
+    if (flow.Range.Start.Offset != 0 && p.HasFlag(pfLinesValid) && !p.Lines.empty()) return;
+    int32_t before = p.AppliedSpaceBefore, after = p.AppliedSpaceAfter;
+    if (flow.Range.Start.Offset == 0)
+        ComputeSpacing(flow.Doc, p, flow.Index, flow.Box, flow.AtTop, before, after);
+    if (before != p.AppliedSpaceBefore || after != p.AppliedSpaceAfter ||
+        !p.HasFlag(pfLinesValid) || p.Lines.empty()) {
+        p.AppliedSpaceBefore = before;
+        p.AppliedSpaceAfter = after;
+        p.RebuildLines(true, width);
     }
+}
 
-    const int32_t width = GetTextWidth(*p);
-    const int32_t lineWidth = LineLayoutWidth(doc, *p, width);
-    if (range.Start.Offset == 0 || !p->HasFlag(pfLinesValid) || p->Lines.empty()) {
-        int32_t before = p->AppliedSpaceBefore, after = p->AppliedSpaceAfter;
-        if (range.Start.Offset == 0) ComputeSpacing(doc, *p, index, *this, atTop, before, after);
-        if (before != p->AppliedSpaceBefore || after != p->AppliedSpaceAfter ||
-            !p->HasFlag(pfLinesValid) || p->Lines.empty()) {
-            p->AppliedSpaceBefore = before;
-            p->AppliedSpaceAfter = after;
-            p->RebuildLines(true, width);
-        }
-    }
-    if (p->Lines.empty()) return frPlacedNothing;
-
-    int32_t first = range.Start.Offset == 0 ? 0 : LineStartingAt(*p, range.Start.Offset);
-
-    // Numbers that depend on the page: notes are numbered where they are placed.
+// The lines from the one the range starts in to the one it ends in, broken for this box.
+// Numbers that depend on the page come first: notes are numbered where they are placed, and
+// a changed number breaks the lines again. The keep rules apply only when printing.
+void ChooseLines(TLineFlow& flow) {
+    TPar& p = flow.P;
+    int32_t first = flow.Range.Start.Offset == 0 ? 0 : LineStartingAt(p, flow.Range.Start.Offset);
     bool renumbered = false;
-    if (Area == akFootnotes || Area == akEndnotes) {
-        renumbered = p->SyncNoteNumberMarks();
-    } else if (HasNotes(doc)) {
-        int32_t footnote = page.NextFootnote, endnote = page.NextEndnote;
-        renumbered = p->UpdateNoteNumbers(p->Lines[static_cast<size_t>(first)], footnote, endnote);
+    if (flow.Box.Area == akFootnotes || flow.Box.Area == akEndnotes) {
+        renumbered = p.SyncNoteNumberMarks();
+    } else if (HasNotes(flow.Doc)) {
+        int32_t footnote = flow.Page.NextFootnote, endnote = flow.Page.NextEndnote;
+        renumbered = p.UpdateNoteNumbers(p.Lines[static_cast<size_t>(first)], footnote, endnote);
     }
     if (renumbered) {
-        p->BreakLines(first, lineWidth);
+        p.BreakLines(first, flow.LineWidth);
     } else {
-        for (int32_t k = first; k < p->LineCount(); ++k) {
-            const TLine* line = p->Lines[static_cast<size_t>(k)];
-            if (line->AvailableWidth != lineWidth || (line->Flags & lfFitObject)) {
-                p->BreakLines(k, lineWidth);
+        for (int32_t k = first; k < p.LineCount(); ++k) {
+            const TLine* line = p.Lines[static_cast<size_t>(k)];
+            if (line->AvailableWidth != flow.LineWidth || (line->Flags & lfFitObject)) {
+                p.BreakLines(k, flow.LineWidth);
                 break;
             }
         }
     }
 
-    const int32_t count = p->LineCount();
+    const int32_t count = p.LineCount();
     first = std::min(first, count - 1);
     int32_t last = count - 1;
-    if (range.End.Par == index)
+    if (flow.Range.End.Par == flow.Index)
         for (int32_t k = first; k < count; ++k) {
-            const TLine* line = p->Lines[static_cast<size_t>(k)];
-            if (line->FirstChar + line->CharCount >= range.End.Offset) {
+            const TLine* line = p.Lines[static_cast<size_t>(k)];
+            if (line->FirstChar + line->CharCount >= flow.Range.End.Offset) {
                 last = k;
                 break;
             }
         }
+    flow.First = first;
+    flow.Last = last;
+    flow.Count = count;
+    flow.Balancing = flow.Doc.Flag(flBalancingColumns) != 0;
+    flow.WidowControl = p.Format[paWidowControl] != 0;
+    flow.KeepTogether = p.Format[paKeepTogether] != 0;
+    flow.KeepRules = flow.Print && count > 1 && flow.Box.Area <= akEndnotes;
+}
 
-    const bool balancing = doc.Flag(flBalancingColumns) != 0;
-    const bool widowControl = p->Format[paWidowControl] != 0;
-    const bool keepTogether = p->Format[paKeepTogether] != 0;
-    const bool keepRules = print && count > 1 && Area <= akEndnotes;
-    TCheckpoint* orphan = nullptr; // before line 0: the whole paragraph may move on
-    // Before the second-to-last line: two lines move on together. With one line before it,
-    // the orphan rule then takes that line too, so no last line starts a page alone.
-    TCheckpoint* widow = nullptr;
-    int32_t widowLine = -1;
-    int32_t placed = 0;
-    bool placedLast = false;
-    uint8_t breaks = 0;
+// The checkpoints of the keep rules, taken before the line they may move on from.
+void SaveKeepCheckpoints(TLineFlow& flow, int32_t i) {
+    if (i == 0 && !flow.AtTop && (flow.WidowControl || flow.KeepTogether))
+        flow.Orphan = flow.Page.SaveCheckpoint();
+    if (i == flow.Count - 2 && flow.WidowControl && !flow.KeepTogether && i >= 1 &&
+        flow.Placed > 0 && flow.Last == flow.Count - 1) {
+        flow.Widow = flow.Page.SaveCheckpoint();
+        flow.WidowLine = i;
+    }
+}
 
-    for (int32_t i = first; i <= last; ++i) {
-        TLine* line = p->Lines[static_cast<size_t>(i)];
-        TCheckpoint* noteCheckpoint = nullptr;
-        if (print) {
-            // A picture scaled to the page stands on a page of its own.
-            if (HasLines(*this) && line->IsStandaloneFitObjectLine(this)) {
-                breaks |= frPageBreak;
-                break;
-            }
-            if (keepRules) {
-                if (i == 0 && !atTop && (widowControl || keepTogether))
-                    orphan = page.SaveCheckpoint();
-                if (i == count - 2 && widowControl && !keepTogether && i >= 1 && placed > 0 &&
-                    last == count - 1) {
-                    widow = page.SaveCheckpoint();
-                    widowLine = i;
-                }
-            }
-            if (line->FootnoteRef) noteCheckpoint = page.SaveCheckpoint();
-        }
+// Room for the line, growing the box when it lacks some (needed: twips the box's lines take
+// with it). A line at the column top or a lone break line is forced in; boxes that must
+// hold their text whatever its height take it anyway.
+bool LineFits(TLineFlow& flow, const TLine& line, int32_t i, int32_t needed) {
+    TBox& box = flow.Box;
+    const int32_t room = box.HeightTwips() - box.Padding.Top - box.Padding.Bottom;
+    if (needed <= room) return true;
+    const bool lone = line.IsLoneBreakLine();
+    const bool force = !flow.Balancing && (flow.AtTop || lone);
+    int32_t granted = 0;
+    if (box.Parent && box.Parent->GrowChild(&box, needed - room, force, granted)) return true;
+    const bool forcedCell =
+        box.Parent && box.Parent->Kind == bkCell && (box.Parent->Flags & (bfRowEnd | bfHiddenCell));
+    bool fits = box.Area == akHeaderFooter || forcedCell || (!flow.Balancing && lone);
+    // Only the space after overflows at the page foot: the line stays.
+    if (!fits && i == flow.Count - 1 && flow.P.AppliedSpaceAfter > 0 && box.Area == akMain &&
+        flow.Print && !flow.TableParagraph && !flow.Balancing && IsAtPageFoot(box)) {
+        const int32_t without = needed - flow.Doc.ScreenPixelsToTwips(
+                                             TDoc::TwipsToScreenPixels(flow.P.AppliedSpaceAfter));
+        const int32_t space = box.HeightTwips() - box.Padding.Top - box.Padding.Bottom;
+        fits = without <= space ||
+               (box.Parent && box.Parent->GrowChild(&box, without - space, false, granted));
+    }
+    return fits;
+}
 
-        // Room for the line, growing the box when it lacks some.
-        const int32_t needed = FilledHeight + doc.ScreenPixelsToTwips(line->Height);
-        const int32_t room = HeightTwips() - Padding.Top - Padding.Bottom;
-        bool fits = true;
-        if (needed > room) {
-            const bool lone = line->IsLoneBreakLine();
-            const bool force = !balancing && (atTop || lone);
-            int32_t granted = 0;
-            if (!Parent || !Parent->GrowChild(this, needed - room, force, granted)) {
-                const bool forcedCell =
-                    Parent && Parent->Kind == bkCell && (Parent->Flags & (bfRowEnd | bfHiddenCell));
-                fits = Area == akHeaderFooter || forcedCell || (!balancing && lone);
-                // Only the space after overflows at the page foot: the line stays.
-                if (!fits && i == count - 1 && p->AppliedSpaceAfter > 0 && Area == akMain &&
-                    print && !inTable && !balancing && IsAtPageFoot(*this)) {
-                    const int32_t without =
-                        needed -
-                        doc.ScreenPixelsToTwips(TDoc::TwipsToScreenPixels(p->AppliedSpaceAfter));
-                    const int32_t space = HeightTwips() - Padding.Top - Padding.Bottom;
-                    fits = without <= space ||
-                           (Parent && Parent->GrowChild(this, without - space, false, granted));
-                }
-            }
-        }
-        if (!fits) {
-            if (noteCheckpoint) page.DiscardCheckpoint(noteCheckpoint);
-            break;
-        }
+// The line goes below the box's lines. A line stands in one box only: should it still be
+// listed elsewhere, it leaves.
+void TakeLine(TBox& box, TLine& line, int32_t needed) {
+    if (TBox* listing = line.Box.Raw(); listing && listing != &box) {
+        auto& held = listing->Lines;
+        if (line.BoxIndex >= 0 && line.BoxIndex < static_cast<int32_t>(held.size()) &&
+            held[static_cast<size_t>(line.BoxIndex)] == &line)
+            held[static_cast<size_t>(line.BoxIndex)] = nullptr;
+    }
+    line.Box = &box;
+    line.BoxIndex = static_cast<int32_t>(box.Lines.size());
+    box.Lines.push_back(&line);
+    line.Top = box.FilledHeight;
+    box.FilledHeight = needed;
+}
 
-        // A line stands in one box only: should it still be listed elsewhere, it leaves.
-        if (TBox* listing = line->Box.Raw(); listing && listing != this) {
-            auto& held = listing->Lines;
-            if (line->BoxIndex >= 0 && line->BoxIndex < static_cast<int32_t>(held.size()) &&
-                held[static_cast<size_t>(line->BoxIndex)] == line)
-                held[static_cast<size_t>(line->BoxIndex)] = nullptr;
-        }
-        line->Box = this;
-        line->BoxIndex = static_cast<int32_t>(Lines.size());
-        Lines.push_back(line);
-        line->Top = FilledHeight;
-        FilledHeight = needed;
-        ++placed;
+// The placed line's footnotes go to its column's foot with it. When they do not fit the line
+// moves on with them (back to noteCheckpoint), except at the column top, where the line stays
+// and its notes wait for the next page. False when the line moved on; stopAfter when notes
+// are left waiting, so that nothing more is placed on this page.
+bool PlaceFootnotes(TLineFlow& flow, const TLine& line, TCheckpoint* noteCheckpoint,
+                    bool& stopAfter) {
+    TPage& page = flow.Page;
+    line.CollectNoteRanges(false, *page.PendingFootnotes);
+    TCheckpoint* withLine = flow.AtTop ? page.SaveCheckpoint() : nullptr;
+    if (FlowFirstPendingFootnote(page, flow.Box)) {
+        page.NextFootnote = line.FootnoteRef->Number + 1;
+    } else if (!withLine) {
+        RestoreTo(page, noteCheckpoint);
+        page.DiscardCheckpoint(noteCheckpoint);
+        --flow.Placed;
+        return false;
+    } else {
+        RestoreTo(page, withLine);
+    }
+    if (withLine) page.DiscardCheckpoint(withLine);
+    stopAfter = !page.PendingFootnotes->IsEmpty();
+    return true;
+}
 
-        bool stopAfter = false;
-        if (line->FootnoteRef) {
-            if (!print) {
-                page.NextFootnote = line->FootnoteRef->Number + 1;
-            } else {
-                line->CollectNoteRanges(false, *page.PendingFootnotes);
-                TCheckpoint* withLine = atTop ? page.SaveCheckpoint() : nullptr;
-                if (FlowFirstPendingFootnote(page, *this)) {
-                    page.NextFootnote = line->FootnoteRef->Number + 1;
-                } else if (!withLine) {
-                    // The line moves on with its notes.
-                    RestoreTo(page, noteCheckpoint);
-                    page.DiscardCheckpoint(noteCheckpoint);
-                    --placed;
-                    break;
-                } else {
-                    // At the column top the line stays; its notes wait for the next page.
-                    RestoreTo(page, withLine);
-                }
-                if (withLine) page.DiscardCheckpoint(withLine);
-                stopAfter = !page.PendingFootnotes->IsEmpty();
-            }
+// The range moves past the placed line; a break character ending it, or a picture scaled
+// to the page, ends the flow after it (column and page breaks only when printing).
+void MovePastLine(TLineFlow& flow, const TLine& line, int32_t i) {
+    flow.AtTop = false;
+    flow.PlacedLast = i == flow.Count - 1;
+    if (flow.PlacedLast)
+        MakePosition(flow.Index + 1, 0, flow.Range.Start);
+    else
+        MakePosition(flow.Index, line.FirstChar + line.CharCount, flow.Range.Start);
+    const uint8_t c =
+        line.CharCount > 0 ? flow.P.Companion.Bytes()[line.FirstChar + line.CharCount - 1] : 0;
+    if (c == scSectionBreak) flow.Breaks |= frSectionBreak;
+    if (flow.Print && c == scColumnBreak) flow.Breaks |= frColumnBreak;
+    if (flow.Print && c == scPageBreak) flow.Breaks |= frPageBreak;
+    if (flow.Print && line.IsStandaloneFitObjectLine(&flow.Box)) flow.Breaks |= frPageBreak;
+}
+
+// Places line i of the paragraph with its notes; false when the flow ends at it: the line
+// did not fit or moved on with its notes, or it ends with a break.
+bool PlaceLine(TLineFlow& flow, int32_t i) {
+    TPage& page = flow.Page;
+    TLine* line = flow.P.Lines[static_cast<size_t>(i)];
+    TCheckpoint* noteCheckpoint = nullptr;
+    if (flow.Print) {
+        // A picture scaled to the page stands on a page of its own.
+        if (HasLines(flow.Box) && line->IsStandaloneFitObjectLine(&flow.Box)) {
+            flow.Breaks |= frPageBreak;
+            return false;
         }
+        if (flow.KeepRules) SaveKeepCheckpoints(flow, i);
+        if (line->FootnoteRef) noteCheckpoint = page.SaveCheckpoint();
+    }
+
+    const int32_t needed = flow.Box.FilledHeight + flow.Doc.ScreenPixelsToTwips(line->Height);
+    if (!LineFits(flow, *line, i, needed)) {
         if (noteCheckpoint) page.DiscardCheckpoint(noteCheckpoint);
-        if (line->EndnoteRef) page.NextEndnote = line->EndnoteRef->Number + 1;
-
-        atTop = false;
-        placedLast = i == count - 1;
-        if (placedLast)
-            MakePosition(index + 1, 0, range.Start);
-        else
-            MakePosition(index, line->FirstChar + line->CharCount, range.Start);
-        const uint8_t c =
-            line->CharCount > 0 ? p->Companion.Bytes()[line->FirstChar + line->CharCount - 1] : 0;
-        if (c == scSectionBreak) breaks |= frSectionBreak;
-        if (print && c == scColumnBreak) breaks |= frColumnBreak;
-        if (print && c == scPageBreak) breaks |= frPageBreak;
-        if (print && line->IsStandaloneFitObjectLine(this)) breaks |= frPageBreak;
-        if (breaks || stopAfter) break;
+        return false;
     }
+    TakeLine(flow.Box, *line, needed);
+    ++flow.Placed;
 
-    if (!breaks) {
-        if (widow && !placedLast) {
-            RestoreTo(page, widow);
-            MakePosition(index, p->Lines[static_cast<size_t>(widowLine)]->FirstChar, range.Start);
-            placed = widowLine - first;
+    bool stopAfter = false;
+    if (line->FootnoteRef) {
+        if (!flow.Print)
+            page.NextFootnote = line->FootnoteRef->Number + 1;
+        else if (!PlaceFootnotes(flow, *line, noteCheckpoint, stopAfter))
+            return false;
+    }
+    if (noteCheckpoint) page.DiscardCheckpoint(noteCheckpoint);
+    if (line->EndnoteRef) page.NextEndnote = line->EndnoteRef->Number + 1;
+
+    MovePastLine(flow, *line, i);
+    return !flow.Breaks && !stopAfter;
+}
+
+// Unless a break ended the flow: a last line that would stand alone takes the line before it
+// on (widow), and a paragraph that leaves fewer than two lines here, or kept together leaves
+// any line behind, moves on whole (orphan).
+void ApplyKeepRules(TLineFlow& flow) {
+    if (!flow.Breaks) {
+        if (flow.Widow && !flow.PlacedLast) {
+            RestoreTo(flow.Page, flow.Widow);
+            MakePosition(flow.Index, flow.P.Lines[static_cast<size_t>(flow.WidowLine)]->FirstChar,
+                         flow.Range.Start);
+            flow.Placed = flow.WidowLine - flow.First;
         }
-        if (orphan && (placed < 2 || (keepTogether && !placedLast))) {
-            RestoreTo(page, orphan);
-            MakePosition(index, 0, range.Start);
+        if (flow.Orphan && (flow.Placed < 2 || (flow.KeepTogether && !flow.PlacedLast))) {
+            RestoreTo(flow.Page, flow.Orphan);
+            MakePosition(flow.Index, 0, flow.Range.Start);
         }
     }
-    if (widow) page.DiscardCheckpoint(widow);
-    if (orphan) page.DiscardCheckpoint(orphan);
+    if (flow.Widow) flow.Page.DiscardCheckpoint(flow.Widow);
+    if (flow.Orphan) flow.Page.DiscardCheckpoint(flow.Orphan);
+}
 
-    uint8_t result = breaks;
-    if (ComparePositions(range.Start, origin) == 0)
+} // namespace
+
+uint8_t TBox::FlowLines(TDocRange& range) {
+    TPar* p = Document ? Document->GetParagraph(range.Start.Par) : nullptr;
+    if (!p || RangeEmpty(range)) return frPlacedNothing;
+    TLineFlow flow(*this, *p, range);
+    p->Index = flow.Index;
+    if (BreaksPageBefore(flow)) return frPlacedNothing | frPageBreak;
+    PrepareLines(flow);
+    if (p->Lines.empty()) return frPlacedNothing;
+    ChooseLines(flow);
+    for (int32_t i = flow.First; i <= flow.Last; ++i)
+        if (!PlaceLine(flow, i)) break;
+    ApplyKeepRules(flow);
+
+    uint8_t result = flow.Breaks;
+    if (ComparePositions(range.Start, flow.Origin) == 0)
         result |= frPlacedNothing;
     else
         result |= RangeEmpty(range) ? frRangeDone : frPartial;

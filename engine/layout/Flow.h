@@ -73,7 +73,27 @@ private:
     TBox* NewChild(TBoxKind kind, uint16_t flags);
 
     // ---- tables (TableFlow.cpp) ----
+    struct TTablePart;
     TTableOutcome FlowTable();
+    void OpenTablePart(TTablePart& part);
+    bool ChooseRow(TTablePart& part);
+    void StartTableRows(TTablePart& part);
+    bool ChooseNextRow(TTablePart& part, int32_t aboveNumber, int32_t aboveEnd,
+                       const TTableRow* above);
+    void SettleRowAbove(TTablePart& part, int32_t aboveNumber, const TTableRow* above);
+    void PlaceRowCells(TTablePart& part);
+    bool ContinueMergedCell(TTablePart& part, const TDocRange& cellRange, int32_t cellIndex,
+                            const TCellRecord& record);
+    void AddRowCell(TTablePart& part, const TDocRange& cellRange, int32_t cellIndex,
+                    const TCellRecord* record);
+    void PlaceCellBox(TTablePart& part, TCellBox& cell, const TCellRecord* record);
+    void AddRowEndBox(TTablePart& part);
+    void FillRowCells(TTablePart& part);
+    bool RowMustMoveOn(TTablePart& part);
+    void CloseRow(TTablePart& part);
+    void FlowRowEndMark(TTablePart& part);
+    TTableOutcome CloseTablePart(TTablePart& part);
+    bool SettleKeepChain(TTablePart& part);
     TCellBox* NewCellBox(TTableBox& table, uint16_t flags);
     void AddHiddenCell(TTableBox& table, int32_t paragraph, int32_t cellIndex, TTableRow* row,
                        const TDocRange& rowRange);

@@ -364,6 +364,25 @@ private:
     void PlaceHeaderFooter(TPage& page, const TSection& group, int32_t slot, bool header);
     bool FillPageSection(TPage& page);
     TRegionResult FlowSectionRegion(TPage& page, int32_t availableHeight);
+    // What the steps of one FlowSectionRegion share.
+    struct TRegionFlow {
+        TPage& Page;
+        TBox& Region;
+        const TPageSetup& Setup;         // the page's
+        TSection* Section = nullptr;     // the section the region shows
+        TSection* MetSection = nullptr;  // the section whose break this region met
+        TSection* EndedBefore = nullptr; // the section that ended before the region began
+        int32_t Columns = 1;
+        bool PageBreak = false;
+        bool SectionBreak = false;
+    };
+    TBox& AddRegion(TPage& page, int32_t availableHeight);
+    void StartRegionSection(TRegionFlow& flow, const TBodyEnd& body, TSection* ended);
+    TBox& AddRegionColumn(TRegionFlow& flow, int32_t i);
+    bool FillRegionColumn(TRegionFlow& flow, TBox& column, const TBodyEnd& body, TSection* ended);
+    bool FlowColumnText(TRegionFlow& flow, TBox& column, const TBodyEnd& body);
+    void PlaceNotesAtTextEnd(TRegionFlow& flow, TBox& column);
+    TRegionResult EndRegion(TRegionFlow& flow);
     uint8_t FlowPendingNotes(TPage& page, TBox& column, uint8_t kind);
     void CollectSectionEndnotes(TPage& page, const TSection& section);
     TDocRange StoryRange(int32_t story) const;
@@ -765,6 +784,32 @@ bool TPaginator::FillPageSection(TPage& page) {
 }
 
 TPaginator::TRegionResult TPaginator::FlowSectionRegion(TPage& page, int32_t availableHeight) {
+    TRegionFlow flow{page, AddRegion(page, availableHeight), page.Section->PageSetup};
+    for (int32_t i = 0; i < flow.Columns; ++i) {
+        const TBodyEnd body = FindLastBodyArea(doc_);
+        // The section whose break ends the text placed so far.
+        TSection* b =
+            body.Line && LastLineOf(*body.Line) ? body.Line->Paragraph->GetSectionBreak() : nullptr;
+        if (b && b->OwnerDocument() != &doc_) b = nullptr;
+        if (i == 0) StartRegionSection(flow, body, b);
+        TBox& column = AddRegionColumn(flow, i);
+        if (!FillRegionColumn(flow, column, body, b)) break;
+    }
+
+    // The last line box of every column may reach a little below it.
+    for (TBox* column : flow.Region.Children) {
+        if (column->Children.empty()) continue;
+        TBox* area = column->Children.back();
+        if (area->Children.empty() || !(area->Children.back()->Flags & bfLineBox)) continue;
+        int32_t granted = 0;
+        area->GrowChild(area->Children.back(), 48, true, granted);
+        column->ColumnExtension = granted;
+    }
+    return EndRegion(flow);
+}
+
+// A region of no height yet below the page's last region (or its header), above its footer.
+TBox& TPaginator::AddRegion(TPage& page, int32_t availableHeight) {
     TBox* region = TBox::Allocate(&page, bkBox);
     region->Flags = bfRegion;
     int32_t top = page.Padding.Top;
@@ -782,158 +827,172 @@ TPaginator::TRegionResult TPaginator::FlowSectionRegion(TPage& page, int32_t ava
         page.Children.insert(page.Children.end() - 1, region);
     else
         page.Children.push_back(region);
+    return *region;
+}
 
-    const TPageSetup& setup = page.Section->PageSetup;
-    TSection* section = nullptr;
-    TSection* metSection = nullptr;  // the section whose break this region met
-    TSection* endedBefore = nullptr; // the section that ended before the region began
-    int32_t columns = 1;
-    bool pageBreak = false, sectionBreak = false;
-    for (int32_t i = 0; i < columns; ++i) {
-        const TBodyEnd body = FindLastBodyArea(doc_);
-        TSection* b =
-            body.Line && LastLineOf(*body.Line) ? body.Line->Paragraph->GetSectionBreak() : nullptr;
-        if (b && b->OwnerDocument() != &doc_) b = nullptr;
+// The region shows the section of the paragraph after the text placed so far (the one the
+// text ends in while its notes are pending), with that section's columns. Note numbers go
+// on from the page that holds the text, or start again where the section restarts them.
+void TPaginator::StartRegionSection(TRegionFlow& flow, const TBodyEnd& body, TSection* ended) {
+    TPage& page = flow.Page;
+    flow.EndedBefore = ended;
+    const bool pending = NotesPending(page);
+    int32_t paragraph = 0;
+    if (body.Line) paragraph = body.Line->Paragraph->Index + (!pending && ended ? 1 : 0);
+    paragraph = std::clamp(paragraph, 0, std::max(0, doc_.StoryCounts[0] - 1));
+    TSection* section = doc_.GetSectionOfParagraph(paragraph);
+    flow.Section = section;
+    flow.Columns = draft_ ? 1 : std::clamp(section->Format[sfColumnCount], 1, MAX_COLUMNS);
+    if (!body.Page) {
+        page.NextFootnote = section->Footnotes.StartNumber;
+        page.NextEndnote = section->Endnotes.StartNumber;
+    } else if (body.Page != &page) {
+        page.NextFootnote = body.Page->NextFootnote;
+        page.NextEndnote = body.Page->NextEndnote;
+    }
+    if (print_) {
+        if ((section->Footnotes.Restart == 1 && ended) ||
+            (section->Footnotes.Restart == 2 && body.Page != &page))
+            page.NextFootnote = section->Footnotes.StartNumber;
+        if (section->Endnotes.Restart == 1 && ended)
+            page.NextEndnote = section->Endnotes.StartNumber;
+    }
+}
+
+// Column i of the region, beside the one before: one column spans the page between its
+// side margins (the draft margins in the draft views); several share it as the section's
+// column geometry says, half of each gap on either side.
+TBox& TPaginator::AddRegionColumn(TRegionFlow& flow, int32_t i) {
+    TPage& page = flow.Page;
+    TBox* region = &flow.Region;
+    const int32_t columns = flow.Columns;
+    TBox* column = TBox::Allocate(region, bkBox);
+    column->Flags = bfColumn;
+    column->ColumnIndex = columns < 2 || draft_ ? -1 : i;
+    int32_t leftMargin = 0, rightMargin = 0;
+    GetPageSideMargins(flow.Setup, page.PageIndex, leftMargin, rightMargin);
+    if (columns < 2) {
+        column->Bounds = {0, 0, region->Width(), 0};
+        if (draft_) leftMargin = rightMargin = doc_.DraftMargin;
+        column->Padding.Left = leftMargin;
+        column->Padding.Right = rightMargin;
+    } else {
+        int32_t g[5];
+        flow.Section->GetColumnGeometry(i, g);
         if (i == 0) {
-            endedBefore = b;
-            const bool pending = NotesPending(page);
-            int32_t paragraph = 0;
-            if (body.Line) paragraph = body.Line->Paragraph->Index + (!pending && b ? 1 : 0);
-            paragraph = std::clamp(paragraph, 0, std::max(0, doc_.StoryCounts[0] - 1));
-            section = doc_.GetSectionOfParagraph(paragraph);
-            columns = draft_ ? 1 : std::clamp(section->Format[sfColumnCount], 1, MAX_COLUMNS);
-            if (!body.Page) {
-                page.NextFootnote = section->Footnotes.StartNumber;
-                page.NextEndnote = section->Endnotes.StartNumber;
-            } else if (body.Page != &page) {
-                page.NextFootnote = body.Page->NextFootnote;
-                page.NextEndnote = body.Page->NextEndnote;
-            }
-            if (print_) {
-                if ((section->Footnotes.Restart == 1 && b) ||
-                    (section->Footnotes.Restart == 2 && body.Page != &page))
-                    page.NextFootnote = section->Footnotes.StartNumber;
-                if (section->Endnotes.Restart == 1 && b)
-                    page.NextEndnote = section->Endnotes.StartNumber;
-            }
-        }
-
-        TBox* column = TBox::Allocate(region, bkBox);
-        column->Flags = bfColumn;
-        column->ColumnIndex = columns < 2 || draft_ ? -1 : i;
-        int32_t leftMargin = 0, rightMargin = 0;
-        GetPageSideMargins(setup, page.PageIndex, leftMargin, rightMargin);
-        if (columns < 2) {
-            column->Bounds = {0, 0, region->Width(), 0};
-            if (draft_) leftMargin = rightMargin = doc_.DraftMargin;
+            column->Bounds = {0, 0, ClampedTwips(int64_t(leftMargin) + g[clRightBoundary]), 0};
             column->Padding.Left = leftMargin;
-            column->Padding.Right = rightMargin;
         } else {
-            int32_t g[5];
-            section->GetColumnGeometry(i, g);
-            if (i == 0) {
-                column->Bounds = {0, 0, ClampedTwips(int64_t(leftMargin) + g[clRightBoundary]), 0};
-                column->Padding.Left = leftMargin;
-            } else {
-                int32_t previous[5];
-                section->GetColumnGeometry(i - 1, previous);
-                const int32_t left = region->Children.back()->Bounds.Right;
-                column->Bounds = {
-                    left, 0, ClampedTwips(int64_t(left) + g[clRightBoundary] - g[clLeftBoundary]),
-                    0};
-                column->Padding.Left = previous[clGap] / 2;
-            }
-            column->Padding.Right = g[clGap] / 2;
-            if (i == columns - 1) {
-                column->Bounds.Right = ClampedTwips(int64_t(column->Bounds.Right) + rightMargin);
-                column->Padding.Right = rightMargin;
-            }
+            int32_t previous[5];
+            flow.Section->GetColumnGeometry(i - 1, previous);
+            const int32_t left = region->Children.back()->Bounds.Right;
+            column->Bounds = {
+                left, 0, ClampedTwips(int64_t(left) + g[clRightBoundary] - g[clLeftBoundary]), 0};
+            column->Padding.Left = previous[clGap] / 2;
         }
-        region->Children.push_back(column);
-
-        // Notes carried over from the page before come first.
-        FlowPendingNotes(page, *column, akFootnotes);
-        if (page.PendingFootnotes->IsEmpty() && (draft_ || b || MainTextPlaced(doc_)))
-            FlowPendingNotes(page, *column, akEndnotes);
-        const bool pending = NotesPending(page);
-
-        // A section that starts on an even (odd) page leaves this page blank.
-        if (print_ && !pending && b) {
-            const int32_t kind = b->BreakType();
-            if ((kind == 2 && page.PageIndex % 2 == 0) || (kind == 3 && page.PageIndex % 2 == 1))
-                break;
+        column->Padding.Right = g[clGap] / 2;
+        if (i == columns - 1) {
+            column->Bounds.Right = ClampedTwips(int64_t(column->Bounds.Right) + rightMargin);
+            column->Padding.Right = rightMargin;
         }
-        if (pageBreak || sectionBreak) break;
-        if (b && pending) continue;
-
-        if (MainTextPlaced(doc_)) break;
-        TDocRange range = BodyRange(body);
-        TCheckpoint* checkpoint = page.SaveCheckpoint();
-        TBox* area = column->GetArea(akMain);
-        const uint8_t result = area->FlowParagraphs(range);
-        if (result & frPlacedNothing) RestoreTo(page, checkpoint);
-        page.DiscardCheckpoint(checkpoint);
-
-        bool stop = false;
-        if (result & frPageBreak) {
-            pageBreak = true;
-            stop = !NotesPending(page);
-        }
-        if (result & frSectionBreak) {
-            sectionBreak = true;
-            if (const TBodyEnd end = FindLastBodyArea(doc_); end.Line && end.Line->Paragraph)
-                metSection = end.Line->Paragraph->GetSectionBreak();
-            if (print_ && section->Endnotes.Position == 0) {
-                CollectSectionEndnotes(page, *section);
-                FlowPendingNotes(page, *column, akEndnotes);
-            }
-            stop = !NotesPending(page);
-        }
-        const bool ended = (result & frRangeDone) != 0;
-        if (ended) {
-            if (draft_ && doc_.StoryCounts[1] > 0) {
-                const TDocRange notes = StoryRange(1);
-                page.PendingFootnotes->SetSingle(notes.Start.Par, 0, notes.End.Par,
-                                                 notes.End.Offset);
-            }
-            if (doc_.StoryCounts[2] > 0) {
-                if (draft_ || section->Endnotes.Position == 3) {
-                    const TDocRange notes = StoryRange(2);
-                    page.PendingEndnotes->SetSingle(notes.Start.Par, 0, notes.End.Par,
-                                                    notes.End.Offset);
-                    if (print_) FlowPendingNotes(page, *column, akEndnotes);
-                } else if (print_ && section->Endnotes.Position == 0) {
-                    CollectSectionEndnotes(page, *section);
-                    FlowPendingNotes(page, *column, akEndnotes);
-                }
-            }
-        }
-        if (stop || (result & frPlacedNothing) || (ended && !NotesPending(page))) break;
     }
+    region->Children.push_back(column);
+    return *column;
+}
 
-    // The last line box of every column may reach a little below it.
-    for (TBox* column : region->Children) {
-        if (column->Children.empty()) continue;
-        TBox* area = column->Children.back();
-        if (area->Children.empty() || !(area->Children.back()->Flags & bfLineBox)) continue;
-        int32_t granted = 0;
-        area->GrowChild(area->Children.back(), 48, true, granted);
-        column->ColumnExtension = granted;
+// Notes carried over from the page before come first in the column, then the main text.
+// False when the region ends with this column.
+bool TPaginator::FillRegionColumn(TRegionFlow& flow, TBox& column, const TBodyEnd& body,
+                                  TSection* ended) {
+    TPage& page = flow.Page;
+    FlowPendingNotes(page, column, akFootnotes);
+    if (page.PendingFootnotes->IsEmpty() && (draft_ || ended || MainTextPlaced(doc_)))
+        FlowPendingNotes(page, column, akEndnotes);
+    const bool pending = NotesPending(page);
+
+    // A section that starts on an even (odd) page leaves this page blank.
+    if (print_ && !pending && ended) {
+        const int32_t kind = ended->BreakType();
+        if ((kind == 2 && page.PageIndex % 2 == 0) || (kind == 3 && page.PageIndex % 2 == 1))
+            return false;
     }
+    if (flow.PageBreak || flow.SectionBreak) return false;
+    if (ended && pending) return true;
+    if (MainTextPlaced(doc_)) return false;
+    return FlowColumnText(flow, column, body);
+}
 
+// The main text goes on in the column. The region ends at a page or section break, or at the
+// end of the text, once no notes are left pending; it ends too when nothing could be placed.
+bool TPaginator::FlowColumnText(TRegionFlow& flow, TBox& column, const TBodyEnd& body) {
+    TPage& page = flow.Page;
+    TDocRange range = BodyRange(body);
+    TCheckpoint* checkpoint = page.SaveCheckpoint();
+    TBox* area = column.GetArea(akMain);
+    const uint8_t result = area->FlowParagraphs(range);
+    if (result & frPlacedNothing) RestoreTo(page, checkpoint);
+    page.DiscardCheckpoint(checkpoint);
+
+    bool stop = false;
+    if (result & frPageBreak) {
+        flow.PageBreak = true;
+        stop = !NotesPending(page);
+    }
+    if (result & frSectionBreak) {
+        flow.SectionBreak = true;
+        if (const TBodyEnd end = FindLastBodyArea(doc_); end.Line && end.Line->Paragraph)
+            flow.MetSection = end.Line->Paragraph->GetSectionBreak();
+        if (print_ && flow.Section->Endnotes.Position == 0) {
+            CollectSectionEndnotes(page, *flow.Section);
+            FlowPendingNotes(page, column, akEndnotes);
+        }
+        stop = !NotesPending(page);
+    }
+    const bool ended = (result & frRangeDone) != 0;
+    if (ended) PlaceNotesAtTextEnd(flow, column);
+    return !(stop || (result & frPlacedNothing) || (ended && !NotesPending(page)));
+}
+
+// At the end of the main text the notes that wait for it follow: all footnotes in the draft
+// views, all endnotes where they go at the document's end, or the last section's endnotes.
+void TPaginator::PlaceNotesAtTextEnd(TRegionFlow& flow, TBox& column) {
+    TPage& page = flow.Page;
+    const TSection& section = *flow.Section;
+    if (draft_ && doc_.StoryCounts[1] > 0) {
+        const TDocRange notes = StoryRange(1);
+        page.PendingFootnotes->SetSingle(notes.Start.Par, 0, notes.End.Par, notes.End.Offset);
+    }
+    if (doc_.StoryCounts[2] > 0) {
+        if (draft_ || section.Endnotes.Position == 3) {
+            const TDocRange notes = StoryRange(2);
+            page.PendingEndnotes->SetSingle(notes.Start.Par, 0, notes.End.Par, notes.End.Offset);
+            if (print_) FlowPendingNotes(page, column, akEndnotes);
+        } else if (print_ && section.Endnotes.Position == 0) {
+            CollectSectionEndnotes(page, section);
+            FlowPendingNotes(page, column, akEndnotes);
+        }
+    }
+}
+
+// What the page learns of the region: the section it shows, and whether the next section
+// goes on below it on this page.
+TPaginator::TRegionResult TPaginator::EndRegion(TRegionFlow& flow) {
     TRegionResult out;
-    out.Region = region;
-    out.Section = section;
+    out.Region = &flow.Region;
+    out.Section = flow.Section;
     // A continuous break lets the next section follow on this page; the notes of a region
     // that only finished a section's pending notes count as that section's end too.
-    TSection* met = sectionBreak ? (metSection ? metSection : section)
-                                 : (endedBefore && endedBefore == section ? endedBefore : nullptr);
-    out.Continues = met && met->BreakType() == 0 && !NotesPending(page) && !region->IsEmpty();
+    TSection* met =
+        flow.SectionBreak
+            ? (flow.MetSection ? flow.MetSection : flow.Section)
+            : (flow.EndedBefore && flow.EndedBefore == flow.Section ? flow.EndedBefore : nullptr);
+    out.Continues =
+        met && met->BreakType() == 0 && !NotesPending(flow.Page) && !flow.Region.IsEmpty();
     if (out.Continues) {
         // Footnotes at the page foot belong below the section's text: the next section
         // starts on a new page when this one shows any.
         const bool apart = doc_.StoryCounts[1] > 0 && met->Footnotes.Position == 1 &&
-                           PageHasSectionFootnotes(page, *met);
+                           PageHasSectionFootnotes(flow.Page, *met);
         met->NewPageAfterBreak = apart ? 1 : 0;
         out.Continues = !apart;
     }

@@ -350,394 +350,491 @@ TTableBox* TFlow::FindTableStartPart(const TTableBox& table, int32_t firstParagr
                                                                   : nullptr;
 }
 
+namespace {
+
+// The RowNumber of the last row a merged cell of the row spans: a merge that starts in the
+// row takes the rows below with a continuation at the same edge.
+int32_t MergeLastRowOf(const std::vector<TTableRow*>& rows, TTableRow* row,
+                       const TCellRecord& record) {
+    int32_t last = row->RowNumber;
+    if (!record.MergeFirst) return last;
+    auto it = std::find(rows.begin(), rows.end(), row);
+    for (it = it == rows.end() ? it : it + 1; it != rows.end(); ++it) {
+        const int32_t below = CellAtRightEdge(**it, record.RightEdge);
+        if (below < 0 || !IsContinuation((*it)->Format.Cells[static_cast<size_t>(below)])) break;
+        ++last;
+    }
+    return last;
+}
+
+// The top of a row-end box whose cells all continue merges from above: level with the
+// lowest of them, and beside the part's last row-end mark when that one stands there too.
+int32_t RowEndTopBesideMerges(const TTableBox& table, const std::vector<TCellBox*>& cells,
+                              TCellBox& rowEnd) {
+    int32_t y = INT32_MIN;
+    for (const TCellBox* cell : cells)
+        y = std::max(y, cell->Bounds.Top);
+    if (y == INT32_MIN) y = 0;
+    for (auto it = table.Children.rbegin(); it != table.Children.rend(); ++it)
+        if (*it != &rowEnd && ((*it)->Flags & bfRowEnd)) {
+            if ((*it)->Bounds.Top == y)
+                rowEnd.Bounds.Left = rowEnd.Bounds.Right = (*it)->Bounds.Right;
+            break;
+        }
+    return y;
+}
+
+} // namespace
+
+// What the steps of one table part share: the table, the rows placed so far and the row
+// being placed.
+struct TFlow::TTablePart {
+    const std::vector<TTableRow*>& Rows;
+    int32_t TableFirst = 0;
+    int32_t TableLast = 0;
+    bool Draft = false;
+    bool AtTop = false; // the part starts at the column top
+    TTableBox* Table = nullptr;
+    TTableBox* Outer = nullptr;      // the part flowed when this one began
+    TTableBox* StartPart = nullptr;  // the part on an earlier page that starts the table
+    std::vector<TCellBox*> Previous; // the cells of the row before
+    std::vector<TCellBox*> Current;  // the cells of the row being placed
+    int32_t PlacedRows = 0;          // rows placed in this part
+    int32_t LastRowFirst = 0;        // first paragraph of the last row tried
+    bool TableDone = false;          // no row of the table is left to place
+    bool Stopped = false;            // the row being placed does not fit
+    bool Complete = false;           // the table's last row is placed
+
+    // The row being placed.
+    TTableRow* Row = nullptr;
+    TDocRange RowRange{};
+    bool StartsTable = false;   // the part starts the table
+    std::vector<bool> Carried;  // by Current: a merged cell box of an earlier row of this part
+    TCellBox* RowEnd = nullptr; // its row-end box, unless the end mark is placed already
+    TPar* RowEndParagraph = nullptr;
+};
+
 TFlow::TTableOutcome TFlow::FlowTable() {
     TDocRange tableRange;
     const std::vector<TTableRow*>* found = doc_.GetTableRows(range_.Start.Par, tableRange);
     if (!found || found->empty()) return TTableOutcome::Text; // table paragraphs without rows
     const std::vector<TTableRow*> rows = *found;
-    const int32_t tableFirst = tableRange.Start.Par;
-    const int32_t tableLast = tableRange.End.Par;
-    const bool draft = IsDraft(doc_);
+    TTablePart part{rows, tableRange.Start.Par, tableRange.End.Par, IsDraft(doc_)};
+    part.LastRowFirst = part.TableFirst;
 
-    Push(fcTable);
-    const bool atTop = box_.IsAtColumnTop();
-    auto* table = static_cast<TTableBox*>(NewChild(bkTable, bfTable));
-    table->FirstParagraph = tableFirst;
-    TTableBox* const outer = table_;
-    table_ = table;
-
-    std::vector<TCellBox*> previous; // the cells of the row before
-    bool tableDone = false;
-    if (TTableBox* part = FindPreviousTablePart(*table, tableFirst)) {
-        previous = CollectLastRowCells(*part);
-        // A part without cells to continue from: its rows must not be placed twice.
-        tableDone = previous.empty();
-    }
-    TTableBox* startPart = nullptr;
-
-    int32_t placedRows = 0; // rows placed in this part
-    bool stopped = false, complete = false;
-    std::vector<TCellBox*> current;
-    int32_t lastRowFirst = tableFirst; // first paragraph of the last row tried
-    while (!tableDone) {
-        // Which row: the next one after a complete row, the same one while it continues.
-        TTableRow* row = nullptr;
-        TDocRange rowRange{};
-        if (!previous.empty()) {
-            ResolveTableBorders(rows, rows.front()->LayoutWidth);
-            const int32_t n = MaxRowNumber(previous);
-            int32_t previousEnd = INT32_MIN;
-            TTableRow* previousRow = nullptr;
-            for (const TCellBox* cell : previous) {
-                previousEnd = std::max(previousEnd, cell->RowRange.End.Par);
-                if (cell->Row && cell->Row->RowNumber == n) previousRow = cell->Row;
-            }
-            if (RowCellsComplete(previous, true)) {
-                int32_t next = previousEnd + 1, number = n + 1;
-                while (next <= tableLast && doc_.GetRowRange(next, rowRange)) {
-                    const TPar* rowEnd = doc_.GetParagraph(rowRange.End.Par);
-                    if (!rowEnd || !rowEnd->IsLaidOut()) break;
-                    next = rowRange.End.Par + 1;
-                    ++number;
-                }
-                if (next > tableLast) {
-                    tableDone = true;
-                    break;
-                }
-                row = doc_.GetTableRow(next);
-                if (!row) {
-                    tableDone = true;
-                    break;
-                }
-                row->RowNumber = number;
-                if (previous.front()->Parent == table) {
-                    // The row above gets its final height.
-                    int32_t bottom = INT32_MIN, rowTop = INT32_MAX;
-                    for (const TCellBox* cell : previous)
-                        if (!RunsPast(*cell, n)) {
-                            bottom = std::max(bottom, cell->Bounds.Bottom);
-                            rowTop = std::min(rowTop, cell->Bounds.Top);
-                        }
-                    if (bottom != INT32_MIN && previousRow)
-                        bottom = std::max(
-                            bottom, ClampedTwips(int64_t(rowTop) +
-                                                 std::abs(int64_t(previousRow->Format.RowHeight))));
-                    for (TCellBox* cell : previous)
-                        if (!RunsPast(*cell, n) && bottom != INT32_MIN) {
-                            cell->Bounds.Bottom = bottom;
-                            cell->ApplyVerticalAlignment();
-                        }
-                    if ((table->Flags & bfTableStart) && placedRows == table->HeadingRows &&
-                        bottom != INT32_MIN)
-                        table->HeadingHeight = bottom;
-                }
-                MakePosition(rowRange.Start.Par, 0, range_.Start);
-                BeginKeepChain();
-            } else {
-                row = previousRow;
-                if (!row || !doc_.GetRowRange(previousEnd, rowRange)) {
-                    tableDone = true;
-                    break;
-                }
-            }
-        } else {
-            table->Flags |= bfTableStart;
-            MakePosition(tableFirst, 0, range_.Start);
-            BeginKeepChain();
-            int32_t width =
-                ClampedTwips(int64_t(table->Width()) - table->Padding.Left - table->Padding.Right);
-            if (draft) {
-                const TPageSetup& setup = doc_.GetSectionGroupStart(tableFirst)->PageSetup;
-                width = ClampedTwips(int64_t(setup[psWidth]) - setup[psLeft] - setup[psRight]);
-            }
-            ResolveTableBorders(rows, width);
-            table->HeadingRows = 0;
-            table->HeadingEnd = tableFirst - 1;
-            if (!draft) {
-                int32_t at = tableFirst;
-                for (const TTableRow* r : rows) {
-                    TDocRange range;
-                    if (!r->Format.HeadingRow || !doc_.GetRowRange(at, range)) break;
-                    ++table->HeadingRows;
-                    table->HeadingEnd = range.End.Par;
-                    at = range.End.Par + 1;
-                }
-            }
-            row = rows.front();
-            row->RowNumber = 0;
-            doc_.GetRowRange(tableFirst, rowRange);
-        }
-        lastRowFirst = rowRange.Start.Par;
-
-        // The cell boxes of the row.
-        row->LaidOutRange = rowRange;
-        Push(fcRow);
-        current.clear();
-        std::vector<bool> carried; // a merged cell box of an earlier row of this part
-        const int32_t rowEndPar = rowRange.End.Par;
-        int32_t nextPar = rowRange.Start.Par;
-        int32_t c = 0;
-        const bool startsTable = (table->Flags & bfTableStart) != 0;
-        if (placedRows == 0 && !startsTable && !startPart)
-            startPart = FindTableStartPart(*table, tableFirst);
-        auto place = [&](TCellBox& cell, const TCellRecord* record) {
-            const TCellBox* left = current.empty() ? nullptr : current.back();
-            cell.Bounds.Left =
-                left ? left->Bounds.Right
-                     : ClampedTwips(int64_t(table->Padding.Left) + row->Format.LeftEdge);
-            cell.Bounds.Right = record
-                                    ? ClampedTwips(int64_t(table->Padding.Left) + record->RightEdge)
-                                    : cell.Bounds.Left;
-            int32_t y = 0;
-            if (placedRows > 0) {
-                const int32_t n = MaxRowNumber(previous);
-                for (auto it = previous.rbegin(); it != previous.rend(); ++it)
-                    if (!RunsPast(**it, n)) {
-                        y = (*it)->Bounds.Bottom;
-                        break;
-                    }
-            } else if (!startsTable && startPart && startPart->HeadingHeight > 0) {
-                table->HeadingRows = startPart->HeadingRows;
-                table->HeadingHeight = startPart->HeadingHeight;
-                table->HeadingEnd = startPart->HeadingEnd;
-                y = table->HeadingHeight;
-            } else if (!draft || startsTable) {
-                y = BorderOf(row, cell.CellIndex, bsTop).CollapsedWidth / 2;
-            }
-            cell.Bounds.Top = cell.Bounds.Bottom = y;
-        };
-        while (nextPar < rowEndPar) {
-            TDocRange cellRange;
-            if (!doc_.GetCellRange(nextPar, cellRange)) break;
-            if (cellRange.End.Par >= rowEndPar) {
-                const TPar* lastCellPar = doc_.GetParagraph(rowEndPar - 1);
-                MakePosition(rowEndPar - 1, lastCellPar ? lastCellPar->CharCount() : 0,
-                             cellRange.End);
-            }
-            nextPar = cellRange.End.Par + 1;
-            const TCellRecord* record = RecordOf(row, c);
-            if (record && IsContinuation(*record)) {
-                TCellBox* merged = nullptr;
-                for (TCellBox* cell : previous)
-                    if (const TCellRecord* r = cell->Cell();
-                        r && EqualWithTolerance(r->RightEdge, record->RightEdge)) {
-                        merged = cell;
-                        break;
-                    }
-                if (merged) {
-                    if (TPar* own = doc_.GetParagraph(cellRange.Start.Par))
-                        own->MergedCellStart = merged->CellRange.Start.Par;
-                    if (merged->Parent == table) {
-                        AddHiddenCell(*table, cellRange.Start.Par, c, row, rowRange);
-                        current.push_back(merged);
-                        carried.push_back(true);
-                    } else {
-                        // The merged cell began on an earlier page: a box here continues it.
-                        TCellBox* cell = NewCellBox(*table, bfArea | bfCell |
-                                                                (placedRows == 0 ? bfFirstRow : 0));
-                        cell->CellIndex = merged->CellIndex;
-                        cell->CellRange = merged->CellRange;
-                        cell->MergeLastRow = merged->MergeLastRow;
-                        cell->Row = merged->Row;
-                        cell->RowRange = merged->RowRange;
-                        place(*cell, cell->Cell());
-                        AddHiddenCell(*table, cellRange.Start.Par, c, row, rowRange);
-                        current.push_back(cell);
-                        carried.push_back(false);
-                    }
-                    ++c;
-                    continue;
-                }
-            }
-            TCellBox* cell =
-                NewCellBox(*table, bfArea | bfCell | (placedRows == 0 ? bfFirstRow : 0));
-            cell->CellIndex = c;
-            cell->CellRange = cellRange;
-            cell->Row = row;
-            cell->RowRange = rowRange;
-            if (record && record->Merged) {
-                cell->MergeLastRow = row->RowNumber;
-                if (record->MergeFirst) {
-                    // Rows below with a continuation at the same edge belong to the merge.
-                    auto it = std::find(rows.begin(), rows.end(), row);
-                    for (it = it == rows.end() ? it : it + 1; it != rows.end(); ++it) {
-                        const int32_t below = CellAtRightEdge(**it, record->RightEdge);
-                        if (below < 0 ||
-                            !IsContinuation((*it)->Format.Cells[static_cast<size_t>(below)]))
-                            break;
-                        ++cell->MergeLastRow;
-                    }
-                }
-            }
-            place(*cell, record);
-            current.push_back(cell);
-            carried.push_back(false);
-            ++c;
-        }
-
-        // The row-end box, unless the row's end mark is placed already.
-        TCellBox* rowEnd = nullptr;
-        TPar* rowEndParagraph = doc_.GetParagraph(rowEndPar);
-        if (rowEndParagraph && !rowEndParagraph->IsLaidOut()) {
-            rowEnd = NewCellBox(*table, bfArea | bfCell | bfRowEnd);
-            rowEnd->CellIndex = -1;
-            MakeFragment(rowEndPar, 0, rowEndPar, 1, rowEnd->CellRange);
-            rowEnd->Row = row;
-            rowEnd->RowRange = rowRange;
-            const int32_t lastIndex = row->CellCountClamped() - 1;
-            const int32_t x =
-                current.empty() ? ClampedTwips(int64_t(table->Padding.Left) + row->Format.LeftEdge)
-                                : current.back()->Bounds.Right;
-            rowEnd->Bounds.Left = rowEnd->Bounds.Right = x;
-            rowEnd->Padding.Left =
-                (lastIndex >= 0 ? BorderOf(row, lastIndex, bsRight).CollapsedWidth / 2 : 0) + 20;
-            int32_t y = INT32_MIN;
-            for (size_t k = current.size(); k-- > 0;)
-                if (!carried[k]) {
-                    y = current[k]->Bounds.Top;
-                    break;
-                }
-            if (y == INT32_MIN) {
-                // Every cell continues a merge from above: the mark stands beside the last one.
-                for (const TCellBox* cell : current)
-                    y = std::max(y, cell->Bounds.Top);
-                if (y == INT32_MIN) y = 0;
-                for (auto it = table->Children.rbegin(); it != table->Children.rend(); ++it)
-                    if (*it != rowEnd && ((*it)->Flags & bfRowEnd)) {
-                        if ((*it)->Bounds.Top == y)
-                            rowEnd->Bounds.Left = rowEnd->Bounds.Right = (*it)->Bounds.Right;
-                        break;
-                    }
-            }
-            rowEnd->Bounds.Top = rowEnd->Bounds.Bottom = y;
-        }
-
-        // Fill the new cells.
-        for (size_t k = 0; k < current.size() && !stopped; ++k) {
-            if (carried[k]) continue;
-            TCellBox& cell = *current[k];
-            FillCellPadding(cell);
-            if (!cell.Children.empty()) continue;
-            TCellBox* before = nullptr;
-            for (TCellBox* p : previous)
-                if (p->CellRange.Start.Par == cell.CellRange.Start.Par) {
-                    before = p;
-                    break;
-                }
-            if (!before) cell.Flags |= bfCellStarts;
-            if (before && before->IsEmpty()) continue;
-            TDocRange range = cell.CellRange;
-            if (before) AfterLastLine(*before, range.Start);
-            if (cell.FlowParagraphs(range) & frPlacedNothing) stopped = true;
-        }
-
-        // A row that may not split is placed whole, unless it starts a part at the column
-        // top (it could never be placed whole) or holds a vertical merge.
-        if (!stopped && (row->Format.CantSplit || draft) && !(placedRows == 0 && atTop) &&
-            !RowCellsComplete(current, false)) {
-            bool merged = false;
-            for (int32_t k = 0; k < row->CellCountClamped(); ++k)
-                merged |= row->Format.Cells[static_cast<size_t>(k)].Merged != 0;
-            if (!merged) stopped = true;
-        }
-
-        if (stopped) {
-            RollBack(fcRow);
-        } else {
-            if (rowEnd) {
-                const TCellBox* lastReal = nullptr;
-                for (size_t k = current.size(); k-- > 0;)
-                    if (!carried[k]) {
-                        lastReal = current[k];
-                        break;
-                    }
-                rowEnd->AvailableHeight = lastReal ? lastReal->HeightTwips() : 0;
-                TDocRange range = rowEnd->CellRange;
-                doc_.PushFlagOn(flForceGrowth);
-                rowEnd->FlowParagraphs(range);
-                doc_.PopFlag();
-                int32_t mark = 0;
-                if (!rowEndParagraph->Lines.empty()) {
-                    const TLine* line = rowEndParagraph->Lines.front();
-                    mark = line->Positions ? line->Positions[line->CharCount] : 0;
-                }
-                // Layout units into twips.
-                mark = DocUnscaleY(doc_.ScreenPixelsToTwips(mark), nullptr);
-                rowEnd->Bounds.Right =
-                    ClampedTwips(int64_t(rowEnd->Bounds.Left) + rowEnd->Padding.Left +
-                                 rowEnd->Padding.Right + MulDiv(mark, 110, 100));
-                for (TBox* child : rowEnd->Children)
-                    child->Bounds.Right = rowEnd->Width();
-            }
-            ++placedRows;
-            MakePosition(rowEndPar + 1, 0, range_.Start);
-        }
-        Commit(fcRow);
-        if (stopped) break;
-        if (ChainOpen() && chainEnd_ < rowRange.Start.Par) Commit(fcKeepChain);
-        if (!RowCellsComplete(current, true)) break;
-        if (rowEndPar >= tableLast) {
-            complete = true;
+    OpenTablePart(part);
+    while (!part.TableDone) {
+        if (!ChooseRow(part)) {
+            part.TableDone = true;
             break;
         }
-        previous = current;
+        PlaceRowCells(part);
+        AddRowEndBox(part);
+        FillRowCells(part);
+        if (!part.Stopped && RowMustMoveOn(part)) part.Stopped = true;
+        CloseRow(part);
+        if (part.Stopped) break;
+        if (ChainOpen() && chainEnd_ < part.RowRange.Start.Par) Commit(fcKeepChain);
+        if (!RowCellsComplete(part.Current, true)) break;
+        if (part.RowRange.End.Par >= part.TableLast) {
+            part.Complete = true;
+            break;
+        }
+        part.Previous = part.Current;
     }
+    const TTableOutcome outcome = CloseTablePart(part);
+    table_ = part.Outer;
+    return outcome;
+}
 
-    if (tableDone) {
+// A checkpoint to take the whole part back, its table box, and the last row of the part on
+// an earlier page that this one goes on from.
+void TFlow::OpenTablePart(TTablePart& part) {
+    Push(fcTable);
+    part.AtTop = box_.IsAtColumnTop();
+    part.Table = static_cast<TTableBox*>(NewChild(bkTable, bfTable));
+    part.Table->FirstParagraph = part.TableFirst;
+    part.Outer = table_;
+    table_ = part.Table;
+    if (TTableBox* before = FindPreviousTablePart(*part.Table, part.TableFirst)) {
+        part.Previous = CollectLastRowCells(*before);
+        // A part without cells to continue from: its rows must not be placed twice.
+        part.TableDone = part.Previous.empty();
+    }
+}
+
+// Which row: the first one when the part starts the table, the next one after a complete
+// row, the same one while it continues. False when no row is left to place.
+bool TFlow::ChooseRow(TTablePart& part) {
+    part.Row = nullptr;
+    part.RowRange = {};
+    if (part.Previous.empty()) {
+        StartTableRows(part);
+        return true;
+    }
+    ResolveTableBorders(part.Rows, part.Rows.front()->LayoutWidth);
+    const int32_t n = MaxRowNumber(part.Previous);
+    int32_t previousEnd = INT32_MIN;
+    TTableRow* previousRow = nullptr;
+    for (const TCellBox* cell : part.Previous) {
+        previousEnd = std::max(previousEnd, cell->RowRange.End.Par);
+        if (cell->Row && cell->Row->RowNumber == n) previousRow = cell->Row;
+    }
+    if (RowCellsComplete(part.Previous, true))
+        return ChooseNextRow(part, n, previousEnd, previousRow);
+    part.Row = previousRow;
+    return part.Row && doc_.GetRowRange(previousEnd, part.RowRange);
+}
+
+// The part starts the table: the borders are resolved for its width, its heading rows
+// counted (none in the draft views), and its first row comes next.
+void TFlow::StartTableRows(TTablePart& part) {
+    TTableBox& table = *part.Table;
+    table.Flags |= bfTableStart;
+    MakePosition(part.TableFirst, 0, range_.Start);
+    BeginKeepChain();
+    int32_t width = ClampedTwips(int64_t(table.Width()) - table.Padding.Left - table.Padding.Right);
+    if (part.Draft) {
+        const TPageSetup& setup = doc_.GetSectionGroupStart(part.TableFirst)->PageSetup;
+        width = ClampedTwips(int64_t(setup[psWidth]) - setup[psLeft] - setup[psRight]);
+    }
+    ResolveTableBorders(part.Rows, width);
+    table.HeadingRows = 0;
+    table.HeadingEnd = part.TableFirst - 1;
+    if (!part.Draft) {
+        int32_t at = part.TableFirst;
+        for (const TTableRow* r : part.Rows) {
+            TDocRange range;
+            if (!r->Format.HeadingRow || !doc_.GetRowRange(at, range)) break;
+            ++table.HeadingRows;
+            table.HeadingEnd = range.End.Par;
+            at = range.End.Par + 1;
+        }
+    }
+    part.Row = part.Rows.front();
+    part.Row->RowNumber = 0;
+    doc_.GetRowRange(part.TableFirst, part.RowRange);
+}
+
+// The row above is complete: the next row is the first whose end mark is not placed yet.
+// The row above gets its final height when it is in this part, and a keep chain may begin
+// at the new row.
+bool TFlow::ChooseNextRow(TTablePart& part, int32_t aboveNumber, int32_t aboveEnd,
+                          const TTableRow* above) {
+    int32_t next = aboveEnd + 1, number = aboveNumber + 1;
+    while (next <= part.TableLast && doc_.GetRowRange(next, part.RowRange)) {
+        const TPar* rowEnd = doc_.GetParagraph(part.RowRange.End.Par);
+        if (!rowEnd || !rowEnd->IsLaidOut()) break;
+        next = part.RowRange.End.Par + 1;
+        ++number;
+    }
+    if (next > part.TableLast) return false;
+    part.Row = doc_.GetTableRow(next);
+    if (!part.Row) return false;
+    part.Row->RowNumber = number;
+    if (part.Previous.front()->Parent == part.Table) SettleRowAbove(part, aboveNumber, above);
+    MakePosition(part.RowRange.Start.Par, 0, range_.Start);
+    BeginKeepChain();
+    return true;
+}
+
+// The cells of the row above that end with it share its bottom: the lowest of them, or
+// lower when the row's height asks for more. Merges that go on below keep growing.
+void TFlow::SettleRowAbove(TTablePart& part, int32_t aboveNumber, const TTableRow* above) {
+    int32_t bottom = INT32_MIN, rowTop = INT32_MAX;
+    for (const TCellBox* cell : part.Previous)
+        if (!RunsPast(*cell, aboveNumber)) {
+            bottom = std::max(bottom, cell->Bounds.Bottom);
+            rowTop = std::min(rowTop, cell->Bounds.Top);
+        }
+    if (bottom != INT32_MIN && above)
+        bottom = std::max(
+            bottom, ClampedTwips(int64_t(rowTop) + std::abs(int64_t(above->Format.RowHeight))));
+    for (TCellBox* cell : part.Previous)
+        if (!RunsPast(*cell, aboveNumber) && bottom != INT32_MIN) {
+            cell->Bounds.Bottom = bottom;
+            cell->ApplyVerticalAlignment();
+        }
+    TTableBox& table = *part.Table;
+    if ((table.Flags & bfTableStart) && part.PlacedRows == table.HeadingRows && bottom != INT32_MIN)
+        table.HeadingHeight = bottom;
+}
+
+// Opens the row's checkpoint and gives every cell of the row its box, from left to right.
+void TFlow::PlaceRowCells(TTablePart& part) {
+    TTableRow* row = part.Row;
+    part.LastRowFirst = part.RowRange.Start.Par;
+    row->LaidOutRange = part.RowRange;
+    Push(fcRow);
+    part.Current.clear();
+    part.Carried.clear();
+    const int32_t rowEndPar = part.RowRange.End.Par;
+    int32_t nextPar = part.RowRange.Start.Par;
+    int32_t c = 0;
+    part.StartsTable = (part.Table->Flags & bfTableStart) != 0;
+    if (part.PlacedRows == 0 && !part.StartsTable && !part.StartPart)
+        part.StartPart = FindTableStartPart(*part.Table, part.TableFirst);
+    while (nextPar < rowEndPar) {
+        TDocRange cellRange;
+        if (!doc_.GetCellRange(nextPar, cellRange)) break;
+        if (cellRange.End.Par >= rowEndPar) {
+            const TPar* lastCellPar = doc_.GetParagraph(rowEndPar - 1);
+            MakePosition(rowEndPar - 1, lastCellPar ? lastCellPar->CharCount() : 0, cellRange.End);
+        }
+        nextPar = cellRange.End.Par + 1;
+        const TCellRecord* record = RecordOf(row, c);
+        if (!record || !IsContinuation(*record) || !ContinueMergedCell(part, cellRange, c, *record))
+            AddRowCell(part, cellRange, c, record);
+        ++c;
+    }
+}
+
+// A cell that continues a vertical merge goes on in the merge's box: the box of the row
+// above when it is in this part, or a new box here when the merge began on an earlier page.
+// The cell's own paragraphs are laid out in a hidden box. False when no cell of the row above
+// starts the merge.
+bool TFlow::ContinueMergedCell(TTablePart& part, const TDocRange& cellRange, int32_t cellIndex,
+                               const TCellRecord& record) {
+    TCellBox* merged = nullptr;
+    for (TCellBox* cell : part.Previous)
+        if (const TCellRecord* r = cell->Cell();
+            r && EqualWithTolerance(r->RightEdge, record.RightEdge)) {
+            merged = cell;
+            break;
+        }
+    if (!merged) return false;
+    if (TPar* own = doc_.GetParagraph(cellRange.Start.Par))
+        own->MergedCellStart = merged->CellRange.Start.Par;
+    TTableBox& table = *part.Table;
+    if (merged->Parent == &table) {
+        AddHiddenCell(table, cellRange.Start.Par, cellIndex, part.Row, part.RowRange);
+        part.Current.push_back(merged);
+        part.Carried.push_back(true);
+        return true;
+    }
+    TCellBox* cell = NewCellBox(table, bfArea | bfCell | (part.PlacedRows == 0 ? bfFirstRow : 0));
+    cell->CellIndex = merged->CellIndex;
+    cell->CellRange = merged->CellRange;
+    cell->MergeLastRow = merged->MergeLastRow;
+    cell->Row = merged->Row;
+    cell->RowRange = merged->RowRange;
+    PlaceCellBox(part, *cell, cell->Cell());
+    AddHiddenCell(table, cellRange.Start.Par, cellIndex, part.Row, part.RowRange);
+    part.Current.push_back(cell);
+    part.Carried.push_back(false);
+    return true;
+}
+
+// A new box for a cell of the row; a merged cell records the last row it spans.
+void TFlow::AddRowCell(TTablePart& part, const TDocRange& cellRange, int32_t cellIndex,
+                       const TCellRecord* record) {
+    TCellBox* cell =
+        NewCellBox(*part.Table, bfArea | bfCell | (part.PlacedRows == 0 ? bfFirstRow : 0));
+    cell->CellIndex = cellIndex;
+    cell->CellRange = cellRange;
+    cell->Row = part.Row;
+    cell->RowRange = part.RowRange;
+    if (record && record->Merged) cell->MergeLastRow = MergeLastRowOf(part.Rows, part.Row, *record);
+    PlaceCellBox(part, *cell, record);
+    part.Current.push_back(cell);
+    part.Carried.push_back(false);
+}
+
+// A cell box starts right of the cell before and below the row above (the last of its cells
+// that ends with it). The first row of a part that continues a table leaves room for the
+// heading rows; the first row of a table, half its top border.
+void TFlow::PlaceCellBox(TTablePart& part, TCellBox& cell, const TCellRecord* record) {
+    TTableBox& table = *part.Table;
+    const TCellBox* left = part.Current.empty() ? nullptr : part.Current.back();
+    cell.Bounds.Left = left ? left->Bounds.Right
+                            : ClampedTwips(int64_t(table.Padding.Left) + part.Row->Format.LeftEdge);
+    cell.Bounds.Right =
+        record ? ClampedTwips(int64_t(table.Padding.Left) + record->RightEdge) : cell.Bounds.Left;
+    int32_t y = 0;
+    if (part.PlacedRows > 0) {
+        const int32_t n = MaxRowNumber(part.Previous);
+        for (auto it = part.Previous.rbegin(); it != part.Previous.rend(); ++it)
+            if (!RunsPast(**it, n)) {
+                y = (*it)->Bounds.Bottom;
+                break;
+            }
+    } else if (!part.StartsTable && part.StartPart && part.StartPart->HeadingHeight > 0) {
+        table.HeadingRows = part.StartPart->HeadingRows;
+        table.HeadingHeight = part.StartPart->HeadingHeight;
+        table.HeadingEnd = part.StartPart->HeadingEnd;
+        y = table.HeadingHeight;
+    } else if (!part.Draft || part.StartsTable) {
+        y = BorderOf(part.Row, cell.CellIndex, bsTop).CollapsedWidth / 2;
+    }
+    cell.Bounds.Top = cell.Bounds.Bottom = y;
+}
+
+// The row-end box stands right of the row's last cell, level with the last cell that is new
+// in this row; it is made only while the row's end mark is not placed yet.
+void TFlow::AddRowEndBox(TTablePart& part) {
+    TTableRow* row = part.Row;
+    const int32_t rowEndPar = part.RowRange.End.Par;
+    part.RowEnd = nullptr;
+    part.RowEndParagraph = doc_.GetParagraph(rowEndPar);
+    if (!part.RowEndParagraph || part.RowEndParagraph->IsLaidOut()) return;
+    TTableBox& table = *part.Table;
+    TCellBox* rowEnd = NewCellBox(table, bfArea | bfCell | bfRowEnd);
+    part.RowEnd = rowEnd;
+    rowEnd->CellIndex = -1;
+    MakeFragment(rowEndPar, 0, rowEndPar, 1, rowEnd->CellRange);
+    rowEnd->Row = row;
+    rowEnd->RowRange = part.RowRange;
+    const int32_t lastIndex = row->CellCountClamped() - 1;
+    const int32_t x = part.Current.empty()
+                          ? ClampedTwips(int64_t(table.Padding.Left) + row->Format.LeftEdge)
+                          : part.Current.back()->Bounds.Right;
+    rowEnd->Bounds.Left = rowEnd->Bounds.Right = x;
+    rowEnd->Padding.Left =
+        (lastIndex >= 0 ? BorderOf(row, lastIndex, bsRight).CollapsedWidth / 2 : 0) + 20;
+    int32_t y = INT32_MIN;
+    for (size_t k = part.Current.size(); k-- > 0;)
+        if (!part.Carried[k]) {
+            y = part.Current[k]->Bounds.Top;
+            break;
+        }
+    if (y == INT32_MIN) y = RowEndTopBesideMerges(table, part.Current, *rowEnd);
+    rowEnd->Bounds.Top = rowEnd->Bounds.Bottom = y;
+}
+
+// Flows the text of the row's new cells; a cell begun in the part before goes on after the
+// last line placed there. A cell that places nothing stops the row.
+void TFlow::FillRowCells(TTablePart& part) {
+    for (size_t k = 0; k < part.Current.size() && !part.Stopped; ++k) {
+        if (part.Carried[k]) continue;
+        TCellBox& cell = *part.Current[k];
+        FillCellPadding(cell);
+        if (!cell.Children.empty()) continue;
+        TCellBox* before = nullptr;
+        for (TCellBox* p : part.Previous)
+            if (p->CellRange.Start.Par == cell.CellRange.Start.Par) {
+                before = p;
+                break;
+            }
+        if (!before) cell.Flags |= bfCellStarts;
+        if (before && before->IsEmpty()) continue;
+        TDocRange range = cell.CellRange;
+        if (before) AfterLastLine(*before, range.Start);
+        if (cell.FlowParagraphs(range) & frPlacedNothing) part.Stopped = true;
+    }
+}
+
+// A row that may not split is placed whole, unless it starts a part at the column top (it
+// could never be placed whole) or holds a vertical merge.
+bool TFlow::RowMustMoveOn(TTablePart& part) {
+    const TTableRow& row = *part.Row;
+    if (!(row.Format.CantSplit || part.Draft) || (part.PlacedRows == 0 && part.AtTop) ||
+        RowCellsComplete(part.Current, false))
+        return false;
+    bool merged = false;
+    for (int32_t k = 0; k < row.CellCountClamped(); ++k)
+        merged |= row.Format.Cells[static_cast<size_t>(k)].Merged != 0;
+    return !merged;
+}
+
+// A row that stopped is taken back; a placed row gets its end mark and the range moves on
+// past it.
+void TFlow::CloseRow(TTablePart& part) {
+    if (part.Stopped) {
+        RollBack(fcRow);
+    } else {
+        if (part.RowEnd) FlowRowEndMark(part);
+        ++part.PlacedRows;
+        MakePosition(part.RowRange.End.Par + 1, 0, range_.Start);
+    }
+    Commit(fcRow);
+}
+
+// The row's end mark goes into its row-end box, as tall as the row's last new cell and as
+// wide as the mark with a little room.
+void TFlow::FlowRowEndMark(TTablePart& part) {
+    TCellBox& rowEnd = *part.RowEnd;
+    const TCellBox* lastReal = nullptr;
+    for (size_t k = part.Current.size(); k-- > 0;)
+        if (!part.Carried[k]) {
+            lastReal = part.Current[k];
+            break;
+        }
+    rowEnd.AvailableHeight = lastReal ? lastReal->HeightTwips() : 0;
+    TDocRange range = rowEnd.CellRange;
+    doc_.PushFlagOn(flForceGrowth);
+    rowEnd.FlowParagraphs(range);
+    doc_.PopFlag();
+    int32_t mark = 0;
+    if (!part.RowEndParagraph->Lines.empty()) {
+        const TLine* line = part.RowEndParagraph->Lines.front();
+        mark = line->Positions ? line->Positions[line->CharCount] : 0;
+    }
+    // Layout units into twips.
+    mark = DocUnscaleY(doc_.ScreenPixelsToTwips(mark), nullptr);
+    rowEnd.Bounds.Right = ClampedTwips(int64_t(rowEnd.Bounds.Left) + rowEnd.Padding.Left +
+                                       rowEnd.Padding.Right + MulDiv(mark, 110, 100));
+    for (TBox* child : rowEnd.Children)
+        child->Bounds.Right = rowEnd.Width();
+}
+
+// Ends the part once its rows are placed: a part with nothing in it is taken back, a complete
+// table moves the range past its end, and a table that goes on leaves the rest of the range
+// to the next page.
+TFlow::TTableOutcome TFlow::CloseTablePart(TTablePart& part) {
+    if (part.TableDone) {
         // Nothing of the table was left to place: it ended on an earlier page.
         RollBack(fcTable);
-        MakePosition(tableLast + 1, 0, range_.Start);
-        table_ = outer;
+        MakePosition(part.TableLast + 1, 0, range_.Start);
         return TTableOutcome::Continue;
     }
 
-    EqualizeRowHeights(stopped ? previous : current, *table, placedRows);
-    if (table->IsEmpty()) {
+    TTableBox& table = *part.Table;
+    EqualizeRowHeights(part.Stopped ? part.Previous : part.Current, table, part.PlacedRows);
+    if (table.IsEmpty()) {
         RollBack(fcTable);
         if (chainAtTop_)
             Commit(fcKeepChain);
         else
             RollBack(fcKeepChain);
-        table_ = outer;
         return TTableOutcome::StopNothing;
     }
-    if (complete) {
-        table->Flags |= bfTableComplete;
-        MakePosition(tableLast + 1, 0, range_.Start);
+    if (part.Complete) {
+        table.Flags |= bfTableComplete;
+        MakePosition(part.TableLast + 1, 0, range_.Start);
         result_ = static_cast<uint8_t>((result_ & ~(frPartial | frRangeDone)) |
                                        (RangeEmpty(range_) ? frRangeDone : frPartial));
-        FinishTableBox(*table, rows, doc_);
+        FinishTableBox(table, part.Rows, doc_);
         if (ChainOpen() && chainEnd_ < range_.Start.Par) Commit(fcKeepChain);
         Commit(fcTable);
-        table_ = outer;
         return TTableOutcome::Continue;
     }
     result_ |= frPartial;
-    FinishTableBox(*table, rows, doc_);
-    if (ChainOpen()) {
-        if (stopped) {
-            if (chainAtTop_) {
-                Commit(fcKeepChain);
-            } else {
-                RollBack(fcKeepChain);
-                // The chain began in this table: it may have taken every row back.
-                if (!HasEntry(fcTable)) {
-                    table_ = outer;
-                    return TTableOutcome::StopNothing;
-                }
-                if (table->IsEmpty()) {
-                    RollBack(fcTable);
-                    table_ = outer;
-                    return TTableOutcome::StopNothing;
-                }
-            }
-        } else if (chainEnd_ + 1 < lastRowFirst) {
-            Commit(fcKeepChain);
-        }
-    }
+    FinishTableBox(table, part.Rows, doc_);
+    if (ChainOpen() && !SettleKeepChain(part)) return TTableOutcome::StopNothing;
     Commit(fcTable);
-    table_ = outer;
     return TTableOutcome::Stop;
+}
+
+// The keep chain open when a part ends before its table: it holds when it began at the
+// column top or ends rows before the last one tried, and otherwise moves on with the rows
+// it takes. False when taking it back left nothing of the part.
+bool TFlow::SettleKeepChain(TTablePart& part) {
+    if (!part.Stopped) {
+        if (chainEnd_ + 1 < part.LastRowFirst) Commit(fcKeepChain);
+        return true;
+    }
+    if (chainAtTop_) {
+        Commit(fcKeepChain);
+        return true;
+    }
+    RollBack(fcKeepChain);
+    // The chain began in this table: it may have taken every row back.
+    if (!HasEntry(fcTable)) return false;
+    if (part.Table->IsEmpty()) {
+        RollBack(fcTable);
+        return false;
+    }
+    return true;
 }
 
 } // namespace vel

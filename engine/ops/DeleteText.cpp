@@ -70,158 +70,215 @@ void DeleteCellBlock(TDoc& doc, const TDocPosition& s, const TDocPosition& e, TD
     doc.PopFlag();
 }
 
-void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
-    uint16_t flags = call.Flags;
-    if (s.Par < 0 || s.Par >= doc.ParagraphCount()) return;
-    if (ComparePositions(e, s) < 0) std::swap(s, e);
-    const int32_t story = doc.GetStoryOfParagraph(s.Par);
-    const int32_t storyFirst = doc.GetStoryFirstParagraph(story);
-    const int32_t storyLast = doc.GetStoryLastParagraph(story);
+// What the steps of one range's deletion share: the range as it is settled, and where it
+// stands in its story.
+struct TRangeDeletion {
+    TRangeDeletion(TDoc& doc, TDeletion& call, TDocPosition s, TDocPosition e);
+
+    TDoc& Doc;
+    TDeletion& Call;
+    const uint16_t Flags;
+    TDocPosition S;
+    TDocPosition E;
+    int32_t Story = 0;
+    int32_t StoryFirst = 0;
+    int32_t StoryLast = 0;
     // Whole paragraphs up to the end of the story, marks included, as the caller gave them.
-    const bool toStoryEnd = (flags & dfEndAsGiven) && e.Par == storyLast + 1 && e.Offset == 0;
-    if (!toStoryEnd && e.Par >= doc.ParagraphCount()) {
-        e.Par = doc.ParagraphCount() - 1;
-        e.Offset = doc.GetParagraph(e.Par)->CharCount();
-    }
-    // Whether the range as requested takes the text up to the story's end.
-    const TPar* storyEnd = doc.GetParagraph(storyLast);
-    const bool requestedToEnd = e.Par > storyLast || (storyEnd && e.Par == storyLast &&
-                                                      e.Offset >= storyEnd->CharCount() - 1);
-    // Text before a table cannot go together with part of the table.
-    if (s.Offset >= 1 && !InTable(doc, s.Par) && e.Par > s.Par && InTable(doc, e.Par)) return;
+    bool ToStoryEnd = false;
+    // The range as requested takes the text up to the story's end.
+    bool RequestedToEnd = false;
+    // The range's end within its story, and whether the range crosses a table's boundary.
+    TDocPosition EndClamped{};
+    bool StartInTable = false;
+    bool CrossesTable = false;
+    // Where the caret went once the text did.
+    TDocPosition Caret{};
+    bool MovedBack = false;       // the start's paragraph left the story: the caret went back
+    bool WholeParagraphs = false; // the range took whole paragraphs
+};
 
-    if (!toStoryEnd && doc.Flag(flDeleteCellBlocks) && InTable(doc, s.Par) && InTable(doc, e.Par)) {
-        TDocRange table, startCell, endCell;
-        if (doc.GetTableRange(s.Par, table) && e.Par <= table.End.Par &&
-            doc.GetCellRange(s.Par, startCell) && doc.GetCellRange(e.Par, endCell) &&
-            s.Par == startCell.Start.Par && s.Offset == 0 && e.Par == endCell.End.Par &&
-            e.Offset >= endCell.End.Offset - 1) {
-            DeleteCellBlock(doc, s, e, call);
-            return;
-        }
-    }
-
-    if (!toStoryEnd && e.Offset >= doc.GetParagraph(e.Par)->CharCount() &&
-        !(flags & dfEndAsGiven)) {
-        const TPar* endPar = doc.GetParagraph(e.Par);
-        const TPar* next = doc.GetParagraph(e.Par + 1);
-        auto beforeMark = [&] { e.Offset = std::max(0, endPar->CharCount() - 1); };
-        if (s.Offset > 0 && !endPar->Format[paInTable] && next && next->Format[paInTable] &&
-            e.Par < storyLast) {
-            beforeMark(); // a paragraph cannot join a table
-        } else if (e.Par >= storyLast) {
-            bool keepMark = !(flags & dfWholeParagraphs) || story != 0;
-            if (!keepMark) {
-                TDocRange table;
-                const TSection* section = doc.GetSectionOf(s.Par);
-                keepMark = s.Par == storyFirst || s.Offset > 0 ||
-                           (InTable(doc, s.Par) && doc.GetTableRange(s.Par, table) &&
-                            table.Start.Par < s.Par) ||
-                           InTable(doc, s.Par - 1) ||
-                           (doc.Sections.size() > 1 && section && section->FirstParagraph == s.Par);
-            }
-            if (keepMark)
-                beforeMark(); // a story's last paragraph mark stays
-            else
-                e = {e.Par + 1, 0, 0, 0};
-        } else {
-            e = {e.Par + 1, 0, 0, 0};
-        }
-    }
-    // The range would take a cell's end mark.
-    if (const TPar* first = doc.GetParagraph(s.Par);
-        first && EndsWithCellEnd(*first) && e.Par == s.Par + 1 && e.Offset == 0)
-        return;
-
-    const TDocPosition endClamped{std::min(e.Par, storyLast), e.Offset, 0, 0};
-    TDocRange startTable, endTable;
-    const bool startInTable = doc.GetTableRange(s.Par, startTable);
-    const bool endInTable = doc.GetTableRange(endClamped.Par, endTable);
-    const bool crossesTable =
-        s.Par != endClamped.Par && (startInTable != endInTable ||
-                                    (startInTable && startTable.Start.Par != endTable.Start.Par));
-
-    // Joined paragraphs keep the format of the first one.
-    if (!(flags & dfKeepLastFormat) && e.Par != s.Par && e.Par <= storyLast && !toStoryEnd) {
-        const TPar& first = *doc.GetParagraph(s.Par);
-        if (s.Offset > 0 || ((flags & dfListFormat) && InList(first))) {
-            auto step = std::make_unique<TFormatParsOperation>(&doc);
-            if (step->AddParagraph(e.Par, first.Format)) {
-                step->Redo();
-                doc.AddSubOperation(std::move(step));
-            }
-            if (InList(first) && first.CharCount() > 0) {
-                TCharFormat markFormat;
-                doc.GetCharFormatAt({s.Par, first.CharCount(), 0, 0}, markFormat);
-                const TPar& last = *doc.GetParagraph(e.Par);
-                if (last.CharCount() > 0) {
-                    auto font = std::make_unique<TFormatFontOperation>(
-                        &doc,
-                        TDocRange{{e.Par, last.CharCount() - 1, 0, 0},
-                                  {e.Par, last.CharCount(), 0, 0}},
-                        markFormat);
-                    font->Redo();
-                    doc.AddSubOperation(std::move(font));
-                }
-            }
-        }
-    }
-
-    if (ComparePositions(s, e) == 0) {
-        doc.GetCharFormatAt({s.Par, s.Offset + 1, 0, 0}, doc.RangeStartFormat);
-        doc.RangeEndFormat = doc.RangeStartFormat;
-        return;
-    }
-
-    const std::vector<TField*> links = CollectFollowingHyperlinks(doc, {s, e});
-    std::vector<TField*> references;
-    if (!(flags & dfNested) && story == 0) {
-        doc.RebuildFieldIndex();
-        for (TField* f : doc.FieldIndex.Fields)
-            if (f->Kind == fkNoteReference && f->Note && ComparePositions(f->Start, s) >= 0 &&
-                ComparePositions(f->End, e) <= 0)
-                references.push_back(f);
-    }
-    // The section whose break goes hands its own headers and footers to the next one.
-    if (story == 0 && !(flags & dfKeepSections)) {
-        TSection* a = doc.GetSectionOfParagraph(s.Par);
-        TSection* b = doc.GetSectionOfParagraph(endClamped.Par);
-        if (a && b && a != b) {
-            std::array<TField*, HEADER_FOOTER_SLOTS> aSlots = a->HeaderFooter,
-                                                     bSlots = b->HeaderFooter;
-            bool handed = false;
-            for (size_t k = 0; k < aSlots.size(); ++k)
-                if (aSlots[k] && !bSlots[k]) {
-                    bSlots[k] = aSlots[k];
-                    aSlots[k] = nullptr;
-                    handed = true;
-                }
-            if (handed) {
-                doc.SetSectionHeaders(a, aSlots);
-                doc.SetSectionHeaders(b, bSlots);
-            }
-        }
-    }
-    const bool holdsMarks = doc.Flag(flDeletionKeepsMarks);
-    if (!holdsMarks) doc.DetachFieldMarks(s, e, false);
-    std::vector<TSection*> sectionsBefore;
-    for (const auto& section : doc.Sections)
-        sectionsBefore.push_back(section.get());
+// What is noted before the text goes, to be put right after it went.
+struct TBeforeDeletion {
+    std::vector<TField*> Links;      // hyperlinks whose text follows their address
+    std::vector<TField*> References; // note references inside the range
+    bool HoldsMarks = false;         // field marks stay where they are
+    std::vector<TSection*> SectionsBefore;
     // The first section, as it was: the text left after a deletion to the end from inside it
     // takes its format and page setup.
-    TSectionFormat firstFormat;
-    TPageSetup firstPageSetup;
-    int32_t firstLast = -1;
-    if (story == 0 && sectionsBefore.size() > 1) {
-        if (const TSection* first = doc.GetSectionOfParagraph(storyFirst)) {
-            firstFormat = first->Format;
-            firstPageSetup = first->PageSetup;
-            firstLast = first->LastParagraph;
+    TSectionFormat FirstFormat;
+    TPageSetup FirstPageSetup;
+    int32_t FirstLast = -1;
+};
+
+// The range within its story; an end past the last paragraph stops at the document's end
+// unless the caller gave whole paragraphs to the story's end.
+TRangeDeletion::TRangeDeletion(TDoc& doc, TDeletion& call, TDocPosition s, TDocPosition e)
+    : Doc(doc), Call(call), Flags(call.Flags), S(s), E(e) {
+    Story = doc.GetStoryOfParagraph(S.Par);
+    StoryFirst = doc.GetStoryFirstParagraph(Story);
+    StoryLast = doc.GetStoryLastParagraph(Story);
+    ToStoryEnd = (Flags & dfEndAsGiven) && E.Par == StoryLast + 1 && E.Offset == 0;
+    if (!ToStoryEnd && E.Par >= doc.ParagraphCount()) {
+        E.Par = doc.ParagraphCount() - 1;
+        E.Offset = doc.GetParagraph(E.Par)->CharCount();
+    }
+    const TPar* storyEnd = doc.GetParagraph(StoryLast);
+    RequestedToEnd = E.Par > StoryLast ||
+                     (storyEnd && E.Par == StoryLast && E.Offset >= storyEnd->CharCount() - 1);
+}
+
+// With cell blocks on, a range from the start of a cell to the end of a cell of the same
+// table empties the cells of the block and keeps their marks. True when it did.
+bool DeletesCellBlock(TRangeDeletion& d) {
+    TDoc& doc = d.Doc;
+    const TDocPosition& s = d.S;
+    const TDocPosition& e = d.E;
+    if (d.ToStoryEnd || !doc.Flag(flDeleteCellBlocks) || !InTable(doc, s.Par) ||
+        !InTable(doc, e.Par))
+        return false;
+    TDocRange table, startCell, endCell;
+    if (doc.GetTableRange(s.Par, table) && e.Par <= table.End.Par &&
+        doc.GetCellRange(s.Par, startCell) && doc.GetCellRange(e.Par, endCell) &&
+        s.Par == startCell.Start.Par && s.Offset == 0 && e.Par == endCell.End.Par &&
+        e.Offset >= endCell.End.Offset - 1) {
+        DeleteCellBlock(doc, s, e, d.Call);
+        return true;
+    }
+    return false;
+}
+
+// A range that ends at a paragraph's end takes its mark, unless that would join a paragraph
+// with a table or take a story's last paragraph mark; the range then ends before the mark.
+void SettleEndAtMark(TRangeDeletion& d) {
+    TDoc& doc = d.Doc;
+    const TDocPosition& s = d.S;
+    TDocPosition& e = d.E;
+    if (d.ToStoryEnd || e.Offset < doc.GetParagraph(e.Par)->CharCount() || (d.Flags & dfEndAsGiven))
+        return;
+    const TPar* endPar = doc.GetParagraph(e.Par);
+    const TPar* next = doc.GetParagraph(e.Par + 1);
+    auto beforeMark = [&] { e.Offset = std::max(0, endPar->CharCount() - 1); };
+    if (s.Offset > 0 && !endPar->Format[paInTable] && next && next->Format[paInTable] &&
+        e.Par < d.StoryLast) {
+        beforeMark(); // a paragraph cannot join a table
+    } else if (e.Par >= d.StoryLast) {
+        bool keepMark = !(d.Flags & dfWholeParagraphs) || d.Story != 0;
+        if (!keepMark) {
+            TDocRange table;
+            const TSection* section = doc.GetSectionOf(s.Par);
+            keepMark = s.Par == d.StoryFirst || s.Offset > 0 ||
+                       (InTable(doc, s.Par) && doc.GetTableRange(s.Par, table) &&
+                        table.Start.Par < s.Par) ||
+                       InTable(doc, s.Par - 1) ||
+                       (doc.Sections.size() > 1 && section && section->FirstParagraph == s.Par);
+        }
+        if (keepMark)
+            beforeMark(); // a story's last paragraph mark stays
+        else
+            e = {e.Par + 1, 0, 0, 0};
+    } else {
+        e = {e.Par + 1, 0, 0, 0};
+    }
+}
+
+// Whether the settled range crosses a table's boundary; the call lists such tables.
+void NoteTableCrossing(TRangeDeletion& d) {
+    d.EndClamped = {std::min(d.E.Par, d.StoryLast), d.E.Offset, 0, 0};
+    TDocRange startTable, endTable;
+    d.StartInTable = d.Doc.GetTableRange(d.S.Par, startTable);
+    const bool endInTable = d.Doc.GetTableRange(d.EndClamped.Par, endTable);
+    d.CrossesTable = d.S.Par != d.EndClamped.Par &&
+                     (d.StartInTable != endInTable ||
+                      (d.StartInTable && startTable.Start.Par != endTable.Start.Par));
+}
+
+// Joined paragraphs keep the format of the first one; joined to a list item, the mark keeps
+// the character format of the item's mark.
+void KeepJoinedFormat(TRangeDeletion& d) {
+    TDoc& doc = d.Doc;
+    const TDocPosition& s = d.S;
+    const TDocPosition& e = d.E;
+    if ((d.Flags & dfKeepLastFormat) || e.Par == s.Par || e.Par > d.StoryLast || d.ToStoryEnd)
+        return;
+    const TPar& first = *doc.GetParagraph(s.Par);
+    if (s.Offset <= 0 && !((d.Flags & dfListFormat) && InList(first))) return;
+    auto step = std::make_unique<TFormatParsOperation>(&doc);
+    if (step->AddParagraph(e.Par, first.Format)) {
+        step->Redo();
+        doc.AddSubOperation(std::move(step));
+    }
+    if (InList(first) && first.CharCount() > 0) {
+        TCharFormat markFormat;
+        doc.GetCharFormatAt({s.Par, first.CharCount(), 0, 0}, markFormat);
+        const TPar& last = *doc.GetParagraph(e.Par);
+        if (last.CharCount() > 0) {
+            auto font = std::make_unique<TFormatFontOperation>(
+                &doc,
+                TDocRange{{e.Par, last.CharCount() - 1, 0, 0}, {e.Par, last.CharCount(), 0, 0}},
+                markFormat);
+            font->Redo();
+            doc.AddSubOperation(std::move(font));
         }
     }
+}
 
+// The section whose break goes hands its own headers and footers to the next one, where
+// that one has none of the kind.
+void HandOnHeadersAndFooters(TRangeDeletion& d) {
+    TDoc& doc = d.Doc;
+    TSection* a = doc.GetSectionOfParagraph(d.S.Par);
+    TSection* b = doc.GetSectionOfParagraph(d.EndClamped.Par);
+    if (!a || !b || a == b) return;
+    std::array<TField*, HEADER_FOOTER_SLOTS> aSlots = a->HeaderFooter, bSlots = b->HeaderFooter;
+    bool handed = false;
+    for (size_t k = 0; k < aSlots.size(); ++k)
+        if (aSlots[k] && !bSlots[k]) {
+            bSlots[k] = aSlots[k];
+            aSlots[k] = nullptr;
+            handed = true;
+        }
+    if (handed) {
+        doc.SetSectionHeaders(a, aSlots);
+        doc.SetSectionHeaders(b, bSlots);
+    }
+}
+
+// Before the text goes: the hyperlinks and note references it holds, the headers and footers
+// of a section break it takes, its field marks (detached to be put back after), and the
+// sections and first section as they were.
+void NoteBeforeDeleting(TRangeDeletion& d, TBeforeDeletion& before) {
+    TDoc& doc = d.Doc;
+    before.Links = CollectFollowingHyperlinks(doc, {d.S, d.E});
+    if (!(d.Flags & dfNested) && d.Story == 0) {
+        doc.RebuildFieldIndex();
+        for (TField* f : doc.FieldIndex.Fields)
+            if (f->Kind == fkNoteReference && f->Note && ComparePositions(f->Start, d.S) >= 0 &&
+                ComparePositions(f->End, d.E) <= 0)
+                before.References.push_back(f);
+    }
+    if (d.Story == 0 && !(d.Flags & dfKeepSections)) HandOnHeadersAndFooters(d);
+    before.HoldsMarks = doc.Flag(flDeletionKeepsMarks);
+    if (!before.HoldsMarks) doc.DetachFieldMarks(d.S, d.E, false);
+    for (const auto& section : doc.Sections)
+        before.SectionsBefore.push_back(section.get());
+    if (d.Story == 0 && before.SectionsBefore.size() > 1) {
+        if (const TSection* first = doc.GetSectionOfParagraph(d.StoryFirst)) {
+            before.FirstFormat = first->Format;
+            before.FirstPageSetup = first->PageSetup;
+            before.FirstLast = first->LastParagraph;
+        }
+    }
+}
+
+// The text goes in one step. The caret stays at the range's start, or goes back to the end of
+// the paragraph before when the start's paragraph left the story; the field marks and the
+// ranges still to delete follow the edit.
+void RemoveText(TRangeDeletion& d, const TBeforeDeletion& before) {
+    TDoc& doc = d.Doc;
+    const TDocPosition& s = d.S;
+    const TDocPosition& e = d.E;
     const TPar* endNow = doc.GetParagraph(e.Par);
-    const bool wholeParagraphs =
+    d.WholeParagraphs =
         s.Offset == 0 && (e.Offset == 0 || !endNow || e.Offset >= endNow->CharCount());
     auto step = std::make_unique<TInsDelOperation>(&doc, 1);
     step->StartPar = s.Par;
@@ -229,75 +286,108 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     step->EndPar = e.Par;
     step->EndOffset = e.Offset;
     step->ParCount = e.Par - s.Par;
-    step->Story = static_cast<uint8_t>(story);
-    step->Structure = (flags & dfKeepObjects) ? 0 : 1;
+    step->Story = static_cast<uint8_t>(d.Story);
+    step->Structure = (d.Flags & dfKeepObjects) ? 0 : 1;
     ++doc.EditCounter;
     step->Redo();
-    TDocPosition caret = s;
-    bool movedBack = false;
-    if (s.Par > doc.GetStoryLastParagraph(story)) {
-        const TPar* before = doc.GetParagraph(s.Par - 1);
-        caret = {s.Par - 1, before ? std::max(0, before->CharCount() - 1) : 0, 0, 0};
-        movedBack = true;
+    d.Caret = s;
+    if (s.Par > doc.GetStoryLastParagraph(d.Story)) {
+        const TPar* previous = doc.GetParagraph(s.Par - 1);
+        d.Caret = {s.Par - 1, previous ? std::max(0, previous->CharCount() - 1) : 0, 0, 0};
+        d.MovedBack = true;
     }
-    doc.Caret.Par = caret.Par;
-    doc.Caret.Offset = caret.Offset;
+    doc.Caret.Par = d.Caret.Par;
+    doc.Caret.Offset = d.Caret.Offset;
     doc.AddSubOperation(std::move(step));
-    if (!holdsMarks) doc.ReattachFieldMarks(s, caret);
-    if (call.Pending) call.Pending->AdjustForEdit({s, e}, {s, s});
+    if (!before.HoldsMarks) doc.ReattachFieldMarks(s, d.Caret);
+    if (d.Call.Pending) d.Call.Pending->AdjustForEdit({s, e}, {s, s});
+}
 
-    if (requestedToEnd && !(flags & dfKeepSections) && firstLast >= s.Par &&
-        doc.Sections.size() > 0) {
-        const int32_t last = doc.GetStoryLastParagraph(0);
-        const TPar* lastPar = doc.GetParagraph(last);
-        const TDocRange all{{0, 0, 0, 0},
-                            {last, lastPar ? std::max(0, lastPar->CharCount() - 1) : 0, 0, 0}};
-        doc.FormatSections(all, firstFormat);
-        doc.ChangePageSettings(firstPageSetup, all);
-        doc.Caret.Par = caret.Par;
-        doc.Caret.Offset = caret.Offset;
-    }
-    if ((flags & dfSmartSpacing) && !movedBack && !wholeParagraphs) {
-        TSpacingFix fix;
-        doc.FixSpacingAtJunction(s, fix);
-    }
-    if (!(flags & dfNested) && story == 0) {
-        // Notes whose reference went, and the header and footer texts of sections that went
-        // and were not handed on, are deleted too.
-        doc.PushFlagOff(flDeletionKeepsMarks);
-        auto kept = std::move(doc.DetachedMarks);
-        doc.DetachedMarks.clear();
-        TDeletion nested;
-        nested.Flags = dfNested | dfEndAsGiven;
-        auto deleteHolder = [&](TField* holder) {
-            TDocRange range;
-            if (!doc.GetFieldRange(holder, range)) return;
-            const TDocPosition saved = doc.Caret;
-            DeleteRange(doc, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0}, nested);
-            doc.Caret = saved;
-        };
-        for (TField* reference : references)
-            deleteHolder(reference->Note);
-        for (TSection* gone : sectionsBefore) {
-            if (std::any_of(doc.Sections.begin(), doc.Sections.end(),
-                            [&](const auto& own) { return own.get() == gone; }))
-                continue;
-            for (TField* holder : gone->HeaderFooter) {
-                const bool used =
-                    std::any_of(doc.Sections.begin(), doc.Sections.end(), [&](const auto& own) {
-                        return std::find(own->HeaderFooter.begin(), own->HeaderFooter.end(),
-                                         holder) != own->HeaderFooter.end();
-                    });
-                if (holder && !used) deleteHolder(holder);
-            }
+// After a deletion to the end from inside the first section, the text left takes that
+// section's format and page setup.
+void KeepFirstSectionFormat(TRangeDeletion& d, const TBeforeDeletion& before) {
+    TDoc& doc = d.Doc;
+    const int32_t last = doc.GetStoryLastParagraph(0);
+    const TPar* lastPar = doc.GetParagraph(last);
+    const TDocRange all{{0, 0, 0, 0},
+                        {last, lastPar ? std::max(0, lastPar->CharCount() - 1) : 0, 0, 0}};
+    doc.FormatSections(all, before.FirstFormat);
+    doc.ChangePageSettings(before.FirstPageSetup, all);
+    doc.Caret.Par = d.Caret.Par;
+    doc.Caret.Offset = d.Caret.Offset;
+}
+
+// Notes whose reference went, and the header and footer texts of sections that went and
+// were not handed on, are deleted too.
+void DeleteOrphanedTexts(TRangeDeletion& d, const TBeforeDeletion& before) {
+    TDoc& doc = d.Doc;
+    doc.PushFlagOff(flDeletionKeepsMarks);
+    auto kept = std::move(doc.DetachedMarks);
+    doc.DetachedMarks.clear();
+    TDeletion nested;
+    nested.Flags = dfNested | dfEndAsGiven;
+    auto deleteHolder = [&](TField* holder) {
+        TDocRange range;
+        if (!doc.GetFieldRange(holder, range)) return;
+        const TDocPosition saved = doc.Caret;
+        DeleteRange(doc, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0}, nested);
+        doc.Caret = saved;
+    };
+    for (TField* reference : before.References)
+        deleteHolder(reference->Note);
+    for (TSection* gone : before.SectionsBefore) {
+        if (std::any_of(doc.Sections.begin(), doc.Sections.end(),
+                        [&](const auto& own) { return own.get() == gone; }))
+            continue;
+        for (TField* holder : gone->HeaderFooter) {
+            const bool used =
+                std::any_of(doc.Sections.begin(), doc.Sections.end(), [&](const auto& own) {
+                    return std::find(own->HeaderFooter.begin(), own->HeaderFooter.end(), holder) !=
+                           own->HeaderFooter.end();
+                });
+            if (holder && !used) deleteHolder(holder);
         }
-        doc.DetachedMarks = std::move(kept);
-        doc.PopFlag();
     }
-    FollowHyperlinkTexts(doc, links);
+    doc.DetachedMarks = std::move(kept);
+    doc.PopFlag();
+}
+
+void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
+    if (s.Par < 0 || s.Par >= doc.ParagraphCount()) return;
+    if (ComparePositions(e, s) < 0) std::swap(s, e);
+    TRangeDeletion d(doc, call, s, e);
+    // Text before a table cannot go together with part of the table.
+    if (d.S.Offset >= 1 && !InTable(doc, d.S.Par) && d.E.Par > d.S.Par && InTable(doc, d.E.Par))
+        return;
+    if (DeletesCellBlock(d)) return;
+    SettleEndAtMark(d);
+    // The range would take a cell's end mark.
+    if (const TPar* first = doc.GetParagraph(d.S.Par);
+        first && EndsWithCellEnd(*first) && d.E.Par == d.S.Par + 1 && d.E.Offset == 0)
+        return;
+    NoteTableCrossing(d);
+    KeepJoinedFormat(d);
+    if (ComparePositions(d.S, d.E) == 0) {
+        doc.GetCharFormatAt({d.S.Par, d.S.Offset + 1, 0, 0}, doc.RangeStartFormat);
+        doc.RangeEndFormat = doc.RangeStartFormat;
+        return;
+    }
+
+    TBeforeDeletion before;
+    NoteBeforeDeleting(d, before);
+    RemoveText(d, before);
+    if (d.RequestedToEnd && !(d.Flags & dfKeepSections) && before.FirstLast >= d.S.Par &&
+        doc.Sections.size() > 0)
+        KeepFirstSectionFormat(d, before);
+    if ((d.Flags & dfSmartSpacing) && !d.MovedBack && !d.WholeParagraphs) {
+        TSpacingFix fix;
+        doc.FixSpacingAtJunction(d.S, fix);
+    }
+    if (!(d.Flags & dfNested) && d.Story == 0) DeleteOrphanedTexts(d, before);
+    FollowHyperlinkTexts(doc, before.Links);
     doc.GetPostActions().Caret = doc.Caret;
     ++call.Deleted;
-    if (crossesTable) call.Tables.push_back(startInTable ? s.Par : std::max(0, s.Par - 1));
+    if (d.CrossesTable) call.Tables.push_back(d.StartInTable ? d.S.Par : std::max(0, d.S.Par - 1));
 }
 
 } // namespace
