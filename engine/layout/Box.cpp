@@ -374,27 +374,4 @@ void TPage::DiscardLastCheckpoint() {
     if (!Checkpoints.empty()) DiscardCheckpoint(Checkpoints.back().get());
 }
 
-// ---- the document's pages ----
-
-void TDoc::GiveBackPages(std::vector<TPage*>& pages, size_t from) {
-    if (from >= pages.size()) return;
-    const auto first = pages.begin() + static_cast<ptrdiff_t>(from);
-    if (TableResizeBox && std::find(first, pages.end(), TableResizeBox->Page) != pages.end())
-        TableResizeBox = nullptr;
-    SparePages.insert(SparePages.end(), first, pages.end());
-    pages.erase(first, pages.end());
-}
-
-void TDoc::ClearPages() {
-    for (TPage* page : Pages)
-        TBox::Recycle(page);
-    Pages.clear();
-    for (TPage* page : SparePages)
-        TBox::Recycle(page);
-    SparePages.clear();
-    // No page is left to keep or to be out of date.
-    Pagination.LocalEdit = nullptr;
-    Pagination.StaleFrom = INT32_MAX;
-}
-
 } // namespace vel

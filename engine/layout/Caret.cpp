@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/Units.h"
 #include "engine/layout/Box.h"
+#include "engine/layout/DocLayout.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/LineFormats.h"
@@ -57,11 +58,11 @@ gdi::TPoint LineOrigin(const TDoc& doc, const TLine& line) {
 
 // ---- locating positions ----
 
-bool TDoc::LocatePosition(TDocPosition& position, bool preferPrevious) {
-    TPar* p = GetParagraph(position.Par);
+bool TDocLayout::LocatePosition(TDocPosition& position, bool preferPrevious) {
+    TPar* p = Doc.GetParagraph(position.Par);
     if (!p) return false;
     position.Offset = std::clamp(position.Offset, 0, p->CharCount());
-    PushFlagOff(flRulersFollow);
+    Doc.PushFlagOff(flRulersFollow);
     int32_t step = 1;
     while (!p->HasFlag(pfLinesValid) || p->Lines.empty() || !p->Lines.back()->Box) {
         // Pagination never places some paragraphs (header and footer texts, a note whose
@@ -82,17 +83,17 @@ bool TDoc::LocatePosition(TDocPosition& position, bool preferPrevious) {
         placed = page >= 0;
         position.Page = std::max(0, page);
     }
-    PopFlag();
+    Doc.PopFlag();
     return placed;
 }
 
-bool TDoc::StepBack(TDocPosition& position) const {
+bool TDocLayout::StepBack(TDocPosition& position) const {
     if (position.Offset > 0) {
         --position.Offset;
         return true;
     }
     if (position.Par <= 0) return false;
-    const TPar* previous = GetParagraph(position.Par - 1);
+    const TPar* previous = Doc.GetParagraph(position.Par - 1);
     if (!previous) return false;
     --position.Par;
     position.Offset = std::max(0, previous->CharCount() - 1);
@@ -101,52 +102,53 @@ bool TDoc::StepBack(TDocPosition& position) const {
 
 // ---- setting the caret ----
 
-void TDoc::SetCaret(int32_t paragraph, int32_t offset, int32_t lineHint, uint8_t flags) {
-    if (ParagraphCount() == 0) return;
-    paragraph = std::clamp(paragraph, 0, ParagraphCount() - 1);
+void TDocLayout::SetCaret(int32_t paragraph, int32_t offset, int32_t lineHint, uint8_t flags) {
+    if (Doc.ParagraphCount() == 0) return;
+    paragraph = std::clamp(paragraph, 0, Doc.ParagraphCount() - 1);
     // The caret never stands in a cell that continues a vertically merged one.
-    while (paragraph + 1 < ParagraphCount() && IsInMergedCell(paragraph)) {
+    while (paragraph + 1 < Doc.ParagraphCount() && Doc.IsInMergedCell(paragraph)) {
         ++paragraph;
         offset = 0;
     }
-    const TPar* p = GetParagraph(paragraph);
+    const TPar* p = Doc.GetParagraph(paragraph);
     TDocPosition position{paragraph, std::clamp(offset, 0, p->CharCount()), 0, lineHint};
     LocatePosition(position, false);
     SetCaretPosition(position, flags);
 }
 
-void TDoc::SetCaretPosition(const TDocPosition& requested, uint8_t flags) {
-    if (ParagraphCount() == 0) return;
-    if (!Flags[flKeepListLabelsSelected]) Flags[flListLabelsSelected] = 0;
+void TDocLayout::SetCaretPosition(const TDocPosition& requested, uint8_t flags) {
+    if (Doc.ParagraphCount() == 0) return;
+    if (!Doc.Flags[flKeepListLabelsSelected]) Doc.Flags[flListLabelsSelected] = 0;
     // The side panels' current items are forgotten here once the panels exist (flag 140).
 
-    const TDocPosition old = Caret;
-    TDocPosition position = ClampPosition(requested);
+    const TDocPosition old = Doc.Caret;
+    TDocPosition position = Doc.ClampPosition(requested);
     position.Page = requested.Page;
     position.Line = requested.Line;
-    Caret = position;
-    if (!HasSelection()) flags &= static_cast<uint8_t>(~cpClearSelection);
-    if (flags & cpClearSelection) ClearSelection(ssNoUIUpdate);
+    Doc.Caret = position;
+    if (!Doc.HasSelection()) flags &= static_cast<uint8_t>(~TDoc::cpClearSelection);
+    if (flags & TDoc::cpClearSelection) Doc.ClearSelection(TDoc::ssNoUIUpdate);
 
     // A caret never stands after a break on the same line.
     const bool mouseSelecting = View && View->IsMouseSelecting();
-    if (!(flags & cpKeepBeforeBreaks) && (!HasSelection() || mouseSelecting)) {
-        const TPar* p = GetParagraph(Caret.Par);
-        const TLine* line = LineOf(*this, Caret);
+    if (!(flags & TDoc::cpKeepBeforeBreaks) && (!Doc.HasSelection() || mouseSelecting)) {
+        const TPar* p = Doc.GetParagraph(Doc.Caret.Par);
+        const TLine* line = LineOf(Doc, Doc.Caret);
         const int32_t first = line ? line->FirstChar : 0;
-        const int32_t before = Caret.Offset;
-        while (p && Caret.Offset > first) {
-            const uint8_t c = p->Companion.Bytes()[Caret.Offset - 1];
+        const int32_t before = Doc.Caret.Offset;
+        while (p && Doc.Caret.Offset > first) {
+            const uint8_t c = p->Companion.Bytes()[Doc.Caret.Offset - 1];
             if (c < scParagraphMark || c > scPageBreak) break;
-            --Caret.Offset;
+            --Doc.Caret.Offset;
         }
-        if (Caret.Offset != before) LocatePosition(Caret, false);
+        if (Doc.Caret.Offset != before) LocatePosition(Doc.Caret, false);
     }
 
-    bool update = !(flags & cpUpdateIfNeeded);
+    bool update = !(flags & TDoc::cpUpdateIfNeeded);
     if (!update) {
-        update = Caret.Line != old.Line || (flags & cpClearSelection) ||
-                 Flags[flTypingFormatPending] || Caret.Par != old.Par || Caret.Offset != old.Offset;
+        update = Doc.Caret.Line != old.Line || (flags & TDoc::cpClearSelection) ||
+                 Doc.Flags[flTypingFormatPending] || Doc.Caret.Par != old.Par ||
+                 Doc.Caret.Offset != old.Offset;
         if (!update) {
             UpdateCaretCoordinates();
             update = !IsCaretVisible();
@@ -154,24 +156,24 @@ void TDoc::SetCaretPosition(const TDocPosition& requested, uint8_t flags) {
     }
     const bool focused = View && View->HasFocus();
     if (update) {
-        if (!HasSelection()) {
-            if (const TPar* p = GetParagraph(Caret.Par)) SelectionParFormat = p->Format;
-            if (!Flags[flKeepTypingFormat]) {
-                GetCharFormatAt(Caret, SelectionCharFormat);
-                Flags[flTypingFormatPending] = 0;
+        if (!Doc.HasSelection()) {
+            if (const TPar* p = Doc.GetParagraph(Doc.Caret.Par)) Doc.SelectionParFormat = p->Format;
+            if (!Doc.Flags[flKeepTypingFormat]) {
+                Doc.GetCharFormatAt(Doc.Caret, Doc.SelectionCharFormat);
+                Doc.Flags[flTypingFormatPending] = 0;
             }
         }
         if (focused) {
             View->HideCaret();
             View->DestroyCaret();
         }
-        if (!Flags[flPostActionsView]) UpdateCaretShape();
+        if (!Doc.Flags[flPostActionsView]) UpdateCaretShape();
         if (focused) CreateSystemCaret();
         UpdateCaretCoordinates();
-        ScrollToCaret(Flags[flScrollMode3] ? 3 : 0);
-        int32_t x = ScrollPos[0], y = ScrollPos[1];
+        ScrollToCaret(Doc.Flags[flScrollMode3] ? 3 : 0);
+        int32_t x = Doc.ScrollPos[0], y = Doc.ScrollPos[1];
         ClampScrollPosition(x, y);
-        if (x != ScrollPos[0]) ScrollTo(x, y);
+        if (x != Doc.ScrollPos[0]) Doc.ScrollTo(x, y);
         if (focused) {
             PlaceSystemCaret();
             View->ShowCaret();
@@ -179,71 +181,72 @@ void TDoc::SetCaretPosition(const TDocPosition& requested, uint8_t flags) {
         if (View) View->RequestUIUpdate();
     }
 
-    if (!Flags[flKeepView] && IsSpotlightActive()) {
+    if (!Doc.Flags[flKeepView] && Doc.IsSpotlightActive()) {
         TDocRange range;
         GetSpotlightRange(range);
         if (!SameFragments(range, SpotlightRange) || SpotlightRedraw) Repaint();
     }
     // Checking a word the user was typing belongs to the editing operations (a pending
     // word is watched there); nothing is watched until they exist.
-    Flags[flIgnoreSelectionLanguage] = 0;
-    if (!Flags[flFindSelecting]) FindScope = 0;
+    Doc.Flags[flIgnoreSelectionLanguage] = 0;
+    if (!Doc.Flags[flFindSelecting]) Doc.FindScope = 0;
 
     // Cell navigation remembers a cell only while the caret stays in it.
     if (CaretState.RememberedCell != UNDEFINED_VALUE) {
         TDocRange cell;
-        if (!GetCellRange(Caret.Par, cell) || cell.Start.Par != CaretState.RememberedCell)
+        if (!Doc.GetCellRange(Doc.Caret.Par, cell) || cell.Start.Par != CaretState.RememberedCell)
             CaretState.RememberedCell = UNDEFINED_VALUE;
     }
 }
 
-void TDoc::MoveCaret(TDocPosition position, uint8_t mode, int32_t key) {
-    if (ParagraphCount() == 0) return;
+void TDocLayout::MoveCaret(TDocPosition position, uint8_t mode, int32_t key) {
+    if (Doc.ParagraphCount() == 0) return;
     const TDocRange stored = SpotlightRange;
-    if (SpotlightCentred(*this)) RequestSpotlightRecentre();
-    PushFlagOn(flHandlingInput);
-    position = ClampPosition(position);
-    while (position.Par + 1 < ParagraphCount() && IsInMergedCell(position.Par)) {
+    if (SpotlightCentred(Doc)) Doc.RequestSpotlightRecentre();
+    Doc.PushFlagOn(flHandlingInput);
+    position = Doc.ClampPosition(position);
+    while (position.Par + 1 < Doc.ParagraphCount() && Doc.IsInMergedCell(position.Par)) {
         ++position.Par;
         position.Offset = 0;
     }
     if ((Options().Edit.EditFlags & kAnticipatoryScrolling) && key >= kVkEnd && key <= kVkDown)
-        Flags[flAnticipatoryScroll] = 1;
+        Doc.Flags[flAnticipatoryScroll] = 1;
     LocatePosition(position, View && View->PrefersLineEnd());
 
     if (mode == 1) {
-        SetCaretPosition(position, cpUpdateIfNeeded | cpClearSelection);
+        SetCaretPosition(position, TDoc::cpUpdateIfNeeded | TDoc::cpClearSelection);
     } else if (mode == 2) {
-        SetCaretPosition(position, cpUpdateIfNeeded);
+        SetCaretPosition(position, TDoc::cpUpdateIfNeeded);
     } else if (mode == 0) {
-        const bool had = HasSelection();
-        if (!had) SelectionAnchor = Caret;
-        const TDocPosition anchor = SelectionAnchor;
+        const bool had = Doc.HasSelection();
+        if (!had) Doc.SelectionAnchor = Doc.Caret;
+        const TDocPosition anchor = Doc.SelectionAnchor;
         if (position.Offset == 0 && position.Par > anchor.Par) {
-            const TPar* before = GetParagraph(position.Par - 1);
-            SetSelection(anchor.Par, anchor.Offset, position.Par - 1,
-                         before ? before->CharCount() : 0, ssNoUIUpdate);
+            const TPar* before = Doc.GetParagraph(position.Par - 1);
+            Doc.SetSelection(anchor.Par, anchor.Offset, position.Par - 1,
+                             before ? before->CharCount() : 0, TDoc::ssNoUIUpdate);
         } else {
-            SetSelection(anchor.Par, anchor.Offset, position.Par, position.Offset, ssNoUIUpdate);
+            Doc.SetSelection(anchor.Par, anchor.Offset, position.Par, position.Offset,
+                             TDoc::ssNoUIUpdate);
         }
-        if (!had || HasSelection()) {
-            SetCaretPosition(position, cpUpdateIfNeeded);
+        if (!had || Doc.HasSelection()) {
+            SetCaretPosition(position, TDoc::cpUpdateIfNeeded);
         } else {
             // The selection collapsed: the caret goes back to the anchor.
             TDocPosition back = anchor;
             LocatePosition(back, false);
             SetCaretPosition(back, 0);
         }
-        if (had != HasSelection() && View) View->RequestUIUpdate();
+        if (had != Doc.HasSelection() && View) View->RequestUIUpdate();
     }
 
-    Flags[flAnticipatoryScroll] = 0;
-    PopFlag();
-    if (Flags[flSpotlightRecentre]) {
+    Doc.Flags[flAnticipatoryScroll] = 0;
+    Doc.PopFlag();
+    if (Doc.Flags[flSpotlightRecentre]) {
         TDocRange now;
         GetSpotlightRange(now);
         if (SameFragments(now, stored) && !SpotlightRedraw)
-            Flags[flSpotlightRecentre] = 0;
+            Doc.Flags[flSpotlightRecentre] = 0;
         else
             Repaint();
     }
@@ -252,12 +255,13 @@ void TDoc::MoveCaret(TDocPosition position, uint8_t mode, int32_t key) {
 
 // ---- shape and place ----
 
-void TDoc::UpdateCaretShape() {
+void TDocLayout::UpdateCaretShape() {
     TCaretState& c = CaretState;
-    if (HasSelection() || (Flags[flApplyingPostActions] && !Flags[flKeepTypingFormat])) {
-        GetCharFormatAt(Caret, c.Format);
+    if (Doc.HasSelection() ||
+        (Doc.Flags[flApplyingPostActions] && !Doc.Flags[flKeepTypingFormat])) {
+        Doc.GetCharFormatAt(Doc.Caret, c.Format);
     } else {
-        c.Format = SelectionCharFormat;
+        c.Format = Doc.SelectionCharFormat;
         // A summary of several formats leaves words undefined; the caret takes the
         // defaults for those.
         for (int32_t w = 0; w < CHAR_FORMAT_WORDS; ++w)
@@ -291,26 +295,26 @@ void TDoc::UpdateCaretShape() {
     }
 }
 
-void TDoc::UpdateCaretCoordinates() {
-    TLine* line = LineOf(*this, Caret);
+void TDocLayout::UpdateCaretCoordinates() {
+    TLine* line = LineOf(Doc, Doc.Caret);
     if (!line || !line->Box) return;
     const TPar& p = *line->Paragraph;
     const TCaretState& c = CaretState;
-    const gdi::TPoint origin = LineOrigin(*this, *line);
+    const gdi::TPoint origin = LineOrigin(Doc, *line);
     const int32_t offset =
-        std::clamp(Caret.Offset - line->FirstChar, 0, std::max(0, line->CharCount));
-    CaretState.X = ApplyZoomX(line->CharX(offset)) + origin.X - c.SlantShift;
+        std::clamp(Doc.Caret.Offset - line->FirstChar, 0, std::max(0, line->CharCount));
+    CaretState.X = Doc.ApplyZoomX(line->CharX(offset)) + origin.X - c.SlantShift;
 
     const TParFormat& f = p.Format;
     int32_t baseline = 0;
     if (f[paLineSpacingMultiple] != 0 || f[paLineSpacing] >= 0) {
-        baseline = origin.Y + ApplyZoom(line->SpaceAbove() + line->Above);
+        baseline = origin.Y + Doc.ApplyZoom(line->SpaceAbove() + line->Above);
         if (f[paLineSpacingMultiple] == 1 && f[paLineSpacing] < 240)
             baseline -= MulDiv(line->TextAbove, 240 - std::max(0, f[paLineSpacing]), 240);
     } else {
         const int32_t exact = -std::max(f[paLineSpacing], -31680 * 2);
-        baseline =
-            origin.Y + TwipsToPixelsY(ScalePercent(exact, 80)) + ApplyZoom(line->SpaceAbove());
+        baseline = origin.Y + Doc.TwipsToPixelsY(ScalePercent(exact, 80)) +
+                   Doc.ApplyZoom(line->SpaceAbove());
     }
     int32_t above = c.FontMetrics.Ascent, descent = c.FontMetrics.Descent;
     if (c.Format[cfSmallCaps] != 0) {
@@ -322,23 +326,24 @@ void TDoc::UpdateCaretCoordinates() {
     if (c.Format[cfVertPos] == 2) y = baseline + MulDiv(descent, 100, 65) - above - descent;
     const int32_t raise = c.Format[cfPosition];
     if (raise != 0 && raise != UNDEFINED_VALUE)
-        y -= TwipsToPixelsY(CentiPointsToTwips(std::clamp(raise, -1584, 1584) * 100));
+        y -= Doc.TwipsToPixelsY(CentiPointsToTwips(std::clamp(raise, -1584, 1584) * 100));
     CaretState.Y = y;
 }
 
-gdi::TRect TDoc::GetCaretArea() const {
+gdi::TRect TDocLayout::GetCaretArea() const {
     const TCaretState& c = CaretState;
     const int32_t width = c.Slanted ? c.Height / 4 + 1 : c.Width;
     return {c.X - 14, c.Y - 2, c.X + width + 14, c.Y + c.Height + 2};
 }
 
-bool TDoc::IsCaretVisible() const {
+bool TDocLayout::IsCaretVisible() const {
     const gdi::TRect r = GetCaretArea();
-    return r.Left >= ScrollPos[0] && r.Top >= ScrollPos[1] &&
-           r.Right <= ScrollPos[0] + ClientSize[0] && r.Bottom <= ScrollPos[1] + ClientSize[1];
+    return r.Left >= Doc.ScrollPos[0] && r.Top >= Doc.ScrollPos[1] &&
+           r.Right <= Doc.ScrollPos[0] + Doc.ClientSize[0] &&
+           r.Bottom <= Doc.ScrollPos[1] + Doc.ClientSize[1];
 }
 
-void TDoc::CreateSystemCaret() {
+void TDocLayout::CreateSystemCaret() {
     if (!View) return;
     const TCaretState& c = CaretState;
     TCaretBitmap* bitmap = CaretBitmap();
@@ -348,13 +353,13 @@ void TDoc::CreateSystemCaret() {
         View->CreateCaret(c.Width, c.Height, nullptr);
 }
 
-void TDoc::PlaceSystemCaret() {
-    if (View) View->PlaceCaret({CaretState.X - ScrollPos[0], CaretState.Y - ScrollPos[1]});
+void TDocLayout::PlaceSystemCaret() {
+    if (View) View->PlaceCaret({CaretState.X - Doc.ScrollPos[0], CaretState.Y - Doc.ScrollPos[1]});
 }
 
-void TDoc::InvertCaret(gdi::TCanvas& canvas, gdi::TPoint origin) const {
+void TDocLayout::InvertCaret(gdi::TCanvas& canvas, gdi::TPoint origin) const {
     const TCaretState& c = CaretState;
-    const int32_t x = origin.X + c.X - ScrollPos[0], y = origin.Y + c.Y - ScrollPos[1];
+    const int32_t x = origin.X + c.X - Doc.ScrollPos[0], y = origin.Y + c.Y - Doc.ScrollPos[1];
     TCaretBitmap* bitmap = CaretBitmap();
     if (c.Slanted && bitmap && bitmap->Bitmap()) {
         gdi::TCanvas& source = *bitmap->Bitmap();
@@ -376,16 +381,16 @@ void TDoc::InvertCaret(gdi::TCanvas& canvas, gdi::TPoint origin) const {
 
 // ---- scrolling ----
 
-void TDoc::ScrollToCaret(uint8_t mode) {
-    if (Flags[flKeepView]) return;
-    if (SpotlightCentred(*this)) {
+void TDocLayout::ScrollToCaret(uint8_t mode) {
+    if (Doc.Flags[flKeepView]) return;
+    if (SpotlightCentred(Doc)) {
         // The Spotlight painter places the view once the mouse rests.
         CaretState.DelayedSpotlightRecentre = 1;
         return;
     }
     gdi::TRect r = GetCaretArea();
     const gdi::TRect area = r;
-    const int32_t clientHeight = ClientSize[1], clientWidth = ClientSize[0];
+    const int32_t clientHeight = Doc.ClientSize[1], clientWidth = Doc.ClientSize[0];
     const int32_t height = area.Height();
     switch (mode) {
     case 4:
@@ -407,35 +412,37 @@ void TDoc::ScrollToCaret(uint8_t mode) {
         break;
     }
     // The tallest characters of the caret's line show above it.
-    if (const TLine* line = LineOf(*this, Caret)) {
-        const int32_t h = ScalePercent(ApplyZoom(line->Above), 110);
+    if (const TLine* line = LineOf(Doc, Doc.Caret)) {
+        const int32_t h = ScalePercent(Doc.ApplyZoom(line->Above), 110);
         r.Top = std::min(r.Top, area.Bottom - std::min(ScalePercent(clientHeight, 90), h));
-        if (Caret.Offset == 0 && line->Index == 0 && line->HasListLabel()) {
+        if (Doc.Caret.Offset == 0 && line->Index == 0 && line->HasListLabel()) {
             TLine* label = line->Paragraph->Label->Lines.front();
-            const int32_t labelWidth = ApplyZoomX(label->CharX(label->CharCount) - label->CharX(0));
+            const int32_t labelWidth =
+                Doc.ApplyZoomX(label->CharX(label->CharCount) - label->CharX(0));
             const int32_t shift = std::min(ScalePercent(clientWidth, 90), labelWidth);
             r.Left -= shift;
             r.Right -= shift;
         }
     }
-    if (View && !Flags[flHandlingInput]) r.Top -= std::max(0, View->ToolBandOverlap());
-    const bool inside = r.Left >= ScrollPos[0] && r.Top >= ScrollPos[1] &&
-                        r.Right <= ScrollPos[0] + clientWidth &&
-                        r.Bottom <= ScrollPos[1] + clientHeight;
+    if (View && !Doc.Flags[flHandlingInput]) r.Top -= std::max(0, View->ToolBandOverlap());
+    const bool inside = r.Left >= Doc.ScrollPos[0] && r.Top >= Doc.ScrollPos[1] &&
+                        r.Right <= Doc.ScrollPos[0] + clientWidth &&
+                        r.Bottom <= Doc.ScrollPos[1] + clientHeight;
     if (mode == 1 || mode == 2 || !inside) {
         const gdi::TPoint to = ComputeScrollToShow(r, mode, false);
-        ScrollTo(to.X, to.Y);
+        Doc.ScrollTo(to.X, to.Y);
     }
 }
 
-gdi::TPoint TDoc::ComputeScrollToShow(const gdi::TRect& requested, uint8_t mode,
-                                      bool toolBand) const {
-    gdi::TPoint out{ScrollPos[0], ScrollPos[1]};
-    if (SpotlightCentred(*this)) return out;
+gdi::TPoint TDocLayout::ComputeScrollToShow(const gdi::TRect& requested, uint8_t mode,
+                                            bool toolBand) const {
+    gdi::TPoint out{Doc.ScrollPos[0], Doc.ScrollPos[1]};
+    if (SpotlightCentred(Doc)) return out;
     gdi::TRect target = requested;
-    const int32_t cw = ClientSize[0], ch = ClientSize[1];
-    const gdi::TRect v{ScrollPos[0], ScrollPos[1], ScrollPos[0] + cw, ScrollPos[1] + ch};
-    const bool textWidthZoom = ZoomMode == 2;
+    const int32_t cw = Doc.ClientSize[0], ch = Doc.ClientSize[1];
+    const gdi::TRect v{Doc.ScrollPos[0], Doc.ScrollPos[1], Doc.ScrollPos[0] + cw,
+                       Doc.ScrollPos[1] + ch};
+    const bool textWidthZoom = Doc.ZoomMode == 2;
 
     if (target.Left < v.Left) {
         out.X = target.Left;
@@ -464,9 +471,9 @@ gdi::TPoint TDoc::ComputeScrollToShow(const gdi::TRect& requested, uint8_t mode,
         else
             out.Y = target.Top;
     }
-    if (Flags[flAnticipatoryScroll] && targetHeight < ch) {
+    if (Doc.Flags[flAnticipatoryScroll] && targetHeight < ch) {
         // Anticipatory scrolling keeps a third of the free height beyond the target.
-        if (out.Y < ScrollPos[1])
+        if (out.Y < Doc.ScrollPos[1])
             out.Y -= (ch - targetHeight) / 3;
         else if (target.Bottom > v.Bottom)
             out.Y += (ch - targetHeight) / 3;
@@ -477,15 +484,16 @@ gdi::TPoint TDoc::ComputeScrollToShow(const gdi::TRect& requested, uint8_t mode,
     return out;
 }
 
-bool TDoc::IsRangeVisible(const TDocRange& range) {
+bool TDocLayout::IsRangeVisible(const TDocRange& range) {
     const int32_t last = GetLastVisiblePage();
     while (static_cast<int32_t>(Pages.size()) <= last + 1 && !Pagination.Complete) {
         const size_t before = Pages.size();
         Paginate(static_cast<int32_t>(Pages.size()), last + 1);
         if (Pages.size() == before) break;
     }
-    const gdi::TRect visible{ScrollPos[0], ScrollPos[1], ScrollPos[0] + ClientSize[0],
-                             ScrollPos[1] + ClientSize[1]};
+    const gdi::TRect visible{Doc.ScrollPos[0], Doc.ScrollPos[1],
+                             Doc.ScrollPos[0] + Doc.ClientSize[0],
+                             Doc.ScrollPos[1] + Doc.ClientSize[1]};
     const int32_t first = GetFirstVisiblePage();
     const int32_t end = std::min(GetLastVisiblePage(), static_cast<int32_t>(Pages.size()) - 1);
     auto lineShows = [&](TLine& line) {
@@ -494,9 +502,10 @@ bool TDoc::IsRangeVisible(const TDocRange& range) {
         const TDocRange span{{par, line.FirstChar}, {par, line.FirstChar + line.CharCount}};
         TDocRange part;
         if (!IntersectFragments(&part, span, range)) return false;
-        const gdi::TPoint origin = LineOrigin(*this, line);
-        gdi::TRect r{origin.X + ApplyZoomX(line.CharX(part.Start.Offset - line.FirstChar)),
-                     origin.Y, origin.X + ApplyZoomX(line.CharX(part.End.Offset - line.FirstChar)),
+        const gdi::TPoint origin = LineOrigin(Doc, line);
+        gdi::TRect r{origin.X + Doc.ApplyZoomX(line.CharX(part.Start.Offset - line.FirstChar)),
+                     origin.Y,
+                     origin.X + Doc.ApplyZoomX(line.CharX(part.End.Offset - line.FirstChar)),
                      origin.Y + line.PixelHeight()};
         const int32_t dx = std::min(10, r.Width() / 5), dy = r.Height() / 5;
         r = {r.Left + dx, r.Top + dy, r.Right - dx, r.Bottom - dy};
@@ -516,6 +525,55 @@ bool TDoc::IsRangeVisible(const TDocRange& range) {
     for (int32_t i = std::max(0, first); i <= end; ++i)
         if (walk(walk, *Pages[static_cast<size_t>(i)])) return true;
     return false;
+}
+
+// ---- the document's faces ----
+
+bool TDoc::LocatePosition(TDocPosition& position, bool preferPrevious) {
+    return Layout->LocatePosition(position, preferPrevious);
+}
+bool TDoc::StepBack(TDocPosition& position) const {
+    return Layout->StepBack(position);
+}
+void TDoc::SetCaret(int32_t paragraph, int32_t offset, int32_t lineHint, uint8_t flags) {
+    Layout->SetCaret(paragraph, offset, lineHint, flags);
+}
+void TDoc::SetCaretPosition(const TDocPosition& requested, uint8_t flags) {
+    Layout->SetCaretPosition(requested, flags);
+}
+void TDoc::MoveCaret(TDocPosition position, uint8_t mode, int32_t key) {
+    Layout->MoveCaret(position, mode, key);
+}
+void TDoc::UpdateCaretShape() {
+    Layout->UpdateCaretShape();
+}
+void TDoc::UpdateCaretCoordinates() {
+    Layout->UpdateCaretCoordinates();
+}
+gdi::TRect TDoc::GetCaretArea() const {
+    return Layout->GetCaretArea();
+}
+bool TDoc::IsCaretVisible() const {
+    return Layout->IsCaretVisible();
+}
+void TDoc::CreateSystemCaret() {
+    Layout->CreateSystemCaret();
+}
+void TDoc::PlaceSystemCaret() {
+    Layout->PlaceSystemCaret();
+}
+void TDoc::InvertCaret(gdi::TCanvas& canvas, gdi::TPoint origin) const {
+    Layout->InvertCaret(canvas, origin);
+}
+void TDoc::ScrollToCaret(uint8_t mode) {
+    Layout->ScrollToCaret(mode);
+}
+gdi::TPoint TDoc::ComputeScrollToShow(const gdi::TRect& requested, uint8_t mode,
+                                      bool toolBand) const {
+    return Layout->ComputeScrollToShow(requested, mode, toolBand);
+}
+bool TDoc::IsRangeVisible(const TDocRange& range) {
+    return Layout->IsRangeVisible(range);
 }
 
 } // namespace vel

@@ -2,6 +2,7 @@
 // selection change ends it.
 
 #include "core/Settings.h"
+#include "engine/layout/DocLayout.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/SelectionSupport.h"
 
@@ -13,28 +14,28 @@ namespace {
 constexpr uint16_t SPOTLIGHT_PARAGRAPH = 0x20; // the Spotlight covers the current paragraph
 } // namespace
 
-void TDoc::GetSpotlightRange(TDocRange& out) const {
+void TDocLayout::GetSpotlightRange(TDocRange& out) const {
     const bool wholeParagraph = (Options().View.Spotlight & SPOTLIGHT_PARAGRAPH) != 0;
-    if (HasSelection()) {
-        Selection->GetBounds(out);
+    if (Doc.HasSelection()) {
+        Doc.Selection->GetBounds(out);
         if (wholeParagraph) {
             out.Start.Offset = 0;
-            out.End.Offset = ParLength(*this, out.End.Par);
+            out.End.Offset = ParLength(Doc, out.End.Par);
         }
-        const bool startInTable = ParInTable(*this, out.Start.Par);
-        const bool endInTable = ParInTable(*this, out.End.Par);
+        const bool startInTable = ParInTable(Doc, out.Start.Par);
+        const bool endInTable = ParInTable(Doc, out.End.Par);
         TDocRange startCell, endCell, row;
-        const bool oneCell = startInTable && endInTable && GetCellRange(out.Start.Par, startCell) &&
-                             GetCellRange(out.End.Par, endCell) &&
-                             startCell.Start.Par == endCell.Start.Par;
+        const bool oneCell =
+            startInTable && endInTable && Doc.GetCellRange(out.Start.Par, startCell) &&
+            Doc.GetCellRange(out.End.Par, endCell) && startCell.Start.Par == endCell.Start.Par;
         if ((startInTable || endInTable) && !oneCell) {
-            if (startInTable && GetRowRange(out.Start.Par, row)) out.Start = row.Start;
-            if (endInTable && GetRowRange(out.End.Par, row)) out.End = row.End;
+            if (startInTable && Doc.GetRowRange(out.Start.Par, row)) out.Start = row.Start;
+            if (endInTable && Doc.GetRowRange(out.End.Par, row)) out.End = row.End;
         }
         return;
     }
-    const TDocPosition caret = ClampPosition(Caret);
-    const TPar* par = GetParagraph(caret.Par);
+    const TDocPosition caret = Doc.ClampPosition(Doc.Caret);
+    const TPar* par = Doc.GetParagraph(caret.Par);
     const int32_t length = par ? par->CharCount() : 0;
     MakeFragment(caret.Par, 0, caret.Par, length, out);
     if (wholeParagraph || !par || par->Lines.empty()) return;
@@ -45,27 +46,45 @@ void TDoc::GetSpotlightRange(TDocRange& out) const {
         MakeFragment(caret.Par, line->FirstChar, caret.Par, line->FirstChar + line->CharCount, out);
 }
 
-void TDoc::ClearInstanceHighlighting() {
-    if (Flags[flHighlightChanging]) return;
+void TDocLayout::ClearInstanceHighlighting() {
+    if (Doc.Flags[flHighlightChanging]) return;
     // The instances found are painted by the view painter; with none built there is
     // nothing to paint away.
-    InstanceState = -1;
-    InstanceCount = 0;
+    Doc.InstanceState = -1;
+    Doc.InstanceCount = 0;
 }
 
-bool TDoc::HasInstanceHighlights() const {
-    return InstanceState == -2 && !PrintPreview && Instances && Instances->GetCount() >= 2 &&
-           HasSelection() && Selection->GetCount() == 1;
+bool TDocLayout::HasInstanceHighlights() const {
+    return Doc.InstanceState == -2 && !Doc.PrintPreview && Doc.Instances &&
+           Doc.Instances->GetCount() >= 2 && Doc.HasSelection() && Doc.Selection->GetCount() == 1;
 }
 
-void TDoc::SwapSelectionWithInstances() {
-    std::swap(Selection, Instances);
+void TDocLayout::SwapSelectionWithInstances() {
+    std::swap(Doc.Selection, Doc.Instances);
 }
 
-void TDoc::StartInstanceHighlighting() {
+void TDocLayout::StartInstanceHighlighting() {
     // The search for the instances belongs to instance highlighting, which is not built
     // yet: the caret move only ends what was shown.
     ClearInstanceHighlighting();
+}
+
+// ---- the document's faces ----
+
+void TDoc::GetSpotlightRange(TDocRange& out) const {
+    Layout->GetSpotlightRange(out);
+}
+void TDoc::ClearInstanceHighlighting() {
+    Layout->ClearInstanceHighlighting();
+}
+bool TDoc::HasInstanceHighlights() const {
+    return Layout->HasInstanceHighlights();
+}
+void TDoc::SwapSelectionWithInstances() {
+    Layout->SwapSelectionWithInstances();
+}
+void TDoc::StartInstanceHighlighting() {
+    Layout->StartInstanceHighlighting();
 }
 
 } // namespace vel

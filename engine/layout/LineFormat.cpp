@@ -540,10 +540,10 @@ TLineFormatter::TAction TLineFormatter::AddChar(int32_t width, uint8_t code, int
     const bool hyphenPoint = pointsKnown_ && code != scOptionalHyphen && IsHyphenationPoint(offset);
     int64_t needed = width;
     if (hyphenPoint) {
-        needed += cur_.Widths['-'];
+        needed += cur_.Widths[uint8_t{'-'}];
     } else if (manualLine_ && doc_->ManualHyphenation.WordMayBreak) {
         const TSpan& word = doc_->ManualHyphenation.Word;
-        if (offset < word.Position.Offset + word.Length - 1) needed += cur_.Widths['-'];
+        if (offset < word.Position.Offset + word.Length - 1) needed += cur_.Widths[uint8_t{'-'}];
     }
 
     if (line.Flags & lfRuleLine) return EndBefore(byteStart);
@@ -738,11 +738,11 @@ TLineFormatter::TAction TLineFormatter::AddSpecial(uint8_t number, int32_t byteS
     int32_t width = 0;
     switch (number) {
     case scNonBreakingSpace:
-        width = cur_.Widths[' '];
+        width = cur_.Widths[uint8_t{' '}];
         break;
     case scNonBreakingHyphen:
     case scOptionalHyphen:
-        width = cur_.Widths['-'];
+        width = cur_.Widths[uint8_t{'-'}];
         break;
     case scEmDash:
         width = cur_.Widths[151];
@@ -1011,7 +1011,7 @@ void TLineFormatter::AddEndHyphen() {
     if (count_ == 0) return;
     if ((line_->Flags & lfHyphenated) || (lastCode_ == scOptionalHyphen && !manualLine_)) {
         EnsureFont();
-        line_->Positions[count_] = ClampX(int64_t{line_->Positions[count_]} + cur_.Widths['-']);
+        line_->Positions[count_] = ClampX(int64_t{line_->Positions[count_]} + cur_.Widths[uint8_t{'-'}]);
     }
 }
 

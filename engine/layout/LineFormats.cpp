@@ -1,6 +1,7 @@
 // The fonts line formatting measures with, and the document's table of line formats.
 
 #include "engine/layout/LineFormats.h"
+#include "engine/layout/DocLayout.h"
 
 #include "engine/model/Document.h"
 #include "platform/gdi/Canvas.h"
@@ -77,8 +78,8 @@ TFormatFont SelectFormatFontFor(const TDoc* document, const TCharFormat& format,
     return out;
 }
 
-TFormatFont TDoc::SelectFormatFont(const TCharFormat& format, int32_t flags) const {
-    return SelectFormatFontFor(this, format, flags);
+TFormatFont TDocLayout::SelectFormatFont(const TCharFormat& format, int32_t flags) const {
+    return SelectFormatFontFor(&Doc, format, flags);
 }
 
 // ---- the table of line formats ----
@@ -98,7 +99,7 @@ constexpr int32_t kFormatBytes = static_cast<int32_t>(sizeof(TCharFormat));
 
 } // namespace
 
-int32_t TDoc::InternCharFormat(const TCharFormat& format) {
+int32_t TDocLayout::InternCharFormat(const TCharFormat& format) {
     // Lines in a row mostly start with the same format.
     const auto recent = static_cast<size_t>(LineFormats.Last);
     if (recent < LineFormats.Formats.size() && LineFormats.Formats[recent] == format)
@@ -117,7 +118,7 @@ int32_t TDoc::InternCharFormat(const TCharFormat& format) {
     return record * kFormatBytes;
 }
 
-void TDoc::GetInternedCharFormat(int32_t offset, TCharFormat& out) const {
+void TDocLayout::GetInternedCharFormat(int32_t offset, TCharFormat& out) const {
     const int32_t record = offset / kFormatBytes;
     if (offset < 0 || offset % kFormatBytes != 0 ||
         record >= static_cast<int32_t>(LineFormats.Formats.size())) {
@@ -128,6 +129,18 @@ void TDoc::GetInternedCharFormat(int32_t offset, TCharFormat& out) const {
     // Stored in layout units; the way back is the unzoomed one whatever pass is running.
     out[cfSize] = DocUnscaleX(out[cfSize], nullptr);
     if (out[cfKerning] > 0) out[cfKerning] = DocUnscaleX(out[cfKerning], nullptr);
+}
+
+// ---- the document's faces ----
+
+TFormatFont TDoc::SelectFormatFont(const TCharFormat& format, int32_t flags) const {
+    return Layout->SelectFormatFont(format, flags);
+}
+int32_t TDoc::InternCharFormat(const TCharFormat& format) {
+    return Layout->InternCharFormat(format);
+}
+void TDoc::GetInternedCharFormat(int32_t offset, TCharFormat& out) const {
+    Layout->GetInternedCharFormat(offset, out);
 }
 
 } // namespace vel

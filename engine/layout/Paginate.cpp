@@ -9,6 +9,7 @@
 // the pages after it are filled with forced growth.
 
 #include "core/Settings.h"
+#include "engine/layout/DocLayout.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Flow.h"
 #include "engine/layout/Line.h"
@@ -1089,14 +1090,23 @@ bool TPaginator::PageHasSectionFootnotes(const TPage& page, const TSection& sect
 
 // ---- the document's entry points ----
 
-void TDoc::Paginate(int32_t fromPage, int32_t toPage) {
-    BeginSensitiveOperation();
-    TPaginator(*this).Run(fromPage, toPage);
-    EndSensitiveOperation();
+void TDocLayout::Paginate(int32_t fromPage, int32_t toPage) {
+    Doc.BeginSensitiveOperation();
+    TPaginator(Doc).Run(fromPage, toPage);
+    Doc.EndSensitiveOperation();
 }
 
-void TDoc::PaginateAll() {
+void TDocLayout::PaginateAll() {
     if (!Pagination.Complete) Paginate(static_cast<int32_t>(Pages.size()), INT32_MAX);
+}
+
+// ---- the document's faces ----
+
+void TDoc::Paginate(int32_t fromPage, int32_t toPage) {
+    Layout->Paginate(fromPage, toPage);
+}
+void TDoc::PaginateAll() {
+    Layout->PaginateAll();
 }
 
 } // namespace vel

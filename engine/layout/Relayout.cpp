@@ -4,6 +4,7 @@
 // recorded. Locating a position paginates only as far as the position needs.
 
 #include "engine/layout/Box.h"
+#include "engine/layout/DocLayout.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/ParagraphLines.h"
 #include "engine/model/CompoundFragment.h"
@@ -38,10 +39,10 @@ int32_t PageIndexOf(const TLine& line) {
 
 } // namespace
 
-void TDoc::RelayoutParagraph(int32_t paragraph) {
-    TPar* p = GetParagraph(paragraph);
+void TDocLayout::RelayoutParagraph(int32_t paragraph) {
+    TPar* p = Doc.GetParagraph(paragraph);
     if (!p) return;
-    TPostActions& actions = GetPostActions();
+    TPostActions& actions = Doc.GetPostActions();
     auto dropLines = [&] {
         p->Flags &= static_cast<uint16_t>(~pfNormalized);
         p->RebuildLines(false, 0);
@@ -102,33 +103,33 @@ void TDoc::RelayoutParagraph(int32_t paragraph) {
     actions.FirstPageToLayOut = UNDEFINED_VALUE;
     if (p->Format[paInTable])
         if (TCellBox* cell = box->FindCellBox(); cell && !(cell->Flags & bfRowEnd))
-            GetCellRange(paragraph, cell->CellRange);
+            Doc.GetCellRange(paragraph, cell->CellRange);
 }
 
-void TDoc::NoteLocalEdit(const TPar& p) {
+void TDocLayout::NoteLocalEdit(const TPar& p) {
     TPaginationState& state = Pagination;
     const bool alone = state.StaleFrom == INT32_MAX && (!state.LocalEdit || state.LocalEdit == &p);
-    if (alone && ViewMode == 0 && GetParagraph(p.Index) == &p &&
-        GetStoryOfParagraph(p.Index) == 0 && !p.Format[paInTable]) {
+    if (alone && Doc.ViewMode == 0 && Doc.GetParagraph(p.Index) == &p &&
+        Doc.GetStoryOfParagraph(p.Index) == 0 && !p.Format[paInTable]) {
         state.LocalEdit = &p;
         state.LocalEditIndex = p.Index;
-        state.LocalEditParagraphs = ParagraphCount();
+        state.LocalEditParagraphs = Doc.ParagraphCount();
         return;
     }
     // Any other change: the pages from the recorded one are all laid out again.
-    const int32_t page = GetPostActions().FirstPageToLayOut;
+    const int32_t page = Doc.GetPostActions().FirstPageToLayOut;
     state.StaleFrom = std::min(state.StaleFrom, page == UNDEFINED_VALUE ? 0 : page);
 }
 
-void TDoc::RequestRelayout(int32_t paragraph) {
-    if (Flag(flHeaderFooterFields)) return;
-    TPar* p = GetParagraph(paragraph);
+void TDocLayout::RequestRelayout(int32_t paragraph) {
+    if (Doc.Flag(flHeaderFooterFields)) return;
+    TPar* p = Doc.GetParagraph(paragraph);
     if (!p) return;
     int32_t page = -1;
-    const int32_t story = GetStoryOfParagraph(paragraph);
+    const int32_t story = Doc.GetStoryOfParagraph(paragraph);
     if (story == 3) {
         // The first page that shows the header or footer holding the paragraph.
-        TField* holder = FindFieldAt({paragraph, 0}, nullptr, nullptr, 255, 255);
+        TField* holder = Doc.FindFieldAt({paragraph, 0}, nullptr, nullptr, 255, 255);
         for (const TPage* candidate : Pages)
             if (holder &&
                 (candidate->HeaderObject == holder || candidate->FooterObject == holder)) {
@@ -137,25 +138,26 @@ void TDoc::RequestRelayout(int32_t paragraph) {
             }
     } else {
         int32_t index = paragraph;
-        const int32_t first = GetStoryFirstParagraph(story);
-        while (index > first && Paragraphs[static_cast<size_t>(index - 1)]->Format[paKeepWithNext])
+        const int32_t first = Doc.GetStoryFirstParagraph(story);
+        while (index > first &&
+               Doc.Paragraphs[static_cast<size_t>(index - 1)]->Format[paKeepWithNext])
             --index;
         TDocRange row;
-        if (GetParagraph(index)->Format[paInTable] && GetRowRange(index, row)) {
-            const TPar* last = GetParagraph(row.End.Par);
+        if (Doc.GetParagraph(index)->Format[paInTable] && Doc.GetRowRange(index, row)) {
+            const TPar* last = Doc.GetParagraph(row.End.Par);
             if (!last->IsLaidOut())
                 index = row.Start.Par;
-            else if (row.Start.Par > first && IsRowEndParagraph(row.Start.Par - 1))
+            else if (row.Start.Par > first && Doc.IsRowEndParagraph(row.Start.Par - 1))
                 index = row.Start.Par - 1;
             else
                 index = row.End.Par;
         }
-        const TPar* target = GetParagraph(index);
+        const TPar* target = Doc.GetParagraph(index);
         if (target && target->IsLaidOut()) page = PageIndexOf(*target->Lines.front());
     }
     if (page < 0) return;
     page = std::max(0, page - 1);
-    TPostActions& actions = GetPostActions();
+    TPostActions& actions = Doc.GetPostActions();
     if (actions.FirstPageToLayOut == UNDEFINED_VALUE || actions.FirstPageToLayOut > page) {
         // A page that carries notes on to the next starts the re-layout.
         while (page > 0 && page - 1 < static_cast<int32_t>(Pages.size()) &&
@@ -167,30 +169,30 @@ void TDoc::RequestRelayout(int32_t paragraph) {
     Pagination.StaleFrom = std::min(Pagination.StaleFrom, page);
     actions.RepaintRange = {};
     // Layout-dependent fields follow the pages the operation changes.
-    if (GetCurrentOperation()) {
-        SetFlag(flRefreshLayoutFields, true);
-        if (story == 3) SetFlag(flForceLayoutFieldRefresh, true);
+    if (Doc.GetCurrentOperation()) {
+        Doc.SetFlag(flRefreshLayoutFields, true);
+        if (story == 3) Doc.SetFlag(flForceLayoutFieldRefresh, true);
     }
 }
 
-void TDoc::InvalidateAllLines() {
-    for (TPar* p : Paragraphs)
+void TDocLayout::InvalidateAllLines() {
+    for (TPar* p : Doc.Paragraphs)
         p->RebuildLines(false, 0);
-    Flags[flLinesValid] = 0;
+    Doc.Flags[flLinesValid] = 0;
 }
 
-void TDoc::RenumberParagraphs(int32_t from) {
-    for (int32_t i = std::max(from, GetStoryFirstParagraph(1)); i < ParagraphCount(); ++i) {
-        TPar* p = Paragraphs[static_cast<size_t>(i)];
+void TDocLayout::RenumberParagraphs(int32_t from) {
+    for (int32_t i = std::max(from, Doc.GetStoryFirstParagraph(1)); i < Doc.ParagraphCount(); ++i) {
+        TPar* p = Doc.Paragraphs[static_cast<size_t>(i)];
         p->Index = i;
         if (p->Label) p->Label->Index = i;
     }
 }
 
-void TDoc::FreeLayout() {
+void TDocLayout::FreeLayout() {
     // The document is being discarded: whatever goes wrong here must not stop that.
     try {
-        for (auto it = Paragraphs.rbegin(); it != Paragraphs.rend(); ++it)
+        for (auto it = Doc.Paragraphs.rbegin(); it != Doc.Paragraphs.rend(); ++it)
             (*it)->RebuildLines(false, 0);
         ClearPages();
     } catch (...) {
@@ -203,11 +205,35 @@ void TDoc::FreeLayout() {
     LineFormats = TLineFormatTable{};
 }
 
-void TDoc::EnsureParagraphLaidOut(int32_t paragraph) {
-    const TPar* p = GetParagraph(paragraph);
+void TDocLayout::EnsureParagraphLaidOut(int32_t paragraph) {
+    const TPar* p = Doc.GetParagraph(paragraph);
     if (!p) return;
     TDocPosition position{paragraph, p->CharCount(), 0, INT32_MAX};
     LocatePosition(position, false);
+}
+
+// ---- the document's faces ----
+
+void TDoc::RelayoutParagraph(int32_t paragraph) {
+    Layout->RelayoutParagraph(paragraph);
+}
+void TDoc::NoteLocalEdit(const TPar& p) {
+    Layout->NoteLocalEdit(p);
+}
+void TDoc::RequestRelayout(int32_t paragraph) {
+    Layout->RequestRelayout(paragraph);
+}
+void TDoc::InvalidateAllLines() {
+    Layout->InvalidateAllLines();
+}
+void TDoc::RenumberParagraphs(int32_t from) {
+    Layout->RenumberParagraphs(from);
+}
+void TDoc::FreeLayout() {
+    Layout->FreeLayout();
+}
+void TDoc::EnsureParagraphLaidOut(int32_t paragraph) {
+    Layout->EnsureParagraphLaidOut(paragraph);
 }
 
 } // namespace vel

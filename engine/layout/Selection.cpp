@@ -8,6 +8,7 @@
 
 #include "core/Units.h"
 #include "engine/layout/Box.h"
+#include "engine/layout/DocLayout.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/SelectionSupport.h"
@@ -86,7 +87,7 @@ void TDoc::SetSelection(int32_t startPar, int32_t startOff, int32_t endPar, int3
     if (!Flags[flFindSelecting]) FindScope = SelectionMadeByFind = 0;
     OverusedWordsMark = 0;
     IdleCountPosition = INT32_MAX;
-    if (!(flags & ssNoUIUpdate) && View) View->RequestUIUpdate();
+    if (!(flags & ssNoUIUpdate) && Layout->View) Layout->View->RequestUIUpdate();
     // The mouse-cursor refresh, hiding the completion pop-ups and forgetting the side panels'
     // current items (unless flag 140) belong to windows that have no interface down here yet.
 }
@@ -107,7 +108,7 @@ void TDoc::InvertSelection() {
     InvertFragmentInRange(*Selection, story);
     if (Selection->GetCount() == 1 && IsFragmentEmpty(Selection->GetItem(0))) Selection->Clear();
     UpdateSelectionFormat();
-    if (View) View->RequestUIUpdate();
+    if (Layout->View) Layout->View->RequestUIUpdate();
     Repaint();
 }
 
@@ -241,7 +242,7 @@ bool TDoc::ShowNextSelectedFragment() {
         SpotlightView = spotlight;
         PopFlag();
         Flags[flSpotlightRecentre] = 0;
-        CaretState.DelayedSpotlightRecentre = 0;
+        Layout->CaretState.DelayedSpotlightRecentre = 0;
         Repaint();
         moved = ScrollPos[0] != before[0] || ScrollPos[1] != before[1];
     }
@@ -292,7 +293,7 @@ TRepaintScope TDoc::RepaintFragment(const TDocRange* range, const TCompoundFragm
     if (!whole && IsSpotlightActive()) {
         TDocRange spotlight;
         GetSpotlightRange(spotlight);
-        whole = !SameFragments(spotlight, SpotlightRange) || SpotlightRedraw;
+        whole = !SameFragments(spotlight, Layout->SpotlightRange) || Layout->SpotlightRedraw;
     }
     if (whole) {
         Repaint();
@@ -304,7 +305,7 @@ TRepaintScope TDoc::RepaintFragment(const TDocRange* range, const TCompoundFragm
 }
 
 void TDoc::InvalidateRangeLines(const TDocRange& range) {
-    if (!View) return;
+    if (!Layout->View) return;
     bool any = false;
     gdi::TRect band{};
     const int32_t last = std::min(range.End.Par, ParagraphCount() - 1);
@@ -330,7 +331,7 @@ void TDoc::InvalidateRangeLines(const TDocRange& range) {
             }
         }
     }
-    if (any && band.Bottom > 0 && band.Top < ClientSize[1]) View->Invalidate(&band);
+    if (any && band.Bottom > 0 && band.Top < ClientSize[1]) Layout->View->Invalidate(&band);
 }
 
 int32_t TDoc::RepaintSelectionChange(const TDocRange& previous) {

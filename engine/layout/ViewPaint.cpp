@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/Units.h"
 #include "engine/layout/Box.h"
+#include "engine/layout/DocLayout.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/Painter.h"
@@ -92,7 +93,7 @@ void TintRect(gdi::TCanvas& canvas, const gdi::TRect& r, int32_t pass, gdi::TCol
 
 // ---- the tint region ----
 
-void TDoc::AddToTintRegion(const gdi::TRect& rect) {
+void TDocLayout::AddToTintRegion(const gdi::TRect& rect) {
     gdi::TRect r = rect;
     if (TServiceBitmap* bitmap = ServiceBitmap()) {
         const gdi::TRect& clip = bitmap->ClipRect;
@@ -443,42 +444,57 @@ bool TViewPainter::SpotlightDim(gdi::TCanvas& target) {
 
 } // namespace
 
-void TDoc::PaintView(gdi::TCanvas* canvas, const TCompoundFragment* fragment) {
+void TDocLayout::PaintView(gdi::TCanvas* canvas, const TCompoundFragment* fragment) {
     if (Paint.Painting) return;
     bool complete = false;
     {
         TPaintingScope scope(Paint);
-        complete = TViewPainter(*this, canvas, fragment).Paint();
+        complete = TViewPainter(Doc, canvas, fragment).Paint();
     }
     if (!complete) {
         // The Spotlight moved the view: everything is painted again where it now stands.
         TPaintingScope scope(Paint);
-        TViewPainter(*this, nullptr, nullptr).Paint();
+        TViewPainter(Doc, nullptr, nullptr).Paint();
         UpdateCaretCoordinates();
         PlaceSystemCaret();
     }
 }
 
-void TDoc::Repaint() {
-    if (!View || Flag(flNoRepaint)) return;
+void TDocLayout::Repaint() {
+    if (!View || Doc.Flag(flNoRepaint)) return;
     PaintView(nullptr, nullptr);
     if (!Geometry.NoRulerUpdates) View->UpdateRulers(false);
 }
 
-void TDoc::RelayoutAll() {
+void TDocLayout::RelayoutAll() {
     // Header and footer editing ends with the layout it stood on; leaving it belongs to the
     // document's header and footer mode, which its own code switches off first.
     InvalidateAllLines();
     Pagination.RelayoutPending = true;
     ClearPages();
     Pagination.Complete = false;
-    LocatePosition(Caret, false);
+    LocatePosition(Doc.Caret, false);
     // The caret's place is set again without scrolling the window meanwhile.
-    PushFlagOn(flStoreScrollOnly);
-    SetCaretPosition(Caret, 0);
-    PopFlag();
-    RequestSpotlightRecentre();
+    Doc.PushFlagOn(flStoreScrollOnly);
+    SetCaretPosition(Doc.Caret, 0);
+    Doc.PopFlag();
+    Doc.RequestSpotlightRecentre();
     Repaint();
+}
+
+// ---- the document's faces ----
+
+void TDoc::AddToTintRegion(const gdi::TRect& rect) {
+    Layout->AddToTintRegion(rect);
+}
+void TDoc::PaintView(gdi::TCanvas* canvas, const TCompoundFragment* fragment) {
+    Layout->PaintView(canvas, fragment);
+}
+void TDoc::Repaint() {
+    Layout->Repaint();
+}
+void TDoc::RelayoutAll() {
+    Layout->RelayoutAll();
 }
 
 } // namespace vel

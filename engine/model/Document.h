@@ -7,7 +7,9 @@
 // (formats at positions, story ranges), DocumentNavigation.cpp (words, sentences,
 // addresses), TextExtraction.cpp, DocumentFields.cpp (the field index), DocumentTables.cpp
 // and DocumentTableCells.cpp, DocumentSections.cpp, DocumentZoom.cpp; the selection and the
-// highlights live in engine/layout.
+// highlights live in engine/layout. Its layout (pages, pagination, the view's geometry and
+// painting, the caret's shape) is an object it owns and tells what changed
+// (LayoutListener.h); the layout methods declared here forward to it.
 
 #include "core/Units.h"
 #include "engine/model/CompoundFragment.h"
@@ -208,6 +210,38 @@ struct TLargestPage {
     int32_t TextWidth = 0, ScreenTextWidth = 0;
 };
 
+// What the layout of a document keeps: its pages, line formats, pagination, view geometry,
+// painting and caret state. The layout object (engine/layout/DocLayout.h) owns it; the
+// document names its parts for the document's callers.
+struct TLayoutState {
+    std::vector<TPage*> Pages; // laid-out pages (chunks in the draft views), pooled
+    // Pages given back, whole with their boxes, pooled one for each page built later; the
+    // lines they list read as not placed (TLineBox).
+    std::vector<TPage*> SparePages;
+    std::vector<TSection*> PageSections; // the section of each laid-out page
+    TLineFormatTable LineFormats;
+    TPaginationState Pagination;
+    TViewGeometry Geometry;
+    TPaintState Paint;      // view painting (ViewState.h)
+    TCaretState CaretState; // the caret's shape and place
+    TManualHyphenation ManualHyphenation;
+    TDocView* View = nullptr;  // the window's view; nullptr without a window
+    int32_t DraftMargin = 360; // twips
+    int32_t DraftTextWidth = 0;
+    int32_t ViewSize[2] = {0, 0}; // the view's surface, pixels
+    TLargestPage LargestPage;
+    int32_t ChunkHeight = 126720;   // twips of a draft view's chunk
+    TBox* TableResizeBox = nullptr; // the table part whose size handle is being dragged
+    // The Spotlight range as the last paint stored it, and the painter's redraw mark.
+    TDocRange SpotlightRange{};
+    uint8_t SpotlightRedraw = 0;
+};
+
+// The layout object of a document (engine/layout/DocLayout.h), made with the document.
+class TDocLayout;
+class TLayoutListener;
+struct TNewLayout;
+
 class TDoc {
 public:
     // A document made without a window is a hidden one (clipboard, templates, previews,
@@ -255,7 +289,10 @@ public:
     TSection* GetSectionOf(int32_t paragraphIndex) const;
     // The first section of the run joined by continuous breaks: its page setup governs.
     TSection* GetSectionGroupStart(int32_t index);
+    // The section of a laid-out page (faces of the layout's: pages are the layout's).
     TSection* GetSectionOfPage(int32_t pageIndex);
+    // The same, but nullptr for an index no page was laid out for.
+    TSection* FindSectionOfPage(int32_t pageIndex);
     std::vector<TSection*> GetSectionsOfRange(int32_t startPar, int32_t endPar);
     // The sections the ranges of the fragment touch, each once, in the order met.
     std::vector<TSection*> GetSectionsOfFragment(const TCompoundFragment& fragment);
@@ -263,10 +300,11 @@ public:
     // with the column count, the equal-width word and the line between columns undefined
     // where another touched section differs.
     void GetSelectionSectionFormat(TSectionFormat& out);
+    // The largest page (a face of the layout's, engine/layout/ViewGeometry.cpp).
     void GetMaxPageSize(TLargestPage& out);
     void ExpandRangeToSectionGroups(const TDocRange& range, TDocRange& out);
     void GetCaretPageSetup(TPageSetup& out);
-    void ComputeMaxPageSize();
+    void ComputeMaxPageSize(); // a face of the layout's (ViewGeometry.cpp)
     // The scopes an Apply-to list offers (caption, scope code) and the selected scope.
     void FillApplyToList(int32_t dialogKind, std::vector<std::pair<std::string, int32_t>>& list,
                          int32_t& selected);
@@ -306,7 +344,7 @@ public:
     }
     void ApplyPreviewZoom();
     void RestoreDocumentZoom();
-    int32_t ComputeZoomForMode() const;
+    int32_t ComputeZoomForMode() const; // a face of the layout's (ViewGeometry.cpp)
     void UpdatePixelMetrics();
     void SetPrintPreview(bool on);
     bool IsSpotlightActive() const { return SpotlightView != 0 && !PrintPreview; }
@@ -314,9 +352,12 @@ public:
     void RequestSpotlightRecentre();
     void ScrollTo(int32_t x, int32_t y);
     void ScrollToY(int32_t y) { ScrollTo(ScrollPos[0], y); }
-    void ClampScrollPosition(int32_t& x, int32_t& y) const;
+    void ClampScrollPosition(int32_t& x, int32_t& y) const; // a face of the layout's
 
-    // ---- layout services (engine/layout) ----
+    // ---- layout services ----
+    // From here to the caret's methods, and the Spotlight range and instance highlights
+    // further down, the methods are faces: each forwards to the document's layout object
+    // (engine/layout/DocLayout.h), whose files are named with each group.
     // Makes the shared font of a format current for measuring (flags: TSelectFontFlag).
     TFormatFont SelectFormatFont(const TCharFormat& format, int32_t flags) const;
     // Byte offset of the format in the table of line formats, added when new.
@@ -324,7 +365,7 @@ public:
     // The interned format with its size and kerning threshold back in half-points; the
     // default format for an offset that names no record.
     void GetInternedCharFormat(int32_t offset, TCharFormat& out) const;
-    // Gives every page back to the pool.
+    // Gives every page back to the pool (engine/layout/DocLayout.cpp).
     void ClearPages();
     // Moves pages[from..] to SparePages: no box or line of them is touched.
     void GiveBackPages(std::vector<TPage*>& pages, size_t from);
@@ -936,6 +977,8 @@ public:
     void StartInstanceHighlighting();
 
 private:
+    // Binds the layout's state to the document's names.
+    TDoc(TNewLayout layout, bool hidden);
     // The caret into an empty cell, else the cell's content without its end mark selected.
     void SelectCellContent(int32_t paragraph);
     // Lays the document out for a view mode without making it the default of new documents
@@ -943,12 +986,36 @@ private:
     void SwitchViewMode(int32_t mode);
 
 public:
+    // ---- the layout (engine/layout/DocLayout.h) ----
+    // The document owns its layout and tells it what changed through the listener; layout
+    // code reaches the layout object directly.
+    std::unique_ptr<TLayoutListener> LayoutListener;
+    TDocLayout* const Layout;
+    // The layout's state, named on the document for its callers.
+    std::vector<TPage*>& Pages;
+    std::vector<TPage*>& SparePages;
+    std::vector<TSection*>& PageSections;
+    TLineFormatTable& LineFormats;
+    TPaginationState& Pagination;
+    TViewGeometry& Geometry;
+    TPaintState& Paint;
+    TCaretState& CaretState;
+    TManualHyphenation& ManualHyphenation;
+    TDocView*& View;
+    int32_t& DraftMargin;
+    int32_t& DraftTextWidth;
+    int32_t (&ViewSize)[2];
+    TLargestPage& LargestPage;
+    int32_t& ChunkHeight;
+    TBox*& TableResizeBox;
+    TDocRange& SpotlightRange;
+    uint8_t& SpotlightRedraw;
+
     // ---- fields ----
     uint8_t Modified = 0;
     int32_t SavedZoom[2] = {100, 0};
     int32_t PreviewScroll[2] = {0, 0};
     std::vector<int32_t> FlagStack; // old value × 65536 + flag number
-    int32_t ChunkHeight = 126720;
     uint8_t TempViewMode = 0;
     int32_t TempScroll[2] = {0, 0};
     int32_t Serial = 0;
@@ -970,13 +1037,9 @@ public:
     int32_t ScreenResolution = 96;
     bool ZoomedLayout = false; // a layout pass in zoomed pixels is running
     TCharFormat DocDefaultCharFormat;
-    int32_t DraftMargin = 360;
-    int32_t DraftTextWidth = 0;
-    int32_t ViewSize[2] = {0, 0};
     int32_t ScrollPos[3] = {0, 0, 0}; // x, y, offset to a synchronised partner
     int32_t ClientSize[2] = {0, 0};   // the window's view rectangle, pixels
     uint8_t ZoomMode = 0;
-    TLargestPage LargestPage;
     TDocPosition Caret;
     TCompoundFragment* Selection = nullptr; // from the fragment pool
     uint8_t Flags[DOC_FLAG_COUNT] = {};
@@ -992,21 +1055,8 @@ public:
     TField* EditedHeaderFooter = nullptr;
     int32_t EditedPage = -1;
     TDocPosition SavedCaret;
-    std::vector<TSection*> PageSections; // the section of each laid-out page (layout fills)
-    std::vector<TPage*> Pages;           // laid-out pages (chunks in the draft views), pooled
-    TBox* TableResizeBox = nullptr;      // the table part whose size handle is being dragged
-    // Pages given back, whole with their boxes, pooled one for each page built later; the
-    // lines they list read as not placed (TLineBox).
-    std::vector<TPage*> SparePages;
     THyphenationSettings Hyphenation;
-    TManualHyphenation ManualHyphenation;
-    TLineFormatTable LineFormats;
-    TPaginationState Pagination;
-    TViewGeometry Geometry;
     TPostActions PostActions;
-    TDocView* View = nullptr;                        // the window's view; nullptr without a window
-    TPaintState Paint;                               // view painting (ViewState.h)
-    TCaretState CaretState;                          // the caret's shape and place
     mutable std::deque<TTableCacheEntry> TableCache; // entries stay where they are until cleared
 
     // Tab moved from a continuation cell up to its merged cell (the start of that cell);
@@ -1037,9 +1087,6 @@ public:
     TCharFormat RangeStartFormat, RangeEndFormat;
     // The language of text being pasted (flag 45), and the one typed text must take; 0 none.
     int32_t PastedTextLanguage = 0, ForcedLanguage = 0;
-    // The Spotlight range as the last paint stored it, and the painter's redraw mark.
-    TDocRange SpotlightRange{};
-    uint8_t SpotlightRedraw = 0;
     // -1 none; a paragraph index while the search for instances runs; -2 search finished.
     int32_t InstanceState = -1;
     int32_t InstanceCount = 0;

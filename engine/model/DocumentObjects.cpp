@@ -10,6 +10,7 @@
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/model/LayoutListener.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
@@ -27,7 +28,19 @@ int32_t sensitiveDepth = 0;
 
 } // namespace
 
-TDoc::TDoc(bool hidden) {
+TDoc::TDoc(bool hidden) : TDoc(MakeDocLayout(*this), hidden) {}
+
+TDoc::TDoc(TNewLayout layout, bool hidden)
+    : LayoutListener(std::move(layout.Listener)), Layout(layout.Layout), Pages(layout.State->Pages),
+      SparePages(layout.State->SparePages), PageSections(layout.State->PageSections),
+      LineFormats(layout.State->LineFormats), Pagination(layout.State->Pagination),
+      Geometry(layout.State->Geometry), Paint(layout.State->Paint),
+      CaretState(layout.State->CaretState), ManualHyphenation(layout.State->ManualHyphenation),
+      View(layout.State->View), DraftMargin(layout.State->DraftMargin),
+      DraftTextWidth(layout.State->DraftTextWidth), ViewSize(layout.State->ViewSize),
+      LargestPage(layout.State->LargestPage), ChunkHeight(layout.State->ChunkHeight),
+      TableResizeBox(layout.State->TableResizeBox), SpotlightRange(layout.State->SpotlightRange),
+      SpotlightRedraw(layout.State->SpotlightRedraw) {
     Flags[flConstructing] = 1;
     Serial = ++documentCounter;
     Selection = TCompoundFragment::Allocate();
@@ -83,7 +96,7 @@ void TDoc::InitAsNewDocument() {
 
 TDoc::~TDoc() {
     File.CloseHandle();
-    FreeLayout();
+    LayoutListener->DocumentDiscarded();
     // Steps that hold deleted text give its pictures back through RemoveObject: the undo
     // list goes while the document's lists still exist, newest first.
     UndoList.ClearNewestFirst();

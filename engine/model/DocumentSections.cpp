@@ -3,6 +3,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/model/LayoutListener.h"
 #include "engine/model/Paragraph.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ void TDoc::UpdateSectionRanges() {
     std::stable_sort(
         SectionsByPosition.begin(), SectionsByPosition.end(),
         [](const TSection* a, const TSection* b) { return a->FirstParagraph < b->FirstParagraph; });
-    ComputeMaxPageSize();
+    LayoutListener->SectionsChanged();
 }
 
 TSection* TDoc::GetSectionOfParagraph(int32_t index) {
@@ -56,10 +57,9 @@ TSection* TDoc::GetSectionOfParagraph(int32_t index) {
     const int32_t lastMain = StoryCounts[0] - 1;
     // A header or footer edited on a page belongs to that page's section, whichever
     // section's slot holds it.
-    if (story == 3 && EditedHeaderFooter && EditedPage >= 0 &&
-        EditedPage < static_cast<int32_t>(PageSections.size()) &&
-        EditedHeaderFooter->Start.Par <= index && index <= EditedHeaderFooter->End.Par)
-        return GetSectionOfPage(EditedPage);
+    if (story == 3 && EditedHeaderFooter && EditedHeaderFooter->Start.Par <= index &&
+        index <= EditedHeaderFooter->End.Par)
+        if (TSection* s = FindSectionOfPage(EditedPage)) return s;
     if (story == 1 || story == 2) {
         bool atEnd = ViewMode != 0 || (story == 2 && Sections[0]->Endnotes.Position == 3);
         int32_t mapped = lastMain;
@@ -95,13 +95,6 @@ TSection* TDoc::GetSectionGroupStart(int32_t index) {
         s = before;
     }
     return s;
-}
-
-TSection* TDoc::GetSectionOfPage(int32_t pageIndex) {
-    if (PageSections.empty()) return Sections.front().get();
-    pageIndex = std::clamp(pageIndex, 0, static_cast<int32_t>(PageSections.size()) - 1);
-    TSection* s = PageSections[static_cast<size_t>(pageIndex)];
-    return s ? s : Sections.front().get();
 }
 
 std::vector<TSection*> TDoc::GetSectionsOfRange(int32_t startPar, int32_t endPar) {
@@ -152,11 +145,6 @@ void TDoc::GetSelectionSectionFormat(TSectionFormat& out) {
         if (first[sfColumnCount] != other[sfColumnCount]) out[sfColumnCount] = UNDEFINED_VALUE;
         if (first[sfLineBetween] != other[sfLineBetween]) out[sfLineBetween] = UNDEFINED_VALUE;
     }
-}
-
-void TDoc::GetMaxPageSize(TLargestPage& out) {
-    UpdateSectionRanges();
-    out = LargestPage;
 }
 
 void TDoc::ExpandRangeToSectionGroups(const TDocRange& range, TDocRange& out) {

@@ -6,6 +6,7 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/LayoutListener.h"
 #include "engine/model/Paragraph.h"
 
 #include <algorithm>
@@ -97,11 +98,6 @@ int32_t ZoomForMode(int32_t viewMode, int32_t zoomMode, int32_t zoom, int32_t cl
     return zoom <= 9 ? 10 : std::min(zoom, 500);
 }
 
-int32_t TDoc::ComputeZoomForMode() const {
-    if (!Window) return Zoom;
-    return ZoomForMode(ViewMode, ZoomMode, Zoom, ClientSize[0], ClientSize[1], LargestPage, 0);
-}
-
 void TDoc::ChangeZoom(int32_t percent) {
     Zoom = std::clamp(percent, 10, 500);
     if (!Flags[flOutput] && !Flags[flHidden]) Zoom = ComputeZoomForMode();
@@ -142,7 +138,7 @@ void TDoc::UpdatePixelMetrics() {
             TwipsToScreenPixels(LessMargins(p[psHeight], p[psTop], p[psBottom]));
         p[psTextWidth] = LessMargins(p[psWidth], p[psLeft], p[psRight]);
     }
-    ComputeMaxPageSize();
+    LayoutListener->SectionsChanged();
 }
 
 void TDoc::SetViewMode(int32_t mode) {
@@ -158,9 +154,7 @@ void TDoc::SwitchViewMode(int32_t mode) {
     PushFlagOn(flNoArrangeControls);
     PushFlagOn(flNoRepaint);
     PopFlags(3);
-    Flags[flLinesValid] = 0; // laid out again for the new mode
-    for (TPar* p : Paragraphs)
-        p->RebuildLines(false, 0);
+    LayoutListener->EverythingChanged(); // laid out again for the new mode
 }
 
 void TDoc::BeginTempViewMode(int32_t mode) {
@@ -174,8 +168,7 @@ void TDoc::BeginTempViewMode(int32_t mode) {
     PushFlagOn(flNoArrangeControls);
     PushFlagOn(flNoRepaint);
     PushFlagOff(flRulersFollow);
-    for (TPar* p : Paragraphs)
-        p->RebuildLines(false, 0);
+    LayoutListener->ParagraphsChanged(0, ParagraphCount() - 1);
     Flags[flLayoutFieldsAllowed] = 0;
     Flags[flTempViewMode] = 1;
 }
@@ -183,8 +176,7 @@ void TDoc::BeginTempViewMode(int32_t mode) {
 void TDoc::EndTempViewMode() {
     if (!Flags[flTempViewMode]) return;
     ViewMode = TempViewMode;
-    for (TPar* p : Paragraphs)
-        p->RebuildLines(false, 0);
+    LayoutListener->ParagraphsChanged(0, ParagraphCount() - 1);
     Flags[flLayoutFieldsAllowed] = 0;
     PopFlags(4);
     ScrollPos[0] = TempScroll[0];
@@ -230,18 +222,6 @@ void TDoc::ScrollTo(int32_t x, int32_t y) {
     ClampScrollPosition(x, y);
     ScrollPos[0] = x;
     ScrollPos[1] = y;
-}
-
-void TDoc::ClampScrollPosition(int32_t& x, int32_t& y) const {
-    if (Flags[flNoScrollClamp]) return;
-    auto clamp = [](int32_t& v, int32_t extent, int32_t client) {
-        if (v < 0)
-            v = 0;
-        else if (v > extent - client)
-            v = extent - client; // negative when the view is smaller than the window
-    };
-    clamp(x, ViewSize[0], ClientSize[0]);
-    clamp(y, ViewSize[1], ClientSize[1]);
 }
 
 } // namespace vel

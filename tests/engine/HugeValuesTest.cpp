@@ -107,3 +107,11 @@ TEST_F(HugeValues, ReadLaidOutAndWrittenWithoutWrapping) {
     EXPECT_NE(out.find("\\expnd429496729"), std::string::npos);
     EXPECT_FALSE(std::regex_search(out, std::regex("\\\\(up|dn|expnd)-")));
 }
+
+TEST_F(HugeValues, TextWidthOfAPageWiderThanTheRangeIsKeptInRange) {
+    // The page's width less margins that lie at the far ends of the range: the difference is
+    // wider than 32 bits can hold and must not wrap round to a narrow or negative width.
+    const auto doc = Read(std::string("{\\rtf1\\ansi\\paperw") + kHuge + "\\margl" + kLeast +
+                          "\\margr0 text\\par}");
+    EXPECT_EQ(doc->Sections.front()->PageSetup[psTextWidth], INT32_MAX);
+}

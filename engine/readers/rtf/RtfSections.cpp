@@ -77,7 +77,9 @@ bool IsEndnoteFormatWord(int32_t index) {
 
 void TRtfReader::UpdateTextWidth(TSection& section) {
     TPageSetup& p = section.PageSetup;
-    p[psTextWidth] = p[psWidth] - p[psLeft] - p[psRight];
+    // Page and margins come from the file as they stand: worked out wide, then kept in range.
+    const int64_t width = int64_t{p[psWidth]} - p[psLeft] - p[psRight];
+    p[psTextWidth] = static_cast<int32_t>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
 // ---- sections ----
