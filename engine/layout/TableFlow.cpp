@@ -423,11 +423,19 @@ TFlow::TTableOutcome TFlow::FlowTable() {
     part.LastRowFirst = part.TableFirst;
 
     OpenTablePart(part);
+    int32_t placedEnd = -1;
     while (!part.TableDone) {
         if (!ChooseRow(part)) {
             part.TableDone = true;
             break;
         }
+        // Each row placed moves on past the one before; a table that would give the same
+        // row again ends here rather than be placed forever.
+        if (part.PlacedRows > 0 && part.RowRange.Start.Par <= placedEnd) {
+            part.Complete = true;
+            break;
+        }
+        placedEnd = part.RowRange.End.Par;
         PlaceRowCells(part);
         AddRowEndBox(part);
         FillRowCells(part);
@@ -440,7 +448,8 @@ TFlow::TTableOutcome TFlow::FlowTable() {
             part.Complete = true;
             break;
         }
-        part.Previous = part.Current;
+        // A row without cells leaves the row above as the one the next row goes below.
+        if (!part.Current.empty()) part.Previous = part.Current;
     }
     const TTableOutcome outcome = CloseTablePart(part);
     table_ = part.Outer;
@@ -466,9 +475,13 @@ void TFlow::OpenTablePart(TTablePart& part) {
 // Which row: the first one when the part starts the table, the next one after a complete
 // row, the same one while it continues. False when no row is left to place.
 bool TFlow::ChooseRow(TTablePart& part) {
+    const TDocRange placed = part.RowRange;
+    const int32_t placedNumber = part.Row ? part.Row->RowNumber : -1;
     part.Row = nullptr;
     part.RowRange = {};
     if (part.Previous.empty()) {
+        if (part.PlacedRows > 0) // the rows placed so far have no cells
+            return ChooseNextRow(part, placedNumber, placed.End.Par, nullptr);
         StartTableRows(part);
         return true;
     }
@@ -532,7 +545,8 @@ bool TFlow::ChooseNextRow(TTablePart& part, int32_t aboveNumber, int32_t aboveEn
     part.Row = doc_.GetTableRow(next);
     if (!part.Row) return false;
     part.Row->RowNumber = number;
-    if (part.Previous.front()->Parent == part.Table) SettleRowAbove(part, aboveNumber, above);
+    if (!part.Previous.empty() && part.Previous.front()->Parent == part.Table)
+        SettleRowAbove(part, aboveNumber, above);
     MakePosition(part.RowRange.Start.Par, 0, range_.Start);
     BeginKeepChain();
     return true;

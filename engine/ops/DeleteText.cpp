@@ -43,6 +43,27 @@ bool EndsWithCellEnd(const TPar& p) {
     return p.CharCount() > 0 && p.Companion.Bytes()[p.CharCount() - 1] == scCellEnd;
 }
 
+// Between rows, or outside any table.
+bool AtRowBoundary(const TDoc& doc, const TDocPosition& at) {
+    if (!InTable(doc, at.Par)) return true;
+    TDocRange row;
+    return at.Offset == 0 && doc.GetRowRange(at.Par, row) && row.Start.Par == at.Par;
+}
+
+// A range that takes a cell's or a row's end mark takes whole rows; anything less would
+// leave a cell without its end or cells without their row, which no table can be laid out
+// from.
+bool TakesPartOfARow(const TDoc& doc, const TDocPosition& s, const TDocPosition& e) {
+    for (int32_t i = s.Par; i <= e.Par; ++i) {
+        const TPar* p = doc.GetParagraph(i);
+        if (!p || !p->Format[paInTable]) continue;
+        const bool markGoes = i < e.Par || e.Offset >= p->CharCount();
+        if (markGoes && (EndsWithCellEnd(*p) || doc.IsRowEndParagraph(i)))
+            return !AtRowBoundary(doc, s) || !AtRowBoundary(doc, e);
+    }
+    return false;
+}
+
 // Per call: the tables whose boundary a deletion crossed, and what was deleted.
 struct TDeletion {
     uint16_t Flags = 0;
@@ -118,10 +139,27 @@ TRangeDeletion::TRangeDeletion(TDoc& doc, TDeletion& call, TDocPosition s, TDocP
     StoryFirst = doc.GetStoryFirstParagraph(Story);
     StoryLast = doc.GetStoryLastParagraph(Story);
     ToStoryEnd = (Flags & dfEndAsGiven) && E.Par == StoryLast + 1 && E.Offset == 0;
-    if (!ToStoryEnd && E.Par >= doc.ParagraphCount()) {
-        E.Par = doc.ParagraphCount() - 1;
+    // Each note's text is edited on its own: in the note stories a range ends with its note.
+    if (!(Flags & dfNested) && (Story == 1 || Story == 2)) {
+        doc.RebuildFieldIndex();
+        for (const TField* f : doc.FieldIndex.Fields) {
+            TDocRange note;
+            if (f->Kind == fkNote && doc.GetFieldRange(f, note) && note.Start.Par <= S.Par &&
+                S.Par <= note.End.Par) {
+                StoryLast = std::min(StoryLast, note.End.Par);
+                break;
+            }
+        }
+    }
+    // A selection never spans two stories: an end in a later story (a note's text after the
+    // main text, or past the document's end) stops at the end of the start's story.
+    if (!ToStoryEnd && E.Par > StoryLast) {
+        E.Par = StoryLast;
         E.Offset = doc.GetParagraph(E.Par)->CharCount();
     }
+    for (TDocPosition* at : {&S, &E})
+        if (const TPar* p = doc.GetParagraph(at->Par))
+            at->Offset = std::clamp(at->Offset, 0, p->CharCount());
     const TPar* storyEnd = doc.GetParagraph(StoryLast);
     RequestedToEnd = E.Par > StoryLast ||
                      (storyEnd && E.Par == StoryLast && E.Offset >= storyEnd->CharCount() - 1);
@@ -361,10 +399,7 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
         return;
     if (DeletesCellBlock(d)) return;
     SettleEndAtMark(d);
-    // The range would take a cell's end mark.
-    if (const TPar* first = doc.GetParagraph(d.S.Par);
-        first && EndsWithCellEnd(*first) && d.E.Par == d.S.Par + 1 && d.E.Offset == 0)
-        return;
+    if (TakesPartOfARow(doc, d.S, d.E)) return;
     NoteTableCrossing(d);
     KeepJoinedFormat(d);
     if (ComparePositions(d.S, d.E) == 0) {

@@ -71,8 +71,13 @@ void TDoc::InsertFieldMarks(TField* field, const TDocPosition& start, const TDoc
 void TDoc::DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInsertion) {
     DetachedMarks.emplace_back();
     if (Fields.empty()) return;
+    // An end after a paragraph's mark is the next paragraph's start, within the story only:
+    // the marks opening the next story (a note's holder) are not at the end of this one.
+    const int32_t storyLast = GetStoryLastParagraph(GetStoryOfParagraph(start.Par));
+    if (const TPar* last = GetParagraph(storyLast); last && end.Par > storyLast)
+        end = {storyLast, last->CharCount(), 0, 0};
     if (const TPar* p = GetParagraph(end.Par);
-        p && end.Offset >= p->CharCount() && end.Par + 1 < ParagraphCount())
+        p && end.Offset >= p->CharCount() && end.Par < storyLast)
         end = {end.Par + 1, 0, 0, 0};
 
     // The marks between the character before the start and the character at the end.
