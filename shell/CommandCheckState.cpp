@@ -10,6 +10,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
 #include "shell/Command.h"
+#include "shell/FontCommands.h"
 
 #include <set>
 
@@ -61,28 +62,6 @@ struct TZoomCommand {
 };
 constexpr TZoomCommand ZoomCommands[] = {
     {6170, 1, 0}, {6171, 2, 0}, {6172, 3, 0}, {6173, 4, 0}, {6174, 0, 100}};
-
-// The character word of the on/off font commands, or -1.
-int32_t CharToggleWord(int32_t id) {
-    switch (id) {
-    case 12120:
-        return cfBold;
-    case 12140:
-        return cfItalic;
-    case 12170:
-        return cfStrike;
-    case 12171:
-        return cfDoubleStrike;
-    case 12210:
-        return cfSmallCaps;
-    case 12215:
-        return cfAllCaps;
-    case 12285:
-        return cfShadow;
-    default:
-        return -1;
-    }
-}
 
 // The paragraph word of the on/off paragraph commands, or -1.
 int32_t ParToggleWord(int32_t id) {

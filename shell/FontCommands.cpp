@@ -16,31 +16,16 @@ namespace vel {
 
 namespace {
 
-// Operation 3's size steps that go to the next predefined size rather than by half-points.
+// The size steps of otChangeCharAttribute that go to the next predefined size rather than by
+// half-points.
 constexpr int32_t kPredefinedSizeStep = 2000;
 
 int32_t ToggledWord(int32_t id) {
-    switch (id) {
-    case 12120:
-        return cfBold;
-    case 12140:
-        return cfItalic;
-    case 12170:
-        return cfStrike;
-    case 12171:
-        return cfDoubleStrike;
-    case 12210:
-        return cfSmallCaps;
-    case 12215:
-        return cfAllCaps;
-    case 12285:
-        return cfShadow;
-    default:
-        return id >= 12160 && id <= 12169 ? cfUnderline : -1;
-    }
+    if (const int32_t word = CharToggleWord(id); word >= 0) return word;
+    return id >= 12160 && id <= 12169 ? cfUnderline : -1;
 }
 
-// The attribute and step of operation 3 for the stepping commands; false for the others.
+// The attribute and step of otChangeCharAttribute for the stepping commands; false for the others.
 bool AttributeStep(int32_t id, int32_t& attribute, int32_t& step) {
     switch (id) {
     case 12220:
@@ -192,6 +177,27 @@ void RegisterFontCommands(TCommandManager& manager) {
     add(12360, 12360);
     add(12380, 12380);
     add(12400, 12400);
+}
+
+int32_t CharToggleWord(int32_t id) {
+    switch (id) {
+    case 12120:
+        return cfBold;
+    case 12140:
+        return cfItalic;
+    case 12170:
+        return cfStrike;
+    case 12171:
+        return cfDoubleStrike;
+    case 12210:
+        return cfSmallCaps;
+    case 12215:
+        return cfAllCaps;
+    case 12285:
+        return cfShadow;
+    default:
+        return -1;
+    }
 }
 
 } // namespace vel

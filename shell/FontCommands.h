@@ -5,10 +5,16 @@
 // the command document's current one and applies it to the selection in one undoable
 // operation; while the Format Brush is on, the toggles change the brush instead.
 
+#include <cstdint>
+
 namespace vel {
 
 class TCommandManager;
 
 void RegisterFontCommands(TCommandManager& manager);
+
+// The character word that an on/off font command toggles (Bold: cfBold, ...), or -1; the
+// underline kinds are not among them, since each sets a kind rather than toggling.
+int32_t CharToggleWord(int32_t id);
 
 } // namespace vel
