@@ -62,9 +62,12 @@ void TDocLayout::RelayoutParagraph(int32_t paragraph) {
     const int32_t staleBefore = Pagination.StaleFrom;
     RequestRelayout(paragraph);
     // A repaint range of this paragraph alone is the one its own earlier change in the same
-    // operation left (typing over a selection deletes, then inserts).
-    const bool otherRepaint = !IsFragmentEmpty(repaint) &&
-                              (repaint.Start.Par != paragraph || repaint.End.Par != paragraph);
+    // operation left (typing over a selection deletes, then inserts). A paragraph changed
+    // over and over in one operation (undoing a long run of typing) is laid out once, by
+    // pagination, rather than in place at every step.
+    const bool otherRepaint =
+        !IsFragmentEmpty(repaint) && (repaint.Start.Par != paragraph ||
+                                      repaint.End.Par != paragraph || actions.RelaidInPlace > 1);
     if (HoldsLineBreaks(*p) || !LinesShareWidth(*p) || p->HasNoteNumberChar() || otherRepaint) {
         dropLines();
         return;
@@ -101,6 +104,7 @@ void TDocLayout::RelayoutParagraph(int32_t paragraph) {
     }
     MakeFragment(paragraph, 0, paragraph, p->CharCount(), actions.RepaintRange);
     actions.FirstPageToLayOut = UNDEFINED_VALUE;
+    ++actions.RelaidInPlace;
     if (p->Format[paInTable])
         if (TCellBox* cell = box->FindCellBox(); cell && !(cell->Flags & bfRowEnd))
             Doc.GetCellRange(paragraph, cell->CellRange);

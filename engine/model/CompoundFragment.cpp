@@ -232,6 +232,7 @@ void TPostActions::Reset() {
     RepaintRange = {};
     Selection->Clear();
     ScrollX = UNDEFINED_VALUE;
+    RelaidInPlace = 0;
 }
 
 } // namespace vel

@@ -104,6 +104,8 @@ struct TPostActions {
     int32_t ScrollX = UNDEFINED_VALUE;
     int32_t ScrollY = 0;
     TDocPosition ScrollPosition;
+    // Paragraphs laid out again in place since the reset (the layout counts them).
+    int32_t RelaidInPlace = 0;
 };
 
 } // namespace vel
