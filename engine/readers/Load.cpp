@@ -20,6 +20,7 @@
 #include "engine/readers/LoadFixups.h"
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/LoadState.h"
+#include "engine/readers/docx/DocxReader.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/readers/text/TextReader.h"
 #include "platform/text/CodePage.h"
@@ -476,7 +477,7 @@ bool TLoadRun::Run() {
 
     // Formats whose reader this version lacks.
     const int32_t format = doc_.FormatCode;
-    if (format == dfDOC || format == dfDOCX || format == dfODT || format == dfWRI) {
+    if (format == dfDOC || format == dfODT || format == dfWRI) {
         ShowErrorMessage(
             FormatLoadMessage(MsgNoReader, {file_ ? options_.FileName : std::string("(memory)"),
                                             DocumentFormatNames[format]}));
@@ -498,6 +499,14 @@ bool TLoadRun::Run() {
         const TTextEncodingChoice encoding =
             file_ ? ChooseEncoding(first) : ChooseEncoding(options_.Data);
         error = ReadPlainText(state, encoding);
+    } else if (format == dfDOCX) {
+        const TDocxResult docx = ReadDocx(state);
+        if (!docx.Read) {
+            if (file_) ShowErrorMessage(FormatLoadMessage(MsgOpenError, {options_.FileName}));
+            options_.Format = dfFailed;
+            return false;
+        }
+        if (docx.Partial) ShowErrorMessage(FormatLoadMessage(MsgPartlyOpened, {DisplayName()}));
     } else {
         error = ReadRtf(state);
     }
