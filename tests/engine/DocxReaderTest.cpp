@@ -383,3 +383,125 @@ TEST_F(DocxReader, HeadersFootersAndTextBoxes) {
 }
 
 } // namespace
+
+namespace {
+
+std::string Drawing(const std::string& cx, const std::string& id) {
+    return "<w:r><w:drawing><wp:inline><wp:extent cx=\"" + cx +
+           "\" cy=\"914400\"/><vlm:zoomToFitPage/><a:graphic><a:graphicData><pic:pic>"
+           "<pic:blipFill><a:blip r:embed=\"" +
+           id +
+           "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+           "</w:drawing></w:r>";
+}
+
+TEST_F(DocxReader, PicturesScaleToTheirExtents) {
+    const std::string vml =
+        "<w:r><w:pict><v:shape style=\"width:1.5in;height:x\"><v:imagedata r:id=\"img\"/>"
+        "<o:lock aspectratio=\"t\"/></v:shape></w:pict></w:r>"
+        "<w:r><w:pict><v:rect o:hr=\"t\" o:hralign=\"center\" fillcolor=\"#FF0000\" "
+        "style=\"height:1.5pt\"/></w:pict></w:r>"
+        "<w:r><w:pict><v:rect o:hr=\"t\" o:hrpct=\"500\" fillcolor=\"red\"/></w:pict></w:r>";
+    // 96 pixels at 96 dpi: one inch, 1440 twips
+    auto doc = OpenBody(P(Drawing("914400", "img") + Drawing("20000000", "img") +
+                          Drawing("0", "img") + Drawing("914400", "web") + vml),
+                        {{"word/media/image1.png", SmallPng(96, 96)}},
+                        {DocxRelationship("img", "image", "media/image1.png"),
+                         DocxRelationship("web", "image", "http://example.org/a%20b.png", true)});
+    const std::string objects = DumpDocument(*doc, dpObjects);
+    EXPECT_TRUE(Contains(objects, "object #0 picture png data=")) << objects;
+    EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=100x100 fit")) << objects;
+    EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=1000x100 fit")) << objects;
+    // no width: the scale stays as loaded
+    EXPECT_TRUE(Contains(objects, "object #2 picture png data=")) << objects;
+    // 1.5 inches wide; no height given
+    EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=150x100\n")) << objects;
+    EXPECT_TRUE(Contains(objects, "p385=255") && Contains(objects, "p916=1") &&
+                Contains(objects, "p917=30"))
+        << objects;
+    EXPECT_TRUE(Contains(objects, "p915=500")) << objects;
+    const std::string fields = DumpDocument(*doc, dpFields);
+    EXPECT_EQ(fields,
+              "field #0 kind=0 type=67 \"INCLUDEPICTURE \\\"http://example.org/a b.png\\\"\"\n");
+}
+
+TEST_F(DocxReader, SettingsPropertiesAndThemeFonts) {
+    const std::string settings =
+        "<w:settings " + std::string(kWordNs) +
+        "><w:zoom w:val=\"bestFit\"/><w:defaultTabStop w:val=\"5\"/><w:autoHyphenation/>"
+        "<w:doNotHyphenateCaps/><w:evenAndOddHeaders/><w:footnotePr><w:numFmt "
+        "w:val=\"lowerRoman\"/><w:numStart w:val=\"x\"/></w:footnotePr>"
+        "<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:val=\"15\"/></w:compat>"
+        "</w:settings>";
+    const std::string theme =
+        "<a:theme><a:themeElements><a:fontScheme><a:majorFont><a:latin typeface=\"Caladea\"/>"
+        "</a:majorFont><a:minorFont><a:latin typeface=\"Carlito\"/></a:minorFont></a:fontScheme>"
+        "</a:themeElements></a:theme>";
+    const std::string core =
+        "<cp:coreProperties><dc:title>T\u00EDtulo</dc:title><dc:creator>Ann</dc:creator>"
+        "<dcterms:created>2020-01-02T03:04:05</dcterms:created></cp:coreProperties>";
+    const std::string app = "<Properties><Application>x</Application><!-- vlm:caretPosPar=1 -->"
+                            "<vlm:tblSelType>2</vlm:tblSelType></Properties>";
+    auto doc = OpenBody(P(R("a", "<w:rFonts w:asciiTheme=\"minorAscii\"/>")) +
+                            P(R("b", "<w:rFonts w:asciiTheme=\"majorHAnsi\"/>")) + "<w:sectPr/>",
+                        {{"word/settings.xml", settings},
+                         {"word/theme/theme1.xml", theme},
+                         {"docProps/core.xml", core},
+                         {"docProps/app.xml", app}});
+    EXPECT_EQ(doc->ZoomMode, 1);
+    EXPECT_EQ(doc->DefaultTab, 15);
+    EXPECT_EQ(doc->Hyphenation.Automatic, 1);
+    EXPECT_EQ(doc->Hyphenation.Capitals, 0);
+    EXPECT_TRUE(doc->Sections[0]->PageSetup.DifferentOddEven());
+    EXPECT_EQ(doc->Sections[0]->Footnotes.NumberFormat, 2);
+    EXPECT_EQ(doc->Sections[0]->Footnotes.StartNumber, 1);
+    EXPECT_EQ(doc->Props.Title, u"T\u00EDtulo");
+    EXPECT_EQ(doc->Props.Author, u"Ann");
+    EXPECT_GT(doc->Props.Created, 43800);
+    EXPECT_EQ(doc->Settings.TableSelectionType, 2);
+    EXPECT_TRUE(Contains(Text(*doc), "<f=Carlito/0> \"a\"")) << Text(*doc);
+    EXPECT_TRUE(Contains(Text(*doc), "<f=Caladea/0> \"b\"")) << Text(*doc);
+}
+
+TEST_F(DocxReader, EmbeddedChunksReadInPlace) {
+    TDocxParts inner{{"word/document.xml", DocxDocument(P(R("inner")))}};
+    inner["[Content_Types].xml"] = DocxContentTypes(inner);
+    const std::string innerPath = Package(inner, "inner.docx");
+    std::ifstream in(innerPath, std::ios::binary);
+    const std::string innerBytes((std::istreambuf_iterator<char>(in)), {});
+    auto doc = OpenBody(P(R("a")) +
+                            "<w:altChunk r:id=\"c1\"/><w:altChunk r:id=\"c2\"/>"
+                            "<w:altChunk r:id=\"c3\"/>" +
+                            P(R("z")),
+                        {{"word/chunk.docx", innerBytes},
+                         {"word/chunk.txt", "line one\r\nline two"},
+                         {"word/chunk.htm", "<html>left out</html>"}},
+                        {DocxRelationship("c1", "aFChunk", "chunk.docx"),
+                         DocxRelationship("c2", "aFChunk", "chunk.txt"),
+                         DocxRelationship("c3", "aFChunk", "chunk.htm")});
+    EXPECT_EQ(Text(*doc), "\"a\" [par]\n\"inner\" [par]\n\"line one\" [par]\n\"line two\" [par]\n"
+                          "\"z\" [par]\n");
+    const auto& said = services_.StatusMessages;
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [](const std::string& m) { return Contains(m, "left out"); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocxReader, TemplatesAndMacroPackagesOpenAsDocuments) {
+    for (const char* type : {"application/vnd.ms-word.document.macroEnabled.main+xml",
+                             "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
+                             "application/vnd.openxmlformats-officedocument.wordprocessingml."
+                             "template.main+xml"}) {
+        auto doc = Open(
+            {{"[Content_Types].xml", "<Types><Override PartName=\"/word/main.xml\" ContentType=\"" +
+                                         std::string(type) + "\"/></Types>"},
+             {"word/main.xml", DocxDocument(P(R("body")))},
+             {"word/vbaProject.bin", "macros are never read"}});
+        EXPECT_EQ(Text(*doc), "\"body\" [par]\n") << type;
+    }
+}
+
+} // namespace

@@ -102,25 +102,25 @@ void TDocxReader::AppendBytes(const std::string& bytes, bool singleByte) {
 
 // ---- containers ----
 
-void TDocxReader::ReadContainer(TXML* container, bool progress) {
+void TDocxReader::ReadDocxContainer(TXML* container, bool progress) {
     const TContainerState saved = cs_;
     cs_.Run = cs_.Base = cs_.Emitted = DefaultCharFormat;
     const int32_t count = container->Count();
     const int64_t size = st_.Input.Size();
     for (int32_t i = 0; i < count; ++i) {
-        ReadBlockElement(container->Child(i));
+        ReadDocxBlockElement(container->Child(i));
         if (progress && st_.Progress && size > 0 && (i & 63) == 63)
             st_.Progress(size * (i + 1) / count);
     }
     cs_ = saved;
 }
 
-void TDocxReader::ReadChildren(TXML* node) {
+void TDocxReader::ReadDocxChildren(TXML* node) {
     for (TXML* child : node->Children())
-        ReadBlockElement(child);
+        ReadDocxBlockElement(child);
 }
 
-void TDocxReader::ReadBlockElement(TXML* node) {
+void TDocxReader::ReadDocxBlockElement(TXML* node) {
     switch (Index(node)) {
     case deP:
         return ReadParagraph(node);
@@ -137,14 +137,15 @@ void TDocxReader::ReadBlockElement(TXML* node) {
     case deHyperlink:
         return ReadHyperlink(node);
     case deSectPr:
-        if (currentPart_ == main_ && table_.Depth == 0 && chunkDepth_ == 0) ReadSectionProps(node);
+        if (currentPart_ == main_ && table_.Depth == 0 && chunkDepth_ == 0)
+            ReadDocxSectionProps(node);
         return;
     case deTbl:
-        return ReadTable(node);
+        return ReadDocxTable(node);
     case deTr:
-        return ReadRow(node);
+        return ReadDocxRow(node);
     case deTc:
-        return ReadCell(node);
+        return ReadDocxCell(node);
     default:
         break;
     }
@@ -153,7 +154,7 @@ void TDocxReader::ReadBlockElement(TXML* node) {
     if (HoldsNoText(tag)) return;
     if (tag == "mc:AlternateContent") return ReadAlternateContent(node, false);
     if (tag == "w:altChunk") return ReadAltChunk(node);
-    ReadChildren(node);
+    ReadDocxChildren(node);
 }
 
 void TDocxReader::ReadAlternateContent(TXML* node, bool inRun) {
@@ -161,10 +162,10 @@ void TDocxReader::ReadAlternateContent(TXML* node, bool inRun) {
     // understands best, else the first choice.
     TXML* branch = node->FindChild("mc:Fallback");
     if (branch == XmlEmptyNode()) branch = node->FindChild("mc:Choice");
-    if (!inRun) return ReadChildren(branch);
+    if (!inRun) return ReadDocxChildren(branch);
     for (const char* shape : {"v:shape", "v:rect"}) {
         TXML* content = Path(branch, {"w:pict", shape, "v:textbox", "w:txbxContent"});
-        if (content != XmlEmptyNode()) return ReadTextBox(content);
+        if (content != XmlEmptyNode()) return ReadDocxTextBox(content);
     }
     for (TXML* child : branch->Children())
         ReadRunChild(child);
@@ -176,7 +177,7 @@ void TDocxReader::ApplyConditionalRunProps() {
     if (table_.Depth != 1) return;
     const std::vector<TXML*> nodes = ConditionalFormatNodes();
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-        ReadRunProps(cs_.Run, (*it)->FindChild("w:rPr"));
+        ReadDocxRunProps(cs_.Run, (*it)->FindChild("w:rPr"));
 }
 
 void TDocxReader::ReadParagraph(TXML* p) {
@@ -186,7 +187,7 @@ void TDocxReader::ReadParagraph(TXML* p) {
     TXML* pPr = p->FindChild("w:pPr");
     TParFormat& format = st_.CurPar->Format;
     format = UndefinedParFormat;
-    ReadParProps(format, pPr, true);
+    ReadDocxParProps(format, pPr, true);
     int32_t style = format[paStyle] == UNDEFINED_VALUE ? 0 : std::max(0, format[paStyle]);
     if (style >= static_cast<int32_t>(resolvedPar_.size())) style = 0;
     if (!resolvedPar_.empty()) {
@@ -206,7 +207,7 @@ void TDocxReader::ReadParagraph(TXML* p) {
         const std::vector<TXML*> nodes = ConditionalFormatNodes();
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
             TParFormat conditional = UndefinedParFormat;
-            ReadParProps(conditional, (*it)->FindChild("w:pPr"), true);
+            ReadDocxParProps(conditional, (*it)->FindChild("w:pPr"), true);
             FillUnsetParFormat(format, conditional);
         }
     }
@@ -222,7 +223,7 @@ void TDocxReader::ReadParagraph(TXML* p) {
     cs_.Run = cs_.Base;
     EmitRunFormat();
     for (TXML* child : p->Children())
-        if (child != pPr) ReadBlockElement(child);
+        if (child != pPr) ReadDocxBlockElement(child);
     EndParagraph(pPr);
     cnf_ = savedCnf;
     inParagraph_ = false;
@@ -231,13 +232,13 @@ void TDocxReader::ReadParagraph(TXML* p) {
 void TDocxReader::EndParagraph(TXML* pPr) {
     cs_.Run = UndefinedCharFormat;
     ApplyConditionalRunProps();
-    ReadRunProps(cs_.Run, pPr->FindChild("w:rPr"));
+    ReadDocxRunProps(cs_.Run, pPr->FindChild("w:rPr"));
     EmitRunFormat();
     ClosePendingNote();
     TXML* sectPr = pPr->FindChild("w:sectPr");
     if (sectPr != XmlEmptyNode() && currentPart_ == main_ && !doc_.Flag(flReadIntoNote) &&
         !doc_.Flag(flReadNoBreaks) && table_.Depth == 0 && chunkDepth_ == 0) {
-        ReadSectionProps(sectPr);
+        ReadDocxSectionProps(sectPr);
         TSection* ended = doc_.Sections.back().get();
         AppendCharacterRecord(ccSectionBreak, static_cast<int32_t>(ended->Handle()),
                               scSectionBreak);
@@ -265,7 +266,7 @@ void TDocxReader::ReadRunChild(TXML* child) {
     case deRPr:
         cs_.Run = UndefinedCharFormat;
         ApplyConditionalRunProps();
-        ReadRunProps(cs_.Run, child);
+        ReadDocxRunProps(cs_.Run, child);
         EmitRunFormat();
         return;
     case deBr:
@@ -286,9 +287,9 @@ void TDocxReader::ReadRunChild(TXML* child) {
         AppendSpecial(scNoteNumber);
         return;
     case deFootnoteReference:
-        return ReadNoteReference(child, 1);
+        return ReadDocxNoteReference(child, 1);
     case deEndnoteReference:
-        return ReadNoteReference(child, 2);
+        return ReadDocxNoteReference(child, 2);
     case deFldChar:
         return ReadFieldChar(child);
     case deInstrText:
@@ -298,7 +299,7 @@ void TDocxReader::ReadRunChild(TXML* child) {
         return;
     case dePict:
     case deObject:
-        if (!InFieldInstruction()) AppendObject(ReadVmlPicture(child));
+        if (!InFieldInstruction()) AppendObject(ReadDocxVmlPicture(child));
         return;
     case dePgNum:
         return AppendPageField();
@@ -308,7 +309,7 @@ void TDocxReader::ReadRunChild(TXML* child) {
         break;
     }
     if (child->Tag == "mc:AlternateContent") return ReadAlternateContent(child, true);
-    ReadBlockElement(child);
+    ReadDocxBlockElement(child);
 }
 
 void TDocxReader::AppendBreak(TXML* br) {
@@ -443,10 +444,10 @@ void TDocxReader::ReadSimpleField(TXML* node) {
     std::u16string instruction;
     node->GetAttribute("w:instr", instruction);
     TField* field = st_.StartField(instruction, 255, inHeaderFooter_);
-    if (!field) return ReadChildren(node);
+    if (!field) return ReadDocxChildren(node);
     const int32_t par = st_.CurParIndex(), offset = st_.CurPar->CharCount();
     fields_.push_back({field, false, false, {}, par, offset});
-    ReadChildren(node);
+    ReadDocxChildren(node);
     fields_.pop_back();
     if (st_.CurParIndex() == par && st_.CurPar->CharCount() == offset) AppendBytes(" ", true);
     WriteFieldEnd(field, true);
@@ -454,7 +455,7 @@ void TDocxReader::ReadSimpleField(TXML* node) {
 }
 
 void TDocxReader::ReadHyperlink(TXML* node) {
-    if (InFieldInstruction()) return ReadChildren(node);
+    if (InFieldInstruction()) return ReadDocxChildren(node);
     std::u16string id, anchor, tooltip, address;
     node->GetAttribute("r:id", id);
     node->GetAttribute("w:anchor", anchor);
@@ -468,7 +469,7 @@ void TDocxReader::ReadHyperlink(TXML* node) {
     field->Start = {par, offset};
     TField* added = doc_.AddField(std::move(field));
     AppendRecord(ccMarkStart, static_cast<int32_t>(added->Handle()));
-    ReadChildren(node);
+    ReadDocxChildren(node);
     if (st_.CurParIndex() == par && st_.CurPar->CharCount() == offset) AppendBytes(" ", true);
     WriteFieldEnd(added, true);
 }

@@ -27,9 +27,9 @@ int32_t ChildNumber(TXML* node, std::string_view tag, int32_t defaultValue) {
 
 // ---- settings and theme ----
 
-void TDocxReader::ReadNoteProps(TNoteSettings& props, TXML* node) {
+void TDocxReader::ReadDocxNoteProps(TNoteSettings& props, TXML* node) {
     for (TXML* child : node->Children()) {
-        const std::string value = Val(child);
+        const std::string value = GetDocxVal(child);
         switch (Index(child)) {
         case deNumFmt:
             props.NumberFormat = value == "chicago"       ? 9
@@ -57,37 +57,37 @@ void TDocxReader::ReadNoteProps(TNoteSettings& props, TXML* node) {
     }
 }
 
-void TDocxReader::ReadSettings() {
+void TDocxReader::ReadDocxSettings() {
     TSection& first = *doc_.Sections.front();
     footnoteProps_ = first.Footnotes;
     endnoteProps_ = first.Endnotes;
-    TXML* settings = LoadPartByType(std::string(WordPrefix) + "settings+xml", false);
+    TXML* settings = LoadDocxPartByType(std::string(WordPrefix) + "settings+xml", false);
     for (TXML* child : settings->Children()) {
-        const std::string value = Val(child);
+        const std::string value = GetDocxVal(child);
         switch (Index(child)) {
         case deAutoHyphenation:
-            doc_.Hyphenation.Automatic = OnOff(child) ? 1 : 0;
+            doc_.Hyphenation.Automatic = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deDefaultTabStop:
             doc_.DefaultTab = std::clamp(DocxNumber(value, 720), 15, 31680);
             break;
         case deDoNotHyphenateCaps:
-            doc_.Hyphenation.Capitals = OnOff(child) ? 0 : 1;
+            doc_.Hyphenation.Capitals = ReadDocxOnOff(child) ? 0 : 1;
             break;
         case deEndnotePr:
-            ReadNoteProps(endnoteProps_, child);
+            ReadDocxNoteProps(endnoteProps_, child);
             break;
         case deFootnotePr:
-            ReadNoteProps(footnoteProps_, child);
+            ReadDocxNoteProps(footnoteProps_, child);
             break;
         case deEvenAndOddHeaders:
-            first.PageSetup.SetFlagByte(1, OnOff(child) != 0);
+            first.PageSetup.SetFlagByte(1, ReadDocxOnOff(child) != 0);
             break;
         case deHyphenationZone:
             doc_.Hyphenation.Zone = std::clamp(DocxNumber(value, 360), 0, 31680);
             break;
         case deMirrorMargins:
-            first.PageSetup.SetFlagByte(0, OnOff(child) != 0);
+            first.PageSetup.SetFlagByte(0, ReadDocxOnOff(child) != 0);
             break;
         case deZoom: {
             const int32_t mode = value == "bestFit"    ? 1
@@ -108,7 +108,8 @@ void TDocxReader::ReadSettings() {
 }
 
 void TDocxReader::ReadTheme() {
-    TXML* theme = LoadPartByType("application/vnd.openxmlformats-officedocument.theme+xml", false);
+    TXML* theme =
+        LoadDocxPartByType("application/vnd.openxmlformats-officedocument.theme+xml", false);
     TXML* scheme = Path(theme, {"a:themeElements", "a:fontScheme"});
     auto face = [&](std::string_view font) {
         std::u16string value;
@@ -121,9 +122,9 @@ void TDocxReader::ReadTheme() {
 
 // ---- properties ----
 
-void TDocxReader::ReadProperties() {
+void TDocxReader::ReadDocxProperties() {
     TXML* core =
-        LoadPartByType("application/vnd.openxmlformats-package.core-properties+xml", false);
+        LoadDocxPartByType("application/vnd.openxmlformats-package.core-properties+xml", false);
     TDocProps& props = doc_.Props;
     for (TXML* child : core->Children()) {
         const std::string_view tag = child->Tag.View();
@@ -151,7 +152,7 @@ void TDocxReader::ReadProperties() {
         else if (tag == "cp:lastPrinted")
             date(props.LastPrinted);
     }
-    TXML* extended = LoadPartByType(
+    TXML* extended = LoadDocxPartByType(
         "application/vnd.openxmlformats-officedocument.extended-properties+xml", false);
     for (TXML* child : extended->Children()) {
         const std::string_view tag = child->Tag.View();
@@ -173,24 +174,25 @@ void TDocxReader::ReadProperties() {
 
 // ---- numbering ----
 
-void TDocxReader::ReadNumbering() {
-    numbering_ = LoadPartByType(std::string(WordPrefix) + "numbering+xml", false);
+void TDocxReader::ReadDocxNumbering() {
+    numbering_ = LoadDocxPartByType(std::string(WordPrefix) + "numbering+xml", false);
     currentPart_ = numbering_;
     for (TXML* abstract : numbering_->Children()) {
         if (abstract->Tag != "w:abstractNum") continue;
         auto list = std::make_unique<TAutoList>();
         list->SourceId = NumAttr(abstract, "w:abstractNumId", 0);
-        if (Val(abstract->FindChild("w:multiLevelType")) == "singleLevel") list->KindByte = 1;
+        if (GetDocxVal(abstract->FindChild("w:multiLevelType")) == "singleLevel")
+            list->KindByte = 1;
         for (TXML* child : abstract->Children()) {
-            if (Index(child) == deLvl) ReadListLevel(*list, child);
-            if (Index(child) == deNumStyleLink) linkedStyles_[list.get()] = Val(child);
+            if (Index(child) == deLvl) ReadDocxListLevel(*list, child);
+            if (Index(child) == deNumStyleLink) linkedStyles_[list.get()] = GetDocxVal(child);
         }
         st_.ListDefs.push_back(std::move(list));
     }
     for (TXML* num : numbering_->Children()) {
         if (num->Tag != "w:num") continue;
         auto list = std::make_unique<TAutoList>();
-        const int32_t abstractId = DocxNumber(Val(num->FindChild("w:abstractNumId")), 0);
+        const int32_t abstractId = DocxNumber(GetDocxVal(num->FindChild("w:abstractNumId")), 0);
         for (size_t i = st_.ListDefs.size(); i-- > 0;) {
             const TAutoList& definition = *st_.ListDefs[i];
             if (definition.SourceId != abstractId) continue;
@@ -203,12 +205,13 @@ void TDocxReader::ReadNumbering() {
         for (TXML* override : num->Children()) {
             if (override->Tag != "w:lvlOverride") continue;
             TXML* level = override->FindChild("w:lvl");
-            if (level != XmlEmptyNode()) ReadListLevel(*list, level);
+            if (level != XmlEmptyNode()) ReadDocxListLevel(*list, level);
             // A start override restarts that level's numbers at its value.
             TXML* start = override->FindChild("w:startOverride");
             if (start != XmlEmptyNode()) {
                 const int32_t index = std::clamp(NumAttr(override, "w:ilvl", 0), 0, 8);
-                list->Levels[static_cast<size_t>(index)].StartNumber = DocxNumber(Val(start), 0);
+                list->Levels[static_cast<size_t>(index)].StartNumber =
+                    DocxNumber(GetDocxVal(start), 0);
             }
         }
         doc_.AddList(std::move(list));
@@ -216,14 +219,14 @@ void TDocxReader::ReadNumbering() {
     st_.ListsFromTable = true;
 }
 
-void TDocxReader::ReadListLevel(TAutoList& list, TXML* node) {
+void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
     const int32_t index = std::clamp(NumAttr(node, "w:ilvl", 0), 0, 8);
     TListLevel& level = list.Levels[static_cast<size_t>(index)];
     for (TXML* child : node->Children()) {
-        const std::string value = Val(child);
+        const std::string value = GetDocxVal(child);
         switch (Index(child)) {
         case deIsLgl:
-            level.Legal = OnOff(child) ? 1 : 0;
+            level.Legal = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deLvlJc:
             level.Alignment = value == "center" ? 1 : value == "right" ? 2 : 0;
@@ -236,7 +239,7 @@ void TDocxReader::ReadListLevel(TAutoList& list, TXML* node) {
                 if ((*it)->Tag != "w:numPicBullet" ||
                     !(*it)->GetAttribute("w:numPicBulletId", own) || own != id)
                     continue;
-                level.PictureBullet = ReadVmlPicture((*it)->FindChild("w:pict"));
+                level.PictureBullet = ReadDocxVmlPicture((*it)->FindChild("w:pict"));
                 break;
             }
             break;
@@ -271,11 +274,11 @@ void TDocxReader::ReadListLevel(TAutoList& list, TXML* node) {
         }
         case dePPr:
             level.ParFormat = UndefinedParFormat;
-            ReadParProps(level.ParFormat, child, false);
+            ReadDocxParProps(level.ParFormat, child, false);
             break;
         case deRPr:
             level.CharFormat = UndefinedCharFormat;
-            ReadRunProps(level.CharFormat, child);
+            ReadDocxRunProps(level.CharFormat, child);
             break;
         case deStart:
             level.StartNumber = DocxNumber(value, 0);
@@ -291,17 +294,17 @@ void TDocxReader::ReadListLevel(TAutoList& list, TXML* node) {
 
 // ---- styles ----
 
-void TDocxReader::ReadStyles() {
+void TDocxReader::ReadDocxStyles() {
     st_.CharFormat[cfSize] = 20;
-    styles_ = LoadPartByType(std::string(WordPrefix) + "styles+xml", false);
+    styles_ = LoadDocxPartByType(std::string(WordPrefix) + "styles+xml", false);
     TStyleList& styles = *doc_.Styles;
     // Styles the document holds already keep their places.
     firstStyle_ = styles.Count();
     styleIds_.assign(static_cast<size_t>(firstStyle_), std::string());
     for (TXML* child : styles_->Children()) {
         if (Index(child) == deDocDefaults) {
-            ReadParProps(st_.ParFormat, Path(child, {"w:pPrDefault", "w:pPr"}), false);
-            ReadRunProps(st_.CharFormat, Path(child, {"w:rPrDefault", "w:rPr"}));
+            ReadDocxParProps(st_.ParFormat, Path(child, {"w:pPrDefault", "w:pPr"}), false);
+            ReadDocxRunProps(st_.CharFormat, Path(child, {"w:rPrDefault", "w:rPr"}));
             doc_.Settings.DefaultLanguage = ChildNumber(child, "vlm:defLang", 0);
             continue;
         }
@@ -319,9 +322,9 @@ void TDocxReader::ReadStyles() {
         child->FindChild("w:name")->GetAttribute("w:val", name);
         style->Name = WideToUtf8(name);
         style->DisplayName = style->Name;
-        ReadParProps(style->ParFormat, child->FindChild("w:pPr"), false);
+        ReadDocxParProps(style->ParFormat, child->FindChild("w:pPr"), false);
         styleToggle_ = true;
-        ReadRunProps(style->CharFormat, child->FindChild("w:rPr"));
+        ReadDocxRunProps(style->CharFormat, child->FindChild("w:rPr"));
         styleToggle_ = false;
         style->HotKey = ChildNumber(child, "vlm:hotKey", 0);
         (list == &styles             ? styleIds_
@@ -342,8 +345,8 @@ void TDocxReader::ResolveStyles() {
         if (Index(child) != deStyle) continue;
         const std::string type = HasAttr(child, "w:type") ? Attr(child, "w:type") : "paragraph";
         if (type != "paragraph" || k >= n) continue;
-        bases[static_cast<size_t>(k)] = Val(child->FindChild("w:basedOn"));
-        nexts[static_cast<size_t>(k)] = Val(child->FindChild("w:next"));
+        bases[static_cast<size_t>(k)] = GetDocxVal(child->FindChild("w:basedOn"));
+        nexts[static_cast<size_t>(k)] = GetDocxVal(child->FindChild("w:next"));
         ++k;
     }
     for (int32_t i = n - 1; i >= 0; --i) {

@@ -33,12 +33,12 @@ int32_t Length(std::string_view text, int32_t defaultValue) {
 
 void TDocxReader::ReadSpacing(TParFormat& format, TXML* node) {
     bool automatic = false;
-    if (OnOffAttribute(node, "w:beforeAutospacing", automatic) && automatic)
+    if (ReadDocxOnOffAttribute(node, "w:beforeAutospacing", automatic) && automatic)
         format[paSpaceBefore] = -20;
     else if (HasAttr(node, "w:before"))
         format[paSpaceBefore] = std::clamp(NumAttr(node, "w:before", 0), 0, kMaxLength);
     automatic = false;
-    if (OnOffAttribute(node, "w:afterAutospacing", automatic) && automatic)
+    if (ReadDocxOnOffAttribute(node, "w:afterAutospacing", automatic) && automatic)
         format[paSpaceAfter] = -20;
     else if (HasAttr(node, "w:after"))
         format[paSpaceAfter] = std::clamp(NumAttr(node, "w:after", 0), 0, kMaxLength);
@@ -56,12 +56,12 @@ void TDocxReader::ReadSpacing(TParFormat& format, TXML* node) {
     format[paLineSpacing] = line;
 }
 
-void TDocxReader::ReadParProps(TParFormat& format, TXML* pPr, bool mergeList) {
+void TDocxReader::ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList) {
     for (TXML* child : pPr->Children()) {
-        const std::string value = Val(child);
+        const std::string value = GetDocxVal(child);
         switch (Index(child)) {
         case deContextualSpacing:
-            format[paContextualSpacing] = OnOff(child) ? 1 : 0;
+            format[paContextualSpacing] = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deInd: {
             // Later writers name the sides "start" and "end"; "left" and "right" win.
@@ -94,16 +94,17 @@ void TDocxReader::ReadParProps(TParFormat& format, TXML* pPr, bool mergeList) {
             }
             break;
         case deKeepLines:
-            format[paKeepTogether] = OnOff(child) ? 1 : 0;
+            format[paKeepTogether] = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deKeepNext:
-            format[paKeepWithNext] = OnOff(child) ? 1 : 0;
+            format[paKeepWithNext] = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deNumPr: {
-            const int32_t id = DocxNumber(Val(child->FindChild("w:numId")), 0);
+            const int32_t id = DocxNumber(GetDocxVal(child->FindChild("w:numId")), 0);
             const TAutoList* list = FindListById(id);
             format[paList] = list ? static_cast<int32_t>(list->Handle()) : 0;
-            format[paListLevel] = std::clamp(DocxNumber(Val(child->FindChild("w:ilvl")), 0), 0, 8);
+            format[paListLevel] =
+                std::clamp(DocxNumber(GetDocxVal(child->FindChild("w:ilvl")), 0), 0, 8);
             break;
         }
         case deOutlineLvl:
@@ -113,19 +114,19 @@ void TDocxReader::ReadParProps(TParFormat& format, TXML* pPr, bool mergeList) {
             format[paStyle] = std::max(0, FindStyleById(styleIds_, value));
             break;
         case dePageBreakBefore:
-            format[paPageBreakBefore] = OnOff(child) ? 1 : 0;
+            format[paPageBreakBefore] = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deSpacing:
             ReadSpacing(format, child);
             break;
         case deSuppressAutoHyphens:
-            format[paNoHyphenation] = OnOff(child) ? 1 : 0;
+            format[paNoHyphenation] = ReadDocxOnOff(child) ? 1 : 0;
             break;
         case deTabs:
-            ReadTabs(format, child);
+            ReadDocxTabs(format, child);
             break;
         case deWidowControl:
-            format[paWidowControl] = OnOff(child) ? 1 : 0;
+            format[paWidowControl] = ReadDocxOnOff(child) ? 1 : 0;
             break;
         default:
             break;
@@ -141,13 +142,13 @@ void TDocxReader::ReadParProps(TParFormat& format, TXML* pPr, bool mergeList) {
     }
 }
 
-void TDocxReader::ReadTabs(TParFormat& format, TXML* tabs) {
+void TDocxReader::ReadDocxTabs(TParFormat& format, TXML* tabs) {
     TTabTable& table = st_.ReaderTabs;
     table.Clear();
     for (TXML* tab : tabs->Children()) {
         if (tab->Tag != "w:tab" || !HasAttr(tab, "w:pos")) continue;
         int32_t alignment = -1;
-        switch (DocxValueIndex(Val(tab))) {
+        switch (DocxValueIndex(GetDocxVal(tab))) {
         case dvBar:
             alignment = 4;
             break;
@@ -262,7 +263,7 @@ void TDocxReader::ReadFonts(TCharFormat& format, TXML* fonts) {
         format[cfFont] = FontIndex(eastAsiaFont_);
 }
 
-void TDocxReader::ReadRunProps(TCharFormat& format, TXML* rPr) {
+void TDocxReader::ReadDocxRunProps(TCharFormat& format, TXML* rPr) {
     static constexpr std::pair<int32_t, int32_t> toggles[] = {
         {deB, cfBold},          {deCaps, cfAllCaps},  {deDstrike, cfDoubleStrike},
         {deEmboss, cfEmboss},   {deI, cfItalic},      {deImprint, cfEngrave},
@@ -274,10 +275,10 @@ void TDocxReader::ReadRunProps(TCharFormat& format, TXML* rPr) {
         const auto toggle = std::find_if(std::begin(toggles), std::end(toggles),
                                          [&](const auto& t) { return t.first == element; });
         if (toggle != std::end(toggles)) {
-            format[toggle->second] = OnOff(child);
+            format[toggle->second] = ReadDocxOnOff(child);
             continue;
         }
-        const std::string value = Val(child);
+        const std::string value = GetDocxVal(child);
         switch (element) {
         case deColor:
             format[cfColor] = ParseDocxColor(value);
@@ -295,7 +296,7 @@ void TDocxReader::ReadRunProps(TCharFormat& format, TXML* rPr) {
             break;
         }
         case deNoProof:
-            if (OnOff(child) == 1) format[cfLanguage] = 1024;
+            if (ReadDocxOnOff(child) == 1) format[cfLanguage] = 1024;
             break;
         case dePosition:
             format[cfPosition] = std::clamp(DocxNumber(value, 0), -3276, 3276) / 2;
@@ -307,7 +308,7 @@ void TDocxReader::ReadRunProps(TCharFormat& format, TXML* rPr) {
             format[cfCharStyle] = FindStyleById(charStyleIds_, value);
             break;
         case deShd:
-            ReadShading(child, format[cfHighlight]);
+            ReadDocxShading(child, format[cfHighlight]);
             break;
         case deSpacing:
             format[cfSpacing] = std::clamp(DocxNumber(value, 0), -kMaxLength, kMaxLength);

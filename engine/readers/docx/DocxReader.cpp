@@ -120,7 +120,7 @@ bool TDocxReader::HasAttr(const TXML* node, std::string_view name) {
     return node->GetAttribute(name, value);
 }
 
-int32_t TDocxReader::OnOff(const TXML* node) const {
+int32_t TDocxReader::ReadDocxOnOff(const TXML* node) const {
     std::u16string value;
     const bool on = !node->GetAttribute("w:val", value) || value.empty() || value == u"on" ||
                     value == u"1" || value == u"true";
@@ -128,15 +128,15 @@ int32_t TDocxReader::OnOff(const TXML* node) const {
     return styleToggle_ ? 129 : 1;
 }
 
-bool TDocxReader::OnOffAttribute(const TXML* node, std::string_view name, bool& flag) {
+bool TDocxReader::ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag) {
     std::u16string value;
     if (!node->GetAttribute(name, value)) return false;
     flag = value == u"on" || value == u"1" || value == u"true";
     return true;
 }
 
-void TDocxReader::ReadShading(const TXML* node, int32_t& color) {
-    const char* attribute = Val(node) == "solid" ? "w:color" : "w:fill";
+void TDocxReader::ReadDocxShading(const TXML* node, int32_t& color) {
+    const char* attribute = GetDocxVal(node) == "solid" ? "w:color" : "w:fill";
     if (HasAttr(node, attribute)) color = ParseDocxColor(Attr(node, attribute));
 }
 
@@ -211,7 +211,7 @@ TXML* TDocxReader::LoadPart(const std::string& path, bool collapseSpaces) {
     return root;
 }
 
-TXML* TDocxReader::LoadPartByType(std::string_view contentType, bool collapseSpaces) {
+TXML* TDocxReader::LoadDocxPartByType(std::string_view contentType, bool collapseSpaces) {
     for (TXML* child : contentTypes_->Children()) {
         if (child->Tag != "Override" || Attr(child, "ContentType") != contentType) continue;
         std::u16string name;
@@ -246,7 +246,8 @@ bool TDocxReader::FindRelationship(const TXML* part, std::u16string_view id,
     return false;
 }
 
-TXML* TDocxReader::LoadPartByRelId(const TXML* part, std::u16string_view id, bool collapseSpaces) {
+TXML* TDocxReader::LoadDocxPartByRelId(const TXML* part, std::u16string_view id,
+                                       bool collapseSpaces) {
     std::string path;
     std::u16string target;
     bool external = false;
@@ -270,14 +271,14 @@ bool TDocxReader::ReadPackage() {
     if (contentTypes_->Count() == 0) return false;
     main_ = XmlEmptyNode();
     for (std::string_view type : MainDocumentTypes)
-        if ((main_ = LoadPartByType(type, true)) != XmlEmptyNode()) break;
+        if ((main_ = LoadDocxPartByType(type, true)) != XmlEmptyNode()) break;
     if (main_ == XmlEmptyNode()) main_ = LoadPart("word/document.xml", true);
     if (main_->Count() == 0) return false;
     currentPart_ = main_;
     const std::string notePrefix = std::string(OfficePrefix) + "wordprocessingml.";
-    footnotes_ = LoadPartByType(notePrefix + "footnotes+xml", true);
+    footnotes_ = LoadDocxPartByType(notePrefix + "footnotes+xml", true);
     CheckNoteSeparator(footnotes_, "w:footnote", 1);
-    endnotes_ = LoadPartByType(notePrefix + "endnotes+xml", true);
+    endnotes_ = LoadDocxPartByType(notePrefix + "endnotes+xml", true);
     CheckNoteSeparator(endnotes_, "w:endnote", 2);
     return true;
 }
@@ -297,15 +298,15 @@ TDocxResult TDocxReader::Run() {
     if (!ReadPackage()) return result;
     if (!st_.CurPar) st_.AppendParagraph();
     numStyles_ = std::make_unique<TStyleList>(&doc_);
-    ReadSettings();
+    ReadDocxSettings();
     ReadTheme();
-    ReadProperties();
-    ReadNumbering();
+    ReadDocxProperties();
+    ReadDocxNumbering();
     currentPart_ = main_;
-    ReadStyles();
+    ReadDocxStyles();
     FinishStyles();
     try {
-        ReadContainer(main_->FindChild("w:body"), chunkDepth_ == 0);
+        ReadDocxContainer(main_->FindChild("w:body"), chunkDepth_ == 0);
     } catch (const EDocxStop& stop) {
         result.Partial = true;
         result.Status = stop.Status;
@@ -332,7 +333,7 @@ bool TDocxReader::RunEmbedded(TDocxReader& outer) {
     TXML* body = main_->FindChild("w:body");
     // The embedded document's own closing section properties do not apply here.
     for (TXML* child : body->Children())
-        if (child->Tag != "w:sectPr") ReadBlockElement(child);
+        if (child->Tag != "w:sectPr") ReadDocxBlockElement(child);
     return true;
 }
 

@@ -57,22 +57,22 @@ private:
     // ---- attributes ----
     static std::string Attr(const TXML* node, std::string_view name);
     static bool HasAttr(const TXML* node, std::string_view name);
-    static std::string Val(const TXML* node) { return Attr(node, "w:val"); }
+    static std::string GetDocxVal(const TXML* node) { return Attr(node, "w:val"); }
     static int32_t NumAttr(const TXML* node, std::string_view name, int32_t defaultValue) {
         return DocxNumber(Attr(node, name), defaultValue);
     }
     // 1 on, 0 off; 129 for on inside a style's run properties.
-    int32_t OnOff(const TXML* node) const;
-    static bool OnOffAttribute(const TXML* node, std::string_view name, bool& flag);
-    static void ReadShading(const TXML* node, int32_t& color);
+    int32_t ReadDocxOnOff(const TXML* node) const;
+    static bool ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag);
+    static void ReadDocxShading(const TXML* node, int32_t& color);
     static int32_t Index(const TXML* node);
     static TXML* Path(TXML* node, std::initializer_list<std::string_view> tags);
 
     // ---- the package (DocxReader.cpp) ----
     TXML* LoadMember(const std::string& path, bool collapseSpaces);
     TXML* LoadPart(const std::string& path, bool collapseSpaces);
-    TXML* LoadPartByType(std::string_view contentType, bool collapseSpaces);
-    TXML* LoadPartByRelId(const TXML* part, std::u16string_view id, bool collapseSpaces);
+    TXML* LoadDocxPartByType(std::string_view contentType, bool collapseSpaces);
+    TXML* LoadDocxPartByRelId(const TXML* part, std::u16string_view id, bool collapseSpaces);
     // The target of the part's relationship: an inside path, or an outside one (external).
     bool FindRelationship(const TXML* part, std::u16string_view id, std::string& insidePath,
                           std::u16string& target, bool& external) const;
@@ -83,20 +83,20 @@ private:
     void FinishStyles();
 
     // ---- settings, properties, numbering, styles (DocxDocumentParts.cpp) ----
-    void ReadSettings();
+    void ReadDocxSettings();
     void ReadTheme();
-    void ReadProperties();
-    void ReadNumbering();
-    void ReadListLevel(TAutoList& list, TXML* level);
-    void ReadStyles();
+    void ReadDocxProperties();
+    void ReadDocxNumbering();
+    void ReadDocxListLevel(TAutoList& list, TXML* level);
+    void ReadDocxStyles();
     void ResolveStyles();
-    static void ReadNoteProps(TNoteSettings& props, TXML* node);
+    static void ReadDocxNoteProps(TNoteSettings& props, TXML* node);
 
     // ---- paragraph and run properties (DocxProperties.cpp) ----
-    void ReadParProps(TParFormat& format, TXML* pPr, bool mergeList);
-    void ReadTabs(TParFormat& format, TXML* tabs);
+    void ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList);
+    void ReadDocxTabs(TParFormat& format, TXML* tabs);
     void ReadSpacing(TParFormat& format, TXML* spacing);
-    void ReadRunProps(TCharFormat& format, TXML* rPr);
+    void ReadDocxRunProps(TCharFormat& format, TXML* rPr);
     void ReadFonts(TCharFormat& format, TXML* fonts);
     int32_t FontIndex(const std::string& face) const;
     static void FillUnsetParFormat(TParFormat& format, const TParFormat& base);
@@ -107,9 +107,9 @@ private:
     bool InsideTocField() const;
 
     // ---- body (DocxBody.cpp) ----
-    void ReadContainer(TXML* container, bool progress);
-    void ReadBlockElement(TXML* node);
-    void ReadChildren(TXML* node);
+    void ReadDocxContainer(TXML* container, bool progress);
+    void ReadDocxBlockElement(TXML* node);
+    void ReadDocxChildren(TXML* node);
     void ReadParagraph(TXML* p);
     void EndParagraph(TXML* pPr);
     void ReadRun(TXML* r);
@@ -138,29 +138,29 @@ private:
     void CheckParagraphSize();
 
     // ---- sections and tables (DocxTables.cpp) ----
-    void ReadSectionProps(TXML* sectPr);
+    void ReadDocxSectionProps(TXML* sectPr);
     void ReadColumns(TSection& section, TXML* cols);
-    void ReadTable(TXML* tbl);
-    void ReadRow(TXML* tr);
-    void ReadCell(TXML* tc);
-    void ReadTableProps(TXML* tblPr, TRowFormat& row);
-    void ReadRowProps(TXML* trPr, TRowFormat& row);
-    void ReadCellProps(TXML* tcPr, TCellRecord& cell);
-    static void ReadBorder(TXML* node, TBorderRec& border);
-    static void ReadWidth(TXML* node, int32_t& target);
-    static void InitBorder(TBorderRec& border);
+    void ReadDocxTable(TXML* tbl);
+    void ReadDocxRow(TXML* tr);
+    void ReadDocxCell(TXML* tc);
+    void ReadDocxTableProps(TXML* tblPr, TRowFormat& row);
+    void ReadDocxRowProps(TXML* trPr, TRowFormat& row);
+    void ReadDocxCellProps(TXML* tcPr, TCellRecord& cell);
+    static void ReadDocxBorder(TXML* node, TBorderRec& border);
+    static void ReadDocxWidth(TXML* node, int32_t& target);
+    static void InitDocxBorder(TBorderRec& border);
     void CollectTableStyleChain(std::string_view id, TRowFormat& row, int32_t depth);
     void MergeCnfStyle(TXML* holder);
     std::vector<TXML*> ConditionalFormatNodes() const;
     TXML* DefaultTableStyle();
 
     // ---- notes, headers, text boxes, pictures, chunks (DocxStories.cpp) ----
-    void ReadNoteReference(TXML* node, int32_t kind);
-    void ReadHeaderFooter(int32_t slot, std::u16string_view id);
-    void ReadTextBox(TXML* content);
+    void ReadDocxNoteReference(TXML* node, int32_t kind);
+    void ReadDocxHeaderFooter(int32_t slot, std::u16string_view id);
+    void ReadDocxTextBox(TXML* content);
     void ReadDrawing(TXML* drawing);
-    TDocPicture* ReadImage(TXML* blip);
-    TDocObject* ReadVmlPicture(TXML* pict);
+    TDocPicture* ReadDocxImage(TXML* blip);
+    TDocObject* ReadDocxVmlPicture(TXML* pict);
     TDocObject* MakeHorizontalRule(TXML* shape, int64_t width, int64_t height);
     void AppendObject(TDocObject* object);
     void ReadAltChunk(TXML* node);

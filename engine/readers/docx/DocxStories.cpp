@@ -165,11 +165,11 @@ void TDocxReader::CloseStoryMarks() {
 
 // ---- notes ----
 
-void TDocxReader::ReadNoteReference(TXML* node, int32_t kind) {
+void TDocxReader::ReadDocxNoteReference(TXML* node, int32_t kind) {
     if (currentPart_ != main_ || doc_.Flag(flReadIntoNote) || InFieldInstruction()) return;
     doc_.PushFlagOff(flTablesAsText);
     bool custom = false;
-    OnOffAttribute(node, "w:customMarkFollows", custom);
+    ReadDocxOnOffAttribute(node, "w:customMarkFollows", custom);
     auto reference = std::make_unique<TField>(fkNoteReference);
     if (!custom) reference->Flags |= FIELD_AUTO_NUMBERED;
     TField* ref = doc_.AddField(std::move(reference));
@@ -201,7 +201,7 @@ void TDocxReader::ReadNoteReference(TXML* node, int32_t kind) {
         holder->Endnote = kind == 2 ? 1 : 0;
         body = doc_.AddField(std::move(holder));
         AppendRecord(ccMarkStart, static_cast<int32_t>(body->Handle()));
-        ReadContainer(note, false);
+        ReadDocxContainer(note, false);
         CloseStoryMarks();
         DropTrailingParagraph(doc_.Paragraphs);
         st_.CurPar = doc_.Paragraphs.back();
@@ -219,11 +219,11 @@ void TDocxReader::ReadNoteReference(TXML* node, int32_t kind) {
 
 // ---- headers and footers ----
 
-void TDocxReader::ReadHeaderFooter(int32_t slot, std::u16string_view id) {
+void TDocxReader::ReadDocxHeaderFooter(int32_t slot, std::u16string_view id) {
     if (doc_.Flag(flReadIntoNote) || doc_.Flag(flReadNoBreaks) || currentPart_ != main_) return;
     TSection& section = *doc_.Sections.back();
     if (section.HeaderFooter[static_cast<size_t>(slot)]) return; // the first reference holds
-    TXML* root = LoadPartByRelId(main_, id, true);
+    TXML* root = LoadDocxPartByRelId(main_, id, true);
     if (root == XmlEmptyNode()) return;
     // A part shared by many sections is read for each: each reading counts.
     ChargeWork(sizes_.count(root) ? sizes_[root] : 0);
@@ -235,7 +235,7 @@ void TDocxReader::ReadHeaderFooter(int32_t slot, std::u16string_view id) {
         TStoryScope scope(*this);
         currentPart_ = root;
         AppendRecord(ccMarkStart, static_cast<int32_t>(holder->Handle()));
-        ReadContainer(root, false);
+        ReadDocxContainer(root, false);
         CloseStoryMarks();
         DropTrailingParagraph(doc_.Paragraphs);
         st_.CurPar = doc_.Paragraphs.back();
@@ -258,7 +258,7 @@ void TDocxReader::ReadHeaderFooter(int32_t slot, std::u16string_view id) {
 
 // ---- text boxes ----
 
-void TDocxReader::ReadTextBox(TXML* content) {
+void TDocxReader::ReadDocxTextBox(TXML* content) {
     if (InFieldInstruction()) return;
     doc_.PushFlagOn(flTablesAsText);
     TPar* holder = st_.CurPar;
@@ -267,7 +267,7 @@ void TDocxReader::ReadTextBox(TXML* content) {
     try {
         TStoryScope scope(*this);
         const TContainerState outer = cs_;
-        ReadContainer(content, false);
+        ReadDocxContainer(content, false);
         cs_ = outer;
         CloseStoryMarks();
         DropTrailingParagraph(doc_.Paragraphs);
@@ -310,7 +310,7 @@ void TDocxReader::AppendObject(TDocObject* object) {
     if (object) AppendCharacterRecord(ccObject, static_cast<int32_t>(object->Handle()), scObject);
 }
 
-TDocPicture* TDocxReader::ReadImage(TXML* blip) {
+TDocPicture* TDocxReader::ReadDocxImage(TXML* blip) {
     std::u16string id;
     if (!blip->GetAttribute("r:embed", id) && !blip->GetAttribute("r:link", id))
         blip->GetAttribute("r:id", id);
@@ -366,8 +366,8 @@ void TDocxReader::ReadDrawing(TXML* drawing) {
     TXML* extent = frame->FindChild("wp:extent");
     extentX_ = EmuNumber(Attr(extent, "cx"));
     extentY_ = EmuNumber(Attr(extent, "cy"));
-    TDocPicture* picture =
-        ReadImage(Path(frame, {"a:graphic", "a:graphicData", "pic:pic", "pic:blipFill", "a:blip"}));
+    TDocPicture* picture = ReadDocxImage(
+        Path(frame, {"a:graphic", "a:graphicData", "pic:pic", "pic:blipFill", "a:blip"}));
     if (picture) {
         TDocObjFormatParams& params = picture->Params;
         if (const int32_t x = ScaleOf(extentX_, params.GoalWidth)) params.ScaleX = x;
@@ -378,7 +378,7 @@ void TDocxReader::ReadDrawing(TXML* drawing) {
     extentX_ = extentY_ = 0;
 }
 
-TDocObject* TDocxReader::ReadVmlPicture(TXML* pict) {
+TDocObject* TDocxReader::ReadDocxVmlPicture(TXML* pict) {
     TXML* shape = pict->FindChild("v:shape");
     if (shape == XmlEmptyNode()) shape = pict->FindChild("v:rect");
     if (shape == XmlEmptyNode()) return nullptr;
@@ -396,7 +396,7 @@ TDocObject* TDocxReader::ReadVmlPicture(TXML* pict) {
         if (name == "height") height = VmlLength(item.substr(colon + 1));
     }
     TXML* data = shape->FindChild("v:imagedata");
-    TDocPicture* picture = data != XmlEmptyNode() ? ReadImage(data) : nullptr;
+    TDocPicture* picture = data != XmlEmptyNode() ? ReadDocxImage(data) : nullptr;
     if (picture) {
         TDocObjFormatParams& params = picture->Params;
         if (const int32_t x = ScaleOf(width, params.GoalWidth)) params.ScaleX = x;
@@ -407,7 +407,7 @@ TDocObject* TDocxReader::ReadVmlPicture(TXML* pict) {
     }
     if (Attr(shape, "o:hr") == "t") return MakeHorizontalRule(shape, width, height);
     TXML* content = Path(shape, {"v:textbox", "w:txbxContent"});
-    if (content != XmlEmptyNode() && currentPart_ != numbering_) ReadTextBox(content);
+    if (content != XmlEmptyNode() && currentPart_ != numbering_) ReadDocxTextBox(content);
     return nullptr;
 }
 

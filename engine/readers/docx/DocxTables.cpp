@@ -35,9 +35,9 @@ constexpr std::string_view CnfConditions[12] = {
 void TDocxReader::ReadColumns(TSection& section, TXML* cols) {
     TSectionFormat& f = section.Format;
     bool flag = false;
-    if (OnOffAttribute(cols, "w:equalWidth", flag)) f[sfEqualColumns] = flag ? 1 : 0;
+    if (ReadDocxOnOffAttribute(cols, "w:equalWidth", flag)) f[sfEqualColumns] = flag ? 1 : 0;
     f[sfColumnCount] = std::clamp(NumAttr(cols, "w:num", 1), 1, MAX_COLUMNS);
-    if (OnOffAttribute(cols, "w:sep", flag)) f[sfLineBetween] = flag ? 1 : 0;
+    if (ReadDocxOnOffAttribute(cols, "w:sep", flag)) f[sfLineBetween] = flag ? 1 : 0;
     f[sfColumnGap] = std::clamp(NumAttr(cols, "w:space", 720), 0, kMaxTwips);
     if (f[sfEqualColumns]) return;
     int32_t column = 0;
@@ -53,7 +53,7 @@ void TDocxReader::ReadColumns(TSection& section, TXML* cols) {
     f[sfColumnCount] = std::max(1, column);
 }
 
-void TDocxReader::ReadSectionProps(TXML* sectPr) {
+void TDocxReader::ReadDocxSectionProps(TXML* sectPr) {
     TSection& s = *doc_.Sections.back();
     TPageSetup& page = s.PageSetup;
     s.Footnotes = footnoteProps_;
@@ -65,16 +65,16 @@ void TDocxReader::ReadSectionProps(TXML* sectPr) {
         page[word] = absolute ? std::abs(value) : std::max(0, value);
     };
     for (TXML* child : sectPr->Children()) {
-        const std::string value = Val(child);
+        const std::string value = GetDocxVal(child);
         switch (Index(child)) {
         case deCols:
             ReadColumns(s, child);
             break;
         case deEndnotePr:
-            ReadNoteProps(s.Endnotes, child);
+            ReadDocxNoteProps(s.Endnotes, child);
             break;
         case deFootnotePr:
-            ReadNoteProps(s.Footnotes, child);
+            ReadDocxNoteProps(s.Footnotes, child);
             break;
         case deHeaderReference:
         case deFooterReference: {
@@ -84,11 +84,11 @@ void TDocxReader::ReadSectionProps(TXML* sectPr) {
             const int32_t slot = type == u"even"    ? (header ? hfEvenHeader : hfEvenFooter)
                                  : type == u"first" ? (header ? hfFirstHeader : hfFirstFooter)
                                                     : (header ? hfOddHeader : hfOddFooter);
-            ReadHeaderFooter(slot, id);
+            ReadDocxHeaderFooter(slot, id);
             break;
         }
         case deNoEndnote:
-            page.SetFlagByte(3, OnOff(child) != 0);
+            page.SetFlagByte(3, ReadDocxOnOff(child) != 0);
             break;
         case dePgMar:
             pageWord(child, "w:top", psTop, 1440, true);
@@ -115,7 +115,7 @@ void TDocxReader::ReadSectionProps(TXML* sectPr) {
             if (Attr(child, "w:orient") == "landscape") page[psLandscape] = 1;
             break;
         case deTitlePg:
-            page.SetFlagByte(2, OnOff(child) != 0);
+            page.SetFlagByte(2, ReadDocxOnOff(child) != 0);
             break;
         case deType:
             if (doc_.Sections.size() >= 2) {
@@ -137,20 +137,20 @@ void TDocxReader::ReadSectionProps(TXML* sectPr) {
 
 // ---- tables ----
 
-void TDocxReader::InitBorder(TBorderRec& border) {
+void TDocxReader::InitDocxBorder(TBorderRec& border) {
     border.Width = 10;
     border.Color = AUTOMATIC_COLOR;
 }
 
-void TDocxReader::ReadBorder(TXML* node, TBorderRec& border) {
+void TDocxReader::ReadDocxBorder(TXML* node, TBorderRec& border) {
     if (node == XmlEmptyNode()) return;
-    const int32_t kind = DocxBorderKind(Val(node));
+    const int32_t kind = DocxBorderKind(GetDocxVal(node));
     if (kind >= 0) border.Style = kind;
     border.Width = std::clamp(NumAttr(node, "w:sz", 4), 0, 255) * 20 / 8;
     if (HasAttr(node, "w:color")) border.Color = ParseDocxColor(Attr(node, "w:color"));
 }
 
-void TDocxReader::ReadWidth(TXML* node, int32_t& target) {
+void TDocxReader::ReadDocxWidth(TXML* node, int32_t& target) {
     const std::string type = Attr(node, "w:type");
     if (type == "dxa") target = Twips(Attr(node, "w:w"), target);
     if (type == "nil") target = 0;
@@ -164,7 +164,7 @@ TXML* TDocxReader::DefaultTableStyle() {
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         bool isDefault = false;
         if (Index(*it) == deStyle && Attr(*it, "w:type") == "table" &&
-            OnOffAttribute(*it, "w:default", isDefault) && isDefault) {
+            ReadDocxOnOffAttribute(*it, "w:default", isDefault) && isDefault) {
             defaultTableStyle_ = *it;
             break;
         }
@@ -186,68 +186,68 @@ void TDocxReader::CollectTableStyleChain(std::string_view id, TRowFormat& row, i
         return;
     chain.push_back(style); // held while its bases are collected, so a loop ends here
     const size_t at = chain.size() - 1;
-    CollectTableStyleChain(Val(style->FindChild("w:basedOn")), row, depth + 1);
+    CollectTableStyleChain(GetDocxVal(style->FindChild("w:basedOn")), row, depth + 1);
     chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(at));
-    ReadTableProps(style->FindChild("w:tblPr"), row);
-    ReadRowProps(style->FindChild("w:trPr"), row);
+    ReadDocxTableProps(style->FindChild("w:tblPr"), row);
+    ReadDocxRowProps(style->FindChild("w:trPr"), row);
     chain.push_back(style);
 }
 
-void TDocxReader::ReadTableProps(TXML* tblPr, TRowFormat& row) {
+void TDocxReader::ReadDocxTableProps(TXML* tblPr, TRowFormat& row) {
     if (tblPr == XmlEmptyNode()) return;
     TXML* style = tblPr->FindChild("w:tblStyle");
-    if (style != XmlEmptyNode()) CollectTableStyleChain(Val(style), row, 0);
+    if (style != XmlEmptyNode()) CollectTableStyleChain(GetDocxVal(style), row, 0);
     TXML* borders = tblPr->FindChild("w:tblBorders");
     int32_t side = 0;
     for (const char* name : {"w:left", "w:top", "w:right", "w:bottom", "w:insideH", "w:insideV"}) {
         TXML* border = borders->FindChild(name);
         if (border == XmlEmptyNode() && side == 0) border = borders->FindChild("w:start");
         if (border == XmlEmptyNode() && side == 2) border = borders->FindChild("w:end");
-        ReadBorder(border, row.TableBorders[static_cast<size_t>(side++)]);
+        ReadDocxBorder(border, row.TableBorders[static_cast<size_t>(side++)]);
     }
     TXML* margins = tblPr->FindChild("w:tblCellMar");
     side = 0;
     for (const char* name : {"w:left", "w:top", "w:right", "w:bottom"})
-        ReadWidth(margins->FindChild(name), row.CellPadding[static_cast<size_t>(side++)]);
-    std::string jc = Val(tblPr->FindChild("w:jc"));
+        ReadDocxWidth(margins->FindChild(name), row.CellPadding[static_cast<size_t>(side++)]);
+    std::string jc = GetDocxVal(tblPr->FindChild("w:jc"));
     TXML* floating = tblPr->FindChild("w:tblpPr");
     if (HasAttr(floating, "w:tblpXSpec")) jc = Attr(floating, "w:tblpXSpec");
     if (jc == "center") row.Alignment = 1;
     if (jc == "right") row.Alignment = 2;
     if (jc == "left") row.Alignment = 0;
-    if (row.Alignment == 0) ReadWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
+    if (row.Alignment == 0) ReadDocxWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
     TXML* width = tblPr->FindChild("w:tblW");
     if (HasAttr(width, "w:type"))
         row.PreferredWidth =
             Attr(width, "w:type") == "pct" ? std::clamp(NumAttr(width, "w:w", 0), 0, 5000) : 0;
     TXML* shading = tblPr->FindChild("w:shd");
-    if (shading != XmlEmptyNode()) ReadShading(shading, row.Shading);
+    if (shading != XmlEmptyNode()) ReadDocxShading(shading, row.Shading);
 }
 
-void TDocxReader::ReadRowProps(TXML* trPr, TRowFormat& row) {
+void TDocxReader::ReadDocxRowProps(TXML* trPr, TRowFormat& row) {
     TXML* height = trPr->FindChild("w:trHeight");
     row.RowHeight = std::clamp(NumAttr(height, "w:val", 0), 0, kMaxTwips);
     if (Attr(height, "w:hRule") == "exact") row.RowHeight = -row.RowHeight;
     TXML* cantSplit = trPr->FindChild("w:cantSplit");
-    if (cantSplit != XmlEmptyNode()) row.CantSplit = OnOff(cantSplit) ? 1 : 0;
+    if (cantSplit != XmlEmptyNode()) row.CantSplit = ReadDocxOnOff(cantSplit) ? 1 : 0;
     TXML* header = trPr->FindChild("w:tblHeader");
-    if (header != XmlEmptyNode()) row.HeadingRow = OnOff(header) ? 1 : 0;
+    if (header != XmlEmptyNode()) row.HeadingRow = ReadDocxOnOff(header) ? 1 : 0;
     row.GridColumnsBefore =
-        std::clamp(DocxNumber(Val(trPr->FindChild("w:gridBefore")), 0), 0, 4096);
+        std::clamp(DocxNumber(GetDocxVal(trPr->FindChild("w:gridBefore")), 0), 0, 4096);
 }
 
-void TDocxReader::ReadCellProps(TXML* tcPr, TCellRecord& cell) {
+void TDocxReader::ReadDocxCellProps(TXML* tcPr, TCellRecord& cell) {
     TXML* margins = tcPr->FindChild("w:tcMar");
     int32_t side = 0;
     for (const char* name : {"w:left", "w:top", "w:right", "w:bottom"})
-        ReadWidth(margins->FindChild(name), cell.Padding[static_cast<size_t>(side++)]);
+        ReadDocxWidth(margins->FindChild(name), cell.Padding[static_cast<size_t>(side++)]);
     if (tcPr->FindChild("vlm:tcRelativeWidth") != XmlEmptyNode()) cell.RelativeWidth = 1;
     TXML* merge = tcPr->FindChild("w:vMerge");
     if (merge != XmlEmptyNode()) {
         cell.Merged = 1;
-        if (Val(merge) == "restart") cell.MergeFirst = 1;
+        if (GetDocxVal(merge) == "restart") cell.MergeFirst = 1;
     }
-    const std::string align = Val(tcPr->FindChild("w:vAlign"));
+    const std::string align = GetDocxVal(tcPr->FindChild("w:vAlign"));
     if (align == "center") cell.VerticalAlignment = 1;
     if (align == "bottom") cell.VerticalAlignment = 2;
     TXML* borders = tcPr->FindChild("w:tcBorders");
@@ -256,11 +256,11 @@ void TDocxReader::ReadCellProps(TXML* tcPr, TCellRecord& cell) {
         TXML* border = borders->FindChild(name);
         if (border == XmlEmptyNode() && side == 0) border = borders->FindChild("w:start");
         if (border == XmlEmptyNode() && side == 2) border = borders->FindChild("w:end");
-        ReadBorder(border, cell.Borders[static_cast<size_t>(side++)]);
+        ReadDocxBorder(border, cell.Borders[static_cast<size_t>(side++)]);
     }
     TXML* shading = tcPr->FindChild("w:shd");
-    if (shading != XmlEmptyNode()) ReadShading(shading, cell.Shading);
-    const int32_t span = DocxNumber(Val(tcPr->FindChild("w:gridSpan")), 0);
+    if (shading != XmlEmptyNode()) ReadDocxShading(shading, cell.Shading);
+    const int32_t span = DocxNumber(GetDocxVal(tcPr->FindChild("w:gridSpan")), 0);
     if (span > 0) cell.Further[fwColumnSpan] = std::min(span, 4096);
 }
 
@@ -294,12 +294,12 @@ std::vector<TXML*> TDocxReader::ConditionalFormatNodes() const {
     return nodes;
 }
 
-void TDocxReader::ReadTable(TXML* tbl) {
+void TDocxReader::ReadDocxTable(TXML* tbl) {
     // Read as plain paragraphs: in a text box, or a table inside a table's cell.
-    if (doc_.Flag(flTablesAsText)) return ReadChildren(tbl);
+    if (doc_.Flag(flTablesAsText)) return ReadDocxChildren(tbl);
     if (table_.Depth >= 1) {
         ++table_.Depth;
-        ReadChildren(tbl);
+        ReadDocxChildren(tbl);
         --table_.Depth;
         return;
     }
@@ -311,18 +311,18 @@ void TDocxReader::ReadTable(TXML* tbl) {
             table_.Grid.push_back(std::clamp(NumAttr(col, "w:w", 180), 0, kMaxTwips));
     TRowFormat& templ = table_.Template;
     for (TBorderRec& border : templ.TableBorders)
-        InitBorder(border);
+        InitDocxBorder(border);
     templ.Shading = AUTOMATIC_COLOR;
     templ.Further[fwPatternColor] = UNDEFINED_VALUE;
     templ.Further[fwShadingPercent] = UNDEFINED_VALUE;
     TXML* standard = DefaultTableStyle();
     if (standard != XmlEmptyNode()) {
         table_.Chain.push_back(standard);
-        ReadTableProps(standard->FindChild("w:tblPr"), templ);
+        ReadDocxTableProps(standard->FindChild("w:tblPr"), templ);
     }
-    ReadTableProps(tbl->FindChild("w:tblPr"), templ);
+    ReadDocxTableProps(tbl->FindChild("w:tblPr"), templ);
     const size_t first = doc_.Paragraphs.size() - 1;
-    ReadChildren(tbl);
+    ReadDocxChildren(tbl);
     if (doc_.Paragraphs.size() >= 2)
         for (size_t i = first; i + 1 < doc_.Paragraphs.size(); ++i)
             doc_.Paragraphs[i]->Format[paInTable] = 1;
@@ -330,8 +330,8 @@ void TDocxReader::ReadTable(TXML* tbl) {
     table_ = std::move(saved);
 }
 
-void TDocxReader::ReadRow(TXML* tr) {
-    if (table_.Depth != 1) return ReadChildren(tr);
+void TDocxReader::ReadDocxRow(TXML* tr) {
+    if (table_.Depth != 1) return ReadDocxChildren(tr);
     if (table_.Row) return;
     ChargeWork(sizeof(TTableRow));
     table_.Row = std::make_unique<TTableRow>(&doc_);
@@ -340,14 +340,14 @@ void TDocxReader::ReadRow(TXML* tr) {
     row.CellCount = 0;
     table_.LastCellEnd = nullptr;
     const size_t chainLength = table_.Chain.size();
-    ReadTableProps(tr->FindChild("w:tblPrEx"), row);
+    ReadDocxTableProps(tr->FindChild("w:tblPrEx"), row);
     const std::string savedCnf = cnf_;
     TXML* trPr = tr->FindChild("w:trPr");
     MergeCnfStyle(trPr);
     const std::vector<TXML*> nodes = ConditionalFormatNodes();
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-        ReadRowProps((*it)->FindChild("w:trPr"), row);
-    ReadRowProps(trPr, row);
+        ReadDocxRowProps((*it)->FindChild("w:trPr"), row);
+    ReadDocxRowProps(trPr, row);
     // A grid-before past the grid starts the row after the whole grid.
     const int32_t before =
         std::min(row.GridColumnsBefore, static_cast<int32_t>(table_.Grid.size()));
@@ -356,7 +356,7 @@ void TDocxReader::ReadRow(TXML* tr) {
         left += table_.Grid[static_cast<size_t>(i)];
     row.LeftEdge = static_cast<int32_t>(std::clamp<int64_t>(left, -kMaxEdge, kMaxEdge));
     table_.GridColumn = before;
-    ReadChildren(tr);
+    ReadDocxChildren(tr);
     table_.Chain.resize(std::min(chainLength, table_.Chain.size()));
     std::unique_ptr<TTableRow> done = std::move(table_.Row);
     cnf_ = savedCnf;
@@ -368,8 +368,8 @@ void TDocxReader::ReadRow(TXML* tr) {
     st_.AppendParagraph();
 }
 
-void TDocxReader::ReadCell(TXML* tc) {
-    if (table_.Depth != 1) return ReadChildren(tc);
+void TDocxReader::ReadDocxCell(TXML* tc) {
+    if (table_.Depth != 1) return ReadDocxChildren(tc);
     if (!table_.Row) return;
     TRowFormat& row = table_.Row->Format;
     TCellRecord cell;
@@ -379,8 +379,8 @@ void TDocxReader::ReadCell(TXML* tc) {
     MergeCnfStyle(tcPr);
     const std::vector<TXML*> nodes = ConditionalFormatNodes();
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-        ReadCellProps((*it)->FindChild("w:tcPr"), cell);
-    ReadCellProps(tcPr, cell);
+        ReadDocxCellProps((*it)->FindChild("w:tcPr"), cell);
+    ReadDocxCellProps(tcPr, cell);
     int64_t edge = row.CellCount > 0 ? row.Cells[static_cast<size_t>(row.CellCount - 1)].RightEdge
                                      : row.LeftEdge;
     for (int32_t i = 0; i < cell.Further[fwColumnSpan]; ++i) {
@@ -391,7 +391,7 @@ void TDocxReader::ReadCell(TXML* tc) {
     }
     cell.RightEdge = static_cast<int32_t>(std::clamp<int64_t>(edge, -kMaxEdge, kMaxEdge));
     const size_t before = doc_.Paragraphs.size();
-    ReadChildren(tc);
+    ReadDocxChildren(tc);
     cnf_ = savedCnf;
     if (doc_.Paragraphs.size() <= before) return;
     TPar& last = *doc_.Paragraphs[doc_.Paragraphs.size() - 2];
