@@ -66,7 +66,8 @@ void THtmlWriter::FlushOut() {
 }
 
 void THtmlWriter::Run() {
-    if (doc_.Layout) doc_.PaginateAll(); // tabs are measured on the laid-out lines
+    if (!doc_.Lists.empty()) doc_.RenumberLists(); // list labels are written from their paragraphs
+    if (doc_.Layout) doc_.PaginateAll();           // tabs are measured on the laid-out lines
     doc_.RebuildFieldIndex();
     ComputeDefaultStyles();
     Put("<!DOCTYPE html>\r\n<html>\r\n\r\n");
