@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace vel {
@@ -295,7 +296,11 @@ std::string RenderHtmlPage(TDoc& clip, const std::string& folder) {
     options.Format = 6; // the writer is chosen by the HTML flag
     const uint8_t result = clip.Save(options);
     env.Copying = copying;
-    return result == 0 ? std::string(memory.View()) : std::string();
+    if (result != 0) return {};
+    std::string html(memory.View());
+    // the page lies beside its pictures too, for programs that take the file
+    if (!folder.empty()) std::ofstream(folder + "clip.htm", std::ios::binary) << html;
+    return html;
 }
 
 } // namespace

@@ -4,8 +4,7 @@
 #include "core/Languages.h"
 #include "core/Units.h"
 
-#include <cmath>
-#include <cstdio>
+#include <charconv>
 
 namespace vel {
 
@@ -96,10 +95,11 @@ std::string EncodeHtmlAttribute(std::string_view utf8) {
 }
 
 std::string HtmlNumber(double value, int decimals) {
+    // to_chars ignores the C locale, which Qt sets from the user's environment: "." always
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = buffer;
-    // snprintf follows the C locale, which the program never changes: "." always
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");
     if (text.find('.') != std::string::npos) {
         while (text.back() == '0')
             text.pop_back();

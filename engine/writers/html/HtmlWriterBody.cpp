@@ -128,6 +128,7 @@ void THtmlWriter::WriteParagraph(int32_t index) {
     linkOpen_ = false;
     atLineStart_ = true;
     wroteContent_ = false;
+    highSurrogate_ = 0;
     const bool list = par.Format[paList] != 0 && par.Label;
     if (list) {
         labelScale_ = par.Label->LabelMetrics[0];
@@ -245,15 +246,14 @@ void THtmlWriter::WriteWideChar(char16_t unit) {
     if (IsSymbolFont(current_[cfFont])) {
         WriteSymbolPicture(unit);
     } else {
-        // a surrogate pair comes as two records: the half waits for its partner
-        static thread_local char16_t highHalf = 0;
+        // a surrogate pair comes as two records: the first half waits for its partner
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-            highHalf = unit;
+            highSurrogate_ = unit;
             return;
         }
         std::u16string text;
-        if (highHalf && unit >= 0xDC00 && unit <= 0xDFFF) text += highHalf;
-        highHalf = 0;
+        if (highSurrogate_ && unit >= 0xDC00 && unit <= 0xDFFF) text += highSurrogate_;
+        highSurrogate_ = 0;
         text += unit;
         AddPending(EncodeHtmlText(text));
     }

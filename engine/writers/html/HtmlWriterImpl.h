@@ -114,6 +114,7 @@ private:
     std::string paragraphOpen_; // its <p> tag, to reopen after a horizontal line
     bool atLineStart_ = true;   // leading spaces become no-break spaces
     bool wroteContent_ = false;
+    char16_t highSurrogate_ = 0;   // the first half of a pair, waiting for the second
     const TField* link_ = nullptr; // the field whose <a> is open
     bool linkOpen_ = false;
     int32_t tocDepth_ = 0;
