@@ -21,8 +21,6 @@
 #include "ui/Png.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace vel {
@@ -273,15 +271,11 @@ namespace {
 // The copy as a web page for the desktop's "text/html": the page itself in UTF-8 with its
 // fragment markers (the header block of another platform's clipboard would be pasted as
 // text by the programs here). Its pictures go into the clipboard's HTML folder, emptied
-// first, and are linked by file URL.
+// before the first of them, and are linked by file URL.
 std::string RenderHtmlPage(TDoc& clip, const std::string& folder) {
-    std::error_code error;
-    if (!folder.empty()) {
-        std::filesystem::remove_all(folder, error);
-        std::filesystem::create_directories(folder, error);
-    }
     THtmlExport page = MakeWebExport(folder + "clip.htm", true);
     if (folder.empty()) page.PageFolder.clear(); // no folder: no picture files either
+    page.EmptyFolderFirst = true;
     NameWebPictures(clip, page, 0, clip.GetStoryLastParagraph(2));
     TInstallWebExport install(page);
     TSaveEnvironment& env = SaveEnvironment();
@@ -296,11 +290,7 @@ std::string RenderHtmlPage(TDoc& clip, const std::string& folder) {
     options.Format = 6; // the writer is chosen by the HTML flag
     const uint8_t result = clip.Save(options);
     env.Copying = copying;
-    if (result != 0) return {};
-    std::string html(memory.View());
-    // the page lies beside its pictures too, for programs that take the file
-    if (!folder.empty()) std::ofstream(folder + "clip.htm", std::ios::binary) << html;
-    return html;
+    return result == 0 ? std::string(memory.View()) : std::string();
 }
 
 } // namespace

@@ -39,11 +39,13 @@ protected:
     std::vector<TClipItem> Copy(TDoc& doc) {
         TMemoryClipboard clip;
         TClipboardManager manager(clip);
+        manager.HtmlTempFolder = HtmlFolder(); // the pictures of a copy stay the test's own
         EXPECT_TRUE(manager.Open(10000));
         EXPECT_TRUE(manager.CopySelection(doc));
         manager.Close();
         return clip.Items;
     }
+    std::string HtmlFolder() const { return (folder_ / "VelHTMLClip").string() + "/"; }
     static std::vector<std::string> Formats(const std::vector<TClipItem>& items) {
         std::vector<std::string> out;
         for (const TClipItem& item : items)
@@ -162,8 +164,13 @@ TEST_F(ClipDocumentsTest, ACopyCarriesTheWebPageAndOurPasteStillTakesTheRtf) {
     Select(*doc, {{{0, 2}, {2, 9}}});
     TMemoryClipboard clip;
     TClipboardManager manager(clip);
+    manager.HtmlTempFolder = HtmlFolder();
+    const std::string stale = HtmlFolder() + "stale.png";
+    std::filesystem::create_directories(HtmlFolder());
+    std::ofstream(stale) << "a picture of the copy before";
     ASSERT_TRUE(manager.Open(0));
     ASSERT_TRUE(manager.CopySelection(*doc));
+    EXPECT_FALSE(std::filesystem::exists(stale)) << "the folder holds this copy's pictures only";
     ASSERT_GE(clip.Items.size(), 4u);
     EXPECT_EQ(clip.Items[0].Format, CF_HTML);
     EXPECT_EQ(clip.Items[1].Format, CF_RTF);

@@ -202,7 +202,7 @@ void THtmlWriter::WriteRuns(const TPar& par, bool label) {
         case ccOleObject:
             if (TDocObject* object =
                     TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own())
-                WriteObject(*object, par, label);
+                WriteObject(*object, label);
             break;
         default:
             break; // cell, row and section ends: the paragraph's end

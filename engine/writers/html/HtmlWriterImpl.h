@@ -86,9 +86,11 @@ private:
     // Writes the table that starts at the paragraph; the index of its last paragraph.
     int32_t WriteTable(int32_t first);
     std::string BorderCss(std::string_view name, const TBorderRec& border) const;
+    // A cell's declarations: its width (when given), paddings, shading and borders.
+    std::string CellCss(const TTableRow& row, int32_t cell, const std::string& width) const;
 
     // ---- pictures (HtmlWriterPictures.cpp) ----
-    void WriteObject(TDocObject& object, const TPar& par, bool label);
+    void WriteObject(TDocObject& object, bool label);
     void WriteHorizontalLine(const TDocObject& object);
     void WriteSymbolPicture(char16_t code);
     bool WritePictureFile(TDocObject& object, const std::string& file);

@@ -92,8 +92,7 @@ std::string THtmlWriter::PictureAddress(const std::string& name) const {
 
 bool THtmlWriter::WritePictureFile(TDocObject& object, const std::string& file) {
     std::error_code error;
-    if (page_.PageFolder.empty() || std::filesystem::exists(file, error)) return false;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
+    if (std::filesystem::exists(file, error) || !PreparePictureFolder(page_, file)) return false;
     TDocObjectImage& image = object.Image;
     if (image.Kind == ikMetafile) {
         const bool unloaded = image.IsUnloaded();
@@ -107,8 +106,7 @@ bool THtmlWriter::WritePictureFile(TDocObject& object, const std::string& file) 
                          std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
-void THtmlWriter::WriteObject(TDocObject& object, const TPar& par, bool label) {
-    (void)par;
+void THtmlWriter::WriteObject(TDocObject& object, bool label) {
     FlushText();
     wroteContent_ = true;
     if (object.IsHorizontalLine()) {
@@ -179,11 +177,9 @@ void THtmlWriter::WriteSymbolPicture(char16_t code) {
     if (name.empty()) {
         name = AssignSymbolPictureName(page_);
         bool drawn = false;
-        if (!page_.PageFolder.empty()) {
+        const std::string file = page_.PageFolder + name;
+        if (PreparePictureFolder(page_, file)) {
             const std::string png = DrawSymbol(doc_, current_, code);
-            std::error_code error;
-            const std::string file = page_.PageFolder + name;
-            std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
             drawn = !png.empty() && CreateNewFile(file, png);
         }
         if (!drawn) name = "-"; // no picture: the character is written as text
@@ -201,9 +197,8 @@ void THtmlWriter::WriteBackgroundPicture() {
     if (source.empty() || !std::filesystem::is_regular_file(source, error)) return;
     if (page_.PictureNames[0].empty()) AssignWebPictureName(page_, nullptr, source);
     const std::string& name = page_.PictureNames[0];
-    if (!page_.PageFolder.empty()) {
-        const std::string target = page_.PageFolder + name;
-        std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
+    const std::string target = page_.PageFolder + name;
+    if (PreparePictureFolder(page_, target)) {
         std::ifstream in(source, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());

@@ -140,6 +140,32 @@ std::string THtmlWriter::BorderCss(std::string_view name, const TBorderRec& bord
     return css + ";";
 }
 
+std::string THtmlWriter::CellCss(const TTableRow& row, int32_t c, const std::string& width) const {
+    const TCellRecord& cell = CellOf(row, static_cast<size_t>(c));
+    std::string css;
+    if (!width.empty()) css += "width:" + width + ";";
+    std::array<int32_t, 4> pad{};
+    for (int side = 0; side < 4; ++side)
+        pad[static_cast<size_t>(side)] = row.CellPadding(c, side);
+    if (pad[0] == pad[1] && pad[1] == pad[2] && pad[2] == pad[3])
+        css += "padding:" + HtmlPoints(pad[0]) + ";";
+    else
+        css += "padding-left:" + HtmlPoints(pad[bsLeft]) +
+               ";padding-right:" + HtmlPoints(pad[bsRight]) +
+               ";padding-top:" + HtmlPoints(pad[bsTop]) +
+               ";padding-bottom:" + HtmlPoints(pad[bsBottom]) + ";";
+    if (cell.Shading != AUTOMATIC_COLOR)
+        css += "background:" + ColorToHtml(static_cast<uint32_t>(cell.Shading)) + ";";
+    const auto& b = cell.Borders;
+    if (b[0] == b[1] && b[1] == b[2] && b[2] == b[3])
+        css += BorderCss("border", b[0]);
+    else
+        css += BorderCss("border-left", b[bsLeft]) + BorderCss("border-right", b[bsRight]) +
+               BorderCss("border-top", b[bsTop]) + BorderCss("border-bottom", b[bsBottom]);
+    css.pop_back();
+    return css;
+}
+
 int32_t THtmlWriter::WriteTable(int32_t first) {
     const int32_t storyLast = doc_.GetStoryLastParagraph(story_);
     std::vector<TRowPlan> rows = PlanRows(doc_, first, storyLast);
@@ -209,27 +235,8 @@ int32_t THtmlWriter::WriteTable(int32_t first) {
             if (cell.MergeFirst && plan.RowSpans[c] > 1)
                 tag += " rowspan=\"" + std::to_string(plan.RowSpans[c]) + "\"";
             if (to - from > 1) tag += " colspan=\"" + std::to_string(to - from) + "\"";
-            std::string css;
-            if (widthRow) css += "width:" + columnWidth(from, to) + ";";
-            std::array<int32_t, 4> pad{};
-            for (int side = 0; side < 4; ++side)
-                pad[static_cast<size_t>(side)] = row.CellPadding(static_cast<int32_t>(c), side);
-            if (pad[0] == pad[1] && pad[1] == pad[2] && pad[2] == pad[3])
-                css += "padding:" + HtmlPoints(pad[0]) + ";";
-            else
-                css += "padding-left:" + HtmlPoints(pad[bsLeft]) +
-                       ";padding-right:" + HtmlPoints(pad[bsRight]) +
-                       ";padding-top:" + HtmlPoints(pad[bsTop]) +
-                       ";padding-bottom:" + HtmlPoints(pad[bsBottom]) + ";";
-            if (cell.Shading != AUTOMATIC_COLOR)
-                css += "background:" + ColorToHtml(static_cast<uint32_t>(cell.Shading)) + ";";
-            const auto& b = cell.Borders;
-            if (b[0] == b[1] && b[1] == b[2] && b[2] == b[3])
-                css += BorderCss("border", b[0]);
-            else
-                css += BorderCss("border-left", b[bsLeft]) + BorderCss("border-right", b[bsRight]) +
-                       BorderCss("border-top", b[bsTop]) + BorderCss("border-bottom", b[bsBottom]);
-            if (!css.empty()) css.pop_back();
+            const std::string css = CellCss(row, static_cast<int32_t>(c),
+                                            widthRow ? columnWidth(from, to) : std::string());
             Put(tag + " style=\"" + EncodeHtmlAttribute(std::string_view(css)) + "\">\r\n");
             inCell_ = true;
             cellShading_ = cell.Shading != AUTOMATIC_COLOR ? cell.Shading : row.Format.Shading;

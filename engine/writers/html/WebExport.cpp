@@ -75,6 +75,17 @@ THtmlExport MakeWebExport(const std::string& pageFile, bool clipboard) {
     return page;
 }
 
+bool PreparePictureFolder(THtmlExport& page, const std::string& file) {
+    if (page.PageFolder.empty()) return false;
+    std::error_code error;
+    if (page.EmptyFolderFirst) {
+        std::filesystem::remove_all(page.PageFolder, error);
+        page.EmptyFolderFirst = false;
+    }
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
+    return !error;
+}
+
 THtmlExport* InstalledWebExport() {
     return installed;
 }

@@ -31,6 +31,9 @@ struct THtmlExport {
     int32_t Counter = 1;
     // The clipboard's copy: names carry the tick count, pictures are linked by file URL.
     bool Clipboard = false;
+    // The page's folder holds the pictures of this page only: it is emptied before the first
+    // picture is written (a copy without pictures leaves it alone).
+    bool EmptyFolderFirst = false;
     std::u16string Title, Author, Keywords;
     int32_t BackgroundColor = NO_WEB_COLOR; // COLORREF
     std::string BackgroundPicture;          // a file of the user's; copied as entry 0
@@ -53,6 +56,10 @@ public:
 private:
     THtmlExport* previous_;
 };
+
+// Makes the folder a picture file goes into (emptying the page's folder first when the
+// export asks for it); false when there is no page folder to write into.
+bool PreparePictureFolder(THtmlExport& page, const std::string& file);
 
 // The next free picture name: the picture folder, "Img", (in clipboard mode the tick count,)
 // the counter in six digits and the extension (the source file's in lower case for the
