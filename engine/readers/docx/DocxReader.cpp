@@ -311,6 +311,7 @@ TDocxResult TDocxReader::Run() {
         result.Partial = true;
         result.Status = stop.Status;
     }
+    ClosePendingNote();
     st_.CloseOpenFields();
     for (int32_t i = 0; i < doc_.Styles->Count(); ++i)
         RemoveClearedTabs(doc_.Styles->Get(i)->ParFormat);

@@ -83,12 +83,16 @@ private:
 
 namespace {
 
-// The paragraph after a story's last paragraph mark goes; marks it holds move in front
-// of that mark.
+// The empty paragraph after a story's last paragraph mark goes; marks it holds move in
+// front of that mark.
 void DropTrailingParagraph(std::vector<TPar*>& pars) {
     if (pars.size() < 2 || pars.back()->CharCount() > 0) return;
     TPar* last = pars.back();
     TPar& previous = *pars[pars.size() - 2];
+    // After a table's last row the paragraph stays: it ends the story.
+    if (previous.CharCount() == 0 ||
+        previous.Companion.Bytes()[previous.CharCount() - 1] != scParagraphMark)
+        return;
     int32_t at = previous.BufferOffset(previous.CharCount() - 1);
     const uint8_t* bytes = last->RunBuffer.Bytes();
     for (int32_t o = 0; o + RECORD_SIZE <= last->RunBuffer.Size; o += RECORD_SIZE) {
@@ -239,6 +243,11 @@ void TDocxReader::ReadDocxHeaderFooter(int32_t slot, std::u16string_view id) {
         CloseStoryMarks();
         DropTrailingParagraph(doc_.Paragraphs);
         st_.CurPar = doc_.Paragraphs.back();
+        if (doc_.Paragraphs.size() > 1 && st_.CurPar->CharCount() == 0) {
+            // a story that ends with a table ends with a paragraph after it
+            st_.CurPar->Format[paInTable] = 0;
+            AppendSpecial(scParagraphMark);
+        }
         story = scope.Leave();
     } catch (...) {
         inHeaderFooter_ = false;
