@@ -2,6 +2,7 @@
 // made here in both layouts, and damaged ones.
 
 #include "engine/readers/word/WordReader.h"
+#include "engine/model/Field.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
@@ -129,6 +130,21 @@ TEST_F(WordReader, CharactersOutsideTheCodePageStayCharacters) {
     auto doc = Open(BuildWordFile({.Text = u"\u0416a\u00A0b\u2014\r"}), &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(DumpText(*doc), "[18]a[nbsp]b[emdash]\n") << DumpText(*doc);
+}
+
+TEST_F(WordReader, FieldsKeepTheirInstructionAndShowTheirResult) {
+    // A page number, and a link whose instruction holds a field of its own: two fields, the
+    // nested one part of the instruction.
+    bool ok = false;
+    auto doc = Open(BuildWordFile({.Text = u"A\x13 PAGE \x14\x31\x15 B \x13 HYPERLINK \x13 X "
+                                           u"\x14y\x15\\l top\x14link\x15.\r"}),
+                    &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), "A1 B link.\n");
+    ASSERT_EQ(doc->Fields.size(), 2u);
+    EXPECT_EQ(doc->Fields[0]->Type, ftPage);
+    EXPECT_EQ(doc->Fields[1]->Type, ftHyperlink);
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
 }
 
 TEST_F(WordReader, EncryptedFilesAreRefusedWithTheirMessage) {

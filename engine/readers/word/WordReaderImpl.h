@@ -19,6 +19,7 @@ namespace vel {
 
 class TDoc;
 class TSection;
+class TField;
 struct TRowFormat;
 
 // Ends the read: the byte offset where the fault lies.
@@ -55,6 +56,14 @@ struct TWordStyle {
     TParFormat Par{};              // resolved paragraph format
 };
 
+// A field being read: its instruction until the separator, then its result.
+struct TWordField {
+    bool Collecting = true; // the instruction is being read
+    bool Nested = false;    // inside another field's instruction: makes no field
+    std::u16string Instruction;
+    TField* Field = nullptr;
+};
+
 class TWordReader {
 public:
     TWordReader(TDocLoadState& state, const TCompoundFile& cfb);
@@ -86,6 +95,8 @@ private:
     void CharacterProps(uint32_t fc);
     void WriteCharChanges();
     void PutUnit(char16_t unit, int64_t cp);
+    void FieldMark(char16_t unit);
+    bool InFieldInstruction() const;
     void FlushText();
     void Special(uint8_t kind);
     void Record(uint8_t code, int32_t value, uint8_t kind);
@@ -133,7 +144,7 @@ private:
     std::span<const uint8_t> pieceGrpprl_;
     std::string pending_;                 // plain text waiting to be appended
     std::array<uint8_t, 65536> toAnsi_{}; // UTF-16 unit -> byte of the code page, 0 none
-    std::vector<uint8_t> fieldStack_;     // per open field: 1 while its instruction is read
+    std::vector<TWordField> fieldStack_; // the fields whose end is not read yet
     int32_t skippedFields_ = 0;           // fields opened past the depth limit
     std::vector<uint32_t> sectionCps_;
     std::vector<uint32_t> sectionFcs_;

@@ -5,6 +5,7 @@
 #include "core/Languages.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
@@ -552,27 +553,57 @@ std::vector<uint8_t> TWordReader::HugePapx(uint32_t offset) {
     return {bytes.begin(), bytes.end()};
 }
 
-void TWordReader::PutUnit(char16_t unit, int64_t cp) {
-    if (unit == 19 || unit == 20 || unit == 21) {
-        FlushText();
-        if (unit == 19) {
-            if (fieldStack_.size() < kMaxWordFieldDepth)
-                fieldStack_.push_back(1);
-            else
-                ++skippedFields_;
-        } else if (skippedFields_ > 0) {
-            if (unit == 21) --skippedFields_;
-        } else if (!fieldStack_.empty()) {
-            if (unit == 20)
-                fieldStack_.back() = 0;
-            else
-                fieldStack_.pop_back();
-        }
+void TWordReader::FieldMark(char16_t unit) {
+    FlushText();
+    if (unit == 19) {
+        // A field inside an instruction belongs to that instruction: it makes no field.
+        const bool inInstruction = InFieldInstruction();
+        if (fieldStack_.size() < kMaxWordFieldDepth)
+            fieldStack_.push_back({true, inInstruction, {}, nullptr});
+        else
+            ++skippedFields_;
         return;
     }
-    if (skippedFields_ > 0 ||
-        std::find(fieldStack_.begin(), fieldStack_.end(), 1) != fieldStack_.end())
-        return; // instruction text
+    if (skippedFields_ > 0) {
+        if (unit == 21) --skippedFields_;
+        return;
+    }
+    if (fieldStack_.empty()) return;
+    TWordField& top = fieldStack_.back();
+    if (top.Collecting && !top.Nested) {
+        if (charDirty_) WriteCharChanges();
+        top.Field = st_.StartField(top.Instruction, 255, false);
+        charged_ += static_cast<int64_t>(top.Instruction.size()) * 2 + 256;
+    }
+    top.Collecting = false;
+    if (unit == 20) return;
+    if (top.Field) {
+        AppendControlRecord(st_.CurPar->RunBuffer, ccMarkEnd,
+                            static_cast<int32_t>(top.Field->Handle()));
+        std::erase(st_.OpenFields, top.Field);
+    }
+    fieldStack_.pop_back();
+}
+
+bool TWordReader::InFieldInstruction() const {
+    return skippedFields_ > 0 ||
+           std::any_of(fieldStack_.begin(), fieldStack_.end(),
+                       [](const TWordField& f) { return f.Collecting || f.Nested; });
+}
+
+void TWordReader::PutUnit(char16_t unit, int64_t cp) {
+    if (unit == 19 || unit == 20 || unit == 21) {
+        FieldMark(unit);
+        return;
+    }
+    if (InFieldInstruction()) {
+        // The instruction of the innermost field, nested fields' text left out.
+        TWordField* top = fieldStack_.empty() ? nullptr : &fieldStack_.back();
+        if (top && top->Collecting && !top->Nested && (unit >= 32 || unit == 9) &&
+            top->Instruction.size() < 32768)
+            top->Instruction += unit;
+        return;
+    }
     switch (unit) {
     case 13:
         EndParagraph(ccSpecialChar, scParagraphMark, scParagraphMark);
