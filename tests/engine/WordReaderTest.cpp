@@ -62,6 +62,13 @@ TEST_F(WordReader, ALibreOfficeFileOpensWithItsTextFormatsTableAndSections) {
     EXPECT_NEAR(doc->Rows[0]->Format.Cells[1].RightEdge - doc->Rows[0]->Format.LeftEdge, 4000, 2);
     EXPECT_EQ(doc->Sections.size(), 2u);
     EXPECT_EQ(doc->Sections[0]->Format[sfBreakType], 1);
+    // The bookmark around "bold" keeps its name and place.
+    ASSERT_EQ(doc->Fields.size(), 1u);
+    const TField& mark = *doc->Fields[0];
+    EXPECT_EQ(mark.Kind, fkBookmark);
+    EXPECT_EQ(mark.Instruction, u"marked");
+    const std::string run = DumpRunBuffer(*doc, *doc->GetParagraph(1));
+    EXPECT_NE(run.find("[start #0] <b=1> \"bold\" [end #0]"), std::string::npos) << run;
 }
 
 } // namespace

@@ -96,6 +96,8 @@ private:
     void WriteCharChanges();
     void PutUnit(char16_t unit, int64_t cp);
     void FieldMark(char16_t unit);
+    void ReadBookmarks();
+    void BookmarkEvents(int64_t cp);
     bool InFieldInstruction() const;
     void FlushText();
     void Special(uint8_t kind);
@@ -144,8 +146,18 @@ private:
     std::span<const uint8_t> pieceGrpprl_;
     std::string pending_;                 // plain text waiting to be appended
     std::array<uint8_t, 65536> toAnsi_{}; // UTF-16 unit -> byte of the code page, 0 none
+    // Bookmark starts and ends by CP (ends first where both fall), and their names.
+    struct TBookmarkEvent {
+        uint32_t Cp;
+        bool Start;
+        uint32_t Index;
+    };
+    std::vector<TBookmarkEvent> bookmarkEvents_;
+    size_t nextBookmark_ = 0;
+    std::vector<std::u16string> bookmarkNames_;
+    std::vector<TField*> bookmarks_;
     std::vector<TWordField> fieldStack_; // the fields whose end is not read yet
-    int32_t skippedFields_ = 0;           // fields opened past the depth limit
+    int32_t skippedFields_ = 0;          // fields opened past the depth limit
     std::vector<uint32_t> sectionCps_;
     std::vector<uint32_t> sectionFcs_;
     TSection* section_ = nullptr;

@@ -543,6 +543,84 @@ void TWordReader::SectionBreak(int64_t cp) {
     ApplySection(ended, cp);
 }
 
+// ---- bookmarks ----
+
+void TWordReader::ReadBookmarks() {
+    const auto names = TableBytes(0x100, 0x142);
+    if (names.size() >= 4) {
+        // Word 97: 0xFFFF, a count, an extra-bytes word, then 16-bit lengths and UTF-16;
+        // older: the table's size, then 8-bit lengths and 8-bit text.
+        const bool extended = names[0] == 0xFF && names[1] == 0xFF;
+        size_t at = extended ? 6 : 2;
+        const size_t extra = extended ? WordGet16(names, 4) : 0;
+        const size_t count = extended ? WordGet16(names, 2) : SIZE_MAX;
+        while (bookmarkNames_.size() < count && at < names.size()) {
+            const size_t length = extended ? WordGet16(names, static_cast<int64_t>(at)) : names[at];
+            at += extended ? 2 : 1;
+            const size_t bytes = extended ? 2 * length : length;
+            if (bytes > names.size() - at) break;
+            std::u16string name;
+            for (size_t k = 0; k < length; ++k)
+                name += extended
+                            ? static_cast<char16_t>(names[at + 2 * k] | names[at + 2 * k + 1] << 8)
+                            : FromCp1252(names[at + k]);
+            bookmarkNames_.push_back(std::move(name));
+            at += bytes + extra;
+        }
+    }
+    const auto starts = TableBytes(0x108, 0x14A);
+    const auto ends = TableBytes(0x110, 0x152);
+    if (starts.size() < 4 || ends.size() < 4) return;
+    const size_t plc = (starts.size() - 4) / 8;
+    const size_t n = std::min(plc, bookmarkNames_.size());
+    const size_t endCount = ends.size() / 4;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t cp = WordGet32(starts, static_cast<int64_t>(4 * i));
+        const size_t ibkl = WordGet16(starts, static_cast<int64_t>(4 * (plc + 1) + 4 * i));
+        if (ibkl >= endCount) continue;
+        const uint32_t end = WordGet32(ends, static_cast<int64_t>(4 * ibkl));
+        if (end < cp) continue;
+        bookmarkEvents_.push_back({cp, true, static_cast<uint32_t>(i)});
+        bookmarkEvents_.push_back({end, false, static_cast<uint32_t>(i)});
+    }
+    std::stable_sort(bookmarkEvents_.begin(), bookmarkEvents_.end(),
+                     [](const TBookmarkEvent& a, const TBookmarkEvent& b) { return a.Cp < b.Cp; });
+    bookmarks_.assign(bookmarkNames_.size(), nullptr);
+}
+
+void TWordReader::BookmarkEvents(int64_t cp) {
+    while (nextBookmark_ < bookmarkEvents_.size() && bookmarkEvents_[nextBookmark_].Cp <= cp) {
+        const TBookmarkEvent e = bookmarkEvents_[nextBookmark_++];
+        FlushText();
+        TPar& par = *st_.CurPar;
+        if (e.Start) {
+            const std::u16string& name = bookmarkNames_[e.Index];
+            if (name.empty() || doc_.BookmarkNameExists(name, &st_.ExtraBookmarkNames)) continue;
+            auto bookmark = std::make_unique<TField>(fkBookmark);
+            bookmark->Instruction = name;
+            bookmark->Start = {st_.CurParIndex(), par.CharCount()};
+            TField* added = doc_.AddField(std::move(bookmark));
+            charged_ += static_cast<int64_t>(sizeof(TField) + name.size() * 2);
+            st_.OpenFields.push_back(added);
+            AppendControlRecord(par.RunBuffer, ccMarkStart, static_cast<int32_t>(added->Handle()));
+            doc_.AddBookmarkName(name, added);
+            bookmarks_[e.Index] = added;
+            continue;
+        }
+        TField* field = bookmarks_[e.Index];
+        if (!field ||
+            std::find(st_.OpenFields.begin(), st_.OpenFields.end(), field) == st_.OpenFields.end())
+            continue;
+        // A bookmark that ends where a paragraph starts ends with the paragraph before,
+        // unless it also started there.
+        TPar* target = &par;
+        if (par.CharCount() == 0 && doc_.Paragraphs.size() > 1 && !st_.IsFieldOpenAtParStart(field))
+            target = doc_.Paragraphs[doc_.Paragraphs.size() - 2];
+        AppendControlRecord(target->RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
+        std::erase(st_.OpenFields, field);
+    }
+}
+
 // ---- text ----
 
 std::vector<uint8_t> TWordReader::HugePapx(uint32_t offset) {
@@ -689,6 +767,7 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
             RegisterParagraph();
             charStale_ = true;
         }
+        if (story == 0 && nextBookmark_ < bookmarkEvents_.size()) BookmarkEvents(cp + i);
         CharacterProps(at);
         const char16_t unit =
             compressed ? FromCp1252(bytes[static_cast<size_t>(i)])
@@ -795,7 +874,9 @@ void TWordReader::ReadStories() {
     charFormat_ = DefaultCharFormat;
     charDirty_ = true;
     parStart_ = true;
+    ReadBookmarks();
     ReadStory(0);
+    BookmarkEvents(storyLength_[0]);
     ApplySection(*section_, -1);
     RepairTrailingSection();
 }
