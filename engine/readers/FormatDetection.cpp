@@ -60,11 +60,15 @@ std::string PackageMember(const TFormatProbe& probe, std::string_view name) {
 }
 
 bool IsDocx(const TFormatProbe& probe) {
+    // Documents and templates, with macros or without (macros are never read).
     const std::string types = PackageMember(probe, "[Content_Types].xml");
-    return types.find("application/vnd.openxmlformats-officedocument.wordprocessingml."
-                      "document.main+xml") != std::string::npos ||
-           types.find("application/vnd.openxmlformats-officedocument.wordprocessingml."
-                      "template.main+xml") != std::string::npos;
+    for (std::string_view type :
+         {"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+          "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+          "application/vnd.ms-word.document.macroEnabled.main+xml",
+          "application/vnd.ms-word.template.macroEnabledTemplate.main+xml"})
+        if (types.find(type) != std::string::npos) return true;
+    return false;
 }
 
 bool IsOdt(const TFormatProbe& probe) {

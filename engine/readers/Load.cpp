@@ -20,6 +20,7 @@
 #include "engine/readers/LoadFixups.h"
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/LoadState.h"
+#include "engine/readers/docx/DocxReader.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/readers/text/TextReader.h"
 #include "engine/readers/word/WordReader.h"
@@ -483,7 +484,7 @@ bool TLoadRun::Run() {
 
     // Formats whose reader this version lacks.
     const int32_t format = doc_.FormatCode;
-    if (format == dfDOCX || format == dfODT) {
+    if (format == dfODT) {
         ShowErrorMessage(
             FormatLoadMessage(MsgNoReader, {file_ ? options_.FileName : std::string("(memory)"),
                                             DocumentFormatNames[format]}));
@@ -511,6 +512,14 @@ bool TLoadRun::Run() {
         const TTextEncodingChoice encoding =
             file_ ? ChooseEncoding(first) : ChooseEncoding(options_.Data);
         error = ReadPlainText(state, encoding);
+    } else if (format == dfDOCX) {
+        const TDocxResult docx = ReadDocx(state);
+        if (!docx.Read) {
+            if (file_) ShowErrorMessage(FormatLoadMessage(MsgOpenError, {options_.FileName}));
+            options_.Format = dfFailed;
+            return false;
+        }
+        if (docx.Partial) ShowErrorMessage(FormatLoadMessage(MsgPartlyOpened, {DisplayName()}));
     } else {
         error = ReadRtf(state);
     }

@@ -1,0 +1,262 @@
+// The DOCX reader on a generated 300-page document (text, headings, lists, a table every
+// ten pages). Goals: loaded in at most 40 ms; loaded, paginated and first page painted (a
+// view of 1,000 x 800 pixels at 100 %) in at most 150 ms; at most 40 MB above an empty
+// document. Beside them, once, LibreOffice's time to convert the same file to PDF (when it is
+// installed): the aim is 25 times faster or more.
+
+#include "core/CharTables.h"
+#include "core/Zip.h"
+#include "engine/layout/DocView.h"
+#include "engine/model/Document.h"
+#include "engine/readers/Load.h"
+#include "ui/SharedManagers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace vel;
+
+namespace {
+
+constexpr double kLoadGoalMs = 40, kOpenGoalMs = 150, kMemoryGoalMb = 40;
+
+double Ms(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
+        .count();
+}
+
+std::string& GeneratedFile() {
+    static std::string path;
+    return path;
+}
+
+std::string Paragraph(const std::string& text, const std::string& pPr = "",
+                      const std::string& rPr = "") {
+    return "<w:p><w:pPr>" + pPr + "</w:pPr><w:r><w:rPr>" + rPr + "</w:rPr><w:t>" + text +
+           "</w:t></w:r></w:p>";
+}
+
+std::string GeneratedDocx() {
+    static const char* const words[] = {
+        "the",  "document", "opens",  "into",   "its",  "model", "and",    "every", "page",  "is",
+        "laid", "out",      "before", "people", "read", "lists", "tables", "of",    "words", "a"};
+    uint32_t seed = 2024;
+    auto sentence = [&](int32_t count) {
+        std::string text;
+        for (int32_t w = 0; w < count; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            text += (w ? " " : "") + std::string(words[(seed >> 16) % std::size(words)]);
+        }
+        return text + ".";
+    };
+    const std::string ns =
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    std::string body;
+    for (int32_t page = 0; page < 300; ++page) {
+        if (page % 5 == 0)
+            body += Paragraph("Chapter " + std::to_string(page / 5 + 1),
+                              "<w:pStyle w:val=\"Heading1\"/>");
+        for (int32_t p = 0; p < 10; ++p)
+            body += "<w:p><w:pPr><w:spacing w:after=\"120\"/></w:pPr><w:r><w:t>" +
+                    sentence(45 + p * 2) + " </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>" +
+                    sentence(3) + "</w:t></w:r></w:p>";
+        for (int32_t item = 0; item < 2; ++item)
+            body += Paragraph(sentence(12), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/>"
+                                            "</w:numPr>");
+        if (page % 10 == 9) {
+            body += "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/>"
+                    "<w:gridCol w:w=\"3000\"/></w:tblGrid>";
+            for (int32_t row = 0; row < 5; ++row) {
+                body += "<w:tr>";
+                for (int32_t cell = 0; cell < 3; ++cell)
+                    body += "<w:tc>" + Paragraph(sentence(4)) + "</w:tc>";
+                body += "</w:tr>";
+            }
+            body += "</w:tbl>";
+        }
+    }
+    body += "<w:sectPr><w:pgSz w:w=\"12240\" w:h=\"15840\"/><w:pgMar w:top=\"1440\" "
+            "w:bottom=\"1440\" w:left=\"1440\" w:right=\"1440\"/></w:sectPr>";
+    const std::string styles =
+        "<w:styles " + ns +
+        "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\"/>"
+        "<w:sz w:val=\"24\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+        "<w:basedOn w:val=\"Normal\"/><w:pPr><w:keepNext/><w:spacing w:before=\"240\" "
+        "w:after=\"120\"/></w:pPr><w:rPr><w:rFonts w:ascii=\"Arial\"/><w:b/><w:sz w:val=\"32\"/>"
+        "</w:rPr></w:style></w:styles>";
+    const std::string numbering =
+        "<w:numbering " + ns +
+        "><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+        "<w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/><w:pPr><w:ind w:left=\"720\" "
+        "w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum><w:num w:numId=\"1\">"
+        "<w:abstractNumId w:val=\"0\"/></w:num></w:numbering>";
+    const std::string prefix = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+    const std::string types =
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/"
+        "vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Override PartName=\"/word/document.xml\" ContentType=\"" +
+        prefix + "document.main+xml\"/><Override PartName=\"/word/styles.xml\" ContentType=\"" +
+        prefix + "styles+xml\"/><Override PartName=\"/word/numbering.xml\" ContentType=\"" +
+        prefix + "numbering+xml\"/></Types>";
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+    const std::string documentRels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"s\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+        "relationships/styles\" Target=\"styles.xml\"/><Relationship Id=\"n\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
+        "Target=\"numbering.xml\"/></Relationships>";
+    const std::string path = GeneratedFile();
+    TZipFile zip;
+    zip.Open(path);
+    zip.AddBytes(types, "[Content_Types].xml");
+    zip.AddBytes(rels, "_rels/.rels");
+    zip.AddBytes("<w:document " + ns + "><w:body>" + body + "</w:body></w:document>",
+                 "word/document.xml");
+    zip.AddBytes(documentRels, "word/_rels/document.xml.rels");
+    zip.AddBytes(styles, "word/styles.xml");
+    zip.AddBytes(numbering, "word/numbering.xml");
+    return zip.Close() ? path : std::string();
+}
+
+double PeakMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::unique_ptr<TDoc> Load() {
+    auto doc = std::make_unique<TDoc>(true);
+    doc->PushFlagOn(flNoQuestions);
+    TDocOpeningOptions options;
+    options.FileName = GeneratedFile();
+    if (!doc->Load(options)) std::fprintf(stderr, "the generated DOCX did not open\n");
+    return doc;
+}
+
+int32_t OpenAndPaint() {
+    auto doc = Load();
+    if (doc->Flag(flRenumberLists)) doc->RenumberLists();
+    doc->PaginateAll();
+    TRecordingDocView view{1000, 800};
+    doc->View = &view;
+    doc->ScrollTo(0, 0);
+    doc->PaintView(nullptr, nullptr);
+    doc->View = nullptr;
+    return static_cast<int32_t>(doc->Pages.size());
+}
+
+void LoadDocx(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Load());
+    state.counters["goal_ms"] = kLoadGoalMs;
+}
+
+void OpenDocx(benchmark::State& state) {
+    int32_t pages = 0;
+    for (auto _ : state)
+        pages = OpenAndPaint();
+    state.counters["pages"] = pages;
+    state.counters["goal_ms"] = kOpenGoalMs;
+}
+
+std::string FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs the program (no shell) and waits for it; its exit code, or -1.
+int RunAndWait(const std::string& program, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// LibreOffice converting the same file to PDF, once.
+void ReportLibreOffice(double ourOpenMs) {
+    const std::string soffice = FindInPath("soffice");
+    if (soffice.empty()) {
+        std::printf("LibreOffice is not installed: no comparison\n");
+        return;
+    }
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("velmoran-docx-bench-" + std::to_string(getpid()));
+    const auto start = std::chrono::steady_clock::now();
+    const int code =
+        RunAndWait(soffice, {"--headless", "--norestore",
+                             "-env:UserInstallation=file://" + (folder / "profile").string(),
+                             "--convert-to", "pdf", "--outdir", folder.string(), GeneratedFile()});
+    const double ms = Ms(start);
+    std::printf("LibreOffice to PDF: %.0f ms (exit %d); ours %.1f ms: %.0f times faster "
+                "(aim: 25)\n",
+                ms, code, ourOpenMs, ourOpenMs > 0 ? ms / ourOpenMs : 0.0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+} // namespace
+
+BENCHMARK(LoadDocx)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenDocx)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    EngineUnitInit(0x0409);
+    BuildCharacterTables();
+    CreateSharedManagers();
+    GeneratedFile() = (std::filesystem::temp_directory_path() /
+                       ("velmoran-docx-300-" + std::to_string(getpid()) + ".docx"))
+                          .string();
+    if (GeneratedDocx().empty()) return 1;
+    const double emptyMb = PeakMb();
+    auto start = std::chrono::steady_clock::now();
+    auto doc = Load();
+    const double loadMs = Ms(start);
+    doc.reset();
+    start = std::chrono::steady_clock::now();
+    const int32_t pages = OpenAndPaint();
+    const double openMs = Ms(start);
+    std::printf("generated 300-page DOCX: load %.1f ms (goal %.0f), load + pagination + first "
+                "page %.1f ms (goal %.0f), %d pages, %.1f MB above an empty document "
+                "(goal %.0f)\n",
+                loadMs, kLoadGoalMs, openMs, kOpenGoalMs, pages, PeakMb() - emptyMb, kMemoryGoalMb);
+    ReportLibreOffice(openMs);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(GeneratedFile().c_str());
+    FreeSharedManagers();
+    return 0;
+}

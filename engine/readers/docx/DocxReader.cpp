@@ -1,0 +1,373 @@
+// The DOCX reader: the package, its parts and relationships, and the entry (DocxReader.h).
+
+#include "engine/readers/docx/DocxReader.h"
+
+#include "core/Languages.h"
+#include "core/Zip.h"
+#include "engine/model/AutoList.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/readers/LoadInput.h"
+#include "engine/readers/docx/DocxReaderImpl.h"
+#include "engine/readers/docx/DocxVocabulary.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+#include <new>
+
+namespace vel {
+
+namespace {
+
+constexpr std::string_view OfficePrefix = "application/vnd.openxmlformats-officedocument.";
+
+// The kinds of main document a package may hold: document, template, and the two kinds
+// with macros (the macros themselves are never read).
+constexpr std::string_view MainDocumentTypes[] = {
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+    "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+    "application/vnd.ms-word.document.macroEnabled.main+xml",
+    "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
+};
+
+int HexValue(char16_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A package path from a part name or target: "%XX" escapes decoded, "." and ".." taken
+// away. False when the path climbs above the package's root or names something outside
+// it (a drive, a scheme, a network share).
+bool PackagePath(std::string_view folder, std::string_view target, std::string& out) {
+    if (target.find(':') != std::string_view::npos || target.substr(0, 2) == "\\\\") return false;
+    std::string decoded;
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size() && HexValue(target[i + 1]) >= 0 &&
+            HexValue(target[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexValue(target[i + 1]) * 16 + HexValue(target[i + 2]));
+            i += 2;
+        } else {
+            decoded += target[i];
+        }
+    }
+    const bool fromRoot = !decoded.empty() && (decoded[0] == '/' || decoded[0] == '\\');
+    const std::string whole = fromRoot ? decoded : std::string(folder) + decoded;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= whole.size(); ++i) {
+        if (i < whole.size() && whole[i] != '/' && whole[i] != '\\') continue;
+        const std::string part = whole.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    if (parts.empty()) return false;
+    out.clear();
+    for (const std::string& part : parts)
+        out += (out.empty() ? "" : "/") + part;
+    return true;
+}
+
+std::string FolderOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+} // namespace
+
+std::string DocxText(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        out += c < 128 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+int32_t DocxNumber(std::string_view text, int32_t defaultValue) {
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+    if (at >= text.size()) return defaultValue;
+    int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < '0' || text[at] > '9') return defaultValue;
+        value = std::min<int64_t>(value * 10 + (text[at] - '0'), int64_t{1} << 32);
+    }
+    if (negative) value = -value;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// ---- attributes ----
+
+std::string TDocxReader::Attr(const TXML* node, std::string_view name) {
+    std::u16string value;
+    if (!node->GetAttribute(name, value)) return {};
+    return DocxText(value);
+}
+
+bool TDocxReader::HasAttr(const TXML* node, std::string_view name) {
+    std::u16string value;
+    return node->GetAttribute(name, value);
+}
+
+int32_t TDocxReader::ReadDocxOnOff(const TXML* node) const {
+    std::u16string value;
+    const bool on = !node->GetAttribute("w:val", value) || value.empty() || value == u"on" ||
+                    value == u"1" || value == u"true";
+    if (!on) return 0;
+    return styleToggle_ ? 129 : 1;
+}
+
+bool TDocxReader::ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag) {
+    std::u16string value;
+    if (!node->GetAttribute(name, value)) return false;
+    flag = value == u"on" || value == u"1" || value == u"true";
+    return true;
+}
+
+void TDocxReader::ReadDocxShading(const TXML* node, int32_t& color) {
+    const char* attribute = GetDocxVal(node) == "solid" ? "w:color" : "w:fill";
+    if (HasAttr(node, attribute)) color = ParseDocxColor(Attr(node, attribute));
+}
+
+int32_t TDocxReader::Index(const TXML* node) {
+    return DocxElementIndex(node->Tag.View());
+}
+
+TXML* TDocxReader::Path(TXML* node, std::initializer_list<std::string_view> tags) {
+    for (std::string_view tag : tags)
+        node = node->FindChild(tag);
+    return node;
+}
+
+// ---- the package ----
+
+TDocxReader::TDocxReader(TDocLoadState& state, TUnpackedZip& zip, int32_t chunkDepth)
+    : st_(state), doc_(state.Doc), zip_(zip), chunkDepth_(chunkDepth) {
+    int64_t unpacked = 0;
+    for (int32_t i = 0; i < zip_.Count(); ++i)
+        unpacked += zip_.Entry(i).Size;
+    // Real documents read each part once or a few times; a part read far more often than
+    // that (one header for thousands of sections) is a hostile file's trick.
+    workLimit_ = (int64_t{16} << 20) + 8 * unpacked;
+    cs_.Run = cs_.Base = cs_.Emitted = DefaultCharFormat;
+}
+
+TDocxReader::~TDocxReader() {
+    for (TXML* tree : trees_)
+        FreeXmlTree(tree);
+}
+
+void TDocxReader::ChargeWork(int64_t units) {
+    work_ += units;
+    if (work_ > workLimit_) throw EDocxStop{TLoadStatus::TooLarge};
+}
+
+std::string TDocxReader::MemberBytes(const std::string& path) {
+    const int32_t index = zip_.IndexOf(path);
+    if (index < 0) return {};
+    std::string bytes;
+    if (!zip_.ReadEntry(index, bytes).Ok()) return {};
+    ChargeWork(static_cast<int64_t>(bytes.size()));
+    return bytes;
+}
+
+TXML* TDocxReader::LoadMember(const std::string& path, bool collapseSpaces) {
+    const std::string key = (collapseSpaces ? "1" : "0") + path;
+    if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
+    std::string bytes = MemberBytes(path);
+    TXML* root = XmlEmptyNode();
+    if (!bytes.empty()) {
+        const int64_t size = static_cast<int64_t>(bytes.size());
+        XmlTrimUnlessPreserved = collapseSpaces ? 1 : 0;
+        root = ParseXmlDocument(std::move(bytes));
+        XmlTrimUnlessPreserved = 0;
+        if (root != XmlEmptyNode()) {
+            trees_.push_back(root);
+            sizes_[root] = size;
+        }
+    }
+    loaded_[key] = root;
+    return root;
+}
+
+TXML* TDocxReader::LoadPart(const std::string& path, bool collapseSpaces) {
+    TXML* root = LoadMember(path, collapseSpaces);
+    if (root == XmlEmptyNode() || relationships_.count(root)) return root;
+    const std::string folder = FolderOf(path);
+    const std::string name = path.substr(folder.size());
+    folders_[root] = folder;
+    relationships_[root] = LoadMember(folder + "_rels/" + name + ".rels", false);
+    return root;
+}
+
+TXML* TDocxReader::LoadDocxPartByType(std::string_view contentType, bool collapseSpaces) {
+    for (TXML* child : contentTypes_->Children()) {
+        if (child->Tag != "Override" || Attr(child, "ContentType") != contentType) continue;
+        std::u16string name;
+        if (!child->GetAttribute("PartName", name)) return XmlEmptyNode();
+        std::string path;
+        if (!PackagePath("", WideToUtf8(name), path)) return XmlEmptyNode();
+        return LoadPart(path, collapseSpaces);
+    }
+    return XmlEmptyNode();
+}
+
+bool TDocxReader::FindRelationship(const TXML* part, std::u16string_view id,
+                                   std::string& insidePath, std::u16string& target,
+                                   bool& external) const {
+    const auto rels = relationships_.find(part);
+    if (rels == relationships_.end() || id.empty()) return false;
+    for (TXML* r : rels->second->Children()) {
+        std::u16string value;
+        if (r->Tag != "Relationship" || !r->GetAttribute("Id", value) || value != id) continue;
+        if (!r->GetAttribute("Target", target) || target.empty()) return false;
+        external = Attr(r, "TargetMode") == "External";
+        insidePath.clear();
+        if (!external) {
+            const auto folder = folders_.find(part);
+            // A target that leaves the package is never read from anywhere.
+            if (!PackagePath(folder == folders_.end() ? "" : folder->second, WideToUtf8(target),
+                             insidePath))
+                return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+TXML* TDocxReader::LoadDocxPartByRelId(const TXML* part, std::u16string_view id,
+                                       bool collapseSpaces) {
+    std::string path;
+    std::u16string target;
+    bool external = false;
+    if (!FindRelationship(part, id, path, target, external) || external) return XmlEmptyNode();
+    return LoadPart(path, collapseSpaces);
+}
+
+// ---- the entry ----
+
+void TDocxReader::CheckNoteSeparator(TXML* notes, std::string_view tag, uint8_t bit) {
+    for (TXML* note : notes->Children()) {
+        if (note->Tag != tag || Attr(note, "w:type") != "separator") continue;
+        if (Path(note, {"w:p", "w:r", "w:separator"}) == XmlEmptyNode())
+            doc_.NoteSeparators = static_cast<uint8_t>(doc_.NoteSeparators & ~bit);
+        return;
+    }
+}
+
+bool TDocxReader::ReadPackage() {
+    contentTypes_ = LoadMember("[Content_Types].xml", false);
+    if (contentTypes_->Count() == 0) return false;
+    main_ = XmlEmptyNode();
+    for (std::string_view type : MainDocumentTypes)
+        if ((main_ = LoadDocxPartByType(type, true)) != XmlEmptyNode()) break;
+    if (main_ == XmlEmptyNode()) main_ = LoadPart("word/document.xml", true);
+    if (main_->Count() == 0) return false;
+    currentPart_ = main_;
+    const std::string notePrefix = std::string(OfficePrefix) + "wordprocessingml.";
+    footnotes_ = LoadDocxPartByType(notePrefix + "footnotes+xml", true);
+    CheckNoteSeparator(footnotes_, "w:footnote", 1);
+    endnotes_ = LoadDocxPartByType(notePrefix + "endnotes+xml", true);
+    CheckNoteSeparator(endnotes_, "w:endnote", 2);
+    return true;
+}
+
+void TDocxReader::FinishStyles() {
+    TStyleList& styles = *doc_.Styles;
+    if (styles.Count() == 0) {
+        if (TStyleManager* manager = StyleManager()) manager->EnsureNormalStyle(styles);
+        styleIds_.assign(static_cast<size_t>(styles.Count()), std::string());
+        resolvedChar_.assign(static_cast<size_t>(styles.Count()), DefaultCharFormat);
+        resolvedPar_.assign(static_cast<size_t>(styles.Count()), DefaultParFormat);
+    }
+}
+
+TDocxResult TDocxReader::Run() {
+    TDocxResult result;
+    if (!ReadPackage()) return result;
+    if (!st_.CurPar) st_.AppendParagraph();
+    numStyles_ = std::make_unique<TStyleList>(&doc_);
+    ReadDocxSettings();
+    ReadTheme();
+    ReadDocxProperties();
+    ReadDocxNumbering();
+    currentPart_ = main_;
+    ReadDocxStyles();
+    FinishStyles();
+    try {
+        ReadDocxContainer(main_->FindChild("w:body"), chunkDepth_ == 0);
+    } catch (const EDocxStop& stop) {
+        result.Partial = true;
+        result.Status = stop.Status;
+    }
+    ClosePendingNote();
+    st_.CloseOpenFields();
+    for (int32_t i = 0; i < doc_.Styles->Count(); ++i)
+        RemoveClearedTabs(doc_.Styles->Get(i)->ParFormat);
+    result.Read = true;
+    return result;
+}
+
+bool TDocxReader::RunEmbedded(TDocxReader& outer) {
+    if (!ReadPackage()) return false;
+    styleIds_ = outer.styleIds_;
+    charStyleIds_ = outer.charStyleIds_;
+    resolvedChar_ = outer.resolvedChar_;
+    resolvedPar_ = outer.resolvedPar_;
+    minorFont_ = outer.minorFont_;
+    majorFont_ = outer.majorFont_;
+    eastAsiaFont_ = outer.eastAsiaFont_;
+    footnoteProps_ = outer.footnoteProps_;
+    endnoteProps_ = outer.endnoteProps_;
+    styles_ = XmlEmptyNode();
+    TXML* body = main_->FindChild("w:body");
+    // The embedded document's own closing section properties do not apply here.
+    for (TXML* child : body->Children())
+        if (child->Tag != "w:sectPr") ReadDocxBlockElement(child);
+    return true;
+}
+
+TDocxResult ReadDocx(TDocLoadState& state) {
+    TDocxResult result;
+    std::string image;
+    for (std::span<const uint8_t> window = state.Input.Window(); !window.empty();
+         window = state.Input.Window()) {
+        if (static_cast<int64_t>(image.size() + window.size()) > ZipMaxArchiveSize) return result;
+        image.append(reinterpret_cast<const char*>(window.data()), window.size());
+        state.Input.Advance(static_cast<int32_t>(window.size()));
+    }
+    if (state.Input.Failed()) {
+        result.Status = TLoadStatus::ReadFailed;
+        return result;
+    }
+    const int32_t flagDepth = state.Doc.FlagStackDepth();
+    state.Doc.PushFlagOn(flLoading);
+    try {
+        TUnpackedZip zip(std::move(image), "");
+        TDocxReader reader(state, zip, 0);
+        result = reader.Run();
+    } catch (const EDocxStop& stop) {
+        result.Read = false;
+        result.Status = stop.Status;
+    } catch (const std::bad_alloc&) {
+        result.Read = false;
+        result.Status = TLoadStatus::OutOfMemory;
+    }
+    state.Doc.PopFlags(state.Doc.FlagStackDepth() - flagDepth);
+    state.Doc.FieldIndex.Dirty = true;
+    state.ReadOk = result.Read;
+    return result;
+}
+
+} // namespace vel

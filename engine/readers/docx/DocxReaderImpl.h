@@ -1,0 +1,245 @@
+#pragma once
+// The DOCX reader's state and steps, shared by its source files: DocxReader.cpp (the
+// package, its parts and the entry), DocxDocumentParts.cpp (settings, properties, numbering,
+// styles), DocxProperties.cpp (paragraph and run properties), DocxBody.cpp (paragraphs,
+// runs, text, fields, bookmarks, hyperlinks), DocxTables.cpp (sections and tables) and
+// DocxStories.cpp (notes, headers and footers, text boxes, pictures, embedded chunks).
+
+#include "core/Xml.h"
+#include "engine/model/Formats.h"
+#include "engine/model/Section.h"
+#include "engine/model/TableRow.h"
+#include "engine/readers/LoadState.h"
+#include "engine/readers/docx/DocxReader.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vel {
+
+class TUnpackedZip;
+class TDocObject;
+class TDocPicture;
+class TAutoList;
+struct TBorderRec;
+
+// Thrown to end reading early: the work budget ran out, or the model cannot take more.
+struct EDocxStop {
+    TLoadStatus Status;
+};
+
+// The text of an attribute or element as UTF-8 (the vocabulary is ASCII).
+std::string DocxText(std::u16string_view text);
+// A decimal integer, saturated to 32 bits; the default for anything else.
+int32_t DocxNumber(std::string_view text, int32_t defaultValue);
+
+class TDocxReader {
+public:
+    TDocxReader(TDocLoadState& state, TUnpackedZip& zip, int32_t chunkDepth);
+    ~TDocxReader();
+    TDocxReader(const TDocxReader&) = delete;
+    TDocxReader& operator=(const TDocxReader&) = delete;
+
+    TDocxResult Run();
+    // Reads only the body of the package's main document at the current place, with the
+    // styles and lists already read (an embedded document).
+    bool RunEmbedded(TDocxReader& outer);
+
+private:
+    friend class TStoryScope;
+
+    // ---- attributes ----
+    static std::string Attr(const TXML* node, std::string_view name);
+    static bool HasAttr(const TXML* node, std::string_view name);
+    static std::string GetDocxVal(const TXML* node) { return Attr(node, "w:val"); }
+    static int32_t NumAttr(const TXML* node, std::string_view name, int32_t defaultValue) {
+        return DocxNumber(Attr(node, name), defaultValue);
+    }
+    // 1 on, 0 off; 129 for on inside a style's run properties.
+    int32_t ReadDocxOnOff(const TXML* node) const;
+    static bool ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag);
+    static void ReadDocxShading(const TXML* node, int32_t& color);
+    static int32_t Index(const TXML* node);
+    static TXML* Path(TXML* node, std::initializer_list<std::string_view> tags);
+
+    // ---- the package (DocxReader.cpp) ----
+    TXML* LoadMember(const std::string& path, bool collapseSpaces);
+    TXML* LoadPart(const std::string& path, bool collapseSpaces);
+    TXML* LoadDocxPartByType(std::string_view contentType, bool collapseSpaces);
+    TXML* LoadDocxPartByRelId(const TXML* part, std::u16string_view id, bool collapseSpaces);
+    // The target of the part's relationship: an inside path, or an outside one (external).
+    bool FindRelationship(const TXML* part, std::u16string_view id, std::string& insidePath,
+                          std::u16string& target, bool& external) const;
+    std::string MemberBytes(const std::string& path);
+    void ChargeWork(int64_t units);
+    bool ReadPackage();
+    void CheckNoteSeparator(TXML* notes, std::string_view tag, uint8_t bit);
+    void FinishStyles();
+
+    // ---- settings, properties, numbering, styles (DocxDocumentParts.cpp) ----
+    void ReadDocxSettings();
+    void ReadTheme();
+    void ReadDocxProperties();
+    void ReadDocxNumbering();
+    void ReadDocxListLevel(TAutoList& list, TXML* level);
+    void ReadDocxStyles();
+    void ResolveStyles();
+    static void ReadDocxNoteProps(TNoteSettings& props, TXML* node);
+
+    // ---- paragraph and run properties (DocxProperties.cpp) ----
+    void ReadDocxParProps(TParFormat& format, TXML* pPr, bool mergeList);
+    void ReadDocxTabs(TParFormat& format, TXML* tabs);
+    void ReadSpacing(TParFormat& format, TXML* spacing);
+    void ReadDocxRunProps(TCharFormat& format, TXML* rPr);
+    void ReadFonts(TCharFormat& format, TXML* fonts);
+    int32_t FontIndex(const std::string& face) const;
+    static void FillUnsetParFormat(TParFormat& format, const TParFormat& base);
+    static void RemoveClearedTabs(TParFormat& format);
+    static int32_t FindStyleById(const std::vector<std::string>& ids, std::string_view id);
+    TAutoList* FindListById(int32_t id) const;
+    void EmitRunFormat();
+    bool InsideTocField() const;
+
+    // ---- body (DocxBody.cpp) ----
+    void ReadDocxContainer(TXML* container, bool progress);
+    void ReadDocxBlockElement(TXML* node);
+    void ReadDocxChildren(TXML* node);
+    void ReadParagraph(TXML* p);
+    void EndParagraph(TXML* pPr);
+    void ReadRun(TXML* r);
+    void ReadRunChild(TXML* child);
+    void ReadAlternateContent(TXML* node, bool inRun);
+    void ReadText(std::u16string_view text);
+    void AppendWideUnit(char16_t unit);
+    void AppendBytes(const std::string& bytes, bool singleByte);
+    void AppendSpecial(uint8_t code);
+    void AppendRecord(uint8_t code, int32_t value);
+    void AppendCharacterRecord(uint8_t code, int32_t value, uint8_t companion);
+    void AppendBreak(TXML* br);
+    void AppendSymbol(TXML* sym);
+    void AppendPageField();
+    void ClosePendingNote();
+    void ReadBookmarkStart(TXML* node);
+    void ReadBookmarkEnd(TXML* node);
+    void ReadSimpleField(TXML* node);
+    void ReadHyperlink(TXML* node);
+    void ReadFieldChar(TXML* node);
+    void ReadInstrText(TXML* node);
+    bool InFieldInstruction() const;
+    void WriteFieldEnd(TField* field, bool here);
+    void CloseField(TField* field);
+    void ApplyConditionalRunProps();
+    void CheckParagraphSize();
+
+    // ---- sections and tables (DocxTables.cpp) ----
+    void ReadDocxSectionProps(TXML* sectPr);
+    void ReadColumns(TSection& section, TXML* cols);
+    void ReadDocxTable(TXML* tbl);
+    void ReadDocxRow(TXML* tr);
+    void ReadDocxCell(TXML* tc);
+    void ReadDocxTableProps(TXML* tblPr, TRowFormat& row);
+    void ReadDocxRowProps(TXML* trPr, TRowFormat& row);
+    void ReadDocxCellProps(TXML* tcPr, TCellRecord& cell);
+    static void ReadDocxBorder(TXML* node, TBorderRec& border);
+    static void ReadDocxWidth(TXML* node, int32_t& target);
+    static void InitDocxBorder(TBorderRec& border);
+    void CollectTableStyleChain(std::string_view id, TRowFormat& row, int32_t depth);
+    void MergeCnfStyle(TXML* holder);
+    std::vector<TXML*> ConditionalFormatNodes() const;
+    TXML* DefaultTableStyle();
+
+    // ---- notes, headers, text boxes, pictures, chunks (DocxStories.cpp) ----
+    void ReadDocxNoteReference(TXML* node, int32_t kind);
+    void ReadDocxHeaderFooter(int32_t slot, std::u16string_view id);
+    void ReadDocxTextBox(TXML* content);
+    void ReadDrawing(TXML* drawing);
+    TDocPicture* ReadDocxImage(TXML* blip);
+    TDocObject* ReadDocxVmlPicture(TXML* pict);
+    TDocObject* MakeHorizontalRule(TXML* shape, int64_t width, int64_t height);
+    void AppendObject(TDocObject* object);
+    void ReadAltChunk(TXML* node);
+    // A fresh paragraph list for a story; the saved one comes back with EndStory.
+    std::vector<TPar*> BeginStory();
+    std::vector<TPar*> EndStory(std::vector<TPar*> saved);
+    // Ends fields, bookmarks and a pending note reference that a story left open.
+    void CloseStoryMarks();
+
+    // The per-container formats of the body reader.
+    struct TContainerState {
+        TCharFormat Run, Base, Emitted;
+    };
+    struct TTableState {
+        int32_t Depth = 0;
+        std::vector<int32_t> Grid;
+        int32_t GridColumn = 0;
+        std::unique_ptr<TTableRow> Row; // the row being read, nullptr when none is open
+        TRowFormat Template;
+        std::vector<TXML*> Chain;    // table styles, base first
+        TPar* LastCellEnd = nullptr; // the paragraph that ends the row's last cell
+    };
+
+    TDocLoadState& st_;
+    TDoc& doc_;
+    TUnpackedZip& zip_;
+    int32_t chunkDepth_ = 0;
+    std::vector<TXML*> trees_;                   // every tree loaded; freed at the end
+    std::map<const TXML*, TXML*> relationships_; // part root -> its relationships
+    std::map<const TXML*, std::string> folders_; // part root -> its folder in the package
+    std::map<std::string, TXML*> loaded_;        // package path -> its root
+    std::map<const TXML*, int64_t> sizes_;       // part root -> its bytes
+    int64_t work_ = 0, workLimit_ = 0;
+
+    TXML* contentTypes_ = nullptr;
+    TXML* main_ = nullptr;
+    TXML* footnotes_ = nullptr;
+    TXML* endnotes_ = nullptr;
+    TXML* styles_ = nullptr;
+    TXML* numbering_ = nullptr;
+    TXML* currentPart_ = nullptr;
+
+    std::vector<std::string> styleIds_;     // the document's styles, by index
+    int32_t firstStyle_ = 0;                // the first style read from the package
+    std::vector<std::string> charStyleIds_; // ReaderStyles
+    std::vector<std::string> numStyleIds_;
+    std::unique_ptr<TStyleList> numStyles_;
+    std::map<const TAutoList*, std::string> linkedStyles_; // a list's numbering style id
+    std::vector<TCharFormat> resolvedChar_;
+    std::vector<TParFormat> resolvedPar_;
+    std::string minorFont_, majorFont_, eastAsiaFont_;
+    TNoteSettings footnoteProps_, endnoteProps_;
+
+    bool inParagraph_ = false;
+    bool inHeaderFooter_ = false;
+    bool styleToggle_ = false;
+    TContainerState cs_;
+    // One open complex field: its instruction while it is read, then the field made of it
+    // (nullptr when the instruction named no field, or the field began inside another
+    // field's instruction: Suppressed).
+    struct TFieldLevel {
+        TField* Field = nullptr;
+        bool InInstruction = true;
+        bool Suppressed = false;
+        std::u16string Instruction;
+        int32_t StartPar = 0, StartOffset = 0;
+    };
+    std::vector<TFieldLevel> fields_;
+    size_t fieldBase_ = 0;          // fields_ of the stories around the one being read
+    size_t openBase_ = 0;           // OpenFields likewise
+    int32_t skippedFieldDepth_ = 0; // begins past the depth limit, not yet ended
+    std::map<const TField*, int32_t> bookmarkIds_;
+    TField* pendingNote_ = nullptr;
+    std::set<std::u16string> notesRead_[2];
+    TTableState table_;
+    std::string cnf_;
+    TXML* defaultTableStyle_ = nullptr;
+    bool defaultTableStyleSearched_ = false;
+    int64_t extentX_ = 0, extentY_ = 0; // EMU
+};
+
+} // namespace vel

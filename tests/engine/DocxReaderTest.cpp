@@ -1,0 +1,507 @@
+// The DOCX reader on small packages made here: what other writers put in (structured
+// document tags, revisions, simple and complex fields, text boxes in alternate content,
+// numbering overrides, theme fonts, conditional table styles, notes, headers, pictures).
+
+#include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Field.h"
+#include "engine/model/Section.h"
+#include "engine/model/TableRow.h"
+#include "engine/readers/docx/DocxVocabulary.h"
+#include "tests/engine/DocxTestSupport.h"
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+std::string P(const std::string& inner, const std::string& pPr = "") {
+    return "<w:p>" + (pPr.empty() ? "" : "<w:pPr>" + pPr + "</w:pPr>") + inner + "</w:p>";
+}
+std::string R(const std::string& text, const std::string& rPr = "") {
+    return "<w:r>" + (rPr.empty() ? "" : "<w:rPr>" + rPr + "</w:rPr>") +
+           "<w:t xml:space=\"preserve\">" + text + "</w:t></w:r>";
+}
+std::string Styles(const std::string& inner) {
+    return "<w:styles " + std::string(kWordNs) + ">" + inner + "</w:styles>";
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class DocxReader : public DocxTest {};
+
+TEST_F(DocxReader, VocabularyLookups) {
+    EXPECT_EQ(DocxElementIndex("w:b"), deB);
+    EXPECT_EQ(DocxElementIndex("w:zoom"), deZoom);
+    for (const char* tag : {"b", "x:b", "w:", "w:body", ""})
+        EXPECT_EQ(DocxElementIndex(tag), 0) << tag;
+    EXPECT_EQ(DocxValueIndex("both"), dvBoth);
+    EXPECT_EQ(DocxValueIndex("start"), 0);
+    EXPECT_EQ(ParseDocxColor("FF0000"), 0x0000FF);
+    EXPECT_EQ(ParseDocxColor("auto"), AUTOMATIC_COLOR);
+    EXPECT_EQ(ParseDocxColor("nonsense"), AUTOMATIC_COLOR);
+    EXPECT_EQ(DocxHighlightColor("none"), AUTOMATIC_COLOR);
+    EXPECT_EQ(DocxHighlightColor("purple"), AUTOMATIC_COLOR);
+    EXPECT_EQ(DocxHighlightColor("yellow"), 0x00FFFF);
+    EXPECT_EQ(NamedWebColor("Red"), 0x0000FF);
+    EXPECT_EQ(DocxUnderlineKind("wavyDouble"), 43);
+    EXPECT_EQ(DocxBorderKind("nil"), 255);
+}
+
+TEST_F(DocxReader, RunsTakeTheirFormats) {
+    struct Case {
+        const char* RunProps;
+        const char* Expected;
+    } cases[] = {
+        {"<w:b/>", "<b=1> \"x\" <b=0>"},
+        {"<w:b w:val=\"\"/>", "<b=1> \"x\" <b=0>"},
+        {"<w:b w:val=\"false\"/><w:i w:val=\"0\"/>", "\"x\""},
+        {"<w:sz w:val=\"2001\"/>", "\"x\""},
+        {"<w:sz w:val=\"2\"/>", "<fs=2> \"x\" <fs=24>"},
+        {"<w:color w:val=\"FF0000\"/>", "<cf=FF0000> \"x\" <cf=auto>"},
+        {"<w:u w:val=\"double\" w:color=\"00FF00\"/>",
+         "<ulc=00FF00> <ul=3> \"x\" <ulc=auto> <ul=0>"},
+        {"<w:vertAlign w:val=\"superscript\"/>", "<vpos=1> \"x\" <vpos=0>"},
+        {"<w:lang w:val=\"de-DE\"/>", "<lang=1031> \"x\" <lang=1033>"},
+        {"<w:lang w:val=\"xx\"/>", "\"x\""},
+        {"<w:noProof/>", "<lang=1024> \"x\" <lang=1033>"},
+        {"<w:position w:val=\"-5\"/>", "<pos=-2> \"x\" <pos=0>"},
+        {"<w:highlight w:val=\"yellow\"/>", "<hl=FFFF00> \"x\" <hl=auto>"},
+    };
+    for (const Case& c : cases) {
+        auto doc = OpenBody(P(R("x", c.RunProps)));
+        EXPECT_EQ(Text(*doc), std::string(c.Expected) + " [par]\n") << c.RunProps;
+    }
+}
+
+TEST_F(DocxReader, ParagraphPropertiesAndDefaults) {
+    struct Case {
+        const char* ParProps;
+        const char* Expected;
+    } cases[] = {
+        {"<w:ind w:left=\"720\" w:hanging=\"360\"/>", "fi=-360 li=720"},
+        {"<w:ind w:firstLine=\"200\" w:hanging=\"360\"/>", "fi=-360"},
+        {"<w:ind w:start=\"500\"/>", "li=500"},
+        {"<w:spacing w:line=\"0\"/>", ""},
+        {"<w:spacing w:line=\"300\" w:lineRule=\"exact\"/>", "sl=-300 slmult=0"},
+        {"<w:spacing w:line=\"300\" w:lineRule=\"atLeast\"/>", "sl=300 slmult=0"},
+        {"<w:spacing w:before=\"120\" w:afterAutospacing=\"1\"/>", "sb=120 sa=-20"},
+        {"<w:jc w:val=\"both\"/>", "q=3"},
+        {"<w:jc w:val=\"start\"/>", ""},
+        {"<w:keepNext/><w:pageBreakBefore/>", "keepn=1 pagebb=1"},
+    };
+    for (const Case& c : cases) {
+        auto doc = OpenBody(P(R("x"), c.ParProps));
+        const std::string dump = DumpDocument(*doc, dpParagraphs);
+        EXPECT_TRUE(Contains(dump, "story 0 {" + std::string(c.Expected) + "}") ||
+                    (std::string(c.Expected).empty() && Contains(dump, "story 0\n")))
+            << c.ParProps << "\n"
+            << dump;
+    }
+}
+
+TEST_F(DocxReader, StylesResolveThroughTheirBases) {
+    const std::string styles = Styles(
+        "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"28\"/></w:rPr></w:rPrDefault>"
+        "<w:pPrDefault><w:pPr><w:spacing w:after=\"160\"/></w:pPr></w:pPrDefault>"
+        "</w:docDefaults>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Base\"><w:name w:val=\"Base\"/>"
+        "<w:basedOn w:val=\"Normal\"/><w:pPr><w:jc w:val=\"center\"/></w:pPr>"
+        "<w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Child\"><w:name w:val=\"Child\"/>"
+        "<w:basedOn w:val=\"Base\"/><w:next w:val=\"Missing\"/><w:rPr><w:b/></w:rPr></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"Loop\"><w:name w:val=\"Loop\"/>"
+        "<w:basedOn w:val=\"Loop\"/></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:name w:val=\"Grid\"/></w:style>");
+    auto doc =
+        OpenBody(P(R("a"), "<w:pStyle w:val=\"Base\"/>") + P(R("b"), "<w:pStyle w:val=\"Child\"/>"),
+                 {{"word/styles.xml", styles}});
+    ASSERT_EQ(doc->Styles->Count(), 4); // the table style is in no list
+    // Bold on in the child reads as the toggle: the opposite of the base's bold
+    EXPECT_EQ(doc->Styles->Get(2)->CharFormat[cfBold], 0);
+    EXPECT_EQ(doc->Styles->Get(2)->NextStyle, 2); // a missing next style is the style itself
+    EXPECT_EQ(doc->Styles->Get(3)->BaseStyle, -1);
+    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"a\" [par]\n<fs=28> \"b\" [par]\n");
+    const std::string dump = DumpDocument(*doc, dpParagraphs);
+    EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=1}")) << dump;
+    EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=2}")) << dump;
+}
+
+TEST_F(DocxReader, NumberingWithOverridesAndPlaceholders) {
+    const std::string numbering =
+        "<w:numbering " + std::string(kWordNs) +
+        "><w:abstractNum w:abstractNumId=\"3\">"
+        "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/>"
+        "<w:lvlText w:val=\"%1.%2.\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"
+        "</w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerRoman\"/>"
+        "<w:lvlText w:val=\"%1.%2.\"/></w:lvl><w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"bullet\"/>"
+        "</w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"3\"/></w:num>"
+        "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"3\"/>"
+        "<w:lvlOverride w:ilvl=\"2\"><w:lvl w:ilvl=\"2\"><w:numFmt w:val=\"upperLetter\"/></w:lvl>"
+        "</w:lvlOverride><w:lvlOverride w:ilvl=\"0\"><w:startOverride w:val=\"5\"/>"
+        "</w:lvlOverride></w:num>"
+        "<w:num w:numId=\"7\"><w:abstractNumId w:val=\"99\"/></w:num></w:numbering>";
+    auto doc =
+        OpenBody(P(R("one"), "<w:numPr><w:ilvl w:val=\"12\"/><w:numId w:val=\"1\"/></w:numPr>") +
+                     P(R("two"), "<w:numPr><w:numId w:val=\"0\"/></w:numPr>"),
+                 {{"word/numbering.xml", numbering}});
+    ASSERT_EQ(doc->Lists.size(), 3u);
+    const TAutoList& first = *doc->Lists[0];
+    EXPECT_EQ(first.Levels[0].LevelText, std::u16string(u"\u0000.\u0000.", 4));
+    EXPECT_EQ(first.Levels[1].LevelText, std::u16string(u"\u0000.\u0001.", 4));
+    EXPECT_EQ(first.Levels[2].NumberFormat, 23);
+    const TAutoList& second = *doc->Lists[1];
+    EXPECT_EQ(second.Levels[2].NumberFormat, 3); // only the overridden level changed
+    EXPECT_EQ(second.Levels[1].NumberFormat, 2);
+    EXPECT_EQ(second.Levels[0].StartNumber, 5);
+    EXPECT_EQ(doc->Lists[2]->Levels[0].NumberFormat, 0); // no definition: default levels
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paList], static_cast<int32_t>(first.Handle()));
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paListLevel], 8);
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paList], 0); // no list has the id 0
+}
+
+TEST_F(DocxReader, WrappersAreTransparentAndRevisionsReadOnce) {
+    auto doc = OpenBody(P("<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent>" +
+                          R("a") + "</w:sdtContent></w:sdt><w:ins>" + R("b") +
+                          "</w:ins><w:del><w:r><w:delText>gone</w:delText></w:r>" +
+                          "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r></w:del>" +
+                          "<w:moveFrom>" + R("moved") + "</w:moveFrom><w:moveTo>" + R("c") +
+                          "</w:moveTo>" + "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\">" +
+                          "<w:t>choice</w:t></mc:Choice><mc:Fallback><w:t>fallback</w:t>" +
+                          "</mc:Fallback></mc:AlternateContent></w:r>"));
+    EXPECT_EQ(Text(*doc), "\"abcfallback\" [par]\n");
+    EXPECT_TRUE(doc->Fields.empty());
+}
+
+TEST_F(DocxReader, TextBreaksAndSpecials) {
+    auto doc =
+        OpenBody(P(R("a\u00A0b") +
+                   "<w:r><w:tab/><w:br/><w:br w:type=\"page\"/><w:noBreakHyphen/>"
+                   "<w:sym w:font=\"Symbol\" w:char=\"F0B7\"/><w:sym w:char=\"41\"/></w:r>") +
+                 "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
+                 P("<w:r><w:br w:type=\"page\"/></w:r>") + "</w:tc></w:tr></w:tbl>" +
+                 P("<w:p>" + R("nested") + "</w:p>" + R("z")));
+    const std::string text = Text(*doc);
+    EXPECT_TRUE(Contains(text, "\"a\" [nbsp] \"b\" [tab] [line] [page] [nbhyphen] <f=Symbol/"))
+        << text;
+    EXPECT_TRUE(Contains(text, "[u+F0B7] <f=")) << text;
+    EXPECT_TRUE(Contains(text, "[line] [cell]")) << text; // no page break inside a table
+    EXPECT_TRUE(Contains(text, "\"z\" [par]")) << text;
+    EXPECT_FALSE(Contains(text, "nested")) << text;
+}
+
+TEST_F(DocxReader, FieldsSimpleComplexAndNested) {
+    auto doc = OpenBody(
+        P("<w:fldSimple w:instr=\" PAGE \"/>") +
+        P("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>DATE</w:instrText>"
+          "</w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>") +
+        P("<w:r><w:fldChar w:fldCharType=\"begin\"/><w:instrText xml:space=\"preserve\">IF "
+          "</w:instrText>"
+          "<w:fldChar w:fldCharType=\"begin\"/><w:instrText>PAGE</w:instrText>"
+          "<w:fldChar w:fldCharType=\"separate\"/><w:t>inner</w:t>"
+          "<w:fldChar w:fldCharType=\"end\"/><w:instrText xml:space=\"preserve\"> = 1 "
+          "\"one\"</w:instrText>"
+          "<w:fldChar w:fldCharType=\"separate\"/><w:t>one</w:t>"
+          "<w:fldChar w:fldCharType=\"end\"/></w:r>") +
+        P("<w:r><w:pgNum/></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"));
+    EXPECT_EQ(Text(*doc), "[start #0] \" \" [end #0] [par]\n"
+                          "[start #1] [end #1] [par]\n"
+                          "[start #2] \"one\" [end #2] [par]\n"
+                          "[start #3] \"1\" [end #3] [par]\n");
+    const std::string fields = DumpDocument(*doc, dpFields);
+    EXPECT_TRUE(Contains(fields, "type=33 \"PAGE\"")) << fields;
+    EXPECT_TRUE(Contains(fields, "\"DATE\"")) << fields;
+    EXPECT_TRUE(Contains(fields, "\"IF  = 1 \\\"one\\\"\"")) << fields;
+}
+
+TEST_F(DocxReader, HyperlinksAndBookmarks) {
+    auto doc =
+        OpenBody(P("<w:bookmarkStart w:id=\"4\" w:name=\"mark\"/>" + R("a") +
+                   "<w:hyperlink r:id=\"rLink\" w:tooltip=\"tip\">" + R("site") +
+                   "</w:hyperlink><w:hyperlink r:id=\"rNone\" w:anchor=\"mark\"/>") +
+                     P("<w:bookmarkEnd w:id=\"4\"/>" + R("b")) + P("<w:bookmarkEnd w:id=\"9\"/>"),
+                 {}, {DocxRelationship("rLink", "hyperlink", "https://example.org/", true)});
+    EXPECT_EQ(Text(*doc), "[start #0] \"a\" [start #1] \"site\" [end #1] [start #2] \" \" "
+                          "[end #2] [par] [end #0]\n\"b\" [par]\n[par]\n");
+    const std::string fields = DumpDocument(*doc, dpFields);
+    EXPECT_TRUE(Contains(fields, "field #0 kind=1 type=0 \"mark\"")) << fields;
+    EXPECT_TRUE(Contains(fields, "https://example.org/")) << fields;
+    EXPECT_TRUE(Contains(fields, "\\\\l \\\"mark\\\"")) << fields;
+}
+
+TEST_F(DocxReader, SectionsFromParagraphsAndBody) {
+    auto doc = OpenBody(
+        P(R("first"),
+          "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"-1440\" "
+          "w:bottom=\"1000\" w:left=\"1200\" w:right=\"1300\" w:header=\"500\" w:footer=\"600\"/>"
+          "<w:cols w:num=\"2\" w:space=\"360\"/><w:titlePg/></w:sectPr>") +
+        P(R("second")) +
+        "<w:sectPr><w:type w:val=\"continuous\"/><w:pgSz w:w=\"15840\" w:h=\"12240\" "
+        "w:orient=\"landscape\"/><w:cols w:num=\"500\" w:equalWidth=\"0\"><w:col w:w=\"3000\" "
+        "w:space=\"100\"/><w:col w:w=\"0\"/><w:col w:w=\"4000\"/></w:cols>"
+        "<w:pgNumType w:start=\"3\" w:fmt=\"upperRoman\"/></w:sectPr>");
+    ASSERT_EQ(doc->Sections.size(), 2u);
+    const std::string dump = DumpDocument(*doc, dpSections);
+    EXPECT_TRUE(Contains(dump, "section #0 break=0 page=11906x16838 margins=1200,1300,1440,1000 "
+                               "hf=500,600 text=9406 titlepg\n  columns=2 equal gap=360"))
+        << dump;
+    EXPECT_TRUE(Contains(dump, "section #1 break=1 page=15840x12240")) << dump;
+    EXPECT_TRUE(Contains(dump, "landscape\n  columns=2 own gap=720 3000+100 4000+720 "
+                               "pagenumbers=3/4"))
+        << dump;
+    EXPECT_TRUE(Contains(Text(*doc), "\"first\" [sect #0]")) << Text(*doc);
+}
+
+TEST_F(DocxReader, TablesWithGridSpansAndConditionalStyles) {
+    const std::string styles = Styles(
+        "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"T\"><w:name w:val=\"T\"/><w:basedOn w:val=\"U\"/>"
+        "<w:rPr><w:i/></w:rPr><w:trPr><w:trHeight w:val=\"999\"/></w:trPr>"
+        "<w:tblStylePr w:type=\"firstRow\"><w:rPr><w:b/></w:rPr></w:tblStylePr>"
+        "<w:tblStylePr w:type=\"wholeTable\"><w:rPr><w:caps/></w:rPr></w:tblStylePr></w:style>"
+        "<w:style w:type=\"table\" w:styleId=\"U\"><w:name w:val=\"U\"/><w:basedOn w:val=\"T\"/>"
+        "<w:tblPr><w:jc w:val=\"center\"/></w:tblPr></w:style>");
+    auto cell = [](const std::string& tcPr, const std::string& text) {
+        return "<w:tc>" + (tcPr.empty() ? "" : "<w:tcPr>" + tcPr + "</w:tcPr>") + P(R(text)) +
+               "</w:tc>";
+    };
+    const std::string table =
+        "<w:tbl><w:tblPr><w:tblStyle w:val=\"T\"/></w:tblPr><w:tblGrid><w:gridCol w:w=\"1000\"/>"
+        "<w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"3000\"/></w:tblGrid>"
+        "<w:tr><w:trPr><w:cnfStyle w:val=\"100000000000\"/><w:trHeight w:val=\"400\" "
+        "w:hRule=\"exact\"/></w:trPr>" +
+        cell("<w:gridSpan w:val=\"2\"/><w:tcW w:w=\"50\" w:type=\"dxa\"/>", "a") +
+        cell("<w:vMerge w:val=\"restart\"/>", "b") +
+        "</w:tr><w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + cell("", "c") +
+        cell("<w:vMerge/>", "d") + "</w:tr><w:tr><w:trPr><w:gridBefore w:val=\"9\"/></w:trPr>" +
+        cell("", "e") + "<w:tc><w:tbl><w:tr><w:tc>" + P(R("in")) + "</w:tc></w:tr></w:tbl>" +
+        P(R("f")) + "</w:tc></w:tr></w:tbl>";
+    auto doc = OpenBody(table + P(R("after")), {{"word/styles.xml", styles}});
+    // Every cell's text is italic from the style, the first row's bold from its condition;
+    // the nested table's text is a plain paragraph of its cell
+    EXPECT_EQ(Text(*doc), "<fs=20> <i=1> <b=1> \"a\" [cell]\n<fs=20> <i=1> <b=1> \"b\" [cell]\n"
+                          "[row #0]\n<fs=20> <i=1> \"c\" [cell]\n<fs=20> <i=1> \"d\" [cell]\n"
+                          "[row #1]\n<fs=20> <i=1> \"e\" [cell]\n<fs=20> \"in\" [par]\n"
+                          "<fs=20> <i=1> \"f\" [cell]\n[row #2]\n<fs=20> \"after\" [par]\n");
+    ASSERT_EQ(doc->Rows.size(), 3u);
+    const TRowFormat& first = doc->Rows[0]->Format;
+    EXPECT_EQ(first.RowHeight, -400); // the row's own properties are read last
+    EXPECT_EQ(first.Alignment, 1);    // from the base style; the loop of bases ends
+    EXPECT_EQ(first.Cells[0].RightEdge, 3000);
+    EXPECT_EQ(first.Cells[1].RightEdge, 6000);
+    EXPECT_EQ(first.Cells[1].MergeFirst, 1);
+    EXPECT_EQ(doc->Rows[1]->Format.RowHeight, 0);
+    EXPECT_EQ(doc->Rows[1]->Format.LeftEdge, 1000);
+    EXPECT_EQ(doc->Rows[1]->Format.Cells[1].Merged, 1);
+    EXPECT_EQ(doc->Rows[2]->Format.LeftEdge, 6000); // grid-before past the grid: after it
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(doc->Paragraphs[static_cast<size_t>(i)]->Format[paInTable], 1) << i;
+    EXPECT_EQ(doc->Paragraphs[10]->Format[paInTable], 0);
+}
+
+TEST_F(DocxReader, RowsKeepAtMostTheirCellRecords) {
+    std::string row = "<w:tr>";
+    for (int i = 0; i < 70; ++i)
+        row += "<w:tc>" + P(R(std::to_string(i))) + "</w:tc>";
+    auto doc = OpenBody("<w:tbl>" + row + "</w:tr></w:tbl>");
+    ASSERT_EQ(doc->Rows.size(), 1u);
+    EXPECT_EQ(doc->Rows[0]->Format.CellCount, MAX_ROW_CELLS);
+    int32_t cellEnds = 0;
+    for (const TPar* p : doc->Paragraphs)
+        for (int32_t c = 0; c < p->CharCount(); ++c)
+            cellEnds += p->Companion.Bytes()[c] == scCellEnd;
+    EXPECT_EQ(cellEnds, MAX_ROW_CELLS);
+    EXPECT_TRUE(Contains(Text(*doc), "\"69\" [cell]")) << Text(*doc);
+    EXPECT_EQ(doc->Rows[0]->Format.Cells[MAX_ROW_CELLS - 1].RightEdge, 70 * 180);
+}
+
+TEST_F(DocxReader, NotesAtTheirReferences) {
+    const std::string notes = "<w:footnotes " + std::string(kWordNs) +
+                              "><w:footnote w:type=\"separator\" w:id=\"-1\"><w:p/></w:footnote>"
+                              "<w:footnote w:id=\"1\">" +
+                              P("<w:r><w:footnoteRef/></w:r>" + R(" Note.")) +
+                              "</w:footnote><w:footnote w:id=\"2\">" + P(R("Starred.")) +
+                              "</w:footnote></w:footnotes>";
+    const std::string endnotes = "<w:endnotes " + std::string(kWordNs) + "><w:endnote w:id=\"1\">" +
+                                 P(R("End.")) + "</w:endnote></w:endnotes>";
+    auto doc = OpenBody(P(R("a") + "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" +
+                          "<w:r><w:footnoteReference w:customMarkFollows=\"1\" w:id=\"2\"/>"
+                          "<w:t>*</w:t></w:r><w:r><w:endnoteReference w:id=\"1\"/></w:r>" +
+                          "<w:r><w:footnoteReference w:id=\"1\"/></w:r>" +
+                          "<w:r><w:footnoteReference w:id=\"5\"/></w:r>"),
+                        {{"word/footnotes.xml", notes}, {"word/endnotes.xml", endnotes}});
+    EXPECT_EQ(doc->NoteSeparators & 1, 0); // the separator note holds no separator
+    EXPECT_EQ(doc->NoteSeparators & 2, 2);
+    EXPECT_EQ(Text(*doc, 0), "\"a\" [start #0] [note] [end #0] [start #2] \"*\" [end #2] "
+                             "[start #4] [note] [end #4] [start #6] [note] [end #6] [start #8] "
+                             "[note] [end #8] [par]\n");
+    EXPECT_EQ(Text(*doc, 1), "[start #1] [note] \" Note.\" [par] [end #1]\n"
+                             "[start #3] \"Starred.\" [par] [end #3]\n"
+                             "[start #7] \" \" [par] [end #7]\n"
+                             "[start #9] \" \" [par] [end #9]\n");
+    EXPECT_EQ(Text(*doc, 2), "[start #5] \"End.\" [par] [end #5]\n");
+    const std::string fields = DumpDocument(*doc, dpFields);
+    EXPECT_TRUE(Contains(fields, "field #2 kind=3 type=0 \"\" note=#3")) << fields;
+    EXPECT_TRUE(Contains(fields, "field #0 kind=3 type=0 \"\" flags=1 note=#1")) << fields;
+    EXPECT_TRUE(Contains(fields, "field #5 kind=2 type=0 \"\" reference=#4 endnote")) << fields;
+}
+
+TEST_F(DocxReader, HeadersFootersAndTextBoxes) {
+    const std::string header = "<w:hdr " + std::string(kWordNs) + ">" + P(R("Head")) +
+                               "<w:tbl><w:tr><w:tc>" + P(R("cell")) + "</w:tc></w:tr></w:tbl>" +
+                               P("") + "</w:hdr>";
+    const std::string footer = "<w:ftr " + std::string(kWordNs) + "><w:p/></w:ftr>";
+    const std::string box =
+        "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing/></mc:Choice>"
+        "<mc:Fallback><w:pict><v:rect><v:textbox><w:txbxContent>" +
+        P(R("box one"), "<w:jc w:val=\"right\"/>") + P(R("box two")) + "<w:tbl><w:tr><w:tc>" +
+        P(R("flat")) + "</w:tc></w:tr></w:tbl>" +
+        "</w:txbxContent></v:textbox></v:rect></w:pict></mc:Fallback></mc:AlternateContent></w:r>";
+    auto doc = OpenBody(P(R("before ") + box + R(" after"), "<w:jc w:val=\"center\"/>") +
+                            "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"h\"/>"
+                            "<w:footerReference w:type=\"first\" r:id=\"f\"/>"
+                            "<w:headerReference w:type=\"even\" r:id=\"out\"/></w:sectPr>",
+                        {{"word/header1.xml", header}, {"word/footer1.xml", footer}},
+                        {DocxRelationship("h", "header", "header1.xml"),
+                         DocxRelationship("f", "footer", "footer1.xml"),
+                         DocxRelationship("out", "header", "../../etc/passwd")});
+    // The text before the box and its first paragraph form one paragraph in that one's
+    // format; the box's table is plain text; the rest keeps the holding paragraph's format
+    EXPECT_EQ(Text(*doc), "\"before box one\" [par]\n\"box two\" [par]\n\"flat\" [par]\n"
+                          "\" after\" [par]\n");
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paAlignment], 2);
+    EXPECT_EQ(doc->Paragraphs[3]->Format[paAlignment], 1);
+    // A header's table stays a table; the package's outside stays unread
+    EXPECT_EQ(Text(*doc, 3),
+              "[start #0] \"Head\" [par]\n\"cell\" [cell]\n[row #0]\n[par] [end #0]\n"
+              "[start #1] [par] [end #1]\n");
+    EXPECT_TRUE(Contains(DumpDocument(*doc, dpSections), " header=#0 firstfooter=#1\n"));
+}
+
+} // namespace
+
+namespace {
+
+std::string Drawing(const std::string& cx, const std::string& id) {
+    return "<w:r><w:drawing><wp:inline><wp:extent cx=\"" + cx +
+           "\" cy=\"914400\"/><vlm:zoomToFitPage/><a:graphic><a:graphicData><pic:pic>"
+           "<pic:blipFill><a:blip r:embed=\"" +
+           id +
+           "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+           "</w:drawing></w:r>";
+}
+
+TEST_F(DocxReader, PicturesScaleToTheirExtents) {
+    const std::string vml =
+        "<w:r><w:pict><v:shape style=\"width:1.5in;height:x\"><v:imagedata r:id=\"img\"/>"
+        "<o:lock aspectratio=\"t\"/></v:shape></w:pict></w:r>"
+        "<w:r><w:pict><v:rect o:hr=\"t\" o:hralign=\"center\" fillcolor=\"#FF0000\" "
+        "style=\"height:1.5pt\"/></w:pict></w:r>"
+        "<w:r><w:pict><v:rect o:hr=\"t\" o:hrpct=\"500\" fillcolor=\"red\"/></w:pict></w:r>";
+    // 96 pixels at 96 dpi: one inch, 1440 twips
+    auto doc = OpenBody(P(Drawing("914400", "img") + Drawing("20000000", "img") +
+                          Drawing("0", "img") + Drawing("914400", "web") + vml),
+                        {{"word/media/image1.png", SmallPng(96, 96)}},
+                        {DocxRelationship("img", "image", "media/image1.png"),
+                         DocxRelationship("web", "image", "http://example.org/a%20b.png", true)});
+    const std::string objects = DumpDocument(*doc, dpObjects);
+    EXPECT_TRUE(Contains(objects, "object #0 picture png data=")) << objects;
+    EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=100x100 fit")) << objects;
+    EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=1000x100 fit")) << objects;
+    // no width: the scale stays as loaded
+    EXPECT_TRUE(Contains(objects, "object #2 picture png data=")) << objects;
+    // 1.5 inches wide; no height given
+    EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=150x100\n")) << objects;
+    EXPECT_TRUE(Contains(objects, "p385=255") && Contains(objects, "p916=1") &&
+                Contains(objects, "p917=30"))
+        << objects;
+    EXPECT_TRUE(Contains(objects, "p915=500")) << objects;
+    const std::string fields = DumpDocument(*doc, dpFields);
+    EXPECT_EQ(fields,
+              "field #0 kind=0 type=67 \"INCLUDEPICTURE \\\"http://example.org/a b.png\\\"\"\n");
+}
+
+TEST_F(DocxReader, SettingsPropertiesAndThemeFonts) {
+    const std::string settings =
+        "<w:settings " + std::string(kWordNs) +
+        "><w:zoom w:val=\"bestFit\"/><w:defaultTabStop w:val=\"5\"/><w:autoHyphenation/>"
+        "<w:doNotHyphenateCaps/><w:evenAndOddHeaders/><w:footnotePr><w:numFmt "
+        "w:val=\"lowerRoman\"/><w:numStart w:val=\"x\"/></w:footnotePr>"
+        "<w:compat><w:compatSetting w:name=\"compatibilityMode\" w:val=\"15\"/></w:compat>"
+        "</w:settings>";
+    const std::string theme =
+        "<a:theme><a:themeElements><a:fontScheme><a:majorFont><a:latin typeface=\"Caladea\"/>"
+        "</a:majorFont><a:minorFont><a:latin typeface=\"Carlito\"/></a:minorFont></a:fontScheme>"
+        "</a:themeElements></a:theme>";
+    const std::string core =
+        "<cp:coreProperties><dc:title>T\u00EDtulo</dc:title><dc:creator>Ann</dc:creator>"
+        "<dcterms:created>2020-01-02T03:04:05</dcterms:created></cp:coreProperties>";
+    const std::string app = "<Properties><Application>x</Application><!-- vlm:caretPosPar=1 -->"
+                            "<vlm:tblSelType>2</vlm:tblSelType></Properties>";
+    auto doc = OpenBody(P(R("a", "<w:rFonts w:asciiTheme=\"minorAscii\"/>")) +
+                            P(R("b", "<w:rFonts w:asciiTheme=\"majorHAnsi\"/>")) + "<w:sectPr/>",
+                        {{"word/settings.xml", settings},
+                         {"word/theme/theme1.xml", theme},
+                         {"docProps/core.xml", core},
+                         {"docProps/app.xml", app}});
+    EXPECT_EQ(doc->ZoomMode, 1);
+    EXPECT_EQ(doc->DefaultTab, 15);
+    EXPECT_EQ(doc->Hyphenation.Automatic, 1);
+    EXPECT_EQ(doc->Hyphenation.Capitals, 0);
+    EXPECT_TRUE(doc->Sections[0]->PageSetup.DifferentOddEven());
+    EXPECT_EQ(doc->Sections[0]->Footnotes.NumberFormat, 2);
+    EXPECT_EQ(doc->Sections[0]->Footnotes.StartNumber, 1);
+    EXPECT_EQ(doc->Props.Title, u"T\u00EDtulo");
+    EXPECT_EQ(doc->Props.Author, u"Ann");
+    EXPECT_GT(doc->Props.Created, 43800);
+    EXPECT_EQ(doc->Settings.TableSelectionType, 2);
+    EXPECT_TRUE(Contains(Text(*doc), "<f=Carlito/0> \"a\"")) << Text(*doc);
+    EXPECT_TRUE(Contains(Text(*doc), "<f=Caladea/0> \"b\"")) << Text(*doc);
+}
+
+TEST_F(DocxReader, EmbeddedChunksReadInPlace) {
+    TDocxParts inner{{"word/document.xml", DocxDocument(P(R("inner")))}};
+    inner["[Content_Types].xml"] = DocxContentTypes(inner);
+    const std::string innerPath = Package(inner, "inner.docx");
+    std::ifstream in(innerPath, std::ios::binary);
+    const std::string innerBytes((std::istreambuf_iterator<char>(in)), {});
+    auto doc = OpenBody(P(R("a")) +
+                            "<w:altChunk r:id=\"c1\"/><w:altChunk r:id=\"c2\"/>"
+                            "<w:altChunk r:id=\"c3\"/>" +
+                            P(R("z")),
+                        {{"word/chunk.docx", innerBytes},
+                         {"word/chunk.txt", "line one\r\nline two"},
+                         {"word/chunk.htm", "<html>left out</html>"}},
+                        {DocxRelationship("c1", "aFChunk", "chunk.docx"),
+                         DocxRelationship("c2", "aFChunk", "chunk.txt"),
+                         DocxRelationship("c3", "aFChunk", "chunk.htm")});
+    EXPECT_EQ(Text(*doc), "\"a\" [par]\n\"inner\" [par]\n\"line one\" [par]\n\"line two\" [par]\n"
+                          "\"z\" [par]\n");
+    const auto& said = services_.StatusMessages;
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(),
+                            [](const std::string& m) { return Contains(m, "left out"); }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocxReader, TemplatesAndMacroPackagesOpenAsDocuments) {
+    for (const char* type : {"application/vnd.ms-word.document.macroEnabled.main+xml",
+                             "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
+                             "application/vnd.openxmlformats-officedocument.wordprocessingml."
+                             "template.main+xml"}) {
+        auto doc = Open(
+            {{"[Content_Types].xml", "<Types><Override PartName=\"/word/main.xml\" ContentType=\"" +
+                                         std::string(type) + "\"/></Types>"},
+             {"word/main.xml", DocxDocument(P(R("body")))},
+             {"word/vbaProject.bin", "macros are never read"}});
+        EXPECT_EQ(Text(*doc), "\"body\" [par]\n") << type;
+    }
+}
+
+} // namespace
