@@ -228,7 +228,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
                 return open;
             },
             [] { return GetActiveDocument(); });
-        m.FreeSpellcheckManager = FreeSpellcheckGlobals;
+        if (!m.FreeSpellcheckManager) m.FreeSpellcheckManager = FreeSpellcheckGlobals;
         InstallPrinterMargins();
         InstallRtfReader();
         RegisterPictureFormats();
