@@ -3,6 +3,7 @@
 #include "core/InterfaceTexts.h"
 #include "core/Languages.h"
 #include "core/NumberFormat.h"
+#include "core/Settings.h"
 #include "core/Units.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
@@ -536,6 +537,10 @@ TStatusInfo GatherStatusInfo(TDoc& doc, TPageCountMemory& pages) {
     info.Section = found == order.end() ? 1 : static_cast<int32_t>(found - order.begin()) + 1;
     LocateCaretLine(doc, caret, info);
     info.Modified = doc.Modified != 0;
+    // Automatic spelling switched off shows as state 0 whatever the document's state.
+    constexpr uint16_t kSpellAsYouType = 0x80;
+    info.SpellingState =
+        (Options().SpellcheckFlags2 & kSpellAsYouType) ? doc.Paint.BackgroundSpelling : 0;
     // The caret's (or the selection's common) language; a mixed selection names none.
     if (const int32_t language = doc.SelectionCharFormat[cfLanguage];
         language != UNDEFINED_VALUE && language > 0)

@@ -19,6 +19,7 @@
 #include "engine/model/Formats.h"
 #include "engine/model/OpParams.h"
 #include "engine/model/Section.h"
+#include "engine/model/SpellingLookup.h"
 #include "engine/model/TableQueries.h"
 #include "engine/model/UndoList.h"
 #include "engine/model/ViewState.h"
@@ -718,6 +719,10 @@ public:
     // The spelling checker's base form of the word, or the word when no checker serves the
     // language; empty for an empty word.
     std::string GetWordKey(std::string_view word, int32_t language) const;
+    // Background spelling (SpellingLookup.cpp): checks the document again from its start,
+    // skipping what is still checked; paints the marks again.
+    void RestartBackgroundSpellcheck();
+    void RepaintSpellingMarks();
 
     // ---- formats and selection for editing (DocumentEditing.cpp) ----
     void SetCaret(int32_t paragraph, int32_t offset);
@@ -1120,6 +1125,7 @@ public:
     std::vector<std::vector<TDetachedMark>> DetachedMarks;
     int32_t EditCounter = 0;
     uint32_t FieldTimeStamp = 0;
+    TBackgroundSpelling Spelling; // the state byte is Paint.BackgroundSpelling
 };
 
 // Mode bits of TDoc::GetSpanTextW.

@@ -11,6 +11,29 @@ namespace vel {
 
 class TDoc;
 
+// A document's background spelling check. Its state byte is TPaintState::BackgroundSpelling:
+// 0 off, 1 not started, 2 complete without findings, 3 complete with words of no known
+// language or checker, 4 complete with misspellings, 5 in progress.
+struct TBackgroundSpelling {
+    // What the current pass found so far.
+    uint8_t FoundMisspelling = 0;
+    uint8_t FoundUnknownLanguage = 0;
+    // Where the next slice continues.
+    int32_t Paragraph = 0;
+    int32_t Offset = 0;
+    // The marks are painted again when the pass ends.
+    bool RepaintRequested = false;
+};
+
+enum TBackgroundSpellingState : uint8_t {
+    bsOff = 0,
+    bsNotStarted = 1,
+    bsComplete = 2,
+    bsUnknownLanguage = 3,
+    bsMisspellings = 4,
+    bsInProgress = 5,
+};
+
 class TSpellingLookup {
 public:
     virtual ~TSpellingLookup() = default;

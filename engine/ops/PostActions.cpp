@@ -362,6 +362,8 @@ void TDoc::ApplyPostActions() {
         View->ShowCaret();
     }
     SetFlag(flKeepTypingFormat, false);
+    // Edited paragraphs lost their checked spans; the background check finds them again.
+    RestartBackgroundSpellcheck();
     TEditorHost& host = EditorHost();
     host.RequestUIUpdate();
     host.RequestCursorRefresh();

@@ -6,6 +6,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
+#include "language/SpellcheckManager.h"
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -237,9 +238,12 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
         if (TFontManager* fonts = FontManager()) fonts->SortSharedFonts();
     };
     env.SpellingStep = [this] {
+        TDoc* doc = GetActiveDocument();
+        if (doc && SpellingLookup() && form_.isEnabled() &&
+            GetSpellcheckManager().BackgroundStep(*doc))
+            form_.RequestUIUpdate();
         // The writing target's section blinks once the target is reached.
         TStatusBarWidget* bar = form_.StatusBarWidget();
-        TDoc* doc = GetActiveDocument();
         if (!bar || !doc || !doc->WritingTargetReached || bar->isHidden()) return;
         TStatusBarModel& model = bar->Model();
         const int64_t now = MonotonicMs();

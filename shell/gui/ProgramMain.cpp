@@ -13,6 +13,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
+#include "language/SpellcheckManager.h"
 #include "output/PrinterMargins.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
@@ -220,6 +221,16 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         // formatting, the RTF reader for picture properties, the picture classes by
         // extension, the printer's minimum margins for the margin borders of page views.
         InstallHyphenation();
+        InstallSpellchecking(
+            [] {
+                std::vector<TDoc*> open;
+                if (TDocDispatcher* dispatcher = GetDocDispatcher())
+                    for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+                        open.push_back(dispatcher->GetDocument(i));
+                return open;
+            },
+            [] { return GetActiveDocument(); });
+        if (!m.FreeSpellcheckManager) m.FreeSpellcheckManager = FreeSpellcheckGlobals;
         InstallPrinterMargins();
         InstallRtfReader();
         RegisterPictureFormats();

@@ -1,0 +1,26 @@
+// The spelling dictionaries the program reads: compressed lexicons (VELMORAN_FUZZ_LEXICON 1)
+// and word lists (2). Every decoded word is looked up again, so that the index and the
+// letter ranges are walked too.
+
+#include "language/SpellcheckLexicon.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    vel::TSpellcheckLexicon lexicon("", vel::TSpellcheckLexicon::lkCompressed, 1033);
+#if VELMORAN_FUZZ_LEXICON == 1
+    lexicon.DecodeCompressed(bytes);
+    for (int32_t i = 0; i < lexicon.WordCount() && i < 64; ++i) {
+        lexicon.FindCompressed(lexicon.WordAt(i));
+        lexicon.Corrections(i);
+    }
+#else
+    lexicon.ReadWordList(bytes);
+    for (const std::string& word : lexicon.Words())
+        if (!lexicon.Contains(word)) __builtin_trap();
+#endif
+    return 0;
+}

@@ -1,0 +1,162 @@
+#pragma once
+// TSpellchecker: the spelling of one language. It reads its description file (".vsc", an
+// INI file), starts its engine (a Hunspell dictionary, the system's affix and dictionary
+// files), keeps the lexicons a word is looked up in (the fixed one, the user's editable
+// dictionaries, the words ignored with "Ignore All"), the "Change All" pairs and a cache of
+// words found correct.
+//
+// Words are one-byte text in the default ANSI code page of the checker's language; they go
+// to Hunspell converted to the dictionary's own encoding.
+
+#include "language/SpellcheckLexicon.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct Hunhandle;
+
+namespace vel {
+
+class TDoc;
+struct TSpan;
+
+// Result of a word check.
+enum TSpellResult : uint8_t {
+    srCorrect = 0,
+    srChangeAll = 1, // the word has a "Change All" replacement, the only suggestion
+    srMisspelt = 2,
+};
+
+// Bits of the spelling options word (Options().SpellcheckFlags2).
+enum TSpellOption : uint16_t {
+    soIgnoreCapitalized = 0x01,
+    soIgnoreAllCaps = 0x02,
+    soIgnoreWithNumbers = 0x04,
+    soIgnoreMixedCase = 0x08,
+    soIgnoreAddresses = 0x10,
+    soCaseCompatible = 0x20,
+    soDoubledWords = 0x40,
+    soAsYouType = 0x80,
+    soUnderline = 0x100,
+};
+
+// Kinds of AddLexicon.
+enum TLexiconUse : uint8_t { luFixed = 0, luEditable = 1, luEditableCreate = 2 };
+
+inline constexpr int32_t MAX_CONTEXT_WORDS = 11;
+
+class TSpellchecker {
+public:
+    // The empty checker of a description file; nothing is read yet.
+    explicit TSpellchecker(std::string descriptionPath, TLexiconRegistry* registry = nullptr);
+    ~TSpellchecker();
+    TSpellchecker(const TSpellchecker&) = delete;
+    TSpellchecker& operator=(const TSpellchecker&) = delete;
+
+    // A checker for a system Hunspell dictionary that no description file describes yet:
+    // configured at once; its description file is written when the user changes it.
+    static std::unique_ptr<TSpellchecker> ForHunspellDictionary(std::string descriptionPath,
+                                                                int32_t language,
+                                                                std::string dictionaryPath,
+                                                                TLexiconRegistry* registry);
+
+    bool LoadConfiguration();
+    // Writes the description file; false when it could not be written (the user was told).
+    bool SaveConfiguration();
+    // Starts the engine and loads the lexicons; false when the engine did not start.
+    bool Start();
+    void Stop();
+    // Restarts the engine, keeping the words ignored with "Ignore All".
+    void Reload();
+
+    void AddLexicon(const std::string& path, TLexiconUse use);
+    void RemoveLexicon(size_t index, bool editable);
+    // The first free "My Dictionary N.tlx" of the spellcheck folder.
+    std::string GetNewUserLexiconFileName() const;
+    // Adds the word to user dictionary `index` (-1: a new one). The manager's invalidation
+    // follows through the change hook.
+    bool AddUserWord(std::string_view word, int32_t index);
+    void IgnoreWord(std::string_view word);
+    void AddChangeAllPair(std::string_view word, std::string_view replacement);
+    void ClearChangeAll();
+    void ClearCaches();
+
+    // The word check pipeline. `suggestions` may be null.
+    TSpellResult CheckWord(std::string word, bool useCache, std::vector<std::string>* suggestions);
+    TSpellResult CheckAndSuggest(const std::string& word, std::vector<std::string>* suggestions);
+    // Accepts a misspelt word that is part of a multi-word entry around it in its paragraph.
+    TSpellResult CheckWordInContext(const TDoc& document, const TSpan& span, std::string word);
+    // Hunspell's suggestions for the word (none without the engine).
+    std::vector<std::string> Suggest(std::string_view word) const;
+
+    // Words of one-byte text in the language's code page and wide text.
+    std::u16string LanguageTextToWide(std::string_view text) const;
+    std::string WideToLanguageText(std::u16string_view text) const;
+
+    const std::string& DescriptionPath() const { return descriptionPath_; }
+    int32_t Language() const { return language_; }
+    bool IsHunspell() const { return engineKind_ == 1; }
+    bool ConfigurationLoaded() const { return configurationLoaded_; }
+    bool Started() const { return started_; }
+    bool Modified() const { return modified_; }
+    int32_t MaxContextWords() const { return maxContextWords_; }
+    const std::vector<std::string>& FixedLexicons() const { return fixed_; }
+    const std::vector<std::string>& EditableLexicons() const { return editable_; }
+    TSpellcheckLexicon* EditableLexicon(size_t index) const;
+    const TSpellcheckLexicon& IgnoreAllLexicon() const { return *ignoreAll_; }
+    size_t CachedWordCount() const;
+
+    // Hyphenated texts the word rules decided to check whole (true) or in parts.
+    std::unordered_map<std::string, bool> CompoundVerdicts;
+
+    // Called after a dictionary or the ignore list changed (the manager invalidates the
+    // results and repaints).
+    std::function<void()> OnWordsChanged;
+
+private:
+    bool StartHunspell();
+    void LoadLexicon(std::vector<std::string>& list, size_t index, bool editable);
+    std::shared_ptr<TSpellcheckLexicon> LoadCompressedLexicon(const std::string& path);
+    void ReleaseLexicon(const std::shared_ptr<TSpellcheckLexicon>& lexicon);
+    void ApplyMultiWordRule(std::string_view entry);
+    bool SpellWithHunspell(std::string_view word) const;
+    std::string ToDictionaryText(std::string_view word) const;
+    bool LookupInLexicons(const std::string& word) const;
+    bool LookupWordWithVariants(const std::string& word) const;
+    bool IsCaseCompatible(std::string_view word, std::string_view entry) const;
+    bool IsExcluded(const std::string& word) const;
+    bool IsIgnoredByOptions(const std::string& word, uint16_t options) const;
+    TSpellResult CheckContractions(const std::string& word, bool useCache,
+                                   std::vector<std::string>* suggestions, bool& used);
+    std::string FolderOf() const;
+
+    std::string descriptionPath_;
+    TLexiconRegistry* registry_;
+    std::unique_ptr<TLexiconRegistry> ownRegistry_;
+    bool configurationLoaded_ = false, started_ = false, modified_ = false;
+    int32_t language_ = 0;
+    uint8_t engineKind_ = 0; // 1 Hunspell
+    Hunhandle* hunspell_ = nullptr;
+    uint32_t dictionaryCodePage_ = 0; // 0: the dictionary is UTF-8
+    std::vector<std::string> fixed_, editable_;
+    std::vector<std::shared_ptr<TSpellcheckLexicon>> fixedLexicons_, editableLexicons_;
+    // Lookup order: fixed (last listed first), editable (last listed first), ignore-all.
+    std::vector<std::shared_ptr<TSpellcheckLexicon>> active_;
+    std::shared_ptr<TSpellcheckLexicon> ignoreAll_;
+    std::vector<std::pair<std::string, std::string>> changeAll_; // word, replacement
+    int32_t currentUserDictionary_ = 0;
+    int32_t maxContextWords_ = 3;
+    // Words found correct, one set per first byte.
+    std::array<std::unordered_set<std::string>, 256> correct_;
+    bool collectsWords_ = true;
+    bool failedLoad_ = false; // the last compressed lexicon was damaged
+};
+
+} // namespace vel

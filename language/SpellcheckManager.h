@@ -1,0 +1,120 @@
+#pragma once
+// TSpellcheckManager: the one owner of the installed spellcheckers. It finds them (the
+// description files of the spellcheck folder and the system's Hunspell dictionaries), tells
+// whether a language can be checked, hands out a language's checker with fallbacks between
+// variants, removes a checker that fails to start, decides which characters form a word to
+// check, and runs the checks over documents that record spelling marks in the paragraphs.
+//
+// Its change counter stamps every stored result: raising it (InvalidateResults) makes every
+// paragraph and cache check again. Everything runs on the user-interface thread.
+
+#include "engine/model/Formats.h"
+#include "engine/model/SpellingLookup.h"
+#include "language/Spellcheck.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+
+// The system folder of Hunspell dictionaries (Debian's).
+inline constexpr const char* kHunspellFolder = "/usr/share/hunspell";
+// Language id of text excluded from proofing.
+inline constexpr int32_t NO_PROOFING_LANGUAGE = 1024;
+// Spelling mark kinds.
+inline constexpr int32_t MISSPELLING_MARK = 255;
+
+// The characters that form one word to check.
+struct TWordRange {
+    TDocPosition Position;
+    int32_t Length = 0;
+    bool Skip = false; // an Internet or file address, which callers step over
+};
+
+// Modes of CheckDocument.
+enum TCheckMode : uint8_t {
+    cmBackgroundSlice = 1, // about 32 characters from the background position, for ~9 ms
+    cmRange = 2,           // the given range
+};
+
+class TSpellcheckManager : public TSpellingLookup {
+public:
+    // Folders: the spellcheck folder of description files and the system dictionaries.
+    explicit TSpellcheckManager(std::string spellcheckFolder,
+                                std::string systemFolder = kHunspellFolder);
+    ~TSpellcheckManager() override;
+
+    void ScanSpellcheckers();
+    bool IsLanguageSupported(int32_t language);
+    // The checker of the language with its fallbacks; with start its engine is started,
+    // and a checker that fails is removed (the user is told).
+    TSpellchecker* GetSpellchecker(int32_t language, bool start);
+    void InvalidateResults();
+    void ReloadAll();
+    const std::vector<std::unique_ptr<TSpellchecker>>& Checkers() const { return checkers_; }
+
+    // The word to check at a position and its language.
+    TWordRange FindWordRange(TDoc& document, const TDocPosition& position, int32_t& language);
+    // previous and current word in one paragraph, only spaces between, equal ignoring case.
+    bool DoubledPhrase(const TDoc& document, const TWordRange& previous, const TWordRange& current,
+                       std::string& phrase) const;
+
+    // Checks and marks: the number of spelling marks added. Mode 2's range is widened to
+    // whole words.
+    int32_t CheckDocument(TDoc& document, TCheckMode mode, TDocRange* range = nullptr);
+    // One step of the main window's spelling timer on the active document; true when the
+    // document's spelling state changed (the interface shows it).
+    bool BackgroundStep(TDoc& document);
+
+    // The word's text as the checker reads it (one-byte text in the language's code page).
+    std::string GetWordTextForLanguage(const TDoc& document, const TWordRange& range,
+                                       int32_t language) const;
+
+    // TSpellingLookup
+    int32_t ChangeCounter() const override { return changeCounter_; }
+    int32_t CheckerCount() const override { return static_cast<int32_t>(checkers_.size()); }
+    bool HasChecker(int32_t language) const override;
+    bool CheckWord(int32_t language, std::string_view word) const override;
+    std::string WordKey(int32_t language, std::string_view word) const override;
+    bool ChecksInBackground() const override { return true; }
+    bool CheckSpan(TDoc& document, int32_t paragraph, int32_t start, int32_t end) override;
+
+    // While set, every word is of its language and checked by it.
+    TSpellchecker* ForcedChecker = nullptr;
+    // The open documents (the shell installs the dispatcher's list).
+    std::function<std::vector<TDoc*>()> OpenDocuments;
+    // The active document, whose marks are painted again after a dictionary change.
+    std::function<TDoc*()> ActiveDocument;
+
+private:
+    friend class TCheckRun;
+    void RemoveChecker(TSpellchecker* checker);
+    TSpellchecker* FindExact(int32_t language, bool start, bool& removed);
+    TSpellchecker* StartChecker(TSpellchecker* checker, bool start);
+    void ScanSystemDictionaries(std::vector<std::string>& described);
+    TSpellchecker* Adopt(std::unique_ptr<TSpellchecker> checker);
+
+    std::string spellcheckFolder_, systemFolder_;
+    int32_t changeCounter_ = 1;
+    std::vector<std::unique_ptr<TSpellchecker>> checkers_;
+    TLexiconRegistry registry_;
+    // A checker found during a background slice whose engine is not started yet: starting
+    // takes tens of milliseconds, so it is started by a step of its own, outside a slice.
+    bool deferStarts_ = false;
+    TSpellchecker* pendingStart_ = nullptr;
+};
+
+// The process-wide manager, made on first use (the user's spellcheck folder).
+TSpellcheckManager& GetSpellcheckManager();
+// Registers the manager as the document model's spelling lookup; the shell calls it at
+// start-up with the open and the active documents.
+void InstallSpellchecking(std::function<std::vector<TDoc*>()> openDocuments,
+                          std::function<TDoc*()> activeDocument);
+void FreeSpellcheckGlobals();
+
+} // namespace vel

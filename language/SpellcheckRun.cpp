@@ -1,0 +1,303 @@
+// The checks over documents that record spelling marks: background slices and ranges, and
+// the spelling step of the main window's timer.
+
+#include "core/Settings.h"
+#include "core/SpellingText.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "language/SpellcheckManager.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vel {
+
+namespace {
+
+// A background slice checks this many characters per inner step, for about this long.
+constexpr int32_t SLICE_CHARACTERS = 32;
+constexpr int64_t SLICE_BUDGET_MS = 9;
+// Paragraphs still checked that one timer step skips.
+constexpr int32_t SKIP_PARAGRAPHS = 1025;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsBlank(uint8_t c) {
+    return (c >= 2 && c <= 9) || c == 12 || (c >= 19 && c <= 21) || c == ' ';
+}
+
+bool Before(const TDocPosition& a, const TDocPosition& b) {
+    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
+}
+
+} // namespace
+
+// One call of CheckDocument.
+class TCheckRun {
+public:
+    TCheckRun(TSpellcheckManager& manager, TDoc& doc, TCheckMode mode)
+        : m_(manager), doc_(doc), mode_(mode) {}
+
+    void WidenToWords(TDocRange& range) const {
+        if (const TPar* p = doc_.GetParagraph(range.Start.Par)) {
+            range.Start.Offset = std::clamp(range.Start.Offset, 0, p->CharCount());
+            while (range.Start.Offset > 0 && !IsBlank(p->Companion.Bytes()[range.Start.Offset - 1]))
+                --range.Start.Offset;
+        }
+        if (const TPar* p = doc_.GetParagraph(range.End.Par)) {
+            range.End.Offset = std::clamp(range.End.Offset, 0, p->CharCount());
+            while (range.End.Offset < p->CharCount() &&
+                   !IsBlank(p->Companion.Bytes()[range.End.Offset]))
+                ++range.End.Offset;
+        }
+    }
+
+    void CheckRange(const TDocRange& range) {
+        at_ = range.Start;
+        while (!cancelled_ && Before(at_, range.End) && at_.Par < doc_.ParagraphCount())
+            CheckStep();
+    }
+
+    // After a range: its paragraphs count as checked over it.
+    void MarkChecked(const TDocRange& range) {
+        for (int32_t p = range.Start.Par; p <= range.End.Par && p < doc_.ParagraphCount(); ++p) {
+            TPar* par = doc_.GetParagraph(p);
+            const int32_t from = p == range.Start.Par ? range.Start.Offset : 0;
+            const int32_t to = p == range.End.Par ? range.End.Offset : par->CharCount();
+            if (to > from) par->AddCheckedSpan(from, to);
+        }
+    }
+
+    int32_t Changes = 0;
+    bool UnknownLanguage = false;
+    bool cancelled_ = false;
+    TDocPosition at_;
+
+private:
+    void NextParagraph() {
+        ++at_.Par;
+        at_.Offset = 0;
+    }
+
+    void Advance(int32_t offset, const TPar& par) {
+        at_.Offset = std::max(offset, at_.Offset + 1);
+        if (at_.Offset >= par.CharCount()) NextParagraph();
+    }
+
+    void CheckStep() {
+        TPar& par = *doc_.GetParagraph(at_.Par);
+        const int32_t length = par.CharCount();
+        if (at_.Offset >= length) return NextParagraph();
+        if (par.IsSpellChecked(at_.Offset, std::min(length, at_.Offset + 1))) {
+            if (!m_.ForcedChecker) {
+                doc_.Spelling.FoundMisspelling |= par.HasDrawnMarks;
+                doc_.Spelling.FoundUnknownLanguage |= par.HasHiddenMarks;
+            }
+            if (par.CheckedEnd >= length) return NextParagraph();
+            at_.Offset = par.CheckedEnd;
+            return;
+        }
+        int32_t language = 0;
+        const TWordRange word = m_.FindWordRange(doc_, at_, language);
+        if (m_.pendingStart_) {
+            // A checker must start first: the slice ends here and goes on from this word.
+            cancelled_ = true;
+            return;
+        }
+        const int32_t end = word.Position.Offset + word.Length;
+        if (word.Length > 0 && word.Position.Offset < at_.Offset) return Advance(end, par);
+        if (word.Length == 0) return Advance(at_.Offset + 1, par);
+        if (word.Skip) return Advance(end + 1, par);
+        TSpellchecker* checker = nullptr;
+        if (language == NO_PROOFING_LANGUAGE)
+            UnknownLanguage = true;
+        else
+            checker = m_.ForcedChecker ? m_.ForcedChecker : m_.GetSpellchecker(language, true);
+        if (m_.pendingStart_) {
+            cancelled_ = true;
+            return;
+        }
+        if (!checker) {
+            if (language == NO_PROOFING_LANGUAGE)
+                par.HasHiddenMarks = 1;
+            else
+                Mark(par, word, HIDDEN_SPELL_MARK);
+            previous_ = {};
+            return Advance(end, par);
+        }
+        CheckWordWith(*checker, par, word, language);
+        Advance(end, par);
+    }
+
+    void CheckWordWith(TSpellchecker& checker, TPar& par, const TWordRange& word,
+                       int32_t language) {
+        const std::string text = m_.GetWordTextForLanguage(doc_, word, language);
+        const TSpan span{word.Position, word.Length};
+        if (text.empty() ||
+            (doc_.IsEnumeratorAt(span, text) && doc_.IsSentenceStart(word.Position)) ||
+            SplitOrdinalToken(text)) {
+            previous_ = word;
+            return;
+        }
+        TSpellResult result = checker.CheckWord(text, true, nullptr);
+        if (result != srCorrect) result = checker.CheckWordInContext(doc_, span, text);
+        if (result != srCorrect) {
+            Mark(par, word, MISSPELLING_MARK);
+            previous_ = word;
+            return;
+        }
+        if (Options().SpellcheckFlags2 & soDoubledWords) CheckDoubled(checker, par, word);
+        previous_ = word;
+    }
+
+    void CheckDoubled(TSpellchecker& checker, TPar& par, const TWordRange& word) {
+        if (previous_.Length == 0 || previous_.Position.Par != word.Position.Par ||
+            previous_.Position.Offset >= word.Position.Offset)
+            previous_ = FindPreviousWord(par, word);
+        std::string phrase;
+        if (!m_.DoubledPhrase(doc_, previous_, word, phrase)) return;
+        const TSpan span{previous_.Position,
+                         word.Position.Offset + word.Length - previous_.Position.Offset};
+        if (checker.CheckAndSuggest(phrase, nullptr) != srCorrect &&
+            checker.CheckWordInContext(doc_, span, phrase) != srCorrect)
+            Mark(par, word, MISSPELLING_MARK);
+    }
+
+    // The word left of this one over spaces only (at least one).
+    TWordRange FindPreviousWord(const TPar& par, const TWordRange& word) {
+        int32_t at = word.Position.Offset;
+        while (at > 0 && par.Companion.Bytes()[at - 1] == ' ')
+            --at;
+        if (at == word.Position.Offset || at == 0) return {};
+        int32_t language = 0;
+        TWordRange previous = m_.FindWordRange(doc_, {word.Position.Par, at - 1}, language);
+        return previous.Skip ? TWordRange{} : previous;
+    }
+
+    void Mark(TPar& par, const TWordRange& word, int32_t kind) {
+        const size_t before = par.Marks.size();
+        par.AddSpellMark(word.Position.Offset, word.Position.Offset + word.Length, kind);
+        if (par.Marks.size() == before) return;
+        if (kind == HIDDEN_SPELL_MARK) {
+            UnknownLanguage = true;
+        } else {
+            ++Changes;
+        }
+        const TDocRange range{word.Position,
+                              {word.Position.Par, word.Position.Offset + word.Length}};
+        if (doc_.View) doc_.InvalidateRangeLines(range);
+    }
+
+    TSpellcheckManager& m_;
+    TDoc& doc_;
+    TCheckMode mode_;
+    TWordRange previous_;
+};
+
+int32_t TSpellcheckManager::CheckDocument(TDoc& doc, TCheckMode mode, TDocRange* argument) {
+    TDocRange stories{};
+    doc.GetTextStoriesRange(stories);
+    TCheckRun run(*this, doc, mode);
+    const int64_t start = NowMs();
+    deferStarts_ = mode == cmBackgroundSlice;
+    pendingStart_ = nullptr;
+    for (;;) {
+        TDocRange range{};
+        if (mode == cmRange) {
+            if (!argument) break;
+            range = *argument;
+        } else {
+            range.Start = {doc.Spelling.Paragraph, doc.Spelling.Offset};
+            range.End = range.Start;
+            for (int32_t left = SLICE_CHARACTERS; left > 0 && Before(range.End, stories.End);) {
+                const TPar* p = doc.GetParagraph(range.End.Par);
+                const int32_t room = p->CharCount() - range.End.Offset;
+                if (room > left) {
+                    range.End.Offset += left;
+                    break;
+                }
+                left -= std::max(room, 1);
+                if (range.End.Par >= stories.End.Par) {
+                    range.End.Offset = p->CharCount();
+                    break;
+                }
+                range.End = {range.End.Par + 1, 0};
+            }
+        }
+        run.WidenToWords(range);
+        run.CheckRange(range);
+        if (run.cancelled_) {
+            // Goes on at the word whose checker must start first.
+            doc.Spelling.Paragraph = run.at_.Par;
+            doc.Spelling.Offset = run.at_.Offset;
+            range.End = run.at_;
+            run.MarkChecked({range.Start, run.at_});
+            break;
+        }
+        run.MarkChecked(range);
+        if (mode == cmRange) {
+            argument->End = Before(argument->End, range.End) ? range.End : argument->End;
+            break;
+        }
+        doc.Spelling.Paragraph = range.End.Par;
+        doc.Spelling.Offset = range.End.Offset;
+        if (!Before(range.End, stories.End) || NowMs() - start > SLICE_BUDGET_MS) break;
+    }
+    deferStarts_ = false;
+    if (mode == cmBackgroundSlice) {
+        doc.Spelling.FoundMisspelling |= run.Changes > 0;
+        doc.Spelling.FoundUnknownLanguage |= run.UnknownLanguage;
+    }
+    return run.Changes;
+}
+
+bool TSpellcheckManager::BackgroundStep(TDoc& doc) {
+    const uint8_t before = doc.Paint.BackgroundSpelling;
+    if (!(Options().SpellcheckFlags2 & soAsYouType) || doc.PrintPreview) return false;
+    if (before == bsOff || before == bsNotStarted) doc.RestartBackgroundSpellcheck();
+    if (doc.Paint.BackgroundSpelling != bsInProgress) return before != doc.Paint.BackgroundSpelling;
+    if (pendingStart_) {
+        // A checker starts in a step of its own; a failed start removes it (the user is told).
+        TSpellchecker* checker = pendingStart_;
+        pendingStart_ = nullptr;
+        StartChecker(checker, true);
+        return false;
+    }
+    TDocRange stories{};
+    doc.GetTextStoriesRange(stories);
+    TDocPosition at{doc.Spelling.Paragraph, doc.Spelling.Offset};
+    if (Before(at, stories.End)) {
+        bool skipped = false;
+        if (at.Offset == 0 && !doc.EditedHeaderFooter) {
+            const int32_t last = std::min(stories.End.Par, at.Par + SKIP_PARAGRAPHS - 1);
+            for (; at.Par <= last; ++at.Par) {
+                TPar* par = doc.GetParagraph(at.Par);
+                if (!par || !par->IsSpellChecked(0, par->CharCount())) break;
+                doc.Spelling.FoundMisspelling |= par->HasDrawnMarks;
+                doc.Spelling.FoundUnknownLanguage |= par->HasHiddenMarks;
+                skipped = true;
+            }
+            if (at.Par > stories.End.Par) at = stories.End;
+            doc.Spelling.Paragraph = at.Par;
+            doc.Spelling.Offset = at.Offset;
+        }
+        if (!skipped) {
+            if (TPar* par = doc.GetParagraph(at.Par)) par->RefreshSpellStamp();
+            CheckDocument(doc, cmBackgroundSlice);
+        }
+        at = {doc.Spelling.Paragraph, doc.Spelling.Offset};
+    }
+    if (!Before(at, stories.End) && !pendingStart_) {
+        doc.Paint.BackgroundSpelling = doc.Spelling.FoundMisspelling       ? bsMisspellings
+                                       : doc.Spelling.FoundUnknownLanguage ? bsUnknownLanguage
+                                                                           : bsComplete;
+        if (doc.Spelling.RepaintRequested) doc.RepaintSpellingMarks();
+    }
+    return before != doc.Paint.BackgroundSpelling;
+}
+
+} // namespace vel

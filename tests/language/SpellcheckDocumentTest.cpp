@@ -1,0 +1,293 @@
+#include "core/Settings.h"
+#include "engine/model/Paragraph.h"
+#include "language/SpellcheckManager.h"
+#include "platform/system/Files.h"
+#include "tests/engine/LayoutFixture.h"
+#include "ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+using namespace vel;
+using test::RunBuilder;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kEnglishUS = 0x0409, kFrench = 0x040C;
+
+// A document checked by a manager over tiny dictionaries written at test time: English
+// (United States) in a "system" folder, French beside it.
+class SpellcheckDocument : public test::LayoutTest {
+protected:
+    void SetUp() override {
+        LayoutTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = std::string(VELMORAN_TEST_OUTPUT) + "/spelldoc/" + info->name() + "/";
+        fs::remove_all(root);
+        fs::create_directories(root + "system");
+        fs::create_directories(root + "user");
+        Dictionary("en_US", {"the", "cat/S", "sat", "on", "a", "mat", "well", "known", "don't",
+                             "e.g.", "is", "it", "word", "thing"});
+        Dictionary("fr", {"le", "chat", "est", "sur", "tapis", "l'", "homme"});
+        savedFlags = Options().SpellcheckFlags2;
+        Options().SpellcheckFlags2 = soCaseCompatible | soAsYouType | soUnderline;
+        manager = std::make_unique<TSpellcheckManager>(root + "user", root + "system");
+        manager->ScanSpellcheckers();
+        RegisterSpellingLookup(manager.get());
+        DefaultMessageBox().Asked.clear();
+    }
+    void TearDown() override {
+        RegisterSpellingLookup(nullptr);
+        manager.reset();
+        Options().SpellcheckFlags2 = savedFlags;
+    }
+    void Dictionary(const std::string& stem, const std::vector<std::string>& words) {
+        WriteFileAtomic(root + "system/" + stem + ".aff", "SET UTF-8\nSFX S Y 1\nSFX S 0 s .\n");
+        std::string dic = std::to_string(words.size()) + "\n";
+        for (const std::string& w : words)
+            dic += w + "\n";
+        WriteFileAtomic(root + "system/" + stem + ".dic", dic);
+    }
+    TPar* Text(std::string_view text, int32_t language = kEnglishUS) {
+        return Add(In(Times()).Attr(cfLanguage, language).Text(text).ParMark());
+    }
+    // Runs timer steps until the background check is complete; the number of steps.
+    int32_t CheckInBackground() {
+        int32_t steps = 0;
+        do {
+            manager->BackgroundStep(doc);
+        } while (doc.Paint.BackgroundSpelling == bsInProgress && ++steps < 10000);
+        return steps;
+    }
+    // The drawn marks of a paragraph as "start-end" texts.
+    std::string Marks(int32_t paragraph) {
+        std::string out;
+        for (const TSpellMark& m : doc.GetParagraph(paragraph)->Marks) {
+            if (!out.empty()) out += ' ';
+            out += (m.Color == HIDDEN_SPELL_MARK ? "?" : "") + std::to_string(m.Start) + "-" +
+                   std::to_string(m.End);
+        }
+        return out;
+    }
+    std::string WordAt(int32_t paragraph, int32_t offset) {
+        int32_t language = 0;
+        const TWordRange r = manager->FindWordRange(doc, {paragraph, offset}, language);
+        return manager->GetWordTextForLanguage(doc, r, language);
+    }
+
+    std::string root;
+    uint16_t savedFlags = 0;
+    std::unique_ptr<TSpellcheckManager> manager;
+};
+
+} // namespace
+
+TEST_F(SpellcheckDocument, SystemDictionariesBecomeCheckersOncePerFile) {
+    fs::create_symlink("fr.dic", root + "system/fr_BE.dic");
+    fs::create_symlink("fr.aff", root + "system/fr_BE.aff");
+    WriteFileAtomic(root + "system/xx_QQ.dic", "1\nword\n"); // no affix file
+    TSpellcheckManager fresh(root + "user", root + "system");
+    fresh.ScanSpellcheckers();
+    std::vector<int32_t> languages;
+    for (const auto& c : fresh.Checkers())
+        languages.push_back(c->Language());
+    EXPECT_EQ(languages, (std::vector<int32_t>{kEnglishUS, kFrench}));
+    // The variant is served by the same-language fallback.
+    EXPECT_EQ(fresh.GetSpellchecker(0x080C, true), fresh.GetSpellchecker(kFrench, true));
+    // A description file that names a system dictionary replaces its automatic checker.
+    WriteFileAtomic(root + "user/mine.vsc", "[General]\nLanguage=2057\nEngine=hunspell\n"
+                                            "[Fixed Lexicons]\nCount=1\nLexicon1=" +
+                                                root + "system/en_US.dic\n");
+    TSpellcheckManager described(root + "user", root + "system");
+    described.ScanSpellcheckers();
+    ASSERT_EQ(described.Checkers().size(), 2u);
+    EXPECT_EQ(described.Checkers()[0]->Language(), 2057);
+}
+
+TEST_F(SpellcheckDocument, LanguageFallbacks) {
+    struct Case {
+        int32_t language;
+        int32_t checker; // 0: none
+    } cases[] = {
+        {kEnglishUS, kEnglishUS},
+        {0x1009, kEnglishUS}, // English (Canada): 2057 is absent, any English checker serves
+        {0x0809, kEnglishUS},
+        {0x0407, 0}, // no German dictionary here
+        {1024, 0},   // text excluded from proofing
+        {0x0414, 0}, // Norwegian has no same-language fallback
+    };
+    for (const Case& c : cases) {
+        TSpellchecker* checker = manager->GetSpellchecker(c.language, true);
+        EXPECT_EQ(checker ? checker->Language() : 0, c.checker) << c.language;
+    }
+}
+
+TEST_F(SpellcheckDocument, ACheckerThatCannotStartIsSetAside) {
+    WriteFileAtomic(root + "user/broken.vsc", "[General]\nLanguage=1031\nEngine=hunspell\n"
+                                              "[Fixed Lexicons]\nCount=1\nLexicon1=" +
+                                                  root + "system/de_DE.dic\n");
+    TSpellcheckManager fresh(root + "user", root + "system");
+    fresh.ScanSpellcheckers();
+    EXPECT_TRUE(fresh.IsLanguageSupported(0x0407));
+    EXPECT_EQ(fresh.GetSpellchecker(0x0407, true), nullptr);
+    ASSERT_EQ(DefaultMessageBox().Asked.size(), 1u);
+    EXPECT_EQ(DefaultMessageBox().Asked[0].Text,
+              "Error initializing the \"" + root + "user/broken.vsc\" spellchecker.");
+    EXPECT_FALSE(fs::exists(root + "user/broken.vsc"));
+    EXPECT_TRUE(fs::exists(root + "user/broken._sc"));
+    EXPECT_FALSE(fresh.IsLanguageSupported(0x0407));
+    TSpellcheckManager later(root + "user", root + "system");
+    later.ScanSpellcheckers();
+    EXPECT_FALSE(later.IsLanguageSupported(0x0407));
+}
+
+TEST_F(SpellcheckDocument, WordRanges) {
+    Text("I don't know, e.g. this. A well-known wurd-thing and a wurd-thang.");
+    Text("\"quoted\" (word) end.");
+    Text("l'homme est sur le tapis", kFrench);
+    struct Case {
+        int32_t paragraph, offset;
+        const char* word;
+    } cases[] = {
+        {0, 3, "don't"}, // joined over the apostrophe
+        {0, 14, "e.g."}, // an abbreviation keeps its dots
+        {0, 20, "this"}, // the full stop ending a sentence is not part of the word
+        {0, 27, "well-known"},
+        {0, 39, "wurd"}, // one wrong part: the compound is checked in parts
+        {0, 44, "thing"},
+        {0, 56, "wurd-thang"}, // two wrong parts: the compound is checked
+                               // whole
+        {1, 2, "quoted"},
+        {1, 10, "word"},
+        {1, 17, "end"},
+        {2, 3, "homme"}, // French elision
+        {2, 0, "l"},     // the elided article ends before its apostrophe
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WordAt(c.paragraph, c.offset), c.word) << c.paragraph << "." << c.offset;
+}
+
+TEST_F(SpellcheckDocument, BackgroundMarksEqualAWordByWordCheck) {
+    const std::string words[] = {"the", "cat", "sat", "on", "a", "mat", "kat", "mat", "zat"};
+    std::string first, second;
+    for (int32_t i = 0; i < 40; ++i) {
+        first += words[i % 9] + " ";
+        second += words[(i * 7) % 9] + " ";
+    }
+    Text(first);
+    Text(second);
+    Text("le chat est sur le tapis, le chta aussi", kFrench);
+    doc.Paint.BackgroundSpelling = bsNotStarted;
+    EXPECT_GT(CheckInBackground(), 2); // several slices, one start of each checker apart
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsMisspellings);
+    for (int32_t p = 0; p < 3; ++p) {
+        const TPar* par = doc.GetParagraph(p);
+        const int32_t language = p == 2 ? kFrench : kEnglishUS;
+        TSpellchecker* checker = manager->GetSpellchecker(language, true);
+        std::string expected;
+        std::istringstream in(std::string(reinterpret_cast<const char*>(par->Companion.Bytes()),
+                                          static_cast<size_t>(par->CharCount() - 1)));
+        int32_t offset = 0;
+        std::string text(reinterpret_cast<const char*>(par->Companion.Bytes()),
+                         static_cast<size_t>(par->CharCount() - 1));
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find_first_of(" ,", at), text.size());
+            if (end > at &&
+                checker->CheckWord(text.substr(at, end - at), false, nullptr) != srCorrect)
+                expected +=
+                    (expected.empty() ? "" : " ") + std::to_string(at) + "-" + std::to_string(end);
+            at = end + 1;
+        }
+        (void)offset;
+        EXPECT_EQ(Marks(p), expected) << p;
+        EXPECT_TRUE(par->IsSpellChecked(0, par->CharCount()));
+    }
+}
+
+TEST_F(SpellcheckDocument, StatesOfTheBackgroundCheck) {
+    Text("the cat sat");
+    doc.Paint.BackgroundSpelling = bsNotStarted;
+    CheckInBackground();
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsComplete);
+    Text("der Hund", 0x0407);
+    doc.RestartBackgroundSpellcheck();
+    CheckInBackground();
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsUnknownLanguage);
+    EXPECT_EQ(Marks(1), "?0-3 ?4-8");
+    Text("the kat");
+    doc.RestartBackgroundSpellcheck();
+    CheckInBackground();
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsMisspellings);
+    // Switched off, the timer's step does nothing.
+    Options().SpellcheckFlags2 = soCaseCompatible;
+    doc.RestartBackgroundSpellcheck();
+    EXPECT_FALSE(manager->BackgroundStep(doc));
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsInProgress);
+}
+
+TEST_F(SpellcheckDocument, AnEditRechecksOneParagraphAndANewWordRechecksAll) {
+    for (int32_t i = 0; i < 30; ++i)
+        Text("the kat sat on the mat");
+    doc.Paint.BackgroundSpelling = bsNotStarted;
+    CheckInBackground();
+    ASSERT_EQ(Marks(29), "4-7");
+    // An edit resets the paragraph's checked span; the others stay checked.
+    TPar* edited = doc.GetParagraph(5);
+    edited->SpellStamp = 0;
+    edited->CheckedStart = edited->CheckedEnd = 0;
+    edited->Marks.clear();
+    doc.RestartBackgroundSpellcheck();
+    EXPECT_LE(CheckInBackground(), 3);
+    EXPECT_EQ(Marks(5), "4-7");
+    // Adding a word invalidates every result: the whole document is checked again.
+    manager->OpenDocuments = [this] { return std::vector<TDoc*>{&doc}; };
+    ASSERT_TRUE(manager->GetSpellchecker(kEnglishUS, true)->AddUserWord("kat", -1));
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsInProgress);
+    EXPECT_FALSE(doc.GetParagraph(29)->IsSpellChecked(0, 1));
+    CheckInBackground();
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsComplete);
+    EXPECT_EQ(Marks(29), "");
+}
+
+TEST_F(SpellcheckDocument, DoubledWordsAreMarkedAtTheSecondWordWhenAsked) {
+    Text("the the cat sat\ton\ton");
+    doc.Paint.BackgroundSpelling = bsNotStarted;
+    CheckInBackground();
+    EXPECT_EQ(Marks(0), "");
+    Options().SpellcheckFlags2 |= soDoubledWords;
+    manager->InvalidateResults();
+    doc.RestartBackgroundSpellcheck();
+    CheckInBackground();
+    EXPECT_EQ(Marks(0), "4-7"); // a tab between two words is no doubled word
+}
+
+TEST(InstalledDictionaries, EnglishFrenchGermanAndSpanishAreChecked) {
+    TSpellcheckManager manager(std::string(VELMORAN_TEST_OUTPUT) + "/spell-installed/");
+    manager.ScanSpellcheckers();
+    struct Case {
+        int32_t language;
+        const char* correct;
+        const char* misspelt;
+    } cases[] = {
+        {1033, "the", "teh"},
+        {1036, "ch\xE2teau", "chatteau"},
+        {1031,
+         "Stra\xDF"
+         "e",
+         "Strase"},
+        {3082,
+         "ma\xF1"
+         "ana",
+         "mannana"},
+    };
+    for (const Case& c : cases) {
+        TSpellchecker* checker = manager.GetSpellchecker(c.language, true);
+        ASSERT_NE(checker, nullptr) << c.language;
+        EXPECT_EQ(checker->Language(), c.language);
+        EXPECT_EQ(checker->CheckWord(c.correct, false, nullptr), srCorrect) << c.correct;
+        EXPECT_EQ(checker->CheckWord(c.misspelt, false, nullptr), srMisspelt) << c.misspelt;
+    }
+}
