@@ -700,6 +700,8 @@ TSearchEnd TDocMatcher::FindFrom(const TDocPosition& start, const TDocPosition& 
                     result.Start = ToDoc(from);
                     result.End = ToDoc(to);
                     doc_.Find.LastWholeMatch = {ToDoc(pos), ToDoc(m.wholeEnd)};
+                    for (size_t k = 0; k < m.tokStart.size(); ++k)
+                        result.TokenRanges.push_back({ToDoc(m.tokStart[k]), ToDoc(m.tokEnd[k])});
                     return TSearchEnd::Finished;
                 }
             }

@@ -47,6 +47,8 @@ struct TFindFormat {
 struct TFindResult {
     bool Found = false;
     TDocPosition Start, End; // the reported match
+    // Where each top-level token of the pattern matched, for the replace engine.
+    std::vector<TDocRange> TokenRanges;
 };
 
 enum class TSearchEnd : uint8_t { Finished, Cancelled, TooComplex };
