@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a short while from the seed files:
 # the picture decoders, the metafile player, the containers documents arrive in, sound
-# schemes, the RTF reader, and the RTF round trip (read, save as RTF, read again).
+# schemes, the RTF reader, the RTF round trip (read, save as RTF, read again), and find
+# patterns run over a document.
 # Usage: fuzz/smoke.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip)
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip find)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"

@@ -109,4 +109,9 @@ private:
 void FindInstancesInParagraph(TDoc& doc, int32_t paragraph, std::u16string_view word, bool exact,
                               class TCompoundFragment& instances);
 
+// One step of the background search for the instances of the document's selected word
+// (TDoc::StartInstanceHighlighting starts it): a bounded number of paragraphs; at the end
+// the instance state becomes -2 and the view is repainted when two or more were found.
+void SearchInstancesStep(TDoc& doc, bool exact);
+
 } // namespace vel

@@ -49,6 +49,8 @@ class TFindEngine {
 public:
     TFindEngine();
     ~TFindEngine();
+    TFindEngine(const TFindEngine&) = delete;
+    TFindEngine& operator=(const TFindEngine&) = delete;
 
     void SetHost(TFindHost* host) { host_ = host ? host : &defaultHost_; }
     TFindHost& Host() { return *host_; }

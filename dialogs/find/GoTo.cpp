@@ -16,9 +16,9 @@ namespace vel {
 const char* const GoToKindNames[8] = {"Page",     "Section",  "Paragraph", "Line",
                                       "Bookmark", "Footnote", "Endnote",   "Table"};
 const char* const GoToPrompts[8] = {
-    "&Enter page number:",     "&Enter section number:",  "&Enter paragraph number:",
-    "&Enter line number:",     "&Choose bookmark:",       "&Enter footnote number:",
-    "&Enter endnote number:",  "&Enter table number:"};
+    "&Enter page number:",    "&Enter section number:", "&Enter paragraph number:",
+    "&Enter line number:",    "&Choose bookmark:",      "&Enter footnote number:",
+    "&Enter endnote number:", "&Enter table number:"};
 
 namespace {
 
@@ -61,7 +61,8 @@ void Lines(TDoc& doc, TGoToItems& items) {
 
 void Sections(TDoc& doc, TGoToItems& items) {
     doc.UpdateSectionRanges();
-    for (const TSection* s : doc.SectionsByPosition) items.Starts.push_back(Pos(s->FirstParagraph, 0));
+    for (const TSection* s : doc.SectionsByPosition)
+        items.Starts.push_back(Pos(s->FirstParagraph, 0));
     items.Current = LastAtOrBefore(items.Starts, doc.Caret);
 }
 
@@ -83,7 +84,8 @@ void Notes(TDoc& doc, uint8_t story, TGoToItems& items) {
         TDocRange range;
         if (!doc.GetFieldRange(notes[i], range)) continue;
         items.Starts.push_back(range.Start);
-        if (ComparePositions(range.Start, doc.Caret) <= 0 && ComparePositions(doc.Caret, range.End) <= 0)
+        if (ComparePositions(range.Start, doc.Caret) <= 0 &&
+            ComparePositions(doc.Caret, range.End) <= 0)
             items.Current = items.Count() - 1;
     }
 }

@@ -52,6 +52,21 @@ constexpr int32_t BAR_COMMANDS[2][4] = {{12001, 9001, 9301, 12441}, {12002, 9002
 
 } // namespace
 
+namespace {
+std::function<TDoc*()>& DocumentSource() {
+    static std::function<TDoc*()> source;
+    return source;
+}
+} // namespace
+
+TDoc* FindCommandDocument() {
+    return DocumentSource() ? DocumentSource()() : DialogServices().CommandDocument();
+}
+
+void SetFindDocumentSource(std::function<TDoc*()> source) {
+    DocumentSource() = std::move(source);
+}
+
 TFindReplaceForm* FindReplaceForm() {
     return FormSlot().get();
 }
@@ -186,10 +201,11 @@ void TFindReplaceForm::BuildControls() {
     connect(DirectionCmbBx, &QComboBox::currentIndexChanged, this,
             [this] { OptionControlChange(); });
     connect(FindCmbBx, &QComboBox::editTextChanged, this, [this] { TextChanged(FindCmbBx); });
-    connect(ReplaceCmbBx, &QComboBox::editTextChanged, this,
-            [this] { TextChanged(ReplaceCmbBx); });
-    for (const auto& text : engine_.FindHistory) FindCmbBx->addItem(W(text));
-    for (const auto& text : engine_.ReplaceHistory) ReplaceCmbBx->addItem(W(text));
+    connect(ReplaceCmbBx, &QComboBox::editTextChanged, this, [this] { TextChanged(ReplaceCmbBx); });
+    for (const auto& text : engine_.FindHistory)
+        FindCmbBx->addItem(W(text));
+    for (const auto& text : engine_.ReplaceHistory)
+        ReplaceCmbBx->addItem(W(text));
     FindCmbBx->setEditText("");
     ReplaceCmbBx->setEditText("");
 }
@@ -259,7 +275,8 @@ void TFindReplaceForm::EditCriterion(int32_t command) {
         const QString chosen =
             QInputDialog::getItem(this, "Language", "&Language:", names, 0, false, &ok);
         const qsizetype index = names.indexOf(chosen);
-        if (ok && index >= 0) f.Char[cfLanguage] = static_cast<int32_t>(ids[static_cast<size_t>(index)]);
+        if (ok && index >= 0)
+            f.Char[cfLanguage] = static_cast<int32_t>(ids[static_cast<size_t>(index)]);
     } else {
         // The font and paragraph criteria need the Font and Paragraph Format dialogs.
         ShowInfoMessage(NotAvailableMessage(base == 12001 ? "The Font Format dialog"
@@ -370,7 +387,7 @@ void TFindReplaceForm::CloseBtnClick() {
 
 void TFindReplaceForm::closeEvent(QCloseEvent* event) {
     // A new run of finding begins when the window comes back.
-    if (TDoc* doc = DialogServices().CommandDocument()) doc->ResetSearchStart();
+    if (TDoc* doc = FindCommandDocument()) doc->ResetSearchStart();
     SaveSettings();
     event->accept();
     hide();
@@ -388,7 +405,7 @@ void TFindReplaceForm::changeEvent(QEvent* event) {
 }
 
 void TFindReplaceForm::UpdateScopeLabel() {
-    TDoc* doc = DialogServices().CommandDocument();
+    TDoc* doc = FindCommandDocument();
     if (!doc) return;
     SearchScopeLbl->setText(Q(engine_.ScopeLabel(*doc)));
     const bool choice = doc->FindScope == 0 && engine_.OffersScopeChoice(*doc);
@@ -414,7 +431,8 @@ void TFindReplaceForm::AfterCommand() {
         const QString text = box->currentText();
         box->blockSignals(true);
         box->clear();
-        for (const auto& entry : list) box->addItem(W(entry));
+        for (const auto& entry : list)
+            box->addItem(W(entry));
         box->setEditText(text);
         box->blockSignals(false);
     };
@@ -438,7 +456,7 @@ void TFindReplaceForm::SaveSettings() {
 
 template <class F> void TFindReplaceForm::RunCommand(F&& command) {
     if (engine_.Busy) return;
-    TDoc* doc = DialogServices().CommandDocument();
+    TDoc* doc = FindCommandDocument();
     if (!doc) return;
     ReadControls();
     command(*doc);

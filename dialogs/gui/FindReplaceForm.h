@@ -130,6 +130,11 @@ private:
     std::unique_ptr<TSearchFilter> filter_;
 };
 
+// The document the find and Go To windows work on: the shell's command document (by
+// default the dialog services').
+TDoc* FindCommandDocument();
+void SetFindDocumentSource(std::function<TDoc*()> source);
+
 // The program's find window (made by start-up, hidden); nullptr before.
 TFindReplaceForm* FindReplaceForm();
 void CreateFindReplaceForm(QWidget* parent);

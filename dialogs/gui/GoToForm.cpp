@@ -4,6 +4,7 @@
 
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
+#include "dialogs/gui/FindReplaceForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "ui/MessageBox.h"
@@ -134,7 +135,7 @@ void TGoToForm::changeEvent(QEvent* event) {
 
 void TGoToForm::Refresh() {
     ready_ = false;
-    TDoc* doc = DialogServices().CommandDocument();
+    TDoc* doc = FindCommandDocument();
     const int32_t kind = ChosenKind();
     // "Page" is listed only in the print layout view.
     const bool pages = doc && doc->ViewMode == 0;
@@ -168,9 +169,11 @@ void TGoToForm::Refresh() {
     if (bookmarks) {
         const auto names = GoToBookmarkNames(*doc, SortBookmarksByName());
         QStringList list;
-        for (const auto& n : names) list << QString::fromStdU16String(n);
+        for (const auto& n : names)
+            list << QString::fromStdU16String(n);
         QStringList current;
-        for (int i = 0; i < NameCmbBx->count(); ++i) current << NameCmbBx->itemText(i);
+        for (int i = 0; i < NameCmbBx->count(); ++i)
+            current << NameCmbBx->itemText(i);
         if (current != list) {
             NameCmbBx->clear();
             NameCmbBx->addItems(list);
@@ -198,7 +201,7 @@ void TGoToForm::Refresh() {
 }
 
 void TGoToForm::Go(int32_t target) {
-    TDoc* doc = DialogServices().CommandDocument();
+    TDoc* doc = FindCommandDocument();
     if (!doc || target < 0 || target >= items_.Count()) return;
     if (ChosenKind() == gkPage)
         while (target < items_.Count() && items_.Starts[static_cast<size_t>(target)].Par < 0)
@@ -208,7 +211,7 @@ void TGoToForm::Go(int32_t target) {
 }
 
 void TGoToForm::GoToBtnClick() {
-    TDoc* doc = DialogServices().CommandDocument();
+    TDoc* doc = FindCommandDocument();
     if (!doc) return;
     ready_ = false;
     if (ChosenKind() == gkBookmark) {
@@ -234,12 +237,13 @@ void TGoToForm::GoToBtnClick() {
 }
 
 void TGoToForm::PrevBtnClick() {
-    TDoc* doc = DialogServices().CommandDocument();
+    TDoc* doc = FindCommandDocument();
     if (!doc) return;
     items_ = CollectGoToItems(*doc, static_cast<uint8_t>(ChosenKind()));
     int32_t target = items_.Current - 1;
     if (ChosenKind() == gkPage)
-        while (target >= 0 && items_.Starts[static_cast<size_t>(target)].Par < 0) --target;
+        while (target >= 0 && items_.Starts[static_cast<size_t>(target)].Par < 0)
+            --target;
     Go(target);
     Refresh();
     NumUpDnEdt->setFocus();

@@ -981,6 +981,11 @@ public:
     void ResetSearchStart();
     // Sets both ends of the search start to the caret when none is set.
     void InitSearchStart();
+    // Selects every text formatted like the selection (character words, paragraph words or
+    // both) and says how many fragments it found (engine/layout/FindSimilar.cpp).
+    void FindSimilarFormatting(bool character, bool paragraph);
+    // The found instances of the selected word become the selection.
+    void SelectHighlightedInstances();
 
 private:
     // Binds the layout's state to the document's names.

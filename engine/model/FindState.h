@@ -6,6 +6,7 @@
 #include "engine/model/Formats.h"
 
 #include <climits>
+#include <string>
 
 namespace vel {
 
@@ -18,6 +19,9 @@ struct TFindState {
     // Where the current run of finding began, moved along by replacements; a start
     // paragraph of INT_MIN means none.
     TDocRange SearchStart{{INT_MIN, 0, 0, 0}, {INT_MIN, 0, 0, 0}};
+
+    // The selected word whose instances the background search looks for, in find codes.
+    std::u16string InstanceWord;
 
     bool HasSearchStart() const { return SearchStart.Start.Par != INT_MIN; }
 };
