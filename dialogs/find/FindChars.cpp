@@ -72,6 +72,10 @@ bool IsCharLowerW(char16_t c) {
     return u_toupper(c) != c;
 }
 
+const uint32_t* LooseCharKeyTable() {
+    return KeyTable();
+}
+
 uint32_t LooseCharKey(char16_t c) {
     return KeyTable()[c];
 }

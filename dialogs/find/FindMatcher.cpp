@@ -55,30 +55,39 @@ TDocPosition ToDoc(TPos p) {
 // than overrun the stack.
 constexpr int32_t MAX_DEPTH = 3000;
 
-struct TMemoKey {
-    uint64_t A, B;
-    bool operator==(const TMemoKey&) const = default;
-};
-struct TMemoHash {
-    size_t operator()(const TMemoKey& k) const {
-        return std::hash<uint64_t>()(k.A * 0x9E3779B97F4A7C15ull ^ k.B);
-    }
-};
-
-// Failures remembered for the search: one bit per (state, position), 64 offsets a word.
+// Failures remembered for the search: one bit per (state, position). Each state keeps the
+// bits of one paragraph at hand (a search works through a paragraph at a time) and the
+// others in a map.
 class TFailureMemo {
 public:
     bool Failed(uint32_t state, TPos p) const {
-        auto it = words_.find(Key(state, p));
-        return it != words_.end() && (it->second >> (p.Off & 63) & 1);
+        if (state >= states_.size()) return false;
+        const std::vector<uint64_t>* bits = Bits(states_[state], p.Par);
+        const auto word = static_cast<size_t>(p.Off >> 6);
+        return bits && word < bits->size() && ((*bits)[word] >> (p.Off & 63) & 1);
     }
-    void Record(uint32_t state, TPos p) { words_[Key(state, p)] |= 1ull << (p.Off & 63); }
+    void Record(uint32_t state, TPos p) {
+        if (state >= states_.size()) states_.resize(state + 1);
+        TStateBits& s = states_[state];
+        if (s.Par == -1) s.Par = p.Par;
+        std::vector<uint64_t>& bits = p.Par == s.Par ? s.Current : s.Others[p.Par];
+        const auto word = static_cast<size_t>(p.Off >> 6);
+        if (word >= bits.size()) bits.resize(word + 1, 0);
+        bits[word] |= 1ull << (p.Off & 63);
+    }
 
 private:
-    static TMemoKey Key(uint32_t state, TPos p) {
-        return {uint64_t(state) << 32 | uint32_t(p.Par), uint64_t(uint32_t(p.Off) >> 6)};
+    struct TStateBits {
+        int32_t Par = -1;
+        std::vector<uint64_t> Current;
+        std::unordered_map<int32_t, std::vector<uint64_t>> Others;
+    };
+    static const std::vector<uint64_t>* Bits(const TStateBits& s, int32_t par) {
+        if (par == s.Par) return &s.Current;
+        auto it = s.Others.find(par);
+        return it == s.Others.end() ? nullptr : &it->second;
     }
-    std::unordered_map<TMemoKey, uint64_t, TMemoHash> words_;
+    std::vector<TStateBits> states_;
 };
 
 bool WordCharAt(const TPar& par, const char16_t* wide, const uint8_t* comp, int32_t i) {
@@ -115,6 +124,8 @@ struct TDocMatcher::TImpl {
     std::vector<TPos> capStart, capEnd; // by group number
     std::vector<int32_t> groupOf;       // top-level token -> group number, -1
     TPos wholeEnd;
+    const uint32_t* quickKeys = nullptr; // the loose keys, when the first character is plain
+    uint32_t quickKey = 0;
 
     TImpl(TDoc& d, TFindPatterns& p, TDocMatcher& o, const TSearchRequest& r)
         : doc(d), patterns(p), owner(o), request(r), root(p.FindRoot) {}
@@ -669,6 +680,7 @@ void ReportMatch(TDoc& doc, const TToken& root, const std::vector<TPos>& tokStar
 TSearchEnd TDocMatcher::FindFrom(const TDocPosition& start, const TDocPosition& limit,
                                  const TSearchRequest& request, TFindResult& result) {
     result = TFindResult();
+    steps_ = 0;
     TImpl m(doc_, patterns_, *this, request);
     m.limit = {limit.Par, limit.Offset};
     m.Prepare();
@@ -679,40 +691,44 @@ TSearchEnd TDocMatcher::FindFrom(const TDocPosition& start, const TDocPosition& 
     else
         doc_.Find.ScopeFragment.GetBounds(bounds);
     const TToken* quick = m.QuickToken();
+    if (quick && quick->Kind == ptChar && !m.exact && !quick->Escaped && quick->Code >= 32) {
+        m.quickKeys = LooseCharKeyTable();
+        m.quickKey = m.quickKeys[quick->Code];
+    }
     TPos pos{start.Par, start.Offset};
     if (!m.backward && TPos{bounds.Start.Par, bounds.Start.Offset} > pos)
         pos = {bounds.Start.Par, bounds.Start.Offset};
+    auto tryAt = [&](TPos at) {
+        if (!m.Attempt(at)) return false;
+        TPos from, to;
+        ReportMatch(doc_, patterns_.FindRoot, m.tokStart, m.tokEnd, at, m.wholeEnd,
+                    patterns_.SkipOptionalHyphens, from, to);
+        if (from == to || !m.InScope(at) || !m.InScope(m.wholeEnd)) return false;
+        result.Found = true;
+        result.Start = ToDoc(from);
+        result.End = ToDoc(to);
+        doc_.Find.LastWholeMatch = {ToDoc(at), ToDoc(m.wholeEnd)};
+        for (size_t k = 0; k < m.tokStart.size(); ++k)
+            result.TokenRanges.push_back({ToDoc(m.tokStart[k]), ToDoc(m.tokEnd[k])});
+        return true;
+    };
     while (!m.stopped) {
         if (m.backward ? pos.Par < bounds.Start.Par : pos.Par > bounds.End.Par) break;
         const TPar* par = doc_.GetParagraph(pos.Par);
         if (!par) break;
         const int32_t len = par->CharCount();
-        if (m.backward && pos.Off >= len) pos.Off = len - 1;
-        if (pos.Off >= 0 && pos.Off < len) {
-            const char16_t* wide = m.Wide(pos.Par);
-            if (!m.Step()) break;
-            if (m.QuickOk(quick, wide[pos.Off]) && m.Attempt(pos)) {
-                TPos from, to;
-                ReportMatch(doc_, patterns_.FindRoot, m.tokStart, m.tokEnd, pos, m.wholeEnd,
-                            patterns_.SkipOptionalHyphens, from, to);
-                if (from != to && m.InScope(pos) && m.InScope(m.wholeEnd)) {
-                    result.Found = true;
-                    result.Start = ToDoc(from);
-                    result.End = ToDoc(to);
-                    doc_.Find.LastWholeMatch = {ToDoc(pos), ToDoc(m.wholeEnd)};
-                    for (size_t k = 0; k < m.tokStart.size(); ++k)
-                        result.TokenRanges.push_back({ToDoc(m.tokStart[k]), ToDoc(m.tokEnd[k])});
-                    return TSearchEnd::Finished;
-                }
-            }
-        }
+        const char16_t* wide = len > 0 ? m.Wide(pos.Par) : nullptr;
         if (m.backward) {
-            if (--pos.Off < 0) {
-                if (pos.Par == 0) break;
-                --pos.Par;
-                pos.Off = doc_.GetParagraph(pos.Par)->CharCount() - 1;
-            }
-        } else if (++pos.Off >= len) {
+            for (int32_t i = std::min(pos.Off, len - 1); i >= 0 && !m.stopped; --i)
+                if (m.Step() && m.QuickOk(quick, wide[i]) && tryAt({pos.Par, i}))
+                    return TSearchEnd::Finished;
+            if (pos.Par == 0) break;
+            --pos.Par;
+            pos.Off = INT32_MAX;
+        } else {
+            for (int32_t i = std::max(0, pos.Off); i < len && !m.stopped; ++i)
+                if (m.Step() && m.QuickOk(quick, wide[i]) && tryAt({pos.Par, i}))
+                    return TSearchEnd::Finished;
             pos = {pos.Par + 1, 0};
         }
     }

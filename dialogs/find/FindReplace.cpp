@@ -194,7 +194,8 @@ private:
         buffer.SetSize(static_cast<int32_t>(text.size() * 2));
         std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(buffer.Bytes()));
         const TDocPosition start = caret_;
-        if (ComparePositions(start, targetEnd) == 0) {
+        const bool replacedText = ComparePositions(start, targetEnd) != 0;
+        if (!replacedText) {
             doc_.ComputeInsertionFormat(start, false);
             doc_.InsertPlainText(buffer, start, INSERT_WIDE);
         } else {
@@ -206,7 +207,11 @@ private:
         TDocPosition formatEnd = end;
         if (!text.empty() && text.back() == 13)
             formatEnd = Pos(end.Par - 1, ParLength(doc_, end.Par - 1) - 1);
-        if (ComparePositions(start, formatEnd) < 0) {
+        // Text put over a match in one format already has it.
+        const bool uniform =
+            replacedText && std::none_of(common_.W.begin(), common_.W.end(),
+                                         [](int32_t w) { return w == UNDEFINED_VALUE; });
+        if (!uniform && ComparePositions(start, formatEnd) < 0) {
             const TDocRange range{start, formatEnd};
             doc_.FormatFont(nullptr, &range, common_, 0);
         }
