@@ -55,6 +55,8 @@ TDocPosition ToDoc(TPos p) {
 // than overrun the stack.
 constexpr int32_t MAX_DEPTH = 3000;
 
+constexpr uint32_t NO_STATE = UINT32_MAX;
+
 // Failures remembered for the search: one bit per (state, position). Each state keeps the
 // bits of one paragraph at hand (a search works through a paragraph at a time) and the
 // others in a map.
@@ -67,6 +69,7 @@ public:
         return bits && word < bits->size() && ((*bits)[word] >> (p.Off & 63) & 1);
     }
     void Record(uint32_t state, TPos p) {
+        if (state == NO_STATE) return;
         if (state >= states_.size()) states_.resize(state + 1);
         TStateBits& s = states_[state];
         if (s.Par == -1) s.Par = p.Par;
@@ -114,6 +117,7 @@ struct TDocMatcher::TImpl {
     int32_t firstVariable = INT32_MAX; // top-level index of the first variable-width token
     TFailureMemo memo;
     std::unordered_map<uint64_t, uint32_t> stateIds;
+    std::pair<uint64_t, uint32_t> stateCache[64] = {};
     TPos attemptStart;
     int32_t attemptStory = 0;
     int32_t depth = 0;
@@ -381,7 +385,11 @@ struct TDocMatcher::TImpl {
 
     // ---- memo states ----
     uint32_t StateId(uint64_t tuple) {
+        // Loops ask for the same few states over and over: a small cache in front of the map.
+        auto& slot = stateCache[(tuple ^ tuple >> 17 ^ tuple >> 41) & 63];
+        if (slot.first == tuple + 1) return slot.second;
         auto [it, added] = stateIds.try_emplace(tuple, static_cast<uint32_t>(stateIds.size()));
+        slot = {tuple + 1, it->second};
         return it->second;
     }
     static int32_t CountClass(const TToken& t, int32_t n) {
@@ -391,6 +399,10 @@ struct TDocMatcher::TImpl {
     // Packs (kind, top token, group repetition class, inner token, count class, flags).
     uint32_t State(int kind, int32_t k, int32_t groupClass, int32_t j, int32_t cls, TPos pos,
                    bool flag) {
+        // Counts beyond what the key holds are not remembered (NO_STATE).
+        if (uint32_t(groupClass) >= (1u << 20) || uint32_t(cls) >= (1u << 20) || k >= 1023 ||
+            j >= 1023)
+            return NO_STATE;
         const bool laterPar = attemptStart.Par < pos.Par;
         uint64_t tuple = uint64_t(kind) | uint64_t(k & 0x3FF) << 2 | uint64_t(j & 0x3FF) << 12 |
                          uint64_t(laterPar) << 22 | uint64_t(flag) << 23 |
