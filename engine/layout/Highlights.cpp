@@ -1,6 +1,7 @@
 // TDoc: the range the Spotlight view lights, and instance highlighting as far as a
 // selection change ends it.
 
+#include "core/CharTables.h"
 #include "core/Settings.h"
 #include "engine/layout/DocLayout.h"
 #include "engine/layout/Line.h"
@@ -12,6 +13,14 @@ namespace vel {
 
 namespace {
 constexpr uint16_t SPOTLIGHT_PARAGRAPH = 0x20; // the Spotlight covers the current paragraph
+// Edit flag: the option "Highlight instances of selected text" is off.
+constexpr uint32_t NO_INSTANCE_HIGHLIGHTING = 0x10000;
+
+bool IsWordLetterOrDigit(char16_t c) {
+    if (c < 128)
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+}
 } // namespace
 
 void TDocLayout::GetSpotlightRange(TDocRange& out) const {
@@ -64,9 +73,38 @@ void TDocLayout::SwapSelectionWithInstances() {
 }
 
 void TDocLayout::StartInstanceHighlighting() {
-    // The search for the instances belongs to instance highlighting, which is not built
-    // yet: the caret move only ends what was shown.
     ClearInstanceHighlighting();
+    if (Doc.Instances) Doc.Instances->Clear();
+    Doc.Find.InstanceWord.clear();
+    if ((Options().Edit.EditFlags & NO_INSTANCE_HIGHLIGHTING) != 0 || Doc.IsSpotlightActive() ||
+        !Doc.HasSingleRangeSelection())
+        return;
+    TDocRange range;
+    Doc.Selection->GetBounds(range);
+    if (range.Start.Par != range.End.Par) return;
+    // Words split at apostrophes while the selection is judged.
+    TreatQuotesAsDelimiters();
+    const bool whole = Doc.IsWholeWordRange(range);
+    TreatQuotesAsWordChars();
+    if (!whole) return;
+    const uint8_t last = range.End.Offset > range.Start.Offset
+                             ? CompanionAt(Doc, range.End.Par, range.End.Offset - 1)
+                             : 0;
+    if (last == scCellEnd || last == scRowEnd) --range.End.Offset;
+    std::u16string word = Doc.GetRangeTextW(range, tmOneLine | tmFindCodes);
+    bool meaningful = false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (word[i] == u'^') {
+            ++i; // the code letter of a special character
+            continue;
+        }
+        meaningful = meaningful || IsWordLetterOrDigit(word[i]);
+    }
+    if (!meaningful) return;
+    Doc.Find.InstanceWord = std::move(word);
+    TDocRange text;
+    Doc.GetTextStoriesRange(text);
+    Doc.InstanceState = text.Start.Par;
 }
 
 // ---- the document's faces ----

@@ -16,6 +16,7 @@
 #include "engine/model/DocumentFile.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/FieldIndex.h"
+#include "engine/model/FindState.h"
 #include "engine/model/Formats.h"
 #include "engine/model/OpParams.h"
 #include "engine/model/Section.h"
@@ -983,6 +984,16 @@ public:
     // A caret move starts the search for the instances of the word at the caret again.
     void StartInstanceHighlighting();
 
+    // ---- the start of a find and replace run (FindState.cpp) ----
+    void ResetSearchStart();
+    // Sets both ends of the search start to the caret when none is set.
+    void InitSearchStart();
+    // Selects every text formatted like the selection (character words, paragraph words or
+    // both) and says how many fragments it found (engine/layout/FindSimilar.cpp).
+    void FindSimilarFormatting(bool character, bool paragraph);
+    // The found instances of the selected word become the selection.
+    void SelectHighlightedInstances();
+
 private:
     // Binds the layout's state to the document's names.
     TDoc(TNewLayout layout, bool hidden);
@@ -1079,7 +1090,8 @@ public:
     TParFormat SelectionParFormat;                // common to the selection, or the caret's
     TCharFormat SelectionCharFormat;
     int32_t IdleCountPosition = INT32_MAX; // INT32_MAX: the idle count starts again
-    uint8_t FindScope = 0;                 // 0 whole document, 1 selection
+    uint8_t FindScope = 0;                 // 0 whole document, 1 selection, 2 remainder
+    TFindState Find;                       // find and replace (FindState.h)
     uint8_t SelectionMadeByFind = 0;
     uint8_t OverusedWordsMark = 0; // the overused-words tool placed the selection
     // The idle count's totals for the status bar: characters without spaces, with spaces,

@@ -195,6 +195,7 @@ enum TUndoNameCode : uint8_t {
     unDeleteText = 20,
     unDragDrop = 21,
     unReplaceText = 22,
+    unFindReplace = 23,
     unConvertKeyboardLayout = 28, // the first of the seven names of text conversions
     unHeaderFooter = 51,
     unLists = 58,

@@ -1,4 +1,5 @@
 #include "shell/gui/Idle.h"
+#include "shell/gui/FindCommands.h"
 
 #include "core/Settings.h"
 #include "dialogs/gui/PasswordDlgs.h"
@@ -191,6 +192,7 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     env.UpdateUI = [this] { form_.UpdateUI(); };
     env.RefreshCursor = [this] { form_.RefreshCursor(); };
     env.ShowNextDeferredMessage = [] { return ShowNextDeferredMessage(); };
+    env.CountInstancesStep = StepInstanceHighlighting;
     env.CountsShown = [this] {
         const TStatusBarWidget* bar = form_.StatusBarWidget();
         const uint32_t counts =

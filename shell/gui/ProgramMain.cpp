@@ -1,4 +1,5 @@
 #include "shell/gui/ProgramMain.h"
+#include "shell/gui/FindCommands.h"
 
 #include "core/Associations.h"
 #include "core/CommandLine.h"
@@ -241,6 +242,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterEditCommands(GetCommandManager());
         RegisterPasteCommands(GetCommandManager());
         RegisterFontCommands(GetCommandManager());
+        InstallFindCommands(GetCommandManager());
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
         InstallSaveAsWebDialogs();

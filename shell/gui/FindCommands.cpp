@@ -1,0 +1,117 @@
+// The find and replace commands and their windows.
+
+#include "shell/gui/FindCommands.h"
+
+#include "core/Settings.h"
+#include "dialogs/find/FindMatcher.h"
+#include "dialogs/find/FindReplace.h"
+#include "dialogs/gui/FindReplaceForm.h"
+#include "dialogs/gui/GoToForm.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "shell/Command.h"
+#include "shell/ShellManagers.h"
+#include "shell/Sounds.h"
+
+#include <any>
+
+namespace vel {
+
+namespace {
+
+constexpr uint32_t NO_INSTANCE_HIGHLIGHTING = 0x10000;
+constexpr uint32_t INSTANCES_EXACT = 0x20000;
+constexpr int32_t FOUND_TEXT_SOUND = 2500;
+
+TFindReplaceForm& Form() {
+    CreateFindReplaceForm(nullptr);
+    TFindReplaceForm& form = *FindReplaceForm();
+    if (!form.OnFound) form.OnFound = [] { PlaySoundEvent(FOUND_TEXT_SOUND); };
+    return form;
+}
+
+// Previous or next occurrence of the find text, without questions or messages.
+void BrowseFind(TDoc& doc, bool forward) {
+    TFindEngine& engine = Form().Engine();
+    const uint8_t saved = engine.Options;
+    engine.Options = static_cast<uint8_t>(forward ? saved & ~foBackward : saved | foBackward);
+    if (engine.CompileFindPattern(doc, true)) engine.FindNext(doc, true);
+    engine.Options = saved;
+}
+
+void ToggleEditFlag(uint32_t bit) {
+    Options().Edit.EditFlags ^= bit;
+    if (TDoc* doc = GetCommandDocument()) doc->StartInstanceHighlighting();
+}
+
+void RunFindCommand(int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    switch (id) {
+    case 3640:
+    case 3641:
+        Form().ShowFindReplace(id == 3641 ? 1 : 0);
+        return;
+    case 4500:
+        ShowGoTo();
+        return;
+    case 5800:
+        ToggleEditFlag(NO_INSTANCE_HIGHLIGHTING);
+        return;
+    case 5801:
+        ToggleEditFlag(INSTANCES_EXACT);
+        return;
+    default:
+        break;
+    }
+    if (!doc) return;
+    if (id >= 3645 && id <= 3648) {
+        Form().Engine().Repeat(*doc, id - 3645);
+        return;
+    }
+    if (id == 4225 || id == 4226) {
+        // Only the find kind browses here; the other kinds have handlers of their own.
+        if (Options().Internal.NavObjType == 0) BrowseFind(*doc, id == 4226);
+        return;
+    }
+    if (id >= 17000 && id <= 17002) {
+        doc->FindSimilarFormatting(id != 17001, id != 17000);
+        return;
+    }
+    Form().EditCriterion(id);
+}
+
+} // namespace
+
+void StepInstanceHighlighting(TDoc& doc) {
+    SearchInstancesStep(doc, (Options().Edit.EditFlags & INSTANCES_EXACT) != 0);
+}
+
+void InstallFindCommands(TCommandManager& manager) {
+    auto add = [&manager](int32_t first, int32_t last) {
+        manager.RegisterHandler({first, last, [](int32_t id) { RunFindCommand(id); }, {}});
+    };
+    add(3640, 3641);
+    add(3645, 3648);
+    add(4500, 4500);
+    add(4225, 4226);
+    add(5800, 5801);
+    add(17000, 17002);
+    add(9001, 9002);
+    add(9301, 9302);
+    add(12001, 12002);
+    add(12441, 12442);
+    manager.RegisterHandler({203600, 203600, {}, [](int32_t, const std::any& param) {
+                                 ShowGoTo();
+                                 if (const auto* kind = std::any_cast<int32_t>(&param))
+                                     GoToForm()->SelectTarget(*kind);
+                             }});
+    SetFindDocumentSource([] { return GetCommandDocument(); });
+    TShellManagers& m = ShellManagers();
+    m.FindReplaceForm.Create = [] { Form(); };
+    m.FindReplaceForm.Free = [] {
+        FreeGoToForm();
+        FreeFindReplaceForm();
+    };
+}
+
+} // namespace vel

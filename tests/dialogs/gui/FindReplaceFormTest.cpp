@@ -1,0 +1,170 @@
+#include "dialogs/gui/FindReplaceForm.h"
+
+#include "DialogGuiTools.h"
+#include "dialogs/gui/GoToForm.h"
+#include "tests/engine/EditFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace vel::test {
+namespace {
+
+class FindWindowTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        saved_ = Options().FindReplace;
+        Options().FindReplace = {};
+        TFindEngine& e = FindEngine();
+        e.Replacing = e.FindFormatOn = e.ReplaceFormatOn = e.FindDone = e.ReplaceDone = false;
+        e.FindFormat.Clear();
+        e.ReplaceFormat.Clear();
+        e.LastAction = laNone;
+        SetFindDocumentSource([this] { return &doc; });
+        form = std::make_unique<TFindReplaceForm>();
+    }
+    void TearDown() override {
+        form.reset();
+        FreeGoToForm();
+        SetFindDocumentSource({});
+        Options().FindReplace = saved_;
+        EditTest::TearDown();
+    }
+    TDocRange Selected() {
+        TDocRange r{};
+        if (doc.HasSelection()) doc.Selection->GetBounds(r);
+        return r;
+    }
+
+    std::unique_ptr<TFindReplaceForm> form;
+    TBoxScope boxes;
+    TFindReplaceState saved_;
+};
+
+TEST_F(FindWindowTest, ATypedTabBecomesItsSpecialCharacter) {
+    form->ShowFindReplace(0);
+    form->FindCmbBx->setEditText("a\tb");
+    EXPECT_EQ(form->FindCmbBx->currentText(), "a^tb");
+}
+
+TEST_F(FindWindowTest, WildcardsGreyWholeWordsAndKeepItsSetting) {
+    form->ShowFindReplace(0);
+    form->MoreLessSpdBtn->click();
+    form->WholeWordsChkBx->setChecked(true);
+    form->WildcardChkBx->setChecked(true);
+    EXPECT_FALSE(form->WholeWordsChkBx->isEnabled());
+    EXPECT_FALSE(form->WholeWordsChkBx->isChecked());
+    EXPECT_TRUE(form->Engine().Options & foWholeWords) << "the stored bit is kept";
+    form->WildcardChkBx->setChecked(false);
+    EXPECT_TRUE(form->WholeWordsChkBx->isEnabled());
+    EXPECT_TRUE(form->WholeWordsChkBx->isChecked());
+}
+
+TEST_F(FindWindowTest, LessClearsTheFormatCriteria) {
+    form->ShowFindReplace(1);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->MoreLessSpdBtn->text(), "Less");
+    form->FindFmtChkBx->setChecked(true);
+    form->RplcFmtChkBx->setChecked(true);
+    form->Engine().FindFormat.StyleName = "Heading 1";
+    form->Engine().ReplaceFormat.Char[cfBold] = 1;
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->MoreLessSpdBtn->text(), "More");
+    EXPECT_TRUE(form->Engine().FindFormat.IsEmpty());
+    EXPECT_TRUE(form->Engine().ReplaceFormat.IsEmpty());
+    EXPECT_FALSE(form->FindFmtChkBx->isChecked());
+    EXPECT_EQ(Options().FindReplace.Size, 0);
+}
+
+TEST_F(FindWindowTest, FindNextSelectsAndAsksToWrap) {
+    Para("alpha beta");
+    Para("beta gamma");
+    Para("delta");
+    doc.SetCaret(0, 0);
+    form->ShowFindReplace(0);
+    form->FindCmbBx->setEditText("beta");
+    form->FindNextBtn->click();
+    EXPECT_EQ(Selected().Start.Offset, 6);
+    form->FindNextBtn->click();
+    EXPECT_EQ(Selected().Start.Par, 1);
+    EXPECT_TRUE(boxes.Boxes.Asked.empty());
+    boxes.Boxes.Answers = {mrYes};
+    form->FindNextBtn->click();
+    EXPECT_EQ(Selected().Start.Par, 0) << "after Yes, from the top";
+    EXPECT_EQ(boxes.Boxes.Asked.size(), 1u);
+    EXPECT_EQ(form->FindCmbBx->itemText(0), "beta") << "the history";
+    EXPECT_EQ(Options().FindReplace.FindHistory.front(), u"beta");
+}
+
+TEST_F(FindWindowTest, ReplaceAllReportsItsCount) {
+    Para("a b a b a");
+    doc.SetCaret(0, 0);
+    form->ShowFindReplace(1);
+    EXPECT_TRUE(form->RplcAllBtn->isVisible());
+    form->FindCmbBx->setEditText("a");
+    form->ReplaceCmbBx->setEditText("x");
+    form->RplcAllBtn->click();
+    EXPECT_EQ(Story(), "x b x b x");
+    EXPECT_EQ(boxes.LastText(), "Search complete. Replaced 3 occurrence(s).");
+    doc.Undo(false);
+    EXPECT_EQ(Story(), "a b a b a");
+}
+
+TEST_F(FindWindowTest, SpecialSymbolMenusOfferWhatEachBoxAllows) {
+    std::vector<std::string> find, replace;
+    for (const TSpecialSymbol& s : SpecialSymbols) {
+        if (s.InFind) find.push_back(s.Caption);
+        if (s.InReplace) replace.push_back(s.Caption);
+    }
+    auto has = [](const std::vector<std::string>& list, const char* caption) {
+        return std::find(list.begin(), list.end(), caption) != list.end();
+    };
+    EXPECT_TRUE(has(replace, "Find What Text"));
+    EXPECT_TRUE(has(replace, "Clipboard Contents"));
+    EXPECT_FALSE(has(replace, "An&y Character"));
+    EXPECT_TRUE(has(find, "An&y Character"));
+    EXPECT_FALSE(has(find, "Clipboard Contents"));
+}
+
+TEST_F(FindWindowTest, GoToRelativeNumbers) {
+    for (int i = 0; i < 10; ++i)
+        Para("paragraph " + std::to_string(i));
+    Para("");
+    doc.SetCaret(2, 0);
+    ShowGoTo();
+    TGoToForm& go = *GoToForm();
+    go.SelectTarget(gkParagraph);
+    go.NumUpDnEdt->setText("+2");
+    go.GoToBtn->click();
+    EXPECT_EQ(doc.Caret.Par, 4);
+    EXPECT_EQ(go.NumUpDnEdt->text(), "+2") << "the edit keeps the sign";
+    go.NumUpDnEdt->setText("-5");
+    go.GoToBtn->click();
+    EXPECT_EQ(doc.Caret.Par, 0);
+    go.NumUpDnEdt->setText("+20");
+    go.GoToBtn->click();
+    EXPECT_EQ(doc.Caret.Par, 9) << "the last non-empty paragraph";
+    go.NumUpDnEdt->clear();
+    EXPECT_EQ(go.GoToBtn->text(), "&Next");
+    EXPECT_FALSE(go.GoToBtn->isEnabled()) << "nothing after the last";
+    go.PrevBtn->click();
+    EXPECT_EQ(doc.Caret.Par, 8);
+}
+
+TEST_F(FindWindowTest, GoToWithoutTablesLeavesTheButtonDisabled) {
+    Para("text");
+    ShowGoTo();
+    TGoToForm& go = *GoToForm();
+    go.SelectTarget(gkTable);
+    go.NumUpDnEdt->setText("1");
+    EXPECT_EQ(go.GoToBtn->text(), "&Next");
+    EXPECT_FALSE(go.GoToBtn->isEnabled());
+}
+
+} // namespace
+} // namespace vel::test
