@@ -22,14 +22,20 @@
 #include "shell/Events.h"
 #include "shell/FileCommands.h"
 #include "shell/FontCommands.h"
+#include "shell/HelpCommands.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
+#include "shell/ModeCommands.h"
+#include "shell/NavigationCommands.h"
+#include "shell/ObjectCommands.h"
+#include "shell/ParagraphCommands.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/Templates.h"
+#include "shell/ViewCommands.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FileCommandDialogsGui.h"
@@ -228,6 +234,12 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterEditCommands(GetCommandManager());
         RegisterPasteCommands(GetCommandManager());
         RegisterFontCommands(GetCommandManager());
+        RegisterParagraphCommands(GetCommandManager());
+        RegisterViewCommands(GetCommandManager());
+        RegisterHelpCommands(GetCommandManager());
+        RegisterModeCommands(GetCommandManager());
+        RegisterObjectCommands(GetCommandManager());
+        RegisterNavigationCommands(GetCommandManager());
         InstallFileCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
