@@ -494,6 +494,53 @@ TEST_F(ProgramMainTest, TheFirstHotKeysAfterStartUpFormatTheOpenDocument) {
     }
 }
 
+// Typing goes on after a format key and after a key whose command cannot run: the refusal
+// is a sentence in the status bar, never a box that would take the next keys. The status
+// bar's zoom reaches the document as a zoom record and shows at once.
+TEST_F(ProgramMainTest, FormatKeysAndRefusedKeysLeaveTypingToTheDocument) {
+    const std::string file = Home.Root + "keys.txt";
+    WriteFileAtomic(file, "Hello\r\n");
+    InstallHotKeyManager();
+    std::string text, status;
+    int32_t bold = -1, zoom = 0;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        auto* window = static_cast<TDocForm*>(doc->Window);
+        ASSERT_NE(window, nullptr);
+        auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& typed = {}) {
+            QWidget* target =
+                QApplication::focusWidget() ? QApplication::focusWidget() : window->View();
+            for (QEvent::Type type :
+                 {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, modifiers, type == QEvent::KeyPress ? typed : QString());
+                QApplication::sendEvent(target, &event);
+            }
+        };
+        press(Qt::Key_End, Qt::ControlModifier);
+        press(Qt::Key_B, Qt::ControlModifier);
+        press(Qt::Key_X, Qt::NoModifier, "x");
+        press(Qt::Key_F7, Qt::NoModifier); // spelling: not in this version
+        press(Qt::Key_Y, Qt::NoModifier, "y");
+        text = FirstParagraph(*doc);
+        TCharFormat format;
+        doc->GetCharFormatAt({0, 6, 0, 0}, format); // at "x", typed after Ctrl+B
+        bold = format[cfBold];
+        status = form.StatusBarWidget()->Model().Message;
+        form.StatusBarWidget()->Actions.ExecuteWithParam(206100, 150);
+        zoom = doc->Zoom;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(text, "Helloxy");
+    EXPECT_EQ(bold, 1);
+    EXPECT_EQ(status, "The \"Spellcheck\" command is currently unavailable because it is not part "
+                      "of this version of Velmoran yet.");
+    for (const auto& asked : Box.Asked)
+        EXPECT_EQ(asked.Text.find("currently unavailable"), std::string::npos) << asked.Text;
+    EXPECT_EQ(zoom, 150);
+}
+
 // Every command of every menu and of the command categories, with a document open: each has
 // a handler or waits in the one table of waiting commands (never both), and none that is
 // greyed out blames a missing document.
