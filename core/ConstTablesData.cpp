@@ -814,7 +814,7 @@ const char* const UndoNames[67] = {
     "horizontal line",
 };
 
-const char* const DisabledReasons[113] = {
+const char* const DisabledReasons[114] = {
     "there is no active document",
     "the active document doesn't require saving",
     "none of the open documents require saving",
@@ -931,6 +931,7 @@ const char* const DisabledReasons[113] = {
     "no document project is open",
     "no writing time is recorded for the active document",
     "no writing data is kept",
+    "fewer documents are open",
 };
 
 const char* const CommandCategories[35] = {

@@ -732,7 +732,7 @@ bool TEnablingRules::Objects(int32_t id) {
 
 bool TEnablingRules::Windows(int32_t id) {
     const int32_t open = Count(Environment.OpenDocuments);
-    if (In(id, 90105, 90113)) return open > id - 90105;
+    if (In(id, 90105, 90113)) return open > id - 90105 || Refuse(erFewerDocuments);
     switch (id) {
     case 90060:
         return Ask(Environment.SomeWindowNotMinimised) || Refuse(erAllMinimised);

@@ -137,6 +137,7 @@ enum TEnablingReason : uint8_t {
     erNoProject = 110,
     erNoWritingTime = 111,
     erNoWritingData = 112,
+    erFewerDocuments = 113,
 };
 
 // What the rules ask of the command document. Counts of selected fields are taken from the

@@ -42,6 +42,7 @@
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ShellManagersGui.h"
+#include "shell/gui/WindowCommands.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
@@ -257,6 +258,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         OptionsHolder().LoadAll(Options());
         // The document windows paint in the colour scheme the options name.
         InstallDocWindowHost(dispatcher, *main->DocumentArea);
+        RegisterWindowCommands(GetCommandManager(), *main->DocumentArea, *main);
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
         OptionsHolder().Messages.clear();

@@ -120,7 +120,7 @@ TEST_F(CommandHintsTest, ReasonTexts) {
         {70, "the \"Quote\" style is the default style and cannot be deleted"},
         {103, "the Spotlight mode is off"},
         {104, "it is not part of this version of Velmoran yet"},
-        {113, ""},
+        {114, ""},
     };
     for (const auto& [code, text] : cases) {
         manager.UnavailableReason[0] = code;
