@@ -6,7 +6,6 @@ namespace {
 
 // In id order. Each row says what its commands wait for.
 constexpr TWaitingCommands Waiting[] = {
-    {230, 230, "the HTML writer"},
     {231, 231, "the eBook writer"},
     {233, 233, "the batch conversion dialog"},
     {280, 280, "printing"},
