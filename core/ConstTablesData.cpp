@@ -814,7 +814,7 @@ const char* const UndoNames[67] = {
     "horizontal line",
 };
 
-const char* const DisabledReasons[104] = {
+const char* const DisabledReasons[114] = {
     "there is no active document",
     "the active document doesn't require saving",
     "none of the open documents require saving",
@@ -922,6 +922,16 @@ const char* const DisabledReasons[104] = {
     "the current selection in the active document is already locked",
     "no bookmark selected in the Control Board above",
     "the Spotlight mode is off",
+    "it is not part of this version of Velmoran yet",
+    "the clipboard holds no table rows, columns or cells",
+    "text is selected in the active document",
+    "the whole width of the pages fits in the document window",
+    "no style selected in the Control Board above",
+    "no hyperlink selected",
+    "no document project is open",
+    "no writing time is recorded for the active document",
+    "no writing data is kept",
+    "fewer documents are open",
 };
 
 const char* const CommandCategories[35] = {

@@ -32,6 +32,7 @@ public:
     // The recent languages, most recent first, at most 8.
     virtual std::vector<int32_t> RecentLanguages() { return recent_; }
     virtual void AddRecentLanguage(int32_t language);
+    virtual void ClearRecentLanguages() { recent_.clear(); }
 
     // Asks the question, then lets the change run on the default template of the current
     // new-document format and saves it. False when nothing was changed.

@@ -1,9 +1,12 @@
 #include "shell/Command.h"
 
+#include "shell/CommandParams.h"
 #include "shell/ShellManagers.h"
+#include "shell/WaitingCommands.h"
 
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
+#include "engine/ops/EditorHost.h"
 
 #include <algorithm>
 #include <chrono>
@@ -36,7 +39,7 @@ std::vector<TDoc*> commandDocumentStack;
 
 } // namespace
 
-TCommandManager::TCommandManager() : Ticks(CommandTicks) {}
+TCommandManager::TCommandManager() : Ticks(CommandTicks), Waiting(IsWaitingCommand) {}
 
 TCommandManager& GetCommandManager() {
     static TCommandManager manager;
@@ -53,6 +56,9 @@ void InstallCommandManager() {
     slots.RequestCommandCancel = [&manager] { manager.CancelRequested = true; };
     slots.ApplicationActivated = [&manager] { manager.ApplicationActivated = true; };
     slots.ClipboardChanged = [&manager] { manager.StateFlags |= sfReadClipboard; };
+    manager.Environment.ShowStatusMessage = [](const std::string& text) {
+        EditorHost().ShowStatusMessage(text);
+    };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -101,8 +107,12 @@ bool TCommandManager::Execute(int32_t id) {
     if (IsEnabled(id) && id < FIRST_PARAM_COMMAND) {
         const TCommandHandler* handler = FindHandler(id);
         if (handler && handler->Execute) {
+            // A nested command's failure is its own; the outer one reports what it did.
+            const bool outerFailed = CommandFailed;
+            CommandFailed = false;
             handler->Execute(id);
-            ran = true;
+            ran = !CommandFailed;
+            CommandFailed = outerFailed;
         }
     }
     LastActivityTick = Ticks();
@@ -112,15 +122,29 @@ bool TCommandManager::Execute(int32_t id) {
 bool TCommandManager::ExecuteWithParam(int32_t id, const std::any& param) {
     BeforeCommand();
     bool ran = false;
-    if (IsEnabled(id) && id >= FIRST_PARAM_COMMAND) {
+    if (ParamRecordFits(id, param) && IsEnabled(id) && id >= FIRST_PARAM_COMMAND) {
         const TCommandHandler* handler = FindHandler(id);
         if (handler && handler->ExecuteWithParam) {
+            const bool outerFailed = CommandFailed;
+            CommandFailed = false;
             handler->ExecuteWithParam(id, param);
-            ran = true;
+            ran = !CommandFailed;
+            CommandFailed = outerFailed;
         }
     }
     LastActivityTick = Ticks();
     return ran;
+}
+
+void TCommandManager::ReportNotBuilt(int32_t id) {
+    CommandFailed = true;
+    std::string name = GetHint(id, false, true, false);
+    const std::string text = name.empty()
+                                 ? "This command is not part of this version of Velmoran yet."
+                                 : "The \"" + name +
+                                       "\" command is not part of this version of "
+                                       "Velmoran yet.";
+    if (Environment.ShowStatusMessage) Environment.ShowStatusMessage(text);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -178,12 +202,14 @@ bool TCommandManager::CheckEnabled(int32_t id) {
     if (id == cmToolbarSeparator || id == cmToolbarRowBreak) return false;
     const TCommandBlock block = CommandBlockOf(id);
     if (block == cbNone) return true;
-    if (!BlockRuleAllows(block, id)) return false;
-    // A command whose handler is not built yet is never offered.
-    return HasHandler(id) || Refuse(urNoDocument);
+    // A command that waits for later work says so whatever else holds now.
+    if ((Waiting && Waiting(id)) || !HasHandler(id)) return Refuse(urNotBuiltYet);
+    return BlockRuleAllows(block, id);
 }
 
 bool TCommandManager::CheckParamEnabled(int32_t id) {
+    if (CommandBlockOf(id) == cbNone) return true;
+    if ((Waiting && Waiting(id)) || !HasHandler(id)) return Refuse(urNotBuiltYet);
     TDoc* doc = GetCommandDocument();
     if (id < 206000 || (id >= 212000 && id < 215000)) {
         if (!doc) return Refuse(urNoDocument);
@@ -192,9 +218,7 @@ bool TCommandManager::CheckParamEnabled(int32_t id) {
         if (doc->IsAtTableRowEnd()) return Refuse(urOnlyRowEnds);
         if (id == 209150 && MainFormMode == mmFormatBrush) return Refuse(urFormatBrushOn);
     }
-    const TCommandBlock block = CommandBlockOf(id);
-    if (block == cbNone) return true;
-    return HasHandler(id) || Refuse(urNoDocument);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -34,14 +34,15 @@ class TDoc;
 // texts complete "... is currently unavailable because %s.". The codes the manager itself
 // leaves; the enabling rules use the others by number.
 enum TUnavailableReason : uint8_t {
-    urNoDocument = 0, // also the code of a refusal that names no particular reason
+    urNoDocument = 0,
     urOnlyRowEnds = 8,
     urFormatBrushOn = 23,
     urHeadingLevels = 61,     // formatted with the document map's depth
     urDemoteLevel = 63,       // formatted with the document map's depth
     urNoStyleParagraphs = 69, // formatted with the highlighted style's name
     urDefaultStyle = 70,      // formatted with the highlighted style's name
-    UNAVAILABLE_REASON_COUNT = 104
+    urNotBuiltYet = 104,      // the command waits for work of a later version
+    UNAVAILABLE_REASON_COUNT = 114
 };
 
 // Reason bytes: one per nesting level of the enabled check, the outermost first.
@@ -121,6 +122,8 @@ struct TCommandEnvironment {
     std::function<bool()> SideBySide;
     // The document's main text is hidden while its headers and footers are edited (7300).
     std::function<bool(const TDoc&)> MainTextHidden;
+    // A one-line message in the status bar (the main window's message part).
+    std::function<void(const std::string&)> ShowStatusMessage;
     // Repaints the toolbar band and the Format Palette's list after the current format or
     // the Format Brush's format changed.
     std::function<void()> RepaintFormatControls;
@@ -130,7 +133,8 @@ struct TCommandEnvironment {
 
 // One family of command handlers: the ids it serves (inclusive, inside one block) and how it
 // runs them. Parameterised ids are run through ExecuteWithParam, whose record belongs to the
-// caller; a handler reads it with std::any_cast and ignores a record of another type.
+// caller; the manager has checked that it is the id's record type (shell/CommandParams.h)
+// before the handler reads it with std::any_cast.
 struct TCommandHandler {
     int32_t First = 0, Last = 0;
     std::function<void(int32_t id)> Execute;
@@ -148,12 +152,17 @@ public:
     TCommandManager& operator=(const TCommandManager&) = delete;
 
     // ---- running commands ----
-    // Runs a command when it is enabled: true when a handler ran. A disabled command runs
-    // nothing and says nothing; callers that tell the user why ask IsEnabled first. The time
-    // of the last activity is recorded unless the handler throws.
+    // Runs a command when it is enabled: true when a handler ran and did not report a
+    // failure (CommandFailed). A disabled command runs nothing and says nothing; callers
+    // that tell the user why ask IsEnabled first. The time of the last activity is recorded
+    // unless the handler throws.
     bool Execute(int32_t id);
-    // The same for the ids of 200000 and above.
+    // The same for the ids of 200000 and above; a record of another type than the id takes
+    // is refused (false, nothing run).
     bool ExecuteWithParam(int32_t id, const std::any& param);
+    // A handler reaches work this version does not have (an operation that answers
+    // NotBuilt): the user is told in the status bar and the command reports failure.
+    void ReportNotBuilt(int32_t id);
     // True when the command may run now; false leaves a reason code in the reason byte of
     // this check's nesting level.
     bool IsEnabled(int32_t id);
@@ -194,6 +203,9 @@ public:
     // command is currently unavailable because %s." (the command's name and the reason), or
     // "This command is currently unavailable because %s." for a command without a name.
     std::string GetUnavailableMessage(int32_t id);
+    // What the status bar says of a menu item the mouse is over: the command's name, and for
+    // one that cannot run now, why.
+    std::string MenuItemStatusText(int32_t id);
     // Kind 0 font, 1 font size, 2 font colour, 3 highlight colour.
     std::string GetParamCommandText(int32_t kind, const TVarCommand_Param& param);
     static std::string GetClipboardCommandCaption(int32_t id);
@@ -229,8 +241,13 @@ public:
     // command polls it and clears it when it ends.
     bool CancelRequested = false;
     uint32_t LastActivityTick = 0;
+    // Set by a handler that could not do its work (ReportNotBuilt); cleared before each run.
+    bool CommandFailed = false;
     // Milliseconds, top bit clear; tests replace it.
     std::function<uint32_t()> Ticks;
+    // The commands that wait for later work (shell/WaitingCommands.h); tests of the rules
+    // of such commands switch it off.
+    std::function<bool(int32_t id)> Waiting;
     TCommandEnvironment Environment;
 
 private:

@@ -304,6 +304,11 @@ std::string TCommandManager::GetUnavailableMessage(int32_t id) {
     return "The \"" + name + "\" command is currently unavailable because " + reason + ".";
 }
 
+std::string TCommandManager::MenuItemStatusText(int32_t id) {
+    if (!IsEnabled(id)) return GetUnavailableMessage(id);
+    return GetHint(id, false, true, false);
+}
+
 std::string TCommandManager::GetParamCommandText(int32_t kind, const TVarCommand_Param& param) {
     switch (kind) {
     case 0:

@@ -1,5 +1,7 @@
 #include "shell/EnablingRules.h"
 
+#include "shell/CommandSupport.h"
+
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
@@ -85,7 +87,8 @@ bool TEnablingRules::FormatBrushOff() {
 
 bool TEnablingRules::FullScreenKeeps(uint32_t element) {
     if (!Ask(Environment.FullScreen)) return true;
-    return (static_cast<uint32_t>(Options().View.FS_GUI) & (1u << element)) != 0;
+    return (static_cast<uint32_t>(Options().View.FS_GUI) & (1u << element)) != 0 ||
+           Refuse(erFullScreen);
 }
 
 void TEnablingRules::Install() {
@@ -122,9 +125,10 @@ bool TEnablingRules::Files(int32_t id) {
     case 1314:
     case 1315:
     case 1316:
-        return Ask(Environment.ProjectOpen);
+        return Ask(Environment.ProjectOpen) || Refuse(erNoProject);
     case 1401:
-        return Ask(Environment.WritingDataKept) || Ask(Environment.AnyWritingTime);
+        return Ask(Environment.WritingDataKept) || Ask(Environment.AnyWritingTime) ||
+               Refuse(erNoWritingData);
     default:
         break;
     }
@@ -153,7 +157,7 @@ bool TEnablingRules::Files(int32_t id) {
         if (doc->IsDavevuVode()) return Refuse(erIsDavevuVode);
         return doc->HasFileOnDisk() || Refuse(erNoFile);
     case 1400:
-        return Count(Environment.WritingSeconds) != 0;
+        return Count(Environment.WritingSeconds) != 0 || Refuse(erNoWritingTime);
     default:
         return true;
     }
@@ -181,14 +185,16 @@ bool TEnablingRules::PasteAllowed(int32_t id, TCommandDocQueries& doc) {
     if (!manager_.ClipboardHasData && !other) return Refuse(erClipboardEmpty);
     if (!In(id, 3381, 3384)) return true;
     const uint8_t kind = manager_.ClipboardTableKind;
-    if (kind == 255 || doc.HasSelection() || !doc.CaretInTable()) return Refuse(erNone);
+    if (kind == 255) return Refuse(erNoTableOnClipboard);
+    if (doc.HasSelection()) return Refuse(erTextSelected);
+    if (!doc.CaretInTable()) return Refuse(erNotInOneTable);
     if (id != 3382) return true;
     // Paste As New Columns adds the copied columns cell by cell beside the caret's column,
     // row after row. The number the table row keeps for it is the count of its cells that
     // take part in a vertical merge: the new cells would cut through such a merge, so a row
     // that holds one (a count of 1 or more) refuses the paste.
-    if (kind != 1 && kind != 3) return Refuse(erNone);
-    return doc.CaretRowMergedCells() < 1 || Refuse(erNone);
+    if (kind != 1 && kind != 3) return Refuse(erNoTableOnClipboard);
+    return doc.CaretRowMergedCells() < 1 || Refuse(erMergedCellEdges);
 }
 
 bool TEnablingRules::Editing(int32_t id) {
@@ -226,7 +232,7 @@ bool TEnablingRules::Editing(int32_t id) {
     if (In(id, 3080, 3083) || id == 3002 || id == 3022 || id == 3805 || id == 3810) {
         if (!outsideHeaderFooter()) return false;
         if (notes() > 0) return Refuse(erNotesSelected);
-        return id != 3805 || doc->ViewMode() == vmPrintLayout || Refuse(erNone);
+        return id != 3805 || doc->ViewMode() == vmPrintLayout || Refuse(erNotPrintLayout);
     }
     if (In(id, 3380, 3384) || id == 3360 || id == 3400) return PasteAllowed(id, *doc);
     if (In(id, 3980, 4040) && (id % 20 == 0 || id == 4025 || id == 4030))
@@ -291,7 +297,7 @@ bool TEnablingRules::Editing(int32_t id) {
         return Ask(Environment.FontFormatCopied) || Ask(Environment.ParagraphFormatCopied) ||
                Refuse(erNoFormatCopied);
     case 3700:
-        return doc->SelectedPictures() > 0;
+        return doc->SelectedPictures() > 0 || Refuse(erNoPicture);
     case 3840:
     case 3880:
         return doc->CanUndo() || Refuse(erNothingToUndo);
@@ -321,10 +327,10 @@ bool TEnablingRules::Editing(int32_t id) {
     case 4225:
     case 4226:
         return !(Ask(Environment.BrowsingByPage) && doc->ViewMode() != vmPrintLayout) ||
-               Refuse(erNone);
+               Refuse(erNotPrintLayout);
     case 4510:
     case 4511:
-        if (doc->EditingHeaderFooter()) return Refuse(erNone);
+        if (doc->EditingHeaderFooter()) return Refuse(erHeaderFooter);
         return doc->HasBookmarks() || Refuse(erNoBookmarks);
     case 4531:
     case 4537:
@@ -342,7 +348,7 @@ bool TEnablingRules::Editing(int32_t id) {
     case 4555:
     case 4560:
     case 4565:
-        return doc->SelectedHyperlinks() > 0;
+        return doc->SelectedHyperlinks() > 0 || Refuse(erNoHyperlink);
     case 4546:
         return doc->HyperlinkBackAvailable() || Refuse(erNoHyperlinkHistory);
     case 4547:
@@ -427,7 +433,7 @@ bool TEnablingRules::View(int32_t id) {
         break;
     }
     if (In(id, 6570, 6583) && (id <= 6571 || id == 6575 || id >= 6580)) {
-        if (!Ask(Environment.DocumentMapReady)) return Refuse(erNone);
+        if (!Ask(Environment.DocumentMapReady)) return Refuse(erNotBuiltYet);
         if (!Ask(Environment.DocumentMapHasHeadings)) {
             const int32_t levels = Count(Environment.DocumentMapLevels);
             return Refuse(levels <= 1   ? erNoHeadingsLevel1
@@ -472,9 +478,9 @@ bool TEnablingRules::View(int32_t id) {
     case 6080: {
         if (!FullScreenKeeps(fsScrollBars)) return false;
         const int32_t zoomMode = doc->ZoomMode();
-        if (zoomMode == zmPageWidth || zoomMode == zmTextWidth) return false;
-        if (doc->ViewMode() == vmDraftWrapped) return false;
-        return zoomMode != 0 || Ask(Environment.ViewNarrowerThanPage);
+        if (zoomMode == zmPageWidth || zoomMode == zmTextWidth) return Refuse(erPageWidthVisible);
+        if (doc->ViewMode() == vmDraftWrapped) return Refuse(erWrapToWindow);
+        return zoomMode != 0 || Ask(Environment.ViewNarrowerThanPage) || Refuse(erPageWidthVisible);
     }
     case 6081:
         return FullScreenKeeps(fsScrollBars);
@@ -577,7 +583,7 @@ bool TEnablingRules::Paragraph(int32_t id) {
     case 9615:
     case 9620:
         if (!Environment.Highlighted || Environment.Highlighted(bpStyles) < 1)
-            return Refuse(erNone);
+            return Refuse(erNoStyleHighlighted);
         if (id == 9620 && !Ask(Environment.HighlightedStyleHasParagraphs))
             return Refuse(erNoStyleParagraphs);
         return id != 9610 || !Ask(Environment.HighlightedStyleIsDefault) || Refuse(erDefaultStyle);
@@ -726,7 +732,7 @@ bool TEnablingRules::Objects(int32_t id) {
 
 bool TEnablingRules::Windows(int32_t id) {
     const int32_t open = Count(Environment.OpenDocuments);
-    if (In(id, 90105, 90113)) return open > id - 90105;
+    if (In(id, 90105, 90113)) return open > id - 90105 || Refuse(erFewerDocuments);
     switch (id) {
     case 90060:
         return Ask(Environment.SomeWindowNotMinimised) || Refuse(erAllMinimised);
@@ -772,6 +778,8 @@ void InstallEnablingRules(TCommandManager& manager) {
         return false;
     };
     e.ProjectOpen = [] { return CurrentProject() != nullptr; };
+    e.FontFormatCopied = [] { return CopiedFormats().Font; };
+    e.ParagraphFormatCopied = [] { return CopiedFormats().Paragraph; };
     e.WritingDataKept = [] { return !Options().WritingData.empty(); };
     e.AnyWritingTime = [] {
         const TDocDispatcher* dispatcher = GetDocDispatcher();

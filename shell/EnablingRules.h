@@ -128,6 +128,16 @@ enum TEnablingReason : uint8_t {
     erAlreadyLocked = 101,
     erNoBookmarkHighlighted = 102,
     erNoSpotlight = 103,
+    erNotBuiltYet = 104,
+    erNoTableOnClipboard = 105,
+    erTextSelected = 106,
+    erPageWidthVisible = 107,
+    erNoStyleHighlighted = 108,
+    erNoHyperlink = 109,
+    erNoProject = 110,
+    erNoWritingTime = 111,
+    erNoWritingData = 112,
+    erFewerDocuments = 113,
 };
 
 // What the rules ask of the command document. Counts of selected fields are taken from the

@@ -9,6 +9,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/CommandParams.h"
 #include "shell/Help.h"
 #include "ui/KeyNames.h"
 #include "ui/MessageBox.h"
@@ -430,10 +431,7 @@ bool THotKeyManager::ExecuteHotKey(int32_t code) {
         } else if (commands_.IsEnabled(command)) {
             commands_.Execute(command);
         } else if (std::find(std::begin(QuietCommands), std::end(QuietCommands), command) ==
-                       std::end(QuietCommands) &&
-                   commands_.HasHandler(command)) {
-            // A command this build has no handler for has no reason to give: its refusal
-            // would tell of a missing document while one is open.
+                   std::end(QuietCommands)) {
             const std::string text = commands_.GetUnavailableMessage(command);
             if (Environment.ShowUnavailable) Environment.ShowUnavailable(text);
         }
@@ -494,10 +492,10 @@ bool THotKeyManager::ExecuteDocumentKey(int32_t code) {
 void THotKeyManager::RunComplexKey(const TComplexHotKey& key) {
     switch (key.List) {
     case 0:
-        commands_.ExecuteWithParam(FontNameCommand, TVarCommand_Param{key.Text, 0});
+        commands_.ExecuteWithParam(FontNameCommand, TFontNameParam{key.Text});
         return;
     case 1:
-        commands_.ExecuteWithParam(FontSizeCommand, TVarCommand_Param{"", key.Value});
+        commands_.ExecuteWithParam(FontSizeCommand, TFontSizeParam{key.Value});
         return;
     default: {
         // The colour becomes the current one; outside its painting mode the key applies
@@ -630,8 +628,10 @@ THotKeyManager* GetHotKeyManager() {
 void InstallHotKeyManager() {
     theManager = std::make_unique<THotKeyManager>(GetCommandManager());
     THotKeyManager& manager = *theManager;
+    // A box here would swallow the keys typed after the refused one: the reason goes to the
+    // status bar and typing goes on.
     manager.Environment.ShowUnavailable = [](const std::string& text) {
-        ShowOptionalMessage(text, mtInformation, 52);
+        if (const auto& show = GetCommandManager().Environment.ShowStatusMessage) show(text);
     };
     manager.Environment.ShowHelpTopic = [](int32_t topic) {
         GetHelpManager().ShowHelpTopic(topic);

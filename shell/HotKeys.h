@@ -68,7 +68,7 @@ struct THotKeyEnvironment {
     std::function<uint8_t(char16_t character)> VirtualKeyOfChar;
     // The main window shows help for the extended tooltip's command.
     std::function<void(int32_t helpContext)> ShowHelpTopic;
-    // Shows optional message 52 (a command bound to the key cannot run now).
+    // Tells that a command bound to the key cannot run now, and why.
     std::function<void(const std::string& text)> ShowUnavailable;
 };
 

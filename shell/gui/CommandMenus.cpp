@@ -120,6 +120,11 @@ void TCommandShellServices::BindItems(QWidget& menu, bool popup) {
         item->setProperty(BoundProperty, true);
         QObject::connect(item, &QAction::triggered, item,
                          [this, item, popup] { ExecuteMenuItem(*item, popup); });
+        QObject::connect(item, &QAction::hovered, item, [this, item] {
+            const std::string text = manager_.MenuItemStatusText(MenuItemTag(item));
+            if (manager_.Environment.ShowStatusMessage)
+                manager_.Environment.ShowStatusMessage(text);
+        });
     }
 }
 

@@ -201,16 +201,6 @@ void InstallDocWindowHost(TDocDispatcher& dispatcher, QMdiArea& area) {
     SetDocFormServices(host.get());
     dispatcher.SetWindowHost(std::move(host));
     TDocAreaHost::InstallKeyServices();
-    // The magnifier's zoom step; the view commands take it over when they are registered.
-    TCommandHandler zoomStep;
-    zoomStep.First = zoomStep.Last = ZoomStepCommand;
-    zoomStep.ExecuteWithParam = [](int32_t, const std::any& param) {
-        const auto* step = std::any_cast<TZoomStepParam>(&param);
-        TDoc* doc = GetCommandDocument();
-        if (!step || !doc || !ApplyZoomStep(*doc, *step)) return;
-        ShellServices().RequestUIUpdate();
-    };
-    GetCommandManager().RegisterHandler(std::move(zoomStep));
 }
 
 } // namespace vel

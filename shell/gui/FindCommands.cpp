@@ -10,6 +10,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
+#include "shell/NavigationCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 
@@ -68,11 +69,6 @@ void RunFindCommand(int32_t id) {
         Form().Engine().Repeat(*doc, id - 3645);
         return;
     }
-    if (id == 4225 || id == 4226) {
-        // Only the find kind browses here; the other kinds have handlers of their own.
-        if (Options().Internal.NavObjType == 0) BrowseFind(*doc, id == 4226);
-        return;
-    }
     if (id >= 17000 && id <= 17002) {
         doc->FindSimilarFormatting(id != 17001, id != 17000);
         return;
@@ -93,7 +89,7 @@ void InstallFindCommands(TCommandManager& manager) {
     add(3640, 3641);
     add(3645, 3648);
     add(4500, 4500);
-    add(4225, 4226);
+    SetFindBrowseStep([](TDoc& doc, bool next) { BrowseFind(doc, next); });
     add(5800, 5801);
     add(17000, 17002);
     add(9001, 9002);

@@ -25,14 +25,20 @@
 #include "shell/Events.h"
 #include "shell/FileCommands.h"
 #include "shell/FontCommands.h"
+#include "shell/HelpCommands.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
+#include "shell/ModeCommands.h"
+#include "shell/NavigationCommands.h"
+#include "shell/ObjectCommands.h"
+#include "shell/ParagraphCommands.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/Templates.h"
+#include "shell/ViewCommands.h"
 #include "shell/WebPageCommand.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/DocWindowHost.h"
@@ -40,6 +46,7 @@
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ShellManagersGui.h"
+#include "shell/gui/WindowCommands.h"
 #include "ui/Bitmap.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
@@ -242,6 +249,12 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterEditCommands(GetCommandManager());
         RegisterPasteCommands(GetCommandManager());
         RegisterFontCommands(GetCommandManager());
+        RegisterParagraphCommands(GetCommandManager());
+        RegisterViewCommands(GetCommandManager());
+        RegisterHelpCommands(GetCommandManager());
+        RegisterModeCommands(GetCommandManager());
+        RegisterObjectCommands(GetCommandManager());
+        RegisterNavigationCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
@@ -262,6 +275,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         OptionsHolder().LoadAll(Options());
         // The document windows paint in the colour scheme the options name.
         InstallDocWindowHost(dispatcher, *main->DocumentArea);
+        RegisterWindowCommands(GetCommandManager(), *main->DocumentArea, *main);
         for (const std::string& message : OptionsHolder().Messages)
             ShowWarningMessage(message);
         OptionsHolder().Messages.clear();

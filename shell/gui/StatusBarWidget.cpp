@@ -2,6 +2,7 @@
 
 #include "engine/model/Document.h"
 #include "shell/Command.h"
+#include "shell/CommandParams.h"
 #include "shell/Main.h"
 #include "ui/WindowMetrics.h"
 
@@ -59,8 +60,14 @@ TStatusBarWidget::TStatusBarWidget(QWidget* parent) : QWidget(parent) {
     setFixedHeight(sizeHint().height());
     Actions.IsEnabled = [](int32_t id) { return GetCommandManager().IsEnabled(id); };
     Actions.Execute = [](int32_t id) { GetCommandManager().Execute(id); };
+    // Each command takes its own record: the bar's number becomes the zoom or the Go To mode.
     Actions.ExecuteWithParam = [](int32_t id, int32_t param) {
-        GetCommandManager().ExecuteWithParam(id, std::any(param));
+        TCommandManager& manager = GetCommandManager();
+        if (id == cmZoom)
+            manager.ExecuteWithParam(
+                id, TZoomParam{static_cast<uint16_t>(std::clamp(param, 10, 500)), 0});
+        else if (id == cmGoToFromStatusBar)
+            manager.ExecuteWithParam(id, TGoToParam{static_cast<uint8_t>(param)});
     };
     Actions.Repaint = [this] { update(); };
 }

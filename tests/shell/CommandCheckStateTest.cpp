@@ -7,6 +7,7 @@
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Section.h"
 #include "tests/engine/SampleDocuments.h"
+#include "tests/shell/StandInManager.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +68,7 @@ protected:
 
     TOptions saved;
     TFormatBrushState brush;
-    TCommandManager manager;
+    test::TStandInManager manager;
     TDoc doc;
     bool pushed = false;
 };

@@ -5,6 +5,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "tests/engine/SampleDocuments.h"
+#include "tests/shell/StandInManager.h"
 #include "ui/ColorManager.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ protected:
     }
 
     TOptions saved;
-    TCommandManager manager;
+    test::TStandInManager manager;
     TDoc doc;
     bool pushed = false;
 };
@@ -118,7 +119,8 @@ TEST_F(CommandHintsTest, ReasonTexts) {
         {63, "some of the selected headings are of level 3, and can't be demoted even further"},
         {70, "the \"Quote\" style is the default style and cannot be deleted"},
         {103, "the Spotlight mode is off"},
-        {104, ""},
+        {104, "it is not part of this version of Velmoran yet"},
+        {114, ""},
     };
     for (const auto& [code, text] : cases) {
         manager.UnavailableReason[0] = code;

@@ -1,4 +1,5 @@
 #include "shell/Command.h"
+#include "shell/CommandParams.h"
 
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
@@ -19,6 +20,9 @@ class CommandManagerTest : public ::testing::Test {
 protected:
     CommandManagerTest() {
         manager.Ticks = [this] { return ++clock; };
+        // The manager's mechanics on made-up handlers: the program's waiting commands are
+        // tested on their own below.
+        manager.Waiting = nullptr;
     }
     ~CommandManagerTest() override {
         while (pushed-- > 0)
@@ -57,12 +61,19 @@ TEST_F(CommandManagerTest, IdsRunThroughTheHandlerOfTheirBlock) {
         {90000, true, true},   {92999, true, true},   {100000, true, true},
         {102999, true, true},  {103000, true, false}, {150200, true, false},
         {206100, true, false}, // a parameterised id does not run through Execute
-        {200000, false, true}, {217999, false, true}, {218000, false, false},
+        {200600, false, true}, {215100, false, true}, {218000, false, false},
         {6000, false, false}, // nor a plain one through ExecuteWithParam
+    };
+    // Each parameterised id with its own record.
+    auto record = [](int32_t id) -> std::any {
+        if (id == 200600) return TFavoriteParam{};
+        if (id == 215100) return TColorParam{};
+        return {};
     };
     for (const TCase& c : cases) {
         ran.clear();
-        const bool result = c.Plain ? manager.Execute(c.Id) : manager.ExecuteWithParam(c.Id, {});
+        const bool result =
+            c.Plain ? manager.Execute(c.Id) : manager.ExecuteWithParam(c.Id, record(c.Id));
         EXPECT_EQ(result, c.Runs) << c.Id;
         EXPECT_EQ(ran, c.Runs ? std::vector<int32_t>{c.Id} : std::vector<int32_t>{}) << c.Id;
     }
@@ -87,7 +98,7 @@ TEST_F(CommandManagerTest, HandlersServeTheirIdsAndTheLatestRegistrationWins) {
 TEST_F(CommandManagerTest, CommandsWithoutHandlersAreUnavailableAndNeverRun) {
     WithDocument();
     EXPECT_FALSE(manager.IsEnabled(180));
-    EXPECT_EQ(manager.UnavailableReason[0], urNoDocument);
+    EXPECT_EQ(manager.UnavailableReason[0], urNotBuiltYet) << "never blames a missing document";
     EXPECT_FALSE(manager.Execute(180));
 
     // Ids outside every block are enabled and run nothing; the toolbar's layout items never.
@@ -221,7 +232,7 @@ TEST_F(CommandManagerTest, ParameterisedIdsFollowTheirOwnConditions) {
     WithDocument();
     EXPECT_TRUE(manager.IsEnabled(209150));
     manager.MainFormMode = mmFormatBrush;
-    EXPECT_FALSE(manager.ExecuteWithParam(209150, int32_t{2}));
+    EXPECT_FALSE(manager.ExecuteWithParam(209150, TOutlineLevelParam{2}));
     EXPECT_EQ(manager.UnavailableReason[0], urFormatBrushOn);
     EXPECT_TRUE(manager.IsEnabled(209050)) << "only the outline level is the brush's";
     EXPECT_TRUE(ran.empty());
@@ -229,18 +240,20 @@ TEST_F(CommandManagerTest, ParameterisedIdsFollowTheirOwnConditions) {
 
 TEST_F(CommandManagerTest, TheParameterRecordReachesTheHandler) {
     WithDocument();
-    struct TZoomRecord {
-        int16_t Percent;
-        uint8_t Mode;
-    };
-    int32_t seen = 0;
+    int32_t seen = 0, calls = 0;
     manager.RegisterHandler({206000, 208999, {}, [&](int32_t, const std::any& param) {
-                                 if (const auto* zoom = std::any_cast<TZoomRecord>(&param))
-                                     seen = zoom->Percent;
+                                 ++calls;
+                                 seen = std::any_cast<const TZoomParam&>(param).Percent;
                              }});
-    EXPECT_TRUE(manager.ExecuteWithParam(206100, TZoomRecord{150, 0}));
+    EXPECT_TRUE(manager.ExecuteWithParam(206100, TZoomParam{150, 0}));
     EXPECT_EQ(seen, 150);
     EXPECT_FALSE(manager.Execute(206100));
+    // A record of another type, as a bare number from the status bar once was, is refused
+    // before the handler could misread it.
+    EXPECT_FALSE(manager.ExecuteWithParam(206100, int32_t{150}));
+    EXPECT_FALSE(manager.ExecuteWithParam(206100, TFontSizeParam{150}));
+    EXPECT_FALSE(manager.ExecuteWithParam(206100, std::any()));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(CommandManagerTest, EveryCommandRecordsTheTimeOfTheLastActivity) {

@@ -41,6 +41,7 @@ const TSetup Nothing = [](TFakeCommandDoc&, TEnablingEnvironment&, TCommandManag
 class EnablingRulesTest : public ::testing::Test {
 protected:
     EnablingRulesTest() : saved(Options()), rules(manager) {
+        manager.Waiting = nullptr; // the rules of commands still waiting are tested too
         for (const TCommandBlockRange& block : CommandBlockRanges)
             manager.RegisterHandler({block.First, block.Last, [](int32_t) {}, {}});
         rules.Document = [this]() -> TCommandDocQueries* { return hasDoc ? &doc : nullptr; };
@@ -117,7 +118,7 @@ TEST_F(EnablingRulesTest, FilesAndSpellingCommands) {
              e.ProjectOpen = [] { return true; };
          },
          true},
-        {"project command without a project", 1314, Nothing, false, 0},
+        {"project command without a project", 1314, Nothing, false, 110},
         {"new document needs nothing", 100, Nothing, true},
     });
     hasDoc = false;
@@ -142,7 +143,7 @@ TEST_F(EnablingRulesTest, EditingCommandsRefuseWithTheFirstFailingReason) {
         {"page break in a header", 3080, [](auto& d, auto&, auto&) { d.HeaderFooter = true; },
          false, 24},
         {"page break over notes", 3080, [](auto& d, auto&, auto&) { d.Footnotes = 1; }, false, 25},
-        {"select page in draft", 3805, [](auto& d, auto&, auto&) { d.View = 1; }, false, 0},
+        {"select page in draft", 3805, [](auto& d, auto&, auto&) { d.View = 1; }, false, 3},
         {"undo with nothing done", 3840, Nothing, false, 5},
         {"redo with nothing undone", 3860, Nothing, false, 6},
         {"undo", 3840, [](auto& d, auto&, auto&) { d.Undo = true; }, true},
@@ -302,11 +303,11 @@ TEST_F(EnablingRulesTest, ViewCommands) {
          false, 27},
         {"vertical ruler in draft", 6065, [](auto& d, auto&, auto&) { d.View = 1; }, false, 3},
         {"toolbars in full screen", 6070, [fullScreen](auto&, auto& e, auto&) { fullScreen(e); },
-         false, 0},
+         false, 27},
         {"toolbar position without bands", 6075, Nothing, false, 0},
         {"toolbar style", 6078, Nothing, true},
         {"horizontal scroll bar at page width", 6080, [](auto& d, auto&, auto&) { d.Zoom = 1; },
-         false, 0},
+         false, 107},
         {"whole page in draft", 6172, [](auto& d, auto&, auto&) { d.View = 1; }, false, 3},
         {"Control Board in full screen", 6500,
          [fullScreen](auto&, auto& e, auto&) { fullScreen(e); }, false, 27},

@@ -5,6 +5,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
+#include "shell/CommandParams.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/KeyNames.h"
@@ -39,14 +40,17 @@ class HotKeyTest : public ::testing::Test {
 protected:
     HotKeyTest() : keys(commands) {
         commands.Ticks = [] { return 1u; };
+        commands.Waiting = nullptr; // every command has a stand-in handler
         for (const TCommandBlockRange& block : CommandBlockRanges)
-            commands.RegisterHandler(
-                {block.First, block.Last, [this](int32_t id) { ran.push_back(id); },
-                 [this](int32_t id, const std::any& param) {
-                     ran.push_back(id);
-                     if (auto* p = std::any_cast<TVarCommand_Param>(&param))
-                         params.push_back(p->Text + "/" + std::to_string(p->Value));
-                 }});
+            commands.RegisterHandler({block.First, block.Last,
+                                      [this](int32_t id) { ran.push_back(id); },
+                                      [this](int32_t id, const std::any& param) {
+                                          ran.push_back(id);
+                                          if (auto* p = std::any_cast<TFontNameParam>(&param))
+                                              params.push_back(p->Name);
+                                          if (auto* p = std::any_cast<TFontSizeParam>(&param))
+                                              params.push_back(std::to_string(p->HalfPoints));
+                                      }});
         keys.Environment.ViewReady = [this] { return viewReady; };
         keys.Environment.ShowUnavailable = [this](const std::string& t) { messages.push_back(t); };
         keys.Environment.InsertCharByCode = [this](const std::string& c) { typed.push_back(c); };
@@ -142,12 +146,14 @@ TEST_F(HotKeyTest, UnavailableCommandsSayWhyExceptTheQuietOnes) {
     PushCommandDocument(&doc);
 }
 
-TEST_F(HotKeyTest, AKeyWhoseCommandHasNoHandlerTellsNoFalseReason) {
+TEST_F(HotKeyTest, AKeyWhoseCommandHasNoHandlerSaysItIsNotPartOfThisVersion) {
     TCommandManager bare; // no handler for Ctrl+B's command
     THotKeyManager bareKeys(bare);
     bareKeys.Environment.ShowUnavailable = [this](const std::string& t) { messages.push_back(t); };
     EXPECT_EQ(bareKeys.ProcessKey(C, 'B'), 1);
-    EXPECT_TRUE(messages.empty()) << messages[0];
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The \"Bold\" command is currently unavailable because it is not part "
+                           "of this version of Velmoran yet.");
 }
 
 TEST_F(HotKeyTest, EscLeavesFullScreenAndF1OpensTheTooltipsHelp) {
@@ -325,7 +331,7 @@ TEST_F(HotKeyTest, DocumentKeysRunSymbolsAndParameterisedCommands) {
     EXPECT_EQ(keys.ProcessKey(C | A, 'L'), 1);
     EXPECT_EQ(keys.ProcessKey(C | A, '2'), 1);
     EXPECT_EQ(ran, (std::vector<int32_t>{FontNameCommand, FontSizeCommand}));
-    EXPECT_EQ(params, (std::vector<std::string>{"Liberation Serif/0", "/24"}));
+    EXPECT_EQ(params, (std::vector<std::string>{"Liberation Serif", "24"}));
 
     viewReady = false;
     ran.clear();

@@ -4,6 +4,7 @@
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
 #include "tests/shell/FakeCommandDoc.h"
+#include "tests/shell/StandInManager.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ protected:
     }
 
     TOptions saved;
-    TCommandManager manager;
+    test::TStandInManager manager;
     TEnablingRules rules;
     TMenuBinder binder;
     TFakeCommandDoc doc;

@@ -4,6 +4,8 @@
 
 #include "shell/gui/DocWindowHost.h"
 
+#include "shell/ViewCommands.h"
+
 #include "core/CharTables.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
@@ -134,6 +136,7 @@ TEST_F(DocWindowHostTest, TheFirstDocumentShowsTheTopOfItsPage) {
 }
 
 TEST_F(DocWindowHostTest, ZoomStepCommandZoomsTheActiveWindow) {
+    RegisterViewCommands(GetCommandManager());
     ASSERT_TRUE(D().OpenPath(FixtureCopy()));
     TDoc* doc = D().GetDocument(0);
     TDocForm* form = TDocAreaHost::FormOf(*doc);

@@ -15,15 +15,18 @@
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
+#include "shell/CommandParams.h"
 #include "shell/DocDisp.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/StatusBar.h"
+#include "shell/WaitingCommands.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "tests/core/ScratchHome.h"
 #include "ui/Bitmap.h"
+#include "ui/MenuResource.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/gui/FileDialogs.h"
@@ -489,6 +492,109 @@ TEST_F(ProgramMainTest, TheFirstHotKeysAfterStartUpFormatTheOpenDocument) {
         for (const auto& asked : Box.Asked)
             EXPECT_EQ(asked.Text.find("currently unavailable"), std::string::npos) << asked.Text;
     }
+}
+
+// Typing goes on after a format key and after a key whose command cannot run: the refusal
+// is a sentence in the status bar, never a box that would take the next keys. The status
+// bar's zoom reaches the document as a zoom record and shows at once.
+TEST_F(ProgramMainTest, FormatKeysAndRefusedKeysLeaveTypingToTheDocument) {
+    const std::string file = Home.Root + "keys.txt";
+    WriteFileAtomic(file, "Hello\r\n");
+    InstallHotKeyManager();
+    std::string text, status;
+    int32_t bold = -1, zoom = 0;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        auto* window = static_cast<TDocForm*>(doc->Window);
+        ASSERT_NE(window, nullptr);
+        auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& typed = {}) {
+            QWidget* target =
+                QApplication::focusWidget() ? QApplication::focusWidget() : window->View();
+            for (QEvent::Type type :
+                 {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, modifiers, type == QEvent::KeyPress ? typed : QString());
+                QApplication::sendEvent(target, &event);
+            }
+        };
+        press(Qt::Key_End, Qt::ControlModifier);
+        press(Qt::Key_B, Qt::ControlModifier);
+        press(Qt::Key_X, Qt::NoModifier, "x");
+        press(Qt::Key_F7, Qt::NoModifier); // spelling: not in this version
+        press(Qt::Key_Y, Qt::NoModifier, "y");
+        text = FirstParagraph(*doc);
+        TCharFormat format;
+        doc->GetCharFormatAt({0, 6, 0, 0}, format); // at "x", typed after Ctrl+B
+        bold = format[cfBold];
+        status = form.StatusBarWidget()->Model().Message;
+        form.StatusBarWidget()->Actions.ExecuteWithParam(206100, 150);
+        zoom = doc->Zoom;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(text, "Helloxy");
+    EXPECT_EQ(bold, 1);
+    EXPECT_EQ(status, "The \"Spellcheck\" command is currently unavailable because it is not part "
+                      "of this version of Velmoran yet.");
+    for (const auto& asked : Box.Asked)
+        EXPECT_EQ(asked.Text.find("currently unavailable"), std::string::npos) << asked.Text;
+    EXPECT_EQ(zoom, 150);
+}
+
+// Every command of every menu and of the command categories, with a document open: each has
+// a handler or waits in the one table of waiting commands (never both), and none that is
+// greyed out blames a missing document.
+void CollectMenuCommands(const std::vector<TMenuEntry>& entries, std::vector<int32_t>& out) {
+    for (const TMenuEntry& entry : entries) {
+        if (entry.Command != 0 && !entry.IsSeparator()) out.push_back(entry.Command);
+        CollectMenuCommands(entry.Children, out);
+    }
+}
+
+std::vector<int32_t> AllCommands() {
+    std::vector<int32_t> ids;
+    for (const TBuiltInResource& resource : BuiltInResources())
+        if (std::string_view(resource.Type) == "_MENU")
+            CollectMenuCommands(LoadMenuEntries(resource.Name), ids);
+    for (int32_t i = 0; i < COMMAND_CATEGORY_COUNT; ++i)
+        for (int32_t id : CommandCategory(i).Commands) {
+            if (id == 0) break;
+            ids.push_back(id);
+        }
+    for (int32_t id = FIRST_PARAM_COMMAND; id < 218000; ++id)
+        if (IsParamCommand(id)) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    // Layout items, sub-menu heads and the placeholders of generated items are no commands.
+    std::erase_if(ids, [](int32_t id) {
+        return CommandBlockOf(id) == cbNone || IsMenuPlaceholder(id) || id == 810 || id == 811;
+    });
+    return ids;
+}
+
+TEST_F(ProgramMainTest, EveryMenuCommandRunsOrSaysTrulyWhyNot) {
+    const std::string file = Home.Root + "walk.txt";
+    WriteFileAtomic(file, "Hello world\r\n");
+    std::vector<std::string> faults;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        ASSERT_NE(GetActiveDocument(), nullptr);
+        TCommandManager& manager = GetCommandManager();
+        for (int32_t id : AllCommands()) {
+            const bool handler = manager.HasHandler(id), waiting = IsWaitingCommand(id);
+            const std::string name =
+                std::to_string(id) + " " + manager.GetHint(id, false, true, false);
+            if (!handler && !waiting) faults.push_back(name + ": no handler, not waiting");
+            if (handler && waiting) faults.push_back(name + ": waiting, but has a handler");
+            if (!manager.IsEnabled(id) && manager.UnavailableReason[0] == urNoDocument)
+                faults.push_back(name + ": refused for a missing document");
+        }
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    std::string all;
+    for (const std::string& fault : faults)
+        all += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
 }
 
 } // namespace

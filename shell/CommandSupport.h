@@ -1,0 +1,31 @@
+#pragma once
+// What the command handlers of several blocks share: running an engine operation on behalf
+// of a command (a type this version does not have is reported, never taken for done), the
+// interface refresh after a command, and the copied-format clipboards of Copy and Paste
+// Font Format and Paragraph Format, whose formats the Format Brush carries.
+
+#include "engine/model/OpParams.h"
+
+#include <cstdint>
+
+namespace vel {
+
+class TCommandManager;
+class TDoc;
+
+// TDoc::Perform for a command: NotBuilt makes the command report failure with a status-bar
+// message (TCommandManager::ReportNotBuilt).
+TPerformResult PerformForCommand(TCommandManager& manager, int32_t id, TDoc& doc, uint8_t type,
+                                 const TOpParams& params = {});
+
+// Asks for the menus, bars and status bar to be brought up to date.
+void RequestInterfaceUpdate();
+
+// Copy Font Format and Copy Paragraph Format filled the brush's formats (FormatBrushState).
+struct TCopiedFormats {
+    bool Font = false;
+    bool Paragraph = false;
+};
+TCopiedFormats& CopiedFormats();
+
+} // namespace vel

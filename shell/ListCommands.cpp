@@ -1,0 +1,137 @@
+#include "shell/ListCommands.h"
+
+#include "engine/model/AutoList.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/ops/Operation.h"
+#include "shell/Command.h"
+#include "shell/CommandSupport.h"
+
+#include <memory>
+
+namespace vel {
+
+namespace {
+
+const TParFormat& FormatOf(const TDoc& doc, int32_t paragraph) {
+    return doc.Paragraphs[static_cast<size_t>(paragraph)]->Format;
+}
+
+bool Qualifies(const TDoc& doc, int32_t paragraph, int32_t list, int32_t level) {
+    const TParFormat& f = FormatOf(doc, paragraph);
+    return f[paList] == list && (level == UNDEFINED_VALUE || f[paListLevel] == level);
+}
+
+// The paragraph ends a table cell that has other paragraphs not all in the list: its cell
+// mark stays out of the selection.
+bool EndsPartlyTakenCell(const TDoc& doc, int32_t p, int32_t list, int32_t level) {
+    if (FormatOf(doc, p)[paInTable] == 0) return false;
+    TDocRange cell;
+    if (!doc.GetCellRange(p, cell) || cell.End.Par != p) return false;
+    for (int32_t q = cell.Start.Par; q < p; ++q)
+        if (!Qualifies(doc, q, list, level)) return true;
+    return false;
+}
+
+// The nearest earlier paragraph's list that is another list of the same definition.
+TAutoList* PreviousMatchingList(TDoc& doc, const TAutoList& list) {
+    const int32_t first = doc.GetFirstSelectedParagraph();
+    const int32_t storyStart = doc.GetStoryFirstParagraph(doc.GetStoryOfParagraph(first));
+    for (int32_t p = first - 1; p >= storyStart && p >= 0; --p) {
+        TAutoList* other = TAutoList::FromHandle(static_cast<THandle>(FormatOf(doc, p)[paList]));
+        if (other && other != &list && other->OwnerDocument() == &doc &&
+            other->SameAs(list, lcIgnoreStart | lcFormatsOnly))
+            return other;
+    }
+    return nullptr;
+}
+
+bool SpansParagraphs(const TDoc& doc) {
+    if (!doc.HasSelection()) return false;
+    TDocRange bounds;
+    doc.Selection->GetBounds(bounds);
+    return bounds.End.Par > bounds.Start.Par;
+}
+
+bool RestartOrResume(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& format) {
+    const int32_t handle = doc.SelectionParFormat[paList];
+    TAutoList* list = TAutoList::FromHandle(static_cast<THandle>(handle));
+    if (!list || list->OwnerDocument() != &doc) return false;
+    TAutoList* target = nullptr;
+    if (id == 9350) {
+        auto copy = std::make_unique<TAutoList>(&doc);
+        copy->Assign(*list);
+        target = doc.AddList(std::move(copy));
+    } else {
+        target = PreviousMatchingList(doc, *list);
+    }
+    if (!target) return false;
+    format = UndefinedParFormat;
+    format[paList] = static_cast<int32_t>(target->Handle());
+    if (SpansParagraphs(doc)) return true; // the common end formats the selected paragraphs
+    const int32_t caret = doc.ClampPosition(doc.Caret).Par;
+    const int32_t from =
+        id == 9350 ? caret : doc.GetStoryFirstParagraph(doc.GetStoryOfParagraph(caret));
+    TCompoundFragment paragraphs;
+    CollectListParagraphs(doc, from, handle, UNDEFINED_VALUE, paragraphs);
+    PerformForCommand(manager, id, doc, otFormatParagraphs, {&paragraphs, nullptr, &format});
+    format = UndefinedParFormat;
+    return true;
+}
+
+void SelectList(TDoc& doc, bool level) {
+    const int32_t list = doc.SelectionParFormat[paList];
+    if (list == UNDEFINED_VALUE || list == 0) return;
+    const int32_t caret = doc.ClampPosition(doc.Caret).Par;
+    const int32_t from = doc.GetStoryFirstParagraph(doc.GetStoryOfParagraph(caret));
+    TCompoundFragment ranges;
+    CollectListParagraphs(doc, from, list,
+                          level ? doc.SelectionParFormat[paListLevel] : UNDEFINED_VALUE, ranges);
+    if (ranges.IsEmpty()) return;
+    doc.NormalizeFragment(ranges);
+    if (!doc.Selection) doc.Selection = TCompoundFragment::Allocate();
+    doc.Selection->Assign(ranges);
+    doc.UpdateSelectionFormat();
+    doc.Repaint();
+    RequestInterfaceUpdate();
+}
+
+} // namespace
+
+void CollectListParagraphs(const TDoc& doc, int32_t from, int32_t list, int32_t level,
+                           TCompoundFragment& out) {
+    out.Clear();
+    bool any = false;
+    const int32_t story = doc.GetStoryOfParagraph(from);
+    const int32_t last = doc.GetStoryLastParagraph(story);
+    for (int32_t p = std::max(from, 0); p <= last; ++p) {
+        if (!Qualifies(doc, p, list, level)) continue;
+        int32_t end = doc.Paragraphs[static_cast<size_t>(p)]->CharCount();
+        if (EndsPartlyTakenCell(doc, p, list, level)) end = std::max(0, end - 1);
+        const TDocRange range{{p, 0, 0, 0}, {p, end, 0, 0}};
+        if (!any)
+            out.SetSingle(p, 0, p, end);
+        else
+            out.Insert(out.GetCount(), range);
+        any = true;
+    }
+}
+
+bool RunListCase(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& format) {
+    switch (id) {
+    case 9350:
+    case 9351:
+        return RestartOrResume(manager, id, doc, format);
+    case 9562:
+    case 9563:
+    case 9564:
+    case 9565:
+        SelectList(doc, id >= 9564);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace vel

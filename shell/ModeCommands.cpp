@@ -1,0 +1,218 @@
+#include "shell/ModeCommands.h"
+
+#include "core/ConstTables.h"
+#include "core/NumberFormat.h"
+#include "core/Settings.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/FormatBrush.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/TableRow.h"
+#include "engine/ops/EditorHost.h"
+#include "engine/ops/Operation.h"
+#include "shell/Command.h"
+#include "shell/CommandSupport.h"
+#include "shell/Events.h"
+#include "shell/Idle.h"
+#include "shell/Sounds.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+namespace vel {
+
+namespace {
+
+// Undo names of the colour modes applied at once.
+constexpr uint8_t unHighlight = 11, unFontColor = 12;
+
+// ---- the Format Brush's pick-up ----
+
+bool SelectionReachesParagraphEnd(const TDoc& doc) {
+    if (!doc.HasSelection()) return false;
+    const TCompoundFragment& selection = *doc.Selection;
+    for (int32_t i = 0; i < selection.GetCount(); ++i) {
+        const TDocRange& r = selection.GetItem(i);
+        const TPar* end = doc.GetParagraph(r.End.Par);
+        if (r.End.Par > r.Start.Par || (end && r.End.Offset >= end->CharCount())) return true;
+    }
+    return false;
+}
+
+// The rows of a selected block of cells, each with its selected cells in order.
+void PickUpCells(TDoc& doc, TFormatBrushState& brush) {
+    brush.Rows.clear();
+    brush.TableSelectionKind = 0;
+    if (!doc.HasSelection() || !doc.IsCellBlockFragment(*doc.Selection)) return;
+    brush.TableSelectionKind = static_cast<uint8_t>(doc.GetTableSelectionKind());
+    TCompoundFragment cells(*doc.Selection);
+    doc.SplitFragmentsAtCells(cells);
+    std::vector<const TTableRow*> rows;
+    for (int32_t k = 0; k < cells.GetCount(); ++k) {
+        const TDocRange& r = cells.GetItem(k);
+        const TTableRow* row = doc.GetTableRow(r.Start.Par);
+        const int32_t cell = doc.GetCellIndex(r.Start.Par);
+        if (!row || cell < 0 || cell >= row->CellCountClamped()) continue;
+        auto at = std::find(rows.begin(), rows.end(), row);
+        if (at == rows.end()) {
+            rows.push_back(row);
+            brush.Rows.push_back(row->Format);
+            brush.Rows.back().CellCount = 0;
+        }
+        TRowFormat& picked = brush.Rows[static_cast<size_t>(at - rows.begin())];
+        if (picked.CellCount < MAX_ROW_CELLS)
+            picked.Cells[static_cast<size_t>(picked.CellCount++)] =
+                row->Format.Cells[static_cast<size_t>(cell)];
+    }
+}
+
+void PickUpFormats(TDoc& doc) {
+    TFormatBrushState& brush = FormatBrushState();
+    brush.CharFormat = doc.SelectionCharFormat;
+    CopiedFormats().Font = true;
+    brush.StyleName.clear();
+    brush.ParFormat = doc.SelectionParFormat;
+    // Structure is not a format the brush paints: style, outline level, list and level.
+    for (int32_t word : {paStyle, paOutlineLevel, paList, paListLevel, paInTable})
+        brush.ParFormat[word] = UNDEFINED_VALUE;
+    if (!SelectionReachesParagraphEnd(doc)) brush.ParFormat = UndefinedParFormat;
+    CopiedFormats().Paragraph = true;
+    PickUpCells(doc, brush);
+}
+
+// 704 and 705 in the Format Brush mode leave the highlight or the font colour out of it.
+void ExcludeFromBrush(TCommandManager& manager, int32_t id) {
+    int32_t& word = FormatBrushState().CharFormat[id == 704 ? cfHighlight : cfColor];
+    if (word == UNDEFINED_VALUE) return;
+    word = UNDEFINED_VALUE;
+    EditorHost().UpdateUI();
+    manager.RepaintFormatControls();
+}
+
+void SetEditorMode(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (manager.MainFormMode == mmFormatBrush && (id == 704 || id == 705)) {
+        ExcludeFromBrush(manager, id);
+        return;
+    }
+    const uint8_t old = manager.MainFormMode;
+    const auto wanted = static_cast<uint8_t>(id - 700);
+    const uint8_t mode = wanted == old ? uint8_t{mmNormal} : wanted;
+    if (mode == mmFormatBrush && doc) PickUpFormats(*doc);
+    manager.MainFormMode = mode;
+    if ((mode == mmHighlight || mode == mmFontColor) && doc && doc->HasSelection()) {
+        doc->UndoNameOverride = mode == mmHighlight ? unHighlight : unFontColor;
+        manager.Execute(mode == mmHighlight ? 12500 : 12520);
+    }
+    EditorHost().RequestCursorRefresh(); // the pointer takes the mode's shape
+    TViewRecord& slot = doc && doc->PrintPreview ? OptionsHolder().PreviewViewFlags
+                                                 : OptionsHolder().NormalViewFlags;
+    slot.MouseMode = mode;
+    RequestInterfaceUpdate();
+    if ((old == mmFormatBrush) != (mode == mmFormatBrush)) manager.RepaintFormatControls();
+}
+
+// ---- statistics ----
+
+struct TCounts {
+    TTextCounts Text{};
+    int32_t Paragraphs = 0;
+};
+
+TCounts CountRanges(const TDoc& doc, const std::vector<TDocRange>& ranges) {
+    TCounts counts;
+    for (const TDocRange& range : ranges)
+        for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
+            const TPar* p = doc.GetParagraph(i);
+            if (!p) continue;
+            const int32_t from = i == range.Start.Par ? range.Start.Offset : 0;
+            const int32_t to = i == range.End.Par ? range.End.Offset : p->CharCount();
+            const TTextCounts c = CountParagraphText(*p, from, to);
+            for (size_t k = 0; k < c.size(); ++k)
+                counts.Text[k] += c[k];
+            ++counts.Paragraphs;
+        }
+    return counts;
+}
+
+int32_t CountTables(const TDoc& doc, const std::vector<TDocRange>& ranges) {
+    std::set<int32_t> starts;
+    for (const TDocRange& range : ranges)
+        for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
+            TDocRange table;
+            if (doc.GetTableRange(i, table)) starts.insert(table.Start.Par);
+        }
+    return static_cast<int32_t>(starts.size());
+}
+
+std::string FileSizeText(const TDoc& doc) {
+    if (doc.Flag(flNeverSaved) || doc.FileName.empty()) return "(unsaved document)";
+    std::error_code error;
+    const auto size = std::filesystem::file_size(doc.FileName, error);
+    return FormatIntegerSpaced(error ? 0.0 : static_cast<double>(size)) + " bytes";
+}
+
+std::string Spaced(int32_t n) {
+    return FormatIntegerSpaced(static_cast<double>(n));
+}
+
+} // namespace
+
+TStatisticsText DocumentStatisticsText(TDoc& doc) {
+    std::vector<TDocRange> ranges;
+    if (doc.HasSelection()) {
+        for (int32_t i = 0; i < doc.Selection->GetCount(); ++i)
+            ranges.push_back(doc.Selection->GetItem(i));
+    } else {
+        // The text stories: the main text and the notes, not the headers and footers.
+        const int32_t last = std::min(doc.GetStoryLastParagraph(2), doc.ParagraphCount() - 1);
+        const TPar* end = doc.GetParagraph(last);
+        ranges.push_back({{0, 0, 0, 0}, {last, end ? end->CharCount() : 0, 0, 0}});
+    }
+    const TCounts counts = CountRanges(doc, ranges);
+    std::vector<TField*> footnotes, endnotes;
+    doc.ListNotesOfStory(footnotes, 1);
+    doc.ListNotesOfStory(endnotes, 2);
+    TStatisticsText out;
+    std::string& text = out.Text;
+    if (doc.HasSelection())
+        text += "Selected fragments: " + std::to_string(doc.Selection->GetCount()) + "\r";
+    if (doc.ViewMode == 0) {
+        doc.PaginateAll();
+        text += "Pages: " + Spaced(static_cast<int32_t>(doc.Pages.size())) + "\r";
+    }
+    text += "Words: " + Spaced(counts.Text[2]) +
+            "\rChar. (without spaces): " + Spaced(counts.Text[0]) +
+            "\rChar. (with spaces): " + Spaced(counts.Text[1]) +
+            "\rParagraphs: " + Spaced(counts.Paragraphs) +
+            "\rFootnotes: " + std::to_string(footnotes.size()) +
+            "\rEndnotes: " + std::to_string(endnotes.size()) +
+            "\rTables: " + std::to_string(CountTables(doc, ranges)) +
+            "\r\r\rFile size: " + FileSizeText(doc) +
+            "\rFormat: " + DocumentFormatNames[std::clamp(doc.FormatCode, 0, 6)];
+    out.Caption = doc.HasSelection()       ? "Selection Statistics"
+                  : doc.EditedHeaderFooter ? "Header/Footer Statistics"
+                                           : "Document Statistics";
+    return out;
+}
+
+void RegisterModeCommands(TCommandManager& manager) {
+    manager.RegisterHandler({600,
+                             600,
+                             [](int32_t) {
+                                 TDoc* doc = GetCommandDocument();
+                                 if (!doc) return;
+                                 const TStatisticsText statistics = DocumentStatisticsText(*doc);
+                                 PlaySoundEvent(evStatistics);
+                                 MessageDlgInfo.Caption = statistics.Caption;
+                                 ShowMessageBox(statistics.Text, mtInformation, ButtonBit(mbOK));
+                             },
+                             {}});
+    manager.RegisterHandler({700, 705, [&manager](int32_t id) { SetEditorMode(manager, id); }, {}});
+}
+
+} // namespace vel

@@ -1,0 +1,24 @@
+#pragma once
+// The editor modes (normal, Easy Hand, Format Brush, Magnifying Glass, Highlight, Font
+// Color, picking a format) and the statistics command. Entering the Format Brush picks up
+// the selection's formats, with the cells of a selected block of table cells; the mode is
+// remembered for the normal view and for Print Preview apart.
+
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+class TCommandManager;
+class TDoc;
+
+void RegisterModeCommands(TCommandManager& manager);
+
+// The text and caption of the statistics box, from the counts the idle counter keeps and
+// the document's pages, paragraphs, notes, tables and pictures.
+struct TStatisticsText {
+    std::string Caption, Text;
+};
+TStatisticsText DocumentStatisticsText(TDoc& doc);
+
+} // namespace vel

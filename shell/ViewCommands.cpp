@@ -1,0 +1,168 @@
+#include "shell/ViewCommands.h"
+
+#include "core/Settings.h"
+#include "docwindow/DocScroll.h"
+#include "engine/layout/DocView.h"
+#include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
+#include "shell/Command.h"
+#include "shell/CommandParams.h"
+#include "shell/CommandSupport.h"
+
+#include <algorithm>
+#include <any>
+
+namespace vel {
+
+namespace {
+
+// Bits of the "View" flags word these commands toggle.
+constexpr uint16_t vfHideWhiteSpace = 0x08;
+constexpr uint16_t vfMarginBorders = 0x20;
+constexpr uint16_t vfSpecialSymbols = 0x40;
+
+constexpr int32_t kZoomKeyStep = 10; // per cent
+
+void UpdateInterface() {
+    EditorHost().UpdateUI();
+}
+
+// The view settings of the command document's mode: Print Preview keeps its own.
+TViewRecord& ModeViewSettings(const TDoc& doc) {
+    return doc.PrintPreview ? OptionsHolder().PreviewViewFlags : OptionsHolder().NormalViewFlags;
+}
+
+void ToggleViewFlag(uint16_t bit) {
+    Options().View.ViewFlags ^= bit;
+    EditorHost().RelayoutAllDocuments();
+}
+
+void ZoomPreset(TCommandManager& manager, const TDoc& doc, int32_t id) {
+    TZoomParam zoom;
+    zoom.Percent = static_cast<uint16_t>(std::clamp(doc.Zoom, 10, 500));
+    zoom.Mode = static_cast<uint8_t>(id == 6174 ? 0 : id - 6169);
+    if (id == 6174) zoom.Percent = 100;
+    manager.ExecuteWithParam(cmZoom, zoom);
+}
+
+// Ctrl+minus and Ctrl+plus zoom around the middle of the view.
+void ZoomByKey(TCommandManager& manager, const TDoc& doc, bool enlarge) {
+    TZoomStepParam step;
+    step.Enlarge = enlarge;
+    step.Step = kZoomKeyStep;
+    step.ViewPoint = {doc.ClientSize[0] / 2, doc.ClientSize[1] / 2};
+    step.Page = static_cast<int32_t>(0x80000000);
+    step.DocumentPoint = {doc.ScrollPos[0] + step.ViewPoint.X, doc.ScrollPos[1] + step.ViewPoint.Y};
+    manager.ExecuteWithParam(cmZoomStep, step);
+}
+
+void SetViewModeCommand(TDoc& doc, int32_t id) {
+    if (id != 8101) doc.SetFlag(flTempViewMode, false);
+    doc.SetViewMode(id == 8100 ? 1 : id == 8101 ? 0 : 2);
+    RearrangeDocumentView(doc);
+}
+
+void RunViewCommand(TCommandManager& manager, int32_t id) {
+    TDoc* command = GetCommandDocument();
+    if (!command) return;
+    TDoc& doc = *command;
+    switch (id) {
+    case 6000:
+        ToggleViewFlag(vfSpecialSymbols);
+        break;
+    case 6020:
+        ToggleViewFlag(vfMarginBorders);
+        break;
+    case 8110:
+        ToggleViewFlag(vfHideWhiteSpace);
+        break;
+    case 6080:
+    case 6081:
+        ModeViewSettings(doc).ScrollBars ^= id == 6080 ? 1 : 2;
+        EditorHost().RelayoutAllDocuments();
+        break;
+    case 6140:
+        ModeViewSettings(doc).StatusBar = !ModeViewSettings(doc).StatusBar;
+        EditorHost().RelayoutAllDocuments();
+        break;
+    case 6170:
+    case 6171:
+    case 6172:
+    case 6173:
+    case 6174:
+        ZoomPreset(manager, doc, id);
+        break;
+    case 6195:
+    case 6196:
+        ZoomByKey(manager, doc, id == 6196);
+        break;
+    case 7410:
+        manager.Execute(7200);
+        break;
+    case 8050:
+        doc.ShowNextSelectedFragment();
+        break;
+    case 8100:
+    case 8101:
+    case 8102:
+        SetViewModeCommand(doc, id);
+        break;
+    default:
+        break;
+    }
+    UpdateInterface();
+}
+
+void RunZoomCommand(int32_t id, const std::any& param) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    if (id == cmZoom) {
+        ApplyZoom(*doc, std::any_cast<const TZoomParam&>(param));
+    } else if (ApplyZoomStep(*doc, std::any_cast<const TZoomStepParam&>(param))) {
+        RearrangeDocumentView(*doc);
+    }
+    UpdateInterface();
+}
+
+} // namespace
+
+void RearrangeDocumentView(TDoc& doc) {
+    if (doc.View) {
+        const gdi::TPoint size = doc.View->ArrangeControls();
+        if (size.X > 0 && size.Y > 0) {
+            doc.ClientSize[0] = size.X;
+            doc.ClientSize[1] = size.Y;
+        }
+    }
+    doc.SetZoom(doc.Zoom); // a zoom that follows the window is computed for its new size
+    doc.ArrangePages();
+    doc.ScrollTo(doc.ScrollPos[0], doc.ScrollPos[1]);
+    if (doc.View) doc.View->Invalidate(nullptr);
+}
+
+void ApplyZoom(TDoc& doc, const TZoomParam& zoom) {
+    if (zoom.Mode != 0) {
+        doc.SetZoomMode(std::min<int32_t>(zoom.Mode, 4));
+    } else {
+        doc.ZoomMode = 0;
+        doc.SetZoom(std::clamp<int32_t>(zoom.Percent, 10, 500));
+    }
+    if (doc.PrintPreview) {
+        OptionsHolder().PreviewZoom = doc.Zoom;
+        OptionsHolder().PreviewZoomKind = doc.ZoomMode;
+    }
+    RearrangeDocumentView(doc);
+}
+
+void RegisterViewCommands(TCommandManager& manager) {
+    static constexpr TIdRange Ids[] = {{6000, 6000}, {6020, 6020}, {6080, 6081}, {6140, 6140},
+                                       {6170, 6174}, {6195, 6196}, {7410, 7410}, {8050, 8050},
+                                       {8100, 8102}, {8110, 8110}};
+    for (const TIdRange& range : Ids)
+        manager.RegisterHandler(
+            {range.First, range.Last, [&manager](int32_t id) { RunViewCommand(manager, id); }, {}});
+    manager.RegisterHandler({cmZoom, cmZoom, {}, RunZoomCommand});
+    manager.RegisterHandler({cmZoomStep, cmZoomStep, {}, RunZoomCommand});
+}
+
+} // namespace vel

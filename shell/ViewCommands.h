@@ -1,0 +1,26 @@
+#pragma once
+// The view commands: special symbols, page margin borders, hidden white space, the scroll
+// bars and status bar of the current mode, the zoom presets and steps, the view modes,
+// the Spotlight, further selections, header and footer navigation, and the parameterised
+// Zoom and zoom step. A view command ends by bringing the interface up to date; a zoom or
+// view-mode change re-arranges the window and repaints at once.
+
+#include <cstdint>
+
+namespace vel {
+
+class TCommandManager;
+class TDoc;
+struct TZoomParam;
+
+void RegisterViewCommands(TCommandManager& manager);
+
+// The window lays out its controls for the document's zoom and view mode, the pages are
+// arranged again and the whole view is repainted.
+void RearrangeDocumentView(TDoc& doc);
+
+// The parameterised Zoom's work: an explicit percentage (clamped to 10 to 500) in mode 0,
+// else the mode with its computed percentage; Print Preview keeps it as its zoom.
+void ApplyZoom(TDoc& doc, const TZoomParam& zoom);
+
+} // namespace vel

@@ -1,0 +1,107 @@
+#include "shell/WaitingCommands.h"
+
+namespace vel {
+
+namespace {
+
+// In id order. Each row says what its commands wait for.
+constexpr TWaitingCommands Waiting[] = {
+    {231, 231, "the eBook writer"},
+    {233, 233, "the batch conversion dialog"},
+    {280, 280, "printing"},
+    {620, 620, "the quick personalization dialog"},
+    {640, 644, "the settings dialogs"},
+    {645, 646, "the toolbar customisation window"},
+    {647, 647, "the factory settings dialog"},
+    {650, 650, "the file associations dialog"},
+    {660, 660, "the install dialog"},
+    {800, 890, "the spelling, autocorrect, hyphenation and thesaurus tools"},
+    {1200, 1200, "the envelopes dialog"},
+    {3370, 3370, "the paste options menu"},
+    {3440, 3486, "the Davevu Vode"},
+    {3500, 3500, "duplicating a selection"},
+    {3510, 3511, "copying all formatting"},
+    {3520, 3520, "the date and time dialog"},
+    {3570, 3571, "page number fields"},
+    {3580, 3580, "the symbol dialog"},
+    {3590, 3590, "the horizontal line dialog"},
+    {3600, 3605, "the picture insertion dialog"},
+    {3620, 3630, "the file and field insertion dialogs"},
+    {3642, 3644, "the find and replace window"},
+    {3680, 3700, "saving a selection or a picture"},
+    {3805, 3805, "selecting a page"},
+    {4040, 4040, "the change case menu"},
+    {4120, 4120, "the calculator"},
+    {4227, 4227, "the browse object pop-up"},
+    {4510, 4565, "bookmarks and hyperlinks"},
+    {4600, 4655, "tables of contents"},
+    {4900, 5000, "the field commands"},
+    {5050, 5086, "the footnote and endnote commands"},
+    {5100, 5105, "address books"},
+    {5200, 5250, "the Clip Library"},
+    {5295, 5335, "the index commands"},
+    {5350, 5355, "locked selections"},
+    {6060, 6065, "the rulers"},
+    {6070, 6079, "the toolbars"},
+    {6100, 6132, "the Document Bar"},
+    {6160, 6160, "the toolbars' zoom box"},
+    {6200, 6200, "the zoom dialog"},
+    {6400, 6400, "the Davevu Vode"},
+    {6470, 6510, "the Control Board"},
+    {6520, 6591, "the document map"},
+    {7300, 7300, "hiding the main text beside headers and footers"},
+    {7340, 7340, "linking a header or footer to the previous section's"},
+    {7350, 7401, "moving between headers and footers"},
+    {8120, 8120, "the Spotlight"},
+    {8121, 8122, "the Spotlight settings dialog"},
+    {9000, 9000, "the paragraph format dialog"},
+    {9060, 9060, "the toolbars' style box"},
+    {9235, 9235, "the toolbars' spacing menu"},
+    {9280, 9300, "the tabs and style dialogs"},
+    {9315, 9322, "the list dialog and the list gallery"},
+    {9370, 9381, "list formatting"},
+    {9530, 9561, "list formatting"},
+    {9600, 9625, "the Control Board's styles page"},
+    {12000, 12000, "the font format dialog"},
+    {12060, 12080, "the toolbars' font boxes"},
+    {12150, 12150, "the underline menu"},
+    {12300, 12300, "the font scaling dialog"},
+    {12440, 12440, "the language dialogs"},
+    {12443, 12445, "the language dialogs"},
+    {15000, 15000, "the picture format dialog"},
+    {15049, 15049, "the picture quality menu"},
+    {15110, 15110, "the horizontal line dialog"},
+    {15500, 15500, "the document template dialog"},
+    {15600, 15600, "the columns dialog"},
+    {15640, 15664, "section breaks and the Control Board's sections page"},
+    {15700, 15750, "the page number dialogs"},
+    {15800, 15835, "the Format Palette"},
+    {15900, 16190, "the table commands"},
+    {17003, 17005, "formatting comparison"},
+    {90100, 90100, "the document list dialog"},
+    {90400, 90407, "side-by-side view"},
+    {101210, 101210, "the update check"},
+    {101220, 101220, "the About dialog"},
+    {204000, 204000, "keyboard layout conversion"},
+    {204500, 204500, "the picture insertion dialog"},
+    {209050, 209150, "styles by name, the tabs dialog and outline levels"},
+    {215100, 215100, "the table commands"},
+};
+
+} // namespace
+
+std::span<const TWaitingCommands> WaitingCommandTable() {
+    return Waiting;
+}
+
+const char* WaitingCommandNeeds(int32_t id) {
+    for (const TWaitingCommands& row : Waiting)
+        if (id >= row.First && id <= row.Last) return row.Needs;
+    return nullptr;
+}
+
+bool IsWaitingCommand(int32_t id) {
+    return WaitingCommandNeeds(id) != nullptr;
+}
+
+} // namespace vel
