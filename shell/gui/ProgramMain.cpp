@@ -29,6 +29,7 @@
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/TableCommands.h"
 #include "shell/Templates.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/DocWindowHost.h"
@@ -228,6 +229,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterEditCommands(GetCommandManager());
         RegisterPasteCommands(GetCommandManager());
         RegisterFontCommands(GetCommandManager());
+        RegisterTableCommands(GetCommandManager());
+        InstallTableDialogs(true);
         InstallFileCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
