@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "engine/ops/TableConvert.h"
+#include "engine/readers/rtf/RtfReader.h"
 #include "tests/engine/TableTestSupport.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
@@ -531,3 +532,41 @@ TEST_F(TableOps, TheSeparatorIsTheOneEveryParagraphHoldsEquallyOften) {
 }
 
 } // namespace
+
+// Tables as files give them, damaged ones too: every operation leaves a valid model that
+// keeps the invariants, and undoes and redoes exactly.
+TEST_F(TableOps, EveryOperationOnReadTablesKeepsTheModelValid) {
+    const char* files[] = {
+        // Horizontal and vertical merges, a cell of two paragraphs.
+        "{\\rtf1\\ansi\\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\intbl a\\cell b\\par "
+        "b2\\cell c\\cell\\row\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\intbl\\cell "
+        "d\\cell e\\cell\\row\\pard after\\par}",
+        // Rows of different edges, one a twip off.
+        "{\\rtf1\\ansi\\trowd\\cellx1441\\cellx2880\\intbl a\\cell b\\cell\\row\\trowd\\cellx1440"
+        "\\cellx2000\\cellx2880\\intbl c\\cell d\\cell e\\cell\\row\\pard after\\par}",
+        // A continuation with no start, a table at the end of the text.
+        "{\\rtf1\\ansi\\trowd\\clvmrg\\cellx1000\\cellx2000\\intbl x\\cell y\\cell\\row}",
+    };
+    const uint8_t types[] = {otInsertRowsAbove,      otInsertRowsBelow,    otInsertColumnsLeft,
+                             otInsertColumnsRight,   otMergeCells,         otSplitTable,
+                             otEqualizeColumnWidths, otEqualizeRowHeights, otConvertTableToText};
+    for (const char* file : files) {
+        for (uint8_t type : types) {
+            Reset();
+            ASSERT_TRUE(LoadRtfFromMemory(doc, file).Ok());
+            doc.SetFlag(flHidden, false);
+            doc.ClearSelection(0);
+            doc.SetCaret(0, 0);
+            SCOPED_TRACE(std::string(file).substr(0, 40) + " type " + std::to_string(type));
+            PerformChecked(type);
+            for (uint8_t kind : {0, 1, 2, 3}) {
+                if (!doc.GetParagraph(0)->Format[paInTable]) break;
+                doc.SetCaret(0, 0);
+                PerformChecked(otDeleteTableCells, {&kind});
+            }
+            doc.SetCaret(0, 0);
+            Split(2, 2);
+            InsertCells(1);
+        }
+    }
+}

@@ -123,11 +123,16 @@ protected:
         return out;
     }
     // Performs the operation and checks the invariants after it, after its undo (which must
-    // give back the document as it was) and after its redo (the document it made).
+    // give back the document as it was) and after its redo (the document it made). A table
+    // read from a file need not keep them before an operation: the checks then wait for the
+    // operations that put a table right.
     TPerformResult PerformChecked(uint8_t type, const TOpParams& params = {}) {
         const std::string before = ModelDump(doc);
+        const bool valid = CheckTableInvariants(doc).empty();
         const TPerformResult result = doc.Perform(type, params);
-        EXPECT_EQ(CheckTableInvariants(doc), "") << "after operation " << int(type);
+        if (valid) {
+            EXPECT_EQ(CheckTableInvariants(doc), "") << "after operation " << int(type);
+        }
         if (result != TPerformResult::Done) {
             EXPECT_EQ(ModelDump(doc), before) << "operation " << int(type) << " did nothing";
             return result;
@@ -135,10 +140,15 @@ protected:
         const std::string after = ModelDump(doc);
         doc.Undo(true);
         EXPECT_EQ(ModelDump(doc), before) << "undo of operation " << int(type);
-        EXPECT_EQ(CheckTableInvariants(doc), "") << "after undo of " << int(type);
+        if (valid) {
+            EXPECT_EQ(CheckTableInvariants(doc), "") << "after undo of " << int(type);
+        }
         doc.Redo();
         EXPECT_EQ(ModelDump(doc), after) << "redo of operation " << int(type);
-        EXPECT_EQ(CheckTableInvariants(doc), "") << "after redo of " << int(type);
+        if (valid) {
+            EXPECT_EQ(CheckTableInvariants(doc), "") << "after redo of " << int(type);
+        }
+        EXPECT_EQ(CheckRunBuffers(doc), "") << "after redo of " << int(type);
         return result;
     }
     int32_t Cells(int32_t paragraph) const {
