@@ -13,7 +13,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip)
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip cfb doc wri)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"

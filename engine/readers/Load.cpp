@@ -22,6 +22,9 @@
 #include "engine/readers/LoadState.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/readers/text/TextReader.h"
+#include "engine/readers/word/WordReader.h"
+#include "engine/readers/write/WriteReader.h"
+#include "platform/storage/CompoundFile.h"
 #include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
 
@@ -248,6 +251,10 @@ private:
     // Closes the handle unless the document keeps it, deletes the temporary copy and frees
     // the template.
     void Release();
+    std::unique_ptr<TCfbSource> RandomAccessSource() const {
+        if (file_) return std::make_unique<TFileCfbSource>(handle_, fileSize_);
+        return std::make_unique<TMemoryCfbSource>(options_.Data);
+    }
     std::string DisplayName() const { return services_.FormatPathForDisplay(options_.FileName); }
 
     TDoc& doc_;
@@ -476,7 +483,7 @@ bool TLoadRun::Run() {
 
     // Formats whose reader this version lacks.
     const int32_t format = doc_.FormatCode;
-    if (format == dfDOC || format == dfDOCX || format == dfODT || format == dfWRI) {
+    if (format == dfDOCX || format == dfODT) {
         ShowErrorMessage(
             FormatLoadMessage(MsgNoReader, {file_ ? options_.FileName : std::string("(memory)"),
                                             DocumentFormatNames[format]}));
@@ -489,12 +496,18 @@ bool TLoadRun::Run() {
     state.Progress = [this](int64_t offset) {
         if (environment_.ShowProgress) services_.SetProgress(offset);
     };
-    if (file_ && format >= dfTXT) OpenTemplate();
+    if (file_ && (format >= dfTXT || format == dfWRI)) OpenTemplate();
     state.Template = template_;
     state.CaretPar = state.CaretOffset = 0;
 
     TLoadError error;
-    if (format >= dfTXT) {
+    if (format == dfDOC || format == dfWRI) {
+        // These readers tell the user themselves what went wrong.
+        std::unique_ptr<TCfbSource> source = RandomAccessSource();
+        const std::string name = file_ ? options_.FileName : std::string("(memory)");
+        if (!(format == dfDOC ? ReadWordDoc(state, *source, name) : ReadWri(state, *source, name)))
+            return false;
+    } else if (format >= dfTXT) {
         const TTextEncodingChoice encoding =
             file_ ? ChooseEncoding(first) : ChooseEncoding(options_.Data);
         error = ReadPlainText(state, encoding);

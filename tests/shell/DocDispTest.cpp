@@ -188,11 +188,12 @@ TEST_F(DocDispTest, WhatCannotBeReadYetIsSaidAndLeavesNothingOpen) {
         std::string text;
         const char* message;
     };
-    // A Windows Write file: its header words and a size in whole 128-byte pages.
+    // A Windows Write file: its header words and a size in whole 128-byte pages, but no
+    // text end: a damaged file.
     std::string write(256, '\0');
     write[0] = '\x31', write[1] = '\xBE', write[4] = '\x00', write[5] = '\xAB', write[0x60] = 2;
     const Case cases[] = {
-        {"letter.wri", write, "which this version of Velmoran cannot open yet"},
+        {"letter.wri", write, "Error opening document"},
         {"photo.png", "\x89PNG", "Cannot open file"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,167 @@
+#pragma once
+// The Word reader's own state, shared by its source files (WordReader.cpp: container, FIB,
+// settings, fonts; WordText.cpp: styles, property pages, stories and text).
+
+#include "engine/model/Formats.h"
+#include "engine/readers/LoadState.h"
+#include "engine/readers/word/WordSprms.h"
+#include "platform/storage/CompoundFile.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+class TSection;
+class TField;
+struct TRowFormat;
+
+// Ends the read: the byte offset where the fault lies.
+struct EWordError {
+    int64_t Offset = 0;
+};
+
+// Bounds-checked access; a slice or value beyond the bytes throws EWordError.
+std::span<const uint8_t> WordSlice(std::span<const uint8_t> bytes, int64_t at, int64_t count);
+uint32_t WordGet32(std::span<const uint8_t> bytes, int64_t at);
+uint16_t WordGet16(std::span<const uint8_t> bytes, int64_t at);
+
+// A bin table of property pages: n + 1 fcs and n page numbers.
+struct TWordBinTable {
+    std::vector<uint32_t> Fcs;
+    std::vector<uint32_t> Pages;
+};
+
+// The property run that holds an fc, as found in a property page.
+struct TWordRun {
+    uint32_t First = 1, Limit = 0; // empty until the first lookup
+    int64_t Page = -1;
+    int32_t Offset = -1; // word offset of the property in the page; 0 = none
+};
+
+// A style of the file, resolved: its document style index and formats.
+struct TWordStyle {
+    bool Defined = false;
+    bool Character = false;
+    int32_t Base = -1;
+    int32_t DocIndex = 0;
+    TWordPapRecord* Pap = nullptr; // paragraph styles: own sprms over the base
+    TCharFormat Char{};            // resolved character format
+    TParFormat Par{};              // resolved paragraph format
+};
+
+// A field being read: its instruction until the separator, then its result.
+struct TWordField {
+    bool Collecting = true; // the instruction is being read
+    bool Nested = false;    // inside another field's instruction: makes no field
+    std::u16string Instruction;
+    TField* Field = nullptr;
+};
+
+class TWordReader {
+public:
+    TWordReader(TDocLoadState& state, const TCompoundFile& cfb);
+    bool Run(const std::string& fileName);
+
+private:
+    // WordReader.cpp
+    std::vector<uint8_t> ReadStream(std::u16string_view name, bool required);
+    bool Encrypted() const;
+    void Open();
+    int32_t Fib32(size_t older, size_t word97) const;
+    std::span<const uint8_t> TableBytes(size_t fcOlder, size_t fcWord97) const;
+    void ReadDop();
+    void ReadAssociatedStrings();
+    void ReadSummary();
+    void ReadFonts();
+
+    // WordText.cpp
+    void ReadStyles();
+    void ReadStyle(int32_t istd, std::span<const uint8_t> std, size_t baseSize);
+    void ResolveStyles();
+    void ReadBinTables();
+    void ReadStories();
+    void ReadStory(int32_t story);
+    void ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compressed, int32_t story,
+                   std::span<const uint8_t> grpprl);
+    bool FindRun(const TWordBinTable& table, bool paragraphs, uint32_t fc, TWordRun& run);
+    void ParagraphProps(uint32_t fc);
+    void CharacterProps(uint32_t fc);
+    void WriteCharChanges();
+    void PutUnit(char16_t unit, int64_t cp);
+    void FieldMark(char16_t unit);
+    void ReadBookmarks();
+    void BookmarkEvents(int64_t cp);
+    bool InFieldInstruction() const;
+    void FlushText();
+    void Special(uint8_t kind);
+    void Record(uint8_t code, int32_t value, uint8_t kind);
+    void EndParagraph(uint8_t code, int32_t value, uint8_t kind);
+    void CellOrRowEnd();
+    void SectionBreak(int64_t cp);
+    void ReadSections();
+    TWordSepRecord SectionProps(int64_t cp);
+    void ApplySection(TSection& section, int64_t cp);
+    int32_t StyleIndex(int32_t istd) const;
+    std::vector<uint8_t> HugePapx(uint32_t offset);
+    void CheckBudget();
+    void RegisterParagraph();
+    void BuildRow(TRowFormat& format);
+    void RepairTrailingSection();
+
+    TDocLoadState& st_;
+    TDoc& doc_;
+    const TCompoundFile& cfb_;
+    std::vector<uint8_t> main_, tableStream_, dataStream_;
+    const std::vector<uint8_t>* table_ = nullptr;
+    const std::vector<uint8_t>* data_ = nullptr;
+    bool word97_ = true;
+    bool complex_ = false;
+    std::array<int64_t, 7> storyLength_{};
+    std::vector<int32_t> fontMap_;
+    TWordSprms sprms_;
+
+    std::vector<TWordStyle> styles_;
+    std::vector<std::unique_ptr<TWordPapRecord>> stylePaps_;
+    std::vector<std::vector<uint8_t>> styleChpx_;
+    std::vector<std::string> styleNames_;
+    std::deque<std::vector<uint8_t>> prmSprms_; // one-sprm piece properties, made once each
+
+    TWordBinTable papBins_, chpBins_;
+    TWordRun papRun_, chpRun_;
+    TWordPapRecord pap_;
+    TWordChpRecord chp_;
+    TCharFormat charFormat_{}; // the current character format
+    TCharFormat written_{};    // the last written to the paragraph
+    TCharFormat styleChar_{};  // the paragraph style's resolved character format
+    bool charDirty_ = true;    // charFormat_ differs from what was written
+    bool charStale_ = true;    // the character run must be decoded again
+    bool parStart_ = true;     // the next character starts a paragraph
+    std::span<const uint8_t> pieceGrpprl_;
+    std::string pending_;                 // plain text waiting to be appended
+    std::array<uint8_t, 65536> toAnsi_{}; // UTF-16 unit -> byte of the code page, 0 none
+    // Bookmark starts and ends by CP (ends first where both fall), and their names.
+    struct TBookmarkEvent {
+        uint32_t Cp;
+        bool Start;
+        uint32_t Index;
+    };
+    std::vector<TBookmarkEvent> bookmarkEvents_;
+    size_t nextBookmark_ = 0;
+    std::vector<std::u16string> bookmarkNames_;
+    std::vector<TField*> bookmarks_;
+    std::vector<TWordField> fieldStack_; // the fields whose end is not read yet
+    int32_t skippedFields_ = 0;          // fields opened past the depth limit
+    std::vector<uint32_t> sectionCps_;
+    std::vector<uint32_t> sectionFcs_;
+    TSection* section_ = nullptr;
+    int64_t charged_ = 0, budget_ = 0;
+};
+
+} // namespace vel

@@ -1,0 +1,143 @@
+#pragma once
+// Small Word files made in the tests: what LibreOffice does not write (the older layout with
+// and without a piece table, piece properties, a HugePapx) and damaged files. One piece of
+// text, one character run and one paragraph run over all of it.
+
+#include "platform/storage/CompoundFile.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vel::test {
+
+struct TWordBuild {
+    bool Word97 = true;
+    bool PieceTable = true;  // the older layout may have none
+    bool Compressed = false; // Word 97: 8-bit text (fc bit 30)
+    std::u16string Text = u"Hello\r";
+    std::vector<uint8_t> Chpx;        // sprms of the one character run
+    std::vector<uint8_t> Papx;        // sprms of the one paragraph run
+    std::vector<uint8_t> PieceGrpprl; // piece properties, through a grpprl entry
+    std::optional<uint16_t> Prm;      // a raw PRM instead
+    std::vector<uint8_t> Data;        // the "Data" stream (Word 97)
+    uint16_t Flags = 0;               // FIB word 0x0A
+    std::optional<uint32_t> SecondCp; // the piece's end CP, when not the text's length
+    std::optional<uint8_t> CharRuns;  // crun of the character page, when not 1
+    std::vector<uint8_t> Stsh;        // a style sheet (Word 97)
+};
+
+inline void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    if (b.size() < at + 2) b.resize(at + 2);
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<uint8_t>& table) {
+    const bool w97 = w.Word97;
+    std::vector<uint8_t> main(w97 ? 0x400 : 0x300, 0);
+    Put16(main, 0, w97 ? 0xA5EC : 0xA5DC);
+    Put16(main, 2, w97 ? 0xC1 : 0x68);
+    Put16(main, 0x0A, w.Flags | (w.PieceTable && !w97 ? 0x04 : 0));
+    const uint32_t fcText = static_cast<uint32_t>(main.size());
+    const bool eight = !w97 || w.Compressed;
+    for (char16_t c : w.Text) {
+        main.push_back(static_cast<uint8_t>(c));
+        if (!eight) main.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    const uint32_t fcEnd = static_cast<uint32_t>(main.size());
+    Put32(main, 0x18, fcText);                                            // fcMin
+    Put32(main, w97 ? 0x4C : 0x34, static_cast<uint32_t>(w.Text.size())); // ccpText
+    main.resize((main.size() + 511) / 512 * 512, 0);
+    // The character page.
+    const uint32_t chpPage = static_cast<uint32_t>(main.size() / 512);
+    std::vector<uint8_t> page(512, 0);
+    Put32(page, 0, fcText);
+    Put32(page, 4, fcEnd);
+    if (!w.Chpx.empty()) {
+        const size_t at = (511 - 1 - w.Chpx.size()) & ~size_t{1};
+        page[8] = static_cast<uint8_t>(at / 2);
+        page[at] = static_cast<uint8_t>(w.Chpx.size());
+        std::copy(w.Chpx.begin(), w.Chpx.end(), page.begin() + static_cast<ptrdiff_t>(at + 1));
+    }
+    page[511] = w.CharRuns.value_or(1);
+    main.insert(main.end(), page.begin(), page.end());
+    // The paragraph page: a PAPX of style 0 and the sprms.
+    const uint32_t papPage = chpPage + 1;
+    page.assign(512, 0);
+    Put32(page, 0, fcText);
+    Put32(page, 4, fcEnd);
+    std::vector<uint8_t> papx = {0, 0};
+    papx.insert(papx.end(), w.Papx.begin(), w.Papx.end());
+    if (papx.size() % 2) papx.push_back(0);
+    const size_t at = (511 - 2 - papx.size()) & ~size_t{1};
+    page[8] = static_cast<uint8_t>(at / 2);
+    if (w97) {
+        page[at] = 0;
+        page[at + 1] = static_cast<uint8_t>(papx.size() / 2);
+        std::copy(papx.begin(), papx.end(), page.begin() + static_cast<ptrdiff_t>(at + 2));
+    } else {
+        page[at] = static_cast<uint8_t>(papx.size() / 2);
+        std::copy(papx.begin(), papx.end(), page.begin() + static_cast<ptrdiff_t>(at + 1));
+    }
+    page[511] = 1;
+    main.insert(main.end(), page.begin(), page.end());
+    // Tables: Word 97 in "0Table", the older layout at the end of the main stream.
+    std::vector<uint8_t>& t = w97 ? table : main;
+    auto place = [&](size_t fcField, const std::vector<uint8_t>& bytes) {
+        Put32(main, fcField, static_cast<uint32_t>(t.size()));
+        Put32(main, fcField + 4, static_cast<uint32_t>(bytes.size()));
+        t.insert(t.end(), bytes.begin(), bytes.end());
+    };
+    auto bins = [&](uint32_t pageNumber) {
+        std::vector<uint8_t> b;
+        Put32(b, 0, fcText);
+        Put32(b, 4, fcEnd);
+        if (w97)
+            Put32(b, 8, pageNumber);
+        else
+            Put16(b, 8, pageNumber);
+        return b;
+    };
+    place(w97 ? 0xFA : 0xB8, bins(chpPage));
+    place(w97 ? 0x102 : 0xC0, bins(papPage));
+    if (!w.Stsh.empty()) place(0xA2, w.Stsh);
+    if (w.PieceTable) {
+        std::vector<uint8_t> clx;
+        uint16_t prm = w.Prm.value_or(0);
+        if (!w.PieceGrpprl.empty()) {
+            clx.push_back(1);
+            Put16(clx, 1, static_cast<uint32_t>(w.PieceGrpprl.size()));
+            clx.insert(clx.end(), w.PieceGrpprl.begin(), w.PieceGrpprl.end());
+            prm = 1; // entry 0
+        }
+        const size_t pcdt = clx.size();
+        clx.push_back(2);
+        Put32(clx, pcdt + 1, 4 + 4 + 8);
+        Put32(clx, pcdt + 5, 0);
+        Put32(clx, pcdt + 9, w.SecondCp.value_or(static_cast<uint32_t>(w.Text.size())));
+        Put16(clx, pcdt + 13, 0);
+        Put32(clx, pcdt + 15, w.Compressed ? (fcText * 2) | 0x40000000u : fcText);
+        Put16(clx, pcdt + 19, prm);
+        place(w97 ? 0x1A2 : 0x160, clx);
+    }
+    return main;
+}
+
+inline std::string BuildWordFile(const TWordBuild& w) {
+    std::vector<uint8_t> table;
+    const std::vector<uint8_t> main = BuildWordStreams(w, table);
+    TCompoundFileWriter cfb;
+    cfb.AddStream(u"WordDocument", main);
+    if (w.Word97) cfb.AddStream(u"0Table", table);
+    if (!w.Data.empty()) cfb.AddStream(u"Data", w.Data);
+    const std::vector<uint8_t> bytes = cfb.Finish();
+    return {bytes.begin(), bytes.end()};
+}
+
+} // namespace vel::test

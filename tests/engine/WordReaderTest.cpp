@@ -1,0 +1,284 @@
+// The Word 97-2003 reader through the loading door: a small file LibreOffice wrote, files
+// made here in both layouts, and damaged ones.
+
+#include "engine/readers/word/WordReader.h"
+#include "engine/model/Field.h"
+#include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/model/TableRow.h"
+#include "engine/readers/word/WordTables.h"
+#include "platform/storage/CompoundFile.h"
+#include "tests/engine/DocumentDump.h"
+#include "tests/engine/LoadTestSupport.h"
+#include "tests/engine/WordFileBuilder.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace vel::test {
+namespace {
+
+std::string Fixture(const std::string& name) {
+    std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/word/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class WordReader : public LoadTest {
+protected:
+    std::unique_ptr<TDoc> Open(const std::string& bytes, bool* ok,
+                               const std::string& name = "a.doc") {
+        return LoadFile(Write(name, bytes), dfDetect, ok);
+    }
+};
+
+TEST_F(WordReader, ALibreOfficeFileOpensWithItsTextFormatsTableAndSections) {
+    bool ok = false;
+    TDocOpeningOptions options;
+    auto doc = LoadFile(Write("sample.doc", Fixture("sample.doc")), dfDetect, &ok, &options);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(options.Format, dfDOC);
+    EXPECT_EQ(doc->FormatCode, dfDOC);
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    const std::string text = DumpText(*doc);
+    EXPECT_NE(text.find("Title here\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("First paragraph with bold and italic text and caf\xE9."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("After table[tab]tabbed"), std::string::npos) << text;
+    EXPECT_NE(text.find("Second section"), std::string::npos) << text;
+    // The euro sign is the code page's byte; the heading keeps its style and size.
+    EXPECT_NE(text.find("Centered \x80 euro"), std::string::npos) << text;
+    const TPar& title = *doc->GetParagraph(0);
+    const TStyle* style = doc->Styles->Get(title.Format[paStyle]);
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->Name, "Heading 1");
+    TCharFormat f;
+    doc->GetParagraphCharFormat(title, 0, f);
+    EXPECT_EQ(f[cfSize], 32);
+    EXPECT_EQ(f[cfBold], 1);
+    // Two rows of two cells, and two sections.
+    EXPECT_EQ(doc->Rows.size(), 2u);
+    EXPECT_EQ(doc->Rows[0]->Format.CellCount, 2);
+    EXPECT_NEAR(doc->Rows[0]->Format.Cells[1].RightEdge - doc->Rows[0]->Format.LeftEdge, 4000, 2);
+    EXPECT_EQ(doc->Sections.size(), 2u);
+    EXPECT_EQ(doc->Sections[0]->Format[sfBreakType], 1);
+    // The bookmark around "bold" keeps its name and place.
+    ASSERT_EQ(doc->Fields.size(), 1u);
+    const TField& mark = *doc->Fields[0];
+    EXPECT_EQ(mark.Kind, fkBookmark);
+    EXPECT_EQ(mark.Instruction, u"marked");
+    const std::string run = DumpRunBuffer(*doc, *doc->GetParagraph(1));
+    EXPECT_NE(run.find("[start #0] <b=1> \"bold\" [end #0]"), std::string::npos) << run;
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// A paragraph's character format at an offset.
+TCharFormat FormatAt(const TDoc& doc, int32_t par, int32_t offset) {
+    TCharFormat f;
+    doc.GetParagraphCharFormat(*doc.GetParagraph(par), offset, f);
+    return f;
+}
+
+TEST_F(WordReader, BothLayoutsWithAndWithoutPiecesReadTheirTextAndProperties) {
+    struct Case {
+        const char* what;
+        TWordBuild build;
+    };
+    // Older layout: one-byte sprms (5 centres, 85 bolds); Word 97: two-byte ones.
+    TWordBuild oldPlain{.Word97 = false,
+                        .PieceTable = false,
+                        .Text = u"Old one\rTwo\r",
+                        .Chpx = {85, 1},
+                        .Papx = {5, 1}};
+    TWordBuild oldPieces = oldPlain;
+    oldPieces.PieceTable = true;
+    TWordBuild compressed{.Compressed = true,
+                          .Text = u"Old one\rTwo\r",
+                          .Chpx = {0x35, 0x08, 1},
+                          .Papx = {0x61, 0x24, 1}};
+    TWordBuild pieceGrpprl{
+        .Text = u"Old one\rTwo\r", .Papx = {0x61, 0x24, 1}, .PieceGrpprl = {0x35, 0x08, 1}};
+    // A one-sprm piece property: index 0x55 (bold) with the value 1.
+    TWordBuild prm0{.Text = u"Old one\rTwo\r",
+                    .Papx = {0x61, 0x24, 1},
+                    .Prm = static_cast<uint16_t>(0x55 << 1 | 1 << 8)};
+    // The paragraph's properties come from a HugePapx in the data stream, which names
+    // itself again: followed once.
+    TWordBuild huge{.Text = u"Old one\rTwo\r",
+                    .Chpx = {0x35, 0x08, 1},
+                    .Papx = {0x46, 0x66, 0, 0, 0, 0},
+                    .Data = {9, 0, 0x46, 0x66, 0, 0, 0, 0, 0x61, 0x24, 1}};
+    const Case cases[] = {{"older layout, no piece table", oldPlain},
+                          {"older layout with pieces", oldPieces},
+                          {"8-bit piece", compressed},
+                          {"piece grpprl", pieceGrpprl},
+                          {"piece one-sprm property", prm0},
+                          {"HugePapx naming itself", huge}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = false;
+        auto doc = Open(BuildWordFile(c.build), &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(doc->FormatCode, dfDOC);
+        EXPECT_EQ(DumpText(*doc), "Old one\nTwo\n");
+        EXPECT_EQ(doc->GetParagraph(1)->Format[paAlignment], 1);
+        EXPECT_EQ(FormatAt(*doc, 1, 1)[cfBold], 1);
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+    }
+}
+
+TEST_F(WordReader, CharactersOutsideTheCodePageStayCharacters) {
+    bool ok = false;
+    auto doc = Open(BuildWordFile({.Text = u"\u0416a\u00A0b\u2014\r"}), &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), "[18]a[nbsp]b[emdash]\n") << DumpText(*doc);
+}
+
+TEST_F(WordReader, FieldsKeepTheirInstructionAndShowTheirResult) {
+    // A page number, and a link whose instruction holds a field of its own: two fields, the
+    // nested one part of the instruction.
+    bool ok = false;
+    auto doc = Open(BuildWordFile({.Text = u"A\x13 PAGE \x14\x31\x15 B \x13 HYPERLINK \x13 X "
+                                           u"\x14y\x15\\l top\x14link\x15.\r"}),
+                    &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), "A1 B link.\n");
+    ASSERT_EQ(doc->Fields.size(), 2u);
+    EXPECT_EQ(doc->Fields[0]->Type, ftPage);
+    EXPECT_EQ(doc->Fields[1]->Type, ftHyperlink);
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+}
+
+TEST_F(WordReader, EncryptedFilesAreRefusedWithTheirMessage) {
+    TCompoundFileWriter docx;
+    const std::vector<uint8_t> some(100, 1);
+    docx.AddStream(u"EncryptionInfo", some);
+    docx.AddStream(u"EncryptedPackage", some);
+    const std::vector<uint8_t> package = docx.Finish();
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"fEncrypted", BuildWordFile({.Flags = 0x0100}), "does not support MS Word encrypted"},
+        {"fEncrypted and fObfuscated", BuildWordFile({.Flags = 0x8100}),
+         "does not support MS Word encrypted"},
+        {"older layout", BuildWordFile({.Word97 = false, .Flags = 0x0100}),
+         "does not support MS Word encrypted"},
+        {"password-protected DOCX", std::string(package.begin(), package.end()),
+         "password-protected MS Word DOCX"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.Asked.clear();
+        bool ok = true;
+        auto doc = Open(c.bytes, &ok, "secret.doc");
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(box_.Asked.size(), 1u) << Asked();
+        EXPECT_NE(box_.Asked[0].Text.find(c.message), std::string::npos) << Asked();
+        EXPECT_NE(box_.Asked[0].Text.find("secret.doc"), std::string::npos) << Asked();
+    }
+}
+
+// A style sheet of three paragraph styles: 1 and 2 are each other's base.
+std::vector<uint8_t> LoopingStyles() {
+    std::vector<uint8_t> s;
+    Put16(s, 0, 4);  // cbStshi
+    Put16(s, 2, 3);  // styles
+    Put16(s, 4, 10); // base size of a style
+    auto style = [&](uint16_t base, const std::u16string& name) {
+        std::vector<uint8_t> d(10, 0);
+        Put16(d, 2, static_cast<uint32_t>(1 | base << 4));
+        Put16(d, 10, static_cast<uint32_t>(name.size()));
+        for (char16_t c : name)
+            d.push_back(static_cast<uint8_t>(c)), d.push_back(0);
+        d.push_back(0), d.push_back(0);
+        // PAPX (style number, no sprms) and CHPX (bold)
+        if (d.size() % 2) d.push_back(0);
+        for (const std::vector<uint8_t>& upx :
+             {std::vector<uint8_t>{0, 0}, std::vector<uint8_t>{0x35, 0x08, 1}}) {
+            const size_t at = d.size();
+            Put16(d, at, static_cast<uint32_t>(upx.size()));
+            d.insert(d.end(), upx.begin(), upx.end());
+            if (d.size() % 2) d.push_back(0);
+        }
+        const size_t at = s.size();
+        Put16(s, at, static_cast<uint32_t>(d.size()));
+        s.insert(s.end(), d.begin(), d.end());
+    };
+    style(0xFFF, u"Normal");
+    style(2, u"Loop A");
+    style(1, u"Loop B");
+    return s;
+}
+
+TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
+    auto bytes = [](const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); };
+    std::vector<uint8_t> table;
+    TWordBuild plain;
+    const std::vector<uint8_t> mainStream = BuildWordStreams(plain, table);
+    // The compound file's faults, made on a good file.
+    auto container = [&](auto damage) {
+        TCompoundFileWriter w;
+        w.AddStream(u"WordDocument", mainStream);
+        w.AddStream(u"0Table", table);
+        std::vector<uint8_t> f = w.Finish();
+        damage(f);
+        return bytes(f);
+    };
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a piece of 2^31 characters", BuildWordFile({.SecondCp = 0x80000000u})},
+        {"crun 255", BuildWordFile({.CharRuns = 255})},
+        {"sector shift 30", container([](auto& f) { f[30] = 30; })},
+        {"FAT loop", container([](auto& f) {
+             // every FAT entry of the first sector names sector 0
+             const uint32_t fat = f[76] | f[77] << 8;
+             for (size_t i = 0; i < 128; ++i)
+                 Put32(f, 512 * (fat + 1) + 4 * i, 0);
+         })},
+        {"directory cycle", container([](auto& f) {
+             const uint32_t dir = f[48] | f[49] << 8;
+             Put32(f, 512 * (dir + 1) + 128 + 72, 1);
+         })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.Asked.clear();
+        bool ok = true;
+        auto doc = LoadMemory(c.file, dfDOC, nullptr, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(Asked().find("Error opening document"), std::string::npos) << Asked();
+    }
+    // A loop of style bases is cut: the document opens, its styles resolved.
+    bool ok = false;
+    auto doc = LoadMemory(BuildWordFile({.Stsh = LoopingStyles()}), dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), "Hello\n");
+    EXPECT_GE(doc->Styles->IndexOfName("Loop A"), 0);
+}
+
+TEST(WordTables, DatesAndPageNumberFormats) {
+    // 2024-02-29 13:45: year 124, month 2, day 29, hour 13, minute 45.
+    const uint32_t dttm = 124u << 20 | 2u << 16 | 29u << 11 | 13u << 6 | 45u;
+    const double value = DttmToDateTime(dttm);
+    EXPECT_NEAR(value, 45351.0 + (13 * 60 + 45) / 1440.0, 1e-9);
+    EXPECT_EQ(DateTimeToDttm(value), dttm);
+    EXPECT_EQ(DttmToDateTime(0), 0);
+    EXPECT_EQ(DateTimeToDttm(0), 0u);
+    // Month 13 is no date: the current date and time instead.
+    EXPECT_GT(DttmToDateTime(124u << 20 | 13u << 16 | 1u << 11), 45000.0);
+    for (uint8_t f = 0; f < 6; ++f)
+        EXPECT_EQ(MapPageNumberFormat(MapPageNumberFormat(f)), f < 5 ? f : 0);
+    EXPECT_EQ(MapPageNumberFormat(1), 4);
+}
+
+} // namespace
+} // namespace vel::test

@@ -1,0 +1,93 @@
+// The Windows Write reader through the loading door, on files made here.
+
+#include "engine/readers/write/WriteReader.h"
+#include "tests/engine/DocumentDump.h"
+#include "tests/engine/LoadTestSupport.h"
+#include "tests/engine/WriteFileBuilder.h"
+#include "ui/FontManager.h"
+#include "ui/SharedManagers.h"
+#include "ui/Tabs.h"
+
+namespace vel::test {
+namespace {
+
+class WriteReader : public LoadTest {};
+
+TEST_F(WriteReader, TextFontsRunsTabsAndRunningHeads) {
+    // Paragraphs: a running head (skipped), "Plain Bold" with a run change on the second
+    // page of character runs, a tabbed and centred paragraph with a superscript.
+    const std::string head = "Head\r\n";
+    const std::string first = "Plain Bold\r\n";
+    const std::string second = "a\tb2\r\n";
+    const uint32_t h = 128 + static_cast<uint32_t>(head.size());
+    const uint32_t p1 = h + static_cast<uint32_t>(first.size());
+    const uint32_t end = p1 + static_cast<uint32_t>(second.size());
+    // font 1 (Arial), bold, 12 points: bold bit 0, font bits 2-7 of byte 1
+    const std::vector<TWriRun> chars = {
+        {h + 6, {}}, {p1, {0, 1 | 1 << 2, 24}}, {end - 3, {}}, {end, {0, 0, 24, 0, 0, 5}}};
+    std::vector<uint8_t> headPap(17, 0), tabbed(27, 0);
+    headPap[16] = 0x06; // a header paragraph
+    tabbed[1] = 1;      // centred
+    Put16(tabbed, 22, 1440);
+    tabbed[24] = 0;
+    const std::vector<TWriRun> pars = {{h, headPap}, {p1, {}}, {end, tabbed}};
+    bool ok = false;
+    auto doc =
+        LoadMemory(BuildWrite(head + first + second, chars, pars, {"Times New Roman", "Arial"}, 1),
+                   dfWRI, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), "Plain Bold\na[tab]b2\n");
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    TCharFormat f;
+    doc->GetParagraphCharFormat(*doc->GetParagraph(0), 7, f);
+    EXPECT_EQ(f[cfBold], 1);
+    EXPECT_EQ(f[cfSize], 24);
+    EXPECT_EQ(FontManager()->GetRegFont(f[cfFont])->Name, "Arial");
+    doc->GetParagraphCharFormat(*doc->GetParagraph(0), 1, f);
+    EXPECT_EQ(f[cfBold], 0);
+    doc->GetParagraphCharFormat(*doc->GetParagraph(1), 4, f); // after the "2"
+    EXPECT_EQ(f[cfVertPos], 1);
+    const TPar& tabs = *doc->GetParagraph(1);
+    EXPECT_EQ(tabs.Format[paAlignment], 1);
+    const TTabTable* table = TabManager()->Table(tabs.Format[paTabs]);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Count(), 1);
+    EXPECT_EQ((*table)[0] & 0xFFFFFF, 1440);
+}
+
+TEST_F(WriteReader, DamagedFilesEndWithAMessage) {
+    const std::string text = "Some text\r\n";
+    const uint32_t end = 128 + static_cast<uint32_t>(text.size());
+    const std::string good = BuildWrite(text, {{end, {}}}, {{end, {}}}, {"Arial"});
+    auto damaged = [&](auto change) {
+        std::string f = good;
+        change(f);
+        return f;
+    };
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"fcMac past the file", damaged([](std::string& f) { f[0x11] = 0x7F; })},
+        {"paragraph runs past the file",
+         damaged([](std::string& f) { f[0x12] = static_cast<char>(0xF0), f[0x13] = 0x7F; })},
+        {"property offset past the page",
+         damaged([](std::string& f) { f[256 + 8] = 124, f[256 + 9] = 0; })},
+        {"run count past the page", damaged([](std::string& f) { f[256 + 127] = 100; })},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        box_.Asked.clear();
+        bool ok = true;
+        LoadMemory(c.file, dfWRI, nullptr, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(Asked().find("Error opening document"), std::string::npos) << Asked();
+    }
+    bool ok = false;
+    auto doc = LoadMemory(good, dfWRI, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), "Some text\n");
+}
+
+} // namespace
+} // namespace vel::test
