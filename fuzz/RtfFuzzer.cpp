@@ -6,6 +6,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/Operation.h"
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "tests/engine/DocumentDump.h"
@@ -32,6 +33,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     __lsan_enable();
     return 0;
 }
+
+namespace {
+
+// Every table read (up to a bound) is normalised, takes a row below its first row and loses
+// it again; the model must stay valid throughout.
+void EditTables(vel::TDoc& doc) {
+    int32_t tables = 0;
+    for (int32_t p = 0; p < doc.ParagraphCount() && tables < 32; ++p) {
+        vel::TDocRange table;
+        if (!doc.GetTableRange(p, table)) continue;
+        ++tables;
+        doc.ClearSelection(0);
+        doc.SetCaret(table.Start.Par, 0);
+        doc.Perform(vel::otInsertRowsBelow);
+        uint8_t wholeRows = 2;
+        doc.SetCaret(table.Start.Par, 0);
+        doc.Perform(vel::otDeleteTableCells, {&wholeRows});
+        if (const std::string fault = vel::test::CheckRunBuffers(doc); !fault.empty()) {
+            std::fprintf(stderr, "invalid model after a table edit: %s\n", fault.c_str());
+            __builtin_trap();
+        }
+        p = doc.GetTableRange(table.Start.Par, table) ? table.End.Par : table.Start.Par;
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -68,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          other.substr(at > 200 ? at - 200 : 0, 400).c_str());
             __builtin_trap();
         }
+        EditTables(fromMemory);
     }
     return 0;
 }

@@ -76,7 +76,7 @@ constexpr TWaitingCommands Waiting[] = {
     {15640, 15664, "section breaks and the Control Board's sections page"},
     {15700, 15750, "the page number dialogs"},
     {15800, 15835, "the Format Palette"},
-    {15900, 16190, "the table commands"},
+    {16000, 16000, "the table properties dialog"},
     {17003, 17005, "formatting comparison"},
     {90100, 90100, "the document list dialog"},
     {90400, 90407, "side-by-side view"},

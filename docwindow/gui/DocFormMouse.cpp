@@ -33,6 +33,16 @@ namespace vel {
 
 namespace {
 
+// A row above the marker's row (below the last row when the marker stands past it), or a
+// column at the marker's edge; a column only while no row of the table is full.
+void InsertAtTableMarker(TDoc& doc, const TTableEdgeHit& edge) {
+    if (edge.Kind == 2 && !doc.CheckTableColumnLimit(edge.TablePar)) return;
+    doc.TableInsertion = {edge.Kind, edge.TablePar, edge.Row, edge.RowExtra ? nullptr : edge.Row,
+                          edge.GridEdge};
+    doc.Perform(otInsertRowOrColumn);
+    doc.TableInsertion = {};
+}
+
 // Edit options (the "Edit" flags of the options).
 constexpr uint32_t kDragDropOption = 0x1;
 constexpr uint32_t kWholeWordsOption = 0x10;
@@ -245,8 +255,7 @@ void TDocForm::LeftPress(gdi::TPoint client, Qt::KeyboardModifiers modifiers, QP
         if (BeginTableDrag(hit, client, modifiers)) FState |= dfBorderDrag;
         break;
     case TPressAction::TableMarker:
-        if (doc.Perform(otInsertRowOrColumn) == TPerformResult::NotBuilt)
-            services.ShowStatusMessage("Rows and columns cannot be inserted from here yet.");
+        InsertAtTableMarker(doc, hit.TableEdge);
         break;
     case TPressAction::ZoneStory:
         doc.SelectAll();
@@ -808,8 +817,7 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
         ZoomAtPoint(client.X, client.Y, true, modifiers);
         break;
     case TDoubleClickAction::TableMarker:
-        if (doc.Perform(otInsertRowOrColumn) == TPerformResult::NotBuilt)
-            services.ShowStatusMessage("Rows and columns cannot be inserted from here yet.");
+        InsertAtTableMarker(doc, hit.TableEdge);
         break;
     case TDoubleClickAction::EnterHeaderFooter:
         ToggleHeaderFooterAtHit(doc, hit);

@@ -133,45 +133,10 @@ std::vector<int32_t> GetSelectedRowOrdinals(const TDoc& doc) {
 }
 
 bool CanMergeCells(const TDoc& doc, uint8_t& reason) {
-    reason = 0;
-    if (!doc.HasSelection() || !doc.IsSelectionInOneTable()) {
-        reason = 49; // the selection holds no several cells
-        return false;
-    }
-    std::set<std::pair<int32_t, int32_t>> cells;
-    for (int32_t i = 0; i < doc.Selection->GetCount(); ++i) {
-        const TDocRange& r = doc.Selection->GetItem(i);
-        for (int32_t p = r.Start.Par; p <= std::min(r.End.Par, doc.ParagraphCount() - 1); ++p)
-            if (!doc.IsRowEndParagraph(p) && doc.GetTableRow(p))
-                cells.insert({doc.GetRowOrdinal(p), doc.GetCellIndex(p)});
-    }
-    if (cells.size() < 2) {
-        reason = 49;
-        return false;
-    }
-    // Merged cells form one rectangle: every row from the first to the last holds the same
-    // run of columns.
-    std::map<int32_t, std::pair<int32_t, int32_t>> spans; // row -> first, last cell
-    for (const auto& [row, cell] : cells) {
-        auto [it, added] = spans.try_emplace(row, cell, cell);
-        if (!added) {
-            it->second.first = std::min(it->second.first, cell);
-            it->second.second = std::max(it->second.second, cell);
-        }
-    }
-    const auto& first = spans.begin()->second;
-    int32_t expectedRow = spans.begin()->first;
-    for (const auto& [row, span] : spans) {
-        const int32_t width = span.second - span.first + 1;
-        int32_t inRow = 0;
-        for (const auto& [r, c] : cells)
-            inRow += r == row ? 1 : 0;
-        if (row != expectedRow++ || span != first || inRow != width) {
-            reason = 50;
-            return false;
-        }
-    }
-    return true;
+    // The command's own test: the menu never offers a merge the command would refuse.
+    const TMergeBlock block = doc.GetMergeBlock();
+    reason = block.Possible ? 0 : block.Reason;
+    return block.Possible;
 }
 
 bool CanDistributeRows(const TDoc& doc, uint8_t& reason) {

@@ -585,6 +585,43 @@ public:
     // register. The number of paragraphs, 0 outside tables.
     int32_t BuildNewRowRuns(int32_t paragraph, TMemory& runs, std::unique_ptr<TTableRow>& row);
 
+    // ---- table operations (engine/ops/Table*.cpp); each records its steps in the open
+    // operation and leaves the table's invariants holding (NormalizeTable) ----
+    // One row's record through FormatRows.
+    void SetRowFormat(TTableRow* row, int32_t tableParagraph, const TRowFormat& format);
+    // Continuation-only rows deleted, edges on the grid, the first row's cell margins, the
+    // merge marks, borders and header rows repaired. True when rows were deleted.
+    bool NormalizeTable(int32_t paragraph);
+    // Rows 1..16384 and columns 1..63; join: the rows may continue the table above (from
+    // AutoCorrect). Records: one per row, or nullptr for the default table's. False when
+    // nothing was inserted.
+    bool InsertTable(int32_t rows, int32_t columns, bool join,
+                     const std::vector<TRowFormat>* records = nullptr);
+    // Columns 1..63; separator 2 paragraphs, 9 tabs, or a character code.
+    bool ConvertTextToTable(int32_t columns, int32_t rows, int32_t separator);
+    void ConvertTableToText(int32_t separator);
+    void SplitTable();
+    // The rows and columns commands; the column kind checks the 63-cell limit first.
+    void InsertRowOrColumn();
+    bool InsertRows(bool above);
+    bool InsertColumns(bool left, const TCompoundFragment* fragment, bool testOnly);
+    void InsertCells(uint8_t kind);
+    void DeleteTableCells(uint8_t kind);
+    // The first paragraph of every selected cell (the caret's cell without a selection).
+    std::vector<int32_t> GetSelectedCellStarts() const;
+    // Whether the selected cells form a block that merges into one cell, and why not.
+    TMergeBlock GetMergeBlock() const;
+    void MergeCells();
+    void SplitCells(int32_t columns, int32_t rows);
+    void EqualizeRowHeights();
+    bool EqualizeColumnWidths();
+    void AlignTableWithPrevious(int32_t paragraph);
+    // Per row of the laid-out table: the tallest cell box, the tallest content and the
+    // number of pieces the row is laid out in (twips, summed over the pieces).
+    std::vector<TRowMeasure> MeasureTableRows(int32_t paragraph);
+    // What the window's row and column markers ask for (operation 71).
+    TTableInsertRequest TableInsertion;
+
     // ---- files, objects, sensitive operations ----
     void SetModified(bool modified) { Modified = modified ? 1 : 0; }
 

@@ -37,6 +37,31 @@ bool IsBareCellRange(const TDocRange& range);
 // A row may take `added` more cells without passing MAX_ROW_CELLS.
 bool RowCanTakeCells(const TTableRow& row, int32_t added);
 
+// Whether the selected cells merge into one (GetMergeBlock): the block's edges and rows
+// (row ordinals), or the reason the merge command gives when it is off.
+struct TMergeBlock {
+    bool Possible = false;
+    int32_t Left = 0, Right = 0; // twips
+    int32_t FirstRow = 0, LastRow = 0;
+    uint8_t Reason = 0; // 49 not several cells, 8 only row ends, 50 not a block
+};
+
+// What the window's insertion markers ask for: a row before a row (nullptr: after the last),
+// copying a template row, or a column at an x position.
+struct TTableInsertRequest {
+    uint8_t Kind = 0; // 0 nothing, 1 row, 2 column
+    int32_t TableParagraph = 0;
+    TTableRow* Template = nullptr;
+    TTableRow* Before = nullptr;
+    int32_t X = 0; // twips
+};
+
+struct TRowMeasure {
+    int32_t Height = 0;        // of the tallest cell box, summed over the pieces
+    int32_t ContentHeight = 0; // of the tallest content in one piece
+    int32_t Pieces = 0;
+};
+
 // What Tab or Shift+Tab in a table did.
 enum class TCellMove : uint8_t {
     None,  // outside a table, or nothing before the first cell

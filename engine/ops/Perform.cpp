@@ -19,6 +19,7 @@
 #include "engine/ops/Paste.h"
 #include "engine/ops/SectionScope.h"
 #include "engine/ops/TableFormat.h"
+#include "engine/ops/TableOps.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/ops/UndoSteps.h"
 
@@ -248,24 +249,24 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otChangeListDefinition, 58, 0, nullptr},
     {otInsertNote, 60, 0, nullptr},
     {otConvertNotes, 60, 0, nullptr},
-    {otInsertTable, 62, 0, nullptr},
+    {otInsertTable, 62, 0, InsertTableCommand},
     {otMoveToNextCell, 62, 0, MoveToNextCellCommand},
     {otFormatRows, 62, 0, FormatRowsCommand},
-    {otMergeCells, 62, 0, nullptr},
-    {otSplitCells, 62, 0, nullptr},
-    {otSplitTable, 62, 0, nullptr},
-    {otDeleteTableCells, 62, 0, nullptr},
-    {otEqualizeRowHeights, 62, 0, nullptr},
-    {otEqualizeColumnWidths, 62, 0, nullptr},
-    {otInsertRowOrColumn, 62, 0, nullptr},
-    {otInsertRowsAbove, 62, 0, nullptr},
-    {otInsertRowsBelow, 62, 0, nullptr},
-    {otInsertColumnsLeft, 62, 0, nullptr},
-    {otInsertColumnsRight, 62, 0, nullptr},
-    {otInsertCells, 62, 0, nullptr},
-    {otAlignTableWithPrevious, 41, 0, nullptr},
-    {otConvertTableToText, 62, 0, nullptr},
-    {otConvertTextToTable, 62, 0, nullptr},
+    {otMergeCells, 62, 0, MergeCellsCommand},
+    {otSplitCells, 62, 0, SplitCellsCommand},
+    {otSplitTable, 62, 0, SplitTableCommand},
+    {otDeleteTableCells, 62, 0, DeleteTableCellsCommand},
+    {otEqualizeRowHeights, 62, 0, EqualizeRowHeightsCommand},
+    {otEqualizeColumnWidths, 62, 0, EqualizeColumnWidthsCommand},
+    {otInsertRowOrColumn, 62, 0, InsertRowOrColumnCommand},
+    {otInsertRowsAbove, 62, 0, InsertRowsAboveCommand},
+    {otInsertRowsBelow, 62, 0, InsertRowsBelowCommand},
+    {otInsertColumnsLeft, 62, 0, InsertColumnsLeftCommand},
+    {otInsertColumnsRight, 62, 0, InsertColumnsRightCommand},
+    {otInsertCells, 62, 0, InsertCellsCommand},
+    {otAlignTableWithPrevious, 41, 0, AlignTableWithPreviousCommand},
+    {otConvertTableToText, 62, 0, ConvertTableToTextCommand},
+    {otConvertTextToTable, 62, 0, ConvertTextToTableCommand},
     {otChangeDocumentProperties, 63, 0, ChangeDocumentPropertiesCommand},
     {otIndexGenerate, 64, 0, nullptr},
     {otLockSelection, 65, 0, nullptr},
@@ -437,7 +438,8 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
     SetFlag(flPaintRequested, false);
     SetFlag(flDeferPainting, false);
 
-    if (type == otSplitCells) PerformJoined(*this, otEqualizeRowHeights, {}, unFormatTable);
+    if (type == otSplitCells && result == TPerformResult::Done)
+        PerformJoined(*this, otEqualizeRowHeights, {}, unFormatTable);
     if (type == otInsertSymbol && result == TPerformResult::Done)
         RestoreTypingFormatAfterSymbol(*this, typingBefore);
     if (indexSnapshot) {

@@ -17,6 +17,9 @@ struct TRowFormatRequest {
     std::vector<TTableRow*> Rows;
     std::vector<TRowFormat> Formats; // one per row, in the same order
     int32_t TableParagraph = 0;      // any paragraph of the table
+    // A paragraph alignment for the selected cells' paragraphs (the caret's cell without a
+    // selection), or -1 for none.
+    int32_t Alignment = -1;
 };
 
 // Before the records are compared with the current ones, every left edge and every cell's

@@ -23,6 +23,8 @@ void TDoc::FormatRows(const std::vector<TTableRow*>& rows, const std::vector<TRo
     TPostActions& actions = GetPostActions();
     actions.Caret = Caret;
     actions.Selection->Assign(*Selection);
+    // The table properties dialog asks for the table to be put right after its records.
+    if (Flag(flNormalizeAfterFormatRows)) NormalizeTable(tableParagraph);
 }
 
 } // namespace vel

@@ -37,6 +37,7 @@
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/TableCommands.h"
 #include "shell/Templates.h"
 #include "shell/ViewCommands.h"
 #include "shell/WebPageCommand.h"
@@ -256,6 +257,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterObjectCommands(GetCommandManager());
         RegisterNavigationCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
+        RegisterTableCommands(GetCommandManager());
+        InstallTableDialogs(true);
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
         InstallSaveAsWebDialogs();
