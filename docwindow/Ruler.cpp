@@ -172,10 +172,12 @@ int32_t CaretColumnOf(const TDoc& doc) {
 } // namespace
 
 void TakeRulerSnapshot(TDoc& doc, const gdi::TRect& viewRect, TRulerSnapshot& s) {
-    s.SelectionFormat = doc.SelectionParFormat;
     const bool selection = doc.Selection && !doc.Selection->IsEmpty();
     const int32_t first = selection ? doc.Selection->GetItem(0).Start.Par : doc.Caret.Par;
     if (const TPar* par = doc.GetParagraph(first)) s.CaretFormat = par->Format;
+    // Without a selection the common format is the caret paragraph's own, also before the
+    // document has computed it for a caret that was placed by loading.
+    s.SelectionFormat = selection ? doc.SelectionParFormat : s.CaretFormat;
     doc.GetCaretPageSetup(s.PageSetup);
     if (s.PageSetup.MirrorMargins() && (doc.Caret.Page & 1))
         std::swap(s.PageSetup[psLeft], s.PageSetup[psRight]);

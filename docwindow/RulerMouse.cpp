@@ -602,6 +602,7 @@ void TRuler::DragColumnMove(int32_t x, bool alt) {
 // The release and cancelling
 
 void TRuler::LButtonUp() {
+    const bool dragged = Mode.Kind != rdNone;
     switch (Mode.Kind) {
     case rdMargin:
         ReleaseMargin();
@@ -620,8 +621,13 @@ void TRuler::LButtonUp() {
         host_->NoteCaretVisibility();
         break;
     }
-    // Whatever the window's cancel reached, the drag is over now.
+    // Whatever the window's cancel reached, the drag is over now, and the ruler shows the
+    // document as the release left it.
     if (Mode.Kind != rdNone) CancelMode();
+    if (dragged) {
+        Painted = false;
+        Refresh(lastViewRect_);
+    }
 }
 
 void TRuler::ReleaseMargin() {
