@@ -231,12 +231,27 @@ void TRulerControl::HideGuides() {
     form_.SetRulerGuides(ruler_->Vertical(), kRulerUndefined, kRulerUndefined, kRulerUndefined);
 }
 
+namespace {
+
+// A command that did not run (its dialog is not there yet, or it is unavailable now) says
+// so rather than leaving the double click without an answer.
+bool Ran(bool ran, int32_t id) {
+    if (!ran) {
+        std::string name = DocFormServices().CommandHint(id);
+        if (name.empty()) name = "This command";
+        DocFormServices().ShowStatusMessage(name + " is not available.");
+    }
+    return ran;
+}
+
+} // namespace
+
 bool TRulerControl::ExecuteCommand(int32_t id) {
-    return DocFormServices().ExecuteCommand(id);
+    return Ran(DocFormServices().ExecuteCommand(id), id);
 }
 
 bool TRulerControl::ExecuteCommandWithParam(int32_t id, const std::any& param) {
-    return DocFormServices().ExecuteCommandWithParam(id, param);
+    return Ran(DocFormServices().ExecuteCommandWithParam(id, param), id);
 }
 
 void TRulerControl::ShowWarning(const std::string& text) {
@@ -263,8 +278,17 @@ bool TDocForm::RulerDragging() const {
 void TDocForm::SetRulerGuides(bool vertical, int32_t main, int32_t thinA, int32_t thinB) {
     const bool shown = main != kRulerUndefined;
     if (!shown && !FRulerGuides.Shown) return;
+    // Only the lines' own pixels are painted again: where they stood and where they go.
+    auto lines = [this](const TRulerGuides& g) {
+        QRegion region;
+        for (int32_t at : g.At)
+            if (g.Shown && at != kRulerUndefined)
+                region += g.Vertical ? QRect(0, at, FViewWidth, 1) : QRect(at, 0, 1, FViewHeight);
+        return region;
+    };
+    const QRegion old = lines(FRulerGuides);
     FRulerGuides = {shown, vertical, {main, thinA, thinB}};
-    view_->update();
+    view_->update(old + lines(FRulerGuides));
 }
 
 void TDocForm::PaintRulerGuides(QPainter& painter) {

@@ -26,6 +26,7 @@
 #include "shell/Main.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
+#include "shell/RulerCommands.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
@@ -228,6 +229,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterEditCommands(GetCommandManager());
         RegisterPasteCommands(GetCommandManager());
         RegisterFontCommands(GetCommandManager());
+        RegisterRulerCommands(GetCommandManager());
         InstallFileCommands(GetCommandManager());
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
