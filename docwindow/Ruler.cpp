@@ -108,12 +108,13 @@ const TLine* CaretLine(const TDoc& doc) {
     return par->Lines[i];
 }
 
-// Twips from the text area to the box (the boxes' own offsets summed up to it).
+// Twips from the text area's left edge to the box: the boxes' own offsets summed up to the
+// area, less the area's inner margin (a column box spans the page, its padding the margins).
 int32_t OffsetInTextArea(const TBox* box, const TBox* area) {
     int32_t x = 0;
     for (const TBox* b = box; b && b != area; b = b->Parent)
         x += b->Bounds.Left;
-    return x;
+    return area ? x - area->Padding.Left : x;
 }
 
 void TakeCellData(TDoc& doc, TRulerSnapshot& s) {
@@ -145,7 +146,7 @@ void TakeCellData(TDoc& doc, TRulerSnapshot& s) {
         for (int32_t& v : s.CellBoundaries[static_cast<size_t>(k)])
             v += shift;
     if (s.AtRowEnd || left == 0x3FFFFFFF) return;
-    const int32_t columnWidth = area ? area->Width() : 0;
+    const int32_t columnWidth = area ? area->Width() - area->Padding.Left - area->Padding.Right : 0;
     s.CellTextLeft = boxLeft + cell->Padding.Left;
     s.CellTextRight = std::max(0, columnWidth - (boxLeft + cell->Width() - cell->Padding.Right));
 }

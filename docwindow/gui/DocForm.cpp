@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -854,6 +855,16 @@ bool TDocForm::RulersShown() const {
 }
 
 void TDocForm::RequestUIUpdate() {
+    // The caret or the selection moved: the rulers show the new place once the change is
+    // complete (an undo asks in the middle of its work), and paint nothing when what they
+    // show is the same.
+    if (RulersShown() && !rulerRefreshQueued_) {
+        rulerRefreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rulerRefreshQueued_ = false;
+            if (IsViewReady() && RulersShown()) UpdateRulers(false);
+        });
+    }
     DocFormServices().RequestUIUpdate();
 }
 

@@ -386,6 +386,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    bool rulerRefreshQueued_ = false; // a refresh of the rulers is posted
     void BuildParts();
     void SetupNavButton(QToolButton* button, int32_t command);
     void Activated(bool active);

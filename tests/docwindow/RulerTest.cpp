@@ -263,9 +263,11 @@ TEST_F(RulerTest, CellParagraphShowsItsBoundariesAndIndentsFromItsTextArea) {
     for (int32_t k = 0; k < 4; ++k)
         EXPECT_NE(s.CellBoundaries[static_cast<size_t>(k)][0], kRulerUndefined) << k;
     EXPECT_EQ(s.CellBoundaries[4][0], kRulerUndefined);
-    // Each pair spans the paddings between two cells' text areas.
-    EXPECT_EQ(s.CellBoundaries[1][1] - s.CellBoundaries[1][0], 216);
-    EXPECT_EQ(s.CellTextLeft, s.CellBoundaries[1][1]);
+    // Each pair spans the paddings between two cells' text areas, from the text's left edge.
+    EXPECT_EQ(s.CellBoundaries[1][0], 2880 - 108);
+    EXPECT_EQ(s.CellBoundaries[1][1], 2880 + 108);
+    EXPECT_EQ(s.CellTextLeft, 2880 + 108);
+    EXPECT_EQ(s.CellTextRight, 12240 - 2 * 1800 - (5760 - 108));
     EXPECT_EQ(r.Geometry.CellRectCount, 4);
     const gdi::TRect block = r.Geometry.CellRects[2];
     EXPECT_EQ(At((block.Left + block.Right) / 2, 10), Color(crRulerMargin));
