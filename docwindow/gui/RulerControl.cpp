@@ -131,8 +131,6 @@ void TRulerControl::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     ruler_->MouseMove(p, AltHeld(event));
-    const QPoint client = mapToParent(event->position().toPoint());
-    form_.CheckAutoScroll({client.x(), client.y()}, event->modifiers());
 }
 
 void TRulerControl::mouseReleaseEvent(QMouseEvent* event) {

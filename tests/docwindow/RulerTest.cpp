@@ -412,6 +412,22 @@ TEST_F(RulerTest, MarginDragSnapsUnlessAltAndStopsAtItsLimits) {
     }
 }
 
+TEST_F(RulerTest, FooterEditingDragsTheBottomMarginNeverBelowTheFooter) {
+    Options().General.Measurements = muInch;
+    TRulerSnapshot s = LetterSnapshot(100, muInch);
+    s.EditedStory = esFooter; // footer distance 720, bottom margin 1440
+    TRuler& r = Painted(s, true);
+    const int32_t edge = r.Geometry.TextZone.Top - 1;
+    ASSERT_EQ(r.HitTest({12, edge}).Hit, rhTopMarginEdge);
+    r.LButtonDown({12, edge}, false);
+    ASSERT_EQ(r.Mode.MarginStart, 1440);
+    r.MouseMove({12, edge + RulerPix(s, 720)}, false);
+    EXPECT_EQ(r.Snapshot.PageSetup[psBottom], 720) << "down to the footer distance";
+    r.MouseMove({12, edge + RulerPix(s, 1200)}, false);
+    EXPECT_EQ(r.Snapshot.PageSetup[psBottom], 720) << "and no further";
+    EXPECT_EQ(r.HintText({12, r.Geometry.TopZone.Top + 5}), "") << "no top margin to show";
+}
+
 TEST_F(RulerTest, IndentDrags) {
     Options().General.Measurements = muInch;
     TRulerSnapshot s = LetterSnapshot(100, muInch);
