@@ -189,7 +189,6 @@ void TRulerControl::CancelDocumentModes() {
 void TRulerControl::ShowTip(const std::string& text, int32_t position, bool centred) {
     if (text.empty()) {
         if (tip_) tip_->hide();
-        form_.View()->update();
         return;
     }
     if (!tip_) {
