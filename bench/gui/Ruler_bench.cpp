@@ -16,6 +16,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "platform/gdi/Canvas.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -101,17 +102,23 @@ void BM_Rulers(benchmark::State& state) {
     TRulerControl& ruler = *form->Ruler;
     const int32_t paragraphs = doc->ParagraphCount();
     std::vector<double> changed, same, drag;
-    int32_t paintsWhenSame = 0;
+    int32_t paintsWhenSame = 0, refreshed = 0;
     for (auto _ : state) {
         for (int32_t i = 0; i < 400; ++i) {
             // Into the next body paragraph (other indents), then within it.
             const int32_t par = (i * 37) % std::max(1, paragraphs - 2);
+            // The window posts the rulers' refresh; here it runs at once and the ruler is
+            // painted the way its paint event paints it, so that the view's own painting
+            // is not counted.
             doc->SetCaret(par, 0, -1, TDoc::cpClearSelection);
-            app.processEvents(); // the view's own paints, which are not the rulers'
             const auto moved = std::chrono::steady_clock::now();
-            form->UpdateRulers(false);
-            ruler.repaint();
+            if (ruler.Refresh()) {
+                ++refreshed;
+                auto canvas = gdi::TCanvas::CreateImage(ruler.width(), ruler.height());
+                ruler.Control().Paint(*canvas);
+            }
             changed.push_back(Microseconds(std::chrono::steady_clock::now() - moved));
+            app.processEvents();
             doc->SetCaret(par, 1, -1, TDoc::cpClearSelection);
             const int32_t paints = ruler.PaintCount();
             const auto start = std::chrono::steady_clock::now();
@@ -145,6 +152,7 @@ void BM_Rulers(benchmark::State& state) {
     state.counters["changed_median_ms"] = c.Median / 1000;
     state.counters["changed_p99_ms"] = c.P99 / 1000;
     state.counters["changed_goal_ms"] = 1;
+    state.counters["changed_repainted"] = refreshed; // of 400 moves
     state.counters["same_median_us"] = s.Median;
     state.counters["same_p99_us"] = s.P99;
     state.counters["same_goal_us"] = 20;
