@@ -490,6 +490,24 @@ TEST_F(RulerTest, ClickAddsASnappedStopOnlyInsideTheColumn) {
     EXPECT_EQ(host_.Sounds.back(), seRulerPlaceTabStop);
 }
 
+TEST_F(RulerTest, HoverPreviewsTheNewStopWhereThereIsNone) {
+    Options().General.Measurements = muInch;
+    TTabTable table;
+    table.AddTab(PackTabStop(2880, taLeft, 0));
+    TRulerSnapshot s = LetterSnapshot(100, muInch);
+    s.SelectionFormat[paTabs] = s.CaretFormat[paTabs] = TabManager()->RegisterTable(table);
+    TRuler& r = Painted(s);
+    r.Hover({TextLeft() + RulerPix(s, 1445), 8});
+    ASSERT_TRUE(r.PreviewShown);
+    EXPECT_EQ(r.PreviewPosition, 1440);
+    EXPECT_EQ(r.HintText({TextLeft() + RulerPix(s, 1445), 8}), "Add new tab position: 1\"");
+    r.Hover({TextLeft() + RulerPix(s, 2880), 8});
+    EXPECT_FALSE(r.PreviewShown) << "a stop stands there already";
+    r.Hover({TextLeft() + RulerPix(s, 1445), 8});
+    r.MouseLeave();
+    EXPECT_FALSE(r.PreviewShown);
+}
+
 TEST_F(RulerTest, FullTabTableRefusesAStop) {
     TTabTable table;
     for (int32_t k = 1; k <= kMaxTabStops; ++k)
