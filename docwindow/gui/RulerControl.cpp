@@ -40,8 +40,9 @@ TRulerControl::TRulerControl(TDocForm& form, bool vertical, QWidget* parent)
 TRulerControl::~TRulerControl() {
     auto& all = AllRulers();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    // The window's own end of feedback has taken the guide lines away already; its view
+    // may be gone by now.
     ruler_->SetHost(nullptr);
-    HideGuides();
 }
 
 bool TRulerControl::Refresh() {
