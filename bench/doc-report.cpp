@@ -1,21 +1,26 @@
-// doc-report [--rtf OUT] [--text OUT] FILE...: for each file, opens the document through the
-// loading door, paginates it and paints its first page into an image, and prints one line:
-// the format, the load, pagination and paint times in milliseconds, the page count and the
-// peak memory. With --rtf or --text the document is also saved through the RTF or the
-// plain-text writer (into memory, timed, then written to OUT; with several files the last
-// one's save is what OUT holds).
+// doc-report [--rtf OUT] [--text OUT] [--html OUT] FILE...: for each file, opens the document
+// through the loading door, paginates it and paints its first page into an image, and prints
+// one line: the format, the load, pagination and paint times in milliseconds, the page count
+// and the peak memory. With --rtf, --text or --html the document is also saved through the
+// RTF, the plain-text or the HTML writer (into memory, timed, then written to OUT; with
+// several files the last one's save is what OUT holds).
 //
 // Without files it reports a generated 300-page RTF (text, headings, lists, a table every
 // ten pages) and then runs the benchmarks of that document. Goals: loaded in at most 30 ms;
 // loaded, paginated and first page painted (a view of 1,000 x 800 pixels at 100 % zoom, into
-// its image) in at most 100 ms. Floor: reading the file's bytes into memory.
+// its image) in at most 100 ms; exported as a web page, pagination included, in at most
+// 150 ms (with --html the page goes to OUT, and LibreOffice's export of the same document is
+// timed beside it). Floor: reading the file's bytes into memory.
 
 #include "core/CharTables.h"
 #include "core/Memory.h"
+#include "core/Settings.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
+#include "engine/writers/html/WebExport.h"
+#include "platform/system/Process.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
 
@@ -29,13 +34,15 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <vector>
 
 using namespace vel;
 
 namespace {
 
-constexpr double kLoadGoalMs = 30, kOpenGoalMs = 100;
+constexpr double kLoadGoalMs = 30, kOpenGoalMs = 100, kHtmlGoalMs = 150;
+constexpr int32_t kHtmlRequest = -1; // a save request for the HTML writer
 
 double Ms(std::chrono::steady_clock::time_point from) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
@@ -113,7 +120,8 @@ void SaveCopies(TDoc& doc) {
         options.ToMemory = true;
         options.Memory = &memory;
         options.Range = doc.GetMainTextRange();
-        options.Format = request.Format;
+        options.Format = request.Format == kHtmlRequest ? 6 : request.Format;
+        if (request.Format == kHtmlRequest) options.Flags = sfHtml;
         auto start = std::chrono::steady_clock::now();
         const bool saved = doc.Save(options) == 0;
         const double ms = Ms(start);
@@ -124,8 +132,10 @@ void SaveCopies(TDoc& doc) {
             std::printf("  %s: not saved\n", request.Path.c_str());
         else
             std::printf("  %s: %s save %.1f ms, %lld bytes\n", request.Path.c_str(),
-                        request.Format == 0 ? "RTF" : "text", ms,
-                        static_cast<long long>(memory.Size));
+                        request.Format == 0   ? "RTF"
+                        : request.Format == 6 ? "text"
+                                              : "HTML",
+                        ms, static_cast<long long>(memory.Size));
     }
 }
 
@@ -196,6 +206,71 @@ void OpenGenerated(benchmark::State& state) {
     state.counters["goal_ms"] = kOpenGoalMs;
 }
 
+std::unique_ptr<TDoc> LoadDocument(const std::string& path) {
+    auto doc = std::make_unique<TDoc>(true);
+    doc->PushFlagOn(flNoQuestions);
+    TDocOpeningOptions options;
+    options.FileName = path;
+    doc->Load(options);
+    return doc;
+}
+
+// The HTML export of a loaded document into memory; the writer paginates it first.
+bool ExportHtml(TDoc& doc, TMemory& memory) {
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &memory;
+    options.Range = doc.GetMainTextRange();
+    options.Format = 6;
+    options.Flags = sfHtml;
+    return doc.Save(options) == 0;
+}
+
+void HtmlExportGenerated(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = LoadDocument(GeneratedFile());
+        TMemory memory;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ExportHtml(*doc, memory));
+    }
+    state.counters["goal_ms"] = kHtmlGoalMs;
+}
+
+// The generated document exported by us (pagination included) into the file, and by
+// LibreOffice from the same RTF, process start included.
+void ReportHtmlExport(const std::string& out) {
+    auto doc = LoadDocument(GeneratedFile());
+    TMemory memory;
+    auto start = std::chrono::steady_clock::now();
+    const bool saved = ExportHtml(*doc, memory);
+    const double ours = Ms(start);
+    std::ofstream(out, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(memory.Data), memory.Size);
+    std::printf("generated 300-page RTF: HTML export %s in %.1f ms (pagination included, goal "
+                "%.0f ms), %lld bytes\n",
+                saved ? "done" : "FAILED", ours, kHtmlGoalMs, static_cast<long long>(memory.Size));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "velmoran-doc-report-lo";
+    std::filesystem::create_directories(folder);
+    int pid = 0;
+    start = std::chrono::steady_clock::now();
+    if (!StartProgram("soffice",
+                      {"-env:UserInstallation=file://" + (folder / "profile").string(),
+                       "--headless", "--convert-to", "html", "--outdir", folder.string(),
+                       GeneratedFile()},
+                      {}, &pid)) {
+        std::printf("LibreOffice: not installed\n");
+        return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::printf("LibreOffice's HTML export of the same document: %.0f ms (process start "
+                "included)%s\n",
+                Ms(start), WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : ", FAILED");
+    std::filesystem::remove_all(folder);
+}
+
 void FloorReadFile(benchmark::State& state) {
     for (auto _ : state) {
         std::ifstream in(GeneratedFile(), std::ios::binary);
@@ -209,10 +284,12 @@ void FloorReadFile(benchmark::State& state) {
 
 BENCHMARK(LoadGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(HtmlExportGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorReadFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     EngineUnitInit(0x0409);
+    Options().SaveAsWeb.BkClr = NO_WEB_COLOR; // the page has no colour, as the settings say
     BuildCharacterTables();
     CreateSharedManagers();
     std::vector<std::string> files;
@@ -221,6 +298,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if ((arg == "--rtf" || arg == "--text") && i + 1 < argc)
             SaveRequests().push_back({argv[++i], arg == "--rtf" ? 0 : 6});
+        else if (arg == "--html" && i + 1 < argc)
+            SaveRequests().push_back({argv[++i], kHtmlRequest});
         else if (argv[i][0] == '-')
             rest.push_back(argv[i]);
         else
@@ -238,8 +317,11 @@ int main(int argc, char** argv) {
         (std::filesystem::temp_directory_path() / "velmoran-doc-report-300.rtf").string();
     std::ofstream(GeneratedFile(), std::ios::binary) << GeneratedRtf();
     PrintReport("generated 300-page RTF", Open(GeneratedFile()));
-    std::printf("goals: load %.0f ms; load, pagination and first-page paint %.0f ms\n", kLoadGoalMs,
-                kOpenGoalMs);
+    for (const TSaveRequest& request : SaveRequests())
+        if (request.Format == kHtmlRequest) ReportHtmlExport(request.Path);
+    std::printf("goals: load %.0f ms; load, pagination and first-page paint %.0f ms; HTML export "
+                "%.0f ms\n",
+                kLoadGoalMs, kOpenGoalMs, kHtmlGoalMs);
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -14,6 +14,7 @@
 #include "engine/model/Section.h"
 #include "engine/readers/rtf/RtfAppend.h"
 #include "engine/writers/Save.h"
+#include "engine/writers/html/WebExport.h"
 #include "panels/ClipboardManager.h"
 #include "ui/Bitmap.h"
 #include "ui/ImageConversion.h"
@@ -265,9 +266,39 @@ void TDavevuVode::AppendSelection(TDoc& source) {
 
 // ---- rendering ----
 
+namespace {
+
+// The copy as a web page for the desktop's "text/html": the page itself in UTF-8 with its
+// fragment markers (the header block of another platform's clipboard would be pasted as
+// text by the programs here). Its pictures go into the clipboard's HTML folder, emptied
+// before the first of them, and are linked by file URL.
+std::string RenderHtmlPage(TDoc& clip, const std::string& folder) {
+    THtmlExport page = MakeWebExport(folder + "clip.htm", true);
+    if (folder.empty()) page.PageFolder.clear(); // no folder: no picture files either
+    page.EmptyFolderFirst = true;
+    NameWebPictures(clip, page, 0, clip.GetStoryLastParagraph(2));
+    TInstallWebExport install(page);
+    TSaveEnvironment& env = SaveEnvironment();
+    const bool copying = env.Copying;
+    env.Copying = true;
+    TMemory memory;
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &memory;
+    options.Range = clip.GetMainTextRange();
+    options.Flags = sfHtml | sfCopy;
+    options.Format = 6; // the writer is chosen by the HTML flag
+    const uint8_t result = clip.Save(options);
+    env.Copying = copying;
+    return result == 0 ? std::string(memory.View()) : std::string();
+}
+
+} // namespace
+
 std::vector<std::string> ClipFormatList(const TClipRenderInput& input) {
     std::vector<std::string> list;
     const TDocRange content = ClipContentRange(input.Clip);
+    if (!input.PlainCopy) list.emplace_back(CF_HTML);
     if (!input.PlainCopy) list.emplace_back(CF_RTF);
     if (LonePicture(input.Clip, content)) {
         list.emplace_back(CF_ENHMETAFILE);
@@ -296,6 +327,7 @@ std::string RenderClipFormat(const TClipRenderInput& input, std::string_view for
         return SaveRange(input.Clip, content, 6, 0, static_cast<int8_t>(teUtf8));
     }
     if (format == CF_RTF) return SaveRange(input.Clip, content, 0, 0);
+    if (format == CF_HTML) return RenderHtmlPage(input.Clip, input.HtmlFolder);
     if (format == CF_BITMAP || format == CF_ENHMETAFILE) {
         TDocObject* picture = LonePicture(input.Clip, content);
         return picture ? RenderPicture(*picture, format == CF_ENHMETAFILE) : std::string();
@@ -327,6 +359,7 @@ bool TClipboardManager::CopySelection(TDoc& source, std::string_view format,
         editFlags = flagsBefore;
 
         TClipRenderInput input{source, *holder.ClipDoc, HyperlinkList, PlainCopy};
+        input.HtmlFolder = HtmlTempFolder;
         if (renderRequest) {
             *renderRequest = RenderClipFormat(input, format);
             return true;

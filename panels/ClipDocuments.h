@@ -45,6 +45,8 @@ struct TClipRenderInput {
     // Copy Hyperlink: the text formats carry link addresses instead of the text.
     const std::vector<TField*>* Hyperlinks = nullptr;
     bool PlainCopy = false; // no RTF (nor HTML): a plain-text or picture clip is copied
+    // The clipboard's folder for the pictures of the HTML copy ("" none).
+    std::string HtmlFolder;
 };
 
 // The formats of the copy, in the order they go on the clipboard.

@@ -382,23 +382,35 @@ gdi::TPoint TDocForm::DocToClient(gdi::TPoint p) const {
 // Painting
 
 void TDocForm::Invalidate(const gdi::TRect* rect) {
-    if (rect)
-        view_->update(ToQRect(*rect));
-    else
-        view_->update();
+    const QRect r = rect ? ToQRect(*rect) : view_->rect();
+    stale_ += r;
+    view_->update(r);
 }
 
 void TDocForm::ScrollContents(int32_t dx, int32_t dy) {
-    // What stays in view moves with the pages; the rest is painted again.
-    if (!image_.isNull() && (dx != 0 || dy != 0)) {
-        QImage moved(image_.size(), image_.format());
-        moved.fill(Qt::white);
-        QPainter p(&moved);
-        p.drawImage(dx, dy, image_);
-        p.end();
-        image_ = std::move(moved);
+    // What stays in view moves with the pages, and what was waiting to be painted moves with
+    // it; only the strip the move uncovers is painted anew.
+    const QRect all(0, 0, image_.width(), image_.height());
+    if (image_.isNull() || (dx == 0 && dy == 0) || std::abs(dx) >= all.width() ||
+        std::abs(dy) >= all.height()) {
+        fresh_ = QRegion();
+        stale_ = view_->rect();
+        view_->update();
+        return;
     }
-    fresh_ = QRegion();
+    const QRect kept = all.intersected(all.translated(dx, dy));
+    const int32_t bytesPerLine = static_cast<int32_t>(image_.bytesPerLine());
+    const int32_t rowBytes = kept.width() * 4;
+    uchar* bits = image_.bits();
+    const auto row = [&](int32_t y) { return bits + static_cast<ptrdiff_t>(y) * bytesPerLine; };
+    // Rows are copied in the order that never overwrites a row still to be read.
+    for (int32_t i = 0; i < kept.height(); ++i) {
+        const int32_t y = dy > 0 ? kept.bottom() - i : kept.top() + i;
+        std::memmove(row(y) + kept.left() * 4, row(y - dy) + (kept.left() - dx) * 4,
+                     static_cast<size_t>(rowBytes));
+    }
+    stale_ = stale_.translated(dx, dy).intersected(kept) + (QRegion(all) - kept);
+    fresh_ = QRegion(all) - stale_;
     view_->update();
 }
 
@@ -434,6 +446,7 @@ void TDocForm::Present(gdi::TCanvas& source, const gdi::TRect& rect) {
     if (!painting_ && right > left && bottom > top) {
         const QRect r(left, top, right - left, bottom - top);
         fresh_ += r;
+        stale_ -= r;
         view_->update(r);
     }
 }
@@ -447,6 +460,7 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
     TDoc& doc = *FDoc;
     const QRegion stale = event->region().subtracted(fresh_);
     fresh_ = QRegion();
+    stale_ -= event->region();
     if (!stale.isEmpty() || image_.isNull()) {
         if (doc.Flag(flNoRepaint)) {
             view_->update(); // painting is suspended: it comes again when it resumes

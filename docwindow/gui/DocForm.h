@@ -399,6 +399,7 @@ private:
     QWidget* client_ = nullptr;
     QImage image_;
     QRegion fresh_; // presented outside a paint: not to be painted again
+    QRegion stale_; // asked to be painted again and not painted yet
     bool painting_ = false;
     bool destroying_ = false;
     int32_t largeChange_[2] = {0, 0};

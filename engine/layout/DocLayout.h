@@ -44,7 +44,7 @@ public:
     void Paginate(int32_t fromPage, int32_t toPage);
     void PaginateAll();
     void EnsureParagraphLaidOut(int32_t paragraph);
-    void RelayoutParagraph(int32_t paragraph);
+    void RelayoutParagraph(int32_t paragraph, int32_t changeStart, int32_t changeOldEnd);
     void InvalidateAllLines();
     void RenumberParagraphs(int32_t from);
     void FreeLayout();

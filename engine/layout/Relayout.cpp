@@ -37,9 +37,36 @@ int32_t PageIndexOf(const TLine& line) {
     return page && page->Kind == bkPage ? static_cast<const TPage*>(page)->PageIndex : -1;
 }
 
+// The characters of the lines laid out anew whose text an edit changed. A line before the
+// change with the same start and length, or one after it moved by the edit's length with the
+// same length, shows what it showed. Leaves range alone when no line can be told unchanged.
+void ChangedLines(const TPar& p, const std::vector<TPaginatedLineInfo>& old, int32_t start,
+                  int32_t oldEnd, TDocRange& range) {
+    if (old.empty() || p.Lines.size() != old.size()) return;
+    const int32_t delta = p.CharCount() - (old.back().FirstChar + old.back().CharCount);
+    const auto unchanged = [&](size_t k) {
+        const TLine& line = *p.Lines[k];
+        if (line.CharCount != old[k].CharCount) return false;
+        if (old[k].FirstChar + old[k].CharCount <= start) return line.FirstChar == old[k].FirstChar;
+        return old[k].FirstChar >= oldEnd && line.FirstChar == old[k].FirstChar + delta;
+    };
+    size_t first = 0, last = old.size();
+    while (first < last && unchanged(first))
+        ++first;
+    while (last > first && unchanged(last - 1))
+        --last;
+    if (first == last || (first == 0 && last == old.size())) return;
+    const TLine& a = *p.Lines[first];
+    const TLine& b = *p.Lines[last - 1];
+    // Offsets inside the lines, so that the lines beside them are not taken too.
+    const int32_t to = b.FirstChar + std::max(0, b.CharCount - 1);
+    range.Start.Offset = std::min(a.FirstChar + 1, to);
+    range.End.Offset = to;
+}
+
 } // namespace
 
-void TDocLayout::RelayoutParagraph(int32_t paragraph) {
+void TDocLayout::RelayoutParagraph(int32_t paragraph, int32_t changeStart, int32_t changeOldEnd) {
     TPar* p = Doc.GetParagraph(paragraph);
     if (!p) return;
     TPostActions& actions = Doc.GetPostActions();
@@ -102,7 +129,13 @@ void TDocLayout::RelayoutParagraph(int32_t paragraph) {
         if (line.BoxIndex >= 0 && line.BoxIndex < static_cast<int32_t>(lines.size()))
             lines[static_cast<size_t>(line.BoxIndex)] = &line;
     }
-    MakeFragment(paragraph, 0, paragraph, p->CharCount(), actions.RepaintRange);
+    // A second change of the paragraph in the operation paints all of it: the first one's
+    // lines are not known in the text as it is now.
+    TDocRange changed{{paragraph, 0}, {paragraph, p->CharCount()}};
+    if (actions.RelaidInPlace == 0 && changeStart >= 0)
+        ChangedLines(*p, old, changeStart, std::max(changeStart, changeOldEnd), changed);
+    MakeFragment(paragraph, changed.Start.Offset, paragraph, changed.End.Offset,
+                 actions.RepaintRange);
     actions.FirstPageToLayOut = UNDEFINED_VALUE;
     ++actions.RelaidInPlace;
     if (p->Format[paInTable])
@@ -218,8 +251,8 @@ void TDocLayout::EnsureParagraphLaidOut(int32_t paragraph) {
 
 // ---- the document's faces ----
 
-void TDoc::RelayoutParagraph(int32_t paragraph) {
-    Layout->RelayoutParagraph(paragraph);
+void TDoc::RelayoutParagraph(int32_t paragraph, int32_t changeStart, int32_t changeOldEnd) {
+    Layout->RelayoutParagraph(paragraph, changeStart, changeOldEnd);
 }
 void TDoc::NoteLocalEdit(const TPar& p) {
     Layout->NoteLocalEdit(p);

@@ -380,7 +380,9 @@ public:
     void EnsureParagraphLaidOut(int32_t paragraph);
     // After an edit of one paragraph: reuses its lines' places when their count and heights
     // stay, so that nothing is paginated again; otherwise records where pagination restarts.
-    void RelayoutParagraph(int32_t paragraph);
+    // An edit that says where it changed the text (from changeStart, the characters up to
+    // changeOldEnd before it replaced) has only the lines it changed painted again.
+    void RelayoutParagraph(int32_t paragraph, int32_t changeStart = -1, int32_t changeOldEnd = -1);
     void InvalidateAllLines();
     void RenumberParagraphs(int32_t from);
     // Drops every line and page and the table of line formats (the document is discarded).

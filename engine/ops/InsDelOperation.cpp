@@ -316,7 +316,7 @@ void TInsDelOperation::InsertSingle() {
     EndOffset = StartOffset + companion.Size;
     Length = companion.Size;
     Held.Clear();
-    doc.RelayoutParagraph(StartPar);
+    doc.RelayoutParagraph(StartPar, StartOffset, StartOffset);
     if (HasListOrBreak(*p)) doc.SetFlag(flRenumberLists, true);
     if (p->Format[paOutlineLevel] != 9) doc.SetFlag(flOutlineChanged, true);
 }
@@ -359,7 +359,7 @@ void TInsDelOperation::DeleteSingle() {
         doc.RequestRelayout(StartPar);
         DropLines(*p);
     } else {
-        doc.RelayoutParagraph(StartPar);
+        doc.RelayoutParagraph(StartPar, start, end);
     }
     if (listBreak) doc.SetFlag(flRenumberLists, true);
     if (p->Format[paOutlineLevel] != 9) doc.SetFlag(flOutlineChanged, true);

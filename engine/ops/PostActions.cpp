@@ -14,6 +14,7 @@
 #include "engine/ops/EditorHost.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace vel {
@@ -125,54 +126,72 @@ bool FirstBodyPosition(const TDoc& doc, int32_t pageIndex, TDocPosition& out) {
     return true;
 }
 
-// Where the pages in view and their text lines stand, in view pixels, in the order the
-// pages list them: what a re-layout moved is found by comparing two of these.
+// Where pages and their text lines stand, in surface pixels, in the order the pages list
+// them: what a re-layout moved is found by comparing two of these. The pages around the view
+// are taken too, so that the same pages are compared when the view scrolls meanwhile.
 struct TPlaced {
     const TLine* Line; // nullptr: the page itself
     gdi::TRect Rect;
     bool operator==(const TPlaced&) const = default;
 };
 
-std::vector<TPlaced> PlacedInView(const TDoc& doc) {
-    std::vector<TPlaced> placed;
-    const int32_t first = doc.GetFirstVisiblePage();
-    const int32_t last =
-        std::min(doc.GetLastVisiblePage(), static_cast<int32_t>(doc.Pages.size()) - 1);
-    const int32_t sx = doc.ScrollPos[0], sy = doc.ScrollPos[1];
-    for (int32_t i = first; i <= last; ++i) {
+struct TPlacedPages {
+    int32_t First = 0, Last = -1;
+    std::vector<TPlaced> Items;
+};
+
+TPlacedPages PlacedPages(const TDoc& doc, int32_t first, int32_t last) {
+    TPlacedPages placed{first, last, {}};
+    last = std::min(last, static_cast<int32_t>(doc.Pages.size()) - 1);
+    for (int32_t i = std::max(first, 0); i <= last; ++i) {
         const TPage& page = *doc.Pages[static_cast<size_t>(i)];
-        const gdi::TRect& r = page.PixelBounds;
-        placed.push_back({nullptr, {r.Left - sx, r.Top - sy, r.Right - sx, r.Bottom - sy}});
+        placed.Items.push_back({nullptr, page.PixelBounds});
         for (const TLine* line : page.CollectLines(
                  static_cast<uint8_t>(1 << akMain | 1 << akFootnotes | 1 << akEndnotes))) {
             const gdi::TPoint at = LineOrigin(doc, *line);
-            const int32_t top = at.Y - sy;
-            placed.push_back({line, {at.X - sx, top, at.X - sx, top + line->PixelHeight()}});
+            placed.Items.push_back({line, {at.X, at.Y, at.X, at.Y + line->PixelHeight()}});
         }
     }
     return placed;
 }
 
-// The rows from the first thing a re-layout moved, added or took away down to the bottom of
-// the view; empty when nothing in view changed. Everything listed after the first difference
-// counts as moved, so that a line taken into the next column, above it, is painted too.
-gdi::TRect MovedBand(const TDoc& doc, const std::vector<TPlaced>& before,
-                     const std::vector<TPlaced>& after) {
+TPlacedPages PlacedAroundView(const TDoc& doc) {
+    return PlacedPages(doc, doc.GetFirstVisiblePage() - 1, doc.GetLastVisiblePage() + 1);
+}
+
+// The rows of the view from the first thing a re-layout moved, added or took away down to
+// the first thing after it left in place (or the bottom of the view); empty when nothing in
+// view changed. Everything listed between counts as moved, so that a line taken into the next
+// column, above it, is painted too, and the rows down to the next thing in place take what
+// lies between lines (borders, spacing, pictures).
+gdi::TRect MovedBand(const TDoc& doc, const TPlacedPages& placed) {
+    const std::vector<TPlaced>& before = placed.Items;
+    const std::vector<TPlaced> after = PlacedPages(doc, placed.First, placed.Last).Items;
     size_t same = 0;
     while (same < before.size() && same < after.size() && before[same] == after[same])
         ++same;
     if (same == before.size() && same == after.size()) return {};
+    size_t endBefore = before.size(), endAfter = after.size();
+    while (endBefore > same && endAfter > same && before[endBefore - 1] == after[endAfter - 1]) {
+        --endBefore;
+        --endAfter;
+    }
     // Below the last thing left in place (a page: from its top).
-    int32_t top = 0;
+    int32_t top = INT32_MAX;
     if (same > 0) {
         const TPlaced& kept = before[same - 1];
         top = kept.Line ? kept.Rect.Bottom : kept.Rect.Top;
     }
     for (const auto* list : {&before, &after})
-        for (size_t i = same; i < list->size(); ++i)
+        for (size_t i = same; i < (list == &before ? endBefore : endAfter); ++i)
             top = std::min(top, (*list)[i].Rect.Top);
     // Tints and marks reach a pixel beyond the line.
-    return {0, std::max(0, top - 1), std::max(doc.ClientSize[0], 1), doc.ClientSize[1]};
+    const int32_t sy = doc.ScrollPos[1];
+    top = std::max(0, top - sy - 1);
+    int32_t bottom = doc.ClientSize[1];
+    if (endBefore < before.size()) bottom = std::min(bottom, before[endBefore].Rect.Top - sy + 1);
+    if (top >= bottom) return {};
+    return {0, top, std::max(doc.ClientSize[0], 1), bottom};
 }
 
 // Every range of the fragment lies in the paragraph (an empty fragment, a bare caret, does).
@@ -217,8 +236,8 @@ void TDoc::ApplyPostActions() {
     const bool relaidOut =
         noRange && actions.FirstPageToLayOut != UNDEFINED_VALUE && View && !Flag(flNoRepaint);
     bool wholeView = noRange && !relaidOut;
-    std::vector<TPlaced> placedBefore;
-    if (relaidOut) placedBefore = PlacedInView(*this);
+    TPlacedPages placedBefore;
+    if (relaidOut) placedBefore = PlacedAroundView(*this);
     if (actions.FirstPageToLayOut != UNDEFINED_VALUE) {
         const TDocPosition saved = Caret;
         Caret = target;
@@ -302,13 +321,23 @@ void TDoc::ApplyPostActions() {
         }
         Caret = saved;
     }
-    if (ScrollPos[0] != scrollX || ScrollPos[1] != scrollY) wholeView = true;
+    // A short scroll moves what the view shows and paints only the strip it uncovers.
+    const int32_t dx = ScrollPos[0] - scrollX, dy = ScrollPos[1] - scrollY;
+    if ((dx != 0 || dy != 0) && !wholeView) {
+        if (View && !Flag(flNoRepaint) && std::abs(dx) < ClientSize[0] * 17 / 20 &&
+            std::abs(dy) < ClientSize[1] * 17 / 20) {
+            View->ScrollContents(-dx, -dy);
+            if (!Geometry.NoRulerUpdates) View->UpdateRulers(dy == 0);
+        } else {
+            wholeView = true;
+        }
+    }
 
     if (!Flag(flNoRepaint)) {
         if (wholeView || (IsSpotlightActive() && Flag(flSpotlightRecentre))) {
             Repaint();
         } else if (relaidOut) {
-            const gdi::TRect band = MovedBand(*this, placedBefore, PlacedInView(*this));
+            const gdi::TRect band = MovedBand(*this, placedBefore);
             if (!band.IsEmpty()) View->Invalidate(&band);
         } else {
             InvalidateRangeLines(actions.RepaintRange);

@@ -15,6 +15,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
+#include "engine/writers/html/HtmlWriter.h"
 #include "engine/writers/rtf/RtfWriter.h"
 #include "engine/writers/text/TextWriter.h"
 #include "platform/text/CodePage.h"
@@ -104,6 +105,7 @@ uint32_t TextCodePageOf(const TDoc& doc, const TDocSavingOptions& options, uint8
 }
 
 uint8_t RunFormatWriter(TSaveContext& ctx) {
+    if (ctx.Options.Flags & sfHtml) return WriteHtml(ctx);
     const int32_t format = ctx.Options.Format;
     if (format >= 6) {
         const uint8_t encoding = TextEncodingOf(ctx.Doc, ctx.Options);
@@ -194,10 +196,15 @@ bool IsFormatSaveable(int32_t format) {
 // ---- the door ----
 
 uint8_t TDoc::Save(const TDocSavingOptions& options) {
-    if ((options.Flags & sfHtml) || options.Format == dfDOC || options.Format == dfDOCX) {
-        ShowInfoMessage(FillPlaceholders(
-            UnsupportedFormatText,
-            {(options.Flags & sfHtml) ? "Web Page" : DocumentFormatName(options.Format)}));
+    if ((options.Flags & sfHtml) && !(options.Flags & sfCopy)) {
+        // a web page is an export: the document keeps its name, format and modified state
+        TDocSavingOptions copy = options;
+        copy.Flags |= sfCopy;
+        return Save(copy);
+    }
+    if (!(options.Flags & sfHtml) && (options.Format == dfDOC || options.Format == dfDOCX)) {
+        ShowInfoMessage(
+            FillPlaceholders(UnsupportedFormatText, {DocumentFormatName(options.Format)}));
         return 2;
     }
     if (options.ToMemory && !options.Memory) return 2;
@@ -224,7 +231,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
             if (progress) ctx.BeginProgress();
             ctx.OpenFile();
         }
-        if (options.Format < 6) PrepareTableRows(ctx);
+        if (options.Format < 6 || (options.Flags & sfHtml)) PrepareTableRows(ctx);
         result = RunFormatWriter(ctx);
         if (result == 0 && fileSave && !ctx.CommitFile()) result = 2;
     } catch (const TSaveCancelled&) {

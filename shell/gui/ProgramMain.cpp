@@ -9,6 +9,7 @@
 #include "core/SettingsStorage.h"
 #include "core/TempFiles.h"
 #include "core/Uninstall.h"
+#include "dialogs/gui/SaveAsWebDlg.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
@@ -31,6 +32,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/Templates.h"
+#include "shell/WebPageCommand.h"
 #include "shell/gui/Application.h"
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FileCommandDialogsGui.h"
@@ -231,6 +233,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterFontCommands(GetCommandManager());
         RegisterRulerCommands(GetCommandManager());
         InstallFileCommands(GetCommandManager());
+        InstallWebPageCommand(GetCommandManager());
+        InstallSaveAsWebDialogs();
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
         main->SetInstanceServer(std::move(instance.Server));

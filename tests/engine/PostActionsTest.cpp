@@ -129,5 +129,82 @@ TEST_F(PostActionsTest, TypingOverASelectedWordPaintsItsParagraphAlone) {
     EXPECT_GT(invalidated, 0);
 }
 
+TEST_F(PostActionsTest, AnEditInALongParagraphPaintsTheLinesItChanged) {
+    std::string words;
+    for (int i = 0; i < 60; ++i)
+        words += "word" + std::to_string(i) + " ";
+    doc.SetCaret(4, 0);
+    Type(words);
+    const TPar& p = *doc.GetParagraph(4);
+    ASSERT_GE(p.LineCount(), 4);
+    const auto lineTop = [&](int32_t k) {
+        return LineOrigin(doc, *p.Lines[static_cast<size_t>(k)]).Y - doc.ScrollPos[1];
+    };
+    const int32_t height = p.Lines[1]->PixelHeight();
+    const struct {
+        const char* Name;
+        int32_t Line;  // where the edit happens: two characters into this line
+        bool Deletes;  // else one letter typed
+        bool ToTheEnd; // the lines below take other words: painted down to the last line
+    } cases[] = {{"a letter typed into the second line", 1, false, false},
+                 {"a letter deleted from the third line pulls words back", 2, true, true},
+                 {"a letter typed into the last line", -1, false, false},
+                 {"a letter deleted from the last line", -1, true, false}};
+    for (const auto& c : cases) {
+        const int32_t k = c.Line < 0 ? p.LineCount() - 1 : c.Line;
+        const int32_t at = p.Lines[static_cast<size_t>(k)]->FirstChar + 2;
+        const int32_t top = lineTop(k), lines = p.LineCount();
+        view.Log.clear();
+        if (c.Deletes)
+            Delete({4, at}, {4, at + 1});
+        else {
+            doc.SetCaret(4, at);
+            Type("x");
+        }
+        ASSERT_EQ(p.LineCount(), lines) << c.Name;
+        int32_t from = INT32_MAX, to = 0;
+        for (const std::string& entry : view.Log) {
+            int32_t l = 0, f = 0, r = 0, t = 0;
+            if (std::sscanf(entry.c_str(), "invalidate %d,%d,%d,%d", &l, &f, &r, &t) != 4) continue;
+            from = std::min(from, f);
+            to = std::max(to, t);
+        }
+        EXPECT_EQ(from, top - 1) << c.Name;
+        EXPECT_EQ(to, (c.ToTheEnd ? lineTop(p.LineCount() - 1) : top) + height + 1) << c.Name;
+    }
+}
+
+TEST_F(PostActionsTest, EnterOnTheLastLineInViewMovesTheViewAndPaintsTheStripBelow) {
+    // The paragraph whose line is the last one the view shows whole.
+    int32_t last = -1;
+    for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
+        const TLine& line = *doc.GetParagraph(i)->Lines.front();
+        if (LineOrigin(doc, line).Y + line.PixelHeight() - doc.ScrollPos[1] > 800) break;
+        last = i;
+    }
+    ASSERT_GT(last, 0);
+    doc.SetCaret(last, doc.GetParagraph(last)->CharCount() - 1);
+    view.Log.clear();
+    Type("\r\r");
+    const int32_t scrolled = doc.ScrollPos[1];
+    ASSERT_GT(scrolled, 0);
+    ASSERT_LT(scrolled, 400);
+    int32_t moves = 0;
+    for (const std::string& entry : view.Log) {
+        EXPECT_NE(entry.rfind("present", 0), 0u) << "the whole view was painted";
+        int32_t dx = 0, dy = 0, left = 0, from = 0, right = 0, to = 0;
+        if (std::sscanf(entry.c_str(), "scroll %d,%d", &dx, &dy) == 2) {
+            ++moves;
+            EXPECT_EQ(dx, 0);
+            EXPECT_EQ(dy, -scrolled);
+        } else if (std::sscanf(entry.c_str(), "invalidate %d,%d,%d,%d", &left, &from, &right,
+                               &to) == 4) {
+            // From the new paragraphs down: the lines above them only moved.
+            EXPECT_GT(from, 800 - scrolled - 60) << entry;
+        }
+    }
+    EXPECT_EQ(moves, 1);
+}
+
 } // namespace
 } // namespace vel::test

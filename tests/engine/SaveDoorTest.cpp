@@ -247,12 +247,12 @@ TEST_F(SaveTest, TheClipLibraryIsComparedOnAFolderBoundary) {
 
 // Formats whose writer is not built refuse with the user's message and write nothing.
 TEST_F(SaveTest, FormatsWithoutAWriterAreRefused) {
-    for (int32_t format : {dfDOC, dfDOCX, dfRTF}) {
+    for (int32_t format : {dfDOC, dfDOCX}) {
         box_.Asked.clear();
         TDoc doc(true);
         BuildSample(doc, "formatting");
         const std::string file = (folder_ / ("refused" + std::to_string(format))).string();
-        EXPECT_EQ(SaveToFile(doc, file, format, format == dfRTF ? sfHtml : 0), 2);
+        EXPECT_EQ(SaveToFile(doc, file, format), 2);
         ASSERT_EQ(box_.Asked.size(), 1u);
         EXPECT_NE(box_.Asked[0].Text.find("does not support saving"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(file));

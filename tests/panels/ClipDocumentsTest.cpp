@@ -39,11 +39,13 @@ protected:
     std::vector<TClipItem> Copy(TDoc& doc) {
         TMemoryClipboard clip;
         TClipboardManager manager(clip);
+        manager.HtmlTempFolder = HtmlFolder(); // the pictures of a copy stay the test's own
         EXPECT_TRUE(manager.Open(10000));
         EXPECT_TRUE(manager.CopySelection(doc));
         manager.Close();
         return clip.Items;
     }
+    std::string HtmlFolder() const { return (folder_ / "VelHTMLClip").string() + "/"; }
     static std::vector<std::string> Formats(const std::vector<TClipItem>& items) {
         std::vector<std::string> out;
         for (const TClipItem& item : items)
@@ -63,8 +65,8 @@ protected:
     }
 };
 
-const std::vector<std::string> TextCopy = {std::string(CF_RTF), std::string(CF_UNICODETEXT),
-                                           std::string(CF_TEXT)};
+const std::vector<std::string> TextCopy = {std::string(CF_HTML), std::string(CF_RTF),
+                                           std::string(CF_UNICODETEXT), std::string(CF_TEXT)};
 
 std::vector<std::string> With(std::vector<std::string> list,
                               std::initializer_list<std::string_view> more) {
@@ -142,10 +144,10 @@ TEST_F(ClipDocumentsTest, ALonePictureIsCopiedAsAPicture) {
     Select(*doc, {{{1, 0}, {1, 1}}});
     const auto items = Copy(*doc);
     const auto formats = Formats(items);
-    ASSERT_GE(formats.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(formats.begin(), formats.begin() + 3),
-              (std::vector<std::string>{std::string(CF_RTF), std::string(CF_ENHMETAFILE),
-                                        std::string(CF_BITMAP)}));
+    ASSERT_GE(formats.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(formats.begin(), formats.begin() + 4),
+              (std::vector<std::string>{std::string(CF_HTML), std::string(CF_RTF),
+                                        std::string(CF_ENHMETAFILE), std::string(CF_BITMAP)}));
     EXPECT_EQ(Data(items, CF_BITMAP).substr(0, 8), "\x89PNG\r\n\x1A\n");
     const std::string emf = Data(items, CF_ENHMETAFILE);
     ASSERT_GE(emf.size(), 44u);
@@ -154,6 +156,38 @@ TEST_F(ClipDocumentsTest, ALonePictureIsCopiedAsAPicture) {
     // A picture with text around it is text.
     Select(*doc, {{{0, 0}, {2, 0}}});
     EXPECT_EQ(Formats(Copy(*doc)), TextCopy);
+}
+
+TEST_F(ClipDocumentsTest, ACopyCarriesTheWebPageAndOurPasteStillTakesTheRtf) {
+    auto doc = std::make_unique<TDoc>(true);
+    BuildSample(*doc, "pictures");
+    Select(*doc, {{{0, 2}, {2, 9}}});
+    TMemoryClipboard clip;
+    TClipboardManager manager(clip);
+    manager.HtmlTempFolder = HtmlFolder();
+    const std::string stale = HtmlFolder() + "stale.png";
+    std::filesystem::create_directories(HtmlFolder());
+    std::ofstream(stale) << "a picture of the copy before";
+    ASSERT_TRUE(manager.Open(0));
+    ASSERT_TRUE(manager.CopySelection(*doc));
+    EXPECT_FALSE(std::filesystem::exists(stale)) << "the folder holds this copy's pictures only";
+    ASSERT_GE(clip.Items.size(), 4u);
+    EXPECT_EQ(clip.Items[0].Format, CF_HTML);
+    EXPECT_EQ(clip.Items[1].Format, CF_RTF);
+    // the page itself, with its fragment markers; its picture lies in the clipboard's folder
+    const std::string html = clip.Items[0].Data;
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.find("<!--StartFragment-->\r\n\r\n<p>picture follows.</p>"), std::string::npos);
+    const std::string src = "src=\"file://" + manager.HtmlTempFolder + "clip_files/Img";
+    const size_t at = html.find(src);
+    ASSERT_NE(at, std::string::npos) << html;
+    const size_t path = at + std::string_view("src=\"file://").size();
+    const std::string file = html.substr(path, html.find('"', path) - path);
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    manager.Close();
+    TClipboardManager reader(clip);
+    ASSERT_TRUE(reader.Open(0));
+    EXPECT_EQ(reader.GetBestFormat(), CF_RTF);
 }
 
 TEST_F(ClipDocumentsTest, APlainCopyCarriesNoRtf) {

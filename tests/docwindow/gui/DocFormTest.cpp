@@ -96,6 +96,30 @@ TEST_F(DocFormTest, VerticalScrollBarBringsPageThreeIntoView) {
     EXPECT_EQ(doc_->ScrollPos[1], form_->FViewHeight * 90 / 100);
 }
 
+TEST_F(DocFormTest, ScrollingMovesThePaintedPixelsToWhereAFreshPaintPutsThem) {
+    doc_->PaginateAll();
+    doc_->ArrangePages();
+    QScrollBar& bar = *form_->VerScrlBar95;
+    const auto freshPaint = [&] {
+        doc_->Repaint();
+        form_->View()->repaint();
+        return form_->ViewImage().copy();
+    };
+    // Short moves both ways, one longer than the view, and a move while a change waits to be
+    // painted: what moved and the strip painted anew equal a paint of the whole view.
+    for (int to : {37, 150, 101, 101 + form_->FViewHeight, 60, 240}) {
+        if (to == 240) {
+            const TDocRange first{{0, 0, 0, 0}, {0, 3, 0, 0}};
+            doc_->Selection->SetSingle(0, 0, 0, 3);
+            doc_->RepaintFragment(&first, nullptr);
+        }
+        bar.setValue(to);
+        form_->View()->repaint();
+        const QImage moved = form_->ViewImage().copy();
+        EXPECT_TRUE(moved == freshPaint()) << "scrolled to " << to;
+    }
+}
+
 TEST_F(DocFormTest, ThumbDragShowsThePageTipThatNeverNarrows) {
     doc_->PaginateAll();
     doc_->ArrangePages();

@@ -1,0 +1,350 @@
+// The HTML writer: pages that an HTML5 parser (html5lib, strict) reads without errors, texts
+// that reach the page escaped whatever the document holds, and the pieces of formatting,
+// links, notes, tables and pictures a page is made of.
+
+#include "core/Languages.h"
+#include "engine/writers/html/HtmlText.h"
+#include "engine/writers/html/WebExport.h"
+#include "platform/system/Process.h"
+#include "tests/engine/SampleDocuments.h"
+#include "tests/engine/SaveTestSupport.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Python = "/usr/bin/python3";
+
+bool HaveHtml5lib() {
+    static const bool have = [] {
+        int pid = 0;
+        if (!StartProgram(Python, {"-c", "import html5lib"}, {}, &pid)) return false;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }();
+    return have;
+}
+
+class HtmlWriter : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        Options().SaveAsWeb = TSaveAsWebOptions{};
+        Options().SaveAsWeb.BkClr = NO_WEB_COLOR;
+    }
+    // The page of the document written to a file of the test's folder.
+    std::string SavePage(TDoc& doc, const std::string& name) {
+        const std::string file = (folder_ / name).string();
+        EXPECT_EQ(SaveToFile(doc, file, 0, sfHtml), 0) << name;
+        return ReadFileBytes(file);
+    }
+    // What the strict parser reports of a page (HtmlCheck.py): its lines.
+    std::vector<std::string> Parse(const std::string& name) {
+        const fs::path page = folder_ / name;
+        const fs::path report = folder_ / (name + ".txt");
+        int pid = 0;
+        const std::string script = std::string(VELMORAN_TEST_DATA) + "/../engine/HtmlCheck.py";
+        EXPECT_TRUE(StartProgram(Python, {script, page.string(), report.string()}, {}, &pid));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFileBytes(report));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static std::vector<std::string> With(const std::vector<std::string>& lines,
+                                         std::string_view prefix) {
+        std::vector<std::string> out;
+        for (const std::string& line : lines)
+            if (line.rfind(prefix, 0) == 0) out.push_back(line.substr(prefix.size()));
+        return out;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+} // namespace
+
+// ---- text forms ----
+
+TEST(HtmlText, TextIsEscapedAndEncoded) {
+    struct Case {
+        std::u16string Text;
+        std::string Html;
+    } cases[] = {
+        {u"a   b", "a&nbsp;&nbsp; b"},                 // all but the last space of a run
+        {u"<&>", "&lt;&amp;&gt;"},                     //
+        {u"\"it's\"", "&quot;it&#39;s&quot;"},         // both quotes, for any attribute
+        {u"\u0416", "\xD0\x96"},                       // a Cyrillic letter: two UTF-8 bytes
+        {u"\u201Cq\u201D", "&ldquo;q&rdquo;"},         // the entity table
+        {u"a\u0001b\u0085c", "ab&hellip;c"},           // controls dropped, 0x85 by the table
+        {u"x\xD800y\U0001F600", "xy\xF0\x9F\x98\x80"}, // a lone surrogate dropped, a pair kept
+        {u"\uFFFE\uFDD0z", "z"},                       // non-characters dropped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EncodeHtmlText(c.Text), c.Html) << WideToUtf8(c.Text);
+    EXPECT_EQ(EncodeHtmlAttribute(std::u16string(u"a  \"b\"")), "a  &quot;b&quot;");
+}
+
+TEST(HtmlText, LengthsAddressesAndFontNames) {
+    EXPECT_EQ(HtmlPoints(240), "12pt");
+    EXPECT_EQ(HtmlPoints(10), "0.5pt");
+    EXPECT_EQ(HtmlPoints(-360), "-18pt");
+    EXPECT_EQ(HtmlNumber(1.5), "1.5");
+    EXPECT_EQ(HtmlNumber(100.0 / 3), "33.33");
+    EXPECT_EQ(CssFontName("Times New Roman"), "'Times New Roman'");
+    EXPECT_EQ(CssFontName("x;}</style><script>\"'"), "'x/stylescript'");
+    EXPECT_EQ(UrlForm(u"my docs\\a b.htm"), "my%20docs/a%20b.htm");
+    EXPECT_EQ(UrlForm(u"\u00E9\"<>"), "%C3%A9%22%3C%3E");
+    for (const char16_t* address : {u"javascript:alert(1)", u" JavaScript:x", u"java\tscript:x",
+                                    u"vbscript:x", u"DATA:text/html,x"})
+        EXPECT_TRUE(IsScriptAddress(address)) << WideToUtf8(address);
+    for (const char16_t* address : {u"http://x/javascript:", u"javascript", u"#data:", u"file.htm"})
+        EXPECT_FALSE(IsScriptAddress(address)) << WideToUtf8(address);
+}
+
+// ---- pages ----
+
+TEST_F(HtmlWriter, EverySampleIsWellFormedHtml5) {
+    if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
+    for (const char* name : SampleNames) {
+        TDoc doc(true);
+        BuildSample(doc, name);
+        const std::string page = std::string(name) + ".htm";
+        const std::string html = SavePage(doc, page);
+        EXPECT_EQ(html.rfind("<!DOCTYPE html>\r\n<html>", 0), 0u) << name;
+        const std::vector<std::string> lines = Parse(page);
+        EXPECT_TRUE(With(lines, "error ").empty()) << name << ": " << With(lines, "error ")[0];
+        for (const std::string& src : With(lines, "img ")) {
+            EXPECT_EQ(src.rfind(std::string(name) + "_files/", 0), 0u) << src;
+            EXPECT_TRUE(fs::exists(folder_ / src)) << src;
+        }
+    }
+}
+
+TEST_F(HtmlWriter, HostileNamesStayText) {
+    if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
+    TDoc doc(true);
+    DocBuilder b(doc);
+    const int32_t hostileFont = b.Font("x;}</style><script>alert(1)</script>");
+    TField* mark = b.Field(fkBookmark, 0, u"\"><script>alert(1)</script>");
+    TField* script = b.Field(fkField, ftHyperlink, u"HYPERLINK \"javascript:alert(1)\"");
+    TField* tip =
+        b.Field(fkField, ftHyperlink,
+                u"HYPERLINK \"http://a.example/?x=1&y=2\" \\o \"say \\\"hi\\\" & 'bye'\"");
+    b.Add(RunBuilder().Start(mark->Handle()).Text("Mark").End(mark->Handle()).ParMark());
+    b.Add(RunBuilder().Attr(cfFont, hostileFont).Text("<script>x</script>").ParMark());
+    b.Add(RunBuilder().Start(script->Handle()).Text("click").End(script->Handle()).ParMark());
+    b.Add(RunBuilder().Start(tip->Handle()).Text("tip").End(tip->Handle()).ParMark());
+    b.Finish();
+    SavePage(doc, "hostile.htm");
+    const std::vector<std::string> lines = Parse("hostile.htm");
+    EXPECT_TRUE(With(lines, "error ").empty());
+    EXPECT_FALSE(Has(lines, "script"));
+    EXPECT_TRUE(With(lines, "event ").empty());
+    EXPECT_TRUE(Has(lines, "id \"><script>alert(1)</script>"));
+    EXPECT_TRUE(Has(lines, "p <script>x</script>"));
+    EXPECT_TRUE(Has(lines, "p click"));
+    // the script address is no link; the tooltip and the address arrive as they were
+    const std::vector<std::string> links = With(lines, "a ");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0], "http://a.example/?x=1&y=2");
+    EXPECT_TRUE(Has(lines, "tip say \"hi\" & 'bye'"));
+}
+
+TEST_F(HtmlWriter, ClipboardCopyCarriesFragmentMarkers) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Para("copied");
+    b.Finish();
+    const std::string file = SavePage(doc, "page.htm");
+    EXPECT_EQ(file.find("Fragment"), std::string::npos);
+    SaveEnvironment().Copying = true;
+    const std::string copy = SaveToMemory(doc, 0, sfHtml | sfCopy);
+    SaveEnvironment().Copying = false;
+    EXPECT_NE(copy.find("<body>\r\n<!--StartFragment-->\r\n\r\n<p>copied</p>"), std::string::npos);
+    EXPECT_NE(copy.find("\r\n<!--EndFragment-->\r\n</body>"), std::string::npos);
+}
+
+TEST_F(HtmlWriter, ParagraphAndCharacterFormats) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    TParFormat half = DefaultParFormat, exact = DefaultParFormat;
+    half[paLineSpacing] = 360;
+    half[paLineSpacingMultiple] = 1;
+    exact[paLineSpacing] = -240;
+    exact[paLineSpacingMultiple] = 0;
+    for (int i = 0; i < 3; ++i)
+        b.Para("plain text that sets the page's default");
+    b.Add(RunBuilder().Text("half").ParMark(), 0, &half);
+    b.Add(RunBuilder().Text("exact").ParMark(), 0, &exact);
+    b.Add(RunBuilder().Attr(cfShadow, 1).Text("shadow").Attr(cfShadow, 0).ParMark());
+    b.Add(RunBuilder().Attr(cfVertPos, 1).Text("up").Attr(cfVertPos, 0).ParMark());
+    b.Add(RunBuilder().ParMark());
+    b.Finish();
+    const std::string html = SavePage(doc, "formats.htm");
+    EXPECT_NE(html.find("<p style=\"line-height:1.5\">half</p>"), std::string::npos);
+    EXPECT_NE(html.find("<p style=\"line-height:12pt\">exact</p>"), std::string::npos);
+    EXPECT_NE(html.find("<b>shadow</b>"), std::string::npos);
+    EXPECT_NE(html.find("<sup><span style=\"font-size:9.6pt;\">up</span></sup>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<p>&nbsp;</p>"), std::string::npos) << "an empty paragraph";
+    EXPECT_NE(html.find("<style>p{"), std::string::npos);
+    EXPECT_NE(html.find("<style>p{font-family:'"), std::string::npos);
+}
+
+TEST_F(HtmlWriter, NotesLinkBothWays) {
+    TDoc doc(true);
+    BuildSample(doc, "notes");
+    const std::string html = SavePage(doc, "notes.htm");
+    const std::regex reference("<a id=\"_([0-9]+)\"></a><a href=\"#_([0-9]+)\">");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, reference)) << html;
+    const std::string own = m[1], note = m[2];
+    // the note text, after the rule, has the anchor the reference links to and a link back
+    const size_t rule = html.find("<hr align=left size=1 width=\"33%\">");
+    ASSERT_NE(rule, std::string::npos);
+    EXPECT_NE(html.find("<a id=\"_" + note + "\"></a>", rule), std::string::npos);
+    EXPECT_NE(html.find("<a href=\"#_" + own + "\">", rule), std::string::npos);
+}
+
+TEST_F(HtmlWriter, LinkTargets) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    TField* www = b.Field(fkField, ftHyperlink, u"HYPERLINK \"www.example.org\"");
+    TField* local = b.Field(fkField, ftHyperlink, u"HYPERLINK \"sub\\\\my file.doc\"");
+    Options().Edit.HLinkULine = 0; // the links' text is not underlined: no style of their own
+    b.Add(RunBuilder().Start(www->Handle()).Text("web").End(www->Handle()).ParMark());
+    b.Add(RunBuilder().Start(local->Handle()).Text("file").End(local->Handle()).ParMark());
+    b.Finish();
+    const std::string html = SavePage(doc, "links.htm");
+    EXPECT_NE(html.find("<a href=\"http://www.example.org\">web</a>"), std::string::npos);
+    // the document lies beside the page: a file in a sub-folder is linked relative to it
+    EXPECT_NE(html.find("<a href=\"sub/my%20file.doc\">file</a>"), std::string::npos) << html;
+}
+
+TEST_F(HtmlWriter, TableWithMergesAndShading) {
+    if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
+    TDoc doc(true);
+    DocBuilder b(doc);
+    std::vector<TTableRow*> rows;
+    for (int r = 0; r < 3; ++r) {
+        TTableRow* row = b.Row({1440, 2880});
+        TCellRecord& first = row->Format.Cells[0];
+        first.Merged = 1;
+        first.MergeFirst = r == 0;
+        row->Format.Cells[1].Shading = 0x000080; // dark red
+        b.Cells(row, {r == 0 ? "merged" : "", "cell"});
+    }
+    TTableRow* wide = b.Row({2880});
+    b.Cells(wide, {"wide"});
+    b.Finish();
+    const std::string html = SavePage(doc, "table.htm");
+    size_t spans = 0;
+    for (size_t at = html.find("rowspan=\"3\""); at != std::string::npos;
+         at = html.find("rowspan=\"3\"", at + 1))
+        ++spans;
+    EXPECT_EQ(spans, 1u);
+    EXPECT_NE(html.find("colspan=\"2\""), std::string::npos);
+    // automatic text on the dark cell is written in a colour that reads on it
+    EXPECT_NE(html.find("<span style=\"color:white\">cell</span>"), std::string::npos) << html;
+    EXPECT_TRUE(With(Parse("table.htm"), "error ").empty());
+}
+
+TEST_F(HtmlWriter, HorizontalLineInsideAParagraphIsWellFormed) {
+    if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
+    TDoc doc(true);
+    DocBuilder b(doc);
+    auto line = std::make_unique<TDocPicture>(&doc);
+    SetHorizontalRuleDefaults(line->Params);
+    line->SetProperty(spPctHR, 500);
+    TDocObject* rule = line.get();
+    doc.AddObject(std::move(line));
+    b.Add(RunBuilder()
+              .Text("before")
+              .Rec(ccObject, static_cast<int32_t>(rule->Handle()))
+              .Text("after")
+              .ParMark());
+    b.Finish();
+    const std::string html = SavePage(doc, "rule.htm");
+    EXPECT_NE(html.find("<p>before</p>\r\n<hr style=\"width:50%;"), std::string::npos) << html;
+    EXPECT_NE(html.find("<p>after</p>"), std::string::npos);
+    EXPECT_TRUE(With(Parse("rule.htm"), "error ").empty());
+}
+
+TEST_F(HtmlWriter, PicturesGoIntoThePictureFolderAndNeverOverFiles) {
+    TDoc doc(true);
+    BuildSample(doc, "pictures");
+    Options().SaveAsWeb.SepFldr = true;
+    const std::string first = SavePage(doc, "Report.htm");
+    EXPECT_NE(first.find("src=\"Report_files/Img000001.png\""), std::string::npos) << first;
+    const std::string bytes = ReadFileBytes(folder_ / "Report_files/Img000001.png");
+    EXPECT_FALSE(bytes.empty());
+    // a second export into the same folder takes the next free name
+    const std::string second = SavePage(doc, "Report.htm");
+    EXPECT_NE(second.find("src=\"Report_files/Img000002.png\""), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(folder_ / "Report_files/Img000001.png"), bytes);
+    // without the folder option the pictures lie beside the page
+    Options().SaveAsWeb.SepFldr = false;
+    const std::string flat = SavePage(doc, "Flat.htm");
+    EXPECT_NE(flat.find("src=\"Img000001.png\""), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder_ / "Img000001.png"));
+}
+
+TEST_F(HtmlWriter, SymbolFontCharactersBecomePictures) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    const int32_t symbol = FontManager()->FindOrAddFont("Wingdings", 2, false);
+    b.Add(RunBuilder().Text("x").Attr(cfFont, symbol).Text("JJ").ParMark());
+    b.Finish();
+    const std::string html = SavePage(doc, "symbols.htm");
+    const std::regex picture("<img border=\"0\" src=\"symbols_files/symbol([0-9]+)\\.png\">");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, picture)) << html;
+    // the same character in the same format is drawn once
+    EXPECT_NE(html.find(m.str(0) + m.str(0)), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder_ / ("symbols_files/symbol" + m.str(1) + ".png")));
+}
+
+TEST_F(HtmlWriter, TabsBecomeFillsAsWideAsTheTab) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Add(RunBuilder().Special(scTab).Text("x").ParMark());
+    b.Finish();
+    const std::string html = SavePage(doc, "tab.htm");
+    const std::regex fills("<p>((&nbsp;)+)x</p>");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(html, m, fills)) << html;
+    // the default stop at 1.27 cm holds several no-break spaces of the default font
+    EXPECT_GE(m.str(1).size() / 6, 3u);
+}
+
+TEST_F(HtmlWriter, ExportLeavesTheDocumentAsItWas) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Para("text");
+    b.Finish();
+    doc.FileName = (folder_ / "own.rtf").string();
+    doc.SetModified(true);
+    const int32_t format = doc.FormatCode;
+    TDocSavingOptions options;
+    options.Range = doc.GetMainTextRange();
+    options.Flags = sfHtml;
+    const std::string own = doc.FileName;
+    doc.FileName = (folder_ / "page.htm").string();
+    EXPECT_EQ(doc.Save(options), 0);
+    EXPECT_TRUE(doc.Modified);
+    EXPECT_EQ(doc.FormatCode, format);
+    EXPECT_TRUE(services_.RecentDocuments.empty());
+}
