@@ -41,7 +41,6 @@ constexpr TWaitingCommands Waiting[] = {
     {5200, 5250, "the Clip Library"},
     {5295, 5335, "the index commands"},
     {5350, 5355, "locked selections"},
-    {6060, 6065, "the rulers"},
     {6070, 6079, "the toolbars"},
     {6100, 6132, "the Document Bar"},
     {6160, 6160, "the toolbars' zoom box"},

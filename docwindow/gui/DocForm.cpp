@@ -5,6 +5,7 @@
 #include "docwindow/CharByCode.h"
 #include "docwindow/DocFormServices.h"
 #include "docwindow/PageTip.h"
+#include "docwindow/gui/RulerControl.h"
 #include "engine/model/Document.h"
 #include "engine/ops/Operation.h"
 #include "platform/gdi/Canvas.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -189,14 +191,10 @@ void TDocForm::BuildParts() {
     setCentralWidget(client_);
     view_ = new TDocViewArea(*this);
     view_->setParent(client_);
-    Ruler = new QWidget(client_);
-    Ruler->setObjectName("Ruler");
-    VerRuler = new QWidget(client_);
-    VerRuler->setObjectName("VerRuler");
-    for (QWidget* ruler : {Ruler, VerRuler}) {
-        ruler->setAutoFillBackground(true);
+    Ruler = new TRulerControl(*this, false, client_);
+    VerRuler = new TRulerControl(*this, true, client_);
+    for (QWidget* ruler : {static_cast<QWidget*>(Ruler), static_cast<QWidget*>(VerRuler)})
         ruler->hide();
-    }
     HorScrlBar95 = new QScrollBar(Qt::Horizontal, client_);
     HorScrlBar95->setObjectName("HorScrlBar95");
     VerScrlBar95 = new QScrollBar(Qt::Vertical, client_);
@@ -491,6 +489,7 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
         painter.fillRect(ToQRect(CaretRect()), Qt::white);
     }
     PaintDragFeedback(painter);
+    PaintRulerGuides(painter);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -715,10 +714,12 @@ void TDocForm::EndFeedback() {
         InvertResizeFrame();
         DocFormServices().ClearStatusMessage();
     }
+    for (TRulerControl* ruler : {Ruler, VerRuler})
+        if (ruler) ruler->Control().EndFeedback();
 }
 
 void TDocForm::WMCancelMode() {
-    const bool mouseOperation = (FState & kMouseOperationBits) != 0;
+    const bool mouseOperation = (FState & kMouseOperationBits) != 0 || RulerDragging();
     HidePageTip();
     EndFeedback();
     if (FState & dfAutoScrollTimer) autoScroll_.stop();
@@ -730,6 +731,8 @@ void TDocForm::WMCancelMode() {
     if (FDoc && FDoc->SelectionBase) FDoc->SelectionBase->Clear();
     if (QWidget::mouseGrabber() == view_) view_->releaseMouse();
     view_->unsetCursor();
+    for (TRulerControl* ruler : {Ruler, VerRuler})
+        if (ruler) ruler->Control().CancelMode();
     if (mouseOperation) UpdateCaret();
 }
 
@@ -827,7 +830,8 @@ void TDocForm::BlinkCaret() {
 }
 
 bool TDocForm::CanShowCaret() const {
-    return FDoc && HasFocus() && !FDoc->HasSelection() && !(FState & kMouseOperationBits);
+    return FDoc && HasFocus() && !FDoc->HasSelection() && !(FState & kMouseOperationBits) &&
+           !RulerDragging();
 }
 
 bool TDocForm::NoteCaretVisibility() {
@@ -865,6 +869,16 @@ bool TDocForm::RulersShown() const {
 }
 
 void TDocForm::RequestUIUpdate() {
+    // The caret or the selection moved: the rulers show the new place once the change is
+    // complete (an undo asks in the middle of its work), and paint nothing when what they
+    // show is the same.
+    if (RulersShown() && !rulerRefreshQueued_) {
+        rulerRefreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            rulerRefreshQueued_ = false;
+            if (IsViewReady() && RulersShown()) UpdateRulers(false);
+        });
+    }
     DocFormServices().RequestUIUpdate();
 }
 

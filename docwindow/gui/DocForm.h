@@ -49,6 +49,7 @@ namespace vel {
 
 class TDoc;
 class TDocForm;
+class TRulerControl;
 
 // The state bits of TDocForm::FState.
 enum TDocFormState : uint32_t {
@@ -134,8 +135,8 @@ public:
     int64_t FGestureTime = 0;
 
     // The parts of the window.
-    QWidget* Ruler = nullptr;
-    QWidget* VerRuler = nullptr;
+    TRulerControl* Ruler = nullptr;
+    TRulerControl* VerRuler = nullptr;
     QScrollBar* HorScrlBar95 = nullptr;
     QScrollBar* VerScrlBar95 = nullptr;
     QWidget* NavPanel = nullptr;
@@ -205,6 +206,19 @@ public:
     // A menu, a modal loop or another window took the mouse: every gesture ends.
     void WMCancelMode();
 
+    // ---- the rulers (RulerControl.cpp) ----
+    // A ruler is being dragged: a mouse operation of the window as much as a gesture.
+    bool RulerDragging() const;
+    // The guide lines of a ruler drag over the view (view pixels; kRulerUndefined for none):
+    // vertical lines from the horizontal ruler, horizontal ones from the vertical ruler.
+    void SetRulerGuides(bool vertical, int32_t main, int32_t thinA, int32_t thinB);
+    void PaintRulerGuides(QPainter& painter);
+    struct TRulerGuides {
+        bool Shown = false;
+        bool Vertical = false;
+        int32_t At[3] = {0, 0, 0}; // the main line, then the two thin ones
+    } FRulerGuides;
+
     // ---- selection gestures ----
     void MoveCaretTo(const TDocPosition& position);
     void ExtendSelection(const TDocPosition& position, bool control);
@@ -228,7 +242,7 @@ public:
     void SetScrollBars(const TScrollBarSetting& horizontal,
                        const TScrollBarSetting& vertical) override;
     bool RulersShown() const override;
-    void UpdateRulers(bool) override {}
+    void UpdateRulers(bool horizontalOnly) override;
     bool HasFocus() const override;
     void PlaceCaret(gdi::TPoint point) override;
     void HideCaret() override;
@@ -372,6 +386,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    bool rulerRefreshQueued_ = false; // a refresh of the rulers is posted
     void BuildParts();
     void SetupNavButton(QToolButton* button, int32_t command);
     void Activated(bool active);

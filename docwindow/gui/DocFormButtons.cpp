@@ -7,6 +7,7 @@
 #include "docwindow/DocFormServices.h"
 #include "docwindow/Hints.h"
 #include "docwindow/gui/DocForm.h"
+#include "docwindow/gui/RulerControl.h"
 #include "engine/model/Document.h"
 #include "ui/gui/Menus.h"
 #include "ui/gui/ShellServices.h"

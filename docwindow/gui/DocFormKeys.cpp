@@ -163,7 +163,7 @@ void TDocForm::EscapeChain() {
     // The main window's Esc hot key may just have ended a gesture of this window: that Esc
     // does nothing more.
     if (!(FState & dfEscapeHandled)) {
-        if (FState & kMouseOperationBits)
+        if ((FState & kMouseOperationBits) || RulerDragging())
             WMCancelMode();
         else if (services.PointerMode() != 0)
             services.ExecuteCommand(NormalPointerCommand);

@@ -34,6 +34,7 @@
 #include "shell/ParagraphCommands.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
+#include "shell/RulerCommands.h"
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
@@ -259,6 +260,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallFindCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         InstallTableDialogs(true);
+        RegisterRulerCommands(GetCommandManager());
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
         InstallSaveAsWebDialogs();
