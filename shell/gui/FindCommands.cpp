@@ -102,12 +102,14 @@ void InstallFindCommands(TCommandManager& manager) {
                                      GoToForm()->SelectTarget(*kind);
                              }});
     SetFindDocumentSource([] { return GetCommandDocument(); });
+    // Stand-ins installed before (tests) stay.
     TShellManagers& m = ShellManagers();
-    m.FindReplaceForm.Create = [] { Form(); };
-    m.FindReplaceForm.Free = [] {
-        FreeGoToForm();
-        FreeFindReplaceForm();
-    };
+    if (!m.FindReplaceForm.Create) m.FindReplaceForm.Create = [] { Form(); };
+    if (!m.FindReplaceForm.Free)
+        m.FindReplaceForm.Free = [] {
+            FreeGoToForm();
+            FreeFindReplaceForm();
+        };
 }
 
 } // namespace vel
