@@ -39,8 +39,7 @@ bool Before(const TDocPosition& a, const TDocPosition& b) {
 // One call of CheckDocument.
 class TCheckRun {
 public:
-    TCheckRun(TSpellcheckManager& manager, TDoc& doc, TCheckMode mode)
-        : m_(manager), doc_(doc), mode_(mode) {}
+    TCheckRun(TSpellcheckManager& manager, TDoc& doc) : m_(manager), doc_(doc) {}
 
     void WidenToWords(TDocRange& range) const {
         if (const TPar* p = doc_.GetParagraph(range.Start.Par)) {
@@ -194,14 +193,13 @@ private:
 
     TSpellcheckManager& m_;
     TDoc& doc_;
-    TCheckMode mode_;
     TWordRange previous_;
 };
 
 int32_t TSpellcheckManager::CheckDocument(TDoc& doc, TCheckMode mode, TDocRange* argument) {
     TDocRange stories{};
     doc.GetTextStoriesRange(stories);
-    TCheckRun run(*this, doc, mode);
+    TCheckRun run(*this, doc);
     const int64_t start = NowMs();
     deferStarts_ = mode == cmBackgroundSlice;
     pendingStart_ = nullptr;

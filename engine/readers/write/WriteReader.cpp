@@ -41,8 +41,7 @@ struct TWriRuns {
 
 class TWriReader {
 public:
-    TWriReader(TDocLoadState& state, std::vector<uint8_t> file)
-        : st_(state), doc_(state.Doc), f_(std::move(file)) {}
+    TWriReader(TDocLoadState& state, std::vector<uint8_t> file) : st_(state), f_(std::move(file)) {}
     void Run();
 
 private:
@@ -65,7 +64,6 @@ private:
     void Special(uint8_t kind);
 
     TDocLoadState& st_;
-    TDoc& doc_;
     std::vector<uint8_t> f_;
     uint32_t fcMac_ = 128;
     int64_t pnMac_ = 0;

@@ -159,6 +159,8 @@ protected:
         MessageBoxesSuppressed = 0;
         Terminated = TerminatedBySignal = StartupFlag = false;
         ParseCommandLine({});
+        // "-dss" and the other storage switches of a run stay with the process otherwise.
+        OptionsHolder().Switches = TStorageSwitches();
         RegisterHyphenationLookup(nullptr);
         SetLoadRtfFromMemory(nullptr);
     }
