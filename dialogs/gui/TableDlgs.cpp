@@ -84,6 +84,17 @@ bool OtherCharacterMissing(TStdDlgForm& form, TSeparatorButtons& s) {
     return true;
 }
 
+// Keeps the dialog open on the first box holding no valid number, and says so.
+bool ValuesValid(TStdDlgForm& form, std::initializer_list<TUpDownEdit*> edits) {
+    for (TUpDownEdit* edit : edits)
+        if (!edit->IsValueValid()) {
+            form.SetModalResult(0);
+            edit->ReportInvalidValue();
+            return false;
+        }
+    return true;
+}
+
 } // namespace
 
 uint8_t TSeparatorButtons::Choice() const {
@@ -177,12 +188,7 @@ void TInsTableForm::ColumnsChanged() {
 
 void TInsTableForm::DlgButtonClick(QObject* sender) {
     if (TDlgButtons::KindOf(sender) == bkCancel) return;
-    for (TUpDownEdit* edit : {ColsEdt, RowsEdt})
-        if (!edit->IsValueValid()) {
-            SetModalResult(0);
-            edit->ReportInvalidValue();
-            return;
-        }
+    if (!ValuesValid(*this, {ColsEdt, RowsEdt})) return;
     if (request_.Mode == 1 && OtherCharacterMissing(*this, Separator)) return;
     request_.Columns = ColsEdt->Value();
     request_.Rows = RowsEdt->Value();
@@ -214,12 +220,7 @@ TSplitCellsForm::TSplitCellsForm(TDoc& doc, int32_t columns, int32_t rows)
 
 void TSplitCellsForm::DlgButtonClick(QObject* sender) {
     if (TDlgButtons::KindOf(sender) == bkCancel) return;
-    for (TUpDownEdit* edit : {ColsEdt, RowsEdt})
-        if (!edit->IsValueValid()) {
-            SetModalResult(0);
-            edit->ReportInvalidValue();
-            return;
-        }
+    if (!ValuesValid(*this, {ColsEdt, RowsEdt})) return;
     if (SplitPassesColumnLimit(doc_, ColsEdt->Value())) {
         SetModalResult(0);
         ShowWarningMessage(COLUMN_LIMIT_MESSAGE);
