@@ -61,6 +61,11 @@ std::string ReplaceAll(std::string text, std::string_view pattern, const std::st
     return text;
 }
 
+// The Window menu lists the open documents and marks the active one.
+void WindowListChanged() {
+    GetCommandManager().StateFlags |= sfRebuildWindowList;
+}
+
 bool IsDocumentOpenInDispatcher(const std::string& fileName) {
     const TDocDispatcher* d = GetDocDispatcher();
     return d && d->FindDocument(fileName, false);
@@ -141,6 +146,7 @@ bool TDocDispatcher::HasDocument(const TDoc* document) const {
 
 TDoc* TDocDispatcher::AddDocument(std::unique_ptr<TDoc> document) {
     Documents_.push_back(std::move(document));
+    WindowListChanged();
     return Documents_.back().get();
 }
 
@@ -270,6 +276,7 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     // it still open.
     std::unique_ptr<TDoc> closing = std::move(*it);
     Documents_.erase(it);
+    WindowListChanged();
     OpenedStats_.erase(document);
     if (GetActiveDocument() == document) SetActiveDocument(nullptr);
     WindowHost_->DocumentsChanged();

@@ -213,9 +213,19 @@ void TDoc::SetPrintPreview(bool on) {
         Flags[flLinesValid] = 0;
         SetZoom(Zoom);
         if (ViewMode != PreviewViewMode) SwitchViewMode(PreviewViewMode);
-        ScrollTo(PreviewScroll[0], PreviewScroll[1]);
     }
+    // The window's controls and view rectangle suit the other mode (rulers, scroll bars): the
+    // pages are placed for the new rectangle, a zoom that follows the window is computed for
+    // it, and the pages placed again for that zoom before anything is painted.
+    ArrangePages();
+    SetZoom(Zoom);
+    ArrangePages();
+    if (on)
+        ScrollTo(ScrollPos[0], ScrollPos[1]);
+    else
+        ScrollTo(PreviewScroll[0], PreviewScroll[1]);
     PopFlags(2);
+    Repaint();
 }
 
 void TDoc::ScrollTo(int32_t x, int32_t y) {

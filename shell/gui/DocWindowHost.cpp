@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/Sounds.h"
 #include "ui/ColorManager.h"
+#include "ui/KeyNames.h"
 #include "ui/gui/ShellServices.h"
 
 #include <QApplication>
@@ -33,10 +34,50 @@ QString WindowCaption(const TDoc& doc) {
 
 } // namespace
 
-TDocAreaHost::TDocAreaHost(QMdiArea& area) : area_(area) {}
+TDocAreaHost::TDocAreaHost(QMdiArea& area) : area_(area) {
+    activation_ = QObject::connect(&area_, &QMdiArea::subWindowActivated, &area_,
+                                   [this](QMdiSubWindow* window) { SubWindowActivated(window); });
+}
 
 TDocAreaHost::~TDocAreaHost() {
+    QObject::disconnect(activation_);
     if (&DocFormServices() == this) SetDocFormServices(nullptr);
+}
+
+void TDocAreaHost::SubWindowActivated(QMdiSubWindow* window) {
+    // Qt reports no window while the program itself is inactive: the document stays active.
+    if (!window) return;
+    auto* form = dynamic_cast<TDocForm*>(window->widget());
+    if (!form || !form->FDoc || form->FDoc == GetActiveDocument()) return;
+    vel::SetActiveDocument(form->FDoc);
+    GetCommandManager().StateFlags |= sfRebuildWindowList;
+    RequestUIUpdate();
+}
+
+bool TDocAreaHost::CycleWindows(uint8_t virtualKey, uint8_t modifiers) {
+    if ((virtualKey != VK_TAB && virtualKey != VK_F1 + 5) || (modifiers & ~hkShift) != hkCtrl)
+        return false;
+    if (area_.subWindowList().size() < 2) return true;
+    if (modifiers & hkShift)
+        area_.activatePreviousSubWindow();
+    else
+        area_.activateNextSubWindow();
+    if (QMdiSubWindow* active = area_.activeSubWindow())
+        if (auto* form = dynamic_cast<TDocForm*>(active->widget()))
+            form->View()->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+void TDocAreaHost::ActivateNextBeforeClosing(QMdiSubWindow& closing) {
+    if (area_.activeSubWindow() != &closing) return;
+    const QList<QMdiSubWindow*> history = area_.subWindowList(QMdiArea::ActivationHistoryOrder);
+    QMdiSubWindow* next = nullptr;
+    for (auto it = history.rbegin(); it != history.rend() && !next; ++it)
+        if (*it != &closing && (*it)->isVisible()) next = *it;
+    if (!next) return;
+    const bool maximised = closing.isMaximized();
+    area_.setActiveSubWindow(next);
+    if (maximised && !next->isMaximized()) next->showMaximized();
 }
 
 TDocForm* TDocAreaHost::FormOf(const TDoc& doc) {
@@ -130,13 +171,14 @@ void TDocAreaHost::CloseWindow(TDoc& doc, bool atOnce) {
     doc.Window = nullptr;
     form->FDoc = nullptr;
     QWidget* window = sub ? static_cast<QWidget*>(sub) : form;
+    if (sub) ActivateNextBeforeClosing(*sub);
     window->hide();
-    if (atOnce) {
-        if (sub) area_.removeSubWindow(sub);
+    // Out of the area at once: a window waiting to be freed is never the active one.
+    if (sub) area_.removeSubWindow(sub);
+    if (atOnce)
         delete window;
-    } else {
+    else
         window->deleteLater();
-    }
 }
 
 // ---- the windows' services ----

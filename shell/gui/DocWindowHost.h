@@ -9,6 +9,8 @@
 #include "docwindow/DocFormServices.h"
 #include "shell/DocDisp.h"
 
+#include <QMetaObject>
+
 #include <any>
 #include <memory>
 
@@ -87,9 +89,19 @@ public:
     void RunPendingUIUpdate() override;
     bool PreparePopupMenus(const std::vector<std::string>& names) override;
 
+    // Ctrl+F6 and Ctrl+Tab: the next window becomes active (the previous one with Shift).
+    bool CycleWindows(uint8_t virtualKey, uint8_t modifiers);
+
 private:
+    // The active document is the active window's, whatever activated it.
+    void SubWindowActivated(QMdiSubWindow* window);
+    // Before the active window goes: the window active before it takes over, maximised
+    // when the closing one was.
+    void ActivateNextBeforeClosing(QMdiSubWindow& closing);
+
     QMdiArea& area_;
     TCascadePlacement cascade_;
+    QMetaObject::Connection activation_;
 };
 
 // Makes the host for the main window's document area, installs it as the dispatcher's window

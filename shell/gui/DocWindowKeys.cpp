@@ -49,12 +49,12 @@ void TDocAreaHost::InstallKeyServices() {
 
 bool TDocAreaHost::ProcessHotKey(uint8_t virtualKey, uint8_t modifiers) {
     THotKeyManager* manager = GetHotKeyManager();
-    if (!manager) return false;
+    if (!manager) return CycleWindows(virtualKey, modifiers);
     if (modifiers & hkAlt) {
         // Qt does not tell the Num Lock state: the keypad is taken to type digits.
         return manager->WMSysKeyDown(virtualKey, modifiers, true) != 0;
     }
-    return manager->ProcessKey(modifiers, virtualKey) != 0;
+    return manager->ProcessKey(modifiers, virtualKey) != 0 || CycleWindows(virtualKey, modifiers);
 }
 
 bool TDocAreaHost::HotKeyUp(uint8_t virtualKey) {

@@ -35,7 +35,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -597,6 +600,132 @@ TEST_F(ProgramMainTest, EveryMenuCommandRunsOrSaysTrulyWhyNot) {
     for (const std::string& fault : faults)
         all += fault + "\n";
     EXPECT_TRUE(faults.empty()) << all;
+}
+
+// Three documents handed over by other starts, closed one after the other: each close leaves
+// the next window active and maximised at its size, the active document is always the active
+// window's, and the Window menu's list is due again after every change. Ctrl+F6 and Ctrl+Tab
+// go round the windows.
+TDoc* DocumentOfWindow(QMdiSubWindow* window) {
+    auto* form = window ? dynamic_cast<TDocForm*>(window->widget()) : nullptr;
+    return form ? form->FDoc : nullptr;
+}
+
+TEST_F(ProgramMainTest, HandedOverDocumentsCloseInTurnAndKeysGoRoundTheWindows) {
+    std::vector<std::string> files;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        files.push_back(Home.Root + name);
+        WriteFileAtomic(files.back(), std::string(name) + "\r\n");
+    }
+    InstallHotKeyManager();
+    std::vector<std::string> faults;
+    auto fault = [&](const std::string& what) { faults.push_back(what); };
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDocDispatcher& dispatcher = *GetDocDispatcher();
+        TCommandManager& manager = GetCommandManager();
+        QMdiArea& area = *form.DocumentArea;
+        auto listDue = [&] { return (manager.StateFlags & sfRebuildWindowList) != 0; };
+        auto checkActive = [&](const std::string& when) {
+            QMdiSubWindow* active = area.activeSubWindow();
+            if (!active) return fault(when + ": no active window");
+            if (!GetActiveDocument()) return fault(when + ": no active document");
+            if (DocumentOfWindow(active) != GetActiveDocument())
+                fault(when + ": the active document is not the active window's");
+            if (!active->isMaximized()) fault(when + ": the active window is not maximised");
+            if (active->size() != area.viewport()->size())
+                fault(when + ": the maximised window does not fill the area");
+        };
+        form.RefreshMenus();
+        for (size_t i = 1; i < files.size(); ++i) {
+            manager.StateFlags &= ~uint32_t{sfRebuildWindowList};
+            if (!form.OpenFile(files[i])) fault("not opened: " + files[i]);
+            if (!listDue()) fault("the window list is not due after a hand-over");
+        }
+        if (dispatcher.DocumentCount() != 3) fault("three documents are not open");
+        checkActive("after the hand-overs");
+
+        auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            auto* window = static_cast<TDocForm*>(GetActiveDocument()->Window);
+            QWidget* target =
+                QApplication::focusWidget() ? QApplication::focusWidget() : window->View();
+            for (QEvent::Type type :
+                 {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, modifiers);
+                QApplication::sendEvent(target, &event);
+            }
+            QKeyEvent control(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+            QApplication::sendEvent(target, &control);
+        };
+        std::vector<const TDoc*> visited{GetActiveDocument()};
+        for (Qt::Key key : {Qt::Key_F6, Qt::Key_Tab}) {
+            manager.StateFlags &= ~uint32_t{sfRebuildWindowList};
+            press(key, Qt::ControlModifier);
+            visited.push_back(GetActiveDocument());
+            if (!listDue()) fault("the window list is not due after a window key");
+            checkActive("after a window key");
+        }
+        std::sort(visited.begin(), visited.end());
+        if (std::unique(visited.begin(), visited.end()) - visited.begin() != 3)
+            fault("the window keys did not visit every window");
+
+        for (int32_t left = 2; left >= 0; --left) {
+            manager.StateFlags &= ~uint32_t{sfRebuildWindowList};
+            TDoc* closing = GetActiveDocument();
+            if (!RunMenuCommand(form, 140)) fault("File > Close did not run");
+            if (dispatcher.DocumentCount() != left || dispatcher.HasDocument(closing))
+                fault("the closed document is still listed");
+            if (!listDue()) fault("the window list is not due after a close");
+            if (left > 0) checkActive("after a close");
+        }
+        if (GetActiveDocument() != nullptr) fault("a document stays active with none open");
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", files[0]}), 0);
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+}
+
+// Print Preview shows itself at once: what the window shows right after the command is what
+// it shows once a scroll down and back has painted everything again.
+TEST_F(ProgramMainTest, PrintPreviewPaintsAtOnceAsAScrollWouldPaintIt) {
+    const std::string file = Home.Root + "preview.txt";
+    std::string text;
+    for (int i = 0; i < 80; ++i)
+        text += "Line " + std::to_string(i) + " of a document that runs over several pages.\r\n";
+    WriteFileAtomic(file, text);
+    QImage shown, repainted;
+    int32_t zoomShown = 0, zoomRepainted = 0;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        auto* window = static_cast<TDocForm*>(doc->Window);
+        ASSERT_NE(window, nullptr);
+        QApplication::processEvents();
+        OptionsHolder().PreviewZoom = 75;
+        OptionsHolder().PreviewZoomKind = 0;
+        ASSERT_TRUE(RunMenuCommand(form, 290)) << "File > Print Preview";
+        QApplication::processEvents();
+        // The caret blinks by the clock: both pictures show it where it stands, lit.
+        window->UpdateCaret();
+        QApplication::processEvents();
+        shown = window->View()->grab().toImage();
+        zoomShown = doc->Zoom;
+        window->ScrollView(doc->ScrollPos[0], doc->ScrollPos[1] + 400);
+        QApplication::processEvents();
+        window->ScrollView(doc->ScrollPos[0], doc->ScrollPos[1] - 400);
+        QApplication::processEvents();
+        window->UpdateCaret();
+        QApplication::processEvents();
+        repainted = window->View()->grab().toImage();
+        zoomRepainted = doc->Zoom;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(zoomShown, zoomRepainted);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown == repainted) << "the preview changed when it was painted again";
 }
 
 } // namespace
