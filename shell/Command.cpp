@@ -217,6 +217,10 @@ bool TCommandManager::CheckParamEnabled(int32_t id) {
         if (!doc) return Refuse(urNoDocument);
         if (doc->IsAtTableRowEnd()) return Refuse(urOnlyRowEnds);
         if (id == 209150 && MainFormMode == mmFormatBrush) return Refuse(urFormatBrushOn);
+    } else if (id == 215100) {
+        if (!doc) return Refuse(urNoDocument);
+        TDocRange table;
+        if (!doc->GetCurrentTableRows(table)) return Refuse(urNotInOneTable);
     }
     return true;
 }

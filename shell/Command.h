@@ -37,7 +37,8 @@ enum TUnavailableReason : uint8_t {
     urNoDocument = 0,
     urOnlyRowEnds = 8,
     urFormatBrushOn = 23,
-    urHeadingLevels = 61,     // formatted with the document map's depth
+    urHeadingLevels = 61,
+    urNotInOneTable = 86,     // formatted with the document map's depth
     urDemoteLevel = 63,       // formatted with the document map's depth
     urNoStyleParagraphs = 69, // formatted with the highlighted style's name
     urDefaultStyle = 70,      // formatted with the highlighted style's name

@@ -25,6 +25,7 @@ enum TFileDialogKind : uint8_t {
     fdSaveZip,
     fdOpenProject,
     fdSaveProject,
+    fdOpenPicture,
 };
 
 struct TFileDialogRequest {

@@ -25,7 +25,7 @@ constexpr TWaitingCommands Waiting[] = {
     {3570, 3571, "page number fields"},
     {3580, 3580, "the symbol dialog"},
     {3590, 3590, "the horizontal line dialog"},
-    {3600, 3605, "the picture insertion dialog"},
+    {3601, 3605, "the picture insertion dialog"},
     {3620, 3630, "the file and field insertion dialogs"},
     {3642, 3644, "the find and replace window"},
     {3680, 3700, "saving a selection or a picture"},
@@ -86,10 +86,7 @@ constexpr TWaitingCommands Waiting[] = {
     {90400, 90407, "side-by-side view"},
     {101210, 101210, "the update check"},
     {101220, 101220, "the About dialog"},
-    {204000, 204000, "keyboard layout conversion"},
-    {204500, 204500, "the picture insertion dialog"},
-    {209050, 209150, "styles by name, the tabs dialog and outline levels"},
-    {215100, 215100, "the table commands"},
+    {209100, 209150, "the tabs dialog and outline levels"},
 };
 
 } // namespace

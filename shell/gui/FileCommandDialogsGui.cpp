@@ -81,6 +81,8 @@ private:
             return main_.OpenDocProjectDlg;
         case fdSaveProject:
             return main_.SaveDocProjectDlg;
+        case fdOpenPicture:
+            return main_.OpenPicDlg;
         default:
             return main_.SaveAsDlg;
         }

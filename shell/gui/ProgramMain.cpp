@@ -32,6 +32,7 @@
 #include "shell/NavigationCommands.h"
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
+#include "shell/ParamCommands.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
 #include "shell/RulerCommands.h"
@@ -257,6 +258,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterModeCommands(GetCommandManager());
         RegisterObjectCommands(GetCommandManager());
         RegisterNavigationCommands(GetCommandManager());
+        RegisterParamCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         InstallTableDialogs(true);

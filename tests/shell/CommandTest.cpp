@@ -56,13 +56,16 @@ TEST_F(CommandManagerTest, IdsRunThroughTheHandlerOfTheirBlock) {
         bool Runs;
     };
     const TCase cases[] = {
-        {100, true, true},     {2999, true, true},    {3000, true, true},
-        {17999, true, true},   {18000, true, false},  {89999, true, false},
-        {90000, true, true},   {92999, true, true},   {100000, true, true},
-        {102999, true, true},  {103000, true, false}, {150200, true, false},
+        {100, true, true},      {2999, true, true},
+        {3000, true, true},     {17999, true, true},
+        {18000, true, false},   {89999, true, false},
+        {90000, true, true},    {92999, true, true},
+        {100000, true, true},   {102999, true, true},
+        {103000, true, false},  {150200, true, false},
         {206100, true, false}, // a parameterised id does not run through Execute
-        {200600, false, true}, {215100, false, true}, {218000, false, false},
-        {6000, false, false}, // nor a plain one through ExecuteWithParam
+        {200600, false, true},  {218000, false, false},
+        {215100, false, false}, // cell shading needs a table at the caret
+        {6000, false, false},   // nor a plain one through ExecuteWithParam
     };
     // Each parameterised id with its own record.
     auto record = [](int32_t id) -> std::any {
@@ -221,12 +224,11 @@ TEST_F(CommandManagerTest, ParameterisedIdsFollowTheirOwnConditions) {
     Handle(209000, 211999);
     Handle(212000, 214999);
     Handle(215000, 217999);
-    for (int32_t id : {200600, 206100, 209050, 212100}) {
+    for (int32_t id : {200600, 206100, 209050, 212100, 215100}) {
         manager.UnavailableReason[0] = 99;
         EXPECT_FALSE(manager.IsEnabled(id)) << id;
         EXPECT_EQ(manager.UnavailableReason[0], urNoDocument) << id;
     }
-    EXPECT_TRUE(manager.IsEnabled(215100)) << "needs no document";
     EXPECT_TRUE(manager.IsEnabled(300000)) << "beyond the blocks";
 
     WithDocument();

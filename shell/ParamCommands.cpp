@@ -1,0 +1,233 @@
+#include "shell/ParamCommands.h"
+
+#include "engine/model/Document.h"
+#include "engine/model/FormatBrush.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/model/TableRow.h"
+#include "engine/ops/ConvertText.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/PasteRequest.h"
+#include "engine/ops/TableFormat.h"
+#include "engine/ops/UndoGrouping.h"
+#include "engine/ops/UndoSteps.h"
+#include "shell/Command.h"
+#include "shell/CommandParams.h"
+#include "shell/CommandSupport.h"
+#include "shell/FileCommandDialogs.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t InsertPictureCommand = 3600;
+constexpr uint8_t AbsentStyleMessage = 9; // the optional message's index
+const char* const BlankStyleNameMessage = "Style name cannot be blank.";
+const char* const ControlCharacterStyleNameMessage =
+    "A style name cannot contain control characters.";
+
+// ---- 204000 ----
+
+void ConvertKeyboardLayout(TCommandManager& manager, int32_t id, TDoc& doc,
+                           const TLayoutConversionParam& param) {
+    TConvertTextRequest request;
+    request.LayoutMode = param.Kind;
+    request.SourceLayout = param.Source;
+    request.TargetLayout = param.Target;
+    uint8_t kind = ckKeyboardLayout;
+    uint16_t flags = kConvertRestoreSelection;
+    PerformForCommand(manager, id, doc, otConvertText,
+                      {doc.Selection, nullptr, &kind, &flags, &request});
+}
+
+// ---- 204500 ----
+
+std::string PicturesFolder() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    std::error_code error;
+    const std::string folder = std::string(home) + "/Pictures/";
+    return std::filesystem::is_directory(folder, error) ? folder : std::string();
+}
+
+void InsertPictures(TCommandManager& manager, int32_t id, TDoc& doc,
+                    const TPictureFolderParam& param) {
+    TFileDialogRequest request;
+    request.Kind = fdOpenPicture;
+    request.MultiSelect = true;
+    request.InitialDir = param.Folder.empty() ? PicturesFolder() : param.Folder;
+    if (!request.InitialDir.empty() && request.InitialDir.back() != '/') request.InitialDir += '/';
+    if (!FileDialogs().Run(request)) return;
+    // Every picture chosen goes in at the caret, in order; together they are one undo step.
+    int32_t inserted = 0;
+    for (const std::string& file : request.Files) {
+        TPasteData paste;
+        paste.Kind = pkFile;
+        paste.Command = pmPaste;
+        paste.FileName = file;
+        const uint32_t serial = doc.GetLastOperationSerial();
+        if (PerformForCommand(manager, id, doc, otPaste, {&paste}) == TPerformResult::NotBuilt)
+            return;
+        if (doc.GetLastOperationSerial() == serial) continue;
+        if (inserted++ > 0) JoinToPrevious(doc, doc.GetLastOperationSerial());
+    }
+}
+
+// ---- 209050 ----
+
+// The style made from the selection, appended to a copy of the document's sheet: its
+// formats are the selection's, based on the current style.
+std::unique_ptr<TStyleList> SheetWithStyleFromSelection(TDoc& doc, const std::string& name,
+                                                        int32_t current, int32_t& index) {
+    auto styles = std::make_unique<TStyleList>(&doc);
+    styles->Assign(*doc.Styles);
+    index = styles->Count();
+    auto style = std::make_unique<TStyle>(styles.get());
+    style->Name = name;
+    style->DisplayName = name;
+    style->CharFormat = doc.SelectionCharFormat;
+    style->ParFormat = doc.SelectionParFormat;
+    style->ParFormat[paStyle] = index;
+    style->ParFormat[paInTable] = UNDEFINED_VALUE;
+    style->BaseStyle = current;
+    // The next style follows the base's rule: a base that is followed by itself gives a
+    // style followed by itself.
+    const TStyle* base = styles->Get(current);
+    style->NextStyle = base && base->NextStyle != current ? base->NextStyle : index;
+    styles->Add(std::move(style));
+    if (StyleManager()) StyleManager()->IdentifyBuiltInStyles(*styles);
+    return styles;
+}
+
+void TakeStyleIntoFormatBrush(TCommandManager& manager, const std::string& name) {
+    TFormatBrushState& brush = FormatBrushState();
+    brush.ParFormat = UndefinedParFormat;
+    brush.CharFormat = UndefinedCharFormat;
+    brush.StyleName = name;
+    brush.PaletteItemName.clear();
+    manager.RepaintFormatControls();
+    RequestInterfaceUpdate();
+}
+
+void ApplyStyleByName(TCommandManager& manager, int32_t id, TDoc& doc, const std::string& name) {
+    if (!doc.Styles) return;
+    const bool brush = manager.MainFormMode == mmFormatBrush;
+    const int32_t word = doc.SelectionParFormat[paStyle];
+    const int32_t current = word == UNDEFINED_VALUE ? -1 : word;
+    auto info = std::make_unique<TFormatStyleListInfo>();
+    int32_t style = current;
+    if (!brush || !name.empty()) {
+        if (name.find_first_not_of(' ') == std::string::npos) {
+            ShowInfoMessage(BlankStyleNameMessage);
+            return;
+        }
+        if (!IsAcceptableStyleName(name)) {
+            ShowInfoMessage(ControlCharacterStyleNameMessage);
+            return;
+        }
+        int32_t found = doc.Styles->IndexOfDisplayName(name);
+        if (found < 0) found = doc.Styles->IndexOfName(name);
+        if (found < 0) {
+            if (ShowOptionalMessage(AbsentStyleQuestion(name), mtConfirmation,
+                                    AbsentStyleMessage) != mrYes)
+                return;
+            info->NewStyles = SheetWithStyleFromSelection(doc, name, current, found);
+        }
+        style = found;
+    }
+    if (brush) {
+        TakeStyleIntoFormatBrush(manager, name);
+        style = -1;
+    }
+    info->UpdateStyle = style;
+    if (!info->NewStyles && style < 0) return;
+    PerformForCommand(manager, id, doc, otFormatStyleList, {doc.Selection, nullptr, &info});
+    if (StyleManager()) StyleManager()->IdentifyBuiltInStyles(*doc.Styles);
+}
+
+// ---- 215100 ----
+
+void ShadeCells(TCommandManager& manager, int32_t id, TDoc& doc, int32_t colour) {
+    TDocRange table;
+    const std::vector<TTableRow*>* all = doc.GetCurrentTableRows(table);
+    if (!all) return;
+    std::set<std::pair<const TTableRow*, int32_t>> cells;
+    for (int32_t p : doc.GetSelectedCellStarts())
+        if (!doc.IsRowEndParagraph(p)) cells.insert({doc.GetTableRow(p), doc.GetCellIndex(p)});
+    TRowFormatRequest request;
+    request.TableParagraph = table.Start.Par;
+    for (TTableRow* row : *all) {
+        TRowFormat format = row->Format;
+        bool touched = false;
+        for (int32_t c = 0; c < row->CellCountClamped(); ++c)
+            if (cells.count({row, c})) {
+                format.Cells[static_cast<size_t>(c)].Shading = colour;
+                touched = true;
+            }
+        if (!touched) continue;
+        request.Rows.push_back(row);
+        request.Formats.push_back(format);
+    }
+    if (!request.Rows.empty()) PerformForCommand(manager, id, doc, otFormatRows, {&request});
+}
+
+void RunParamCommand(TCommandManager& manager, int32_t id, const std::any& param) {
+    TDoc* command = GetCommandDocument();
+    if (!command) return;
+    TDoc& doc = *command;
+    doc.EndOvertypeMulSelection();
+    switch (id) {
+    case cmConvertKeyboardLayout:
+        ConvertKeyboardLayout(manager, id, doc,
+                              std::any_cast<const TLayoutConversionParam&>(param));
+        break;
+    case cmInsertPictures:
+        InsertPictures(manager, id, doc, std::any_cast<const TPictureFolderParam&>(param));
+        break;
+    case cmStyleByName:
+        ApplyStyleByName(manager, id, doc, std::any_cast<const TStyleNameParam&>(param).Name);
+        break;
+    case cmCellShading:
+        ShadeCells(manager, id, doc, std::any_cast<const TColorParam&>(param).Color);
+        break;
+    default:
+        break;
+    }
+    RequestInterfaceUpdate();
+}
+
+} // namespace
+
+bool IsAcceptableStyleName(const std::string& name) {
+    if (name.find_first_not_of(' ') == std::string::npos) return false;
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 32 || c == 127; });
+}
+
+std::string AbsentStyleQuestion(const std::string& name) {
+    // The name goes in as text, never as a format.
+    return "Style with name \"" + name +
+           "\" is absent from the document style list.\rAdd as new style to the document style "
+           "list using the formatting of the selected text?";
+}
+
+void RegisterParamCommands(TCommandManager& manager) {
+    auto run = [&manager](int32_t id, const std::any& param) {
+        RunParamCommand(manager, id, param);
+    };
+    for (int32_t id : {cmConvertKeyboardLayout, cmInsertPictures, cmStyleByName, cmCellShading})
+        manager.RegisterHandler({id, id, {}, run});
+    manager.RegisterHandler(
+        {InsertPictureCommand,
+         InsertPictureCommand,
+         [&manager](int32_t) { manager.ExecuteWithParam(cmInsertPictures, TPictureFolderParam{}); },
+         {}});
+}
+
+} // namespace vel
