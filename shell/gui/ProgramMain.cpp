@@ -44,6 +44,7 @@
 #include "shell/ViewCommands.h"
 #include "shell/WebPageCommand.h"
 #include "shell/gui/Application.h"
+#include "shell/gui/DialogCommands.h"
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/HotKeyFilter.h"
@@ -268,6 +269,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallSaveAsWebDialogs();
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
+        RegisterDialogCommands(GetCommandManager(), *main);
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
         main->BuildMenus();
@@ -342,6 +344,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         Free(m.InlinePreviewCache);
         Free(m.ClipboardManager);
         InstallFileCommandDialogs(nullptr);
+        UninstallDialogServices();
         main.reset();
         Free(m.ToolbarManager);
         FreeSharedManagers();
@@ -361,6 +364,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         // The steps not yet run are skipped; what is still held goes with the process.
     }
     InstallFileCommandDialogs(nullptr);
+    UninstallDialogServices();
     main.reset();
     SetDocDispatcher(nullptr);
     OptionsHolder().SetStorage(nullptr);

@@ -4,6 +4,7 @@
 #include "core/Instance.h"
 #include "core/Settings.h"
 #include "core/TempFiles.h"
+#include "dialogs/gui/OrganiserDlgs.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/model/Document.h"
@@ -25,6 +26,7 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "tests/core/ScratchHome.h"
+#include "tests/ui/gui/GuiTestTools.h"
 #include "ui/Bitmap.h"
 #include "ui/MenuResource.h"
 #include "ui/MessageBox.h"
@@ -34,13 +36,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -726,6 +732,48 @@ TEST_F(ProgramMainTest, PrintPreviewPaintsAtOnceAsAScrollWouldPaintIt) {
     EXPECT_EQ(zoomShown, zoomRepainted);
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown == repainted) << "the preview changed when it was painted again";
+}
+
+// Default Language from its command: the dialog offers the document's language and changes
+// it in one undo step; the Status Bar dialog shows and hides items while they are ticked.
+TEST_F(ProgramMainTest, SettingsDialogsOfTheDocumentRunFromTheirCommands) {
+    const std::string file = Home.Root + "language.txt";
+    WriteFileAtomic(file, "Bonjour\r\n");
+    int32_t chosen = 0, undone = -1;
+    int32_t panelsTicked = 0, panelsAfterCancel = 0;
+    int32_t panelsBefore = 0;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        const int32_t before = doc->Settings.DefaultLanguage;
+        auto language = [] { return ModalWindow<TDefLangForm>(); };
+        WhileModal({[&] {
+            if (!language()->DefLangChkBx->isChecked()) language()->DefLangChkBx->click();
+            language()->LangCmbBx->setCurrentIndex(language()->LangCmbBx->findData(0x040C));
+            language()->DlgButtons->Buttons[bkOK]->click();
+        }});
+        ASSERT_TRUE(RunMenuCommand(form, 12445)) << "Default Language";
+        chosen = doc->Settings.DefaultLanguage;
+        doc->Undo(true);
+        undone = doc->Settings.DefaultLanguage == before ? 1 : 0;
+
+        panelsBefore = Options().View.SBarPanels3;
+        auto bar = [] { return ModalWindow<TCustomizeStatusBar>(); };
+        WhileModal({[&] {
+            QListWidgetItem* first = bar()->ChkLstBx->item(0);
+            first->setCheckState(first->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+            panelsTicked = Options().View.SBarPanels3;
+            bar()->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        ASSERT_TRUE(RunMenuCommand(form, 644)) << "Status Bar";
+        panelsAfterCancel = Options().View.SBarPanels3;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(chosen, 0x040C);
+    EXPECT_EQ(undone, 1) << "one undo step gives the former language back";
+    EXPECT_NE(panelsTicked, panelsBefore) << "a ticked item shows at once";
+    EXPECT_EQ(panelsAfterCancel, panelsBefore) << "Cancel gives the items back";
 }
 
 } // namespace

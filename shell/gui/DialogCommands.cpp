@@ -1,0 +1,66 @@
+#include "shell/gui/DialogCommands.h"
+
+#include "dialogs/DialogServices.h"
+#include "dialogs/gui/OrganiserDlgs.h"
+#include "engine/model/Document.h"
+#include "engine/ops/Operation.h"
+#include "shell/Command.h"
+#include "shell/gui/MainForm.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t StatusBarDialogCommand = 644;
+constexpr int32_t DefaultLanguageCommand = 12445;
+
+class TShellDialogServices : public TDialogServices {
+public:
+    explicit TShellDialogServices(TMainForm& main) : main_(&main) {}
+
+    TDoc* CommandDocument() override { return GetCommandDocument(); }
+
+    bool SetDocumentLanguage(TDoc& document, int32_t language) override {
+        const TPerformResult result = document.Perform(otChangeDefaultLanguage, {&language});
+        // Without the operation the user is told that nothing changed.
+        if (result == TPerformResult::NotBuilt)
+            return TDialogServices::SetDocumentLanguage(document, language);
+        return result == TPerformResult::Done;
+    }
+
+    void StatusBarItemsChanged() override {
+        if (main_) main_->UpdateUI();
+    }
+
+private:
+    QPointer<TMainForm> main_;
+};
+
+std::unique_ptr<TShellDialogServices> services;
+
+} // namespace
+
+void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
+    UninstallDialogServices();
+    services = std::make_unique<TShellDialogServices>(main);
+    SetDialogServices(services.get());
+    manager.RegisterHandler({StatusBarDialogCommand,
+                             StatusBarDialogCommand,
+                             [](int32_t) { ExecuteModalForm<TCustomizeStatusBar>(); },
+                             {}});
+    manager.RegisterHandler({DefaultLanguageCommand,
+                             DefaultLanguageCommand,
+                             [](int32_t) { ExecuteModalForm<TDefLangForm>(); },
+                             {}});
+}
+
+void UninstallDialogServices() {
+    SetDialogServices(nullptr);
+    services.reset();
+}
+
+} // namespace vel
