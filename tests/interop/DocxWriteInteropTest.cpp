@@ -2,6 +2,7 @@
 // documents to text, compared paragraph by paragraph with the documents' own text; every
 // package passes unzip's test and every XML part xmllint's.
 
+#include "core/ConstTables.h"
 #include "core/Languages.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Process.h"
@@ -30,7 +31,7 @@ bool FindProgram(const char* name) {
 }
 
 // The exit code of a program run to its end; -1 when it could not start.
-int Run(const std::string& program, const std::vector<std::string>& arguments) {
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
     int pid = 0;
     if (!StartProgram(program, arguments, {}, &pid)) return -1;
     int status = 0;
@@ -67,17 +68,19 @@ TEST_F(DocxWriteInterop, LibreOfficeReadsTheDocxWeWrite) {
         arguments.push_back(doc.FileName);
         expected[name] = DocumentText(doc);
 
-        if (FindProgram("unzip")) EXPECT_EQ(Run("unzip", {"-tq", doc.FileName}), 0) << name;
-        if (FindProgram("xmllint")) {
+        if (!FindProgram("unzip") || !FindProgram("xmllint")) continue;
+        EXPECT_EQ(RunProgram("unzip", {"-tqq", doc.FileName}), 0) << name;
+        {
             const std::filesystem::path parts = folder / (std::string(name) + "-parts");
-            ASSERT_EQ(Run("unzip", {"-q", "-o", doc.FileName, "-d", parts.string()}), 0);
+            ASSERT_EQ(RunProgram("unzip", {"-q", "-o", doc.FileName, "-d", parts.string()}), 0);
             for (const auto& entry : std::filesystem::recursive_directory_iterator(parts))
-                if (entry.path().extension() == ".xml" || entry.path().extension() == ".rels")
-                    EXPECT_EQ(Run("xmllint", {"--noout", entry.path().string()}), 0)
+                if (entry.path().extension() == ".xml" || entry.path().extension() == ".rels") {
+                    EXPECT_EQ(RunProgram("xmllint", {"--noout", entry.path().string()}), 0)
                         << entry.path();
+                }
         }
     }
-    ASSERT_EQ(Run("soffice", arguments), 0);
+    ASSERT_EQ(RunProgram("soffice", arguments), 0);
 
     for (const auto& [name, text] : expected) {
         std::string converted = ReadFileBytes(folder / "out" / (name + ".txt"));
