@@ -282,8 +282,9 @@ void TDocxWriter::WriteStoryRange(const TDocRange& range, TXML* part, TXML* pare
 std::string TDocxWriter::ZipParts() {
     TZipFile zip;
     zip.OpenInMemory();
-    // Fast deflate: a document's XML packs nearly as well at level 6 as at 9, in half the time.
-    zip.Level = 6;
+    // The fastest deflate: markup this repetitive packs to a fifth even so, and a save is
+    // something people wait for.
+    zip.Level = 1;
     const uint8_t savedProgress = std::exchange(ZipShowProgress, 0);
     bool ok = true;
     for (const TPart& part : parts_) {
@@ -293,7 +294,6 @@ std::string TDocxWriter::ZipParts() {
                                     FolderOf(part.Path) + "_rels/" + NameOf(part.Path) + ".rels");
     }
     // pictures are packed already
-    zip.Level = 1;
     for (const auto& [path, bytes] : media_)
         ok = ok && zip.AddBytes(bytes, path);
     ZipShowProgress = savedProgress;
