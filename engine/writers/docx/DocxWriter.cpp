@@ -259,6 +259,10 @@ std::string TDocxWriter::WriteMediaFile(TDocObject& picture) {
 }
 
 void TDocxWriter::WriteStoryRange(const TDocRange& range, TXML* part, TXML* parent) {
+    // A note or header reached again from inside itself (a damaged file can make one) is
+    // written once: stories nest no deeper than a note in a header in the text.
+    if (storyDepth_ >= kMaxStoryDepth) return;
+    ++storyDepth_;
     TXML* savedOwner = std::exchange(owner_, part);
     const TDocRange savedRange = std::exchange(range_, range);
     const int32_t savedDepth = std::exchange(tableDepth_, ctx_.WholeTableRows ? 0 : -1);
@@ -277,6 +281,7 @@ void TDocxWriter::WriteStoryRange(const TDocRange& range, TXML* part, TXML* pare
     tableDepth_ = savedDepth;
     range_ = savedRange;
     owner_ = savedOwner;
+    --storyDepth_;
 }
 
 std::string TDocxWriter::ZipParts() {

@@ -178,6 +178,8 @@ private:
     std::map<const TField*, int32_t> bookmarkIds_;
     TDocRange range_{}; // of the story range being written
     int32_t tableDepth_ = 0;
+    static constexpr int32_t kMaxStoryDepth = 3;
+    int32_t storyDepth_ = 0;
 };
 
 } // namespace vel

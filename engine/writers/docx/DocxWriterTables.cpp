@@ -90,6 +90,10 @@ int32_t TDocxWriter::WriteTable(int32_t first, const TDocRange& range, TXML* par
         p = rowEnd + 1;
         if (p > last || doc_.GetParagraph(p)->Format[paInTable] != 1) break;
     }
+    if (rows.empty()) {
+        WriteParagraph(first, 0, INT32_MAX, parent);
+        return first;
+    }
     std::vector<int32_t> grid;
     for (const TRowSpan& span : rows) {
         const TRowFormat& f = span.Row->Format;
