@@ -371,6 +371,7 @@ void TRuler::MouseMove(gdi::TPoint p, bool alt) {
     default:
         break;
     }
+    if (Mode.Kind != rdNone) host_->CheckAutoScroll(p, alt);
 }
 
 void TRuler::DragMargin(int32_t pos, bool alt) {

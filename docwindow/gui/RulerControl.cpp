@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -26,7 +27,19 @@ std::vector<TRulerControl*>& AllRulers() {
     return rulers;
 }
 
+const QImage* frozenImage = nullptr;
+QPoint frozenOrigin;
+
 } // namespace
+
+void SetFrozenMainWindowImage(const QImage* image, QPoint screenOrigin) {
+    frozenImage = image;
+    frozenOrigin = screenOrigin;
+    SetMainWindowFrozen(image != nullptr);
+    if (!image)
+        for (TRulerControl* ruler : AllRulers())
+            ruler->update();
+}
 
 TRulerControl::TRulerControl(TDocForm& form, bool vertical, QWidget* parent)
     : QWidget(parent), form_(form), ruler_(std::make_unique<TRuler>(*form.FDoc, vertical, this)) {
@@ -69,6 +82,11 @@ void TRulerControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!form_.IsViewReady()) {
         painter.fillRect(rect(), palette().window());
+        return;
+    }
+    if (frozenImage) {
+        painter.drawImage(QPoint(0, 0), *frozenImage,
+                          QRect(mapToGlobal(QPoint(0, 0)) - frozenOrigin, size()));
         return;
     }
     if (!ruler_->Painted) ruler_->Refresh(form_.GetViewRect());
@@ -136,7 +154,64 @@ void TRulerControl::mouseMoveEvent(QMouseEvent* event) {
 
 void TRulerControl::mouseReleaseEvent(QMouseEvent* event) {
     if (!form_.IsViewReady() || event->button() != Qt::LeftButton) return;
+    autoScroll_.stop();
     ruler_->LButtonUp();
+}
+
+// ---------------------------------------------------------------------------------------
+// Auto-scrolling while a drag presses against an end of the ruler
+
+void TRulerControl::CheckAutoScroll(gdi::TPoint p, bool alt) {
+    scrollPoint_ = p;
+    scrollAlt_ = alt;
+    if (replaying_) return; // the tick that replays the pointer keeps its pace
+    autoScroll_.stop();
+    const bool vertical = ruler_->Vertical();
+    const int32_t along = vertical ? p.Y : p.X;
+    if (along < 0 || along >= (vertical ? height() : width())) {
+        clock_.Start();
+        autoScroll_.start(static_cast<int>(TAutoScrollClock::kAutoScrollTickMs), Qt::PreciseTimer,
+                          this);
+    }
+}
+
+void TRulerControl::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == autoScroll_.timerId())
+        AutoScrollTick();
+    else
+        QWidget::timerEvent(event);
+}
+
+void TRulerControl::AutoScrollTick() {
+    if (!form_.IsViewReady() || !ruler_->IsMouseOperationActive()) {
+        autoScroll_.stop();
+        return;
+    }
+    TDoc& doc = *form_.FDoc;
+    const bool vertical = ruler_->Vertical();
+    const int32_t length = vertical ? height() : width();
+    // A vertical ruler scrolls only while the item it drags lies near the end pressed.
+    constexpr int32_t kNearEnd = 20;
+    for (int32_t steps = clock_.StepsDue(); steps > 0; --steps) {
+        const int32_t item = ruler_->Mode.GuidePosition;
+        const gdi::TPoint scroll{doc.ScrollPos[0], doc.ScrollPos[1]};
+        gdi::TPoint point = scrollPoint_;
+        gdi::TPoint next = StepRulerAutoScroll(
+            vertical, length, item<kNearEnd, item> length - kNearEnd, scroll, point);
+        doc.ClampScrollPosition(next.X, next.Y);
+        if (next == scroll) return;
+        form_.EndFeedback();
+        form_.ScrollView(next.X, next.Y);
+        ruler_->Refresh(form_.GetViewRect()); // the scale moves with the view
+        replaying_ = true;
+        ruler_->MouseMove(point, scrollAlt_);
+        replaying_ = false;
+        scrollPoint_ = point;
+    }
+}
+
+bool TRulerControl::PersonalizeHighlighted() const {
+    return (DocFormServices().PersonalizeHighlight() & 8) != 0;
 }
 
 void TRulerControl::mouseDoubleClickEvent(QMouseEvent* event) {
