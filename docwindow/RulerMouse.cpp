@@ -791,7 +791,8 @@ void TRuler::ShowDragTip(int32_t position) {
         return;
     }
     if (Mode.GuideShown && Mode.GuidePosition == position && Mode.TipText == text) return;
-    HideGuideLines();
+    // The tip and the lines move to their new place: the window takes the old ones away as
+    // it shows the new, so nothing is hidden and shown again on every step.
     host_->ShowTip(text, position, Mode.Kind == rdColumnMove);
     Mode.GuideShown = true;
     Mode.GuidePosition = position;

@@ -90,20 +90,25 @@ void TRulerControl::paintEvent(QPaintEvent*) {
         return;
     }
     if (!ruler_->Painted) ruler_->Refresh(form_.GetViewRect());
-    auto canvas = gdi::TCanvas::CreateImage(std::max(1, width()), std::max(1, height()));
-    ruler_->Paint(*canvas);
-    ++paints_;
-    if (image_.size() != size()) image_ = QImage(size(), QImage::Format_RGB32);
-    canvas->BeginDirectAccess();
-    const uint32_t* bits = canvas->Bits();
-    const int32_t stride = canvas->StrideWords();
-    for (int32_t y = 0; y < image_.height(); ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
-        const uint32_t* from = bits + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (int32_t x = 0; x < image_.width(); ++x)
-            line[x] = 0xFF000000u | (from[x] & 0x00FFFFFFu);
+    // The canvas and the image live as long as the ruler keeps its size: a drag paints the
+    // ruler on every pointer step.
+    const int32_t w = std::max(1, width()), h = std::max(1, height());
+    if (!canvas_ || canvas_->Width() != w || canvas_->Height() != h) {
+        canvas_ = gdi::TCanvas::CreateImage(w, h);
+        image_ = QImage(w, h, QImage::Format_RGB32);
     }
-    canvas->EndDirectAccess();
+    ruler_->Paint(*canvas_);
+    ++paints_;
+    canvas_->BeginDirectAccess();
+    const uint32_t* bits = canvas_->Bits();
+    const size_t stride = static_cast<size_t>(canvas_->StrideWords());
+    for (int32_t y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+        const uint32_t* from = bits + static_cast<size_t>(y) * stride;
+        for (int32_t x = 0; x < w; ++x)
+            line[x] = 0xFF000000u | from[x];
+    }
+    canvas_->EndDirectAccess();
     painter.drawImage(0, 0, image_);
 }
 

@@ -15,6 +15,10 @@
 
 class QLabel;
 
+namespace vel::gdi {
+class TCanvas;
+}
+
 namespace vel {
 
 class TDocForm;
@@ -72,6 +76,7 @@ private:
 
     TDocForm& form_;
     std::unique_ptr<TRuler> ruler_;
+    std::unique_ptr<gdi::TCanvas> canvas_;
     QImage image_;
     QLabel* tip_ = nullptr;
     int32_t paints_ = 0;
