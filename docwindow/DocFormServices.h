@@ -59,6 +59,8 @@ public:
     // The main window types over the text (the Insert key).
     virtual bool OvertypeMode() const { return false; }
     virtual bool InPrintPreview(const TDoc& /*document*/) const { return false; }
+    // The Quick Personalization wizard's highlight bits (8: the rulers); 0 outside it.
+    virtual uint32_t PersonalizeHighlight() const { return 0; }
     // Keystroke sounds.
     virtual bool HasEventSound(int32_t /*event*/) { return false; }
     virtual bool TypingSoundEnabled() { return false; }

@@ -21,6 +21,8 @@ int32_t FTabType = 0;
 
 namespace {
 
+bool mainWindowFrozen = false;
+
 TRulerMetrics metrics_;
 
 constexpr TRulerScale kScales[5] = {
@@ -40,6 +42,14 @@ int32_t RoundUpEven(int32_t v) {
 }
 
 } // namespace
+
+void SetMainWindowFrozen(bool frozen) {
+    mainWindowFrozen = frozen;
+}
+
+bool MainWindowFrozen() {
+    return mainWindowFrozen;
+}
 
 const TRulerMetrics& RulerMetrics() {
     return metrics_;
@@ -252,7 +262,7 @@ TRuler::TRuler(TDoc& doc, bool vertical, TRulerHost* host)
     : doc_(&doc), vertical_(vertical), host_(host ? host : &none_) {}
 
 bool TRuler::Refresh(const gdi::TRect& viewRect) {
-    if (State & 1) return false;
+    if ((State & 1) || MainWindowFrozen()) return false;
     lastViewRect_ = viewRect;
     TRulerSnapshot next = Snapshot;
     if (Mode.Kind == rdNone) TakeRulerSnapshot(*doc_, viewRect, next);

@@ -229,7 +229,18 @@ public:
     }
     virtual void ShowWarning(const std::string& /*text*/) {}
     virtual void NoteCaretVisibility() {}
+    // After every pointer move of a drag (the pointer in ruler pixels): the view scrolls
+    // while the pointer is beyond the ruler's ends.
+    virtual void CheckAutoScroll(gdi::TPoint /*p*/, bool /*alt*/) {}
+    // The Quick Personalization wizard points at the rulers: they wear its red frame.
+    virtual bool PersonalizeHighlighted() const { return false; }
 };
+
+// While a document prints the main window shows a frozen image of itself, and the rulers
+// paint their part of that image: they take no snapshot meanwhile. The print job sets it
+// for its run.
+void SetMainWindowFrozen(bool frozen);
+bool MainWindowFrozen();
 
 class TRuler {
 public:
@@ -241,7 +252,7 @@ public:
 
     // ---- snapshot and painting (Ruler.cpp, RulerPaint.cpp) ----
     // Takes a snapshot and repaints (through the host) when it differs; false when it did
-    // not. Nothing while the no-refresh bit is set.
+    // not. Nothing while the no-refresh bit is set or the main window is frozen.
     bool Refresh(const gdi::TRect& viewRect);
     // Copies the snapshot in, computes the geometry and paints onto the canvas (the
     // ruler's whole area, width x height pixels).
@@ -295,6 +306,7 @@ private:
     void DrawTabMarks(gdi::TCanvas& canvas);
     void DrawDefaultTabMarks(gdi::TCanvas& canvas);
     void DrawTabButton(gdi::TCanvas& canvas);
+    void DrawPersonalizeFrame(gdi::TCanvas& canvas);
     // Mouse helpers.
     int32_t Snap(int32_t value, int32_t own, bool alt) const;
     int32_t TextZonePointer(int32_t x) const; // p: twips from the caret column's left edge

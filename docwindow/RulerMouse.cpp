@@ -371,6 +371,7 @@ void TRuler::MouseMove(gdi::TPoint p, bool alt) {
     default:
         break;
     }
+    if (Mode.Kind != rdNone) host_->CheckAutoScroll(p, alt);
 }
 
 void TRuler::DragMargin(int32_t pos, bool alt) {
@@ -790,7 +791,8 @@ void TRuler::ShowDragTip(int32_t position) {
         return;
     }
     if (Mode.GuideShown && Mode.GuidePosition == position && Mode.TipText == text) return;
-    HideGuideLines();
+    // The tip and the lines move to their new place: the window takes the old ones away as
+    // it shows the new, so nothing is hidden and shown again on every step.
     host_->ShowTip(text, position, Mode.Kind == rdColumnMove);
     Mode.GuideShown = true;
     Mode.GuidePosition = position;

@@ -146,7 +146,15 @@ void TRuler::PaintSnapshot(const TRulerSnapshot& snapshot, gdi::TCanvas& canvas)
     canvas.FillRect(g.TextZone, RulerColor(crRulerCore, preview));
     DrawScale(canvas);
     if (!vertical_) PaintHorizontal(canvas);
+    if (host_->PersonalizeHighlighted()) DrawPersonalizeFrame(canvas);
     Painted = true;
+}
+
+// Nested one-pixel red frames, the outermost on the ruler's edge.
+void TRuler::DrawPersonalizeFrame(gdi::TCanvas& c) {
+    const int32_t frames = ScaleByUIFont(3) + 1;
+    for (int32_t k = 0; k < frames && 2 * k < std::min(Width, Height); ++k)
+        c.FrameRect({k, k, Width - k, Height - k}, gdi::MakeRgb(255, 0, 0));
 }
 
 void TRuler::PaintHorizontal(gdi::TCanvas& canvas) {

@@ -8,6 +8,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/TableConvert.h"
+#include "engine/ops/TableEdit.h"
 #include "engine/ops/TableFormat.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -393,6 +394,11 @@ bool RestoreDefaultTable() {
 }
 
 void RegisterTableCommands(TCommandManager& manager) {
+    // New tables take the default table's formats from its window while it is open.
+    SetFindOpenDocumentFunc([](const std::string& path) -> TDoc* {
+        TDocDispatcher* dispatcher = GetDocDispatcher();
+        return dispatcher ? dispatcher->FindDocument(path, true) : nullptr;
+    });
     auto add = [&manager](int32_t first, int32_t last) {
         manager.RegisterHandler(
             {first, last, [&manager](int32_t id) { RunTableCommand(manager, id); }, {}});

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimerEvent>
 #include <QToolTip>
 
 #include <algorithm>
@@ -26,7 +27,19 @@ std::vector<TRulerControl*>& AllRulers() {
     return rulers;
 }
 
+const QImage* frozenImage = nullptr;
+QPoint frozenOrigin;
+
 } // namespace
+
+void SetFrozenMainWindowImage(const QImage* image, QPoint screenOrigin) {
+    frozenImage = image;
+    frozenOrigin = screenOrigin;
+    SetMainWindowFrozen(image != nullptr);
+    if (!image)
+        for (TRulerControl* ruler : AllRulers())
+            ruler->update();
+}
 
 TRulerControl::TRulerControl(TDocForm& form, bool vertical, QWidget* parent)
     : QWidget(parent), form_(form), ruler_(std::make_unique<TRuler>(*form.FDoc, vertical, this)) {
@@ -71,21 +84,31 @@ void TRulerControl::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), palette().window());
         return;
     }
-    if (!ruler_->Painted) ruler_->Refresh(form_.GetViewRect());
-    auto canvas = gdi::TCanvas::CreateImage(std::max(1, width()), std::max(1, height()));
-    ruler_->Paint(*canvas);
-    ++paints_;
-    if (image_.size() != size()) image_ = QImage(size(), QImage::Format_RGB32);
-    canvas->BeginDirectAccess();
-    const uint32_t* bits = canvas->Bits();
-    const int32_t stride = canvas->StrideWords();
-    for (int32_t y = 0; y < image_.height(); ++y) {
-        auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
-        const uint32_t* from = bits + static_cast<size_t>(y) * static_cast<size_t>(stride);
-        for (int32_t x = 0; x < image_.width(); ++x)
-            line[x] = 0xFF000000u | (from[x] & 0x00FFFFFFu);
+    if (frozenImage) {
+        painter.drawImage(QPoint(0, 0), *frozenImage,
+                          QRect(mapToGlobal(QPoint(0, 0)) - frozenOrigin, size()));
+        return;
     }
-    canvas->EndDirectAccess();
+    if (!ruler_->Painted) ruler_->Refresh(form_.GetViewRect());
+    // The canvas and the image live as long as the ruler keeps its size: a drag paints the
+    // ruler on every pointer step.
+    const int32_t w = std::max(1, width()), h = std::max(1, height());
+    if (!canvas_ || canvas_->Width() != w || canvas_->Height() != h) {
+        canvas_ = gdi::TCanvas::CreateImage(w, h);
+        image_ = QImage(w, h, QImage::Format_RGB32);
+    }
+    ruler_->Paint(*canvas_);
+    ++paints_;
+    canvas_->BeginDirectAccess();
+    const uint32_t* bits = canvas_->Bits();
+    const size_t stride = static_cast<size_t>(canvas_->StrideWords());
+    for (int32_t y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<uint32_t*>(image_.scanLine(y));
+        const uint32_t* from = bits + static_cast<size_t>(y) * stride;
+        for (int32_t x = 0; x < w; ++x)
+            line[x] = 0xFF000000u | from[x];
+    }
+    canvas_->EndDirectAccess();
     painter.drawImage(0, 0, image_);
 }
 
@@ -136,7 +159,64 @@ void TRulerControl::mouseMoveEvent(QMouseEvent* event) {
 
 void TRulerControl::mouseReleaseEvent(QMouseEvent* event) {
     if (!form_.IsViewReady() || event->button() != Qt::LeftButton) return;
+    autoScroll_.stop();
     ruler_->LButtonUp();
+}
+
+// ---------------------------------------------------------------------------------------
+// Auto-scrolling while a drag presses against an end of the ruler
+
+void TRulerControl::CheckAutoScroll(gdi::TPoint p, bool alt) {
+    scrollPoint_ = p;
+    scrollAlt_ = alt;
+    if (replaying_) return; // the tick that replays the pointer keeps its pace
+    autoScroll_.stop();
+    const bool vertical = ruler_->Vertical();
+    const int32_t along = vertical ? p.Y : p.X;
+    if (along < 0 || along >= (vertical ? height() : width())) {
+        clock_.Start();
+        autoScroll_.start(static_cast<int>(TAutoScrollClock::kAutoScrollTickMs), Qt::PreciseTimer,
+                          this);
+    }
+}
+
+void TRulerControl::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == autoScroll_.timerId())
+        AutoScrollTick();
+    else
+        QWidget::timerEvent(event);
+}
+
+void TRulerControl::AutoScrollTick() {
+    if (!form_.IsViewReady() || !ruler_->IsMouseOperationActive()) {
+        autoScroll_.stop();
+        return;
+    }
+    TDoc& doc = *form_.FDoc;
+    const bool vertical = ruler_->Vertical();
+    const int32_t length = vertical ? height() : width();
+    // A vertical ruler scrolls only while the item it drags lies near the end pressed.
+    constexpr int32_t kNearEnd = 20;
+    for (int32_t steps = clock_.StepsDue(); steps > 0; --steps) {
+        const int32_t item = ruler_->Mode.GuidePosition;
+        const gdi::TPoint scroll{doc.ScrollPos[0], doc.ScrollPos[1]};
+        gdi::TPoint point = scrollPoint_;
+        gdi::TPoint next = StepRulerAutoScroll(
+            vertical, length, item<kNearEnd, item> length - kNearEnd, scroll, point);
+        doc.ClampScrollPosition(next.X, next.Y);
+        if (next == scroll) return;
+        form_.EndFeedback();
+        form_.ScrollView(next.X, next.Y);
+        ruler_->Refresh(form_.GetViewRect()); // the scale moves with the view
+        replaying_ = true;
+        ruler_->MouseMove(point, scrollAlt_);
+        replaying_ = false;
+        scrollPoint_ = point;
+    }
+}
+
+bool TRulerControl::PersonalizeHighlighted() const {
+    return (DocFormServices().PersonalizeHighlight() & 8) != 0;
 }
 
 void TRulerControl::mouseDoubleClickEvent(QMouseEvent* event) {

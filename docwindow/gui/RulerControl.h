@@ -4,14 +4,20 @@
 // canvas in one block, hands it the pointer, and is its host: the value tip, the guide lines
 // over the view, commands, sounds and the document window's cancel mode.
 
+#include "docwindow/DocScroll.h"
 #include "docwindow/Ruler.h"
 
+#include <QBasicTimer>
 #include <QImage>
 #include <QWidget>
 
 #include <memory>
 
 class QLabel;
+
+namespace vel::gdi {
+class TCanvas;
+}
 
 namespace vel {
 
@@ -43,6 +49,14 @@ public:
     bool ExecuteCommandWithParam(int32_t id, const std::any& param) override;
     void ShowWarning(const std::string& text) override;
     void NoteCaretVisibility() override;
+    void CheckAutoScroll(gdi::TPoint p, bool alt) override;
+    bool PersonalizeHighlighted() const override;
+
+    // The steps of auto-scrolling due since the last tick: each scrolls the view on and
+    // replays the pointer at its place over the moved document.
+    void AutoScrollTick();
+    bool AutoScrolling() const { return autoScroll_.isActive(); }
+    TAutoScrollClock& AutoScrollClock() { return clock_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -54,6 +68,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     gdi::TPoint Point(const QMouseEvent* event) const;
@@ -61,9 +76,20 @@ private:
 
     TDocForm& form_;
     std::unique_ptr<TRuler> ruler_;
+    std::unique_ptr<gdi::TCanvas> canvas_;
     QImage image_;
     QLabel* tip_ = nullptr;
     int32_t paints_ = 0;
+    QBasicTimer autoScroll_;
+    TAutoScrollClock clock_;
+    gdi::TPoint scrollPoint_{}; // the pointer of the drag, ruler pixels
+    bool scrollAlt_ = false;
+    bool replaying_ = false;
 };
+
+// The frozen image of the main window while a document prints (nullptr: none) and the
+// screen position of its top-left corner; the print job sets it and clears it. Rulers copy
+// their part of it instead of painting.
+void SetFrozenMainWindowImage(const QImage* image, QPoint screenOrigin);
 
 } // namespace vel

@@ -137,10 +137,4 @@ void FitTableColumns(const std::vector<TTableRow*>& rows, int32_t width, bool ke
     }
 }
 
-std::vector<std::unique_ptr<TTableRow>> LoadDefaultTableFormat(TMemory*) {
-    // Opening the default table document needs the RTF reader; until then the built-in
-    // default table applies, which is what an empty list means to the callers.
-    return {};
-}
-
 } // namespace vel

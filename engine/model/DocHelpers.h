@@ -45,8 +45,4 @@ int32_t CompareByFirstField(const int32_t* a, const int32_t* b);
 // are scaled to it. Every row's LayoutWidth becomes the width and its Dirty mark is cleared.
 void FitTableColumns(const std::vector<TTableRow*>& rows, int32_t width, bool keepWidths);
 
-// The row formats of the first table of "Default Table.rtf". Empty until the readers can
-// open it; cell formats go to the block when one is given.
-std::vector<std::unique_ptr<TTableRow>> LoadDefaultTableFormat(TMemory* cellFormats);
-
 } // namespace vel

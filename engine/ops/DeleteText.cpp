@@ -15,6 +15,7 @@
 #include "engine/ops/UndoSteps.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vel {
 
@@ -436,7 +437,12 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     FollowHyperlinkTexts(doc, before.Links);
     doc.GetPostActions().Caret = doc.Caret;
     ++call.Deleted;
-    if (d.CrossesTable) call.Tables.push_back(d.StartInTable ? d.S.Par : std::max(0, d.S.Par - 1));
+    // The table whose rows the range took from its end lies just before the start; one
+    // whose rows it took from the start now begins there.
+    if (d.CrossesTable) {
+        if (d.S.Par > 0) call.Tables.push_back(d.S.Par - 1);
+        call.Tables.push_back(d.S.Par);
+    }
 }
 
 } // namespace
@@ -484,7 +490,12 @@ void TDoc::DeleteText(const TCompoundFragment* fragments, TDocPosition start, TD
                 else
                     call.Flags &= static_cast<uint16_t>(~dfSmartSpacing);
             }
+            const size_t noted = call.Tables.size();
+            const int32_t count = ParagraphCount();
             DeleteRange(*this, range.Start, range.End, call);
+            // Tables noted for later ranges stand after this one: they moved with the text.
+            for (size_t t = 0; t < noted; ++t)
+                if (call.Tables[t] > range.Start.Par) call.Tables[t] += ParagraphCount() - count;
         }
         TCompoundFragment::Recycle(call.Pending);
         call.Pending = nullptr;
@@ -492,8 +503,12 @@ void TDoc::DeleteText(const TCompoundFragment* fragments, TDocPosition start, TD
         DeleteRange(*this, start, end, call);
     }
     PopFlag();
-    // Tables whose boundary a deletion crossed are put right by the table commands; until
-    // they exist the rows stay as the deletion left them.
+    // Tables whose boundary a deletion crossed are put right, the last first so that a row
+    // one of them loses does not move the others.
+    std::sort(call.Tables.begin(), call.Tables.end(), std::greater<>());
+    call.Tables.erase(std::unique(call.Tables.begin(), call.Tables.end()), call.Tables.end());
+    for (int32_t table : call.Tables)
+        if (InTable(*this, table)) NormalizeTable(table);
     if ((call.Deleted > 0 || Flag(flWholeStorySelected)) && !Flag(flKeepPostSelection))
         GetPostActions().Selection->Clear();
 }

@@ -363,8 +363,12 @@ void TPasteRun::Run() {
     }
 
     Mode = ChooseMode();
-    bool normalize = NormalizeAfter || Mode == pmNewRows || Mode == pmNewColumns || Mode == pmCells;
-    (void)normalize; // joining and repairing table rows is not part of the program yet
+    // The table the caret stands in is put right after rows, columns or cells went into it.
+    int32_t tableToNormalize = -1;
+    if (NormalizeAfter || Mode == pmNewRows || Mode == pmNewColumns || Mode == pmCells) {
+        TDocRange table;
+        if (Doc.GetTableRange(Doc.Caret.Par, table)) tableToNormalize = table.Start.Par;
+    }
 
     if (!Request.Internal && ((Request.Flags & 1) || (Mode != pmPaste && Mode != pmEnvironment &&
                                                       Mode != pmColumnBlock))) {
@@ -381,8 +385,11 @@ void TPasteRun::Run() {
     Doc.PopFlag();
     const size_t stepsAfter =
         Doc.GetCurrentOperation() ? Doc.GetCurrentOperation()->Steps.size() : 0;
-    // Joining the lists the paste made to the lists they continue, repairing the table and
-    // updating the clip's fields belong to commands not part of the program yet.
+    if (!Request.Internal && tableToNormalize >= 0 && tableToNormalize < Doc.ParagraphCount() &&
+        Doc.GetParagraph(tableToNormalize)->Format[paInTable])
+        Doc.NormalizeTable(tableToNormalize);
+    // Joining the lists the paste made to the lists they continue and updating the clip's
+    // fields belong to commands not part of the program yet.
     if (stepsAfter == stepsBefore && !Refused) SayNothingPasted();
 }
 

@@ -2,9 +2,14 @@
 // header and footer slots of a section or the note separators as one undo step inside the
 // current operation. The spelling glue comes with its own commands.
 
+#include "engine/ops/SectionCommands.h"
+
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "engine/ops/TableEdit.h"
 #include "engine/ops/UndoSteps.h"
 
 namespace vel {
@@ -63,6 +68,29 @@ void TDoc::SetNoteSeparator(uint8_t separators) {
     step->Redo();
     AddSubOperation(std::move(step));
     KeepCaretAndSelection(*this);
+}
+
+void MergeSections(TDoc& doc, TSection* target, TSection* source) {
+    if (!target || !source || target == source || target->OwnerDocument() != &doc ||
+        source->OwnerDocument() != &doc)
+        return;
+    doc.UpdateSectionRanges();
+    TSection* earlier = source->FirstParagraph < target->FirstParagraph ? source : target;
+    const int32_t p = earlier->LastParagraph;
+    const TPar* par = doc.GetParagraph(p);
+    // Only a section whose break ends its last paragraph has a break to take away.
+    if (!par || par->GetSectionBreak() != earlier || p + 1 >= doc.ParagraphCount()) return;
+    auto step = std::make_unique<TAssignSectOperation>(&doc, target, source);
+    step->Redo();
+    doc.AddSubOperation(std::move(step));
+    doc.PushFlagOn(flNoTableNormalize);
+    // The break becomes a paragraph of its own, which then goes with the section it ends.
+    InsertBreakAt(doc, p, par->CharCount() - 1, par->Format, false);
+    const TPar* alone = doc.GetParagraph(p + 1);
+    constexpr uint16_t keepNotesAndHeaders = 0x0010;
+    doc.DeleteText(nullptr, {p + 1, 0, 0, 0}, {p + 1, alone->CharCount(), 0, 0},
+                   keepNotesAndHeaders);
+    doc.PopFlag();
 }
 
 } // namespace vel

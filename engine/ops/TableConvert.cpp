@@ -11,6 +11,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/ops/InsDelOperation.h"
+#include "engine/ops/SectionCommands.h"
 #include "engine/ops/TableEdit.h"
 #include "ui/Tabs.h"
 
@@ -82,18 +83,16 @@ int32_t DetectTableSeparator(const TDoc& doc) {
 namespace {
 
 // The record the new rows copy: the row just above the text, else just below, with as many
-// cells as columns (extra cells copy its last, edges spread over its width); else a new one.
-TRowFormat RowTemplate(TDoc& doc, int32_t first, int32_t last, int32_t columns) {
-    const TTableRow* near = nullptr;
-    if (first > 0 && doc.IsRowEndParagraph(first - 1)) near = doc.GetTableRow(first - 1);
+// cells as columns (extra cells copy its last, edges spread over its width). Nullptr when
+// there is none: the rows are then new ones in the default table's formatting.
+const TTableRow* NeighbourRow(TDoc& doc, int32_t first, int32_t last) {
+    if (first > 0 && doc.IsRowEndParagraph(first - 1)) return doc.GetTableRow(first - 1);
     const TPar* after = doc.GetParagraph(last + 1);
-    if (!near && after && after->Format[paInTable]) near = doc.GetTableRow(last + 1);
-    if (!near) {
-        const TSection* section = doc.GetSectionOfParagraph(first);
-        const int32_t width =
-            section && section->PageSetup[psTextWidth] > 0 ? section->PageSetup[psTextWidth] : 9360;
-        return NewRowTemplate(columns, 0, width);
-    }
+    if (after && after->Format[paInTable]) return doc.GetTableRow(last + 1);
+    return nullptr;
+}
+
+TRowFormat RowTemplate(const TTableRow* near, int32_t columns) {
     TRowFormat f = near->Format;
     const int32_t cells = std::clamp(f.CellCount, 0, MAX_ROW_CELLS);
     if (cells == columns) return f;
@@ -132,6 +131,18 @@ int32_t SplitAtSeparators(TDoc& doc, int32_t p, int32_t columns, int32_t separat
     return lastPart;
 }
 
+// A table lies in one section: each section break among the paragraphs goes, the section
+// after it taking the formatting of the one before. The paragraphs keep their indices.
+void MergeSectionsAway(TDoc& doc, int32_t first, int32_t last) {
+    for (int32_t p = last; p >= first; --p) {
+        const TPar* par = doc.GetParagraph(p);
+        if (KindAt(doc, p, par->CharCount() - 1) != scSectionBreak) continue;
+        TSection* before = par->GetSectionBreak();
+        TSection* after = doc.GetSectionOfParagraph(p + 1);
+        if (before && after && before != after) MergeSections(doc, after, before);
+    }
+}
+
 // Page and column breaks in cells would break the table: they become line breaks.
 void BreaksToLineBreaks(TDoc& doc, int32_t first, int32_t last) {
     for (int32_t p = first; p <= last; ++p) {
@@ -153,11 +164,7 @@ bool TDoc::ConvertTextToTable(int32_t columns, int32_t rows, int32_t separator) 
     const int32_t story = GetStoryOfParagraph(t.First);
     if (GetStoryOfParagraph(t.Last) != story) return false;
     for (int32_t p = t.First; p <= t.Last; ++p) {
-        const TPar* par = GetParagraph(p);
-        // Sections are merged away by a command this build does not have: such a selection
-        // is left as it is.
-        if (par->Format[paInTable] || KindAt(*this, p, par->CharCount() - 1) == scSectionBreak)
-            return false;
+        if (GetParagraph(p)->Format[paInTable]) return false;
     }
     PushFlagOn(flKeepTypingLanguage);
     const int32_t storyLast = GetStoryLastParagraph(story);
@@ -172,8 +179,15 @@ bool TDoc::ConvertTextToTable(int32_t columns, int32_t rows, int32_t separator) 
         ++t.First;
         ++t.Last;
     }
+    MergeSectionsAway(*this, t.First, t.Last);
     BreaksToLineBreaks(*this, t.First, t.Last);
-    const TRowFormat rowTemplate = RowTemplate(*this, t.First, t.Last, columns);
+    const TTableRow* near = NeighbourRow(*this, t.First, t.Last);
+    const TRowFormat rowTemplate = near ? RowTemplate(near, columns) : TRowFormat{};
+    std::vector<std::unique_ptr<TTableRow>> defaults;
+    if (!near) defaults = LoadDefaultTableFormat(nullptr);
+    const TSection* section = GetSectionOfParagraph(t.First);
+    const int32_t width =
+        section && section->PageSetup[psTextWidth] > 0 ? section->PageSetup[psTextWidth] : 9360;
 
     int32_t p = t.First, last = t.Last;
     for (int32_t r = 0; r < rows && p <= last; ++r) {
@@ -201,7 +215,7 @@ bool TDoc::ConvertTextToTable(int32_t columns, int32_t rows, int32_t separator) 
             AppendEmptyParagraph(runs, cf, pf, true);
         THeldObjects held;
         auto row = std::make_unique<TTableRow>(this);
-        row->Format = rowTemplate;
+        row->Format = near ? rowTemplate : DefaultRowRecord(defaults, r, rows, columns, width);
         AppendRowEnd(runs, *row, cf);
         held.Rows.emplace_back(-1, std::move(row));
         const int32_t added = columns - present + 1;

@@ -39,19 +39,59 @@ int32_t DefaultIndex(int32_t r, int32_t n, int32_t count) {
 
 struct TDefaultTable {
     std::vector<std::unique_ptr<TTableRow>> Rows;
-    TMemory CellFormats;
+    std::vector<TDefaultCellFormat> CellFormats; // the cells of Rows, in order
+    std::vector<size_t> FirstCell;               // per row, its first entry in CellFormats
+
+    void Load() {
+        Rows = LoadDefaultTableFormat(&CellFormats);
+        size_t next = 0;
+        for (const auto& row : Rows) {
+            FirstCell.push_back(next);
+            next += static_cast<size_t>(row->Format.CellCount);
+        }
+        if (next != CellFormats.size()) CellFormats.clear();
+    }
+    // The default cell for cell c of `columns` in new row r of `rows`; nullptr without one.
+    const TDefaultCellFormat* Cell(int32_t r, int32_t rows, int32_t c, int32_t columns) const {
+        if (Rows.empty() || CellFormats.empty()) return nullptr;
+        const int32_t d = DefaultIndex(r, rows, static_cast<int32_t>(Rows.size()));
+        const int32_t k = DefaultIndex(c, columns, Rows[static_cast<size_t>(d)]->Format.CellCount);
+        if (k < 0) return nullptr;
+        return &CellFormats[FirstCell[static_cast<size_t>(d)] + static_cast<size_t>(k)];
+    }
 };
 
-TRowFormat RowRecord(const TDefaultTable& defaults, int32_t r, int32_t rows, int32_t columns,
-                     int32_t left, int32_t width) {
-    TRowFormat f = NewRowTemplate(columns, left, width);
-    const int32_t count = static_cast<int32_t>(defaults.Rows.size());
+// The formats of a new cell: the default cell's, except what belongs to where the table goes
+// (font, size, character style and language; page break, style, outline and list).
+void ApplyDefaultCell(const TDefaultCellFormat& cell, TCharFormat& cf, TParFormat& pf) {
+    for (int32_t w = 0; w < CHAR_FORMAT_WORDS; ++w)
+        if (w != cfFont && w != cfSize && w != cfCharStyle && w != cfLanguage) cf[w] = cell.Char[w];
+    for (int32_t w = 0; w < PAR_FORMAT_WORDS; ++w)
+        if (w != paPageBreakBefore && w != paStyle && w != paOutlineLevel && w != paList &&
+            w != paListLevel)
+            pf[w] = cell.Par[w];
+    pf[paInTable] = 1;
+}
+
+// The text width of the section that holds the paragraph (twips).
+int32_t TextWidthAt(TDoc& doc, int32_t paragraph) {
+    const TSection* section = doc.GetSectionOfParagraph(paragraph);
+    const int32_t width = section ? section->PageSetup[psTextWidth] : 0;
+    return width > 0 ? width : 9360;
+}
+
+} // namespace
+
+TRowFormat DefaultRowRecord(const std::vector<std::unique_ptr<TTableRow>>& defaults, int32_t r,
+                            int32_t rows, int32_t columns, int32_t width) {
+    TRowFormat f = NewRowTemplate(columns, 0, width);
+    const int32_t count = static_cast<int32_t>(defaults.size());
     if (count == 0) return f;
-    const TRowFormat& first = defaults.Rows.front()->Format;
+    const TRowFormat& first = defaults.front()->Format;
     f.Alignment = first.Alignment;
     f.LeftEdge = first.LeftEdge;
     f.PreferredWidth = first.PreferredWidth;
-    const TRowFormat& d = defaults.Rows[static_cast<size_t>(DefaultIndex(r, rows, count))]->Format;
+    const TRowFormat& d = defaults[static_cast<size_t>(DefaultIndex(r, rows, count))]->Format;
     f.CantSplit = d.CantSplit;
     f.HeadingRow = d.HeadingRow;
     f.RowHeight = d.RowHeight;
@@ -70,15 +110,6 @@ TRowFormat RowRecord(const TDefaultTable& defaults, int32_t r, int32_t rows, int
         f.Cells[static_cast<size_t>(c)].RightEdge = f.LeftEdge + MulDiv(width, c + 1, columns);
     return f;
 }
-
-// The text width of the section that holds the paragraph (twips).
-int32_t TextWidthAt(TDoc& doc, int32_t paragraph) {
-    const TSection* section = doc.GetSectionOfParagraph(paragraph);
-    const int32_t width = section ? section->PageSetup[psTextWidth] : 0;
-    return width > 0 ? width : 9360;
-}
-
-} // namespace
 
 bool TDoc::InsertTable(int32_t rows, int32_t columns, bool join,
                        const std::vector<TRowFormat>* records) {
@@ -108,7 +139,7 @@ bool TDoc::InsertTable(int32_t rows, int32_t columns, bool join,
     GetCharFormatAt(at, cf);
     const TParFormat pf = CellParFormat(GetParagraph(at.Par)->Format);
     TDefaultTable defaults;
-    if (!records) defaults.Rows = LoadDefaultTableFormat(&defaults.CellFormats);
+    if (!records) defaults.Load();
     const int32_t width = TextWidthAt(*this, at.Par);
 
     TMemory runs;
@@ -116,13 +147,18 @@ bool TDoc::InsertTable(int32_t rows, int32_t columns, bool join,
     for (int32_t r = 0; r < rows; ++r) {
         auto row = std::make_unique<TTableRow>(this);
         row->Format = records ? (*records)[static_cast<size_t>(r)]
-                              : RowRecord(defaults, r, rows, columns, 0, width);
+                              : DefaultRowRecord(defaults.Rows, r, rows, columns, width);
         if (records && row->Format.CellCount <= 0) row->Format = NewRowTemplate(columns, 0, width);
         row->Format.CellCount = std::clamp(row->Format.CellCount, 1, MAX_ROW_CELLS);
         for (TCellRecord& cell : row->Format.Cells)
             cell.MergeFirst = cell.Merged = 0;
-        for (int32_t c = 0; c < row->Format.CellCount; ++c)
-            AppendEmptyParagraph(runs, cf, pf, true);
+        for (int32_t c = 0; c < row->Format.CellCount; ++c) {
+            TCharFormat cellCf = cf;
+            TParFormat cellPf = pf;
+            if (const TDefaultCellFormat* d = defaults.Cell(r, rows, c, row->Format.CellCount))
+                ApplyDefaultCell(*d, cellCf, cellPf);
+            AppendEmptyParagraph(runs, cellCf, cellPf, true);
+        }
         AppendRowEnd(runs, *row, cf);
         held.Rows.emplace_back(-1, std::move(row));
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vel {
@@ -55,6 +56,14 @@ int32_t LeftEdgeOf(const TRowFormat& row, int32_t cell);
 // single and 1/2 pt, 108-twip side margins, 100 % preferred width.
 TRowFormat NewRowTemplate(int32_t cells, int32_t left, int32_t width);
 
+// The record of new row r of `rows` with `columns` cells over `width` twips: the new-row
+// template, with the row and cell values of the default table (`defaults`, its rows) where
+// it has rows: alignment, left edge and preferred width from its first row, the rest from
+// its first row for the first, its last for the last, else the row of the same index (at
+// most its last but one); cells likewise.
+TRowFormat DefaultRowRecord(const std::vector<std::unique_ptr<TTableRow>>& defaults, int32_t r,
+                            int32_t rows, int32_t columns, int32_t width);
+
 // Transfer paragraphs: an empty cell (its mark a cell end) or an empty ordinary paragraph,
 // and a row end carrying the row.
 void AppendEmptyParagraph(TMemory& runs, const TCharFormat& cf, const TParFormat& pf, bool cellEnd);
@@ -79,5 +88,20 @@ bool IsEmptyParagraph(const TDoc& doc, int32_t paragraph);
 // The character format at the start and at the end (before the mark) of a paragraph.
 TCharFormat FormatAtStart(const TDoc& doc, int32_t paragraph);
 TCharFormat FormatAtEnd(const TDoc& doc, int32_t paragraph);
+
+// The default table ("Default Table.rtf"): the formats of one of its cells, those of the
+// cell's first paragraph and of the character at its start.
+struct TDefaultCellFormat {
+    TParFormat Par;
+    TCharFormat Char;
+};
+// An open document by file name, nullptr when none is open; the shell installs it.
+using TFindOpenDocumentFunc = TDoc* (*)(const std::string& fileName);
+void SetFindOpenDocumentFunc(TFindOpenDocumentFunc func);
+// The row records of the default table document's first table (the open document when it is
+// open, else the file); empty when there is none or it cannot be read. `cellFormats`, when
+// given, receives one entry per cell of the rows, in order.
+std::vector<std::unique_ptr<TTableRow>>
+LoadDefaultTableFormat(std::vector<TDefaultCellFormat>* cellFormats);
 
 } // namespace vel

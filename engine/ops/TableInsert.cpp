@@ -62,12 +62,77 @@ void InsertRowAt(TDoc& doc, const TTableInsertRequest& request) {
     doc.GetPostActions().Caret = doc.Caret;
 }
 
+// Whole columns selected: the selected cells of the first row, as right edges, left to
+// right, and the block's left edge.
+struct TColumnBlock {
+    std::vector<int32_t> Edges;
+    int32_t Left = 0;
+    int32_t Width() const { return Edges.empty() ? 0 : Edges.back() - Left; }
+};
+
+// A column inserted at an edge of whole selected columns shares their width with them, so
+// the table keeps its width: when the block's cells stay wider than 179 twips, and every row
+// has the block's edges. False (and an empty block) otherwise.
+bool ProportionalBlock(const TDoc& doc, const TTableMap& map, int32_t x, TColumnBlock& block) {
+    block = {};
+    const int32_t kind = doc.HasSelection() ? doc.GetTableSelectionKind() : 0;
+    if (kind != 1 && kind != 3) return false;
+    const TRowMap& first = map.Rows.front();
+    const TRowFormat& f = first.Row->Format;
+    std::vector<int32_t> cells;
+    for (int32_t p : doc.GetSelectedCellStarts())
+        if (map.RowOf(p) == 0 && p != first.End) cells.push_back(map.CellOf(p));
+    if (cells.empty()) return false;
+    std::sort(cells.begin(), cells.end());
+    const int32_t n = static_cast<int32_t>(cells.size());
+    if (cells.back() - cells.front() + 1 != n || cells.back() >= f.CellCount) return false;
+    block.Left = LeftEdgeOf(f, cells.front());
+    int32_t narrowest = INT32_MAX;
+    for (int32_t c : cells) {
+        block.Edges.push_back(f.Cells[static_cast<size_t>(c)].RightEdge);
+        narrowest =
+            std::min(narrowest, f.Cells[static_cast<size_t>(c)].RightEdge - LeftEdgeOf(f, c));
+    }
+    const bool atEdge =
+        EqualWithTolerance(x, block.Left) || EqualWithTolerance(x, block.Edges.back());
+    bool rowsAgree = true;
+    for (const TRowMap& row : map.Rows) {
+        if (BoundaryAt(row.Row->Format, block.Left) < 0) rowsAgree = false;
+        for (int32_t edge : block.Edges)
+            if (CellWithRightEdge(row.Row->Format, edge) < 0) rowsAgree = false;
+    }
+    if (!atEdge || !rowsAgree || static_cast<int64_t>(n) * narrowest / (n + 1) <= 179) {
+        block = {};
+        return false;
+    }
+    return true;
+}
+
+// The block's cells of a row give up a share of their width each (width / (n + 1)); the
+// cells after them move left by what they gave.
+void NarrowBlock(TRowFormat& f, const TColumnBlock& block) {
+    const int32_t n = static_cast<int32_t>(block.Edges.size());
+    const int32_t cells = std::clamp(f.CellCount, 0, MAX_ROW_CELLS);
+    const int32_t first = BoundaryAt(f, block.Left);
+    if (first < 0) return;
+    int32_t shift = 0, left = LeftEdgeOf(f, first); // left: the cell's edge before narrowing
+    for (int32_t c = first; c < cells; ++c) {
+        TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+        const int32_t right = cell.RightEdge;
+        if (CompareWithTolerance(right, block.Edges.back()) <= 0) shift += (right - left) / (n + 1);
+        cell.RightEdge -= shift;
+        left = right;
+    }
+}
+
 // A column at x: a new cell where x is a boundary of a row, a wider cell where x falls
 // inside one, the whole row moved where it starts right of x.
 void InsertColumnAt(TDoc& doc, const TTableInsertRequest& request) {
     TTableMap map;
     if (!MapTable(doc, request.TableParagraph, map)) return;
     const int32_t x = request.X;
+    TColumnBlock block;
+    const bool proportional = ProportionalBlock(doc, map, x, block);
     int32_t t = INT32_MAX;
     for (const TRowMap& row : map.Rows) {
         const TRowFormat& f = row.Row->Format;
@@ -79,6 +144,7 @@ void InsertColumnAt(TDoc& doc, const TTableInsertRequest& request) {
             return;
         }
     }
+    if (proportional) t = block.Width() / (static_cast<int32_t>(block.Edges.size()) + 1);
     if (t == INT32_MAX || t <= 0) {
         const TRowFormat& f = map.Rows.front().Row->Format;
         t = f.CellCount > 0 ? f.Cells[static_cast<size_t>(f.CellCount - 1)].RightEdge -
@@ -95,6 +161,7 @@ void InsertColumnAt(TDoc& doc, const TTableInsertRequest& request) {
             for (int32_t c = 0; c < cells; ++c)
                 f.Cells[static_cast<size_t>(c)].RightEdge += t;
         } else if (const int32_t b = BoundaryAt(f, x); b >= 0) {
+            if (proportional) NarrowBlock(f, block);
             const int32_t n = std::max(0, b - 1);
             for (int32_t c = cells; c > b; --c)
                 f.Cells[static_cast<size_t>(c)] = f.Cells[static_cast<size_t>(c - 1)];

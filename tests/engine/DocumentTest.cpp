@@ -303,5 +303,4 @@ TEST_F(Document, TolerancesAndBorders) {
         << "black over automatic";
     EXPECT_EQ(CompareBorders({15, INT32_MIN, 0}, {15, INT32_MIN, 0}), 0);
     EXPECT_EQ(CompareBorders({15, 255, 0}, {30, 255, 0}), 0);
-    EXPECT_TRUE(LoadDefaultTableFormat(nullptr).empty());
 }

@@ -363,6 +363,20 @@ TEST_F(PasteTest, TableModes) {
     }
 }
 
+TEST_F(PasteTest, PastedRowsArePutOnTheTablesGrid) {
+    TwoByTwo();
+    doc.SetCaret(4, 0);
+    // Edges 2 twips off the table's: one column, as far as the table is concerned.
+    const std::string clip = "{\\rtf1\\ansi\\trowd\\cellx1442\\cellx2882\\pard\\intbl x\\cell "
+                             "y\\cell \\row\\pard\\par}";
+    ExpectUndoable([&] { return Paste(clip, pmNewRows); });
+    EXPECT_EQ(Cells(), "before.a|b|/x|y|/c|d|/after.");
+    const TTableRow* pasted = doc.GetTableRow(6);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->Format.Cells[0].RightEdge, doc.GetTableRow(3)->Format.Cells[0].RightEdge);
+    EXPECT_EQ(pasted->Format.Cells[1].RightEdge, doc.GetTableRow(3)->Format.Cells[1].RightEdge);
+}
+
 TEST_F(PasteTest, NewColumnsStopAtSixtyThreeCells) {
     Para("before");
     std::vector<std::string> names(30, "t");

@@ -5,10 +5,14 @@
 
 #include "core/Settings.h"
 #include "engine/ops/TableConvert.h"
+#include "engine/ops/TableEdit.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/engine/TableTestSupport.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
+
+#include <fstream>
 
 using namespace vel;
 using namespace vel::test;
@@ -132,6 +136,50 @@ TEST_F(TableOps, ANewTableNeverJoinsTheTableAboveFromTheCommand) {
     EXPECT_EQ(Shape(), "a|#/||#|#/");
 }
 
+TEST_F(TableOps, NewTablesTakeTheDefaultTablesFormats) {
+    TScratchHome home;
+    InstallRtfReader();
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
+    const std::string file = GetDefaultTableFileName();
+    EXPECT_TRUE(LoadDefaultTableFormat(nullptr).empty()) << "no file, no default table";
+    // Three rows of two cells: heights 100, 200, 300; the first row's cells centred and bold,
+    // right-aligned.
+    std::ofstream(file)
+        << "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+           "\\trowd\\trrh100\\cellx1000\\cellx2000\\pard\\intbl\\qc\\b x\\cell"
+           "\\pard\\intbl\\qr\\b0 y\\cell\\row"
+           "\\trowd\\trrh200\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
+           "\\trowd\\trrh300\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row"
+           "\\pard\\par}";
+    Para("");
+    doc.SetCaret(0, 0);
+    ASSERT_EQ(InsertTable(4, 3), TPerformResult::Done);
+    // Rows: the first, the last, and in between the default's row of the same index but
+    // never its last.
+    const int32_t heights[] = {100, 200, 200, 300};
+    for (int32_t r = 0; r < 4; ++r)
+        EXPECT_EQ(Fmt(4 * r + 3).RowHeight, heights[r]) << "row " << r;
+    // Cells likewise: the first two from the default's first cell, the last from its last.
+    const int32_t alignments[] = {1, 1, 2};
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(doc.GetParagraph(c)->Format[paAlignment], alignments[c]) << "cell " << c;
+        EXPECT_EQ(FormatAtStart(doc, c)[cfBold] != 0, c < 2) << "cell " << c;
+        EXPECT_TRUE(doc.GetParagraph(c)->Format[paInTable]);
+    }
+
+    // A damaged file is passed over without a word: the built-in default serves.
+    Reset();
+    std::ofstream(file) << "{\\rtf1 \\trowd\\cellx";
+    Para("");
+    doc.SetCaret(0, 0);
+    ASSERT_EQ(InsertTable(1, 2), TPerformResult::Done);
+    EXPECT_EQ(Fmt(2).RowHeight, 0);
+    EXPECT_EQ(Fmt(2).CellPadding[bsLeft], 108);
+    EXPECT_TRUE(box.Asked.empty());
+    SetMessageBoxService(nullptr);
+}
+
 TEST_F(TableOps, InsertTableRefusesSizesOutsideItsLimits) {
     Para("x");
     struct Case {
@@ -185,6 +233,39 @@ TEST_F(TableOps, TheWindowsMarkersInsertARowOrAColumn) {
     EXPECT_EQ(Shape(), "|||#a||b|#after/");
     EXPECT_EQ(Edge(4, 1), 2880);
     EXPECT_EQ(Edge(4, 2), 4320);
+}
+
+TEST_F(TableOps, AColumnBesideSelectedColumnsSharesTheirWidth) {
+    Row({"a1", "b1", "c1"}); // 0-3
+    Row({"a2", "b2", "c2"}); // 4-7
+    Para("after");
+    doc.Selection->SetCount(0);
+    doc.Selection->Insert(0, {{1, 0, 0, 0}, {2, 3, 0, 0}});
+    doc.Selection->Insert(1, {{5, 0, 0, 0}, {6, 3, 0, 0}});
+    doc.UpdateSelectionFormat();
+    ASSERT_EQ(doc.GetTableSelectionKind(), 1);
+    // At the block's left edge: the new cell is a third of the block's 2880 twips, and each
+    // selected cell gives up a third of its own width, so the table keeps its width.
+    doc.TableInsertion = {2, 0, nullptr, nullptr, 1440};
+    EXPECT_EQ(PerformChecked(otInsertRowOrColumn), TPerformResult::Done);
+    EXPECT_EQ(Shape(), "a1||b1|c1|#a2||b2|c2|#after/");
+    for (int32_t row : {4, 9}) {
+        EXPECT_EQ(Edge(row, 0), 1440);
+        EXPECT_EQ(Edge(row, 1), 2400);
+        EXPECT_EQ(Edge(row, 2), 3360);
+        EXPECT_EQ(Edge(row, 3), 4320);
+    }
+    // Cells that would end up narrower than 180 twips take the ordinary width instead.
+    doc.UndoAll();
+    Fmt(3).Cells[1].RightEdge = Fmt(7).Cells[1].RightEdge = 1700;
+    Fmt(3).Cells[2].RightEdge = Fmt(7).Cells[2].RightEdge = 1960;
+    doc.Selection->SetCount(0);
+    doc.Selection->Insert(0, {{1, 0, 0, 0}, {2, 3, 0, 0}});
+    doc.Selection->Insert(1, {{5, 0, 0, 0}, {6, 3, 0, 0}});
+    doc.UpdateSelectionFormat();
+    EXPECT_EQ(PerformChecked(otInsertRowOrColumn), TPerformResult::Done);
+    EXPECT_EQ(Edge(4, 1), 1700) << "as wide as the cell that begins at the edge";
+    EXPECT_EQ(Edge(4, 3), 2220);
 }
 
 // ---- columns and cells ----
@@ -485,6 +566,35 @@ TEST_F(TableOps, TextBecomesATable) {
             << c.shape;
         EXPECT_EQ(Shape(), c.shape);
     }
+}
+
+TEST_F(TableOps, TextAcrossASectionBreakBecomesATableInOneSection) {
+    TSection* first = SectionBreakPara("a,b");
+    first->PageSetup[psLeft] = 2000;
+    first->PageSetup[psTextWidth] -= 200;
+    Para("c,d");
+    Para("after");
+    ASSERT_NE(doc.GetSectionOfParagraph(0), doc.GetSectionOfParagraph(1));
+    Select(0, 0, 1, 3);
+    int32_t columns = 2, rows = 2, comma = 44;
+    EXPECT_EQ(PerformChecked(otConvertTextToTable, {&columns, &rows, &comma}),
+              TPerformResult::Done);
+    EXPECT_EQ(Shape(), "a|b|#c|d|#after/");
+    TSection* section = doc.GetSectionOfParagraph(0);
+    EXPECT_EQ(section, doc.GetSectionOfParagraph(doc.ParagraphCount() - 1));
+    EXPECT_EQ(section->PageSetup[psLeft], 2000) << "the earlier section's formatting stays";
+}
+
+TEST_F(TableOps, DeletingAcrossTheTablesEndPutsItsMergesRight) {
+    Row({"a", "b"}); // 0-2
+    Row({"", "c"});  // 3-5, its first cell continues a
+    Para("after");   // 6
+    MergeDown(2, 5, 0);
+    TDocPosition from{3, 0, 0, 0}, to{6, 2, 0, 0};
+    uint16_t flags = 0;
+    EXPECT_EQ(PerformChecked(otDeleteText, {nullptr, &from, &to, &flags}), TPerformResult::Done);
+    EXPECT_EQ(Shape(), "a|b|#ter/");
+    EXPECT_FALSE(Fmt(2).Cells[0].Merged) << "a merge with nothing below is no merge";
 }
 
 TEST_F(TableOps, ATableBecomesText) {

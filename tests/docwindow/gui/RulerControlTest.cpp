@@ -29,6 +29,8 @@ namespace vel {
 namespace {
 
 struct TRecordingServices : TDocFormServices {
+    uint32_t PersonalizeHighlight() const override { return Highlight; }
+    uint32_t Highlight = 0;
     bool ExecuteCommand(int32_t id) override {
         Commands.push_back(id);
         return true;
@@ -223,6 +225,59 @@ TEST_F(RulerControlTest, CaretMoveRepaintsOnlyWhatChanged) {
     doc_->SetCaret(1, 2, -1, TDoc::cpClearSelection);
     EXPECT_TRUE(form_->Ruler->Refresh()) << "other indents";
     EXPECT_FALSE(form_->VerRuler->Refresh()) << "the vertical ruler shows nothing of them";
+}
+
+TEST_F(RulerControlTest, ADragPastTheRulersEndScrollsTheView) {
+    Open(kTwoParagraphs);
+    int64_t now = 1000;
+    form_->Ruler->AutoScrollClock().Clock = [&] { return now; };
+    const TRulerMetrics& m = RulerMetrics();
+    const int32_t y = m.BandEnd + 2;
+    const int32_t startScroll = doc_->ScrollPos[0];
+    Send(form_->Ruler, QEvent::MouseButtonPress, {TextLeft(), y}, Qt::LeftButton);
+    Send(form_->Ruler, QEvent::MouseMove, {TextLeft() + 20, y}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(form_->Ruler->AutoScrolling()) << "inside the ruler nothing scrolls";
+    Send(form_->Ruler, QEvent::MouseMove, {form_->Ruler->width() + 30, y}, Qt::LeftButton,
+         Qt::NoButton);
+    EXPECT_TRUE(form_->Ruler->AutoScrolling());
+    now += 3 * TAutoScrollClock::kAutoScrollTickMs;
+    form_->Ruler->AutoScrollTick();
+    EXPECT_GT(doc_->ScrollPos[0], startScroll);
+    EXPECT_EQ(Horizontal().Snapshot.ScrollPos[0], doc_->ScrollPos[0]) << "the ruler followed";
+    const size_t before = doc_->UndoList.size();
+    Send(form_->Ruler, QEvent::MouseButtonRelease, {form_->Ruler->width() + 30, y}, Qt::NoButton);
+    EXPECT_FALSE(form_->Ruler->AutoScrolling());
+    EXPECT_EQ(doc_->UndoList.size(), before + 1);
+    EXPECT_GT(Format(0)[paLeftIndent], 0);
+}
+
+TEST_F(RulerControlTest, WhilePrintingTheRulersShowTheFrozenImage) {
+    Open(kTwoParagraphs);
+    QImage frozen(2000, 2000, QImage::Format_RGB32);
+    frozen.fill(QColor(0, 0, 255));
+    SetFrozenMainWindowImage(&frozen, form_->Ruler->mapToGlobal(QPoint(0, 0)) - QPoint(5, 5));
+    doc_->SetCaret(1, 2, -1, TDoc::cpClearSelection);
+    EXPECT_FALSE(form_->Ruler->Refresh()) << "no snapshot while the image is frozen";
+    const QImage shown = form_->Ruler->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10, 10), QColor(0, 0, 255));
+    SetFrozenMainWindowImage(nullptr, {});
+    EXPECT_TRUE(form_->Ruler->Refresh()) << "the other paragraph's indents show afterwards";
+    EXPECT_NE(form_->Ruler->grab().toImage().pixelColor(10, 10), QColor(0, 0, 255));
+}
+
+TEST_F(RulerControlTest, QuickPersonalizationFramesTheRulers) {
+    Open(kTwoParagraphs);
+    const QColor red(255, 0, 0);
+    const int32_t middle = form_->Ruler->height() / 2;
+    EXPECT_NE(form_->Ruler->grab().toImage().pixelColor(1, middle), red);
+    services_.Highlight = 8;
+    for (QWidget* ruler :
+         {static_cast<QWidget*>(form_->Ruler), static_cast<QWidget*>(form_->VerRuler)}) {
+        const QImage framed = ruler->grab().toImage();
+        EXPECT_EQ(framed.pixelColor(0, 0), red);
+        EXPECT_EQ(framed.pixelColor(1, framed.height() / 2), red);
+        EXPECT_EQ(framed.pixelColor(framed.width() - 2, framed.height() / 2), red);
+    }
 }
 
 } // namespace
