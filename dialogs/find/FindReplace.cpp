@@ -810,6 +810,10 @@ bool TFindEngine::ReplaceAllPass(TDoc& doc, TRun& run, TDocPosition from,
         limit = backward ? found.Start : from;
     }
     if (unit) {
+        // The run ends at its start: laying the pages out down to the last replacement
+        // only to leave it again would cost a pagination of the whole document.
+        if (run.Count > 0 && doc.Find.HasSearchStart())
+            doc.GetPostActions().Caret = doc.ClampPosition(doc.Find.SearchStart.Start);
         const uint32_t serial = unit->Commit();
         if (serial != 0) {
             if (run.FirstSerial != 0) JoinToPrevious(doc, serial);
