@@ -776,6 +776,7 @@ TSearchEnd TDocMatcher::FindFrom(const TDocPosition& start, const TDocPosition& 
             if (pos.Par == 0) break;
             --pos.Par;
             pos.Off = INT32_MAX;
+            if (request.ParagraphReached) request.ParagraphReached(pos.Par);
         } else {
             for (int32_t i = std::max(0, pos.Off); i < len && !m.stopped; ++i) {
                 i = m.SkipToCandidate(wide, i, len);
@@ -784,6 +785,7 @@ TSearchEnd TDocMatcher::FindFrom(const TDocPosition& start, const TDocPosition& 
                     return TSearchEnd::Finished;
             }
             pos = {pos.Par + 1, 0};
+            if (request.ParagraphReached) request.ParagraphReached(pos.Par);
         }
     }
     return m.end;

@@ -477,6 +477,12 @@ void TFindReplaceForm::RplcAllBtnClick() {
 }
 
 void TFindReplaceForm::ShowFindReplace(int page) {
+    constexpr uint32_t FIND_WORD_AT_CURSOR = 0x8;
+    const TDoc* doc = FindCommandDocument();
+    if (doc && (Options().Edit.EditFlags & FIND_WORD_AT_CURSOR) != 0) {
+        const std::u16string text = TFindEngine::TextAtCursor(*doc);
+        if (!text.empty()) FindCmbBx->setEditText(W(text));
+    }
     engine_.Replacing = page == 1;
     ArrangeControls(true);
     ShowWindow(0);
