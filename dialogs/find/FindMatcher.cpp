@@ -128,6 +128,29 @@ struct TDocMatcher::TImpl {
     std::vector<TPos> capStart, capEnd; // by group number
     std::vector<int32_t> groupOf;       // top-level token -> group number, -1
     TPos wholeEnd;
+    // Positions of the greedy repetitions in progress, one list per nesting level, kept
+    // between attempts: a run over a long paragraph would otherwise grow and touch fresh
+    // memory each time.
+    std::vector<std::unique_ptr<std::vector<TPos>>> posPool;
+    size_t nesting = 0;
+    template <class T> struct TScratch {
+        std::vector<T>& List;
+        size_t& Level;
+        TScratch(std::vector<std::unique_ptr<std::vector<T>>>& pool, size_t& level)
+            : List(Take(pool, level)), Level(level) {
+            ++Level;
+        }
+        ~TScratch() { --Level; }
+        TScratch(const TScratch&) = delete;
+        TScratch& operator=(const TScratch&) = delete;
+        static std::vector<T>& Take(std::vector<std::unique_ptr<std::vector<T>>>& pool,
+                                    size_t level) {
+            while (pool.size() <= level)
+                pool.push_back(std::make_unique<std::vector<T>>());
+            pool[level]->clear();
+            return *pool[level];
+        }
+    };
     const uint32_t* quickKeys = nullptr; // the loose keys, when the first character is plain
     uint32_t quickKey = 0;
 
@@ -427,31 +450,31 @@ struct TDocMatcher::TImpl {
             return State(j < 0 ? 0 : 1, k, groupClass, j, CountClass(t, n), p, flag);
         };
         if (t.Greedy) return RepeatGreedy(t, max, memoable, state, pos, cont, context);
-        std::vector<std::pair<uint32_t, TPos>> visited;
+        // A position whose continuation failed is remembered at once: matching only moves
+        // forward, so nothing below this loop comes back to it, and a search that stops
+        // or succeeds forgets the memo anyway.
         TPos cur = pos;
         for (int32_t n = 0;; ++n) {
             if (!Step()) return false;
-            if (memoable) {
-                const uint32_t s = state(n, cur);
-                if (memo.Failed(s, cur)) break;
-                visited.emplace_back(s, cur);
-            }
+            const uint32_t s = memoable ? state(n, cur) : NO_STATE;
+            if (memoable && memo.Failed(s, cur)) break;
             if (n >= t.MinCount && cont(cur)) return true;
-            if (stopped || n >= max) break;
+            if (stopped) return false;
+            if (memoable && cur != attemptStart) memo.Record(s, cur);
+            if (n >= max) break;
             TPos next = cur;
             if (!StepAtom(t, next, context) || (next == cur && n >= t.MinCount)) break;
             cur = next;
         }
-        if (!stopped)
-            for (auto& [s, p] : visited)
-                if (p != attemptStart) memo.Record(s, p);
         return false;
     }
 
     template <class S, class F>
     bool RepeatGreedy(const TToken& t, int32_t max, bool memoable, S& state, TPos pos, F& cont,
                       bool context) {
-        std::vector<TPos> ps{pos};
+        TScratch<TPos> scratch(posPool, nesting);
+        auto& ps = scratch.List;
+        ps.push_back(pos);
         while (static_cast<int32_t>(ps.size()) - 1 < max) {
             if (!Step()) return false;
             const auto n = static_cast<int32_t>(ps.size()) - 1;
@@ -628,6 +651,22 @@ struct TDocMatcher::TImpl {
         return nullptr;
     }
 
+    // Passes over the characters that cannot start a match of a plain first character, a
+    // step each as if every one had been tried; the first candidate (or len).
+    int32_t SkipToCandidate(const char16_t* wide, int32_t i, int32_t len) {
+        if (!quickKeys) return i;
+        const int32_t from = i;
+        while (i < len && quickKeys[wide[i]] != quickKey && wide[i] != scOptionalHyphen)
+            ++i;
+        owner.steps_ += i - from;
+        if (owner.steps_ > request.StepBudget) {
+            stopped = true;
+            end = TSearchEnd::TooComplex;
+            return len;
+        }
+        return i;
+    }
+
     bool QuickOk(const TToken* quick, char16_t d) {
         if (!quick || d == scOptionalHyphen) return true;
         if (quick->Kind == ptChar) return MatchPatternChar(quick->Code, d, exact || quick->Escaped);
@@ -737,11 +776,16 @@ TSearchEnd TDocMatcher::FindFrom(const TDocPosition& start, const TDocPosition& 
             if (pos.Par == 0) break;
             --pos.Par;
             pos.Off = INT32_MAX;
+            if (request.ParagraphReached) request.ParagraphReached(pos.Par);
         } else {
-            for (int32_t i = std::max(0, pos.Off); i < len && !m.stopped; ++i)
+            for (int32_t i = std::max(0, pos.Off); i < len && !m.stopped; ++i) {
+                i = m.SkipToCandidate(wide, i, len);
+                if (i >= len) break;
                 if (m.Step() && m.QuickOk(quick, wide[i]) && tryAt({pos.Par, i}))
                     return TSearchEnd::Finished;
+            }
             pos = {pos.Par + 1, 0};
+            if (request.ParagraphReached) request.ParagraphReached(pos.Par);
         }
     }
     return m.end;

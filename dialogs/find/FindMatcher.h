@@ -67,6 +67,9 @@ struct TSearchRequest {
     // Called about once a second from inside a long search (counted from ProgressStart);
     // true when the user asked to cancel.
     std::function<bool()> PumpMessages;
+    // Called when the search moves on to another paragraph, with its index (the status-bar
+    // progress of long runs).
+    std::function<void(int32_t paragraph)> ParagraphReached;
 };
 
 // Compiled set membership, kept per set token and exact flag while the pattern lives.

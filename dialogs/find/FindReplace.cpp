@@ -433,6 +433,21 @@ bool TFindEngine::CompileReplacePattern(TDoc&) {
     return false;
 }
 
+std::u16string TFindEngine::TextAtCursor(const TDoc& doc) {
+    constexpr int32_t LONGEST = 64;
+    if (doc.HasSelection()) {
+        if (!doc.HasSingleRangeSelection()) return {};
+        TDocRange range;
+        doc.Selection->GetBounds(range);
+        if (range.Start.Par != range.End.Par || range.End.Offset - range.Start.Offset > LONGEST)
+            return {};
+        return doc.GetRangeTextW(range, tmOneLine | tmFindCodes);
+    }
+    const TSpan word = doc.GetWordAt(doc.Caret);
+    if (word.Length <= 0) return {};
+    return doc.GetSpanTextW(word, tmOneLine | tmFindCodes);
+}
+
 void TFindEngine::AddToHistory(std::vector<std::u16string>& list,
                                const std::u16string& text) const {
     if (text.empty()) return;
@@ -519,9 +534,34 @@ TSearchEnd TFindEngine::Search(TDoc& doc, const TDocPosition& from, const TDocPo
         Busy = false;
         return cancel;
     };
+    if (progressShown_) {
+        const bool backward = (Options & foBackward) != 0;
+        request.ParagraphReached = [this, backward](int32_t paragraph) {
+            const int32_t passed = std::clamp(paragraph - progressFirst_, 0, progressTotal_);
+            EditorHost().SetProgress(backward ? progressTotal_ - passed : passed);
+        };
+    }
     lastEnd_ = matcher.FindFrom(from, limit, request, found);
     if (lastEnd_ == TSearchEnd::Cancelled) Cancelled = true;
     return lastEnd_;
+}
+
+void TFindEngine::BeginRunProgress(TDoc& doc) {
+    constexpr int32_t LONG_SCOPE = 100; // paragraphs
+    TDocRange scope;
+    doc.Find.ScopeFragment.GetBounds(scope);
+    const int32_t paragraphs = scope.End.Par - scope.Start.Par + 1;
+    if (paragraphs <= LONG_SCOPE || EditorHost().ProgressRunning()) return;
+    progressShown_ = true;
+    progressFirst_ = scope.Start.Par;
+    progressTotal_ = paragraphs + 1;
+    EditorHost().BeginProgress(progressTotal_, "Searching... Press Esc to cancel.");
+}
+
+void TFindEngine::EndRunProgress() {
+    if (!progressShown_) return;
+    progressShown_ = false;
+    EditorHost().EndProgress();
 }
 
 void TFindEngine::ReportTooComplex() {
@@ -762,6 +802,7 @@ bool TFindEngine::ReplaceAllPass(TDoc& doc, TRun& run, TDocPosition from,
     std::unique_ptr<TFindOperation> unit;
     if (run.Replace) unit = std::make_unique<TFindOperation>(doc);
     run.PassCount = 0;
+    BeginRunProgress(doc);
     while (true) {
         TFindResult found;
         if (Search(doc, from, limit, found) == TSearchEnd::TooComplex) {
@@ -809,7 +850,12 @@ bool TFindEngine::ReplaceAllPass(TDoc& doc, TRun& run, TDocPosition from,
         from = backward ? Before(doc, found.Start) : doc.Caret;
         limit = backward ? found.Start : from;
     }
+    EndRunProgress();
     if (unit) {
+        // The run ends at its start: laying the pages out down to the last replacement
+        // only to leave it again would cost a pagination of the whole document.
+        if (run.Count > 0 && doc.Find.HasSearchStart())
+            doc.GetPostActions().Caret = doc.ClampPosition(doc.Find.SearchStart.Start);
         const uint32_t serial = unit->Commit();
         if (serial != 0) {
             if (run.FirstSerial != 0) JoinToPrevious(doc, serial);

@@ -78,6 +78,11 @@ public:
     // ---- one replacement (inside an open undo unit) ----
     bool Replace(TDoc& doc, const TFindResult& found);
 
+    // What "Find word at cursor" puts in the find box: the selection when it is a single
+    // range inside one paragraph of at most 64 characters, the word at the caret when
+    // nothing is selected, special characters as "^" codes; empty: the box stays as it is.
+    static std::u16string TextAtCursor(const TDoc& doc);
+
     // ---- history ----
     // An empty text is not stored; a text already there moves to the top (compared
     // without case unless exact match is on); the list keeps at most `keep` entries.
@@ -112,10 +117,15 @@ private:
     bool RefusedReplacement(TDoc& doc, const TDocRange& range, bool tell);
     bool ReplaceAllPass(TDoc& doc, TRun& run, TDocPosition from, const TDocPosition* stopAt);
     void ReportTooComplex();
+    // The status-bar progress of a Replace All or Find & Select All pass over a long scope.
+    void BeginRunProgress(TDoc& doc);
+    void EndRunProgress();
 
     TFindHost defaultHost_;
     TFindHost* host_ = &defaultHost_;
     TSearchEnd lastEnd_ = TSearchEnd::Finished;
+    bool progressShown_ = false;
+    int32_t progressFirst_ = 0, progressTotal_ = 0;
 };
 
 // The find window's engine, one for the program.

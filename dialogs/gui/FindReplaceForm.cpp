@@ -9,6 +9,7 @@
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "engine/model/Document.h"
 #include "ui/MessageBox.h"
+#include "ui/WindowMetrics.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -312,8 +314,16 @@ void TFindReplaceForm::ArrangeControls(bool resize) {
     MoreLessSpdBtn->setText(expanded ? "Less" : "More");
     RplcBtn->setVisible(replacing);
     RplcAllBtn->setVisible(replacing);
-    if (resize) adjustSize();
+    if (resize) ResizeToDesign(expanded);
     arranged_ = true;
+}
+
+void TFindReplaceForm::ResizeToDesign(bool expanded) {
+    constexpr int32_t DESIGN_WIDTH = 493, CLIENT_HEIGHT = 145, EXPANDED_EXTRA = 80;
+    if (layout()) layout()->activate();
+    const QSize least = minimumSizeHint();
+    const int32_t height = ScaleByUIFont(CLIENT_HEIGHT + (expanded ? EXPANDED_EXTRA : 0));
+    resize(std::max(ScaleByUIFont(DESIGN_WIDTH), least.width()), std::max(height, least.height()));
 }
 
 void TFindReplaceForm::OptionControlChange() {
@@ -477,6 +487,12 @@ void TFindReplaceForm::RplcAllBtnClick() {
 }
 
 void TFindReplaceForm::ShowFindReplace(int page) {
+    constexpr uint32_t FIND_WORD_AT_CURSOR = 0x8;
+    const TDoc* doc = FindCommandDocument();
+    if (doc && (Options().Edit.EditFlags & FIND_WORD_AT_CURSOR) != 0) {
+        const std::u16string text = TFindEngine::TextAtCursor(*doc);
+        if (!text.empty()) FindCmbBx->setEditText(W(text));
+    }
     engine_.Replacing = page == 1;
     ArrangeControls(true);
     ShowWindow(0);

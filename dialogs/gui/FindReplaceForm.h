@@ -101,6 +101,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The designed size, scaled with the interface font: taller by 80 pixels when expanded,
+    // never smaller than the controls need.
+    void ResizeToDesign(bool expanded);
     // While a search pumps events: Esc cancels it, other input waits, and a request to
     // close a window cancels the search and is carried out once it has returned.
     class TSearchFilter : public QObject {

@@ -149,6 +149,7 @@ void TDoc::MoveCaretToSelectionStart() {
 
 void TDoc::UpdateSelectionFormat() {
     ClearInstanceHighlighting();
+    Census.ForgetScope();
     if (HasSelection()) {
         const TDocRange& none = Selection->GetItem(0);
         GetCommonParFormat(Selection, none, SelectionParFormat);

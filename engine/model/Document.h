@@ -18,6 +18,7 @@
 #include "engine/model/FieldIndex.h"
 #include "engine/model/FindState.h"
 #include "engine/model/Formats.h"
+#include "engine/model/FormattingCensus.h"
 #include "engine/model/OpParams.h"
 #include "engine/model/Section.h"
 #include "engine/model/SpellingLookup.h"
@@ -1030,6 +1031,23 @@ public:
     void FindSimilarFormatting(bool character, bool paragraph);
     // The found instances of the selected word become the selection.
     void SelectHighlightedInstances();
+    // Builds the census of the formats and special characters of the scope (nothing when
+    // it was built for that scope already) (engine/layout/FindSimilar.cpp).
+    void CollectFormatting(const TCompoundFragment& scope);
+
+    // ---- the temporary highlight (engine/ops/TemporaryHighlight.cpp) ----
+    // Asks for the fragment (nullptr: the range) to be shown as the selection for a while,
+    // with the special symbols when asked; the idle work applies it half a second later.
+    void StartTemporaryHighlight(const TCompoundFragment* fragment, const TDocRange& range,
+                                 bool specialSymbols);
+    // One step: applies the request, blinks, or moves on to the next range.
+    void StepTemporaryHighlight();
+    // The step is due: a highlight is on and 500 ms passed since its last step.
+    bool TemporaryHighlightDue(uint32_t now) const;
+    // Ends the highlight and restores the caret, selection and scroll position it saved.
+    void EndTemporaryHighlight();
+    // Ends the highlight keeping what it shows (the caret at its start when putCaret).
+    void AcceptTemporaryHighlight(bool putCaret);
 
 private:
     // Binds the layout's state to the document's names.
@@ -1129,6 +1147,8 @@ public:
     int32_t IdleCountPosition = INT32_MAX; // INT32_MAX: the idle count starts again
     uint8_t FindScope = 0;                 // 0 whole document, 1 selection, 2 remainder
     TFindState Find;                       // find and replace (FindState.h)
+    TFormattingCensus Census;              // the formats of a scope (FormattingCensus.h)
+    TTemporaryHighlight TempHighlight;
     uint8_t SelectionMadeByFind = 0;
     uint8_t OverusedWordsMark = 0; // the overused-words tool placed the selection
     // The idle count's totals for the status bar: characters without spaces, with spaces,

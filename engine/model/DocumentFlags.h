@@ -125,6 +125,7 @@ enum TDocFlag : int32_t {
     flScrollToCaretMode2 = 155,
     flScrollToCaretMode7 = 156,
     flTempViewMode = 157,
+    flHighlightSymbols = 158, // the special symbols are toggled for a temporary highlight
     flSpotlightRecentre = 162,
     flHighlightChanging = 165,
     DOC_FLAG_COUNT = 256

@@ -9,6 +9,7 @@
 #include "dialogs/gui/GoToForm.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditHelpers.h"
 #include "shell/Command.h"
 #include "shell/NavigationCommands.h"
 #include "shell/ShellManagers.h"
@@ -80,6 +81,10 @@ void RunFindCommand(int32_t id) {
 
 void StepInstanceHighlighting(TDoc& doc) {
     SearchInstancesStep(doc, (Options().Edit.EditFlags & INSTANCES_EXACT) != 0);
+}
+
+void StepTemporaryHighlightWhenDue(TDoc& doc) {
+    if (doc.TemporaryHighlightDue(TickCount())) doc.StepTemporaryHighlight();
 }
 
 void InstallFindCommands(TCommandManager& manager) {

@@ -15,4 +15,7 @@ void InstallFindCommands(TCommandManager& manager);
 // One step of the background search for the instances of the selected word (idle work).
 void StepInstanceHighlighting(TDoc& doc);
 
+// The temporary highlight's next step, when it is due (idle work, every open document).
+void StepTemporaryHighlightWhenDue(TDoc& doc);
+
 } // namespace vel

@@ -193,6 +193,7 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     env.RefreshCursor = [this] { form_.RefreshCursor(); };
     env.ShowNextDeferredMessage = [] { return ShowNextDeferredMessage(); };
     env.CountInstancesStep = StepInstanceHighlighting;
+    env.DeferredDocumentWork = [](TDoc& doc, bool) { StepTemporaryHighlightWhenDue(doc); };
     env.CountsShown = [this] {
         const TStatusBarWidget* bar = form_.StatusBarWidget();
         const uint32_t counts =

@@ -1,6 +1,7 @@
 #include "dialogs/find/FindReplace.h"
 
 #include "FindFixture.h"
+#include "engine/ops/EditorHost.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,45 @@ TEST_F(FindReplaceTest, TooComplexPatternStopsWithItsMessage) {
     doc.SetCaret(0, 0);
     EXPECT_FALSE(engine.FindNext(doc));
     EXPECT_EQ(LastMessage(), TooComplexMessage);
+}
+
+TEST_F(FindReplaceTest, LongRunsShowTheirProgressInTheStatusBar) {
+    for (int i = 0; i < 150; ++i)
+        Para(i == 140 ? "x here" : "nothing");
+    TRecordingEditorHost host;
+    doc.SetCaret(0, 0);
+    Setup("x", "y");
+    EXPECT_EQ(engine.RunAll(doc, true), 1);
+    EXPECT_EQ(host.Progress, std::vector<std::string>{"Searching... Press Esc to cancel. / 151"});
+    EXPECT_EQ(host.ProgressPosition, 150) << "every paragraph passed";
+    EXPECT_FALSE(host.ProgressRunning());
+    // A short document shows none.
+    while (doc.ParagraphCount() > 100)
+        doc.DeleteParagraph(0);
+    host.Progress.clear();
+    engine.RunAll(doc, false);
+    EXPECT_TRUE(host.Progress.empty());
+}
+
+TEST_F(FindReplaceTest, FindWordAtCursorTakesTheSelectionOrTheWord) {
+    Para(In(Times()).Text("hello world").Special(scTab).Text("x").ParMark());
+    Para(std::string(70, 'y'));
+    doc.SetCaret(0, 2);
+    EXPECT_EQ(TFindEngine::TextAtCursor(doc), u"hello");
+    struct TCase {
+        int32_t a, b, c, d;
+        std::u16string Expected;
+    };
+    const TCase cases[] = {
+        {0, 6, 0, 12, u"world^t"},
+        {1, 0, 1, 64, std::u16string(64, u'y')},
+        {1, 0, 1, 65, u""}, // too long
+        {0, 8, 1, 2, u""},  // two paragraphs
+    };
+    for (const TCase& c : cases) {
+        Select(c.a, c.b, c.c, c.d);
+        EXPECT_EQ(TFindEngine::TextAtCursor(doc), c.Expected) << c.a << ":" << c.b;
+    }
 }
 
 } // namespace

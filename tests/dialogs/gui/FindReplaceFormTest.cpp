@@ -3,6 +3,7 @@
 #include "DialogGuiTools.h"
 #include "dialogs/gui/GoToForm.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/WindowMetrics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,6 +80,26 @@ TEST_F(FindWindowTest, LessClearsTheFormatCriteria) {
     EXPECT_TRUE(form->Engine().ReplaceFormat.IsEmpty());
     EXPECT_FALSE(form->FindFmtChkBx->isChecked());
     EXPECT_EQ(Options().FindReplace.Size, 0);
+}
+
+TEST_F(FindWindowTest, OpensOnTheWordAtTheCursorAndGrowsWhenExpanded) {
+    Para("hello world");
+    doc.SetCaret(0, 8);
+    Options().Edit.EditFlags &= ~0x8u;
+    form->FindCmbBx->setEditText("old");
+    form->ShowFindReplace(0);
+    EXPECT_EQ(form->FindCmbBx->currentText(), "old") << "the option is off";
+    Options().Edit.EditFlags |= 0x8;
+    form->ShowFindReplace(0);
+    EXPECT_EQ(form->FindCmbBx->currentText(), "world");
+    const QSize collapsed = form->size();
+    EXPECT_GE(collapsed.width(), ScaleByUIFont(493));
+    EXPECT_GE(collapsed.height(), ScaleByUIFont(145));
+    form->MoreLessSpdBtn->click();
+    EXPECT_GE(form->height(), ScaleByUIFont(225));
+    EXPECT_GT(form->height(), collapsed.height());
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->height(), collapsed.height());
 }
 
 TEST_F(FindWindowTest, FindNextSelectsAndAsksToWrap) {
