@@ -33,7 +33,9 @@ inline constexpr int32_t MISSPELLING_MARK = 255;
 struct TWordRange {
     TDocPosition Position;
     int32_t Length = 0;
-    bool Skip = false; // an Internet or file address, which callers step over
+    // An Internet or file address, or a run of a script the language does not use: callers
+    // step over it.
+    bool Skip = false;
 };
 
 // Modes of CheckDocument.

@@ -9,6 +9,7 @@
 #include "engine/model/RunBuffer.h"
 #include "language/SpellcheckManager.h"
 #include "language/WordForms.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 
@@ -56,6 +57,20 @@ public:
         // Signs of the upper half (currency, marks) do not start a word.
         while (start_ < end_ && chars_[start_] >= 128 && !IsLetterAt(start_))
             ++start_;
+    }
+
+    // Every character of the span has a byte in the language's code page: a run of another
+    // script (Chinese text tagged English) is nothing the language's dictionary can read.
+    bool ReadableInLanguage() const {
+        const uint32_t page = SpellingCodePage(language_);
+        for (int32_t i = start_; i < end_; ++i) {
+            if (chars_[i] < 128 && chars_[i] != scWideChar) continue;
+            bool lossy = false;
+            const char16_t c = doc_.GetCharAt(at_.Par, i);
+            WideToAnsi(page, std::u16string_view(&c, 1), &lossy);
+            if (lossy) return false;
+        }
+        return true;
     }
 
     std::string Text() const { return Text(start_, end_); }
@@ -281,10 +296,14 @@ TWordRange TSpellcheckManager::FindWordRange(TDoc& document, const TDocPosition&
     for (int32_t pass = 0; pass < 2; ++pass) {
         TSpellchecker* checker = ForcedChecker ? ForcedChecker : GetSpellchecker(language, true);
         TWordFinder finder(*this, document, position, language, checker);
-        if (checker)
-            finder.Decide();
-        else
-            finder.BasicSpan(false, false);
+        finder.BasicSpan(false, false);
+        if (checker && !finder.ReadableInLanguage()) {
+            // Stepped over like an address: not checked, and no unknown language either.
+            range = finder.Range();
+            range.Skip = range.Length > 0;
+            return range;
+        }
+        if (checker) finder.Decide();
         range = finder.Range();
         if (pass || range.Length == 0 || ForcedChecker || pendingStart_) break;
         const int32_t at = document.GetLanguageAt(position.Par, range.Position.Offset + 1);

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "engine/model/Paragraph.h"
+#include "engine/readers/rtf/RtfReader.h"
 #include "language/SpellcheckManager.h"
 #include "platform/system/Files.h"
 #include "tests/engine/LayoutFixture.h"
@@ -262,6 +263,43 @@ TEST_F(SpellcheckDocument, DoubledWordsAreMarkedAtTheSecondWordWhenAsked) {
     doc.RestartBackgroundSpellcheck();
     CheckInBackground();
     EXPECT_EQ(Marks(0), "4-7"); // a tab between two words is no doubled word
+}
+
+// Words of a script that the language's dictionary cannot read are not its words: a Chinese
+// paragraph tagged English gets no marks, nor does it count as text of an unknown language.
+TEST_F(SpellcheckDocument, TextInAnotherScriptIsNotChecked) {
+    ASSERT_TRUE(LoadRtfFromMemory(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\lang1033 "
+                                       "the kat\\par \\u20320?\\u22909?\\u19990?\\u30028? the "
+                                       "\\u913?\\u914?\\u915? mat\\par}")
+                    .Ok());
+    doc.Paint.BackgroundSpelling = bsNotStarted;
+    CheckInBackground();
+    EXPECT_EQ(Marks(0), "4-7");
+    EXPECT_EQ(Marks(1), "");
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsMisspellings);
+}
+
+// Table cells named like "A1" are words with digits: the ignore option decides, and numbers
+// alone are never words.
+TEST_F(SpellcheckDocument, WordsWithDigitsFollowTheIgnoreOption) {
+    ASSERT_TRUE(LoadRtfFromMemory(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\lang1033 "
+                                       "\\trowd\\cellx1000\\cellx2000\\cellx3000 A1\\cell "
+                                       "B1\\cell 12.5\\cell\\row \\pard the cat\\par}")
+                    .Ok());
+    for (const bool ignore : {true, false}) {
+        Options().SpellcheckFlags2 =
+            soCaseCompatible | soAsYouType | soUnderline | (ignore ? soIgnoreWithNumbers : 0);
+        manager->InvalidateResults();
+        for (int32_t p = 0; p < doc.ParagraphCount(); ++p) {
+            doc.GetParagraph(p)->Marks.clear();
+            doc.GetParagraph(p)->CheckedStart = doc.GetParagraph(p)->CheckedEnd = 0;
+        }
+        doc.RestartBackgroundSpellcheck();
+        CheckInBackground();
+        EXPECT_EQ(Marks(0), ignore ? "" : "0-2") << ignore;
+        EXPECT_EQ(Marks(1), ignore ? "" : "0-2") << ignore;
+        EXPECT_EQ(Marks(2), "") << ignore;
+    }
 }
 
 TEST(InstalledDictionaries, EnglishFrenchGermanAndSpanishAreChecked) {
