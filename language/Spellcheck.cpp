@@ -397,6 +397,7 @@ void TSpellchecker::ClearCaches() {
     for (auto& cache : correct_)
         cache.clear();
     CompoundVerdicts.clear();
+    caseForms_.clear();
 }
 
 size_t TSpellchecker::CachedWordCount() const {
@@ -430,6 +431,53 @@ std::vector<std::string> TSpellchecker::Suggest(std::string_view word) const {
     }
     if (list) Hunspell_free_list(hunspell_, &list, n);
     return out;
+}
+
+namespace {
+
+// Letters that differ from their lower-case form.
+size_t CapitalCount(int32_t language, std::string_view word) {
+    const TCaseProfile p = ProfileCase(language, LanguageTextToWide(language, word));
+    size_t n = 0;
+    for (size_t i = 0; i < p.Text.size(); ++i)
+        n += p.Text[i] != p.Lower[i];
+    return n;
+}
+
+} // namespace
+
+std::string TSpellchecker::GetWordCaseForm(const std::string& word) {
+    const std::string key = CaseFoldKey(language_, word);
+    if (const auto it = caseForms_.find(key); it != caseForms_.end()) {
+        auto& [text, unknown] = it->second;
+        if (!unknown || text == word) return text;
+        if (CapitalCount(language_, text) < CapitalCount(language_, word)) return text;
+        text = word;
+        return word;
+    }
+    const std::string lower = ToLowerCase(language_, word);
+    std::pair<std::string, bool> form{lower, false};
+    if (CheckWord(lower, true, nullptr) != srCorrect) {
+        // The usual capitalisation first: suggestions take tens of milliseconds.
+        std::string capitalized = lower;
+        if (!capitalized.empty())
+            capitalized = ToUpperCase(language_, lower.substr(0, 1)) + lower.substr(1);
+        // Looked up, not checked: the ignore options would take any capitalised word.
+        auto known = [&](const std::string& w) {
+            return !IsExcluded(w) && LookupWordWithVariants(w);
+        };
+        if (known(capitalized)) {
+            form.first = capitalized;
+        } else {
+            const std::vector<std::string> suggestions = Suggest(lower);
+            if (!suggestions.empty() && ToLowerCase(language_, suggestions[0]) == lower)
+                form.first = suggestions[0];
+            else
+                form = {word, true};
+        }
+    }
+    caseForms_[key] = form;
+    return form.first;
 }
 
 bool TSpellchecker::IsCaseCompatible(std::string_view word, std::string_view entry) const {

@@ -93,6 +93,9 @@ public:
     TSpellResult CheckAndSuggest(const std::string& word, std::vector<std::string>* suggestions);
     // Accepts a misspelt word that is part of a multi-word entry around it in its paragraph.
     TSpellResult CheckWordInContext(const TDoc& document, const TSpan& span, std::string word);
+    // The capitalisation the dictionary gives the word (paris: Paris); a word the dictionary
+    // does not know keeps the form with the fewest capitals it was asked with.
+    std::string GetWordCaseForm(const std::string& word);
     // Hunspell's suggestions for the word (none without the engine).
     std::vector<std::string> Suggest(std::string_view word) const;
 
@@ -153,6 +156,9 @@ private:
     std::vector<std::pair<std::string, std::string>> changeAll_; // word, replacement
     int32_t currentUserDictionary_ = 0;
     int32_t maxContextWords_ = 3;
+    // GetWordCaseForm's answers by case-folded word; true marks a word the dictionary does
+    // not know (kept as asked).
+    std::unordered_map<std::string, std::pair<std::string, bool>> caseForms_;
     // Words found correct, one set per first byte.
     std::array<std::unordered_set<std::string>, 256> correct_;
     bool collectsWords_ = true;
