@@ -100,6 +100,7 @@ TSpellchecker::TSpellchecker(std::string descriptionPath, TLexiconRegistry* regi
 }
 
 TSpellchecker::~TSpellchecker() {
+    WaitForWordCache();
     Stop();
     if (modified_) SaveConfiguration();
 }
@@ -113,6 +114,7 @@ std::unique_ptr<TSpellchecker> TSpellchecker::ForHunspellDictionary(std::string 
     checker->engineKind_ = 1;
     checker->fixed_.push_back(std::move(dictionaryPath));
     checker->configurationLoaded_ = true;
+    checker->StartWordCacheLoader();
     return checker;
 }
 
@@ -143,6 +145,7 @@ bool TSpellchecker::LoadConfiguration() {
     ReadLexiconList(ini, "Editable Lexicons", folder, editable_);
     configurationLoaded_ = true;
     modified_ = false;
+    StartWordCacheLoader();
     return true;
 }
 
@@ -162,8 +165,62 @@ bool TSpellchecker::SaveConfiguration() {
         ShowErrorMessage(FormatPath("Error writing file \"%s\".", descriptionPath_));
         return false;
     }
+    SaveWordCache();
     modified_ = false;
     return true;
+}
+
+// ---- word cache ----
+
+std::string TSpellchecker::WordCachePath() const {
+    std::filesystem::path path(descriptionPath_);
+    return path.replace_extension(".cache").string();
+}
+
+void TSpellchecker::StartWordCacheLoader() {
+    if (descriptionPath_.empty() || wordCacheLoading_.load() || wordCacheLoader_.joinable()) return;
+    learnedWords_ = TCountedWordList(language_);
+    typedPhrases_ = TCountedWordList(language_);
+    const std::string path = WordCachePath();
+    std::error_code e;
+    if (!std::filesystem::is_regular_file(path, e)) return;
+    wordCacheLoading_.store(true, std::memory_order_release);
+    // The thread touches nothing but the two lists until its last store.
+    wordCacheLoader_ = std::thread([this, path] {
+        try {
+            DecodeWordCache(ReadWholeFile(path, size_t(64) << 20), learnedWords_, typedPhrases_);
+        } catch (const std::exception&) {
+            learnedWords_.Clear();
+            typedPhrases_.Clear();
+        }
+        wordCacheLoading_.store(false, std::memory_order_release);
+    });
+}
+
+void TSpellchecker::WaitForWordCache() {
+    if (wordCacheLoader_.joinable()) wordCacheLoader_.join();
+}
+
+void TSpellchecker::CountCollectedWord(std::string_view word) {
+    if (word.size() < 3) return;
+    WaitForWordCache();
+    learnedWords_.Count(word, 0);
+    modified_ = true;
+}
+
+void TSpellchecker::CountTypedWord(std::string_view text) {
+    WaitForWordCache();
+    typedPhrases_.Count(text, 1);
+}
+
+void TSpellchecker::SaveWordCache() {
+    WaitForWordCache();
+    if (learnedWords_.Size() == 0 || typedPhrases_.Size() == 0) return;
+    try {
+        WriteFileAtomic(WordCachePath(), EncodeWordCache(learnedWords_, typedPhrases_));
+    } catch (const std::exception&) {
+        // The counts only speed up completion: a failed write is not worth a message.
+    }
 }
 
 // ---- engine ----
@@ -203,6 +260,7 @@ bool TSpellchecker::Start() {
 }
 
 void TSpellchecker::Stop() {
+    WaitForWordCache();
     if (!started_) return;
     while (!active_.empty())
         ReleaseLexicon(active_.back());
