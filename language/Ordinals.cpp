@@ -1,7 +1,6 @@
 #include "language/Ordinals.h"
 
 #include "core/NumberFormat.h"
-#include "language/FrontCodedLists.h"
 #include "language/WordForms.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
@@ -193,19 +192,6 @@ int32_t CompareOrdinals(int32_t language, const std::string& a, const std::strin
 }
 
 } // namespace
-
-bool TAutocorrectLangOptions::IsOtherException(const std::string& word) const {
-    const std::string key = CaseFoldKey(Language, word);
-    return std::any_of(OtherExceptions.begin(), OtherExceptions.end(),
-                       [&](const std::string& e) { return CaseFoldKey(Language, e) == key; });
-}
-
-TAutocorrectLangOptions DefaultAutocorrectRules(int32_t language) {
-    TAutocorrectLangOptions rules(language);
-    for (std::string& line : LoadTxtResource("ORDINALS_" + std::to_string(rules.Language)))
-        if (!line.empty()) rules.Ordinals.push_back(std::move(line));
-    return rules;
-}
 
 bool SplitOrdinalToken(std::string_view token, bool allowRoman, std::string& number, bool& roman,
                        std::string& suffix) {

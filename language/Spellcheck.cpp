@@ -9,6 +9,7 @@
 #include "core/SpellingText.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "language/Ordinals.h"
 #include "language/WordForms.h"
 #include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
@@ -695,15 +696,24 @@ TSpellResult TSpellchecker::CheckWord(std::string word, bool useCache,
             word[i] = '\'';
         }
     }
+    // English and French words are checked with their ligatures written out (œuvre).
+    const int32_t primary = Primary(language_);
+    const bool ligated = (primary == 9 || primary == 12) &&
+                         word.find_first_of("\x8C\x9C\xC6\xE6") != std::string::npos &&
+                         ExpandLigatures(TAutocorrectLangOptions(language_), word);
     auto& cache = correct_[static_cast<uint8_t>(word[0])];
     if (useCache && cache.contains(word)) return srCorrect;
     if (IsIgnoredByOptions(word, Options().SpellcheckFlags2)) return srCorrect;
     TSpellResult result = CheckAndSuggest(word, suggestions);
-    const int32_t primary = Primary(language_);
     if (result != srCorrect && (primary == 9 || primary == 19)) {
         bool used = false;
         const TSpellResult stem = CheckContractions(word, useCache, suggestions, used);
         if (used) result = stem;
+    }
+    if (result != srCorrect && suggestions && !suggestions->empty() && (primary == 12 || ligated)) {
+        const TAutocorrectLangOptions rules(language_);
+        for (std::string& suggestion : *suggestions)
+            suggestion = ApplyLigatures(rules, suggestion);
     }
     if (result != srCorrect && suggestions && typedApostrophe != '\'')
         for (std::string& s : *suggestions)

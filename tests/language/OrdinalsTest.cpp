@@ -53,7 +53,7 @@ TEST(Ordinals, TheLanguagesListsDecideWhichSuffixIsRaised) {
     EXPECT_TRUE(english.OrdinalsSorted);
     EXPECT_EQ(english.Ordinals.front().size(), 4u) << "two-digit numbers first";
     // A word never corrected keeps its suffix down.
-    english.OtherExceptions.push_back("21ST");
+    english.OtherExceptions = {"21ST"};
     EXPECT_EQ(FindOrdinalSuffix(english, "21st").Length, 0);
     TAutocorrectLangOptions none(1031);
     EXPECT_EQ(FindOrdinalSuffix(none, "1st").Length, 0);

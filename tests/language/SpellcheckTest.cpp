@@ -251,6 +251,16 @@ TEST_F(SpellcheckFiles, TheDictionaryGivesWordsTheirCapitals) {
     EXPECT_EQ(checker->GetWordCaseForm("xyzzy"), "Xyzzy");
 }
 
+TEST_F(SpellcheckFiles, LigaturesAreCheckedWrittenOut) {
+    auto checker = English({"the", "encyclopaedia", "oeuvre"});
+    EXPECT_EQ(checker->CheckWord("encyclop\xE6"
+                                 "dia",
+                                 true, nullptr),
+              srCorrect);
+    EXPECT_EQ(checker->CheckWord("\x8Cuvre", true, nullptr), srCorrect);
+    EXPECT_EQ(checker->CheckWord("\x9Cuvres", true, nullptr), srMisspelt);
+}
+
 TEST(WordForms, CaseClasses) {
     struct Case {
         const char* word;
