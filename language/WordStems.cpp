@@ -1,5 +1,6 @@
 #include "language/WordStems.h"
 
+#include "language/Spellcheck.h"
 #include "language/WordForms.h"
 
 #include <algorithm>
@@ -222,6 +223,36 @@ void GetStemCandidates(std::string_view typed, int32_t language, std::vector<std
         if (std::find(list.begin(), list.end(), candidate) == list.end())
             list.push_back(std::move(candidate));
     }
+}
+
+void CollectRelatedForms(std::string_view word, int32_t language, std::vector<std::string>& list) {
+    std::vector<std::string> forms;
+    GetStemCandidates(word, language, forms);
+    const std::string self(word);
+    for (std::string& form : forms)
+        if (form != self && std::find(list.begin(), list.end(), form) == list.end())
+            list.push_back(std::move(form));
+    list.push_back(self);
+}
+
+bool AreFormsOfSameWord(const std::string& w1, const std::string& w2, int32_t language,
+                        TSpellchecker* checker, std::unordered_map<std::string, bool>* cache) {
+    const std::string key = w1 + "/" + w2;
+    if (cache)
+        if (const auto it = cache->find(key); it != cache->end()) return it->second;
+    bool same = !checker || GetCaseClass(language, checker->GetWordCaseForm(w1)) ==
+                                GetCaseClass(language, checker->GetWordCaseForm(w2));
+    if (same) {
+        std::vector<std::string> a, b;
+        CollectRelatedForms(ToLowerCase(language, w1), language, a);
+        CollectRelatedForms(ToLowerCase(language, w2), language, b);
+        std::sort(a.begin(), a.end());
+        same = std::any_of(b.begin(), b.end(), [&](const std::string& form) {
+            return !form.empty() && std::binary_search(a.begin(), a.end(), form);
+        });
+    }
+    if (cache) (*cache)[key] = same;
+    return same;
 }
 
 } // namespace vel

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -17,5 +18,16 @@ namespace vel {
 void GetStemCandidates(std::string_view word, int32_t language, std::vector<std::string>& list,
                        const std::function<bool(const std::string&)>& inInflectionIndex = {},
                        bool removePrefixes = true);
+
+class TSpellchecker;
+
+// The word and its related forms (its stem candidates), each once, added to the list.
+void CollectRelatedForms(std::string_view word, int32_t language, std::vector<std::string>& list);
+// Both words are forms of one word: their related forms meet, and the dictionary gives them
+// the same capitalisation (Bill, the name, is no form of bill) when a checker is given.
+// Answers are kept in the cache under "w1/w2" when one is given.
+bool AreFormsOfSameWord(const std::string& w1, const std::string& w2, int32_t language,
+                        TSpellchecker* checker,
+                        std::unordered_map<std::string, bool>* cache = nullptr);
 
 } // namespace vel

@@ -68,3 +68,19 @@ TEST(WordStems, OtherLanguagesAndTheInflectionData) {
     GetStemCandidates("unhappiness", 1033, list, {}, false);
     EXPECT_FALSE(Has(list, "happiness"));
 }
+
+TEST(WordStems, FormsOfOneWord) {
+    struct Case {
+        const char *a, *b;
+        bool same;
+    } cases[] = {
+        {"running", "runny", true},     {"wolves", "wolf", true},   {"chemistry", "chemist", true},
+        {"Countries", "country", true}, {"apple", "orange", false}, {"cat", "cats", false},
+    };
+    std::unordered_map<std::string, bool> cache;
+    for (const Case& c : cases)
+        EXPECT_EQ(AreFormsOfSameWord(c.a, c.b, 1033, nullptr, &cache), c.same) << c.a << c.b;
+    EXPECT_EQ(cache.size(), std::size(cases));
+    cache["apple/orange"] = true; // the cache answers first
+    EXPECT_TRUE(AreFormsOfSameWord("apple", "orange", 1033, nullptr, &cache));
+}
