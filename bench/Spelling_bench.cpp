@@ -1,6 +1,6 @@
 // Background spelling of a 300-page English document, 1 % of its words misspelt, as the
 // main window's 10 ms timer drives it: each step checks slices of 32 characters for about
-// 9 ms; starting the dictionary takes a step of its own. Between two steps the event loop
+// 8 ms; starting the dictionary takes a step of its own. Between two steps the event loop
 // answers the user, so the longest step is the longest an event waits.
 //
 // Goals: the whole document checked in at most 300 ms of steps (check_ms), no step above

@@ -1,8 +1,9 @@
-// The spelling dictionaries the program reads: compressed lexicons (VELMORAN_FUZZ_LEXICON 1)
-// and word lists (2). Every decoded word is looked up again, so that the index and the
-// letter ranges are walked too.
+// The spelling dictionaries the program reads: compressed lexicons (VELMORAN_FUZZ_LEXICON 1),
+// word lists (2) and word completion's count files (3). Every decoded word is looked up again, so
+// that the index and the letter ranges are walked too.
 
 #include "language/SpellcheckLexicon.h"
+#include "language/WordCache.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lexicon.FindCompressed(lexicon.WordAt(i));
         lexicon.Corrections(i);
     }
+#elif VELMORAN_FUZZ_LEXICON == 3
+    vel::TCountedWordList learned, typed;
+    if (vel::DecodeWordCache(bytes, learned, typed) &&
+        (learned.Counts.size() != learned.Items.size() ||
+         typed.Counts.size() != typed.Items.size()))
+        __builtin_trap();
 #else
     lexicon.ReadWordList(bytes);
     for (const std::string& word : lexicon.Words())

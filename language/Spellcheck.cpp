@@ -9,6 +9,7 @@
 #include "core/SpellingText.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "language/Ordinals.h"
 #include "language/WordForms.h"
 #include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
@@ -100,6 +101,7 @@ TSpellchecker::TSpellchecker(std::string descriptionPath, TLexiconRegistry* regi
 }
 
 TSpellchecker::~TSpellchecker() {
+    WaitForWordCache();
     Stop();
     if (modified_) SaveConfiguration();
 }
@@ -113,6 +115,7 @@ std::unique_ptr<TSpellchecker> TSpellchecker::ForHunspellDictionary(std::string 
     checker->engineKind_ = 1;
     checker->fixed_.push_back(std::move(dictionaryPath));
     checker->configurationLoaded_ = true;
+    checker->StartWordCacheLoader();
     return checker;
 }
 
@@ -143,6 +146,7 @@ bool TSpellchecker::LoadConfiguration() {
     ReadLexiconList(ini, "Editable Lexicons", folder, editable_);
     configurationLoaded_ = true;
     modified_ = false;
+    StartWordCacheLoader();
     return true;
 }
 
@@ -162,8 +166,62 @@ bool TSpellchecker::SaveConfiguration() {
         ShowErrorMessage(FormatPath("Error writing file \"%s\".", descriptionPath_));
         return false;
     }
+    SaveWordCache();
     modified_ = false;
     return true;
+}
+
+// ---- word cache ----
+
+std::string TSpellchecker::WordCachePath() const {
+    std::filesystem::path path(descriptionPath_);
+    return path.replace_extension(".cache").string();
+}
+
+void TSpellchecker::StartWordCacheLoader() {
+    if (descriptionPath_.empty() || wordCacheLoading_.load() || wordCacheLoader_.joinable()) return;
+    learnedWords_ = TCountedWordList(language_);
+    typedPhrases_ = TCountedWordList(language_);
+    const std::string path = WordCachePath();
+    std::error_code e;
+    if (!std::filesystem::is_regular_file(path, e)) return;
+    wordCacheLoading_.store(true, std::memory_order_release);
+    // The thread touches nothing but the two lists until its last store.
+    wordCacheLoader_ = std::thread([this, path] {
+        try {
+            DecodeWordCache(ReadWholeFile(path, size_t(64) << 20), learnedWords_, typedPhrases_);
+        } catch (const std::exception&) {
+            learnedWords_.Clear();
+            typedPhrases_.Clear();
+        }
+        wordCacheLoading_.store(false, std::memory_order_release);
+    });
+}
+
+void TSpellchecker::WaitForWordCache() {
+    if (wordCacheLoader_.joinable()) wordCacheLoader_.join();
+}
+
+void TSpellchecker::CountCollectedWord(std::string_view word) {
+    if (word.size() < 3) return;
+    WaitForWordCache();
+    learnedWords_.Count(word, 0);
+    modified_ = true;
+}
+
+void TSpellchecker::CountTypedWord(std::string_view text) {
+    WaitForWordCache();
+    typedPhrases_.Count(text, 1);
+}
+
+void TSpellchecker::SaveWordCache() {
+    WaitForWordCache();
+    if (learnedWords_.Size() == 0 || typedPhrases_.Size() == 0) return;
+    try {
+        WriteFileAtomic(WordCachePath(), EncodeWordCache(learnedWords_, typedPhrases_));
+    } catch (const std::exception&) {
+        // The counts only speed up completion: a failed write is not worth a message.
+    }
 }
 
 // ---- engine ----
@@ -203,6 +261,7 @@ bool TSpellchecker::Start() {
 }
 
 void TSpellchecker::Stop() {
+    WaitForWordCache();
     if (!started_) return;
     while (!active_.empty())
         ReleaseLexicon(active_.back());
@@ -397,6 +456,7 @@ void TSpellchecker::ClearCaches() {
     for (auto& cache : correct_)
         cache.clear();
     CompoundVerdicts.clear();
+    caseForms_.clear();
 }
 
 size_t TSpellchecker::CachedWordCount() const {
@@ -430,6 +490,53 @@ std::vector<std::string> TSpellchecker::Suggest(std::string_view word) const {
     }
     if (list) Hunspell_free_list(hunspell_, &list, n);
     return out;
+}
+
+namespace {
+
+// Letters that differ from their lower-case form.
+size_t CapitalCount(int32_t language, std::string_view word) {
+    const TCaseProfile p = ProfileCase(language, LanguageTextToWide(language, word));
+    size_t n = 0;
+    for (size_t i = 0; i < p.Text.size(); ++i)
+        n += p.Text[i] != p.Lower[i];
+    return n;
+}
+
+} // namespace
+
+std::string TSpellchecker::GetWordCaseForm(const std::string& word) {
+    const std::string key = CaseFoldKey(language_, word);
+    if (const auto it = caseForms_.find(key); it != caseForms_.end()) {
+        auto& [text, unknown] = it->second;
+        if (!unknown || text == word) return text;
+        if (CapitalCount(language_, text) < CapitalCount(language_, word)) return text;
+        text = word;
+        return word;
+    }
+    const std::string lower = ToLowerCase(language_, word);
+    std::pair<std::string, bool> form{lower, false};
+    if (CheckWord(lower, true, nullptr) != srCorrect) {
+        // The usual capitalisation first: suggestions take tens of milliseconds.
+        std::string capitalized = lower;
+        if (!capitalized.empty())
+            capitalized = ToUpperCase(language_, lower.substr(0, 1)) + lower.substr(1);
+        // Looked up, not checked: the ignore options would take any capitalised word.
+        auto known = [&](const std::string& w) {
+            return !IsExcluded(w) && LookupWordWithVariants(w);
+        };
+        if (known(capitalized)) {
+            form.first = capitalized;
+        } else {
+            const std::vector<std::string> suggestions = Suggest(lower);
+            if (!suggestions.empty() && ToLowerCase(language_, suggestions[0]) == lower)
+                form.first = suggestions[0];
+            else
+                form = {word, true};
+        }
+    }
+    caseForms_[key] = form;
+    return form.first;
 }
 
 bool TSpellchecker::IsCaseCompatible(std::string_view word, std::string_view entry) const {
@@ -589,15 +696,24 @@ TSpellResult TSpellchecker::CheckWord(std::string word, bool useCache,
             word[i] = '\'';
         }
     }
+    // English and French words are checked with their ligatures written out (œuvre).
+    const int32_t primary = Primary(language_);
+    const bool ligated = (primary == 9 || primary == 12) &&
+                         word.find_first_of("\x8C\x9C\xC6\xE6") != std::string::npos &&
+                         ExpandLigatures(TAutocorrectLangOptions(language_), word);
     auto& cache = correct_[static_cast<uint8_t>(word[0])];
     if (useCache && cache.contains(word)) return srCorrect;
     if (IsIgnoredByOptions(word, Options().SpellcheckFlags2)) return srCorrect;
     TSpellResult result = CheckAndSuggest(word, suggestions);
-    const int32_t primary = Primary(language_);
     if (result != srCorrect && (primary == 9 || primary == 19)) {
         bool used = false;
         const TSpellResult stem = CheckContractions(word, useCache, suggestions, used);
         if (used) result = stem;
+    }
+    if (result != srCorrect && suggestions && !suggestions->empty() && (primary == 12 || ligated)) {
+        const TAutocorrectLangOptions rules(language_);
+        for (std::string& suggestion : *suggestions)
+            suggestion = ApplyLigatures(rules, suggestion);
     }
     if (result != srCorrect && suggestions && typedApostrophe != '\'')
         for (std::string& s : *suggestions)

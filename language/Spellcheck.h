@@ -9,13 +9,16 @@
 // to Hunspell converted to the dictionary's own encoding.
 
 #include "language/SpellcheckLexicon.h"
+#include "language/WordCache.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -93,6 +96,21 @@ public:
     TSpellResult CheckAndSuggest(const std::string& word, std::vector<std::string>* suggestions);
     // Accepts a misspelt word that is part of a multi-word entry around it in its paragraph.
     TSpellResult CheckWordInContext(const TDoc& document, const TSpan& span, std::string word);
+    // Word completion's counts, read from the ".cache" file by a thread of their own that
+    // configuring the checker starts. Every user but the completion lookup waits for it.
+    void WaitForWordCache();
+    bool WordCacheLoading() const { return wordCacheLoading_.load(std::memory_order_acquire); }
+    const TCountedWordList& LearnedWords() const { return learnedWords_; }
+    const TCountedWordList& TypedPhrases() const { return typedPhrases_; }
+    // A word of the user's documents (3 characters or more) counts once more.
+    void CountCollectedWord(std::string_view word);
+    // A word or phrase the user typed counts once more.
+    void CountTypedWord(std::string_view text);
+    std::string WordCachePath() const;
+
+    // The capitalisation the dictionary gives the word (paris: Paris); a word the dictionary
+    // does not know keeps the form with the fewest capitals it was asked with.
+    std::string GetWordCaseForm(const std::string& word);
     // Hunspell's suggestions for the word (none without the engine).
     std::vector<std::string> Suggest(std::string_view word) const;
 
@@ -136,6 +154,8 @@ private:
     TSpellResult CheckContractions(const std::string& word, bool useCache,
                                    std::vector<std::string>* suggestions, bool& used);
     std::string FolderOf() const;
+    void StartWordCacheLoader();
+    void SaveWordCache();
 
     std::string descriptionPath_;
     TLexiconRegistry* registry_;
@@ -153,10 +173,17 @@ private:
     std::vector<std::pair<std::string, std::string>> changeAll_; // word, replacement
     int32_t currentUserDictionary_ = 0;
     int32_t maxContextWords_ = 3;
+    // GetWordCaseForm's answers by case-folded word; true marks a word the dictionary does
+    // not know (kept as asked).
+    std::unordered_map<std::string, std::pair<std::string, bool>> caseForms_;
     // Words found correct, one set per first byte.
     std::array<std::unordered_set<std::string>, 256> correct_;
     bool collectsWords_ = true;
     bool failedLoad_ = false; // the last compressed lexicon was damaged
+    TCountedWordList learnedWords_, typedPhrases_;
+    // Set while the loader runs; its last store hands the lists over.
+    std::atomic<bool> wordCacheLoading_{false};
+    std::thread wordCacheLoader_;
 };
 
 } // namespace vel

@@ -133,6 +133,10 @@ bool TSpellcheckManager::IsLanguageSupported(int32_t language) {
 void TSpellcheckManager::RemoveChecker(TSpellchecker* checker) {
     if (pendingStart_ == checker) pendingStart_ = nullptr;
     if (ForcedChecker == checker) ForcedChecker = nullptr;
+    if (caret_.Checker == checker) {
+        caret_ = {};
+        caretKey_ = {};
+    }
     std::erase_if(checkers_, [&](const auto& c) { return c.get() == checker; });
 }
 

@@ -21,6 +21,7 @@
 namespace vel {
 
 class TDoc;
+class TPar;
 
 // The system folder of Hunspell dictionaries (Debian's).
 inline constexpr const char* kHunspellFolder = "/usr/share/hunspell";
@@ -33,12 +34,26 @@ inline constexpr int32_t MISSPELLING_MARK = 255;
 struct TWordRange {
     TDocPosition Position;
     int32_t Length = 0;
-    bool Skip = false; // an Internet or file address, which callers step over
+    // An Internet or file address, or a run of a script the language does not use: callers
+    // step over it.
+    bool Skip = false;
+};
+
+// What CheckWordAtCaret found for the word at a document's caret.
+struct TCaretWord {
+    TWordRange Word;                  // length 0: no word at the caret
+    TSpellchecker* Checker = nullptr; // none when the word's language has no checker
+    std::string Text;                 // as the checker reads it
+    std::string DoubledPhrase;        // the previous word, the spaces between, this word
+    int32_t Language = 0;
+    bool Misspelled = false, Doubled = false, NoChecker = false;
+    bool HasSuggestions = false; // Suggestions were asked for
+    std::vector<std::string> Suggestions;
 };
 
 // Modes of CheckDocument.
 enum TCheckMode : uint8_t {
-    cmBackgroundSlice = 1, // about 32 characters from the background position, for ~9 ms
+    cmBackgroundSlice = 1, // 32 characters at a time from the background position, ~8 ms
     cmRange = 2,           // the given range
 };
 
@@ -54,7 +69,7 @@ public:
     // The checker of the language with its fallbacks; with start its engine is started,
     // and a checker that fails is removed (the user is told).
     TSpellchecker* GetSpellchecker(int32_t language, bool start);
-    void InvalidateResults();
+    void InvalidateResults() override;
     void ReloadAll();
     const std::vector<std::unique_ptr<TSpellchecker>>& Checkers() const { return checkers_; }
 
@@ -63,6 +78,13 @@ public:
     // previous and current word in one paragraph, only spaces between, equal ignoring case.
     bool DoubledPhrase(const TDoc& document, const TWordRange& previous, const TWordRange& current,
                        std::string& phrase) const;
+
+    // Checks the word at the document's caret. Suggestions take tens of milliseconds, so they
+    // are made only when asked for (menus and dialogs); the result is kept until the
+    // paragraph, the word, the options or the dictionaries change, so that interface updates
+    // cost nothing.
+    const TCaretWord& CheckWordAtCaret(TDoc& document, bool suggest = false);
+    const TCaretWord& CaretWord() const { return caret_; }
 
     // Checks and marks: the number of spelling marks added. Mode 2's range is widened to
     // whole words.
@@ -107,7 +129,24 @@ private:
     // takes tens of milliseconds, so it is started by a step of its own, outside a slice.
     bool deferStarts_ = false;
     TSpellchecker* pendingStart_ = nullptr;
+    TCaretWord caret_;
+    // What the kept caret result was computed for.
+    struct TCaretKey {
+        const TDoc* Document = nullptr;
+        int32_t Paragraph = 0, Offset = 0;
+        size_t ParagraphHash = 0;
+        int32_t Counter = 0;
+        uint16_t Options = 0;
+        int32_t Language = 0; // a format change keeps the text
+        bool operator==(const TCaretKey&) const = default;
+    } caretKey_;
+    void FindCaretWord(TDoc& document);
+    void CheckCaretWord(TDoc& document, bool suggest);
 };
+
+// "s" of "word(s)": a plural ending in parentheses right after its word, which is not checked.
+bool IsParenthesizedPluralSuffix(const TPar& paragraph, int32_t start, const std::string& token,
+                                 int32_t language);
 
 // The process-wide manager, made on first use (the user's spellcheck folder).
 TSpellcheckManager& GetSpellcheckManager();

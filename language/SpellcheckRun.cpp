@@ -1,6 +1,7 @@
 // The checks over documents that record spelling marks: background slices and ranges, and
 // the spelling step of the main window's timer.
 
+#include "core/CharTables.h"
 #include "core/Settings.h"
 #include "core/SpellingText.h"
 #include "engine/model/Document.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 namespace vel {
 
@@ -16,15 +18,11 @@ namespace {
 
 // A background slice checks this many characters per inner step, for about this long.
 constexpr int32_t SLICE_CHARACTERS = 32;
-constexpr int64_t SLICE_BUDGET_MS = 9;
+// The timer fires every 10 ms and a step must leave the event loop inside that: the budget
+// keeps room for the last 32 characters, which may hold a compound or a misspelt word.
+constexpr std::chrono::microseconds SLICE_BUDGET{8000};
 // Paragraphs still checked that one timer step skips.
 constexpr int32_t SKIP_PARAGRAPHS = 1025;
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool IsBlank(uint8_t c) {
     return (c >= 2 && c <= 9) || c == 12 || (c >= 19 && c <= 21) || c == ' ';
@@ -138,7 +136,8 @@ private:
         const TSpan span{word.Position, word.Length};
         if (text.empty() ||
             (doc_.IsEnumeratorAt(span, text) && doc_.IsSentenceStart(word.Position)) ||
-            SplitOrdinalToken(text)) {
+            SplitOrdinalToken(text) ||
+            IsParenthesizedPluralSuffix(par, word.Position.Offset, text, language)) {
             previous_ = word;
             return;
         }
@@ -200,7 +199,7 @@ int32_t TSpellcheckManager::CheckDocument(TDoc& doc, TCheckMode mode, TDocRange*
     TDocRange stories{};
     doc.GetTextStoriesRange(stories);
     TCheckRun run(*this, doc);
-    const int64_t start = NowMs();
+    const auto start = std::chrono::steady_clock::now();
     deferStarts_ = mode == cmBackgroundSlice;
     pendingStart_ = nullptr;
     for (;;) {
@@ -243,7 +242,9 @@ int32_t TSpellcheckManager::CheckDocument(TDoc& doc, TCheckMode mode, TDocRange*
         }
         doc.Spelling.Paragraph = range.End.Par;
         doc.Spelling.Offset = range.End.Offset;
-        if (!Before(range.End, stories.End) || NowMs() - start > SLICE_BUDGET_MS) break;
+        if (!Before(range.End, stories.End) ||
+            std::chrono::steady_clock::now() - start > SLICE_BUDGET)
+            break;
     }
     deferStarts_ = false;
     if (mode == cmBackgroundSlice) {
@@ -296,6 +297,105 @@ bool TSpellcheckManager::BackgroundStep(TDoc& doc) {
         if (doc.Spelling.RepaintRequested) doc.RepaintSpellingMarks();
     }
     return before != doc.Paint.BackgroundSpelling;
+}
+
+} // namespace vel
+
+namespace vel {
+
+namespace {
+
+bool IsWordDelimiterByte(uint8_t c) {
+    return WordDelimiters[c] || c < 32;
+}
+
+} // namespace
+
+void TSpellcheckManager::FindCaretWord(TDoc& doc) {
+    caret_ = {};
+    int32_t language = 0;
+    TWordRange word = FindWordRange(doc, doc.Caret, language);
+    if (word.Length == 0) {
+        // After a word and the spaces or punctuation behind it, that word counts.
+        const TPar* par = doc.GetParagraph(doc.Caret.Par);
+        int32_t at = doc.Caret.Offset;
+        while (par && at > 0 && at <= par->CharCount() &&
+               IsWordDelimiterByte(par->Companion.Bytes()[at - 1]))
+            --at;
+        if (par && at > 0 && at != doc.Caret.Offset)
+            word = FindWordRange(doc, {doc.Caret.Par, at - 1}, language);
+    }
+    caret_.Word = word;
+    caret_.Language = language;
+}
+
+void TSpellcheckManager::CheckCaretWord(TDoc& doc, bool suggest) {
+    TCaretWord& c = caret_;
+    if (c.Word.Length == 0 || c.Word.Skip) {
+        c.Word.Length = 0;
+        return;
+    }
+    c.Text = GetWordTextForLanguage(doc, c.Word, c.Language);
+    if (doc.Paint.BackgroundSpelling == bsNotStarted) {
+        doc.RestartBackgroundSpellcheck();
+        doc.RepaintSpellingMarks();
+    }
+    c.NoChecker = c.Language == NO_PROOFING_LANGUAGE || !IsLanguageSupported(c.Language);
+    if (!c.NoChecker) c.Checker = GetSpellchecker(c.Language, true);
+    c.NoChecker = c.Checker == nullptr;
+    if (!c.Checker) return;
+    const TSpan span{c.Word.Position, c.Word.Length};
+    // The tokens the background check leaves alone are not misspelt here either.
+    if (c.Text.empty() ||
+        (doc.IsEnumeratorAt(span, c.Text) && doc.IsSentenceStart(span.Position)) ||
+        SplitOrdinalToken(c.Text) ||
+        IsParenthesizedPluralSuffix(*doc.GetParagraph(span.Position.Par), span.Position.Offset,
+                                    c.Text, c.Language))
+        return;
+    c.HasSuggestions = suggest;
+    c.Misspelled =
+        c.Checker->CheckWord(c.Text, true, suggest ? &c.Suggestions : nullptr) == srMisspelt &&
+        c.Checker->CheckWordInContext(doc, span, c.Text) == srMisspelt;
+    if (c.Misspelled || !(Options().SpellcheckFlags2 & soDoubledWords)) return;
+    const TPar* par = doc.GetParagraph(c.Word.Position.Par);
+    int32_t at = c.Word.Position.Offset;
+    while (at > 0 && par->Companion.Bytes()[at - 1] == ' ')
+        --at;
+    if (at == c.Word.Position.Offset || at == 0) return;
+    int32_t language = 0;
+    const TWordRange previous = FindWordRange(doc, {c.Word.Position.Par, at - 1}, language);
+    if (previous.Skip || !DoubledPhrase(doc, previous, c.Word, c.DoubledPhrase)) return;
+    const TSpan phrase{previous.Position,
+                       c.Word.Position.Offset + c.Word.Length - previous.Position.Offset};
+    if (c.Checker->CheckAndSuggest(c.DoubledPhrase, nullptr) == srMisspelt &&
+        c.Checker->CheckWordInContext(doc, phrase, c.DoubledPhrase) == srMisspelt)
+        c.Misspelled = c.Doubled = true;
+}
+
+const TCaretWord& TSpellcheckManager::CheckWordAtCaret(TDoc& doc, bool suggest) {
+    const TPar* par = doc.GetParagraph(doc.Caret.Par);
+    TCaretKey key{
+        &doc, doc.Caret.Par, doc.Caret.Offset, 0, changeCounter_, Options().SpellcheckFlags2, 0};
+    if (par) key.Language = doc.GetLanguageAt(doc.Caret.Par, doc.Caret.Offset + 1);
+    if (par)
+        key.ParagraphHash = std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(par->Companion.Bytes()),
+                             static_cast<size_t>(par->CharCount())));
+    if (key == caretKey_ &&
+        (!suggest || caret_.HasSuggestions || !caret_.Misspelled || caret_.Doubled))
+        return caret_;
+    if (key == caretKey_ && caret_.Checker) {
+        // The same word: only its suggestions are still to make.
+        caret_.Checker->CheckWord(caret_.Text, true, &caret_.Suggestions);
+        caret_.HasSuggestions = true;
+        return caret_;
+    }
+    FindCaretWord(doc);
+    CheckCaretWord(doc, suggest);
+    // Starting a checker or a check may have raised the counter.
+    key.Counter = changeCounter_;
+    caretKey_ = key;
+    return caret_;
 }
 
 } // namespace vel

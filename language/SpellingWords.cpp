@@ -9,6 +9,7 @@
 #include "engine/model/RunBuffer.h"
 #include "language/SpellcheckManager.h"
 #include "language/WordForms.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 
@@ -56,6 +57,20 @@ public:
         // Signs of the upper half (currency, marks) do not start a word.
         while (start_ < end_ && chars_[start_] >= 128 && !IsLetterAt(start_))
             ++start_;
+    }
+
+    // Every character of the span has a byte in the language's code page: a run of another
+    // script (Chinese text tagged English) is nothing the language's dictionary can read.
+    bool ReadableInLanguage() const {
+        const uint32_t page = SpellingCodePage(language_);
+        for (int32_t i = start_; i < end_; ++i) {
+            if (chars_[i] < 128 && chars_[i] != scWideChar) continue;
+            bool lossy = false;
+            const char16_t c = doc_.GetCharAt(at_.Par, i);
+            WideToAnsi(page, std::u16string_view(&c, 1), &lossy);
+            if (lossy) return false;
+        }
+        return true;
     }
 
     std::string Text() const { return Text(start_, end_); }
@@ -131,25 +146,26 @@ public:
         return whole;
     }
 
-    // The word finder's decision for a word with a checker.
-    void Decide() {
+    // The word finder's decision for a word with a checker; false when the word must not
+    // absorb its neighbours.
+    bool DecideWord() {
         BasicSpan(true, true);
         std::string text = Text();
         if (text.find_first_not_of("-.") == std::string::npos) {
             end_ = start_;
-            return;
+            return true;
         }
-        if (Correct(text)) return;
+        if (Correct(text)) return true;
         const bool english = (language_ & 0x3FF) == 9;
         if (english && text.size() >= 2 && IsQuote(static_cast<uint8_t>(text.back())) &&
             ToUpperCase(language_, text.substr(0, text.size() - 1)) == "O")
-            return;
+            return true;
         TrimLeading(true);
         TrimTrailing(false);
         const std::string trimmed = Text();
-        if (trimmed.empty() || !Covers() || (trimmed != text && Correct(trimmed))) return;
+        if (trimmed.empty() || !Covers() || (trimmed != text && Correct(trimmed))) return true;
         text = trimmed;
-        if (Correct(text + ".")) return;
+        if (Correct(text + ".")) return true;
         int32_t apostrophes = 0, hyphens = 0, dots = 0;
         for (char ch : text) {
             const auto c = static_cast<uint8_t>(ch);
@@ -158,7 +174,7 @@ public:
             dots += c == '.';
         }
         if (apostrophes > 0 && IsElisionLanguage(language_)) {
-            if (hyphens > 0 && CompoundWhole(text)) return;
+            if (hyphens > 0 && CompoundWhole(text)) return true;
             SplitAt(false);
             text = Text();
         }
@@ -167,10 +183,10 @@ public:
                 const int32_t end = end_;
                 TrimTrailing(true);
                 const std::string t = Text();
-                if (t.find('-') != std::string::npos && CompoundWhole(t)) return;
+                if (t.find('-') != std::string::npos && CompoundWhole(t)) return true;
                 end_ = end;
             } else if (CompoundWhole(text)) {
-                return;
+                return true;
             }
             SplitAt(true);
             text = Text();
@@ -182,7 +198,7 @@ public:
             if (dots > 2 && text.find("...") != std::string::npos) {
                 BasicSpan(true, false);
                 if (end_ - start_ == 1 && IsQuote(chars_[start_])) end_ = start_;
-                return;
+                return false;
             }
             const int32_t start = start_, end = end_;
             TrimTrailing(true);
@@ -191,10 +207,43 @@ public:
                 start_ = start;
                 end_ = end;
             } else {
-                return;
+                return true;
             }
         }
         TrimLeading(true);
+        return true;
+    }
+
+    void Decide() {
+        if (DecideWord()) JoinAdjacentWords();
+    }
+
+    // A word absorbs the words glued to it by punctuation ("and,or", "e.g.this"), but not a
+    // number, a word after an apostrophe, or a plural ending in parentheses.
+    void JoinAdjacentWords() {
+        if (end_ <= start_ || IsNumber(Text())) return;
+        if (IsParenthesizedPluralSuffix(start_, end_)) return;
+        if (IsElisionLanguage(language_) && end_ < count_ &&
+            IsApostropheChar(chars_[end_], language_))
+            return;
+        for (int32_t at = end_; at < count_ - 2 && IsJoiner(chars_[at]);) {
+            const auto [start, end] = PlainSpanAt(at + 1);
+            if (start != at + 1 || end <= start) break;
+            if (IsParenthesizedPluralSuffix(start, end)) break;
+            if (!Joinable(start, end)) break;
+            end_ = at = end;
+        }
+        for (int32_t at = start_; at > 1 && IsJoiner(chars_[at - 1]);) {
+            const auto [start, end] = PlainSpanAt(at - 2);
+            if (end != at - 1 || end <= start) break;
+            const std::string text = Text(start, end);
+            if (IsParenthesizedPluralSuffix(start, end) ||
+                (IsElisionLanguage(language_) &&
+                 IsApostropheChar(static_cast<uint8_t>(text.back()), language_)))
+                break;
+            if (!Joinable(start, end)) break;
+            start_ = at = start;
+        }
     }
 
     // e.g. and U.S.A.: single characters each followed by dots or hyphens.
@@ -214,6 +263,54 @@ public:
     int32_t start_ = 0, end_ = 0;
 
 private:
+    static bool IsJoiner(uint8_t c) {
+        switch (c) {
+        case '!':
+        case '"':
+        case '\'':
+        case '(':
+        case ')':
+        case ',':
+        case '.':
+        case ':':
+        case ';':
+        case '?':
+        case '`':
+        case 0x84:
+        case 0x91:
+        case 0x92:
+        case 0x93:
+        case 0x94:
+        case 0xAB:
+        case 0xBB:
+            return true;
+        default:
+            return false;
+        }
+    }
+    // Digits with the signs numbers are written with.
+    static bool IsNumber(const std::string& text) {
+        return text.find_first_of("0123456789") != std::string::npos &&
+               text.find_first_not_of("0123456789.,-") == std::string::npos;
+    }
+    // The characters around an offset that are not delimiters, nothing joined.
+    std::pair<int32_t, int32_t> PlainSpanAt(int32_t at) const {
+        if (at < 0 || at >= count_ || !IsWordChar(at, false, false)) return {at, at};
+        int32_t start = at, end = at;
+        while (start > 0 && IsWordChar(start - 1, false, false))
+            --start;
+        while (end < count_ && IsWordChar(end, false, false))
+            ++end;
+        return {start, end};
+    }
+    bool Joinable(int32_t start, int32_t end) const {
+        const std::string text = Text(start, end);
+        return !text.empty() && !IsNumber(text) &&
+               !IsApostropheChar(static_cast<uint8_t>(text[0]), language_);
+    }
+    bool IsParenthesizedPluralSuffix(int32_t start, int32_t end) const {
+        return vel::IsParenthesizedPluralSuffix(par_, start, Text(start, end), language_);
+    }
     bool IsLetterAt(int32_t offset) const {
         const char16_t c = doc_.GetCharAt(at_.Par, offset);
         const std::u16string s(1, c);
@@ -240,6 +337,23 @@ private:
 };
 
 } // namespace
+
+bool IsParenthesizedPluralSuffix(const TPar& par, int32_t start, const std::string& token,
+                                 int32_t language) {
+    const int32_t end = start + static_cast<int32_t>(token.size());
+    const uint8_t* chars = par.Companion.Bytes();
+    if (start <= 0 || end >= par.CharCount() || chars[start - 1] != '(' || chars[end] != ')')
+        return false;
+    const std::string text = ToLowerCase(language, token);
+    switch (language & 0x3FF) {
+    case 9:
+        return text == "s" || text == "es";
+    case 12:
+        return text == "e" || text == "s";
+    default:
+        return false;
+    }
+}
 
 std::string TSpellcheckManager::GetWordTextForLanguage(const TDoc& document,
                                                        const TWordRange& range,
@@ -281,10 +395,14 @@ TWordRange TSpellcheckManager::FindWordRange(TDoc& document, const TDocPosition&
     for (int32_t pass = 0; pass < 2; ++pass) {
         TSpellchecker* checker = ForcedChecker ? ForcedChecker : GetSpellchecker(language, true);
         TWordFinder finder(*this, document, position, language, checker);
-        if (checker)
-            finder.Decide();
-        else
-            finder.BasicSpan(false, false);
+        finder.BasicSpan(false, false);
+        if (checker && !finder.ReadableInLanguage()) {
+            // Stepped over like an address: not checked, and no unknown language either.
+            range = finder.Range();
+            range.Skip = range.Length > 0;
+            return range;
+        }
+        if (checker) finder.Decide();
         range = finder.Range();
         if (pass || range.Length == 0 || ForcedChecker || pendingStart_) break;
         const int32_t at = document.GetLanguageAt(position.Par, range.Position.Offset + 1);

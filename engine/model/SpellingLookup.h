@@ -45,6 +45,8 @@ public:
     virtual bool CheckWord(int32_t language, std::string_view word) const = 0;
     // The checker's base form of the word; the word itself when it has none.
     virtual std::string WordKey(int32_t language, std::string_view word) const = 0;
+    // Makes every stored spelling result stale (the options of the checks changed).
+    virtual void InvalidateResults() {}
     // The checkers check open documents in the background on their own.
     virtual bool ChecksInBackground() const { return false; }
     // Checks characters start to end of a paragraph now and records what is misspelt in the

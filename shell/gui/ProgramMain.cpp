@@ -39,6 +39,7 @@
 #include "shell/SessionEnd.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
+#include "shell/SpellCommands.h"
 #include "shell/TableCommands.h"
 #include "shell/Templates.h"
 #include "shell/ViewCommands.h"
@@ -264,6 +265,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterTableCommands(GetCommandManager());
         InstallTableDialogs(true);
         RegisterRulerCommands(GetCommandManager());
+        RegisterSpellCommands(GetCommandManager());
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
         InstallSaveAsWebDialogs();

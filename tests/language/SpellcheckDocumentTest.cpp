@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "engine/model/Paragraph.h"
+#include "engine/readers/rtf/RtfReader.h"
 #include "language/SpellcheckManager.h"
 #include "platform/system/Files.h"
 #include "tests/engine/LayoutFixture.h"
@@ -148,6 +149,7 @@ TEST_F(SpellcheckDocument, WordRanges) {
     Text("I don't know, e.g. this. A well-known wurd-thing and a wurd-thang.");
     Text("\"quoted\" (word) end.");
     Text("l'homme est sur le tapis", kFrench);
+    Text("a cat,mat or word(s) 3,5 x");
     struct Case {
         int32_t paragraph, offset;
         const char* word;
@@ -163,8 +165,13 @@ TEST_F(SpellcheckDocument, WordRanges) {
         {1, 2, "quoted"},
         {1, 10, "word"},
         {1, 17, "end"},
-        {2, 3, "homme"}, // French elision
-        {2, 0, "l"},     // the elided article ends before its apostrophe
+        {2, 3, "homme"},   // French elision
+        {2, 0, "l"},       // the elided article ends before its apostrophe
+        {3, 3, "cat,mat"}, // words glued by punctuation are one
+        {3, 7, "cat,mat"},
+        {3, 14, "word"}, // a plural ending in parentheses stays apart
+        {3, 18, "s"},
+        {3, 21, "3"}, // numbers are not joined
     };
     for (const Case& c : cases)
         EXPECT_EQ(WordAt(c.paragraph, c.offset), c.word) << c.paragraph << "." << c.offset;
@@ -262,6 +269,79 @@ TEST_F(SpellcheckDocument, DoubledWordsAreMarkedAtTheSecondWordWhenAsked) {
     doc.RestartBackgroundSpellcheck();
     CheckInBackground();
     EXPECT_EQ(Marks(0), "4-7"); // a tab between two words is no doubled word
+}
+
+// Words of a script that the language's dictionary cannot read are not its words: a Chinese
+// paragraph tagged English gets no marks, nor does it count as text of an unknown language.
+TEST_F(SpellcheckDocument, TextInAnotherScriptIsNotChecked) {
+    ASSERT_TRUE(LoadRtfFromMemory(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\lang1033 "
+                                       "the kat\\par \\u20320?\\u22909?\\u19990?\\u30028? the "
+                                       "\\u913?\\u914?\\u915? mat\\par}")
+                    .Ok());
+    doc.Paint.BackgroundSpelling = bsNotStarted;
+    CheckInBackground();
+    EXPECT_EQ(Marks(0), "4-7");
+    EXPECT_EQ(Marks(1), "");
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsMisspellings);
+}
+
+// Table cells named like "A1" are words with digits: the ignore option decides, and numbers
+// alone are never words.
+TEST_F(SpellcheckDocument, WordsWithDigitsFollowTheIgnoreOption) {
+    ASSERT_TRUE(LoadRtfFromMemory(doc, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}\\lang1033 "
+                                       "\\trowd\\cellx1000\\cellx2000\\cellx3000 A1\\cell "
+                                       "B1\\cell 12.5\\cell\\row \\pard the cat\\par}")
+                    .Ok());
+    for (const bool ignore : {true, false}) {
+        Options().SpellcheckFlags2 =
+            soCaseCompatible | soAsYouType | soUnderline | (ignore ? soIgnoreWithNumbers : 0);
+        manager->InvalidateResults();
+        for (int32_t p = 0; p < doc.ParagraphCount(); ++p) {
+            doc.GetParagraph(p)->Marks.clear();
+            doc.GetParagraph(p)->CheckedStart = doc.GetParagraph(p)->CheckedEnd = 0;
+        }
+        doc.RestartBackgroundSpellcheck();
+        CheckInBackground();
+        EXPECT_EQ(Marks(0), ignore ? "" : "0-2") << ignore;
+        EXPECT_EQ(Marks(1), ignore ? "" : "0-2") << ignore;
+        EXPECT_EQ(Marks(2), "") << ignore;
+    }
+}
+
+TEST_F(SpellcheckDocument, TheWordAtTheCaret) {
+    Text("the kat sat on  ");
+    Text("the the cat");
+    doc.Paint.BackgroundSpelling = bsNotStarted;
+    doc.Caret = {0, 5};
+    const TCaretWord* word = &manager->CheckWordAtCaret(doc);
+    EXPECT_EQ(word->Text, "kat");
+    EXPECT_TRUE(word->Misspelled);
+    EXPECT_FALSE(word->HasSuggestions) << "suggestions wait for a menu";
+    EXPECT_EQ(doc.Paint.BackgroundSpelling, bsInProgress) << "the caret starts the background";
+    // Asked again with suggestions: the kept result gets them.
+    word = &manager->CheckWordAtCaret(doc, true);
+    EXPECT_TRUE(word->HasSuggestions);
+    EXPECT_TRUE(std::find(word->Suggestions.begin(), word->Suggestions.end(), "cat") !=
+                word->Suggestions.end());
+    // After the word and its spaces, that word counts.
+    doc.Caret = {0, 16};
+    EXPECT_EQ(manager->CheckWordAtCaret(doc).Text, "on");
+    EXPECT_FALSE(manager->CaretWord().Misspelled);
+    // A word added to a dictionary is seen at once.
+    doc.Caret = {0, 5};
+    ASSERT_TRUE(manager->CheckWordAtCaret(doc).Misspelled);
+    ASSERT_TRUE(manager->GetSpellchecker(kEnglishUS, true)->AddUserWord("kat", -1));
+    EXPECT_FALSE(manager->CheckWordAtCaret(doc).Misspelled);
+    // A doubled word, when asked for.
+    Options().SpellcheckFlags2 |= soDoubledWords;
+    doc.Caret = {1, 5};
+    word = &manager->CheckWordAtCaret(doc);
+    EXPECT_TRUE(word->Misspelled && word->Doubled);
+    EXPECT_EQ(word->DoubledPhrase, "the the");
+    // No checker for the language.
+    Text("der Hund", 0x0407);
+    doc.Caret = {2, 1};
+    EXPECT_TRUE(manager->CheckWordAtCaret(doc).NoChecker);
 }
 
 TEST(InstalledDictionaries, EnglishFrenchGermanAndSpanishAreChecked) {

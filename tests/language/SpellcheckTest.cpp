@@ -231,6 +231,36 @@ TEST_F(SpellcheckFiles, ChangeAllPairsAnswerWithTheirReplacement) {
     EXPECT_EQ(checker->CheckWord("teh", false, nullptr), srMisspelt);
 }
 
+TEST_F(SpellcheckFiles, TheDictionaryGivesWordsTheirCapitals) {
+    auto checker = English({"the", "Paris", "NASA", "iPod"});
+    Options().SpellcheckFlags2 = soCaseCompatible | soIgnoreCapitalized;
+    EXPECT_EQ(checker->GetWordCaseForm("paris"), "Paris");
+    EXPECT_EQ(checker->GetWordCaseForm("PARIS"), "Paris");
+    EXPECT_EQ(checker->GetWordCaseForm("The"), "the");
+    EXPECT_EQ(checker->GetWordCaseForm("nasa"), "NASA");
+    EXPECT_EQ(checker->GetWordCaseForm("ipod"), "iPod"); // the first suggestion
+    // An unknown word keeps the form with the fewest capitals it was asked with; the ignore
+    // option does not make it known.
+    EXPECT_EQ(checker->GetWordCaseForm("XYzzy"), "XYzzy");
+    EXPECT_EQ(checker->GetWordCaseForm("Xyzzy"), "Xyzzy");
+    EXPECT_EQ(checker->GetWordCaseForm("XYZZY"), "Xyzzy");
+    EXPECT_EQ(checker->GetWordCaseForm("xyzzy"), "xyzzy");
+    // A changed dictionary forgets the answers.
+    ASSERT_TRUE(checker->AddUserWord("Xyzzy", -1));
+    checker->ClearCaches();
+    EXPECT_EQ(checker->GetWordCaseForm("xyzzy"), "Xyzzy");
+}
+
+TEST_F(SpellcheckFiles, LigaturesAreCheckedWrittenOut) {
+    auto checker = English({"the", "encyclopaedia", "oeuvre"});
+    EXPECT_EQ(checker->CheckWord("encyclop\xE6"
+                                 "dia",
+                                 true, nullptr),
+              srCorrect);
+    EXPECT_EQ(checker->CheckWord("\x8Cuvre", true, nullptr), srCorrect);
+    EXPECT_EQ(checker->CheckWord("\x9Cuvres", true, nullptr), srMisspelt);
+}
+
 TEST(WordForms, CaseClasses) {
     struct Case {
         const char* word;
