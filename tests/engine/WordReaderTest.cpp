@@ -231,10 +231,25 @@ TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
         damage(f);
         return bytes(f);
     };
+    // A footnote story after the main text, and the tables of its notes.
+    auto plc = [](std::vector<uint32_t> cps, size_t dataSize) {
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i < cps.size(); ++i)
+            Put32(b, 4 * i, cps[i]);
+        b.resize(b.size() + dataSize * (cps.size() - 1), 1);
+        return b;
+    };
+    auto withNote = [&](std::vector<std::pair<size_t, std::vector<uint8_t>>> tables) {
+        return BuildWordFile(
+            {.Text = u"Hello\rNote\r\r", .Tables = std::move(tables), .StoryLengths = {6, 6}});
+    };
     const struct {
         const char* what;
         std::string file;
     } cases[] = {
+        {"a note text without its reference", withNote({{0xB2, plc({0, 5, 6}, 0)}})},
+        {"note references going backwards",
+         withNote({{0xAA, plc({4, 2, 5}, 2)}, {0xB2, plc({0, 5, 6}, 0)}})},
         {"a piece of 2^31 characters", BuildWordFile({.SecondCp = 0x80000000u})},
         {"crun 255", BuildWordFile({.CharRuns = 255})},
         {"sector shift 30", container([](auto& f) { f[30] = 30; })},
@@ -257,8 +272,14 @@ TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
         EXPECT_FALSE(ok);
         EXPECT_NE(Asked().find("Error opening document"), std::string::npos) << Asked();
     }
-    // A loop of style bases is cut: the document opens, its styles resolved.
+    // With its reference the same note opens.
     bool ok = false;
+    auto noted = LoadMemory(withNote({{0xAA, plc({2, 3}, 2)}, {0xB2, plc({0, 5, 6}, 0)}}), dfDOC,
+                            nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(noted->StoryCounts[1], 1);
+    // A loop of style bases is cut: the document opens, its styles resolved.
+    ok = false;
     auto doc = LoadMemory(BuildWordFile({.Stsh = LoopingStyles()}), dfDOC, nullptr, &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(DumpText(*doc), "Hello\n");
