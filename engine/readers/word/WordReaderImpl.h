@@ -135,6 +135,7 @@ private:
     void CloseHeader();
     void TextBoxEnd();
     void CloseStoryFields(size_t openBase);
+    void EndOpenParagraph(bool evenEmpty);
     void HandleSpecialChar(char16_t unit, bool wide);
     void SymbolField(int32_t code, int32_t font);
     TPar* ParagraphBefore();

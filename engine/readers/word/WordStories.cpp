@@ -222,6 +222,7 @@ void TWordReader::NoteText(int32_t kind, int32_t index) {
     // ended it.
     if (index > 0 && static_cast<size_t>(index - 1) < notes_[kind].size()) {
         if (TField* note = notes_[kind][static_cast<size_t>(index - 1)]) {
+            EndOpenParagraph(false);
             AppendControlRecord(ParagraphBefore()->RunBuffer, ccMarkEnd,
                                 static_cast<int32_t>(note->Handle()));
             std::erase(st_.OpenFields, note);
@@ -253,16 +254,10 @@ void TWordReader::CloseHeader() {
         TPar::Recycle(pars[pars.size() - 2]);
         pars.erase(pars.end() - 2);
     }
+    // A header ends with a paragraph mark, also one whose text stops without one or that
+    // has no text at all.
+    EndOpenParagraph(st_.CurPar->CharCount() == 0 && pars.size() - 1 == headerBegin_);
     TPar* target = ParagraphBefore();
-    if (!EndsWithMark(*target)) {
-        // a header whose text stops without a mark gets one
-        target = st_.CurPar;
-        Record(ccSpecialChar, scParagraphMark, scParagraphMark);
-        RegisterParagraph();
-        st_.AppendParagraph();
-        written_ = DefaultCharFormat;
-        charDirty_ = parStart_ = true;
-    }
     AppendControlRecord(target->RunBuffer, ccMarkEnd, static_cast<int32_t>(openHeader_->Handle()));
     openHeader_ = nullptr;
 }
@@ -303,6 +298,13 @@ void TWordReader::TextBoxEnd() {
 }
 
 // ---- reading a story ----
+
+void TWordReader::EndOpenParagraph(bool evenEmpty) {
+    FlushText();
+    const TPar& p = *st_.CurPar;
+    if ((p.CharCount() > 0 && !EndsWithMark(p)) || evenEmpty)
+        EndParagraph(ccSpecialChar, scParagraphMark, scParagraphMark);
+}
 
 void TWordReader::CloseStoryFields(size_t openBase) {
     FlushText();
@@ -351,6 +353,7 @@ void TWordReader::ReadSideStory(int32_t story) {
             StoryStart(story) + storyLength_[static_cast<size_t>(story)] - (textBoxes ? 0 : 1);
         ProcessEvents(end);
         if (story == 2) CloseHeader();
+        EndOpenParagraph(false);
         CloseStoryFields(openBase);
     } catch (...) {
         doc_.PopFlag();
