@@ -2,6 +2,7 @@
 // made here in both layouts, and damaged ones.
 
 #include "engine/readers/word/WordReader.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
@@ -130,6 +131,31 @@ TEST_F(WordReader, BothLayoutsWithAndWithoutPiecesReadTheirTextAndProperties) {
         EXPECT_EQ(FormatAt(*doc, 1, 1)[cfBold], 1);
         EXPECT_EQ(CheckRunBuffers(*doc), "");
     }
+}
+
+TEST_F(WordReader, OlderParagraphNumberingMakesAListOfItsOwn) {
+    // sprmPNLvlAnm 10 (a single-level list), then sprmPAnld: arabic numbers from 3, the text
+    // after the number one NUL (a full stop), bold set; twice, as a second paragraph would.
+    std::vector<uint8_t> anld(52, 0);
+    anld[2] = 1;    // one character after the number
+    anld[3] = 0x10; // bold is set ...
+    anld[4] = 0x08; // ... on
+    anld[10] = 3;   // start
+    std::vector<uint8_t> papx = {13, 10, 12, 52};
+    papx.insert(papx.end(), anld.begin(), anld.end());
+    bool ok = false;
+    auto doc = LoadMemory(
+        BuildWordFile({.Word97 = false, .PieceTable = false, .Text = u"One\rTwo\r", .Papx = papx}),
+        dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    ASSERT_EQ(doc->Lists.size(), 1u);
+    const TAutoList& list = *doc->Lists.front();
+    EXPECT_TRUE(list.IsSingleLevel());
+    EXPECT_EQ(list.Levels[0].StartNumber, 3);
+    EXPECT_EQ(list.Levels[0].TextAfter, u".");
+    EXPECT_EQ(list.Levels[0].CharFormat[cfBold], 1);
+    for (int32_t p : {0, 1})
+        EXPECT_EQ(doc->GetParagraph(p)->Format[paList], static_cast<int32_t>(list.Handle()));
 }
 
 TEST_F(WordReader, CharactersOutsideTheCodePageStayCharacters) {

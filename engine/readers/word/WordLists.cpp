@@ -4,6 +4,7 @@
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/readers/word/WordReaderImpl.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 
@@ -61,7 +62,12 @@ size_t TWordReader::ReadListLevel(std::span<const uint8_t> b, size_t at, TListLe
 }
 
 void TWordReader::ReadLists() {
-    if (!word97_) return;
+    if (!word97_) {
+        sprms_.Anld = [this](std::span<const uint8_t> anld, TWordPapRecord& pap) {
+            ApplyAnld(anld, pap);
+        };
+        return;
+    }
     const int64_t fcLst = static_cast<uint32_t>(Fib32(0, 0x2E2));
     const int64_t lcbLst = Fib32(0, 0x2E6);
     const auto lfo = TableBytes(0, 0x2EA);
@@ -153,6 +159,53 @@ void TWordReader::ApplyListOverride(int32_t number, TWordPapRecord& pap) {
         return;
     }
     pap.V[paList] = 0; // 0 takes the paragraph out of its style's list
+}
+
+void TWordReader::ApplyAnld(std::span<const uint8_t> a, TWordPapRecord& pap) {
+    if (a.size() < 52) return;
+    TListLevel level;
+    level.CharFormat = UndefinedCharFormat;
+    level.ParFormat = UndefinedParFormat;
+    level.NumberFormat = a[0];
+    level.Alignment = std::min(a[3] & 3, 2);
+    level.PreviousLevels = (a[3] >> 2) & 1;
+    // the texts before and after the number share 32 characters
+    const size_t before = std::min<size_t>(a[1], 32);
+    const size_t after = std::min<size_t>(a[2], 32 - before);
+    auto text = [&](size_t from, size_t count) {
+        return AnsiToWide(1252,
+                          std::string(reinterpret_cast<const char*>(a.data()) + 20 + from, count));
+    };
+    level.TextBefore = text(0, before);
+    level.TextAfter = text(before, after);
+    if (level.TextAfter == std::u16string(1, u'\0')) level.TextAfter = u".";
+    // bits of byte 3 enable bold, italic, small caps and caps from bits of byte 4
+    static constexpr int32_t kSet[4] = {cfBold, cfItalic, cfSmallCaps, cfAllCaps};
+    for (int k = 0; k < 4; ++k)
+        if (a[3] & (0x10 << k)) level.CharFormat[kSet[k]] = (a[4] >> (3 + k)) & 1;
+    if (a[4] & 1) level.CharFormat[cfStrike] = (a[4] >> 7) & 1;
+    if (a[4] & 2) level.CharFormat[cfUnderline] = a[5] & 7;
+    if ((a[5] >> 3) < 17) level.CharFormat[cfColor] = WordIndexColor(a[5] >> 3);
+    const size_t font = static_cast<size_t>(a[6] | a[7] << 8);
+    if (font < fontMap_.size()) level.CharFormat[cfFont] = fontMap_[font];
+    if (const int32_t size = a[8] | a[9] << 8) level.CharFormat[cfSize] = size;
+    level.StartNumber = a[10] | a[11] << 8;
+    level.ParFormat[paFirstIndent] = pap.V[paFirstIndent];
+    level.ParFormat[paLeftIndent] = pap.V[paLeftIndent];
+    level.LevelText = level.TextBefore + level.TextAfter;
+    const int32_t index =
+        pap.V[paListLevel] == UNDEFINED_VALUE ? 0 : std::clamp(pap.V[paListLevel], 0, 8);
+    auto list = std::make_unique<TAutoList>();
+    list->KindByte = index == 0 ? 1 : 0;
+    list->Levels[static_cast<size_t>(index)] = level;
+    // paragraphs in a row numbered alike share one list
+    if (lastAnldList_ && lastAnldList_->SameAs(*list, 0)) {
+        pap.V[paList] = static_cast<int32_t>(lastAnldList_->Handle());
+        return;
+    }
+    charged_ += static_cast<int64_t>(sizeof(TAutoList));
+    pap.V[paList] = static_cast<int32_t>(list->Handle());
+    lastAnldList_ = doc_.AddList(std::move(list));
 }
 
 } // namespace vel

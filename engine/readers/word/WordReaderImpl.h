@@ -20,6 +20,7 @@ namespace vel {
 class TDoc;
 class TDocObject;
 struct TListLevel;
+class TAutoList;
 class TPar;
 class TSection;
 class TField;
@@ -144,6 +145,7 @@ private:
     size_t ReadListLevel(std::span<const uint8_t> b, size_t at, TListLevel& level, bool full);
     void ReadLists();
     void ApplyListOverride(int32_t number, TWordPapRecord& pap);
+    void ApplyAnld(std::span<const uint8_t> anld, TWordPapRecord& pap);
 
     // WordPictures.cpp: pictures and drawn objects.
     struct TWordShape {
@@ -229,6 +231,7 @@ private:
     size_t headerBegin_ = 0; // the paragraph where the open header began
     std::vector<uint32_t> textBoxCps_[2];
     std::vector<std::vector<TPar*>> textBoxes_[2]; // the paragraphs of each text box
+    TAutoList* lastAnldList_ = nullptr;            // paragraphs numbered alike share it
     bool drawingGroupRead_ = false;
     std::vector<std::span<const uint8_t>> bses_;     // whole BSE records of the store
     std::vector<std::span<const uint8_t>> drawings_; // the drawings' container bodies

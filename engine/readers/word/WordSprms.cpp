@@ -163,6 +163,7 @@ int32_t TWordSprms::FontOf(int32_t number) const {
 // ---- paragraphs ----
 
 void TWordSprms::ApplyPar(std::span<const uint8_t> grpprl, TWordPapRecord& pap, int depth) {
+    if (depth == 0) NumberLevelByte = 0;
     Walk(grpprl, [&](uint16_t op, std::span<const uint8_t> operand) {
         if (Word97)
             ParSprm(op, operand, pap, depth);
@@ -410,6 +411,13 @@ void TWordSprms::OldParSprm(uint8_t op, std::span<const uint8_t> o, TWordPapReco
         break;
     case 9:
         v[paPageBreakBefore] = U8(o, 0);
+        break;
+    case 12:
+        if (Anld && NumberLevelByte != 12) Anld(o.subspan(std::min<size_t>(1, o.size())), pap);
+        break;
+    case 13:
+        NumberLevelByte = U8(o, 0);
+        v[paListLevel] = NumberLevelByte >= 1 && NumberLevelByte <= 9 ? NumberLevelByte - 1 : 0;
         break;
     case 15:
         ChangeTabs(o.subspan(std::min<size_t>(1, o.size())), false, pap);

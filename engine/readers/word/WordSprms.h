@@ -105,6 +105,9 @@ public:
     bool TablesWanted = true;
     // A paragraph's list override (sprmPIlfo, 1-based): its list and level formats.
     std::function<void(int32_t number, TWordPapRecord& pap)> ListOverride;
+    // The older layout's paragraph numbering (sprmPAnld): the ANLD bytes.
+    std::function<void(std::span<const uint8_t> anld, TWordPapRecord& pap)> Anld;
+    uint8_t NumberLevelByte = 0; // the last sprmPNLvlAnm: 12 leaves sprmPAnld unread
     bool MetTable = false;
 
     void ApplyPar(std::span<const uint8_t> grpprl, TWordPapRecord& pap, int depth = 0);

@@ -222,7 +222,8 @@ void TWordReader::NoteText(int32_t kind, int32_t index) {
     // ended it.
     if (index > 0 && static_cast<size_t>(index - 1) < notes_[kind].size()) {
         if (TField* note = notes_[kind][static_cast<size_t>(index - 1)]) {
-            EndOpenParagraph(false);
+            // an empty note still has its paragraph
+            EndOpenParagraph(st_.CurPar->CharCount() == 0 && st_.IsFieldOpenAtParStart(note));
             AppendControlRecord(ParagraphBefore()->RunBuffer, ccMarkEnd,
                                 static_cast<int32_t>(note->Handle()));
             std::erase(st_.OpenFields, note);
@@ -379,6 +380,12 @@ void TWordReader::ReadSideStory(int32_t story) {
     if (pars.size() == 1 && pars.front()->RunBuffer.Size == 0) {
         Recycle(pars);
         return;
+    }
+    // Marks without text still stand in a paragraph that ends.
+    TPar& last = *pars.back();
+    if (last.CharCount() == 0) {
+        AppendControlRecord(last.RunBuffer, ccSpecialChar, scParagraphMark);
+        last.Companion.AppendByte(scParagraphMark);
     }
     for (TPar* p : pars)
         if (p->Format[paInTable] == 1 && p == pars.back()) p->Format[paInTable] = 0;
