@@ -63,8 +63,8 @@ void ApplyShapeProperties(std::span<const uint8_t> opt, uint16_t count, TDocObje
     }
 }
 
-// The image of a blip record into the object; false when it gives none.
-bool StoreBlip(const TArtRecord& blip, TDocObject& object) {
+// The image of a blip record into the object: the bytes stored, 0 when it gives none.
+size_t StoreBlip(const TArtRecord& blip, TDocObject& object) {
     struct TBlipKind {
         uint16_t Type, SingleUid;
     };
@@ -98,23 +98,23 @@ bool StoreBlip(const TArtRecord& blip, TDocObject& object) {
     } else {
         image.Kind = blip.Type == 0xF01D ? ikJpeg : ikPng;
     }
-    return image.StoreToTempFile(data);
+    return image.StoreToTempFile(data) ? data.size() : 0;
 }
 
 // The blip of a BSE record: after it in the bytes, or in the main stream at its delay offset.
-bool StoreBse(const TArtRecord& bse, std::span<const uint8_t> main, TDocObject& object) {
-    if (bse.Body.size() < 36) return false;
+size_t StoreBse(const TArtRecord& bse, std::span<const uint8_t> main, TDocObject& object) {
+    if (bse.Body.size() < 36) return 0;
     const uint32_t size = Le32(bse.Body, 20);
     const uint32_t delay = Le32(bse.Body, 28);
     const size_t name = bse.Body[33];
     TArtRecord blip;
     if (delay > 0 && delay != 0xFFFFFFFF) {
-        if (delay >= main.size()) return false;
+        if (delay >= main.size()) return 0;
         const auto from = main.subspan(delay, std::min<size_t>(size, main.size() - delay));
-        return ArtRecordAt(from, 0, blip) && StoreBlip(blip, object);
+        return ArtRecordAt(from, 0, blip) ? StoreBlip(blip, object) : 0;
     }
-    return 36 + name <= bse.Body.size() && ArtRecordAt(bse.Body, 36 + name, blip) &&
-           StoreBlip(blip, object);
+    if (36 + name > bse.Body.size() || !ArtRecordAt(bse.Body, 36 + name, blip)) return 0;
+    return StoreBlip(blip, object);
 }
 
 } // namespace
@@ -129,6 +129,7 @@ void TWordReader::AddPicture(std::unique_ptr<TDocObject> picture) {
     TDocObject* added = picture.get();
     doc_.AddObject(std::move(picture));
     charged_ += static_cast<int64_t>(sizeof(TDocPicture)) + 4096;
+    CheckBudget(); // picture data counts: a blip named many times is stored many times
     Record(ccObject, static_cast<int32_t>(added->Handle()), scObject);
 }
 
@@ -158,6 +159,7 @@ void TWordReader::ReadPicture() {
         image.MetafileWidth = static_cast<int16_t>(WordGet16(pic, 8));
         image.MetafileHeight = static_cast<int16_t>(WordGet16(pic, 10));
         if (!image.StoreToTempFile(data)) return;
+        charged_ += static_cast<int64_t>(data.size());
     } else if (mm == 98 || mm == 99 || !word97_) {
         return;
     } else {
@@ -173,7 +175,7 @@ void TWordReader::ReadPicture() {
                     if (child.Type == 0xF00B || child.Type == 0xF121 || child.Type == 0xF122)
                         ApplyShapeProperties(child.Body, child.Instance, *picture);
             } else if (r.Type == 0xF007) {
-                StoreBse(r, main_, *picture);
+                charged_ += static_cast<int64_t>(StoreBse(r, main_, *picture));
                 break;
             }
         }
@@ -183,24 +185,25 @@ void TWordReader::ReadPicture() {
 
 // ---- drawn objects ----
 
-bool TWordReader::FindShape(std::span<const uint8_t> records, uint32_t spid, int32_t depth,
-                            TWordShape& shape) const {
-    if (depth > kMaxArtDepth) return false;
+void TWordReader::IndexShapes(std::span<const uint8_t> records, int32_t depth) {
+    if (depth > kMaxArtDepth) return;
     TArtRecord r;
     for (size_t o = 0; ArtRecordAt(records, o, r); o = r.End) {
         if (r.Type == 0xF003 || r.Type == 0xF002) {
-            if (FindShape(r.Body, spid, depth + 1, shape)) return true;
+            IndexShapes(r.Body, depth + 1);
             continue;
         }
         if (r.Type != 0xF004) continue;
         TArtRecord child;
-        bool match = false;
+        TWordShape shape;
+        bool hasId = false;
+        uint32_t spid = 0;
         for (size_t c = 0; ArtRecordAt(r.Body, c, child); c = child.End) {
-            if (child.Type == 0xF003 && FindShape(child.Body, spid, depth + 1, shape)) return true;
-            if (child.Type == 0xF00A && Le32(child.Body, 0) == spid) match = true;
-        }
-        if (!match) continue;
-        for (size_t c = 0; ArtRecordAt(r.Body, c, child); c = child.End) {
+            if (child.Type == 0xF003) IndexShapes(child.Body, depth + 1);
+            if (child.Type == 0xF00A && child.Body.size() >= 4) {
+                spid = Le32(child.Body, 0);
+                hasId = true;
+            }
             if (child.Type != 0xF00B && child.Type != 0xF121 && child.Type != 0xF122) continue;
             shape.Properties.push_back({child.Body, child.Instance});
             for (size_t i = 0; i < child.Instance && 6 * i + 6 <= child.Body.size(); ++i) {
@@ -211,9 +214,8 @@ bool TWordReader::FindShape(std::span<const uint8_t> records, uint32_t spid, int
                 if ((id & 0x3FFF) == 128) shape.TextBox = static_cast<int32_t>(value / 65536) - 1;
             }
         }
-        return true;
+        if (hasId) shapes_.emplace(spid, std::move(shape)); // the first of an id holds
     }
-    return false;
 }
 
 void TWordReader::ReadDrawingGroup() {
@@ -233,7 +235,7 @@ void TWordReader::ReadDrawingGroup() {
                     for (size_t k = 0; ArtRecordAt(store.Body, k, bse); k = bse.End)
                         bses_.push_back(store.Body.subspan(k, bse.End - k));
         } else if (r.Type == 0xF002) {
-            drawings_.push_back(r.Body);
+            IndexShapes(r.Body, 0);
         }
         o = r.End;
     }
@@ -242,17 +244,18 @@ void TWordReader::ReadDrawingGroup() {
 void TWordReader::ReadDrawnObject(int64_t cp) {
     if (story_ != 0 && story_ != 2) return;
     const bool header = story_ == 2;
-    const auto table = TableBytes(0x1DA, header ? 0x1E2 : 0x1DA);
-    if (table.size() < 4) return;
-    const size_t n = (table.size() - 4) / 30;
+    // The anchors of the story, read once: n + 1 CPs, then n 26-byte anchors.
+    auto& cps = spaCps_[header ? 1 : 0];
+    if (!spaRead_[header ? 1 : 0]) {
+        spaRead_[header ? 1 : 0] = true;
+        cps = Plc(0x1DA, header ? 0x1E2 : 0x1DA, 26);
+    }
+    if (cps.size() < 2) return;
     const int64_t base = header ? StoryStart(2) : 0;
-    size_t found = n;
-    for (size_t i = 0; i < n; ++i)
-        if (base + WordGet32(table, static_cast<int64_t>(4 * i)) == cp) {
-            found = i;
-            break;
-        }
-    if (found == n) return;
+    const auto at = std::lower_bound(cps.begin(), cps.end() - 1, cp - base);
+    if (at == cps.end() - 1 || *at != cp - base) return;
+    const size_t n = cps.size() - 1, found = static_cast<size_t>(at - cps.begin());
+    const auto table = TableBytes(0x1DA, header ? 0x1E2 : 0x1DA);
     const auto a = WordSlice(table, static_cast<int64_t>(4 * (n + 1) + 26 * found), 26);
     const uint32_t spid = WordGet32(a, 0);
     const int32_t width =
@@ -260,32 +263,28 @@ void TWordReader::ReadDrawnObject(int64_t cp) {
     const int32_t height =
         static_cast<int16_t>(static_cast<uint16_t>(WordGet32(a, 16) - WordGet32(a, 8)));
     ReadDrawingGroup();
-    TWordShape shape;
     // A shape not found under its id is looked for once more 1024 below it.
+    static const TWordShape kNone;
+    const TWordShape* shape = &kNone;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1 && spid <= 1024) break;
-        const uint32_t id = attempt == 0 ? spid : spid - 1024;
-        shape = {};
-        bool met = false;
-        for (const auto drawing : drawings_)
-            if (FindShape(drawing, id, 0, shape)) {
-                met = true;
-                break;
-            }
-        if (met && (shape.Blip > 0 || shape.TextBox >= 0)) break;
+        const auto it = shapes_.find(attempt == 0 ? spid : spid - 1024);
+        if (it == shapes_.end()) continue;
+        shape = &it->second;
+        if (shape->Blip > 0 || shape->TextBox >= 0) break;
     }
-    if (shape.Blip > 0 && static_cast<size_t>(shape.Blip) <= bses_.size()) {
+    if (shape->Blip > 0 && static_cast<size_t>(shape->Blip) <= bses_.size()) {
         auto picture = std::make_unique<TDocPicture>(&doc_);
         picture->Params.GoalWidth = std::max(1, width);
         picture->Params.GoalHeight = std::max(1, height);
-        for (const auto& [opt, count] : shape.Properties)
+        for (const auto& [opt, count] : shape->Properties)
             ApplyShapeProperties(opt, count, *picture);
         TArtRecord bse;
-        if (ArtRecordAt(bses_[static_cast<size_t>(shape.Blip - 1)], 0, bse))
-            StoreBse(bse, main_, *picture);
+        if (ArtRecordAt(bses_[static_cast<size_t>(shape->Blip - 1)], 0, bse))
+            charged_ += static_cast<int64_t>(StoreBse(bse, main_, *picture));
         AddPicture(std::move(picture));
-    } else if (shape.TextBox >= 0) {
-        PlaceTextBox(header ? 1 : 0, shape.TextBox);
+    } else if (shape->TextBox >= 0) {
+        PlaceTextBox(header ? 1 : 0, shape->TextBox);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -156,8 +157,7 @@ private:
     void AddPicture(std::unique_ptr<TDocObject> picture);
     void ReadPicture();
     void ReadDrawingGroup();
-    bool FindShape(std::span<const uint8_t> records, uint32_t spid, int32_t depth,
-                   TWordShape& shape) const;
+    void IndexShapes(std::span<const uint8_t> records, int32_t depth);
     void ReadDrawnObject(int64_t cp);
     void PlaceTextBox(int32_t story, int32_t index);
 
@@ -233,8 +233,10 @@ private:
     std::vector<std::vector<TPar*>> textBoxes_[2]; // the paragraphs of each text box
     TAutoList* lastAnldList_ = nullptr;            // paragraphs numbered alike share it
     bool drawingGroupRead_ = false;
-    std::vector<std::span<const uint8_t>> bses_;     // whole BSE records of the store
-    std::vector<std::span<const uint8_t>> drawings_; // the drawings' container bodies
+    std::vector<std::span<const uint8_t>> bses_;      // whole BSE records of the store
+    std::unordered_map<uint32_t, TWordShape> shapes_; // the drawings' shapes by id
+    std::vector<uint32_t> spaCps_[2];                 // anchors: main text, headers
+    bool spaRead_[2] = {false, false};
 };
 
 } // namespace vel

@@ -868,7 +868,8 @@ void TWordReader::ReadStories() {
     budget_ = st_.MemoryBudget > 0
                   ? st_.MemoryBudget
                   : std::min<int64_t>(int64_t{512} << 20,
-                                      64 * static_cast<int64_t>(main_.size()) + (64 << 20));
+                                      64 * static_cast<int64_t>(main_.size() + dataStream_.size()) +
+                                          (64 << 20));
     ReadSections();
     sprms_.TablesWanted = !doc_.Flag(flTablesAsText);
     sprms_.HugePapx = [this](uint32_t offset) { return HugePapx(offset); };
