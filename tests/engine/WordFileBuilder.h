@@ -26,6 +26,10 @@ struct TWordBuild {
     std::optional<uint32_t> SecondCp; // the piece's end CP, when not the text's length
     std::optional<uint8_t> CharRuns;  // crun of the character page, when not 1
     std::vector<uint8_t> Stsh;        // a style sheet (Word 97)
+    // Word 97 tables by the FIB offset of their fc, and the story lengths (ccpText first)
+    // when the text holds more than the main story.
+    std::vector<std::pair<size_t, std::vector<uint8_t>>> Tables;
+    std::vector<uint32_t> StoryLengths;
 };
 
 inline void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -107,6 +111,10 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     place(w97 ? 0xFA : 0xB8, bins(chpPage));
     place(w97 ? 0x102 : 0xC0, bins(papPage));
     if (!w.Stsh.empty()) place(0xA2, w.Stsh);
+    for (const auto& [fc, bytes] : w.Tables)
+        place(fc, bytes);
+    for (size_t s = 0; s < w.StoryLengths.size(); ++s)
+        Put32(main, (w97 ? 0x4C : 0x34) + 4 * (s + (s >= 3 ? 1 : 0)), w.StoryLengths[s]);
     if (w.PieceTable) {
         std::vector<uint8_t> clx;
         uint16_t prm = w.Prm.value_or(0);

@@ -2,6 +2,7 @@
 // made here in both layouts, and damaged ones.
 
 #include "engine/readers/word/WordReader.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
@@ -132,6 +133,31 @@ TEST_F(WordReader, BothLayoutsWithAndWithoutPiecesReadTheirTextAndProperties) {
     }
 }
 
+TEST_F(WordReader, OlderParagraphNumberingMakesAListOfItsOwn) {
+    // sprmPNLvlAnm 10 (a single-level list), then sprmPAnld: arabic numbers from 3, the text
+    // after the number one NUL (a full stop), bold set; twice, as a second paragraph would.
+    std::vector<uint8_t> anld(52, 0);
+    anld[2] = 1;    // one character after the number
+    anld[3] = 0x10; // bold is set ...
+    anld[4] = 0x08; // ... on
+    anld[10] = 3;   // start
+    std::vector<uint8_t> papx = {13, 10, 12, 52};
+    papx.insert(papx.end(), anld.begin(), anld.end());
+    bool ok = false;
+    auto doc = LoadMemory(
+        BuildWordFile({.Word97 = false, .PieceTable = false, .Text = u"One\rTwo\r", .Papx = papx}),
+        dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    ASSERT_EQ(doc->Lists.size(), 1u);
+    const TAutoList& list = *doc->Lists.front();
+    EXPECT_TRUE(list.IsSingleLevel());
+    EXPECT_EQ(list.Levels[0].StartNumber, 3);
+    EXPECT_EQ(list.Levels[0].TextAfter, u".");
+    EXPECT_EQ(list.Levels[0].CharFormat[cfBold], 1);
+    for (int32_t p : {0, 1})
+        EXPECT_EQ(doc->GetParagraph(p)->Format[paList], static_cast<int32_t>(list.Handle()));
+}
+
 TEST_F(WordReader, CharactersOutsideTheCodePageStayCharacters) {
     bool ok = false;
     auto doc = Open(BuildWordFile({.Text = u"\u0416a\u00A0b\u2014\r"}), &ok);
@@ -231,10 +257,25 @@ TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
         damage(f);
         return bytes(f);
     };
+    // A footnote story after the main text, and the tables of its notes.
+    auto plc = [](std::vector<uint32_t> cps, size_t dataSize) {
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i < cps.size(); ++i)
+            Put32(b, 4 * i, cps[i]);
+        b.resize(b.size() + dataSize * (cps.size() - 1), 1);
+        return b;
+    };
+    auto withNote = [&](std::vector<std::pair<size_t, std::vector<uint8_t>>> tables) {
+        return BuildWordFile(
+            {.Text = u"Hello\rNote\r\r", .Tables = std::move(tables), .StoryLengths = {6, 6}});
+    };
     const struct {
         const char* what;
         std::string file;
     } cases[] = {
+        {"a note text without its reference", withNote({{0xB2, plc({0, 5, 6}, 0)}})},
+        {"note references going backwards",
+         withNote({{0xAA, plc({4, 2, 5}, 2)}, {0xB2, plc({0, 5, 6}, 0)}})},
         {"a piece of 2^31 characters", BuildWordFile({.SecondCp = 0x80000000u})},
         {"crun 255", BuildWordFile({.CharRuns = 255})},
         {"sector shift 30", container([](auto& f) { f[30] = 30; })},
@@ -257,8 +298,14 @@ TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
         EXPECT_FALSE(ok);
         EXPECT_NE(Asked().find("Error opening document"), std::string::npos) << Asked();
     }
-    // A loop of style bases is cut: the document opens, its styles resolved.
+    // With its reference the same note opens.
     bool ok = false;
+    auto noted = LoadMemory(withNote({{0xAA, plc({2, 3}, 2)}, {0xB2, plc({0, 5, 6}, 0)}}), dfDOC,
+                            nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(noted->StoryCounts[1], 1);
+    // A loop of style bases is cut: the document opens, its styles resolved.
+    ok = false;
     auto doc = LoadMemory(BuildWordFile({.Stsh = LoopingStyles()}), dfDOC, nullptr, &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(DumpText(*doc), "Hello\n");

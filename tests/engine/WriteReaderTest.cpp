@@ -1,12 +1,16 @@
 // The Windows Write reader through the loading door, on files made here.
 
 #include "engine/readers/write/WriteReader.h"
+#include "engine/model/DocObject.h"
 #include "tests/engine/DocumentDump.h"
 #include "tests/engine/LoadTestSupport.h"
 #include "tests/engine/WriteFileBuilder.h"
 #include "ui/FontManager.h"
 #include "ui/SharedManagers.h"
 #include "ui/Tabs.h"
+
+#include <fstream>
+#include <iterator>
 
 namespace vel::test {
 namespace {
@@ -87,6 +91,52 @@ TEST_F(WriteReader, DamagedFilesEndWithAMessage) {
     auto doc = LoadMemory(good, dfWRI, nullptr, &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(DumpText(*doc), "Some text\n");
+}
+
+// A picture paragraph: the 40-byte picture header, then the metafile records (without the
+// placeable header a .wmf file starts with).
+std::string PictureParagraph(uint16_t mode) {
+    std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/metafiles/scene.wmf", std::ios::binary);
+    const std::string wmf{std::istreambuf_iterator<char>(in), {}};
+    std::vector<uint8_t> header(40, 0);
+    Put16(header, 0, mode);
+    Put16(header, 2, 1000), Put16(header, 4, 500);   // extents
+    Put16(header, 10, 1440), Put16(header, 12, 720); // goal size
+    Put32(header, 32, static_cast<uint32_t>(wmf.size() - 22));
+    Put16(header, 36, 500), Put16(header, 38, 2000); // 50 % and 200 %
+    return std::string(header.begin(), header.end()) + wmf.substr(22) + "\r\n";
+}
+
+TEST_F(WriteReader, PictureParagraphsBecomePicturesOfTheirOwn) {
+    for (const uint16_t mode : {8, 228}) {
+        SCOPED_TRACE(mode);
+        const std::string text = "Before\r\n" + PictureParagraph(mode) + "After\r\n";
+        const uint32_t p0 = 128 + 8;
+        const uint32_t p1 = 128 + static_cast<uint32_t>(text.size()) - 7;
+        const uint32_t end = 128 + static_cast<uint32_t>(text.size());
+        std::vector<uint8_t> picture(17, 0);
+        picture[16] = 0x10;
+        bool ok = false;
+        auto doc = LoadMemory(
+            BuildWrite(text, {{end, {}}}, {{p0, {}}, {p1, picture}, {end, {}}}, {"Arial"}), dfWRI,
+            nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        if (mode == 228) {
+            // an object Write cannot show: nothing of its bytes reaches the text
+            EXPECT_EQ(DumpText(*doc), "Before\nAfter\n");
+            EXPECT_TRUE(doc->Objects.empty());
+            continue;
+        }
+        EXPECT_EQ(DumpText(*doc), "Before\n[10]\nAfter\n");
+        ASSERT_EQ(doc->Objects.size(), 1u);
+        const TDocObject& object = *doc->Objects.front();
+        EXPECT_EQ(object.Params.GoalWidth, 1440);
+        EXPECT_EQ(object.Params.ScaleX, 50);
+        EXPECT_EQ(object.Params.ScaleY, 200);
+        EXPECT_EQ(object.Image.Kind, ikMetafile);
+        EXPECT_TRUE(object.Image.HasData());
+    }
 }
 
 } // namespace

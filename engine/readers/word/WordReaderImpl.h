@@ -13,11 +13,16 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
 
 class TDoc;
+class TDocObject;
+struct TListLevel;
+class TAutoList;
+class TPar;
 class TSection;
 class TField;
 struct TRowFormat;
@@ -67,6 +72,9 @@ struct TWordField {
 class TWordReader {
 public:
     TWordReader(TDocLoadState& state, const TCompoundFile& cfb);
+    ~TWordReader(); // frees text boxes that no anchor placed
+    TWordReader(const TWordReader&) = delete;
+    TWordReader& operator=(const TWordReader&) = delete;
     bool Run(const std::string& fileName);
 
 private:
@@ -115,6 +123,44 @@ private:
     void BuildRow(TRowFormat& format);
     void RepairTrailingSection();
 
+    // WordStories.cpp: notes, headers and footers, text boxes, special characters.
+    std::vector<uint32_t> Plc(size_t fcOlder, size_t fcWord97, size_t dataSize,
+                              std::vector<uint32_t>* data16 = nullptr) const;
+    void ReadStoryTables();
+    void ReadSideStory(int32_t story);
+    void BuildStoryEvents(int32_t story);
+    int64_t StoryStart(int32_t story) const;
+    void ProcessEvents(int64_t cp);
+    void NoteReference(int32_t kind, int32_t index, int64_t cp);
+    void NoteText(int32_t kind, int32_t index);
+    void HeaderSlot(int32_t slot);
+    void CloseHeader();
+    void TextBoxEnd();
+    void CloseStoryFields(size_t openBase);
+    void EndOpenParagraph(bool evenEmpty);
+    void HandleSpecialChar(char16_t unit, bool wide);
+    void SymbolField(int32_t code, int32_t font);
+    TPar* ParagraphBefore();
+
+    // WordLists.cpp: list definitions and overrides.
+    size_t ReadListLevel(std::span<const uint8_t> b, size_t at, TListLevel& level, bool full);
+    void ReadLists();
+    void ApplyListOverride(int32_t number, TWordPapRecord& pap);
+    void ApplyAnld(std::span<const uint8_t> anld, TWordPapRecord& pap);
+
+    // WordPictures.cpp: pictures and drawn objects.
+    struct TWordShape {
+        std::vector<std::pair<std::span<const uint8_t>, uint16_t>> Properties; // OPT tables
+        int32_t Blip = 0;     // 1-based BSE, 0 none
+        int32_t TextBox = -1; // index among the story's text boxes
+    };
+    void AddPicture(std::unique_ptr<TDocObject> picture);
+    void ReadPicture();
+    void ReadDrawingGroup();
+    void IndexShapes(std::span<const uint8_t> records, int32_t depth);
+    void ReadDrawnObject(int64_t cp);
+    void PlaceTextBox(int32_t story, int32_t index);
+
     TDocLoadState& st_;
     TDoc& doc_;
     const TCompoundFile& cfb_;
@@ -162,6 +208,35 @@ private:
     std::vector<uint32_t> sectionFcs_;
     TSection* section_ = nullptr;
     int64_t charged_ = 0, budget_ = 0;
+
+    // Position events of the story being read, in the order of their CPs.
+    enum TWordEventKind : uint8_t { weNoteText, weHeader, weTextBoxEnd, weNoteRef };
+    struct TWordEvent {
+        int64_t Cp;
+        TWordEventKind Kind;
+        int32_t Index;
+        int32_t Note; // 0 footnote, 1 endnote
+    };
+    std::vector<TWordEvent> events_;
+    size_t nextEvent_ = 0;
+    int32_t story_ = 0;
+    // The reference tables (n + 1 CPs, then whether each is numbered) and the note texts.
+    std::vector<uint32_t> noteRefCps_[2], noteRefFrd_[2], noteTextCps_[2];
+    std::vector<TField*> noteRefs_[2]; // nullptr for a deleted reference
+    std::vector<TField*> notes_[2];
+    TField* pendingRef_ = nullptr; // a note reference whose end follows its mark
+    int64_t pendingRefEnd_ = -1;
+    std::vector<uint32_t> headerCps_; // after the note separators
+    TField* openHeader_ = nullptr;
+    size_t headerBegin_ = 0; // the paragraph where the open header began
+    std::vector<uint32_t> textBoxCps_[2];
+    std::vector<std::vector<TPar*>> textBoxes_[2]; // the paragraphs of each text box
+    TAutoList* lastAnldList_ = nullptr;            // paragraphs numbered alike share it
+    bool drawingGroupRead_ = false;
+    std::vector<std::span<const uint8_t>> bses_;      // whole BSE records of the store
+    std::unordered_map<uint32_t, TWordShape> shapes_; // the drawings' shapes by id
+    std::vector<uint32_t> spaCps_[2];                 // anchors: main text, headers
+    bool spaRead_[2] = {false, false};
 };
 
 } // namespace vel

@@ -93,6 +93,11 @@ void BorderFrom97(std::span<const uint8_t> b, size_t at, int32_t* slot) {
     }
 }
 
+// Cell edges stay where a page can hold them, however many sprms move them.
+int32_t Edge(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, -(1 << 22), 1 << 22));
+}
+
 int32_t* CellValues(TWordPapRecord& pap, int32_t cell) {
     return pap.V.data() + wpCells + cell * kCellValues;
 }
@@ -158,6 +163,7 @@ int32_t TWordSprms::FontOf(int32_t number) const {
 // ---- paragraphs ----
 
 void TWordSprms::ApplyPar(std::span<const uint8_t> grpprl, TWordPapRecord& pap, int depth) {
+    if (depth == 0) NumberLevelByte = 0;
     Walk(grpprl, [&](uint16_t op, std::span<const uint8_t> operand) {
         if (Word97)
             ParSprm(op, operand, pap, depth);
@@ -224,6 +230,9 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
     case 0x4600:
         if (StyleIndex) v[paStyle] = StyleIndex(U16(o, 0));
         break;
+    case 0x460B:
+        if (ListOverride) ListOverride(U16(o, 0), pap);
+        break;
     case 0x5400:
         v[wpRowAlignment] = U16(o, 0);
         break;
@@ -258,15 +267,17 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
         // Every boundary moves so that the first lands at the value less the gap.
         if (v[wpCellCount] == UNDEFINED_VALUE || v[wpBoundaries] == UNDEFINED_VALUE) break;
         const int32_t gap = v[wpGapHalf] == UNDEFINED_VALUE ? 0 : v[wpGapHalf];
-        const int32_t shift = S16(o, 0) - gap - v[wpBoundaries];
+        const int64_t shift = int64_t{S16(o, 0)} - gap - v[wpBoundaries];
         for (int32_t i = 0; i <= std::min(v[wpCellCount], 63); ++i)
-            if (v[wpBoundaries + i] != UNDEFINED_VALUE) v[wpBoundaries + i] += shift;
+            if (v[wpBoundaries + i] != UNDEFINED_VALUE)
+                v[wpBoundaries + i] = Edge(int64_t{v[wpBoundaries + i]} + shift);
         break;
     }
     case 0x9602: {
         const int32_t old = v[wpGapHalf] == UNDEFINED_VALUE ? 0 : v[wpGapHalf];
         v[wpGapHalf] = S16(o, 0);
-        if (v[wpBoundaries] != UNDEFINED_VALUE) v[wpBoundaries] += old - v[wpGapHalf];
+        if (v[wpBoundaries] != UNDEFINED_VALUE)
+            v[wpBoundaries] = Edge(int64_t{v[wpBoundaries]} + old - v[wpGapHalf]);
         break;
     }
     case 0xA413:
@@ -324,6 +335,54 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
         for (int32_t cell = U8(o, 1); cell < std::min<int32_t>(U8(o, 2), 63); ++cell)
             CellValues(pap, cell)[wcVerticalAlign] = U8(o, 3);
         break;
+    case 0x7621:
+        InsertCells(o, pap);
+        break;
+    case 0x5622:
+        DeleteCells(o, pap);
+        break;
+    case 0x7623:
+        CellWidths(o, pap);
+        break;
+    case 0xD61A:
+    case 0xD61B:
+    case 0xD61C:
+    case 0xD61D: {
+        static constexpr int32_t kSlot[4] = {wcTop, wcLeft, wcBottom, wcRight};
+        const int32_t slot = kSlot[op - 0xD61A];
+        for (int32_t c = 0; c < std::min<int32_t>(U8(o, 0) / 4, 63); ++c)
+            CellValues(pap, c)[slot + 2] =
+                static_cast<int32_t>(U32(o, 1 + 4 * static_cast<size_t>(c)));
+        break;
+    }
+    case 0xD662: {
+        static constexpr int32_t kSlot[4] = {wcTop, wcLeft, wcBottom, wcRight};
+        for (int32_t c = 0; c < std::min<int32_t>(U8(o, 0) / 4, 63); ++c)
+            for (int32_t k = 0; k < 4; ++k) {
+                const int32_t style =
+                    U8(o, 1 + 4 * static_cast<size_t>(c) + static_cast<size_t>(k));
+                CellValues(pap, c)[kSlot[k] + 1] = style > 27 ? 1 : style;
+            }
+        break;
+    }
+    case 0xD632:
+    case 0xD634: {
+        // bits of byte 3: 1 top, 2 left, 4 bottom, 8 right; ours: left, top, right, bottom
+        static constexpr int32_t kSide[4] = {1, 0, 3, 2};
+        const int32_t value = S16(o, 5);
+        const uint8_t sides = U8(o, 3);
+        auto set = [&](int32_t* padding) {
+            for (int32_t k = 0; k < 4; ++k)
+                if (sides & (1 << k)) padding[kSide[k]] = value;
+        };
+        if (op == 0xD634) {
+            set(&v[wpDefaultPadding]);
+            break;
+        }
+        for (int32_t cell = U8(o, 1); cell < std::min<int32_t>(U8(o, 2), 63); ++cell)
+            set(&v[wpCellPadding + 4 * cell]);
+        break;
+    }
     case 0xD660:
         v[wpTableShading] = static_cast<int32_t>(U16(o, 9) == 1 ? U32(o, 1) : U32(o, 5));
         break;
@@ -352,6 +411,13 @@ void TWordSprms::OldParSprm(uint8_t op, std::span<const uint8_t> o, TWordPapReco
         break;
     case 9:
         v[paPageBreakBefore] = U8(o, 0);
+        break;
+    case 12:
+        if (Anld && NumberLevelByte != 12) Anld(o.subspan(std::min<size_t>(1, o.size())), pap);
+        break;
+    case 13:
+        NumberLevelByte = U8(o, 0);
+        v[paListLevel] = NumberLevelByte >= 1 && NumberLevelByte <= 9 ? NumberLevelByte - 1 : 0;
         break;
     case 15:
         ChangeTabs(o.subspan(std::min<size_t>(1, o.size())), false, pap);
@@ -399,9 +465,16 @@ void TWordSprms::OldParSprm(uint8_t op, std::span<const uint8_t> o, TWordPapReco
     case 184: {
         const int32_t old = v[wpGapHalf] == UNDEFINED_VALUE ? 0 : v[wpGapHalf];
         v[wpGapHalf] = S16(o, 0);
-        if (v[wpBoundaries] != UNDEFINED_VALUE) v[wpBoundaries] += old - v[wpGapHalf];
+        if (v[wpBoundaries] != UNDEFINED_VALUE)
+            v[wpBoundaries] = Edge(int64_t{v[wpBoundaries]} + old - v[wpGapHalf]);
         break;
     }
+    case 183:
+        ParSprm(0x9601, o, pap, 0);
+        break;
+    case 191:
+        ParSprm(0xD609, o, pap, 0);
+        break;
     case 185:
         v[wpCantSplit] = U8(o, 0);
         break;
@@ -418,9 +491,99 @@ void TWordSprms::OldParSprm(uint8_t op, std::span<const uint8_t> o, TWordPapReco
     case 190:
         TableDefinition(o, pap);
         break;
+    case 194:
+        InsertCells(o, pap);
+        break;
+    case 195:
+        DeleteCells(o, pap);
+        break;
+    case 196:
+        CellWidths(o, pap);
+        break;
     default:
         break;
     }
+}
+
+// ---- cell geometry ----
+
+namespace {
+
+bool HasCells(const TWordPapRecord& pap) {
+    const int32_t count = pap.V[wpCellCount];
+    if (count == UNDEFINED_VALUE || count < 0 || count > 63) return false;
+    for (int32_t i = 0; i <= count; ++i)
+        if (pap.V[wpBoundaries + i] == UNDEFINED_VALUE) return false;
+    return true;
+}
+
+// Moves cell `from` (record, shading and paddings) to `to`; -1 clears `to`.
+void MoveCell(TWordPapRecord& pap, int32_t from, int32_t to) {
+    auto& v = pap.V;
+    for (int32_t k = 0; k < kCellValues; ++k)
+        v[wpCells + to * kCellValues + k] =
+            from < 0 ? UNDEFINED_VALUE : v[wpCells + from * kCellValues + k];
+    v[wpCellShading + to] = from < 0 ? UNDEFINED_VALUE : v[wpCellShading + from];
+    for (int32_t k = 0; k < 4; ++k)
+        v[wpCellPadding + 4 * to + k] =
+            from < 0 ? UNDEFINED_VALUE : v[wpCellPadding + 4 * from + k];
+}
+
+} // namespace
+
+void TWordSprms::InsertCells(std::span<const uint8_t> o, TWordPapRecord& pap) {
+    if (!HasCells(pap)) return;
+    auto& v = pap.V;
+    const int32_t n = v[wpCellCount];
+    const int32_t first = std::min<int32_t>(U8(o, 0), n);
+    const int32_t count = std::min<int32_t>(U8(o, 1), 63 - n);
+    const int32_t width = S16(o, 2);
+    if (count <= 0) return;
+    for (int32_t i = n; i >= first; --i)
+        v[wpBoundaries + i + count] = Edge(int64_t{v[wpBoundaries + i]} + count * width);
+    for (int32_t c = n - 1; c >= first; --c)
+        MoveCell(pap, c, c + count);
+    for (int32_t k = 0; k < count; ++k) {
+        v[wpBoundaries + first + k + 1] = Edge(int64_t{v[wpBoundaries + first + k]} + width);
+        MoveCell(pap, -1, first + k);
+    }
+    v[wpCellCount] = n + count;
+}
+
+void TWordSprms::DeleteCells(std::span<const uint8_t> o, TWordPapRecord& pap) {
+    if (!HasCells(pap)) return;
+    auto& v = pap.V;
+    const int32_t n = v[wpCellCount];
+    const int32_t first = std::min<int32_t>(U8(o, 0), n);
+    const int32_t limit = std::clamp<int32_t>(U8(o, 1), first, n);
+    const int32_t gone = limit - first;
+    if (gone == 0) return;
+    const int64_t removed = int64_t{v[wpBoundaries + limit]} - v[wpBoundaries + first];
+    for (int32_t i = limit; i <= n; ++i)
+        v[wpBoundaries + i - gone] = Edge(v[wpBoundaries + i] - removed);
+    for (int32_t c = limit; c < n; ++c)
+        MoveCell(pap, c, c - gone);
+    for (int32_t i = n - gone + 1; i <= n; ++i)
+        v[wpBoundaries + i] = UNDEFINED_VALUE;
+    v[wpCellCount] = n - gone;
+}
+
+void TWordSprms::CellWidths(std::span<const uint8_t> o, TWordPapRecord& pap) {
+    if (!HasCells(pap)) return;
+    auto& v = pap.V;
+    const int32_t n = v[wpCellCount];
+    const int32_t first = std::min<int32_t>(U8(o, 0), n);
+    const int32_t limit = std::clamp<int32_t>(U8(o, 1), first, n);
+    const int32_t width = S16(o, 2);
+    const int32_t oldLimit = v[wpBoundaries + limit];
+    int64_t edge = v[wpBoundaries + first];
+    for (int32_t c = first; c < limit; ++c) {
+        edge += width;
+        v[wpBoundaries + c + 1] = Edge(edge);
+    }
+    const int64_t change = edge - oldLimit;
+    for (int32_t i = limit + 1; i <= n; ++i)
+        v[wpBoundaries + i] = Edge(v[wpBoundaries + i] + change);
 }
 
 void TWordSprms::TableDefinition(std::span<const uint8_t> o, TWordPapRecord& pap) {
@@ -551,6 +714,9 @@ void TWordSprms::CharSprm(uint16_t op, std::span<const uint8_t> o, TWordChpRecor
     case 0x486D:
         v[cfLanguage] = U16(o, 0);
         break;
+    case 0x4A30:
+        v[cfCharStyle] = U16(o, 0);
+        break;
     case 0x4A43:
         v[cfSize] = U16(o, 0);
         break;
@@ -621,6 +787,9 @@ void TWordSprms::OldCharSprm(uint8_t op, std::span<const uint8_t> o, TWordChpRec
     }
     case 75:
         v[wcOle] = U8(o, 0);
+        break;
+    case 80:
+        v[cfCharStyle] = U16(o, 0);
         break;
     case 93:
         v[cfFont] = FontOf(U16(o, 0));

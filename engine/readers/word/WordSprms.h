@@ -103,6 +103,11 @@ public:
     // Set when a paragraph sprm says the paragraph is in a table; cleared by the reader
     // while tables are not wanted.
     bool TablesWanted = true;
+    // A paragraph's list override (sprmPIlfo, 1-based): its list and level formats.
+    std::function<void(int32_t number, TWordPapRecord& pap)> ListOverride;
+    // The older layout's paragraph numbering (sprmPAnld): the ANLD bytes.
+    std::function<void(std::span<const uint8_t> anld, TWordPapRecord& pap)> Anld;
+    uint8_t NumberLevelByte = 0; // the last sprmPNLvlAnm: 12 leaves sprmPAnld unread
     bool MetTable = false;
 
     void ApplyPar(std::span<const uint8_t> grpprl, TWordPapRecord& pap, int depth = 0);
@@ -116,6 +121,9 @@ private:
     void OldCharSprm(uint8_t op, std::span<const uint8_t> operand, TWordChpRecord& chp);
     void SectSprm(uint16_t op, std::span<const uint8_t> operand, TWordSepRecord& sep);
     void OldSectSprm(uint8_t op, std::span<const uint8_t> operand, TWordSepRecord& sep);
+    void InsertCells(std::span<const uint8_t> operand, TWordPapRecord& pap);
+    void DeleteCells(std::span<const uint8_t> operand, TWordPapRecord& pap);
+    void CellWidths(std::span<const uint8_t> operand, TWordPapRecord& pap);
     void TableDefinition(std::span<const uint8_t> operand, TWordPapRecord& pap);
     void ChangeTabs(std::span<const uint8_t> operand, bool tolerance, TWordPapRecord& pap);
     int32_t FontOf(int32_t number) const;

@@ -310,6 +310,16 @@ void TWordReader::CharacterProps(uint32_t fc) {
         sprms_.ApplyChar(page.subspan(at + 1, cb), chp_);
     }
     if (!pieceGrpprl_.empty()) sprms_.ApplyChar(pieceGrpprl_, chp_);
+    // A character style lies between the paragraph style and the run's own formats.
+    const int32_t charStyle = chp_.V[cfCharStyle];
+    if (charStyle >= 0 && static_cast<size_t>(charStyle) < styles_.size() &&
+        styles_[static_cast<size_t>(charStyle)].Defined &&
+        styles_[static_cast<size_t>(charStyle)].Character) {
+        TWordChpRecord style;
+        sprms_.ApplyChar(styleChpx_[static_cast<size_t>(charStyle)], style);
+        for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+            if (chp_.V[w] == UNDEFINED_VALUE) chp_.V[w] = style.V[w];
+    }
     ResolveToggles(chp_, styleChar_);
     charFormat_ = styleChar_;
     for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
@@ -373,7 +383,7 @@ void TWordReader::RegisterParagraph() {
     TPar& p = *st_.CurPar;
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
         p.Format[w] = pap_.V[w] == UNDEFINED_VALUE ? DefaultParFormat[w] : pap_.V[w];
-    if (p.Format[paList] == UNDEFINED_VALUE || p.Format[paList] != 0) p.Format[paList] = 0;
+    if (p.Format[paList] == UNDEFINED_VALUE) p.Format[paList] = 0;
 }
 
 void TWordReader::CellOrRowEnd() {
@@ -741,10 +751,12 @@ void TWordReader::PutUnit(char16_t unit, int64_t cp) {
 void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compressed, int32_t story,
                             std::span<const uint8_t> grpprl) {
     // The part of the piece within the story.
-    int64_t start = 0;
-    for (int s = 0; s < story; ++s)
-        start += storyLength_[static_cast<size_t>(s)];
-    int64_t end = start + storyLength_[static_cast<size_t>(story)];
+    int64_t start = StoryStart(story);
+    // Notes and headers end with a paragraph mark that is no text.
+    const int64_t end = start + storyLength_[static_cast<size_t>(story)] -
+                        (story == 1 || story == 2 || story == 4 ? 1 : 0);
+    // The header story begins with the note separators, which are not read.
+    if (story == 2 && !headerCps_.empty()) start += headerCps_.front();
     const int64_t size = compressed ? 1 : 2;
     if (cp < start) {
         const int64_t skip = std::min(start - cp, count);
@@ -767,14 +779,20 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
             RegisterParagraph();
             charStale_ = true;
         }
-        if (story == 0 && nextBookmark_ < bookmarkEvents_.size()) BookmarkEvents(cp + i);
         CharacterProps(at);
+        ProcessEvents(cp + i);
         const char16_t unit =
             compressed ? FromCp1252(bytes[static_cast<size_t>(i)])
                        : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
                                                bytes[static_cast<size_t>(2 * i + 1)] << 8);
         if (chp_.V[wcDeleted] == 1 && unit != 12) continue;
-        if (chp_.V[wcSpecial] == 1) continue; // pictures, note marks and the like
+        if (chp_.V[wcSpecial] == 1) {
+            if (unit == 8 && word97_ && !InFieldInstruction())
+                ReadDrawnObject(cp + i);
+            else
+                HandleSpecialChar(unit, !compressed);
+            continue;
+        }
         PutUnit(unit, cp + i);
     }
     FlushText();
@@ -850,7 +868,8 @@ void TWordReader::ReadStories() {
     budget_ = st_.MemoryBudget > 0
                   ? st_.MemoryBudget
                   : std::min<int64_t>(int64_t{512} << 20,
-                                      64 * static_cast<int64_t>(main_.size()) + (64 << 20));
+                                      64 * static_cast<int64_t>(main_.size() + dataStream_.size()) +
+                                          (64 << 20));
     ReadSections();
     sprms_.TablesWanted = !doc_.Flag(flTablesAsText);
     sprms_.HugePapx = [this](uint32_t offset) { return HugePapx(offset); };
@@ -875,10 +894,21 @@ void TWordReader::ReadStories() {
     charDirty_ = true;
     parStart_ = true;
     ReadBookmarks();
+    ReadStoryTables();
+    // Text boxes first: their paragraphs wait for the anchors in the text.
+    ReadSideStory(5);
+    ReadSideStory(6);
+    story_ = 0;
+    BuildStoryEvents(0);
     ReadStory(0);
-    BookmarkEvents(storyLength_[0]);
+    ProcessEvents(storyLength_[0]);
+    CloseStoryFields(0);
     ApplySection(*section_, -1);
     RepairTrailingSection();
+    if (doc_.Flag(flReadIntoNote)) return;
+    ReadSideStory(1);
+    ReadSideStory(4);
+    if (!headerCps_.empty()) ReadSideStory(2);
 }
 
 void TWordReader::RepairTrailingSection() {

@@ -4,11 +4,13 @@
 
 #include "core/CharTables.h"
 #include "core/Languages.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/readers/Load.h"
+#include "platform/gdi/Metafile.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
@@ -58,6 +60,7 @@ private:
     void NextChp();
     void CatchUpCharacters();
     void SkipSpecialParagraphs();
+    void ReadPicture();
     void WriteCharChanges();
     void Text();
     void Flush();
@@ -198,9 +201,49 @@ void TWriReader::CatchUpCharacters() {
         NextChp();
 }
 
+void TWriReader::ReadPicture() {
+    // The picture header at the paragraph's start, the metafile after it; both end within
+    // the paragraph.
+    const int64_t end = std::min<int64_t>(paps_.Limit, fcMac_);
+    if (pos_ + 40 > end) return;
+    const int32_t mode = U16(pos_);
+    if (mode == 227 || mode == 228) return; // bitmaps and objects are not shown
+    const int64_t size = U32(pos_ + 32);
+    if (size <= 0 || size > end - pos_ - 40) return;
+    auto picture = std::make_unique<TDocPicture>(&st_.Doc);
+    TDocObjFormatParams& params = picture->Params;
+    params.GoalWidth = std::max<int32_t>(1, static_cast<int16_t>(U16(pos_ + 10)));
+    params.GoalHeight = std::max<int32_t>(1, static_cast<int16_t>(U16(pos_ + 12)));
+    params.ScaleX = std::clamp<int32_t>(U16(pos_ + 36) / 10, 1, 1000);
+    params.ScaleY = std::clamp<int32_t>(U16(pos_ + 38) / 10, 1, 1000);
+    TDocObjectImage& image = picture->Image;
+    image.Kind = ikMetafile;
+    image.MetafileFlag = 1;
+    image.MappingMode = mode & 0x0F;
+    image.MetafileWidth = static_cast<int16_t>(U16(pos_ + 2));
+    image.MetafileHeight = static_cast<int16_t>(U16(pos_ + 4));
+    const std::span<const uint8_t> data(f_.data() + pos_ + 40, static_cast<size_t>(size));
+    if (!gdi::ReadMetafileInfo(data) || !image.StoreToTempFile(data)) return;
+    TDocObject* added = picture.get();
+    st_.Doc.AddObject(std::move(picture));
+    // the picture stands in a paragraph of its own
+    Flush();
+    WriteCharChanges();
+    TPar& p = *st_.CurPar;
+    AppendControlRecord(p.RunBuffer, ccObject, static_cast<int32_t>(added->Handle()));
+    p.Companion.AppendByte(scObject);
+    AppendControlRecord(p.RunBuffer, ccSpecialChar, scParagraphMark);
+    p.Companion.AppendByte(scParagraphMark);
+    p.Format = parFormat_;
+    st_.AppendParagraph();
+    written_ = DefaultCharFormat;
+}
+
 void TWriReader::SkipSpecialParagraphs() {
-    // Running heads (bits 1-2) and picture paragraphs (bit 4) are not part of the text.
+    // Running heads (bits 1-2) are not part of the text; picture paragraphs (bit 4) hold a
+    // picture instead of text.
     while (pos_ < fcMac_ && (pap_[16] & 0x16) != 0) {
+        if (pap_[16] & 0x10) ReadPicture();
         pos_ = std::max<int64_t>(pos_ + 1, paps_.Limit);
         if (pos_ < fcMac_) NextPap();
         CatchUpCharacters();

@@ -1,0 +1,165 @@
+// The stories of Word documents beside the main text: footnotes, endnotes, headers and
+// footers, read from a file LibreOffice wrote from a flat-ODT fixture of ours.
+
+#include "core/Compression.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Field.h"
+#include "engine/model/Section.h"
+#include "tests/engine/DocumentDump.h"
+#include "tests/engine/LoadTestSupport.h"
+#include "tests/engine/WordFileBuilder.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace vel::test {
+namespace {
+
+std::string WordFixture(const std::string& name) {
+    std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/word/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string StoryText(const TDoc& doc, int32_t story) {
+    std::string text;
+    for (int32_t i = doc.GetStoryFirstParagraph(story); i <= doc.GetStoryLastParagraph(story); ++i)
+        text += DumpRunBuffer(doc, *doc.GetParagraph(i)) + "\n";
+    return text;
+}
+
+class WordStories : public LoadTest {};
+
+TEST_F(WordStories, NotesHeadersAndFootersReachTheirStories) {
+    bool ok = false;
+    auto doc = LoadFile(Write("notes.doc", WordFixture("notes.doc")), dfDetect, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(doc->StoryCounts[1], 3) << StoryText(*doc, 1);
+    EXPECT_EQ(doc->StoryCounts[2], 1) << StoryText(*doc, 2);
+    // LibreOffice writes empty first-page headers and footers: one paragraph each
+    EXPECT_EQ(doc->StoryCounts[3], 4) << StoryText(*doc, 3);
+    const std::string main = StoryText(*doc, 0);
+    const std::string footnotes = StoryText(*doc, 1);
+    const std::string endnotes = StoryText(*doc, 2);
+    const std::string headers = StoryText(*doc, 3);
+    EXPECT_NE(
+        main.find("\"First paragraph\" [start #0] <vpos=1> [note] [end #0] <vpos=0> \" goes on.\""),
+        std::string::npos)
+        << main;
+    EXPECT_NE(footnotes.find("The footnote text."), std::string::npos) << footnotes;
+    EXPECT_NE(footnotes.find("of two paragraphs."), std::string::npos) << footnotes;
+    EXPECT_NE(endnotes.find("The endnote."), std::string::npos) << endnotes;
+    EXPECT_NE(headers.find("Running head"), std::string::npos) << headers;
+    EXPECT_NE(headers.find("Page foot"), std::string::npos) << headers;
+    // Every reference knows its note and the other way round.
+    int32_t references = 0, notes = 0;
+    for (const auto& f : doc->Fields) {
+        if (f->Kind == fkNoteReference) {
+            ++references;
+            ASSERT_NE(f->Note, nullptr);
+            EXPECT_EQ(f->Note->Reference, f.get());
+            EXPECT_TRUE(f->IsAutoNumbered());
+        }
+        if (f->Kind == fkNote) ++notes;
+    }
+    EXPECT_EQ(references, 3);
+    EXPECT_EQ(notes, 3);
+    const TSection& section = *doc->Sections[0];
+    EXPECT_NE(section.HeaderFooter[hfOddHeader], nullptr);
+    EXPECT_NE(section.HeaderFooter[hfOddFooter], nullptr);
+    // no even pages: those slots are empty and take nothing
+    EXPECT_EQ(section.HeaderFooter[hfEvenHeader], nullptr);
+    EXPECT_EQ(section.HeaderFooter[hfEvenFooter], nullptr);
+}
+
+TEST_F(WordStories, PicturesTextBoxesAndListsOfALibreOfficeFile) {
+    bool ok = false;
+    auto doc = LoadFile(Write("objects.doc", WordFixture("objects.doc")), dfDetect, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    const std::string main = StoryText(*doc, 0);
+    // The inline picture stands in its paragraph; the floating text box's paragraph is placed
+    // at its anchor, once; the list's three paragraphs are in one list at their levels.
+    EXPECT_NE(main.find("\"A picture: \" [object #0] \" inline.\""), std::string::npos) << main;
+    EXPECT_EQ(DumpText(*doc), "A picture: [10] inline.\nBoxed text\nBefore the box.\nOne\n"
+                              "One point one\nTwo\nThe end.\n");
+    ASSERT_EQ(doc->Objects.size(), 1u);
+    const TDocObject& picture = *doc->Objects.front();
+    EXPECT_EQ(picture.Image.Kind, ikPng);
+    EXPECT_TRUE(picture.Image.HasData());
+    // one inch by half an inch, as the picture's own size scaled
+    EXPECT_EQ(picture.Params.GoalWidth * picture.Params.ScaleX / 100, 1440);
+    EXPECT_EQ(picture.Params.GoalHeight * picture.Params.ScaleY / 100, 720);
+    const TPar& one = *doc->GetParagraph(3);
+    const TPar& nested = *doc->GetParagraph(4);
+    const TPar& two = *doc->GetParagraph(5);
+    EXPECT_NE(one.Format[paList], 0);
+    EXPECT_EQ(nested.Format[paList], one.Format[paList]);
+    EXPECT_EQ(two.Format[paList], one.Format[paList]);
+    EXPECT_EQ(one.Format[paListLevel], 0);
+    EXPECT_EQ(nested.Format[paListLevel], 1);
+    EXPECT_GT(nested.Format[paLeftIndent], one.Format[paLeftIndent]);
+    EXPECT_EQ(doc->GetParagraph(6)->Format[paList], 0);
+}
+
+// An inline picture whose Office Art BSE holds an EMF blip, stored or deflated.
+std::string EmfPictureFile(const std::string& emf, bool deflate) {
+    const std::string stored = deflate ? Deflate(emf) : emf;
+    std::vector<uint8_t> blip(16 + 34, 0); // the UID, then the metafile header
+    Put32(blip, 16, static_cast<uint32_t>(emf.size()));
+    Put32(blip, 16 + 28, static_cast<uint32_t>(stored.size()));
+    blip[16 + 32] = deflate ? 0 : 0xFE;
+    blip.insert(blip.end(), stored.begin(), stored.end());
+    auto record = [](uint16_t instance, uint16_t type, const std::vector<uint8_t>& body) {
+        std::vector<uint8_t> r;
+        Put16(r, 0, static_cast<uint32_t>(instance << 4));
+        Put16(r, 2, type);
+        Put32(r, 4, static_cast<uint32_t>(body.size()));
+        r.insert(r.end(), body.begin(), body.end());
+        return r;
+    };
+    std::vector<uint8_t> fbse(36, 0);
+    const std::vector<uint8_t> blipRecord = record(0x3D4, 0xF01A, blip);
+    Put32(fbse, 20, static_cast<uint32_t>(blipRecord.size()));
+    fbse.insert(fbse.end(), blipRecord.begin(), blipRecord.end());
+    const std::vector<uint8_t> bse = record(2, 0xF007, fbse);
+    std::vector<uint8_t> data(68, 0);
+    Put16(data, 4, 68);    // cbHeader
+    Put16(data, 6, 0x64);  // Office Art
+    Put16(data, 28, 1440); // goal size
+    Put16(data, 30, 720);
+    Put16(data, 32, 500);   // 50 %
+    Put16(data, 34, 20000); // 2000 %: at most 1000
+    data.insert(data.end(), bse.begin(), bse.end());
+    Put32(data, 0, static_cast<uint32_t>(data.size()));
+    // the picture character: special, at data offset 0
+    return BuildWordFile(
+        {.Text = u"\x01\r", .Chpx = {0x55, 0x08, 1, 0x03, 0x6A, 0, 0, 0, 0}, .Data = data});
+}
+
+TEST_F(WordStories, MetafileBlipsAreStoredOrInflated) {
+    std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/metafiles/scene.emf", std::ios::binary);
+    const std::string emf{std::istreambuf_iterator<char>(in), {}};
+    for (const bool deflate : {false, true}) {
+        SCOPED_TRACE(deflate);
+        bool ok = false;
+        auto doc = LoadMemory(EmfPictureFile(emf, deflate), dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        ASSERT_EQ(doc->Objects.size(), 1u);
+        const TDocObject& picture = *doc->Objects.front();
+        EXPECT_EQ(picture.Image.Kind, ikMetafile);
+        const std::vector<uint8_t> data = picture.Image.ReadData();
+        EXPECT_EQ(std::string(data.begin(), data.end()), emf);
+        EXPECT_EQ(picture.Params.GoalWidth, 1440);
+        EXPECT_EQ(picture.Params.ScaleX, 50);
+        EXPECT_EQ(picture.Params.ScaleY, 1000);
+    }
+    // Bytes that are no metafile give no picture; the text stays.
+    bool ok = false;
+    auto doc = LoadMemory(EmfPictureFile(emf.substr(0, 40), false), dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_TRUE(doc->Objects.empty());
+}
+
+} // namespace
+} // namespace vel::test
