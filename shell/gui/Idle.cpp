@@ -22,6 +22,7 @@
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
+#include "ui/gui/BrowseStrList.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -254,6 +255,10 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
         model.BlinkTime = now;
         model.BlinkState = !model.BlinkState;
         bar->update();
+    };
+    // The arrow buttons of a pop-up list repeat while held.
+    env.TimerCallback = [] {
+        if (PopupRepeatCallback) PopupRepeatCallback();
     };
     env.ZoomRepeat = [this] {
         TStatusBarWidget* bar = form_.StatusBarWidget();

@@ -19,6 +19,7 @@
 #include "ui/SharedManagers.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/Menus.h"
+#include "ui/gui/MouseHelpers.h"
 #include "ui/gui/ShellServices.h"
 #include "ui/gui/VirtualKeys.h"
 
@@ -78,7 +79,7 @@ const char* const SavePictureFilter =
 constexpr uint32_t SaveOptions =
     ofOverwritePrompt | ofHideReadOnly | ofPathMustExist | ofNoReadOnlyReturn;
 
-void SetUpSave(TSaveDialog& dialog, const char* title, const char* extension) {
+void SetUpSave(TOpenDialog& dialog, const char* title, const char* extension) {
     dialog.Title = title;
     dialog.DefaultExt = extension;
     dialog.Options = SaveOptions;
@@ -305,7 +306,8 @@ void TMainForm::ShowMainWindow() {
 
 void TMainForm::SaveWindowPlacement() {
     TMainWindowPlacement& placement = Options().MainWnd;
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    const QRect normal =
+        WorkspaceToScreenRect(normalGeometry().isValid() ? normalGeometry() : geometry());
     placement.X = normal.x();
     placement.Y = normal.y();
     placement.CX = normal.width();

@@ -12,6 +12,7 @@
 #include "shell/MainWindow.h"
 #include "ui/gui/FileDialogs.h"
 #include "ui/gui/Forms.h"
+#include "ui/gui/PictureDialogs.h"
 
 #include <QBasicTimer>
 
@@ -46,9 +47,10 @@ public:
     QWidget* StatusBar = nullptr;
 
     // The form's file dialogs; the dispatcher fills their filters and histories.
-    TOpenDialog OpenDocDlg, OpenPicDlg, OpenDocProjectDlg;
-    TSaveDialog SaveAsDlg, SavePictDlg, SaveAsZipDlg, SaveAsWebDlg, SaveAsEbookDlg,
-        SaveDocProjectDlg;
+    TOpenDialog OpenDocDlg, OpenDocProjectDlg;
+    TOpenPictureDialog OpenPicDlg;
+    TSaveDialog SaveAsDlg, SaveAsZipDlg, SaveAsWebDlg, SaveAsEbookDlg, SaveDocProjectDlg;
+    TSavePictureDialog SavePictDlg;
 
     TMainFormFlags Flags;
     // Start-up asked to close as soon as the window is shown (a measurement of start-up):

@@ -1,109 +1,383 @@
 #include "ui/gui/ColorPal.h"
 
-#include "core/Settings.h"
+#include "ui/ColorManager.h"
+#include "ui/WindowMetrics.h"
+#include "ui/gui/FileDialogs.h"
+#include "ui/gui/Forms.h"
+#include "ui/gui/ShellServices.h"
 
-#include <QIcon>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
-#include <QPixmap>
-
-#include <cstdio>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace vel {
 
+uint32_t LastCustomColor = 0;
+std::function<std::string(int32_t context, uint32_t color)> ColorHotKeyName;
+
 namespace {
 
-// The default palette, as red, green and blue bytes; 7B68EE stands twice, as it always has.
-constexpr uint32_t DefaultPalette[] = {
-    0x000000, 0x2F4F4F, 0x708090, 0x696969, 0x808080, 0xA9A9A9, 0xC0C0C0, 0xD3D3D3, 0x006400,
-    0x008000, 0x008080, 0x808000, 0x20B2AA, 0x66CDAA, 0x9ACD32, 0x00FF00, 0x000080, 0x0000FF,
-    0x7B68EE, 0x00BFFF, 0xADD8E6, 0x00FFFF, 0x7FFFD4, 0xE0FFFF, 0x7B68EE, 0x800080, 0x9932CC,
-    0xBA55D3, 0xFF00FF, 0xEE82EE, 0xDDA0DD, 0xE6E6FA, 0xC71585, 0xFF1493, 0xFF69B4, 0xFFC0CB,
-    0xFF7F50, 0xFF6347, 0xFF8C00, 0xFFA500, 0x8B0000, 0xB22222, 0xDC143C, 0xFF0000, 0xE9967A,
-    0xFA8072, 0xF08080, 0xFFA07A, 0x800000, 0xBC8F8F, 0xA52A2A, 0xD2691E, 0xF4A460, 0xF5DEB3,
-    0xFFE4C4, 0xFFF8DC, 0xBDB76B, 0xFFD700, 0xFFFF00, 0xF0E68C, 0xFFDAB9, 0xFFE4B5, 0xFAFAD2,
-    0xFFFFE0, 0xFFE4E1, 0xFFF0F5, 0xFAF0E6, 0xFFFFF0, 0xF5F5DC, 0xF0F8FF, 0xF0FFFF, 0xFFFFFF,
-};
-
-uint32_t RgbToColorRef(uint32_t rgb) {
-    return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-}
+constexpr int32_t kHighlightContext = 704, kFontColorContext = 705;
 
 QColor ToQColor(uint32_t colorRef) {
     return QColor(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
 }
 
-QIcon Swatch(uint32_t colorRef) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(ToQColor(colorRef));
-    QPainter painter(&pixmap);
-    painter.setPen(Qt::gray);
-    painter.drawRect(0, 0, 15, 15);
-    return QIcon(pixmap);
+// The automatic colour shows as the text colour.
+QColor SwatchColor(uint32_t color) {
+    if (color == kAutomaticColor) return QApplication::palette().color(QPalette::WindowText);
+    return ToQColor(color);
 }
 
-QString ColorCaption(uint32_t colorRef) {
-    char text[16];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", colorRef & 0xFF, (colorRef >> 8) & 0xFF,
-                  (colorRef >> 16) & 0xFF);
-    return QString::fromLatin1(text);
+QRect ToQRect(const gdi::TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+QFont ArialFont(const QWidget& widget) {
+    QFont font = widget.font();
+    font.setFamily("Arial");
+    return font;
+}
+
+std::string HotKeyOf(int32_t context, uint32_t color) {
+    if (context != kHighlightContext && context != kFontColorContext) return {};
+    return ColorHotKeyName ? ColorHotKeyName(context, color) : std::string();
 }
 
 } // namespace
 
-std::vector<uint32_t> PaletteColors() {
-    const std::vector<uint32_t>& custom = Options().CustomPalette;
-    if (custom.size() > 1) return std::vector<uint32_t>(custom.begin() + 1, custom.end());
-    std::vector<uint32_t> colors;
-    for (const uint32_t rgb : DefaultPalette)
-        colors.push_back(RgbToColorRef(rgb));
-    return colors;
+TPalButton::TPalButton(QWidget* parent, uint32_t value, uint32_t swatch, const QString& caption)
+    : QAbstractButton(parent), Value(value), Swatch(swatch) {
+    setText(caption);
+    setCheckable(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFont(ArialFont(*parent));
 }
 
-TColorPalComboBox::TColorPalComboBox(QWidget* parent) : QComboBox(parent) {
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
-        if (!filling_ && OnChange) OnChange();
-    });
+void TPalButton::enterEvent(QEnterEvent*) {
+    hot_ = true;
+    update();
 }
 
-void TColorPalComboBox::AddColor(int32_t value, const QString& caption, uint32_t swatch) {
-    addItem(Swatch(swatch), caption, QVariant(static_cast<qint64>(value)));
+void TPalButton::leaveEvent(QEvent*) {
+    hot_ = false;
+    update();
 }
+
+void TPalButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPalette& colors = palette();
+    const QRect all = rect();
+    p.fillRect(all,
+               isChecked() ? colors.color(QPalette::Midlight) : colors.color(QPalette::Button));
+    // A flat button: raised under the mouse, sunk while down.
+    if (isChecked() || hot_ || isDown()) {
+        const bool sunk = isChecked() || isDown();
+        p.setPen(sunk ? colors.color(QPalette::Dark) : colors.color(QPalette::Light));
+        p.drawLine(all.topLeft(), all.topRight());
+        p.drawLine(all.topLeft(), all.bottomLeft());
+        p.setPen(sunk ? colors.color(QPalette::Light) : colors.color(QPalette::Dark));
+        p.drawLine(all.bottomLeft(), all.bottomRight());
+        p.drawLine(all.topRight(), all.bottomRight());
+    }
+    const QColor shadow = colors.color(QPalette::Dark);
+    if (text().isEmpty()) { // a colour cell
+        const QRect frame = all.adjusted(2, 2, -3, -3);
+        p.setPen(shadow);
+        p.drawRect(frame);
+        p.fillRect(frame.adjusted(1, 1, 0, 0), SwatchColor(Swatch));
+        return;
+    }
+    const int32_t side = std::max(1, height() - 6);
+    int32_t textLeft = 4;
+    if (Swatch != kNoSwatch) {
+        const QRect swatch(4, 3, side, side);
+        p.fillRect(swatch, SwatchColor(Swatch));
+        p.setPen(shadow);
+        p.drawRect(swatch.adjusted(0, 0, -1, -1));
+        textLeft = swatch.right() + 4;
+    }
+    p.setPen(colors.color(QPalette::ButtonText));
+    p.drawText(QRect(textLeft, 0, width() - textLeft - 4, height()), Qt::AlignCenter, text());
+}
+
+TColorPal::TColorPal(QWidget* parent) : QFrame(parent) {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setLineWidth(1);
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, colors.color(QPalette::Shadow));
+    setPalette(colors);
+    setAutoFillBackground(true);
+    Separator = new QFrame(this);
+    Separator->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    CustomLabel = new QLabel("Custom color:", this);
+    CustomLabel->adjustSize();
+    // Its glyph: a black upward triangle.
+    auto* add = new TPalButton(this, 0, kNoSwatch, QString(QChar(0x25B2)));
+    add->setCheckable(false);
+    add->setToolTip("Permanently add the custom color to the color palette for later use");
+    AddButton = add;
+    MoreButton = new QPushButton("More Colors...", this);
+    CustomizeButton = new QPushButton("Customize...", this);
+    for (QPushButton* button : {MoreButton, CustomizeButton}) {
+        button->setFont(ArialFont(*this));
+        button->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(add, &QAbstractButton::clicked, this, [this] { AddCustomColor(); });
+    connect(MoreButton, &QPushButton::clicked, this, [this] { MoreColors(); });
+    connect(CustomizeButton, &QPushButton::clicked, this, [this] { Customize(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{Separator, CustomLabel, AddButton})
+        w->hide();
+}
+
+QString TColorPal::CellHint(uint32_t color) const {
+    const QString name = QString::fromStdString(TColorManager::GetColorName(color));
+    const std::string key = HotKeyOf(Context, color);
+    return key.empty() ? name : QString("%1 (%2)").arg(name, QString::fromStdString(key));
+}
+
+void TColorPal::BuildColorButtons() {
+    TColorPalLayoutInput in;
+    in.D = ScaleByUIFont(21);
+    in.Colors = PaletteColors();
+    in.SelectedColor = SelectedColor;
+    in.HasSpecial[0] = HasSpecial1;
+    in.HasSpecial[1] = HasSpecial2;
+    in.SpecialValues[0] = SpecialValues[0];
+    in.SpecialValues[1] = SpecialValues[1];
+    in.CustomLabelWidth = CustomLabel->width();
+    in.CustomLabelHeight = CustomLabel->height();
+    layout_ = LayoutColorPal(in);
+    resize(layout_.Width, layout_.Height);
+
+    for (TPalButton* button : SpecialButtons)
+        delete button;
+    for (TPalButton* button : ColorButtons)
+        delete button;
+    SpecialButtons.clear();
+    ColorButtons.clear();
+    for (size_t i = 0; i < layout_.Specials.size(); ++i) {
+        // the first existing special is slot 0 unless only the second exists
+        const int slot = HasSpecial1 ? static_cast<int>(i) : 1;
+        auto* button = new TPalButton(this, SpecialValues[slot], SpecialSwatches[slot],
+                                      QString::fromStdString(SpecialCaptions[slot]));
+        button->setGeometry(ToQRect(layout_.Specials[i]));
+        if (i == 0) {
+            const std::string key = HotKeyOf(Context, SpecialValues[slot]);
+            if (!key.empty()) button->setToolTip(QString::fromStdString(key));
+        }
+        SpecialButtons.push_back(button);
+    }
+    for (size_t i = 0; i < layout_.Cells.size(); ++i) {
+        const uint32_t color = layout_.Colors[i];
+        auto* button = new TPalButton(this, color, color, QString());
+        button->setGeometry(ToQRect(layout_.Cells[i]));
+        button->setToolTip(CellHint(color));
+        ColorButtons.push_back(button);
+    }
+    for (TPalButton* button : SpecialButtons)
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { SelectColor(button->Value); });
+    for (TPalButton* button : ColorButtons)
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { SelectColor(button->Value); });
+    for (TPalButton* button : SpecialButtons)
+        button->show();
+    for (TPalButton* button : ColorButtons)
+        button->show();
+
+    MoreButton->setGeometry(ToQRect(layout_.More));
+    CustomizeButton->setGeometry(ToQRect(layout_.Customize));
+    Separator->setGeometry(ToQRect(layout_.Separator));
+    CustomLabel->move(layout_.Label.Left, layout_.Label.Top);
+    AddButton->setGeometry(ToQRect(layout_.Add));
+    for (QWidget* w : std::initializer_list<QWidget*>{Separator, CustomLabel, AddButton})
+        w->setVisible(layout_.ShowCustom);
+    UpdateDownStates();
+    if (OnResize) OnResize();
+}
+
+void TColorPal::UpdateDownStates() {
+    for (TPalButton* button : SpecialButtons)
+        button->setChecked(button->Value == SelectedColor);
+    for (TPalButton* button : ColorButtons)
+        button->setChecked(button->Value == SelectedColor);
+}
+
+void TColorPal::SelectColor(uint32_t color) {
+    SelectedColor = color;
+    UpdateDownStates();
+    if (OnSelect) OnSelect();
+}
+
+void TColorPal::AddCustomColor() {
+    if (!layout_.ShowCustom) return;
+    std::vector<uint32_t> colors = PaletteColors();
+    colors.push_back(layout_.Colors.back());
+    SetPaletteColors(colors);
+    BuildColorButtons();
+    if (OnPaletteChanged) OnPaletteChanged();
+}
+
+// A modal dialog takes the focus, which closes the pop-up the picker lives in.
+void TColorPal::BeforeDialog() {
+    if (window() != this) window()->hide();
+}
+
+void TColorPal::MoreColors() {
+    BeforeDialog();
+    TColorDialog dialog(QApplication::activeWindow());
+    dialog.Color = LastCustomColor;
+    const bool chosen = dialog.Execute();
+    if (chosen) LastCustomColor = dialog.Color;
+    if (OnRestoreFocus) OnRestoreFocus();
+    if (!chosen) return;
+    SelectedColor = dialog.Color;
+    BuildColorButtons();
+    if (OnSelect) OnSelect();
+}
+
+void TColorPal::Customize() {
+    BeforeDialog();
+    EditColorPalette(QApplication::activeWindow());
+    BuildColorButtons();
+    if (OnRestoreFocus) OnRestoreFocus();
+    if (OnPaletteChanged) OnPaletteChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+
+// Esc and a click outside close the pop-up: Qt's pop-up windows do both, and never take
+// the activation from the window they drop from.
+TColorPalForm::TColorPalForm(QWidget* focusControl)
+    : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+      FocusControl(focusControl) {
+    Palette = new TColorPal(this);
+    Palette->OnRestoreFocus = [this] {
+        QWidget* target = FocusControl;
+        if (!target) target = ShellServices().MainWindow();
+        if (target) target->setFocus();
+    };
+    Palette->OnResize = [this] { resize(Palette->size()); };
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The special slot whose value the colour is, or -1.
+int SpecialOf(const TColorPal& pal, uint32_t color) {
+    for (int i = 0; i < 2; ++i)
+        if ((i == 0 ? pal.HasSpecial1 : pal.HasSpecial2) && pal.SpecialValues[i] == color) return i;
+    return -1;
+}
+
+} // namespace
+
+TColorPalComboBox::TColorPalComboBox(QWidget* parent)
+    : QComboBox(parent), popup_(std::make_unique<TColorPalForm>(this)) {
+    Palette()->HasSpecial1 = false;
+    Palette()->OnSelect = [this] {
+        popup_->hide();
+        ShowSelection();
+        if (OnChange) OnChange();
+    };
+    addItem(QString());
+}
+
+TColorPalComboBox::~TColorPalComboBox() = default;
 
 void TColorPalComboBox::AddSpecial(int32_t value, const std::string& caption, uint32_t swatch) {
-    filling_ = true;
-    insertItem(specials_, Swatch(swatch), QString::fromStdString(caption),
-               QVariant(static_cast<qint64>(value)));
-    ++specials_;
-    filling_ = false;
+    TColorPal& pal = *Palette();
+    const int slot = pal.HasSpecial1 ? 1 : 0;
+    if (slot == 1 && pal.HasSpecial2) return; // two at most
+    pal.SpecialValues[slot] = static_cast<uint32_t>(value);
+    pal.SpecialCaptions[slot] = caption;
+    pal.SpecialSwatches[slot] = swatch;
+    (slot == 0 ? pal.HasSpecial1 : pal.HasSpecial2) = true;
+    ShowSelection();
 }
 
 void TColorPalComboBox::BuildColorButtons() {
-    filling_ = true;
-    const int32_t selected = SelectedColor();
-    while (count() > specials_)
-        removeItem(count() - 1);
-    for (const uint32_t color : PaletteColors())
-        AddColor(static_cast<int32_t>(color), ColorCaption(color), color);
-    filling_ = false;
-    SetSelectedColor(selected);
+    Palette()->BuildColorButtons();
+    ShowSelection();
 }
 
 int32_t TColorPalComboBox::SelectedColor() const {
-    const int index = currentIndex();
-    return index < 0 ? INT32_MIN : static_cast<int32_t>(itemData(index).toLongLong());
+    return static_cast<int32_t>(Palette()->SelectedColor);
 }
 
 void TColorPalComboBox::SetSelectedColor(int32_t color) {
-    filling_ = true;
-    int index = findData(QVariant(static_cast<qint64>(color)));
-    if (index < 0 && count() > 0) {
-        // a colour outside the palette: a custom entry
-        const auto colorRef = static_cast<uint32_t>(color);
-        AddColor(color, ColorCaption(colorRef), colorRef);
-        index = count() - 1;
+    Palette()->SelectedColor = static_cast<uint32_t>(color);
+    ShowSelection();
+}
+
+// The one item of the combo names the selection, so its text reads as the choice.
+void TColorPalComboBox::ShowSelection() {
+    const TColorPal& pal = *Palette();
+    const uint32_t color = pal.SelectedColor;
+    const int special = SpecialOf(pal, color);
+    QString text;
+    if (special >= 0)
+        text = QString::fromStdString(pal.SpecialCaptions[special]);
+    else if (color != kNoSelectedColor)
+        text = QString::fromStdString(TColorManager::GetColorName(color));
+    setItemText(0, text);
+    update();
+}
+
+void TColorPalComboBox::showPopup() {
+    popup_->move(mapToGlobal(QPoint(0, height())));
+    Palette()->BuildColorButtons();
+    popup_->show();
+    popup_->raise();
+}
+
+void TColorPalComboBox::hidePopup() {
+    popup_->hide();
+}
+
+void TColorPalComboBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText.clear();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    const TColorPal& pal = *Palette();
+    const uint32_t color = pal.SelectedColor;
+    const int special = SpecialOf(pal, color);
+    // "none" may itself be a special value
+    if (color != kNoSelectedColor || special >= 0) {
+        const int32_t side = std::max(1, field.height() - 2);
+        QRect swatch(field.left() + 1, field.top() + 1, side, side);
+        if (special < 0) swatch.setRight(field.right() - 2); // a colour fills the field
+        const uint32_t fill = special < 0 ? color : pal.SpecialSwatches[special];
+        if (fill != kNoSwatch) {
+            painter.fillRect(swatch, SwatchColor(fill));
+            painter.setPen(palette().color(QPalette::Dark));
+            painter.drawRect(swatch.adjusted(0, 0, -1, -1));
+        }
+        if (special >= 0) {
+            painter.setPen(palette().color(QPalette::Text));
+            painter.drawText(QRect(swatch.right() + 7, field.top(),
+                                   field.right() - swatch.right() - 7, field.height()),
+                             Qt::AlignVCenter | Qt::AlignLeft,
+                             QString::fromStdString(pal.SpecialCaptions[special]));
+        }
     }
-    setCurrentIndex(index);
-    filling_ = false;
+    if (hasFocus() || popup_->isVisible()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = field.adjusted(-1, -1, 1, 1);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 }
 
 } // namespace vel
