@@ -5,22 +5,29 @@
 
 namespace vel {
 
+namespace {
+
+std::string Key(std::span<const uint8_t> block) {
+    return {reinterpret_cast<const char*>(block.data()), block.size()};
+}
+
+} // namespace
+
 int32_t TFrequencyMemList::IndexOf(std::span<const uint8_t> block) const {
     if (block.size() != blockSize_) return -1;
-    for (int32_t i = Count() - 1; i >= 0; --i)
-        if (std::equal(block.begin(), block.end(), blocks_.begin() + i * blockSize_)) return i;
-    return -1;
+    const auto it = indexOf_.find(Key(block));
+    return it == indexOf_.end() ? -1 : it->second;
 }
 
 void TFrequencyMemList::AddCount(std::span<const uint8_t> block, int32_t count) {
     if (block.size() != blockSize_) return;
-    int32_t index = IndexOf(block);
-    if (index >= 0) {
-        counts_[static_cast<size_t>(index)] += count;
-    } else {
+    auto [it, added] = indexOf_.try_emplace(Key(block), Count());
+    const int32_t index = it->second;
+    if (added) {
         blocks_.insert(blocks_.end(), block.begin(), block.end());
         counts_.push_back(count);
-        index = Count() - 1;
+    } else {
+        counts_[static_cast<size_t>(index)] += count;
     }
     assert(blocks_.size() == counts_.size() * blockSize_);
     const int32_t total = counts_[static_cast<size_t>(index)];

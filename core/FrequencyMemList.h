@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -34,6 +36,9 @@ private:
     size_t blockSize_;
     std::vector<uint8_t> blocks_; // invariant: blocks_.size() == counts_.size() * blockSize_
     std::vector<int32_t> counts_;
+    // Each block's index by its bytes: equal blocks are counted together, so each content
+    // is in the list once and a search is one look-up however long the list grows.
+    std::unordered_map<std::string, int32_t> indexOf_;
     int32_t highest_ = 0;
     int32_t best_ = -1;
 };

@@ -3,6 +3,7 @@
 // writes.
 
 #include "core/Settings.h"
+#include "core/SettingsSavers.h"
 
 #include "core/Compression.h"
 #include "core/FrontCoding.h"
@@ -26,6 +27,11 @@ namespace {
 bool IsBuiltInFontSizes(const std::vector<int32_t>& sizes) {
     auto b = BuiltInFontSizes();
     return std::equal(sizes.begin(), sizes.end(), b.begin(), b.end());
+}
+
+std::vector<std::function<void(TSettingsStorage&)>>& SettingsSavers() {
+    static std::vector<std::function<void(TSettingsStorage&)>> savers;
+    return savers;
 }
 
 class TOptionsSaver {
@@ -57,7 +63,8 @@ public:
         SaveListGallery();
         SaveOverusedWords();
         SavePerFileLists();
-        // The hyphenation, sound and format-palette managers write their own sections here.
+        for (const auto& saver : SettingsSavers())
+            saver(S);
     }
 
 private:
@@ -310,6 +317,10 @@ private:
 };
 
 } // namespace
+
+void AddSettingsSaver(std::function<void(TSettingsStorage&)> saver) {
+    SettingsSavers().push_back(std::move(saver));
+}
 
 void TOptionsHolder::SaveAll(const TOptions& options, TSettingsStorage& storage) {
     HolderFlags |= 1;

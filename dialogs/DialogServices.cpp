@@ -5,6 +5,7 @@
 #include "dialogs/Favorites.h"
 #include "engine/model/Document.h"
 #include "platform/system/Process.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -32,10 +33,17 @@ bool TDialogServices::SetDocumentLanguage(TDoc&, int32_t) {
     return false;
 }
 
+std::vector<int32_t> TDialogServices::RecentLanguages() {
+    const std::vector<uint32_t>& recent = GetLangManager().RecentLangs();
+    return {recent.begin(), recent.end()};
+}
+
 void TDialogServices::AddRecentLanguage(int32_t language) {
-    recent_.erase(std::remove(recent_.begin(), recent_.end(), language), recent_.end());
-    recent_.insert(recent_.begin(), language);
-    if (recent_.size() > 8) recent_.resize(8);
+    GetLangManager().AddRecentLang(static_cast<uint32_t>(language));
+}
+
+void TDialogServices::ClearRecentLanguages() {
+    GetLangManager().ClearRecentLangs();
 }
 
 bool TDialogServices::ChangeDefaultTemplate(const std::string&, const std::function<void(TDoc&)>&) {

@@ -29,10 +29,10 @@ public:
     // operation of the editing engine: false (and a message) while that is not there.
     virtual bool GetDocumentLanguage(TDoc& document, int32_t& language);
     virtual bool SetDocumentLanguage(TDoc& document, int32_t language);
-    // The recent languages, most recent first, at most 8.
-    virtual std::vector<int32_t> RecentLanguages() { return recent_; }
+    // The recent languages, most recent first, at most 8 (the language manager's).
+    virtual std::vector<int32_t> RecentLanguages();
     virtual void AddRecentLanguage(int32_t language);
-    virtual void ClearRecentLanguages() { recent_.clear(); }
+    virtual void ClearRecentLanguages();
 
     // Asks the question, then lets the change run on the default template of the current
     // new-document format and saves it. False when nothing was changed.
@@ -54,7 +54,6 @@ public:
     virtual void FavoritesChanged() {}
 
 private:
-    std::vector<int32_t> recent_;
     TUnavailableTemplateApplier unavailable_;
 };
 

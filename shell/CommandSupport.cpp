@@ -18,8 +18,7 @@ void RequestInterfaceUpdate() {
 }
 
 TCopiedFormats& CopiedFormats() {
-    static TCopiedFormats copied;
-    return copied;
+    return FormatBrushState().Copied;
 }
 
 } // namespace vel

@@ -4,6 +4,7 @@
 // interface refresh after a command, and the copied-format clipboards of Copy and Paste
 // Font Format and Paragraph Format, whose formats the Format Brush carries.
 
+#include "engine/model/FormatBrush.h"
 #include "engine/model/OpParams.h"
 
 #include <cstdint>
@@ -22,10 +23,7 @@ TPerformResult PerformForCommand(TCommandManager& manager, int32_t id, TDoc& doc
 void RequestInterfaceUpdate();
 
 // Copy Font Format and Copy Paragraph Format filled the brush's formats (FormatBrushState).
-struct TCopiedFormats {
-    bool Font = false;
-    bool Paragraph = false;
-};
+using TCopiedFormats = TFormatBrushState::TCopied;
 TCopiedFormats& CopiedFormats();
 
 } // namespace vel

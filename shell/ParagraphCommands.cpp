@@ -119,9 +119,7 @@ void ToggleSpace(TParagraphCommand& c) {
 }
 
 void CopyParagraphFormat(TParagraphCommand& c) {
-    FormatBrushState().ParFormat = c.Current;
-    FormatBrushState().StyleName.clear();
-    CopiedFormats().Paragraph = true;
+    SetParFormatClipboard(c.Current, "");
     RequestInterfaceUpdate();
     c.Manager.ForgetFormatBrushName();
 }

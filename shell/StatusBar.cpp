@@ -11,6 +11,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "ui/LangManager.h"
 
 #include <sys/stat.h>
 
@@ -544,7 +545,7 @@ TStatusInfo GatherStatusInfo(TDoc& doc, TPageCountMemory& pages) {
     // The caret's (or the selection's common) language; a mixed selection names none.
     if (const int32_t language = doc.SelectionCharFormat[cfLanguage];
         language != UNDEFINED_VALUE && language > 0)
-        info.Language = GetLocaleLangName(static_cast<uint32_t>(language));
+        info.Language = GetLangManager().GetLangName(static_cast<uint32_t>(language));
     info.HasSelection = doc.HasSelection();
     info.HasBookmarks = std::any_of(doc.Fields.begin(), doc.Fields.end(),
                                     [](const auto& f) { return f->Kind == fkBookmark; });

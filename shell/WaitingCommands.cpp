@@ -67,7 +67,6 @@ constexpr TWaitingCommands Waiting[] = {
     {12060, 12080, "the toolbars' font boxes"},
     {12150, 12150, "the underline menu"},
     {12300, 12300, "the font scaling dialog"},
-    {12440, 12440, "the language dialogs"},
     {12443, 12444, "the language dialogs"},
     {15000, 15000, "the picture format dialog"},
     {15049, 15049, "the picture quality menu"},

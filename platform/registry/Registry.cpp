@@ -226,10 +226,14 @@ std::string TRegistryFile::UserFileName() {
 }
 
 TRegistryFile& TRegistryFile::User() {
-    static std::unique_ptr<TRegistryFile> user;
+    // Never freed: a store made earlier keeps pointing at its file after the user's folder
+    // changed, and the options' store, which lives to the end of the process, flushes its
+    // file from an exit-time destructor that may run after this function's statics are gone.
+    static auto* files = new std::vector<std::unique_ptr<TRegistryFile>>();
     std::string name = UserFileName();
-    if (!user || user->FileName() != name) user = std::make_unique<TRegistryFile>(name);
-    return *user;
+    if (files->empty() || files->back()->FileName() != name)
+        files->push_back(std::make_unique<TRegistryFile>(name));
+    return *files->back();
 }
 
 TRegistryFile::TKey* TRegistryFile::Find(std::string_view path) {

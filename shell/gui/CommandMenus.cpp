@@ -5,6 +5,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/Sounds.h"
+#include "ui/LangManager.h"
 #include "ui/gui/Menus.h"
 
 #include <QAction>
@@ -94,7 +95,11 @@ TTextMeasure MenuMeasure(const QWidget& menu) {
 TCommandShellServices::TCommandShellServices() : TCommandShellServices(GetCommandManager()) {}
 
 TCommandShellServices::TCommandShellServices(TCommandManager& manager)
-    : manager_(manager), binder_(manager) {}
+    : manager_(manager), binder_(manager) {
+    binder_.Environment.RecentLanguagesExist = [] {
+        return !GetLangManager().RecentLangs().empty();
+    };
+}
 
 // ---------------------------------------------------------------------------------------
 // Binding and running

@@ -1,5 +1,6 @@
 #include "shell/gui/ProgramMain.h"
 #include "shell/gui/FindCommands.h"
+#include "shell/gui/LanguageCommands.h"
 
 #include "core/Associations.h"
 #include "core/CommandLine.h"
@@ -53,6 +54,7 @@
 #include "shell/gui/ShellManagersGui.h"
 #include "shell/gui/WindowCommands.h"
 #include "ui/Bitmap.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/SharedManagers.h"
@@ -244,6 +246,18 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
             },
             [] { return GetActiveDocument(); });
         if (!m.FreeSpellcheckManager) m.FreeSpellcheckManager = FreeSpellcheckGlobals;
+        // The language lists mark the languages a spellchecker covers.
+        SetLangSpellcheckers({[] {
+                                  std::vector<uint32_t> languages;
+                                  for (const auto& checker : GetSpellcheckManager().Checkers())
+                                      languages.push_back(
+                                          static_cast<uint32_t>(checker->Language()));
+                                  return languages;
+                              },
+                              [](uint32_t language) {
+                                  return GetSpellcheckManager().IsLanguageSupported(
+                                      static_cast<int32_t>(language));
+                              }});
         InstallPrinterMargins();
         InstallRtfReader();
         RegisterPictureFormats();
@@ -254,6 +268,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterEditCommands(GetCommandManager());
         RegisterPasteCommands(GetCommandManager());
         RegisterFontCommands(GetCommandManager());
+        RegisterLanguageCommands(GetCommandManager());
         RegisterParagraphCommands(GetCommandManager());
         RegisterViewCommands(GetCommandManager());
         RegisterHelpCommands(GetCommandManager());

@@ -26,7 +26,7 @@ public:
 
     TDoc* Document = nullptr;
     int32_t Language = 0;
-    std::vector<int32_t> LanguagesSet;
+    std::vector<int32_t> LanguagesSet, Recent;
     int32_t StatusBarChanges = 0, ClipLibraryChanges = 0, FavoritesChanges = 0;
     std::vector<std::string> Templates;
     TTemplateApplier* Applier = nullptr;
@@ -40,6 +40,12 @@ public:
         LanguagesSet.push_back(language);
         return true;
     }
+    std::vector<int32_t> RecentLanguages() override { return Recent; }
+    void AddRecentLanguage(int32_t language) override {
+        std::erase(Recent, language);
+        Recent.insert(Recent.begin(), language);
+    }
+    void ClearRecentLanguages() override { Recent.clear(); }
     std::vector<std::string> TemplatesAndOpenDocuments() override { return Templates; }
     TTemplateApplier& TemplateApplier() override {
         return Applier ? *Applier : TDialogServices::TemplateApplier();

@@ -1,0 +1,120 @@
+// The language chooser as a real dialog: its order, what OK, a double click and Cancel do to
+// the language and to the recent languages.
+
+#include "ui/gui/ChooseLang.h"
+
+#include "tests/ui/gui/GuiTestTools.h"
+#include "ui/LangManager.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace vel {
+namespace {
+
+constexpr uint32_t kEnglishUs = 0x0409, kFrench = 0x040C, kGerman = 0x0407;
+
+class ChooseLangTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GetLangManager().ClearRecentLangs();
+        GetLangManager().AddRecentLang(kGerman);
+        GetLangManager().AddRecentLang(kEnglishUs);
+    }
+    static TChooseLangForm* Form() { return ModalWindow<TChooseLangForm>(); }
+    static uint32_t IdAt(int row) {
+        return Form()->LangLstBx->item(row)->data(Qt::UserRole).toUInt();
+    }
+    static void Pick(uint32_t language, int from = 0) {
+        for (int i = from; i < Form()->LangLstBx->count(); ++i)
+            if (IdAt(i) == language) return Form()->LangLstBx->setCurrentRow(i);
+        ADD_FAILURE() << "no item for " << language;
+    }
+    static void Ok() { Form()->DlgButtons->Buttons[bkOK]->click(); }
+    TShellScope shell_;
+};
+
+TEST_F(ChooseLangTest, RecentLanguagesComeFirstThenNoneThenEveryLanguage) {
+    uint32_t language = kGerman;
+    WhileModal({[&] {
+        EXPECT_EQ(Form()->RecentCount(), 2);
+        EXPECT_EQ(IdAt(0), kEnglishUs);
+        EXPECT_EQ(IdAt(1), kGerman);
+        EXPECT_EQ(IdAt(2), kLangNone) << "option 1 offers no language";
+        EXPECT_EQ(Form()->LangLstBx->currentRow(), 1) << "selected in the recent section";
+        EXPECT_EQ(Form()->LangLstBx->count(),
+                  3 + static_cast<int>(GetLangManager().Names().size()));
+        Ok();
+    }});
+    EXPECT_FALSE(ChooseLanguage(language, kOfferNoLanguage, "Language", 16000))
+        << "the same language with option 1";
+    WhileModal({[&] { Ok(); }});
+    EXPECT_TRUE(ChooseLanguage(language, kReportUnchanged, "Language", 16000));
+    EXPECT_EQ(language, kGerman);
+}
+
+TEST_F(ChooseLangTest, AChoiceFromTheFullListLeadsTheNextChooser) {
+    uint32_t language = kEnglishUs;
+    WhileModal({[&] {
+        Pick(kFrench, Form()->RecentCount());
+        Ok();
+    }});
+    EXPECT_TRUE(ChooseLanguage(language, kOfferNoLanguage, "Language", 16000));
+    EXPECT_EQ(language, kFrench);
+    EXPECT_EQ(GetLangManager().RecentLangs(),
+              (std::vector<uint32_t>{kFrench, kEnglishUs, kGerman}));
+
+    // A double click is OK; Cancel leaves language and history alone.
+    WhileModal({[&] {
+        EXPECT_EQ(IdAt(0), kFrench);
+        Pick(kGerman);
+        QListWidget* list = Form()->LangLstBx;
+        const QPointF at = list->visualItemRect(list->currentItem()).center();
+        QWidget* view = list->viewport();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const bool down = type != QEvent::MouseButtonRelease;
+            QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                              down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &event);
+        }
+    }});
+    EXPECT_TRUE(ChooseLanguage(language, kOfferNoLanguage, "Language", 16000));
+    EXPECT_EQ(language, kGerman);
+    const std::vector<uint32_t> before = GetLangManager().RecentLangs();
+    WhileModal({[&] {
+        Pick(kFrench);
+        Form()->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    EXPECT_FALSE(ChooseLanguage(language, kOfferNoLanguage, "Language", 16000));
+    EXPECT_EQ(language, kGerman);
+    EXPECT_EQ(GetLangManager().RecentLangs(), before);
+}
+
+TEST_F(ChooseLangTest, AnUnnamedLanguageGetsAnEntryOfItsOwn) {
+    uint32_t language = 0x7F7F;
+    WhileModal({[&] {
+        const QListWidgetItem* item = Form()->LangLstBx->currentItem();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), "<Another language (ID: 32639)>");
+        Form()->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ChooseLanguage(language, 0, "Language", 16000);
+}
+
+TEST(ControlTree, CustomChildrenTakeTheNameOthersArial) {
+    QWidget panel;
+    auto* label = new QLabel("x", &panel);
+    auto* custom = new QWidget(&panel);
+    custom->setProperty("custom", true);
+    auto* inner = new QWidget(custom);
+    inner->setProperty("custom", true);
+    SetControlTreeFontName(panel, "Liberation Serif");
+    EXPECT_EQ(panel.font().family(), "Liberation Serif");
+    EXPECT_EQ(label->font().family(), "Arial");
+    EXPECT_EQ(custom->font().family(), "Liberation Serif");
+    EXPECT_EQ(inner->font().family(), "Liberation Serif");
+}
+
+} // namespace
+} // namespace vel
