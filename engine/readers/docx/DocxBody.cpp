@@ -15,6 +15,7 @@
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
+#include "engine/readers/docx/SymbolFontChars.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
 
@@ -326,7 +327,11 @@ void TDocxReader::AppendSymbol(TXML* sym) {
     const std::string face = Attr(sym, "w:font");
     if (face.empty() || InFieldInstruction()) return;
     AppendRecord(cfFont, FontIndex(face));
-    const int32_t code = ParseHexNumber(Attr(sym, "w:char"));
+    int32_t code = ParseHexNumber(Attr(sym, "w:char"));
+    if (code != InvalidHexNumber)
+        if (const char16_t mapped =
+                SymbolFaceCharToUnicode(face, static_cast<uint32_t>(code & 0xFFFF)))
+            code = mapped;
     if (code != InvalidHexNumber && (code & 0xFFFF) >= 32)
         AppendCharacterRecord(ccWideChar, code & 0xFFFF, scWideChar);
     AppendRecord(cfFont, cs_.Emitted[cfFont]);
@@ -352,8 +357,10 @@ void TDocxReader::ClosePendingNote() {
 
 // ---- text ----
 
-void TDocxReader::ReadText(std::u16string_view text) {
-    if (text.empty() || InFieldInstruction()) return;
+void TDocxReader::ReadText(std::u16string_view original) {
+    if (original.empty() || InFieldInstruction()) return;
+    const std::u16string mapped = MapSymbolFaceText(FaceOf(cs_.Run[cfFont]), original);
+    const std::u16string_view text = mapped;
     std::vector<int32_t> ends;
     std::vector<uint32_t> pages;
     UnmappedSpecials = true;

@@ -9,6 +9,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
+#include "engine/readers/docx/SymbolFontChars.h"
 
 #include <algorithm>
 
@@ -290,6 +291,8 @@ void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
             break;
         }
     }
+    if (level.CharFormat[cfFont] != UNDEFINED_VALUE)
+        level.LevelText = MapSymbolFaceText(FaceOf(level.CharFormat[cfFont]), level.LevelText);
 }
 
 // ---- styles ----
