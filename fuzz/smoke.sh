@@ -2,8 +2,8 @@
 # Builds the fuzz targets with clang and runs each for a short while from the seed files:
 # the picture decoders, the metafile player, the containers documents arrive in, sound
 # schemes, the RTF reader, the RTF round trip (read, save as RTF, read again), the Word,
-# Write and DOCX readers, the spelling dictionaries (compressed lexicons and word lists) and
-# find patterns run over a document.
+# Write, DOCX and OpenDocument text readers, the spelling dictionaries (compressed lexicons
+# and word lists) and find patterns run over a document.
 # Usage: fuzz/smoke.sh [seconds per target, default 20]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +16,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip cfb doc wri
-  docx zlx wordlist find)
+  docx odt zlx wordlist find)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"
