@@ -13,6 +13,7 @@
 #include "engine/model/Section.h"
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/docx/SymbolFontChars.h"
+#include "engine/readers/docx/TextPieces.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
 
@@ -521,22 +522,15 @@ void TOdtReader::AppendText(std::u16string_view original) {
     const TRegFont* reg = constFonts ? constFonts->GetRegFont(run_[cfFont]) : nullptr;
     const std::u16string text =
         MapSymbolFaceText(reg ? std::string_view(reg->Name) : std::string_view(), original);
-    std::vector<int32_t> ends;
-    std::vector<uint32_t> pages;
-    UnmappedSpecials = true;
-    WideToAnsiRuns(text, ends, pages);
-    UnmappedSpecials = false;
     TFontManager* fonts = FontManager();
     const int32_t font = run_[cfFont];
     size_t start = 0;
-    for (size_t i = 0; i < ends.size(); ++i) {
-        const size_t end = std::clamp<size_t>(static_cast<size_t>(ends[i]), start, text.size());
-        const std::u16string_view piece = std::u16string_view(text).substr(start, end - start);
-        start = end;
-        const uint32_t page = pages[i];
-        bool lossy = page == NoCodePage;
-        std::string bytes;
-        if (!lossy) bytes = WideToAnsi(page, piece, &lossy);
+    for (TTextPiece& p : SplitTextByCodePage(text)) {
+        const std::u16string_view piece = std::u16string_view(text).substr(start, p.End - start);
+        start = p.End;
+        const uint32_t page = p.Page;
+        const bool lossy = p.Lossy;
+        const std::string& bytes = p.Bytes;
         int32_t variant = font;
         if (!lossy && fonts && fonts->GetRegFont(font)) {
             const int32_t charset = fonts->GetFontCharset(font);
