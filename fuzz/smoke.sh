@@ -4,10 +4,11 @@
 # schemes, the RTF reader, the RTF round trip (read, save as RTF, read again), the Word,
 # Write, DOCX and OpenDocument text readers, the spelling dictionaries (compressed lexicons
 # and word lists) and find patterns run over a document.
-# Usage: fuzz/smoke.sh [seconds per target, default 20]
+# Usage: fuzz/smoke.sh [seconds per target, default 20] [runs per target, default 3000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
+runs="${2:-3000}"
 build=build-fuzz
 if ! command -v clang++ >/dev/null; then
   echo "fuzz/smoke.sh: clang++ is not installed; nothing to do" >&2
@@ -41,9 +42,11 @@ for t in "${targets[@]}"; do
     *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac
   echo "fuzz/smoke.sh: $t for ${seconds}s"
-  # A fixed seed makes the run repeatable: a shorter run walks a prefix of a longer one, so
-  # what passed here passes in CI; exploring with new seeds is a job for longer runs.
-  "$build/fuzz/fuzz_$t" -seed=1 -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # A fixed seed and a fixed number of inputs make the run repeatable: a faster machine
+  # stops at the same input, a slower one (or a shorter time) walks a prefix of it, so what
+  # passed here passes in CI. Exploring with new seeds is a job for longer runs.
+  "$build/fuzz/fuzz_$t" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 \
     -print_final_stats=0 -artifact_prefix="$build/" "$corpus" 2>"$build/fuzz-$t.log" || {
     tail -40 "$build/fuzz-$t.log"
     echo "fuzz/smoke.sh: $t found a fault" >&2

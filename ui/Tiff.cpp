@@ -140,7 +140,9 @@ public:
             return;
         }
         const uint8_t* samples = raw;
-        if (i.Bits < 8 && !i.Ccitt()) {
+        // Fax-coded rows hold a bit a pixel too; when they are not drawn as bilevel (a
+        // palette), they are widened like any other short sample, never read a byte a pixel.
+        if (i.Bits < 8) {
             widened_.resize(static_cast<size_t>(pixels) * i.Samples);
             // Samples of 3, 5, 6 or 7 bits straddle byte boundaries: read them bit by bit.
             for (size_t k = 0; k < widened_.size(); ++k) {

@@ -357,22 +357,9 @@ void KeepFirstSectionFormat(TRangeDeletion& d, const TBeforeDeletion& before) {
 
 // Notes whose reference went, and the header and footer texts of sections that went and
 // were not handed on, are deleted too.
-void DeleteOrphanedTexts(TRangeDeletion& d, const TBeforeDeletion& before) {
-    TDoc& doc = d.Doc;
-    doc.PushFlagOff(flDeletionKeepsMarks);
-    auto kept = std::move(doc.DetachedMarks);
-    doc.DetachedMarks.clear();
-    TDeletion nested;
-    nested.Flags = dfNested | dfEndAsGiven;
-    auto deleteHolder = [&](TField* holder) {
-        TDocRange range;
-        if (!doc.GetFieldRange(holder, range)) return;
-        const TDocPosition saved = doc.Caret;
-        DeleteRange(doc, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0}, nested);
-        doc.Caret = saved;
-    };
-    for (TField* reference : before.References)
-        deleteHolder(reference->Note);
+// The headers and footers of sections the deletion took that no section left uses.
+template <typename F>
+void DeleteOrphanedHeaders(TDoc& doc, const TBeforeDeletion& before, F& deleteHolder) {
     for (TSection* gone : before.SectionsBefore) {
         if (std::any_of(doc.Sections.begin(), doc.Sections.end(),
                         [&](const auto& own) { return own.get() == gone; }))
@@ -386,8 +373,35 @@ void DeleteOrphanedTexts(TRangeDeletion& d, const TBeforeDeletion& before) {
             if (holder && !used) deleteHolder(holder);
         }
     }
+}
+
+// Runs the deletions of holder texts (notes, headers, footers) with the marks of the
+// deletion that orphaned them kept aside.
+template <typename F> void DeletingHolders(TDoc& doc, F&& run) {
+    doc.PushFlagOff(flDeletionKeepsMarks);
+    auto kept = std::move(doc.DetachedMarks);
+    doc.DetachedMarks.clear();
+    TDeletion nested;
+    nested.Flags = dfNested | dfEndAsGiven;
+    auto deleteHolder = [&](TField* holder) {
+        TDocRange range;
+        if (!doc.GetFieldRange(holder, range)) return;
+        const TDocPosition saved = doc.Caret;
+        DeleteRange(doc, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0}, nested);
+        doc.Caret = saved;
+    };
+    run(deleteHolder);
     doc.DetachedMarks = std::move(kept);
     doc.PopFlag();
+}
+
+void DeleteOrphanedTexts(TRangeDeletion& d, const TBeforeDeletion& before) {
+    TDoc& doc = d.Doc;
+    DeletingHolders(doc, [&](auto& deleteHolder) {
+        for (TField* reference : before.References)
+            deleteHolder(reference->Note);
+        DeleteOrphanedHeaders(doc, before, deleteHolder);
+    });
 }
 
 void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
@@ -426,6 +440,25 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
 }
 
 } // namespace
+
+std::vector<TField*> NotesReferencedIn(TDoc& doc, const TDocPosition& s, const TDocPosition& e) {
+    std::vector<TField*> notes;
+    if (doc.GetStoryOfParagraph(s.Par) != 0) return notes;
+    doc.RebuildFieldIndex();
+    for (TField* f : doc.FieldIndex.Fields)
+        if (f->Kind == fkNoteReference && f->Note && ComparePositions(f->Start, s) >= 0 &&
+            ComparePositions(f->End, e) <= 0)
+            notes.push_back(f->Note);
+    return notes;
+}
+
+void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& notes) {
+    if (notes.empty()) return;
+    DeletingHolders(doc, [&](auto& deleteHolder) {
+        for (TField* note : notes)
+            deleteHolder(note);
+    });
+}
 
 void TDoc::DeleteText(const TCompoundFragment* fragments, TDocPosition start, TDocPosition end,
                       uint16_t flags) {

@@ -32,6 +32,11 @@ std::vector<TField*> CollectFollowingHyperlinks(TDoc& doc, const TDocRange& rang
 // Each of them that still exists and whose text now differs gets the text as its address.
 void FollowHyperlinkTexts(TDoc& doc, const std::vector<TField*>& links);
 
+// The notes whose references lie between s and e of the main story; a deletion that takes
+// the references deletes their note texts after it (DeleteNoteTexts), as one undo step.
+std::vector<TField*> NotesReferencedIn(TDoc& doc, const TDocPosition& s, const TDocPosition& e);
+void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& notes);
+
 // The ranges a formatting command acts on: the range, else the fragment, else the selection
 // (normalised); with nothing selected, the caret as an empty range.
 std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment,

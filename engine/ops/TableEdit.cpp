@@ -146,6 +146,8 @@ void InsertBreakAt(TDoc& doc, int32_t paragraph, int32_t offset, const TParForma
 void RemoveParagraphs(TDoc& doc, int32_t first, int32_t last) {
     if (first < 0 || last < first || last + 1 >= doc.ParagraphCount()) return;
     const TDocPosition s{first, 0, 0, 0}, e{last + 1, 0, 0, 0};
+    // A note goes with its reference, or it would point at text that left the document.
+    const std::vector<TField*> notes = NotesReferencedIn(doc, s, e);
     doc.DetachFieldMarks(s, e, false);
     auto step = std::make_unique<TInsDelOperation>(&doc, 1);
     step->StartPar = first;
@@ -157,6 +159,7 @@ void RemoveParagraphs(TDoc& doc, int32_t first, int32_t last) {
     ++doc.EditCounter;
     step->Redo();
     doc.AddSubOperation(std::move(step));
+    DeleteNoteTexts(doc, notes);
     doc.ReattachFieldMarks(s, s);
     doc.ClearTableCache();
 }

@@ -281,6 +281,56 @@ TEST_F(TableOps, DeletingCellsShiftsUpOrLeftOrTakesWholeRows) {
     EXPECT_EQ(Edge(3, 0), 1440) << "the row keeps the left cell's width";
 }
 
+// Every note's reference is a field of the document, and the other way round.
+std::string CheckNoteLinks(const TDoc& doc) {
+    auto live = [&](const TField* f) {
+        return std::any_of(doc.Fields.begin(), doc.Fields.end(),
+                           [&](const auto& own) { return own.get() == f; });
+    };
+    std::string out;
+    for (const auto& f : doc.Fields) {
+        if (f->Kind == fkNote && !live(f->Reference)) out += "a note without its reference\n";
+        if (f->Kind == fkNoteReference && !live(f->Note)) out += "a reference without its note\n";
+    }
+    return out;
+}
+
+TEST_F(TableOps, DeletingARowTakesTheNotesItsCellsReferTo) {
+    const char* file = "{\\rtf1\\ansi\\pard before{\\super\\chftn}{\\footnote\\pard one\\par}\\par "
+                       "\\trowd\\cellx1000\\cellx2000\\intbl a{\\super\\chftn}{\\footnote\\pard "
+                       "two\\par}\\cell b\\cell\\row\\trowd\\cellx1000\\cellx2000\\intbl c\\cell "
+                       "d\\cell\\row\\pard after\\par}";
+    auto notes = [&] {
+        return std::count_if(doc.Fields.begin(), doc.Fields.end(),
+                             [](const auto& f) { return f->Kind == fkNote; });
+    };
+    for (bool hidden : {false, true}) {
+        Reset();
+        doc.Fields.clear(); // the reader adds to what is there
+        doc.RebuildFieldIndex();
+        ASSERT_TRUE(LoadRtfFromMemory(doc, file).Ok());
+        doc.SetFlag(flHidden, hidden);
+        ASSERT_EQ(notes(), 2);
+        uint8_t wholeRows = 2;
+        doc.ClearSelection(0);
+        doc.SetCaret(1, 0);
+        if (hidden)
+            doc.Perform(otDeleteTableCells, {&wholeRows});
+        else
+            DeleteCells(wholeRows);
+        EXPECT_EQ(notes(), 1) << "hidden " << hidden;
+        EXPECT_EQ(CheckNoteLinks(doc), "");
+        // Another row operation reorders the notes over what is left.
+        doc.SetCaret(1, 0);
+        doc.Perform(otInsertRowsBelow);
+        EXPECT_EQ(CheckNoteLinks(doc), "");
+        if (hidden) continue;
+        doc.UndoAll();
+        EXPECT_EQ(notes(), 2);
+        EXPECT_EQ(CheckNoteLinks(doc), "");
+    }
+}
+
 // ---- merging ----
 
 TEST_F(TableOps, MergingJoinsContentAndDropsEmptyCells) {

@@ -271,6 +271,22 @@ TEST(TiffCodecs, OneDimensionalCcittRowsAndEols) {
               std::string("\xE0\x00\xFF\xC0\xFF\xC0", 6));
 }
 
+TEST(Tiff, FaxCodedPaletteRowsAreReadABitAPixel) {
+    // Rows of 10 pixels, the first all white, the second 3 white and 7 black: white
+    // decodes to index 1, black to index 0.
+    std::vector<uint32_t> map = {0xFF00, 0x0000, 0x0000, 0x0000, 0x0000, 0xFF00};
+    for (uint32_t bits : {1u, 4u}) {
+        auto tags = Basic(10, 2, bits, 1, 3, kCompressionCcittRle);
+        tags.push_back({320, 3, bits == 1 ? map : std::vector<uint32_t>(48, 0)});
+        TTiffImage image =
+            Load(BuildTiff(false, {tags}, {FromBits("00111") + FromBits("100000011")}));
+        if (bits != 1) continue; // only that it stays inside the row
+        EXPECT_EQ(image.GetPixel(9, 0), MakeRGB(0, 0, 0xFF));
+        EXPECT_EQ(image.GetPixel(2, 1), MakeRGB(0, 0, 0xFF));
+        EXPECT_EQ(image.GetPixel(3, 1), MakeRGB(0xFF, 0, 0));
+    }
+}
+
 TEST(Tiff, DamagedFilesFailOrStayBlank) {
     std::string strip = RgbStrip(5, 3);
     auto mixedBits = Basic(5, 3, 8, 3, 2);
