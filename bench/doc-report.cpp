@@ -1,16 +1,19 @@
-// doc-report [--rtf OUT] [--text OUT] [--html OUT] FILE...: for each file, opens the document
+// doc-report [--rtf OUT] [--text OUT] [--html OUT] [--docx OUT] FILE...: for each file, opens
+// the document
 // through the loading door, paginates it and paints its first page into an image, and prints
 // one line: the format, the load, pagination and paint times in milliseconds, the page count
-// and the peak memory. With --rtf, --text or --html the document is also saved through the
-// RTF, the plain-text or the HTML writer (into memory, timed, then written to OUT; with
-// several files the last one's save is what OUT holds).
+// and the peak memory. With --rtf, --text, --html or --docx the document is also saved through
+// the RTF, the plain-text, the HTML or the DOCX writer (into memory, timed, then written to
+// OUT; with several files the last one's save is what OUT holds).
 //
 // Without files it reports a generated 300-page RTF (text, headings, lists, a table every
 // ten pages) and then runs the benchmarks of that document. Goals: loaded in at most 30 ms;
 // loaded, paginated and first page painted (a view of 1,000 x 800 pixels at 100 % zoom, into
 // its image) in at most 100 ms; exported as a web page, pagination included, in at most
 // 150 ms (with --html the page goes to OUT, and LibreOffice's export of the same document is
-// timed beside it). Floor: reading the file's bytes into memory.
+// timed beside it); saved as DOCX in at most 60 ms (into memory; with --docx the flush to OUT
+// is timed apart, and LibreOffice's conversion of the same document to DOCX beside it).
+// Floor: reading the file's bytes into memory.
 
 #include "core/CharTables.h"
 #include "core/Memory.h"
@@ -41,7 +44,7 @@ using namespace vel;
 
 namespace {
 
-constexpr double kLoadGoalMs = 30, kOpenGoalMs = 100, kHtmlGoalMs = 150;
+constexpr double kLoadGoalMs = 30, kOpenGoalMs = 100, kHtmlGoalMs = 150, kDocxGoalMs = 60;
 constexpr int32_t kHtmlRequest = -1; // a save request for the HTML writer
 
 double Ms(std::chrono::steady_clock::time_point from) {
@@ -133,6 +136,7 @@ void SaveCopies(TDoc& doc) {
         else
             std::printf("  %s: %s save %.1f ms, %lld bytes\n", request.Path.c_str(),
                         request.Format == 0   ? "RTF"
+                        : request.Format == 2 ? "DOCX"
                         : request.Format == 6 ? "text"
                                               : "HTML",
                         ms, static_cast<long long>(memory.Size));
@@ -271,6 +275,70 @@ void ReportHtmlExport(const std::string& out) {
     std::filesystem::remove_all(folder);
 }
 
+bool SaveDocx(TDoc& doc, TMemory& memory) {
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &memory;
+    options.Range = doc.GetMainTextRange();
+    options.Format = 2;
+    return doc.Save(options) == 0;
+}
+
+void DocxSaveGenerated(benchmark::State& state) {
+    auto doc = LoadDocument(GeneratedFile());
+    for (auto _ : state) {
+        TMemory memory;
+        benchmark::DoNotOptimize(SaveDocx(*doc, memory));
+    }
+    state.counters["goal_ms"] = kDocxGoalMs;
+}
+
+// LibreOffice converting a file to a format, process start included; its time in ms, or -1.
+double LibreOfficeConversion(const std::string& file, const std::string& format) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "velmoran-doc-report-lo";
+    std::filesystem::create_directories(folder);
+    int pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (!StartProgram("soffice",
+                      {"-env:UserInstallation=file://" + (folder / "profile").string(),
+                       "--headless", "--convert-to", format, "--outdir", folder.string(), file},
+                      {}, &pid))
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = Ms(start);
+    std::filesystem::remove_all(folder);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+// The generated document saved by us into memory and then flushed to the file, and converted
+// to DOCX by LibreOffice from the same RTF.
+void ReportDocxSave(const std::string& out) {
+    auto doc = LoadDocument(GeneratedFile());
+    TMemory memory;
+    auto start = std::chrono::steady_clock::now();
+    const bool saved = SaveDocx(*doc, memory);
+    const double ours = Ms(start);
+    start = std::chrono::steady_clock::now();
+    {
+        std::ofstream file(out, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(memory.Data), memory.Size);
+    }
+    const double flush = Ms(start);
+    std::printf("generated 300-page RTF: DOCX save %s in %.1f ms (goal %.0f ms), %lld bytes; "
+                "written to the file in %.1f ms more\n",
+                saved ? "done" : "FAILED", ours, kDocxGoalMs, static_cast<long long>(memory.Size),
+                flush);
+    const double theirs = LibreOfficeConversion(GeneratedFile(), "docx");
+    if (theirs < 0)
+        std::printf("LibreOffice's DOCX conversion: not run (not installed or failed)\n");
+    else
+        std::printf("LibreOffice's DOCX conversion of the same document: %.0f ms (process start "
+                    "included)\n",
+                    theirs);
+}
+
 void FloorReadFile(benchmark::State& state) {
     for (auto _ : state) {
         std::ifstream in(GeneratedFile(), std::ios::binary);
@@ -285,6 +353,7 @@ void FloorReadFile(benchmark::State& state) {
 BENCHMARK(LoadGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(HtmlExportGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocxSaveGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorReadFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -300,6 +369,8 @@ int main(int argc, char** argv) {
             SaveRequests().push_back({argv[++i], arg == "--rtf" ? 0 : 6});
         else if (arg == "--html" && i + 1 < argc)
             SaveRequests().push_back({argv[++i], kHtmlRequest});
+        else if (arg == "--docx" && i + 1 < argc)
+            SaveRequests().push_back({argv[++i], 2});
         else if (argv[i][0] == '-')
             rest.push_back(argv[i]);
         else
@@ -318,10 +389,13 @@ int main(int argc, char** argv) {
     std::ofstream(GeneratedFile(), std::ios::binary) << GeneratedRtf();
     PrintReport("generated 300-page RTF", Open(GeneratedFile()));
     for (const TSaveRequest& request : SaveRequests())
-        if (request.Format == kHtmlRequest) ReportHtmlExport(request.Path);
+        if (request.Format == kHtmlRequest)
+            ReportHtmlExport(request.Path);
+        else if (request.Format == 2)
+            ReportDocxSave(request.Path);
     std::printf("goals: load %.0f ms; load, pagination and first-page paint %.0f ms; HTML export "
-                "%.0f ms\n",
-                kLoadGoalMs, kOpenGoalMs, kHtmlGoalMs);
+                "%.0f ms; DOCX save %.0f ms\n",
+                kLoadGoalMs, kOpenGoalMs, kHtmlGoalMs, kDocxGoalMs);
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -278,6 +278,14 @@ TXML* TXML::AddChild(std::string_view tag) {
     return child;
 }
 
+TXML* TXML::InsertChild(int32_t index, std::string_view tag) {
+    TXML* child = AddChild(tag);
+    if (child == this) return child;
+    index = std::clamp(index, 0, KidCount - 1);
+    std::rotate(Kids + index, Kids + KidCount - 1, Kids + KidCount);
+    return child;
+}
+
 TXML* TXML::AddWmlChild(std::string_view name) {
     return AddChild("w:" + std::string(name));
 }

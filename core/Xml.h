@@ -139,6 +139,9 @@ public:
     std::u16string AttributeValue(int32_t index) const;
 
     TXML* AddChild(std::string_view tag);
+    // A new child at the index (clamped to the children's range); writers whose schema puts
+    // an element first that they can only decide on last use it.
+    TXML* InsertChild(int32_t index, std::string_view tag);
     TXML* AddWmlChild(std::string_view name);
     void AddAttribute(std::string_view name, std::string_view ansiValue);
     void AddWmlAttribute(std::string_view name, std::string_view ansiValue);

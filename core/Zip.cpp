@@ -110,6 +110,16 @@ bool TZipFile::Open(const std::string& archiveName) {
     return true;
 }
 
+void TZipFile::OpenInMemory() {
+    ArchiveName.clear();
+    Archive.clear();
+    CentralDirectory.clear();
+    TakenNames.clear();
+    EntryCount = 0;
+    Failed = 0;
+    IsOpen = true;
+}
+
 // "a.xml" added again becomes "a (2).xml", then "a (3).xml".
 std::string TZipFile::UniqueName(const std::string& name) const {
     auto taken = [&](const std::string& candidate) {
@@ -149,8 +159,8 @@ bool TZipFile::WriteEntryData(TSource& source, uint32_t& crc, int64_t& packed, i
     if (progress && progress->Begin)
         progress->Begin(FormatMessage("Zipping file \"%s\" ...", displayName), sourceSize);
     z_stream deflater{};
-    if (!StoreOnly &&
-        deflateInit2(&deflater, 9, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    if (!StoreOnly && deflateInit2(&deflater, std::clamp(Level, 1, 9), Z_DEFLATED, -MAX_WBITS, 9,
+                                   Z_DEFAULT_STRATEGY) != Z_OK) {
         if (progress && progress->End) progress->End(false);
         return false;
     }
@@ -278,44 +288,48 @@ bool TZipFile::AddEntry(TSource& source, const std::string& entryName, time_t mo
     return true;
 }
 
+void TZipFile::FinishArchive() {
+    const uint64_t directoryOffset = Archive.size();
+    const uint64_t directorySize = CentralDirectory.size();
+    Archive += CentralDirectory;
+    // More entries than 16 bits count, or a directory past 4 GiB: the real values go
+    // into the ZIP64 end record and its locator, the old fields carry their marks.
+    const bool zip64 =
+        EntryCount > 0xFFFF || directoryOffset >= DWord64Mark || directorySize >= DWord64Mark;
+    if (zip64) {
+        const uint64_t recordOffset = Archive.size();
+        uint8_t record[Zip64EndRecordSize] = {};
+        PutDWord(record, Zip64EndRecordSignature);
+        PutQWord(record + 4, Zip64EndRecordSize - 12);
+        PutWord(record + 12, Zip64VersionNeeded);
+        PutWord(record + 14, Zip64VersionNeeded);
+        PutQWord(record + 24, static_cast<uint64_t>(EntryCount));
+        PutQWord(record + 32, static_cast<uint64_t>(EntryCount));
+        PutQWord(record + 40, directorySize);
+        PutQWord(record + 48, directoryOffset);
+        Append(Archive, record, sizeof record);
+        uint8_t locator[Zip64LocatorSize] = {};
+        PutDWord(locator, Zip64LocatorSignature);
+        PutQWord(locator + 8, recordOffset);
+        PutDWord(locator + 16, 1);
+        Append(Archive, locator, sizeof locator);
+    }
+    const auto count = static_cast<uint16_t>(EntryCount > 0xFFFF ? Word64Mark : EntryCount);
+    uint8_t end[EndRecordSize] = {};
+    PutDWord(end, EndRecordSignature);
+    PutWord(end + 8, count);
+    PutWord(end + 10, count);
+    PutDWord(end + 12, static_cast<uint32_t>(std::min<uint64_t>(directorySize, DWord64Mark)));
+    PutDWord(end + 16, static_cast<uint32_t>(std::min<uint64_t>(directoryOffset, DWord64Mark)));
+    Append(Archive, end, sizeof end);
+}
+
 bool TZipFile::Close() {
     if (!IsOpen) return false;
     IsOpen = false;
-    const uint64_t directoryOffset = Archive.size();
-    const uint64_t directorySize = CentralDirectory.size();
     bool ok = !Failed;
     if (ok) {
-        Archive += CentralDirectory;
-        // More entries than 16 bits count, or a directory past 4 GiB: the real values go
-        // into the ZIP64 end record and its locator, the old fields carry their marks.
-        const bool zip64 =
-            EntryCount > 0xFFFF || directoryOffset >= DWord64Mark || directorySize >= DWord64Mark;
-        if (zip64) {
-            const uint64_t recordOffset = Archive.size();
-            uint8_t record[Zip64EndRecordSize] = {};
-            PutDWord(record, Zip64EndRecordSignature);
-            PutQWord(record + 4, Zip64EndRecordSize - 12);
-            PutWord(record + 12, Zip64VersionNeeded);
-            PutWord(record + 14, Zip64VersionNeeded);
-            PutQWord(record + 24, static_cast<uint64_t>(EntryCount));
-            PutQWord(record + 32, static_cast<uint64_t>(EntryCount));
-            PutQWord(record + 40, directorySize);
-            PutQWord(record + 48, directoryOffset);
-            Append(Archive, record, sizeof record);
-            uint8_t locator[Zip64LocatorSize] = {};
-            PutDWord(locator, Zip64LocatorSignature);
-            PutQWord(locator + 8, recordOffset);
-            PutDWord(locator + 16, 1);
-            Append(Archive, locator, sizeof locator);
-        }
-        const auto count = static_cast<uint16_t>(EntryCount > 0xFFFF ? Word64Mark : EntryCount);
-        uint8_t end[EndRecordSize] = {};
-        PutDWord(end, EndRecordSignature);
-        PutWord(end + 8, count);
-        PutWord(end + 10, count);
-        PutDWord(end + 12, static_cast<uint32_t>(std::min<uint64_t>(directorySize, DWord64Mark)));
-        PutDWord(end + 16, static_cast<uint32_t>(std::min<uint64_t>(directoryOffset, DWord64Mark)));
-        Append(Archive, end, sizeof end);
+        FinishArchive();
         try {
             WriteFileAtomic(ArchiveName, Archive);
         } catch (const std::system_error&) {
@@ -325,6 +339,19 @@ bool TZipFile::Close() {
     if (!ok) {
         if (!Failed) LastError = FormatMessage("Cannot write file \"%s\".", ArchiveName);
         Failed = 1;
+    }
+    std::string().swap(Archive);
+    std::string().swap(CentralDirectory);
+    return ok;
+}
+
+bool TZipFile::CloseInto(std::string& bytes) {
+    if (!IsOpen) return false;
+    IsOpen = false;
+    const bool ok = !Failed;
+    if (ok) {
+        FinishArchive();
+        bytes.swap(Archive);
     }
     std::string().swap(Archive);
     std::string().swap(CentralDirectory);

@@ -87,6 +87,9 @@ public:
     // Starts a new archive. It is built in memory and replaces the target only when Close
     // succeeds; false when the target's folder cannot take a file.
     bool Open(const std::string& archiveName);
+    // Starts an archive that stays in memory: CloseInto hands its bytes over, and the
+    // caller writes them where it wants (a save writes them through its own atomic file).
+    void OpenInMemory();
     // Adds one entry under the name (a second entry of the same name, ignoring case,
     // becomes "name (2).ext", then "(3)"...). False, with LastError set, on failure; the
     // archive is then marked failed.
@@ -97,8 +100,11 @@ public:
     // permissions of a file it replaces. False when anything failed; the target is then
     // left as it was.
     bool Close();
+    // Ends an archive opened in memory: its bytes go to bytes. False when anything failed.
+    bool CloseInto(std::string& bytes);
 
     uint8_t StoreOnly = 0; // 1: entries are stored, 0: deflated
+    int32_t Level = 9;     // deflate level, 1 (fastest) to 9 (smallest)
     uint8_t Failed = 0;
     int32_t EntryCount = 0;
     std::string LastError; // the user's message for the last failure
@@ -110,6 +116,8 @@ private:
     bool WriteEntryData(TSource& source, uint32_t& crc, int64_t& packed, int64_t& size,
                         const std::string& displayName, int64_t sourceSize);
     std::string UniqueName(const std::string& name) const;
+    // Appends the central directory and the end records to Archive.
+    void FinishArchive();
 
     const TZipProgress* Progress;
     bool IsOpen = false;

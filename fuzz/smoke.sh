@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a short while from the seed files:
 # the picture decoders, the metafile player, the containers documents arrive in, sound
-# schemes, the RTF reader, the RTF round trip (read, save as RTF, read again), the Word,
-# Write, DOCX and OpenDocument text readers, the spelling dictionaries (compressed lexicons
-# and word lists) and find patterns run over a document.
+# schemes, the RTF reader, the RTF round trip (read, save as RTF, read again), the DOCX
+# round trip (RTF read, saved as DOCX, read, saved and read again), the Word, Write, DOCX
+# and OpenDocument text readers, the spelling dictionaries (compressed lexicons and word
+# lists) and find patterns run over a document.
 # Usage: fuzz/smoke.sh [seconds per target, default 20] [runs per target, default 3000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip cfb doc wri
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip docxroundtrip cfb doc wri
   docx odt zlx wordlist find)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
@@ -38,7 +39,7 @@ for t in "${targets[@]}"; do
     targa) cp "$seeds"/*.tga "$corpus"/ 2>/dev/null || true ;;
     photocd) cp "$seeds"/*.pcd "$corpus"/ 2>/dev/null || true ;;
     metafile) cp tests/fixtures/metafiles/* "$corpus"/ 2>/dev/null || true ;;
-    rtfroundtrip) cp tests/fixtures/seeds/rtf/* "$corpus"/ 2>/dev/null || true ;;
+    rtfroundtrip | docxroundtrip) cp tests/fixtures/seeds/rtf/* "$corpus"/ 2>/dev/null || true ;;
     *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac
   echo "fuzz/smoke.sh: $t for ${seconds}s"

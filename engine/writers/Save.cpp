@@ -15,6 +15,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
+#include "engine/writers/docx/DocxWriter.h"
 #include "engine/writers/html/HtmlWriter.h"
 #include "engine/writers/rtf/RtfWriter.h"
 #include "engine/writers/text/TextWriter.h"
@@ -112,6 +113,7 @@ uint8_t RunFormatWriter(TSaveContext& ctx) {
         return WritePlainText(ctx, encoding, TextCodePageOf(ctx.Doc, ctx.Options, encoding));
     }
     ctx.MarkUsedResources();
+    if (format == dfDOCX) return WriteDocx(ctx);
     return WriteRtf(ctx);
 }
 
@@ -189,8 +191,8 @@ const char* DocumentFormatName(int32_t format) {
 }
 
 bool IsFormatSaveable(int32_t format) {
-    // The Word 97-2003 and DOCX writers are not built yet; ODT and Write are read only.
-    return format == dfRTF || format == dfCOD || format >= dfTXT;
+    // The Word 97-2003 writer is not built yet; ODT and Write are read only.
+    return format == dfRTF || format == dfDOCX || format == dfCOD || format >= dfTXT;
 }
 
 // ---- the door ----
@@ -202,7 +204,7 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         copy.Flags |= sfCopy;
         return Save(copy);
     }
-    if (!(options.Flags & sfHtml) && (options.Format == dfDOC || options.Format == dfDOCX)) {
+    if (!(options.Flags & sfHtml) && options.Format == dfDOC) {
         ShowInfoMessage(
             FillPlaceholders(UnsupportedFormatText, {DocumentFormatName(options.Format)}));
         return 2;

@@ -59,8 +59,8 @@ bool IsPathInFolder(std::string_view path, std::string_view folder);
 
 // The format-loss check's names of formats and its refusal of formats that are not written.
 const char* DocumentFormatName(int32_t format);
-// The format has a writer in this version (RTF and its kin, the encrypted format, plain
-// text).
+// The format has a writer in this version (RTF and its kin, DOCX, the encrypted format,
+// plain text).
 bool IsFormatSaveable(int32_t format);
 
 } // namespace vel

@@ -247,7 +247,7 @@ TEST_F(SaveTest, TheClipLibraryIsComparedOnAFolderBoundary) {
 
 // Formats whose writer is not built refuse with the user's message and write nothing.
 TEST_F(SaveTest, FormatsWithoutAWriterAreRefused) {
-    for (int32_t format : {dfDOC, dfDOCX}) {
+    for (int32_t format : {dfDOC}) {
         box_.Asked.clear();
         TDoc doc(true);
         BuildSample(doc, "formatting");

@@ -69,6 +69,35 @@ TEST_F(FileCommandsTest, NewTypeSaveAsCloseAndOpenAgain) {
     EXPECT_EQ(D().FileHistory(fhRecentDocs).Items.front(), file);
 }
 
+// New DOCX Document, typed into, saved, closed and opened again: a DOCX file all the way.
+TEST_F(FileCommandsTest, NewDocxTypeSaveCloseAndOpenAgain) {
+    ASSERT_TRUE(Run(1002));
+    ASSERT_EQ(D().DocumentCount(), 1);
+    TDoc* doc = D().GetDocument(0);
+    SetActiveDocument(doc);
+    doc->SetFlag(flHidden, false);
+    doc->SetCaret(0, 0);
+    TMemory typed;
+    typed.AppendString("Notes in a DOCX file");
+    ASSERT_EQ(doc->Perform(otTypeText, {&typed}), TPerformResult::Done);
+
+    const std::string file = Folder + "notes.docx";
+    Dialogs.Answers = {ChooseFile(file)};
+    ASSERT_TRUE(Run(180));
+    EXPECT_EQ(doc->FileName, file);
+    EXPECT_EQ(doc->FormatCode, dfDOCX);
+    EXPECT_FALSE(doc->Modified);
+    EXPECT_TRUE(Box.Asked.empty()) << Box.Asked[0].Text;
+    ASSERT_TRUE(Run(140));
+    ASSERT_EQ(D().DocumentCount(), 0);
+
+    Dialogs.Answers = {ChooseFile(file)};
+    ASSERT_TRUE(Run(120));
+    ASSERT_EQ(D().DocumentCount(), 1);
+    EXPECT_EQ(D().GetDocument(0)->FormatCode, dfDOCX);
+    EXPECT_EQ(FirstParagraph(*D().GetDocument(0)), "Notes in a DOCX file");
+}
+
 TEST_F(FileCommandsTest, OpenTakesSeveralFilesAndTheReadOnlyBox) {
     const std::string a = File("a.rtf"), b = File("b.rtf");
     Dialogs.Answers = {[&](TFileDialogRequest& r) {

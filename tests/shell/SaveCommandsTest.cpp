@@ -149,11 +149,11 @@ TEST_F(SaveCommandsTest, ReadOnlyAndUntitledDocumentsAskForAName) {
 }
 
 TEST_F(SaveCommandsTest, ANewDocumentInAFormatWithoutAWriterIsOfferedTheFirstWritableOne) {
-    // Made as DOCX, which cannot be written yet: the dialog proposes RTF, name and type, and
-    // nothing says the format is not supported.
-    ASSERT_TRUE(D().NewDocument("", dfDOCX, 0));
+    // Made as Word 97-2003, which cannot be written yet: the dialog proposes RTF, name and
+    // type, and nothing says the format is not supported.
+    ASSERT_TRUE(D().NewDocument("", dfDOC, 0));
     TDoc& doc = *D().GetDocument(D().DocumentCount() - 1);
-    ASSERT_EQ(doc.FormatCode, dfDOCX);
+    ASSERT_EQ(doc.FormatCode, dfDOC);
     Dialogs.Answers = {[this](TFileDialogRequest& request) {
         request.FileName = Folder + std::filesystem::path(request.FileName).filename().string();
         return true;
@@ -199,13 +199,13 @@ TEST_F(SaveCommandsTest, SavingAsTextAsksWhatTheFormattingLoses) {
     // Choosing another format, after being told that the document's own cannot be written,
     // asks the same question for text.
     TDoc& other = OpenModified("memo.rtf", formatted);
-    other.FormatCode = dfDOCX;
+    other.FormatCode = dfDOC;
     Box.Asked.clear();
     Box.Answers = {mrOK, mrYes};
     Dialogs.Answers = {ChooseFile(Folder + "memo.txt", text)};
     ASSERT_EQ(SaveDocument(other), srSaved);
     ASSERT_EQ(Box.Asked.size(), 2u);
-    EXPECT_NE(Box.Asked[0].Text.find("does not support saving documents in the \"MS Word DOCX\""),
+    EXPECT_NE(Box.Asked[0].Text.find("does not support saving documents in the \"MS Word DOC\""),
               std::string::npos);
     EXPECT_NE(Box.Asked[1].Text.find("* Font formatting."), std::string::npos);
     EXPECT_EQ(other.FormatCode, dfTXT);

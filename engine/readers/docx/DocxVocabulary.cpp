@@ -150,6 +150,29 @@ int32_t DocxBorderKind(std::string_view name) {
     return e ? e->Value : -1;
 }
 
+namespace {
+
+template <size_t N> std::string_view NameOfValue(const TNamedValue (&table)[N], int32_t value) {
+    for (const TNamedValue& e : table)
+        if (e.Value == value) return e.Name;
+    return {};
+}
+
+} // namespace
+
+std::string_view DocxHighlightName(int32_t color) {
+    return NameOfValue(HighlightColors, color);
+}
+
+std::string_view DocxUnderlineName(int32_t kind) {
+    return NameOfValue(UnderlineKinds, kind);
+}
+
+// "nil" stands before "none" in the table: it is the name that strict readers know.
+std::string_view DocxBorderName(int32_t kind) {
+    return NameOfValue(BorderKinds, kind);
+}
+
 int32_t NamedWebColor(std::string_view name) {
     std::string lower(name);
     for (char& c : lower)

@@ -179,10 +179,15 @@ int32_t DocxHighlightColor(std::string_view name);
 int32_t DocxUnderlineKind(std::string_view name);
 // The border kind of a name (Word's numbering, 255 none); -1 when the name is unknown.
 int32_t DocxBorderKind(std::string_view name);
-// The highlight name of a colour, for the writer; empty when none has it.
 // Conditions of a table style's conditional formats, indexes 0..12.
 inline constexpr int32_t DocxTableConditionCount = 13;
 extern const std::string_view DocxTableConditions[DocxTableConditionCount];
+
+// The writer's names of a highlight colour (automatic is "none"), an underline kind and a
+// border kind; empty when the table has no name for the value.
+std::string_view DocxHighlightName(int32_t color);
+std::string_view DocxUnderlineName(int32_t kind);
+std::string_view DocxBorderName(int32_t kind);
 
 // Sixteen web colour names, looked up ignoring case; 0x80000000 when unknown.
 int32_t NamedWebColor(std::string_view name);

@@ -1,0 +1,105 @@
+// LibreOffice, a real peer, opens the DOCX this program writes: one conversion of all varied
+// documents to text, compared paragraph by paragraph with the documents' own text; every
+// package passes unzip's test and every XML part xmllint's.
+
+#include "core/ConstTables.h"
+#include "core/Languages.h"
+#include "engine/writers/Save.h"
+#include "platform/system/Process.h"
+#include "tests/engine/RtfTestSupport.h"
+#include "tests/engine/SampleDocuments.h"
+#include "tests/engine/SaveTestSupport.h"
+#include "tests/interop/InteropText.h"
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+bool FindProgram(const char* name) {
+    std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
+    for (std::string folder; std::getline(path, folder, ':');)
+        if (access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// The exit code of a program run to its end; -1 when it could not start.
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    int pid = 0;
+    if (!StartProgram(program, arguments, {}, &pid)) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class DocxWriteInterop : public RtfReaderTest {};
+
+} // namespace
+
+TEST_F(DocxWriteInterop, LibreOfficeReadsTheDocxWeWrite) {
+    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("docx-interop-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "out");
+    std::map<std::string, std::string> expected;
+    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
+                                              (folder / "profile").string(),
+                                          "--headless",
+                                          "--convert-to",
+                                          "txt:Text (encoded):UTF8",
+                                          "--outdir",
+                                          (folder / "out").string()};
+    for (const char* name : SampleNames) {
+        TDoc doc(true);
+        BuildSample(doc, name);
+        doc.FileName = (folder / (std::string(name) + ".docx")).string();
+        TDocSavingOptions options;
+        options.Range = doc.GetMainTextRange();
+        options.Format = dfDOCX;
+        ASSERT_EQ(doc.Save(options), 0) << name;
+        arguments.push_back(doc.FileName);
+        expected[name] = DocumentText(doc);
+
+        if (!FindProgram("unzip") || !FindProgram("xmllint")) continue;
+        EXPECT_EQ(RunProgram("unzip", {"-tqq", doc.FileName}), 0) << name;
+        {
+            const std::filesystem::path parts = folder / (std::string(name) + "-parts");
+            ASSERT_EQ(RunProgram("unzip", {"-q", "-o", doc.FileName, "-d", parts.string()}), 0);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(parts))
+                if (entry.path().extension() == ".xml" || entry.path().extension() == ".rels") {
+                    EXPECT_EQ(RunProgram("xmllint", {"--noout", entry.path().string()}), 0)
+                        << entry.path();
+                }
+        }
+    }
+    ASSERT_EQ(RunProgram("soffice", arguments), 0);
+
+    for (const auto& [name, text] : expected) {
+        std::string converted = ReadFileBytes(folder / "out" / (name + ".txt"));
+        if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
+        std::vector<std::string> theirs = Lines(converted);
+        if (name == "lists") {
+            // LibreOffice writes the labels of the list items: the lists were read as lists
+            EXPECT_EQ(theirs[1], "1. Bread");
+            EXPECT_EQ(theirs[3], "3. Apples");
+            EXPECT_EQ(theirs[4], "\u2022 First point");
+            for (std::string& line : theirs)
+                line = std::regex_replace(line, std::regex("^([0-9]+\\.|\u2022) "), "");
+        }
+        std::vector<std::string> ours = Lines(text);
+        while (!ours.empty() && ours.back().empty())
+            ours.pop_back();
+        while (!theirs.empty() && theirs.back().empty())
+            theirs.pop_back();
+        EXPECT_EQ(theirs, ours) << name;
+    }
+    std::filesystem::remove_all(folder);
+}
