@@ -291,8 +291,6 @@ void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
             break;
         }
     }
-    if (level.CharFormat[cfFont] != UNDEFINED_VALUE)
-        level.LevelText = MapSymbolFaceText(FaceOf(level.CharFormat[cfFont]), level.LevelText);
 }
 
 // ---- styles ----
