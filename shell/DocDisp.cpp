@@ -94,11 +94,17 @@ const std::array<const char*, 7> FormatFilters = {
     "Text Files (*.txt)|*.txt"};
 
 std::string OpenDocumentFilter() {
+    // Opening also takes the macro-enabled and template packages, which read as documents;
+    // saving writes plain .docx only, so its filter keeps the short form.
+    constexpr const char* kOpenDocx =
+        "MS Word DOCX (*.docx;*.docm;*.dotx;*.dotm)|*.docx;*.docm;*.dotx;*.dotm";
     std::string filter;
-    for (const char* f : FormatFilters)
-        filter += std::string(f) + "|";
-    return filter + "All Document Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All "
-                    "Files (*.*)|*.*";
+    for (size_t format = 0; format < FormatFilters.size(); ++format)
+        filter +=
+            std::string(format == static_cast<size_t>(dfDOCX) ? kOpenDocx : FormatFilters[format]) +
+            "|";
+    return filter + "All Document Types|*.rtf;*.doc;*.docx;*.docm;*.dotx;*.dotm;*.dot;*.odt;"
+                    "*.cod;*.wri;*.txt|All Files (*.*)|*.*";
 }
 
 std::string SaveDocumentFilter() {

@@ -21,6 +21,7 @@
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/LoadState.h"
 #include "engine/readers/docx/DocxReader.h"
+#include "engine/readers/odt/OdtReader.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/readers/text/TextReader.h"
 #include "engine/readers/word/WordReader.h"
@@ -248,6 +249,7 @@ private:
     int32_t DecideFormat(std::span<const uint8_t> first);
     TTextEncodingChoice ChooseEncoding(std::span<const uint8_t> first) const;
     void OpenTemplate();
+    bool ReadOdtPackage(TDocLoadState& state);
     void Complete(TDocLoadState& state);
     // Closes the handle unless the document keeps it, deletes the temporary copy and frees
     // the template.
@@ -482,15 +484,7 @@ bool TLoadRun::Run() {
         input_ = std::move(input);
     }
 
-    // Formats whose reader this version lacks.
     const int32_t format = doc_.FormatCode;
-    if (format == dfODT) {
-        ShowErrorMessage(
-            FormatLoadMessage(MsgNoReader, {file_ ? options_.FileName : std::string("(memory)"),
-                                            DocumentFormatNames[format]}));
-        options_.Format = dfFailed;
-        return false;
-    }
 
     TDocLoadState state(doc_, *input_);
     state.Format = format > dfTXT ? dfTXT : format;
@@ -520,6 +514,8 @@ bool TLoadRun::Run() {
             return false;
         }
         if (docx.Partial) ShowErrorMessage(FormatLoadMessage(MsgPartlyOpened, {DisplayName()}));
+    } else if (format == dfODT) {
+        if (!ReadOdtPackage(state)) return false;
     } else {
         error = ReadRtf(state);
     }
@@ -536,6 +532,21 @@ bool TLoadRun::Run() {
         template_ = nullptr;
     }
     Complete(state);
+    return true;
+}
+
+// An enciphered or unreadable package opens nothing: an empty document would look like a
+// successful open.
+bool TLoadRun::ReadOdtPackage(TDocLoadState& state) {
+    const TOdtResult odt = ReadOdt(state);
+    if (!odt.Read) {
+        if (file_)
+            ShowErrorMessage(FormatLoadMessage(odt.Encrypted ? MsgOdtEncrypted : MsgOpenError,
+                                               {options_.FileName}));
+        options_.Format = dfFailed;
+        return false;
+    }
+    if (odt.Partial) ShowErrorMessage(FormatLoadMessage(MsgPartlyOpened, {DisplayName()}));
     return true;
 }
 

@@ -164,6 +164,27 @@ TEST_F(DocxReader, NumberingWithOverridesAndPlaceholders) {
     EXPECT_EQ(doc->Paragraphs[1]->Format[paList], 0); // no list has the id 0
 }
 
+TEST_F(DocxReader, PrivateUseSymbolCharactersReadAsTheirUnicodeCharacters) {
+    const std::string numbering =
+        "<w:numbering " + std::string(kWordNs) +
+        "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+        "<w:lvlText w:val=\"\uF0B7\"/><w:rPr><w:rFonts w:ascii=\"Symbol\"/></w:rPr></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"\uF0A7\"/>"
+        "<w:rPr><w:rFonts w:ascii=\"Wingdings\"/></w:rPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+    auto doc = OpenBody(P(R("\uF0B7\uF0B1x", "<w:rFonts w:ascii=\"Symbol\"/>")) +
+                            P(R("\uF0FC", "<w:rFonts w:ascii=\"Wingdings\"/>")) +
+                            P(R("\uF0B7", "<w:rFonts w:ascii=\"Arial\"/>")),
+                        {{"word/numbering.xml", numbering}});
+    const std::string text = Text(*doc);
+    EXPECT_TRUE(Contains(text, "[u+2022] \"\\xB1x\"")) << text; // bullet, plus-minus
+    EXPECT_TRUE(Contains(text, "[u+2714]")) << text;            // check mark
+    EXPECT_TRUE(Contains(text, "[u+F0B7]")) << text;            // another face keeps its character
+    ASSERT_EQ(doc->Lists.size(), 1u);
+    // List marks keep their character, so that the model is the same after a DOCX round trip.
+    EXPECT_EQ(doc->Lists[0]->Levels[0].LevelText, u"\uF0B7");
+}
+
 TEST_F(DocxReader, WrappersAreTransparentAndRevisionsReadOnce) {
     auto doc = OpenBody(P("<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent>" +
                           R("a") + "</w:sdtContent></w:sdt><w:ins>" + R("b") +
@@ -188,7 +209,7 @@ TEST_F(DocxReader, TextBreaksAndSpecials) {
     const std::string text = Text(*doc);
     EXPECT_TRUE(Contains(text, "\"a\" [nbsp] \"b\" [tab] [line] [page] [nbhyphen] <f=Symbol/"))
         << text;
-    EXPECT_TRUE(Contains(text, "[u+F0B7] <f=")) << text;
+    EXPECT_TRUE(Contains(text, "[u+2022] <f=")) << text;  // the Symbol bullet as a bullet
     EXPECT_TRUE(Contains(text, "[line] [cell]")) << text; // no page break inside a table
     EXPECT_TRUE(Contains(text, "\"z\" [par]")) << text;
     EXPECT_FALSE(Contains(text, "nested")) << text;
@@ -484,6 +505,24 @@ TEST_F(DocxReader, EmbeddedChunksReadInPlace) {
     const auto& said = services_.StatusMessages;
     EXPECT_TRUE(std::any_of(said.begin(), said.end(),
                             [](const std::string& m) { return Contains(m, "left out"); }));
+}
+
+TEST_F(DocxReader, EmbeddedRtfKeepsItsLookWithoutTouchingTheStyles) {
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs40 "
+        "Normal;}}\\qc plain {\\b bold}\\tab end\\par\\pard {\\fs40 second}\\par}";
+    auto doc =
+        OpenBody(P(R("a")) + "<w:altChunk r:id=\"c1\"/>" + P(R("z")), {{"word/chunk.rtf", rtf}},
+                 {DocxRelationship("c1", "aFChunk", "chunk.rtf")});
+    const std::string text = Text(*doc);
+    EXPECT_TRUE(Contains(text, "\"a\" [par]\n\"plain \" <b=1> \"bold\" <b=0> [tab] \"end\" [par]\n"
+                               "<fs=40> \"second\" <fs=24> [par]\n\"z\" [par]"))
+        << text;
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 1);
+    EXPECT_EQ(doc->Paragraphs[2]->Format[paAlignment], 0);
+    // The surrounding document's styles stay its own.
+    ASSERT_GT(doc->Styles->Count(), 0);
+    EXPECT_NE(doc->Styles->Get(0)->CharFormat[cfSize], 40);
 }
 
 } // namespace

@@ -85,10 +85,9 @@ TEST_F(Load, PackagesAreToldApartByTheirMembers) {
     const std::string odt = zip("a.odt", "mimetype", "application/vnd.oasis.opendocument.text");
     const std::string ods =
         zip("a.ods", "mimetype", "application/vnd.oasis.opendocument.spreadsheet");
-    // A detected format without a reader is named in a message, and a package without its
-    // main document gets the open error; nothing is opened
+    // A package without its main document gets the open error; nothing is opened
     for (const auto& [path, name] :
-         {std::pair{docx, "Error opening document"}, {odt, "OpenDocument ODF"}}) {
+         {std::pair{docx, "Error opening document"}, {odt, "Error opening document"}}) {
         box_.Asked.clear();
         bool ok = true;
         TDocOpeningOptions options;

@@ -359,9 +359,10 @@ TEST_F(DocDispTest, DocumentNamesSortByNameIgnoringCaseThenByIdentity) {
 TEST_F(DocDispTest, FiltersListTheFormatsInFormatOrder) {
     EXPECT_EQ(OpenDocumentFilter(),
               "Rich Text Format (*.rtf)|*.rtf|MS Word DOC (*.doc)|*.doc|MS Word DOCX "
-              "(*.docx)|*.docx|OpenDocument ODF (*.odt)|*.odt|Encrypted Documents "
-              "(*.cod)|*.cod|Windows Write (*.wri)|*.wri|Text Files (*.txt)|*.txt|All Document "
-              "Types|*.rtf;*.doc;*.docx;*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*");
+              "(*.docx;*.docm;*.dotx;*.dotm)|*.docx;*.docm;*.dotx;*.dotm|OpenDocument ODF "
+              "(*.odt)|*.odt|Encrypted Documents (*.cod)|*.cod|Windows Write (*.wri)|*.wri|Text "
+              "Files (*.txt)|*.txt|All Document Types|*.rtf;*.doc;*.docx;*.docm;*.dotx;*.dotm;"
+              "*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*");
     // Save As offers only the formats this version writes.
     EXPECT_EQ(SaveDocumentFilter(), "Rich Text Format (*.rtf)|*.rtf|MS Word DOCX "
                                     "(*.docx)|*.docx|Encrypted Documents (*.cod)|*.cod|Text "

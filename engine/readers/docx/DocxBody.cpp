@@ -15,6 +15,8 @@
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
+#include "engine/readers/docx/SymbolFontChars.h"
+#include "engine/readers/docx/TextPieces.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
 
@@ -326,7 +328,11 @@ void TDocxReader::AppendSymbol(TXML* sym) {
     const std::string face = Attr(sym, "w:font");
     if (face.empty() || InFieldInstruction()) return;
     AppendRecord(cfFont, FontIndex(face));
-    const int32_t code = ParseHexNumber(Attr(sym, "w:char"));
+    int32_t code = ParseHexNumber(Attr(sym, "w:char"));
+    if (code != InvalidHexNumber)
+        if (const char16_t mapped =
+                SymbolFaceCharToUnicode(face, static_cast<uint32_t>(code & 0xFFFF)))
+            code = mapped;
     if (code != InvalidHexNumber && (code & 0xFFFF) >= 32)
         AppendCharacterRecord(ccWideChar, code & 0xFFFF, scWideChar);
     AppendRecord(cfFont, cs_.Emitted[cfFont]);
@@ -352,24 +358,19 @@ void TDocxReader::ClosePendingNote() {
 
 // ---- text ----
 
-void TDocxReader::ReadText(std::u16string_view text) {
-    if (text.empty() || InFieldInstruction()) return;
-    std::vector<int32_t> ends;
-    std::vector<uint32_t> pages;
-    UnmappedSpecials = true;
-    WideToAnsiRuns(text, ends, pages);
-    UnmappedSpecials = false;
+void TDocxReader::ReadText(std::u16string_view original) {
+    if (original.empty() || InFieldInstruction()) return;
+    const std::u16string mapped = MapSymbolFaceText(FaceOf(cs_.Run[cfFont]), original);
+    const std::u16string_view text = mapped;
     TFontManager* fonts = FontManager();
     const int32_t font = cs_.Run[cfFont];
     size_t start = 0;
-    for (size_t i = 0; i < ends.size(); ++i) {
-        const size_t end = std::clamp<size_t>(static_cast<size_t>(ends[i]), start, text.size());
-        const std::u16string_view piece = text.substr(start, end - start);
-        start = end;
-        const uint32_t page = pages[i];
-        bool lossy = page == NoCodePage;
-        std::string bytes;
-        if (!lossy) bytes = WideToAnsi(page, piece, &lossy);
+    for (TTextPiece& p : SplitTextByCodePage(text)) {
+        const std::u16string_view piece = std::u16string_view(text).substr(start, p.End - start);
+        start = p.End;
+        const uint32_t page = p.Page;
+        const bool lossy = p.Lossy;
+        const std::string& bytes = p.Bytes;
         int32_t variant = font;
         if (!lossy && fonts && fonts->GetRegFont(font)) {
             const int32_t charset = fonts->GetFontCharset(font);

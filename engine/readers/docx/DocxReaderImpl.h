@@ -99,6 +99,7 @@ private:
     void ReadDocxRunProps(TCharFormat& format, TXML* rPr);
     void ReadFonts(TCharFormat& format, TXML* fonts);
     int32_t FontIndex(const std::string& face) const;
+    static std::string_view FaceOf(int32_t font); // empty for no registered font
     static void FillUnsetParFormat(TParFormat& format, const TParFormat& base);
     static void RemoveClearedTabs(TParFormat& format);
     static int32_t FindStyleById(const std::vector<std::string>& ids, std::string_view id);
@@ -164,6 +165,8 @@ private:
     TDocObject* MakeHorizontalRule(TXML* shape, int64_t width, int64_t height);
     void AppendObject(TDocObject* object);
     void ReadAltChunk(TXML* node);
+    void ReadRtfChunk(std::string_view rtf);
+    void ReadRtfChunkParagraph(const TDoc& chunk, int32_t paragraph);
     // A fresh paragraph list for a story; the saved one comes back with EndStory.
     std::vector<TPar*> BeginStory();
     std::vector<TPar*> EndStory(std::vector<TPar*> saved);

@@ -15,6 +15,7 @@
 #include "engine/readers/LoadServices.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
+#include "engine/readers/rtf/RtfReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -472,6 +473,10 @@ void TDocxReader::ReadAltChunk(TXML* node) {
         work_ = inner.work_;
         return;
     }
+    if (bytes.compare(0, 5, "{\\rtf") == 0 || lower.ends_with(".rtf")) {
+        if (chunkDepth_ + 1 < DOCX_MAX_CHUNK_DEPTH) ReadRtfChunk(bytes);
+        return;
+    }
     if (lower.ends_with(".txt")) {
         // Plain text as UTF-8, one paragraph per line.
         const std::u16string text = Utf8ToWide(bytes);
@@ -488,6 +493,72 @@ void TDocxReader::ReadAltChunk(TXML* node) {
     }
     LoadServices().SetStatusMessage("An embedded part of the document in a format that cannot "
                                     "be read here was left out.");
+}
+
+namespace {
+
+// What an embedded RTF paragraph brings of its layout: the rest (its style, list, table and
+// tab stops) belongs to a document that is not kept.
+constexpr int kChunkParWords[] = {
+    paFirstIndent, paLeftIndent,   paLineSpacing,  paRightIndent, paLineSpacingMultiple,
+    paAlignment,   paKeepWithNext, paKeepTogether, paSpaceBefore, paSpaceAfter};
+
+} // namespace
+
+// The chunk is read into a document of its own and comes over with its formatting made
+// direct: the surrounding document's styles stay as they are, and the chunk keeps its look
+// even where its style names match ones of the surrounding document.
+void TDocxReader::ReadRtfChunk(std::string_view rtf) {
+    TDoc chunk(true);
+    ChargeWork(static_cast<int64_t>(rtf.size()));
+    if (!LoadRtfFromMemory(chunk, rtf).Ok()) {
+        LoadServices().SetStatusMessage("An embedded part of the document that could not be "
+                                        "read was left out.");
+        return;
+    }
+    const TDocRange main = chunk.GetMainTextRange();
+    int32_t last = std::min(main.End.Par, chunk.ParagraphCount() - 1);
+    if (last > main.Start.Par && chunk.GetParagraph(last)->CharCount() <= 1) --last; // the end
+    for (int32_t p = main.Start.Par; p <= last; ++p) {
+        TParFormat own;
+        chunk.GetCommonParFormat(nullptr, {{p, 0}, {p, 0}}, own);
+        for (const int w : kChunkParWords)
+            if (own[w] != UNDEFINED_VALUE) st_.CurPar->Format[w] = own[w];
+        ReadRtfChunkParagraph(chunk, p);
+        cs_.Run = cs_.Base;
+        EmitRunFormat();
+        AppendSpecial(scParagraphMark);
+        ChargeWork(64);
+        st_.AppendParagraph();
+    }
+}
+
+void TDocxReader::ReadRtfChunkParagraph(const TDoc& chunk, int32_t p) {
+    const int32_t count = chunk.GetParagraph(p)->CharCount() - 1; // without the end mark
+    const TCharFormat saved = cs_.Base;
+    std::u16string pending;
+    auto flush = [&] {
+        ReadText(pending);
+        pending.clear();
+    };
+    for (int32_t i = 0; i < count; ++i) {
+        TCharFormat format;
+        chunk.GetCharFormatAt({p, i + 1}, format);
+        format[cfCharStyle] = saved[cfCharStyle];
+        if (format != cs_.Run) {
+            flush();
+            cs_.Run = format;
+            EmitRunFormat();
+        }
+        const std::u16string unit = chunk.GetSpanTextW({{p, i}, 1}, tmUnicodeNbsp);
+        if (unit == u"\t" || unit == u"\r\n" || unit == u"\f") {
+            flush();
+            AppendSpecial(unit == u"\t" ? scTab : scLineBreak);
+        } else {
+            pending += unit;
+        }
+    }
+    flush();
 }
 
 } // namespace vel

@@ -1,0 +1,21 @@
+#pragma once
+// Documents that use the Symbol and Wingdings faces store their characters in the private-use
+// block (U+F020..U+F0FF), where only those faces draw anything. Few systems here have them,
+// so the readers of such files turn the characters they know into the Unicode characters
+// they stand for (the Symbol bullet U+F0B7 into U+2022), which every text face draws.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+// True for the faces whose characters live in the private-use block.
+bool IsPrivateUseSymbolFace(std::string_view face);
+// The Unicode character for a code of such a face (U+F020..U+F0FF, or the same code less
+// 0xF000); 0 when the face or the code is not known.
+char16_t SymbolFaceCharToUnicode(std::string_view face, uint32_t code);
+// The text with every known character of the face replaced; other text unchanged.
+std::u16string MapSymbolFaceText(std::string_view face, std::u16string_view text);
+
+} // namespace vel

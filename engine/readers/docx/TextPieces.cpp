@@ -1,0 +1,42 @@
+#include "engine/readers/docx/TextPieces.h"
+
+#include "core/Languages.h"
+#include "platform/text/CodePage.h"
+
+#include <algorithm>
+
+namespace vel {
+
+std::vector<TTextPiece> SplitTextByCodePage(std::u16string_view text) {
+    std::vector<TTextPiece> out;
+    if (text.empty()) return out;
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; })) {
+        static const uint32_t asciiPage = CodePageForChar(u'a', NoCodePage);
+        TTextPiece& piece = out.emplace_back();
+        piece.End = text.size();
+        piece.Page = asciiPage;
+        piece.Bytes.resize(text.size());
+        std::transform(text.begin(), text.end(), piece.Bytes.begin(),
+                       [](char16_t c) { return static_cast<char>(c); });
+        return out;
+    }
+    std::vector<int32_t> ends;
+    std::vector<uint32_t> pages;
+    UnmappedSpecials = true;
+    WideToAnsiRuns(text, ends, pages);
+    UnmappedSpecials = false;
+    size_t start = 0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        TTextPiece& piece = out.emplace_back();
+        piece.End = std::clamp<size_t>(static_cast<size_t>(ends[i]), start, text.size());
+        piece.Page = pages[i];
+        piece.Lossy = piece.Page == NoCodePage;
+        if (!piece.Lossy)
+            piece.Bytes =
+                WideToAnsi(piece.Page, text.substr(start, piece.End - start), &piece.Lossy);
+        start = piece.End;
+    }
+    return out;
+}
+
+} // namespace vel

@@ -1,0 +1,132 @@
+// Reading OpenDocument text: paragraphs, spans and their styles, the white-space rules,
+// the containers that hold paragraphs, and the document's properties.
+
+#include "engine/readers/odt/OdtReader.h"
+#include "engine/model/Document.h"
+#include "tests/engine/OdtTestSupport.h"
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+class OdtReader : public OdtTest {};
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(OdtReader, LengthsAndColours) {
+    const struct {
+        const char* Text;
+        int32_t Twips;
+    } lengths[] = {
+        {"1in", 1440},
+        {"2.54cm", 1440},
+        {"12pt", 240},
+        {"0.5pt", 10},
+        {"-0.25in", -360},
+        {"10mm", 567},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"150%", 150},
+        {"abc", 0},
+        {"99999999999", 2147483647},
+        {"-99999999999in", -2147483647 - 1},
+    };
+    for (const auto& c : lengths)
+        EXPECT_EQ(ParseOdtLength(c.Text), c.Twips) << c.Text;
+    EXPECT_EQ(ParseOdtColor("#FF8000"), 0x0080FF);
+    EXPECT_EQ(ParseOdtColor("#GG0000"), static_cast<int32_t>(0xFF000000u));
+    EXPECT_EQ(ParseOdtColor("transparent"), static_cast<int32_t>(0xFF000000u));
+}
+
+TEST_F(OdtReader, ParagraphsSpansAndWhiteSpace) {
+    const std::string automatic =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\">"
+        "<style:paragraph-properties fo:text-align=\"center\" fo:margin-left=\"1in\"/>"
+        "</style:style>"
+        "<style:style style:name=\"T1\" style:family=\"text\">"
+        "<style:text-properties fo:font-weight=\"bold\" fo:font-size=\"14pt\"/></style:style>";
+    auto doc = OpenBody("<text:p text:style-name=\"P1\">  one \n  <text:span "
+                        "text:style-name=\"T1\">two</text:span>  three  </text:p>"
+                        "<text:p>a<text:s text:c=\"3\"/>b<text:tab/>c<text:line-break/>d "
+                        "<text:s/> e</text:p><text:p/>",
+                        automatic);
+    EXPECT_EQ(Text(*doc), "\"one \" <fs=28> <b=1> \"two\" <fs=24> <b=0> \" three\" [par]\n"
+                          "\"a   b\" [tab] \"c\" [line] \"d   e\" [par]\n[par]\n");
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paAlignment], 1);
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paLeftIndent], 1440);
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 0);
+}
+
+TEST_F(OdtReader, StylesResolveThroughTheirParents) {
+    // A percentage size is taken of the parent's; a parent loop is cut; the automatic style
+    // of styles.xml named like one of content.xml does not replace it.
+    const std::string common =
+        "<style:default-style style:family=\"paragraph\"><style:text-properties "
+        "fo:font-size=\"10pt\"/></style:default-style>"
+        "<style:style style:name=\"Big\" style:family=\"paragraph\"><style:text-properties "
+        "fo:font-size=\"200%\" fo:font-style=\"italic\"/></style:style>"
+        "<style:style style:name=\"Loop\" style:family=\"paragraph\" "
+        "style:parent-style-name=\"Loop2\"/><style:style style:name=\"Loop2\" "
+        "style:family=\"paragraph\" style:parent-style-name=\"Loop\"><style:paragraph-properties "
+        "fo:text-align=\"end\"/></style:style>";
+    const std::string stylesAutomatic =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:text-align=\"justify\"/></style:style>";
+    const std::string automatic =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\" "
+        "style:parent-style-name=\"Big\"><style:text-properties fo:font-weight=\"bold\"/>"
+        "</style:style>";
+    auto doc = OpenBody("<text:p text:style-name=\"P1\">x</text:p>"
+                        "<text:p text:style-name=\"Loop\">y</text:p>"
+                        "<text:h text:outline-level=\"2\">z</text:h>",
+                        automatic, {{"styles.xml", OdtStyles(common, stylesAutomatic)}});
+    EXPECT_EQ(Text(*doc), "<fs=40> <b=1> <i=1> \"x\" <fs=24> <b=0> <i=0> [par]\n"
+                          "<fs=20> \"y\" <fs=24> [par]\n<fs=20> \"z\" <fs=24> [par]\n")
+        << Text(*doc);
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paAlignment], 0);
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 2);
+    EXPECT_EQ(doc->Paragraphs[2]->Format[paOutlineLevel], 1);
+}
+
+TEST_F(OdtReader, ContainersGiveTheirParagraphsAndHiddenPartsStayHidden) {
+    auto doc = OpenBody(
+        "<text:tracked-changes><text:changed-region><text:deletion><text:p>deleted</text:p>"
+        "</text:deletion></text:changed-region></text:tracked-changes>"
+        "<text:list><text:list-item><text:p>item</text:p><text:list><text:list-item>"
+        "<text:p>inner</text:p></text:list-item></text:list></text:list-item></text:list>"
+        "<text:section text:name=\"S\"><table:table><table:table-header-rows><table:table-row>"
+        "<table:table-cell><text:p>head</text:p></table:table-cell></table:table-row>"
+        "</table:table-header-rows><table:table-row><table:table-cell><text:p>c1</text:p>"
+        "</table:table-cell><table:table-cell><text:p>c2</text:p></table:table-cell>"
+        "</table:table-row></table:table></text:section>"
+        "<text:p>a<text:note><text:note-citation>1</text:note-citation><text:note-body>"
+        "<text:p>note</text:p></text:note-body></text:note><office:annotation><text:p>comment"
+        "</text:p></office:annotation><text:a xlink:href=\"http://x\">link</text:a>"
+        "<text:page-number>7</text:page-number><text:bookmark text:name=\"b\"/></text:p>");
+    EXPECT_EQ(Text(*doc), "\"item\" [par]\n\"inner\" [par]\n\"head\" [par]\n\"c1\" [par]\n"
+                          "\"c2\" [par]\n\"alink7\" [par]\n");
+}
+
+TEST_F(OdtReader, PropertiesComeFromMeta) {
+    auto doc = OpenBody("<text:p>x</text:p>", "",
+                        {{"meta.xml", "<office:document-meta><office:meta><dc:title>T\u00EDtulo"
+                                      "</dc:title><meta:initial-creator>Ann</meta:initial-creator>"
+                                      "<meta:keyword>a</meta:keyword><meta:keyword>b"
+                                      "</meta:keyword></office:meta></office:document-meta>"}});
+    EXPECT_EQ(doc->Props.Title, u"T\u00EDtulo");
+    EXPECT_EQ(doc->Props.Author, u"Ann");
+    EXPECT_EQ(doc->Props.Keywords, u"a, b");
+}
+
+TEST_F(OdtReader, SymbolBulletsReadAsBullets) {
+    auto doc =
+        OpenBody("<text:p><text:span text:style-name=\"S\">\uF0B7</text:span></text:p>",
+                 "<style:style style:name=\"S\" style:family=\"text\"><style:text-properties "
+                 "style:font-name=\"Symbol\"/></style:style>");
+    EXPECT_TRUE(Contains(Text(*doc), "[u+2022]")) << Text(*doc);
+}
+
+} // namespace
