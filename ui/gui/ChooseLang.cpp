@@ -114,6 +114,12 @@ TChooseLangForm::TChooseLangForm(uint32_t language, int32_t helpTopic, uint8_t o
             [this] { DlgButtonClick(LangLstBx); });
 }
 
+// Typing a language's first letters finds it at once.
+void TChooseLangForm::showEvent(QShowEvent* event) {
+    TStdDlgForm::showEvent(event);
+    LangLstBx->setFocus();
+}
+
 void TChooseLangForm::AddItem(uint32_t language) {
     auto* item = new QListWidgetItem(QString::fromStdString(GetLangManager().GetLangName(language)),
                                      LangLstBx);

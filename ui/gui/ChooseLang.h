@@ -35,6 +35,9 @@ public:
     void DlgButtonClick(QObject* sender) override;
     int32_t RecentCount() const { return recentCount_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void AddItem(uint32_t language);
     int32_t recentCount_ = 0;

@@ -42,6 +42,7 @@ TEST_F(ChooseLangTest, RecentLanguagesComeFirstThenNoneThenEveryLanguage) {
         EXPECT_EQ(IdAt(1), kGerman);
         EXPECT_EQ(IdAt(2), kLangNone) << "option 1 offers no language";
         EXPECT_EQ(Form()->LangLstBx->currentRow(), 1) << "selected in the recent section";
+        EXPECT_EQ(Form()->focusWidget(), Form()->LangLstBx) << "typing finds a language";
         EXPECT_EQ(Form()->LangLstBx->count(),
                   3 + static_cast<int>(GetLangManager().Names().size()));
         Ok();
