@@ -365,28 +365,18 @@ void TDocxReader::ReadText(std::u16string_view original) {
     TFontManager* fonts = FontManager();
     const int32_t font = cs_.Run[cfFont];
     size_t start = 0;
-    for (TTextPiece& p : SplitTextByCodePage(text)) {
+    for (const TTextPiece& p : SplitTextByCodePage(text)) {
         const std::u16string_view piece = std::u16string_view(text).substr(start, p.End - start);
         start = p.End;
-        const uint32_t page = p.Page;
-        const bool lossy = p.Lossy;
-        const std::string& bytes = p.Bytes;
-        int32_t variant = font;
-        if (!lossy && fonts && fonts->GetRegFont(font)) {
-            const int32_t charset = fonts->GetFontCharset(font);
-            const uint32_t fontPage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
-            if (fontPage != page)
-                variant = fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId,
-                                                   CodePageToCharset(page));
-        }
-        if (lossy || variant < 0) {
+        const int32_t variant = FontForPiece(fonts, font, p);
+        if (variant < 0) {
             for (char16_t unit : piece)
                 AppendWideUnit(unit);
             continue;
         }
         cs_.Run[cfFont] = variant;
         EmitRunFormat();
-        AppendBytes(bytes, !IsDoubleByteCodePage(page));
+        AppendBytes(p.Bytes, !IsDoubleByteCodePage(p.Page));
     }
     cs_.Run[cfFont] = font;
     ClosePendingNote();

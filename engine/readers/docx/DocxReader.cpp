@@ -9,6 +9,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/LoadInput.h"
+#include "engine/readers/PackageImage.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
 
@@ -341,14 +342,8 @@ bool TDocxReader::RunEmbedded(TDocxReader& outer) {
 TDocxResult ReadDocx(TDocLoadState& state) {
     TDocxResult result;
     std::string image;
-    for (std::span<const uint8_t> window = state.Input.Window(); !window.empty();
-         window = state.Input.Window()) {
-        if (static_cast<int64_t>(image.size() + window.size()) > ZipMaxArchiveSize) return result;
-        image.append(reinterpret_cast<const char*>(window.data()), window.size());
-        state.Input.Advance(static_cast<int32_t>(window.size()));
-    }
-    if (state.Input.Failed()) {
-        result.Status = TLoadStatus::ReadFailed;
+    if (!ReadPackageImage(state.Input, image)) {
+        if (state.Input.Failed()) result.Status = TLoadStatus::ReadFailed;
         return result;
     }
     const int32_t flagDepth = state.Doc.FlagStackDepth();

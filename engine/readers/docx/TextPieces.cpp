@@ -2,6 +2,7 @@
 
 #include "core/Languages.h"
 #include "platform/text/CodePage.h"
+#include "ui/FontManager.h"
 
 #include <algorithm>
 
@@ -37,6 +38,15 @@ std::vector<TTextPiece> SplitTextByCodePage(std::u16string_view text) {
         start = piece.End;
     }
     return out;
+}
+
+int32_t FontForPiece(TFontManager* fonts, int32_t font, const TTextPiece& piece) {
+    if (piece.Lossy) return -1;
+    if (!fonts || !fonts->GetRegFont(font)) return font;
+    const int32_t charset = fonts->GetFontCharset(font);
+    const uint32_t fontPage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
+    if (fontPage == piece.Page) return font;
+    return fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId, CodePageToCharset(piece.Page));
 }
 
 } // namespace vel

@@ -10,6 +10,8 @@
 
 namespace vel {
 
+class TFontManager;
+
 struct TTextPiece {
     size_t End = 0;     // in characters, from the start of the text
     uint32_t Page = 0;  // NoCodePage for a run that no single-byte page holds
@@ -20,5 +22,10 @@ struct TTextPiece {
 // What WideToAnsiRuns and WideToAnsi give together; plain ASCII, most of any text, is taken
 // as it is without a look-up per character.
 std::vector<TTextPiece> SplitTextByCodePage(std::u16string_view text);
+
+// The font a piece's bytes are stored in: the font itself when its code page is the piece's,
+// else its variant for the piece's character set. -1 when the piece must be stored as
+// characters (its bytes lose some, or the font has no such variant).
+int32_t FontForPiece(TFontManager* fonts, int32_t font, const TTextPiece& piece);
 
 } // namespace vel

@@ -12,6 +12,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/readers/LoadInput.h"
+#include "engine/readers/PackageImage.h"
 #include "engine/readers/docx/SymbolFontChars.h"
 #include "engine/readers/docx/TextPieces.h"
 #include "platform/text/CodePage.h"
@@ -525,28 +526,18 @@ void TOdtReader::AppendText(std::u16string_view original) {
     TFontManager* fonts = FontManager();
     const int32_t font = run_[cfFont];
     size_t start = 0;
-    for (TTextPiece& p : SplitTextByCodePage(text)) {
+    for (const TTextPiece& p : SplitTextByCodePage(text)) {
         const std::u16string_view piece = std::u16string_view(text).substr(start, p.End - start);
         start = p.End;
-        const uint32_t page = p.Page;
-        const bool lossy = p.Lossy;
-        const std::string& bytes = p.Bytes;
-        int32_t variant = font;
-        if (!lossy && fonts && fonts->GetRegFont(font)) {
-            const int32_t charset = fonts->GetFontCharset(font);
-            const uint32_t fontPage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
-            if (fontPage != page)
-                variant = fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId,
-                                                   CodePageToCharset(page));
-        }
-        if (lossy || variant < 0) {
+        const int32_t variant = FontForPiece(fonts, font, p);
+        if (variant < 0) {
             for (char16_t unit : piece)
                 AppendWideUnit(unit);
             continue;
         }
         run_[cfFont] = variant;
         EmitRunFormat();
-        AppendBytes(bytes, !IsDoubleByteCodePage(page));
+        AppendBytes(p.Bytes, !IsDoubleByteCodePage(p.Page));
     }
     run_[cfFont] = font;
 }
@@ -725,14 +716,8 @@ TOdtResult TOdtReader::Run() {
 TOdtResult ReadOdt(TDocLoadState& state) {
     TOdtResult result;
     std::string image;
-    for (std::span<const uint8_t> window = state.Input.Window(); !window.empty();
-         window = state.Input.Window()) {
-        if (static_cast<int64_t>(image.size() + window.size()) > ZipMaxArchiveSize) return result;
-        image.append(reinterpret_cast<const char*>(window.data()), window.size());
-        state.Input.Advance(static_cast<int32_t>(window.size()));
-    }
-    if (state.Input.Failed()) {
-        result.Status = TLoadStatus::ReadFailed;
+    if (!ReadPackageImage(state.Input, image)) {
+        if (state.Input.Failed()) result.Status = TLoadStatus::ReadFailed;
         return result;
     }
     const int32_t flagDepth = state.Doc.FlagStackDepth();
