@@ -4,6 +4,7 @@
 // document. Beside them, once, LibreOffice's time to convert the same file to PDF (when it is
 // installed): the aim is 25 times faster or more.
 
+#include "bench/LoadBench.h"
 #include "core/CharTables.h"
 #include "core/Zip.h"
 #include "engine/layout/DocView.h"
@@ -25,18 +26,11 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 using namespace vel;
 
 namespace {
 
 constexpr double kLoadGoalMs = 40, kOpenGoalMs = 150, kMemoryGoalMb = 40;
-
-double Ms(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
-        .count();
-}
 
 std::string& GeneratedFile() {
     static std::string path;
@@ -137,94 +131,18 @@ std::string GeneratedDocx() {
     return zip.Close() ? path : std::string();
 }
 
-double PeakMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-std::unique_ptr<TDoc> Load() {
-    auto doc = std::make_unique<TDoc>(true);
-    doc->PushFlagOn(flNoQuestions);
-    TDocOpeningOptions options;
-    options.FileName = GeneratedFile();
-    if (!doc->Load(options)) std::fprintf(stderr, "the generated DOCX did not open\n");
-    return doc;
-}
-
-int32_t OpenAndPaint() {
-    auto doc = Load();
-    if (doc->Flag(flRenumberLists)) doc->RenumberLists();
-    doc->PaginateAll();
-    TRecordingDocView view{1000, 800};
-    doc->View = &view;
-    doc->ScrollTo(0, 0);
-    doc->PaintView(nullptr, nullptr);
-    doc->View = nullptr;
-    return static_cast<int32_t>(doc->Pages.size());
-}
-
 void LoadDocx(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(Load());
+        benchmark::DoNotOptimize(loadbench::LoadFile(GeneratedFile(), "DOCX"));
     state.counters["goal_ms"] = kLoadGoalMs;
 }
 
 void OpenDocx(benchmark::State& state) {
     int32_t pages = 0;
     for (auto _ : state)
-        pages = OpenAndPaint();
+        pages = loadbench::OpenAndPaint(GeneratedFile(), "DOCX");
     state.counters["pages"] = pages;
     state.counters["goal_ms"] = kOpenGoalMs;
-}
-
-std::string FindInPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    for (size_t start = 0; start <= folders.size();) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos) end = folders.size();
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs the program (no shell) and waits for it; its exit code, or -1.
-int RunAndWait(const std::string& program, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// LibreOffice converting the same file to PDF, once.
-void ReportLibreOffice(double ourOpenMs) {
-    const std::string soffice = FindInPath("soffice");
-    if (soffice.empty()) {
-        std::printf("LibreOffice is not installed: no comparison\n");
-        return;
-    }
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("velmoran-docx-bench-" + std::to_string(getpid()));
-    const auto start = std::chrono::steady_clock::now();
-    const int code =
-        RunAndWait(soffice, {"--headless", "--norestore",
-                             "-env:UserInstallation=file://" + (folder / "profile").string(),
-                             "--convert-to", "pdf", "--outdir", folder.string(), GeneratedFile()});
-    const double ms = Ms(start);
-    std::printf("LibreOffice to PDF: %.0f ms (exit %d); ours %.1f ms: %.0f times faster "
-                "(aim: 25)\n",
-                ms, code, ourOpenMs, ourOpenMs > 0 ? ms / ourOpenMs : 0.0);
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
@@ -240,19 +158,20 @@ int main(int argc, char** argv) {
                        ("velmoran-docx-300-" + std::to_string(getpid()) + ".docx"))
                           .string();
     if (GeneratedDocx().empty()) return 1;
-    const double emptyMb = PeakMb();
+    const double emptyMb = loadbench::PeakMb();
     auto start = std::chrono::steady_clock::now();
-    auto doc = Load();
-    const double loadMs = Ms(start);
+    auto doc = loadbench::LoadFile(GeneratedFile(), "DOCX");
+    const double loadMs = loadbench::Ms(start);
     doc.reset();
     start = std::chrono::steady_clock::now();
-    const int32_t pages = OpenAndPaint();
-    const double openMs = Ms(start);
+    const int32_t pages = loadbench::OpenAndPaint(GeneratedFile(), "DOCX");
+    const double openMs = loadbench::Ms(start);
     std::printf("generated 300-page DOCX: load %.1f ms (goal %.0f), load + pagination + first "
                 "page %.1f ms (goal %.0f), %d pages, %.1f MB above an empty document "
                 "(goal %.0f)\n",
-                loadMs, kLoadGoalMs, openMs, kOpenGoalMs, pages, PeakMb() - emptyMb, kMemoryGoalMb);
-    ReportLibreOffice(openMs);
+                loadMs, kLoadGoalMs, openMs, kOpenGoalMs, pages, loadbench::PeakMb() - emptyMb,
+                kMemoryGoalMb);
+    loadbench::ReportLibreOffice(GeneratedFile(), openMs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

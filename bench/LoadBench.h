@@ -1,0 +1,109 @@
+#pragma once
+// What the load benchmarks share: opening a generated document, paginating it and painting
+// its first page, the process's peak memory, and LibreOffice converting the same file to PDF
+// as the comparison.
+
+#include "engine/layout/DocView.h"
+#include "engine/model/Document.h"
+#include "engine/readers/Load.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace vel::loadbench {
+
+inline double Ms(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from)
+        .count();
+}
+
+inline double PeakMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// kind names the file in the message when it does not open (".doc", "DOCX").
+inline std::unique_ptr<TDoc> LoadFile(const std::string& path, const char* kind) {
+    auto doc = std::make_unique<TDoc>(true);
+    doc->PushFlagOn(flNoQuestions);
+    TDocOpeningOptions options;
+    options.FileName = path;
+    if (!doc->Load(options)) std::fprintf(stderr, "the generated %s did not open\n", kind);
+    return doc;
+}
+
+// Opens, paginates and paints the first page; the number of pages.
+inline int32_t OpenAndPaint(const std::string& path, const char* kind) {
+    auto doc = LoadFile(path, kind);
+    if (doc->Flag(flRenumberLists)) doc->RenumberLists();
+    doc->PaginateAll();
+    TRecordingDocView view{1000, 800};
+    doc->View = &view;
+    doc->ScrollTo(0, 0);
+    doc->PaintView(nullptr, nullptr);
+    doc->View = nullptr;
+    return static_cast<int32_t>(doc->Pages.size());
+}
+
+inline std::string FindInPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Runs the program (no shell) and waits for it; its exit code, or -1.
+inline int RunAndWait(const std::string& program, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// LibreOffice converting the same file to PDF, once.
+inline void ReportLibreOffice(const std::string& path, double ourOpenMs) {
+    const std::string soffice = FindInPath("soffice");
+    if (soffice.empty()) {
+        std::printf("LibreOffice is not installed: no comparison\n");
+        return;
+    }
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("velmoran-load-bench-" + std::to_string(getpid()));
+    const auto start = std::chrono::steady_clock::now();
+    const int code =
+        RunAndWait(soffice, {"--headless", "--norestore",
+                             "-env:UserInstallation=file://" + (folder / "profile").string(),
+                             "--convert-to", "pdf", "--outdir", folder.string(), path});
+    const double ms = Ms(start);
+    std::printf("LibreOffice to PDF: %.0f ms (exit %d); ours %.1f ms: %.0f times faster "
+                "(aim: 25)\n",
+                ms, code, ourOpenMs, ourOpenMs > 0 ? ms / ourOpenMs : 0.0);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+} // namespace vel::loadbench
