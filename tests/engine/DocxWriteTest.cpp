@@ -294,6 +294,37 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
     }
 }
 
+// A row's end has no paragraph of its own in the file: marks that end or start there are
+// written at the next paragraph, never dropped.
+TEST_F(DocxWriteTest, MarksAtARowEndAreKept) {
+    const char* const bodies[] = {
+        "A{\\*\\bkmkstart r}\\par\\trowd\\cellx2000\\intbl B\\cell\\row{\\*\\bkmkend r}C\\par",
+        "\\trowd\\cellx2000\\intbl {\\*\\bkmkstart r}B\\cell{\\*\\bkmkend r}\\row C\\par",
+        "\\trowd\\cellx2000\\intbl B\\cell{\\*\\bkmkstart r}\\row{\\*\\bkmkend r}C\\par",
+    };
+    for (const char* body : bodies) {
+        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + body + "}");
+        TField* before = doc->FindBookmark(u"r");
+        ASSERT_NE(before, nullptr) << body;
+        auto saved = Open(SaveDocx(*doc));
+        TField* after = saved->FindBookmark(u"r");
+        ASSERT_NE(after, nullptr) << body;
+        TDocRange range{};
+        EXPECT_TRUE(saved->GetFieldRange(after, range)) << body;
+        // it ends at the table, not with the document
+        const int32_t last = saved->GetMainTextRange().End.Par;
+        EXPECT_TRUE(range.End.Par < last || range.End.Offset == 0) << body;
+        const std::string document = Package(*doc)["word/document.xml"];
+        size_t starts = 0, ends = 0;
+        for (size_t at = 0; (at = document.find("<w:bookmarkStart", at)) != std::string::npos; ++at)
+            ++starts;
+        for (size_t at = 0; (at = document.find("<w:bookmarkEnd", at)) != std::string::npos; ++at)
+            ++ends;
+        EXPECT_EQ(starts, 1u) << body << "\n" << document;
+        EXPECT_EQ(ends, 1u) << body << "\n" << document;
+    }
+}
+
 // Language 1024 is "do not check", which the file says as no proofing, not as a language.
 TEST_F(DocxWriteTest, NoProofingIsNoLanguage) {
     TDoc doc(true);
