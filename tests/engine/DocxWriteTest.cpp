@@ -64,26 +64,8 @@ std::string WithoutRtfOnlyDetails(const std::string& dump) {
     std::istringstream lines(out);
     const std::regex style("^style ([0-9]+) (.*) next=-1(.*)$");
     const std::regex picture("goal=([0-9]+)x([0-9]+) scale=([0-9]+)x([0-9]+)");
-    const std::regex styleName("^style ([0-9]+) \"([^\"]*)\"(.*)$");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
-        // the DOCX reader keeps style names in UTF-8, the RTF reader in the ANSI code page
-        if (std::regex_match(line, m, styleName) && m[2].str().find("\\x") != std::string::npos) {
-            std::string bytes;
-            const std::string name = m[2].str();
-            for (size_t i = 0; i < name.size(); ++i) {
-                if (name.compare(i, 2, "\\x") == 0 && i + 3 < name.size()) {
-                    bytes += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
-                    i += 3;
-                } else {
-                    bytes += name[i];
-                }
-            }
-            const bool utf8 = WideToUtf8(Utf8ToWide(bytes)) == bytes;
-            line = "style " + m[1].str() + " \"" +
-                   WideToUtf8(utf8 ? Utf8ToWide(bytes) : AnsiToWide(1252, bytes)) + "\"" +
-                   m[3].str();
-        }
         // a character of the ANSI code page that the DOCX reader keeps as a wide character
         line = std::regex_replace(line, std::regex("\" \\[u\\+2022\\]"), "\\x95\"");
         if (std::regex_match(line, m, style))

@@ -65,7 +65,7 @@ bool IsUtf8(std::string_view text) {
 
 } // namespace
 
-// Names that the readers keep: the DOCX reader's as UTF-8, the others' in the ANSI code page.
+// Names are kept in UTF-8; bytes that are not UTF-8 are taken as Windows-1252.
 std::u16string TDocxWriter::ModelText(std::string_view text) {
     return IsUtf8(text) ? Utf8ToWide(text) : AnsiToWide(1252, text);
 }
