@@ -14,6 +14,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FormattingCommands.h"
 #include "engine/ops/InsDelOperation.h"
+#include "engine/ops/NoteCommands.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
 #include "engine/ops/Paste.h"
@@ -247,8 +248,8 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otReduceImageColors, 36, 0, ReduceImageColorsCommand},
     {otResizeListLabels, 58, 0, nullptr},
     {otChangeListDefinition, 58, 0, nullptr},
-    {otInsertNote, 60, 0, nullptr},
-    {otConvertNotes, 60, 0, nullptr},
+    {otInsertNote, 60, 0, InsertNoteCommand},
+    {otConvertNotes, 60, 0, ConvertNotesCommand},
     {otInsertTable, 62, 0, InsertTableCommand},
     {otMoveToNextCell, 62, 0, MoveToNextCellCommand},
     {otFormatRows, 62, 0, FormatRowsCommand},
