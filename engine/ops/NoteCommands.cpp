@@ -309,32 +309,4 @@ void ConvertNotesCommand(TDoc& doc, const TOpParams& params) {
     post.Selection->Clear();
 }
 
-std::vector<TField*> NotesTouchedBy(TDoc& doc, const std::vector<TDocRange>& ranges,
-                                    int32_t story) {
-    std::vector<TField*> out;
-    auto add = [&](TField* note) {
-        if (!note || note->Kind != fkNote) return;
-        if (story != 0 && (note->Endnote != 0) != (story == 2)) return;
-        if (std::find(out.begin(), out.end(), note) == out.end()) out.push_back(note);
-    };
-    for (const TDocRange& range : ranges) {
-        std::vector<TField*> fields;
-        doc.CollectFieldsInRange(range, fields);
-        for (TField* f : fields) {
-            if (ComparePositions(f->Start, range.End) > 0 ||
-                ComparePositions(f->End, range.Start) < 0)
-                continue;
-            // A caret touches a reference only inside or at its edges.
-            if (f->Kind == fkNoteReference) add(f->Note);
-            if (f->Kind == fkNote) add(f);
-        }
-    }
-    std::sort(out.begin(), out.end(), [&](const TField* a, const TField* b) {
-        const TField* ra = a->Reference ? a->Reference : a;
-        const TField* rb = b->Reference ? b->Reference : b;
-        return ComparePositions(ra->Start, rb->Start) < 0;
-    });
-    return out;
-}
-
 } // namespace vel

@@ -45,8 +45,4 @@ std::string NoteRefusal(TDoc& doc, const TDocPosition& position);
 void InsertNoteCommand(TDoc& doc, const TOpParams& params);
 void ConvertNotesCommand(TDoc& doc, const TOpParams& params);
 
-// The note texts (kind 2) whose reference or text the ranges touch, in document order;
-// story 1 footnotes only, 2 endnotes only, 0 both.
-std::vector<TField*> NotesTouchedBy(TDoc& doc, const std::vector<TDocRange>& ranges, int32_t story);
-
 } // namespace vel

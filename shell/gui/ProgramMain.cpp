@@ -31,6 +31,7 @@
 #include "shell/Main.h"
 #include "shell/ModeCommands.h"
 #include "shell/NavigationCommands.h"
+#include "shell/NoteCommands.h"
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
 #include "shell/ParamCommands.h"
@@ -278,6 +279,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterParamCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
+        RegisterNoteCommands(GetCommandManager());
         InstallTableDialogs(true);
         RegisterRulerCommands(GetCommandManager());
         RegisterSpellCommands(GetCommandManager());

@@ -147,12 +147,15 @@ TEST_F(NoteCommandsTest, NotesAreRefusedOutsideTheMainText) {
 }
 
 TEST_F(NoteCommandsTest, DeletingTheReferenceTakesTheNoteTextWithIt) {
+    doc.SetCaret(1, 5);
+    ASSERT_EQ(Insert(1, u"b"), TPerformResult::Done);
     doc.SetCaret(0, 5);
-    ASSERT_EQ(Insert(1), TPerformResult::Done);
+    ASSERT_EQ(Insert(1, u"a"), TPerformResult::Done);
     const std::string withNote = ModelDump(doc);
-    ASSERT_EQ(Delete({0, 5, 0, 0}, {0, 6, 0, 0}), TPerformResult::Done);
-    EXPECT_EQ(doc.StoryCounts[1], 0);
-    EXPECT_EQ(Story(), "Alpha beta gamma.|Delta epsilon.");
+    ASSERT_EQ(Delete({1, 5, 0, 0}, {1, 6, 0, 0}), TPerformResult::Done);
+    ASSERT_EQ(doc.StoryCounts[1], 1);
+    EXPECT_EQ(Text(doc.GetStoryFirstParagraph(1)), "a \x02");
+    EXPECT_EQ(Story(), "Alphaa beta gamma.|Delta epsilon.");
     doc.Undo(true);
     EXPECT_EQ(ModelDump(doc), withNote);
 }
