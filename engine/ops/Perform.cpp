@@ -14,6 +14,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FormattingCommands.h"
 #include "engine/ops/InsDelOperation.h"
+#include "engine/ops/ListFormatting.h"
 #include "engine/ops/NoteCommands.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
@@ -240,14 +241,14 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otInsertEnvelope, 54, 0, nullptr},
     {otChangeHyphenationOptions, 57, 0, nullptr},
     {otChangeFieldProperties, 49, 0, nullptr},
-    {otApplyListFormat, 58, 0, nullptr},
-    {otRemoveListFormat, 58, 0, nullptr},
-    {otDeleteList, 58, 0, nullptr},
+    {otApplyListFormat, 58, 0, ApplyListFormatCommand},
+    {otRemoveListFormat, 58, 0, RemoveListFormatCommand},
+    {otDeleteList, 58, 0, DeleteListCommand},
     {otApplyListCopy, 58, 0, nullptr},
     {otConvertListNumbersToText, 58, 0, nullptr},
     {otReduceImageColors, 36, 0, ReduceImageColorsCommand},
-    {otResizeListLabels, 58, 0, nullptr},
-    {otChangeListDefinition, 58, 0, nullptr},
+    {otResizeListLabels, 58, 0, ResizeListLabelsCommand},
+    {otChangeListDefinition, 58, 0, ChangeListDefinitionCommand},
     {otInsertNote, 60, 0, InsertNoteCommand},
     {otConvertNotes, 60, 0, ConvertNotesCommand},
     {otInsertTable, 62, 0, InsertTableCommand},
