@@ -19,6 +19,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
 #include "engine/ops/Paste.h"
+#include "engine/ops/SectionCommands.h"
 #include "engine/ops/SectionScope.h"
 #include "engine/ops/TableFormat.h"
 #include "engine/ops/TableOps.h"
@@ -233,9 +234,9 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otInsertFieldOfType, 47, 0, nullptr},
     {otUpdateFields, 49, 0, nullptr},
     {otRemoveFields, 48, 0, nullptr},
-    {otChangeSectionBreak, 50, 0, nullptr},
+    {otChangeSectionBreak, 50, 0, ChangeSectionBreakCommand},
     {otToggleSameAsPrevious, 52, 0, nullptr},
-    {otMergeSections, 42, 0, nullptr},
+    {otMergeSections, 42, 0, MergeSectionsCommand},
     {otInsertSymbol, 16, 0, InsertSymbolCommand},
     {otFormatPageNumbers, 53, 0, FormatPageNumbersCommand},
     {otInsertEnvelope, 54, 0, nullptr},

@@ -35,6 +35,7 @@
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
 #include "shell/ParamCommands.h"
+#include "shell/SectionCommands.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
 #include "shell/RulerCommands.h"
@@ -280,6 +281,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallFindCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         RegisterNoteCommands(GetCommandManager());
+        RegisterSectionCommands(GetCommandManager());
         InstallTableDialogs(true);
         RegisterRulerCommands(GetCommandManager());
         RegisterSpellCommands(GetCommandManager());
