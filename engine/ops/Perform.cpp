@@ -235,7 +235,7 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otUpdateFields, 49, 0, nullptr},
     {otRemoveFields, 48, 0, nullptr},
     {otChangeSectionBreak, 50, 0, ChangeSectionBreakCommand},
-    {otToggleSameAsPrevious, 52, 0, nullptr},
+    {otToggleSameAsPrevious, 52, 0, ToggleSameAsPreviousCommand},
     {otMergeSections, 42, 0, MergeSectionsCommand},
     {otInsertSymbol, 16, 0, InsertSymbolCommand},
     {otFormatPageNumbers, 53, 0, FormatPageNumbersCommand},

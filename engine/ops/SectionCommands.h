@@ -19,5 +19,8 @@ void MergeSections(TDoc& doc, TSection* target, TSection* source);
 void ChangeSectionBreakCommand(TDoc& doc, const TOpParams& params);
 // Operation 46: p0 the target section, p1 the source section.
 void MergeSectionsCommand(TDoc& doc, const TOpParams& params);
+// Operation 45, while a header or footer is edited: the section's own text gives way to
+// the earlier section's, or an inherited text becomes the section's own copy.
+void ToggleSameAsPreviousCommand(TDoc& doc, const TOpParams& params);
 
 } // namespace vel
