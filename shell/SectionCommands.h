@@ -1,6 +1,7 @@
 #pragma once
-// The section break commands: the caret's section break takes another kind, and a section
-// merges with its neighbour; each as one undoable operation.
+// The section commands: the caret's section break takes another kind, a section merges
+// with its neighbour, and "Same as Previous" links or copies the edited header or footer;
+// each as one undoable operation.
 
 namespace vel {
 

@@ -57,7 +57,6 @@ constexpr TWaitingCommands Waiting[] = {
     {6470, 6510, "the Control Board"},
     {6520, 6591, "the document map"},
     {7300, 7300, "hiding the main text beside headers and footers"},
-    {7340, 7340, "linking a header or footer to the previous section's"},
     {7350, 7401, "moving between headers and footers"},
     {8120, 8120, "the Spotlight"},
     {8121, 8122, "the Spotlight settings dialog"},
