@@ -71,7 +71,6 @@ constexpr TWaitingCommands Waiting[] = {
     {15000, 15000, "the picture format dialog"},
     {15049, 15049, "the picture quality menu"},
     {15110, 15110, "the horizontal line dialog"},
-    {15500, 15500, "the document template dialog"},
     {15600, 15600, "the columns dialog"},
     {15640, 15664, "section breaks and the Control Board's sections page"},
     {15700, 15750, "the page number dialogs"},
