@@ -1,21 +1,48 @@
 // The shared pieces the dialogs stand on: making the language manager (every language name
-// the locale data has, and the recent languages) the first time a picker asks for it, and
-// counting format records the way the writers find the prevailing format.
+// the locale data has, and the recent languages) the first time a picker asks for it,
+// counting format records the way the writers find the prevailing format, showing the
+// language chooser (a real dialog on Qt's offscreen platform), and opening a 5 MB document
+// saved encrypted beside the same document saved as RTF.
+//
+// Goals: first manager at most 20 ms; 100,000 AddCount at most 10 ms; the chooser shown at
+// most 50 ms after it is asked for; the encrypted document opens in at most 1.5 times the
+// time of the RTF one.
 
+#include "bench/EngineSetup.h"
+#include "core/Encrypt.h"
 #include "core/FrequencyMemList.h"
 #include "core/SettingsStorage.h"
+#include "engine/model/Document.h"
+#include "engine/readers/Load.h"
+#include "engine/writers/SaveContext.h"
 #include "ui/LangManager.h"
+#include "ui/gui/ChooseLang.h"
+
+#include <QApplication>
+#include <QListWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string_view>
 
 namespace {
 
 constexpr double kFirstManagerGoalMs = 20;
 constexpr double kAddCountGoalMs = 10;
+constexpr double kChooserGoalMs = 50;
+constexpr double kEncryptedRatioGoal = 1.5;
+constexpr const char* kPassword = "bench password";
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 // 100,000 records of 92 bytes, 1,000 of them different, in a scattered order.
 const std::vector<std::array<uint8_t, 92>>& Records() {
@@ -59,6 +86,90 @@ void BM_LangManagerLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_LangManagerLoad)->Unit(benchmark::kMillisecond);
 
+// From the request to the chooser on the screen with its list filled (what the user waits
+// for after Tools > Language).
+void BM_ChooserShown(benchmark::State& state) {
+    vel::GetLangManager();
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        vel::TChooseLangForm form(0x040C, 16000, vel::kOfferNoLanguage);
+        form.show();
+        QApplication::processEvents();
+        worst = std::max(worst, MillisecondsSince(start));
+        benchmark::DoNotOptimize(form.LangLstBx->count());
+        form.hide();
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["goal_ms"] = kChooserGoalMs;
+}
+BENCHMARK(BM_ChooserShown)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// The password a user types into the dialog.
+class TTypedPassword : public vel::TLoadServices {
+public:
+    bool AskOpeningPassword(const std::string&, std::string& password) override {
+        password = kPassword;
+        return true;
+    }
+};
+
+// The same 5 MB of text saved as RTF and saved encrypted, in a scratch folder.
+struct TEncryptedFiles {
+    TEncryptedFiles() {
+        static constexpr std::string_view words[] = {"password", "secret", "open", "the",
+                                                     "document", "of",     "a",    "letter"};
+        folder = std::filesystem::temp_directory_path() / "vel-dialog-bench";
+        std::filesystem::create_directories(folder);
+        std::unique_ptr<vel::TDoc> doc = vel::BuildWordDocument(16000, words, 7);
+        rtf = Save(*doc, "plain.rtf", vel::dfRTF);
+        doc->File.Password = vel::GetEncryptionManager().EncryptMemoryText(kPassword);
+        encrypted = Save(*doc, "secret.cod", vel::dfCOD);
+    }
+    ~TEncryptedFiles() {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    std::string Save(vel::TDoc& doc, const char* name, int32_t format) {
+        doc.FileName = (folder / name).string();
+        vel::TDocSavingOptions options;
+        options.Range = doc.GetMainTextRange();
+        options.Format = format;
+        doc.Save(options);
+        return doc.FileName;
+    }
+    std::filesystem::path folder;
+    std::string rtf, encrypted;
+};
+
+double OpenMs(const std::string& file) {
+    const auto start = std::chrono::steady_clock::now();
+    vel::TDoc doc(true);
+    vel::TDocOpeningOptions options;
+    options.FileName = file;
+    if (!doc.Load(options)) std::fprintf(stderr, "could not open %s\n", file.c_str());
+    return MillisecondsSince(start);
+}
+
+void BM_EncryptedOpen(benchmark::State& state) {
+    static TEncryptedFiles files;
+    TTypedPassword services;
+    vel::SetLoadServices(&services);
+    double rtf = 0, encrypted = 0;
+    for (auto _ : state) {
+        rtf += OpenMs(files.rtf);
+        encrypted += OpenMs(files.encrypted);
+    }
+    vel::SetLoadServices(nullptr);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(files.rtf)) / 1e6;
+    state.counters["rtf_ms"] = rtf / runs;
+    state.counters["encrypted_ms"] = encrypted / runs;
+    state.counters["ratio"] = encrypted / rtf;
+    state.counters["goal_ratio"] = kEncryptedRatioGoal;
+}
+BENCHMARK(BM_EncryptedOpen)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +183,9 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("first language manager: %.1f ms (goal %.0f ms), %zu names\n", ms,
                 kFirstManagerGoalMs, first.Names().size());
+    // The chooser is a real dialog: without a display it goes to Qt's offscreen platform.
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
