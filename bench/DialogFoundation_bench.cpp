@@ -1,12 +1,11 @@
 // The shared pieces the dialogs stand on: making the language manager (every language name
 // the locale data has, and the recent languages) the first time a picker asks for it,
-// counting format records the way the writers find the prevailing format, showing the
-// language chooser (a real dialog on Qt's offscreen platform), and opening a 5 MB document
-// saved encrypted beside the same document saved as RTF.
+// counting format records the way the writers find the prevailing format, and opening a
+// 5 MB document saved encrypted beside the same document saved as RTF. The language
+// chooser, a real dialog, is timed in gui/DialogFoundationGui_bench.
 //
-// Goals: first manager at most 20 ms; 100,000 AddCount at most 10 ms; the chooser shown at
-// most 50 ms after it is asked for; the encrypted document opens in at most 1.5 times the
-// time of the RTF one.
+// Goals: first manager at most 20 ms; 100,000 AddCount at most 10 ms; the encrypted
+// document opens in at most 1.5 times the time of the RTF one.
 
 #include "bench/EngineSetup.h"
 #include "core/Encrypt.h"
@@ -16,17 +15,12 @@
 #include "engine/readers/Load.h"
 #include "engine/writers/SaveContext.h"
 #include "ui/LangManager.h"
-#include "ui/gui/ChooseLang.h"
-
-#include <QApplication>
-#include <QListWidget>
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -35,7 +29,6 @@ namespace {
 
 constexpr double kFirstManagerGoalMs = 20;
 constexpr double kAddCountGoalMs = 10;
-constexpr double kChooserGoalMs = 50;
 constexpr double kEncryptedRatioGoal = 1.5;
 constexpr const char* kPassword = "bench password";
 
@@ -85,25 +78,6 @@ void BM_LangManagerLoad(benchmark::State& state) {
     state.counters["goal_ms"] = kFirstManagerGoalMs;
 }
 BENCHMARK(BM_LangManagerLoad)->Unit(benchmark::kMillisecond);
-
-// From the request to the chooser on the screen with its list filled (what the user waits
-// for after Tools > Language).
-void BM_ChooserShown(benchmark::State& state) {
-    vel::GetLangManager();
-    double worst = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        vel::TChooseLangForm form(0x040C, 16000, vel::kOfferNoLanguage);
-        form.show();
-        QApplication::processEvents();
-        worst = std::max(worst, MillisecondsSince(start));
-        benchmark::DoNotOptimize(form.LangLstBx->count());
-        form.hide();
-    }
-    state.counters["worst_ms"] = worst;
-    state.counters["goal_ms"] = kChooserGoalMs;
-}
-BENCHMARK(BM_ChooserShown)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The password a user types into the dialog.
 class TTypedPassword : public vel::TLoadServices {
@@ -183,9 +157,6 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("first language manager: %.1f ms (goal %.0f ms), %zu names\n", ms,
                 kFirstManagerGoalMs, first.Names().size());
-    // The chooser is a real dialog: without a display it goes to Qt's offscreen platform.
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
