@@ -1,10 +1,12 @@
 // Character commands through the command manager on a 300-page document shown in a
 // 1,000 × 800 view: Select All and Bold (the whole text formatted in one undoable
 // operation, laid out again and the view painted), and Bold at a caret (only the typing
-// format changes).
+// format changes); and the update of every item of the main menu (the state, check mark
+// and caption each item shows, as before its menu opens) with every headless command
+// family registered.
 //
 // Goals: Select All + Bold with re-layout and repaint at most 30 ms; Bold at a caret under
-// 1 ms.
+// 1 ms; a full menu update under 2 ms.
 
 #include "bench/EngineSetup.h"
 #include "core/Settings.h"
@@ -13,7 +15,19 @@
 #include "engine/model/Paragraph.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/EditCommands.h"
 #include "shell/FontCommands.h"
+#include "shell/HelpCommands.h"
+#include "shell/MenuBinding.h"
+#include "shell/ModeCommands.h"
+#include "shell/NavigationCommands.h"
+#include "shell/ObjectCommands.h"
+#include "shell/ParagraphCommands.h"
+#include "shell/ParamCommands.h"
+#include "shell/PasteCommands.h"
+#include "shell/TableCommands.h"
+#include "shell/ViewCommands.h"
+#include "ui/MenuResource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +35,8 @@
 #include <chrono>
 #include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,5 +105,44 @@ void BM_BoldAtCaret(benchmark::State& state) {
     state.counters["goal_ms"] = 1;
 }
 BENCHMARK(BM_BoldAtCaret)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// Every item of the main menu with a command, and the caption it was bound with.
+void CollectItems(const std::vector<TMenuEntry>& entries,
+                  std::vector<std::pair<int32_t, std::string>>& out) {
+    for (const TMenuEntry& entry : entries) {
+        if (entry.Command != 0) out.emplace_back(entry.Command, entry.Caption);
+        CollectItems(entry.Children, out);
+    }
+}
+
+void BM_MainMenuUpdate(benchmark::State& state) {
+    TCommandBench bench;
+    TCommandManager& manager = bench.manager;
+    RegisterEditCommands(manager);
+    RegisterParagraphCommands(manager);
+    RegisterViewCommands(manager);
+    RegisterModeCommands(manager);
+    RegisterNavigationCommands(manager);
+    RegisterHelpCommands(manager);
+    RegisterObjectCommands(manager);
+    RegisterParamCommands(manager);
+    RegisterPasteCommands(manager);
+    RegisterTableCommands(manager);
+    bench.doc->SetCaret(bench.doc->StoryCounts[0] / 2, 3);
+    std::vector<std::pair<int32_t, std::string>> items;
+    CollectItems(LoadMenuEntries("MAIN"), items);
+    TMenuBinder binder(manager);
+    int32_t enabled = 0;
+    for (auto _ : state) {
+        enabled = 0;
+        for (const auto& [id, caption] : items)
+            enabled += binder.Update(id, caption, true).Enabled ? 1 : 0;
+        benchmark::DoNotOptimize(enabled);
+    }
+    state.counters["items"] = static_cast<double>(items.size());
+    state.counters["enabled"] = enabled;
+    state.counters["goal_ms"] = 2;
+}
+BENCHMARK(BM_MainMenuUpdate)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,9 +1,19 @@
 // The shared pieces the dialogs stand on: making the language manager (every language name
-// the locale data has, and the recent languages) the first time a picker asks for it, and
-// counting format records the way the writers find the prevailing format.
+// the locale data has, and the recent languages) the first time a picker asks for it,
+// counting format records the way the writers find the prevailing format, and opening a
+// 5 MB document saved encrypted beside the same document saved as RTF. The language
+// chooser, a real dialog, is timed in gui/DialogFoundationGui_bench.
+//
+// Goals: first manager at most 20 ms; 100,000 AddCount at most 10 ms; the encrypted
+// document opens in at most 1.5 times the time of the RTF one.
 
+#include "bench/EngineSetup.h"
+#include "core/Encrypt.h"
 #include "core/FrequencyMemList.h"
 #include "core/SettingsStorage.h"
+#include "engine/model/Document.h"
+#include "engine/readers/Load.h"
+#include "engine/writers/SaveContext.h"
 #include "ui/LangManager.h"
 
 #include <benchmark/benchmark.h>
@@ -11,11 +21,21 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
 
 namespace {
 
 constexpr double kFirstManagerGoalMs = 20;
 constexpr double kAddCountGoalMs = 10;
+constexpr double kEncryptedRatioGoal = 1.5;
+constexpr const char* kPassword = "bench password";
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
 
 // 100,000 records of 92 bytes, 1,000 of them different, in a scattered order.
 const std::vector<std::array<uint8_t, 92>>& Records() {
@@ -58,6 +78,71 @@ void BM_LangManagerLoad(benchmark::State& state) {
     state.counters["goal_ms"] = kFirstManagerGoalMs;
 }
 BENCHMARK(BM_LangManagerLoad)->Unit(benchmark::kMillisecond);
+
+// The password a user types into the dialog.
+class TTypedPassword : public vel::TLoadServices {
+public:
+    bool AskOpeningPassword(const std::string&, std::string& password) override {
+        password = kPassword;
+        return true;
+    }
+};
+
+// The same 5 MB of text saved as RTF and saved encrypted, in a scratch folder.
+struct TEncryptedFiles {
+    TEncryptedFiles() {
+        static constexpr std::string_view words[] = {"password", "secret", "open", "the",
+                                                     "document", "of",     "a",    "letter"};
+        folder = std::filesystem::temp_directory_path() / "vel-dialog-bench";
+        std::filesystem::create_directories(folder);
+        std::unique_ptr<vel::TDoc> doc = vel::BuildWordDocument(16000, words, 7);
+        rtf = Save(*doc, "plain.rtf", vel::dfRTF);
+        doc->File.Password = vel::GetEncryptionManager().EncryptMemoryText(kPassword);
+        encrypted = Save(*doc, "secret.cod", vel::dfCOD);
+    }
+    ~TEncryptedFiles() {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    std::string Save(vel::TDoc& doc, const char* name, int32_t format) {
+        doc.FileName = (folder / name).string();
+        vel::TDocSavingOptions options;
+        options.Range = doc.GetMainTextRange();
+        options.Format = format;
+        doc.Save(options);
+        return doc.FileName;
+    }
+    std::filesystem::path folder;
+    std::string rtf, encrypted;
+};
+
+double OpenMs(const std::string& file) {
+    const auto start = std::chrono::steady_clock::now();
+    vel::TDoc doc(true);
+    vel::TDocOpeningOptions options;
+    options.FileName = file;
+    if (!doc.Load(options)) std::fprintf(stderr, "could not open %s\n", file.c_str());
+    return MillisecondsSince(start);
+}
+
+void BM_EncryptedOpen(benchmark::State& state) {
+    static TEncryptedFiles files;
+    TTypedPassword services;
+    vel::SetLoadServices(&services);
+    double rtf = 0, encrypted = 0;
+    for (auto _ : state) {
+        rtf += OpenMs(files.rtf);
+        encrypted += OpenMs(files.encrypted);
+    }
+    vel::SetLoadServices(nullptr);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(files.rtf)) / 1e6;
+    state.counters["rtf_ms"] = rtf / runs;
+    state.counters["encrypted_ms"] = encrypted / runs;
+    state.counters["ratio"] = encrypted / rtf;
+    state.counters["goal_ratio"] = kEncryptedRatioGoal;
+}
+BENCHMARK(BM_EncryptedOpen)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

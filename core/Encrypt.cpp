@@ -41,21 +41,67 @@ void Feed(TPC1Key& key, uint8_t plain) {
         b ^= plain;
 }
 
-uint8_t Encipher(TPC1Key& key, uint8_t plain) {
-    const uint8_t out = plain ^ CipherByte(key);
-    Feed(key, plain);
-    return out;
-}
-
-uint8_t Decipher(TPC1Key& key, uint8_t cipher) {
-    const uint8_t plain = cipher ^ CipherByte(key);
-    Feed(key, plain);
-    return plain;
-}
-
 void Wipe(void* data, size_t length) {
     explicit_bzero(data, length);
 }
+
+// A key running over a whole buffer, as CipherByte and Feed run it byte by byte. Feeding
+// XORs every key byte with the same plain byte, so the words stay as they were and the bytes
+// fed so far are kept as one running byte that each word takes as it is used: a byte costs
+// the eight rounds and no longer sixteen XORs more. The key is written back at the end.
+class TKeyRun {
+public:
+    explicit TKeyRun(TPC1Key& key) : key_(key), s_(key.S), t_(key.T) {
+        for (size_t i = 0; i < 8; ++i)
+            words_[i] = static_cast<uint16_t>(key.Key[2 * i] << 8 | key.Key[2 * i + 1]);
+    }
+    ~TKeyRun() {
+        for (size_t i = 0; i < 8; ++i) {
+            key_.Key[2 * i] = static_cast<uint8_t>((words_[i] >> 8) ^ fed_);
+            key_.Key[2 * i + 1] = static_cast<uint8_t>((words_[i] & 0xFF) ^ fed_);
+        }
+        key_.S = s_;
+        key_.T = t_;
+        Wipe(words_, sizeof words_);
+    }
+    TKeyRun(const TKeyRun&) = delete;
+    TKeyRun& operator=(const TKeyRun&) = delete;
+
+    uint8_t Encipher(uint8_t plain) {
+        const uint8_t out = plain ^ Next();
+        fed_ ^= plain;
+        return out;
+    }
+    uint8_t Decipher(uint8_t cipher) {
+        const uint8_t plain = cipher ^ Next();
+        fed_ ^= plain;
+        return plain;
+    }
+
+private:
+    uint8_t Next() {
+        const auto fed = static_cast<uint16_t>(fed_ << 8 | fed_);
+        uint16_t inter = 0;
+        uint16_t left = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            auto word = static_cast<uint16_t>(words_[i] ^ fed);
+            if (i > 0) word ^= left;
+            const auto t = static_cast<uint16_t>(word * PC1MultiplierA);
+            const auto s =
+                static_cast<uint16_t>(t_ + (s_ + i) * PC1MultiplierB + word * PC1MultiplierA);
+            left = static_cast<uint16_t>(word * PC1MultiplierB + 1);
+            inter ^= static_cast<uint16_t>(left ^ s);
+            s_ = s;
+            t_ = t;
+        }
+        return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
+    }
+
+    TPC1Key& key_;
+    uint16_t words_[8];
+    uint8_t fed_ = 0;
+    uint16_t s_, t_;
+};
 
 } // namespace
 
@@ -98,21 +144,21 @@ void TEncryptionManager::AddEntropy(uint8_t value) {
     PoolIndex = (PoolIndex + 1) % static_cast<int32_t>(Pool.size());
 }
 
+// The two passes run over the buffer together: a byte's second pass needs only its first
+// pass, and the two independent chains overlap in the processor.
 void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
+    TKeyRun inner(Key1), outer(Key2);
     for (size_t i = 0; i < length; ++i) {
         Check[CheckIndex] ^= buffer[i];
         CheckIndex = (CheckIndex + 1) & 15;
-        buffer[i] = Encipher(Key1, buffer[i]);
+        buffer[i] = outer.Encipher(inner.Encipher(buffer[i]));
     }
-    for (size_t i = 0; i < length; ++i)
-        buffer[i] = Encipher(Key2, buffer[i]);
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
-    for (size_t i = 0; i < length; ++i)
-        buffer[i] = Decipher(Key2, buffer[i]);
+    TKeyRun outer(Key2), inner(Key1);
     for (size_t i = 0; i < length; ++i) {
-        buffer[i] = Decipher(Key1, buffer[i]);
+        buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
         Check[CheckIndex] ^= buffer[i];
         CheckIndex = (CheckIndex + 1) & 15;
     }

@@ -57,13 +57,15 @@ void PickUpCells(TDoc& doc, TFormatBrushState& brush) {
         const TTableRow* row = doc.GetTableRow(r.Start.Par);
         const int32_t cell = doc.GetCellIndex(r.Start.Par);
         if (!row || cell < 0 || cell >= row->CellCountClamped()) continue;
-        auto at = std::find(rows.begin(), rows.end(), row);
-        if (at == rows.end()) {
+        // The index is taken before the row is added: adding may move the list.
+        const size_t index =
+            static_cast<size_t>(std::find(rows.begin(), rows.end(), row) - rows.begin());
+        if (index == rows.size()) {
             rows.push_back(row);
             brush.Rows.push_back(row->Format);
             brush.Rows.back().CellCount = 0;
         }
-        TRowFormat& picked = brush.Rows[static_cast<size_t>(at - rows.begin())];
+        TRowFormat& picked = brush.Rows[index];
         if (picked.CellCount < MAX_ROW_CELLS)
             picked.Cells[static_cast<size_t>(picked.CellCount++)] =
                 row->Format.Cells[static_cast<size_t>(cell)];

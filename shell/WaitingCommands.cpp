@@ -76,7 +76,6 @@ constexpr TWaitingCommands Waiting[] = {
     {15000, 15000, "the picture format dialog"},
     {15049, 15049, "the picture quality menu"},
     {15110, 15110, "the horizontal line dialog"},
-    {15500, 15500, "the document template dialog"},
     {15600, 15600, "the columns dialog"},
     {15640, 15640, "the toolbars' section break menu"},
     {15643, 15649, "the Control Board's sections page"},

@@ -42,7 +42,11 @@ void TDoc::PrepareSelectionForTyping() {
     auto caretAt = [&](const TDocPosition& p) {
         ClearSelection(ssNoUIUpdate);
         Caret.Par = p.Par;
-        Caret.Offset = p.Offset;
+        // A range of whole cells ends after a cell mark: the caret goes before that mark,
+        // never behind a paragraph's last character, where typed text would follow it.
+        const TPar* paragraph = GetParagraph(p.Par);
+        const int32_t last = paragraph ? std::max(0, paragraph->CharCount() - 1) : 0;
+        Caret.Offset = std::min(p.Offset, last);
     };
     if (Selection->GetCount() > 1 || RangeIncludesNoteEnd(first)) {
         caretAt(first.End);

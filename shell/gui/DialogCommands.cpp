@@ -1,10 +1,13 @@
 #include "shell/gui/DialogCommands.h"
 
 #include "dialogs/DialogServices.h"
+#include "dialogs/gui/DocDialogs.h"
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "engine/model/Document.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "shell/TemplateApplier.h"
 #include "shell/gui/MainForm.h"
 
 #include <QPointer>
@@ -17,6 +20,7 @@ namespace {
 
 constexpr int32_t StatusBarDialogCommand = 644;
 constexpr int32_t DefaultLanguageCommand = 12445;
+constexpr int32_t ApplyTemplateCommand = 15500;
 
 class TShellDialogServices : public TDialogServices {
 public:
@@ -32,12 +36,23 @@ public:
         return result == TPerformResult::Done;
     }
 
+    std::vector<std::string> TemplatesAndOpenDocuments() override {
+        std::vector<std::string> files;
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            ListTemplatesAndOpenDocuments(*dispatcher, files);
+        else
+            ListTemplates(files);
+        return files;
+    }
+    TTemplateApplier& TemplateApplier() override { return applier_; }
+
     void StatusBarItemsChanged() override {
         if (main_) main_->UpdateUI();
     }
 
 private:
     QPointer<TMainForm> main_;
+    TDocumentTemplateApplier applier_;
 };
 
 std::unique_ptr<TShellDialogServices> services;
@@ -55,6 +70,10 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
     manager.RegisterHandler({DefaultLanguageCommand,
                              DefaultLanguageCommand,
                              [](int32_t) { ExecuteModalForm<TDefLangForm>(); },
+                             {}});
+    manager.RegisterHandler({ApplyTemplateCommand,
+                             ApplyTemplateCommand,
+                             [](int32_t) { ExecuteModalForm<TApplyTemplateForm>(); },
                              {}});
 }
 

@@ -7,6 +7,11 @@
 #include "shell/CommandSupport.h"
 #include "ui/LangManager.h"
 #include "ui/gui/ChooseLang.h"
+#include "ui/gui/Menus.h"
+#include "ui/gui/ShellServices.h"
+
+#include <QAction>
+#include <QMenu>
 
 namespace vel {
 
@@ -16,21 +21,26 @@ constexpr int32_t kLanguageCommand = 12440;
 constexpr int32_t kLanguageHelpTopic = 16000;
 constexpr uint8_t kChangeLanguageUndoName = 39; // "change language"
 
+// The language goes to the selection's text, as one undo step; nothing when the text has
+// it already.
+void ApplyLanguage(TCommandManager& manager, TDoc& doc, uint32_t language) {
+    TCharFormat format = UndefinedCharFormat;
+    format[cfLanguage] = static_cast<int32_t>(language);
+    SubtractCharFormat(format, doc.SelectionCharFormat);
+    if (format[cfLanguage] == UNDEFINED_VALUE) return;
+    uint8_t flags = 0;
+    doc.UndoNameOverride = kChangeLanguageUndoName;
+    PerformForCommand(manager, kLanguageCommand, doc, otFormatFont,
+                      {nullptr, nullptr, &flags, &format});
+    RequestInterfaceUpdate();
+}
+
 void ChangeLanguage(TCommandManager& manager) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
-    const TCharFormat current = doc->SelectionCharFormat;
-    uint32_t language = static_cast<uint32_t>(current[cfLanguage]);
+    uint32_t language = static_cast<uint32_t>(doc->SelectionCharFormat[cfLanguage]);
     if (!ChooseLanguage(language, kOfferNoLanguage, "Language", kLanguageHelpTopic)) return;
-    TCharFormat format = UndefinedCharFormat;
-    format[cfLanguage] = static_cast<int32_t>(language);
-    SubtractCharFormat(format, current);
-    if (format[cfLanguage] == UNDEFINED_VALUE) return;
-    uint8_t flags = 0;
-    doc->UndoNameOverride = kChangeLanguageUndoName;
-    PerformForCommand(manager, kLanguageCommand, *doc, otFormatFont,
-                      {nullptr, nullptr, &flags, &format});
-    RequestInterfaceUpdate();
+    ApplyLanguage(manager, *doc, language);
 }
 
 } // namespace
@@ -38,6 +48,46 @@ void ChangeLanguage(TCommandManager& manager) {
 void RegisterLanguageCommands(TCommandManager& manager) {
     manager.RegisterHandler(
         {kLanguageCommand, kLanguageCommand, [&manager](int32_t) { ChangeLanguage(manager); }, {}});
+}
+
+void LanguageItemClick(TCommandManager& manager, uint32_t language) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    GetLangManager().AddRecentLang(language);
+    ApplyLanguage(manager, *doc, language);
+}
+
+bool BuildLanguageMenu(QMenu& menu, TCommandManager& manager) {
+    const std::vector<uint32_t> recent = GetLangManager().RecentLangs();
+    if (recent.empty()) return false;
+    const QColor background = menu.palette().color(QPalette::Base);
+    for (uint32_t language : recent) {
+        auto* item = menu.addAction(QString::fromStdString(GetLangManager().GetLangName(language)));
+        SetMenuItemTag(item, -static_cast<int32_t>(language));
+        item->setIcon(LanguageItemIcon(language, background));
+        QObject::connect(item, &QAction::triggered, &menu,
+                         [&manager, language] { LanguageItemClick(manager, language); });
+    }
+    QMenu history;
+    LoadMenuFromResource(history, "LNGHIST");
+    for (QAction* item : history.actions()) {
+        item->setParent(&menu);
+        menu.addAction(item);
+    }
+    ShellServices().BindMenu(menu);
+    ShellServices().UpdateMenu(menu);
+    return true;
+}
+
+void PopupLanguageMenu(QWidget& parent, const QPoint& global) {
+    auto* menu = new QMenu(&parent);
+    menu->setObjectName("LanguageMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!BuildLanguageMenu(*menu, GetCommandManager())) {
+        delete menu;
+        return;
+    }
+    menu->popup(global);
 }
 
 } // namespace vel

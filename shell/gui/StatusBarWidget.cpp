@@ -4,6 +4,7 @@
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/Main.h"
+#include "shell/gui/LanguageCommands.h"
 #include "ui/WindowMetrics.h"
 
 #include <QApplication>
@@ -384,8 +385,10 @@ void TStatusBarWidget::contextMenuEvent(QContextMenuEvent* event) {
     switch (section) {
     case ssPage:
     case ssLine:
+        // The bookmarks list comes with its own manager.
+        return;
     case ssLanguage:
-        // The bookmarks list and the recent languages come with their own managers.
+        PopupLanguageMenu(*this, event->globalPos());
         return;
     case ssSpelling:
         if (info_.PrintPreview) return;

@@ -8,6 +8,7 @@
 #include "ui/WindowMetrics.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -61,7 +62,41 @@ bool HasSpellchecker(uint32_t language) {
     return supported;
 }
 
+// The writing system a Windows character set stands for.
+QFontDatabase::WritingSystem WritingSystemOfCharset(int32_t charset) {
+    switch (charset) {
+    case 128:
+        return QFontDatabase::Japanese;
+    case 129:
+    case 130:
+        return QFontDatabase::Korean;
+    case 134:
+        return QFontDatabase::SimplifiedChinese;
+    case 136:
+        return QFontDatabase::TraditionalChinese;
+    case 161:
+        return QFontDatabase::Greek;
+    case 163:
+        return QFontDatabase::Vietnamese;
+    case 177:
+        return QFontDatabase::Hebrew;
+    case 178:
+        return QFontDatabase::Arabic;
+    case 204:
+        return QFontDatabase::Cyrillic;
+    case 222:
+        return QFontDatabase::Thai;
+    default: // Western, Central European, Turkish, Baltic: Latin letters
+        return QFontDatabase::Latin;
+    }
+}
+
 } // namespace
+
+QIcon LanguageItemIcon(uint32_t language, const QColor& background) {
+    if (!HasSpellchecker(language)) return {};
+    return QIcon(QPixmap::fromImage(GlyphImage(kSpellingGlyph, background)));
+}
 
 void DrawLangItem(QPainter& painter, uint32_t language, const QRect& rect, bool underline,
                   const QColor& background, const QColor& text) {
@@ -150,6 +185,20 @@ bool ChooseLanguage(uint32_t& language, uint8_t options, const std::string& capt
 
 void SetFontCharsetForLanguage(int32_t& charset, uint32_t language) {
     charset = GetLangCharset(language, false);
+}
+
+void SetFontCharsetForLanguage(QFont& font, uint32_t language) {
+    const QFontDatabase::WritingSystem system =
+        WritingSystemOfCharset(GetLangCharset(language, false));
+    const QString family = QFontInfo(font).family();
+    if (QFontDatabase::writingSystems(family).contains(system)) return;
+    const QStringList covering = QFontDatabase::families(system);
+    if (covering.isEmpty()) return;
+    QStringList families = font.families();
+    if (families.isEmpty()) families << font.family();
+    families.removeAll(covering.front());
+    families.insert(1, covering.front());
+    font.setFamilies(families);
 }
 
 void SetControlTreeFontName(QWidget& control, const QString& fontName) {

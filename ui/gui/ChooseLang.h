@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QCursor>
 #include <QFont>
+#include <QIcon>
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,10 @@ inline constexpr uint8_t kReportUnchanged = 2; // OK counts even when the langua
 // language, the name; with underline a double line closes the recent-languages group.
 void DrawLangItem(QPainter& painter, uint32_t language, const QRect& rect, bool underline,
                   const QColor& background, const QColor& text);
+
+// The spelling glyph as a menu image, for a language a spellchecker covers; a null icon
+// for any other.
+QIcon LanguageItemIcon(uint32_t language, const QColor& background);
 
 class TChooseLangForm : public TStdDlgForm {
 public:
@@ -50,6 +55,11 @@ bool ChooseLanguage(uint32_t& language, uint8_t options, const std::string& capt
 
 // A font's character set for a language (none when the language has no code page).
 void SetFontCharsetForLanguage(int32_t& charset, uint32_t language);
+// The same for a Qt font. Qt has no character set on a font: it finds glyphs by script. So
+// a font whose family lacks the writing system of the language's character set gets a
+// family that has it right after its own, and text of that language then shows in that
+// family rather than in whatever the fallback finds. A font that covers it stays as it is.
+void SetFontCharsetForLanguage(QFont& font, uint32_t language);
 // The control's own font takes the name; every child's font becomes Arial, and children
 // that paint themselves (custom controls, marked with the property "custom") are then handled the
 // same way with the name.

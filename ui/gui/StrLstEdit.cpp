@@ -7,6 +7,7 @@
 #include "ui/MessageBox.h"
 #include "ui/StringListFile.h"
 #include "ui/gui/AdvComboBox.h"
+#include "ui/gui/ChooseLang.h"
 #include "ui/gui/ControlsW.h"
 
 #include <QGridLayout>
@@ -290,6 +291,13 @@ bool TStrLstEditForm::eventFilter(QObject* watched, QEvent* event) {
 bool EditStringList(std::vector<std::string>& items, const TStringListEditor& editor) {
     ListLanguage = editor.Language;
     TStrLstEditForm form(items, editor.HelpTopic, editor.Predefined);
+    // The items are text of the list's language: its edit, combo and list show its script.
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{form.StrEdt, form.PredefCmbBx, form.StrLstBx}) {
+        QFont font = w->font();
+        SetFontCharsetForLanguage(font, ListLanguage);
+        w->setFont(font);
+    }
     form.setWindowTitle(QString::fromStdString(editor.Caption));
     form.MainLbl->setText(QString::fromStdString(editor.LabelCaption));
     form.SetLoadSaveVisible(editor.LoadSave);

@@ -10,11 +10,15 @@
 #include "shell/gui/Idle.h"
 #include "shell/gui/MainForm.h"
 #include "tests/engine/PageFixture.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QImage>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -167,6 +171,46 @@ TEST_F(StatusBarGuiTest, NestedLoopsInsideIdleWorkAndTimersDoNotRepeatTheWork) {
     EXPECT_EQ(box.MostOpen, 1);
     EXPECT_EQ(safeCopies, 1);
     EXPECT_FALSE(timers.SafeCopyUnderWay());
+}
+
+TEST_F(StatusBarGuiTest, RightClickOnTheLanguageOffersTheRecentLanguagesAndAppliesOne) {
+    constexpr uint32_t kGerman = 0x0407, kFrench = 0x040C;
+    TLangManager& languages = GetLangManager();
+    const std::vector<uint32_t> saved = languages.RecentLangs();
+    languages.ClearRecentLangs();
+    form->UpdateUI();
+    const QPoint at = Bar().SectionRect(ssLanguage).center();
+    auto rightClick = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, Bar().mapToGlobal(at));
+        QApplication::sendEvent(&Bar(), &event);
+        return Bar().findChild<QMenu*>("LanguageMenu");
+    };
+    EXPECT_EQ(rightClick(), nullptr); // no recent languages, no menu
+
+    languages.AddRecentLang(kGerman);
+    languages.AddRecentLang(kFrench);
+    QMenu* menu = rightClick();
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> captions;
+    for (QAction* item : menu->actions())
+        captions.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+    ASSERT_GE(captions.size(), 6u);
+    EXPECT_EQ(captions[0], languages.GetLangName(kFrench));
+    EXPECT_EQ(captions[1], languages.GetLangName(kGerman));
+    EXPECT_EQ(captions[2], "-");
+    EXPECT_EQ(captions[3].substr(0, 5), "Clear");
+
+    Doc().SetSelection(0, 0, 0, 3, 0);
+    menu->actions()[1]->trigger();
+    TCharFormat format;
+    Doc().GetCharFormatAt({0, 1, 0, 0}, format);
+    EXPECT_EQ(format[cfLanguage], static_cast<int32_t>(kGerman));
+    EXPECT_EQ(languages.RecentLangs().front(), kGerman);
+    menu->close();
+
+    languages.ClearRecentLangs();
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        languages.AddRecentLang(*it);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/LangManager.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -115,6 +116,29 @@ TEST(ControlTree, CustomChildrenTakeTheNameOthersArial) {
     EXPECT_EQ(label->font().family(), "Arial");
     EXPECT_EQ(custom->font().family(), "Liberation Serif");
     EXPECT_EQ(inner->font().family(), "Liberation Serif");
+}
+
+// Qt finds glyphs by script: a font for a language whose script its family lacks gets a
+// family that has it right after its own; a font that has it stays as it is.
+TEST(FontForLanguage, AFamilyWithTheLanguagesScriptFollowsTheFontsOwn) {
+    const auto chinese = QFontDatabase::SimplifiedChinese;
+    const QStringList covering = QFontDatabase::families(chinese);
+    QString lacking;
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin))
+        if (!QFontDatabase::writingSystems(family).contains(chinese)) lacking = family;
+    if (covering.isEmpty() || lacking.isEmpty()) GTEST_SKIP() << "no fonts to tell apart";
+
+    QFont font(lacking);
+    SetFontCharsetForLanguage(font, 0x0804); // Chinese (PRC), code page 936
+    ASSERT_EQ(font.families().size(), 2);
+    EXPECT_EQ(font.families()[0], lacking);
+    EXPECT_TRUE(QFontDatabase::writingSystems(font.families()[1]).contains(chinese));
+
+    for (uint32_t language : {0x0804u, 0x0409u}) {
+        QFont own(covering.front());
+        SetFontCharsetForLanguage(own, language);
+        EXPECT_EQ(own.families(), QFont(covering.front()).families()) << language;
+    }
 }
 
 } // namespace
