@@ -13,7 +13,7 @@
 #include "engine/model/Section.h"
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/PackageImage.h"
-#include "engine/readers/docx/SymbolFontChars.h"
+#include "platform/text/SymbolFontChars.h"
 #include "engine/readers/docx/TextPieces.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
