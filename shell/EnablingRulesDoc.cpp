@@ -9,6 +9,7 @@
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
 #include "engine/model/TableRow.h"
+#include "engine/ops/ListFormatting.h"
 #include "engine/ops/Operation.h"
 #include "shell/EnablingRules.h"
 
@@ -134,9 +135,14 @@ public:
     bool CanRestartOrResumeList(bool resume, uint8_t& /*reason*/) const override {
         return vel::CanRestartOrResumeList(doc_, resume);
     }
-    // The marker size commands are tried on the document in a test mode of their own
-    // operation; until that operation exists the size cannot move.
-    bool CanResizeListMarker(bool /*number*/, bool /*grow*/) const override { return false; }
+    // The label size commands of bullets and of numbers: the level at hand is of that kind
+    // and a size would move (the command tried without changing anything).
+    bool CanResizeListMarker(bool number, bool grow) const override {
+        const TAutoList* list = List();
+        if (!list || list->IsBulletLevel(doc_.SelectionParFormat[paListLevel]) == number)
+            return false;
+        return ResizeListLabels(doc_, grow, false);
+    }
 
     int32_t TableSelectionKind() const override { return doc_.GetTableSelectionKind(); }
     bool CanMergeCells(uint8_t& reason) const override { return vel::CanMergeCells(doc_, reason); }

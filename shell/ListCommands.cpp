@@ -4,9 +4,12 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/ops/EditHelpers.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
+#include "ui/MessageBox.h"
 
 #include <memory>
 
@@ -97,6 +100,45 @@ void SelectList(TDoc& doc, bool level) {
     RequestInterfaceUpdate();
 }
 
+// The style of the selection whose list it is, when a style controls the list.
+const TStyle* ControllingStyle(const TDoc& doc) {
+    const TAutoList* list = ListOfFormat(doc, doc.SelectionParFormat);
+    if (!list || !doc.Styles) return nullptr;
+    const int32_t handle = static_cast<int32_t>(list->Handle());
+    if (const TStyle* own = doc.Styles->Get(doc.SelectionParFormat[paStyle]);
+        own && own->ParFormat[paList] == handle)
+        return own;
+    for (int32_t i = 0; i < doc.Styles->Count(); ++i)
+        if (doc.Styles->Get(i)->ParFormat[paList] == handle) return doc.Styles->Get(i);
+    return nullptr;
+}
+
+// Label sizes (9370-9373) and removing bullets or numbers (9535, 9536) format the list
+// directly, which a list that a style controls does not allow.
+void FormatListDirectly(TCommandManager& manager, int32_t id, TDoc& doc) {
+    if (const TStyle* style = ControllingStyle(doc)) {
+        std::string text = "The \"";
+        text += manager.GetHint(id, false, true, false);
+        text += "\" command formats lists directly. Accordingly, it cannot be used on the "
+                "selected bullets/numbers because these are style-controlled. In Velmoran, "
+                "direct list formatting cannot be used to override the list formatting "
+                "characteristics of a style.\r\rIf you want to change the list formatting "
+                "characteristics of the selected paragraphs, please open the \"Format | "
+                "Style...\" dialog, select the associated \"";
+        text += style->DisplayName;
+        text += "\" style, click \"Modify > List\", and adjust the list formatting "
+                "characteristics of this style to your liking.";
+        ShowInfoMessage(text);
+        return;
+    }
+    if (id >= 9535) {
+        PerformForCommand(manager, id, doc, otRemoveListFormat);
+        return;
+    }
+    uint8_t grow = (id & 1) != 0 ? 1 : 0;
+    PerformForCommand(manager, id, doc, otResizeListLabels, {&grow});
+}
+
 } // namespace
 
 void CollectListParagraphs(const TDoc& doc, int32_t from, int32_t list, int32_t level,
@@ -123,6 +165,14 @@ bool RunListCase(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& fo
     case 9350:
     case 9351:
         return RestartOrResume(manager, id, doc, format);
+    case 9370:
+    case 9371:
+    case 9372:
+    case 9373:
+    case 9535:
+    case 9536:
+        FormatListDirectly(manager, id, doc);
+        return false;
     case 9562:
     case 9563:
     case 9564:

@@ -155,6 +155,9 @@ TInsTableForm::TInsTableForm(TDoc& doc, TInsertTableRequest& request)
                 [this] { SeparatorChanged(false); });
         ColsEdt->OnValueChanged = [this](TValidationEdit*) { ColumnsChanged(); };
     }
+    // the size is typed at once, as the user expects of a dialog that asks for numbers
+    ColsEdt->setFocus();
+    ColsEdt->selectAll();
     connect(EditAct, &QAction::triggered, this, [this] {
         request_.EditDefaultTable = true;
         SetModalResult(mrCancel);
@@ -216,6 +219,8 @@ TSplitCellsForm::TSplitCellsForm(TDoc& doc, int32_t columns, int32_t rows)
     RowsEdt = NumberBox(body, 1, MAX_ROW_CELLS, rows);
     AddNumberRow(layout, "Number of &columns:", ColsEdt, body);
     AddNumberRow(layout, "Number of &rows:", RowsEdt, body);
+    ColsEdt->setFocus();
+    ColsEdt->selectAll();
 }
 
 void TSplitCellsForm::DlgButtonClick(QObject* sender) {

@@ -14,9 +14,12 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FormattingCommands.h"
 #include "engine/ops/InsDelOperation.h"
+#include "engine/ops/ListFormatting.h"
+#include "engine/ops/NoteCommands.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
 #include "engine/ops/Paste.h"
+#include "engine/ops/SectionCommands.h"
 #include "engine/ops/SectionScope.h"
 #include "engine/ops/TableFormat.h"
 #include "engine/ops/TableOps.h"
@@ -231,24 +234,24 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otInsertFieldOfType, 47, 0, nullptr},
     {otUpdateFields, 49, 0, nullptr},
     {otRemoveFields, 48, 0, nullptr},
-    {otChangeSectionBreak, 50, 0, nullptr},
-    {otToggleSameAsPrevious, 52, 0, nullptr},
-    {otMergeSections, 42, 0, nullptr},
+    {otChangeSectionBreak, 50, 0, ChangeSectionBreakCommand},
+    {otToggleSameAsPrevious, 52, 0, ToggleSameAsPreviousCommand},
+    {otMergeSections, 42, 0, MergeSectionsCommand},
     {otInsertSymbol, 16, 0, InsertSymbolCommand},
     {otFormatPageNumbers, 53, 0, FormatPageNumbersCommand},
     {otInsertEnvelope, 54, 0, nullptr},
     {otChangeHyphenationOptions, 57, 0, nullptr},
     {otChangeFieldProperties, 49, 0, nullptr},
-    {otApplyListFormat, 58, 0, nullptr},
-    {otRemoveListFormat, 58, 0, nullptr},
-    {otDeleteList, 58, 0, nullptr},
+    {otApplyListFormat, 58, 0, ApplyListFormatCommand},
+    {otRemoveListFormat, 58, 0, RemoveListFormatCommand},
+    {otDeleteList, 58, 0, DeleteListCommand},
     {otApplyListCopy, 58, 0, nullptr},
     {otConvertListNumbersToText, 58, 0, nullptr},
     {otReduceImageColors, 36, 0, ReduceImageColorsCommand},
-    {otResizeListLabels, 58, 0, nullptr},
-    {otChangeListDefinition, 58, 0, nullptr},
-    {otInsertNote, 60, 0, nullptr},
-    {otConvertNotes, 60, 0, nullptr},
+    {otResizeListLabels, 58, 0, ResizeListLabelsCommand},
+    {otChangeListDefinition, 58, 0, ChangeListDefinitionCommand},
+    {otInsertNote, 60, 0, InsertNoteCommand},
+    {otConvertNotes, 60, 0, ConvertNotesCommand},
     {otInsertTable, 62, 0, InsertTableCommand},
     {otMoveToNextCell, 62, 0, MoveToNextCellCommand},
     {otFormatRows, 62, 0, FormatRowsCommand},

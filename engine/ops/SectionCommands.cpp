@@ -76,6 +76,9 @@ void MergeSections(TDoc& doc, TSection* target, TSection* source) {
         return;
     doc.UpdateSectionRanges();
     TSection* earlier = source->FirstParagraph < target->FirstParagraph ? source : target;
+    const TSection* later = earlier == source ? target : source;
+    // Only neighbours merge: never across the sections between two others.
+    if (later->FirstParagraph != earlier->LastParagraph + 1) return;
     const int32_t p = earlier->LastParagraph;
     const TPar* par = doc.GetParagraph(p);
     // Only a section whose break ends its last paragraph has a break to take away.
@@ -91,6 +94,26 @@ void MergeSections(TDoc& doc, TSection* target, TSection* source) {
     doc.DeleteText(nullptr, {p + 1, 0, 0, 0}, {p + 1, alone->CharCount(), 0, 0},
                    keepNotesAndHeaders);
     doc.PopFlag();
+}
+
+void ChangeSectionBreakCommand(TDoc& doc, const TOpParams& params) {
+    const int32_t paragraph = static_cast<int32_t>(params.Int(0, -1));
+    const int64_t kind = params.Int(1, -1);
+    if (paragraph < 0 || paragraph >= doc.ParagraphCount() || kind < 0 || kind > 3) return;
+    doc.UpdateSectionRanges();
+    doc.SetSectionBreakKind(doc.GetSectionOfParagraph(paragraph), static_cast<int32_t>(kind));
+    TPostActions& post = doc.GetPostActions();
+    post.Caret = doc.Caret;
+    post.Selection->Clear();
+}
+
+void MergeSectionsCommand(TDoc& doc, const TOpParams& params) {
+    TSection* target = params.Get<TSection>(0);
+    TSection* source = params.Get<TSection>(1);
+    MergeSections(doc, target, source);
+    TPostActions& post = doc.GetPostActions();
+    post.Caret = doc.ClampPosition(doc.Caret);
+    post.Selection->Clear();
 }
 
 } // namespace vel

@@ -24,6 +24,8 @@ const char* const BoundProperty = "velCommandBound";
 // The caption an item was bound with, before its hot-key text: the captions that change
 // are made from it again at each update.
 const char* const ResourceCaptionProperty = "velResourceCaption";
+// Set on a menu whose closing takes its item's hint off the status bar.
+const char* const HintClearingProperty = "velHintClearing";
 
 constexpr int32_t OpenedSoundEvent = 2020;
 
@@ -104,14 +106,26 @@ TCommandShellServices::TCommandShellServices(TCommandManager& manager)
 // ---------------------------------------------------------------------------------------
 // Binding and running
 
+void TCommandShellServices::ClearHintOnClose(QMenu& menu) {
+    if (menu.property(HintClearingProperty).toBool()) return;
+    menu.setProperty(HintClearingProperty, true);
+    QObject::connect(&menu, &QMenu::aboutToHide, &menu, [this] {
+        if (manager_.Environment.ShowStatusMessage) manager_.Environment.ShowStatusMessage({});
+    });
+}
+
 void TCommandShellServices::BindMenu(QWidget& menu) {
+    if (auto* popup = qobject_cast<QMenu*>(&menu)) ClearHintOnClose(*popup);
     BindItems(menu, qobject_cast<QMenuBar*>(&menu) == nullptr);
     TShellServices::BindMenu(menu);
 }
 
 void TCommandShellServices::BindItems(QWidget& menu, bool popup) {
     for (QAction* item : menu.actions()) {
-        if (QMenu* sub = item->menu()) BindItems(*sub, popup);
+        if (QMenu* sub = item->menu()) {
+            ClearHintOnClose(*sub);
+            BindItems(*sub, popup);
+        }
         const int32_t id = MenuItemTag(item);
         if (id == 0 || item->isSeparator()) continue;
         // A menu bound again (after the hot keys changed) takes its new hot-key texts.

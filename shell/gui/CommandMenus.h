@@ -54,6 +54,8 @@ public:
 
 private:
     void BindItems(QWidget& menu, bool popup);
+    // A closed menu leaves no hint of its items on the status bar.
+    void ClearHintOnClose(QMenu& menu);
     void UpdateItems(QWidget& menu, bool mainMenu);
     void Rebuild(QWidget& mainMenu, int32_t placeholder, int32_t endMarker,
                  const std::vector<TGeneratedItem>& items);

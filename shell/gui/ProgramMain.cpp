@@ -31,9 +31,11 @@
 #include "shell/Main.h"
 #include "shell/ModeCommands.h"
 #include "shell/NavigationCommands.h"
+#include "shell/NoteCommands.h"
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
 #include "shell/ParamCommands.h"
+#include "shell/SectionCommands.h"
 #include "shell/PasteCommands.h"
 #include "shell/Projects.h"
 #include "shell/RulerCommands.h"
@@ -278,6 +280,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterParamCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
+        RegisterNoteCommands(GetCommandManager());
+        RegisterSectionCommands(GetCommandManager());
         InstallTableDialogs(true);
         RegisterRulerCommands(GetCommandManager());
         RegisterSpellCommands(GetCommandManager());

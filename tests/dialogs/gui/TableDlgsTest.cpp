@@ -13,6 +13,7 @@
 #include "ui/gui/ValidCmp.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -106,6 +107,28 @@ TEST_F(TableDialogs, TheHyphenCandidateCountsDashesAndUnequalTabsFallBackToParag
         Form()->DlgButtons->Buttons[bkCancel]->click();
     }});
     EXPECT_FALSE(ShowInsertTableDialog(doc, request));
+}
+
+// The size is typed at once: the dialog opens in the columns box, its number selected, and
+// Enter accepts.
+TEST_F(TableDialogs, InsertTableTakesTypedSizes) {
+    Paragraphs({"x"});
+    doc.Selection->Clear();
+    TInsertTableRequest request;
+    request.Columns = 5;
+    request.Rows = 2;
+    WhileModal({[&] {
+        ASSERT_TRUE(Form());
+        ASSERT_EQ(Form()->focusWidget(), Form()->ColsEdt);
+        EXPECT_TRUE(Form()->ColsEdt->hasSelectedText());
+        PressKey(Form()->focusWidget(), Qt::Key_3, Qt::NoModifier, "3");
+        PressKey(Form()->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(Form()->focusWidget(), Form()->RowsEdt);
+        PressKey(Form()->focusWidget(), Qt::Key_Return);
+    }});
+    ASSERT_TRUE(ShowInsertTableDialog(doc, request));
+    EXPECT_EQ(request.Columns, 3);
+    EXPECT_EQ(request.Rows, 2);
 }
 
 TEST_F(TableDialogs, InsertTableTakesItsRememberedSizeAndOffersDefaultProperties) {

@@ -82,6 +82,21 @@ TEST_F(CommandMenusTest, ItemsShowWhetherTheirCommandsMayRunAndRunThem) {
     EXPECT_FALSE(Item(menu, 3340)->isEnabled());
 }
 
+// A hovered item's hint stays on the status bar only while its menu is open.
+TEST_F(CommandMenusTest, AClosedMenuTakesItsHintOffTheStatusBar) {
+    std::vector<std::string> shown;
+    manager.Environment.ShowStatusMessage = [&](const std::string& text) { shown.push_back(text); };
+    QMenu menu;
+    AppendMenuEntries(menu, {{"&Copy", 3340, {}}, {"&More", 0, {{"Paste", 3360, {}}}}});
+    services.BindMenu(menu);
+    Item(menu, 3360)->hover();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown.back().empty());
+    menu.show();
+    menu.hide();
+    EXPECT_EQ(shown.back(), "");
+}
+
 TEST_F(CommandMenusTest, ElementsThatPopupsOfferToHideAreCheckedInTheMainMenuOnly) {
     Options().NormalView.Ruler = true;
     QMenuBar bar;

@@ -1,0 +1,164 @@
+// Footnotes and endnotes put in and converted as one undo step each: the reference in the
+// text, its note text in the right story and style, the caret after the mark, the notes
+// kept in the order of their references, and the refusals where a note cannot go.
+
+#include "tests/engine/EditFixture.h"
+
+#include "engine/model/StyleSheet.h"
+#include "engine/ops/NoteCommands.h"
+
+namespace vel::test {
+namespace {
+
+class NoteCommandsTest : public EditTest {
+protected:
+    static void SetUpTestSuite() {
+        InstallStyleManager();
+        EditTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        EditTest::TearDownTestSuite();
+        SetStyleManagerSlot({});
+    }
+    void SetUp() override {
+        EditTest::SetUp();
+        StyleManager()->EnsureNormalStyle(*doc.Styles);
+        Para("Alpha beta gamma.");
+        Para("Delta epsilon.");
+    }
+
+    TPerformResult Insert(uint8_t kind, std::u16string mark = {}, std::string font = {}) {
+        TInsertNote_Options options;
+        options.Kind = kind;
+        options.CustomMark = std::move(mark);
+        options.SymbolFont = std::move(font);
+        return doc.Perform(otInsertNote, {&options});
+    }
+    std::vector<TField*> Notes(int32_t story) {
+        std::vector<TField*> notes;
+        doc.ListNotesOfStory(notes, static_cast<uint8_t>(story));
+        return notes;
+    }
+    std::string StyleNameOf(int32_t paragraph) const {
+        const TStyle* style = doc.Styles->Get(doc.GetParagraph(paragraph)->Format[paStyle]);
+        return style ? style->Name : "<none>";
+    }
+};
+
+TEST_F(NoteCommandsTest, AFootnoteGoesInWithItsTextAndUndoesAsOneStep) {
+    ASSERT_LT(doc.Styles->IndexOfBuiltIn(kFootnoteTextStyleId), 0);
+    doc.SetCaret(0, 5);
+    const std::string before = ModelDump(doc);
+    ASSERT_EQ(Insert(1), TPerformResult::Done);
+
+    EXPECT_EQ(Story(), "Alpha^ beta gamma.|Delta epsilon.");
+    ASSERT_EQ(doc.StoryCounts[1], 1);
+    const int32_t note = doc.GetStoryFirstParagraph(1);
+    EXPECT_EQ(Text(note), "\x11 \x02");
+    EXPECT_EQ(StyleNameOf(note), "Footnote Text");
+    // The caret waits after the mark and the space.
+    EXPECT_EQ(doc.Caret.Par, note);
+    EXPECT_EQ(doc.Caret.Offset, 2);
+    const std::vector<TField*> notes = Notes(1);
+    ASSERT_EQ(notes.size(), 1u);
+    ASSERT_NE(notes[0]->Reference, nullptr);
+    EXPECT_EQ(notes[0]->Reference->Note, notes[0]);
+    EXPECT_TRUE(notes[0]->Reference->IsAutoNumbered());
+    EXPECT_EQ(notes[0]->Endnote, 0);
+
+    const std::string after = ModelDump(doc);
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+    EXPECT_LT(doc.Styles->IndexOfBuiltIn(kFootnoteTextStyleId), 0);
+    doc.Redo();
+    EXPECT_EQ(ModelDump(doc), after);
+}
+
+TEST_F(NoteCommandsTest, ASelectionIsReplacedByTheReferenceAndACustomMarkIsKept) {
+    Select(0, 6, 0, 11); // "beta "
+    ASSERT_EQ(Insert(2, u"*"), TPerformResult::Done);
+    EXPECT_EQ(Story(), "Alpha *gamma.|Delta epsilon.");
+    const int32_t note = doc.GetStoryFirstParagraph(2);
+    EXPECT_EQ(Text(note), "* \x02");
+    EXPECT_EQ(StyleNameOf(note), "Endnote Text");
+    const std::vector<TField*> notes = Notes(2);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_FALSE(notes[0]->Reference->IsAutoNumbered());
+    EXPECT_EQ(notes[0]->Endnote, 1);
+    EXPECT_FALSE(doc.HasSelection());
+}
+
+TEST_F(NoteCommandsTest, ASymbolMarkIsASymbolFieldInBothPlaces) {
+    doc.SetCaret(1, 5);
+    ASSERT_EQ(Insert(1, u"\xF0A7", "Wingdings"), TPerformResult::Done);
+    int32_t symbols = 0;
+    for (const auto& f : doc.Fields)
+        if (f->IsSymbolField()) {
+            ++symbols;
+            EXPECT_EQ(f->Instruction.rfind(u"SYMBOL ", 0), 0u);
+        }
+    EXPECT_EQ(symbols, 2);
+    EXPECT_EQ(doc.Caret.Offset, 2);
+}
+
+TEST_F(NoteCommandsTest, NotesStayInTheOrderOfTheirReferences) {
+    doc.SetCaret(1, 5);
+    ASSERT_EQ(Insert(1, u"b"), TPerformResult::Done);
+    doc.SetCaret(0, 5);
+    ASSERT_EQ(Insert(1, u"a"), TPerformResult::Done);
+    const int32_t first = doc.GetStoryFirstParagraph(1);
+    EXPECT_EQ(Text(first), "a \x02");
+    EXPECT_EQ(Text(first + 1), "b \x02");
+}
+
+TEST_F(NoteCommandsTest, ConvertingMovesTheTextToTheOtherStoryInReferenceOrder) {
+    doc.SetCaret(1, 5);
+    ASSERT_EQ(Insert(2, u"e"), TPerformResult::Done);
+    doc.SetCaret(0, 5);
+    ASSERT_EQ(Insert(1, u"f"), TPerformResult::Done);
+    ASSERT_EQ(Notes(1).size(), 1u);
+    std::vector<TField*> notes = Notes(1);
+
+    const std::string before = ModelDump(doc);
+    ASSERT_EQ(doc.Perform(otConvertNotes, {&notes}), TPerformResult::Done);
+    EXPECT_EQ(doc.StoryCounts[1], 0);
+    ASSERT_EQ(doc.StoryCounts[2], 2);
+    const int32_t first = doc.GetStoryFirstParagraph(2);
+    // The converted note's reference comes first: it leads the endnotes.
+    EXPECT_EQ(Text(first), "f \x02");
+    EXPECT_EQ(Text(first + 1), "e \x02");
+    EXPECT_EQ(notes[0]->Endnote, 1);
+    EXPECT_EQ(StyleNameOf(first), "Endnote Text");
+
+    const std::string after = ModelDump(doc);
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+    EXPECT_EQ(notes[0]->Endnote, 0);
+    doc.Redo();
+    EXPECT_EQ(ModelDump(doc), after);
+}
+
+TEST_F(NoteCommandsTest, NotesAreRefusedOutsideTheMainText) {
+    ASSERT_EQ(Insert(1), TPerformResult::Done);
+    const std::string before = ModelDump(doc);
+    // The caret is in the new note now.
+    EXPECT_EQ(Insert(1), TPerformResult::Nothing);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(NoteCommandsTest, DeletingTheReferenceTakesTheNoteTextWithIt) {
+    doc.SetCaret(1, 5);
+    ASSERT_EQ(Insert(1, u"b"), TPerformResult::Done);
+    doc.SetCaret(0, 5);
+    ASSERT_EQ(Insert(1, u"a"), TPerformResult::Done);
+    const std::string withNote = ModelDump(doc);
+    ASSERT_EQ(Delete({1, 5, 0, 0}, {1, 6, 0, 0}), TPerformResult::Done);
+    ASSERT_EQ(doc.StoryCounts[1], 1);
+    EXPECT_EQ(Text(doc.GetStoryFirstParagraph(1)), "a \x02");
+    EXPECT_EQ(Story(), "Alphaa beta gamma.|Delta epsilon.");
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), withNote);
+}
+
+} // namespace
+} // namespace vel::test
