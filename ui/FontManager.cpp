@@ -453,6 +453,7 @@ gdi::TLogFont TFontManager::MakeLogFont(const TFormatWords& format) const {
     if (!font) return logFont;
     logFont.CharSet = font->GdiCharacterSet;
     logFont.FaceName = font->Installed ? font->GetName() : FindSubstituteFont(font->Name, false);
+    if (!font->Installed) logFont.DocumentFace = font->Name;
     if (logFont.FaceName.size() > 31) logFont.FaceName.resize(31);
     return logFont;
 }

@@ -3,6 +3,7 @@
 #include "platform/gdi/FontEngine.h"
 #include "platform/gdi/FontSystem.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/SymbolFontChars.h"
 
 #include <algorithm>
 #include <cairo-ft.h>
@@ -272,6 +273,7 @@ const std::vector<TKerningPair>& UnitPairs(TFaceData& face, uint32_t codePage) {
 std::shared_ptr<TGdiFont> TGdiFont::Create(const TLogFont& request) {
     std::shared_ptr<TGdiFont> font(new TGdiFont());
     font->request_ = request;
+    font->askedFace_ = request.DocumentFace.empty() ? request.FaceName : request.DocumentFace;
     const std::string face = request.FaceName.substr(0, 31);
     const int32_t weight = request.Weight > 0 ? request.Weight : 400;
 
@@ -380,15 +382,30 @@ int32_t TGdiFont::ScaleX(int32_t units) const {
 }
 
 uint32_t TGdiFont::GlyphOf(char32_t ch) const {
-    return face_ ? face_->GlyphOf(ch) : 0;
+    return ShownGlyph(ch);
+}
+
+uint32_t TGdiFont::ShownGlyph(char32_t ch) const {
+    if (!face_) return 0;
+    const uint32_t glyph = face_->GlyphOf(ch);
+    if (glyph != 0 || ch < 0xE000 || ch > 0xF8FF) return glyph;
+    const char16_t standIn = PrivateUseStandIn(askedFace_, ch);
+    return standIn ? face_->GlyphOf(standIn) : 0;
 }
 
 const TGdiFont& TGdiFont::FontFor(char32_t ch) const {
     if (!face_ || ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || (ch >= 0xD800 && ch < 0xE000) ||
         face_->GlyphOf(ch) != 0)
         return *this;
-    TFaceData* other = FallbackFace(*face_, ch, request_.Weight, request_.Italic);
-    if (!other) return *this;
+    if (TFaceData* other = FallbackFace(*face_, ch, request_.Weight, request_.Italic))
+        return FallbackFont(other);
+    const char16_t standIn = ch >= 0xE000 && ch <= 0xF8FF ? PrivateUseStandIn(askedFace_, ch) : 0;
+    if (!standIn || face_->GlyphOf(standIn) != 0) return *this;
+    TFaceData* other = FallbackFace(*face_, standIn, request_.Weight, request_.Italic);
+    return other ? FallbackFont(other) : *this;
+}
+
+const TGdiFont& TGdiFont::FallbackFont(TFaceData* other) const {
     std::shared_ptr<TGdiFont>& fallback = fallbacks_[other];
     if (!fallback) {
         fallback.reset(new TGdiFont());
@@ -400,6 +417,7 @@ const TGdiFont& TGdiFont::FontFor(char32_t ch) const {
         if (request_.Height >= 0) fallback->request_.Height = -std::max(1, RoundHalfUp(emPixels_));
         fallback->face_ = other;
         fallback->faceName_ = other->Family;
+        fallback->askedFace_ = askedFace_;
         fallback->Measure(other);
         fallback->xScale_ = xScale_;
     }
@@ -409,7 +427,7 @@ const TGdiFont& TGdiFont::FontFor(char32_t ch) const {
 int32_t TGdiFont::CharWidthW(char16_t ch) const {
     if (!face_) return 0;
     // A character without a glyph is drawn (and measured) with the missing-glyph box.
-    return ScaleX(face_->AdvanceUnits(face_->GlyphOf(ch))) + (simulatedBold_ ? 1 : 0);
+    return ScaleX(face_->AdvanceUnits(ShownGlyph(ch))) + (simulatedBold_ ? 1 : 0);
 }
 
 void TGdiFont::CharWidthsAnsi(uint32_t codePage, std::span<int32_t, 256> widths) const {

@@ -48,7 +48,9 @@ public:
     // The font that shows a character this font has no glyph for, as the system's font
     // fallback picks it: the face fontconfig offers for the character, at this font's em
     // size, weight, slant and width. This font itself when it has the glyph, for control
-    // characters and surrogates, and when no installed face has the character.
+    // characters and surrogates, and when no installed face has the character. A private-use
+    // character of a symbol face that no installed face has is drawn as the character it
+    // stands for (a bullet where nothing better is known), by whichever font has that one.
     const TGdiFont& FontFor(char32_t ch) const;
     // Widths of the 256 byte codes read in a code page (ignored by symbol fonts, whose
     // bytes are their characters). Code 0 is given the width of the default glyph.
@@ -74,11 +76,17 @@ private:
     int32_t ScaleX(int32_t units) const;
     // Metrics and scales of the request with the face in use.
     void Measure(TFaceData* data);
+    // The font of another face at this one's size, made once.
+    const TGdiFont& FallbackFont(TFaceData* other) const;
+    // The glyph of a character or of its stand-in (see FontFor).
+    uint32_t ShownGlyph(char32_t ch) const;
 
     TLogFont request_;
     TTextMetric metrics_;
     std::string faceName_;
     TFaceData* face_ = nullptr;
+    // The face the document asked for (kept by fallback fonts): stand-ins depend on it.
+    std::string askedFace_;
     double emPixels_ = 16;
     double yScale_ = 1; // pixels per font unit
     double xScale_ = 1; // horizontal stretch from a requested width

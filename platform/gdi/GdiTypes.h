@@ -77,6 +77,9 @@ struct TLogFont {
     bool StrikeOut = false;
     int32_t CharSet = kDefaultCharset;
     std::string FaceName; // UTF-8; at most 31 characters are looked at
+    // The face the document named when FaceName stands in for it (not installed): what its
+    // symbol characters mean depends on it.
+    std::string DocumentFace;
 };
 
 struct TTextMetric {

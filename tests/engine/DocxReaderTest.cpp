@@ -2,6 +2,8 @@
 // document tags, revisions, simple and complex fields, text boxes in alternate content,
 // numbering overrides, theme fonts, conditional table styles, notes, headers, pictures).
 
+#include "engine/layout/Line.h"
+#include "engine/layout/LineFormats.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
@@ -183,6 +185,32 @@ TEST_F(DocxReader, PrivateUseSymbolCharactersReadAsTheirUnicodeCharacters) {
     ASSERT_EQ(doc->Lists.size(), 1u);
     // List marks keep their character, so that the model is the same after a DOCX round trip.
     EXPECT_EQ(doc->Lists[0]->Levels[0].LevelText, u"\uF0B7");
+}
+
+// The bullet keeps its private-use character, and no face of this machine has it: the label
+// is measured and drawn with the glyph of the bullet it stands for, not the missing box.
+TEST_F(DocxReader, SymbolBulletsLayOutWithARealGlyph) {
+    const std::string numbering =
+        "<w:numbering " + std::string(kWordNs) +
+        "><w:abstractNum w:abstractNumId=\"1\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"bullet\"/>"
+        "<w:lvlText w:val=\"\uF0B7\"/><w:rPr><w:rFonts w:ascii=\"Symbol\" w:hAnsi=\"Symbol\"/>"
+        "</w:rPr></w:lvl></w:abstractNum>"
+        "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"1\"/></w:num></w:numbering>";
+    auto doc = OpenBody(P(R("item"), "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/>"
+                                     "</w:numPr>"),
+                        {{"word/numbering.xml", numbering}});
+    doc->RenumberLists();
+    TPar* label = doc->Paragraphs[0]->Label;
+    ASSERT_NE(label, nullptr);
+    label->RebuildLines(true, 1440);
+    ASSERT_FALSE(label->Lines.empty());
+    TCharFormat format;
+    doc->GetParagraphCharFormat(*label, 0, format);
+    const TFormatFont font = SelectFormatFontFor(doc.get(), format, 0);
+    ASSERT_TRUE(font.Font && font.Font->Handle);
+    const gdi::TGdiFont& drawn = font.Font->Handle->FontFor(U'\uF0B7');
+    EXPECT_NE(drawn.GlyphOf(U'\uF0B7'), 0u);
+    EXPECT_EQ(drawn.GlyphOf(U'\uF0B7'), drawn.GlyphOf(U'\u2022'));
 }
 
 TEST_F(DocxReader, WrappersAreTransparentAndRevisionsReadOnce) {

@@ -29,6 +29,9 @@ TEST_F(OdtBadInput, EachCaseEndsInAMessageOrASaneDocument) {
     std::string deep = "<text:p>deep</text:p>";
     for (int32_t i = 0; i < 5000; ++i)
         deep = "<text:section>" + deep + "</text:section>";
+    std::string lists = "<text:p>deep</text:p>";
+    for (int32_t i = 0; i < 5000; ++i)
+        lists = "<text:list><text:list-item>" + lists + "</text:list-item></text:list>";
     std::string spans = "x";
     for (int32_t i = 0; i < 5000; ++i)
         spans = "<text:span>" + spans + "</text:span>";
@@ -82,6 +85,42 @@ TEST_F(OdtBadInput, EachCaseEndsInAMessageOrASaneDocument) {
          true,
          "only its first part",
          "\"start"},
+        {"deep lists",
+         {{"content.xml", OdtContent(lists + "<text:p>after</text:p>")}},
+         true,
+         "",
+         "\"after\""},
+        {"a row of a thousand cells",
+         {{"content.xml",
+           OdtContent("<table:table><table:table-row>" +
+                      Repeat("<table:table-cell><text:p>c</text:p></table:table-cell>", 1000) +
+                      "</table:table-row></table:table><text:p>after</text:p>")}},
+         true,
+         "",
+         "[row #0]"},
+        {"columns repeated a billion times",
+         {{"content.xml", OdtContent("<table:table><table:table-column "
+                                     "table:number-columns-repeated=\"1000000000\"/>"
+                                     "<table:table-row><table:table-cell table:number-columns-"
+                                     "spanned=\"99999999999\"><text:p>c</text:p>"
+                                     "</table:table-cell></table:table-row></table:table>")}},
+         true,
+         "",
+         "\"c\" [cell]"},
+        {"a note inside a note, ends without starts, a list continuing none",
+         {{"content.xml",
+           OdtContent("<text:p>a<text:note text:note-class=\"footnote\"><text:note-body><text:p>"
+                      "n<text:note text:note-class=\"footnote\"><text:note-body><text:p>inner"
+                      "</text:p></text:note-body></text:note></text:p></text:note-body>"
+                      "</text:note><text:bookmark-end text:name=\"x\"/>b</text:p>"
+                      "<text:list text:continue-list=\"none\"><text:list-item><text:p>item"
+                      "</text:p></text:list-item></text:list>",
+                      "<text:list-style style:name=\"L\"><text:list-level-style-number "
+                      "text:level=\"0\"/><text:list-level-style-number "
+                      "text:level=\"99999999999\"/></text:list-style>")}},
+         true,
+         "",
+         "\"item\""},
         {"a style that is its own parent",
          {{"content.xml", OdtContent("<text:p text:style-name=\"L\">loop</text:p>",
                                      "<style:style style:name=\"L\" style:family=\"paragraph\" "

@@ -99,9 +99,6 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
         fs::copy_file(entry.path(), folder / entry.path().filename());
     }
     std::sort(names.begin(), names.end());
-    // The reader does not bring notes in from ODT yet (LibreOffice's text shows their
-    // numbers in the lines): the fixture of notes waits for them.
-    std::erase(names, "notes");
     std::ofstream(folder / "long.fodt", std::ios::binary)
         << LongDocument(ReadAll(folder / "text.fodt"));
     names.push_back("long");

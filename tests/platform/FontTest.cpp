@@ -109,6 +109,43 @@ TEST(GdiFont, MissingFaceFallsBackAndStillMeasures) {
     EXPECT_TRUE(arabic->HasGlyph(U'\u0627'));
 }
 
+// Symbol, Wingdings and the office suites' symbol faces keep their characters in the
+// private-use area; where no installed face has them (none in the pinned set), the glyph
+// drawn is that of the character they stand for, or a bullet.
+TEST(GdiFont, PrivateUseSymbolCharactersDrawAsTheCharacterTheyStandFor) {
+    struct TCase {
+        const char* Face;
+        char32_t Code;
+        char32_t Shown; // 0: the missing glyph
+    };
+    const TCase cases[] = {
+        {"Symbol", U'\uF0B7', U'\u2022'},
+        {"symbol", U'\uF0B1', U'\u00B1'},
+        {"Wingdings", U'\uF0FC', U'\u2714'},
+        {"Wingdings", U'\uF0A7', U'\u25AA'},
+        {"Wingdings 2", U'\uF097', U'\u2022'},
+        {"Symbol", U'\uF0F4', U'\u2022'},
+        {"OpenSymbol", U'\uE095', U'\u2022'},
+        {"StarSymbol", U'\uE00A', U'\u2022'},
+        {"Arial", U'\uF0B7', 0},
+        {"OpenSymbol", U'\uE900', 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Face) + " " + std::to_string(static_cast<uint32_t>(c.Code)));
+        TFontPtr font = MakeFont(c.Face, -16);
+        const TGdiFont& drawn = font->FontFor(c.Code);
+        if (!c.Shown) {
+            EXPECT_EQ(drawn.GlyphOf(c.Code), 0u);
+            continue;
+        }
+        EXPECT_NE(drawn.GlyphOf(c.Code), 0u);
+        EXPECT_EQ(&drawn, &font->FontFor(c.Shown));
+        EXPECT_EQ(drawn.GlyphOf(c.Code), drawn.GlyphOf(c.Shown));
+        EXPECT_EQ(drawn.CharWidthW(static_cast<char16_t>(c.Code)),
+                  drawn.CharWidthW(static_cast<char16_t>(c.Shown)));
+    }
+}
+
 // Chinese characters in a Latin face come from the CJK face of the pinned set (WenQuanYi
 // Micro Hei: full-width ideographs advance one em, 2048 units).
 TEST(GdiFont, CharactersTheFaceLacksComeFromAFaceThatHasThem) {

@@ -15,7 +15,7 @@
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
-#include "engine/readers/docx/SymbolFontChars.h"
+#include "platform/text/SymbolFontChars.h"
 #include "engine/readers/docx/TextPieces.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"

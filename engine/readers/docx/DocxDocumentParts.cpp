@@ -9,7 +9,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
-#include "engine/readers/docx/SymbolFontChars.h"
+#include "platform/text/SymbolFontChars.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/readers/docx/SymbolFontChars.h"
+#include "platform/text/SymbolFontChars.h"
 
 #include <algorithm>
 #include <cctype>
@@ -89,6 +89,20 @@ std::u16string MapSymbolFaceText(std::string_view face, std::u16string_view text
         if (unit >= 0xF020 && unit <= 0xF0FF)
             if (const char16_t mapped = SymbolFaceCharToUnicode(face, unit)) unit = mapped;
     return out;
+}
+
+char16_t PrivateUseStandIn(std::string_view face, char32_t ch) {
+    constexpr char16_t bullet = 0x2022;
+    if (ch >= 0xF020 && ch <= 0xF0FF && IsPrivateUseSymbolFace(face)) {
+        const char16_t mapped = SymbolFaceCharToUnicode(face, ch);
+        return mapped ? mapped : bullet;
+    }
+    // The symbol faces of the office suites put their bullets from U+E000 on.
+    const std::string lower = Lower(face);
+    if (ch >= 0xE000 && ch <= 0xE0FF &&
+        (lower == "opensymbol" || lower == "starsymbol" || lower == "starbats"))
+        return bullet;
+    return 0;
 }
 
 } // namespace vel

@@ -17,5 +17,10 @@ bool IsPrivateUseSymbolFace(std::string_view face);
 char16_t SymbolFaceCharToUnicode(std::string_view face, uint32_t code);
 // The text with every known character of the face replaced; other text unchanged.
 std::u16string MapSymbolFaceText(std::string_view face, std::u16string_view text);
+// What to draw for a private-use character of the face when no installed face has it: the
+// Unicode character it stands for, else a bullet (list marks are mostly bullets). 0 for
+// characters outside the symbol faces' areas, which keep the missing-glyph box. Documents
+// keep the private-use character, so that they save as they came.
+char16_t PrivateUseStandIn(std::string_view face, char32_t ch);
 
 } // namespace vel

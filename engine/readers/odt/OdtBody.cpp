@@ -1,0 +1,430 @@
+// The OpenDocument reader's body: paragraphs and headings, spans, links, lists, tables,
+// notes, bookmarks and fields.
+
+#include "core/Languages.h"
+#include "engine/model/AutoList.h"
+#include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
+#include "engine/readers/odt/OdtReaderImpl.h"
+#include "platform/text/CodePage.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+bool IsParagraphTag(std::string_view tag) {
+    return tag == "text:p" || tag == "text:h";
+}
+
+// Containers whose paragraphs are read as the document's own: sections, the bodies of
+// indexes and the like.
+bool IsParagraphContainer(std::string_view tag) {
+    return tag == "text:index-body" || tag == "text:numbered-paragraph" ||
+           (tag.starts_with("text:") && tag.ends_with("index")) || tag == "text:table-of-content" ||
+           tag == "text:bibliography" || tag == "text:index-title";
+}
+
+// The fields whose whole instruction is one word, by element.
+struct TSimpleField {
+    std::string_view Tag;
+    uint8_t Type;
+    std::u16string_view Instruction;
+    bool NumberSwitch;
+};
+constexpr TSimpleField kSimpleFields[] = {
+    {"text:title", 15, u"TITLE", false},
+    {"text:subject", 16, u"SUBJECT", false},
+    {"text:initial-creator", 17, u"AUTHOR", false},
+    {"text:keywords", 18, u"KEYWORDS", false},
+    {"text:description", 19, u"COMMENTS", false},
+    {"text:creator", 20, u"LASTSAVEDBY", false},
+    {"text:creation-date", 21, u"CREATEDATE", false},
+    {"text:creation-time", 21, u"CREATEDATE", false},
+    {"text:modification-date", 22, u"SAVEDATE", false},
+    {"text:modification-time", 22, u"SAVEDATE", false},
+    {"text:print-date", 23, u"PRINTDATE", false},
+    {"text:print-time", 23, u"PRINTDATE", false},
+    {"text:page-count", 26, u"NUMPAGES", true},
+    {"text:word-count", 27, u"NUMWORDS", true},
+    {"text:character-count", 28, u"NUMCHARS", true},
+    {"text:file-name", 29, u"FILENAME", false},
+    {"text:date", 31, u"DATE", false},
+    {"text:time", 32, u"TIME", false},
+    {"text:page-number", 33, u"PAGE", true},
+};
+
+} // namespace
+
+// ---- blocks ----
+
+void TOdtReader::ReadBody(TXML* container, int32_t depth) {
+    if (depth > kOdtMaxNesting) return;
+    for (TXML* child : container->Children())
+        ReadBlock(child, depth + 1);
+}
+
+void TOdtReader::ReadBlock(TXML* node, int32_t depth) {
+    const std::string_view tag = node->Tag.View();
+    if (IsParagraphTag(tag) || tag == "text:list" || tag == "table:table") {
+        if (inParagraph_) {
+            // A frame's text inside a paragraph: read after that paragraph.
+            if (!readingDeferred_ || deferred_.size() < 100000) deferred_.emplace_back(node, depth);
+            numberedItem_ = false;
+            return;
+        }
+    }
+    if (tag == "text:p") return ReadParagraph(node, 0, depth);
+    if (tag == "text:h") {
+        const int32_t level = std::clamp(OdtNumber(OdtAttr(node, "text:outline-level"), 1), 1, 10);
+        return ReadParagraph(node, level, depth);
+    }
+    if (tag == "table:table") return ReadTable(node, depth);
+    if (tag == "text:list") return ReadList(node, depth);
+    if (tag == "text:list-item" || tag == "text:list-header")
+        return ReadListItem(node, depth, tag == "text:list-header");
+    if (tag == "text:section") return ReadSection(node, depth);
+    if (IsParagraphContainer(tag)) return ReadBody(node, depth);
+}
+
+// The paragraphs of frames met while a paragraph was read follow it, in order; frames in
+// them add to the end of the same queue, so each is read once.
+void TOdtReader::ReadDeferred() {
+    if (readingDeferred_ || deferred_.empty()) return;
+    readingDeferred_ = true;
+    TAutoList* const savedList = list_;
+    list_ = nullptr;
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+        const auto [node, depth] = deferred_[i];
+        ReadBlock(node, depth);
+    }
+    deferred_.clear();
+    list_ = savedList;
+    readingDeferred_ = false;
+}
+
+void TOdtReader::ReadParagraph(TXML* p, int32_t outline, int32_t depth) {
+    std::string name = OdtAttr(p, "text:style-name");
+    if (name.empty() && p->Tag == "text:h" && outline >= 1 && outline <= 9)
+        name = "Heading " + std::to_string(outline);
+    TParFormat styled = UndefinedParFormat;
+    TCharFormat chr = DefaultCharFormat;
+    Resolve("paragraph", name, styled, chr);
+    TParFormat par = styled;
+    for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
+        if (par[w] == UNDEFINED_VALUE) par[w] = DefaultParFormat[w];
+    // The style sheet's style: the paragraph's own, or the one its automatic style is
+    // based on.
+    const TOdtStyle* style = Find("paragraph", name);
+    if (style && style->Index < 0) style = Find("paragraph", style->Parent);
+    par[paStyle] = style && style->Index >= 0 ? style->Index : 0;
+    // Only heading styles bring a list of their own (the outline numbers).
+    if (styled[paList] == UNDEFINED_VALUE || styled[paListLevel] == UNDEFINED_VALUE) {
+        par[paList] = 0;
+        par[paListLevel] = 0;
+    }
+    ApplyTabIndent(par);
+    if (outline > 0) par[paOutlineLevel] = std::min(outline - 1, 9);
+    ApplyListToParagraph(par, styled);
+    st_.CurPar->Format = par;
+    emitted_ = DefaultCharFormat;
+    run_ = chr;
+    EmitRunFormat();
+    lastWasSpace_ = true;
+    pendingSpace_ = false;
+    if (notePrefix_) {
+        notePrefix_ = false;
+        AppendCitation(noteNumbered_, noteLabel_);
+        if (par[paFirstIndent] != 0) AppendSpecial(scTab);
+    }
+    const TCharFormat saved = run_;
+    inParagraph_ = true;
+    for (TXML* child : p->Children())
+        ReadInline(child, depth + 1);
+    inParagraph_ = false;
+    run_ = saved;
+    EndParagraph();
+    ReadDeferred();
+}
+
+// The first paragraph of a list item takes the number; the level's indents apply to the
+// item's paragraphs unless their style sets its own.
+void TOdtReader::ApplyListToParagraph(TParFormat& par, const TParFormat& styled) {
+    if (!list_ || listDepth_ < 0) return;
+    const size_t depth = static_cast<size_t>(std::min(listDepth_, TAutoList::LEVEL_COUNT - 1));
+    const TListLevel& level = list_->Levels[depth];
+    const bool numbered = numberedItem_ && !listHeader_;
+    if (numbered) {
+        par[paList] = static_cast<int32_t>(list_->Handle());
+        par[paListLevel] = static_cast<int32_t>(depth);
+    }
+    const auto relative = relative_.find(list_);
+    const int32_t left = level.ParFormat[paLeftIndent];
+    if (relative != relative_.end() && relative->second[depth]) {
+        if (left != UNDEFINED_VALUE)
+            par[paLeftIndent] = std::clamp(par[paLeftIndent] + left, -31680, 31680);
+    } else if (styled[paLeftIndent] == UNDEFINED_VALUE) {
+        if (left != UNDEFINED_VALUE) par[paLeftIndent] = left;
+        const int32_t first = level.ParFormat[paFirstIndent];
+        if (numbered && first != UNDEFINED_VALUE) par[paFirstIndent] = first;
+    }
+    numberedItem_ = false;
+}
+
+// ---- lists ----
+
+void TOdtReader::ReadList(TXML* node, int32_t depth) {
+    if (depth > kOdtMaxNesting) return;
+    TAutoList* const saved = list_;
+    ++listDepth_;
+    if (listDepth_ == 0) list_ = ChooseList(node);
+    for (TXML* child : node->Children())
+        ReadBlock(child, depth + 1);
+    --listDepth_;
+    list_ = saved;
+}
+
+// An outermost list continues the numbers of an earlier one, or starts a list of its style.
+TAutoList* TOdtReader::ChooseList(TXML* node) {
+    const std::string styleName = OdtAttr(node, "text:style-name");
+    const std::string id = OdtAttr(node, "xml:id");
+    if (!doc_.Lists.empty() && OdtAttr(node, "text:continue-numbering") == "true") {
+        TAutoList* found = doc_.Lists.back().get();
+        for (size_t i = doc_.Paragraphs.size() - 1; i-- > 0;) {
+            const int32_t handle = doc_.Paragraphs[i]->Format[paList];
+            if (handle == 0) continue;
+            for (const auto& list : doc_.Lists)
+                if (static_cast<int32_t>(list->Handle()) == handle &&
+                    (styleName.empty() || listStyleNames_[list.get()] == styleName))
+                    return list.get();
+        }
+        return found;
+    }
+    const std::string continued = OdtAttr(node, "text:continue-list");
+    if (!continued.empty()) {
+        for (auto it = doc_.Lists.rbegin(); it != doc_.Lists.rend(); ++it) {
+            const auto own = listIds_.find(it->get());
+            if (own == listIds_.end() || own->second != continued) continue;
+            if (!id.empty()) own->second = id;
+            return it->get();
+        }
+        // A list that names one not read starts afresh rather than losing its numbers.
+    }
+    ChargeWork(sizeof(TAutoList));
+    std::unique_ptr<TAutoList> made = ReadListStyle(FindListStyle(styleName));
+    TAutoList* list = doc_.AddList(std::move(made));
+    listIds_[list] = id;
+    listStyleNames_[list] = styleName;
+    return list;
+}
+
+void TOdtReader::ReadListItem(TXML* item, int32_t depth, bool header) {
+    if (depth > kOdtMaxNesting) return;
+    const bool savedHeader = listHeader_;
+    listHeader_ = header;
+    numberedItem_ = !header && list_ && listDepth_ >= 0 && listDepth_ <= 8;
+    for (TXML* child : item->Children())
+        ReadBlock(child, depth + 1);
+    numberedItem_ = false;
+    listHeader_ = savedHeader;
+}
+
+// ---- inline content ----
+
+void TOdtReader::ReadSpan(TXML* span, int32_t depth) {
+    // A space before the span belongs to the text before it.
+    if (pendingSpace_) FlushPendingSpace(), lastWasSpace_ = true;
+    const TCharFormat saved = run_;
+    const std::string style = OdtAttr(span, "text:style-name");
+    if (!style.empty()) {
+        TParFormat unused = DefaultParFormat;
+        Resolve("text", style, unused, run_);
+    }
+    for (TXML* child : span->Children())
+        ReadInline(child, depth + 1);
+    run_ = saved;
+}
+
+void TOdtReader::ReadLink(TXML* link, int32_t depth) {
+    const std::u16string href = Utf8ToWide(OdtAttr(link, "xlink:href"));
+    if (href.empty()) {
+        for (TXML* child : link->Children())
+            ReadInline(child, depth + 1);
+        return;
+    }
+    FlushPendingSpace();
+    const size_t hash = href.find(u'#');
+    const std::u16string address = href.substr(0, hash);
+    const std::u16string location = hash == std::u16string::npos ? u"" : href.substr(hash + 1);
+    std::u16string instruction = BuildHyperlinkField(address, location, u"");
+    ReadField(link, ftHyperlink, std::move(instruction), depth);
+}
+
+// The field's result is the element's text; a field without any shows a space.
+void TOdtReader::ReadField(TXML* node, uint8_t type, std::u16string instruction, int32_t depth) {
+    FlushPendingSpace();
+    EmitRunFormat();
+    TField* field = st_.StartField(instruction, type, false);
+    if (!field) {
+        for (TXML* child : node->Children())
+            ReadInline(child, depth + 1);
+        return;
+    }
+    const int32_t par = st_.CurParIndex(), offset = st_.CurPar->CharCount();
+    for (TXML* child : node->Children())
+        ReadInline(child, depth + 1);
+    FlushPendingSpace();
+    if (st_.CurParIndex() == par && st_.CurPar->CharCount() == offset) AppendText(u" ");
+    EndMark(field);
+    auto& open = st_.OpenFields;
+    const auto it = std::find(open.rbegin(), open.rend(), field);
+    if (it != open.rend()) open.erase(std::next(it).base());
+}
+
+bool TOdtReader::ReadFieldElement(TXML* node, int32_t depth) {
+    const std::string_view tag = node->Tag.View();
+    for (const TSimpleField& f : kSimpleFields) {
+        if (f.Tag != tag) continue;
+        std::u16string instruction(f.Instruction);
+        const std::string format = OdtAttr(node, "style:num-format");
+        if (f.NumberSwitch && !format.empty())
+            instruction += format == "a"   ? u" \\* alphabetic"
+                           : format == "A" ? u" \\* ALPHABETIC"
+                           : format == "i" ? u" \\* roman"
+                           : format == "I" ? u" \\* ROMAN"
+                                           : u" \\* Arabic";
+        if (f.Type == 29 && OdtAttr(node, "text:display") == "full") instruction += u" \\p";
+        if (f.Type >= 21 && f.Type <= 32 && f.Type != 26 && f.Type != 27 && f.Type != 28 &&
+            f.Type != 29) {
+            const std::u16string picture = OdtDateFormat(OdtAttr(node, "style:data-style-name"));
+            if (!picture.empty()) instruction += u" \\@ \"" + picture + u"\"";
+        }
+        ReadField(node, f.Type, std::move(instruction), depth);
+        return true;
+    }
+    if (tag == "text:chapter") {
+        const int32_t level = std::clamp(OdtNumber(OdtAttr(node, "text:outline-level"), 1), 1, 9);
+        ReadField(node, ftStyleRef,
+                  u"STYLEREF \"Heading " + Utf8ToWide(std::to_string(level)) + u"\"", depth);
+        return true;
+    }
+    return false;
+}
+
+// The date or time picture of a data style: its parts in order.
+std::u16string TOdtReader::OdtDateFormat(std::string_view styleName) const {
+    if (styleName.empty()) return {};
+    const std::u16string wide = Utf8ToWide(styleName);
+    TXML* style = XmlEmptyNode();
+    for (TXML* set : {automaticStyles_, commonStyles_})
+        for (const char* tag : {"number:date-style", "number:time-style"})
+            if (style == XmlEmptyNode()) style = set->FindChildByAttribute(tag, "style:name", wide);
+    const bool twelveHours = style->FindChild("number:am-pm") != XmlEmptyNode();
+    std::u16string picture;
+    for (TXML* part : style->Children()) {
+        const std::string_view tag = part->Tag.View();
+        const bool isShort = OdtAttr(part, "number:style") == "short";
+        const bool textual = OdtAttr(part, "number:textual") == "true";
+        if (tag == "number:day")
+            picture += isShort ? u"d" : u"dd";
+        else if (tag == "number:day-of-week")
+            picture += isShort ? u"ddd" : u"dddd";
+        else if (tag == "number:month")
+            picture += textual ? (isShort ? u"MMM" : u"MMMM") : (isShort ? u"M" : u"MM");
+        else if (tag == "number:year")
+            picture += isShort ? u"yy" : u"yyyy";
+        else if (tag == "number:hours")
+            picture += twelveHours ? (isShort ? u"h" : u"hh") : (isShort ? u"H" : u"HH");
+        else if (tag == "number:minutes")
+            picture += isShort ? u"m" : u"mm";
+        else if (tag == "number:seconds")
+            picture += isShort ? u"s" : u"ss";
+        else if (tag == "number:am-pm")
+            picture += u"tt";
+        else if (tag == "number:text") {
+            for (TXML* text : part->Children())
+                if (text->Tag == XmlTextNodeTag) picture += std::u16string(text->Text);
+        }
+    }
+    return picture;
+}
+
+void TOdtReader::ReadBookmark(TXML* node) {
+    std::u16string name;
+    node->GetAttribute("text:name", name);
+    if (name.empty() || doc_.BookmarkNameExists(name, &st_.ExtraBookmarkNames)) return;
+    FlushPendingSpace();
+    auto bookmark = std::make_unique<TField>(fkBookmark);
+    bookmark->Instruction = name;
+    bookmark->Start = {st_.CurParIndex(), st_.CurPar->CharCount()};
+    TField* added = doc_.AddField(std::move(bookmark));
+    AppendRecord(ccMarkStart, static_cast<int32_t>(added->Handle()));
+    doc_.AddBookmarkName(name, added);
+    if (node->Tag == "text:bookmark")
+        EndMark(added);
+    else
+        st_.OpenFields.push_back(added);
+}
+
+void TOdtReader::ReadBookmarkEnd(TXML* node) {
+    std::u16string name;
+    node->GetAttribute("text:name", name);
+    auto& open = st_.OpenFields;
+    // Only bookmarks of this story: an end whose start is in another one is ignored.
+    for (size_t i = open.size(); i-- > openBase_;) {
+        TField* f = open[i];
+        if (f->Kind != fkBookmark || f->Instruction != name) continue;
+        FlushPendingSpace();
+        EndMark(f);
+        open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+        return;
+    }
+}
+
+void TOdtReader::ReadInline(TXML* node, int32_t depth) {
+    if (depth > kOdtMaxNesting) return;
+    const std::string_view tag = node->Tag.View();
+    if (tag == XmlTextNodeTag) return AppendCollapsed(std::u16string_view(node->Text));
+    if (tag == "text:span") return ReadSpan(node, depth);
+    if (tag == "text:s") {
+        FlushPendingSpace();
+        const std::string c = OdtAttr(node, "text:c");
+        const int32_t count = c.empty() ? 1 : OdtNumber(c, 0);
+        if (count < 1 || count > 65535) return;
+        ChargeWork(count);
+        return AppendText(std::u16string(static_cast<size_t>(count), u' '));
+    }
+    if (tag == "text:tab" || tag == "text:line-break") {
+        FlushPendingSpace();
+        EmitRunFormat();
+        return AppendSpecial(tag == "text:tab" ? scTab : scLineBreak);
+    }
+    if (tag == "text:a" || tag == "draw:a") return ReadLink(node, depth);
+    if (tag == "text:note") return ReadNote(node, depth);
+    if (tag == "text:bookmark" || tag == "text:bookmark-start") return ReadBookmark(node);
+    if (tag == "text:bookmark-end") return ReadBookmarkEnd(node);
+    if (tag == "draw:frame") {
+        // A text box's paragraphs follow the paragraph; pictures are not read.
+        for (TXML* box : node->Children())
+            if (box->Tag == "draw:text-box") ReadBody(box, depth + 1);
+        return;
+    }
+    if (ReadFieldElement(node, depth)) return;
+    // Comments, revision marks and drawings are no text of the paragraph.
+    if (tag == "office:annotation" || tag == "text:tracked-changes" ||
+        tag.starts_with("text:change") || tag == "text:ruby-text" ||
+        tag == "text:soft-page-break" || tag.starts_with("text:reference-mark") ||
+        tag == "office:annotation-end" || tag.starts_with("draw:"))
+        return;
+    // Other fields and the rest show the text they hold.
+    for (TXML* child : node->Children())
+        ReadInline(child, depth + 1);
+}
+
+} // namespace vel

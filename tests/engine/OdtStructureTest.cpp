@@ -1,0 +1,301 @@
+// Reading OpenDocument structure: the style sheet, lists and their levels, tables, notes,
+// bookmarks, links, fields and tab stops.
+
+#include "core/Languages.h"
+#include "engine/model/AutoList.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/model/TableRow.h"
+#include "engine/readers/odt/OdtReader.h"
+#include "tests/engine/OdtTestSupport.h"
+#include "ui/Tabs.h"
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+class OdtStructure : public OdtTest {};
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string Settings(const std::string& items) {
+    return "<office:document-settings xmlns:office=\"o\" xmlns:config=\"c\"><office:settings>"
+           "<config:config-item-set config:name=\"ooo:configuration-settings\">" +
+           items + "</config:config-item-set></office:settings></office:document-settings>";
+}
+
+TEST_F(OdtStructure, CommonParagraphStylesBecomeTheStyleSheet) {
+    const std::string common =
+        "<style:style style:name=\"Text_20_body\" style:display-name=\"Text body\" "
+        "style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
+        "style:next-style-name=\"Text_20_body\"><style:paragraph-properties "
+        "fo:margin-bottom=\"0.1in\"/></style:style>"
+        "<style:style style:name=\"Standard\" style:family=\"paragraph\"><style:text-properties "
+        "fo:font-size=\"11pt\"/></style:style>"
+        "<style:style style:name=\"Heading_20_2\" style:display-name=\"Heading 2\" "
+        "style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
+        "style:next-style-name=\"Text_20_body\" style:default-outline-level=\"2\">"
+        "<style:text-properties fo:font-size=\"150%\"/></style:style>"
+        "<style:style style:name=\"Emphasis\" style:family=\"text\"/>";
+    const std::string automatic =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\" "
+        "style:parent-style-name=\"Text_20_body\"><style:paragraph-properties "
+        "fo:text-align=\"center\"/></style:style>";
+    auto doc = OpenBody("<text:p text:style-name=\"P1\">a</text:p>"
+                        "<text:h text:style-name=\"Heading_20_2\">b</text:h><text:p>c</text:p>",
+                        automatic, {{"styles.xml", OdtStyles(common)}});
+    const TStyleList& styles = *doc->Styles;
+    auto index = [&](const std::string& name) {
+        for (int32_t i = 0; i < styles.Count(); ++i)
+            if (styles.Get(i)->Name == name) return i;
+        return -1;
+    };
+    const int32_t standard = index("Standard"), body = index("Text body"),
+                  heading = index("Heading 2");
+    ASSERT_GE(standard, 0);
+    ASSERT_GT(body, standard);
+    ASSERT_GT(heading, body);
+    EXPECT_EQ(index("Emphasis"), -1); // text styles are no paragraph styles
+    EXPECT_EQ(styles.Get(body)->BaseStyle, standard);
+    EXPECT_EQ(styles.Get(body)->NextStyle, body);
+    EXPECT_EQ(styles.Get(heading)->NextStyle, body);
+    EXPECT_EQ(styles.Get(body)->ParFormat[paSpaceAfter], 144);
+    EXPECT_EQ(styles.Get(heading)->CharFormat[cfSize], 33); // 150 % of 11 pt
+    EXPECT_EQ(styles.Get(heading)->ParFormat[paOutlineLevel], 1);
+    // An automatic style's paragraphs belong to the style it is based on.
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paStyle], body);
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paAlignment], 1);
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paStyle], heading);
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paOutlineLevel], 1);
+    EXPECT_EQ(doc->Paragraphs[2]->Format[paStyle], 0);
+}
+
+const std::string kListStyles =
+    "<text:list-style style:name=\"L1\">"
+    "<text:list-level-style-number text:level=\"1\" style:num-suffix=\".\" "
+    "style:num-format=\"1\" text:start-value=\"3\"><style:list-level-properties "
+    "text:list-level-position-and-space-mode=\"label-alignment\">"
+    "<style:list-level-label-alignment text:label-followed-by=\"space\" "
+    "fo:text-indent=\"-0.25in\" fo:margin-left=\"0.5in\"/></style:list-level-properties>"
+    "</text:list-level-style-number>"
+    "<text:list-level-style-number text:level=\"3\" style:num-prefix=\"(\" "
+    "style:num-suffix=\".\" style:num-format=\"a\" text:display-levels=\"3\"/>"
+    "<text:list-level-style-number text:level=\"4\" style:num-prefix=\"[\" "
+    "style:num-suffix=\"]\" style:num-format=\"\"/>"
+    "<text:list-level-style-bullet text:level=\"2\" text:bullet-char=\"\u2022\">"
+    "<style:list-level-properties text:space-before=\"0.25in\" "
+    "text:min-label-width=\"0.25in\"/></text:list-level-style-bullet>"
+    "<text:list-level-style-number text:level=\"12\" style:num-format=\"I\"/>"
+    "</text:list-style>";
+
+TEST_F(OdtStructure, ListStylesGiveTheLevels) {
+    auto doc = OpenBody("<text:list text:style-name=\"L1\"><text:list-item><text:p>a</text:p>"
+                        "</text:list-item></text:list>",
+                        kListStyles);
+    ASSERT_EQ(doc->Lists.size(), 1u);
+    const TAutoList& list = *doc->Lists[0];
+    const TListLevel& first = list.Levels[0];
+    EXPECT_EQ(first.NumberFormat, 0);
+    EXPECT_EQ(first.LevelText, std::u16string(u"\0.", 2));
+    EXPECT_EQ(first.StartNumber, 3);
+    EXPECT_EQ(first.Follow, 1);
+    EXPECT_EQ(first.ParFormat[paLeftIndent], 720);
+    EXPECT_EQ(first.ParFormat[paFirstIndent], -360);
+    EXPECT_EQ(list.Levels[1].NumberFormat, 23);
+    EXPECT_EQ(list.Levels[1].LevelText, u"\u2022");
+    EXPECT_EQ(list.Levels[1].ParFormat[paLeftIndent], 360); // relative to the paragraph's
+    // Display levels put the outer numbers in front: (\0.\1.\2.
+    EXPECT_EQ(list.Levels[2].NumberFormat, 4);
+    EXPECT_EQ(list.Levels[2].LevelText, std::u16string(u"(\0.\1.\2.", 7));
+    // No number format: no number, but the prefix and suffix stay.
+    EXPECT_EQ(list.Levels[3].NumberFormat, 255);
+    EXPECT_EQ(list.Levels[3].LevelText, u"[]");
+    EXPECT_EQ(list.Levels[8].NumberFormat, 255); // level 12 is no level
+}
+
+TEST_F(OdtStructure, ListItemsTakeNumbersAndListsContinue) {
+    const std::string body =
+        "<text:list xml:id=\"list1\" text:style-name=\"L1\">"
+        "<text:list-item><text:p>one</text:p><text:p>more</text:p></text:list-item>"
+        "<text:list-item><text:list><text:list-item><text:p>inner</text:p></text:list-item>"
+        "</text:list></text:list-item>"
+        "<text:list-header><text:p>header</text:p></text:list-header></text:list>"
+        "<text:p>plain</text:p>"
+        "<text:list text:continue-list=\"list1\" text:style-name=\"L1\"><text:list-item>"
+        "<text:p>two</text:p></text:list-item></text:list>"
+        "<text:list text:style-name=\"L1\"><text:list-item><text:p>new</text:p>"
+        "</text:list-item></text:list>"
+        "<text:list text:continue-numbering=\"true\" text:style-name=\"L1\"><text:list-item>"
+        "<text:p>again</text:p></text:list-item></text:list>";
+    auto doc = OpenBody(body, kListStyles);
+    ASSERT_EQ(doc->Lists.size(), 2u);
+    const int32_t first = static_cast<int32_t>(doc->Lists[0]->Handle());
+    const int32_t second = static_cast<int32_t>(doc->Lists[1]->Handle());
+    const struct {
+        int32_t List, Level, Left, FirstIndent;
+    } expected[] = {
+        {first, 0, 720, -360},  // one
+        {0, 0, 720, 0},         // more: the level's indent, no number
+        {first, 1, 360, 0},     // inner: the relative indent adds to the paragraph's 0
+        {0, 0, 720, 0},         // header
+        {0, 0, 0, 0},           // plain
+        {first, 0, 720, -360},  // two: the first list goes on
+        {second, 0, 720, -360}, // new
+        {second, 0, 720, -360}, // again: the last list goes on
+    };
+    ASSERT_GE(doc->StoryCounts[0], 8);
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        const TParFormat& f = doc->Paragraphs[i]->Format;
+        EXPECT_EQ(f[paList], expected[i].List);
+        EXPECT_EQ(f[paListLevel], expected[i].Level);
+        EXPECT_EQ(f[paLeftIndent], expected[i].Left);
+        EXPECT_EQ(f[paFirstIndent], expected[i].FirstIndent);
+    }
+    doc->RenumberLists();
+    EXPECT_EQ(doc->Paragraphs[0]->GetListLabelText(), u"3. "); // a space follows
+    EXPECT_EQ(doc->Paragraphs[5]->GetListLabelText(), u"4. "); // a space follows
+    EXPECT_EQ(doc->Paragraphs[6]->GetListLabelText(), u"3. "); // a space follows
+    EXPECT_EQ(doc->Paragraphs[7]->GetListLabelText(), u"4. "); // a space follows
+}
+
+TEST_F(OdtStructure, TablesBecomeRowsOfCells) {
+    const std::string automatic =
+        "<style:style style:name=\"T1\" style:family=\"table\"><style:table-properties "
+        "style:width=\"4in\" table:align=\"center\"/></style:style>"
+        "<style:style style:name=\"T1.A\" style:family=\"table-column\">"
+        "<style:table-column-properties style:column-width=\"1in\"/></style:style>"
+        "<style:style style:name=\"T1.B\" style:family=\"table-column\">"
+        "<style:table-column-properties style:column-width=\"2in\"/></style:style>"
+        "<style:style style:name=\"T1.C1\" style:family=\"table-cell\">"
+        "<style:table-cell-properties fo:border=\"0.5pt solid #000000\" "
+        "fo:background-color=\"#FF0000\" style:vertical-align=\"middle\"/></style:style>";
+    const std::string body =
+        "<table:table table:style-name=\"T1\"><table:table-column table:style-name=\"T1.A\"/>"
+        "<table:table-column table:style-name=\"T1.B\" table:number-columns-repeated=\"2\"/>"
+        "<table:table-header-rows><table:table-row>"
+        "<table:table-cell table:style-name=\"T1.C1\" table:number-columns-spanned=\"2\">"
+        "<text:p>wide</text:p></table:table-cell><table:covered-table-cell/>"
+        "<table:table-cell table:number-rows-spanned=\"2\"><text:p>tall</text:p>"
+        "</table:table-cell></table:table-row></table:table-header-rows>"
+        "<table:table-row><table:table-cell><text:p>a</text:p><text:p>b</text:p>"
+        "</table:table-cell><table:table-cell><table:table><table:table-row><table:table-cell>"
+        "<text:p>nested</text:p></table:table-cell></table:table-row></table:table>"
+        "</table:table-cell><table:covered-table-cell/></table:table-row></table:table>"
+        "<text:p>after</text:p>";
+    auto doc = OpenBody(body, automatic);
+    EXPECT_EQ(Text(*doc), "\"wide\" [cell]\n\"tall\" [cell]\n[row #0]\n\"a\" [par]\n\"b\" [cell]\n"
+                          "\"nested\" [cell]\n[cell]\n[row #1]\n\"after\" [par]\n");
+    ASSERT_EQ(doc->Rows.size(), 2u);
+    const TRowFormat& head = doc->Rows[0]->Format;
+    ASSERT_EQ(head.CellCount, 2);
+    EXPECT_EQ(head.HeadingRow, 1);
+    EXPECT_EQ(head.Alignment, 1);
+    EXPECT_EQ(head.Cells[0].RightEdge, 4320); // 1 in + 2 in
+    EXPECT_EQ(head.Cells[1].RightEdge, 7200);
+    EXPECT_EQ(head.Cells[0].Borders[0].Style, 1);
+    EXPECT_EQ(head.Cells[0].Shading, 0x0000FF);
+    EXPECT_EQ(head.Cells[0].VerticalAlignment, 1);
+    EXPECT_EQ(head.Cells[1].MergeFirst, 1);
+    const TRowFormat& body2 = doc->Rows[1]->Format;
+    ASSERT_EQ(body2.CellCount, 3);
+    EXPECT_EQ(body2.Cells[2].Merged, 1);
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(doc->Paragraphs[i]->Format[paInTable], 1) << i;
+    EXPECT_EQ(doc->Paragraphs[8]->Format[paInTable], 0);
+}
+
+TEST_F(OdtStructure, NotesGoToTheirStoriesWithTheirMarks) {
+    auto doc = OpenBody(
+        "<text:p>a<text:note text:note-class=\"footnote\"><text:note-citation>1"
+        "</text:note-citation><text:note-body><text:p>first <text:bookmark-start "
+        "text:name=\"open\"/>note</text:p><text:p>second</text:p></text:note-body></text:note>"
+        "b<text:note text:note-class=\"endnote\"><text:note-citation text:label=\"*\">*"
+        "</text:note-citation><text:note-body/></text:note><text:note><text:note-body>"
+        "<text:p>no class</text:p></text:note-body></text:note></text:p>");
+    EXPECT_EQ(doc->StoryCounts[0], 1);
+    EXPECT_EQ(doc->StoryCounts[1], 2);
+    EXPECT_EQ(doc->StoryCounts[2], 1);
+    const std::string text = Text(*doc);
+    EXPECT_TRUE(Contains(text, "[note]")) << text;
+    EXPECT_TRUE(Contains(text, "\"*\"")) << text;
+    EXPECT_FALSE(Contains(text, "no class"));
+    std::string notes;
+    for (int32_t i = 1; i < 4; ++i)
+        notes += DumpRunBuffer(*doc, *doc->GetParagraph(i)) + "\n";
+    EXPECT_TRUE(Contains(notes, "<vpos=1> [note] <vpos=0> \"first \" [start #2] \"note\""))
+        << notes;
+    EXPECT_TRUE(Contains(notes, "\"second\"")) << notes;
+    // The bookmark the note left open ends in the note.
+    const TField* open = nullptr;
+    for (const auto& field : doc->Fields)
+        if (field->Kind == fkBookmark) open = field.get();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->Instruction, u"open");
+    int32_t references = 0, bodies = 0;
+    for (const auto& field : doc->Fields) {
+        references += field->Kind == fkNoteReference;
+        bodies += field->Kind == fkNote;
+    }
+    EXPECT_EQ(references, 2);
+    EXPECT_EQ(bodies, 2);
+}
+
+TEST_F(OdtStructure, LinksBookmarksAndFields) {
+    const std::string automatic =
+        "<number:date-style style:name=\"N1\" xmlns:number=\"n\"><number:day "
+        "number:style=\"long\"/><number:text>.</number:text><number:month/><number:text>."
+        "</number:text><number:year number:style=\"short\"/></number:date-style>";
+    auto doc = OpenBody(
+        "<text:p><text:bookmark-start text:name=\"here\"/>x<text:bookmark-end text:name=\"here\"/>"
+        "<text:bookmark text:name=\"point\"/><text:a "
+        "xlink:href=\"http://e.org/p#part\">link</text:a>"
+        "<text:page-number style:num-format=\"i\">iv</text:page-number>"
+        "<text:date style:data-style-name=\"N1\">01.02.03</text:date><text:title/>"
+        "<text:chapter text:outline-level=\"2\">Two</text:chapter></text:p>",
+        automatic);
+    std::vector<std::u16string> instructions, bookmarks;
+    for (const auto& field : doc->Fields) {
+        if (field->Kind == fkBookmark) bookmarks.push_back(field->Instruction);
+        if (field->Kind == fkField) instructions.push_back(field->Instruction);
+    }
+    EXPECT_EQ(bookmarks, (std::vector<std::u16string>{u"here", u"point"}));
+    ASSERT_EQ(instructions.size(), 5u);
+    EXPECT_TRUE(instructions[0].starts_with(u"HYPERLINK \"http://e.org/p\" \\l \"part\""))
+        << WideToUtf8(instructions[0]);
+    EXPECT_EQ(instructions[1], u"PAGE \\* roman");
+    EXPECT_EQ(instructions[2], u"DATE \\@ \"dd.MM.yy\"");
+    EXPECT_EQ(instructions[3], u"TITLE");
+    EXPECT_EQ(instructions[4], u"STYLEREF \"Heading 2\"");
+    const std::string text = Text(*doc);
+    EXPECT_TRUE(Contains(text, "\"link\"")) << text;
+    EXPECT_TRUE(Contains(text, "\"iv\"")) << text;
+}
+
+TEST_F(OdtStructure, TabStopsCountFromTheIndentUnlessTheSettingsSayNot) {
+    const std::string automatic =
+        "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:margin-left=\"0.5in\"><style:tab-stops><style:tab-stop style:position=\"1in\" "
+        "style:type=\"right\" style:leader-text=\".\"/><style:tab-stop style:position=\"0in\"/>"
+        "</style:tab-stops></style:paragraph-properties></style:style>";
+    for (const bool relative : {true, false}) {
+        SCOPED_TRACE(relative);
+        TOdtParts parts;
+        if (!relative)
+            parts["settings.xml"] = Settings("<config:config-item config:name="
+                                             "\"TabsRelativeToIndent\">false</config:config-item>");
+        auto doc =
+            OpenBody("<text:p text:style-name=\"P1\">a<text:tab/>b</text:p>", automatic, parts);
+        const TTabTable* table = TabManager()->Table(doc->Paragraphs[0]->Format[paTabs]);
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->Count(), 1);
+        EXPECT_EQ(TabPosition((*table)[0]), relative ? 2160 : 1440);
+        EXPECT_EQ(TabAlignment((*table)[0]), taRight);
+    }
+}
+
+} // namespace
