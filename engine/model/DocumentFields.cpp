@@ -365,10 +365,4 @@ void TDoc::CollectFieldsInFragments(const TCompoundFragment& fragment, int32_t k
     }
 }
 
-bool TDoc::UpdateHeaderFooterFields(TField*, int32_t, const TDocRange&) {
-    // Field results (page numbers and the like) are computed by the field engine, which is
-    // not built yet: nothing is updated.
-    return false;
-}
-
 } // namespace vel
