@@ -13,7 +13,9 @@
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
 #include "shell/EmergencySave.h"
+#include "shell/FieldCommands.h"
 #include "shell/FileCommands.h"
+#include "shell/Help.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
@@ -71,6 +73,10 @@ public:
     bool OvertypeMode() const override { return form_.OvertypeMode; }
     void ActivateDocument(TDoc* document) override {
         form_.Background().Idle.Requests.DocumentToActivate = document;
+    }
+    bool OpenLinkTarget(TDoc& doc, const std::string& address,
+                        const std::u16string& location) override {
+        return OpenHyperlinkTarget(doc, address, location, OpenWithDesktop);
     }
 
 private:
