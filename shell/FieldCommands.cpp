@@ -10,6 +10,7 @@
 #include "engine/ops/FieldUpdate.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
+#include "engine/ops/TableOfContents.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
@@ -103,6 +104,33 @@ void OpenSelectedHyperlinks(TDoc& doc) {
         FollowHyperlink(doc, link);
 }
 
+std::vector<TField*> SelectedTocs(TDoc& doc) {
+    doc.CollectSelectedFields(255);
+    return doc.FieldIndex.Selected.Tocs;
+}
+
+void UpdateTocPageNumbers(TCommandManager& manager, int32_t id, TDoc& doc) {
+    const std::vector<TField*> tocs = SelectedTocs(doc);
+    TDocRange range;
+    if (tocs.empty() || !doc.GetFieldRange(tocs.front(), range)) return;
+    doc.PaginateAll();
+    TFieldTypeSet types = FieldTypeSetOf(ftPageRef);
+    PerformForCommand(manager, id, doc, otUpdateFields, {nullptr, &range, &types});
+}
+
+void DeleteToc(TCommandManager& manager, int32_t id, TDoc& doc) {
+    const std::vector<TField*> tocs = SelectedTocs(doc);
+    if (tocs.empty()) return;
+    doc.PushFlagOn(flHideSelectionChanges);
+    SelectFields(doc, tocs);
+    doc.PopFlag();
+    if (PerformForCommand(manager, id, doc, otRemoveTableOfContents) != TPerformResult::Done)
+        return;
+    uint16_t flags = 0;
+    PerformJoined(doc, otDeleteText, {doc.Selection, nullptr, nullptr, &flags},
+                  kUndoNameDeleteText);
+}
+
 void LockCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
     doc.RebuildFieldIndex();
     std::vector<TField*> locks = doc.FieldIndex.LockMarks;
@@ -157,6 +185,24 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
         break;
     case 4565:
         DeleteFields(manager, id, doc, SelectedHyperlinks(doc));
+        break;
+    case 4620:
+        PerformTableOfContents(doc, TTocOptions(), true);
+        break;
+    case 4630:
+        UpdateTocPageNumbers(manager, id, doc);
+        break;
+    case 4640:
+        SelectFields(doc, SelectedTocs(doc));
+        break;
+    case 4645:
+        CopyFields(manager, doc, SelectedTocs(doc));
+        break;
+    case 4650:
+        PerformForCommand(manager, id, doc, otRemoveTableOfContents);
+        break;
+    case 4655:
+        DeleteToc(manager, id, doc);
         break;
     case 4900:
         UpdateFieldCommand(manager, id, doc);
@@ -246,9 +292,10 @@ bool OpenHyperlinkTarget(TDoc& doc, const std::string& address, const std::u16st
 
 void RegisterFieldCommands(TCommandManager& manager) {
     static constexpr TIdRange Ids[] = {{3570, 3571}, {4510, 4511}, {4545, 4548}, {4550, 4550},
-                                       {4555, 4555}, {4560, 4561}, {4565, 4565}, {4900, 4900},
-                                       {4910, 4910}, {4915, 4915}, {4920, 4920}, {4925, 4925},
-                                       {5000, 5000}, {5350, 5351}};
+                                       {4555, 4555}, {4560, 4561}, {4565, 4565}, {4620, 4620},
+                                       {4630, 4630}, {4640, 4640}, {4645, 4645}, {4650, 4650},
+                                       {4655, 4655}, {4900, 4900}, {4910, 4910}, {4915, 4915},
+                                       {4920, 4920}, {4925, 4925}, {5000, 5000}, {5350, 5351}};
     for (const TIdRange& range : Ids)
         manager.RegisterHandler({range.First,
                                  range.Last,

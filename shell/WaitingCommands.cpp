@@ -42,7 +42,7 @@ constexpr TWaitingCommands Waiting[] = {
     {4537, 4537, "the new bookmark dialog"},
     {4538, 4538, "the floating bookmark list"},
     {4540, 4541, "the hyperlink dialog"},
-    {4600, 4655, "tables of contents"},
+    {4600, 4601, "the table of contents dialog"},
     {4930, 4930, "the field dialog"},
     {5050, 5086, "the footnote and endnote commands"},
     {5100, 5105, "address books"},

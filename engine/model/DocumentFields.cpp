@@ -82,6 +82,9 @@ void TDoc::RebuildFieldIndex() {
             if (code == ccMarkStart) {
                 field->Start = {p, offset, 0, 0};
                 if (partial) continue;
+                // A second start mark of a field already open (a damaged file, a stray
+                // mark) would make the field enclose itself: it is passed over.
+                if (std::find(open.begin(), open.end(), field) != open.end()) continue;
                 field->EnclosingAtStart = open.back();
                 field->EnclosingAfterEnd = nullptr;
                 fields.push_back(field);

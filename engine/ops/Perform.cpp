@@ -20,6 +20,7 @@
 #include "engine/ops/Paste.h"
 #include "engine/ops/SectionScope.h"
 #include "engine/ops/TableFormat.h"
+#include "engine/ops/TableOfContents.h"
 #include "engine/ops/TableOps.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/ops/UndoSteps.h"
@@ -226,8 +227,8 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otDeactivateHyperlinks, 45, 0, DeactivateHyperlinksCommand},
     {otInsertHyperlink, 44, 0, InsertHyperlinkCommand},
     {otShowHyperlinkAddresses, 44, 0, ShowHyperlinkAddressesCommand},
-    {otGenerateTableOfContents, 46, 0, nullptr},
-    {otRemoveTableOfContents, 48, 0, nullptr},
+    {otGenerateTableOfContents, 46, 0, GenerateTableOfContentsCommand},
+    {otRemoveTableOfContents, 48, 0, RemoveTableOfContentsCommand},
     {otInsertFieldObject, 47, 0, InsertFieldObjectCommand},
     {otInsertFieldOfType, 47, 0, InsertFieldOfTypeCommand},
     {otUpdateFields, 49, 0, UpdateFieldsCommand},

@@ -5,6 +5,7 @@
 #include "dialogs/gui/PasswordDlgs.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
 #include "language/SpellcheckManager.h"
@@ -244,6 +245,7 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     // under it.
     env.DocumentBusy = [](TDoc&) { return QGuiApplication::mouseButtons() != Qt::NoButton; };
     env.RequestUIUpdate = [this] { form_.RequestUIUpdate(); };
+    env.RefreshLayoutDependentFields = [](TDoc& doc) { RefreshLayoutDependentFields(doc); };
     env.SortSharedFonts = [] {
         if (TFontManager* fonts = FontManager()) fonts->SortSharedFonts();
     };

@@ -4,9 +4,12 @@
 
 #include "engine/ops/FieldUpdate.h"
 #include "engine/layout/Box.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
+#include "engine/ops/TableOfContents.h"
 #include "tests/engine/RtfTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +161,58 @@ TEST_F(FieldUpdate, StyleRefFindsTheNearestHeading) {
                              sheet));
     UpdateAll(*doc);
     EXPECT_EQ(Text(*doc, 1), "Text Intro No paragraph with style \"Nope\" could be found!");
+}
+
+TEST_F(FieldUpdate, TableOfContentsIsBuiltUpdatedAndRemoved) {
+    const std::string sheet =
+        "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}{\\s3 heading 3;}}";
+    const std::string foot = "{\\footnote\\pard note\\par}";
+    auto doc = Read(Document("\\pard Body\\par\\pard\\s1 Intro" + foot +
+                                 "\\par\\pard\\s0 Text\\page\\par\\pard\\s2 Part\\tab two\\par"
+                                 "\\pard\\s3 Too deep\\par",
+                             sheet));
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    doc->Caret = {1, 0, 0, 0};
+    const std::string before = Text(*doc, 0) + "|" + Text(*doc, 1);
+    const size_t fieldsBefore = doc->Fields.size();
+    TTocOptions options;
+    options.Levels = 2;
+    ASSERT_EQ(PerformTableOfContents(*doc, options, false), 2);
+    EXPECT_EQ(Text(*doc, 1), "Intro 1");
+    EXPECT_EQ(Text(*doc, 2), "Part two 2");
+    EXPECT_EQ(Text(*doc, 3), "") << "the empty paragraph after the table";
+    EXPECT_EQ(Text(*doc, 4), "Intro") << "the footnote's mark stays with its heading";
+
+    // Regenerating with the caret in the table gives the same table, not a second one.
+    doc->Caret = {2, 2, 0, 0};
+    const std::string table = Text(*doc, 1) + "|" + Text(*doc, 2) + "|" + Text(*doc, 3);
+    ASSERT_EQ(PerformTableOfContents(*doc, options, true), 2);
+    EXPECT_EQ(Text(*doc, 1) + "|" + Text(*doc, 2) + "|" + Text(*doc, 3), table);
+    doc->RebuildFieldIndex();
+    EXPECT_EQ(std::count_if(doc->FieldIndex.Fields.begin(), doc->FieldIndex.Fields.end(),
+                            [](const TField* f) { return f->Type == ftTOC && f->Kind == fkField; }),
+              1);
+
+    // Removing keeps the text; undo brings the fields back.
+    doc->Caret = {1, 1, 0, 0};
+    ASSERT_EQ(doc->Perform(otRemoveTableOfContents), TPerformResult::Done);
+    doc->RebuildFieldIndex();
+    for (const TField* f : doc->FieldIndex.Fields)
+        EXPECT_FALSE(f->Kind == fkField && (f->Type == ftTOC || f->Type == ftPageRef));
+    EXPECT_EQ(Text(*doc, 1), "Intro 1");
+    doc->Undo(true);
+    doc->Undo(true);
+    doc->Undo(true);
+    EXPECT_EQ(Text(*doc, 0) + "|" + Text(*doc, 1), before);
+    EXPECT_EQ(doc->Fields.size(), fieldsBefore);
+}
+
+TEST_F(FieldUpdate, NoHeadingsNoTable) {
+    auto doc = Read(Document("\\pard Only text\\par"));
+    doc->SetFlag(flHidden, false);
+    EXPECT_EQ(PerformTableOfContents(*doc, TTocOptions(), false), 0);
+    EXPECT_FALSE(doc->CanUndo());
 }
 
 } // namespace
