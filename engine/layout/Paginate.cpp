@@ -478,6 +478,9 @@ void TPaginator::Run(int32_t fromPage, int32_t toPage) {
         if (IsDocumentEnd()) {
             doc_.Pagination.Complete = true;
             doc_.Pagination.RelayoutPending = false;
+            // Headers and footers laid out before the end was known counted fewer pages.
+            if (doc_.FieldIndex.CachedPageCount != static_cast<int32_t>(doc_.Pages.size()))
+                doc_.SetFlag(flRefreshLayoutFields, true);
             break;
         }
         // While pages are held, a few more are built to meet them again.

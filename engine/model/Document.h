@@ -468,8 +468,8 @@ public:
                         const uint64_t* excludedTypes, int32_t type, int32_t kind) const;
     // The positions of a field's start and end marks; false when they are not in the text.
     bool GetFieldRange(const TField* field, TDocRange& range) const;
-    // The page-dependent fields of a header or footer for one page. Field results are not
-    // computed yet: nothing is updated, and the answer says so (false).
+    // The automatic fields of a header or footer get their results for one page, applied
+    // without recording undo (engine/ops/FieldUpdate.cpp); false when it holds none.
     bool UpdateHeaderFooterFields(TField* holder, int32_t pageIndex, const TDocRange& range);
     // The row that holds a table paragraph (the row-end record at or after it), and the
     // cell's index in it; nullptr and -1 outside tables.

@@ -82,6 +82,9 @@ void TDoc::RebuildFieldIndex() {
             if (code == ccMarkStart) {
                 field->Start = {p, offset, 0, 0};
                 if (partial) continue;
+                // A second start mark of a field already open (a damaged file, a stray
+                // mark) would make the field enclose itself: it is passed over.
+                if (std::find(open.begin(), open.end(), field) != open.end()) continue;
                 field->EnclosingAtStart = open.back();
                 field->EnclosingAfterEnd = nullptr;
                 fields.push_back(field);
@@ -363,12 +366,6 @@ void TDoc::CollectFieldsInFragments(const TCompoundFragment& fragment, int32_t k
                 break;
             }
     }
-}
-
-bool TDoc::UpdateHeaderFooterFields(TField*, int32_t, const TDocRange&) {
-    // Field results (page numbers and the like) are computed by the field engine, which is
-    // not built yet: nothing is updated.
-    return false;
 }
 
 } // namespace vel

@@ -30,6 +30,7 @@ enum TDocFlag : int32_t {
     flCentrePageAfterZoom = 21,
     flKeepScrollAfterZoom = 22,
     flLayoutFieldsAllowed = 23, // layout-dependent fields may be refreshed after pagination
+    flUseCachedCounts = 26,     // page, word and character counts come from the field cache
     flForceLayoutFieldRefresh = 27,
     flSectionRangesStale = 28,
     flFitColumnWidths = 29,
@@ -80,6 +81,7 @@ enum TDocFlag : int32_t {
     flFieldIndexDirty = 92,
     flRefreshingHeaderFooterFields = 93,
     flRestoringFieldResults = 95,
+    flFollowingHistory = 100,     // a hyperlink history entry is followed: nothing is recorded
     flFieldEndInclusive = 99,     // a position at a field's end counts as inside it
     flRemovingProgramMarks = 101, // the program's own marks are removed, lists renumbered
     flRestoreCaret = 106,         // the saved caret is restored even with the caret option off
@@ -161,6 +163,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {23, "LayoutFieldsAllowed",
      "layout-dependent fields may be refreshed; cleared while a load or a temporary view mode "
      "drops the layout"},
+    {26, "UseCachedCounts", "page, word and character counts come from the field cache"},
     {27, "ForceLayoutFieldRefresh",
      "that refresh is forced: a relayout concerned the headers and footers story"},
     {28, "SectionRangesStale", "section ranges must be recomputed"},
@@ -217,6 +220,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
     {95, "RestoringFieldResults", "field results of a header or footer are being put back"},
     {99, "FieldEndInclusive", "field queries count a position at a field's end as inside it"},
+    {100, "FollowingHistory", "a hyperlink history entry is followed; it is not recorded"},
     {101, "RemovingProgramMarks", "the program's own marks are removed and lists renumbered"},
     {106, "RestoreCaret", "the saved caret is restored even when the caret option is off"},
     {108, "NoQuestions", "loading asks no questions (previews, batch jobs, templates)"},

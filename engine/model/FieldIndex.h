@@ -14,6 +14,7 @@
 namespace vel {
 
 class TField;
+class TSection;
 
 struct TBookmarkName {
     std::u16string Name;
@@ -56,6 +57,17 @@ struct TFieldIndex {
     // headers and footers); UNDEFINED_VALUE in PartialFirst: rebuild everything.
     int32_t PartialFirst = UNDEFINED_VALUE;
     int32_t PartialLast = 0;
+    // Field evaluation: the page a header or footer is being filled for (-1: none), the
+    // section whose numbering PAGE, SECTION and SECTIONPAGES use while one is evaluated,
+    // and the counts cached for headers and footers after the last complete pagination.
+    int32_t HeaderFooterPage = -1;
+    const TSection* CurrentSection = nullptr;
+    int32_t CachedPageCount = 0;
+    int32_t CachedWords = 0;
+    int32_t CachedChars = 0;
+    std::vector<std::pair<const TSection*, int32_t>> CachedSectionPages;
+    // The bookmark last gone to.
+    std::u16string LastVisitedBookmark;
 };
 
 // Bit of the internal flags option: index entries are listed sorted by their text (the

@@ -53,6 +53,13 @@ public:
     virtual uint32_t KeyboardLanguage() const;
     // A short message in the status bar (a paste that inserted nothing says so).
     virtual void ShowStatusMessage(const std::string&) {}
+    // A hyperlink's address (and location) outside the document, from the document; false
+    // when nothing was opened (the host said why).
+    virtual bool OpenLinkTarget(TDoc&, const std::string& /*address*/,
+                                const std::u16string& /*location*/) {
+        ShowStatusMessage("Links to other documents cannot be opened here.");
+        return false;
+    }
 };
 
 // The installed host, or the default one; never null.

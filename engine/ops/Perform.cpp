@@ -12,6 +12,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableRow.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/FieldCommands.h"
 #include "engine/ops/FormattingCommands.h"
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/ListFormatting.h"
@@ -22,6 +23,7 @@
 #include "engine/ops/SectionCommands.h"
 #include "engine/ops/SectionScope.h"
 #include "engine/ops/TableFormat.h"
+#include "engine/ops/TableOfContents.h"
 #include "engine/ops/TableOps.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/ops/UndoSteps.h"
@@ -219,21 +221,21 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otAutoCorrectAfterTyping, 41, 0, nullptr},
     {otAutoCorrectRule, 41, 0, nullptr},
     {otFormatSections, 42, 0, FormatSectionsCommand},
-    {otInsertBookmarks, 43, 0, nullptr},
-    {otRemoveBookmark, 43, 0, nullptr},
+    {otInsertBookmarks, 43, 0, InsertBookmarksCommand},
+    {otRemoveBookmark, 43, 0, RemoveBookmarkCommand},
     {otMarkIndexEntry, 64, 0, nullptr},
     {otMarkAllIndexEntries, 64, 0, nullptr},
-    {otEditFieldCode, 0, rfNoName, nullptr},
-    {otRemoveHyperlink, 44, 0, nullptr},
-    {otDeactivateHyperlinks, 45, 0, nullptr},
-    {otInsertHyperlink, 44, 0, nullptr},
-    {otShowHyperlinkAddresses, 44, 0, nullptr},
-    {otGenerateTableOfContents, 46, 0, nullptr},
-    {otRemoveTableOfContents, 48, 0, nullptr},
-    {otInsertFieldObject, 47, 0, nullptr},
-    {otInsertFieldOfType, 47, 0, nullptr},
-    {otUpdateFields, 49, 0, nullptr},
-    {otRemoveFields, 48, 0, nullptr},
+    {otEditFieldCode, 0, rfNoName, EditFieldCodeCommand},
+    {otRemoveHyperlink, 44, 0, RemoveHyperlinkCommand},
+    {otDeactivateHyperlinks, 45, 0, DeactivateHyperlinksCommand},
+    {otInsertHyperlink, 44, 0, InsertHyperlinkCommand},
+    {otShowHyperlinkAddresses, 44, 0, ShowHyperlinkAddressesCommand},
+    {otGenerateTableOfContents, 46, 0, GenerateTableOfContentsCommand},
+    {otRemoveTableOfContents, 48, 0, RemoveTableOfContentsCommand},
+    {otInsertFieldObject, 47, 0, InsertFieldObjectCommand},
+    {otInsertFieldOfType, 47, 0, InsertFieldOfTypeCommand},
+    {otUpdateFields, 49, 0, UpdateFieldsCommand},
+    {otRemoveFields, 48, 0, RemoveFieldsCommand},
     {otChangeSectionBreak, 50, 0, ChangeSectionBreakCommand},
     {otToggleSameAsPrevious, 52, 0, ToggleSameAsPreviousCommand},
     {otMergeSections, 42, 0, MergeSectionsCommand},
@@ -241,7 +243,7 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otFormatPageNumbers, 53, 0, FormatPageNumbersCommand},
     {otInsertEnvelope, 54, 0, nullptr},
     {otChangeHyphenationOptions, 57, 0, nullptr},
-    {otChangeFieldProperties, 49, 0, nullptr},
+    {otChangeFieldProperties, 49, 0, ChangeFieldPropertiesCommand},
     {otApplyListFormat, 58, 0, ApplyListFormatCommand},
     {otRemoveListFormat, 58, 0, RemoveListFormatCommand},
     {otDeleteList, 58, 0, DeleteListCommand},
@@ -272,7 +274,7 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otConvertTextToTable, 62, 0, ConvertTextToTableCommand},
     {otChangeDocumentProperties, 63, 0, ChangeDocumentPropertiesCommand},
     {otIndexGenerate, 64, 0, nullptr},
-    {otLockSelection, 65, 0, nullptr},
+    {otLockSelection, 65, 0, LockSelectionCommand},
     {otSetNoteSeparator, 42, 0, SetNoteSeparatorCommand},
     {otBeginOvertype, 0, rfNoName, BeginOvertypeCommand},
     {otApplySectionSettings, 42, rfKeepsView, ApplySectionScopeCommand},

@@ -5,6 +5,7 @@
 #include "dialogs/gui/PasswordDlgs.h"
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
 #include "language/SpellcheckManager.h"
@@ -13,7 +14,9 @@
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
 #include "shell/EmergencySave.h"
+#include "shell/FieldCommands.h"
 #include "shell/FileCommands.h"
+#include "shell/Help.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
@@ -71,6 +74,10 @@ public:
     bool OvertypeMode() const override { return form_.OvertypeMode; }
     void ActivateDocument(TDoc* document) override {
         form_.Background().Idle.Requests.DocumentToActivate = document;
+    }
+    bool OpenLinkTarget(TDoc& doc, const std::string& address,
+                        const std::u16string& location) override {
+        return OpenHyperlinkTarget(doc, address, location, OpenWithDesktop);
     }
 
 private:
@@ -238,6 +245,7 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     // under it.
     env.DocumentBusy = [](TDoc&) { return QGuiApplication::mouseButtons() != Qt::NoButton; };
     env.RequestUIUpdate = [this] { form_.RequestUIUpdate(); };
+    env.RefreshLayoutDependentFields = [](TDoc& doc) { RefreshLayoutDependentFields(doc); };
     env.SortSharedFonts = [] {
         if (TFontManager* fonts = FontManager()) fonts->SortSharedFonts();
     };

@@ -30,6 +30,7 @@
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ModeCommands.h"
+#include "shell/FieldCommands.h"
 #include "shell/NavigationCommands.h"
 #include "shell/NoteCommands.h"
 #include "shell/ObjectCommands.h"
@@ -277,6 +278,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterModeCommands(GetCommandManager());
         RegisterObjectCommands(GetCommandManager());
         RegisterNavigationCommands(GetCommandManager());
+        RegisterFieldCommands(GetCommandManager());
         RegisterParamCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());

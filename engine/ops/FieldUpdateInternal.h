@@ -1,0 +1,18 @@
+#pragma once
+// Shared by the evaluation and the update of fields: what one update run computes once.
+
+#include "engine/ops/FieldUpdate.h"
+
+namespace vel {
+
+struct TFieldRun {
+    bool Counted = false; // the word and character counts below are computed
+    int32_t Words = 0;
+    int32_t Chars = 0;
+};
+
+// Words and non-blank characters of the main text.
+void CountMainTextWords(TDoc& doc, int32_t& words, int32_t& chars);
+bool EvaluateFieldInRun(TDoc& doc, TField& field, TFieldValue& out, TFieldRun& run);
+
+} // namespace vel

@@ -1,0 +1,306 @@
+#include "shell/FieldCommands.h"
+
+#include "core/Languages.h"
+#include "docwindow/MouseDecisions.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/ops/EditorHost.h"
+#include "engine/ops/FieldCommands.h"
+#include "engine/ops/FieldUpdate.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/Perform.h"
+#include "engine/ops/TableOfContents.h"
+#include "shell/Command.h"
+#include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace vel {
+
+namespace {
+
+constexpr uint8_t kOpenManyLinksMessage = 51;
+constexpr uint8_t kUndoNameDeleteText = 20;
+constexpr int32_t kCopy = 3340;
+constexpr int32_t kLeaveHeaderFooter = 7200;
+
+const char* const kOpenManyLinksQuestion =
+    "Opening multiple hyperlinks at once may take a long time and cause your computer to respond "
+    "slowly.\r\rDo you want to proceed?";
+
+std::vector<TField*> SelectedHyperlinks(TDoc& doc) {
+    doc.CollectSelectedFields(255);
+    return doc.FieldIndex.Selected.Hyperlinks;
+}
+
+// The fields of the field context menu: those of the selection, or the one at the caret.
+std::vector<TField*> ContextFields(TDoc& doc) {
+    std::vector<TField*> fields;
+    doc.RebuildFieldIndex();
+    if (doc.HasSelection()) {
+        doc.CollectFieldsInFragments(*doc.Selection, fkField, fields, 255);
+    } else if (TField* f = FindFieldAtCaret(doc, 255)) {
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+void CopyFields(TCommandManager& manager, TDoc& doc, const std::vector<TField*>& fields) {
+    if (fields.empty()) return;
+    TPooledFragment saved;
+    const bool hadSelection = doc.HasSelection();
+    if (hadSelection) saved->Assign(*doc.Selection);
+    const TDocPosition caret = doc.Caret;
+    doc.PushFlagOn(flHideSelectionChanges);
+    SelectFields(doc, fields);
+    manager.Execute(kCopy);
+    if (hadSelection) {
+        doc.Selection->Assign(*saved);
+        doc.UpdateSelectionFormat();
+    } else {
+        doc.ClearSelection(0);
+    }
+    doc.Caret = caret;
+    doc.PopFlag();
+    RequestInterfaceUpdate();
+}
+
+void DeleteFields(TCommandManager& manager, int32_t id, TDoc& doc, std::vector<TField*> fields) {
+    if (fields.empty()) return;
+    doc.PushFlagOn(flHideSelectionChanges);
+    SelectFields(doc, fields);
+    doc.PopFlag();
+    if (PerformForCommand(manager, id, doc, otRemoveFields, {&fields}) != TPerformResult::Done)
+        return;
+    uint16_t flags = 0;
+    PerformJoined(doc, otDeleteText, {doc.Selection, nullptr, nullptr, &flags},
+                  kUndoNameDeleteText);
+}
+
+void UpdateFieldCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
+    const std::vector<TField*> fields = ContextFields(doc);
+    if (fields.empty()) return;
+    TField* first = fields.front();
+    if (IsPageDependentFieldType(first->Type)) doc.PaginateAll();
+    TFieldTypeSet types = FieldTypeSetOf(first->Type);
+    TDocRange range;
+    if (doc.HasSelection())
+        PerformForCommand(manager, id, doc, otUpdateFields, {doc.Selection, nullptr, &types});
+    else if (doc.GetFieldRange(first, range))
+        PerformForCommand(manager, id, doc, otUpdateFields, {nullptr, &range, &types});
+}
+
+void OpenSelectedHyperlinks(TDoc& doc) {
+    const std::vector<TField*> links = SelectedHyperlinks(doc);
+    if (links.size() > 1 &&
+        ShowOptionalMessage(kOpenManyLinksQuestion, mtConfirmation, kOpenManyLinksMessage) != mrYes)
+        return;
+    for (TField* link : links)
+        FollowHyperlink(doc, link);
+}
+
+std::vector<TField*> SelectedTocs(TDoc& doc) {
+    doc.CollectSelectedFields(255);
+    return doc.FieldIndex.Selected.Tocs;
+}
+
+void UpdateTocPageNumbers(TCommandManager& manager, int32_t id, TDoc& doc) {
+    const std::vector<TField*> tocs = SelectedTocs(doc);
+    TDocRange range;
+    if (tocs.empty() || !doc.GetFieldRange(tocs.front(), range)) return;
+    doc.PaginateAll();
+    TFieldTypeSet types = FieldTypeSetOf(ftPageRef);
+    PerformForCommand(manager, id, doc, otUpdateFields, {nullptr, &range, &types});
+}
+
+void DeleteToc(TCommandManager& manager, int32_t id, TDoc& doc) {
+    const std::vector<TField*> tocs = SelectedTocs(doc);
+    if (tocs.empty()) return;
+    doc.PushFlagOn(flHideSelectionChanges);
+    SelectFields(doc, tocs);
+    doc.PopFlag();
+    if (PerformForCommand(manager, id, doc, otRemoveTableOfContents) != TPerformResult::Done)
+        return;
+    uint16_t flags = 0;
+    PerformJoined(doc, otDeleteText, {doc.Selection, nullptr, nullptr, &flags},
+                  kUndoNameDeleteText);
+}
+
+void LockCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
+    doc.RebuildFieldIndex();
+    std::vector<TField*> locks = doc.FieldIndex.LockMarks;
+    if (id == 5350 && !locks.empty())
+        PerformForCommand(manager, id, doc, otLockSelection, {&locks});
+    else
+        PerformForCommand(manager, id, doc, otLockSelection);
+}
+
+void RunFieldCommand(TCommandManager& manager, int32_t id) {
+    TDoc* document = GetCommandDocument();
+    if (!document) return;
+    TDoc& doc = *document;
+    switch (id) {
+    case 3570:
+        PerformInsertFieldOfType(doc, ftPage, {});
+        break;
+    case 3571:
+        PerformInsertFieldOfType(doc, 26, {});
+        break;
+    case 4510:
+        GoToPreviousBookmark(doc);
+        break;
+    case 4511:
+        GoToNextBookmark(doc);
+        break;
+    case 4545:
+        OpenSelectedHyperlinks(doc);
+        break;
+    case 4546:
+        if (doc.EditedHeaderFooter) manager.Execute(kLeaveHeaderFooter);
+        HyperlinkBack(doc);
+        break;
+    case 4547:
+        HyperlinkForward(doc);
+        break;
+    case 4548:
+        doc.FieldIndex.HyperlinkHistory.clear();
+        doc.FieldIndex.HyperlinkHistoryIndex = -1;
+        break;
+    case 4550:
+        SelectFields(doc, SelectedHyperlinks(doc));
+        break;
+    case 4555:
+        CopyFields(manager, doc, SelectedHyperlinks(doc));
+        break;
+    case 4560:
+        PerformForCommand(manager, id, doc, otDeactivateHyperlinks);
+        break;
+    case 4561:
+        PerformForCommand(manager, id, doc, otShowHyperlinkAddresses);
+        break;
+    case 4565:
+        DeleteFields(manager, id, doc, SelectedHyperlinks(doc));
+        break;
+    case 4620:
+        PerformTableOfContents(doc, TTocOptions(), true);
+        break;
+    case 4630:
+        UpdateTocPageNumbers(manager, id, doc);
+        break;
+    case 4640:
+        SelectFields(doc, SelectedTocs(doc));
+        break;
+    case 4645:
+        CopyFields(manager, doc, SelectedTocs(doc));
+        break;
+    case 4650:
+        PerformForCommand(manager, id, doc, otRemoveTableOfContents);
+        break;
+    case 4655:
+        DeleteToc(manager, id, doc);
+        break;
+    case 4900:
+        UpdateFieldCommand(manager, id, doc);
+        break;
+    case 4910:
+        SelectFields(doc, ContextFields(doc));
+        break;
+    case 4915:
+        CopyFields(manager, doc, ContextFields(doc));
+        break;
+    case 4920: {
+        std::vector<TField*> fields = ContextFields(doc);
+        if (!fields.empty()) PerformForCommand(manager, id, doc, otRemoveFields, {&fields});
+        break;
+    }
+    case 4925:
+        DeleteFields(manager, id, doc, ContextFields(doc));
+        break;
+    case 5000:
+        if (doc.HasSelection())
+            UpdateAutomaticFields(doc, doc.Selection, nullptr);
+        else
+            UpdateAutomaticFields(doc, nullptr, nullptr);
+        break;
+    case 5350:
+    case 5351:
+        LockCommand(manager, id, doc);
+        break;
+    default:
+        return;
+    }
+    RequestInterfaceUpdate();
+}
+
+} // namespace
+
+std::optional<std::string> LinkedDocumentPath(const std::string& documentPath,
+                                              std::string address) {
+    namespace fs = std::filesystem;
+    if (address.rfind("file://", 0) == 0) address.erase(0, 7);
+    if (address.empty() || address.find("://") != std::string::npos ||
+        std::any_of(address.begin(), address.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 32; }))
+        return std::nullopt;
+    fs::path path(address);
+    if (path.is_relative()) {
+        if (documentPath.empty()) return std::nullopt;
+        path = fs::path(documentPath).parent_path() / path;
+    }
+    std::error_code error;
+    path = fs::weakly_canonical(path, error);
+    if (error) return std::nullopt;
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const char* const kReadable[] = {".rtf", ".doc", ".docx", ".odt", ".wri", ".txt"};
+    if (std::none_of(std::begin(kReadable), std::end(kReadable),
+                     [&](const char* e) { return extension == e; }))
+        return std::nullopt;
+    if (!fs::is_regular_file(path, error)) return std::nullopt;
+    return path.string();
+}
+
+bool OpenHyperlinkTarget(TDoc& doc, const std::string& address, const std::u16string& location,
+                         const std::function<bool(const std::string&)>& openWithDesktop) {
+    std::string web = address;
+    if (!location.empty()) web += "#" + WideToUtf8(location);
+    if (const std::optional<std::string> checked = LinkAddressToOpen(web)) {
+        if (openWithDesktop && openWithDesktop(*checked)) return true;
+        EditorHost().ShowStatusMessage("The address could not be opened: " + *checked);
+        return false;
+    }
+    const std::optional<std::string> path = LinkedDocumentPath(doc.FileName, address);
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!path || !dispatcher) {
+        EditorHost().ShowStatusMessage(
+            "Only web and e-mail addresses and documents are opened from a document.");
+        return false;
+    }
+    if (!dispatcher->OpenPath(*path)) return false;
+    if (!location.empty())
+        for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+            if (TDoc* other = dispatcher->GetDocument(i); other && other->FileName == *path)
+                GoToBookmark(*other, location, false, nullptr);
+    return true;
+}
+
+void RegisterFieldCommands(TCommandManager& manager) {
+    static constexpr TIdRange Ids[] = {{3570, 3571}, {4510, 4511}, {4545, 4548}, {4550, 4550},
+                                       {4555, 4555}, {4560, 4561}, {4565, 4565}, {4620, 4620},
+                                       {4630, 4630}, {4640, 4640}, {4645, 4645}, {4650, 4650},
+                                       {4655, 4655}, {4900, 4900}, {4910, 4910}, {4915, 4915},
+                                       {4920, 4920}, {4925, 4925}, {5000, 5000}, {5350, 5351}};
+    for (const TIdRange& range : Ids)
+        manager.RegisterHandler({range.First,
+                                 range.Last,
+                                 [&manager](int32_t id) { RunFieldCommand(manager, id); },
+                                 {}});
+}
+
+} // namespace vel

@@ -1,0 +1,218 @@
+// Field results computed and written into the text: page numbers in a footer page by page,
+// document properties, dates with a pinned clock, counts, the results kept for types the
+// program does not compute, and the undo of an update.
+
+#include "engine/ops/FieldUpdate.h"
+#include "engine/layout/Box.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/Perform.h"
+#include "engine/ops/TableOfContents.h"
+#include "tests/engine/RtfTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+class FieldUpdate : public test::RtfReaderTest {
+protected:
+    void SetUp() override {
+        TDateTime noon = 0;
+        EncodeDateTime(2026, 3, 14, 12, 30, 0, noon);
+        FieldClock() = [noon] { return noon; };
+    }
+    void TearDown() override { FieldClock() = {}; }
+
+    static std::string Field(std::string_view instruction, std::string_view result) {
+        return "{\\field{\\*\\fldinst " + std::string(instruction) + "}{\\fldrslt " +
+               std::string(result) + "}}";
+    }
+    static std::string Document(std::string_view body, std::string_view extra = "") {
+        return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}" +
+               std::string(extra) + "\\paperw12240\\paperh15840\n" + std::string(body) + "}";
+    }
+    static std::string Text(const TDoc& doc, int32_t paragraph) {
+        const TPar* p = doc.GetParagraph(paragraph);
+        std::string out;
+        if (!p) return out;
+        for (uint8_t c : p->Companion.View())
+            if (c >= 32) out += static_cast<char>(c);
+        return out;
+    }
+    // The first paragraph whose text starts so.
+    static std::string TextStarting(const TDoc& doc, std::string_view prefix) {
+        for (int32_t i = 0; i < doc.ParagraphCount(); ++i)
+            if (Text(doc, i).starts_with(prefix)) return Text(doc, i);
+        return "<none>";
+    }
+    static void UpdateAll(TDoc& doc) {
+        doc.SetFlag(flHidden, false);
+        doc.ViewMode = 0;
+        UpdateAutomaticFields(doc, nullptr, nullptr);
+    }
+};
+
+TEST_F(FieldUpdate, FooterShowsPageNOfMOnEachPage) {
+    const std::string footer =
+        "{\\footer\\pard Page " + Field("PAGE", "1") + " of " + Field("NUMPAGES", "1") + "\\par}";
+    auto doc = Read(Document(footer + "\\pard One\\page Two\\page Three\\par"));
+    doc->ViewMode = 0;
+    doc->PaginateAll();
+    ASSERT_EQ(doc->Pages.size(), 3u);
+    for (int32_t page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        TField* holder = doc->Pages[static_cast<size_t>(page)]->FooterObject;
+        ASSERT_NE(holder, nullptr);
+        TDocRange range;
+        ASSERT_TRUE(doc->GetFieldRange(holder, range));
+        EXPECT_TRUE(doc->UpdateHeaderFooterFields(holder, page, range));
+        EXPECT_EQ(Text(*doc, range.Start.Par), "Page " + std::to_string(page + 1) + " of 3");
+    }
+    // Filling a footer for a page is no edit: nothing to undo, the document unchanged.
+    EXPECT_FALSE(doc->CanUndo());
+}
+
+TEST_F(FieldUpdate, PageNumbersFollowSectionRestartsAndStyles) {
+    // The second section restarts at 5 in lower-case roman numbers.
+    const std::string body = "\\pard A " + Field("PAGE", "x") + "\\par\\sect\\sectd\\pgnrestart" +
+                             "\\pgnstarts5\\pgnlcrm\\pard B " + Field("PAGE", "x") + " C " +
+                             Field("PAGEREF first", "x") + "\\par";
+    auto doc = Read(Document("{\\*\\bkmkstart first}\\pard{\\*\\bkmkend first}" + body));
+    UpdateAll(*doc);
+    EXPECT_EQ(TextStarting(*doc, "A "), "A 1");
+    EXPECT_EQ(TextStarting(*doc, "B "), "B v C 1");
+}
+
+TEST_F(FieldUpdate, PropertiesDatesAndCountsTakeTheirValues) {
+    const std::string info = "{\\info{\\title Report}{\\author Ada}{\\subject Tests}}";
+    struct Case {
+        const char* Instruction;
+        const char* Expected;
+    } cases[] = {
+        {"TITLE", "Report"},
+        {"AUTHOR \\\\* Upper", "ADA"},
+        {"SUBJECT \\\\* Lower", "tests"},
+        {"DATE \\\\@ \"yyyy-MM-dd\"", "2026-03-14"},
+        {"DATE \\\\@ \"d MMMM yyyy\"", "14 March 2026"},
+        {"NUMWORDS", "4"},
+        {"FILENAME", "(None)"},
+        {"SECTION", "1"},
+        {"SECTIONPAGES", "1"},
+        {"PAGE \\\\* ROMAN", "I"},
+        {"PAGE \\\\* alphabetic", "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Instruction);
+        auto doc = Read(
+            Document("\\pard Three more words " + Field(c.Instruction, "old") + "\\par", info));
+        UpdateAll(*doc);
+        EXPECT_EQ(Text(*doc, 0), std::string("Three more words ") + c.Expected);
+    }
+}
+
+TEST_F(FieldUpdate, TypesNotComputedKeepTheirResults) {
+    // A REF, an INCLUDETEXT of a file and an unknown keyword keep what the file brought:
+    // nothing is read from disk and nothing becomes "(None)".
+    auto doc = Read(Document("\\pard " + Field("REF other", "kept") + " " +
+                             Field("INCLUDETEXT \"/etc/passwd\"", "stays") + " " +
+                             Field("MERGEFIELD Name", "Name") + "\\par"));
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 0), "kept stays Name");
+}
+
+TEST_F(FieldUpdate, AnUpdateIsOneUndoableOperation) {
+    auto doc = Read(Document("\\pard " + Field("TITLE", "Old title") + " and " +
+                                 Field("NUMPAGES", "9") + "\\par",
+                             "{\\info{\\title New}}"));
+    doc->SetFlag(flHidden, false);
+    const std::string before = Text(*doc, 0);
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 0), "New and 1");
+    ASSERT_TRUE(doc->CanUndo());
+    doc->Undo(true);
+    EXPECT_EQ(Text(*doc, 0), before);
+    doc->Redo();
+    EXPECT_EQ(Text(*doc, 0), "New and 1");
+    // The fields survived: a second update finds nothing to change.
+    doc->RebuildFieldIndex();
+    EXPECT_EQ(doc->FieldIndex.Fields.size(), 2u);
+}
+
+TEST_F(FieldUpdate, PageRefShowsWhereTheBookmarkIs) {
+    const std::string mark = "{\\*\\bkmkstart target}Target{\\*\\bkmkend target}";
+    auto doc =
+        Read(Document("\\pard " + mark + "\\par\\pard " + Field("PAGEREF target \\\\p", "x") + " " +
+                      Field("PAGEREF missing", "x") + "\\par\\pard\\page " +
+                      Field("PAGEREF target \\\\p", "x") + "\\par"));
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 1), "above ?");
+    EXPECT_EQ(TextStarting(*doc, "on"), "on page 1");
+}
+
+TEST_F(FieldUpdate, StyleRefFindsTheNearestHeading) {
+    const std::string sheet = "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}";
+    auto doc = Read(Document("\\pard\\s1 Intro\\par\\pard\\s0 Text " +
+                                 Field("STYLEREF \"heading 1\"", "x") + " " +
+                                 Field("STYLEREF \"Nope\"", "x") + "\\par",
+                             sheet));
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 1), "Text Intro No paragraph with style \"Nope\" could be found!");
+}
+
+TEST_F(FieldUpdate, TableOfContentsIsBuiltUpdatedAndRemoved) {
+    const std::string sheet =
+        "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}{\\s3 heading 3;}}";
+    const std::string foot = "{\\footnote\\pard note\\par}";
+    auto doc = Read(Document("\\pard Body\\par\\pard\\s1 Intro" + foot +
+                                 "\\par\\pard\\s0 Text\\page\\par\\pard\\s2 Part\\tab two\\par"
+                                 "\\pard\\s3 Too deep\\par",
+                             sheet));
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    doc->Caret = {1, 0, 0, 0};
+    const std::string before = Text(*doc, 0) + "|" + Text(*doc, 1);
+    const size_t fieldsBefore = doc->Fields.size();
+    TTocOptions options;
+    options.Levels = 2;
+    ASSERT_EQ(PerformTableOfContents(*doc, options, false), 2);
+    EXPECT_EQ(Text(*doc, 1), "Intro 1");
+    EXPECT_EQ(Text(*doc, 2), "Part two 2");
+    EXPECT_EQ(Text(*doc, 3), "") << "the empty paragraph after the table";
+    EXPECT_EQ(Text(*doc, 4), "Intro") << "the footnote's mark stays with its heading";
+
+    // Regenerating with the caret in the table gives the same table, not a second one.
+    doc->Caret = {2, 2, 0, 0};
+    const std::string table = Text(*doc, 1) + "|" + Text(*doc, 2) + "|" + Text(*doc, 3);
+    ASSERT_EQ(PerformTableOfContents(*doc, options, true), 2);
+    EXPECT_EQ(Text(*doc, 1) + "|" + Text(*doc, 2) + "|" + Text(*doc, 3), table);
+    doc->RebuildFieldIndex();
+    EXPECT_EQ(std::count_if(doc->FieldIndex.Fields.begin(), doc->FieldIndex.Fields.end(),
+                            [](const TField* f) { return f->Type == ftTOC && f->Kind == fkField; }),
+              1);
+
+    // Removing keeps the text; undo brings the fields back.
+    doc->Caret = {1, 1, 0, 0};
+    ASSERT_EQ(doc->Perform(otRemoveTableOfContents), TPerformResult::Done);
+    doc->RebuildFieldIndex();
+    for (const TField* f : doc->FieldIndex.Fields)
+        EXPECT_FALSE(f->Kind == fkField && (f->Type == ftTOC || f->Type == ftPageRef));
+    EXPECT_EQ(Text(*doc, 1), "Intro 1");
+    doc->Undo(true);
+    doc->Undo(true);
+    doc->Undo(true);
+    EXPECT_EQ(Text(*doc, 0) + "|" + Text(*doc, 1), before);
+    EXPECT_EQ(doc->Fields.size(), fieldsBefore);
+}
+
+TEST_F(FieldUpdate, NoHeadingsNoTable) {
+    auto doc = Read(Document("\\pard Only text\\par"));
+    doc->SetFlag(flHidden, false);
+    EXPECT_EQ(PerformTableOfContents(*doc, TTocOptions(), false), 0);
+    EXPECT_FALSE(doc->CanUndo());
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The field commands on a document: page number fields inserted with their value, Shift+F9
+// as one undo step, fields converted to text, the selection locked and unlocked; and what a
+// hyperlink from a document may open.
+
+#include "shell/FieldCommands.h"
+
+#include "engine/model/FieldCodes.h"
+#include "engine/ops/FieldCommands.h"
+#include "shell/Command.h"
+#include "shell/WaitingCommands.h"
+#include "tests/engine/EditFixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace vel::test {
+namespace {
+
+class FieldCommandsTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        doc.ViewMode = 0;
+        RegisterFieldCommands(manager);
+        PushCommandDocument(&doc);
+        Para("Some words here");
+    }
+    void TearDown() override {
+        PopCommandDocument();
+        EditTest::TearDown();
+    }
+    size_t FieldCount() {
+        doc.RebuildFieldIndex();
+        return doc.FieldIndex.Fields.size();
+    }
+    TCommandManager manager;
+};
+
+TEST_F(FieldCommandsTest, PageFieldsAreInsertedUpdatedAndConvertedToText) {
+    EXPECT_FALSE(IsWaitingCommand(3570));
+    EXPECT_FALSE(IsWaitingCommand(5000));
+    EXPECT_TRUE(IsWaitingCommand(4930)) << "the field dialog is not there yet";
+    doc.Caret = {0, 15};
+    manager.Execute(3570);
+    manager.Execute(3571);
+    EXPECT_EQ(Story(), "Some words here11");
+    ASSERT_EQ(FieldCount(), 2u);
+
+    // Shift+F9 finds nothing to change: no undo step is added.
+    const size_t steps = doc.UndoList.size();
+    manager.Execute(5000);
+    EXPECT_EQ(doc.UndoList.size(), steps);
+
+    // Convert to text keeps the result and drops the fields, in one undo step.
+    doc.SetSelection(0, 0, 0, 17, 0);
+    manager.Execute(4920);
+    EXPECT_EQ(FieldCount(), 0u);
+    EXPECT_EQ(Story(), "Some words here11");
+    doc.Undo(true);
+    EXPECT_EQ(FieldCount(), 2u);
+}
+
+TEST_F(FieldCommandsTest, LockingTogglesTheLockedSelection) {
+    doc.SetSelection(0, 0, 0, 4, 0);
+    manager.Execute(5350);
+    doc.RebuildFieldIndex();
+    EXPECT_EQ(doc.FieldIndex.LockMarks.size(), 1u);
+    manager.Execute(5350);
+    doc.RebuildFieldIndex();
+    EXPECT_TRUE(doc.FieldIndex.LockMarks.empty());
+}
+
+TEST_F(FieldCommandsTest, LinksOpenOnlyWebAddressesAndReadableDocuments) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "velmoran-link-test";
+    fs::create_directories(folder / "sub");
+    std::ofstream(folder / "sub" / "other.rtf") << "{\\rtf1 x}";
+    std::ofstream(folder / "run.desktop") << "[Desktop Entry]";
+    const std::string from = (folder / "doc.rtf").string();
+    const std::string other = (folder / "sub" / "other.rtf").string();
+    struct Case {
+        const char* Address;
+        std::optional<std::string> Expected;
+    } cases[] = {
+        {"sub/other.rtf", other},
+        {"file://sub/other.rtf", other},
+        {"run.desktop", std::nullopt},
+        {"/bin/sh", std::nullopt},
+        {"../../../../etc/passwd", std::nullopt},
+        {"javascript:alert(1)", std::nullopt},
+        {"sub/missing.rtf", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinkedDocumentPath(from, c.Address), c.Expected) << c.Address;
+    EXPECT_EQ(LinkedDocumentPath("", "sub/other.rtf"), std::nullopt) << "unsaved: no folder";
+
+    std::vector<std::string> opened;
+    auto opener = [&](const std::string& a) {
+        opened.push_back(a);
+        return true;
+    };
+    EXPECT_TRUE(OpenHyperlinkTarget(doc, "https://example.com/a", u"part", opener));
+    EXPECT_FALSE(OpenHyperlinkTarget(doc, "javascript:alert(1)", u"", opener));
+    EXPECT_FALSE(OpenHyperlinkTarget(doc, "file:///bin/sh", u"", opener));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/a#part"});
+    EXPECT_EQ(host.StatusMessages.size(), 2u);
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace vel::test
