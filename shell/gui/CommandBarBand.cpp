@@ -9,8 +9,10 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QMenu>
 #include <QPainter>
+#include <QTimerEvent>
 
 #include <algorithm>
 
@@ -47,6 +49,24 @@ void PlaceBand(TMainForm& form, TCommandBarBand& band, int32_t position) {
     else
         row->insertWidget(position == 1 ? 0 : row->count(), &band);
     column->activate();
+}
+
+// Auto-hidden bars show while the pointer is at their side of the window or over them, and
+// stay while they hold a menu, an open overflow or the focus.
+bool PointerNearBand(TMainForm& form, TCommandBarBand& band) {
+    if (band.isVisible() && !band.CanAutoHide()) return true;
+    QWidget* client = form.centralWidget();
+    const QPoint at = client->mapFromGlobal(QCursor::pos());
+    if (!client->rect().adjusted(-10, -10, 10, 10).contains(at)) return false;
+    const int32_t reach = (band.isVisible() ? band.Thickness() : 0) + 10;
+    switch (band.Position) {
+    case 1:
+        return at.x() < reach;
+    case 2:
+        return at.x() >= client->width() - reach;
+    default:
+        return at.y() < reach;
+    }
 }
 
 } // namespace
@@ -263,6 +283,20 @@ bool TCommandBarBand::CanAutoHide() const {
     return true;
 }
 
+void TCommandBarBand::WatchPointer(bool watch) {
+    if (watch && pointerTimer_ == 0) pointerTimer_ = startTimer(100);
+    if (!watch && pointerTimer_ != 0) {
+        killTimer(pointerTimer_);
+        pointerTimer_ = 0;
+    }
+}
+
+void TCommandBarBand::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != pointerTimer_) return QWidget::timerEvent(event);
+    TMainForm* form = GetMainForm();
+    if (form && PointerNearBand(*form, *this) != isVisible()) form->UpdateUI();
+}
+
 void TCommandBarBand::resizeEvent(QResizeEvent*) {
     Arrange(true);
 }
@@ -313,7 +347,8 @@ void UpdateCommandBand(uint32_t visibleBars) {
     }
     // Hidden (0) takes no room; auto-hide (2) shows the band while the pointer is near it.
     const bool visible =
-        options.View.Toolbars == 1 || (options.View.Toolbars == 2 && band->underMouse());
+        options.View.Toolbars == 1 || (options.View.Toolbars == 2 && PointerNearBand(*form, *band));
+    band->WatchPointer(options.View.Toolbars == 2);
     if (band->isVisible() != visible) band->setVisible(visible);
     if (visible) band->UpdateAllBars();
 }

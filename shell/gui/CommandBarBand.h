@@ -37,16 +37,20 @@ public:
     int32_t Thickness() const;
     // How many buttons the last UpdateAllBars repainted.
     int32_t LastRepaints = 0;
+    // Auto-hidden toolbars watch the pointer; shown or hidden ones do not.
+    void WatchPointer(bool watch);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     int32_t BarLength(int32_t index) const;
     void Scroll(bool forward);
     bool side() const { return Position != 0; }
     bool arranging_ = false;
+    int pointerTimer_ = 0;
 };
 
 // The band of the main window, nullptr before it exists.

@@ -21,6 +21,7 @@
 #include "ui/gui/DlgButtons.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
@@ -246,6 +247,15 @@ TEST_F(CommandBarsTest, TheLayoutComesBackAtTheNextStart) {
         ASSERT_TRUE(GetCommandManager().Execute(6070));
         form.UpdateUI();
         EXPECT_FALSE(band.isVisible());
+        // Auto-hidden, they show while the pointer is at their side.
+        ASSERT_TRUE(GetCommandManager().Execute(6072));
+        QWidget& client = *form.centralWidget();
+        QCursor::setPos(client.mapToGlobal(QPoint(client.width() / 4, client.height() / 2)));
+        form.UpdateUI();
+        EXPECT_FALSE(band.isVisible());
+        QCursor::setPos(client.mapToGlobal(QPoint(client.width() - 3, client.height() / 2)));
+        form.UpdateUI();
+        EXPECT_TRUE(band.isVisible());
         ASSERT_TRUE(GetCommandManager().Execute(6071));
         ASSERT_TRUE(GetCommandManager().Execute(6079)); // the classic toolbar, always on top
         form.UpdateUI();
