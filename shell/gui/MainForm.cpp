@@ -1,4 +1,5 @@
 #include "shell/gui/MainForm.h"
+#include "shell/gui/CommandBarBand.h"
 
 #include "core/CommandLine.h"
 #include "core/Encrypt.h"
@@ -135,7 +136,7 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Band = MakePlace(client, "Band");
+    Band = new TCommandBarBand(client);
     DocBar = MakePlace(client, "DocBar");
     DocumentArea = new QMdiArea(client);
     DocumentArea->setObjectName("DocumentArea");
@@ -156,7 +157,13 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     };
     layout->addWidget(Band);
     layout->addWidget(DocBar);
-    layout->addWidget(DocumentArea, 1);
+    // The band moves beside the document area when docked at the left or right.
+    auto* documentRow = new QHBoxLayout();
+    documentRow->setObjectName("DocumentRow");
+    documentRow->setContentsMargins(0, 0, 0, 0);
+    documentRow->setSpacing(0);
+    documentRow->addWidget(DocumentArea, 1);
+    layout->addLayout(documentRow, 1);
     layout->addWidget(StatusBar);
     setCentralWidget(client);
 

@@ -45,10 +45,12 @@
 #include "shell/Sounds.h"
 #include "shell/SpellCommands.h"
 #include "shell/TableCommands.h"
+#include "shell/ToolbarManager.h"
 #include "shell/Templates.h"
 #include "shell/ViewCommands.h"
 #include "shell/WebPageCommand.h"
 #include "shell/gui/Application.h"
+#include "shell/gui/CommandBarBand.h"
 #include "shell/gui/DialogCommands.h"
 #include "shell/gui/DocWindowHost.h"
 #include "shell/gui/FileCommandDialogsGui.h"
@@ -293,6 +295,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
         RegisterDialogCommands(GetCommandManager(), *main);
+        RegisterToolbarCommands();
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
         main->BuildMenus();
@@ -406,6 +409,7 @@ int ProgramMain(int argc, char** argv) {
     InstallAutocorrectOptionFlags();
     // The clipboard manager over the application's clipboard; start-up makes it.
     InstallClipboardManager();
+    InstallToolbarManager();
     return RunProgram(app, args);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/EmergencySave.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
+#include "shell/gui/CommandBarBand.h"
 #include "shell/gui/Idle.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
@@ -107,6 +108,7 @@ void TMainForm::UpdateUI() {
             if (!Customizing() && ContextBarAppeared(VisibleBars, bars)) BandRearrangeMarker = 29;
             VisibleBars = bars;
         }
+        UpdateCommandBand(VisibleBars);
 
         const bool showStatus =
             StatusBarShown(Options().NormalView.StatusBar, Customizing(), Flags.FullScreen, false);

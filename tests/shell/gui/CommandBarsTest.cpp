@@ -1,0 +1,269 @@
+// The toolbars of the running program: real buttons and boxes clicked and typed into on the
+// offscreen platform, and the toolbar layout kept in the real settings file between runs.
+
+#include "core/CommandLine.h"
+#include "core/Instance.h"
+#include "core/Settings.h"
+#include "dialogs/gui/TableDlgs.h"
+#include "engine/model/Document.h"
+#include "platform/sound/RecordingSound.h"
+#include "platform/system/Files.h"
+#include "shell/Command.h"
+#include "shell/Main.h"
+#include "shell/ShellManagers.h"
+#include "shell/ToolbarManager.h"
+#include "shell/gui/CommandBarBand.h"
+#include "shell/gui/MainForm.h"
+#include "shell/gui/ProgramMain.h"
+#include "tests/core/ScratchHome.h"
+#include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
+#include "ui/gui/DlgButtons.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+
+class CommandBarsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Instances = Home.Root + "instances/";
+        mkdir(Instances.c_str(), 0700);
+        SetInstanceFolder(Instances);
+        SetMessageBoxService(&Box);
+        InstallToolbarManager();
+        Setup.SoundDevice = [] { return std::make_unique<TRecordingSoundDevice>(); };
+        Setup.Screen = [] { return QRect(0, 0, 1920, 1080); };
+        File = Home.Root + "note.txt";
+        WriteFileAtomic(File, "Hello world\r\n");
+    }
+    void TearDown() override {
+        ShellManagers() = TShellManagers();
+        SetInstanceFolder("");
+        SetMessageBoxService(nullptr);
+        Terminated = TerminatedBySignal = StartupFlag = false;
+        ParseCommandLine({});
+        OptionsHolder().Switches = TStorageSwitches();
+    }
+    // Runs the program on the file; the check acts on the shown window, which then closes.
+    void Run(std::function<void(TMainForm&, TCommandBarBand&, TDoc&)> check) {
+        Setup.BeforeMainLoop = [&](TMainForm& form) {
+            TDoc* doc = GetActiveDocument();
+            TCommandBarBand* band = GetCommandBand();
+            EXPECT_TRUE(doc && band);
+            if (doc && band) {
+                if (AddZoomBox) {
+                    // The user put the zoom box at the front of the View bar.
+                    TToolbarSettings& settings = GetToolbarManager()->GetActiveSettings();
+                    std::vector<int32_t> view = settings.BarCommandList(5);
+                    view.insert(view.begin(), 206100);
+                    settings.SetBarCommands(5, view);
+                    band->RebuildBars();
+                }
+                // A window wide enough for the default bars.
+                form.setWindowState(Qt::WindowNoState);
+                form.resize(1900, 700);
+                QApplication::processEvents();
+                form.UpdateUI();
+                check(form, *band, *doc);
+            }
+            QTimer::singleShot(0, &form, [&form] { form.close(); });
+        };
+        const std::vector<std::string> args = {File};
+        InitializeUtils(ExecutableFile(), args);
+        EXPECT_EQ(RunProgram(*qApp, args, Setup), 0);
+    }
+
+    TScratchHome Home;
+    std::string Instances, File;
+    bool AddZoomBox = false;
+    TRecordingMessageBox Box;
+    TProgramSetup Setup;
+};
+
+void Click(QWidget& widget) {
+    const QPoint at(widget.width() / 2, widget.height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+}
+
+void Type(TCommandBarComboBox& combo, const QString& text) {
+    combo.lineEdit()->setText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(&combo, &enter);
+}
+
+int32_t FormatAt(TDoc& doc, int32_t offset, int32_t word) {
+    TCharFormat format;
+    doc.GetCharFormatAt({0, offset, 0, 0}, format);
+    return format[word];
+}
+
+TEST_F(CommandBarsTest, ButtonsRunTheirCommandsAndShowTheirState) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        EXPECT_TRUE(band.isVisible());
+        EXPECT_GT(band.height(), 20);
+        auto* bold = dynamic_cast<TCommandBarButton*>(band.Bars[2]->FindControl(12120));
+        ASSERT_NE(bold, nullptr);
+        EXPECT_GT(bold->GlyphIndex, 0);
+
+        doc.SetSelection(0, 0, 0, 5, 0);
+        form.UpdateUI();
+        EXPECT_EQ(bold->State, 0);
+        Click(*bold);
+        form.UpdateUI();
+        EXPECT_EQ(FormatAt(doc, 1, cfBold), 1);
+        EXPECT_EQ(bold->State, 1);
+
+        // A selection half bold shows the button mixed.
+        doc.SetSelection(0, 3, 0, 8, 0);
+        form.UpdateUI();
+        EXPECT_EQ(bold->State, 2);
+
+        // Undo takes both back; an update that changes nothing repaints nothing.
+        doc.SetSelection(0, 0, 0, 5, 0);
+        GetCommandManager().Execute(3840);
+        form.UpdateUI();
+        EXPECT_EQ(FormatAt(doc, 1, cfBold), 0);
+        EXPECT_EQ(bold->State, 0);
+        form.UpdateUI();
+        EXPECT_EQ(band.LastRepaints, 0);
+
+        // Redo is enabled only after an undo; while disabled its click runs nothing.
+        auto* redo = dynamic_cast<TCommandBarButton*>(band.Bars[1]->FindControl(3860));
+        ASSERT_NE(redo, nullptr);
+        GetCommandManager().Execute(3860);
+        form.UpdateUI();
+        ASSERT_FALSE(redo->isEnabled());
+        Click(*redo);
+        EXPECT_EQ(FormatAt(doc, 1, cfBold), 1);
+    });
+}
+
+TEST_F(CommandBarsTest, BoxesApplyWhatIsTyped) {
+    AddZoomBox = true;
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(212200));
+        auto* zoom = dynamic_cast<TCommandBarComboBox*>(band.Bars[5]->FindControl(206100));
+        ASSERT_TRUE(size && zoom);
+        doc.SetSelection(0, 0, 0, 5, 0);
+        form.UpdateUI();
+        Type(*size, "10.5");
+        EXPECT_EQ(FormatAt(doc, 1, cfSize), 21);
+        form.UpdateUI();
+        EXPECT_EQ(size->currentText(), "10.5");
+
+        Box.Asked.clear();
+        Type(*size, "0.5");
+        EXPECT_EQ(FormatAt(doc, 1, cfSize), 21);
+        ASSERT_EQ(Box.Asked.size(), 1u);
+        EXPECT_EQ(Box.Asked[0].Text, "The number must be between 1 and 1000.");
+
+        Type(*zoom, "150 %");
+        EXPECT_EQ(doc.Zoom, 150);
+        form.UpdateUI();
+        EXPECT_EQ(zoom->currentText(), "150%");
+    });
+}
+
+TEST_F(CommandBarsTest, ANarrowWindowScrollsThroughTheBars) {
+    AddZoomBox = true;
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        form.resize(500, 400);
+        QApplication::processEvents();
+        form.UpdateUI();
+        ASSERT_TRUE(band.Scrolling);
+        EXPECT_TRUE(band.BackButton->isVisible());
+        EXPECT_FALSE(band.BackButton->isEnabled());
+        EXPECT_TRUE(band.ForwardButton->isEnabled());
+        EXPECT_FALSE(band.Bars[5]->isVisible());
+        // The zoom box's hot key scrolls its bar into view and drops the box down.
+        ASSERT_TRUE(GetCommandManager().Execute(6160));
+        EXPECT_TRUE(band.Bars[5]->isVisible());
+        auto* zoom = dynamic_cast<TCommandBarComboBox*>(band.Bars[5]->FindControl(206100));
+        ASSERT_NE(zoom, nullptr);
+        EXPECT_TRUE(zoom->DroppedDown());
+        zoom->hidePopup();
+        EXPECT_TRUE(band.BackButton->isEnabled());
+
+        form.resize(1900, 600);
+        QApplication::processEvents();
+        EXPECT_FALSE(band.Scrolling);
+        EXPECT_FALSE(band.BackButton->isVisible());
+        // The Help bar sits at the band's right end, the Document Bar after it.
+        const int32_t end = band.Bars[29]->isVisible() ? band.Bars[29]->x() : band.width() - 1;
+        EXPECT_EQ(band.Bars[28]->geometry().right(), end);
+    });
+}
+
+TEST_F(CommandBarsTest, ATableSelectionShowsTheTableBar) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        EXPECT_FALSE(band.Bars[19]->isVisible());
+        doc.SetSelection(0, 0, 0, 0, 0);
+        WhileModal({[] {
+            auto* dialog = ModalWindow<TInsTableForm>();
+            ASSERT_TRUE(dialog);
+            dialog->DlgButtons->Buttons[bkOK]->click();
+        }});
+        ASSERT_TRUE(GetCommandManager().Execute(15900));
+        form.UpdateUI();
+        ASSERT_TRUE(doc.IsSelectionInOneTable());
+        EXPECT_TRUE(band.Bars[19]->isVisible());
+    });
+}
+
+TEST_F(CommandBarsTest, TheLayoutComesBackAtTheNextStart) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        TToolbarSettings& settings = GetToolbarManager()->GetActiveSettings();
+        settings.Customized = true;
+        settings.SetBarHidden(1, true);
+        settings.BarWidths[2] = 260;
+        ASSERT_TRUE(GetCommandManager().Execute(6077)); // docked right
+        form.UpdateUI();
+        EXPECT_EQ(band.Position, 2);
+        EXPECT_GT(band.x(), form.width() / 2);
+    });
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        EXPECT_EQ(band.Position, 2);
+        EXPECT_GT(band.x(), form.width() / 2);
+        EXPECT_FALSE(band.Bars[1]->isVisible());
+        EXPECT_EQ(GetToolbarManager()->GetActiveSettings().BarWidths[2], 260);
+        // Hiding the toolbars gives their room to the documents.
+        ASSERT_TRUE(GetCommandManager().Execute(6070));
+        form.UpdateUI();
+        EXPECT_FALSE(band.isVisible());
+        // Auto-hidden, they show while the pointer is at their side.
+        ASSERT_TRUE(GetCommandManager().Execute(6072));
+        QWidget& client = *form.centralWidget();
+        QCursor::setPos(client.mapToGlobal(QPoint(client.width() / 4, client.height() / 2)));
+        form.UpdateUI();
+        EXPECT_FALSE(band.isVisible());
+        QCursor::setPos(client.mapToGlobal(QPoint(client.width() - 3, client.height() / 2)));
+        form.UpdateUI();
+        EXPECT_TRUE(band.isVisible());
+        ASSERT_TRUE(GetCommandManager().Execute(6071));
+        ASSERT_TRUE(GetCommandManager().Execute(6079)); // the classic toolbar, always on top
+        form.UpdateUI();
+        EXPECT_EQ(band.Position, 0);
+        EXPECT_TRUE(band.Bars[7]->isVisible());
+        EXPECT_TRUE(band.Bars[7]->FindControl(209050));
+    });
+}
+
+} // namespace
+} // namespace vel
