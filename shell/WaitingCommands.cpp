@@ -55,15 +55,13 @@ constexpr TWaitingCommands Waiting[] = {
     {7350, 7401, "moving between headers and footers"},
     {8120, 8120, "the Spotlight"},
     {8121, 8122, "the Spotlight settings dialog"},
-    {9000, 9000, "the paragraph format dialog"},
     {9060, 9060, "the toolbars' style box"},
     {9235, 9235, "the toolbars' spacing menu"},
-    {9280, 9300, "the tabs and style dialogs"},
+    {9300, 9300, "the style dialog"},
     {9315, 9322, "the list dialog and the list gallery"},
     {9370, 9381, "list formatting"},
     {9530, 9561, "list formatting"},
     {9600, 9625, "the Control Board's styles page"},
-    {12000, 12000, "the font format dialog"},
     {12060, 12080, "the toolbars' font boxes"},
     {12150, 12150, "the underline menu"},
     {12300, 12300, "the font scaling dialog"},
@@ -87,7 +85,7 @@ constexpr TWaitingCommands Waiting[] = {
     {90400, 90407, "side-by-side view"},
     {101210, 101210, "the update check"},
     {101220, 101220, "the About dialog"},
-    {209100, 209150, "the tabs dialog and outline levels"},
+    {209150, 209150, "outline levels"},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/model/Document.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/MainForm.h"
 
 #include <QPointer>
@@ -56,6 +57,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
                              DefaultLanguageCommand,
                              [](int32_t) { ExecuteModalForm<TDefLangForm>(); },
                              {}});
+    RegisterFormatDialogCommands(manager);
 }
 
 void UninstallDialogServices() {

@@ -1,0 +1,13 @@
+#pragma once
+// The commands that open a formatting dialog on the selection: Font (12000), Paragraph
+// (9000) and Tabs (9280, and 209100 opened at a stop). The dialogs get the selection's
+// common format, so mixed values show undefined; only what the user changed is applied, as
+// one undoable step. While the Format Brush is on they edit the brush's formats instead.
+
+namespace vel {
+
+class TCommandManager;
+
+void RegisterFormatDialogCommands(TCommandManager& manager);
+
+} // namespace vel
