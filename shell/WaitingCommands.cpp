@@ -33,7 +33,6 @@ constexpr TWaitingCommands Waiting[] = {
     {3680, 3700, "saving a selection or a picture"},
     {3805, 3805, "selecting a page"},
     {4040, 4040, "the change case menu"},
-    {4120, 4120, "the calculator"},
     {4227, 4227, "the browse object pop-up"},
     {4510, 4565, "bookmarks and hyperlinks"},
     {4600, 4655, "tables of contents"},

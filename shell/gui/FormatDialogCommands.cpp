@@ -7,10 +7,15 @@
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/Calculator.h"
 #include "engine/ops/Operation.h"
+#include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
+#include "shell/Events.h"
+#include "shell/Sounds.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
 
@@ -21,6 +26,8 @@ namespace {
 constexpr int32_t FontFormatCommand = 12000;
 constexpr int32_t ParagraphFormatCommand = 9000;
 constexpr int32_t TabsCommand = 9280;
+constexpr int32_t CalculateCommand = 4120;
+constexpr uint8_t DetectExpressionMessage = 34;
 
 bool AllUndefined(const int32_t* words, size_t count) {
     return std::all_of(words, words + count, [](int32_t w) { return w == UNDEFINED_VALUE; });
@@ -108,6 +115,48 @@ void RunTabs(TCommandManager& manager, int32_t id, int32_t preselected) {
     PerformForCommand(manager, id, *doc, otFormatTabs, {&interval, &tableIndex});
 }
 
+// The result goes on the clipboard as text, marked as a copy of part of a word so that a
+// paste does not add spaces around it.
+bool PutResultOnClipboard(const std::string& text) {
+    TClipboardManager* clipboard = ClipboardManager();
+    if (!clipboard || !clipboard->Open(10000)) return false;
+    const bool done =
+        clipboard->SetText(text) && clipboard->SetClipboardData(CF_NON_WHOLE_WORDS, std::string());
+    clipboard->Close();
+    return done;
+}
+
+void RunCalculate(TCommandManager& manager) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    if (!doc->HasSelection()) {
+        if (ShowOptionalMessage(OptionalMessages[DetectExpressionMessage].Text, mtConfirmation,
+                                DetectExpressionMessage) != mrYes) {
+            ShowInfoMessage("The \"calculate expression\" operation can only be applied to a "
+                            "selection of text.\rMake a selection and try again.");
+            return;
+        }
+        if (!DetectExpression(*doc)) {
+            ShowInfoMessage("Velmoran could not detect any calculable expression in this "
+                            "document.\rPlease, select the desired expression manually and try "
+                            "again.");
+            return;
+        }
+    }
+    const TCalculationResult result = CalculateExpression(*doc);
+    if (!result.Ok) {
+        if (!result.Message.empty()) ShowErrorMessage(result.Message);
+        manager.CommandFailed = true;
+        return;
+    }
+    if (!PutResultOnClipboard(result.Text)) {
+        ShowErrorMessage("The result could not be put on the clipboard.");
+        return;
+    }
+    PlaySoundEvent(evCalculate);
+    RequestInterfaceUpdate();
+}
+
 } // namespace
 
 void RegisterFormatDialogCommands(TCommandManager& manager) {
@@ -123,6 +172,8 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
                              TabsCommand,
                              [&manager](int32_t) { manager.ExecuteWithParam(cmTabs, TTabParam{}); },
                              {}});
+    manager.RegisterHandler(
+        {CalculateCommand, CalculateCommand, [&manager](int32_t) { RunCalculate(manager); }, {}});
     manager.RegisterHandler({cmTabs, cmTabs, {}, [&manager](int32_t id, const std::any& param) {
                                  RunTabs(manager, id,
                                          std::any_cast<const TTabParam&>(param).Position);

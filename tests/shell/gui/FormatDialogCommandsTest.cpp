@@ -9,11 +9,13 @@
 #include "dialogs/gui/ParFrmt.h"
 #include "dialogs/gui/TabsFrmt.h"
 #include "engine/model/FormatBrush.h"
+#include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/EditCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
 #include "ui/gui/ValidCmp.h"
 
 #include <QAbstractButton>
@@ -139,6 +141,31 @@ TEST_F(FormatDialogCommandsTest, TabsOkIsOneUndoStep) {
     EXPECT_EQ(TabPosition((*table)[0]), 1800);
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(FormatDialogCommandsTest, CalculateFindsTheSumAndPutsItOnTheClipboard) {
+    TMemoryClipboard system;
+    TClipboardManager clipboard(system);
+    SetClipboardManager(&clipboard);
+    TRecordingMessageBox boxes;
+    SetMessageBoxService(&boxes);
+    Para("the total is 12 + 30 items");
+    doc.SetCaret(2, 19);
+    const std::string before = ModelDump(doc);
+    boxes.Answers.push_back(mrYes); // detect an expression
+    EXPECT_TRUE(manager.Execute(4120));
+    std::string text;
+    EXPECT_TRUE(system.GetData(CF_TEXT, text));
+    EXPECT_EQ(text, "42");
+    EXPECT_TRUE(system.GetData(CF_NON_WHOLE_WORDS, text));
+    EXPECT_EQ(ModelDump(doc), before) << "the document keeps its text";
+
+    doc.SetSelection(0, 0, 0, 7, 0); // "one two"
+    EXPECT_FALSE(manager.Execute(4120));
+    ASSERT_FALSE(boxes.Asked.empty());
+    EXPECT_EQ(boxes.Asked.back().Text, "Calculation error: invalid number \"one\".");
+    SetMessageBoxService(nullptr);
+    SetClipboardManager(nullptr);
 }
 
 } // namespace
