@@ -45,7 +45,6 @@ constexpr TWaitingCommands Waiting[] = {
     {6070, 6079, "the toolbars"},
     {6100, 6132, "the Document Bar"},
     {6160, 6160, "the toolbars' zoom box"},
-    {6200, 6200, "the zoom dialog"},
     {6400, 6400, "the Davevu Vode"},
     {6470, 6510, "the Control Board"},
     {6520, 6591, "the document map"},

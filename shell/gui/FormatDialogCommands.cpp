@@ -3,6 +3,7 @@
 #include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/ParFrmt.h"
 #include "dialogs/gui/TabsFrmt.h"
+#include "dialogs/gui/ZoomDlgs.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Section.h"
@@ -27,6 +28,7 @@ constexpr int32_t FontFormatCommand = 12000;
 constexpr int32_t ParagraphFormatCommand = 9000;
 constexpr int32_t TabsCommand = 9280;
 constexpr int32_t CalculateCommand = 4120;
+constexpr int32_t ZoomDialogCommand = 6200;
 constexpr uint8_t DetectExpressionMessage = 34;
 
 bool AllUndefined(const int32_t* words, size_t count) {
@@ -157,6 +159,16 @@ void RunCalculate(TCommandManager& manager) {
     RequestInterfaceUpdate();
 }
 
+// Every change runs the zoom command, so the document follows the dialog as it is used.
+void RunZoomDialog(TCommandManager& manager) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    ShowZoomDialog({doc->Zoom, doc->ZoomMode}, doc->ViewMode, [&manager](TZoomChoice choice) {
+        manager.ExecuteWithParam(cmZoom, TZoomParam{static_cast<uint16_t>(choice.Percent),
+                                                    static_cast<uint8_t>(choice.Mode)});
+    });
+}
+
 } // namespace
 
 void RegisterFormatDialogCommands(TCommandManager& manager) {
@@ -174,6 +186,10 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
                              {}});
     manager.RegisterHandler(
         {CalculateCommand, CalculateCommand, [&manager](int32_t) { RunCalculate(manager); }, {}});
+    manager.RegisterHandler({ZoomDialogCommand,
+                             ZoomDialogCommand,
+                             [&manager](int32_t) { RunZoomDialog(manager); },
+                             {}});
     manager.RegisterHandler({cmTabs, cmTabs, {}, [&manager](int32_t id, const std::any& param) {
                                  RunTabs(manager, id,
                                          std::any_cast<const TTabParam&>(param).Position);

@@ -4,7 +4,8 @@
 // common format, so mixed values show undefined; only what the user changed is applied, as
 // one undoable step. While the Format Brush is on they edit the brush's formats instead.
 // Calculate (4120) evaluates the selected arithmetic, or an expression found around the
-// caret, and puts the result on the clipboard; the document keeps its text.
+// caret, and puts the result on the clipboard; the document keeps its text. Zoom (6200)
+// changes the document's zoom live and puts it back unless closed with OK.
 
 namespace vel {
 

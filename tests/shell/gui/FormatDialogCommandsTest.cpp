@@ -8,11 +8,13 @@
 #include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/ParFrmt.h"
 #include "dialogs/gui/TabsFrmt.h"
+#include "dialogs/gui/ZoomDlgs.h"
 #include "engine/model/FormatBrush.h"
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/EditCommands.h"
+#include "shell/ViewCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
@@ -21,6 +23,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 
 namespace vel::test {
 namespace {
@@ -141,6 +144,21 @@ TEST_F(FormatDialogCommandsTest, TabsOkIsOneUndoStep) {
     EXPECT_EQ(TabPosition((*table)[0]), 1800);
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(FormatDialogCommandsTest, ZoomFollowsTheDialogAndCancelRestoresIt) {
+    RegisterViewCommands(manager);
+    doc.SetZoom(100);
+    WhileModal({[this] {
+        auto* form = ModalWindow<TZoomForm>();
+        ASSERT_TRUE(form);
+        form->Choices.Buttons[0]->click();
+        EXPECT_EQ(doc.Zoom, 200) << "live";
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    manager.Execute(6200);
+    EXPECT_EQ(doc.Zoom, 100);
+    EXPECT_EQ(doc.ZoomMode, 0);
 }
 
 TEST_F(FormatDialogCommandsTest, CalculateFindsTheSumAndPutsItOnTheClipboard) {
