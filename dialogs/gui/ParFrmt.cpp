@@ -245,7 +245,9 @@ void TParFormatForm::Wire() {
     for (const auto& [box, word] : boxes) {
         box->setProperty("Tag", word);
         box->setTristate(Undefinable() || Format[word] == kUndefinedWord);
-        ManageChanges(Manager, box);
+        // The grey state is no toggle: the state's own signal sees every click.
+        connect(box, &QCheckBox::stateChanged, this,
+                [this, b = box] { Manager.ControlChanged(b); });
     }
     connect(DefaultBtn, &QPushButton::clicked, this, [this] { DefaultClick(); });
     connect(TabsBtn, &QPushButton::clicked, this, [this] { TabClick(); });

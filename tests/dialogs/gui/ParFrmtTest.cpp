@@ -7,6 +7,7 @@
 #include "dialogs/gui/FontFrmt.h"
 #include "engine/model/FormatBrush.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 
@@ -109,6 +110,18 @@ TEST_F(ParagraphFormatDialog, FixedOutlineLevelAndPasteKeepTheirWords) {
     EXPECT_EQ(form.Format[paStyle], 3);
     EXPECT_EQ(form.Format[paOutlineLevel], 2);
     FormatBrushState().Copied.Paragraph = false;
+}
+
+TEST_F(ParagraphFormatDialog, MixedBreaksCycleThroughGrey) {
+    format[paKeepWithNext] = kUndefinedWord;
+    TParFormatForm form(format, setup, 0, 0);
+    EXPECT_EQ(form.KeepWithNextChkBx->checkState(), Qt::PartiallyChecked);
+    form.KeepWithNextChkBx->click();
+    EXPECT_EQ(form.Format[paKeepWithNext], 0);
+    form.KeepWithNextChkBx->click();
+    EXPECT_EQ(form.Format[paKeepWithNext], 1);
+    form.KeepWithNextChkBx->click();
+    EXPECT_EQ(form.Format[paKeepWithNext], kUndefinedWord) << "back to mixed";
 }
 
 TEST_F(ParagraphFormatDialog, OutOfRangeValuesOpenAndOkReportsThem) {
