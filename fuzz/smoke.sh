@@ -4,8 +4,8 @@
 # schemes, the RTF reader, the RTF round trip (read, save as RTF, read again), the DOCX
 # round trip (RTF read, saved as DOCX, read, saved and read again), the Word, Write, DOCX
 # and OpenDocument text readers, the spelling dictionaries (compressed lexicons, word lists
-# and word-count caches), find patterns run over a document and the word lists of the list
-# editor, and the stored toolbar layouts.
+# and word-count caches), find patterns run over a document, the word lists of the list
+# editor, the stored toolbar layouts, and the calculator on arithmetic typed in a document.
 # Usage: fuzz/smoke.sh [seconds per target, default 20] [runs per target, default 3000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +19,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip docxroundtrip cfb doc wri
-  docx odt zlx wordlist wordcache find strlist toolbars)
+  docx odt zlx wordlist wordcache find strlist toolbars calc)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"

@@ -20,6 +20,7 @@
 #include "engine/ops/UndoSteps.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -388,6 +389,67 @@ void ConvertPartCharset(TDoc& doc, int32_t paragraph, int32_t from, int32_t to, 
 }
 
 // The kind's undo name: "upper case", "change font character set" ...
+TLayoutManager* conversionLayouts = nullptr;
+
+TLayoutManager& ConversionLayouts() {
+    return conversionLayouts ? *conversionLayouts : GetLayoutManager();
+}
+
+// The source and target layouts of a conversion: given (mode 2), or from the active layout
+// (mode 0) or the selection's language (mode 1) to the layout before it in the list.
+bool ChooseConversionLayouts(const TDoc& doc, const TConvertTextRequest* request, int32_t& source,
+                             int32_t& target) {
+    TLayoutManager& layouts = ConversionLayouts();
+    layouts.Refresh();
+    const auto count = static_cast<int32_t>(layouts.Layouts().size());
+    if (count < 2) return false;
+    const uint8_t mode = request ? request->LayoutMode : 0;
+    if (mode == 2) {
+        source = request->SourceLayout;
+        target = request->TargetLayout;
+        return source >= 0 && source < count && target >= 0 && target < count;
+    }
+    source = layouts.ActiveIndex();
+    const int32_t language = doc.SelectionCharFormat[cfLanguage];
+    if (mode == 1 && language != UNDEFINED_VALUE && language > 0)
+        source = layouts.IndexOfLanguage(static_cast<uint32_t>(language));
+    if (source < 0 || source >= count) source = 0;
+    target = source == 0 ? count - 1 : source - 1;
+    return true;
+}
+
+// The keys that typed the text on the source layout, as the target layout types them, in
+// the target's character-set variant of the fonts.
+void ConvertRangeLayout(TDoc& doc, const TDocRange& range, int32_t source, int32_t target) {
+    const TLayoutManager& layouts = ConversionLayouts();
+    const int32_t charset = layouts.Layouts()[static_cast<size_t>(target)].Charset;
+    for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
+        TPar* p = doc.GetParagraph(i);
+        if (!p) break;
+        const std::vector<TCharInfo> chars = ReadCharacters(*p);
+        const auto n = static_cast<int32_t>(chars.size());
+        const int32_t from = std::clamp(i == range.Start.Par ? range.Start.Offset : 0, 0, n);
+        const int32_t to = std::clamp(i == range.End.Par ? range.End.Offset : n, 0, n);
+        if (from >= to) continue;
+        std::string text;
+        bool changed = false;
+        for (int32_t k = from; k < to; ++k) {
+            const TCharInfo& c = chars[static_cast<size_t>(k)];
+            if (!c.Text) continue;
+            const uint8_t typed =
+                c.Code < 32 ? c.Code : layouts.TranslateChar(c.Code, source, target);
+            text += static_cast<char>(typed);
+            changed = changed || typed != c.Code;
+        }
+        if (changed) {
+            auto step = std::make_unique<TFastReplaceTextOperation>(&doc, i, from, std::move(text));
+            step->Redo();
+            doc.AddSubOperation(std::move(step));
+        }
+        ConvertPartCharset(doc, i, from, to, charset);
+    }
+}
+
 const char* KindName(uint8_t kind) {
     return UndoName(28 + kind);
 }
@@ -442,9 +504,9 @@ void TDoc::ConvertText(const TCompoundFragment* fragment, const TDocRange* range
         }
     }
 
-    if (kind == ckKeyboardLayout) {
-        // This program does not list the system's keyboard layouts yet: with fewer than two
-        // known there is nothing to convert between.
+    int32_t sourceLayout = -1, targetLayout = -1;
+    if (kind == ckKeyboardLayout &&
+        !ChooseConversionLayouts(*this, request, sourceLayout, targetLayout)) {
         ShowInfoMessage(FillPlaceholders(MsgConvertNeedsTwoLayouts, {KindName(kind)}));
         return;
     }
@@ -466,9 +528,19 @@ void TDoc::ConvertText(const TCompoundFragment* fragment, const TDocRange* range
                 ConvertPartCharset(*this, i, i == r.Start.Par ? r.Start.Offset : 0,
                                    i == r.End.Par ? r.End.Offset : p->CharCount(), charset);
             }
+        } else if (kind == ckKeyboardLayout) {
+            ConvertRangeLayout(*this, r, sourceLayout, targetLayout);
         } else {
             ConvertRangeCase(*this, r, kind);
         }
+    }
+    if (kind == ckKeyboardLayout) {
+        // The converted text is in the target layout's language.
+        TCharFormat language = UndefinedCharFormat;
+        language[cfLanguage] = static_cast<int32_t>(
+            ConversionLayouts().Layouts()[static_cast<size_t>(targetLayout)].Handle & 0xFFFF);
+        for (const TDocRange& r : ranges)
+            if (ComparePositions(r.Start, r.End) < 0) FormatFont(nullptr, &r, language, 0);
     }
     Caret = caret;
     GetPostActions().Caret = caret;
@@ -482,6 +554,10 @@ void ConvertTextCommand(TDoc& doc, const TOpParams& p) {
     const uint16_t flags = static_cast<uint16_t>(p.Int(3, 0));
     doc.ConvertText(p.Get<TCompoundFragment>(0), p.Get<TDocRange>(1),
                     static_cast<uint8_t>(p.Int(2, 255)), flags, p.Get<TConvertTextRequest>(4));
+}
+
+void SetConversionLayoutManager(TLayoutManager* layouts) {
+    conversionLayouts = layouts;
 }
 
 } // namespace vel

@@ -36,4 +36,9 @@ uint8_t LowerCaseByte(uint8_t c, uint32_t codePage, uint32_t language);
 
 extern const char* const MsgConvertNeedsTwoLayouts;
 
+// The keyboard layouts a conversion between layouts uses: the desktop's unless one is set
+// (nullptr gives the desktop's back).
+class TLayoutManager;
+void SetConversionLayoutManager(TLayoutManager* layouts);
+
 } // namespace vel

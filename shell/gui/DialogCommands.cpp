@@ -8,6 +8,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/TemplateApplier.h"
+#include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/MainForm.h"
 
 #include <QPointer>
@@ -75,6 +76,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
                              ApplyTemplateCommand,
                              [](int32_t) { ExecuteModalForm<TApplyTemplateForm>(); },
                              {}});
+    RegisterFormatDialogCommands(manager);
 }
 
 void UninstallDialogServices() {

@@ -3,7 +3,9 @@
 
 #include "engine/ops/ParagraphOps.h"
 #include "engine/ops/ConvertText.h"
+#include "platform/text/CodePage.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -320,12 +322,52 @@ TEST_F(ParagraphOpsTest, CharacterSetConversionChangesOnlyTheFontsOfTheRange) {
 }
 
 TEST_F(ParagraphOpsTest, LayoutConversionNeedsTwoKnownLayouts) {
+    TLayoutManager one({[] { return std::vector<std::string>{"us"}; }, {}});
+    SetConversionLayoutManager(&one);
     Paras({"text"});
     Select(0, 0, 0, 4);
     EXPECT_EQ(Convert(ckKeyboardLayout), TPerformResult::Nothing);
+    SetConversionLayoutManager(nullptr);
     ASSERT_EQ(boxes.Asked.size(), 1u);
     EXPECT_NE(boxes.Asked[0].Text.find("\"convert between keyboard layouts\""), std::string::npos);
     EXPECT_EQ(Story(), "text");
+}
+
+// The us and ru layouts of xkb-data: text typed on one, retyped on the other.
+TEST_F(ParagraphOpsTest, LayoutConversionRetypesTheKeysInTheTargetLanguage) {
+    TLayoutManager layouts({[] { return std::vector<std::string>{"us", "ru"}; }, [] { return 0; }});
+    SetConversionLayoutManager(&layouts);
+    auto in1251 = [](const char16_t* text) { return WideToAnsi(1251, text); };
+    const struct {
+        const char* Text;
+        uint8_t Mode;
+        int32_t Source, Target;
+        std::string Expected;
+        int32_t Language;
+    } cases[] = {
+        {"ghbdtn", 0, -1, -1, in1251(u"\u043F\u0440\u0438\u0432\u0435\u0442"), 0x0419}, // привет
+        {"Ntcn 1", 2, 0, 1, in1251(u"\u0422\u0435\u0441\u0442 1"), 0x0419}, // Тест 1
+        {"", 2, 1, 0, "ghbdtn", 0x0409},
+    };
+    for (const auto& c : cases) {
+        Reset();
+        const std::string text = *c.Text ? c.Text : in1251(u"\u043F\u0440\u0438\u0432\u0435\u0442");
+        Paras({text});
+        Select(0, 0, 0, static_cast<int32_t>(text.size()));
+        TConvertTextRequest request;
+        request.LayoutMode = c.Mode;
+        request.SourceLayout = c.Source;
+        request.TargetLayout = c.Target;
+        uint8_t kind = ckKeyboardLayout;
+        uint16_t flags = kConvertRestoreSelection;
+        EXPECT_EQ(PerformWithUndo(24, {doc.Selection, nullptr, &kind, &flags, &request}),
+                  TPerformResult::Done);
+        EXPECT_EQ(Story(), c.Expected) << c.Text;
+        TCharFormat format;
+        doc.GetCharFormatAt({0, 1, 0, 0}, format);
+        EXPECT_EQ(format[cfLanguage], c.Language) << c.Text;
+    }
+    SetConversionLayoutManager(nullptr);
 }
 
 TEST_F(ParagraphOpsTest, FastReplaceAndMoveStepsUndoExactly) {

@@ -1,0 +1,199 @@
+#include "shell/gui/FormatDialogCommands.h"
+
+#include "dialogs/gui/FontFrmt.h"
+#include "dialogs/gui/ParFrmt.h"
+#include "dialogs/gui/TabsFrmt.h"
+#include "dialogs/gui/ZoomDlgs.h"
+#include "engine/model/Document.h"
+#include "engine/model/FormatBrush.h"
+#include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/ops/Calculator.h"
+#include "engine/ops/Operation.h"
+#include "panels/ClipboardManager.h"
+#include "shell/Command.h"
+#include "shell/CommandParams.h"
+#include "shell/CommandSupport.h"
+#include "shell/Events.h"
+#include "shell/Sounds.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t FontFormatCommand = 12000;
+constexpr int32_t ParagraphFormatCommand = 9000;
+constexpr int32_t TabsCommand = 9280;
+constexpr int32_t CalculateCommand = 4120;
+constexpr int32_t ZoomDialogCommand = 6200;
+constexpr uint8_t DetectExpressionMessage = 34;
+
+bool AllUndefined(const int32_t* words, size_t count) {
+    return std::all_of(words, words + count, [](int32_t w) { return w == UNDEFINED_VALUE; });
+}
+
+bool BrushOn(TCommandManager& manager) {
+    return manager.MainFormMode == mmFormatBrush;
+}
+
+void RunFontFormat(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    doc->EndOvertypeMulSelection();
+    const bool brush = BrushOn(manager);
+    const TCharFormat current = brush ? FormatBrushState().CharFormat : doc->SelectionCharFormat;
+    TCharFormat format = current;
+    format[cfLanguage] = UNDEFINED_VALUE;
+    if (!EditFontFormat(format, brush ? kFormatModeUndefined : 0, brush ? 9100 : 9000)) return;
+    if (brush) {
+        FormatBrushState().CharFormat = format;
+        FormatBrushState().PaletteItemName.clear();
+        RequestInterfaceUpdate();
+        manager.RepaintFormatControls();
+        return;
+    }
+    // Only what changed is applied, so mixed values the user left alone stay mixed.
+    SubtractCharFormat(format, current);
+    format[cfLanguage] = UNDEFINED_VALUE;
+    if (AllUndefined(format.W.data(), format.W.size())) return;
+    uint8_t flags = 0;
+    PerformForCommand(manager, id, *doc, otFormatFont, {nullptr, nullptr, &flags, &format});
+}
+
+// The outline level of a heading comes from its style.
+bool SelectionHasHeading(const TDoc& doc) {
+    const int32_t style = doc.SelectionParFormat[paStyle];
+    if (!doc.Styles || style == UNDEFINED_VALUE) return false;
+    const TStyle* s = doc.Styles->Get(style);
+    return s && s->IsHeading();
+}
+
+TPageSetup CaretPageSetup(TDoc& doc) {
+    TPageSetup setup;
+    if (const TSection* section = doc.GetSectionOf(doc.Caret.Par)) setup = section->PageSetup;
+    return setup;
+}
+
+void RunParagraphFormat(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    doc->EndOvertypeMulSelection();
+    const bool brush = BrushOn(manager);
+    const TParFormat current = brush ? FormatBrushState().ParFormat : doc->SelectionParFormat;
+    TParFormat format = current;
+    const uint8_t mode = brush ? 3 : (SelectionHasHeading(*doc) ? kParModeOutlineFixed : 0);
+    if (!EditParagraphFormat(format, CaretPageSetup(*doc), mode, brush ? 10100 : 10000)) return;
+    if (brush) {
+        FormatBrushState().ParFormat = format;
+        FormatBrushState().StyleName.clear();
+        RequestInterfaceUpdate();
+        manager.ForgetFormatBrushName();
+        return;
+    }
+    SubtractParFormat(format, current);
+    if (AllUndefined(format.W.data(), format.W.size())) return;
+    PerformForCommand(manager, id, *doc, otFormatParagraphs, {nullptr, nullptr, &format});
+}
+
+void RunTabs(TCommandManager& manager, int32_t id, int32_t preselected) {
+    TDoc* doc = GetCommandDocument();
+    TTabManager* tabs = TabManager();
+    if (!doc || !tabs) return;
+    TTabsDialogData data;
+    data.DefaultTab = doc->DefaultTab;
+    const int32_t table = doc->SelectionParFormat[paTabs];
+    data.TableIndex = table == UNDEFINED_VALUE ? -1 : table;
+    const int32_t index = preselected == UNDEFINED_VALUE ? kNoPreselectedTab : preselected;
+    const TTabsDialogData before = data;
+    if (!EditTabStops(data, *tabs, index, 0)) return;
+    if (data.DefaultTab == before.DefaultTab && data.TableIndex == before.TableIndex &&
+        table != UNDEFINED_VALUE)
+        return;
+    int32_t interval = data.DefaultTab == before.DefaultTab ? UNDEFINED_VALUE : data.DefaultTab;
+    int32_t tableIndex = data.TableIndex;
+    PerformForCommand(manager, id, *doc, otFormatTabs, {&interval, &tableIndex});
+}
+
+// The result goes on the clipboard as text, marked as a copy of part of a word so that a
+// paste does not add spaces around it.
+bool PutResultOnClipboard(const std::string& text) {
+    TClipboardManager* clipboard = ClipboardManager();
+    if (!clipboard || !clipboard->Open(10000)) return false;
+    const bool done =
+        clipboard->SetText(text) && clipboard->SetClipboardData(CF_NON_WHOLE_WORDS, std::string());
+    clipboard->Close();
+    return done;
+}
+
+void RunCalculate(TCommandManager& manager) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    if (!doc->HasSelection()) {
+        if (ShowOptionalMessage(OptionalMessages[DetectExpressionMessage].Text, mtConfirmation,
+                                DetectExpressionMessage) != mrYes) {
+            ShowInfoMessage("The \"calculate expression\" operation can only be applied to a "
+                            "selection of text.\rMake a selection and try again.");
+            return;
+        }
+        if (!DetectExpression(*doc)) {
+            ShowInfoMessage("Velmoran could not detect any calculable expression in this "
+                            "document.\rPlease, select the desired expression manually and try "
+                            "again.");
+            return;
+        }
+    }
+    const TCalculationResult result = CalculateExpression(*doc);
+    if (!result.Ok) {
+        if (!result.Message.empty()) ShowErrorMessage(result.Message);
+        manager.CommandFailed = true;
+        return;
+    }
+    if (!PutResultOnClipboard(result.Text)) {
+        ShowErrorMessage("The result could not be put on the clipboard.");
+        return;
+    }
+    PlaySoundEvent(evCalculate);
+    RequestInterfaceUpdate();
+}
+
+// Every change runs the zoom command, so the document follows the dialog as it is used.
+void RunZoomDialog(TCommandManager& manager) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    ShowZoomDialog({doc->Zoom, doc->ZoomMode}, doc->ViewMode, [&manager](TZoomChoice choice) {
+        manager.ExecuteWithParam(cmZoom, TZoomParam{static_cast<uint16_t>(choice.Percent),
+                                                    static_cast<uint8_t>(choice.Mode)});
+    });
+}
+
+} // namespace
+
+void RegisterFormatDialogCommands(TCommandManager& manager) {
+    manager.RegisterHandler({FontFormatCommand,
+                             FontFormatCommand,
+                             [&manager](int32_t id) { RunFontFormat(manager, id); },
+                             {}});
+    manager.RegisterHandler({ParagraphFormatCommand,
+                             ParagraphFormatCommand,
+                             [&manager](int32_t id) { RunParagraphFormat(manager, id); },
+                             {}});
+    manager.RegisterHandler({TabsCommand,
+                             TabsCommand,
+                             [&manager](int32_t) { manager.ExecuteWithParam(cmTabs, TTabParam{}); },
+                             {}});
+    manager.RegisterHandler(
+        {CalculateCommand, CalculateCommand, [&manager](int32_t) { RunCalculate(manager); }, {}});
+    manager.RegisterHandler({ZoomDialogCommand,
+                             ZoomDialogCommand,
+                             [&manager](int32_t) { RunZoomDialog(manager); },
+                             {}});
+    manager.RegisterHandler({cmTabs, cmTabs, {}, [&manager](int32_t id, const std::any& param) {
+                                 RunTabs(manager, id,
+                                         std::any_cast<const TTabParam&>(param).Position);
+                             }});
+}
+
+} // namespace vel
