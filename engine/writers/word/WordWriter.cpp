@@ -355,8 +355,8 @@ void TWordWriter::WriteStyleSheet() {
         largest = std::max(largest, istd);
     const int32_t cstd = std::max(15, largest + 1);
     TWordBytes out;
-    for (const uint32_t value : {20u, static_cast<uint32_t>(cstd), 10u, 1u, 105u, 15u, 3u, 0u, 0u,
-                                 0u, 0u})
+    for (const uint32_t value :
+         {20u, static_cast<uint32_t>(cstd), 10u, 1u, 105u, 15u, 3u, 0u, 0u, 0u, 0u})
         Add16(out, value);
     for (int32_t index = 0; index < cstd; ++index) {
         const bool own = index >= 10 && index <= 12;

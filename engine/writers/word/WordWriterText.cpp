@@ -72,25 +72,52 @@ void TWordWriter::BuildChpx(const TCharFormat& f, TWordBytes& s) const {
             Sprm16(s, 0x4A4F, FontNumber(v));
             Sprm16(s, 0x4A51, FontNumber(v));
             break;
-        case cfSize: Sprm16(s, 0x4A43, v); break;
-        case cfBold: Sprm8(s, 0x0835, v); break;
-        case cfItalic: Sprm8(s, 0x0836, v); break;
-        case cfStrike: Sprm8(s, 0x0837, v); break;
-        case cfDoubleStrike: Sprm8(s, 0x2A53, v); break;
-        case cfUnderline: Sprm8(s, 0x2A3E, v); break;
-        case cfUnderlineColor: Sprm32(s, 0x6877, v); break;
-        case cfCharStyle: break;
-        case cfSmallCaps: Sprm8(s, 0x083A, v); break;
-        case cfAllCaps: Sprm8(s, 0x083B, v); break;
-        case cfShadow: Sprm8(s, 0x0839, v); break;
-        case cfOutline: Sprm8(s, 0x0838, v); break;
-        case cfEmboss: Sprm8(s, 0x0858, v); break;
-        case cfEngrave: Sprm8(s, 0x0854, v); break;
+        case cfSize:
+            Sprm16(s, 0x4A43, v);
+            break;
+        case cfBold:
+            Sprm8(s, 0x0835, v);
+            break;
+        case cfItalic:
+            Sprm8(s, 0x0836, v);
+            break;
+        case cfStrike:
+            Sprm8(s, 0x0837, v);
+            break;
+        case cfDoubleStrike:
+            Sprm8(s, 0x2A53, v);
+            break;
+        case cfUnderline:
+            Sprm8(s, 0x2A3E, v);
+            break;
+        case cfUnderlineColor:
+            Sprm32(s, 0x6877, v);
+            break;
+        case cfCharStyle:
+            break;
+        case cfSmallCaps:
+            Sprm8(s, 0x083A, v);
+            break;
+        case cfAllCaps:
+            Sprm8(s, 0x083B, v);
+            break;
+        case cfShadow:
+            Sprm8(s, 0x0839, v);
+            break;
+        case cfOutline:
+            Sprm8(s, 0x0838, v);
+            break;
+        case cfEmboss:
+            Sprm8(s, 0x0858, v);
+            break;
+        case cfEngrave:
+            Sprm8(s, 0x0854, v);
+            break;
         case cfColor:
             Sprm8(s, 0x2A42,
-                  v == AUTOMATIC_COLOR ? 0
-                                       : ColorToHighlightIndex(static_cast<uint32_t>(v),
-                                                               0x80000000u));
+                  v == AUTOMATIC_COLOR
+                      ? 0
+                      : ColorToHighlightIndex(static_cast<uint32_t>(v), 0x80000000u));
             Sprm32(s, 0x6870, v);
             break;
         case cfHighlight: {
@@ -106,16 +133,27 @@ void TWordWriter::BuildChpx(const TCharFormat& f, TWordBytes& s) const {
             }
             break;
         }
-        case cfVertPos: Sprm8(s, 0x2A48, v); break;
-        case cfScale: Sprm16(s, 0x4852, v); break;
-        case cfSpacing: Sprm16(s, 0x8840, v); break;
-        case cfPosition: Sprm16(s, 0x4845, Clamp16(v) * 2); break;
-        case cfKerning: Sprm16(s, 0x484B, v); break;
+        case cfVertPos:
+            Sprm8(s, 0x2A48, v);
+            break;
+        case cfScale:
+            Sprm16(s, 0x4852, v);
+            break;
+        case cfSpacing:
+            Sprm16(s, 0x8840, v);
+            break;
+        case cfPosition:
+            Sprm16(s, 0x4845, Clamp16(v) * 2);
+            break;
+        case cfKerning:
+            Sprm16(s, 0x484B, v);
+            break;
         case cfLanguage:
             Sprm16(s, 0x486D, v);
             Sprm16(s, 0x4873, v);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -146,9 +184,8 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
         case paLineSpacing:
             Add16(s, 0x6412);
             Add16(s, static_cast<uint32_t>(Clamp16(v)));
-            Add16(s, static_cast<uint32_t>(IsSet(f[paLineSpacingMultiple])
-                                               ? f[paLineSpacingMultiple] & 0xFFFF
-                                               : 1));
+            Add16(s, static_cast<uint32_t>(
+                         IsSet(f[paLineSpacingMultiple]) ? f[paLineSpacingMultiple] & 0xFFFF : 1));
             break;
         case paRightIndent:
             Sprm16(s, 0x840E, v);
@@ -158,21 +195,38 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
             Sprm8(s, 0x2403, v);
             Sprm8(s, 0x2461, v);
             break;
-        case paKeepWithNext: Sprm8(s, 0x2406, v); break;
-        case paKeepTogether: Sprm8(s, 0x2405, v); break;
-        case paPageBreakBefore: Sprm8(s, 0x2407, v); break;
-        case paWidowControl: Sprm8(s, 0x2431, v); break;
-        case paNoHyphenation: Sprm8(s, 0x242A, v); break;
-        case paSpaceBefore: SpaceSprms(s, 0xA413, 0x245B, v); break;
-        case paSpaceAfter: SpaceSprms(s, 0xA414, 0x245C, v); break;
-        case paContextualSpacing: Sprm8(s, 0x246D, v); break;
+        case paKeepWithNext:
+            Sprm8(s, 0x2406, v);
+            break;
+        case paKeepTogether:
+            Sprm8(s, 0x2405, v);
+            break;
+        case paPageBreakBefore:
+            Sprm8(s, 0x2407, v);
+            break;
+        case paWidowControl:
+            Sprm8(s, 0x2431, v);
+            break;
+        case paNoHyphenation:
+            Sprm8(s, 0x242A, v);
+            break;
+        case paSpaceBefore:
+            SpaceSprms(s, 0xA413, 0x245B, v);
+            break;
+        case paSpaceAfter:
+            SpaceSprms(s, 0xA414, 0x245C, v);
+            break;
+        case paContextualSpacing:
+            Sprm8(s, 0x246D, v);
+            break;
         case paOutlineLevel:
             if (!style || !style->IsHeading()) Sprm8(s, 0x2640, v);
             break;
         case paInTable:
             if (Ctx.WholeTableRows) Sprm8(s, 0x2416, v);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -238,7 +292,8 @@ void TWordWriter::MoveHugePapx(TWordBytes& list) {
     bool found = false;
     for (size_t i = HugePapxCopies.size(); i-- > 0;) {
         const TWordBytes& copy = HugePapxCopies[i];
-        if (copy.size() == list.size() && std::equal(copy.begin() + 2, copy.end(), list.begin() + 2)) {
+        if (copy.size() == list.size() &&
+            std::equal(copy.begin() + 2, copy.end(), list.begin() + 2)) {
             at = HugePapxOffsets[i];
             found = true;
             break;
@@ -270,8 +325,7 @@ namespace {
 
 // Stores an entry in a page: the FC pair (or the end FC) and its offset byte, entry bytes
 // wide (1 for characters, 13 for paragraphs).
-void AddPageEntry(TFkpPage& page, uint32_t start, uint32_t end, uint8_t offsetByte,
-                  int32_t entry) {
+void AddPageEntry(TFkpPage& page, uint32_t start, uint32_t end, uint8_t offsetByte, int32_t entry) {
     uint8_t* b = page.Bytes.data();
     const int32_t n = page.Count();
     if (n > 0) {
@@ -361,9 +415,10 @@ uint32_t TWordWriter::WriteFkps(const std::vector<TFkpPage>& pages, size_t fcOff
     main_.AlignPage();
     const uint32_t first = MainPos() / 512;
     TWordBytes bin;
-    if (!pages.empty()) Add32(bin, pages.front().Bytes[0] | pages.front().Bytes[1] << 8 |
-                                       pages.front().Bytes[2] << 16 |
-                                       static_cast<uint32_t>(pages.front().Bytes[3]) << 24);
+    if (!pages.empty())
+        Add32(bin, pages.front().Bytes[0] | pages.front().Bytes[1] << 8 |
+                       pages.front().Bytes[2] << 16 |
+                       static_cast<uint32_t>(pages.front().Bytes[3]) << 24);
     for (const TFkpPage& page : pages) {
         MainWrite(page.Bytes.data(), page.Bytes.size());
         const uint8_t* last = page.Bytes.data() + 4 * page.Count();
@@ -416,9 +471,9 @@ bool TWordWriter::NeedsUnicodeText() const {
             const int32_t value = RecordValue(b + o);
             if (code == cfFont) page = FontCodePage(value);
             if (code == ccWideChar) return true;
-            if (code == ccSpecialChar && ((value & 0xFF) == scEnSpace ||
-                                          (value & 0xFF) == scEmSpace ||
-                                          (value & 0xFF) == scQuarterEmSpace))
+            if (code == ccSpecialChar &&
+                ((value & 0xFF) == scEnSpace || (value & 0xFF) == scEmSpace ||
+                 (value & 0xFF) == scQuarterEmSpace))
                 return true;
             o += RECORD_SIZE;
         }
@@ -632,8 +687,8 @@ void TWordTextWriter::WalkSpan(const TPar& par, int32_t index, int32_t fromByte,
     for (int32_t o = fromByte; o < toByte;) {
         if (b[o] != 0) {
             const int32_t run = TextRunLength(b + o, toByte - o);
-            PutAnsiRun(std::string_view(reinterpret_cast<const char*>(b + o),
-                                        static_cast<size_t>(run)));
+            PutAnsiRun(
+                std::string_view(reinterpret_cast<const char*>(b + o), static_cast<size_t>(run)));
             o += run;
             continue;
         }
@@ -652,8 +707,12 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
         return;
     }
     switch (code) {
-    case ccSpecialChar: Special(static_cast<uint8_t>(value & 0xFF)); break;
-    case ccWideChar: PutChar(static_cast<char16_t>(value & 0xFFFF)); break;
+    case ccSpecialChar:
+        Special(static_cast<uint8_t>(value & 0xFF));
+        break;
+    case ccWideChar:
+        PutChar(static_cast<char16_t>(value & 0xFFFF));
+        break;
     case ccSectionBreak:
         if (lastOfRange_) {
             PutChar(13);
@@ -665,30 +724,61 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
         }
         break;
     case ccCellEnd:
-    case ccRowEnd: PutChar(7); break;
+    case ccRowEnd:
+        PutChar(7);
+        break;
     case ccMarkStart:
-    case ccMarkEnd: break;
-    default: break; // pictures and objects are not written
+    case ccMarkEnd:
+        break;
+    default:
+        break; // pictures and objects are not written
     }
 }
 
 void TWordTextWriter::Special(uint8_t kind) {
     const bool u = w_.Unicode;
     switch (kind) {
-    case scParagraphMark: PutChar(13); break;
-    case scColumnBreak: PutChar(14); break;
-    case scLineBreak: PutChar(11); break;
-    case scPageBreak: PutChar(12); break;
-    case scTab: PutChar(9); break;
-    case scNonBreakingSpace: PutChar(160); break;
-    case scNonBreakingHyphen: PutChar(30); break;
-    case scEmDash: PutChar(u ? 0x2014 : 151); break;
-    case scEnDash: PutChar(u ? 0x2013 : 150); break;
-    case scOptionalHyphen: PutChar(31); break;
-    case scEnSpace: PutChar(u ? 0x2002 : 32); break;
-    case scEmSpace: PutChar(u ? 0x2003 : 32); break;
-    case scQuarterEmSpace: PutChar(u ? 0x2005 : 32); break;
-    default: break;
+    case scParagraphMark:
+        PutChar(13);
+        break;
+    case scColumnBreak:
+        PutChar(14);
+        break;
+    case scLineBreak:
+        PutChar(11);
+        break;
+    case scPageBreak:
+        PutChar(12);
+        break;
+    case scTab:
+        PutChar(9);
+        break;
+    case scNonBreakingSpace:
+        PutChar(160);
+        break;
+    case scNonBreakingHyphen:
+        PutChar(30);
+        break;
+    case scEmDash:
+        PutChar(u ? 0x2014 : 151);
+        break;
+    case scEnDash:
+        PutChar(u ? 0x2013 : 150);
+        break;
+    case scOptionalHyphen:
+        PutChar(31);
+        break;
+    case scEnSpace:
+        PutChar(u ? 0x2002 : 32);
+        break;
+    case scEmSpace:
+        PutChar(u ? 0x2003 : 32);
+        break;
+    case scQuarterEmSpace:
+        PutChar(u ? 0x2005 : 32);
+        break;
+    default:
+        break;
     }
 }
 
