@@ -1,10 +1,9 @@
-// doc-report [--rtf OUT] [--text OUT] [--html OUT] [--docx OUT] FILE...: for each file, opens
-// the document
-// through the loading door, paginates it and paints its first page into an image, and prints
-// one line: the format, the load, pagination and paint times in milliseconds, the page count
-// and the peak memory. With --rtf, --text, --html or --docx the document is also saved through
-// the RTF, the plain-text, the HTML or the DOCX writer (into memory, timed, then written to
-// OUT; with several files the last one's save is what OUT holds).
+// doc-report [--rtf OUT] [--text OUT] [--html OUT] [--docx OUT] [--doc OUT] FILE...: for each file,
+// opens the document through the loading door, paginates it and paints its first page into an
+// image, and prints one line: the format, the load, pagination and paint times in milliseconds, the
+// page count and the peak memory. With --rtf, --text, --html, --docx or --doc the document is also
+// saved through the RTF, the plain-text, the HTML, the DOCX or the Word 97-2003 writer (into
+// memory, timed, then written to OUT; with several files the last one's save is what OUT holds).
 //
 // Without files it reports a generated 300-page RTF (text, headings, lists, a table every
 // ten pages) and then runs the benchmarks of that document. Goals: loaded in at most 30 ms;
@@ -12,7 +11,8 @@
 // its image) in at most 100 ms; exported as a web page, pagination included, in at most
 // 150 ms (with --html the page goes to OUT, and LibreOffice's export of the same document is
 // timed beside it); saved as DOCX in at most 60 ms (into memory; with --docx the flush to OUT
-// is timed apart, and LibreOffice's conversion of the same document to DOCX beside it).
+// is timed apart, and LibreOffice's conversion of the same document to DOCX beside it);
+// saved as Word 97-2003 in at most 60 ms likewise (--doc OUT).
 // Floor: reading the file's bytes into memory.
 
 #include "core/CharTables.h"
@@ -44,7 +44,8 @@ using namespace vel;
 
 namespace {
 
-constexpr double kLoadGoalMs = 30, kOpenGoalMs = 100, kHtmlGoalMs = 150, kDocxGoalMs = 60;
+constexpr double kLoadGoalMs = 30, kOpenGoalMs = 100, kHtmlGoalMs = 150, kDocxGoalMs = 60,
+                 kDocGoalMs = 60;
 constexpr int32_t kHtmlRequest = -1; // a save request for the HTML writer
 
 double Ms(std::chrono::steady_clock::time_point from) {
@@ -137,6 +138,7 @@ void SaveCopies(TDoc& doc) {
             std::printf("  %s: %s save %.1f ms, %lld bytes\n", request.Path.c_str(),
                         request.Format == 0   ? "RTF"
                         : request.Format == 2 ? "DOCX"
+                        : request.Format == 1 ? "DOC"
                         : request.Format == 6 ? "text"
                                               : "HTML",
                         ms, static_cast<long long>(memory.Size));
@@ -275,13 +277,22 @@ void ReportHtmlExport(const std::string& out) {
     std::filesystem::remove_all(folder);
 }
 
-bool SaveDocx(TDoc& doc, TMemory& memory) {
+bool SaveDocx(TDoc& doc, TMemory& memory, int32_t format = 2) {
     TDocSavingOptions options;
     options.ToMemory = true;
     options.Memory = &memory;
     options.Range = doc.GetMainTextRange();
-    options.Format = 2;
+    options.Format = format;
     return doc.Save(options) == 0;
+}
+
+void DocSaveGenerated(benchmark::State& state) {
+    auto doc = LoadDocument(GeneratedFile());
+    for (auto _ : state) {
+        TMemory memory;
+        benchmark::DoNotOptimize(SaveDocx(*doc, memory, 1));
+    }
+    state.counters["goal_ms"] = kDocGoalMs;
 }
 
 void DocxSaveGenerated(benchmark::State& state) {
@@ -313,12 +324,14 @@ double LibreOfficeConversion(const std::string& file, const std::string& format)
 }
 
 // The generated document saved by us into memory and then flushed to the file, and converted
-// to DOCX by LibreOffice from the same RTF.
-void ReportDocxSave(const std::string& out) {
+// to DOCX (format 2) or Word 97-2003 (format 1) by LibreOffice from the same RTF.
+void ReportDocxSave(const std::string& out, int32_t format = 2) {
+    const char* name = format == 1 ? "DOC" : "DOCX";
+    const double goal = format == 1 ? kDocGoalMs : kDocxGoalMs;
     auto doc = LoadDocument(GeneratedFile());
     TMemory memory;
     auto start = std::chrono::steady_clock::now();
-    const bool saved = SaveDocx(*doc, memory);
+    const bool saved = SaveDocx(*doc, memory, format);
     const double ours = Ms(start);
     start = std::chrono::steady_clock::now();
     {
@@ -326,17 +339,17 @@ void ReportDocxSave(const std::string& out) {
         file.write(reinterpret_cast<const char*>(memory.Data), memory.Size);
     }
     const double flush = Ms(start);
-    std::printf("generated 300-page RTF: DOCX save %s in %.1f ms (goal %.0f ms), %lld bytes; "
+    std::printf("generated 300-page RTF: %s save %s in %.1f ms (goal %.0f ms), %lld bytes; "
                 "written to the file in %.1f ms more\n",
-                saved ? "done" : "FAILED", ours, kDocxGoalMs, static_cast<long long>(memory.Size),
+                name, saved ? "done" : "FAILED", ours, goal, static_cast<long long>(memory.Size),
                 flush);
-    const double theirs = LibreOfficeConversion(GeneratedFile(), "docx");
+    const double theirs = LibreOfficeConversion(GeneratedFile(), format == 1 ? "doc" : "docx");
     if (theirs < 0)
-        std::printf("LibreOffice's DOCX conversion: not run (not installed or failed)\n");
+        std::printf("LibreOffice's %s conversion: not run (not installed or failed)\n", name);
     else
-        std::printf("LibreOffice's DOCX conversion of the same document: %.0f ms (process start "
+        std::printf("LibreOffice's %s conversion of the same document: %.0f ms (process start "
                     "included)\n",
-                    theirs);
+                    name, theirs);
 }
 
 void FloorReadFile(benchmark::State& state) {
@@ -354,6 +367,7 @@ BENCHMARK(LoadGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(HtmlExportGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(DocxSaveGenerated)->Unit(benchmark::kMillisecond);
+BENCHMARK(DocSaveGenerated)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloorReadFile)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -371,6 +385,8 @@ int main(int argc, char** argv) {
             SaveRequests().push_back({argv[++i], kHtmlRequest});
         else if (arg == "--docx" && i + 1 < argc)
             SaveRequests().push_back({argv[++i], 2});
+        else if (arg == "--doc" && i + 1 < argc)
+            SaveRequests().push_back({argv[++i], 1});
         else if (argv[i][0] == '-')
             rest.push_back(argv[i]);
         else
@@ -391,11 +407,11 @@ int main(int argc, char** argv) {
     for (const TSaveRequest& request : SaveRequests())
         if (request.Format == kHtmlRequest)
             ReportHtmlExport(request.Path);
-        else if (request.Format == 2)
-            ReportDocxSave(request.Path);
+        else if (request.Format == 2 || request.Format == 1)
+            ReportDocxSave(request.Path, request.Format);
     std::printf("goals: load %.0f ms; load, pagination and first-page paint %.0f ms; HTML export "
-                "%.0f ms; DOCX save %.0f ms\n",
-                kLoadGoalMs, kOpenGoalMs, kHtmlGoalMs, kDocxGoalMs);
+                "%.0f ms; DOCX save %.0f ms; DOC save %.0f ms\n",
+                kLoadGoalMs, kOpenGoalMs, kHtmlGoalMs, kDocxGoalMs, kDocGoalMs);
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();

@@ -19,6 +19,7 @@
 #include "engine/writers/html/HtmlWriter.h"
 #include "engine/writers/rtf/RtfWriter.h"
 #include "engine/writers/text/TextWriter.h"
+#include "engine/writers/word/WordWriter.h"
 #include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
 
@@ -114,6 +115,7 @@ uint8_t RunFormatWriter(TSaveContext& ctx) {
     }
     ctx.MarkUsedResources();
     if (format == dfDOCX) return WriteDocx(ctx);
+    if (format == dfDOC) return WriteWordDoc(ctx);
     return WriteRtf(ctx);
 }
 
@@ -191,8 +193,9 @@ const char* DocumentFormatName(int32_t format) {
 }
 
 bool IsFormatSaveable(int32_t format) {
-    // The Word 97-2003 writer is not built yet; ODT and Write are read only.
-    return format == dfRTF || format == dfDOCX || format == dfCOD || format >= dfTXT;
+    // ODT and Write are read only.
+    return format == dfRTF || format == dfDOC || format == dfDOCX || format == dfCOD ||
+           format >= dfTXT;
 }
 
 // ---- the door ----
@@ -203,11 +206,6 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
         TDocSavingOptions copy = options;
         copy.Flags |= sfCopy;
         return Save(copy);
-    }
-    if (!(options.Flags & sfHtml) && options.Format == dfDOC) {
-        ShowInfoMessage(
-            FillPlaceholders(UnsupportedFormatText, {DocumentFormatName(options.Format)}));
-        return 2;
     }
     if (options.ToMemory && !options.Memory) return 2;
     TSaveEnvironment& env = SaveEnvironment();

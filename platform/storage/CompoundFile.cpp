@@ -466,14 +466,20 @@ std::vector<uint8_t> TCompoundFileWriter::Finish() const {
         Put32(dir, at + 120, static_cast<uint32_t>(i == 0 ? mini.size() : item.Bytes.size()));
     }
     const uint32_t dirStart = addSectors(dir);
-    // The FAT covers itself: grow it until its own sectors fit.
-    size_t fatSectors = 1;
-    while ((sectors.size() + fatSectors) > fatSectors * (S / 4))
+    // The FAT covers itself and the DIFAT sectors that list it once it outgrows the header's
+    // 109 slots: grow both until everything fits.
+    size_t fatSectors = 1, difatSectors = 0;
+    for (;;) {
+        difatSectors = fatSectors > 109 ? (fatSectors - 109 + 126) / 127 : 0;
+        if (sectors.size() + fatSectors + difatSectors <= fatSectors * (S / 4)) break;
         ++fatSectors;
-    const size_t fatFirst = sectors.size();
-    fat.resize(fatFirst + fatSectors, kFree);
+    }
+    const size_t fatFirst = sectors.size(), difatFirst = fatFirst + fatSectors;
+    fat.resize(difatFirst + difatSectors, kFree);
     for (size_t i = 0; i < fatSectors; ++i)
         fat[fatFirst + i] = 0xFFFFFFFD; // FAT sector
+    for (size_t i = 0; i < difatSectors; ++i)
+        fat[difatFirst + i] = 0xFFFFFFFC; // DIFAT sector
     fat.resize(fatSectors * (S / 4), kFree);
     std::vector<uint8_t> out(S, 0);
     std::copy(kSignature, kSignature + 8, out.begin());
@@ -487,15 +493,27 @@ std::vector<uint8_t> TCompoundFileWriter::Finish() const {
     Put32(out, 56, 4096);
     Put32(out, 60, miniFat.empty() ? kEndOfChain : miniFatStart);
     Put32(out, 64, static_cast<uint32_t>((miniFatBytes.size() + S - 1) / S));
-    Put32(out, 68, kEndOfChain);
+    Put32(out, 68, difatSectors ? static_cast<uint32_t>(difatFirst) : kEndOfChain);
+    Put32(out, 72, static_cast<uint32_t>(difatSectors));
     for (size_t i = 0; i < 109; ++i)
         Put32(out, 76 + 4 * i, i < fatSectors ? static_cast<uint32_t>(fatFirst + i) : kFree);
+    out.reserve(S * (1 + sectors.size() + fatSectors + difatSectors));
     for (const auto& s : sectors)
         out.insert(out.end(), s.begin(), s.end());
     std::vector<uint8_t> fatBytes(fat.size() * 4);
     for (size_t i = 0; i < fat.size(); ++i)
         Put32(fatBytes, 4 * i, fat[i]);
     out.insert(out.end(), fatBytes.begin(), fatBytes.end());
+    // DIFAT sectors: 127 FAT sector numbers each, then the next DIFAT sector.
+    std::vector<uint8_t> difat(difatSectors * S, 0xFF);
+    for (size_t i = 109; i < fatSectors; ++i) {
+        const size_t slot = i - 109;
+        Put32(difat, (slot / 127) * S + (slot % 127) * 4, static_cast<uint32_t>(fatFirst + i));
+    }
+    for (size_t d = 0; d < difatSectors; ++d)
+        Put32(difat, d * S + 508,
+              d + 1 < difatSectors ? static_cast<uint32_t>(difatFirst + d + 1) : kEndOfChain);
+    out.insert(out.end(), difat.begin(), difat.end());
     return out;
 }
 

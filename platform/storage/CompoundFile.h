@@ -149,7 +149,8 @@ private:
 
 // Builds a compound file in memory (version 3, 512-byte sectors): streams below 4,096 bytes
 // go to the mini stream, as readers expect. Paths name storages with "/" ("ObjectPool/1/x").
-// Made for small files (tests, generated fixtures): up to 109 FAT sectors, about 7 MB.
+// Past 109 FAT sectors (about 7 MB) the FAT is listed by DIFAT sectors. Word documents are
+// saved through it, and tests build fixtures with it.
 class TCompoundFileWriter {
 public:
     void AddStream(std::u16string_view path, std::span<const uint8_t> bytes);

@@ -12,7 +12,56 @@ uint32_t At32(std::span<const uint8_t> s, uint64_t at) {
            static_cast<uint32_t>(s[at + 2]) << 16 | static_cast<uint32_t>(s[at + 3]) << 24;
 }
 
+void Put32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
 } // namespace
+
+const uint8_t kSummaryInformationId[16] = {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10,
+                                           0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9};
+
+std::vector<uint8_t> BuildPropertySetStrings(const TPropertySetStrings& set,
+                                             std::span<const uint8_t, 16> formatId) {
+    // The properties first, then the section's table of ids and offsets in front of them.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> values;
+    std::vector<uint8_t> value;
+    Put32(value, 2); // VT_I2
+    Put32(value, static_cast<uint32_t>(set.CodePage) & 0xFFFF);
+    values.emplace_back(1, value);
+    for (const auto& [pid, text] : set.Text) {
+        value.clear();
+        Put32(value, 30); // VT_LPSTR
+        Put32(value, static_cast<uint32_t>(text.size() + 1));
+        value.insert(value.end(), text.begin(), text.end());
+        value.push_back(0);
+        value.resize((value.size() + 3) & ~size_t{3}, 0);
+        values.emplace_back(pid, value);
+    }
+    std::vector<uint8_t> section;
+    const uint32_t tableEnd = 8 + 8 * static_cast<uint32_t>(values.size());
+    uint32_t offset = tableEnd;
+    std::vector<uint8_t> table, body;
+    for (const auto& [pid, bytes] : values) {
+        Put32(table, pid);
+        Put32(table, offset);
+        offset += static_cast<uint32_t>(bytes.size());
+        body.insert(body.end(), bytes.begin(), bytes.end());
+    }
+    Put32(section, offset);
+    Put32(section, static_cast<uint32_t>(values.size()));
+    section.insert(section.end(), table.begin(), table.end());
+    section.insert(section.end(), body.begin(), body.end());
+    std::vector<uint8_t> out = {0xFE, 0xFF, 0, 0};
+    Put32(out, 0x00020006); // the system that wrote it
+    out.insert(out.end(), formatId.begin(), formatId.end());
+    Put32(out, 1);
+    out.insert(out.end(), formatId.begin(), formatId.end());
+    Put32(out, 48);
+    out.insert(out.end(), section.begin(), section.end());
+    return out;
+}
 
 bool ReadPropertySetStrings(std::span<const uint8_t> s, TPropertySetStrings& out) {
     out = {};

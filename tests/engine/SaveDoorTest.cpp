@@ -245,18 +245,15 @@ TEST_F(SaveTest, TheClipLibraryIsComparedOnAFolderBoundary) {
     }
 }
 
-// Formats whose writer is not built refuse with the user's message and write nothing.
-TEST_F(SaveTest, FormatsWithoutAWriterAreRefused) {
-    for (int32_t format : {dfDOC}) {
-        box_.Asked.clear();
-        TDoc doc(true);
-        BuildSample(doc, "formatting");
-        const std::string file = (folder_ / ("refused" + std::to_string(format))).string();
-        EXPECT_EQ(SaveToFile(doc, file, format), 2);
-        ASSERT_EQ(box_.Asked.size(), 1u);
-        EXPECT_NE(box_.Asked[0].Text.find("does not support saving"), std::string::npos);
-        EXPECT_FALSE(std::filesystem::exists(file));
-    }
+// Word 97-2003 goes through the door like every written format: no message, a compound file.
+TEST_F(SaveTest, TheWordFormatIsWritten) {
+    TDoc doc(true);
+    BuildSample(doc, "formatting");
+    const std::string file = (folder_ / "written.doc").string();
+    EXPECT_EQ(SaveToFile(doc, file, dfDOC), 0);
+    EXPECT_TRUE(box_.Asked.empty());
+    EXPECT_EQ(ReadFileBytes(file).substr(0, 4), "\xD0\xCF\x11\xE0");
+    EXPECT_EQ(doc.FormatCode, dfDOC);
 }
 
 // What a format would lose is asked once per document; formats that keep everything ask

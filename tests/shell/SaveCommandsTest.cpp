@@ -149,11 +149,11 @@ TEST_F(SaveCommandsTest, ReadOnlyAndUntitledDocumentsAskForAName) {
 }
 
 TEST_F(SaveCommandsTest, ANewDocumentInAFormatWithoutAWriterIsOfferedTheFirstWritableOne) {
-    // Made as Word 97-2003, which cannot be written yet: the dialog proposes RTF, name and
+    // Made as OpenDocument, which cannot be written: the dialog proposes RTF, name and
     // type, and nothing says the format is not supported.
-    ASSERT_TRUE(D().NewDocument("", dfDOC, 0));
+    ASSERT_TRUE(D().NewDocument("", dfODT, 0));
     TDoc& doc = *D().GetDocument(D().DocumentCount() - 1);
-    ASSERT_EQ(doc.FormatCode, dfDOC);
+    ASSERT_EQ(doc.FormatCode, dfODT);
     Dialogs.Answers = {[this](TFileDialogRequest& request) {
         request.FileName = Folder + std::filesystem::path(request.FileName).filename().string();
         return true;
@@ -199,14 +199,15 @@ TEST_F(SaveCommandsTest, SavingAsTextAsksWhatTheFormattingLoses) {
     // Choosing another format, after being told that the document's own cannot be written,
     // asks the same question for text.
     TDoc& other = OpenModified("memo.rtf", formatted);
-    other.FormatCode = dfDOC;
+    other.FormatCode = dfODT;
     Box.Asked.clear();
     Box.Answers = {mrOK, mrYes};
     Dialogs.Answers = {ChooseFile(Folder + "memo.txt", text)};
     ASSERT_EQ(SaveDocument(other), srSaved);
     ASSERT_EQ(Box.Asked.size(), 2u);
-    EXPECT_NE(Box.Asked[0].Text.find("does not support saving documents in the \"MS Word DOC\""),
-              std::string::npos);
+    EXPECT_NE(
+        Box.Asked[0].Text.find("does not support saving documents in the \"OpenDocument ODF\""),
+        std::string::npos);
     EXPECT_NE(Box.Asked[1].Text.find("* Font formatting."), std::string::npos);
     EXPECT_EQ(other.FormatCode, dfTXT);
 }

@@ -287,7 +287,7 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
         v[paSpaceAfter] = U16(o, 0);
         break;
     case 0xC60D:
-        ChangeTabs(o.subspan(std::min<size_t>(1, o.size())), false, pap);
+        ChangeTabs(o, false, pap);
         break;
     case 0xC615:
         ChangeTabs(o, true, pap);

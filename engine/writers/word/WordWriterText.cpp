@@ -1,0 +1,923 @@
+// The Word 97-2003 writer's text pass: the characters of the range into WordDocument as one
+// piece (8-bit or UTF-16 for the whole file), the character and paragraph property lists
+// (sprms) of its runs and paragraphs, their 512-byte property pages and bin tables, and the
+// table row properties of the paragraphs that end rows.
+
+#include "core/Units.h"
+#include "engine/model/BorderRec.h"
+#include "engine/model/Document.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
+#include "engine/model/TableRow.h"
+#include "engine/writers/SaveContext.h"
+#include "engine/writers/word/WordWriterImpl.h"
+#include "platform/text/CodePage.h"
+#include "ui/Tabs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vel {
+
+namespace {
+
+bool IsSet(int32_t value) {
+    return value != UNDEFINED_VALUE;
+}
+
+void Sprm8(TWordBytes& s, uint32_t code, int32_t value) {
+    Add16(s, code);
+    Add8(s, static_cast<uint32_t>(value));
+}
+void Sprm16(TWordBytes& s, uint32_t code, int32_t value) {
+    Add16(s, code);
+    Add16(s, static_cast<uint32_t>(Clamp16(value)));
+}
+void Sprm32(TWordBytes& s, uint32_t code, int32_t value) {
+    Add16(s, code);
+    Add32(s, static_cast<uint32_t>(value));
+}
+
+constexpr uint32_t kHighlightExcluded = 0xFFFFFF;
+
+// The byte of a highlight index, or -1 when the colour is none of the sixteen.
+int32_t HighlightIndex(int32_t color) {
+    if (color == AUTOMATIC_COLOR) return 0;
+    const int32_t index = ColorToHighlightIndex(static_cast<uint32_t>(color), kHighlightExcluded);
+    return HighlightColor(index) == static_cast<uint32_t>(color & 0xFFFFFF) ? index : -1;
+}
+
+// A 16-bit operand of a space before or after: -20 is automatic.
+void SpaceSprms(TWordBytes& s, uint32_t code, uint32_t autoCode, int32_t value) {
+    const bool automatic = value == -20;
+    Sprm16(s, code, automatic ? 280 : value);
+    Sprm8(s, autoCode, automatic ? 1 : 0);
+}
+
+} // namespace
+
+// ---- character and paragraph sprms ----
+
+void TWordWriter::BuildChpx(const TCharFormat& f, TWordBytes& s) const {
+    s.clear();
+    if (NoteRefMode) Sprm16(s, 0x4A30, 11 + NoteRefKind);
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w) {
+        const int32_t v = f[w];
+        if (!IsSet(v)) continue;
+        switch (w) {
+        case cfFont:
+            Sprm16(s, 0x4A4F, FontNumber(v));
+            Sprm16(s, 0x4A51, FontNumber(v));
+            break;
+        case cfSize:
+            Sprm16(s, 0x4A43, v);
+            break;
+        case cfBold:
+            Sprm8(s, 0x0835, v);
+            break;
+        case cfItalic:
+            Sprm8(s, 0x0836, v);
+            break;
+        case cfStrike:
+            Sprm8(s, 0x0837, v);
+            break;
+        case cfDoubleStrike:
+            Sprm8(s, 0x2A53, v);
+            break;
+        case cfUnderline:
+            Sprm8(s, 0x2A3E, v);
+            break;
+        case cfUnderlineColor:
+            Sprm32(s, 0x6877, v);
+            break;
+        case cfCharStyle:
+            break;
+        case cfSmallCaps:
+            Sprm8(s, 0x083A, v);
+            break;
+        case cfAllCaps:
+            Sprm8(s, 0x083B, v);
+            break;
+        case cfShadow:
+            Sprm8(s, 0x0839, v);
+            break;
+        case cfOutline:
+            Sprm8(s, 0x0838, v);
+            break;
+        case cfEmboss:
+            Sprm8(s, 0x0858, v);
+            break;
+        case cfEngrave:
+            Sprm8(s, 0x0854, v);
+            break;
+        case cfColor:
+            Sprm8(s, 0x2A42,
+                  v == AUTOMATIC_COLOR
+                      ? 0
+                      : ColorToHighlightIndex(static_cast<uint32_t>(v), 0x80000000u));
+            Sprm32(s, 0x6870, v);
+            break;
+        case cfHighlight: {
+            const int32_t index = HighlightIndex(v);
+            if (index >= 0) {
+                Sprm8(s, 0x2A0C, index);
+            } else {
+                Add16(s, 0xCA71);
+                Add8(s, 10);
+                Add32(s, 0xFF000000);
+                Add32(s, static_cast<uint32_t>(v));
+                Add16(s, 0);
+            }
+            break;
+        }
+        case cfVertPos:
+            Sprm8(s, 0x2A48, v);
+            break;
+        case cfScale:
+            Sprm16(s, 0x4852, v);
+            break;
+        case cfSpacing:
+            Sprm16(s, 0x8840, v);
+            break;
+        case cfPosition:
+            Sprm16(s, 0x4845, Clamp16(v) * 2);
+            break;
+        case cfKerning:
+            Sprm16(s, 0x484B, v);
+            break;
+        case cfLanguage:
+            Sprm16(s, 0x486D, v);
+            Sprm16(s, 0x4873, v);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) const {
+    s.clear();
+    Add16(s, static_cast<uint32_t>(IsSet(f[paStyle]) ? Istd(f[paStyle]) : 0));
+    const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
+    for (int w = 0; w < PAR_FORMAT_WORDS; ++w) {
+        const int32_t v = f[w];
+        if (w == paTabs) {
+            if (IsSet(v) ? v != -1 : !inStyle && IsSet(f[paStyle]) && StyleHasTabs(f[paStyle])) {
+                Add16(s, 0xC60D);
+                BuildTabsOperand(f, s, inStyle);
+            }
+            continue;
+        }
+        if (!IsSet(v)) continue;
+        switch (w) {
+        case paFirstIndent:
+            Sprm16(s, 0x8411, v);
+            Sprm16(s, 0x8460, v);
+            break;
+        case paLeftIndent:
+            Sprm16(s, 0x840F, v);
+            Sprm16(s, 0x845E, v);
+            break;
+        case paLineSpacing:
+            Add16(s, 0x6412);
+            Add16(s, static_cast<uint32_t>(Clamp16(v)));
+            Add16(s, static_cast<uint32_t>(
+                         IsSet(f[paLineSpacingMultiple]) ? f[paLineSpacingMultiple] & 0xFFFF : 1));
+            break;
+        case paRightIndent:
+            Sprm16(s, 0x840E, v);
+            Sprm16(s, 0x845D, v);
+            break;
+        case paAlignment:
+            Sprm8(s, 0x2403, v);
+            Sprm8(s, 0x2461, v);
+            break;
+        case paKeepWithNext:
+            Sprm8(s, 0x2406, v);
+            break;
+        case paKeepTogether:
+            Sprm8(s, 0x2405, v);
+            break;
+        case paPageBreakBefore:
+            Sprm8(s, 0x2407, v);
+            break;
+        case paWidowControl:
+            Sprm8(s, 0x2431, v);
+            break;
+        case paNoHyphenation:
+            Sprm8(s, 0x242A, v);
+            break;
+        case paSpaceBefore:
+            SpaceSprms(s, 0xA413, 0x245B, v);
+            break;
+        case paSpaceAfter:
+            SpaceSprms(s, 0xA414, 0x245C, v);
+            break;
+        case paContextualSpacing:
+            Sprm8(s, 0x246D, v);
+            break;
+        case paOutlineLevel:
+            if (!style || !style->IsHeading()) Sprm8(s, 0x2640, v);
+            break;
+        case paInTable:
+            if (Ctx.WholeTableRows) Sprm8(s, 0x2416, v);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Deleted stops, then added ones, for a paragraph against its style or for a style against
+// its bases. The length byte holds 255 at most: only the stops that fit are written.
+void TWordWriter::BuildTabsOperand(const TParFormat& f, TWordBytes& s, bool inStyle) const {
+    TTabManager* tabs = TabManager();
+    auto table = [&](int32_t index) -> const TTabTable* {
+        return tabs && IsSet(index) ? tabs->Table(index) : nullptr;
+    };
+    const TTabTable* own = table(f[paTabs]);
+    std::vector<int32_t> deleted;
+    std::vector<int32_t> added;
+    const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
+    if (inStyle) {
+        for (const TStyle* base = style ? StyleAt(style->BaseStyle) : nullptr; base;) {
+            if (const TTabTable* t = table(base->ParFormat[paTabs]))
+                for (const int32_t stop : t->Stops())
+                    if (std::find(deleted.begin(), deleted.end(), TabPosition(stop)) ==
+                        deleted.end())
+                        deleted.push_back(TabPosition(stop));
+            const TStyle* next = StyleAt(base->BaseStyle);
+            if (next == base || deleted.size() > 64) break;
+            base = next;
+        }
+        if (own) added = own->Stops();
+    } else {
+        TParFormat resolved;
+        if (style) style->ResolveFormat(nullptr, &resolved, 1);
+        const TTabTable* styleTabs = style ? table(resolved[paTabs]) : nullptr;
+        if (styleTabs)
+            for (const int32_t stop : styleTabs->Stops())
+                if (!own || !own->HasTabAt(TabPosition(stop))) deleted.push_back(TabPosition(stop));
+        if (own)
+            for (const int32_t stop : own->Stops())
+                if (!styleTabs || !styleTabs->HasTabAt(TabPosition(stop))) added.push_back(stop);
+    }
+    // 1 + 2 per deletion + 1 + 3 per addition must stay within 255
+    const size_t maxDeleted = std::min<size_t>(deleted.size(), 126);
+    deleted.resize(maxDeleted);
+    const size_t room = (255 - 2 - 2 * maxDeleted) / 3;
+    if (added.size() > room) added.resize(room);
+    TWordBytes op;
+    Add8(op, static_cast<uint32_t>(deleted.size()));
+    for (const int32_t position : deleted)
+        Add16(op, static_cast<uint32_t>(Clamp16(position)));
+    Add8(op, static_cast<uint32_t>(added.size()));
+    for (const int32_t stop : added)
+        Add16(op, static_cast<uint32_t>(Clamp16(TabPosition(stop))));
+    for (const int32_t stop : added) {
+        int32_t position, alignment, leader;
+        UnpackTabStop(stop, position, alignment, leader);
+        Add8(op, static_cast<uint32_t>((alignment & 7) | (leader & 0x1F) << 3));
+    }
+    Add8(s, static_cast<uint32_t>(std::min<size_t>(255, op.size())));
+    s.insert(s.end(), op.begin(), op.end());
+}
+
+void TWordWriter::MoveHugePapx(TWordBytes& list) {
+    if (list.size() <= 480) return;
+    uint32_t at = 0;
+    bool found = false;
+    for (size_t i = HugePapxCopies.size(); i-- > 0;) {
+        const TWordBytes& copy = HugePapxCopies[i];
+        if (copy.size() == list.size() &&
+            std::equal(copy.begin() + 2, copy.end(), list.begin() + 2)) {
+            at = HugePapxOffsets[i];
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        HugePapxCopies.push_back(list);
+        at = DataPos();
+        HugePapxOffsets.push_back(at);
+        TWordBytes data;
+        Add16(data, static_cast<uint32_t>(list.size() - 2));
+        data.insert(data.end(), list.begin() + 2, list.end());
+        DataWrite(data.data(), data.size());
+    }
+    list.resize(2);
+    Sprm32(list, 0x6646, static_cast<int32_t>(at));
+}
+
+// ---- property pages ----
+
+void InitFkpPage(TFkpPage& page, bool paragraphs) {
+    page.Bytes.fill(0);
+    page.Paragraphs = paragraphs;
+    page.Free = paragraphs ? 510 : 511;
+    page.Lowest = paragraphs ? 510 : 511;
+}
+
+namespace {
+
+// Stores an entry in a page: the FC pair (or the end FC) and its offset byte, entry bytes
+// wide (1 for characters, 13 for paragraphs).
+void AddPageEntry(TFkpPage& page, uint32_t start, uint32_t end, uint8_t offsetByte, int32_t entry) {
+    uint8_t* b = page.Bytes.data();
+    const int32_t n = page.Count();
+    if (n > 0) {
+        // the entries move up by one FC
+        std::memmove(b + 4 * (n + 2), b + 4 * (n + 1), static_cast<size_t>(n * entry));
+        Put32At(b + 4 * (n + 1), end);
+        b[4 * (n + 2) + n * entry] = offsetByte;
+        page.Free -= 4 + entry;
+    } else {
+        Put32At(b, start);
+        Put32At(b + 4, end);
+        b[8] = offsetByte;
+        page.Free -= 8 + entry;
+    }
+    b[511] = static_cast<uint8_t>(n + 1);
+}
+
+// The offset byte of an entry of the page whose stored list equals `stored`, or 0.
+uint8_t FindStoredList(const TFkpPage& page, const TWordBytes& stored, int32_t entry) {
+    const uint8_t* b = page.Bytes.data();
+    const int32_t n = page.Count();
+    for (int32_t i = n; i-- > 0;) {
+        const uint8_t offset = b[4 * (n + 1) + i * entry];
+        if (offset == 0) continue;
+        const size_t at = size_t{offset} * 2;
+        if (at + stored.size() <= 511 && std::memcmp(b + at, stored.data(), stored.size()) == 0)
+            return offset;
+    }
+    return 0;
+}
+
+} // namespace
+
+void TWordTextWriter::AddChpxEntry(uint32_t start, uint32_t end, const TWordBytes& list) {
+    TWordBytes stored;
+    if (!list.empty()) {
+        stored.push_back(static_cast<uint8_t>(list.size()));
+        stored.insert(stored.end(), list.begin(), list.end());
+    }
+    TFkpPage& page = charPage_;
+    uint8_t offset = 0;
+    if (!list.empty() && page.Count() > 0 && page.Free >= 5)
+        offset = FindStoredList(page, stored, 1);
+    if (offset == 0 && !list.empty()) {
+        int32_t at = page.Lowest - static_cast<int32_t>(stored.size());
+        at &= ~1;
+        const int32_t room = page.Lowest - at;
+        if (page.Count() > 0 && page.Free < 5 + room) {
+            w_.CharPages.push_back(page);
+            InitFkpPage(page, false);
+            at = (page.Lowest - static_cast<int32_t>(stored.size())) & ~1;
+        }
+        std::memcpy(page.Bytes.data() + at, stored.data(), stored.size());
+        page.Free -= page.Lowest - at;
+        page.Lowest = at;
+        offset = static_cast<uint8_t>(at / 2);
+    } else if (offset == 0 && page.Count() > 0 && page.Free < 5) {
+        w_.CharPages.push_back(page);
+        InitFkpPage(page, false);
+    }
+    AddPageEntry(page, start, end, offset, 1);
+}
+
+void TWordTextWriter::AddPapxEntry(uint32_t start, uint32_t end, const TWordBytes& list) {
+    TWordBytes stored = {0, static_cast<uint8_t>((list.size() + 1) / 2)};
+    stored.insert(stored.end(), list.begin(), list.end());
+    if (stored.size() % 2) stored.push_back(0);
+    TFkpPage& page = parPage_;
+    uint8_t offset = 0;
+    if (page.Count() > 0 && page.Free >= 17) offset = FindStoredList(page, stored, 13);
+    if (offset == 0) {
+        int32_t at = (page.Lowest - static_cast<int32_t>(stored.size())) & ~1;
+        if (page.Count() > 0 && page.Free < 17 + (page.Lowest - at)) {
+            w_.ParPages.push_back(page);
+            InitFkpPage(page, true);
+            at = (page.Lowest - static_cast<int32_t>(stored.size())) & ~1;
+        }
+        std::memcpy(page.Bytes.data() + at, stored.data(), stored.size());
+        page.Free -= page.Lowest - at;
+        page.Lowest = at;
+        offset = static_cast<uint8_t>(at / 2);
+    }
+    AddPageEntry(page, start, end, offset, 13);
+}
+
+uint32_t TWordWriter::WriteFkps(const std::vector<TFkpPage>& pages, size_t fcOffset) {
+    main_.AlignPage();
+    const uint32_t first = MainPos() / 512;
+    TWordBytes bin;
+    if (!pages.empty())
+        Add32(bin, pages.front().Bytes[0] | pages.front().Bytes[1] << 8 |
+                       pages.front().Bytes[2] << 16 |
+                       static_cast<uint32_t>(pages.front().Bytes[3]) << 24);
+    for (const TFkpPage& page : pages) {
+        MainWrite(page.Bytes.data(), page.Bytes.size());
+        const uint8_t* last = page.Bytes.data() + 4 * page.Count();
+        Add32(bin, last[0] | last[1] << 8 | last[2] << 16 | static_cast<uint32_t>(last[3]) << 24);
+    }
+    for (size_t i = 0; i < pages.size(); ++i)
+        Add32(bin, first + static_cast<uint32_t>(i));
+    const uint32_t start = TablePos();
+    TableWriteMemory(bin);
+    SetFibPart(fcOffset, start);
+    return static_cast<uint32_t>(pages.size());
+}
+
+void TWordWriter::WriteTextTables() {
+    SetFib32(0x74, WriteFkps(CharPages, 0xFA));
+    SetFib32(0x80, WriteFkps(ParPages, 0x102));
+    TFkpPage lvc;
+    InitFkpPage(lvc, false);
+    Put32At(lvc.Bytes.data(), 0x600);
+    Put32At(lvc.Bytes.data() + 4, FcMac);
+    lvc.Bytes[8] = 0xFE;
+    lvc.Bytes[508] = 2;
+    lvc.Bytes[509] = 1;
+    lvc.Bytes[510] = 1;
+    lvc.Bytes[511] = 1;
+    SetFib32(0x8C, WriteFkps({lvc}, 0x34A));
+    WriteSections();
+}
+
+// ---- the text ----
+
+bool TWordWriter::NeedsUnicodeText() const {
+    for (const auto& field : Doc.Fields)
+        for (const char16_t c : field->Instruction)
+            if (c > 127) return true;
+    const uint32_t defaultPage = FontCodePage(DefaultCharFormat[cfFont]);
+    for (int32_t p = 0; p < Doc.ParagraphCount(); ++p) {
+        const TPar& par = *Doc.GetParagraph(p);
+        const uint8_t* b = par.RunBuffer.Bytes();
+        const int32_t size = par.RunBuffer.Size;
+        uint32_t page = defaultPage;
+        for (int32_t o = 0; o < size;) {
+            if (b[o] != 0) {
+                if (b[o] >= 0x80 && (page != 1252 || b[o] == 0x80)) return true;
+                ++o;
+                continue;
+            }
+            if (o + RECORD_SIZE > size) break;
+            const uint8_t code = RecordCode(b + o);
+            const int32_t value = RecordValue(b + o);
+            if (code == cfFont) page = FontCodePage(value);
+            if (code == ccWideChar) return true;
+            if (code == ccSpecialChar &&
+                ((value & 0xFF) == scEnSpace || (value & 0xFF) == scEmSpace ||
+                 (value & 0xFF) == scQuarterEmSpace))
+                return true;
+            o += RECORD_SIZE;
+        }
+    }
+    return false;
+}
+
+void TWordWriter::WriteText() {
+    Unicode = NeedsUnicodeText();
+    SetFib32(0x18, 0x600);
+    FcMac = 0x600;
+    MainSeek(0x600);
+    TWordTextWriter text(*this);
+    CcpText = text.WriteRange(Ctx.Options.Range);
+    SetFib32(0x4C, CcpText);
+    text.FlushText();
+    text.ClosePiece();
+    text.FinishPages();
+    const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
+    Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
+    SetFib32(0x1C, FcMac);
+    MainSeek(FcMac);
+    WriteTextTables();
+}
+
+TWordTextWriter::TWordTextWriter(TWordWriter& writer)
+    : w_(writer), doc_(writer.Doc), textBuffer_(65536) {
+    InitFkpPage(charPage_, false);
+    InitFkpPage(parPage_, true);
+}
+
+uint32_t TWordTextWriter::Cp() const {
+    const uint32_t bytes = w_.FcMac - 0x600;
+    return w_.Unicode ? bytes / 2 : bytes;
+}
+
+void TWordTextWriter::ReserveText(size_t count) {
+    if (fill_ + count > textBuffer_.size()) FlushText();
+    if (count > textBuffer_.size()) textBuffer_.resize(count);
+    if (w_.FcMac > UINT32_MAX / 2 - count) throw std::length_error("text too long");
+}
+
+void TWordTextWriter::FlushText() {
+    w_.MainWrite(textBuffer_.data(), fill_);
+    fill_ = 0;
+}
+
+void TWordTextWriter::PutChar(char16_t c) {
+    const size_t n = w_.Unicode ? 2 : 1;
+    ReserveText(n);
+    textBuffer_[fill_++] = static_cast<uint8_t>(c);
+    if (w_.Unicode) textBuffer_[fill_++] = static_cast<uint8_t>(c >> 8);
+    w_.FcMac += static_cast<uint32_t>(n);
+}
+
+void TWordTextWriter::PutAnsiRun(std::string_view bytes) {
+    if (!w_.Unicode) {
+        ReserveText(bytes.size());
+        std::memcpy(textBuffer_.data() + fill_, bytes.data(), bytes.size());
+        fill_ += bytes.size();
+        w_.FcMac += static_cast<uint32_t>(bytes.size());
+        return;
+    }
+    for (const char16_t c : AnsiToWide(codePage_, bytes))
+        PutChar(c);
+}
+
+void TWordTextWriter::PutWideString(std::u16string_view text) {
+    if (w_.Unicode) {
+        for (const char16_t c : text)
+            PutChar(c);
+        return;
+    }
+    for (const char c : WideToAnsi(1252, text))
+        PutChar(static_cast<uint8_t>(c));
+}
+
+uint32_t TWordTextWriter::EncodePieceFc(uint32_t fc) const {
+    return w_.Unicode ? fc : (fc * 2) | 0x40000000u;
+}
+
+void TWordTextWriter::ClosePiece() {
+    if (pieceStartFc_ >= w_.FcMac) return;
+    if (w_.CpList.empty()) {
+        w_.CpList.push_back(0);
+        w_.FcList.push_back(pieceStartFc_);
+    }
+    w_.CpList.push_back(Cp());
+    w_.FcList.back() = EncodePieceFc(w_.FcList.back());
+    w_.FcList.push_back(w_.FcMac);
+}
+
+void TWordTextWriter::FinishPages() {
+    if (charPage_.Count() > 0) w_.CharPages.push_back(charPage_);
+    if (parPage_.Count() > 0) w_.ParPages.push_back(parPage_);
+}
+
+// ---- runs ----
+
+void TWordTextWriter::BuildRunChpx() {
+    TCharFormat format = current_;
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+        if (format[w] == base_[w]) format[w] = UNDEFINED_VALUE;
+    format[cfCharStyle] = UNDEFINED_VALUE;
+    w_.BuildChpx(format, scratch_);
+}
+
+void TWordTextWriter::FlushRun() {
+    if (runStartFc_ >= w_.FcMac) return;
+    BuildRunChpx();
+    AddChpxEntry(runStartFc_, w_.FcMac, scratch_);
+    runStartFc_ = w_.FcMac;
+}
+
+// ---- ranges and paragraphs ----
+
+uint32_t TWordTextWriter::WriteRange(const TDocRange& range) {
+    range_ = range;
+    const uint32_t before = Cp();
+    const int32_t first = std::clamp(range.Start.Par, 0, doc_.ParagraphCount() - 1);
+    const int32_t last = std::clamp(range.End.Par, first, doc_.ParagraphCount() - 1);
+    w_.Ctx.ProgressParagraph = 0;
+    for (int32_t p = first; p <= last;) {
+        const int32_t style = doc_.GetParagraph(p)->Format[paStyle];
+        int32_t q = p;
+        while (q < last && doc_.GetParagraph(q + 1)->Format[paStyle] == style)
+            ++q;
+        WriteParagraphGroup(p, q, p == first ? range.Start.Offset : 0,
+                            q == last ? range.End.Offset : -1);
+        p = q + 1;
+    }
+    return Cp() - before;
+}
+
+void TWordTextWriter::WriteParagraphGroup(int32_t first, int32_t last, int32_t startOffset,
+                                          int32_t endOffset) {
+    groupStyle_ = std::max(0, doc_.GetParagraph(first)->Format[paStyle]);
+    if (const TStyle* style = w_.StyleAt(groupStyle_)) {
+        style->ResolveFormat(&base_, &groupPar_, 0);
+    } else {
+        groupStyle_ = 0;
+        base_ = DefaultCharFormat;
+        groupPar_ = DefaultParFormat;
+    }
+    runStartFc_ = w_.FcMac;
+    for (int32_t p = first; p <= last; ++p) {
+        const TPar& par = *doc_.GetParagraph(p);
+        const int32_t from = p == first ? std::max(0, startOffset) : 0;
+        const int32_t to = p == last && endOffset >= 0 ? std::min(endOffset, par.CharCount()) - 1
+                                                       : par.CharCount() - 1;
+        WriteParagraph(p, from, to);
+    }
+    FlushRun();
+}
+
+namespace {
+
+// Bytes of the item (text byte or record) at a byte offset.
+int32_t ItemSize(const uint8_t* b, int32_t at, int32_t size) {
+    return at < size && b[at] == 0 ? RECORD_SIZE : 1;
+}
+
+} // namespace
+
+void TWordTextWriter::WriteParagraph(int32_t index, int32_t first, int32_t last) {
+    TPar& par = *doc_.GetParagraph(index);
+    par.NormalizeControls();
+    lastOfRange_ = index == range_.End.Par;
+    const uint8_t* b = par.RunBuffer.Bytes();
+    const int32_t size = par.RunBuffer.Size;
+    const int32_t count = par.CharCount();
+    const uint32_t startFc = w_.FcMac;
+    int32_t fromByte = 0, toByte = size;
+    if (count > 0 && last >= first) {
+        if (first > 0) {
+            const int32_t before = par.BufferOffset(first - 1);
+            fromByte = before + ItemSize(b, before, size);
+        }
+        if (last < count - 1) {
+            const int32_t at = par.BufferOffset(last);
+            toByte = at + ItemSize(b, at, size);
+            while (toByte + RECORD_SIZE <= size && b[toByte] == 0 &&
+                   RecordCode(b + toByte) == ccMarkEnd)
+                toByte += RECORD_SIZE;
+        }
+    } else if (count > 0) {
+        toByte = fromByte;
+    }
+    // the format in force at the span's start
+    TCharFormat format = DefaultCharFormat;
+    for (int32_t o = 0; o < fromByte;) {
+        if (b[o] != 0) {
+            ++o;
+            continue;
+        }
+        if (IsAttributeCode(RecordCode(b + o))) format[RecordCode(b + o)] = RecordValue(b + o);
+        o += RECORD_SIZE;
+    }
+    if (runStartFc_ < w_.FcMac && format != current_) FlushRun();
+    current_ = format;
+    codePage_ = FontCodePage(current_[cfFont]);
+    WalkSpan(par, index, fromByte, std::min(toByte, size));
+    if (last < count - 1) PutChar(13); // a cut-off paragraph still ends with its mark
+    WriteParagraphProperties(index, startFc);
+    ++w_.Ctx.ProgressParagraph;
+    if (Story == 0) w_.Ctx.ShowProgress();
+}
+
+void TWordTextWriter::WalkSpan(const TPar& par, int32_t index, int32_t fromByte, int32_t toByte) {
+    const uint8_t* b = par.RunBuffer.Bytes();
+    for (int32_t o = fromByte; o < toByte;) {
+        if (b[o] != 0) {
+            const int32_t run = TextRunLength(b + o, toByte - o);
+            PutAnsiRun(
+                std::string_view(reinterpret_cast<const char*>(b + o), static_cast<size_t>(run)));
+            o += run;
+            continue;
+        }
+        if (o + RECORD_SIZE > toByte) break;
+        Control(RecordCode(b + o), RecordValue(b + o), index);
+        o += RECORD_SIZE;
+    }
+}
+
+void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
+    if (IsAttributeCode(code)) {
+        if (current_[code] == value) return;
+        FlushRun();
+        current_[code] = value;
+        if (code == cfFont) codePage_ = FontCodePage(value);
+        return;
+    }
+    switch (code) {
+    case ccSpecialChar:
+        Special(static_cast<uint8_t>(value & 0xFF));
+        break;
+    case ccWideChar:
+        PutChar(static_cast<char16_t>(value & 0xFFFF));
+        break;
+    case ccSectionBreak:
+        if (lastOfRange_) {
+            PutChar(13);
+        } else {
+            PutChar(12);
+            const TSection* section = TSection::FromHandle(static_cast<THandle>(value));
+            if (!section) section = doc_.GetSectionOfParagraph(index);
+            w_.Sections.emplace_back(Cp(), section);
+        }
+        break;
+    case ccCellEnd:
+    case ccRowEnd:
+        PutChar(7);
+        break;
+    case ccMarkStart:
+    case ccMarkEnd:
+        break;
+    default:
+        break; // pictures and objects are not written
+    }
+}
+
+void TWordTextWriter::Special(uint8_t kind) {
+    const bool u = w_.Unicode;
+    switch (kind) {
+    case scParagraphMark:
+        PutChar(13);
+        break;
+    case scColumnBreak:
+        PutChar(14);
+        break;
+    case scLineBreak:
+        PutChar(11);
+        break;
+    case scPageBreak:
+        PutChar(12);
+        break;
+    case scTab:
+        PutChar(9);
+        break;
+    case scNonBreakingSpace:
+        PutChar(160);
+        break;
+    case scNonBreakingHyphen:
+        PutChar(30);
+        break;
+    case scEmDash:
+        PutChar(u ? 0x2014 : 151);
+        break;
+    case scEnDash:
+        PutChar(u ? 0x2013 : 150);
+        break;
+    case scOptionalHyphen:
+        PutChar(31);
+        break;
+    case scEnSpace:
+        PutChar(u ? 0x2002 : 32);
+        break;
+    case scEmSpace:
+        PutChar(u ? 0x2003 : 32);
+        break;
+    case scQuarterEmSpace:
+        PutChar(u ? 0x2005 : 32);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- paragraph properties ----
+
+void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) {
+    const TPar& par = *doc_.GetParagraph(index);
+    TParFormat format = par.Format;
+    SubtractParFormat(format, groupPar_);
+    // words the reader takes only together
+    if (IsSet(format[paLineSpacing]) || IsSet(format[paLineSpacingMultiple])) {
+        format[paLineSpacing] = par.Format[paLineSpacing];
+        format[paLineSpacingMultiple] = par.Format[paLineSpacingMultiple];
+    }
+    // lists are not written: their words would name overrides the file does not hold
+    format[paList] = UNDEFINED_VALUE;
+    format[paListLevel] = UNDEFINED_VALUE;
+    format[paStyle] = groupStyle_;
+    w_.BuildPapx(format, scratch_, false);
+    const int32_t count = par.CharCount();
+    if (w_.Ctx.WholeTableRows && par.Format[paInTable] == 1 && count > 0 &&
+        par.Companion.Bytes()[count - 1] == scRowEnd) {
+        const uint8_t* b = par.RunBuffer.Bytes();
+        const int32_t size = par.RunBuffer.Size;
+        for (int32_t o = 0; o + RECORD_SIZE <= size;) {
+            if (b[o] != 0) {
+                ++o;
+                continue;
+            }
+            if (RecordCode(b + o) == ccRowEnd)
+                if (const TTableRow* row =
+                        TTableRow::FromHandle(static_cast<THandle>(RecordValue(b + o))))
+                    BuildRowProperties(*row);
+            o += RECORD_SIZE;
+        }
+    }
+    w_.MoveHugePapx(scratch_);
+    AddPapxEntry(startFc, w_.FcMac, scratch_);
+}
+
+// ---- table rows ----
+
+void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
+    const TRowFormat& f = row.Format;
+    const int32_t n = row.CellCountClamped();
+    TWordBytes& s = scratch_;
+    Sprm8(s, 0x2417, 1);
+    Sprm16(s, 0x9602, f.CellPadding[bsLeft]);
+    Add16(s, 0xD608);
+    Add16(s, static_cast<uint32_t>(22 * n + 4));
+    Add8(s, static_cast<uint32_t>(n));
+    Add16(s, static_cast<uint32_t>(Clamp16(f.LeftEdge)));
+    for (int32_t c = 0; c < n; ++c)
+        Add16(s, static_cast<uint32_t>(Clamp16(f.Cells[static_cast<size_t>(c)].RightEdge)));
+    bool shaded = false;
+    int32_t lastShaded = -1;
+    for (int32_t c = 0; c < n; ++c) {
+        const TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+        Add16(s, static_cast<uint32_t>((cell.VerticalAlignment & 3) << 7 |
+                                       (cell.MergeFirst ? 1 : 0) << 6 | (cell.Merged ? 1 : 0) << 5 |
+                                       (cell.RelativeWidth ? 1 : 0) << 14));
+        Add16(s, 0);
+        Add32(s, BorderToBrc80(cell.Borders[bsTop]));
+        Add32(s, BorderToBrc80(cell.Borders[bsLeft]));
+        Add32(s, BorderToBrc80(cell.Borders[bsBottom]));
+        Add32(s, BorderToBrc80(cell.Borders[bsRight]));
+        if (cell.Shading != AUTOMATIC_COLOR) {
+            shaded = true;
+            lastShaded = c;
+        }
+    }
+    Sprm16(s, 0x9407, f.RowHeight);
+    if (f.CantSplit) Sprm8(s, 0x3403, 1);
+    if (f.HeadingRow) Sprm8(s, 0x3404, 1);
+    Sprm16(s, 0x5400, f.Alignment);
+    Sprm16(s, 0x548A, f.Alignment);
+    if (shaded) {
+        // one shading sprm holds 25 cells at most in its byte length: the rest goes into
+        // the format's second and third shading sprms
+        static constexpr uint32_t kShadingSprms[3] = {0xD609, 0xD659, 0xD65A};
+        for (int32_t part = 0; part < 3 && part * 22 <= lastShaded; ++part) {
+            const int32_t from = part * 22, to = std::min(lastShaded, from + 21);
+            Add16(s, kShadingSprms[part]);
+            Add8(s, static_cast<uint32_t>((to - from) * 2 + 2));
+            for (int32_t c = from; c <= to; ++c) {
+                const int32_t color = f.Cells[static_cast<size_t>(c)].Shading;
+                Add16(s, color == AUTOMATIC_COLOR
+                             ? 0u
+                             : static_cast<uint32_t>(ColorToHighlightIndex(
+                                   static_cast<uint32_t>(color), kHighlightExcluded))
+                                   << 5);
+            }
+        }
+    }
+    if (f.Shading != AUTOMATIC_COLOR) {
+        Add16(s, 0xD660);
+        Add8(s, 10);
+        Add32(s, 0xFF000000);
+        Add32(s, static_cast<uint32_t>(f.Shading));
+        Add16(s, 0);
+    }
+    static constexpr int32_t kSides[4] = {bsTop, bsLeft, bsBottom, bsRight};
+    static constexpr uint8_t kMasks[4] = {1, 2, 4, 8};
+    for (int32_t c = 0; c < n; ++c)
+        for (int k = 0; k < 4; ++k) {
+            const int32_t padding = f.Cells[static_cast<size_t>(c)].Padding[kSides[k]];
+            if (!IsSet(padding)) continue;
+            Add16(s, 0xD632);
+            for (const uint32_t v : {6u, static_cast<uint32_t>(c), static_cast<uint32_t>(c + 1),
+                                     uint32_t{kMasks[k]}, 3u})
+                Add8(s, v);
+            Add16(s, static_cast<uint32_t>(Clamp16(padding)));
+        }
+    for (int k = 0; k < 4; ++k) {
+        Add16(s, 0xD634);
+        Add16(s, 6);
+        Add8(s, 1);
+        Add8(s, kMasks[k]);
+        Add8(s, 3);
+        Add16(s, static_cast<uint32_t>(Clamp16(f.CellPadding[static_cast<size_t>(kSides[k])])));
+    }
+    const int32_t firstPadding = n > 0 ? row.CellPadding(0, bsLeft) : f.CellPadding[bsLeft];
+    Add16(s, 0xF661);
+    Add8(s, 3);
+    Add16(s, static_cast<uint32_t>(Clamp16(f.LeftEdge + firstPadding)));
+    if (shaded) {
+        for (const uint32_t code : {0xD612u, 0xD670u}) {
+            // ten bytes a cell: the byte length holds 25 cells
+            const int32_t last = std::min(lastShaded, 24);
+            Add16(s, code);
+            Add8(s, static_cast<uint32_t>(last * 10 + 10));
+            for (int32_t c = 0; c <= last; ++c) {
+                Add32(s, 0xFF000000);
+                Add32(s, static_cast<uint32_t>(f.Cells[static_cast<size_t>(c)].Shading));
+                Add16(s, 0);
+            }
+        }
+    }
+    Add8(s, 6);
+}
+
+} // namespace vel

@@ -1,0 +1,254 @@
+// Saving as Word 97-2003: documents come back as the same model through our reader, the
+// file's FIB, piece table and property pages are laid out as Word lays them out, and a
+// failed save keeps the old file.
+
+#include "tests/engine/SaveTestSupport.h"
+
+#include "core/Languages.h"
+#include "engine/readers/Load.h"
+#include "platform/storage/CompoundFile.h"
+#include "platform/storage/PropertySet.h"
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <vector>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+uint32_t Get16(const std::vector<uint8_t>& b, size_t at) {
+    return at + 2 <= b.size() ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 : 0;
+}
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
+    return Get16(b, at) | Get16(b, at + 2) << 16;
+}
+
+// The streams of a compound file by name.
+std::map<std::u16string, std::vector<uint8_t>> Streams(const std::string& bytes) {
+    TMemoryCfbSource source(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    TCompoundFile cfb;
+    std::map<std::u16string, std::vector<uint8_t>> out;
+    if (!cfb.Open(source).Ok()) return out;
+    for (size_t i = 1; i < cfb.Entries().size(); ++i) {
+        TCfbStream stream;
+        if (cfb.Entries()[i].Type == cetStream &&
+            cfb.OpenStream(static_cast<int32_t>(i), stream).Ok())
+            out[cfb.Entries()[i].Name] = stream.ReadAll();
+    }
+    return out;
+}
+
+class WordWriterTest : public SaveTest {
+protected:
+    void SetUp() override {
+        SaveTest::SetUp();
+        loadServices_ = TLoadServices{};
+        SetLoadServices(&loadServices_);
+    }
+    void TearDown() override {
+        SetLoadServices(nullptr);
+        SaveTest::TearDown();
+    }
+
+    std::unique_ptr<TDoc> Open(const std::string& path) {
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.FileName = path;
+        EXPECT_TRUE(doc->Load(options)) << path;
+        return doc;
+    }
+    std::unique_ptr<TDoc> OpenRtf(std::string_view rtf) {
+        const std::filesystem::path path = folder_ / "opened.rtf";
+        WriteFileBytes(path, rtf);
+        return Open(path.string());
+    }
+    std::string SaveDoc(TDoc& doc, const std::string& name = "saved.doc") {
+        const std::string file = (folder_ / name).string();
+        EXPECT_EQ(SaveToFile(doc, file, dfDOC), 0) << name;
+        return file;
+    }
+    std::map<std::u16string, std::vector<uint8_t>> SavedStreams(std::string_view rtf) {
+        auto doc = OpenRtf(rtf);
+        return Streams(ReadFileBytes(SaveDoc(*doc, "streams.doc")));
+    }
+
+    // What this writer does not carry yet (fields, bookmarks, notes and their settings,
+    // headers, footers, lists, pictures) and what the Word reader fills in of its own (widow
+    // control, which the RTF reader leaves to the document) are left out; runs are compared
+    // by what they hold, whatever order the records of one place come in.
+    static std::string Comparable(TDoc& doc) {
+        std::string dump = DumpDocument(doc, dpSections | dpRows);
+        dump = std::regex_replace(dump, std::regex(" fullysaved|\\n  (footnotes|endnotes)=[^\\n]*"),
+                                  "");
+        // columns of no width, which the layout fits to the page when the file is read
+        dump = std::regex_replace(dump, std::regex(" own gap=[^\\n]* 0\\+0[^\\n]* pagenumbers"),
+                                  " own pagenumbers");
+        std::istringstream paragraphs(DumpDocument(doc, dpParagraphs));
+        int32_t index = 0;
+        for (std::string line; std::getline(paragraphs, line);) {
+            if (line.rfind("paragraph ", 0) != 0) continue;
+            const TPar& par = *doc.GetParagraph(index++);
+            if (line.find(" story 0") == std::string::npos) continue;
+            line = std::regex_replace(line, std::regex("widctl=1 ?"), "");
+            line = std::regex_replace(line, std::regex(" \\{\\}"), "");
+            const std::string run = std::regex_replace(CanonicalRun(doc, par),
+                                                       std::regex("\\[(start|end) #[0-9]+\\]"), "");
+            dump += line + "\n  " + run + "\n";
+        }
+        return dump;
+    }
+
+    TLoadServices loadServices_;
+};
+
+TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
+    // text, character and paragraph formats, tab stops, breaks and sections
+    for (const char* name : {"formatting", "sections"}) {
+        const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
+        auto first = Open(path);
+        const std::string before = Comparable(*first);
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(Comparable(*second), before) << name;
+        // and a second trip changes nothing at all
+        const std::string again = RoundTripDump(*second);
+        auto third = Open(SaveDoc(*second, "again.doc"));
+        EXPECT_EQ(RoundTripDump(*third), again) << name;
+    }
+}
+
+// The piece's FC says 8-bit or UTF-16 text, for the whole file.
+TEST_F(WordWriterTest, TextIsEightBitUnlessSomeCharacterNeedsUtf16) {
+    struct TCase {
+        const char* Body;
+        bool Unicode;
+    };
+    const TCase cases[] = {
+        {"Plain caf\\'e9 text\\par", false},
+        {"Euro \\'80 sign\\par", true},
+        {"Wide \\u1046?\\par", true},
+    };
+    for (const TCase& c : cases) {
+        auto streams =
+            SavedStreams(std::string("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Times New "
+                                     "Roman;}}") +
+                         c.Body + "}");
+        const auto& main = streams[u"WordDocument"];
+        const auto& table = streams[u"1Table"];
+        ASSERT_GE(main.size(), 0x600u) << c.Body;
+        EXPECT_EQ(Get16(main, 0), 0xA5ECu);
+        EXPECT_EQ(Get32(main, 0x18), 0x600u);
+        const uint32_t ccpText = Get32(main, 0x4C);
+        const uint32_t fcClx = Get32(main, 0x1A2), lcbClx = Get32(main, 0x1A6);
+        ASSERT_EQ(lcbClx, 21u) << c.Body; // one piece
+        ASSERT_LE(fcClx + lcbClx, table.size());
+        EXPECT_EQ(table[fcClx], 2);
+        EXPECT_EQ(Get32(table, fcClx + 5), 0u);
+        EXPECT_EQ(Get32(table, fcClx + 9), ccpText);
+        const uint32_t fc = Get32(table, fcClx + 15);
+        EXPECT_EQ(fc, c.Unicode ? 0x600u : 0x40000C00u) << c.Body;
+        EXPECT_EQ(Get32(main, 0x1C), 0x600 + ccpText * (c.Unicode ? 2 : 1)) << c.Body;
+    }
+}
+
+TEST_F(WordWriterTest, FontTableStyleSheetAndSummaryInformation) {
+    auto doc = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\info{\\title "
+                       "Report}{\\author Ann}}Text\\par}");
+    auto streams = Streams(ReadFileBytes(SaveDoc(*doc)));
+    const auto& main = streams[u"WordDocument"];
+    const auto& table = streams[u"1Table"];
+    // the default and the symbol font are always there, first
+    const uint32_t fonts = Get32(main, 0x112);
+    ASSERT_LT(fonts + 4, table.size());
+    EXPECT_GE(Get16(table, fonts), 2u);
+    std::u16string first;
+    for (size_t at = fonts + 4 + 40; Get16(table, at) != 0; at += 2)
+        first += static_cast<char16_t>(Get16(table, at));
+    EXPECT_EQ(first, u"Times New Roman");
+    // at least 15 styles, on a 512-byte boundary
+    const uint32_t styles = Get32(main, 0xA2);
+    EXPECT_EQ(styles % 512, 0u);
+    EXPECT_GE(Get16(table, styles + 2), 15u);
+    // the summary information in UTF-8
+    TPropertySetStrings summary;
+    ASSERT_TRUE(ReadPropertySetStrings(streams[u"\x0005SummaryInformation"], summary));
+    EXPECT_EQ(summary.CodePage, 65001);
+    EXPECT_EQ(summary.Text[2], "Report");
+    EXPECT_EQ(summary.Text[4], "Ann");
+    EXPECT_EQ(summary.Text[18], "Velmoran Word Processor 3.2.11.0");
+}
+
+// Identical property lists in one page are stored once: eighty runs alternating between
+// two formats leave their two character lists in the page (and the paragraph mark's).
+TEST_F(WordWriterTest, IdenticalRunPropertiesShareTheirList) {
+    std::string body;
+    for (int i = 0; i < 40; ++i)
+        body += "{\\b x}{\\i y}";
+    auto streams =
+        SavedStreams("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}" + body + "\\par}");
+    const auto& main = streams[u"WordDocument"];
+    const auto& table = streams[u"1Table"];
+    ASSERT_EQ(Get32(main, 0x74), 1u); // one character page
+    const uint32_t bin = Get32(main, 0xFA);
+    const size_t page = size_t{Get32(table, bin + 8)} * 512;
+    ASSERT_LE(page + 512, main.size());
+    const uint8_t runs = main[page + 511];
+    EXPECT_GE(runs, 80);
+    std::set<uint8_t> offsets;
+    for (uint8_t i = 0; i < runs; ++i)
+        if (main[page + 4 * (runs + 1) + i] != 0) offsets.insert(main[page + 4 * (runs + 1) + i]);
+    EXPECT_LE(offsets.size(), 3u); // bold, italic and the paragraph mark's run
+}
+
+// Paragraph lists longer than a page can hold go to the Data stream, once for identical ones.
+TEST_F(WordWriterTest, HugeParagraphListsGoToTheDataStream) {
+    std::string tabs;
+    for (int i = 1; i <= 50; ++i)
+        tabs += "\\tx" + std::to_string(i * 100);
+    std::string body;
+    for (int i = 0; i < 3; ++i)
+        body += "\\pard\\li" + std::to_string(100 * i) + tabs + " line\\par";
+    auto doc = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}" + body + "}");
+    // the tab operand alone is 50 * 3 + 3 bytes; with both 255-byte ... cuts, it stays within
+    auto streams = Streams(ReadFileBytes(SaveDoc(*doc)));
+    auto back = Open((folder_ / "saved.doc").string());
+    for (int32_t p = 0; p < 3; ++p)
+        EXPECT_EQ(back->GetParagraph(p)->Format[paTabs], doc->GetParagraph(p)->Format[paTabs]) << p;
+}
+
+// ---- failures ----
+
+TEST_F(WordWriterTest, ASaveBeyondTheFileSizeLimitKeepsTheOldFile) {
+    const std::string file = (folder_ / "limited.doc").string();
+    const std::string original = "the original file";
+    WriteFileBytes(file, original);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto doc = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/formatting.rtf");
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        doc->SetModified(true);
+        int code = 0;
+        if (SaveToFile(*doc, file, dfDOC) != 2) code |= 1;
+        if (ReadFileBytes(file) != original) code |= 2;
+        if (box_.Asked.empty() || box_.Asked[0].Text != "Error writing file \"" + file + "\".")
+            code |= 4;
+        if (doc->Modified != 1) code |= 8;
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace

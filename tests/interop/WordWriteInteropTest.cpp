@@ -1,0 +1,102 @@
+// LibreOffice, a real peer, opens the Word 97-2003 files this program writes: one conversion
+// of varied documents to text, compared paragraph by paragraph with the documents' own text.
+
+#include "core/ConstTables.h"
+#include "core/Languages.h"
+#include "engine/readers/Load.h"
+#include "engine/writers/Save.h"
+#include "platform/system/Process.h"
+#include "tests/engine/RtfTestSupport.h"
+#include "tests/engine/SampleDocuments.h"
+#include "tests/engine/SaveTestSupport.h"
+#include "tests/interop/InteropText.h"
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vel;
+using namespace vel::test;
+
+namespace {
+
+bool FindProgram(const char* name) {
+    std::istringstream path(getenv("PATH") ? getenv("PATH") : "");
+    for (std::string folder; std::getline(path, folder, ':');)
+        if (access((folder + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    int pid = 0;
+    if (!StartProgram(program, arguments, {}, &pid)) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class WordWriteInterop : public RtfReaderTest {};
+
+} // namespace
+
+TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
+    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("doc-interop-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "out");
+    std::map<std::string, std::string> expected;
+    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
+                                              (folder / "profile").string(),
+                                          "--headless",
+                                          "--convert-to",
+                                          "txt:Text (encoded):UTF8",
+                                          "--outdir",
+                                          (folder / "out").string()};
+    auto save = [&](TDoc& doc, const std::string& name) {
+        doc.FileName = (folder / (name + ".doc")).string();
+        TDocSavingOptions options;
+        options.Range = doc.GetMainTextRange();
+        options.Format = dfDOC;
+        ASSERT_EQ(doc.Save(options), 0) << name;
+        arguments.push_back(doc.FileName);
+        expected[name] = DocumentText(doc);
+    };
+    for (const char* name : {"formatting", "tables", "sections"}) {
+        TDoc doc(true);
+        BuildSample(doc, name);
+        save(doc, name);
+    }
+    // 8-bit text, UTF-16 text and text in fonts of other code pages
+    for (const char* name : {"formatting", "unicode", "codepages"}) {
+        const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions opening;
+        opening.FileName = path;
+        ASSERT_TRUE(doc->Load(opening)) << path;
+        save(*doc, std::string("rtf-") + name);
+    }
+    ASSERT_EQ(RunProgram("soffice", arguments), 0);
+
+    // LibreOffice writes a non-breaking space, a non-breaking hyphen and an optional hyphen
+    // as characters of their own, our text as a space and nothing
+    auto plain = [](std::string text) {
+        text = std::regex_replace(text, std::regex("\xC2\xA0"), " ");
+        return std::regex_replace(text, std::regex("\xC2\xAD|\xE2\x80\x91"), "");
+    };
+    for (const auto& [name, text] : expected) {
+        std::string converted = ReadFileBytes(folder / "out" / (name + ".txt"));
+        if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
+        std::vector<std::string> theirs = Lines(plain(converted));
+        std::vector<std::string> ours = Lines(plain(text));
+        while (!ours.empty() && ours.back().empty())
+            ours.pop_back();
+        while (!theirs.empty() && theirs.back().empty())
+            theirs.pop_back();
+        EXPECT_EQ(theirs, ours) << name;
+    }
+    std::filesystem::remove_all(folder);
+}
