@@ -44,8 +44,8 @@ int32_t RoundUp(int32_t v, int32_t step) {
 }
 
 // Appends each position copies times in a row, or the whole pass per copy.
-void AddPass(std::vector<TPrintEvent>& events, const std::vector<TPrintEvent>& pass,
-             int32_t copies, bool collate) {
+void AddPass(std::vector<TPrintEvent>& events, const std::vector<TPrintEvent>& pass, int32_t copies,
+             bool collate) {
     if (collate) {
         for (int32_t c = 0; c < copies; ++c)
             events.insert(events.end(), pass.begin(), pass.end());
@@ -161,8 +161,8 @@ void Booklets(const TSheetOrderInput& in, TSheetOrder& out) {
         TPlannedJob job;
         for (int32_t copy = 0; copy < in.Copies; ++copy)
             for (int32_t j = 0; j < count; ++j)
-                job.Events.push_back({TPrintEvent::Cell, cells[static_cast<size_t>(j)],
-                                      (j / p) % 2 == 0});
+                job.Events.push_back(
+                    {TPrintEvent::Cell, cells[static_cast<size_t>(j)], (j / p) % 2 == 0});
         out.Jobs = {std::move(job)};
         return;
     }
@@ -260,8 +260,8 @@ TSheetOrder PlanSheetOrder(const TSheetOrderInput& in) {
 std::vector<int32_t> BookletPairList(int32_t pages, int32_t bookletSize, int32_t perSheet) {
     std::vector<int32_t> pairs;
     if (pages <= 0) return pairs;
-    const int32_t k = bookletSize == UnlimitedBookletSize ? RoundUp(pages, 4)
-                                                           : std::max(4, bookletSize / 4 * 4);
+    const int32_t k =
+        bookletSize == UnlimitedBookletSize ? RoundUp(pages, 4) : std::max(4, bookletSize / 4 * 4);
     const int32_t count = (pages + k - 1) / k;
     for (int32_t b = 0; b < count; ++b) {
         const int32_t start = b * k;
@@ -286,7 +286,9 @@ std::vector<int32_t> BookletCells(int32_t pages, int32_t bookletSize, int32_t pe
     const int32_t slots = std::max(1, perSheet / 2);
     const int32_t stride = RoundUp(std::max(4, RoundUp(pages, 4) / slots), 4);
     const int32_t perRow = std::max(1, columns / 2);
-    auto entry = [&](int32_t at) { return at < length ? pairs[static_cast<size_t>(at)] : EmptyCell; };
+    auto entry = [&](int32_t at) {
+        return at < length ? pairs[static_cast<size_t>(at)] : EmptyCell;
+    };
     std::vector<int32_t> cells;
     for (int32_t q = 0; q < length / perSheet; ++q)
         for (int32_t s = 0; s < slots; ++s) {
@@ -300,8 +302,8 @@ std::vector<int32_t> BookletCells(int32_t pages, int32_t bookletSize, int32_t pe
 
 TSheetGrid ChooseSheetGrid(int32_t perSheet, TSize2 largestPage, TSize2 sheet) {
     static const std::vector<std::pair<int32_t, int32_t>> candidates[] = {
-        {{1, 1}},         {{1, 2}, {2, 1}},         {{2, 2}},
-        {{2, 3}, {3, 2}}, {{2, 4}, {4, 2}},         {{2, 8}, {4, 4}, {8, 2}}};
+        {{1, 1}},         {{1, 2}, {2, 1}}, {{2, 2}},
+        {{2, 3}, {3, 2}}, {{2, 4}, {4, 2}}, {{2, 8}, {4, 4}, {8, 2}}};
     size_t index = 0;
     for (size_t i = 0; i < 6; ++i)
         if (PagesPerSheetCounts[i] == perSheet) index = i;
@@ -357,8 +359,8 @@ TCellPlacement PlacePageInCell(const TSheetGrid& grid, int32_t cell, TSize2 page
     out.ContentBottom = out.ContentTop + hp;
     out.X = out.ContentLeft + wp * column / grid.Columns +
             (wp / grid.Columns - page.Width * out.Scale) * 0.5;
-    out.Y = out.ContentTop + hp * row / grid.Rows +
-            (hp / grid.Rows - page.Height * out.Scale) * 0.5;
+    out.Y =
+        out.ContentTop + hp * row / grid.Rows + (hp / grid.Rows - page.Height * out.Scale) * 0.5;
     return out;
 }
 
@@ -399,12 +401,18 @@ TNearestPaper FindNearestPrinterPaper(const std::vector<std::pair<int32_t, int32
 
 std::string MediaForPage(int32_t width, int32_t height) {
     switch (PageSizeToPaperCode(width, height)) {
-    case 1: return "na_letter_8.5x11in";
-    case 5: return "na_legal_8.5x14in";
-    case 8: return "iso_a3_297x420mm";
-    case 9: return "iso_a4_210x297mm";
-    case 11: return "iso_a5_148x210mm";
-    default: break;
+    case 1:
+        return "na_letter_8.5x11in";
+    case 5:
+        return "na_legal_8.5x14in";
+    case 8:
+        return "iso_a3_297x420mm";
+    case 9:
+        return "iso_a4_210x297mm";
+    case 11:
+        return "iso_a5_148x210mm";
+    default:
+        break;
     }
     const int32_t w = (std::min(width, height) * 254 + 7200) / 14400;
     const int32_t h = (std::max(width, height) * 254 + 7200) / 14400;

@@ -113,7 +113,7 @@ TSheetGrid ChooseSheetGrid(int32_t perSheet, TSize2 largestPage, TSize2 sheet);
 double AccumulateMarginScale(double needed, double margin, double minimum, double extent);
 
 struct TPageGeometry {
-    double Width = 0, Height = 0;                     // twips, as the page lies on the sheet
+    double Width = 0, Height = 0;                    // twips, as the page lies on the sheet
     double Left = 0, Top = 0, Right = 0, Bottom = 0; // margins, twips, on the sheet's sides
 };
 
