@@ -5,10 +5,12 @@
 //
 // Goals: the word on the last page in at most 20 ms; the 10,000 replacements in at most
 // 100 ms; each pathological pattern ends within 1 s (found nothing, or stopped as too
-// complex). LibreOffice's search and replace-all of the same text through its scripting
-// interface are measured by the interop suite, not here.
+// complex). Printed beside them: LibreOffice's search and replace-all of the same text,
+// saved as RTF, through its scripting interface.
 
 #include "bench/EngineSetup.h"
+#include "bench/LibreOfficeScripted.h"
+#include "core/ConstTables.h"
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "dialogs/find/FindMatcher.h"
@@ -16,13 +18,16 @@
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/Perform.h"
+#include "engine/writers/Save.h"
 #include "ui/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +91,28 @@ void BM_ReplaceTenThousand(benchmark::State& state) {
     state.counters["goal_ms"] = 100;
 }
 BENCHMARK(BM_ReplaceTenThousand)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LibreOfficeFindAndReplace(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<TDoc> doc = LongDocument();
+        AppendWord(*doc, doc->StoryCounts[0] - 1, "Velmoran");
+        for (int32_t i = 0; i < 10000; ++i)
+            AppendWord(*doc, i % doc->StoryCounts[0], "zebra");
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("velmoran-find-" + std::to_string(getpid()) + ".rtf");
+        doc->FileName = file.string();
+        TDocSavingOptions options;
+        options.Range = doc->GetMainTextRange();
+        options.Format = dfRTF;
+        if (doc->Save(options) != 0) {
+            state.SkipWithError("the document was not saved");
+            continue;
+        }
+        RunLibreOfficeScripted({"find", file.string(), "Velmoran", "zebra", "horse"});
+        std::filesystem::remove(file);
+    }
+}
+BENCHMARK(BM_LibreOfficeFindAndReplace)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_PathologicalPattern(benchmark::State& state) {
     EnsureLayoutReady();

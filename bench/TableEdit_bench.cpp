@@ -3,9 +3,11 @@
 // a repaint of the view), then undone; each 50 times.
 //
 // Goal: at most 5 ms for the insertion and for its undo (median and 99th percentile). Printed
-// beside them: merging a 2 × 2 block of cells and deleting a column, each once.
+// beside them: merging a 2 × 2 block of cells and deleting a column, each once, and
+// LibreOffice inserting and undoing the same row through its scripting interface.
 
 #include "bench/EngineSetup.h"
+#include "bench/LibreOfficeScripted.h"
 #include "core/Settings.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/CompoundFragment.h"
@@ -29,6 +31,7 @@ using namespace vel;
 constexpr int32_t kRows = 1000;
 constexpr int32_t kColumns = 5;
 constexpr int32_t kRuns = 50;
+constexpr int32_t kLibreOfficeRuns = 10; // each takes it about a second
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -124,6 +127,13 @@ void BM_InsertRowInLongTable(benchmark::State& state) {
     doc->View = nullptr;
 }
 
+void BM_LibreOfficeInsertRow(benchmark::State& state) {
+    for (auto _ : state)
+        RunLibreOfficeScripted({"table", std::to_string(kRows), std::to_string(kColumns), "500",
+                                std::to_string(kLibreOfficeRuns)});
+}
+
 } // namespace
 
 BENCHMARK(BM_InsertRowInLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibreOfficeInsertRow)->Iterations(1)->Unit(benchmark::kSecond);

@@ -14,10 +14,13 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
+#include "engine/writers/SaveContext.h"
 #include "panels/ClipboardManager.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
 #include "shell/Events.h"
+#include "shell/SaveCommands.h"
+#include "shell/SavePictures.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "ui/MessageBox.h"
@@ -606,6 +609,27 @@ void JoinTablesIfAsked(TDoc& doc) {
         doc.Perform(otAlignTableWithPrevious, {&doc.Caret.Par});
 }
 
+// Save Selection As: a block of whole cells keeps its kind in the file, for the day it is
+// pasted back as cells.
+void SaveSelection(TCommandManager& manager, TDoc& doc) {
+    manager.SavedTableSelectionKind = 255;
+    if (doc.HasSelection() && doc.IsCellBlockFragment(*doc.Selection))
+        manager.SavedTableSelectionKind = static_cast<uint8_t>(doc.GetTableSelectionKind());
+    struct TSavingState {
+        TCommandManager& Manager;
+        TSaveEnvironment Saved = SaveEnvironment();
+        explicit TSavingState(TCommandManager& manager) : Manager(manager) {
+            Manager.StateFlags |= sfSavingSelection;
+            SaveEnvironment().SavedTableSelectionKind = Manager.SavedTableSelectionKind;
+        }
+        ~TSavingState() {
+            SaveEnvironment() = Saved;
+            Manager.StateFlags &= ~static_cast<uint32_t>(sfSavingSelection);
+        }
+    } saving(manager);
+    SaveSelectionAs(doc);
+}
+
 void RunEditCommand(TCommandManager& manager, int32_t id) {
     TDoc* command = GetCommandDocument();
     if (!command) return;
@@ -634,6 +658,10 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
         Cut(manager, doc);
     else if (id == 3540 || id == 3560 || (id >= 4260 && id <= 4300))
         InsertDateTime(doc, id);
+    else if (id == 3680)
+        SaveSelection(manager, doc);
+    else if (id == 3700)
+        SaveAllPictures(doc);
     else if (id == 3720) {
         overtypeMode = !overtypeMode;
         UpdateUI();
@@ -800,8 +828,9 @@ void RegisterEditCommands(TCommandManager& manager) {
     add(3014, 3022);
     add(3025, 3027);
     add(3080, 3083);
-    for (int32_t id : {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3540, 3560, 3720,
-                       3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900})
+    for (int32_t id :
+         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3540, 3560, 3680, 3700,
+          3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900})
         add(id, id);
     add(4260, 4300);
     // The paragraph and case commands come with their engine operations.

@@ -29,7 +29,6 @@ constexpr TWaitingCommands Waiting[] = {
     {3601, 3605, "the picture insertion dialog"},
     {3620, 3630, "the file and field insertion dialogs"},
     {3642, 3644, "the find and replace window"},
-    {3680, 3700, "saving a selection or a picture"},
     {3805, 3805, "selecting a page"},
     {4040, 4040, "the change case menu"},
     {4120, 4120, "the calculator"},

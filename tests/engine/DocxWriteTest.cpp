@@ -64,26 +64,8 @@ std::string WithoutRtfOnlyDetails(const std::string& dump) {
     std::istringstream lines(out);
     const std::regex style("^style ([0-9]+) (.*) next=-1(.*)$");
     const std::regex picture("goal=([0-9]+)x([0-9]+) scale=([0-9]+)x([0-9]+)");
-    const std::regex styleName("^style ([0-9]+) \"([^\"]*)\"(.*)$");
     for (std::string line; std::getline(lines, line);) {
         std::smatch m;
-        // the DOCX reader keeps style names in UTF-8, the RTF reader in the ANSI code page
-        if (std::regex_match(line, m, styleName) && m[2].str().find("\\x") != std::string::npos) {
-            std::string bytes;
-            const std::string name = m[2].str();
-            for (size_t i = 0; i < name.size(); ++i) {
-                if (name.compare(i, 2, "\\x") == 0 && i + 3 < name.size()) {
-                    bytes += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
-                    i += 3;
-                } else {
-                    bytes += name[i];
-                }
-            }
-            const bool utf8 = WideToUtf8(Utf8ToWide(bytes)) == bytes;
-            line = "style " + m[1].str() + " \"" +
-                   WideToUtf8(utf8 ? Utf8ToWide(bytes) : AnsiToWide(1252, bytes)) + "\"" +
-                   m[3].str();
-        }
         // a character of the ANSI code page that the DOCX reader keeps as a wide character
         line = std::regex_replace(line, std::regex("\" \\[u\\+2022\\]"), "\\x95\"");
         if (std::regex_match(line, m, style))
@@ -291,6 +273,37 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
         if (c.Absent) {
             EXPECT_FALSE(Contains(document, c.Absent)) << c.Name << "\n" << document;
         }
+    }
+}
+
+// A row's end has no paragraph of its own in the file: marks that end or start there are
+// written at the next paragraph, never dropped.
+TEST_F(DocxWriteTest, MarksAtARowEndAreKept) {
+    const char* const bodies[] = {
+        "A{\\*\\bkmkstart r}\\par\\trowd\\cellx2000\\intbl B\\cell\\row{\\*\\bkmkend r}C\\par",
+        "\\trowd\\cellx2000\\intbl {\\*\\bkmkstart r}B\\cell{\\*\\bkmkend r}\\row C\\par",
+        "\\trowd\\cellx2000\\intbl B\\cell{\\*\\bkmkstart r}\\row{\\*\\bkmkend r}C\\par",
+    };
+    for (const char* body : bodies) {
+        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + body + "}");
+        TField* before = doc->FindBookmark(u"r");
+        ASSERT_NE(before, nullptr) << body;
+        auto saved = Open(SaveDocx(*doc));
+        TField* after = saved->FindBookmark(u"r");
+        ASSERT_NE(after, nullptr) << body;
+        TDocRange range{};
+        EXPECT_TRUE(saved->GetFieldRange(after, range)) << body;
+        // it ends at the table, not with the document
+        const int32_t last = saved->GetMainTextRange().End.Par;
+        EXPECT_TRUE(range.End.Par < last || range.End.Offset == 0) << body;
+        const std::string document = Package(*doc)["word/document.xml"];
+        size_t starts = 0, ends = 0;
+        for (size_t at = 0; (at = document.find("<w:bookmarkStart", at)) != std::string::npos; ++at)
+            ++starts;
+        for (size_t at = 0; (at = document.find("<w:bookmarkEnd", at)) != std::string::npos; ++at)
+            ++ends;
+        EXPECT_EQ(starts, 1u) << body << "\n" << document;
+        EXPECT_EQ(ends, 1u) << body << "\n" << document;
     }
 }
 

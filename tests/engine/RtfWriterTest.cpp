@@ -125,6 +125,24 @@ TEST_F(SaveTest, WriterOutputForTheCasesThatMatter) {
         EXPECT_TRUE(Contains(styled, cs)) << cs;
 }
 
+// Style names are kept in UTF-8: characters of the code page are written as bytes, others as
+// \u, and both read back as they were.
+TEST_F(SaveTest, StyleNamesKeepEveryCharacter) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Para("text");
+    b.Finish();
+    doc.Styles->Add(std::make_unique<TStyle>(doc.Styles.get()));
+    doc.Styles->Get(0)->Name = "Normal";
+    auto named = std::make_unique<TStyle>(doc.Styles.get());
+    named->Name = named->DisplayName = "\xC3\x89t\xC3\xA9 \xD0\x97\xD0\xB2";
+    doc.Styles->Add(std::move(named));
+    const std::string rtf = SaveToMemory(doc);
+    EXPECT_TRUE(Contains(rtf, "\\'c9t\\'e9 \\u1047?\\u1074?;")) << rtf;
+    auto read = Read(rtf);
+    EXPECT_GE(read->Styles->IndexOfName("\xC3\x89t\xC3\xA9 \xD0\x97\xD0\xB2"), 1);
+}
+
 // Texts of the information group: plain when ASCII, the \upr / \ud pair with signed \u values
 // otherwise, control characters escaped; all read back as they were.
 TEST_F(SaveTest, InformationTextsAreEscapedAndSigned) {

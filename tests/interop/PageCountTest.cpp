@@ -1,14 +1,17 @@
 // Page counts against LibreOffice: long documents are built here (plain text, columns, a long
 // table, and text at single, 1.15 and 1.5 line spacing in four families), and the same
-// content is written as RTF, converted to PDF by LibreOffice (one soffice call for all of
-// them) and its pages counted with pdfinfo. Ours must be within one page of LibreOffice's. Both
+// content is written as RTF, and also saved by our DOCX writer, converted to PDF by LibreOffice
+// (one soffice call for all of them) and its pages counted with pdfinfo. Ours must be within
+// one page of LibreOffice's for both files. Both
 // measure with the same fonts: the pinned font set reaches soffice through the environment.
 
 #include "core/CharTables.h"
+#include "core/ConstTables.h"
 #include "engine/layout/Box.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableRow.h"
+#include "engine/writers/Save.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/FontManager.h"
 #include "ui/SharedManagers.h"
@@ -153,8 +156,19 @@ private:
     int32_t font_ = 0;
 };
 
+// The DOCX our writer makes of a sample; its PDF is counted under the sample's name + kDocx.
+const std::string kDocx = " (docx)";
+
+bool SaveAsDocx(TSample& s, const fs::path& file) {
+    s.Doc->FileName = file.string();
+    TDocSavingOptions options;
+    options.Range = s.Doc->GetMainTextRange();
+    options.Format = dfDOCX;
+    return s.Doc->Save(options) == 0;
+}
+
 // Page counts of LibreOffice's PDFs, by sample name; empty when soffice did not run.
-std::map<std::string, int32_t> ConvertWithLibreOffice(const std::vector<TSample>& samples) {
+std::map<std::string, int32_t> ConvertWithLibreOffice(std::vector<TSample>& samples) {
     std::map<std::string, int32_t> counts;
     const fs::path dir = fs::path(VELMORAN_TEST_OUTPUT) / "page-counts";
     fs::remove_all(dir);
@@ -168,19 +182,24 @@ std::map<std::string, int32_t> ConvertWithLibreOffice(const std::vector<TSample>
         "--norestore",  "-env:UserInstallation=file://" + (dir / "profile").string(),
         "--convert-to", "pdf",
         "--outdir",     dir.string()};
-    for (const TSample& s : samples) {
+    std::vector<std::string> names;
+    for (TSample& s : samples) {
         std::ofstream(dir / (s.Name + ".rtf"), std::ios::binary) << s.Rtf;
         argv.push_back((dir / (s.Name + ".rtf")).string());
+        names.push_back(s.Name);
+        if (!SaveAsDocx(s, dir / (s.Name + kDocx + ".docx"))) continue;
+        argv.push_back((dir / (s.Name + kDocx + ".docx")).string());
+        names.push_back(s.Name + kDocx);
     }
     const test::TToolResult converted = test::RunTool(argv);
     std::ofstream(dir / "soffice.log") << converted.Output;
     if (converted.ExitCode != 0) return counts;
-    for (const TSample& s : samples) {
-        const test::TToolResult info = test::RunTool({pdfinfo, (dir / (s.Name + ".pdf")).string()});
+    for (const std::string& name : names) {
+        const test::TToolResult info = test::RunTool({pdfinfo, (dir / (name + ".pdf")).string()});
         if (info.ExitCode != 0) continue;
         const std::string& text = info.Output;
         const size_t at = text.find("Pages:");
-        if (at != std::string::npos) counts[s.Name] = std::stoi(text.substr(at + 6));
+        if (at != std::string::npos) counts[name] = std::stoi(text.substr(at + 6));
     }
     return counts;
 }
@@ -232,8 +251,9 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
         }
 
     const std::map<std::string, int32_t> theirs = ConvertWithLibreOffice(samples);
-    ASSERT_EQ(theirs.size(), samples.size())
-        << "soffice or pdfinfo failed; see the log in " << VELMORAN_TEST_OUTPUT "/page-counts";
+    ASSERT_EQ(theirs.size(), 2 * samples.size())
+        << "soffice or pdfinfo failed, or a DOCX was not saved; see the log in "
+        << VELMORAN_TEST_OUTPUT "/page-counts";
     for (TSample& s : samples) {
         s.Doc->PaginateAll();
         ASSERT_TRUE(s.Doc->Pagination.Complete) << s.Name;
@@ -241,7 +261,10 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
         const int32_t count = theirs.at(s.Name);
         EXPECT_GE(count, 5) << s.Name << ": the sample is meant to be long";
         EXPECT_NEAR(ours, count, 1) << s.Name;
-        std::printf("%s: %d pages here, %d in LibreOffice\n", s.Name.c_str(), ours, count);
+        const int32_t fromDocx = theirs.at(s.Name + kDocx);
+        EXPECT_NEAR(ours, fromDocx, 1) << s.Name << kDocx;
+        std::printf("%s: %d pages here, %d in LibreOffice, %d from our DOCX\n", s.Name.c_str(),
+                    ours, count, fromDocx);
     }
     samples.clear();
     FreeSharedManagers();

@@ -249,6 +249,24 @@ TEST_F(SaveCommandsTest, CopiesAndSelectionsGoToOtherFilesWithoutMovingTheDocume
     EXPECT_EQ(doc.FileName, Folder + "a.rtf");
 }
 
+// Save Selection As writes only the selection, in the format chosen, named after its text;
+// the document stays on its own file.
+TEST_F(SaveCommandsTest, ASelectionIsSavedAsDocx) {
+    TDoc& doc = OpenModified("a.rtf");
+    doc.SetSelection(0, 6, 0, 11, 0);
+    Dialogs.Answers = {ChooseFile(Folder + "part.docx", SaveFilterIndexOfFormat(dfDOCX))};
+    ASSERT_EQ(SaveSelectionAs(doc), srSaved);
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].FileName.substr(Dialogs.Asked[0].FileName.rfind('/') + 1),
+              "world.rtf");
+    EXPECT_EQ(doc.FileName, Folder + "a.rtf");
+    EXPECT_TRUE(doc.Modified);
+    ASSERT_TRUE(D().OpenDocument(Folder + "part.docx", DETECT_FORMAT, 0));
+    TDoc& part = *D().GetDocument(D().DocumentCount() - 1);
+    EXPECT_EQ(part.FormatCode, dfDOCX);
+    EXPECT_EQ(FirstParagraph(part), "world");
+}
+
 TEST_F(SaveCommandsTest, LinuxPathLimits) {
     EXPECT_FALSE(PathTooLong("/x/" + std::string(255, 'n')));
     EXPECT_TRUE(PathTooLong("/x/" + std::string(256, 'n')));

@@ -372,7 +372,7 @@ void TRtfReader::ReadStyle() {
     tabAlign_ = tabLeader_ = 0;
     bool character = false, section = false, numbered = false;
     int32_t base = -1, next = -1;
-    std::string name;
+    std::u16string name;
     const TTargets targets{&style->CharFormat, &style->ParFormat, false};
     while (!AtGroupEnd()) {
         const int c = Peek();
@@ -440,19 +440,21 @@ void TRtfReader::ReadStyle() {
             continue;
         }
         // Text is the name, and the name ends the style.
-        ReadGroupText(nullptr, &name);
+        ReadGroupText(&name, nullptr);
         break;
     }
     style_ = saved;
 
-    if (!name.empty() && name.back() == ';') name.pop_back();
+    // Names are kept in UTF-8, whatever the file's code page.
+    if (!name.empty() && name.back() == u';') name.pop_back();
     if (name.size() > 255) name.resize(255);
-    style->Name = style->DisplayName = name;
+    if (!name.empty() && name.back() >= 0xD800 && name.back() < 0xDC00) name.pop_back();
+    style->Name = style->DisplayName = WideToUtf8(name);
     style->BaseStyle = base;
     style->NextStyle = next;
     RegisterTabs(style->ParFormat);
     TStyleList& list = *doc_.Styles;
-    if (strcasecmp(name.c_str(), "Normal") == 0 && !character) {
+    if (strcasecmp(style->Name.c_str(), "Normal") == 0 && !character) {
         // The list's first style takes the file's definition of Normal.
         TStyle& normal = *list.Get(0);
         normal.Assign(*style);
@@ -464,7 +466,7 @@ void TRtfReader::ReadStyle() {
         st_.ReaderStyles.Add(std::move(style));
         return;
     }
-    if (!numbered || section || list.IndexOfName(name) >= 0) return;
+    if (!numbered || section || list.IndexOfName(style->Name) >= 0) return;
     style->SourceId = style->ParFormat[paStyle];
     list.Add(std::move(style));
 }

@@ -65,7 +65,7 @@ bool IsUtf8(std::string_view text) {
 
 } // namespace
 
-// Names that the readers keep: the DOCX reader's as UTF-8, the others' in the ANSI code page.
+// Names are kept in UTF-8; bytes that are not UTF-8 are taken as Windows-1252.
 std::u16string TDocxWriter::ModelText(std::string_view text) {
     return IsUtf8(text) ? Utf8ToWide(text) : AnsiToWide(1252, text);
 }
@@ -127,6 +127,8 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
     }
     st_.PPr = WriteParagraphProps(format, st_.Paragraph, -1);
 
+    for (const auto& [start, field] : std::exchange(st_.RowEndMarks, {}))
+        WriteFieldMark(start, field);
     for (TField* field : std::exchange(st_.PendingEnds, {}))
         WriteFieldEnd(field);
     WalkParagraph(par, index, start, end);
@@ -348,6 +350,23 @@ void TDocxWriter::WriteFieldMark(bool start, TField* field) {
         WriteFieldStart(field);
     else
         WriteFieldEnd(field);
+}
+
+void TDocxWriter::KeepRowEndMarks(const TPar& rowEnd) {
+    const uint8_t* b = rowEnd.RunBuffer.Bytes();
+    const int32_t size = rowEnd.RunBuffer.Size;
+    for (int32_t o = 0; o < size;) {
+        if (b[o] != 0) {
+            o += TextRunLength(b + o, size - o);
+            continue;
+        }
+        const uint8_t code = RecordCode(b + o);
+        if (code == ccMarkStart || code == ccMarkEnd)
+            if (TField* field =
+                    TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc_).Own())
+                st_.RowEndMarks.emplace_back(code == ccMarkStart, field);
+        o += RECORD_SIZE;
+    }
 }
 
 void TDocxWriter::WriteFieldStart(TField* field) {

@@ -85,6 +85,7 @@ private:
     void AppendText(std::u16string_view text);
     void WriteSpecial(uint8_t kind);
     void WriteFieldMark(bool start, TField* field);
+    void KeepRowEndMarks(const TPar& rowEnd);
     void WriteFieldStart(TField* field);
     void WriteFieldEnd(TField* field);
     void WriteNoteReference(TField* reference);
@@ -173,6 +174,9 @@ private:
         bool FootnoteRefMode = false, EndnoteRefMode = false;
         std::vector<TField*> OpenMarks;
         std::vector<TField*> PendingEnds;
+        // marks in a row's end, which has no paragraph in the file: the next paragraph
+        // takes them
+        std::vector<std::pair<bool, TField*>> RowEndMarks;
     };
     TParState st_;
     std::map<const TField*, int32_t> bookmarkIds_;

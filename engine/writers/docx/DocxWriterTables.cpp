@@ -155,6 +155,7 @@ int32_t TDocxWriter::WriteTable(int32_t first, const TDocRange& range, TXML* par
             WriteBlocks(cellRange, tc);
             p = end + 1;
         }
+        KeepRowEndMarks(*doc_.GetParagraph(span.End));
     }
     --tableDepth_;
     return rows.back().End;

@@ -167,6 +167,19 @@ void TRtfWriter::AnsiString(std::string_view text) {
     }
 }
 
+// A name kept in UTF-8: characters of the code page as bytes, the rest as \u.
+void TRtfWriter::NameText(std::string_view name) {
+    for (char16_t c : Utf8ToWide(name)) {
+        bool lossy = false;
+        const std::string ansi =
+            c > 127 ? WideToAnsi(DefaultCodePage, std::u16string_view(&c, 1), &lossy) : "";
+        if (c > 127 && !lossy && ansi.size() == 1)
+            AnsiString(ansi);
+        else
+            WideText(std::u16string_view(&c, 1));
+    }
+}
+
 void TRtfWriter::WideText(std::u16string_view text) {
     for (char16_t c : text) {
         if (c > 127) {
@@ -372,7 +385,7 @@ void TRtfWriter::WriteStyleSheet() {
             std::transform(name.begin(), name.end(), name.begin(), [](char ch) {
                 return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch;
             });
-        AnsiString(name);
+        NameText(name);
         PutChar(';');
         Close();
     }

@@ -51,6 +51,7 @@ private:
     void AnsiString(std::string_view text);
     // Wide text: \uN? above 127, \tab for a tab, control characters as \'hh.
     void WideText(std::u16string_view text);
+    void NameText(std::string_view name);
     // {\word text}, or for text above 127 the \upr / \ud pair; nothing for empty text.
     void Destination(int32_t word, std::u16string_view text);
     // {\*\word text}; nothing for empty text.

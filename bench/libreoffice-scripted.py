@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""LibreOffice doing what a benchmark of ours timed, through its scripting interface (UNO), so
+that the two figures are printed side by side in one run.
+
+  libreoffice-scripted.py table ROWS COLUMNS ROW RUNS
+      a ROWS x COLUMNS table in a new document; a row inserted below row ROW, then undone,
+      RUNS times: median and 99th percentile of each.
+  libreoffice-scripted.py find FILE WORD OLD NEW
+      FILE opened; WORD searched from the start; every OLD replaced by NEW in one replace-all.
+
+Prints one line per figure; prints why and exits with 0 when LibreOffice or its Python bridge is
+missing, so that a benchmark run never fails for the comparison alone.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def percentile(values, percent):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, len(ordered) * percent // 100)]
+
+
+def prop(name, value):
+    import uno  # noqa: F401  (makes the com.sun.star modules importable)
+    from com.sun.star.beans import PropertyValue
+
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+class Office:
+    """A headless LibreOffice of its own profile, reached through a named pipe."""
+
+    def __init__(self):
+        import uno
+
+        self.folder = tempfile.mkdtemp(prefix="velmoran-lo-")
+        pipe = "velmoranbench%d" % os.getpid()
+        self.process = subprocess.Popen(
+            ["soffice", "--headless", "--norestore", "--nologo", "--nodefault",
+             "-env:UserInstallation=file://" + os.path.join(self.folder, "profile"),
+             "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local)
+        context = None
+        deadline = time.monotonic() + 120
+        while context is None:
+            try:
+                context = resolver.resolve(
+                    "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+            except Exception:
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("LibreOffice did not start")
+                time.sleep(0.1)
+        self.desktop = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", context)
+
+    def open(self, url):
+        return self.desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", True),))
+
+    def close(self):
+        try:
+            self.desktop.terminate()
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def table(office, rows, columns, row, runs):
+    doc = office.open("private:factory/swriter")
+    grid = doc.createInstance("com.sun.star.text.TextTable")
+    grid.initialize(rows, columns)
+    doc.Text.insertTextContent(doc.Text.getEnd(), grid, False)
+    grid.setDataArray(tuple(tuple("table cell row %d" % (r * columns + c) for c in range(columns))
+                            for r in range(rows)))
+    inserts, undos = [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        grid.Rows.insertByIndex(row + 1, 1)
+        inserts.append((time.perf_counter() - start) * 1000)
+        start = time.perf_counter()
+        doc.UndoManager.undo()
+        undos.append((time.perf_counter() - start) * 1000)
+    print("LibreOffice, scripted: insert a row median %.2f ms, p99 %.2f ms; undo median %.2f ms, "
+          "p99 %.2f ms (%d rows)" % (percentile(inserts, 50), percentile(inserts, 99),
+                                      percentile(undos, 50), percentile(undos, 99),
+                                      grid.Rows.Count))
+    doc.close(True)
+
+
+def find(office, path, word, old, new):
+    import uno
+
+    doc = office.open(uno.systemPathToFileUrl(os.path.abspath(path)))
+    search = doc.createSearchDescriptor()
+    search.SearchString = word
+    start = time.perf_counter()
+    found = doc.findFirst(search)
+    found_ms = (time.perf_counter() - start) * 1000
+    replace = doc.createReplaceDescriptor()
+    replace.SearchString = old
+    replace.ReplaceString = new
+    start = time.perf_counter()
+    count = doc.replaceAll(replace)
+    replace_ms = (time.perf_counter() - start) * 1000
+    print("LibreOffice, scripted: find \"%s\" %.1f ms (%s); replace-all %.1f ms (%d replaced)"
+          % (word, found_ms, "found" if found is not None else "not found", replace_ms, count))
+    doc.close(True)
+
+
+def main(argv):
+    if len(argv) < 2 or argv[1] not in ("table", "find"):
+        print(__doc__)
+        return 2
+    try:
+        import uno  # noqa: F401
+    except ImportError:
+        print("LibreOffice's Python bridge (python3-uno) is not installed: no comparison")
+        return 0
+    if shutil.which("soffice") is None:
+        print("LibreOffice is not installed: no comparison")
+        return 0
+    office = Office()
+    try:
+        if argv[1] == "table":
+            table(office, int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
+        else:
+            find(office, argv[2], argv[3], argv[4], argv[5])
+    finally:
+        office.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
