@@ -157,6 +157,8 @@ public:
     // Start-up: the command line's files go to OpenPath; when none opened and the option
     // "NewDocAtStartUp" is on, a new blank document is made.
     virtual void OpenAtStartup();
+    // Prints every open document in list order (printing from the command line).
+    void PrintOpenDocuments();
     // Mode 0 opens each file.
     virtual void HandleDroppedFiles(const std::vector<std::string>& files, int32_t mode);
     // False while the active document is in a state that forbids opening another (a mouse

@@ -16,9 +16,6 @@ namespace vel {
 
 const char* const RestoreSafeCopiesQuestion =
     "Velmoran has found Safe Copies (%d). Restore documents?";
-const char* const PrintingNotAvailableMessage =
-    "This version of Velmoran cannot print yet. The documents named on the command line have "
-    "been opened instead.";
 
 namespace {
 
@@ -29,6 +26,7 @@ constexpr uint8_t NewDocAtStartUpBit = 0x01;    // of the general flags
 constexpr uint8_t AlwaysShowTemplWndBit = 0x02; // of the general flags
 constexpr uint16_t ReloadDocsBit = 0x40;        // of the load/save flags
 constexpr int32_t NewDocumentCommand = 100;
+constexpr int32_t PrintCommand = 280;
 
 // The folders whose copies FindSafeCopies took, kept locked until OpenAtStartup is done with
 // them.
@@ -116,6 +114,16 @@ TDoc* NewDocumentSilently() {
     return dispatcher->GetDocument(dispatcher->DocumentCount() - 1);
 }
 
+void TDocDispatcher::PrintOpenDocuments() {
+    for (int32_t i = 0; i < DocumentCount(); ++i) {
+        TDoc* doc = GetDocument(i);
+        if (!doc) continue;
+        WindowHost().ActivateWindow(*doc);
+        TCommandDocumentScope printing(doc);
+        GetCommandManager().Execute(PrintCommand);
+    }
+}
+
 void TDocDispatcher::OpenAtStartup() {
     {
         TDispatcherStateScope opening(*this, dsStartupOpening);
@@ -140,8 +148,8 @@ void TDocDispatcher::OpenAtStartup() {
                 if (!OpenPath(path)) break;
                 Options().LoadSave.ReloadDoc_ToActivate = path;
             }
-            if (mode == 2) ShowInfoMessage(PrintingNotAvailableMessage);
         }
+        if (mode == 2) PrintOpenDocuments();
         if (Documents_.empty() && mode < 2 &&
             (Options().General.GeneralFlags & NewDocAtStartUpBit) &&
             !HasCmdLineSwitch(clsDontCreateNewDoc))

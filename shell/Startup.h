@@ -15,8 +15,6 @@ class TDocDispatcher;
 
 // "Velmoran has found Safe Copies (%d). Restore documents?" (optional message 4).
 extern const char* const RestoreSafeCopiesQuestion;
-// Said instead of printing when the program is started to print files.
-extern const char* const PrintingNotAvailableMessage;
 
 // Opens the safe copies found, in order, as restored documents; each restored document
 // takes its copy over. True when the last one opened.

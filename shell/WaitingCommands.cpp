@@ -8,7 +8,6 @@ namespace {
 constexpr TWaitingCommands Waiting[] = {
     {231, 231, "the eBook writer"},
     {233, 233, "the batch conversion dialog"},
-    {280, 280, "printing"},
     {620, 620, "the quick personalization dialog"},
     {640, 643, "the settings dialogs"},
     {645, 646, "the toolbar customisation window"},

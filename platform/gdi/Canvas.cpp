@@ -287,9 +287,25 @@ void TCanvas::Finish() {
     stream_->clear();
 }
 
+namespace {
+
+void SetPlacementMatrix(cairo_t* cr, const std::array<double, 6>& p) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, p[0], p[1], p[2], p[3], p[4], p[5]);
+    cairo_set_matrix(cr, &m);
+}
+
+} // namespace
+
 void TCanvas::SetScale(double sx, double sy) {
-    cairo_identity_matrix(cr_);
+    SetPlacementMatrix(cr_, placement_);
     cairo_scale(cr_, sx, sy);
+}
+
+void TCanvas::SetPlacement(const std::array<double, 6>& placement) {
+    placement_ = placement;
+    SetPlacementMatrix(cr_, placement_);
+    ApplyClip();
 }
 
 void TCanvas::SetClipRegion(const TRegion* region) {
@@ -312,7 +328,7 @@ void TCanvas::ApplyClip() {
     if (!clip_) return;
     cairo_matrix_t matrix;
     cairo_get_matrix(cr_, &matrix);
-    cairo_identity_matrix(cr_);
+    SetPlacementMatrix(cr_, placement_);
     for (const TRect& r : clip_->Rects())
         cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
     if (clip_->IsEmpty()) cairo_rectangle(cr_, 0, 0, 0, 0);

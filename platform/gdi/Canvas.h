@@ -8,6 +8,7 @@
 #include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Region.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -147,6 +148,10 @@ public:
     void Finish();
     // Scales every later coordinate (the screen scale, or pixels to points when printing).
     void SetScale(double sx, double sy);
+    // Where the canvas's own units land on the surface, as an affine map (xx, yx, xy, yy,
+    // x0, y0): a page placed, shrunk or turned on a printed sheet. SetScale and clipping
+    // work inside it, so a painter never knows. Identity at first.
+    void SetPlacement(const std::array<double, 6>& placement);
 
     void SetPen(const TPen& pen) { pen_ = pen; }
     const TPen& Pen() const { return pen_; }
@@ -231,6 +236,7 @@ private:
     bool textBaseline_ = false;
     TPoint position_;
     std::optional<TRegion> clip_;
+    std::array<double, 6> placement_{1, 0, 0, 1, 0, 0};
 };
 
 } // namespace vel::gdi

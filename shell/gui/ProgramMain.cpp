@@ -56,6 +56,7 @@
 #include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
 #include "shell/gui/WindowCommands.h"
 #include "ui/Bitmap.h"
@@ -296,6 +297,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallFileCommandDialogs(main.get());
         RegisterDialogCommands(GetCommandManager(), *main);
         RegisterToolbarCommands();
+        RegisterPrintCommand(GetCommandManager(), *main);
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
         main->BuildMenus();
@@ -339,6 +341,8 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         }
         if (!HasCmdLineSwitch(clsDontSaveSettings)) SeedTemplates();
         dispatcher.OpenAtStartup();
+        // Printing from the command line ends the program once the documents are printed.
+        if (StartMode == 2) QTimer::singleShot(0, main.get(), [&main] { main->close(); });
         main->PostFirstRunMessage();
         if (!main->isMinimized()) {
             main->UpdateUI();

@@ -187,9 +187,9 @@ TEST_F(FileCommandsTest, NewDocumentsByFormatAndCommandsNotBuiltYet) {
     ASSERT_TRUE(Run(1006));
     EXPECT_EQ(D().GetDocument(0)->FormatCode, dfTXT);
     SetActiveDocument(D().GetDocument(0));
-    // Printing, web pages, ebooks, envelopes and the clipboard history list come later:
-    // unavailable, not silently done.
-    for (int32_t id : {280, 230, 231, 1200, 355})
+    // Web pages, ebooks, envelopes and the clipboard history list come later (or with the
+    // windows): unavailable, not silently done.
+    for (int32_t id : {230, 231, 1200, 355})
         EXPECT_FALSE(Manager.IsEnabled(id)) << id;
 }
 
@@ -390,12 +390,15 @@ TEST_F(FileCommandsTest, StartUpOpensCommandLineNamesFromTheCurrentFolder) {
     EXPECT_EQ(ResolveCommandLinePath("cmd.rtf"), file);
     fs::current_path(kept);
 
-    // Print: the documents open and the user is told that printing is not there.
+    // Print: the documents open and each is printed with the Print command.
+    static int printed = 0;
+    printed = 0;
+    GetCommandManager().RegisterHandler({280, 280, [](int32_t) { ++printed; }, {}});
     CmdLineFiles = {file};
     StartMode = 2;
     D().OpenAtStartup();
     EXPECT_EQ(D().DocumentCount(), 1);
-    EXPECT_TRUE(Asked(PrintingNotAvailableMessage));
+    EXPECT_EQ(printed, 1);
 }
 
 TEST_F(FileCommandsTest, StartUpReopensTheLastRunsDocuments) {

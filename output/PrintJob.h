@@ -1,0 +1,130 @@
+#pragma once
+// One print job of a document: the chosen pages in the chosen order, laid out on sheets
+// (several pages per sheet, booklets, turned pages, an extra shrink for the printer's
+// border) and drawn by the page painter on the output's sheets. The job advances one page
+// at a time, so that a window can keep its events flowing and stop it between pages.
+
+#include "output/PrintLayout.h"
+#include "platform/print/PrintOutput.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+
+// What the user chose in the Print dialog.
+struct TPrintChoices {
+    // Page pairs (0-based); empty: every page.
+    std::vector<std::pair<int32_t, int32_t>> Ranges;
+    TOddEven OddEven = oeAll;
+    bool Reverse = false;
+    bool TwoSided = false;
+    bool Booklets = false;
+    int32_t BookletSize = UnlimitedBookletSize;
+    bool CutLines = true;
+    bool Collate = true;
+    int32_t Copies = 1;
+    int32_t PagesPerSheetIndex = 0;
+    int32_t PaperChoice = 0;   // 0 the document's page size, n entry n - 1 of PaperSizes
+    TTwoSidedSettings Printer; // the printer's two-sided settings
+};
+
+// Where the job goes: a printer of the print system, or a PDF file (File not empty; Printer
+// may still name the printer whose border applies).
+struct TPrintTarget {
+    std::string Printer;
+    std::string File;
+    std::string Title;
+};
+
+// What a job asks of the one who runs it.
+class TPrintHost {
+public:
+    virtual ~TPrintHost() = default;
+    // A step of manual two-sided printing; false cancels the job.
+    virtual bool ShowTwoSidedPrintStep(const std::string& printer, int32_t sheets, uint8_t step,
+                                       uint8_t printerFlags);
+    virtual void Progress(int32_t done, int32_t total);
+    // Hands a finished output to the print system (a window runs it off its thread).
+    virtual bool Spool(print::TPrintOutput& output, std::string& error);
+};
+
+struct TPrintOutcome {
+    bool Printed = false;           // every job went out
+    bool Cancelled = false;         // the user stopped it (a question, a step or Cancel)
+    std::string Error;              // why it failed, naming the printer or file
+    std::vector<std::string> Files; // the PDF files written
+    int32_t Sheets = 0;
+};
+
+class TPrintJob {
+public:
+    TPrintJob(TDoc& doc, TPrintChoices choices, TPrintTarget target, TPrintHost& host);
+    ~TPrintJob();
+    TPrintJob(const TPrintJob&) = delete;
+    TPrintJob& operator=(const TPrintJob&) = delete;
+
+    // Lays the pages out and asks about the printer's border; false when there is nothing to
+    // print (cancelled, or a booklet of a landscape grid: the outcome says).
+    bool Prepare();
+    // Prints the next page; false once the job has ended.
+    bool PrintNext();
+    // Stops after the current page; whatever is unfinished is dropped.
+    void Cancel() { cancelRequested_ = true; }
+    // Prepare and every page.
+    const TPrintOutcome& Run();
+    const TPrintOutcome& Outcome() const { return outcome_; }
+
+    int32_t PageCount() const { return static_cast<int32_t>(pages_.size()); }
+    int32_t Total() const { return total_; }
+
+private:
+    struct TPageInfo;
+    TPageInfo PageInfo(int32_t page) const;
+    bool Rotated(const TPageInfo& page) const;
+    TSize2 SheetForPage(const TPageInfo& page) const;
+    bool CheckMargins();
+    bool StartJob();
+    bool EndJob();
+    void PrintEvent(const TPrintEvent& event);
+    void PrintPage(int32_t page);
+    void CountCell();
+    void OpenSheet(TSize2 sheet);
+    void EndSheet();
+    void BlankSheet();
+    void DrawCutLines();
+    void Stop(const std::string& error, bool cancelled);
+    std::string FileForJob(size_t job) const;
+
+    TDoc& doc_;
+    TPrintChoices choices_;
+    TPrintTarget target_;
+    TPrintHost& host_;
+    TPrintOutcome outcome_;
+
+    std::vector<int32_t> pages_; // the page list
+    int32_t perSheet_ = 1;
+    bool allLandscape_ = false;
+    TSheetGrid grid_;
+    double extraScale_ = 1.0;
+    TSheetOrder order_;
+    size_t job_ = 0, event_ = 0;
+    int32_t done_ = 0, total_ = 0;
+    int32_t cells_ = 0;
+    bool cutLinesWanted_ = false;
+    TSize2 lastSheet_;
+    TCellPlacement content_;
+    std::unique_ptr<print::TPrintOutput> output_;
+    bool prepared_ = false, ended_ = false, cancelRequested_ = false;
+    // The document's state while it is printed.
+    int32_t savedZoom_ = 100, savedViewMode_ = 0;
+    bool savedDirect_ = false;
+    double savedScale_ = 1;
+    int32_t pushedFlags_ = 0;
+};
+
+} // namespace vel

@@ -1,0 +1,201 @@
+#include "shell/gui/PrintCommand.h"
+
+#include "core/CommandLine.h"
+#include "core/Settings.h"
+#include "dialogs/gui/DialogBase.h"
+#include "dialogs/gui/PrintDlg.h"
+#include "docwindow/gui/RulerControl.h"
+#include "engine/model/Document.h"
+#include "output/PrintJob.h"
+#include "panels/ClipDocuments.h"
+#include "platform/print/PrintOutput.h"
+#include "shell/Command.h"
+#include "shell/Sounds.h"
+#include "shell/ViewCommands.h"
+#include "shell/gui/MainForm.h"
+#include "ui/MessageBox.h"
+
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace vel {
+
+const char* const PrintCancelledMessage = "Printing was cancelled.";
+const char* const CannotInitializePrinterMessage = "Cannot initialize printer.";
+
+namespace {
+
+constexpr int32_t PrintCommand = 280;
+constexpr int32_t PrintSound = 2080;
+constexpr uint8_t TwoSidedBit = 0x02;
+
+// The job's window: what is printing, and Cancel (Esc too).
+class TPrintingForm : public TFormEx {
+public:
+    explicit TPrintingForm(const std::string& title) {
+        setWindowTitle("Printing");
+        auto* layout = new QVBoxLayout(this);
+        Status = new QLabel(Q("Printing \"" + title + "\"..."), this);
+        layout->addWidget(Status);
+        auto* cancel = new QPushButton("Cancel", this);
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        connect(cancel, &QPushButton::clicked, this, [this] { Cancelled = true; });
+    }
+    QLabel* Status = nullptr;
+    std::atomic<bool> Cancelled{false};
+
+protected:
+    void reject() override { Cancelled = true; }
+};
+
+class TWindowPrintHost : public TPrintHost {
+public:
+    TWindowPrintHost(TMainForm* main, TPrintingForm& form) : main_(main), form_(form) {}
+
+    bool ShowTwoSidedPrintStep(const std::string& printer, int32_t sheets, uint8_t step,
+                               uint8_t flags) override {
+        return vel::ShowTwoSidedPrintStep(printer, sheets, step, flags);
+    }
+    void Progress(int32_t done, int32_t total) override {
+        form_.Status->setText(
+            Q("Printing... " + std::to_string(done) + " / " + std::to_string(total)));
+        if (main_) main_->SetProgress(done);
+    }
+    // A network printer can keep the print system waiting: the window's events flow
+    // meanwhile, and Cancel reaches the spooler.
+    bool Spool(print::TPrintOutput& output, std::string& error) override {
+        std::atomic<bool> done{false};
+        bool ok = false;
+        std::thread worker([&] {
+            ok = output.Spool(form_.Cancelled, error);
+            done = true;
+        });
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done) loop.quit();
+        });
+        poll.start(20);
+        if (!done) loop.exec();
+        worker.join();
+        return ok;
+    }
+
+private:
+    QPointer<TMainForm> main_;
+    TPrintingForm& form_;
+};
+
+// Prints with the window's events flowing between pages; Cancel stops after the page.
+TPrintOutcome RunJob(TDoc& doc, const TPrintDialogResult& what, TMainForm* main,
+                     bool& userCancelled) {
+    TPrintingForm form(what.Target.Title);
+    TWindowPrintHost host(main, form);
+    TPrintJob job(doc, what.Choices, what.Target, host);
+    if (!job.Prepare()) return job.Outcome();
+    if (main) main->BeginProgress(job.Total(), "Printing...");
+    form.show();
+    QEventLoop loop;
+    QTimer slice;
+    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
+        if (form.Cancelled) job.Cancel();
+        if (!job.PrintNext()) loop.quit();
+    });
+    slice.start(0);
+    loop.exec();
+    form.hide();
+    userCancelled = form.Cancelled;
+    if (main) main->EndProgress(job.Outcome().Printed);
+    return job.Outcome();
+}
+
+struct TPrintRequest {
+    TPrintDialogSetup Setup;
+    TPrintDialogResult Result;
+};
+
+bool AskWhatToPrint(TDoc& doc, TPrintRequest& request) {
+    TPrintDialogSetup& setup = request.Setup;
+    setup.PageCount = std::max<int32_t>(1, static_cast<int32_t>(doc.Pages.size()));
+    setup.CaretPage = std::clamp(doc.GetCurrentPage(), 0, setup.PageCount - 1);
+    setup.HasSelection = doc.HasSelection();
+    for (const print::TPrinterInfo& printer : print::ListPrinters())
+        setup.Printers.push_back(printer.Name);
+    const std::filesystem::path name(doc.FileName.empty() ? "Document" : doc.FileName);
+    setup.DocumentName = (name.parent_path() / name.stem()).string() + ".pdf";
+    if (!doc.Sections.empty()) {
+        setup.FirstPageWidth = doc.Sections.front()->PageSetup[psWidth];
+        setup.FirstPageHeight = doc.Sections.front()->PageSetup[psHeight];
+    }
+    if (HasCmdLineSwitch(clsPrintTo)) {
+        // The printer named after the file, its own settings, one copy, one side.
+        request.Result.Target.Printer = CmdLineArgs.size() > 2 ? CmdLineArgs[2] : std::string();
+        request.Result.Target.Title = setup.DocumentName;
+        request.Result.Choices.Collate = (Options().Print.PrintFlags & 1) != 0;
+        return true;
+    }
+    setup.PressOkAtOnce = StartMode == 2 && HasCmdLineSwitch(clsNoPrintDialog);
+    return RunPrintDialog(setup, request.Result);
+}
+
+void PrintDocument(TDoc& source, TMainForm* main) {
+    PlaySoundEvent(PrintSound);
+    const int32_t viewMode = source.ViewMode;
+    if (viewMode != 0) source.SetViewMode(0);
+    source.PaginateAll();
+    TPrintRequest request;
+    const bool go = AskWhatToPrint(source, request);
+    if (go && request.Result.Target.Printer.empty() && request.Result.Target.File.empty()) {
+        ShowErrorMessage(CannotInitializePrinterMessage);
+    } else if (go) {
+        // A selection prints from a document of its own, which copies its styles and lists.
+        std::unique_ptr<TDavevuVode> clip;
+        TDoc* printed = &source;
+        if (request.Result.Selection) {
+            clip = std::make_unique<TDavevuVode>(source);
+            clip->AppendSelection(source);
+            printed = clip->ClipDoc.get();
+        }
+        const QImage snapshot = main ? main->grab().toImage() : QImage();
+        if (main) {
+            SetFrozenMainWindowImage(&snapshot, main->mapToGlobal(QPoint(0, 0)));
+            main->setEnabled(false);
+        }
+        bool userCancelled = false;
+        const TPrintOutcome outcome = RunJob(*printed, request.Result, main, userCancelled);
+        if (main) {
+            main->setEnabled(true);
+            SetFrozenMainWindowImage(nullptr, QPoint());
+        }
+        if (!outcome.Error.empty())
+            ShowErrorMessage(outcome.Error);
+        else if (userCancelled)
+            ShowInfoMessage(PrintCancelledMessage);
+    }
+    if (source.ViewMode != viewMode) source.SetViewMode(viewMode);
+    RearrangeDocumentView(source);
+}
+
+} // namespace
+
+void RegisterPrintCommand(TCommandManager& manager, TMainForm& main) {
+    QPointer<TMainForm> window(&main);
+    TCommandHandler handler;
+    handler.First = handler.Last = PrintCommand;
+    handler.Execute = [window](int32_t) {
+        if (TDoc* doc = GetCommandDocument()) PrintDocument(*doc, window.data());
+    };
+    manager.RegisterHandler(std::move(handler));
+}
+
+} // namespace vel
