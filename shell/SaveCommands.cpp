@@ -578,7 +578,9 @@ uint8_t SaveToFile(TDoc& doc, const std::string& name, bool asHtml) {
         ShowErrorMessage(FillPlaceholders("Cannot create file \"%s\".", {name}));
         return srFailed;
     }
-    TDocSavingOptions options = WholeDocument(doc, doc.FormatCode, sfCopy);
+    // copies of a document in a format we only read (backups, safe copies) are RTF
+    const int32_t format = IsFormatSaveable(doc.FormatCode) ? doc.FormatCode : int32_t{dfRTF};
+    TDocSavingOptions options = WholeDocument(doc, format, sfCopy);
     if (SaveEnvironment().Copying && doc.HasSelection() && doc.Selection)
         doc.Selection->GetBounds(options.Range);
     if (asHtml) {

@@ -256,6 +256,37 @@ TEST_F(SaveTest, TheWordFormatIsWritten) {
     EXPECT_EQ(doc.FormatCode, dfDOC);
 }
 
+// A format this version only reads is refused at the door, never written as another format.
+TEST_F(SaveTest, AReadOnlyFormatIsRefused) {
+    for (const int32_t format : {int32_t{dfODT}, int32_t{dfWRI}}) {
+        TDoc doc(true);
+        BuildSample(doc, "formatting");
+        const std::string file = (folder_ / "refused.odt").string();
+        EXPECT_NE(SaveToFile(doc, file, format), 0) << format;
+        EXPECT_FALSE(std::filesystem::exists(file)) << format;
+        EXPECT_FALSE(box_.Asked.empty()) << format;
+    }
+}
+
+// What the Word writer does not keep yet is named before a save, so nothing goes silently.
+TEST_F(SaveTest, WhatTheWordFormatLosesIsNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"formatting", ""},
+        {"fields", "\r\n* Fields (their results are kept as text).\r\n* Bookmarks."},
+        {"notes", "\r\n* Footnotes and endnotes."},
+        {"sections", "\r\n* Headers and footers."},
+        {"lists", "\r\n* Bullets and numbering."},
+        {"pictures", "\r\n* Pictures."},
+    };
+    for (const auto& [name, expected] : cases) {
+        TDoc doc(true);
+        BuildSample(doc, name);
+        std::string losses;
+        EXPECT_EQ(doc.CollectFormatLosses(nullptr, dfDOC, losses), *expected != 0) << name;
+        EXPECT_EQ(losses, expected) << name;
+    }
+}
+
 // What a format would lose is asked once per document; formats that keep everything ask
 // nothing, and formats that cannot be written are refused at once.
 TEST_F(SaveTest, TheFormatLossQuestion) {

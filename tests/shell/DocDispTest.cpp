@@ -364,9 +364,9 @@ TEST_F(DocDispTest, FiltersListTheFormatsInFormatOrder) {
               "Files (*.txt)|*.txt|All Document Types|*.rtf;*.doc;*.docx;*.docm;*.dotx;*.dotm;"
               "*.dot;*.odt;*.cod;*.wri;*.txt|All Files (*.*)|*.*");
     // Save As offers only the formats this version writes.
-    EXPECT_EQ(SaveDocumentFilter(), "Rich Text Format (*.rtf)|*.rtf|MS Word DOCX "
-                                    "(*.docx)|*.docx|Encrypted Documents (*.cod)|*.cod|Text "
-                                    "Files (*.txt)|*.txt");
+    EXPECT_EQ(SaveDocumentFilter(),
+              "Rich Text Format (*.rtf)|*.rtf|MS Word DOC (*.doc)|*.doc|MS Word DOCX "
+              "(*.docx)|*.docx|Encrypted Documents (*.cod)|*.cod|Text Files (*.txt)|*.txt");
 }
 
 TEST_F(DocDispTest, OpenedDocumentsCarryTheirWritingStatistics) {

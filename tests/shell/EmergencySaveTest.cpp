@@ -60,7 +60,7 @@ protected:
     TDoc* AddDocument(const std::string& fileName) {
         Doc = GetDocDispatcher()->AddDocument(std::make_unique<TDoc>());
         Doc->FileName = fileName;
-        Doc->FormatCode = SaveWorks ? 0 : 1;
+        Doc->FormatCode = SaveWorks ? 0 : 3; // ODT has no writer
         return Doc;
     }
 
@@ -109,7 +109,7 @@ TEST_F(EmergencySaveTest, CopyNeverReplacesAFileAndAFailedCopyLeavesNothing) {
     EXPECT_EQ(doc->FileName, written);
 
     doc->FileName = Documents + "Report.rtf";
-    doc->FormatCode = 1; // no writer
+    doc->FormatCode = 3; // ODT: no writer
     EXPECT_FALSE(WriteEmergencyCopy(*doc, Documents, written));
     EXPECT_TRUE(written.empty());
     EXPECT_FALSE(std::filesystem::exists(Documents + "Report_Emergency saving (3).rtf"));

@@ -16,9 +16,9 @@ namespace vel::test {
 namespace {
 
 TEST(FileFormats, SaveFilterIndexesSkipTheFormatsWithoutAWriter) {
-    // Format codes 0 RTF, 1 DOC (no writer yet), 2 DOCX, 3 ODT (read only), 4 encrypted,
-    // 5 Write (read only), 6 plain text.
-    const int32_t indexOf[] = {1, 0, 2, 0, 3, 0, 4};
+    // Format codes 0 RTF, 1 DOC, 2 DOCX, 3 ODT (read only), 4 encrypted, 5 Write (read
+    // only), 6 plain text.
+    const int32_t indexOf[] = {1, 2, 3, 0, 4, 0, 5};
     for (int32_t format = 0; format < 7; ++format) {
         EXPECT_EQ(FormatToSaveFilterIndex(format), indexOf[format]) << format;
         if (indexOf[format]) {
@@ -26,7 +26,7 @@ TEST(FileFormats, SaveFilterIndexesSkipTheFormatsWithoutAWriter) {
         }
     }
     EXPECT_EQ(SaveFilterIndexToFormat(0), -1);
-    EXPECT_EQ(SaveFilterIndexToFormat(5), -1);
+    EXPECT_EQ(SaveFilterIndexToFormat(6), -1);
 }
 
 TEST(FileFormats, RepeatedAttachmentNamesAreNumbered) {

@@ -22,7 +22,7 @@ protected:
         auto bullets = std::make_unique<TAutoList>(&doc);
         bullets->KindByte = 1;
         bullets->Levels[0].NumberFormat = 23;
-        bullets->Levels[0].LevelText = u"\x2022";
+        bullets->Levels[0].LevelText.assign(1, u'\x2022');
         bullets->Levels[0].CharFormat[cfSize] = 140; // 70 pt
         list = doc.AddList(std::move(bullets));
         TParFormat listed = DefaultParFormat;
