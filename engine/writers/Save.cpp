@@ -163,6 +163,30 @@ void UpdateSavedState(TDoc& doc, const TDocSavingOptions& options) {
 
 // ---- helpers shared with the writers ----
 
+namespace {
+
+bool IsUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        const size_t length = c < 0x80         ? 1
+                              : (c >> 5) == 6  ? 2
+                              : (c >> 4) == 14 ? 3
+                              : (c >> 3) == 30 ? 4
+                                               : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+std::u16string ModelNameToWide(std::string_view name) {
+    return IsUtf8(name) ? Utf8ToWide(name) : AnsiToWide(1252, name);
+}
+
 int32_t FindRowEndParagraph(const TDoc& doc, int32_t paragraph) {
     for (int32_t p = std::max(0, paragraph); p < doc.ParagraphCount(); ++p) {
         const TPar& par = *doc.GetParagraph(p);

@@ -172,4 +172,8 @@ private:
 // the paragraph is in no table.
 int32_t FindRowEndParagraph(const TDoc& doc, int32_t paragraph);
 
+// A font or style name of the model as Unicode: names are kept in UTF-8; bytes that are not
+// UTF-8 (from an older source) are taken as Windows-1252.
+std::u16string ModelNameToWide(std::string_view name);
+
 } // namespace vel

@@ -47,27 +47,11 @@ std::u16string Widen(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-bool IsUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        const size_t length = c < 0x80         ? 1
-                              : (c >> 5) == 6  ? 2
-                              : (c >> 4) == 14 ? 3
-                              : (c >> 3) == 30 ? 4
-                                               : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
-}
-
 } // namespace
 
 // Names are kept in UTF-8; bytes that are not UTF-8 are taken as Windows-1252.
 std::u16string TDocxWriter::ModelText(std::string_view text) {
-    return IsUtf8(text) ? Utf8ToWide(text) : AnsiToWide(1252, text);
+    return ModelNameToWide(text);
 }
 
 // ---- paragraphs ----

@@ -71,27 +71,6 @@ bool IsSet(int32_t value) {
     return value != UNDEFINED_VALUE;
 }
 
-bool IsUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<uint8_t>(text[i]);
-        const size_t length = c < 0x80         ? 1
-                              : (c >> 5) == 6  ? 2
-                              : (c >> 4) == 14 ? 3
-                              : (c >> 3) == 30 ? 4
-                                               : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (size_t k = 1; k < length; ++k)
-            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
-}
-
-// Names the readers keep: UTF-8 from some formats, the ANSI code page from others.
-std::u16string NameText(std::string_view text) {
-    return IsUtf8(text) ? Utf8ToWide(text) : AnsiToWide(1252, text);
-}
-
 void AddWide(TWordBytes& out, std::u16string_view text) {
     for (char16_t c : text)
         Add16(out, c);
@@ -223,7 +202,7 @@ void TWordWriter::WriteFontTable() {
     Add16(out, 0);
     for (const int32_t index : fontOrder_) {
         const TRegFont* font = fonts ? fonts->GetRegFont(index) : nullptr;
-        std::u16string name = font ? NameText(font->GetName()) : u"Times New Roman";
+        std::u16string name = font ? ModelNameToWide(font->GetName()) : u"Times New Roman";
         // the entry's one-byte length holds at most 107 characters
         if (name.size() > 107) name.resize(107);
         Add8(out, static_cast<uint32_t>(2 * name.size() + 41));
@@ -324,7 +303,7 @@ void TWordWriter::WriteStyleEntry(int32_t index, TWordBytes& out) const {
         Add16(out, 2 | static_cast<uint32_t>(nextStyle ? Istd(style.NextStyle) : index) << 4);
         Add16(out, 10);
         Add16(out, 0);
-        name(NameText(style.Name));
+        name(ModelNameToWide(style.Name));
         TCharFormat c = resolvedChar_[static_cast<size_t>(styleIndex)];
         TParFormat p = resolvedPar_[static_cast<size_t>(styleIndex)];
         if (base) {
