@@ -6,6 +6,7 @@
 #include "dialogs/gui/PrintDlg.h"
 #include "docwindow/gui/RulerControl.h"
 #include "engine/model/Document.h"
+#include "engine/ops/FieldUpdate.h"
 #include "output/PrintJob.h"
 #include "panels/ClipDocuments.h"
 #include "platform/print/PrintOutput.h"
@@ -38,6 +39,10 @@ namespace {
 constexpr int32_t PrintCommand = 280;
 constexpr int32_t PrintSound = 2080;
 constexpr uint8_t TwoSidedBit = 0x02;
+constexpr uint8_t UpdateFieldsBit = 0x20; // general option "UpdFlds"
+constexpr uint16_t HideWhiteSpaceFlag = 0x08;
+constexpr int32_t HideWhiteSpaceCommand = 8110;
+constexpr size_t PrintDateField = 23; // PRINTDATE
 
 // The job's window: what is printing, and Cancel (Esc too).
 class TPrintingForm : public TFormEx {
@@ -148,11 +153,57 @@ bool AskWhatToPrint(TDoc& doc, TPrintRequest& request) {
     return RunPrintDialog(setup, request.Result);
 }
 
+bool UpdateFieldsBeforePrinting() {
+    return (Options().General.GeneralFlags & UpdateFieldsBit) != 0;
+}
+
+void UpdateMainTextFields(TDoc& doc) {
+    if (!UpdateFieldsBeforePrinting()) return;
+    const TDocRange main = doc.GetMainTextRange();
+    UpdateAutomaticFields(doc, nullptr, &main);
+}
+
+// A printout carries the date it was printed; headers and footers that show it are laid out
+// again with the new value.
+void StampPrintDate(TDoc& doc) {
+    doc.Props.LastPrinted = DocumentTimeNow();
+    UpdateMainTextFields(doc);
+    TFieldTypeSet printDate;
+    printDate.set(PrintDateField);
+    if (HeaderFooterHasFieldOfTypes(doc, printDate)) {
+        doc.SetFlag(flRefreshLayoutFields, true);
+        doc.SetFlag(flForceLayoutFieldRefresh, true);
+        RefreshLayoutDependentFields(doc);
+        doc.SetFlag(flForceLayoutFieldRefresh, false);
+    }
+}
+
+// Pages without their white space are a screen convenience: the printer gets whole pages.
+class TWholePagesForPrinting {
+public:
+    TWholePagesForPrinting() {
+        if ((Options().View.ViewFlags & HideWhiteSpaceFlag) == 0) return;
+        GetCommandManager().Execute(HideWhiteSpaceCommand);
+        toggled_ = true;
+    }
+    ~TWholePagesForPrinting() {
+        if (toggled_) GetCommandManager().Execute(HideWhiteSpaceCommand);
+    }
+    TWholePagesForPrinting(const TWholePagesForPrinting&) = delete;
+    TWholePagesForPrinting& operator=(const TWholePagesForPrinting&) = delete;
+
+private:
+    bool toggled_ = false;
+};
+
 void PrintDocument(TDoc& source, TMainForm* main) {
     PlaySoundEvent(PrintSound);
+    UpdateMainTextFields(source);
     const int32_t viewMode = source.ViewMode;
     if (viewMode != 0) source.SetViewMode(0);
+    TWholePagesForPrinting wholePages;
     source.PaginateAll();
+    RefreshLayoutDependentFields(source);
     TPrintRequest request;
     const bool go = AskWhatToPrint(source, request);
     if (go && request.Result.Target.Printer.empty() && request.Result.Target.File.empty()) {
@@ -165,6 +216,9 @@ void PrintDocument(TDoc& source, TMainForm* main) {
             clip = std::make_unique<TDavevuVode>(source);
             clip->AppendSelection(source);
             printed = clip->ClipDoc.get();
+            UpdateMainTextFields(*printed);
+        } else {
+            StampPrintDate(source);
         }
         const QImage snapshot = main ? main->grab().toImage() : QImage();
         if (main) {

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/TempFiles.h"
 #include "dialogs/gui/OrganiserDlgs.h"
+#include "dialogs/gui/PrintDlg.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/model/Document.h"
@@ -31,6 +32,7 @@
 #include "ui/MenuResource.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
+#include "ui/gui/DlgButtons.h"
 #include "ui/gui/FileDialogs.h"
 #include "ui/gui/Menus.h"
 
@@ -732,6 +734,47 @@ TEST_F(ProgramMainTest, PrintPreviewPaintsAtOnceAsAScrollWouldPaintIt) {
     EXPECT_EQ(zoomShown, zoomRepainted);
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown == repainted) << "the preview changed when it was painted again";
+}
+
+// File > Print to a PDF file: the document records when it was printed, and pages shown
+// without their white space go to the printer whole, the view coming back as it was.
+TEST_F(ProgramMainTest, PrintingToAFileStampsTheDateAndPrintsWholePages) {
+    const std::string file = Home.Root + "printed.txt";
+    const std::string pdf = Home.Root + "printed.pdf";
+    std::string text;
+    for (int i = 0; i < 80; ++i)
+        text += "Line " + std::to_string(i) + " of a document that runs over several pages.\r\n";
+    WriteFileAtomic(file, text);
+    const uint16_t hideWhiteSpace = 0x08;
+    uint16_t flagsAfter = 0;
+    double printedAt = 0;
+    size_t pages = 0;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        Options().View.ViewFlags |= hideWhiteSpace;
+        WhileModal({[&] {
+            auto* dialog = ModalWindow<TPrintForm>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->ChooseFile = [&](std::string& chosen) {
+                chosen = pdf;
+                return true;
+            };
+            dialog->PrintToFileChkBx->setChecked(true);
+            dialog->SetModalResult(mrOK);
+            dialog->DlgButtonClick(dialog->DlgButtons->Buttons[bkOK]);
+        }});
+        ASSERT_TRUE(RunMenuCommand(form, 280)) << "File > Print";
+        printedAt = doc->Props.LastPrinted;
+        pages = doc->Pages.size();
+        flagsAfter = Options().View.ViewFlags;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_NE(flagsAfter & hideWhiteSpace, 0) << "the view option came back";
+    EXPECT_GT(printedAt, 40000.0) << "the last-printed date is set";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GE(pages, 2u);
 }
 
 // Default Language from its command: the dialog offers the document's language and changes
