@@ -6,6 +6,7 @@
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Section.h"
 #include "output/PrinterMargins.h"
+#include "platform/print/Printers.h"
 #include "ui/MessageBox.h"
 
 #include <cairo.h>
@@ -23,6 +24,17 @@ const char* const LandscapeBookletMessage =
 const char* const NoPagesToPrintMessage = "There is no page to print in the chosen range.";
 
 namespace {
+
+// The papers the print system lists for a printer, in the units the paper choice works in.
+TPrinterPaperList PaperListOf(const std::string& printer) {
+    TPrinterPaperList list;
+    const std::optional<print::TPrinterPapers> papers = print::GetPrinterPapers(&printer);
+    if (!papers) return list;
+    for (const print::TPaper& paper : papers->Papers)
+        list.Papers.emplace_back((paper.Width + 5) / 10, (paper.Height + 5) / 10);
+    list.CustomSizes = papers->CustomSizes;
+    return list;
+}
 
 // The zoom pages are painted at: the painter's pixels are 480 to the inch, close to a
 // printer's resolution, and the canvas maps them to points.
@@ -259,7 +271,9 @@ bool TPrintJob::StartJob() {
         print::TPrinterJobOptions options;
         options.Title = target_.Title;
         options.Media =
-            MediaForPage(static_cast<int32_t>(sheet.Width), static_cast<int32_t>(sheet.Height));
+            ConfigurePrinterForPage(PaperListOf(target_.Printer), static_cast<int32_t>(sheet.Width),
+                                    static_cast<int32_t>(sheet.Height))
+                .Media;
         options.Sides = SidesForJob(choices_.Printer.Duplex != 0, choices_.Printer.Binding,
                                     sheet.Width > sheet.Height, choices_.TwoSided);
         output_ = print::TPrintOutput::ToPrinter(target_.Printer, options);

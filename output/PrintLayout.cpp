@@ -419,6 +419,22 @@ std::string MediaForPage(int32_t width, int32_t height) {
     return "Custom." + std::to_string(w) + "x" + std::to_string(h) + "mm";
 }
 
+TPrinterPaperChoice ConfigurePrinterForPage(const TPrinterPaperList& printer, int32_t width,
+                                            int32_t height) {
+    const int32_t shortSide = std::min(width, height), longSide = std::max(width, height);
+    const TPrinterPaperChoice exact{MediaForPage(shortSide, longSide), shortSide, longSide, true};
+    if (printer.Papers.empty() || printer.CustomSizes) return exact;
+    for (const auto& [w, h] : printer.Papers)
+        if (std::abs(TenthsMmToTwips(w) - shortSide) < 5 &&
+            std::abs(TenthsMmToTwips(h) - longSide) < 5)
+            return exact;
+    const TNearestPaper nearest = FindNearestPrinterPaper(
+        printer.Papers, TwipsToTenthsMm(shortSide), TwipsToTenthsMm(longSide));
+    if (nearest.Exact) return exact;
+    const int32_t w = TenthsMmToTwips(nearest.Width), h = TenthsMmToTwips(nearest.Height);
+    return {MediaForPage(w, h), w, h, false};
+}
+
 const char* SidesForJob(bool duplexPrinter, uint8_t binding, bool landscape, bool twoSided) {
     if (!duplexPrinter || !twoSided) return "one-sided";
     // Book binding turns on the long edge of a portrait page; tablets the other way.

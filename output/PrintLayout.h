@@ -151,6 +151,21 @@ TNearestPaper FindNearestPrinterPaper(const std::vector<std::pair<int32_t, int32
                                       int32_t width, int32_t height);
 // The media name for a page (twips): a named size the printer knows, else "Custom.WxHmm".
 std::string MediaForPage(int32_t width, int32_t height);
+// The paper a sheet of w x h twips goes on, as the print system names it, and its size in
+// twips (short side first). A printer paper within 5 twips of the sheet, a printer that cuts
+// any size, or a sheet larger than every paper: the sheet's own size. Otherwise the smallest
+// paper that holds it. Without the printer's papers: the sheet's own size.
+struct TPrinterPaperChoice {
+    std::string Media;
+    int32_t Width = 0, Height = 0;
+    bool Exact = true;
+};
+struct TPrinterPaperList {
+    std::vector<std::pair<int32_t, int32_t>> Papers; // tenths of a millimetre, upright
+    bool CustomSizes = false;
+};
+TPrinterPaperChoice ConfigurePrinterForPage(const TPrinterPaperList& printer, int32_t width,
+                                            int32_t height);
 // The print system's sides keyword for a job.
 const char* SidesForJob(bool duplexPrinter, uint8_t binding, bool landscape, bool twoSided);
 

@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <string_view>
+
 namespace vel::print {
 
 namespace {
@@ -24,6 +26,19 @@ struct TDest {
     cups_dest_t* Dest = nullptr;
     cups_dinfo_t* Info = nullptr;
 };
+
+// A printer that takes papers of any size lists its range as "custom_min_..." and
+// "custom_max_..." among its media.
+bool TakesCustomSizes(const TDest& dest) {
+    ipp_attribute_t* media =
+        cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest.Dest, dest.Info, "media");
+    const int count = media ? ippGetCount(media) : 0;
+    for (int i = 0; i < count; ++i)
+        if (const char* name = ippGetString(media, i, nullptr);
+            name && std::string_view(name).starts_with("custom_min_"))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -50,6 +65,7 @@ std::optional<TPrinterPapers> GetPrinterPapers(const std::string* printer) {
     if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest.Dest, dest.Info, CUPS_MEDIA_FLAGS_DEFAULT,
                                 &size))
         out.Default = PaperOf(size);
+    out.CustomSizes = TakesCustomSizes(dest);
     return out;
 }
 

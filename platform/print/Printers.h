@@ -29,6 +29,7 @@ std::string DefaultPrinterName();
 struct TPrinterPapers {
     std::vector<TPaper> Papers;
     std::optional<TPaper> Default;
+    bool CustomSizes = false; // it also takes a paper cut to any size within its range
 };
 std::optional<TPrinterPapers> GetPrinterPapers(const std::string* printer);
 

@@ -268,6 +268,29 @@ TEST(PrintLayout, NearestPaperIsTheSmallestThatHolds) {
     EXPECT_EQ(MediaForPage(11339, 17008), "Custom.200x300mm");
 }
 
+TEST(PrintLayout, PaperForASheetByWhatThePrinterTakes) {
+    const TPrinterPaperList a4a3{{{2100, 2970}, {2970, 4200}}, false};
+    const TPrinterPaperList anySize{{{2100, 2970}, {2970, 4200}}, true};
+    struct Case {
+        const TPrinterPaperList* printer;
+        int32_t w, h;
+        const char* media;
+        bool exact;
+    } cases[] = {
+        {&a4a3, 11339, 17008, "iso_a3_297x420mm", false}, // 200 x 300 mm: the nearest larger
+        {&anySize, 11339, 17008, "Custom.200x300mm", true},
+        {&a4a3, 16838, 11906, "iso_a4_210x297mm", true},  // landscape A4 goes on A4
+        {&a4a3, 12240, 15840, "iso_a3_297x420mm", false}, // Letter is wider than A4
+        {&a4a3, 28346, 28346, "Custom.500x500mm", true},  // larger than every paper
+    };
+    for (const Case& c : cases) {
+        const TPrinterPaperChoice choice = ConfigurePrinterForPage(*c.printer, c.w, c.h);
+        EXPECT_EQ(choice.Media, c.media) << c.w << " x " << c.h;
+        EXPECT_EQ(choice.Exact, c.exact) << c.w << " x " << c.h;
+    }
+    EXPECT_EQ(ConfigurePrinterForPage({}, 12240, 15840).Media, "na_letter_8.5x11in");
+}
+
 TEST(PrintLayout, TwoSidedSettingsPerPrinter) {
     EXPECT_EQ(EncodePrinterDuplexInfo({0, 0, 3}), "003");
     EXPECT_EQ(DecodePrinterDuplexInfo("10"), TTwoSidedSettings{});
