@@ -299,3 +299,59 @@ TEST_F(OdtStructure, TabStopsCountFromTheIndentUnlessTheSettingsSayNot) {
 }
 
 } // namespace
+
+// Page styles: the first paragraph's master page lays out the first section; a paragraph
+// asking for another starts a section of its own, and a header it lacks is an empty one
+// rather than the previous section's.
+TEST_F(OdtStructure, MasterPagesGiveSectionsWithHeadersAndFooters) {
+    const std::string styles =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles " + std::string(kOdtNs) +
+        "><office:styles/><office:automatic-styles>"
+        "<style:style style:name=\"MP1\" style:family=\"paragraph\"><style:paragraph-properties "
+        "fo:text-align=\"center\"/></style:style>"
+        "<style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+        "fo:page-width=\"8.5in\" "
+        "fo:page-height=\"11in\" fo:margin-top=\"1in\" fo:margin-bottom=\"1in\" "
+        "fo:margin-left=\"1in\" fo:margin-right=\"1in\" style:print-orientation=\"portrait\"/>"
+        "<style:header-style><style:header-footer-properties fo:min-height=\"0in\" "
+        "fo:margin-bottom=\"0.25in\"/></style:header-style></style:page-layout>"
+        "<style:page-layout style:name=\"pm2\"><style:page-layout-properties "
+        "fo:page-width=\"11in\" "
+        "fo:page-height=\"8.5in\" style:num-format=\"i\" "
+        "style:print-orientation=\"landscape\"/></style:page-layout>"
+        "</office:automatic-styles><office:master-styles>"
+        "<style:master-page style:name=\"Standard\" style:page-layout-name=\"pm1\">"
+        "<style:header><text:p text:style-name=\"MP1\">Top of the page</text:p></style:header>"
+        "<style:footer><text:p>Foot</text:p></style:footer></style:master-page>"
+        "<style:master-page style:name=\"Landscape\" style:page-layout-name=\"pm2\"/>"
+        "</office:master-styles></office:document-styles>";
+    const std::string automatic = "<style:style style:name=\"P2\" style:family=\"paragraph\" "
+                                  "style:master-page-name=\"Landscape\"/>";
+    auto doc = OpenBody("<text:p>portrait</text:p><text:p text:style-name=\"P2\">wide</text:p>",
+                        automatic, {{"styles.xml", styles}});
+    ASSERT_EQ(doc->Sections.size(), 2u);
+    const TSection& first = *doc->Sections[0];
+    const TSection& second = *doc->Sections[1];
+    EXPECT_EQ(first.PageSetup[psWidth], 12240);
+    EXPECT_EQ(first.PageSetup[psHeaderDistance], 1440);
+    EXPECT_EQ(first.PageSetup[psTop], 1800); // the header's quarter inch joins the margin
+    EXPECT_EQ(first.BreakType(), 1);
+    EXPECT_EQ(second.PageSetup[psLandscape], 1);
+    EXPECT_EQ(second.PageSetup[psWidth], 15840);
+    EXPECT_EQ(second.PageNumberFormat, 3);
+    EXPECT_EQ(second.FirstPageNumber, 1);
+    ASSERT_NE(first.HeaderFooter[hfOddHeader], nullptr);
+    ASSERT_NE(first.HeaderFooter[hfOddFooter], nullptr);
+    ASSERT_NE(second.HeaderFooter[hfOddHeader], nullptr);
+    EXPECT_EQ(first.HeaderFooter[hfEvenHeader], nullptr);
+    std::string stories;
+    for (int32_t i = 0; i < doc->StoryCounts[3]; ++i)
+        stories +=
+            DumpRunBuffer(*doc, *doc->GetParagraph(doc->StoryCounts[0] + doc->StoryCounts[1] +
+                                                   doc->StoryCounts[2] + i)) +
+            "\n";
+    EXPECT_TRUE(Contains(stories, "\"Top of the page\"")) << stories;
+    EXPECT_TRUE(Contains(stories, "\"Foot\"")) << stories;
+    EXPECT_EQ(doc->StoryCounts[3], 4) << stories; // header, footer and the two empty ones
+    EXPECT_EQ(Text(*doc).find("Top of"), std::string::npos);
+}

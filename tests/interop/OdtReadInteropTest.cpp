@@ -6,6 +6,7 @@
 
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
+#include "engine/model/Section.h"
 #include "engine/readers/Load.h"
 #include "tests/interop/InteropText.h"
 #include "tests/platform/PinnedFonts.h"
@@ -146,6 +147,15 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
         while (!theirs.empty() && theirs.back().empty())
             theirs.pop_back();
         EXPECT_EQ(ours, theirs) << name;
+        if (name == "pages") {
+            // Portrait, landscape, portrait again: three page styles, the header where
+            // LibreOffice shows it.
+            ASSERT_EQ(doc->Sections.size(), 3u);
+            EXPECT_EQ(doc->Sections[1]->PageSetup[psLandscape], 1);
+            ASSERT_NE(doc->Sections[0]->HeaderFooter[hfOddHeader], nullptr);
+            ASSERT_NE(doc->Sections[2]->HeaderFooter[hfOddHeader], nullptr);
+            EXPECT_NE(doc->Sections[0]->HeaderFooter[hfOddFooter], nullptr);
+        }
     }
     EXPECT_TRUE(box.Asked.empty()) << box.Asked.front().Text;
     SetMessageBoxService(nullptr);

@@ -143,6 +143,7 @@ void TOdtReader::ReadParagraph(TXML* p, int32_t outline, int32_t depth) {
         AppendCitation(noteNumbered_, noteLabel_);
         if (par[paFirstIndent] != 0) AppendSpecial(scTab);
     }
+    StartMasterPage(name, doc_.Paragraphs.size() == 1);
     const TCharFormat saved = run_;
     inParagraph_ = true;
     for (TXML* child : p->Children())

@@ -78,6 +78,10 @@ double SplitOdtLength(std::string_view text, std::string_view& unit) {
     return error == std::errc() && std::isfinite(value) ? value : 0;
 }
 
+int32_t OdtNumFormatCode(std::string_view text) {
+    return text == "a" ? 1 : text == "A" ? 2 : text == "i" ? 3 : text == "I" ? 4 : 0;
+}
+
 int32_t ParseOdtLength(std::string_view text) {
     std::string_view unit;
     const double number = SplitOdtLength(text, unit);
@@ -348,13 +352,14 @@ TOdtResult TOdtReader::Run() {
     ReadFontFaces(styles);
     commonStyles_ = styles->FindChild("office:styles");
     ReadStyleSet(commonStyles_, "");
-    ReadStyleSet(styles->FindChild("office:automatic-styles"), "_vlm_");
+    stylesAutomatic_ = styles->FindChild("office:automatic-styles");
+    masterStyles_ = styles->FindChild("office:master-styles");
+    ReadStyleSet(stylesAutomatic_, "_vlm_");
     automaticStyles_ = content->FindChild("office:automatic-styles");
     ReadStyleSet(automaticStyles_, "");
     if (!st_.CurPar) st_.AppendParagraph();
     BuildStyleSheet(commonStyles_);
     ReadOutlineNumbering(commonStyles_);
-    ReadPageLayout(styles, body);
     ReadNoteConfiguration(commonStyles_);
     try {
         ReadBody(body, 0);

@@ -32,6 +32,8 @@ TOdtResult ReadOdt(TDocLoadState& state);
 // A length as twips for "pt", "in" and "cm"; any other unit (or none) gives the bare number
 // rounded to the nearest integer (a half to even). Saturates to 32 bits.
 int32_t ParseOdtLength(std::string_view text);
+// A number format letter as a page number format: "a" 1, "A" 2, "i" 3, "I" 4, else 0.
+int32_t OdtNumFormatCode(std::string_view text);
 // "#RRGGBB" as a COLORREF (red in the low byte); automatic (0xFF000000) for anything else.
 int32_t ParseOdtColor(std::string_view text);
 

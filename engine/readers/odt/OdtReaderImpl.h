@@ -101,7 +101,7 @@ private:
     void BuildStyleSheet(TXML* common);
     void ReadNoteConfiguration(TXML* common);
     void ReadOutlineNumbering(TXML* common);
-    void ReadPageLayout(TXML* styles, TXML* body);
+    void ReadPageLayout(TXML* props, TSection& section, const TSection* previous);
     // A new list of the list or outline style element's levels (not added to the document).
     std::unique_ptr<TAutoList> ReadListStyle(TXML* style);
     void ReadListLevel(TAutoList& list, TXML* node);
@@ -155,6 +155,10 @@ private:
     };
 
     // ---- sections (OdtSections.cpp) ----
+    // A paragraph (or table) whose style names a master page starts a section with it.
+    void StartMasterPage(std::string_view styleName, bool firstParagraph);
+    void ReadOdtMasterPage(std::string_view name, TSection& section, const TSection* previous);
+    void ReadOdtHeaderFooter(TXML* node, int32_t slot, TSection& section, const TSection* previous);
     void ReadSection(TXML* node, int32_t depth);
     void ReadOdtColumns(TXML* props, TSection& section);
     void DropTrailingSection();
@@ -195,6 +199,11 @@ private:
     bool lastWasSpace_ = true, pendingSpace_ = false;
     TXML* automaticStyles_ = XmlEmptyNode(); // of content.xml
     TXML* commonStyles_ = XmlEmptyNode();    // "office:styles" of styles.xml
+    TXML* masterStyles_ = XmlEmptyNode();    // "office:master-styles" of styles.xml
+    TXML* stylesAutomatic_ = XmlEmptyNode(); // "office:automatic-styles" of styles.xml
+    // Headers and footers use the automatic styles of styles.xml.
+    bool inHeaderFooter_ = false;
+    bool masterPageRead_ = false; // the first section has its master page
     bool tabsRelative_ = true;
 
     // Lists: the current one, how deep the reader is in lists, and whether the next

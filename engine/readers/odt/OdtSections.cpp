@@ -4,12 +4,14 @@
 #include "core/Languages.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/readers/odt/OdtReaderImpl.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -19,6 +21,14 @@ constexpr int32_t kMaxTwips = 31680;
 
 bool EndsWith(const TPar& p, uint8_t kind) {
     return p.CharCount() > 0 && p.Companion.Bytes()[p.CharCount() - 1] == kind;
+}
+
+// The room a header or footer takes from the page: its margin towards the text, or its
+// least height when that is larger.
+int32_t HeaderFooterRoom(TXML* props, std::string_view margin) {
+    const int32_t own = std::clamp(ParseOdtLength(OdtAttr(props, margin)), 0, kMaxTwips);
+    const int32_t least = std::clamp(ParseOdtLength(OdtAttr(props, "fo:min-height")), 0, kMaxTwips);
+    return std::max(own, least);
 }
 
 // The paragraph's closing mark becomes the break that ends the section.
@@ -31,6 +41,123 @@ void MarkSectionBreak(TPar& p, const TSection& ended) {
 }
 
 } // namespace
+
+// ---- master pages ----
+
+void TOdtReader::StartMasterPage(std::string_view styleName, bool firstParagraph) {
+    if (inNote_ || inHeaderFooter_ || doc_.Flag(flReadIntoNote) || doc_.Flag(flReadNoBreaks) ||
+        doc_.Sections.empty())
+        return;
+    std::string pending;
+    if (const TOdtStyle* style = Find("paragraph", styleName); style && !style->MasterPage.empty())
+        pending = style->MasterPage;
+    else if (firstParagraph && !masterPageRead_)
+        pending = "Standard";
+    if (pending.empty()) return;
+    auto& pars = doc_.Paragraphs;
+    const TSection* previous = nullptr;
+    if (pars.size() > 1 && masterPageRead_) {
+        TPar& before = *pars[pars.size() - 2];
+        if (!EndsWith(before, scSectionBreak)) {
+            TSection& ended = *doc_.Sections.back();
+            ended.Format[sfBreakType] = 1;
+            MarkSectionBreak(before, ended);
+            ChargeWork(2 * static_cast<int64_t>(sizeof(TSection)));
+            doc_.AddSection()->AssignFormat(ended);
+        }
+    }
+    if (doc_.Sections.size() > 1) previous = doc_.Sections[doc_.Sections.size() - 2].get();
+    masterPageRead_ = true;
+    const TCharFormat run = run_, emitted = emitted_;
+    TAutoList* list = std::exchange(list_, nullptr);
+    ReadOdtMasterPage(pending, *doc_.Sections.back(), previous);
+    list_ = list;
+    run_ = run;
+    emitted_ = emitted;
+}
+
+void TOdtReader::ReadOdtMasterPage(std::string_view name, TSection& section,
+                                   const TSection* previous) {
+    TXML* master =
+        masterStyles_->FindChildByAttribute("style:master-page", "style:name", Utf8ToWide(name));
+    // A document whose first page style is not called "Standard" still has a first page.
+    if (master == XmlEmptyNode() && !previous)
+        master = masterStyles_->FindChild("style:master-page");
+    if (master == XmlEmptyNode()) return;
+    const std::u16string layoutName = Utf8ToWide(OdtAttr(master, "style:page-layout-name"));
+    if (!layoutName.empty()) {
+        TXML* layout =
+            stylesAutomatic_->FindChildByAttribute("style:page-layout", "style:name", layoutName);
+        TXML* props = layout->FindChild("style:page-layout-properties");
+        if (props != XmlEmptyNode()) {
+            ReadPageLayout(props, section, previous);
+            ReadOdtColumns(props, section);
+        }
+        // The header and footer sit inside the page's margins: the margin to the text
+        // grows by their own margin or height.
+        TPageSetup& page = section.PageSetup;
+        TXML* header =
+            layout->FindChild("style:header-style")->FindChild("style:header-footer-properties");
+        if (header != XmlEmptyNode() && !OdtAttr(header, "fo:margin-bottom").empty()) {
+            page[psHeaderDistance] = page[psTop];
+            page[psTop] = std::clamp(page[psTop] + HeaderFooterRoom(header, "fo:margin-bottom"), 0,
+                                     kMaxTwips);
+        }
+        TXML* footer =
+            layout->FindChild("style:footer-style")->FindChild("style:header-footer-properties");
+        if (footer != XmlEmptyNode() && !OdtAttr(footer, "fo:margin-top").empty()) {
+            page[psFooterDistance] = page[psBottom];
+            page[psBottom] = std::clamp(page[psBottom] + HeaderFooterRoom(footer, "fo:margin-top"),
+                                        0, kMaxTwips);
+        }
+    }
+    if (doc_.Flag(flReadIntoNote)) return;
+    ReadOdtHeaderFooter(master->FindChild("style:header"), hfOddHeader, section, previous);
+    ReadOdtHeaderFooter(master->FindChild("style:header-left"), hfEvenHeader, section, previous);
+    ReadOdtHeaderFooter(master->FindChild("style:footer"), hfOddFooter, section, previous);
+    ReadOdtHeaderFooter(master->FindChild("style:footer-left"), hfEvenFooter, section, previous);
+    if (!previous)
+        section.PageSetup.SetFlagByte(1, section.HeaderFooter[hfEvenHeader] ||
+                                             section.HeaderFooter[hfEvenFooter]);
+}
+
+void TOdtReader::ReadOdtHeaderFooter(TXML* node, int32_t slot, TSection& section,
+                                     const TSection* previous) {
+    const size_t at = static_cast<size_t>(slot);
+    section.HeaderFooter[at] = nullptr;
+    const bool present = node != XmlEmptyNode() && OdtAttr(node, "style:display") != "false";
+    // Without one of its own the section would show the previous section's: it gets an
+    // empty one instead.
+    if (!present && !(previous && previous->HeaderFooter[at])) return;
+    // Each reading of a shared master page counts against the load budget.
+    ChargeWork(256);
+    TNoteScope scope(*this);
+    auto holder = std::make_unique<TField>(fkHeaderFooter);
+    TField* mark = doc_.AddField(std::move(holder));
+    AppendRecord(ccMarkStart, static_cast<int32_t>(mark->Handle()));
+    if (present) {
+        TXML* const savedAutomatic = automaticStyles_;
+        automaticStyles_ = stylesAutomatic_;
+        inHeaderFooter_ = true;
+        doc_.PushFlagOn(flReadIntoHeader);
+        doc_.PushFlagOn(flTablesAsText);
+        try {
+            ReadBody(node, 1);
+        } catch (...) {
+            doc_.PopFlags(2);
+            inHeaderFooter_ = false;
+            automaticStyles_ = savedAutomatic;
+            throw;
+        }
+        doc_.PopFlags(2);
+        inHeaderFooter_ = false;
+        automaticStyles_ = savedAutomatic;
+    }
+    std::vector<TPar*> story = scope.Leave(mark);
+    section.HeaderFooter[at] = mark;
+    auto& target = st_.StoryPars[2];
+    target.insert(target.end(), story.begin(), story.end());
+}
 
 TXML* OdtStyleProps(TXML* automatic, std::string_view name, std::string_view props) {
     if (name.empty()) return XmlEmptyNode();

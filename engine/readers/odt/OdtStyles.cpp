@@ -195,6 +195,10 @@ void TOdtReader::ReadTextProp(TXML* props, std::string_view name, const std::str
 const TOdtStyle* TOdtReader::Find(std::string_view family, std::string_view name) const {
     std::string key(family);
     key += '\n';
+    if (inHeaderFooter_ && !name.empty()) {
+        const auto own = styles_.find(key + "_vlm_" + std::string(name));
+        if (own != styles_.end()) return &own->second;
+    }
     key += name;
     const auto it = styles_.find(key);
     return it == styles_.end() ? nullptr : &it->second;
@@ -430,28 +434,10 @@ void TOdtReader::ReadOdtListLevelProps(TXML* props, TAutoList& list, int32_t ind
         level.Follow = 1;
 }
 
-void TOdtReader::ReadPageLayout(TXML* styles, TXML* body) {
-    TXML* masters = styles->FindChild("office:master-styles");
-    std::string wanted = "Standard";
-    for (TXML* child : body->Children()) {
-        if (child->Tag != "text:p" && child->Tag != "text:h") continue;
-        const std::string style = OdtAttr(child, "text:style-name");
-        for (TXML* set : {styles->FindChild("office:styles"), automaticStyles_})
-            if (TXML* node =
-                    set->FindChildByAttribute("style:style", "style:name", Utf8ToWide(style));
-                node != XmlEmptyNode() && !OdtAttr(node, "style:master-page-name").empty())
-                wanted = OdtAttr(node, "style:master-page-name");
-        break;
-    }
-    TXML* master =
-        masters->FindChildByAttribute("style:master-page", "style:name", Utf8ToWide(wanted));
-    if (master == XmlEmptyNode()) master = masters->FindChild("style:master-page");
-    const std::u16string layoutName = Utf8ToWide(OdtAttr(master, "style:page-layout-name"));
-    TXML* layout = styles->FindChild("office:automatic-styles")
-                       ->FindChildByAttribute("style:page-layout", "style:name", layoutName);
-    TXML* props = layout->FindChild("style:page-layout-properties");
-    if (props == XmlEmptyNode() || doc_.Sections.empty()) return;
-    TPageSetup& page = doc_.Sections.front()->PageSetup;
+// The page of a master page's layout: size, margins, orientation and page numbers; the
+// model clamps what it takes after loading.
+void TOdtReader::ReadPageLayout(TXML* props, TSection& section, const TSection* previous) {
+    TPageSetup& page = section.PageSetup;
     constexpr int32_t kMaxTwips = 31680;
     auto word = [&](std::string_view name, int32_t index) {
         const std::string value = OdtAttr(props, name);
@@ -463,7 +449,14 @@ void TOdtReader::ReadPageLayout(TXML* styles, TXML* body) {
     word("fo:margin-bottom", psBottom);
     word("fo:margin-left", psLeft);
     word("fo:margin-right", psRight);
-    if (OdtAttr(props, "style:print-orientation") == "landscape") page[psLandscape] = 1;
+    const std::string format = OdtAttr(props, "style:num-format");
+    if (!format.empty()) {
+        section.PageNumberFormat = OdtNumFormatCode(format);
+        if (previous && (previous->PageNumberFormat & 0xFF) != section.PageNumberFormat)
+            section.FirstPageNumber = 1;
+    }
+    const std::string orientation = OdtAttr(props, "style:print-orientation");
+    if (!orientation.empty()) page[psLandscape] = orientation == "portrait" ? 0 : 1;
     page[psTextWidth] = std::max(0, page[psWidth] - page[psLeft] - page[psRight]);
 }
 
