@@ -248,7 +248,8 @@ void GoToBrowseTarget(TDoc& doc, const TDocRange& target, uint8_t object, bool n
                          0);
     else
         doc.ClearSelection(0);
-    doc.SetCaret(target.Start.Par, target.Start.Offset);
+    // The laid-out caret moves too, so the view scrolls to where it now stands.
+    doc.SetCaret(target.Start.Par, target.Start.Offset, 0, 0);
     doc.ScrollToCaret(next ? 6 : 5);
     doc.Repaint();
 }

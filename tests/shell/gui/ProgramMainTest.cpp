@@ -21,6 +21,7 @@
 #include "shell/DocDisp.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
+#include "shell/NavigationCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/StatusBar.h"
 #include "shell/WaitingCommands.h"
@@ -775,6 +776,33 @@ TEST_F(ProgramMainTest, PrintingToAFileStampsTheDateAndPrintsWholePages) {
     EXPECT_GT(printedAt, 40000.0) << "the last-printed date is set";
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_GE(pages, 2u);
+}
+
+// Browsing by page with Ctrl+PgDn brings the next page into view with the caret on it.
+TEST_F(ProgramMainTest, BrowsingToTheNextPageScrollsToIt) {
+    const std::string file = Home.Root + "browse.txt";
+    std::string text;
+    for (int i = 0; i < 120; ++i)
+        text += "Line " + std::to_string(i) + " of a document that runs over several pages.\r\n";
+    WriteFileAtomic(file, text);
+    bool visible = false;
+    int32_t page = 0, scrolled = 0;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        QApplication::processEvents();
+        Options().Internal.NavObjType = boPage;
+        GetCommandManager().Execute(4226);
+        QApplication::processEvents();
+        visible = doc->IsCaretVisible();
+        page = doc->Caret.Page;
+        scrolled = doc->ScrollPos[1];
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(page, 1);
+    EXPECT_GT(scrolled, 0);
+    EXPECT_TRUE(visible);
 }
 
 // Default Language from its command: the dialog offers the document's language and changes
