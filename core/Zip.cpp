@@ -405,4 +405,50 @@ bool ZipFolder(const std::string& folder, const std::string& archiveName, std::s
     return true;
 }
 
+namespace {
+
+int HexValue(char16_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool PackagePath(std::string_view folder, std::string_view target, std::string& out) {
+    if (target.find(':') != std::string_view::npos || target.substr(0, 2) == "\\\\") return false;
+    std::string decoded;
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size() && HexValue(target[i + 1]) >= 0 &&
+            HexValue(target[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexValue(target[i + 1]) * 16 + HexValue(target[i + 2]));
+            i += 2;
+        } else {
+            decoded += target[i];
+        }
+    }
+    const bool fromRoot = !decoded.empty() && (decoded[0] == '/' || decoded[0] == '\\');
+    const std::string whole = fromRoot ? decoded : std::string(folder) + decoded;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= whole.size(); ++i) {
+        if (i < whole.size() && whole[i] != '/' && whole[i] != '\\') continue;
+        const std::string part = whole.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    if (parts.empty()) return false;
+    out.clear();
+    for (const std::string& part : parts)
+        out += (out.empty() ? "" : "/") + part;
+    return true;
+}
+
 } // namespace vel

@@ -66,6 +66,11 @@ struct TZipResult {
 };
 const char* ZipStatusText(TZipStatus status);
 
+// A package path from a part name or link target: "%XX" escapes decoded, "." and ".."
+// taken away. False when the path climbs above the package's root or names something
+// outside it (a drive, a scheme, a network share).
+bool PackagePath(std::string_view folder, std::string_view target, std::string& out);
+
 // Damaged entry data or an unwritable target while extracting.
 class EZipError : public std::runtime_error {
 public:

@@ -57,7 +57,8 @@ TEST_F(OdtBadInput, EachCaseEndsInAMessageOrASaneDocument) {
          ""},
         {"picture outside the package",
          {{"content.xml",
-           OdtContent("<text:p>a<draw:frame><draw:image xlink:href=\"../../etc/passwd\"/>"
+           OdtContent("<text:p>a<draw:frame svg:width=\"1in\" svg:height=\"1in\"><draw:image "
+                      "xlink:href=\"../../etc/passwd\"/>"
                       "</draw:frame>b</text:p>")}},
          true,
          "",

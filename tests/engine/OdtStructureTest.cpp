@@ -3,13 +3,18 @@
 
 #include "core/Languages.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
+#include "engine/model/ShapeProperties.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
 #include "engine/readers/odt/OdtReader.h"
 #include "tests/engine/OdtTestSupport.h"
 #include "ui/Tabs.h"
+
+#include <fstream>
+#include <iterator>
 
 using namespace vel;
 using namespace vel::test;
@@ -354,4 +359,31 @@ TEST_F(OdtStructure, MasterPagesGiveSectionsWithHeadersAndFooters) {
     EXPECT_TRUE(Contains(stories, "\"Foot\"")) << stories;
     EXPECT_EQ(doc->StoryCounts[3], 4) << stories; // header, footer and the two empty ones
     EXPECT_EQ(Text(*doc).find("Top of"), std::string::npos);
+}
+
+// A frame's picture from the package stands in the text at the frame's size; one linked
+// from outside the package is left out.
+TEST_F(OdtStructure, FramePicturesComeFromThePackage) {
+    std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/pictures/seed-rgb.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    auto frame = [](const std::string& href, const std::string& width) {
+        return "<draw:frame svg:width=\"" + width +
+               "\" svg:height=\"0.5in\"><draw:image "
+               "xlink:href=\"" +
+               href + "\"/></draw:frame>";
+    };
+    TOdtParts parts{{"Pictures/seed.png", png}};
+    auto doc = OpenBody("<text:p>a" + frame("Pictures/seed.png", "1in") +
+                            frame("/etc/hosts", "1in") + frame("http://example.com/x.png", "1in") +
+                            frame("Pictures/seed.png", "0in") + "b</text:p>",
+                        "", parts);
+    ASSERT_EQ(doc->Objects.size(), 2u) << Text(*doc);
+    const TDocObjFormatParams& sized = doc->Objects[0]->Params;
+    ASSERT_GT(sized.GoalWidth, 0);
+    EXPECT_EQ(sized.ScaleX,
+              static_cast<int32_t>((1440 * 100 + sized.GoalWidth / 2) / sized.GoalWidth));
+    // A frame of no width keeps the picture's own width.
+    EXPECT_EQ(doc->Objects[1]->Params.ScaleX, 100);
+    EXPECT_TRUE(Contains(Text(*doc), "\"a\"")) << Text(*doc);
 }

@@ -2,7 +2,10 @@
 // notes, bookmarks and fields.
 
 #include "core/Languages.h"
+#include "core/TempFiles.h"
+#include "core/Zip.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
@@ -10,10 +13,13 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
+#include "engine/model/ShapeProperties.h"
 #include "engine/readers/odt/OdtReaderImpl.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
+#include <fstream>
+#include <unistd.h>
 
 namespace vel {
 
@@ -288,6 +294,53 @@ void TOdtReader::ReadField(TXML* node, uint8_t type, std::u16string instruction,
     if (it != open.rend()) open.erase(std::next(it).base());
 }
 
+namespace {
+
+// A frame's size as a percentage of the picture's own, within what the model takes.
+int32_t FrameScale(const std::string& frameSize, int32_t pictureTwips) {
+    const int32_t frame = ParseOdtLength(frameSize);
+    if (frame <= 0 || pictureTwips <= 0) return 0;
+    return static_cast<int32_t>(
+        std::clamp<int64_t>((int64_t{frame} * 100 + pictureTwips / 2) / pictureTwips, 1, 1000));
+}
+
+} // namespace
+
+// A picture of the package stands where its frame is, at the frame's size. A picture linked
+// from outside the package (a path, a web address) is left out: loading never reads the
+// disk or the network for it.
+void TOdtReader::ReadFramePicture(TXML* frame) {
+    const std::string width = OdtAttr(frame, "svg:width"), height = OdtAttr(frame, "svg:height");
+    const std::string href = OdtAttr(frame->FindChild("draw:image"), "xlink:href");
+    std::string member;
+    if (width.empty() || height.empty() || href.empty() || !PackagePath("", href, member)) return;
+    const int32_t index = zip_.IndexOf(member);
+    std::string bytes;
+    if (index < 0 || !zip_.ReadEntry(index, bytes).Ok() || bytes.empty()) return;
+    ChargeWork(static_cast<int64_t>(bytes.size()));
+    std::string extension = ".tmp";
+    if (const size_t dot = member.rfind('.'); dot != std::string::npos &&
+                                              member.size() - dot <= 5 &&
+                                              member.find('/', dot) == std::string::npos)
+        extension = member.substr(dot);
+    const std::string file = MakeTempFileName(extension);
+    if (file.empty()) return;
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    TDocPicture* picture = doc_.LoadPictureFile(file, 10, 1);
+    unlink(file.c_str());
+    if (!picture) return;
+    TDocObjFormatParams& params = picture->Params;
+    if (const int32_t x = FrameScale(width, params.GoalWidth)) params.ScaleX = x;
+    if (const int32_t y = FrameScale(height, params.GoalHeight)) params.ScaleY = y;
+    FlushPendingSpace();
+    EmitRunFormat();
+    AppendRecord(ccObject, static_cast<int32_t>(picture->Handle()));
+    st_.CurPar->Companion.AppendByte(scObject);
+}
+
 bool TOdtReader::ReadFieldElement(TXML* node, int32_t depth) {
     const std::string_view tag = node->Tag.View();
     for (const TSimpleField& f : kSimpleFields) {
@@ -411,7 +464,8 @@ void TOdtReader::ReadInline(TXML* node, int32_t depth) {
     if (tag == "text:bookmark" || tag == "text:bookmark-start") return ReadBookmark(node);
     if (tag == "text:bookmark-end") return ReadBookmarkEnd(node);
     if (tag == "draw:frame") {
-        // A text box's paragraphs follow the paragraph; pictures are not read.
+        ReadFramePicture(node);
+        // A text box's paragraphs follow the paragraph.
         for (TXML* box : node->Children())
             if (box->Tag == "draw:text-box") ReadBody(box, depth + 1);
         return;

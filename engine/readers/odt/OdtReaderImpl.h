@@ -116,6 +116,7 @@ private:
     void ReadInline(TXML* node, int32_t depth);
     void ReadSpan(TXML* span, int32_t depth);
     void ReadLink(TXML* link, int32_t depth);
+    void ReadFramePicture(TXML* frame);
     void ReadList(TXML* list, int32_t depth);
     TAutoList* ChooseList(TXML* list);
     void ReadListItem(TXML* item, int32_t depth, bool header);
