@@ -387,3 +387,40 @@ TEST_F(OdtStructure, FramePicturesComeFromThePackage) {
     EXPECT_EQ(doc->Objects[1]->Params.ScaleX, 100);
     EXPECT_TRUE(Contains(Text(*doc), "\"a\"")) << Text(*doc);
 }
+
+// A table of contents is a TOC field over its entries; entries that link to a heading by its
+// text get a bookmark at that heading, and a chapter field names the heading style in use.
+TEST_F(OdtStructure, TableOfContentsLinksAndChapterFields) {
+    const std::string common =
+        "<style:style style:name=\"Heading_20_1\" style:display-name=\"Heading 1\" "
+        "style:family=\"paragraph\" style:default-outline-level=\"1\"/>";
+    const std::string toc =
+        "<text:table-of-content text:name=\"Contents\"><text:table-of-content-source "
+        "text:outline-level=\"2\"/><text:index-body>"
+        "<text:p><text:a xlink:href=\"#__RefHeading___Toc1|outline\">First\t1</text:a></text:p>"
+        "<text:p><text:a xlink:href=\"#__RefHeading___Toc2|outline\">Second\t1</text:a></text:p>"
+        "</text:index-body></text:table-of-content>";
+    auto doc = OpenBody(toc + "<text:h text:style-name=\"Heading_20_1\" text:outline-level=\"1\">"
+                              "First</text:h><text:p>body <text:chapter text:display=\"name\" "
+                              "text:outline-level=\"1\">First</text:chapter></text:p>"
+                              "<text:h text:style-name=\"Heading_20_1\" text:outline-level=\"1\">"
+                              "Second</text:h>",
+                        "", {{"styles.xml", OdtStyles(common)}});
+    std::vector<std::u16string> links, bookmarks, others;
+    for (const auto& field : doc->Fields) {
+        if (field->Kind == fkBookmark) bookmarks.push_back(field->Instruction);
+        if (field->Kind != fkField) continue;
+        (field->Type == ftHyperlink ? links : others).push_back(field->Instruction);
+    }
+    EXPECT_EQ(bookmarks, (std::vector<std::u16string>{u"h1", u"h2"}));
+    ASSERT_EQ(links.size(), 2u);
+    EXPECT_NE(links[0].find(u"\\l \"h1\""), std::u16string::npos) << WideToUtf8(links[0]);
+    EXPECT_NE(links[1].find(u"\\l \"h2\""), std::u16string::npos) << WideToUtf8(links[1]);
+    ASSERT_EQ(others.size(), 2u);
+    EXPECT_EQ(others[0], u"TOC \\h \\o \"1-2\"");
+    EXPECT_EQ(others[1], u"STYLEREF \"Heading 1\"");
+    // The entries lie between the TOC field's marks; the headings after it.
+    const std::string text = Text(*doc);
+    EXPECT_TRUE(Contains(text, "[end #2] [end #0] [par]")) << text;
+    EXPECT_TRUE(CheckRunBuffers(*doc).empty()) << CheckRunBuffers(*doc);
+}

@@ -14,12 +14,16 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/model/ShapeProperties.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/readers/odt/OdtReaderImpl.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <map>
 #include <unistd.h>
+#include <utility>
 
 namespace vel {
 
@@ -96,6 +100,7 @@ void TOdtReader::ReadBlock(TXML* node, int32_t depth) {
     if (tag == "text:list-item" || tag == "text:list-header")
         return ReadListItem(node, depth, tag == "text:list-header");
     if (tag == "text:section") return ReadSection(node, depth);
+    if (tag == "text:table-of-content") return ReadTableOfContents(node, depth);
     if (IsParagraphContainer(tag)) return ReadBody(node, depth);
 }
 
@@ -270,18 +275,53 @@ void TOdtReader::ReadLink(TXML* link, int32_t depth) {
     const std::u16string address = href.substr(0, hash);
     const std::u16string location = hash == std::u16string::npos ? u"" : href.substr(hash + 1);
     std::u16string instruction = BuildHyperlinkField(address, location, u"");
-    ReadField(link, ftHyperlink, std::move(instruction), depth);
+    TField* field = ReadField(link, ftHyperlink, std::move(instruction), depth);
+    if (field && inToc_) tocLinks_.emplace_back(field, tocLevel_);
+}
+
+// The entries of a table of contents between the marks of its field; the links of its
+// entries remember how deep it reaches.
+void TOdtReader::ReadTableOfContents(TXML* node, int32_t depth) {
+    TXML* source = node->FindChild("text:table-of-content-source");
+    const int32_t level = std::clamp(OdtNumber(OdtAttr(source, "text:outline-level"), 9), 1, 9);
+    TField* toc = nullptr;
+    if (!inNote_ && !inHeaderFooter_ && table_.Depth == 0 && st_.CurPar->CharCount() == 0)
+        toc = st_.StartField(u"TOC \\h \\o \"1-" + Utf8ToWide(std::to_string(level)) + u"\"", ftTOC,
+                             false);
+    const size_t first = doc_.Paragraphs.size() - 1;
+    const bool wasInToc = std::exchange(inToc_, true);
+    const int32_t wasLevel = std::exchange(tocLevel_, level);
+    ReadBody(node, depth);
+    inToc_ = wasInToc;
+    tocLevel_ = wasLevel;
+    if (!toc) return;
+    auto& open = st_.OpenFields;
+    if (const auto it = std::find(open.rbegin(), open.rend(), toc); it != open.rend())
+        open.erase(std::next(it).base());
+    // The field ends before the mark of its last entry; a table of contents without
+    // entries ends where it starts.
+    auto& pars = doc_.Paragraphs;
+    if (pars.size() >= 2 && pars.size() - 2 >= first) {
+        TPar& last = *pars[pars.size() - 2];
+        const int32_t n = last.CharCount();
+        if (n > 0 && last.Companion.Bytes()[n - 1] == scParagraphMark) {
+            InsertControlRecord(last.RunBuffer, last.BufferOffset(n - 1), ccMarkEnd,
+                                static_cast<int32_t>(toc->Handle()));
+            return;
+        }
+    }
+    EndMark(toc);
 }
 
 // The field's result is the element's text; a field without any shows a space.
-void TOdtReader::ReadField(TXML* node, uint8_t type, std::u16string instruction, int32_t depth) {
+TField* TOdtReader::ReadField(TXML* node, uint8_t type, std::u16string instruction, int32_t depth) {
     FlushPendingSpace();
     EmitRunFormat();
     TField* field = st_.StartField(instruction, type, false);
     if (!field) {
         for (TXML* child : node->Children())
             ReadInline(child, depth + 1);
-        return;
+        return nullptr;
     }
     const int32_t par = st_.CurParIndex(), offset = st_.CurPar->CharCount();
     for (TXML* child : node->Children())
@@ -292,6 +332,7 @@ void TOdtReader::ReadField(TXML* node, uint8_t type, std::u16string instruction,
     auto& open = st_.OpenFields;
     const auto it = std::find(open.rbegin(), open.rend(), field);
     if (it != open.rend()) open.erase(std::next(it).base());
+    return field;
 }
 
 namespace {
@@ -363,12 +404,85 @@ bool TOdtReader::ReadFieldElement(TXML* node, int32_t depth) {
         return true;
     }
     if (tag == "text:chapter") {
+        chapterFields_ = true;
         const int32_t level = std::clamp(OdtNumber(OdtAttr(node, "text:outline-level"), 1), 1, 9);
         ReadField(node, ftStyleRef,
                   u"STYLEREF \"Heading " + Utf8ToWide(std::to_string(level)) + u"\"", depth);
         return true;
     }
     return false;
+}
+
+// ---- fix-ups after the body ----
+
+void TOdtReader::BindOdtTocLinks() {
+    std::vector<std::pair<TField*, int32_t>> pending;
+    for (const auto& [link, level] : tocLinks_) {
+        THyperlinkInfo info;
+        ParseHyperlinkField(link->Instruction, info);
+        if (info.Location.size() > 8 && info.Location.ends_with(u"|outline") &&
+            !doc_.BookmarkNameExists(info.Location, &st_.ExtraBookmarkNames))
+            pending.emplace_back(link, level);
+    }
+    size_t next = 0;
+    int32_t counter = 0;
+    auto& pars = doc_.Paragraphs;
+    for (size_t i = 0; i < pars.size() && next < pending.size(); ++i) {
+        TPar& p = *pars[i];
+        if (p.Format[paOutlineLevel] >= pending[next].second) continue;
+        std::u16string name;
+        do
+            name = u"h" + Utf8ToWide(std::to_string(++counter));
+        while (doc_.BookmarkNameExists(name, &st_.ExtraBookmarkNames));
+        auto bookmark = std::make_unique<TField>(fkBookmark);
+        bookmark->Instruction = name;
+        bookmark->Start = {static_cast<int32_t>(i), 0};
+        TField* added = doc_.AddField(std::move(bookmark));
+        const int32_t handle = static_cast<int32_t>(added->Handle());
+        InsertControlRecord(p.RunBuffer, 0, ccMarkEnd, handle);
+        InsertControlRecord(p.RunBuffer, 0, ccMarkStart, handle);
+        doc_.AddBookmarkName(name, added);
+        TField& link = *pending[next].first;
+        THyperlinkInfo info;
+        ParseHyperlinkField(link.Instruction, info);
+        link.Instruction = BuildHyperlinkField(info.Address, name, info.Tooltip);
+        ++next;
+    }
+}
+
+void TOdtReader::FixOdtChapterFields() {
+    if (!chapterFields_ || !doc_.Styles) return;
+    // The style most paragraphs of each outline level use; on equal counts the later one.
+    std::array<std::map<int32_t, int32_t>, 9> used;
+    for (const TPar* p : doc_.Paragraphs) {
+        const int32_t level = p->Format[paOutlineLevel];
+        if (level >= 0 && level <= 8) ++used[static_cast<size_t>(level)][p->Format[paStyle]];
+    }
+    std::array<int32_t, 9> best;
+    best.fill(-1);
+    for (size_t level = 0; level < 9; ++level) {
+        int32_t most = 0;
+        for (const auto& [style, count] : used[level])
+            if (count >= most) {
+                most = count;
+                best[level] = style;
+            }
+    }
+    const TStyleList& styles = *doc_.Styles;
+    for (const auto& field : doc_.Fields) {
+        if (field->Kind != fkField || field->Type != ftStyleRef) continue;
+        bool numberFlag = false;
+        int32_t index = -1;
+        std::string name;
+        ParseStyleRefField(field->Instruction, &styles, numberFlag, index, name);
+        if (index < 0 || index >= styles.Count()) continue;
+        const std::string& own = styles.Get(index)->Name;
+        if (own.empty() || own.back() < '1' || own.back() > '9') continue;
+        const int32_t target = best[static_cast<size_t>(own.back() - '1')];
+        if (target < 0 || target >= styles.Count()) continue;
+        field->Instruction =
+            u"STYLEREF \"" + EscapeFieldText(Utf8ToWide(styles.Get(target)->Name)) + u"\"";
+    }
 }
 
 // The date or time picture of a data style: its parts in order.

@@ -369,6 +369,8 @@ TOdtResult TOdtReader::Run() {
     }
     DropTrailingSection();
     st_.CloseOpenFields();
+    BindOdtTocLinks();
+    FixOdtChapterFields();
     try {
         ReadMeta();
     } catch (const EOdtStop&) {

@@ -167,7 +167,12 @@ private:
     // ---- fields and bookmarks (OdtBody.cpp) ----
     void ReadBookmark(TXML* node);
     void ReadBookmarkEnd(TXML* node);
-    void ReadField(TXML* node, uint8_t type, std::u16string instruction, int32_t depth);
+    TField* ReadField(TXML* node, uint8_t type, std::u16string instruction, int32_t depth);
+    void ReadTableOfContents(TXML* node, int32_t depth);
+    // After the body: links of a table of contents that name a heading by its text get a
+    // bookmark at that heading; chapter fields name the heading styles in use.
+    void BindOdtTocLinks();
+    void FixOdtChapterFields();
     bool ReadFieldElement(TXML* node, int32_t depth);
     std::u16string OdtDateFormat(std::string_view styleName) const;
     void ReadDeferred();
@@ -225,6 +230,11 @@ private:
     std::u16string noteLabel_;
     size_t openBase_ = 0; // OpenFields of the stories around the one being read
     TTableState table_;
+    // Tables of contents: the deepest level of the one being read (9 outside one), and
+    // the links read in one with that level.
+    int32_t tocLevel_ = 9;
+    bool inToc_ = false, chapterFields_ = false;
+    std::vector<std::pair<TField*, int32_t>> tocLinks_;
 };
 
 } // namespace vel
