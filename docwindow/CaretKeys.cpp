@@ -878,7 +878,10 @@ void TCaretMover::Page() {
         Move({best->Paragraph->Index, CharIndexAtGoalX(best, false), 0, LineIndex(best)}, Mode());
         doc_.PopFlag();
     }
-    doc_.ScrollToY(up ? y - distance : y + distance);
+    // The view moves with the text: its pixels move and only the uncovered strip is painted.
+    int32_t toX = doc_.ScrollPos[0], toY = up ? y - distance : y + distance;
+    doc_.ClampScrollPosition(toX, toY);
+    if (toY != doc_.ScrollPos[1]) doc_.ScrollVertTo(toY);
 }
 
 } // namespace

@@ -149,11 +149,11 @@ void TDocViewArea::contextMenuEvent(QContextMenuEvent* e) {
 }
 void TDocViewArea::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);
-    form_.ViewFocusIn();
+    if (!detached_) form_.ViewFocusIn();
 }
 void TDocViewArea::focusOutEvent(QFocusEvent* e) {
     QWidget::focusOutEvent(e);
-    form_.ViewFocusOut();
+    if (!detached_) form_.ViewFocusOut();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -176,6 +176,9 @@ TDocForm::TDocForm(TDoc& doc, QWidget* parent) : TCommandForm(parent), FDoc(&doc
 
 TDocForm::~TDocForm() {
     destroying_ = true;
+    // Qt hides the window after this body, moving the focus out of the view: by then the
+    // window's own handlers are gone.
+    if (view_) view_->Detach();
     HidePageTip();
     EndFeedback();
     autoScroll_.stop();
@@ -509,6 +512,13 @@ void TDocForm::SetScrollBars(const TScrollBarSetting& horizontal,
         largeChange_[i] = s.LargeChange;
         bar->setValue(s.Position);
     }
+    FState &= ~dfSettingScrollBars;
+}
+
+void TDocForm::SetScrollPosition(int32_t x, int32_t y) {
+    FState |= dfSettingScrollBars;
+    HorScrlBar95->setValue(x);
+    VerScrlBar95->setValue(y);
     FState &= ~dfSettingScrollBars;
 }
 

@@ -87,6 +87,8 @@ inline constexpr uint32_t kMouseOperationBits = 0x141A84;
 class TDocViewArea : public QWidget {
 public:
     explicit TDocViewArea(TDocForm& form);
+    // The window is going: focus changes while Qt takes it down reach it no more.
+    void Detach() { detached_ = true; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +114,7 @@ protected:
 
 private:
     TDocForm& form_;
+    bool detached_ = false;
 };
 
 class TDocForm : public TCommandForm, public TDocView {
@@ -239,6 +242,7 @@ public:
     void Invalidate(const gdi::TRect* rect) override;
     void ScrollContents(int32_t dx, int32_t dy) override;
     void Update() override;
+    void SetScrollPosition(int32_t x, int32_t y) override;
     void SetScrollBars(const TScrollBarSetting& horizontal,
                        const TScrollBarSetting& vertical) override;
     bool RulersShown() const override;

@@ -61,6 +61,7 @@ public:
     void SetZoomMode(int32_t mode);
     void ScrollVertTo(int32_t y);
     void ScrollHorzTo(int32_t x);
+    void ScrollTo(int32_t x, int32_t y);
     void ResetPageLayout();
     void GetDraftTextWidth(int32_t& margin, int32_t& width);
     int32_t GetFirstVisiblePage() const;

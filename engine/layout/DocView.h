@@ -45,6 +45,8 @@ public:
     // Both scroll bars at once; the window's own change handlers stay quiet meanwhile.
     virtual void SetScrollBars(const TScrollBarSetting& horizontal,
                                const TScrollBarSetting& vertical) = 0;
+    // The scroll bars show a new position; the window's own change handlers stay quiet.
+    virtual void SetScrollPosition(int32_t /*x*/, int32_t /*y*/) {}
     virtual bool RulersShown() const = 0;
     virtual void UpdateRulers(bool horizontalOnly) = 0;
     virtual bool HasFocus() const = 0;

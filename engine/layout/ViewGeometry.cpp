@@ -354,11 +354,13 @@ void TDocLayout::ScrollVertTo(int32_t y) {
         View->ScrollContents(0, -dy);
         Doc.ScrollPos[1] = y;
         if (!Geometry.NoRulerUpdates) View->UpdateRulers(false);
+        View->SetScrollPosition(Doc.ScrollPos[0], y);
         View->Update();
         return;
     }
     Doc.ScrollPos[1] = y;
     Repaint();
+    if (View) View->SetScrollPosition(Doc.ScrollPos[0], y);
 }
 
 void TDocLayout::ScrollHorzTo(int32_t x) {
@@ -367,11 +369,23 @@ void TDocLayout::ScrollHorzTo(int32_t x) {
         View->ScrollContents(-dx, 0);
         Doc.ScrollPos[0] = x;
         if (View->RulersShown()) View->UpdateRulers(true);
+        View->SetScrollPosition(x, Doc.ScrollPos[1]);
         View->Update();
         return;
     }
     Doc.ScrollPos[0] = x;
     Repaint();
+    if (View) View->SetScrollPosition(x, Doc.ScrollPos[1]);
+}
+
+// Records the position and shows it on the scroll bars; moving the pixels is the caller's (the
+// post actions of a command move them once for everything it changed, a zoom or a new layout
+// repaints). With the "store only" flag the bars wait for the caller too.
+void TDocLayout::ScrollTo(int32_t x, int32_t y) {
+    Doc.ClampScrollPosition(x, y);
+    Doc.ScrollPos[0] = x;
+    Doc.ScrollPos[1] = y;
+    if (View && !Doc.Flag(flStoreScrollOnly)) View->SetScrollPosition(x, y);
 }
 
 void TDocLayout::SetZoomMode(int32_t mode) {
@@ -487,6 +501,9 @@ void TDoc::ArrangePages() {
 }
 void TDoc::ScrollVertTo(int32_t y) {
     Layout->ScrollVertTo(y);
+}
+void TDoc::ScrollTo(int32_t x, int32_t y) {
+    Layout->ScrollTo(x, y);
 }
 void TDoc::ScrollHorzTo(int32_t x) {
     Layout->ScrollHorzTo(x);

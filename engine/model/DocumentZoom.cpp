@@ -228,10 +228,5 @@ void TDoc::SetPrintPreview(bool on) {
     Repaint();
 }
 
-void TDoc::ScrollTo(int32_t x, int32_t y) {
-    ClampScrollPosition(x, y);
-    ScrollPos[0] = x;
-    ScrollPos[1] = y;
-}
 
 } // namespace vel

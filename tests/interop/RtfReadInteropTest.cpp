@@ -94,6 +94,10 @@ TEST(RtfReadInterop, WeReadTheRtfLibreOfficeWrites) {
 
     std::vector<std::string> names, files;
     for (const auto& entry : fs::directory_iterator(VELMORAN_TEST_DATA "/fodt")) {
+        // LibreOffice ends each paragraph before a page-style change with "\par\sect": the
+        // section mark then ends an empty paragraph of its own, as Word reads it too, while
+        // LibreOffice's text export has no such line. The OpenDocument tests read this one.
+        if (entry.path().stem() == "pages") continue;
         names.push_back(entry.path().stem().string());
         fs::copy_file(entry.path(), folder / entry.path().filename());
     }

@@ -7,7 +7,9 @@
 #include "core/CharTables.h"
 #include "tests/platform/PinnedFonts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -118,6 +120,25 @@ TEST_F(DocFormTest, ScrollingMovesThePaintedPixelsToWhereAFreshPaintPutsThem) {
         const QImage moved = form_->ViewImage().copy();
         EXPECT_TRUE(moved == freshPaint()) << "scrolled to " << to;
     }
+}
+
+// Page Down moves the caret a screen down and the window with it: the scroll bar and the
+// painted pixels follow the document's new position.
+TEST_F(DocFormTest, PageDownScrollsTheWindowWithTheCaret) {
+    doc_->PaginateAll();
+    doc_->ArrangePages();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(form_->View(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(form_->View(), &release);
+    QApplication::processEvents();
+    ASSERT_GT(doc_->ScrollPos[1], 0);
+    EXPECT_EQ(form_->VerScrlBar95->value(), doc_->ScrollPos[1]);
+    form_->View()->repaint();
+    const QImage shown = form_->ViewImage().copy();
+    doc_->Repaint();
+    form_->View()->repaint();
+    EXPECT_TRUE(shown == form_->ViewImage()) << "the window shows where the document stands";
 }
 
 TEST_F(DocFormTest, ThumbDragShowsThePageTipThatNeverNarrows) {
