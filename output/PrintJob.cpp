@@ -99,6 +99,7 @@ TPrintJob::TPrintJob(TDoc& doc, TPrintChoices choices, TPrintTarget target, TPri
 
 TPrintJob::~TPrintJob() {
     if (!ended_ && prepared_) Stop(std::string(), true);
+    DeleteTemporaryPrinterForms();
     doc_.Paint.DirectPaint = savedDirect_;
     doc_.Paint.DeviceScale = savedScale_;
     doc_.PopFlags(pushedFlags_);
@@ -176,7 +177,7 @@ bool TPrintJob::Prepare() {
             const TPaperSize& paper = PaperSizes[choices_.PaperChoice - 1];
             sheet = {static_cast<double>(paper.Width), static_cast<double>(paper.Height)};
         }
-        grid_ = ChooseSheetGrid(perSheet_, largest, sheet);
+        grid_ = ComputeSheetLayout(perSheet_, largest, sheet);
     }
     TSheetOrderInput in;
     in.Pages = static_cast<int32_t>(pages_.size());
@@ -347,8 +348,14 @@ void TPrintJob::PrintEvent(const TPrintEvent& e) {
         break;
     }
     cutLinesWanted_ = e.CutLines;
-    if (e.Position >= 0 && e.Position < static_cast<int32_t>(pages_.size()))
-        PrintPage(pages_[static_cast<size_t>(e.Position)]);
+    PrintCell(e.Position);
+}
+
+// The page at a position of the page list goes into the next cell of the sheet; a position
+// past the list is an empty cell that still counts towards ending the sheet.
+void TPrintJob::PrintCell(int32_t position) {
+    if (position >= 0 && position < static_cast<int32_t>(pages_.size()))
+        PrintPageOnSheet(pages_[static_cast<size_t>(position)]);
     else
         CountCell();
 }
@@ -375,7 +382,7 @@ void TPrintJob::CountCell() {
         BlankSheet();
 }
 
-void TPrintJob::PrintPage(int32_t index) {
+void TPrintJob::PrintPageOnSheet(int32_t index) {
     const TPageInfo page = PageInfo(index);
     if (!page.Page) {
         CountCell();

@@ -91,7 +91,8 @@ private:
     bool StartJob();
     bool EndJob();
     void PrintEvent(const TPrintEvent& event);
-    void PrintPage(int32_t page);
+    void PrintCell(int32_t position);
+    void PrintPageOnSheet(int32_t page);
     void CountCell();
     void OpenSheet(TSize2 sheet);
     void EndSheet();

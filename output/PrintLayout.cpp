@@ -300,7 +300,7 @@ std::vector<int32_t> BookletCells(int32_t pages, int32_t bookletSize, int32_t pe
     return cells;
 }
 
-TSheetGrid ChooseSheetGrid(int32_t perSheet, TSize2 largestPage, TSize2 sheet) {
+TSheetGrid ComputeSheetLayout(int32_t perSheet, TSize2 largestPage, TSize2 sheet) {
     static const std::vector<std::pair<int32_t, int32_t>> candidates[] = {
         {{1, 1}},         {{1, 2}, {2, 1}}, {{2, 2}},
         {{2, 3}, {3, 2}}, {{2, 4}, {4, 2}}, {{2, 8}, {4, 4}, {8, 2}}};

@@ -106,7 +106,7 @@ struct TSheetGrid {
 
 // The grid candidates of P tried with a portrait then a landscape sheet; the largest scale
 // for the largest page wins, the first on ties.
-TSheetGrid ChooseSheetGrid(int32_t perSheet, TSize2 largestPage, TSize2 sheet);
+TSheetGrid ComputeSheetLayout(int32_t perSheet, TSize2 largestPage, TSize2 sheet);
 
 // The needed scale of one edge: m the page margin, minimum the printer's minimum margin
 // (both in sheet units), extent the sheet's extent along that edge.
@@ -166,6 +166,9 @@ struct TPrinterPaperList {
 };
 TPrinterPaperChoice ConfigurePrinterForPage(const TPrinterPaperList& printer, int32_t width,
                                             int32_t height);
+// A job asks for its paper as per-job media and never adds a form to the system's printers,
+// so there is never a temporary form to delete: kept as the job's last step all the same.
+inline void DeleteTemporaryPrinterForms() {}
 // The print system's sides keyword for a job.
 const char* SidesForJob(bool duplexPrinter, uint8_t binding, bool landscape, bool twoSided);
 

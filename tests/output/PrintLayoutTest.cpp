@@ -197,7 +197,7 @@ TEST(PrintLayout, SheetGridChoosesTheLargestScale) {
         {2, a4Landscape, 1, 2, false, 0.707},
     };
     for (const Case& c : cases) {
-        const TSheetGrid grid = ChooseSheetGrid(c.perSheet, c.page, a4);
+        const TSheetGrid grid = ComputeSheetLayout(c.perSheet, c.page, a4);
         EXPECT_EQ(grid.Columns, c.columns) << c.perSheet;
         EXPECT_EQ(grid.Rows, c.rows) << c.perSheet;
         EXPECT_EQ(grid.Landscape, c.landscape) << c.perSheet;
