@@ -152,7 +152,9 @@ bool TPrintJob::Prepare() {
     prepared_ = true;
     const int32_t count = static_cast<int32_t>(doc_.Pages.size());
     std::vector<std::pair<int32_t, int32_t>> ranges = choices_.Ranges;
-    if (ranges.empty() && count > 0) ranges.emplace_back(0, count - 1);
+    // "All pages" leaves out the envelopes attached at the end; they are offered afterwards.
+    const int32_t envelopes = doc_.CountEnvelopePages();
+    if (ranges.empty() && count > envelopes) ranges.emplace_back(0, count - envelopes - 1);
     for (auto& [first, last] : ranges)
         last = std::min(last, count - 1);
     pages_ = BuildPageList(ranges, choices_.OddEven, choices_.Reverse);

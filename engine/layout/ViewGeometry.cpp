@@ -8,9 +8,11 @@
 #include "core/Settings.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
 
 #include <algorithm>
@@ -522,6 +524,25 @@ int32_t TDoc::GetCurrentPage() const {
 }
 gdi::TRect TDoc::GetPageRect(int32_t index) const {
     return Layout->GetPageRect(index);
+}
+
+int32_t TDoc::CountEnvelopePages() const {
+    constexpr int32_t EnvelopeAddressStyle = 36, EnvelopeReturnStyle = 37;
+    if (!Styles) return 0;
+    const auto holdsEnvelope = [this](const TPage& page) {
+        for (const TLine* line : page.CollectLines(0xFF)) {
+            if (!line->Paragraph) continue;
+            const TStyle* style = Styles->Get(line->Paragraph->Format[paStyle]);
+            if (style && (style->BuiltInId == EnvelopeAddressStyle ||
+                          style->BuiltInId == EnvelopeReturnStyle))
+                return true;
+        }
+        return false;
+    };
+    int32_t count = 0;
+    for (size_t i = Pages.size(); i > 1 && holdsEnvelope(*Pages[i - 1]); --i)
+        ++count;
+    return count;
 }
 
 } // namespace vel

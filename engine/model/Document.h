@@ -412,6 +412,9 @@ public:
     int32_t GetFirstVisiblePage() const;
     int32_t GetLastVisiblePage() const;
     int32_t GetCurrentPage() const;
+    // Envelopes end a document as pages of their own: the number of pages at its end, never
+    // the first, that each hold a paragraph in an envelope style (address or return address).
+    int32_t CountEnvelopePages() const;
     // The page's rectangle on the view's surface; an estimated slot for a page not
     // paginated yet; empty for an index below 0.
     gdi::TRect GetPageRect(int32_t index) const;

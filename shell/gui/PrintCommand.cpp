@@ -5,7 +5,10 @@
 #include "dialogs/gui/DialogBase.h"
 #include "dialogs/gui/PrintDlg.h"
 #include "docwindow/gui/RulerControl.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
 #include "engine/ops/FieldUpdate.h"
 #include "output/PrintJob.h"
 #include "panels/ClipDocuments.h"
@@ -133,6 +136,7 @@ bool AskWhatToPrint(TDoc& doc, TPrintRequest& request) {
     TPrintDialogSetup& setup = request.Setup;
     setup.PageCount = std::max<int32_t>(1, static_cast<int32_t>(doc.Pages.size()));
     setup.CaretPage = std::clamp(doc.GetCurrentPage(), 0, setup.PageCount - 1);
+    setup.EnvelopePages = doc.CountEnvelopePages();
     setup.HasSelection = doc.HasSelection();
     for (const print::TPrinterInfo& printer : print::ListPrinters())
         setup.Printers.push_back(printer.Name);
@@ -196,6 +200,30 @@ private:
     bool toggled_ = false;
 };
 
+constexpr uint8_t PrintEnvelopesQuestion = 18;
+constexpr int32_t EnvelopesCommand = 1200;
+
+// After the pages, the envelopes attached at the end of the document are offered: they are
+// selected and handed to the Envelopes command, which prints what it finds selected.
+void OfferEnvelopes(TDoc& doc, int32_t envelopes) {
+    if (envelopes <= 0 || static_cast<int32_t>(doc.Pages.size()) <= envelopes) return;
+    const TOptionalMessage& question = OptionalMessages[PrintEnvelopesQuestion];
+    if (ShowOptionalMessage(question.Text, mtConfirmation, PrintEnvelopesQuestion) != mrYes)
+        return;
+    const TDocRange main = doc.GetMainTextRange();
+    const TPage& first = *doc.Pages[doc.Pages.size() - static_cast<size_t>(envelopes)];
+    for (const TLine* line : first.CollectLines(0xFF)) {
+        if (!line->Paragraph || doc.GetStoryOfParagraph(line->Paragraph->Index) != 0) continue;
+        doc.SetSelection(line->Paragraph->Index, line->FirstChar, main.End.Par, main.End.Offset,
+                         0);
+        break;
+    }
+    // Until the Envelopes dialog exists the command says so in the status bar.
+    GetCommandManager().Execute(EnvelopesCommand);
+    doc.SetCaret(main.End.Par, std::max(0, main.End.Offset - 1));
+    doc.Repaint();
+}
+
 void PrintDocument(TDoc& source, TMainForm* main) {
     PlaySoundEvent(PrintSound);
     UpdateMainTextFields(source);
@@ -235,6 +263,8 @@ void PrintDocument(TDoc& source, TMainForm* main) {
             ShowErrorMessage(outcome.Error);
         else if (userCancelled)
             ShowInfoMessage(PrintCancelledMessage);
+        else if (outcome.Printed && !request.Result.Selection)
+            OfferEnvelopes(source, request.Setup.EnvelopePages);
     }
     if (source.ViewMode != viewMode) source.SetViewMode(viewMode);
     RearrangeDocumentView(source);

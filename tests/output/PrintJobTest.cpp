@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "output/PrinterMargins.h"
 #include "tests/platform/PinnedFonts.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -354,3 +356,33 @@ TEST_F(PrintJob, CancelStopsAfterThePageAndLeavesNoFile) {
 }
 
 } // namespace
+
+// An envelope attached at the end is a page of its own in an envelope style: "all pages"
+// leaves it out, while a document that is only an envelope still prints it.
+TEST_F(PrintJob, AllPagesLeavesOutTheEnvelopesAtTheEnd) {
+    const std::string head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                             "{\\s5 Envelope Address;}{\\s6 Envelope Return;}}";
+    struct Case {
+        const char* body;
+        int envelopes, sheets;
+    } cases[] = {
+        {"\\pard PG1\\par\\pard\\page PG2\\par\\sect\\sectd\\pard\\s6 Ann\\par\\pard\\s5 Bob\\par}",
+         1, 2},
+        {"\\pard\\s5 Only an envelope\\par}", 0, 1},
+        {"\\pard PG1\\par\\sect\\sectd\\pard\\s5 Bob\\par\\sect\\sectd\\pard\\s5 Eve\\par}", 2, 1},
+    };
+    for (const Case& c : cases) {
+        // Opened as a file: the styles' built-in kinds are known by their names.
+        const std::string source = File("envelope.rtf");
+        std::ofstream(source, std::ios::binary) << head << c.body;
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.FileName = source;
+        ASSERT_TRUE(doc->Load(options));
+        doc->PaginateAll();
+        EXPECT_EQ(doc->CountEnvelopePages(), c.envelopes) << c.body;
+        const TPrintOutcome outcome = Print(*doc, TPrintChoices{});
+        ASSERT_TRUE(outcome.Printed) << c.body;
+        EXPECT_EQ(SheetCount(File()), c.sheets) << c.body;
+    }
+}

@@ -778,6 +778,38 @@ TEST_F(ProgramMainTest, PrintingToAFileStampsTheDateAndPrintsWholePages) {
     EXPECT_GE(pages, 2u);
 }
 
+// A document that ends with an envelope prints its pages, then asks about the envelope.
+TEST_F(ProgramMainTest, PrintingAllPagesAsksAboutTheAttachedEnvelope) {
+    const std::string file = Home.Root + "letter.rtf";
+    const std::string pdf = Home.Root + "letter.pdf";
+    WriteFileAtomic(file, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}"
+                          "{\\s5 Envelope Address;}}\\pard Dear Bob\\par\\sect\\sectd"
+                          "\\pard\\s5 Bob\\par}");
+    Box.Answers.push_back(mrNo);
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        ASSERT_NE(GetActiveDocument(), nullptr);
+        WhileModal({[&] {
+            auto* dialog = ModalWindow<TPrintForm>();
+            ASSERT_NE(dialog, nullptr);
+            dialog->ChooseFile = [&](std::string& chosen) {
+                chosen = pdf;
+                return true;
+            };
+            dialog->PrintToFileChkBx->setChecked(true);
+            dialog->SetModalResult(mrOK);
+            dialog->DlgButtonClick(dialog->DlgButtons->Buttons[bkOK]);
+        }});
+        GetCommandManager().Execute(280);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    bool asked = false;
+    for (const TMessageDlgInfo& question : Box.Asked)
+        asked = asked || question.Text.find("envelope(s) attached") != std::string::npos;
+    EXPECT_TRUE(asked);
+}
+
 // Browsing by page with Ctrl+PgDn brings the next page into view with the caret on it.
 TEST_F(ProgramMainTest, BrowsingToTheNextPageScrollsToIt) {
     const std::string file = Home.Root + "browse.txt";
