@@ -6,8 +6,12 @@
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
+#include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/OrganiserDlgs.h"
+#include "dialogs/gui/ParFrmt.h"
 #include "engine/model/Document.h"
+#include "engine/model/FormatDescription.h"
+#include "engine/model/Section.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
 
@@ -50,9 +54,22 @@ std::u16string U(const QString& text) {
 }
 
 constexpr int FONT = 0, PARAGRAPH = 1, STYLE = 2, LANGUAGE = 3;
+constexpr int32_t FIND_HELP_TOPIC = 6000;
 constexpr int32_t BAR_COMMANDS[2][4] = {{12001, 9001, 9301, 12441}, {12002, 9002, 9302, 12442}};
 
 } // namespace
+
+std::string DescribeCriterion(const TFindFormat& format, int kind) {
+    if (kind == FONT) {
+        TCharFormat font = format.Char;
+        font[cfLanguage] = UNDEFINED_VALUE;
+        return DescribeFormatting(font, UndefinedParFormat, ", ", 0);
+    }
+    TParFormat paragraph = format.Par;
+    for (int word : {paStyle, paTabs, paList, paListLevel, paInTable})
+        paragraph[word] = UNDEFINED_VALUE;
+    return DescribeFormatting(UndefinedCharFormat, paragraph, ", ", 0);
+}
 
 namespace {
 std::function<TDoc*()>& DocumentSource() {
@@ -87,7 +104,7 @@ TFindReplaceForm::TFindReplaceForm(QWidget* parent)
     setWindowTitle("Find / Replace");
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    SetHelpTopic(6000);
+    SetHelpTopic(FIND_HELP_TOPIC);
     const TFindReplaceState& saved = Options().FindReplace;
     engine_.Options = saved.FindTextFlags;
     engine_.Expanded = saved.Size != 0;
@@ -248,12 +265,20 @@ QString TFindReplaceForm::CriterionText(int bar, int kind) const {
         return Q(find ? "Search for text marked with the \"" + name + "\" language"
                       : "Mark found text with the \"" + name + "\" language");
     }
-    case FONT:
-        return find ? "No font format specified to search for"
-                    : "No font format specified to format found text with";
-    default:
-        return find ? "No paragraph format specified to search for"
-                    : "No paragraph format specified to format found text with";
+    case FONT: {
+        const std::string described = DescribeCriterion(f, FONT);
+        if (described.empty())
+            return find ? "No font format specified to search for"
+                        : "No font format specified to format found text with";
+        return Q((find ? "Search for " : "Format found text with ") + described);
+    }
+    default: {
+        const std::string described = DescribeCriterion(f, PARAGRAPH);
+        if (described.empty())
+            return find ? "No paragraph format specified to search for"
+                        : "No paragraph format specified to format found text with";
+        return Q((find ? "Search for " : "Format found text with ") + described);
+    }
     }
 }
 
@@ -279,10 +304,21 @@ void TFindReplaceForm::EditCriterion(int32_t command) {
         const qsizetype index = names.indexOf(chosen);
         if (ok && index >= 0)
             f.Char[cfLanguage] = static_cast<int32_t>(ids[static_cast<size_t>(index)]);
+    } else if (base == 12001) {
+        // The dialog hands the language back undefined; the language button owns it.
+        const int32_t language = f.Char[cfLanguage];
+        const uint8_t mode =
+            bar == 0 ? kFormatModeUndefined | kFormatModeAnyHighlight : kFormatModeUndefined;
+        if (EditFontFormat(f.Char, mode, FIND_HELP_TOPIC)) f.Char[cfLanguage] = language;
     } else {
-        // The font and paragraph criteria need the Font and Paragraph Format dialogs.
-        ShowInfoMessage(NotAvailableMessage(base == 12001 ? "The Font Format dialog"
-                                                          : "The Paragraph Format dialog"));
+        TPageSetup setup;
+        TSection defaults;
+        defaults.SetDefaults();
+        setup = defaults.PageSetup;
+        if (TDoc* doc = FindCommandDocument())
+            if (const TSection* section = doc->GetSectionOf(doc->Caret.Par))
+                setup = section->PageSetup;
+        EditParagraphFormat(f.Par, setup, kFormatModeUndefined, FIND_HELP_TOPIC);
     }
     ArrangeControls(false);
 }

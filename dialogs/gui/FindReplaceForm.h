@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QCheckBox;
@@ -132,6 +133,11 @@ private:
     bool arranged_ = false;
     std::unique_ptr<TSearchFilter> filter_;
 };
+
+// What the option bar says of a criterion: kind 0 the character format without its
+// language, kind 1 the paragraph format without style, tabs, list, list level and table
+// membership; empty when nothing of it is set.
+std::string DescribeCriterion(const TFindFormat& format, int kind);
 
 // The document the find and Go To windows work on: the shell's command document (by
 // default the dialog services').

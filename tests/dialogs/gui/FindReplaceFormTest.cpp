@@ -1,7 +1,9 @@
 #include "dialogs/gui/FindReplaceForm.h"
 
 #include "DialogGuiTools.h"
+#include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/GoToForm.h"
+#include "dialogs/gui/ParFrmt.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/WindowMetrics.h"
 
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolButton>
 
 namespace vel::test {
 namespace {
@@ -80,6 +83,71 @@ TEST_F(FindWindowTest, LessClearsTheFormatCriteria) {
     EXPECT_TRUE(form->Engine().ReplaceFormat.IsEmpty());
     EXPECT_FALSE(form->FindFmtChkBx->isChecked());
     EXPECT_EQ(Options().FindReplace.Size, 0);
+}
+
+TEST_F(FindWindowTest, TheFontAndParagraphButtonsEditTheCriteria) {
+    Para(In(Times())
+             .Text("plain ")
+             .Attr(cfBold, 1)
+             .Text("bold")
+             .Attr(cfBold, 0)
+             .Text(" plain")
+             .ParMark());
+    Para("bold again");
+    doc.SetCaret(0, 0);
+    form->ShowFindReplace(1);
+    form->MoreLessSpdBtn->click();
+    form->FindFmtChkBx->setChecked(true);
+    form->RplcFmtChkBx->setChecked(true);
+    TFindEngine& e = form->Engine();
+    e.FindFormat.Char[cfLanguage] = 0x0409;
+
+    // Find: bold text, the language criterion kept.
+    WhileModal({[] {
+        auto* font = ModalWindow<TFontFormatForm>();
+        ASSERT_TRUE(font);
+        font->BChkBx->click(); // from grey to unchecked
+        font->BChkBx->click();
+        font->DlgButtons->Buttons[bkOK]->click();
+    }});
+    form->OptionButtons[0][0]->click();
+    EXPECT_EQ(e.FindFormat.Char[cfBold], 1);
+    EXPECT_EQ(e.FindFormat.Char[cfLanguage], 0x0409) << "the language is the other button's";
+    EXPECT_TRUE(form->OptionButtons[0][0]->toolTip().startsWith("Search for "))
+        << form->OptionButtons[0][0]->toolTip().toStdString();
+    EXPECT_FALSE(form->OptionButtons[0][0]->toolTip().contains("English"));
+
+    // Replacement: centred paragraphs.
+    WhileModal({[] {
+        auto* par = ModalWindow<TParFormatForm>();
+        ASSERT_TRUE(par);
+        par->AlignCmbBx->setCurrentIndex(1);
+        par->DlgButtons->Buttons[bkOK]->click();
+    }});
+    form->OptionButtons[1][1]->click();
+    EXPECT_EQ(e.ReplaceFormat.Par[paAlignment], 1);
+    EXPECT_EQ(form->OptionButtons[1][1]->toolTip(), "Format found text with centered alignment");
+    EXPECT_EQ(form->OptionButtons[1][0]->toolTip(),
+              "No font format specified to format found text with");
+
+    // Cancel leaves a criterion as it was.
+    WhileModal({[] {
+        auto* par = ModalWindow<TParFormatForm>();
+        ASSERT_TRUE(par);
+        par->AlignCmbBx->setCurrentIndex(2);
+        par->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    form->OptionButtons[1][1]->click();
+    EXPECT_EQ(e.ReplaceFormat.Par[paAlignment], 1);
+
+    // Only the bold word is found and replaced, and its paragraph centred.
+    e.FindFormat.Char[cfLanguage] = UNDEFINED_VALUE;
+    form->FindCmbBx->setEditText("bold");
+    form->ReplaceCmbBx->setEditText("BOLD");
+    form->RplcAllBtn->click();
+    EXPECT_EQ(Story(), "plain BOLD plain|bold again");
+    EXPECT_EQ(doc.GetParagraph(0)->Format[paAlignment], 1);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paAlignment], 0);
 }
 
 TEST_F(FindWindowTest, OpensOnTheWordAtTheCursorAndGrowsWhenExpanded) {
