@@ -12,8 +12,10 @@
 #include "engine/model/Document.h"
 #include "engine/model/FormatDescription.h"
 #include "engine/model/Section.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/ChooseLang.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +25,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -55,6 +56,7 @@ std::u16string U(const QString& text) {
 
 constexpr int FONT = 0, PARAGRAPH = 1, STYLE = 2, LANGUAGE = 3;
 constexpr int32_t FIND_HELP_TOPIC = 6000;
+constexpr int32_t LANGUAGE_HELP_TOPIC = 16000;
 constexpr int32_t BAR_COMMANDS[2][4] = {{12001, 9001, 9301, 12441}, {12002, 9002, 9302, 12442}};
 
 } // namespace
@@ -261,7 +263,7 @@ QString TFindReplaceForm::CriterionText(int bar, int kind) const {
         if (lang == UNDEFINED_VALUE)
             return find ? "No language specified to search for"
                         : "No language specified to mark found text with";
-        const std::string name = GetLocaleLangName(static_cast<uint32_t>(lang));
+        const std::string name = GetLangManager().GetLangName(static_cast<uint32_t>(lang));
         return Q(find ? "Search for text marked with the \"" + name + "\" language"
                       : "Mark found text with the \"" + name + "\" language");
     }
@@ -290,20 +292,9 @@ void TFindReplaceForm::EditCriterion(int32_t command) {
         std::string name = f.StyleName;
         if (ChooseStyleName(name)) f.StyleName = name;
     } else if (base == 12441) {
-        QStringList names;
-        std::vector<uint32_t> ids;
-        for (const TLanguageTag& tag : LanguageTagTable) {
-            const std::string name = GetLocaleLangName(tag.Id);
-            if (name.empty() || std::find(ids.begin(), ids.end(), tag.Id) != ids.end()) continue;
-            ids.push_back(tag.Id);
-            names << Q(name);
-        }
-        bool ok = false;
-        const QString chosen =
-            QInputDialog::getItem(this, "Language", "&Language:", names, 0, false, &ok);
-        const qsizetype index = names.indexOf(chosen);
-        if (ok && index >= 0)
-            f.Char[cfLanguage] = static_cast<int32_t>(ids[static_cast<size_t>(index)]);
+        uint32_t language = static_cast<uint32_t>(f.Char[cfLanguage]);
+        if (ChooseLanguage(language, kOfferNoLanguage, "Language", LANGUAGE_HELP_TOPIC))
+            f.Char[cfLanguage] = static_cast<int32_t>(language);
     } else if (base == 12001) {
         // The dialog hands the language back undefined; the language button owns it.
         const int32_t language = f.Char[cfLanguage];

@@ -5,7 +5,9 @@
 #include "dialogs/gui/GoToForm.h"
 #include "dialogs/gui/ParFrmt.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/LangManager.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/ChooseLang.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -100,7 +102,19 @@ TEST_F(FindWindowTest, TheFontAndParagraphButtonsEditTheCriteria) {
     form->FindFmtChkBx->setChecked(true);
     form->RplcFmtChkBx->setChecked(true);
     TFindEngine& e = form->Engine();
-    e.FindFormat.Char[cfLanguage] = 0x0409;
+    WhileModal({[] {
+        auto* chooser = ModalWindow<TChooseLangForm>();
+        ASSERT_TRUE(chooser);
+        QListWidget* list = chooser->LangLstBx;
+        for (int i = list->count() - 1; i >= 0; --i)
+            if (list->item(i)->data(Qt::UserRole).toUInt() == 0x0409) list->setCurrentRow(i);
+        chooser->DlgButtons->Buttons[bkOK]->click();
+    }});
+    form->OptionButtons[0][3]->click();
+    EXPECT_EQ(e.FindFormat.Char[cfLanguage], 0x0409);
+    EXPECT_EQ(form->OptionButtons[0][3]->toolTip().toStdString(),
+              "Search for text marked with the \"" + GetLangManager().GetLangName(0x0409) +
+                  "\" language");
 
     // Find: bold text, the language criterion kept.
     WhileModal({[] {
