@@ -16,6 +16,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/ChooseLang.h"
+#include "ui/gui/ShellServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -316,6 +317,9 @@ void TFindReplaceForm::EditCriterion(int32_t command) {
 
 void TFindReplaceForm::ArrangeControls(bool resize) {
     arranged_ = false;
+    // Showing and hiding controls may already grow the window: its place is judged by the
+    // frame it had before.
+    const QRect before = frameGeometry();
     const bool replacing = engine_.Replacing;
     const bool expanded = engine_.Expanded;
     PageControl->setCurrentIndex(replacing ? 1 : 0);
@@ -341,16 +345,29 @@ void TFindReplaceForm::ArrangeControls(bool resize) {
     MoreLessSpdBtn->setText(expanded ? "Less" : "More");
     RplcBtn->setVisible(replacing);
     RplcAllBtn->setVisible(replacing);
-    if (resize) ResizeToDesign(expanded);
+    if (resize) ResizeToDesign(expanded, before);
     arranged_ = true;
 }
 
-void TFindReplaceForm::ResizeToDesign(bool expanded) {
+void TFindReplaceForm::ResizeToDesign(bool expanded, const QRect& before) {
     constexpr int32_t DESIGN_WIDTH = 493, CLIENT_HEIGHT = 145, EXPANDED_EXTRA = 80;
     if (layout()) layout()->activate();
     const QSize least = minimumSizeHint();
     const int32_t height = ScaleByUIFont(CLIENT_HEIGHT + (expanded ? EXPANDED_EXTRA : 0));
     resize(std::max(ScaleByUIFont(DESIGN_WIDTH), least.width()), std::max(height, least.height()));
+    // Growing near the bottom of the main window moves the window up to stay inside it;
+    // shrinking while it sits on that bottom keeps it there.
+    QWidget* main = ShellServices().MainWindow();
+    const int32_t grown = frameGeometry().height() - before.height();
+    if (!isVisible() || !main || grown == 0) return;
+    const int32_t mainBottom = main->frameGeometry().bottom();
+    const int32_t overshoot = before.bottom() + grown - mainBottom;
+    if (grown > 0 && overshoot > 0) {
+        const int32_t room = std::max(0, before.top() - main->frameGeometry().top());
+        move(x(), y() - std::min(overshoot, room));
+    } else if (grown < 0 && before.bottom() == mainBottom) {
+        move(x(), y() - grown);
+    }
 }
 
 void TFindReplaceForm::OptionControlChange() {

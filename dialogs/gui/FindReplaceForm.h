@@ -21,6 +21,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QRect;
 class QRadioButton;
 class QTabBar;
 class QToolButton;
@@ -103,8 +104,9 @@ protected:
 
 private:
     // The designed size, scaled with the interface font: taller by 80 pixels when expanded,
-    // never smaller than the controls need.
-    void ResizeToDesign(bool expanded);
+    // never smaller than the controls need. A window that grows past the main window's
+    // bottom moves up; one that shrinks while sitting on that bottom moves down with it.
+    void ResizeToDesign(bool expanded, const QRect& before);
     // While a search pumps events: Esc cancels it, other input waits, and a request to
     // close a window cancels the search and is carried out once it has returned.
     class TSearchFilter : public QObject {

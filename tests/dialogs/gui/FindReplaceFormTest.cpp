@@ -184,6 +184,37 @@ TEST_F(FindWindowTest, OpensOnTheWordAtTheCursorAndGrowsWhenExpanded) {
     EXPECT_EQ(form->height(), collapsed.height());
 }
 
+TEST_F(FindWindowTest, ExpandingNearTheMainWindowsBottomMovesTheWindowUp) {
+    QWidget main;
+    main.setGeometry(0, 0, 900, 700);
+    main.show();
+    struct TMainShell : TRecordingShell {
+        QWidget* Main = nullptr;
+        QWidget* MainWindow() override { return Main; }
+    } shell;
+    shell.Main = &main;
+    SetShellServices(&shell);
+    form->ShowFindReplace(0);
+    const int32_t mainBottom = main.frameGeometry().bottom();
+
+    // Near the bottom: expanding lifts it to end on the main window's bottom, collapsing
+    // keeps it there.
+    form->move(100, mainBottom - form->frameGeometry().height() - 10);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->frameGeometry().bottom(), mainBottom);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->frameGeometry().bottom(), mainBottom);
+    EXPECT_EQ(form->x(), 100);
+
+    // Far above the bottom it stays where it is, both ways.
+    form->move(100, 50);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->y(), 50);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->y(), 50);
+    SetShellServices(nullptr);
+}
+
 TEST_F(FindWindowTest, FindNextSelectsAndAsksToWrap) {
     Para("alpha beta");
     Para("beta gamma");
