@@ -89,6 +89,17 @@ void SetFindDocumentSource(std::function<TDoc*()> source) {
     DocumentSource() = std::move(source);
 }
 
+namespace {
+std::function<std::vector<TDoc*>()>& OpenDocumentsSource() {
+    static std::function<std::vector<TDoc*>()> source;
+    return source;
+}
+} // namespace
+
+void SetFindOpenDocumentsSource(std::function<std::vector<TDoc*>()> source) {
+    OpenDocumentsSource() = std::move(source);
+}
+
 TFindReplaceForm* FindReplaceForm() {
     return FormSlot().get();
 }
@@ -440,8 +451,11 @@ void TFindReplaceForm::CloseBtnClick() {
 }
 
 void TFindReplaceForm::closeEvent(QCloseEvent* event) {
-    // A new run of finding begins when the window comes back.
+    // A new run of finding begins when the window comes back, in every document.
     if (TDoc* doc = FindCommandDocument()) doc->ResetSearchStart();
+    if (OpenDocumentsSource())
+        for (TDoc* doc : OpenDocumentsSource()())
+            if (doc) doc->ResetSearchStart();
     SaveSettings();
     event->accept();
     hide();

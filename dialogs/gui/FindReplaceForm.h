@@ -145,6 +145,9 @@ std::string DescribeCriterion(const TFindFormat& format, int kind);
 // default the dialog services').
 TDoc* FindCommandDocument();
 void SetFindDocumentSource(std::function<TDoc*()> source);
+// Every open document, whose search starts the window forgets when it closes (by default
+// the command document alone).
+void SetFindOpenDocumentsSource(std::function<std::vector<TDoc*>()> source);
 
 // The program's find window (made by start-up, hidden); nullptr before.
 TFindReplaceForm* FindReplaceForm();

@@ -215,6 +215,19 @@ TEST_F(FindWindowTest, ExpandingNearTheMainWindowsBottomMovesTheWindowUp) {
     SetShellServices(nullptr);
 }
 
+TEST_F(FindWindowTest, ClosingForgetsTheSearchStartOfEveryDocument) {
+    Para("text");
+    TDoc other;
+    SetFindOpenDocumentsSource([&] { return std::vector<TDoc*>{&doc, &other}; });
+    doc.InitSearchStart();
+    other.InitSearchStart();
+    form->ShowFindReplace(0);
+    form->CloseBtn->click();
+    EXPECT_FALSE(doc.Find.HasSearchStart());
+    EXPECT_FALSE(other.Find.HasSearchStart());
+    SetFindOpenDocumentsSource({});
+}
+
 TEST_F(FindWindowTest, FindNextSelectsAndAsksToWrap) {
     Para("alpha beta");
     Para("beta gamma");
