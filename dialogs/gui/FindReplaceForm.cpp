@@ -314,14 +314,16 @@ void TFindReplaceForm::EditCriterion(int32_t command) {
             bar == 0 ? kFormatModeUndefined | kFormatModeAnyHighlight : kFormatModeUndefined;
         if (EditFontFormat(f.Char, mode, FIND_HELP_TOPIC)) f.Char[cfLanguage] = language;
     } else {
-        TPageSetup setup;
+        // The indents are bounded by the page of the caret's section, or by a new
+        // document's page without a document.
+        const TDoc* doc = FindCommandDocument();
+        const TSection* section = doc ? doc->GetSectionOf(doc->Caret.Par) : nullptr;
         TSection defaults;
-        defaults.SetDefaults();
-        setup = defaults.PageSetup;
-        if (TDoc* doc = FindCommandDocument())
-            if (const TSection* section = doc->GetSectionOf(doc->Caret.Par))
-                setup = section->PageSetup;
-        EditParagraphFormat(f.Par, setup, kFormatModeUndefined, FIND_HELP_TOPIC);
+        if (!section) {
+            defaults.SetDefaults();
+            section = &defaults;
+        }
+        EditParagraphFormat(f.Par, section->PageSetup, kFormatModeUndefined, FIND_HELP_TOPIC);
     }
     ArrangeControls(false);
 }

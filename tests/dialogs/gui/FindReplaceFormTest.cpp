@@ -162,6 +162,18 @@ TEST_F(FindWindowTest, TheFontAndParagraphButtonsEditTheCriteria) {
     EXPECT_EQ(Story(), "plain BOLD plain|bold again");
     EXPECT_EQ(doc.GetParagraph(0)->Format[paAlignment], 1);
     EXPECT_EQ(doc.GetParagraph(1)->Format[paAlignment], 0);
+
+    // Without a document the dialog is bounded by a new document's page.
+    SetFindDocumentSource([] { return nullptr; });
+    bool shown = false;
+    WhileModal({[&shown] {
+        auto* par = ModalWindow<TParFormatForm>();
+        ASSERT_TRUE(par);
+        shown = par->Setup[psTextWidth] > 0;
+        par->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    form->OptionButtons[1][1]->click();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(FindWindowTest, OpensOnTheWordAtTheCursorAndGrowsWhenExpanded) {
