@@ -6,10 +6,17 @@
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
+#include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/OrganiserDlgs.h"
+#include "dialogs/gui/ParFrmt.h"
 #include "engine/model/Document.h"
+#include "engine/model/FormatDescription.h"
+#include "engine/model/Section.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/ChooseLang.h"
+#include "ui/gui/ShellServices.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +26,6 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -50,9 +56,23 @@ std::u16string U(const QString& text) {
 }
 
 constexpr int FONT = 0, PARAGRAPH = 1, STYLE = 2, LANGUAGE = 3;
+constexpr int32_t FIND_HELP_TOPIC = 6000;
+constexpr int32_t LANGUAGE_HELP_TOPIC = 16000;
 constexpr int32_t BAR_COMMANDS[2][4] = {{12001, 9001, 9301, 12441}, {12002, 9002, 9302, 12442}};
 
 } // namespace
+
+std::string DescribeCriterion(const TFindFormat& format, int kind) {
+    if (kind == FONT) {
+        TCharFormat font = format.Char;
+        font[cfLanguage] = UNDEFINED_VALUE;
+        return DescribeFormatting(font, UndefinedParFormat, ", ", 0);
+    }
+    TParFormat paragraph = format.Par;
+    for (int word : {paStyle, paTabs, paList, paListLevel, paInTable})
+        paragraph[word] = UNDEFINED_VALUE;
+    return DescribeFormatting(UndefinedCharFormat, paragraph, ", ", 0);
+}
 
 namespace {
 std::function<TDoc*()>& DocumentSource() {
@@ -67,6 +87,17 @@ TDoc* FindCommandDocument() {
 
 void SetFindDocumentSource(std::function<TDoc*()> source) {
     DocumentSource() = std::move(source);
+}
+
+namespace {
+std::function<std::vector<TDoc*>()>& OpenDocumentsSource() {
+    static std::function<std::vector<TDoc*>()> source;
+    return source;
+}
+} // namespace
+
+void SetFindOpenDocumentsSource(std::function<std::vector<TDoc*>()> source) {
+    OpenDocumentsSource() = std::move(source);
 }
 
 TFindReplaceForm* FindReplaceForm() {
@@ -87,7 +118,7 @@ TFindReplaceForm::TFindReplaceForm(QWidget* parent)
     setWindowTitle("Find / Replace");
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    SetHelpTopic(6000);
+    SetHelpTopic(FIND_HELP_TOPIC);
     const TFindReplaceState& saved = Options().FindReplace;
     engine_.Options = saved.FindTextFlags;
     engine_.Expanded = saved.Size != 0;
@@ -244,16 +275,24 @@ QString TFindReplaceForm::CriterionText(int bar, int kind) const {
         if (lang == UNDEFINED_VALUE)
             return find ? "No language specified to search for"
                         : "No language specified to mark found text with";
-        const std::string name = GetLocaleLangName(static_cast<uint32_t>(lang));
+        const std::string name = GetLangManager().GetLangName(static_cast<uint32_t>(lang));
         return Q(find ? "Search for text marked with the \"" + name + "\" language"
                       : "Mark found text with the \"" + name + "\" language");
     }
-    case FONT:
-        return find ? "No font format specified to search for"
-                    : "No font format specified to format found text with";
-    default:
-        return find ? "No paragraph format specified to search for"
-                    : "No paragraph format specified to format found text with";
+    case FONT: {
+        const std::string described = DescribeCriterion(f, FONT);
+        if (described.empty())
+            return find ? "No font format specified to search for"
+                        : "No font format specified to format found text with";
+        return Q((find ? "Search for " : "Format found text with ") + described);
+    }
+    default: {
+        const std::string described = DescribeCriterion(f, PARAGRAPH);
+        if (described.empty())
+            return find ? "No paragraph format specified to search for"
+                        : "No paragraph format specified to format found text with";
+        return Q((find ? "Search for " : "Format found text with ") + described);
+    }
     }
 }
 
@@ -265,30 +304,35 @@ void TFindReplaceForm::EditCriterion(int32_t command) {
         std::string name = f.StyleName;
         if (ChooseStyleName(name)) f.StyleName = name;
     } else if (base == 12441) {
-        QStringList names;
-        std::vector<uint32_t> ids;
-        for (const TLanguageTag& tag : LanguageTagTable) {
-            const std::string name = GetLocaleLangName(tag.Id);
-            if (name.empty() || std::find(ids.begin(), ids.end(), tag.Id) != ids.end()) continue;
-            ids.push_back(tag.Id);
-            names << Q(name);
-        }
-        bool ok = false;
-        const QString chosen =
-            QInputDialog::getItem(this, "Language", "&Language:", names, 0, false, &ok);
-        const qsizetype index = names.indexOf(chosen);
-        if (ok && index >= 0)
-            f.Char[cfLanguage] = static_cast<int32_t>(ids[static_cast<size_t>(index)]);
+        uint32_t language = static_cast<uint32_t>(f.Char[cfLanguage]);
+        if (ChooseLanguage(language, kOfferNoLanguage, "Language", LANGUAGE_HELP_TOPIC))
+            f.Char[cfLanguage] = static_cast<int32_t>(language);
+    } else if (base == 12001) {
+        // The dialog hands the language back undefined; the language button owns it.
+        const int32_t language = f.Char[cfLanguage];
+        const uint8_t mode =
+            bar == 0 ? kFormatModeUndefined | kFormatModeAnyHighlight : kFormatModeUndefined;
+        if (EditFontFormat(f.Char, mode, FIND_HELP_TOPIC)) f.Char[cfLanguage] = language;
     } else {
-        // The font and paragraph criteria need the Font and Paragraph Format dialogs.
-        ShowInfoMessage(NotAvailableMessage(base == 12001 ? "The Font Format dialog"
-                                                          : "The Paragraph Format dialog"));
+        // The indents are bounded by the page of the caret's section, or by a new
+        // document's page without a document.
+        const TDoc* doc = FindCommandDocument();
+        const TSection* section = doc ? doc->GetSectionOf(doc->Caret.Par) : nullptr;
+        TSection defaults;
+        if (!section) {
+            defaults.SetDefaults();
+            section = &defaults;
+        }
+        EditParagraphFormat(f.Par, section->PageSetup, kFormatModeUndefined, FIND_HELP_TOPIC);
     }
     ArrangeControls(false);
 }
 
 void TFindReplaceForm::ArrangeControls(bool resize) {
     arranged_ = false;
+    // Showing and hiding controls may already grow the window: its place is judged by the
+    // frame it had before.
+    const QRect before = frameGeometry();
     const bool replacing = engine_.Replacing;
     const bool expanded = engine_.Expanded;
     PageControl->setCurrentIndex(replacing ? 1 : 0);
@@ -314,16 +358,29 @@ void TFindReplaceForm::ArrangeControls(bool resize) {
     MoreLessSpdBtn->setText(expanded ? "Less" : "More");
     RplcBtn->setVisible(replacing);
     RplcAllBtn->setVisible(replacing);
-    if (resize) ResizeToDesign(expanded);
+    if (resize) ResizeToDesign(expanded, before);
     arranged_ = true;
 }
 
-void TFindReplaceForm::ResizeToDesign(bool expanded) {
+void TFindReplaceForm::ResizeToDesign(bool expanded, const QRect& before) {
     constexpr int32_t DESIGN_WIDTH = 493, CLIENT_HEIGHT = 145, EXPANDED_EXTRA = 80;
     if (layout()) layout()->activate();
     const QSize least = minimumSizeHint();
     const int32_t height = ScaleByUIFont(CLIENT_HEIGHT + (expanded ? EXPANDED_EXTRA : 0));
     resize(std::max(ScaleByUIFont(DESIGN_WIDTH), least.width()), std::max(height, least.height()));
+    // Growing near the bottom of the main window moves the window up to stay inside it;
+    // shrinking while it sits on that bottom keeps it there.
+    QWidget* main = ShellServices().MainWindow();
+    const int32_t grown = frameGeometry().height() - before.height();
+    if (!isVisible() || !main || grown == 0) return;
+    const int32_t mainBottom = main->frameGeometry().bottom();
+    const int32_t overshoot = before.bottom() + grown - mainBottom;
+    if (grown > 0 && overshoot > 0) {
+        const int32_t room = std::max(0, before.top() - main->frameGeometry().top());
+        move(x(), y() - std::min(overshoot, room));
+    } else if (grown < 0 && before.bottom() == mainBottom) {
+        move(x(), y() - grown);
+    }
 }
 
 void TFindReplaceForm::OptionControlChange() {
@@ -396,8 +453,11 @@ void TFindReplaceForm::CloseBtnClick() {
 }
 
 void TFindReplaceForm::closeEvent(QCloseEvent* event) {
-    // A new run of finding begins when the window comes back.
+    // A new run of finding begins when the window comes back, in every document.
     if (TDoc* doc = FindCommandDocument()) doc->ResetSearchStart();
+    if (OpenDocumentsSource())
+        for (TDoc* doc : OpenDocumentsSource()())
+            if (doc) doc->ResetSearchStart();
     SaveSettings();
     event->accept();
     hide();

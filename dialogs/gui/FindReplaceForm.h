@@ -14,12 +14,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QRect;
 class QRadioButton;
 class QTabBar;
 class QToolButton;
@@ -102,8 +104,9 @@ protected:
 
 private:
     // The designed size, scaled with the interface font: taller by 80 pixels when expanded,
-    // never smaller than the controls need.
-    void ResizeToDesign(bool expanded);
+    // never smaller than the controls need. A window that grows past the main window's
+    // bottom moves up; one that shrinks while sitting on that bottom moves down with it.
+    void ResizeToDesign(bool expanded, const QRect& before);
     // While a search pumps events: Esc cancels it, other input waits, and a request to
     // close a window cancels the search and is carried out once it has returned.
     class TSearchFilter : public QObject {
@@ -133,10 +136,18 @@ private:
     std::unique_ptr<TSearchFilter> filter_;
 };
 
+// What the option bar says of a criterion: kind 0 the character format without its
+// language, kind 1 the paragraph format without style, tabs, list, list level and table
+// membership; empty when nothing of it is set.
+std::string DescribeCriterion(const TFindFormat& format, int kind);
+
 // The document the find and Go To windows work on: the shell's command document (by
 // default the dialog services').
 TDoc* FindCommandDocument();
 void SetFindDocumentSource(std::function<TDoc*()> source);
+// Every open document, whose search starts the window forgets when it closes (by default
+// the command document alone).
+void SetFindOpenDocumentsSource(std::function<std::vector<TDoc*>()> source);
 
 // The program's find window (made by start-up, hidden); nullptr before.
 TFindReplaceForm* FindReplaceForm();

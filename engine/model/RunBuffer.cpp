@@ -120,12 +120,21 @@ void BuildWideTextUnits(const uint8_t* bytes, int32_t length, int32_t characterC
     while (o < length && n < characterCount) {
         if (bytes[o] != 0) {
             int32_t run = TextRunLength(bytes + o, length - o);
+            const int32_t take = std::min(run, characterCount - n);
+            // The Windows pages keep ASCII as it is: no converter for such a run.
+            const uint32_t page = FontCodePage(font);
+            if (page >= 1250 && page <= 1258 &&
+                std::all_of(bytes + o, bytes + o + take, [](uint8_t b) { return b < 0x80; })) {
+                std::copy(bytes + o, bytes + o + take, out + n);
+                n += take;
+                o += run;
+                continue;
+            }
             std::u16string units =
                 AnsiToWide(FontCodePage(font),
                            std::string_view(reinterpret_cast<const char*>(bytes + o), run));
             // One unit per byte, whatever the converter made of the run.
             units.resize(static_cast<size_t>(run), u'\xFFFD');
-            int32_t take = std::min(run, characterCount - n);
             std::memcpy(out + n, units.data(), static_cast<size_t>(take) * 2);
             n += take;
             o += run;

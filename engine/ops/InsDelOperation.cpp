@@ -13,6 +13,7 @@
 #include "engine/ops/EditHelpers.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vel {
 
@@ -216,6 +217,46 @@ void FormatAtByte(const TPar& paragraph, int32_t byte, TCharFormat& out) {
     }
 }
 
+namespace {
+
+// The held bytes without the attribute records that only repeat the format running where
+// they go: normalising the paragraph would drop them anyway, so the result is the same, and
+// the paragraph's buffer does not grow by a whole format record set on every insertion.
+void DropRepeatedAttributes(TMemory& held, TCharFormat running) {
+    uint8_t* b = held.Bytes();
+    const int32_t size = held.Size;
+    int32_t w = 0;
+    for (int32_t r = 0; r < size;) {
+        if (b[r] != 0) {
+            const int32_t run = TextRunLength(b + r, size - r);
+            if (w != r) std::memmove(b + w, b + r, static_cast<size_t>(run));
+            w += run;
+            r += run;
+            continue;
+        }
+        if (r + RECORD_SIZE > size) {
+            if (w != r) std::memmove(b + w, b + r, static_cast<size_t>(size - r));
+            w += size - r;
+            break;
+        }
+        const uint8_t code = RecordCode(b + r);
+        if (IsAttributeCode(code)) {
+            const int32_t value = RecordValue(b + r);
+            if (value == running[code]) {
+                r += RECORD_SIZE;
+                continue;
+            }
+            running[code] = value;
+        }
+        if (w != r) std::memmove(b + w, b + r, RECORD_SIZE);
+        w += RECORD_SIZE;
+        r += RECORD_SIZE;
+    }
+    held.SetSize(w);
+}
+
+} // namespace
+
 void ResetParagraphStamps(TPar& paragraph) {
     paragraph.SpellStamp = 0;
     paragraph.EditStamp = 0;
@@ -307,6 +348,9 @@ void TInsDelOperation::InsertSingle() {
     int32_t byte = ByteAfterCharBefore(*p, StartOffset);
     SkipCount = CountMarks(p->RunBuffer.Bytes(), p->RunBuffer.Size, byte, INT32_MAX);
     byte += SkipCount * RECORD_SIZE;
+    TCharFormat running;
+    FormatAtByte(*p, byte, running);
+    DropRepeatedAttributes(Held, running);
     TMemory companion;
     BuildCompanionBuffer(Held.Bytes(), Held.Size, companion);
     p->RunBuffer.Insert(Held.Data, byte, Held.Size);

@@ -11,6 +11,7 @@
 #include "engine/model/Document.h"
 #include "engine/ops/EditHelpers.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
 #include "shell/NavigationCommands.h"
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
@@ -107,6 +108,13 @@ void InstallFindCommands(TCommandManager& manager) {
                                      GoToForm()->SelectTarget(*kind);
                              }});
     SetFindDocumentSource([] { return GetCommandDocument(); });
+    SetFindOpenDocumentsSource([] {
+        std::vector<TDoc*> documents;
+        if (const TDocDispatcher* dispatcher = GetDocDispatcher())
+            for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+                documents.push_back(dispatcher->GetDocument(i));
+        return documents;
+    });
     // Stand-ins installed before (tests) stay.
     TShellManagers& m = ShellManagers();
     if (!m.FindReplaceForm.Create) m.FindReplaceForm.Create = [] { Form(); };

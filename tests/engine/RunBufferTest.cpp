@@ -222,15 +222,16 @@ TEST_F(RunBuffer, WideTextConvertsPerFontCodePage) {
         .Attr(cfFont, symbol)
         .Text("\xC0")
         .Attr(cfFont, cyrillic)
-        .Text("\xC0")
+        .Text("z\xC0")
         .Special(scTab)
+        .Text("q") // ASCII alone in the Cyrillic page
         .Rec(ccWideChar, 0x263A)
         .Rec(ccCellEnd, 0);
     TMemory wide;
-    BuildWideTextUnits(b.Memory().Bytes(), b.Memory().Size, 6, wide);
-    ASSERT_EQ(wide.Size, 12);
-    std::u16string text(reinterpret_cast<const char16_t*>(wide.Bytes()), 6);
-    EXPECT_EQ(text, (std::u16string{0x00C0, 0x00C0, 0x0410, 9, 0x263A, 4}));
+    BuildWideTextUnits(b.Memory().Bytes(), b.Memory().Size, 8, wide);
+    ASSERT_EQ(wide.Size, 16);
+    std::u16string text(reinterpret_cast<const char16_t*>(wide.Bytes()), 8);
+    EXPECT_EQ(text, (std::u16string{0x00C0, 0x00C0, u'z', 0x0410, 9, u'q', 0x263A, 4}));
 }
 
 TEST_F(RunBuffer, SymbolPositionsFollowFontsFieldsAndWideChars) {

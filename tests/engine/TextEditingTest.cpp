@@ -7,6 +7,7 @@
 
 #include "engine/model/FieldCodes.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/InsDelOperation.h"
 #include "engine/ops/SpacingRules.h"
 #include "ui/FontManager.h"
 
@@ -496,6 +497,45 @@ TEST_F(TextEditingTest, SpacingContextClassifiesBothNeighbours) {
         doc.GetSpacingContext(0, k.Offset, c);
         EXPECT_EQ(c[0], k.Before) << k.Offset;
         EXPECT_EQ(c[1], k.After) << k.Offset;
+    }
+}
+
+TEST_F(TextEditingTest, InsertedTextGivesTheParagraphItWouldHaveWithEveryRecordKept) {
+    // Text arrives with a whole record set before and after it; the paragraph must end up as
+    // if all of it had gone in and the paragraph had then been normalised.
+    const int32_t offsets[] = {0, 1, 2, 3, 4, 6};
+    for (int32_t offset : offsets)
+        Para(
+            In(Times()).Text("ab").Attr(cfBold, 1).Text("cd").Attr(cfBold, 0).Text("ef").ParMark());
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(offsets)); ++i) {
+        const int32_t offset = offsets[i];
+        TPar& p = *doc.GetParagraph(i);
+        p.NormalizeControls();
+        const int32_t byte = ByteAfterCharBefore(p, offset);
+        TCharFormat typed, after;
+        FormatAtByte(p, byte, typed);
+        FormatAtByte(p, ByteOfChar(p, offset), after);
+        typed[cfItalic] = 1;
+        typed[cfBold] = 1 - typed[cfBold]; // against the text around it
+        TMemory held;
+        for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+            AppendControlRecord(held, static_cast<uint8_t>(w), typed[w]);
+        held.AppendString("XY");
+        for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+            AppendControlRecord(held, static_cast<uint8_t>(w), after[w]);
+
+        TMemory expected = p.RunBuffer;
+        expected.Insert(held.Data, byte, held.Size);
+        uint16_t flags = 0;
+        NormalizeRunBuffer(expected, flags);
+
+        TInsDelOperation step(&doc, 0);
+        step.Held = held;
+        step.StartPar = i;
+        step.StartOffset = offset;
+        step.Redo();
+        p.NormalizeControls();
+        EXPECT_EQ(DumpRun(p.RunBuffer.View()), DumpRun(expected.View())) << "at offset " << offset;
     }
 }
 

@@ -1,9 +1,13 @@
 #include "dialogs/gui/FindReplaceForm.h"
 
 #include "DialogGuiTools.h"
+#include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/GoToForm.h"
+#include "dialogs/gui/ParFrmt.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/LangManager.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/ChooseLang.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolButton>
 
 namespace vel::test {
 namespace {
@@ -82,6 +87,95 @@ TEST_F(FindWindowTest, LessClearsTheFormatCriteria) {
     EXPECT_EQ(Options().FindReplace.Size, 0);
 }
 
+TEST_F(FindWindowTest, TheFontAndParagraphButtonsEditTheCriteria) {
+    Para(In(Times())
+             .Text("plain ")
+             .Attr(cfBold, 1)
+             .Text("bold")
+             .Attr(cfBold, 0)
+             .Text(" plain")
+             .ParMark());
+    Para("bold again");
+    doc.SetCaret(0, 0);
+    form->ShowFindReplace(1);
+    form->MoreLessSpdBtn->click();
+    form->FindFmtChkBx->setChecked(true);
+    form->RplcFmtChkBx->setChecked(true);
+    TFindEngine& e = form->Engine();
+    WhileModal({[] {
+        auto* chooser = ModalWindow<TChooseLangForm>();
+        ASSERT_TRUE(chooser);
+        QListWidget* list = chooser->LangLstBx;
+        for (int i = list->count() - 1; i >= 0; --i)
+            if (list->item(i)->data(Qt::UserRole).toUInt() == 0x0409) list->setCurrentRow(i);
+        chooser->DlgButtons->Buttons[bkOK]->click();
+    }});
+    form->OptionButtons[0][3]->click();
+    EXPECT_EQ(e.FindFormat.Char[cfLanguage], 0x0409);
+    EXPECT_EQ(form->OptionButtons[0][3]->toolTip().toStdString(),
+              "Search for text marked with the \"" + GetLangManager().GetLangName(0x0409) +
+                  "\" language");
+
+    // Find: bold text, the language criterion kept.
+    WhileModal({[] {
+        auto* font = ModalWindow<TFontFormatForm>();
+        ASSERT_TRUE(font);
+        font->BChkBx->click(); // from grey to unchecked
+        font->BChkBx->click();
+        font->DlgButtons->Buttons[bkOK]->click();
+    }});
+    form->OptionButtons[0][0]->click();
+    EXPECT_EQ(e.FindFormat.Char[cfBold], 1);
+    EXPECT_EQ(e.FindFormat.Char[cfLanguage], 0x0409) << "the language is the other button's";
+    EXPECT_TRUE(form->OptionButtons[0][0]->toolTip().startsWith("Search for "))
+        << form->OptionButtons[0][0]->toolTip().toStdString();
+    EXPECT_FALSE(form->OptionButtons[0][0]->toolTip().contains("English"));
+
+    // Replacement: centred paragraphs.
+    WhileModal({[] {
+        auto* par = ModalWindow<TParFormatForm>();
+        ASSERT_TRUE(par);
+        par->AlignCmbBx->setCurrentIndex(1);
+        par->DlgButtons->Buttons[bkOK]->click();
+    }});
+    form->OptionButtons[1][1]->click();
+    EXPECT_EQ(e.ReplaceFormat.Par[paAlignment], 1);
+    EXPECT_EQ(form->OptionButtons[1][1]->toolTip(), "Format found text with centered alignment");
+    EXPECT_EQ(form->OptionButtons[1][0]->toolTip(),
+              "No font format specified to format found text with");
+
+    // Cancel leaves a criterion as it was.
+    WhileModal({[] {
+        auto* par = ModalWindow<TParFormatForm>();
+        ASSERT_TRUE(par);
+        par->AlignCmbBx->setCurrentIndex(2);
+        par->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    form->OptionButtons[1][1]->click();
+    EXPECT_EQ(e.ReplaceFormat.Par[paAlignment], 1);
+
+    // Only the bold word is found and replaced, and its paragraph centred.
+    e.FindFormat.Char[cfLanguage] = UNDEFINED_VALUE;
+    form->FindCmbBx->setEditText("bold");
+    form->ReplaceCmbBx->setEditText("BOLD");
+    form->RplcAllBtn->click();
+    EXPECT_EQ(Story(), "plain BOLD plain|bold again");
+    EXPECT_EQ(doc.GetParagraph(0)->Format[paAlignment], 1);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paAlignment], 0);
+
+    // Without a document the dialog is bounded by a new document's page.
+    SetFindDocumentSource([] { return nullptr; });
+    bool shown = false;
+    WhileModal({[&shown] {
+        auto* par = ModalWindow<TParFormatForm>();
+        ASSERT_TRUE(par);
+        shown = par->Setup[psTextWidth] > 0;
+        par->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    form->OptionButtons[1][1]->click();
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(FindWindowTest, OpensOnTheWordAtTheCursorAndGrowsWhenExpanded) {
     Para("hello world");
     doc.SetCaret(0, 8);
@@ -100,6 +194,50 @@ TEST_F(FindWindowTest, OpensOnTheWordAtTheCursorAndGrowsWhenExpanded) {
     EXPECT_GT(form->height(), collapsed.height());
     form->MoreLessSpdBtn->click();
     EXPECT_EQ(form->height(), collapsed.height());
+}
+
+TEST_F(FindWindowTest, ExpandingNearTheMainWindowsBottomMovesTheWindowUp) {
+    QWidget main;
+    main.setGeometry(0, 0, 900, 700);
+    main.show();
+    struct TMainShell : TRecordingShell {
+        QWidget* Main = nullptr;
+        QWidget* MainWindow() override { return Main; }
+    } shell;
+    shell.Main = &main;
+    SetShellServices(&shell);
+    form->ShowFindReplace(0);
+    const int32_t mainBottom = main.frameGeometry().bottom();
+
+    // Near the bottom: expanding lifts it to end on the main window's bottom, collapsing
+    // keeps it there.
+    form->move(100, mainBottom - form->frameGeometry().height() - 10);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->frameGeometry().bottom(), mainBottom);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->frameGeometry().bottom(), mainBottom);
+    EXPECT_EQ(form->x(), 100);
+
+    // Far above the bottom it stays where it is, both ways.
+    form->move(100, 50);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->y(), 50);
+    form->MoreLessSpdBtn->click();
+    EXPECT_EQ(form->y(), 50);
+    SetShellServices(nullptr);
+}
+
+TEST_F(FindWindowTest, ClosingForgetsTheSearchStartOfEveryDocument) {
+    Para("text");
+    TDoc other;
+    SetFindOpenDocumentsSource([&] { return std::vector<TDoc*>{&doc, &other}; });
+    doc.InitSearchStart();
+    other.InitSearchStart();
+    form->ShowFindReplace(0);
+    form->CloseBtn->click();
+    EXPECT_FALSE(doc.Find.HasSearchStart());
+    EXPECT_FALSE(other.Find.HasSearchStart());
+    SetFindOpenDocumentsSource({});
 }
 
 TEST_F(FindWindowTest, FindNextSelectsAndAsksToWrap) {
