@@ -74,7 +74,7 @@ constexpr TSimpleField kSimpleFields[] = {
 
 // ---- blocks ----
 
-void TOdtReader::ReadBody(TXML* container, int32_t depth) {
+void TOdtReader::ReadOdtBody(TXML* container, int32_t depth) {
     if (depth > kOdtMaxNesting) return;
     for (TXML* child : container->Children())
         ReadBlock(child, depth + 1);
@@ -90,10 +90,10 @@ void TOdtReader::ReadBlock(TXML* node, int32_t depth) {
             return;
         }
     }
-    if (tag == "text:p") return ReadParagraph(node, 0, depth);
+    if (tag == "text:p") return ReadOdtParagraph(node, 0, depth);
     if (tag == "text:h") {
         const int32_t level = std::clamp(OdtNumber(OdtAttr(node, "text:outline-level"), 1), 1, 10);
-        return ReadParagraph(node, level, depth);
+        return ReadOdtParagraph(node, level, depth);
     }
     if (tag == "table:table") return ReadTable(node, depth);
     if (tag == "text:list") return ReadList(node, depth);
@@ -101,7 +101,7 @@ void TOdtReader::ReadBlock(TXML* node, int32_t depth) {
         return ReadListItem(node, depth, tag == "text:list-header");
     if (tag == "text:section") return ReadSection(node, depth);
     if (tag == "text:table-of-content") return ReadTableOfContents(node, depth);
-    if (IsParagraphContainer(tag)) return ReadBody(node, depth);
+    if (IsParagraphContainer(tag)) return ReadOdtBody(node, depth);
 }
 
 // The paragraphs of frames met while a paragraph was read follow it, in order; frames in
@@ -120,7 +120,7 @@ void TOdtReader::ReadDeferred() {
     readingDeferred_ = false;
 }
 
-void TOdtReader::ReadParagraph(TXML* p, int32_t outline, int32_t depth) {
+void TOdtReader::ReadOdtParagraph(TXML* p, int32_t outline, int32_t depth) {
     std::string name = OdtAttr(p, "text:style-name");
     if (name.empty() && p->Tag == "text:h" && outline >= 1 && outline <= 9)
         name = "Heading " + std::to_string(outline);
@@ -132,8 +132,8 @@ void TOdtReader::ReadParagraph(TXML* p, int32_t outline, int32_t depth) {
         if (par[w] == UNDEFINED_VALUE) par[w] = DefaultParFormat[w];
     // The style sheet's style: the paragraph's own, or the one its automatic style is
     // based on.
-    const TOdtStyle* style = Find("paragraph", name);
-    if (style && style->Index < 0) style = Find("paragraph", style->Parent);
+    const TOdtStyle* style = FindOdtStyle("paragraph", name);
+    if (style && style->Index < 0) style = FindOdtStyle("paragraph", style->Parent);
     par[paStyle] = style && style->Index >= 0 ? style->Index : 0;
     // Only heading styles bring a list of their own (the outline numbers).
     if (styled[paList] == UNDEFINED_VALUE || styled[paListLevel] == UNDEFINED_VALUE) {
@@ -151,14 +151,14 @@ void TOdtReader::ReadParagraph(TXML* p, int32_t outline, int32_t depth) {
     pendingSpace_ = false;
     if (notePrefix_) {
         notePrefix_ = false;
-        AppendCitation(noteNumbered_, noteLabel_);
+        WriteOdtNoteCitation(noteNumbered_, noteLabel_);
         if (par[paFirstIndent] != 0) AppendSpecial(scTab);
     }
     StartMasterPage(name, doc_.Paragraphs.size() == 1);
     const TCharFormat saved = run_;
     inParagraph_ = true;
     for (TXML* child : p->Children())
-        ReadInline(child, depth + 1);
+        ReadOdtText(child, depth + 1);
     inParagraph_ = false;
     run_ = saved;
     EndParagraph();
@@ -259,7 +259,7 @@ void TOdtReader::ReadSpan(TXML* span, int32_t depth) {
         Resolve("text", style, unused, run_);
     }
     for (TXML* child : span->Children())
-        ReadInline(child, depth + 1);
+        ReadOdtText(child, depth + 1);
     run_ = saved;
 }
 
@@ -267,7 +267,7 @@ void TOdtReader::ReadLink(TXML* link, int32_t depth) {
     const std::u16string href = Utf8ToWide(OdtAttr(link, "xlink:href"));
     if (href.empty()) {
         for (TXML* child : link->Children())
-            ReadInline(child, depth + 1);
+            ReadOdtText(child, depth + 1);
         return;
     }
     FlushPendingSpace();
@@ -291,7 +291,7 @@ void TOdtReader::ReadTableOfContents(TXML* node, int32_t depth) {
     const size_t first = doc_.Paragraphs.size() - 1;
     const bool wasInToc = std::exchange(inToc_, true);
     const int32_t wasLevel = std::exchange(tocLevel_, level);
-    ReadBody(node, depth);
+    ReadOdtBody(node, depth);
     inToc_ = wasInToc;
     tocLevel_ = wasLevel;
     if (!toc) return;
@@ -320,12 +320,12 @@ TField* TOdtReader::ReadField(TXML* node, uint8_t type, std::u16string instructi
     TField* field = st_.StartField(instruction, type, false);
     if (!field) {
         for (TXML* child : node->Children())
-            ReadInline(child, depth + 1);
+            ReadOdtText(child, depth + 1);
         return nullptr;
     }
     const int32_t par = st_.CurParIndex(), offset = st_.CurPar->CharCount();
     for (TXML* child : node->Children())
-        ReadInline(child, depth + 1);
+        ReadOdtText(child, depth + 1);
     FlushPendingSpace();
     if (st_.CurParIndex() == par && st_.CurPar->CharCount() == offset) AppendText(u" ");
     EndMark(field);
@@ -555,7 +555,7 @@ void TOdtReader::ReadBookmarkEnd(TXML* node) {
     }
 }
 
-void TOdtReader::ReadInline(TXML* node, int32_t depth) {
+void TOdtReader::ReadOdtText(TXML* node, int32_t depth) {
     if (depth > kOdtMaxNesting) return;
     const std::string_view tag = node->Tag.View();
     if (tag == XmlTextNodeTag) return AppendCollapsed(std::u16string_view(node->Text));
@@ -574,14 +574,14 @@ void TOdtReader::ReadInline(TXML* node, int32_t depth) {
         return AppendSpecial(tag == "text:tab" ? scTab : scLineBreak);
     }
     if (tag == "text:a" || tag == "draw:a") return ReadLink(node, depth);
-    if (tag == "text:note") return ReadNote(node, depth);
+    if (tag == "text:note") return ReadOdtNote(node, depth);
     if (tag == "text:bookmark" || tag == "text:bookmark-start") return ReadBookmark(node);
     if (tag == "text:bookmark-end") return ReadBookmarkEnd(node);
     if (tag == "draw:frame") {
         ReadFramePicture(node);
         // A text box's paragraphs follow the paragraph.
         for (TXML* box : node->Children())
-            if (box->Tag == "draw:text-box") ReadBody(box, depth + 1);
+            if (box->Tag == "draw:text-box") ReadOdtBody(box, depth + 1);
         return;
     }
     if (ReadFieldElement(node, depth)) return;
@@ -593,7 +593,7 @@ void TOdtReader::ReadInline(TXML* node, int32_t depth) {
         return;
     // Other fields and the rest show the text they hold.
     for (TXML* child : node->Children())
-        ReadInline(child, depth + 1);
+        ReadOdtText(child, depth + 1);
 }
 
 } // namespace vel

@@ -67,7 +67,7 @@ int32_t SaturateOdt(double value) {
                                            double{std::numeric_limits<int32_t>::max()}));
 }
 
-double SplitOdtLength(std::string_view text, std::string_view& unit) {
+double ParseOdtNumberAndUnit(std::string_view text, std::string_view& unit) {
     size_t end = 0;
     while (end < text.size() &&
            ((text[end] >= '0' && text[end] <= '9') || text[end] == '-' || text[end] == '.'))
@@ -84,7 +84,7 @@ int32_t OdtNumFormatCode(std::string_view text) {
 
 int32_t ParseOdtLength(std::string_view text) {
     std::string_view unit;
-    const double number = SplitOdtLength(text, unit);
+    const double number = ParseOdtNumberAndUnit(text, unit);
     const double hundredths = std::nearbyint(number * 100);
     if (unit == "pt") return SaturateOdt(std::round(hundredths * 20 / 100));
     if (unit == "in") return SaturateOdt(std::round(hundredths * 1440 / 100));
@@ -351,18 +351,18 @@ TOdtResult TOdtReader::Run() {
     ReadFontFaces(content);
     ReadFontFaces(styles);
     commonStyles_ = styles->FindChild("office:styles");
-    ReadStyleSet(commonStyles_, "");
+    ReadOdtStyles(commonStyles_, "");
     stylesAutomatic_ = styles->FindChild("office:automatic-styles");
     masterStyles_ = styles->FindChild("office:master-styles");
-    ReadStyleSet(stylesAutomatic_, "_vlm_");
+    ReadOdtStyles(stylesAutomatic_, "_vlm_");
     automaticStyles_ = content->FindChild("office:automatic-styles");
-    ReadStyleSet(automaticStyles_, "");
+    ReadOdtStyles(automaticStyles_, "");
     if (!st_.CurPar) st_.AppendParagraph();
     BuildStyleSheet(commonStyles_);
     ReadOutlineNumbering(commonStyles_);
     ReadNoteConfiguration(commonStyles_);
     try {
-        ReadBody(body, 0);
+        ReadOdtBody(body, 0);
     } catch (const EOdtStop& stop) {
         result.Partial = true;
         result.Status = stop.Status;

@@ -42,7 +42,7 @@ std::string OdtAttr(const TXML* node, std::string_view name);
 int32_t OdtNumber(std::string_view text, int32_t defaultValue);
 // The leading number of a length ("2.5cm" gives 2.5 and "cm"), read with "." whatever the
 // locale; 0 when there is none.
-double SplitOdtLength(std::string_view text, std::string_view& unit);
+double ParseOdtNumberAndUnit(std::string_view text, std::string_view& unit);
 int32_t SaturateOdt(double value);
 // The properties element of an automatic style of content.xml; empty when there is none.
 TXML* OdtStyleProps(TXML* automatic, std::string_view name, std::string_view props);
@@ -88,14 +88,15 @@ private:
 
     // ---- properties and styles (OdtStyles.cpp) ----
     void ReadFontFaces(TXML* root);
-    void ReadStyleSet(TXML* set, std::string_view prefix);
-    void ReadProps(TXML* props, TOdtStyle& style);
+    void ReadOdtStyles(TXML* set, std::string_view prefix);
+    void ReadOdtStyle(TXML* node, std::string_view prefix);
+    void ReadOdtProps(TXML* props, TOdtStyle& style);
     void ReadParagraphProp(std::string_view name, const std::string& value, TParFormat& par);
     void ReadTextProp(TXML* props, std::string_view name, const std::string& value,
                       TOdtStyle& style);
     void ReadTabStops(TXML* props, TParFormat& par);
     void ApplyTabIndent(TParFormat& par) const;
-    const TOdtStyle* Find(std::string_view family, std::string_view name) const;
+    const TOdtStyle* FindOdtStyle(std::string_view family, std::string_view name) const;
     void Resolve(std::string_view family, std::string_view name, TParFormat& par,
                  TCharFormat& chr) const;
     void BuildStyleSheet(TXML* common);
@@ -109,11 +110,11 @@ private:
     TXML* FindListStyle(std::string_view name) const;
 
     // ---- body (OdtBody.cpp) ----
-    void ReadBody(TXML* container, int32_t depth);
+    void ReadOdtBody(TXML* container, int32_t depth);
     void ReadBlock(TXML* node, int32_t depth);
-    void ReadParagraph(TXML* p, int32_t outline, int32_t depth);
+    void ReadOdtParagraph(TXML* p, int32_t outline, int32_t depth);
     void ApplyListToParagraph(TParFormat& par, const TParFormat& own);
-    void ReadInline(TXML* node, int32_t depth);
+    void ReadOdtText(TXML* node, int32_t depth);
     void ReadSpan(TXML* span, int32_t depth);
     void ReadLink(TXML* link, int32_t depth);
     void ReadFramePicture(TXML* frame);
@@ -128,8 +129,8 @@ private:
     void ReadTableRow(TXML* row, int32_t depth, bool heading);
     void ReadTableCell(TXML* cell, int32_t depth, bool merged);
     void ReadCellStyle(std::string_view name, TCellRecord& record) const;
-    void ReadNote(TXML* note, int32_t depth);
-    void AppendCitation(bool numbered, std::u16string_view label);
+    void ReadOdtNote(TXML* note, int32_t depth);
+    void WriteOdtNoteCitation(bool numbered, std::u16string_view label);
     void DropTrailingParagraph();
     // Reads a note's story: the reader's state around it is put aside and comes back.
     class TNoteScope {

@@ -49,7 +49,7 @@ void TOdtReader::StartMasterPage(std::string_view styleName, bool firstParagraph
         doc_.Sections.empty())
         return;
     std::string pending;
-    if (const TOdtStyle* style = Find("paragraph", styleName); style && !style->MasterPage.empty())
+    if (const TOdtStyle* style = FindOdtStyle("paragraph", styleName); style && !style->MasterPage.empty())
         pending = style->MasterPage;
     else if (firstParagraph && !masterPageRead_)
         pending = "Standard";
@@ -142,7 +142,7 @@ void TOdtReader::ReadOdtHeaderFooter(TXML* node, int32_t slot, TSection& section
         doc_.PushFlagOn(flReadIntoHeader);
         doc_.PushFlagOn(flTablesAsText);
         try {
-            ReadBody(node, 1);
+            ReadOdtBody(node, 1);
         } catch (...) {
             doc_.PopFlags(2);
             inHeaderFooter_ = false;
@@ -172,10 +172,10 @@ void TOdtReader::ReadSection(TXML* node, int32_t depth) {
         OdtNumber(OdtAttr(props->FindChild("style:columns"), "fo:column-count"), 1);
     // Only columns need a section of their own; breaks never stand in a table or a note.
     if (inSection_ || inNote_ || table_.Depth > 0 || columns <= 1 || doc_.Sections.empty())
-        return ReadBody(node, depth);
+        return ReadOdtBody(node, depth);
     inSection_ = true;
     const size_t before = doc_.Paragraphs.size();
-    ReadBody(node, depth);
+    ReadOdtBody(node, depth);
     inSection_ = false;
     auto& pars = doc_.Paragraphs;
     if (pars.size() <= before) return;

@@ -64,30 +64,33 @@ void TOdtReader::ReadFontFaces(TXML* root) {
     }
 }
 
-void TOdtReader::ReadStyleSet(TXML* set, std::string_view prefix) {
-    for (TXML* node : set->Children()) {
-        const bool isDefault = node->Tag == "style:default-style";
-        if (!isDefault && node->Tag != "style:style") continue;
-        const std::string family = OdtAttr(node, "style:family");
-        const std::string name =
-            isDefault ? std::string() : std::string(prefix) + OdtAttr(node, "style:name");
-        if (!isDefault && name.size() == prefix.size()) continue;
-        TOdtStyle style;
-        style.Parent = OdtAttr(node, "style:parent-style-name");
-        style.Next = OdtAttr(node, "style:next-style-name");
-        style.DisplayName = OdtAttr(node, "style:display-name");
-        style.MasterPage = OdtAttr(node, "style:master-page-name");
-        const std::string outline = OdtAttr(node, "style:default-outline-level");
-        if (!outline.empty()) style.OutlineLevel = std::clamp(OdtNumber(outline, 10), 1, 10);
-        for (TXML* props : node->Children())
-            if (props->Tag == "style:paragraph-properties" || props->Tag == "style:text-properties")
-                ReadProps(props, style);
-        if (style.OutlineLevel > 0) style.Par[paOutlineLevel] = style.OutlineLevel - 1;
-        styles_[family + "\n" + name] = std::move(style);
-    }
+void TOdtReader::ReadOdtStyles(TXML* set, std::string_view prefix) {
+    for (TXML* node : set->Children())
+        ReadOdtStyle(node, prefix);
 }
 
-void TOdtReader::ReadProps(TXML* props, TOdtStyle& style) {
+void TOdtReader::ReadOdtStyle(TXML* node, std::string_view prefix) {
+    const bool isDefault = node->Tag == "style:default-style";
+    if (!isDefault && node->Tag != "style:style") return;
+    const std::string family = OdtAttr(node, "style:family");
+    const std::string name =
+        isDefault ? std::string() : std::string(prefix) + OdtAttr(node, "style:name");
+    if (!isDefault && name.size() == prefix.size()) return;
+    TOdtStyle style;
+    style.Parent = OdtAttr(node, "style:parent-style-name");
+    style.Next = OdtAttr(node, "style:next-style-name");
+    style.DisplayName = OdtAttr(node, "style:display-name");
+    style.MasterPage = OdtAttr(node, "style:master-page-name");
+    const std::string outline = OdtAttr(node, "style:default-outline-level");
+    if (!outline.empty()) style.OutlineLevel = std::clamp(OdtNumber(outline, 10), 1, 10);
+    for (TXML* props : node->Children())
+        if (props->Tag == "style:paragraph-properties" || props->Tag == "style:text-properties")
+            ReadOdtProps(props, style);
+    if (style.OutlineLevel > 0) style.Par[paOutlineLevel] = style.OutlineLevel - 1;
+    styles_[family + "\n" + name] = std::move(style);
+}
+
+void TOdtReader::ReadOdtProps(TXML* props, TOdtStyle& style) {
     const bool text = props->Tag == "style:text-properties";
     for (int32_t i = 0; i < props->AttributeCount(); ++i) {
         const std::string_view name = props->AttributeName(i);
@@ -129,7 +132,7 @@ void TOdtReader::ReadParagraphProp(std::string_view name, const std::string& val
                                                                 : 0;
     else if (name == "fo:line-height") {
         std::string_view unit;
-        const double number = SplitOdtLength(value, unit);
+        const double number = ParseOdtNumberAndUnit(value, unit);
         if (unit == "%") {
             par[paLineSpacing] = std::clamp(SaturateOdt(std::round(240 * number / 100)), 1, 2400);
             par[paLineSpacingMultiple] = 1;
@@ -151,7 +154,7 @@ void TOdtReader::ReadTextProp(TXML* props, std::string_view name, const std::str
     TCharFormat& chr = style.Char;
     if (name == "fo:font-size") {
         std::string_view unit;
-        const double number = SplitOdtLength(value, unit);
+        const double number = ParseOdtNumberAndUnit(value, unit);
         if (unit == "pt")
             chr[cfSize] = std::clamp(SaturateOdt(std::nearbyint(number * 2)), 2, 2000);
         if (unit == "%") style.SizePercent = std::clamp(SaturateOdt(number), 1, 10000);
@@ -192,7 +195,7 @@ void TOdtReader::ReadTextProp(TXML* props, std::string_view name, const std::str
     }
 }
 
-const TOdtStyle* TOdtReader::Find(std::string_view family, std::string_view name) const {
+const TOdtStyle* TOdtReader::FindOdtStyle(std::string_view family, std::string_view name) const {
     std::string key(family);
     key += '\n';
     if (inHeaderFooter_ && !name.empty()) {
@@ -211,12 +214,12 @@ void TOdtReader::Resolve(std::string_view family, std::string_view name, TParFor
     std::string current(name);
     while (!current.empty() && static_cast<int32_t>(chain.size()) < kOdtMaxStyleChain &&
            seen.insert(current).second) {
-        const TOdtStyle* style = Find(family, current);
+        const TOdtStyle* style = FindOdtStyle(family, current);
         if (!style) break;
         chain.push_back(style);
         current = style->Parent;
     }
-    if (const TOdtStyle* base = Find(family, "")) chain.push_back(base);
+    if (const TOdtStyle* base = FindOdtStyle(family, "")) chain.push_back(base);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const TOdtStyle& style = **it;
         for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
@@ -293,7 +296,7 @@ void TOdtReader::BuildStyleSheet(TXML* common) {
     }
     std::stable_partition(order.begin(), order.end(),
                           [](const auto& entry) { return entry.first == "Standard"; });
-    const TOdtStyle* base = Find("paragraph", "");
+    const TOdtStyle* base = FindOdtStyle("paragraph", "");
     for (auto& [name, style] : order) {
         style->Index = sheet.Count();
         auto made = std::make_unique<TStyle>(&sheet);
@@ -308,7 +311,7 @@ void TOdtReader::BuildStyleSheet(TXML* common) {
             Resolve("paragraph", name, par, chr);
             made->CharFormat[cfSize] = chr[cfSize];
         }
-        if (base && Find("paragraph", style->Parent) == nullptr) {
+        if (base && FindOdtStyle("paragraph", style->Parent) == nullptr) {
             // A style without a parent holds the document's defaults.
             for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
                 if (made->ParFormat[w] == UNDEFINED_VALUE) made->ParFormat[w] = base->Par[w];
@@ -320,7 +323,7 @@ void TOdtReader::BuildStyleSheet(TXML* common) {
         sheet.Add(std::move(made));
     }
     auto indexOf = [&](const std::string& name) {
-        const TOdtStyle* style = name.empty() ? nullptr : Find("paragraph", name);
+        const TOdtStyle* style = name.empty() ? nullptr : FindOdtStyle("paragraph", name);
         return style ? style->Index : -1;
     };
     for (auto& [name, style] : order) {
@@ -371,7 +374,7 @@ void TOdtReader::ReadListLevel(TAutoList& list, TXML* node) {
     TListLevel& level = list.Levels[static_cast<size_t>(index)];
     level = TListLevel{};
     TOdtStyle own;
-    if (const TOdtStyle* text = Find("text", OdtAttr(node, "text:style-name"))) own = *text;
+    if (const TOdtStyle* text = FindOdtStyle("text", OdtAttr(node, "text:style-name"))) own = *text;
     if (bullet || image) {
         level.NumberFormat = 23;
         // Picture bullets show as a plain bullet: the picture is not read.
@@ -391,7 +394,7 @@ void TOdtReader::ReadListLevel(TAutoList& list, TXML* node) {
         level.StartNumber = std::clamp(OdtNumber(OdtAttr(node, "text:start-value"), 1), 0, 32767);
     }
     for (TXML* props : node->Children())
-        if (props->Tag == "style:text-properties") ReadProps(props, own);
+        if (props->Tag == "style:text-properties") ReadOdtProps(props, own);
     level.CharFormat = own.Char;
     level.ParFormat = own.Par;
     level.CharFormat[cfCharStyle] = UNDEFINED_VALUE;

@@ -108,7 +108,7 @@ void TOdtReader::ReadTableRows(TXML* holder, int32_t depth) {
 void TOdtReader::ReadTableRow(TXML* row, int32_t depth, bool heading) {
     if (table_.Depth != 1 || table_.Row) {
         for (TXML* cell : row->Children())
-            if (cell->Tag == "table:table-cell") ReadBody(cell, depth + 1);
+            if (cell->Tag == "table:table-cell") ReadOdtBody(cell, depth + 1);
         return;
     }
     ChargeWork(sizeof(TTableRow));
@@ -164,7 +164,7 @@ void TOdtReader::ReadTableCell(TXML* cell, int32_t depth, bool merged) {
     }
     record.RightEdge = static_cast<int32_t>(std::clamp<int64_t>(edge, -kMaxEdge, kMaxEdge));
     const size_t before = doc_.Paragraphs.size();
-    if (!merged) ReadBody(cell, depth + 1);
+    if (!merged) ReadOdtBody(cell, depth + 1);
     // A cell always holds a paragraph.
     if (doc_.Paragraphs.size() <= before) {
         st_.CurPar->Format = DefaultParFormat;
@@ -216,7 +216,7 @@ void TOdtReader::ReadCellStyle(std::string_view name, TCellRecord& record) const
 
 // The reference in the text (the note's number, or its own label), then the note's
 // paragraphs in the footnote or endnote story, beginning with the same mark.
-void TOdtReader::ReadNote(TXML* node, int32_t depth) {
+void TOdtReader::ReadOdtNote(TXML* node, int32_t depth) {
     const std::string noteClass = OdtAttr(node, "text:note-class");
     if (noteClass.empty() || inNote_ || doc_.Flag(flReadIntoNote)) return;
     const int32_t kind = noteClass == "footnote" ? 1 : 2;
@@ -235,7 +235,7 @@ void TOdtReader::ReadNote(TXML* node, int32_t depth) {
     if (numbered) reference->Flags |= FIELD_AUTO_NUMBERED;
     TField* ref = doc_.AddField(std::move(reference));
     AppendRecord(ccMarkStart, static_cast<int32_t>(ref->Handle()));
-    AppendCitation(numbered, label);
+    WriteOdtNoteCitation(numbered, label);
     AppendRecord(ccMarkEnd, static_cast<int32_t>(ref->Handle()));
     ChargeWork(256);
 
@@ -249,14 +249,14 @@ void TOdtReader::ReadNote(TXML* node, int32_t depth) {
     notePrefix_ = true;
     noteNumbered_ = numbered;
     noteLabel_ = label;
-    ReadBody(node->FindChild("text:note-body"), depth + 1);
+    ReadOdtBody(node->FindChild("text:note-body"), depth + 1);
     notePrefix_ = false;
     std::vector<TPar*> story = scope.Leave(body);
     auto& target = st_.StoryPars[kind - 1];
     target.insert(target.end(), story.begin(), story.end());
 }
 
-void TOdtReader::AppendCitation(bool numbered, std::u16string_view label) {
+void TOdtReader::WriteOdtNoteCitation(bool numbered, std::u16string_view label) {
     const bool raise = emitted_[cfVertPos] != 1;
     if (raise) AppendRecord(cfVertPos, 1);
     if (numbered)
