@@ -5,6 +5,7 @@
 #include "shell/EnablingRules.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarManager.h"
+#include "shell/gui/CommandBarWindows.h"
 #include "shell/gui/MainForm.h"
 
 #include <QApplication>
@@ -133,6 +134,7 @@ int32_t TCommandBarBand::BarLength(int32_t index) const {
 void TCommandBarBand::Arrange(bool quick) {
     if (arranging_ || !GetToolbarManager()) return;
     arranging_ = true;
+    HideAllRichHints();
     const int32_t available0 = side() ? height() : width();
     int32_t total = 1, shownCount = 0, firstShown = -1;
     for (int32_t i = 0; i < TOOLBAR_COUNT; ++i)
@@ -142,7 +144,7 @@ void TCommandBarBand::Arrange(bool quick) {
             if (firstShown < 0) firstShown = i;
         }
     if (firstShown >= 0 && FirstIndex < firstShown) FirstIndex = firstShown;
-    const int32_t button = ToolbarLook().Metrics.GlyphSize;
+    const int32_t button = CommandBarWindowMetrics().ScrollButtonSize;
     int32_t start = 0, available = available0;
     Scrolling = shownCount > 1 && available < total;
     if (Scrolling) {
@@ -241,11 +243,36 @@ void TCommandBarBand::UpdateAllBars() {
     for (int32_t i = 0; i < TOOLBAR_COUNT; ++i)
         if (IsShown(Shown, i)) Bars[static_cast<size_t>(i)]->UpdateButtons(facts);
     LastRepaints = TCommandBarButton::RepaintCount();
+    RefreshBanner();
+}
+
+void TCommandBarBand::RefreshBanner() {
+    TToolbarManager* manager = GetToolbarManager();
+    TCommandBarCatHintWindow* banner = TCommandBarCatHintWindow::Instance(false);
+    if (!manager || !manager->GetActiveSettings().Banners || !banner || !banner->isVisible() ||
+        !banner->Bar)
+        return;
+    if (TCommandBarCatHintWindow::GetBannerText(*banner->Bar) == banner->Text) return;
+    for (TCommandBar* bar : Bars)
+        if (bar->OverflowOpen) {
+            bar->CloseOverflow();
+            bar->OpenOverflow();
+        }
+    banner->update();
+}
+
+void HideAllRichHints() {
+    if (TCommandBarBand* band = GetCommandBand())
+        for (TCommandBar* bar : band->Bars) {
+            HideRichHint(bar);
+            if (bar->OverflowBar()) HideRichHint(bar->OverflowBar());
+        }
 }
 
 void TCommandBarBand::CloseOverflowWindows() {
     for (TCommandBar* bar : Bars)
         bar->CloseOverflow();
+    OpenDropDownMenu() = nullptr;
 }
 
 bool TCommandBarBand::ActivateCommandControl(int32_t command) {
@@ -387,6 +414,10 @@ void RegisterToolbarCommands() {
         rules->Environment.ToolbarsHidden = [] { return Options().View.Toolbars == 0; };
         rules->Environment.ToolBandsStyle = [] { return Options().View.ToolbarStyle == 0; };
     }
+    if (TToolbarManager* toolbars = GetToolbarManager())
+        toolbars->RebuildToolbars = [] {
+            if (TCommandBarBand* band = GetCommandBand()) band->RebuildBars();
+        };
     if (!ShellManagers().SetToolbarMetrics)
         ShellManagers().SetToolbarMetrics = ApplyMetricsOfSettings;
 }

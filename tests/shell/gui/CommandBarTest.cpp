@@ -6,6 +6,8 @@
 
 #include "shell/ToolbarSettings.h"
 
+#include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,7 +21,13 @@ const std::vector<int32_t> ThreeButtons = {12140, 12170, 12180};
 
 class CommandBarTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetToolbarMetrics(1, 1); }
+    void SetUp() override {
+        SetToolbarMetrics(1, 1);
+        active_ = TCommandBar::ApplicationActive();
+        TCommandBar::ApplicationActive() = [] { return true; };
+    }
+    void TearDown() override { TCommandBar::ApplicationActive() = active_; }
+    std::function<bool()> active_;
     QWidget window;
 };
 
@@ -70,6 +78,23 @@ TEST_F(CommandBarTest, TheOverflowOpensAfterARestAndClosesAfterTheLeave) {
     bar.PollHover(2201, false, false);
     EXPECT_FALSE(bar.OverflowOpen);
     EXPECT_FALSE(bar.TimerRunning());
+}
+
+TEST_F(CommandBarTest, AFontBoxShowsTheStartOfALongName) {
+    TCommandBar bar(&window);
+    bar.BuildButtons({FONT_COMBO}, 0, 0, 2, 1, 200);
+    auto* font = dynamic_cast<TCommandBarComboBox*>(bar.FindControl(FONT_COMBO));
+    ASSERT_NE(font, nullptr);
+    font->resize(60, font->height()); // far narrower than the name
+    window.show();
+    TBarFacts facts;
+    facts.FontName = "DejaVu Sans Condensed Bold Oblique";
+    bar.UpdateButtons(facts);
+    QLineEdit& edit = *font->lineEdit();
+    EXPECT_EQ(edit.text().toStdString(), facts.FontName);
+    EXPECT_EQ(edit.cursorPosition(), 0);
+    // The first letters are in view: the caret at the start sits at the box's left.
+    EXPECT_LT(edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 10);
 }
 
 } // namespace
