@@ -149,6 +149,8 @@ TToolbarLook& ToolbarLook() {
 void SetToolbarMetrics(int32_t spacing, int32_t buttonSize) {
     TToolbarLook& look = ToolbarLook();
     look.Metrics = ComputeToolbarMetrics(spacing, buttonSize, ScreenPixelsPerInch);
+    if (ScreenPixelsPerInch != ToolbarMetricsPixelsPerInch())
+        ScaleToolbarMetrics(ScreenPixelsPerInch);
     const std::span<const uint8_t> data = GetResourceData("TOOLBARIMAGES", "PNG");
     QImage strip = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG")
                        .convertToFormat(QImage::Format_RGB32);
@@ -1210,7 +1212,7 @@ TCommandBar::TDropPosition TCommandBar::FindDropPosition(QPoint at) const {
         auto* w = qobject_cast<QWidget*>(child);
         int32_t index = -1;
         if (auto* b = dynamic_cast<TCommandBarButton*>(child);
-            b && !b->IsArrowPart && b->isVisible())
+            b && !b->IsArrowPart && !b->isHidden())
             index = b->ListIndex;
         else if (auto* c = dynamic_cast<TCommandBarComboBox*>(child))
             index = c->ListIndex;

@@ -240,7 +240,17 @@ const TCommandBarWindowMetrics& CommandBarWindowMetrics() {
     return WindowMetrics();
 }
 
+namespace {
+int32_t scaledFor = 96;
+}
+
+int32_t ToolbarMetricsPixelsPerInch() {
+    return scaledFor;
+}
+
 void ScaleToolbarMetrics(int32_t pixelsPerInch) {
+    if (pixelsPerInch <= 0) return;
+    scaledFor = pixelsPerInch;
     const TCommandBarWindowMetrics design;
     auto scale = [pixelsPerInch](int32_t value) { return value * pixelsPerInch / 96; };
     TCommandBarWindowMetrics& m = WindowMetrics();

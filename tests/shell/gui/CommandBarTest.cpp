@@ -4,7 +4,10 @@
 
 #include "shell/gui/CommandBar.h"
 
+#include "shell/Command.h"
+#include "shell/ToolbarManager.h"
 #include "shell/ToolbarSettings.h"
+#include "shell/gui/CommandBarWindows.h"
 
 #include <QLineEdit>
 
@@ -95,6 +98,71 @@ TEST_F(CommandBarTest, AFontBoxShowsTheStartOfALongName) {
     EXPECT_EQ(edit.cursorPosition(), 0);
     // The first letters are in view: the caret at the start sits at the box's left.
     EXPECT_LT(edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 10);
+}
+
+TEST_F(CommandBarTest, ADraggedItemGoesBeforeOrAfterTheNearestControl) {
+    TCommandBar bar(&window);
+    bar.BuildButtons({12140, 100, 12170, -2}, 0, 0, 2, 2, 500); // an empty second row
+    QWidget* first = bar.FindControl(12140);
+    QWidget* split = bar.FindControl(100);
+    QWidget* last = bar.FindControl(12170);
+    ASSERT_TRUE(first && split && last);
+    const int32_t y = first->geometry().center().y();
+    struct Case {
+        int32_t X;
+        int32_t Target;
+    } cases[] = {
+        {first->x() + 2, 0},  // nearer the left edge: before it
+        {first->x() + 25, 1}, // nearer the right edge: before the next one
+        {split->x() + 25, 2}, // a split button's right half: after its arrow part
+        {split->x() + 40, 2}, // on the arrow part: still the split button's
+        {last->x() + 28, DROP_AT_END}, {490, DROP_AT_END}, // beyond everything in the row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bar.FindDropPosition({c.X, y}).Target, c.Target) << c.X;
+    // Right of the split button the mark stands past its arrow part.
+    EXPECT_GT(bar.FindDropPosition({split->x() + 25, y}).MarkX, split->geometry().right() + 11);
+    // The second row is empty; a point off the bar goes nowhere.
+    EXPECT_EQ(bar.FindDropPosition({10, y + 32}).Target, DROP_AT_END);
+    EXPECT_EQ(bar.FindDropPosition({10, -5}).Target, -1);
+}
+
+TEST_F(CommandBarTest, ColourBarsAndBrushFramesArePainted) {
+    TCommandBar bar(&window);
+    bar.BuildButtons({705, 12120}, 0, 0, 2, 1, 500);
+    auto* color = dynamic_cast<TCommandBarButton*>(bar.FindControl(705));
+    auto* bold = dynamic_cast<TCommandBarButton*>(bar.FindControl(12120));
+    ASSERT_TRUE(color && bold);
+    window.show();
+    // The font colour (0x00BBGGRR) shows in a bar across the glyph's lower part: at 24-pixel
+    // glyphs from x 2 to 22 and y 18 to 22 of the glyph, which sits 3 pixels in.
+    color->BarColor = 0x0000FF;
+    QImage face = color->grab().toImage();
+    EXPECT_EQ(face.pixelColor(3 + 12, 3 + 20), QColor(255, 0, 0));
+    // No colour: a checkerboard of white and light blue.
+    color->BarColor = NO_COLOR_BAR;
+    face = color->grab().toImage();
+    EXPECT_EQ(face.pixelColor(3 + 2, 3 + 18), QColor(Qt::white));
+    EXPECT_EQ(face.pixelColor(3 + 4, 3 + 18), QColor(200, 223, 247));
+    // In Format Brush mode the brush's commands wear two red frames.
+    EXPECT_NE(bold->grab().toImage().pixelColor(1, 1), QColor(Qt::red));
+    bold->BrushFrame = true;
+    face = bold->grab().toImage();
+    EXPECT_EQ(face.pixelColor(0, 10), QColor(Qt::red));
+    EXPECT_EQ(face.pixelColor(1, 10), QColor(Qt::red));
+}
+
+TEST_F(CommandBarTest, WindowConstantsFollowTheScreen) {
+    ScaleToolbarMetrics(144);
+    const TCommandBarWindowMetrics& m = CommandBarWindowMetrics();
+    EXPECT_EQ(m.TooltipWidth, 450);
+    EXPECT_EQ(m.TooltipMinWidth, 150);
+    EXPECT_EQ(m.FontPreviewWidth, 345);
+    EXPECT_EQ(m.FontPreviewHeight, 75);
+    EXPECT_EQ(m.ScrollButtonSize, 36);
+    ScaleToolbarMetrics(96);
+    EXPECT_EQ(m.TooltipWidth, 300);
+    EXPECT_EQ(m.StylePreviewWidth, 200);
 }
 
 } // namespace
