@@ -6,19 +6,25 @@
 #include "core/Settings.h"
 #include "dialogs/gui/TableDlgs.h"
 #include "engine/model/Document.h"
+#include "engine/model/FormatBrush.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
 #include "shell/Command.h"
+#include "shell/CommandData.h"
+#include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/CommandBarWindows.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
+#include "ui/gui/RichViewer.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -49,6 +55,8 @@ protected:
         WriteFileAtomic(File, "Hello world\r\n");
     }
     void TearDown() override {
+        TCommandBar::Ticks() = ticks_;
+        TCommandBar::ApplicationActive() = active_;
         ShellManagers() = TShellManagers();
         SetInstanceFolder("");
         SetMessageBoxService(nullptr);
@@ -85,6 +93,14 @@ protected:
         EXPECT_EQ(RunProgram(*qApp, args, Setup), 0);
     }
 
+    // The bars' clock and the application's activity, as the test sets them.
+    void TakeTheClock() {
+        TCommandBar::Ticks() = [this] { return Now; };
+        TCommandBar::ApplicationActive() = [] { return true; };
+    }
+    uint32_t Now = 1000;
+    std::function<uint32_t()> ticks_ = TCommandBar::Ticks();
+    std::function<bool()> active_ = TCommandBar::ApplicationActive();
     TScratchHome Home;
     std::string Instances, File;
     bool AddZoomBox = false;
@@ -262,6 +278,87 @@ TEST_F(CommandBarsTest, TheLayoutComesBackAtTheNextStart) {
         EXPECT_EQ(band.Position, 0);
         EXPECT_TRUE(band.Bars[7]->isVisible());
         EXPECT_TRUE(band.Bars[7]->FindControl(209050));
+    });
+}
+
+TEST_F(CommandBarsTest, AnOverflowShowsItsBannerAndARestShowsTheLongHint) {
+    InstallHotKeyManager();
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc&) {
+        TakeTheClock();
+        TCommandBar* bar = nullptr;
+        for (TCommandBar* b : band.Bars)
+            if (!bar && b->isVisible() && b->OverflowBar() &&
+                !b->OverflowBar()->children().isEmpty())
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+        bar->PollHover(Now, true, false);
+        bar->PollHover(Now + 501, true, false);
+        ASSERT_TRUE(bar->OverflowOpen);
+        TCommandBarCatHintWindow* banner = TCommandBarCatHintWindow::Instance(false);
+        ASSERT_TRUE(banner && banner->isVisible());
+        EXPECT_EQ(banner->Bar, bar);
+        EXPECT_EQ(banner->Text, CommandCategoryName(bar->Category, false));
+        const QRect overflow = bar->OverflowWindow()->geometry();
+        EXPECT_EQ(banner->y(), overflow.bottom() + 1);
+        EXPECT_GE(banner->width(), overflow.width());
+        bar->CloseOverflow();
+        EXPECT_FALSE(banner->isVisible());
+
+        // The long hint of Bold comes after three seconds over it and goes when the pointer
+        // leaves; meanwhile the help key would open Bold's page.
+        TCommandBar& font = *band.Bars[2];
+        QWidget* bold = font.FindControl(12120);
+        ASSERT_NE(bold, nullptr);
+        font.StartHintTimer(bold);
+        EXPECT_TRUE(font.TimerRunning());
+        Now += 3000;
+        font.PollHint(Now, true);
+        TCommandBarExtHintWindow* tip = TCommandBarExtHintWindow::Instance(false);
+        EXPECT_TRUE(!tip || !tip->isVisible());
+        Now += 1;
+        font.PollHint(Now, true);
+        tip = TCommandBarExtHintWindow::Instance(false);
+        ASSERT_TRUE(tip && tip->isVisible());
+        const TRichHint hint = GetCommandManager().GetCommandRichHint(12120);
+        EXPECT_EQ(tip->Viewer->Text(), hint.Text);
+        EXPECT_EQ(GetHotKeyManager()->HintHelpContext, hint.HelpContext);
+        EXPECT_LE(tip->width(), 302);
+        EXPECT_GT(tip->y(), font.mapToGlobal(QPoint(0, font.height())).y()); // below the bar
+        font.PollHint(Now + 50, false);
+        EXPECT_FALSE(tip->isVisible());
+        EXPECT_EQ(GetHotKeyManager()->HintHelpContext, 0);
+    });
+}
+
+TEST_F(CommandBarsTest, InFormatBrushModeTheBoxesShowTheBrush) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        auto* font = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(212100));
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(212200));
+        auto* bold = dynamic_cast<TCommandBarButton*>(band.Bars[2]->FindControl(12120));
+        ASSERT_TRUE(font && size && bold);
+        doc.SetSelection(0, 0, 0, 5, 0);
+        form.UpdateUI();
+        const QString documentFont = font->currentText();
+        const std::vector<std::pair<std::string, int32_t>> names =
+            FontManager()->GetFontNames(false);
+        ASSERT_GE(names.size(), 2u);
+        const auto& other = names[0].first == documentFont.toStdString() ? names[1] : names[0];
+
+        TFormatBrushState& brush = FormatBrushState();
+        const TFormatBrushState saved = brush;
+        brush.CharFormat[cfFont] = other.second;
+        brush.CharFormat[cfSize] = 40;
+        GetCommandManager().MainFormMode = mmFormatBrush;
+        form.UpdateUI();
+        EXPECT_EQ(font->currentText().toStdString(), other.first);
+        EXPECT_EQ(size->currentText(), "20");
+        EXPECT_TRUE(bold->BrushFrame);
+
+        GetCommandManager().MainFormMode = mmNormal;
+        brush = saved;
+        form.UpdateUI();
+        EXPECT_EQ(font->currentText(), documentFont);
+        EXPECT_FALSE(bold->BrushFrame);
     });
 }
 
