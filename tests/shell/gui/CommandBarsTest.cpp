@@ -57,6 +57,8 @@ protected:
     void TearDown() override {
         TCommandBar::Ticks() = ticks_;
         TCommandBar::ApplicationActive() = active_;
+        GetCommandManager().Customizing = false;
+        GetCommandManager().MainFormMode = mmNormal;
         ShellManagers() = TShellManagers();
         SetInstanceFolder("");
         SetMessageBoxService(nullptr);
@@ -359,6 +361,69 @@ TEST_F(CommandBarsTest, InFormatBrushModeTheBoxesShowTheBrush) {
         form.UpdateUI();
         EXPECT_EQ(font->currentText(), documentFont);
         EXPECT_FALSE(bold->BrushFrame);
+    });
+}
+
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        TCommandManager& commands = GetCommandManager();
+        TToolbarManager& manager = *GetToolbarManager();
+        TToolbarSettings& settings = manager.GetActiveSettings();
+        commands.Customizing = true;
+        manager.CustomizingCategory = 2;
+        // A command from the customise window's list dropped at the end of a narrow bar:
+        // the bar grows to hold it.
+        settings.BarWidths[2] = 1;
+        TCommandBar& font = *band.Bars[2];
+        EXPECT_TRUE(font.AcceptsDrops());
+        EXPECT_FALSE(band.Bars[1]->AcceptsDrops());
+        ASSERT_TRUE(DropOnBar(font, {-1, -1, 3840, true}, DROP_AT_END));
+        EXPECT_EQ(settings.BarCommandList(2).back(), 3840);
+        const TToolbarLayout layout = manager.ActiveLayout();
+        EXPECT_EQ(settings.BarWidths[2], layout.GetWidthForRows(2, settings.CommandRows));
+        EXPECT_TRUE(manager.CustomizeChanged);
+        EXPECT_NE(font.FindControl(3840) ? font.FindControl(3840)
+                                         : font.OverflowBar()->FindControl(3840),
+                  nullptr); // the bar was built again
+
+        // Dropped back over its own bar an entry stays; anywhere else it leaves the list.
+        const std::vector<int32_t> before = settings.BarCommandList(2);
+        const TToolbarDrag first{2, 0, before[0], false};
+        EXPECT_FALSE(DropOnBar(font, {2, 0, before[0], false}, 1)); // its own place
+        EXPECT_FALSE(EndButtonDrag(first, false, true));
+        EXPECT_TRUE(EndButtonDrag(first, false, false));
+        EXPECT_EQ(settings.BarCommandList(2),
+                  std::vector<int32_t>(before.begin() + 1, before.end()));
+
+        // Docked at the side, the red bottom edge of the bar sets how many rows it shows.
+        commands.Customizing = false;
+        ASSERT_TRUE(commands.Execute(6076));
+        form.UpdateUI();
+        commands.Customizing = true;
+        ASSERT_EQ(band.Position, 1);
+        TCommandBar& side = *band.Bars[2];
+        const int32_t rows = manager.ActiveLayout().GetSideRows(2);
+        const TToolbarMetrics& m = ToolbarLook().Metrics;
+        const QPoint handle(side.width() / 2, side.height() - 2);
+        ASSERT_TRUE(side.InRowHandle(handle));
+        Mouse(side, QEvent::MouseButtonPress, handle);
+        Mouse(side, QEvent::MouseMove, handle + QPoint(0, 2 * (m.ButtonStep + m.Gap)));
+        Mouse(side, QEvent::MouseButtonRelease, handle + QPoint(0, 2 * (m.ButtonStep + m.Gap)));
+        EXPECT_EQ(settings.SideRows[2], rows + 2);
+        EXPECT_EQ(band.Bars[2]->RowsUsed, rows + 2);
+        const QPoint newHandle(band.Bars[2]->width() / 2, band.Bars[2]->height() - 2);
+        Mouse(*band.Bars[2], QEvent::MouseButtonDblClick, newHandle);
+        EXPECT_EQ(manager.ActiveLayout().GetSideRows(2), rows);
+
+        commands.Customizing = false;
+        manager.CustomizingCategory = -1;
     });
 }
 
