@@ -412,6 +412,15 @@ void TCommandBarButton::mouseReleaseEvent(QMouseEvent* event) {
         bar->StartHintTimer(this);
 }
 
+bool TCommandBarButton::event(QEvent* event) {
+    // While the long hint serves the bar the short one stays away.
+    if (event->type() == QEvent::ToolTip)
+        if (const TCommandBarExtHintWindow* tip = TCommandBarExtHintWindow::Instance(false);
+            tip && tip->isVisible() && Bar() && tip->Bar == Bar())
+            return true;
+    return QWidget::event(event);
+}
+
 void TCommandBarButton::OpenDropDown() {
     if (GetCommandManager().Customizing) return;
     if (TCommandBar* bar = Bar()) HideRichHint(bar);
@@ -465,12 +474,6 @@ void TCommandBarComboBox::AddPreview() {
             PaintPreview(painter, rect, index);
         },
         height, width);
-    // The list closing hides the preview; the bar's tooltip waits for the next hover.
-    auto dropDown = OnDropDown;
-    OnDropDown = [this, dropDown] {
-        if (auto* bar = dynamic_cast<TCommandBar*>(parentWidget())) HideRichHint(bar);
-        if (dropDown) dropDown();
-    };
 }
 
 void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int32_t index) {
@@ -493,6 +496,24 @@ void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int
     text = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width() - 4);
     painter.setClipRect(rect);
     painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+void TCommandBarComboBox::showPopup() {
+    auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
+    HideRichHint(bar);
+    if (bar && bar->IsOverflowBar) {
+        // In an overflow window: the window comes to the top with its banner, and is nudged
+        // so that the list is placed anew.
+        QWidget* overflow = window();
+        overflow->raise();
+        if (auto* banner = TCommandBarCatHintWindow::Instance(false);
+            banner && banner->Bar == bar->OwnerBar && banner->isVisible())
+            banner->raise();
+        if (lineEdit()) lineEdit()->setFocus();
+        overflow->resize(overflow->width() + 1, overflow->height());
+        overflow->resize(overflow->width() - 1, overflow->height());
+    }
+    TAdvComboBox::showPopup();
 }
 
 void TCommandBarComboBox::enterEvent(QEnterEvent* event) {

@@ -95,6 +95,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void OpenDropDown();
@@ -117,6 +118,7 @@ public:
     void AddPreview();
     void PaintPreview(QPainter& painter, const QRect& rect, int32_t index);
     TComboBoxHint* Preview = nullptr;
+    void showPopup() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

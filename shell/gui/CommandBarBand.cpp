@@ -209,6 +209,11 @@ void TCommandBarBand::Arrange(bool quick) {
         else
             bar.setGeometry(at, 0, quick && i != TOOLBAR_HELP ? bar.width() : length, bar.height());
         bar.show();
+        if (!quick && bar.OverflowOpen) {
+            // An open overflow follows its bar to the new place.
+            bar.CloseOverflow();
+            bar.OpenOverflow();
+        }
         at += length - 1;
     }
     if (Scrolling) {
@@ -336,6 +341,8 @@ void TCommandBarBand::paintEvent(QPaintEvent*) {
     painter.drawLine(rect().topLeft(), rect().topRight());
     if (Position == 1) painter.drawLine(rect().topRight(), rect().bottomRight());
     if (Position == 2) painter.drawLine(rect().topLeft(), rect().bottomLeft());
+    for (TCommandBar* bar : Bars)
+        if (bar->OverflowOpen && bar->OverflowBar()) bar->OverflowBar()->update();
 }
 
 // ---- the main window's part ----
