@@ -330,7 +330,7 @@ void TCommandBarBand::timerEvent(QTimerEvent* event) {
 }
 
 void TCommandBarBand::resizeEvent(QResizeEvent*) {
-    Arrange(true);
+    Arrange();
 }
 
 void TCommandBarBand::paintEvent(QPaintEvent*) {

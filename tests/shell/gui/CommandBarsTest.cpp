@@ -219,10 +219,18 @@ TEST_F(CommandBarsTest, ANarrowWindowScrollsThroughTheBars) {
         zoom->hidePopup();
         EXPECT_TRUE(band.BackButton->isEnabled());
 
+        // Laid out once while the band was still narrower than one bar, as at start-up.
+        band.resize(100, band.height());
+        band.Arrange();
         form.resize(1900, 600);
         QApplication::processEvents();
         EXPECT_FALSE(band.Scrolling);
         EXPECT_FALSE(band.BackButton->isVisible());
+        // Bars squeezed by the narrow window take their own widths again.
+        const TToolbarLayout layout = GetToolbarManager()->ActiveLayout();
+        for (int32_t i = 0; i < 28; ++i)
+            if (band.Bars[i]->isVisible())
+                EXPECT_EQ(band.Bars[i]->width(), layout.GetBarWidth(i)) << i;
         // The Help bar sits at the band's right end, the Document Bar after it.
         const int32_t end = band.Bars[29]->isVisible() ? band.Bars[29]->x() : band.width() - 1;
         EXPECT_EQ(band.Bars[28]->geometry().right(), end);
