@@ -118,8 +118,8 @@ void TCommandBarBand::RebuildBars() {
         bar.AdvancedTooltips = settings.AdvancedTooltips;
         bar.OpensLeft = Position == 2;
         bar.BorderBits = side() ? 4 | 8 : 1 | 2 | 4 | 8;
-        const int32_t rows =
-            i == TOOLBAR_HELP ? 1 : (side() ? layout.GetSideRows(i) : settings.CommandRows);
+        // The Help bar takes the rows of every bar: its width is made for its commands stacked.
+        const int32_t rows = side() ? layout.GetSideRows(i) : settings.CommandRows;
         const int32_t width = side() ? layout.GetSideBandWidth() : layout.GetBarWidth(i);
         bar.BuildButtons(settings.BarCommandList(i), 0, 0, i, rows, width);
     }
