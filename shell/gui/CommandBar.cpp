@@ -714,6 +714,7 @@ QWidget* TCommandBar::AddControl(int32_t command, int32_t index, int32_t x, int3
     if (IsToolbarCombo(command)) {
         auto* combo = new TCommandBarComboBox(this, command);
         combo->ListIndex = index;
+        combo->DesignedLeft = x;
         int32_t width = 0;
         if (TToolbarManager* manager = GetToolbarManager())
             width = manager->ActiveLayout().GetComboWidth(Category, command);
@@ -763,6 +764,7 @@ void TCommandBar::AddSplitArrow(TCommandBarButton& main, int32_t x, int32_t top)
     arrow->Command = main.Command;
     arrow->ListIndex = main.ListIndex;
     arrow->IsArrowPart = true;
+    arrow->DesignedLeft = x;
     arrow->GlyphIndex = std::max(0, GetGlyphIndex(ARROW_PART_GLYPH));
     arrow->setGeometry(x, top, m.SeparatorWidth, m.ButtonStep);
     // The drop-down menus of these commands come with their own builders; until then each

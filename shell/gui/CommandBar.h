@@ -108,6 +108,7 @@ public:
     TCommandBarComboBox(QWidget* parent, int32_t command);
     int32_t Command;
     int32_t ListIndex = -1;
+    int32_t DesignedLeft = 0; // kept for re-alignment by the band
     // The text was typed or picked since the box was last refreshed.
     bool UserChanged = false;
     void Refresh(const TBarFacts& facts);

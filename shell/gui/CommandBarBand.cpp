@@ -203,6 +203,8 @@ void TCommandBarBand::Arrange(bool quick) {
             for (QObject* child : bar.children())
                 if (auto* b = dynamic_cast<TCommandBarButton*>(child))
                     b->move(b->DesignedLeft + helpExtra, b->y());
+                else if (auto* c = dynamic_cast<TCommandBarComboBox*>(child))
+                    c->move(c->DesignedLeft + helpExtra, c->y());
         }
         if (side())
             bar.setGeometry(0, at, width(), bar.height());

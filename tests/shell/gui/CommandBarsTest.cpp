@@ -226,12 +226,14 @@ TEST_F(CommandBarsTest, ANarrowWindowScrollsThroughTheBars) {
         QApplication::processEvents();
         EXPECT_FALSE(band.Scrolling);
         EXPECT_FALSE(band.BackButton->isVisible());
-        // The Help bar stacks its commands in its narrow width rather than cut them off.
-        for (const int32_t id : {100000, 101120, 640}) {
-            const QWidget* control = band.Bars[28]->FindControl(id);
-            ASSERT_NE(control, nullptr) << id;
-            EXPECT_LE(control->geometry().right(), band.Bars[28]->width()) << id;
-        }
+        // The Help bar stacks its commands in its narrow width rather than cut them off, and
+        // its arrow parts stay beside their buttons.
+        for (QObject* child : band.Bars[28]->children())
+            if (auto* b = dynamic_cast<TCommandBarButton*>(child)) {
+                EXPECT_LE(b->geometry().right(), band.Bars[28]->width()) << b->Command;
+                if (b->IsArrowPart)
+                    EXPECT_EQ(b->x(), b->SplitPartner->geometry().right() + 1) << b->Command;
+            }
         // Bars squeezed by the narrow window take their own widths again.
         const TToolbarLayout layout = GetToolbarManager()->ActiveLayout();
         for (int32_t i = 0; i < 28; ++i)
