@@ -165,5 +165,31 @@ TEST_F(CommandBarTest, WindowConstantsFollowTheScreen) {
     EXPECT_EQ(m.StylePreviewWidth, 200);
 }
 
+TEST_F(CommandBarTest, ScrollArrowsPointTheirWay) {
+    // The tip of an arrow is its thinnest dark line: at the left for "back", and so on.
+    auto darkIn = [](const QImage& glyph, bool columns, int32_t line) {
+        int32_t count = 0;
+        for (int32_t i = 0; i < 24; ++i)
+            count += qGray(columns ? glyph.pixel(line, i) : glyph.pixel(i, line)) < 128;
+        return count;
+    };
+    struct Case {
+        int32_t Command;
+        bool Columns, TipFirst;
+    } cases[] = {{SCROLL_BACK, true, true},
+                 {SCROLL_FORWARD, true, false},
+                 {SCROLL_UP, false, true},
+                 {SCROLL_DOWN, false, false}};
+    for (const Case& c : cases) {
+        const QImage glyph = DrawCommandGlyph(c.Command);
+        ASSERT_EQ(glyph.width(), 24);
+        std::vector<int32_t> lines; // dark pixels per line, for the lines that have any
+        for (int32_t line = 0; line < 24; ++line)
+            if (const int32_t n = darkIn(glyph, c.Columns, line)) lines.push_back(n);
+        ASSERT_GE(lines.size(), 2u) << c.Command;
+        EXPECT_EQ(c.TipFirst, lines.front() < lines.back()) << c.Command;
+    }
+}
+
 } // namespace
 } // namespace vel
