@@ -186,12 +186,15 @@ void UpdateToolbarColors() {
     look.Brightness = settings.IconBrightness;
 }
 
-QImage DrawCommandGlyph(int32_t command) {
+QImage GlyphAt(int32_t index) {
     const TToolbarLook& look = ToolbarLook();
-    const int32_t index = GetGlyphIndex(command);
     const int32_t g = look.Metrics.GlyphSize;
     if (index <= 0 || look.Strip.isNull() || (index + 1) * g > look.Strip.width()) return {};
     return look.Strip.copy(index * g, 0, g, g);
+}
+
+QImage DrawCommandGlyph(int32_t command) {
+    return GlyphAt(GetGlyphIndex(command));
 }
 
 // ---- the facts of an update ----
@@ -283,7 +286,11 @@ void TCommandBarButton::paintEvent(QPaintEvent*) {
     QImage face(width(), height(), QImage::Format_RGB32);
     face.fill(Qt::white);
     if (IsArrowPart || Command == TOOLBAR_SEPARATOR || GlyphIndex > 0) {
-        const QImage glyph = DrawCommandGlyph(IsArrowPart ? ARROW_PART_GLYPH : Command);
+        // The glyph index rules: the band's scroll buttons show up and down arrows in a side
+        // band under the commands of left and right.
+        const QImage glyph = IsArrowPart || GlyphIndex <= 0
+                                 ? DrawCommandGlyph(IsArrowPart ? ARROW_PART_GLYPH : Command)
+                                 : GlyphAt(GlyphIndex);
         QPainter facePainter(&face);
         facePainter.drawImage((width() - glyph.width()) / 2, (height() - glyph.height()) / 2,
                               glyph);

@@ -42,6 +42,8 @@ void SetToolbarMetrics(int32_t spacing, int32_t buttonSize);
 void UpdateToolbarColors();
 // The command's glyph at the glyph size (empty when it has none).
 QImage DrawCommandGlyph(int32_t command);
+// Glyph `index` of the strip (empty for 0 and past the end).
+QImage GlyphAt(int32_t index);
 
 // What the bars show of the active document, gathered once per update.
 inline constexpr uint32_t NO_COLOR_BAR = 0x80000000u;

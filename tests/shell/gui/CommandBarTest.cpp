@@ -165,14 +165,22 @@ TEST_F(CommandBarTest, WindowConstantsFollowTheScreen) {
     EXPECT_EQ(m.StylePreviewWidth, 200);
 }
 
-TEST_F(CommandBarTest, ScrollArrowsPointTheirWay) {
-    // The tip of an arrow is its thinnest dark line: at the left for "back", and so on.
-    auto darkIn = [](const QImage& glyph, bool columns, int32_t line) {
+// Whether an arrow's tip, its thinnest dark line, comes first (left or top).
+bool TipFirst(const QImage& image, bool columns) {
+    std::vector<int32_t> lines; // dark pixels per line, for the lines that have any
+    const int32_t across = columns ? image.width() : image.height();
+    const int32_t along = columns ? image.height() : image.width();
+    for (int32_t line = 0; line < across; ++line) {
         int32_t count = 0;
-        for (int32_t i = 0; i < 24; ++i)
-            count += qGray(columns ? glyph.pixel(line, i) : glyph.pixel(i, line)) < 128;
-        return count;
-    };
+        for (int32_t i = 0; i < along; ++i)
+            count += qGray(columns ? image.pixel(line, i) : image.pixel(i, line)) < 128;
+        if (count) lines.push_back(count);
+    }
+    EXPECT_GE(lines.size(), 2u);
+    return lines.size() >= 2 && lines.front() < lines.back();
+}
+
+TEST_F(CommandBarTest, ScrollArrowsPointTheirWay) {
     struct Case {
         int32_t Command;
         bool Columns, TipFirst;
@@ -180,15 +188,16 @@ TEST_F(CommandBarTest, ScrollArrowsPointTheirWay) {
                  {SCROLL_FORWARD, true, false},
                  {SCROLL_UP, false, true},
                  {SCROLL_DOWN, false, false}};
-    for (const Case& c : cases) {
-        const QImage glyph = DrawCommandGlyph(c.Command);
-        ASSERT_EQ(glyph.width(), 24);
-        std::vector<int32_t> lines; // dark pixels per line, for the lines that have any
-        for (int32_t line = 0; line < 24; ++line)
-            if (const int32_t n = darkIn(glyph, c.Columns, line)) lines.push_back(n);
-        ASSERT_GE(lines.size(), 2u) << c.Command;
-        EXPECT_EQ(c.TipFirst, lines.front() < lines.back()) << c.Command;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(TipFirst(DrawCommandGlyph(c.Command), c.Columns), c.TipFirst) << c.Command;
+    // A side band's back button is the back command showing the up arrow.
+    TCommandBarButton back(&window);
+    back.Command = SCROLL_BACK;
+    back.GlyphIndex = GetGlyphIndex(SCROLL_UP);
+    back.Framed = false;
+    back.resize(24, 24);
+    window.show();
+    EXPECT_TRUE(TipFirst(back.grab().toImage(), false));
 }
 
 } // namespace
