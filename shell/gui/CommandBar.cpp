@@ -497,6 +497,21 @@ void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int
     } else if (Command == SIZE_COMBO) {
         if (!facts.FontName.empty()) font = QFont(QString::fromStdString(facts.FontName));
         font.setPointSizeF(std::min(72.0, itemData(index).toInt() / 2.0));
+    } else if (Command == STYLE_COMBO && facts.Document && facts.Document->Styles) {
+        // The style's name in the style's own font, as large as the window holds.
+        if (const TStyle* style = facts.Document->Styles->Get(itemData(index).toInt())) {
+            TCharFormat character;
+            TParFormat paragraph;
+            style->ResolveFormat(&character, &paragraph, 0);
+            if (FontManager() && character[cfFont] != UNDEFINED_VALUE)
+                if (const TRegFont* regFont = FontManager()->GetRegFont(character[cfFont]))
+                    font = QFont(QString::fromStdString(regFont->GetName()));
+            if (character[cfSize] > 0) font.setPointSizeF(character[cfSize] / 2.0);
+            font.setBold(character[cfBold] == 1);
+            font.setItalic(character[cfItalic] == 1);
+            if (QFontMetrics(font).height() > rect.height() - 4)
+                font.setPixelSize(std::max(6, rect.height() - 8));
+        }
     }
     painter.setFont(font);
     painter.setPen(palette().text().color());

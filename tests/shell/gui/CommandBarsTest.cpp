@@ -26,10 +26,12 @@
 #include "ui/gui/DlgButtons.h"
 #include "ui/gui/RichViewer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -377,6 +379,44 @@ TEST_F(CommandBarsTest, InFormatBrushModeTheBoxesShowTheBrush) {
         form.UpdateUI();
         EXPECT_EQ(font->currentText(), documentFont);
         EXPECT_FALSE(bold->BrushFrame);
+    });
+}
+
+TEST_F(CommandBarsTest, TheBoxesPreviewTheHighlightedItem) {
+    AddZoomBox = true;
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        form.UpdateUI();
+        auto box = [&](int32_t bar, int32_t command) {
+            return dynamic_cast<TCommandBarComboBox*>(band.Bars[bar]->FindControl(command));
+        };
+        TCommandBarComboBox* style = box(3, STYLE_COMBO);
+        TCommandBarComboBox* font = box(2, FONT_COMBO);
+        TCommandBarComboBox* size = box(2, SIZE_COMBO);
+        ASSERT_TRUE(style && font && size);
+        EXPECT_EQ(box(5, ZOOM_COMBO)->Preview, nullptr);
+        struct Case {
+            TCommandBarComboBox* Box;
+            int32_t Width, Height;
+        } cases[] = {
+            {style, 200, 30},
+            {font, 230, 50},
+            {size, 120, std::min(25, size->count()) * size->view()->sizeHintForRow(0) + 2}};
+        for (const Case& c : cases) {
+            ASSERT_NE(c.Box->Preview, nullptr) << c.Box->Command;
+            EXPECT_EQ(c.Box->Preview->HintWidth, c.Width) << c.Box->Command;
+            EXPECT_EQ(c.Box->Preview->HintHeight, c.Height) << c.Box->Command;
+            // The first item is drawn: some ink on the blank window.
+            QImage image(c.Width, c.Height, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            c.Box->PaintPreview(painter, image.rect(), 0);
+            painter.end();
+            int32_t ink = 0;
+            for (int32_t y = 0; y < image.height(); ++y)
+                for (int32_t x = 0; x < image.width(); ++x)
+                    ink += qGray(image.pixel(x, y)) < 128;
+            EXPECT_GT(ink, 10) << c.Box->Command;
+        }
     });
 }
 
