@@ -7,9 +7,11 @@
 #include "shell/Main.h"
 #include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBar.h"
+#include "shell/gui/CommandBarBand.h"
 #include "ui/gui/RichViewer.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -51,6 +53,12 @@ QFont BannerFont() {
     return font;
 }
 
+// The windows around the bars offer the band's menu.
+void ShowBandMenu(QPoint global) {
+    if (TCommandBarBand* band = GetCommandBand())
+        emit band->customContextMenuRequested(band->mapFromGlobal(global));
+}
+
 TCommandBarWindowMetrics& WindowMetrics() {
     static TCommandBarWindowMetrics metrics;
     return metrics;
@@ -73,6 +81,10 @@ bool TExtCommandBarForm::event(QEvent* event) {
         !isAncestorOf(QApplication::focusWidget()))
         Owner.window()->activateWindow();
     return QWidget::event(event);
+}
+
+void TExtCommandBarForm::contextMenuEvent(QContextMenuEvent* event) {
+    ShowBandMenu(event->globalPos());
 }
 
 // ---- banner ----
@@ -139,6 +151,10 @@ void TCommandBarCatHintWindow::paintEvent(QPaintEvent*) {
 
 void TCommandBarCatHintWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && Bar && Bar->OnBarClick) Bar->OnBarClick(*Bar);
+}
+
+void TCommandBarCatHintWindow::contextMenuEvent(QContextMenuEvent* event) {
+    ShowBandMenu(event->globalPos());
 }
 
 // ---- advanced tooltip ----

@@ -233,14 +233,17 @@ TEST_F(CommandBarsTest, ANarrowWindowScrollsThroughTheBars) {
         for (QObject* child : band.Bars[28]->children())
             if (auto* b = dynamic_cast<TCommandBarButton*>(child)) {
                 EXPECT_LE(b->geometry().right(), band.Bars[28]->width()) << b->Command;
-                if (b->IsArrowPart)
+                if (b->IsArrowPart) {
                     EXPECT_EQ(b->x(), b->SplitPartner->geometry().right() + 1) << b->Command;
+                }
             }
         // Bars squeezed by the narrow window take their own widths again.
         const TToolbarLayout layout = GetToolbarManager()->ActiveLayout();
-        for (int32_t i = 0; i < 28; ++i)
-            if (band.Bars[i]->isVisible())
+        for (int32_t i = 0; i < 28; ++i) {
+            if (band.Bars[i]->isVisible()) {
                 EXPECT_EQ(band.Bars[i]->width(), layout.GetBarWidth(i)) << i;
+            }
+        }
         // The Help bar sits at the band's right end, the Document Bar after it.
         const int32_t end = band.Bars[29]->isVisible() ? band.Bars[29]->x() : band.width() - 1;
         EXPECT_EQ(band.Bars[28]->geometry().right(), end);
