@@ -973,10 +973,10 @@ void TCommandBar::UpdateButtons(const TBarFacts& facts) {
 // ---- overflow ----
 
 std::function<bool()>& TCommandBar::ApplicationActive() {
+    // A modal dialog leaves the main window disabled: the bars stay quiet under it.
     static std::function<bool()> active = [] {
-        QWidget* main = QApplication::activeWindow();
         return QGuiApplication::applicationState() == Qt::ApplicationActive &&
-               (!main || main->isEnabled());
+               !QApplication::activeModalWidget();
     };
     return active;
 }
