@@ -972,6 +972,53 @@ void TCommandBar::UpdateButtons(const TBarFacts& facts) {
 
 // ---- overflow ----
 
+namespace {
+
+// While overflow windows are open, a click anywhere but on the bars, their windows or a menu
+// they opened closes them (the document window takes the mouse).
+class TOverflowClickWatch : public QObject {
+public:
+    std::vector<QPointer<TCommandBar>> Open;
+
+    void Add(TCommandBar& bar) {
+        if (Open.empty()) qApp->installEventFilter(this);
+        Open.emplace_back(&bar);
+    }
+    void Remove(TCommandBar& bar) {
+        std::erase_if(Open, [&](const QPointer<TCommandBar>& p) { return !p || p == &bar; });
+        if (Open.empty()) qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || OnTheBars(*widget)) return false;
+        const std::vector<QPointer<TCommandBar>> open = Open;
+        for (const QPointer<TCommandBar>& bar : open)
+            if (bar) bar->CloseOverflow();
+        return false;
+    }
+
+private:
+    static bool OnTheBars(QWidget& widget) {
+        if (qobject_cast<QMenu*>(widget.window())) return true;
+        for (QWidget* w = &widget; w; w = w->parentWidget())
+            if (dynamic_cast<TCommandBar*>(w) || dynamic_cast<TExtCommandBarForm*>(w) ||
+                dynamic_cast<TCommandBarCatHintWindow*>(w) ||
+                dynamic_cast<TCommandBarExtHintWindow*>(w))
+                return true;
+        return false;
+    }
+};
+
+TOverflowClickWatch& OverflowClickWatch() {
+    static TOverflowClickWatch* watch = new TOverflowClickWatch; // lives with the program
+    return *watch;
+}
+
+} // namespace
+
 std::function<bool()>& TCommandBar::ApplicationActive() {
     // A modal dialog leaves the main window disabled: the bars stay quiet under it.
     static std::function<bool()> active = [] {
@@ -988,6 +1035,7 @@ void TCommandBar::OpenOverflow() {
     const bool classic = Options().View.ToolbarStyle == 1;
     const bool empty = overflowBar_->children().isEmpty();
     OverflowOpen = true;
+    OverflowClickWatch().Add(*this);
     const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
     QRect r;
     if (SideBar) {
@@ -1018,6 +1066,7 @@ void TCommandBar::OpenOverflow() {
 void TCommandBar::CloseOverflow() {
     if (!OverflowOpen) return;
     OverflowOpen = false;
+    OverflowClickWatch().Remove(*this);
     if (auto* banner = TCommandBarCatHintWindow::Instance(false)) banner->HideFor(*this);
     if (overflowWindow_) overflowWindow_->hide();
     HideRichHint(this);

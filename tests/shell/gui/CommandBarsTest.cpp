@@ -5,6 +5,7 @@
 #include "core/Instance.h"
 #include "core/Settings.h"
 #include "dialogs/gui/TableDlgs.h"
+#include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
 #include "platform/sound/RecordingSound.h"
@@ -132,6 +133,13 @@ int32_t FormatAt(TDoc& doc, int32_t offset, int32_t word) {
     TCharFormat format;
     doc.GetCharFormatAt({0, offset, 0, 0}, format);
     return format[word];
+}
+
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
 }
 
 TEST_F(CommandBarsTest, ButtonsRunTheirCommandsAndShowTheirState) {
@@ -306,7 +314,7 @@ TEST_F(CommandBarsTest, TheLayoutComesBackAtTheNextStart) {
 
 TEST_F(CommandBarsTest, AnOverflowShowsItsBannerAndARestShowsTheLongHint) {
     InstallHotKeyManager();
-    Run([&](TMainForm&, TCommandBarBand& band, TDoc&) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
         TakeTheClock();
         TCommandBar* bar = nullptr;
         for (TCommandBar* b : band.Bars)
@@ -324,7 +332,11 @@ TEST_F(CommandBarsTest, AnOverflowShowsItsBannerAndARestShowsTheLongHint) {
         const QRect overflow = bar->OverflowWindow()->geometry();
         EXPECT_EQ(banner->y(), overflow.bottom() + 1);
         EXPECT_GE(banner->width(), overflow.width());
-        bar->CloseOverflow();
+        // A click in the document closes it.
+        auto* view = static_cast<TDocForm*>(doc.Window)->View();
+        Mouse(*view, QEvent::MouseButtonPress, QPoint(20, 20));
+        Mouse(*view, QEvent::MouseButtonRelease, QPoint(20, 20));
+        EXPECT_FALSE(bar->OverflowOpen);
         EXPECT_FALSE(banner->isVisible());
 
         // The long hint of Bold comes after three seconds over it and goes when the pointer
@@ -421,13 +433,6 @@ TEST_F(CommandBarsTest, TheBoxesPreviewTheHighlightedItem) {
             EXPECT_GT(ink, 10) << c.Box->Command;
         }
     });
-}
-
-void Mouse(QWidget& widget, QEvent::Type type, QPoint at) {
-    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
 }
 
 TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
