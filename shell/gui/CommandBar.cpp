@@ -494,6 +494,14 @@ void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int
         font = QFont(text);
         const double points = facts.SizeHalfPoints / 2.0;
         font.setPointSizeF(facts.SizeHalfPoints == 0 || points < 17 ? 16 : points);
+        // The selected text shows in the font; without a selection, the font's name.
+        if (facts.Document && facts.Document->HasSelection() && facts.Document->Selection) {
+            const QString selected =
+                QString::fromStdU16String(
+                    facts.Document->GetRangeTextW(facts.Document->Selection->GetItem(0), 0))
+                    .trimmed();
+            if (!selected.isEmpty()) text = selected;
+        }
     } else if (Command == SIZE_COMBO) {
         if (!facts.FontName.empty()) font = QFont(QString::fromStdString(facts.FontName));
         font.setPointSizeF(std::min(72.0, itemData(index).toInt() / 2.0));
