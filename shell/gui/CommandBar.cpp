@@ -813,6 +813,8 @@ void TCommandBar::BuildButtons(const std::vector<int32_t>& commands, size_t firs
     Category = category;
     CommandListMode = (flags & cbCommandList) != 0;
     setAcceptDrops(Customizable || CommandListMode || IsOverflowBar);
+    // The row handle of a side bar being edited shows its sizing cursor as the pointer moves.
+    setMouseTracking(SideBar && !IsOverflowBar && AcceptsDrops());
     const TToolbarMetrics& m = ToolbarLook().Metrics;
     const bool topOverflowBar = IsOverflowBar && !SideBar;
     const int32_t top0 = topOverflowBar ? 0 : m.Gap + 1;
@@ -1411,7 +1413,7 @@ void TCommandBar::dragEnterEvent(QDragEnterEvent* event) {
     TToolbarDrag drag;
     if (!DecodeDrag(event->mimeData(), drag)) return event->ignore();
     event->acceptProposedAction();
-    dragMoveEvent(reinterpret_cast<QDragMoveEvent*>(event));
+    dragMoveEvent(event); // an enter is a move too
 }
 
 void TCommandBar::dragMoveEvent(QDragMoveEvent* event) {
