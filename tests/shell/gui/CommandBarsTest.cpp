@@ -332,6 +332,20 @@ TEST_F(CommandBarsTest, AnOverflowShowsItsBannerAndARestShowsTheLongHint) {
         const QRect overflow = bar->OverflowWindow()->geometry();
         EXPECT_EQ(banner->y(), overflow.bottom() + 1);
         EXPECT_GE(banner->width(), overflow.width());
+        // The banner follows what it counts: the note bar's counts give way to its name
+        // when customising starts.
+        TCommandBar& notes = *band.Bars[24];
+        bar->CloseOverflow();
+        notes.OpenOverflow();
+        ASSERT_EQ(banner->Bar, &notes);
+        EXPECT_EQ(banner->Text, "Footnotes (0) &\rEndnotes (0)");
+        GetCommandManager().Customizing = true;
+        band.RefreshBanner();
+        EXPECT_EQ(banner->Text, "Footnote &\rEndnote");
+        EXPECT_TRUE(notes.OverflowOpen);
+        GetCommandManager().Customizing = false;
+        notes.CloseOverflow();
+        bar->OpenOverflow();
         // A click in the document closes it.
         auto* view = static_cast<TDocForm*>(doc.Window)->View();
         Mouse(*view, QEvent::MouseButtonPress, QPoint(20, 20));
