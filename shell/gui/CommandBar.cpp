@@ -475,6 +475,7 @@ void TCommandBarComboBox::AddPreview() {
         width = m.SizePreviewWidth;
         height = std::min(25, std::max(count(), 1)) * view()->sizeHintForRow(0) + 2;
     }
+    previewSize_ = QSize(width, height);
     Preview = new TComboBoxHint(
         *this,
         [this](QPainter& painter, const QRect& rect, int32_t index) {
@@ -519,6 +520,22 @@ void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int
             font.setItalic(character[cfItalic] == 1);
             if (QFontMetrics(font).height() > rect.height() - 4)
                 font.setPixelSize(std::max(6, rect.height() - 8));
+        }
+    }
+    // The window grows to its content plus 20 pixels each way, never below its first size
+    // and never past the screen; the text is shortened to what then fits.
+    if (Preview) {
+        const QSize content = QFontMetrics(font).size(Qt::TextSingleLine, text);
+        const int32_t screenWidth = screen() ? screen()->availableGeometry().width() : 1920;
+        const int32_t w = std::clamp(content.width() + 40, previewSize_.width(),
+                                     std::max(previewSize_.width(), screenWidth));
+        const int32_t h = std::max(content.height() + 40, previewSize_.height());
+        if (w != Preview->HintWidth || h != Preview->HintHeight) {
+            Preview->HintWidth = w;
+            Preview->HintHeight = h;
+            QTimer::singleShot(0, Preview, [hint = Preview] {
+                if (hint->isVisible()) hint->ShowHint();
+            });
         }
     }
     painter.setFont(font);
@@ -881,7 +898,9 @@ void TCommandBar::BuildButtons(const std::vector<int32_t>& commands, size_t firs
         overflowBar_->Customizable = Customizable;
         overflowBar_->AdvancedTooltips = AdvancedTooltips;
         overflowBar_->OnBarClick = OnBarClick;
-        overflowBar_->BorderBits = static_cast<uint8_t>((SideBar ? 7 : 3) | (banners ? 0 : 8));
+        // The banner closes the window below, except on the classic toolbar, which has none.
+        const bool bannerBelow = banners && Options().View.ToolbarStyle != 1;
+        overflowBar_->BorderBits = static_cast<uint8_t>((SideBar ? 7 : 3) | (bannerBelow ? 0 : 8));
         if (rest) {
             int32_t overflowWidth = widthLimit, overflowRows = INT32_MAX;
             if (SideBar && manager) {

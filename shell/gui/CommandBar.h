@@ -133,6 +133,7 @@ protected:
 private:
     void SetShownText(const std::string& text);
     QPoint dragFrom_;
+    QSize previewSize_; // the preview window's first size
     void RefreshZoom(const TBarFacts& facts);
     void RefreshStyles(const TBarFacts& facts);
 };

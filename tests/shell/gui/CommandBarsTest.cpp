@@ -446,6 +446,14 @@ TEST_F(CommandBarsTest, TheBoxesPreviewTheHighlightedItem) {
                     ink += qGray(image.pixel(x, y)) < 128;
             EXPECT_GT(ink, 10) << c.Box->Command;
         }
+        // A large size needs a taller window: it grows to the text plus 20 pixels each way.
+        const int32_t last = size->findData(144);
+        ASSERT_GE(last, 0);
+        QImage image(120, 40, QImage::Format_RGB32);
+        QPainter painter(&image);
+        size->PaintPreview(painter, image.rect(), last);
+        painter.end();
+        EXPECT_GT(size->Preview->HintHeight, 72 * 96 / 72 + 40 - 10);
     });
 }
 
