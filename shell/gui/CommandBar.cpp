@@ -953,6 +953,11 @@ QWidget* TCommandBar::FindControl(int32_t command) const {
 
 void TCommandBar::UpdateButtons(const TBarFacts& facts) {
     TCommandManager& commands = GetCommandManager();
+    if (facts.FormatBrush != brushFrames_) {
+        // The red frames around the brush's boxes are the bar's to paint.
+        brushFrames_ = facts.FormatBrush;
+        update();
+    }
     for (QObject* child : children()) {
         if (auto* button = dynamic_cast<TCommandBarButton*>(child)) {
             if (button->Command == TOOLBAR_SEPARATOR) continue;

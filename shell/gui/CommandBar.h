@@ -237,6 +237,7 @@ private:
     uint32_t hintTick_ = 0;
     int32_t dropMark_ = -1, dropMarkY_ = 0; // the insertion mark while a drag is over the bar
     int32_t resizeLine_ = -1, resizeOffset_ = 0;
+    bool brushFrames_ = false; // the bar last painted in Format Brush mode
 };
 
 // Whether a menu, a dropped-down toolbar box or the menu bar has the user's attention.

@@ -402,12 +402,16 @@ TEST_F(CommandBarsTest, InFormatBrushModeTheBoxesShowTheBrush) {
         EXPECT_EQ(font->currentText().toStdString(), other.first);
         EXPECT_EQ(size->currentText(), "20");
         EXPECT_TRUE(bold->BrushFrame);
+        // The brush's boxes are framed in red by their bar.
+        const QPoint beside(font->x() - 1, font->y() + font->height() / 2);
+        EXPECT_EQ(band.Bars[2]->grab().toImage().pixelColor(beside), QColor(Qt::red));
 
         GetCommandManager().MainFormMode = mmNormal;
         brush = saved;
         form.UpdateUI();
         EXPECT_EQ(font->currentText(), documentFont);
         EXPECT_FALSE(bold->BrushFrame);
+        EXPECT_NE(band.Bars[2]->grab().toImage().pixelColor(beside), QColor(Qt::red));
     });
 }
 
