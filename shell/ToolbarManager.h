@@ -7,11 +7,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace vel {
 
+class TCommandDocQueries;
 class TSettingsStorage;
 
 inline constexpr const char* ToolbarSettingsNames[2] = {"Toolbars", "ToolbarsClassic"};
@@ -23,6 +25,12 @@ public:
     std::array<TToolbarSettings, 2> Settings;
     TToolbarScreen Screen;
     int32_t DocumentBarWidth = 0;
+    // While the toolbars are customised: the category whose bar is being edited (-1 none).
+    int32_t CustomizingCategory = -1;
+    // Someone edited a list through the bars: the customise window refreshes from it.
+    bool CustomizeChanged = false;
+    // Builds the toolbars again from the settings (the band installs it).
+    std::function<void()> RebuildToolbars;
 
     // The settings of the chosen toolbar style ("ToolbarStyle").
     TToolbarSettings& GetActiveSettings();
@@ -37,6 +45,19 @@ TToolbarManager* GetToolbarManager();
 // Fills the shell managers' toolbar-manager slot: made with the settings read from the
 // options' store, written back whenever the options are saved.
 void InstallToolbarManager();
+
+// The text under an open overflow window: the category's name and, over a selection, what
+// it counts ("Pictures (3)"). `doc` is the active document's answers, nullptr without one.
+std::string CommandBarBannerText(int32_t category, bool customizing, const TCommandDocQueries* doc);
+
+// Editing a category's list by dragging on its bar. `target` is a list index or
+// DROP_AT_END. Each starts from the defaults when the category has no list of its own and
+// marks the settings customised; false when nothing changed.
+inline constexpr int32_t DROP_AT_END = INT32_MAX;
+bool InsertToolbarCommand(TToolbarSettings& settings, int32_t category, int32_t command,
+                          int32_t target);
+bool MoveToolbarCommand(TToolbarSettings& settings, int32_t category, int32_t from, int32_t target);
+bool RemoveToolbarCommand(TToolbarSettings& settings, int32_t category, int32_t index);
 
 // What a typed value in a toolbar box comes to: a value to apply, or a warning.
 struct TComboValue {

@@ -430,6 +430,53 @@ int32_t TToolbarLayout::GetComboWidth(int32_t toolbar, int32_t command) const {
     return Screen.Scale(DefaultComboWidth96(command, Settings.ButtonSize, Settings.CompactSpacing));
 }
 
+int32_t TToolbarLayout::GetWidthForRows(int32_t toolbar, int32_t rows) const {
+    const TToolbarMetrics m = Metrics();
+    std::vector<int32_t> slots; // -1 starts a row
+    for (const int32_t command : Settings.BarCommandList(toolbar)) {
+        if (command == 0) break;
+        if (command == -2 || command == TOOLBAR_ROW_BREAK) {
+            slots.push_back(-1);
+            continue;
+        }
+        int32_t slot = 2 * m.Gap;
+        if (command == TOOLBAR_SEPARATOR)
+            slot += m.SeparatorWidth;
+        else if (IsToolbarCombo(command))
+            slot += std::max(GetComboWidth(toolbar, command), 2 * m.ButtonStep);
+        else
+            slot += m.ButtonStep + (IsSplitButtonCommand(command) ? m.SeparatorWidth : 0);
+        slots.push_back(slot);
+    }
+    // The bars' fit rule: an item fits when x + slot is below the width, or starts a row.
+    auto rowsAt = [&](int32_t width) {
+        int32_t x = 1, used = 1;
+        bool first = true;
+        for (const int32_t slot : slots) {
+            if (slot < 0) {
+                x = 1, ++used, first = true;
+                continue;
+            }
+            if (!first && x + slot >= width) x = 1, ++used;
+            x += slot - m.Gap;
+            first = false;
+        }
+        return used;
+    };
+    int32_t low = GetBarMinWidth(toolbar), high = low;
+    for (const int32_t slot : slots)
+        high += std::max(slot, 0);
+    if (rowsAt(high) > rows) return high;
+    while (low < high) {
+        const int32_t mid = low + (high - low) / 2;
+        if (rowsAt(mid) <= rows)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return low;
+}
+
 void SetComboWidth(TToolbarSettings& settings, int32_t toolbar, int32_t command, int32_t width) {
     if (!ValidToolbar(toolbar)) return;
     const int32_t storedId = StoredIdOf(toolbar);

@@ -116,6 +116,8 @@ struct TToolbarLayout {
     int32_t GetSideBandWidth() const;
     int32_t GetSideRows(int32_t toolbar) const;
     int32_t GetComboWidth(int32_t toolbar, int32_t command) const;
+    // The narrowest top-band width at which the toolbar's commands fit in `rows` rows.
+    int32_t GetWidthForRows(int32_t toolbar, int32_t rows) const;
 };
 void SetComboWidth(TToolbarSettings& settings, int32_t toolbar, int32_t command, int32_t width);
 

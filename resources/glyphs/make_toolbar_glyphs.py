@@ -137,7 +137,8 @@ def arrow(direction, ink=BLACK):
     g = blank()
     for i in range(7):
         a, b = 12 - i, 12 + i
-        pos = 8 + i if direction in ('right', 'down') else 15 - i
+        # column (or row) pos is 2i + 1 pixels tall: the tip is where i is 0
+        pos = 15 - i if direction in ('right', 'down') else 8 + i
         if direction in ('left', 'right'):
             rect(g, pos, a, pos, b, ink)
         else:

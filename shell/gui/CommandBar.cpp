@@ -1,24 +1,34 @@
 #include "shell/gui/CommandBar.h"
 
+#include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
+#include "engine/model/FormatBrush.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/CommandData.h"
 #include "shell/CommandParams.h"
 #include "shell/Main.h"
 #include "shell/ToolbarManager.h"
+#include "shell/gui/CommandBarWindows.h"
+#include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -38,7 +48,7 @@ TRgb FromSettingsColor(uint32_t color) {
             static_cast<int32_t>(color >> 16 & 0xFF)};
 }
 
-QMenu* openDropDownMenu = nullptr;
+const char* const DragMimeType = "application/x-velmoran-toolbar-control";
 
 TCommandBarComboBox* FocusedCombo() {
     return dynamic_cast<TCommandBarComboBox*>(QApplication::focusWidget());
@@ -62,7 +72,72 @@ QMenu* EmptyMenu(QWidget* owner) {
     return menu;
 }
 
+bool Customizing() {
+    return GetCommandManager().Customizing;
+}
+
+// Controls are dragged while the toolbars are customised on the bar being edited, and
+// always in the customise window's list of commands.
+bool Draggable(const TCommandBar* bar) {
+    if (!bar) return false;
+    if (bar->CommandListMode) return true;
+    const TCommandBar& main = const_cast<TCommandBar*>(bar)->MainBar();
+    TToolbarManager* manager = GetToolbarManager();
+    return Customizing() && main.Customizable && manager &&
+           manager->CustomizingCategory == main.Category;
+}
+
+QByteArray EncodeDrag(const TToolbarDrag& drag) {
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(drag.Category)
+        .arg(drag.ListIndex)
+        .arg(drag.Command)
+        .arg(drag.FromCommandList ? 1 : 0)
+        .toUtf8();
+}
+
+bool DecodeDrag(const QMimeData* data, TToolbarDrag& drag) {
+    if (!data || !data->hasFormat(DragMimeType)) return false;
+    const QStringList parts = QString::fromUtf8(data->data(DragMimeType)).split(' ');
+    if (parts.size() != 4) return false;
+    drag = {parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3] == "1"};
+    return true;
+}
+
+// Runs a drag of a control of the bar: the drop goes through the bar under the pointer,
+// and a control dropped off its bar leaves its list.
+void RunControlDrag(QWidget& control, TCommandBar& bar, int32_t command, int32_t listIndex) {
+    TToolbarDrag drag{bar.MainBar().Category, listIndex, command, bar.CommandListMode};
+    auto* data = new QMimeData;
+    data->setData(DragMimeType, EncodeDrag(drag));
+    auto* qdrag = new QDrag(&control);
+    qdrag->setMimeData(data);
+    qdrag->setPixmap(control.grab());
+    QPointer<TCommandBar> source = &bar;
+    const Qt::DropAction action = qdrag->exec(Qt::MoveAction);
+    bool overSource = false;
+    if (source) {
+        TCommandBar& main = source->MainBar();
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        for (QWidget* w = under; w && !overSource; w = w->parentWidget())
+            overSource = w == &main || w == main.OverflowBar();
+    }
+    EndButtonDrag(drag, action != Qt::IgnoreAction, overSource);
+}
+
+uint32_t ResolvedColor(int32_t color) {
+    if (color == UNDEFINED_VALUE) return NO_COLOR_BAR;
+    if (static_cast<uint32_t>(color) == kAutomaticColor)
+        return ColorManager() ? static_cast<uint32_t>(ColorManager()->Current()[crAutoText]) : 0u;
+    return static_cast<uint32_t>(color) & 0xFFFFFF;
+}
+
 } // namespace
+
+QMenu*& OpenDropDownMenu() {
+    static QMenu* menu = nullptr;
+    return menu;
+}
 
 // ---- the look ----
 
@@ -74,6 +149,8 @@ TToolbarLook& ToolbarLook() {
 void SetToolbarMetrics(int32_t spacing, int32_t buttonSize) {
     TToolbarLook& look = ToolbarLook();
     look.Metrics = ComputeToolbarMetrics(spacing, buttonSize, ScreenPixelsPerInch);
+    if (ScreenPixelsPerInch != ToolbarMetricsPixelsPerInch())
+        ScaleToolbarMetrics(ScreenPixelsPerInch);
     const std::span<const uint8_t> data = GetResourceData("TOOLBARIMAGES", "PNG");
     QImage strip = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG")
                        .convertToFormat(QImage::Format_RGB32);
@@ -109,12 +186,15 @@ void UpdateToolbarColors() {
     look.Brightness = settings.IconBrightness;
 }
 
-QImage DrawCommandGlyph(int32_t command) {
+QImage GlyphAt(int32_t index) {
     const TToolbarLook& look = ToolbarLook();
-    const int32_t index = GetGlyphIndex(command);
     const int32_t g = look.Metrics.GlyphSize;
     if (index <= 0 || look.Strip.isNull() || (index + 1) * g > look.Strip.width()) return {};
     return look.Strip.copy(index * g, 0, g, g);
+}
+
+QImage DrawCommandGlyph(int32_t command) {
+    return GlyphAt(GetGlyphIndex(command));
 }
 
 // ---- the facts of an update ----
@@ -125,22 +205,35 @@ TBarFacts GatherBarFacts(TDoc* doc) {
     TCommandManager& commands = GetCommandManager();
     facts.Customizing = commands.Customizing;
     facts.FormatBrush = commands.MainFormMode == mmFormatBrush;
+    const TFormatBrushState& brush = FormatBrushState();
+    const int32_t highlight =
+        facts.FormatBrush ? brush.CharFormat[cfHighlight] : Options().Internal.HiliteCol;
+    facts.HighlightColor = highlight == AUTOMATIC_COLOR ? NO_COLOR_BAR : ResolvedColor(highlight);
+    facts.FontColor =
+        ResolvedColor(facts.FormatBrush ? brush.CharFormat[cfColor] : Options().Internal.FontCol);
     if (!doc) return facts;
     facts.Zoom = doc->Zoom;
     facts.ViewMode = doc->ViewMode;
     const bool rowEnd = doc->IsAtTableRowEnd();
     const TCharFormat& character = doc->SelectionCharFormat;
     const TParFormat& paragraph = doc->SelectionParFormat;
-    if (!rowEnd && character[cfFont] != UNDEFINED_VALUE && FontManager())
-        if (const TRegFont* font = FontManager()->GetRegFont(character[cfFont]))
+    // In Format Brush mode the boxes show what the brush carries.
+    const TCharFormat& shown = facts.FormatBrush ? brush.CharFormat : character;
+    const bool fromSelection = facts.FormatBrush || !rowEnd;
+    if (fromSelection && shown[cfFont] != UNDEFINED_VALUE && FontManager())
+        if (const TRegFont* font = FontManager()->GetRegFont(shown[cfFont]))
             facts.FontName = font->GetName();
-    if (!rowEnd && character[cfSize] != UNDEFINED_VALUE) facts.SizeHalfPoints = character[cfSize];
+    if (fromSelection && shown[cfSize] != UNDEFINED_VALUE) facts.SizeHalfPoints = shown[cfSize];
     if (doc->Styles) {
         doc->Styles->GetDisplayNames(facts.StyleNames);
         const int32_t style = paragraph[paStyle];
-        if (!rowEnd && style != UNDEFINED_VALUE)
+        if (facts.FormatBrush) {
+            for (const auto& entry : facts.StyleNames)
+                if (entry.first == brush.StyleName) facts.StyleName = brush.StyleName;
+        } else if (!rowEnd && style != UNDEFINED_VALUE) {
             for (const auto& [name, index] : facts.StyleNames)
                 if (index == style) facts.StyleName = name;
+        }
     }
     facts.OutlineLevel = paragraph[paOutlineLevel];
     auto undoName = [doc](int32_t index) -> std::string {
@@ -193,7 +286,11 @@ void TCommandBarButton::paintEvent(QPaintEvent*) {
     QImage face(width(), height(), QImage::Format_RGB32);
     face.fill(Qt::white);
     if (IsArrowPart || Command == TOOLBAR_SEPARATOR || GlyphIndex > 0) {
-        const QImage glyph = DrawCommandGlyph(IsArrowPart ? ARROW_PART_GLYPH : Command);
+        // The glyph index rules: the band's scroll buttons show up and down arrows in a side
+        // band under the commands of left and right.
+        const QImage glyph = IsArrowPart || GlyphIndex <= 0
+                                 ? DrawCommandGlyph(IsArrowPart ? ARROW_PART_GLYPH : Command)
+                                 : GlyphAt(GlyphIndex);
         QPainter facePainter(&face);
         facePainter.drawImage((width() - glyph.width()) / 2, (height() - glyph.height()) / 2,
                               glyph);
@@ -215,12 +312,47 @@ void TCommandBarButton::paintEvent(QPaintEvent*) {
         }
     }
     painter.drawImage(0, 0, face);
+    const bool customizing = GetCommandManager().Customizing;
+    if ((Command == 704 || Command == 705) && !IsArrowPart && isEnabled() && !customizing) {
+        // The colour the button applies, in a bar under the glyph.
+        const int32_t g = look.Metrics.GlyphSize;
+        const int32_t left = (width() - g) / 2, top = (height() - g) / 2;
+        const QRect bar(left + (2 * g + 12) / 24, top + (18 * g + 12) / 24,
+                        (22 * g + 12) / 24 - (2 * g + 12) / 24,
+                        (22 * g + 12) / 24 - (18 * g + 12) / 24);
+        if (BarColor == NO_COLOR_BAR) {
+            for (int32_t y = bar.top(); y <= bar.bottom(); y += 2)
+                for (int32_t x = bar.left(); x <= bar.right(); x += 2)
+                    painter.fillRect(QRect(x, y, 2, 2).intersected(bar),
+                                     ((x - bar.left()) / 2 + (y - bar.top()) / 2) % 2
+                                         ? QColor(200, 223, 247)
+                                         : QColor(Qt::white));
+        } else {
+            painter.fillRect(bar,
+                             QColor(BarColor & 0xFF, BarColor >> 8 & 0xFF, BarColor >> 16 & 0xFF));
+        }
+        painter.setPen(QColor(226, 226, 226));
+        painter.drawRect(bar.adjusted(-1, -1, 0, 0));
+    }
+    const bool brushFrames = BrushFrame && !IsArrowPart && !customizing;
+    if (brushFrames) {
+        painter.setPen(Qt::red);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
     if (!Framed) return;
-    QColor border = GreyFrame ? QColor(176, 176, 176) : ToColor(look.Tint);
-    if (Pressed && buttonLook.Hot)
+    QWidget* grabber = QWidget::mouseGrabber();
+    const bool holdsCapture = grabber == this;
+    const bool dragged = Dragged || (SplitPartner && SplitPartner->Dragged);
+    QColor border;
+    if (holdsCapture || dragged)
         border = QColor(0, 0, 139);
-    else if (buttonLook.Enabled && buttonLook.Hot)
+    else if (buttonLook.Enabled && buttonLook.Hot && !grabber)
         border = QColor(128, 128, 255);
+    else if (brushFrames)
+        return;
+    else
+        border = GreyFrame ? QColor(176, 176, 176) : ToColor(look.Tint);
     painter.setPen(border);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (Pressed && buttonLook.Hot) {
@@ -232,19 +364,41 @@ void TCommandBarButton::paintEvent(QPaintEvent*) {
 void TCommandBarButton::enterEvent(QEnterEvent*) {
     if (IsMenuModeActive()) return;
     Hot = true;
+    if (TCommandBar* bar = Bar(); bar && !IsArrowPart) bar->StartHintTimer(this);
     update();
 }
 
 void TCommandBarButton::leaveEvent(QEvent*) {
     if (IsMenuModeActive()) return;
     Hot = false;
+    HideRichHint(Bar());
     update();
 }
 
 void TCommandBarButton::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton || event->type() == QEvent::MouseButtonDblClick)
+        return QWidget::mousePressEvent(event);
     Pressed = true;
+    pressAt_ = event->pos();
+    HideRichHint(Bar());
     update();
+}
+
+void TCommandBarButton::mouseMoveEvent(QMouseEvent* event) {
+    TCommandBar* bar = Bar();
+    if (!Pressed || !(event->buttons() & Qt::LeftButton) || !Draggable(bar) ||
+        (event->pos() - pressAt_).manhattanLength() < QApplication::startDragDistance())
+        return QWidget::mouseMoveEvent(event);
+    // Dragged while customising: shown down (with its partner) until the drag ends.
+    Pressed = false;
+    QPointer<TCommandBarButton> self = this;
+    QPointer<TCommandBarButton> partner = SplitPartner;
+    Dragged = true;
+    SetDown(true);
+    if (partner) partner->Dragged = true, partner->SetDown(true);
+    RunControlDrag(*this, *bar, Command, ListIndex);
+    for (TCommandBarButton* b : {self.data(), partner.data()})
+        if (b) b->Dragged = false, b->SetDown(false);
 }
 
 void TCommandBarButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -252,16 +406,35 @@ void TCommandBarButton::mouseReleaseEvent(QMouseEvent* event) {
     Pressed = false;
     update();
     if (event->button() != Qt::LeftButton || !wasPressed || !rect().contains(event->pos())) return;
+    TCommandBar* bar = Bar();
+    if (GetCommandManager().Customizing) {
+        // A click while customising only selects the bar for editing.
+        if (bar && bar->MainBar().OnBarClick) bar->MainBar().OnBarClick(bar->MainBar());
+        return;
+    }
     if (DropDownMenu) return OpenDropDown();
+    QPointer<TCommandBarButton> self = this;
     if (OnClick) OnClick(*this);
+    if (self && bar && underMouse() && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        bar->StartHintTimer(this);
+}
+
+bool TCommandBarButton::event(QEvent* event) {
+    // While the long hint serves the bar the short one stays away.
+    if (event->type() == QEvent::ToolTip)
+        if (const TCommandBarExtHintWindow* tip = TCommandBarExtHintWindow::Instance(false);
+            tip && tip->isVisible() && Bar() && tip->Bar == Bar())
+            return true;
+    return QWidget::event(event);
 }
 
 void TCommandBarButton::OpenDropDown() {
     if (GetCommandManager().Customizing) return;
-    openDropDownMenu = DropDownMenu;
+    if (TCommandBar* bar = Bar()) HideRichHint(bar);
+    OpenDropDownMenu() = DropDownMenu;
     Hot = true;
     DropDownMenu->exec(mapToGlobal(QPoint(0, height())));
-    openDropDownMenu = nullptr;
+    OpenDropDownMenu() = nullptr;
     Hot = false;
     update();
 }
@@ -290,6 +463,150 @@ TCommandBarComboBox::TCommandBarComboBox(QWidget* parent, int32_t command)
         connect(edit, &QLineEdit::textEdited, this, [this] { UserChanged = true; });
 }
 
+void TCommandBarComboBox::AddPreview() {
+    if (Preview || (Command != STYLE_COMBO && Command != FONT_COMBO && Command != SIZE_COMBO))
+        return;
+    const TCommandBarWindowMetrics& m = CommandBarWindowMetrics();
+    int32_t width = m.FontPreviewWidth, height = m.FontPreviewHeight;
+    if (Command == STYLE_COMBO) {
+        width = m.StylePreviewWidth;
+        height = m.StylePreviewHeight;
+    } else if (Command == SIZE_COMBO) {
+        width = m.SizePreviewWidth;
+        height = std::min(25, std::max(count(), 1)) * view()->sizeHintForRow(0) + 2;
+    }
+    previewSize_ = QSize(width, height);
+    Preview = new TComboBoxHint(
+        *this,
+        [this](QPainter& painter, const QRect& rect, int32_t index) {
+            PaintPreview(painter, rect, index);
+        },
+        height, width);
+}
+
+void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int32_t index) {
+    painter.fillRect(rect, palette().base());
+    if (index < 0 || index >= count()) return;
+    const TBarFacts facts = GatherBarFacts(GetActiveDocument());
+    QFont font = this->font();
+    QString text = itemText(index);
+    if (Command == FONT_COMBO) {
+        // The highlighted font at the current size; small or mixed sizes preview at 16 pt.
+        font = QFont(text);
+        const double points = facts.SizeHalfPoints / 2.0;
+        font.setPointSizeF(facts.SizeHalfPoints == 0 || points < 17 ? 16 : points);
+        // The selected text shows in the font; without a selection, the font's name.
+        if (facts.Document && facts.Document->HasSelection() && facts.Document->Selection) {
+            const QString selected =
+                QString::fromStdU16String(
+                    facts.Document->GetRangeTextW(facts.Document->Selection->GetItem(0), 0))
+                    .trimmed();
+            if (!selected.isEmpty()) text = selected;
+        }
+    } else if (Command == SIZE_COMBO) {
+        if (!facts.FontName.empty()) font = QFont(QString::fromStdString(facts.FontName));
+        font.setPointSizeF(std::min(72.0, itemData(index).toInt() / 2.0));
+    } else if (Command == STYLE_COMBO && facts.Document && facts.Document->Styles) {
+        // The style's name in the style's own font, as large as the window holds.
+        if (const TStyle* style = facts.Document->Styles->Get(itemData(index).toInt())) {
+            TCharFormat character;
+            TParFormat paragraph;
+            style->ResolveFormat(&character, &paragraph, 0);
+            if (FontManager() && character[cfFont] != UNDEFINED_VALUE)
+                if (const TRegFont* regFont = FontManager()->GetRegFont(character[cfFont]))
+                    font = QFont(QString::fromStdString(regFont->GetName()));
+            if (character[cfSize] > 0) font.setPointSizeF(character[cfSize] / 2.0);
+            font.setBold(character[cfBold] == 1);
+            font.setItalic(character[cfItalic] == 1);
+            if (QFontMetrics(font).height() > rect.height() - 4)
+                font.setPixelSize(std::max(6, rect.height() - 8));
+        }
+    }
+    // The window grows to its content plus 20 pixels each way, never below its first size
+    // and never past the screen; the text is shortened to what then fits.
+    if (Preview) {
+        const QSize content = QFontMetrics(font).size(Qt::TextSingleLine, text);
+        const int32_t screenWidth = screen() ? screen()->availableGeometry().width() : 1920;
+        const int32_t w = std::clamp(content.width() + 40, previewSize_.width(),
+                                     std::max(previewSize_.width(), screenWidth));
+        const int32_t h = std::max(content.height() + 40, previewSize_.height());
+        if (w != Preview->HintWidth || h != Preview->HintHeight) {
+            Preview->HintWidth = w;
+            Preview->HintHeight = h;
+            QTimer::singleShot(0, Preview, [hint = Preview] {
+                if (hint->isVisible()) hint->ShowHint();
+            });
+        }
+    }
+    painter.setFont(font);
+    painter.setPen(palette().text().color());
+    text = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width() - 4);
+    painter.setClipRect(rect);
+    painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+void TCommandBarComboBox::showPopup() {
+    auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
+    HideRichHint(bar);
+    if (bar && bar->IsOverflowBar) {
+        // In an overflow window: the window comes to the top with its banner, and is nudged
+        // so that the list is placed anew.
+        QWidget* overflow = window();
+        overflow->raise();
+        if (auto* banner = TCommandBarCatHintWindow::Instance(false);
+            banner && banner->Bar == bar->OwnerBar && banner->isVisible())
+            banner->raise();
+        if (lineEdit()) lineEdit()->setFocus();
+        overflow->resize(overflow->width() + 1, overflow->height());
+        overflow->resize(overflow->width() - 1, overflow->height());
+    }
+    TAdvComboBox::showPopup();
+}
+
+void TCommandBarComboBox::enterEvent(QEnterEvent* event) {
+    if (!IsMenuModeActive() && !DroppedDown())
+        if (auto* bar = dynamic_cast<TCommandBar*>(parentWidget())) bar->StartHintTimer(this);
+    TAdvComboBox::enterEvent(event);
+}
+
+void TCommandBarComboBox::leaveEvent(QEvent* event) {
+    if (!IsMenuModeActive()) HideRichHint(dynamic_cast<TCommandBar*>(parentWidget()));
+    TAdvComboBox::leaveEvent(event);
+}
+
+void TCommandBarComboBox::mousePressEvent(QMouseEvent* event) {
+    auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
+    if (bar && Draggable(bar) && event->button() == Qt::LeftButton) {
+        dragFrom_ = event->pos();
+        if (bar->MainBar().OnBarClick) bar->MainBar().OnBarClick(bar->MainBar());
+        return;
+    }
+    if (bar && bar->IsOverflowBar) {
+        // A box in an overflow window: the window comes to the top with its banner.
+        window()->raise();
+        if (auto* banner = TCommandBarCatHintWindow::Instance(false);
+            banner && banner->Bar == bar->OwnerBar && banner->isVisible())
+            banner->raise();
+    }
+    TAdvComboBox::mousePressEvent(event);
+}
+
+void TCommandBarComboBox::mouseMoveEvent(QMouseEvent* event) {
+    auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
+    if (!bar || !Draggable(bar) || !(event->buttons() & Qt::LeftButton) ||
+        (event->pos() - dragFrom_).manhattanLength() < QApplication::startDragDistance())
+        return TAdvComboBox::mouseMoveEvent(event);
+    // The dragged box takes the highlight colours until the drag ends.
+    QPointer<TCommandBarComboBox> self = this;
+    const QPalette normal = palette();
+    QPalette dragged = normal;
+    dragged.setColor(QPalette::Base, normal.color(QPalette::Highlight));
+    dragged.setColor(QPalette::Text, normal.color(QPalette::HighlightedText));
+    setPalette(dragged);
+    RunControlDrag(*this, *bar, Command, ListIndex);
+    if (self) setPalette(normal);
+}
+
 void TCommandBarComboBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         Apply();
@@ -306,7 +623,11 @@ void TCommandBarComboBox::SetShownText(const std::string& text) {
     UserChanged = false;
     const QString shown = QString::fromStdString(text);
     if (isEditable()) {
-        if (lineEdit()->text() != shown) lineEdit()->setText(shown);
+        QLineEdit* edit = lineEdit();
+        if (edit->text() != shown) edit->setText(shown);
+        // setText leaves the cursor at the end, which scrolls a name wider than the box so
+        // that only its end shows; a box the user is not typing into shows the start.
+        if (!edit->hasFocus()) edit->setCursorPosition(0);
     } else {
         setCurrentIndex(findText(shown));
     }
@@ -440,13 +761,28 @@ QWidget* TCommandBar::AddControl(int32_t command, int32_t index, int32_t x, int3
     if (IsToolbarCombo(command)) {
         auto* combo = new TCommandBarComboBox(this, command);
         combo->ListIndex = index;
+        combo->DesignedLeft = x;
         int32_t width = 0;
         if (TToolbarManager* manager = GetToolbarManager())
             width = manager->ActiveLayout().GetComboWidth(Category, command);
+        const std::string hint =
+            GetCommandManager().GetHint(command, !AdvancedTooltips, true, false);
+        if ((Customizing() && MainBar().Customizable) || (flags & cbCommandList)) {
+            // While customising a box is only a picture of itself: its name, selected.
+            combo->setEditable(false);
+            combo->clear();
+            combo->addItem(
+                QString::fromStdString(GetCommandManager().GetHint(command, false, true, false)));
+            combo->setCurrentIndex(0);
+            if (flags & cbCommandList)
+                width = combo->fontMetrics().horizontalAdvance(combo->itemText(0)) +
+                        combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 10;
+        } else {
+            combo->AddPreview();
+        }
         combo->setGeometry(x, top + (m.ButtonStep - combo->sizeHint().height()) / 2,
                            std::max(width, 2 * m.ButtonStep), combo->sizeHint().height());
-        combo->setToolTip(
-            QString::fromStdString(GetCommandManager().GetHint(command, true, true, false)));
+        combo->setToolTip(QString::fromStdString(hint));
         combo->show();
         return combo;
     }
@@ -475,6 +811,7 @@ void TCommandBar::AddSplitArrow(TCommandBarButton& main, int32_t x, int32_t top)
     arrow->Command = main.Command;
     arrow->ListIndex = main.ListIndex;
     arrow->IsArrowPart = true;
+    arrow->DesignedLeft = x;
     arrow->GlyphIndex = std::max(0, GetGlyphIndex(ARROW_PART_GLYPH));
     arrow->setGeometry(x, top, m.SeparatorWidth, m.ButtonStep);
     // The drop-down menus of these commands come with their own builders; until then each
@@ -488,8 +825,13 @@ void TCommandBar::AddSplitArrow(TCommandBarButton& main, int32_t x, int32_t top)
 
 void TCommandBar::BuildButtons(const std::vector<int32_t>& commands, size_t first, uint32_t flags,
                                int32_t category, int32_t rows, int32_t widthLimit) {
+    HideRichHint(this);
     ClearControls();
     Category = category;
+    CommandListMode = (flags & cbCommandList) != 0;
+    setAcceptDrops(Customizable || CommandListMode || IsOverflowBar);
+    // The row handle of a side bar being edited shows its sizing cursor as the pointer moves.
+    setMouseTracking(SideBar && !IsOverflowBar && AcceptsDrops());
     const TToolbarMetrics& m = ToolbarLook().Metrics;
     const bool topOverflowBar = IsOverflowBar && !SideBar;
     const int32_t top0 = topOverflowBar ? 0 : m.Gap + 1;
@@ -526,9 +868,20 @@ void TCommandBar::BuildButtons(const std::vector<int32_t>& commands, size_t firs
             }
             break;
         }
-        if (command != TOOLBAR_ROW_BREAK)
-            AddControl(command, static_cast<int32_t>(i), x + m.Gap,
-                       top0 + row * (m.ButtonStep + m.Gap), flags);
+        const int32_t top = top0 + row * (m.ButtonStep + m.Gap);
+        if (command == TOOLBAR_ROW_BREAK) {
+            // A mark that only customising shows, as wide as the rest of its row allows;
+            // the next item starts a new row.
+            QWidget* mark = AddControl(command, static_cast<int32_t>(i), x + m.Gap, top, flags);
+            mark->resize(std::clamp(widthLimit - x - 2 * m.Gap, 1, m.ButtonStep), mark->height());
+            mark->setVisible(Customizing());
+            if (row + 1 < rows)
+                x = 1, ++row, firstInRow = true;
+            else
+                x = widthLimit, firstInRow = false;
+            continue;
+        }
+        AddControl(command, static_cast<int32_t>(i), x + m.Gap, top, flags);
         x += slot - m.Gap;
         firstInRow = false;
     }
@@ -536,20 +889,44 @@ void TCommandBar::BuildButtons(const std::vector<int32_t>& commands, size_t firs
     const bool rest = i < commands.size() && commands[i] != 0;
     if (HasOverflow) {
         if (!overflowWindow_) {
-            overflowWindow_ = std::make_unique<QWidget>(
-                nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-            overflowWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
-            overflowBar_ = new TCommandBar(overflowWindow_.get(), true);
-            overflowBar_->OwnerBar = this;
+            overflowWindow_ = std::make_unique<TExtCommandBarForm>(*this);
+            overflowBar_ = overflowWindow_->Bar;
         }
+        TToolbarManager* manager = GetToolbarManager();
+        const bool banners = manager && manager->GetActiveSettings().Banners;
         overflowBar_->SideBar = SideBar;
         overflowBar_->Customizable = Customizable;
         overflowBar_->AdvancedTooltips = AdvancedTooltips;
-        overflowBar_->BorderBits = SideBar ? 7 : 3 | 8;
-        if (rest)
-            overflowBar_->BuildButtons(commands, i, 0, category, INT32_MAX, widthLimit);
-        else if (category != 29)
+        overflowBar_->OnBarClick = OnBarClick;
+        // The banner closes the window below, except on the classic toolbar, which has none.
+        const bool bannerBelow = banners && Options().View.ToolbarStyle != 1;
+        overflowBar_->BorderBits = static_cast<uint8_t>((SideBar ? 7 : 3) | (bannerBelow ? 0 : 8));
+        if (rest) {
+            int32_t overflowWidth = widthLimit, overflowRows = INT32_MAX;
+            if (SideBar && manager) {
+                const TToolbarLayout layout = manager->ActiveLayout();
+                overflowWidth = layout.GetBarDefaultWidth(category);
+            }
+            overflowBar_->BuildButtons(commands, i, 0, category, overflowRows, overflowWidth);
+            if (SideBar) {
+                // Only as wide as its widest row, or its banner.
+                int32_t widest = 0;
+                for (QObject* child : overflowBar_->children())
+                    if (auto* w = qobject_cast<QWidget*>(child))
+                        widest = std::max(widest, w->geometry().right() + 1);
+                widest += m.Gap + 1;
+                if (banners) {
+                    const QFontMetrics metrics(overflowBar_->font());
+                    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(
+                                                  CommandCategoryName(category, true))) +
+                                                  30);
+                }
+                overflowBar_->resize(std::min(widest, overflowBar_->width()),
+                                     overflowBar_->height());
+            }
+        } else if (category != 29 || !overflowBar_->children().isEmpty()) {
             overflowBar_->BuildButtons({}, 0, 0, category, INT32_MAX, widthLimit);
+        }
         overflowWindow_->resize(overflowBar_->size());
     }
     if (!(flags & cbKeepSize)) {
@@ -576,9 +953,29 @@ QWidget* TCommandBar::FindControl(int32_t command) const {
 
 void TCommandBar::UpdateButtons(const TBarFacts& facts) {
     TCommandManager& commands = GetCommandManager();
+    if (facts.FormatBrush != brushFrames_) {
+        // The red frames around the brush's boxes are the bar's to paint.
+        brushFrames_ = facts.FormatBrush;
+        update();
+    }
     for (QObject* child : children()) {
         if (auto* button = dynamic_cast<TCommandBarButton*>(child)) {
             if (button->Command == TOOLBAR_SEPARATOR) continue;
+            if (button->Command == TOOLBAR_ROW_BREAK) {
+                // Seen only while customising, as wide as the rest of its row allows.
+                button->setVisible(facts.Customizing);
+                continue;
+            }
+            const uint32_t barColor = button->Command == 704   ? facts.HighlightColor
+                                      : button->Command == 705 ? facts.FontColor
+                                                               : NO_COLOR_BAR;
+            const bool brushFrame = facts.FormatBrush && IsFormatBrushCommand(button->Command);
+            if (brushFrame != button->BrushFrame || barColor != button->BarColor) {
+                button->BrushFrame = brushFrame;
+                button->BarColor = barColor;
+                ++TCommandBarButton::RepaintCount();
+                button->update();
+            }
             const bool enabled = facts.Customizing ||
                                  (button->Command == 1260 && button->IsArrowPart) ||
                                  commands.IsEnabled(button->Command);
@@ -609,39 +1006,132 @@ void TCommandBar::UpdateButtons(const TBarFacts& facts) {
 
 // ---- overflow ----
 
+namespace {
+
+// While overflow windows are open, a click anywhere but on the bars, their windows or a menu
+// they opened closes them (the document window takes the mouse).
+class TOverflowClickWatch : public QObject {
+public:
+    std::vector<QPointer<TCommandBar>> Open;
+
+    void Add(TCommandBar& bar) {
+        if (Open.empty()) qApp->installEventFilter(this);
+        Open.emplace_back(&bar);
+    }
+    void Remove(TCommandBar& bar) {
+        std::erase_if(Open, [&](const QPointer<TCommandBar>& p) { return !p || p == &bar; });
+        if (Open.empty()) qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || OnTheBars(*widget)) return false;
+        const std::vector<QPointer<TCommandBar>> open = Open;
+        for (const QPointer<TCommandBar>& bar : open)
+            if (bar) bar->CloseOverflow();
+        return false;
+    }
+
+private:
+    static bool OnTheBars(QWidget& widget) {
+        if (qobject_cast<QMenu*>(widget.window())) return true;
+        for (QWidget* w = &widget; w; w = w->parentWidget())
+            if (dynamic_cast<TCommandBar*>(w) || dynamic_cast<TExtCommandBarForm*>(w) ||
+                dynamic_cast<TCommandBarCatHintWindow*>(w) ||
+                dynamic_cast<TCommandBarExtHintWindow*>(w))
+                return true;
+        return false;
+    }
+};
+
+TOverflowClickWatch& OverflowClickWatch() {
+    static TOverflowClickWatch* watch = new TOverflowClickWatch; // lives with the program
+    return *watch;
+}
+
+} // namespace
+
+std::function<bool()>& TCommandBar::ApplicationActive() {
+    // A modal dialog leaves the main window disabled: the bars stay quiet under it.
+    static std::function<bool()> active = [] {
+        return QGuiApplication::applicationState() == Qt::ApplicationActive &&
+               !QApplication::activeModalWidget();
+    };
+    return active;
+}
+
 void TCommandBar::OpenOverflow() {
     if (!overflowWindow_ || OverflowOpen) return;
+    TToolbarManager* manager = GetToolbarManager();
+    const bool banners = manager && manager->GetActiveSettings().Banners;
+    const bool classic = Options().View.ToolbarStyle == 1;
+    const bool empty = overflowBar_->children().isEmpty();
     OverflowOpen = true;
-    QPoint at = mapToGlobal(QPoint(0, height() - 1));
-    if (SideBar)
-        at = OpensLeft ? mapToGlobal(QPoint(1 - overflowBar_->width(), 0))
-                       : mapToGlobal(QPoint(width() - 1, 0));
-    overflowWindow_->move(at);
-    overflowWindow_->resize(SideBar ? overflowBar_->width() : width(), overflowBar_->height());
+    OverflowClickWatch().Add(*this);
+    const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    QRect r;
+    if (SideBar) {
+        int32_t w = overflowBar_->width();
+        if (empty && banners)
+            w = QFontMetrics(TCommandBarCatHintWindow::Instance(true)->font())
+                    .horizontalAdvance(
+                        QString::fromStdString(CommandCategoryName(Category, true))) +
+                50;
+        const int32_t h = overflowBar_->height();
+        const QPoint barTop = mapToGlobal(QPoint(0, 0));
+        const int32_t x = OpensLeft ? barTop.x() + 1 - w : barTop.x() + width() - 1;
+        const int32_t lowest = work.bottom() - h - 30 - (banners ? 30 : 0);
+        r = QRect(x, std::min(barTop.y(), lowest), w, h);
+    } else {
+        // Directly below the bar, as wide as it; the Document Bar's a pixel higher.
+        const int32_t up = Category == TOOLBAR_DOCUMENT_BAR && !empty ? 1 : 0;
+        r = QRect(mapToGlobal(QPoint(0, height() - up)), QSize(width(), overflowBar_->height()));
+    }
+    overflowWindow_->setGeometry(r);
+    overflowBar_->resize(r.size());
     overflowWindow_->show();
-    update();
+    if (!SideBar) update(rect().adjusted(0, height() - 1, 0, 0));
+    if (banners && !classic) TCommandBarCatHintWindow::Instance(true)->ShowFor(*this, r);
+    EnsureTimer();
 }
 
 void TCommandBar::CloseOverflow() {
     if (!OverflowOpen) return;
     OverflowOpen = false;
+    OverflowClickWatch().Remove(*this);
+    if (auto* banner = TCommandBarCatHintWindow::Instance(false)) banner->HideFor(*this);
     if (overflowWindow_) overflowWindow_->hide();
+    HideRichHint(this);
     enterTick_ = leaveTick_ = 0;
-    update();
+    if (!SideBar) update(rect().adjusted(0, height() - 1, 0, 0));
     StopTimerWhenIdle();
 }
 
 void TCommandBar::PollHover(uint32_t tick, bool overBar, bool overOverflow) {
-    if (!HasOverflow || !isVisible() || !overflowBar_ || overflowBar_->children().isEmpty()) {
+    TToolbarManager* manager = GetToolbarManager();
+    const bool banners = manager && manager->GetActiveSettings().Banners;
+    const bool nothingToShow = !overflowBar_ || (overflowBar_->children().isEmpty() && !banners);
+    if (!HasOverflow || !isVisible() || nothingToShow || !ApplicationActive()()) {
         CloseOverflow();
+        return StopTimerWhenIdle();
+    }
+    if (GetCommandManager().Customizing) {
+        // The bar being edited keeps its overflow open; the others stay as they are.
+        if (manager && manager->CustomizingCategory == Category) OpenOverflow();
         return;
     }
-    if (GetCommandManager().Customizing) return;
+    const bool ownMenu =
+        OpenDropDownMenu() && (isAncestorOf(OpenDropDownMenu()->parentWidget()) ||
+                               overflowBar_->isAncestorOf(OpenDropDownMenu()->parentWidget()));
+    const bool menuMode = IsMenuModeActive() && !ownMenu;
     if (!overBar && !overOverflow) {
         enterTick_ = 0;
         if (!OverflowOpen) return StopTimerWhenIdle();
         if (QWidget::mouseGrabber()) return;
-        if (IsMenuModeActive() && !openDropDownMenu) return CloseOverflow();
+        if (overflowWindow_->isAncestorOf(QApplication::focusWidget())) return;
+        if (menuMode) return CloseOverflow();
         if (leaveTick_ == 0)
             leaveTick_ = tick;
         else if (tick - leaveTick_ > 200)
@@ -651,51 +1141,399 @@ void TCommandBar::PollHover(uint32_t tick, bool overBar, bool overOverflow) {
     leaveTick_ = 0;
     if (OverflowOpen) return;
     if (enterTick_ == 0) enterTick_ = tick;
-    if (tick - enterTick_ > 500 && (!IsMenuModeActive() || openDropDownMenu) &&
-        !QWidget::mouseGrabber())
+    TDoc* doc = GetActiveDocument();
+    const bool mouseOperation =
+        doc && doc->Window &&
+        (static_cast<TDocForm*>(doc->Window)->FState & kMouseOperationBits) != 0;
+    if (tick - enterTick_ > 500 && !menuMode && !QWidget::mouseGrabber() && !mouseOperation)
         OpenOverflow();
 }
+
+// ---- the advanced tooltip ----
+
+void TCommandBar::StartHintTimer(QWidget* control) {
+    TCommandBar& main = MainBar();
+    if (!main.AdvancedTooltips || QWidget::mouseGrabber() || !control) return;
+    int32_t command = 0;
+    if (auto* button = dynamic_cast<TCommandBarButton*>(control)) {
+        if (button->Command == TOOLBAR_SEPARATOR && !GetCommandManager().Customizing) return;
+        command = button->Command;
+    } else if (auto* combo = dynamic_cast<TCommandBarComboBox*>(control)) {
+        command = combo->Command;
+    }
+    if (command == 0) return;
+    hintControl_ = control;
+    hintCommand_ = command;
+    hintTick_ = std::max<uint32_t>(Ticks()(), 1);
+    EnsureTimer();
+}
+
+void TCommandBar::PollHint(uint32_t tick, bool overControl) {
+    TCommandBarExtHintWindow* tip = TCommandBarExtHintWindow::Instance(false);
+    if (tip && tip->isVisible() && tip->Bar == this) {
+        if (!hintControl_ || !overControl) HideRichHint(this);
+        return;
+    }
+    if (hintTick_ == 0 || tick - hintTick_ <= 3000) return;
+    if (!ApplicationActive()() || QWidget::mouseGrabber()) return;
+    if (IsMenuModeActive()) return HideRichHint(this);
+    if (!hintControl_ || !overControl) {
+        hintTick_ = 0;
+        return;
+    }
+    hintTick_ = 0;
+    TCommandBarExtHintWindow::Instance(true)->ShowFor(*this, hintCommand_, QCursor::pos());
+}
+
+// ---- the bar's timer ----
 
 bool TCommandBar::TimerRunning() const {
     return timerId_ != 0;
 }
 
 void TCommandBar::EnsureTimer() {
-    if (timerId_ == 0 && HasOverflow) timerId_ = startTimer(50);
+    if (timerId_ == 0) timerId_ = startTimer(50);
 }
 
 void TCommandBar::StopTimerWhenIdle() {
-    if (timerId_ != 0 && !OverflowOpen && enterTick_ == 0) {
-        killTimer(timerId_);
-        timerId_ = 0;
-    }
+    if (timerId_ == 0 || OverflowOpen || enterTick_ != 0 || hintTick_ != 0) return;
+    const TCommandBarExtHintWindow* tip = TCommandBarExtHintWindow::Instance(false);
+    if (tip && tip->isVisible() && tip->Bar == this) return;
+    if (underMouse() && HasOverflow) return;
+    killTimer(timerId_);
+    timerId_ = 0;
 }
 
 void TCommandBar::enterEvent(QEnterEvent*) {
-    EnsureTimer();
+    if (HasOverflow) EnsureTimer();
 }
 
 void TCommandBar::timerEvent(QTimerEvent* event) {
     if (event->timerId() != timerId_) return QWidget::timerEvent(event);
     const QPoint cursor = QCursor::pos();
+    const uint32_t tick = Ticks()();
     const bool overBar = rect().contains(mapFromGlobal(cursor));
-    const bool overOverflow = overflowWindow_ && overflowWindow_->isVisible() &&
-                              overflowWindow_->geometry().contains(cursor);
-    PollHover(Ticks()(), overBar, overOverflow);
+    const TCommandBarCatHintWindow* banner = TCommandBarCatHintWindow::Instance(false);
+    const bool overOverflow = (overflowWindow_ && overflowWindow_->isVisible() &&
+                               overflowWindow_->geometry().contains(cursor)) ||
+                              (banner && banner->isVisible() && banner->Bar == this &&
+                               banner->geometry().contains(cursor));
+    if (HasOverflow) PollHover(tick, overBar, overOverflow);
+    const bool overControl =
+        hintControl_ && hintControl_->rect().contains(hintControl_->mapFromGlobal(cursor));
+    PollHint(tick, overControl);
+    StopTimerWhenIdle();
 }
+
+// ---- painting ----
 
 void TCommandBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRect r = rect();
+    const bool customizing = GetCommandManager().Customizing;
     painter.fillRect(r, ToColor(ToolbarLook().Tint));
-    if (Accent && !GetCommandManager().Customizing)
-        painter.fillRect(QRect(r.left(), r.top(), r.width(), 4), QColor(112, 160, 224));
-    painter.setPen(QColor(160, 160, 160));
+    const int32_t band = SideBar ? (OpensLeft ? 2 : 1) : 0;
+    const bool accent = Accent && !customizing && !IsOverflowBar;
+    if (accent) {
+        // Four lines at the outer edge, fading from red toward pink.
+        for (int32_t k = 0; k < 4; ++k) {
+            painter.setPen(QColor(255, 128 + 127 * 5 * k / 16, 144 + 111 * 5 * k / 16));
+            if (band == 0)
+                painter.drawLine(r.left(), r.top() + k, r.right(), r.top() + k);
+            else if (band == 1)
+                painter.drawLine(r.left() + k, r.top(), r.left() + k, r.bottom());
+            else
+                painter.drawLine(r.right() - k, r.top(), r.right() - k, r.bottom());
+        }
+    }
+    painter.setPen(QColor(128, 128, 128));
     if (BorderBits & 1) painter.drawLine(r.topLeft(), r.bottomLeft());
     if (BorderBits & 2) painter.drawLine(r.topRight(), r.bottomRight());
-    if ((BorderBits & 4) && !Accent) painter.drawLine(r.topLeft(), r.topRight());
-    if ((BorderBits & 8) && !(OverflowOpen && !SideBar))
-        painter.drawLine(r.bottomLeft(), r.bottomRight());
+    if ((BorderBits & 4) && !(accent && band == 0)) painter.drawLine(r.topLeft(), r.topRight());
+    TToolbarManager* manager = GetToolbarManager();
+    const bool banners = manager && manager->GetActiveSettings().Banners;
+    const bool joined = !SideBar && OverflowOpen && overflowBar_ &&
+                        (!overflowBar_->children().isEmpty() || banners);
+    if ((BorderBits & 8) && !joined) painter.drawLine(r.bottomLeft(), r.bottomRight());
+
+    TCommandBar& main = MainBar();
+    if (customizing && main.Customizable && manager &&
+        manager->CustomizingCategory == main.Category) {
+        // The frame of the bar being edited: blue edges, red handles.
+        const QColor blue(0, 0, 255), red(255, 0, 0);
+        auto strip = [&](QRect area, const QColor& color) { painter.fillRect(area, color); };
+        const QRect in = r.adjusted(1, 1, -1, -1);
+        if (IsOverflowBar && SideBar) {
+            painter.setPen(blue);
+            painter.drawRect(r.adjusted(1, 1, -2, -2));
+            painter.drawRect(r.adjusted(2, 2, -3, -3));
+        } else if (SideBar) {
+            strip(QRect(in.left(), in.top(), in.width(), 2), blue);
+            strip(QRect(in.left(), in.bottom() - 1, in.width(), 2), red);
+            strip(QRect(in.left(), in.top(), 2, in.height()), OpensLeft ? red : blue);
+            strip(QRect(in.right() - 1, in.top(), 2, in.height()), OpensLeft ? blue : red);
+        } else if (!IsOverflowBar) {
+            const bool rightFixed = OpensLeft || Category == TOOLBAR_HELP;
+            strip(QRect(in.left(), in.top(), 2, in.height()), OpensLeft ? red : blue);
+            strip(QRect(in.right() - 1, in.top(), 2, in.height()), rightFixed ? blue : red);
+            strip(QRect(in.left(), in.top(), in.width(), 2), blue);
+            if (!(OverflowOpen && overflowBar_ && !overflowBar_->children().isEmpty()))
+                strip(QRect(in.left(), in.bottom() - 1, in.width(), 2), blue);
+        }
+    }
+    if (GetCommandManager().MainFormMode == mmFormatBrush && !customizing) {
+        painter.setPen(Qt::red);
+        for (QObject* child : children())
+            if (auto* combo = dynamic_cast<TCommandBarComboBox*>(child);
+                combo && combo->isVisible() && IsFormatBrushCommand(combo->Command)) {
+                painter.drawRect(combo->geometry().adjusted(-1, -1, 0, 0));
+                painter.drawRect(combo->geometry().adjusted(-2, -2, 1, 1));
+            }
+    }
+    if (dropMark_ >= 0) {
+        const TToolbarMetrics& m = ToolbarLook().Metrics;
+        painter.fillRect(QRect(dropMark_ - 1, dropMarkY_, 2, m.ButtonStep), Qt::black);
+    }
+    if (resizeLine_ >= 0) painter.fillRect(QRect(0, resizeLine_, width(), 2), Qt::black);
+}
+
+// ---- customising on the bars ----
+
+bool TCommandBar::AcceptsDrops() const {
+    TCommandBar& main = const_cast<TCommandBar*>(this)->MainBar();
+    TToolbarManager* manager = GetToolbarManager();
+    return GetCommandManager().Customizing && main.Customizable && manager &&
+           manager->CustomizingCategory == main.Category;
+}
+
+namespace {
+
+// The list index of a bar's first control, -1 when it has none.
+int32_t FirstListIndex(const TCommandBar* bar) {
+    int32_t first = INT32_MAX;
+    if (bar)
+        for (QObject* child : bar->children()) {
+            if (auto* b = dynamic_cast<TCommandBarButton*>(child); b && !b->IsArrowPart)
+                first = std::min(first, b->ListIndex);
+            if (auto* c = dynamic_cast<TCommandBarComboBox*>(child))
+                first = std::min(first, c->ListIndex);
+        }
+    return first == INT32_MAX ? -1 : first;
+}
+
+} // namespace
+
+TCommandBar::TDropPosition TCommandBar::FindDropPosition(QPoint at) const {
+    TDropPosition drop;
+    if (!rect().contains(at)) return drop;
+    const TToolbarMetrics& m = ToolbarLook().Metrics;
+    const int32_t step = m.ButtonStep + m.Gap;
+    const int32_t rows = std::max(RowsUsed, 1);
+    const int32_t row = std::clamp((at.y() - m.Gap) / step, 0, rows - 1);
+    const int32_t top0 = IsOverflowBar && !SideBar ? 0 : m.Gap + 1;
+    drop.MarkY = top0 + row * step;
+    // The nearest control of the row decides; ties go to the later one.
+    QWidget* nearest = nullptr;
+    int32_t nearestIndex = -1, best = INT32_MAX;
+    std::vector<std::pair<QWidget*, int32_t>> controls; // in list order
+    for (QObject* child : children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        int32_t index = -1;
+        if (auto* b = dynamic_cast<TCommandBarButton*>(child);
+            b && !b->IsArrowPart && !b->isHidden())
+            index = b->ListIndex;
+        else if (auto* c = dynamic_cast<TCommandBarComboBox*>(child))
+            index = c->ListIndex;
+        if (!w || index < 0) continue;
+        controls.emplace_back(w, index);
+        const int32_t centre = w->geometry().center().y();
+        if (centre < top0 + row * step || centre >= top0 + (row + 1) * step) continue;
+        const QRect g = w->geometry();
+        const int32_t distance = at.x() < g.left()    ? g.left() - at.x()
+                                 : at.x() > g.right() ? at.x() - g.right()
+                                                      : 0;
+        if (distance <= best) best = distance, nearest = w, nearestIndex = index;
+    }
+    if (!nearest) {
+        drop.Target = DROP_AT_END;
+        drop.MarkX = 1;
+        if (const int32_t first = FirstListIndex(overflowBar_); first >= 0) drop.Target = first;
+        return drop;
+    }
+    QRect g = nearest->geometry();
+    if (at.x() - g.left() < g.right() - at.x()) {
+        drop.Target = nearestIndex;
+        drop.MarkX = g.left() - m.Gap / 2;
+        return drop;
+    }
+    if (auto* b = dynamic_cast<TCommandBarButton*>(nearest); b && b->SplitPartner)
+        g = g.united(b->SplitPartner->geometry());
+    drop.MarkX = g.right() + 1 + m.Gap / 2;
+    drop.Target = DROP_AT_END;
+    int32_t next = INT32_MAX;
+    for (const auto& [w, index] : controls)
+        if (index > nearestIndex) next = std::min(next, index);
+    if (next != INT32_MAX)
+        drop.Target = next;
+    else if (const int32_t first = FirstListIndex(overflowBar_); first >= 0)
+        drop.Target = first;
+    return drop;
+}
+
+namespace {
+
+bool SameBar(const TCommandBar& bar, const TToolbarDrag& drag) {
+    return !drag.FromCommandList &&
+           const_cast<TCommandBar&>(bar).MainBar().Category == drag.Category;
+}
+
+// A move within the bar only counts when it changes the order.
+bool DropChangesOrder(const TCommandBar& bar, const TToolbarDrag& drag, int32_t target) {
+    if (target < 0) return false;
+    if (!SameBar(bar, drag)) return true;
+    return target != drag.ListIndex && target != drag.ListIndex + 1;
+}
+
+void RebuildToolbars() {
+    if (TToolbarManager* manager = GetToolbarManager()) manager->CustomizeChanged = true;
+    if (TToolbarManager* manager = GetToolbarManager(); manager && manager->RebuildToolbars)
+        manager->RebuildToolbars();
+}
+
+} // namespace
+
+bool DropOnBar(TCommandBar& bar, const TToolbarDrag& drag, int32_t target) {
+    TToolbarManager* manager = GetToolbarManager();
+    if (!manager || !DropChangesOrder(bar, drag, target)) return false;
+    TToolbarSettings& settings = manager->GetActiveSettings();
+    const int32_t category = bar.MainBar().Category;
+    bool changed = false;
+    if (SameBar(bar, drag)) {
+        changed = MoveToolbarCommand(settings, category, drag.ListIndex, target);
+    } else {
+        changed = InsertToolbarCommand(settings, category, drag.Command, target);
+        if (changed && !bar.SideBar) {
+            // A top bar grows to hold what it was given.
+            TToolbarLayout layout = manager->ActiveLayout();
+            const int32_t needed = layout.GetWidthForRows(category, settings.CommandRows);
+            if (layout.GetBarWidth(category) < needed) settings.BarWidths[category] = needed;
+        }
+    }
+    if (changed) RebuildToolbars();
+    return changed;
+}
+
+bool EndButtonDrag(const TToolbarDrag& drag, bool accepted, bool overSourceBar) {
+    if (accepted || drag.FromCommandList || overSourceBar) return false;
+    TToolbarManager* manager = GetToolbarManager();
+    if (!manager || !GetCommandManager().Customizing) return false;
+    if (!RemoveToolbarCommand(manager->GetActiveSettings(), drag.Category, drag.ListIndex))
+        return false;
+    RebuildToolbars();
+    return true;
+}
+
+void TCommandBar::dragEnterEvent(QDragEnterEvent* event) {
+    TToolbarDrag drag;
+    if (!DecodeDrag(event->mimeData(), drag)) return event->ignore();
+    event->acceptProposedAction();
+    dragMoveEvent(event); // an enter is a move too
+}
+
+void TCommandBar::dragMoveEvent(QDragMoveEvent* event) {
+    TToolbarDrag drag;
+    const bool known = DecodeDrag(event->mimeData(), drag);
+    const TDropPosition drop = FindDropPosition(event->position().toPoint());
+    const bool accepted = known && AcceptsDrops() && DropChangesOrder(*this, drag, drop.Target);
+    const int32_t mark = accepted ? drop.MarkX : -1;
+    if (mark != dropMark_ || drop.MarkY != dropMarkY_) {
+        dropMark_ = mark;
+        dropMarkY_ = drop.MarkY;
+        update();
+    }
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TCommandBar::dragLeaveEvent(QDragLeaveEvent*) {
+    dropMark_ = -1;
+    update();
+}
+
+void TCommandBar::dropEvent(QDropEvent* event) {
+    dropMark_ = -1;
+    update();
+    TToolbarDrag drag;
+    if (!DecodeDrag(event->mimeData(), drag) || !AcceptsDrops()) return event->ignore();
+    const TDropPosition drop = FindDropPosition(event->position().toPoint());
+    // The bar may be rebuilt by the drop: finish with the event first.
+    event->acceptProposedAction();
+    QTimer::singleShot(0, this, [self = QPointer<TCommandBar>(this), drag, target = drop.Target] {
+        if (self) DropOnBar(*self, drag, target);
+    });
+}
+
+bool TCommandBar::InRowHandle(QPoint at) const {
+    if (!SideBar || IsOverflowBar || !AcceptsDrops()) return false;
+    return QRect(3, height() - 3, width() - 6, 3).contains(at);
+}
+
+int32_t TCommandBar::RowsOfLine(int32_t line) const {
+    const TToolbarMetrics& m = ToolbarLook().Metrics;
+    const double step = m.ButtonStep + m.Gap;
+    return std::max(1, static_cast<int32_t>(std::lround((line + 2 - m.Gap) / step)));
+}
+
+void TCommandBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && InRowHandle(event->pos())) {
+        resizeOffset_ = height() - event->pos().y() - 3;
+        resizeLine_ = height() - 3;
+        grabMouse();
+        update();
+        return;
+    }
+    if (event->button() == Qt::LeftButton && MainBar().OnBarClick) MainBar().OnBarClick(MainBar());
+    QWidget::mousePressEvent(event);
+}
+
+void TCommandBar::mouseMoveEvent(QMouseEvent* event) {
+    if (resizeLine_ < 0) {
+        setCursor(InRowHandle(event->pos()) ? Qt::SizeVerCursor : Qt::ArrowCursor);
+        return QWidget::mouseMoveEvent(event);
+    }
+    const TToolbarMetrics& m = ToolbarLook().Metrics;
+    const double step = m.ButtonStep + m.Gap;
+    const int32_t rows = std::max(
+        1, static_cast<int32_t>(std::lround((event->pos().y() + resizeOffset_ - m.Gap) / step)));
+    const int32_t line = m.Gap + rows * static_cast<int32_t>(step) - 2;
+    if (RowsOfLine(resizeLine_) != rows || line != resizeLine_) {
+        resizeLine_ = line;
+        update();
+    }
+}
+
+void TCommandBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (resizeLine_ < 0) return QWidget::mouseReleaseEvent(event);
+    const int32_t rows = RowsOfLine(resizeLine_);
+    resizeLine_ = -1;
+    releaseMouse();
+    update();
+    if (TToolbarManager* manager = GetToolbarManager()) {
+        TToolbarSettings& settings = manager->GetActiveSettings();
+        settings.SideRows[static_cast<size_t>(Category)] = rows;
+        settings.Customized = true;
+        RebuildToolbars();
+    }
+}
+
+void TCommandBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!InRowHandle(event->pos())) return QWidget::mouseDoubleClickEvent(event);
+    if (TToolbarManager* manager = GetToolbarManager()) {
+        manager->GetActiveSettings().SideRows[static_cast<size_t>(Category)] = 0; // the default
+        RebuildToolbars();
+    }
 }
 
 } // namespace vel

@@ -25,6 +25,7 @@ namespace vel {
 
 class TCommandBar;
 class TDoc;
+class TExtCommandBarForm;
 
 // The process-wide look of the toolbars: metrics, the glyph strip at the glyph size, and
 // the background with its tint. Rebuilt by SetToolbarMetrics and UpdateToolbarColors.
@@ -41,8 +42,11 @@ void SetToolbarMetrics(int32_t spacing, int32_t buttonSize);
 void UpdateToolbarColors();
 // The command's glyph at the glyph size (empty when it has none).
 QImage DrawCommandGlyph(int32_t command);
+// Glyph `index` of the strip (empty for 0 and past the end).
+QImage GlyphAt(int32_t index);
 
 // What the bars show of the active document, gathered once per update.
+inline constexpr uint32_t NO_COLOR_BAR = 0x80000000u;
 struct TBarFacts {
     TDoc* Document = nullptr;
     bool Customizing = false;
@@ -50,6 +54,9 @@ struct TBarFacts {
     int32_t Zoom = 0, ViewMode = 0;
     std::string FontName, StyleName, UndoName, RedoName;
     int32_t SizeHalfPoints = 0; // 0 mixed or none
+    // The colours the Highlight and Font color buttons show under their glyphs, as the
+    // settings keep colours (0x00BBGGRR); NO_COLOR_BAR draws the checkerboard of "none".
+    uint32_t HighlightColor = 0, FontColor = 0;
     int32_t OutlineLevel = INT32_MIN;
     std::vector<std::pair<std::string, int32_t>> StyleNames; // sorted display names
 };
@@ -69,6 +76,12 @@ public:
     TCommandBarButton* SplitPartner = nullptr;
     QMenu* DropDownMenu = nullptr;
     int32_t DesignedLeft = 0;
+    // The colour bar under the glyph of Highlight and Font color (NO_COLOR_BAR: none).
+    uint32_t BarColor = NO_COLOR_BAR;
+    // Drawn with the Format Brush's two red frames.
+    bool BrushFrame = false;
+    // Being dragged while the toolbars are customised.
+    bool Dragged = false;
     std::function<void(TCommandBarButton&)> OnClick;
 
     void SetDown(bool down);
@@ -82,11 +95,14 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void OpenDropDown();
     TCommandBar* Bar() const;
+    QPoint pressAt_;
 };
 
 class TCommandBarComboBox : public TAdvComboBox {
@@ -94,17 +110,30 @@ public:
     TCommandBarComboBox(QWidget* parent, int32_t command);
     int32_t Command;
     int32_t ListIndex = -1;
+    int32_t DesignedLeft = 0; // kept for re-alignment by the band
     // The text was typed or picked since the box was last refreshed.
     bool UserChanged = false;
     void Refresh(const TBarFacts& facts);
     // Applies what is in the box (a picked item's value or the typed text).
     void Apply();
+    // The window beside the open list that previews the highlighted item (style, font and
+    // font size boxes outside customise mode).
+    void AddPreview();
+    void PaintPreview(QPainter& painter, const QRect& rect, int32_t index);
+    TComboBoxHint* Preview = nullptr;
+    void showPopup() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     void SetShownText(const std::string& text);
+    QPoint dragFrom_;
+    QSize previewSize_; // the preview window's first size
     void RefreshZoom(const TBarFacts& facts);
     void RefreshStyles(const TBarFacts& facts);
 };
@@ -126,44 +155,110 @@ public:
     bool Accent = false;
     bool Customizable = false;
     bool OpensLeft = false;
+    // Built as the customise window's list of commands (flag cbCommandList).
+    bool CommandListMode = false;
     int32_t Category = 0;
     int32_t RowsUsed = 0;
     TCommandBar* OwnerBar = nullptr;
+
+    // A click on the bar, or on the banner under its overflow window (customise mode selects
+    // the bar there).
+    std::function<void(TCommandBar&)> OnBarClick;
 
     void BuildButtons(const std::vector<int32_t>& commands, size_t first, uint32_t flags,
                       int32_t category, int32_t rows, int32_t widthLimit);
     void UpdateButtons(const TBarFacts& facts);
     TCommandBar* OverflowBar() const { return overflowBar_; }
+    TExtCommandBarForm* OverflowWindow() const { return overflowWindow_.get(); }
+    // The band bar an overflow bar belongs to; the bar itself otherwise.
+    TCommandBar& MainBar() { return IsOverflowBar && OwnerBar ? *OwnerBar : *this; }
     QWidget* FindControl(int32_t command) const;
 
     void OpenOverflow();
     void CloseOverflow();
     // One step of the hover logic: the overflow opens after 500 ms over the bar and closes
     // 200 ms after the pointer left bar and window. Ticks in milliseconds.
+    // pointerOverOverflow counts the overflow window and this bar's banner.
     void PollHover(uint32_t tick, bool pointerOverBar, bool pointerOverOverflow);
+    // Remembers the control under the pointer for the advanced tooltip.
+    void StartHintTimer(QWidget* control);
+    // One step of the advanced tooltip: it shows 3 s after StartHintTimer and hides when
+    // the pointer left the control.
+    void PollHint(uint32_t tick, bool pointerOverControl);
+    uint32_t HintTick() const { return hintTick_; }
+    void ClearHintTick() { hintTick_ = 0; }
+    // Whether the application is active and the main window takes input; tests replace it.
+    static std::function<bool()>& ApplicationActive();
+    // Where an item dragged over the bar would go: the list index it goes before (or
+    // DROP_AT_END), the x of the insertion mark; Target -1 for a point off the bar. The
+    // target may lie in the overflow bar (OverflowTarget).
+    struct TDropPosition {
+        int32_t Target = -1;
+        int32_t MarkX = 0, MarkY = 0;
+    };
+    TDropPosition FindDropPosition(QPoint at) const;
+    // Customise mode: this bar is the one being edited and takes drops.
+    bool AcceptsDrops() const;
+    // Side bands, customise mode: the zone at the bottom edge that sets the bar's rows.
+    bool InRowHandle(QPoint at) const;
+    int32_t ResizeLine() const { return resizeLine_; }
     // The bar's timer runs only while it has hover work.
     bool TimerRunning() const;
     static std::function<uint32_t()>& Ticks();
+
+    void EnsureTimer();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void ClearControls();
     QWidget* AddControl(int32_t command, int32_t index, int32_t x, int32_t top, uint32_t flags);
     void AddSplitArrow(TCommandBarButton& main, int32_t x, int32_t top);
-    void EnsureTimer();
     void StopTimerWhenIdle();
+    int32_t RowsOfLine(int32_t line) const;
 
     TCommandBar* overflowBar_ = nullptr;
-    std::unique_ptr<QWidget> overflowWindow_;
+    std::unique_ptr<TExtCommandBarForm> overflowWindow_;
     uint32_t enterTick_ = 0, leaveTick_ = 0;
     int timerId_ = 0;
+    QPointer<QWidget> hintControl_;
+    int32_t hintCommand_ = 0;
+    uint32_t hintTick_ = 0;
+    int32_t dropMark_ = -1, dropMarkY_ = 0; // the insertion mark while a drag is over the bar
+    int32_t resizeLine_ = -1, resizeOffset_ = 0;
+    bool brushFrames_ = false; // the bar last painted in Format Brush mode
 };
 
 // Whether a menu, a dropped-down toolbar box or the menu bar has the user's attention.
 bool IsMenuModeActive();
+// The drop-down menu that is open from a toolbar button, nullptr when none.
+QMenu*& OpenDropDownMenu();
+
+// Dragging a control while the toolbars are customised: the drag carries its bar's
+// category, the control's list index and command, and whether it comes from the customise
+// window's list of commands. Drops go through the bar's DragDrop; EndButtonDrag removes a
+// control dropped off its bar.
+struct TToolbarDrag {
+    int32_t Category = -1;
+    int32_t ListIndex = -1;
+    int32_t Command = 0;
+    bool FromCommandList = false;
+};
+// True when the drop changed the category's list.
+bool DropOnBar(TCommandBar& bar, const TToolbarDrag& drag, int32_t target);
+// accepted: a bar took the drop; overSourceBar: the drag ended over its own bar, its
+// overflow bar or owner. True when the control was removed from its list.
+bool EndButtonDrag(const TToolbarDrag& drag, bool accepted, bool overSourceBar);
 
 } // namespace vel

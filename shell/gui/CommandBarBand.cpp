@@ -5,6 +5,7 @@
 #include "shell/EnablingRules.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarManager.h"
+#include "shell/gui/CommandBarWindows.h"
 #include "shell/gui/MainForm.h"
 
 #include <QApplication>
@@ -117,8 +118,8 @@ void TCommandBarBand::RebuildBars() {
         bar.AdvancedTooltips = settings.AdvancedTooltips;
         bar.OpensLeft = Position == 2;
         bar.BorderBits = side() ? 4 | 8 : 1 | 2 | 4 | 8;
-        const int32_t rows =
-            i == TOOLBAR_HELP ? 1 : (side() ? layout.GetSideRows(i) : settings.CommandRows);
+        // The Help bar takes the rows of every bar: its width is made for its commands stacked.
+        const int32_t rows = side() ? layout.GetSideRows(i) : settings.CommandRows;
         const int32_t width = side() ? layout.GetSideBandWidth() : layout.GetBarWidth(i);
         bar.BuildButtons(settings.BarCommandList(i), 0, 0, i, rows, width);
     }
@@ -133,6 +134,7 @@ int32_t TCommandBarBand::BarLength(int32_t index) const {
 void TCommandBarBand::Arrange(bool quick) {
     if (arranging_ || !GetToolbarManager()) return;
     arranging_ = true;
+    HideAllRichHints();
     const int32_t available0 = side() ? height() : width();
     int32_t total = 1, shownCount = 0, firstShown = -1;
     for (int32_t i = 0; i < TOOLBAR_COUNT; ++i)
@@ -142,7 +144,7 @@ void TCommandBarBand::Arrange(bool quick) {
             if (firstShown < 0) firstShown = i;
         }
     if (firstShown >= 0 && FirstIndex < firstShown) FirstIndex = firstShown;
-    const int32_t button = ToolbarLook().Metrics.GlyphSize;
+    const int32_t button = CommandBarWindowMetrics().ScrollButtonSize;
     int32_t start = 0, available = available0;
     Scrolling = shownCount > 1 && available < total;
     if (Scrolling) {
@@ -201,12 +203,19 @@ void TCommandBarBand::Arrange(bool quick) {
             for (QObject* child : bar.children())
                 if (auto* b = dynamic_cast<TCommandBarButton*>(child))
                     b->move(b->DesignedLeft + helpExtra, b->y());
+                else if (auto* c = dynamic_cast<TCommandBarComboBox*>(child))
+                    c->move(c->DesignedLeft + helpExtra, c->y());
         }
         if (side())
             bar.setGeometry(0, at, width(), bar.height());
         else
             bar.setGeometry(at, 0, quick && i != TOOLBAR_HELP ? bar.width() : length, bar.height());
         bar.show();
+        if (!quick && bar.OverflowOpen) {
+            // An open overflow follows its bar to the new place.
+            bar.CloseOverflow();
+            bar.OpenOverflow();
+        }
         at += length - 1;
     }
     if (Scrolling) {
@@ -241,11 +250,36 @@ void TCommandBarBand::UpdateAllBars() {
     for (int32_t i = 0; i < TOOLBAR_COUNT; ++i)
         if (IsShown(Shown, i)) Bars[static_cast<size_t>(i)]->UpdateButtons(facts);
     LastRepaints = TCommandBarButton::RepaintCount();
+    RefreshBanner();
+}
+
+void TCommandBarBand::RefreshBanner() {
+    TToolbarManager* manager = GetToolbarManager();
+    TCommandBarCatHintWindow* banner = TCommandBarCatHintWindow::Instance(false);
+    if (!manager || !manager->GetActiveSettings().Banners || !banner || !banner->isVisible() ||
+        !banner->Bar)
+        return;
+    if (TCommandBarCatHintWindow::GetBannerText(*banner->Bar) == banner->Text) return;
+    for (TCommandBar* bar : Bars)
+        if (bar->OverflowOpen) {
+            bar->CloseOverflow();
+            bar->OpenOverflow();
+        }
+    banner->update();
+}
+
+void HideAllRichHints() {
+    if (TCommandBarBand* band = GetCommandBand())
+        for (TCommandBar* bar : band->Bars) {
+            HideRichHint(bar);
+            if (bar->OverflowBar()) HideRichHint(bar->OverflowBar());
+        }
 }
 
 void TCommandBarBand::CloseOverflowWindows() {
     for (TCommandBar* bar : Bars)
         bar->CloseOverflow();
+    OpenDropDownMenu() = nullptr;
 }
 
 bool TCommandBarBand::ActivateCommandControl(int32_t command) {
@@ -298,7 +332,7 @@ void TCommandBarBand::timerEvent(QTimerEvent* event) {
 }
 
 void TCommandBarBand::resizeEvent(QResizeEvent*) {
-    Arrange(true);
+    Arrange();
 }
 
 void TCommandBarBand::paintEvent(QPaintEvent*) {
@@ -309,6 +343,8 @@ void TCommandBarBand::paintEvent(QPaintEvent*) {
     painter.drawLine(rect().topLeft(), rect().topRight());
     if (Position == 1) painter.drawLine(rect().topRight(), rect().bottomRight());
     if (Position == 2) painter.drawLine(rect().topLeft(), rect().bottomLeft());
+    for (TCommandBar* bar : Bars)
+        if (bar->OverflowOpen && bar->OverflowBar()) bar->OverflowBar()->update();
 }
 
 // ---- the main window's part ----
@@ -387,6 +423,10 @@ void RegisterToolbarCommands() {
         rules->Environment.ToolbarsHidden = [] { return Options().View.Toolbars == 0; };
         rules->Environment.ToolBandsStyle = [] { return Options().View.ToolbarStyle == 0; };
     }
+    if (TToolbarManager* toolbars = GetToolbarManager())
+        toolbars->RebuildToolbars = [] {
+            if (TCommandBarBand* band = GetCommandBand()) band->RebuildBars();
+        };
     if (!ShellManagers().SetToolbarMetrics)
         ShellManagers().SetToolbarMetrics = ApplyMetricsOfSettings;
 }

@@ -31,6 +31,8 @@ public:
     void Arrange(bool quick = false);
     void UpdateAllBars();
     void CloseOverflowWindows();
+    // The banner's text follows the selection: an overflow showing a changed text opens anew.
+    void RefreshBanner();
     bool ActivateCommandControl(int32_t command);
     bool CanAutoHide() const;
     // The band's thickness across its docking side for the current bars.
@@ -53,6 +55,8 @@ private:
     int pointerTimer_ = 0;
 };
 
+// Hides the advanced tooltip of every bar of the main window's band.
+void HideAllRichHints();
 // The band of the main window, nullptr before it exists.
 TCommandBarBand* GetCommandBand();
 // The main window's part: the visible bars from the interface update, the band placed at

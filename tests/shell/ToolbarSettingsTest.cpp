@@ -4,6 +4,7 @@
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarMetrics.h"
 #include "tests/core/ScratchHome.h"
+#include "tests/shell/FakeCommandDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -390,6 +391,87 @@ TEST(ToolbarCombos, TypedValuesAreCheckedBeforeTheyApply) {
         }
         EXPECT_EQ(v.Warning, c.Warning);
     }
+}
+
+TEST(ToolbarBanners, NameTheCategoryOrCountTheSelection) {
+    TFakeCommandDoc three, one, outline, notes;
+    three.Pictures = 3, three.Lines = 2, three.Hyperlinks = 4;
+    one.Pictures = 1, one.Hyperlinks = 1;
+    outline.List = true, outline.SingleLevel = false;
+    notes.Footnotes = 1, notes.Endnotes = 2;
+    struct Case {
+        int32_t Category;
+        const TCommandDocQueries* Doc;
+        bool Customizing;
+        std::string Text;
+    } cases[] = {
+        {20, &three, false, "Pictures (3)"},
+        {20, &one, false, "Picture"},  // one picture: the category's name
+        {20, &three, true, "Picture"}, // customising: only the name
+        {20, nullptr, false, "Picture"},
+        {21, &three, false, "Horizontal\rLines (2)"},
+        {11, &three, false, "Hyperlinks (4)"},
+        {11, &one, false, "Hyperlink"},
+        {16, &outline, false, "Bulleted\rOutline List"},
+        {17, &outline, false, "Numbered\rOutline List"},
+        {16, &one, false, "Bulleted List"},
+        {22, &notes, false, "Footnote"},
+        {23, &notes, false, "Endnotes (2)"},
+        {24, &notes, false, "Footnotes (1) &\rEndnotes (2)"}, // counted even below two
+        {15, &three, false, "Header &\rFooter"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommandBarBannerText(c.Category, c.Customizing, c.Doc), c.Text) << c.Category;
+}
+
+TEST(ToolbarEditing, DragsMoveInsertAndRemoveEntries) {
+    TToolbarSettings settings = Defaults(0);
+    const std::vector<int32_t> before = settings.BarCommandList(2);
+    ASSERT_GE(before.size(), 4u);
+    // Before its own place or the next one, an entry stays where it is.
+    EXPECT_FALSE(MoveToolbarCommand(settings, 2, 1, 1));
+    EXPECT_FALSE(MoveToolbarCommand(settings, 2, 1, 2));
+    EXPECT_FALSE(settings.Customized);
+    // Two places on, it moves by one.
+    ASSERT_TRUE(MoveToolbarCommand(settings, 2, 1, 3));
+    std::vector<int32_t> expected = before;
+    std::swap(expected[1], expected[2]);
+    EXPECT_EQ(settings.BarCommandList(2), expected);
+    EXPECT_TRUE(settings.Customized);
+    // To the front, and to the end.
+    ASSERT_TRUE(MoveToolbarCommand(settings, 2, 3, 0));
+    EXPECT_EQ(settings.BarCommandList(2).front(), expected[3]);
+    ASSERT_TRUE(MoveToolbarCommand(settings, 2, 0, DROP_AT_END));
+    EXPECT_EQ(settings.BarCommandList(2).back(), expected[3]);
+
+    ASSERT_TRUE(InsertToolbarCommand(settings, 2, 3840, DROP_AT_END));
+    EXPECT_EQ(settings.BarCommandList(2).back(), 3840);
+    ASSERT_TRUE(InsertToolbarCommand(settings, 2, 3860, 0));
+    EXPECT_EQ(settings.BarCommandList(2).front(), 3860);
+    ASSERT_TRUE(RemoveToolbarCommand(settings, 2, 0));
+    EXPECT_EQ(settings.BarCommandList(2).front(), expected[0]);
+    // Indexes off the list change nothing.
+    const std::vector<int32_t> now = settings.BarCommandList(2);
+    EXPECT_FALSE(RemoveToolbarCommand(settings, 2, static_cast<int32_t>(now.size())));
+    EXPECT_FALSE(MoveToolbarCommand(settings, 2, -1, 0));
+    EXPECT_FALSE(InsertToolbarCommand(settings, 30, 3840, 0));
+    EXPECT_EQ(settings.BarCommandList(2), now);
+    // A full list takes no more.
+    settings.SetBarCommands(3, std::vector<int32_t>(MAX_TOOLBAR_COMMANDS, 12120));
+    EXPECT_FALSE(InsertToolbarCommand(settings, 3, 12140, 0));
+}
+
+TEST(ToolbarEditing, WidthForRowsFollowsTheBarsFitRule) {
+    TToolbarSettings settings = Defaults(0);
+    settings.CompactSpacing = true, settings.ButtonSize = 1; // 30-pixel buttons, 2-pixel gaps
+    settings.SetBarCommands(2, {12120, 12140, 12161, 12170});
+    const TToolbarLayout layout{settings, TToolbarScreen{}};
+    // Four plain buttons take 34 each, advancing 32: one row needs 1 + 3 x 32 + 34 + 1.
+    EXPECT_EQ(layout.GetWidthForRows(2, 1), 132);
+    // Two rows: two buttons a row, 1 + 32 + 34 + 1.
+    EXPECT_EQ(layout.GetWidthForRows(2, 2), 68);
+    // Never below the widest item.
+    EXPECT_EQ(layout.GetWidthForRows(2, 4), layout.GetBarMinWidth(2));
 }
 
 } // namespace

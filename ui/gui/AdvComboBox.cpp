@@ -62,6 +62,11 @@ QRect ComboHintRect(const QRect& combo, int32_t listWidth, int32_t hintWidth, in
     return QRect(left, combo.top() + combo.height(), hintWidth, hintHeight);
 }
 
+TAdvComboBox::~TAdvComboBox() {
+    for (TComboBoxHint* hint : findChildren<TComboBoxHint*>(Qt::FindDirectChildrenOnly))
+        delete hint;
+}
+
 TComboBoxHint::TComboBoxHint(TAdvComboBox& combo, TPaintHandler paintHandler, int32_t height,
                              int32_t width)
     : QWidget(&combo, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),

@@ -22,6 +22,8 @@ inline constexpr int32_t SOUND_TOOLBAR_LIST_DROP = 410;
 class TAdvComboBox : public TComboBoxW {
 public:
     explicit TAdvComboBox(QWidget* parent = nullptr);
+    // Frees its hint windows first: they reset OnDropDown and OnCloseUp as they go.
+    ~TAdvComboBox() override;
 
     // The list closed last time without a choice.
     bool SelectionCancelled = false;

@@ -5,25 +5,34 @@
 #include "core/Instance.h"
 #include "core/Settings.h"
 #include "dialogs/gui/TableDlgs.h"
+#include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
+#include "engine/model/FormatBrush.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
 #include "shell/Command.h"
+#include "shell/CommandData.h"
+#include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/CommandBarWindows.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
+#include "ui/gui/RichViewer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -49,6 +58,10 @@ protected:
         WriteFileAtomic(File, "Hello world\r\n");
     }
     void TearDown() override {
+        TCommandBar::Ticks() = ticks_;
+        TCommandBar::ApplicationActive() = active_;
+        GetCommandManager().Customizing = false;
+        GetCommandManager().MainFormMode = mmNormal;
         ShellManagers() = TShellManagers();
         SetInstanceFolder("");
         SetMessageBoxService(nullptr);
@@ -85,6 +98,14 @@ protected:
         EXPECT_EQ(RunProgram(*qApp, args, Setup), 0);
     }
 
+    // The bars' clock and the application's activity, as the test sets them.
+    void TakeTheClock() {
+        TCommandBar::Ticks() = [this] { return Now; };
+        TCommandBar::ApplicationActive() = [] { return true; };
+    }
+    uint32_t Now = 1000;
+    std::function<uint32_t()> ticks_ = TCommandBar::Ticks();
+    std::function<bool()> active_ = TCommandBar::ApplicationActive();
     TScratchHome Home;
     std::string Instances, File;
     bool AddZoomBox = false;
@@ -112,6 +133,13 @@ int32_t FormatAt(TDoc& doc, int32_t offset, int32_t word) {
     TCharFormat format;
     doc.GetCharFormatAt({0, offset, 0, 0}, format);
     return format[word];
+}
+
+void Mouse(QWidget& widget, QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
 }
 
 TEST_F(CommandBarsTest, ButtonsRunTheirCommandsAndShowTheirState) {
@@ -201,10 +229,29 @@ TEST_F(CommandBarsTest, ANarrowWindowScrollsThroughTheBars) {
         zoom->hidePopup();
         EXPECT_TRUE(band.BackButton->isEnabled());
 
+        // Laid out once while the band was still narrower than one bar, as at start-up.
+        band.resize(100, band.height());
+        band.Arrange();
         form.resize(1900, 600);
         QApplication::processEvents();
         EXPECT_FALSE(band.Scrolling);
         EXPECT_FALSE(band.BackButton->isVisible());
+        // The Help bar stacks its commands in its narrow width rather than cut them off, and
+        // its arrow parts stay beside their buttons.
+        for (QObject* child : band.Bars[28]->children())
+            if (auto* b = dynamic_cast<TCommandBarButton*>(child)) {
+                EXPECT_LE(b->geometry().right(), band.Bars[28]->width()) << b->Command;
+                if (b->IsArrowPart) {
+                    EXPECT_EQ(b->x(), b->SplitPartner->geometry().right() + 1) << b->Command;
+                }
+            }
+        // Bars squeezed by the narrow window take their own widths again.
+        const TToolbarLayout layout = GetToolbarManager()->ActiveLayout();
+        for (int32_t i = 0; i < 28; ++i) {
+            if (band.Bars[i]->isVisible()) {
+                EXPECT_EQ(band.Bars[i]->width(), layout.GetBarWidth(i)) << i;
+            }
+        }
         // The Help bar sits at the band's right end, the Document Bar after it.
         const int32_t end = band.Bars[29]->isVisible() ? band.Bars[29]->x() : band.width() - 1;
         EXPECT_EQ(band.Bars[28]->geometry().right(), end);
@@ -262,6 +309,218 @@ TEST_F(CommandBarsTest, TheLayoutComesBackAtTheNextStart) {
         EXPECT_EQ(band.Position, 0);
         EXPECT_TRUE(band.Bars[7]->isVisible());
         EXPECT_TRUE(band.Bars[7]->FindControl(209050));
+    });
+}
+
+TEST_F(CommandBarsTest, AnOverflowShowsItsBannerAndARestShowsTheLongHint) {
+    InstallHotKeyManager();
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        TakeTheClock();
+        TCommandBar* bar = nullptr;
+        for (TCommandBar* b : band.Bars)
+            if (!bar && b->isVisible() && b->OverflowBar() &&
+                !b->OverflowBar()->children().isEmpty())
+                bar = b;
+        ASSERT_NE(bar, nullptr);
+        bar->PollHover(Now, true, false);
+        bar->PollHover(Now + 501, true, false);
+        ASSERT_TRUE(bar->OverflowOpen);
+        TCommandBarCatHintWindow* banner = TCommandBarCatHintWindow::Instance(false);
+        ASSERT_TRUE(banner && banner->isVisible());
+        EXPECT_EQ(banner->Bar, bar);
+        EXPECT_EQ(banner->Text, CommandCategoryName(bar->Category, false));
+        const QRect overflow = bar->OverflowWindow()->geometry();
+        EXPECT_EQ(banner->y(), overflow.bottom() + 1);
+        EXPECT_GE(banner->width(), overflow.width());
+        // The banner follows what it counts: the note bar's counts give way to its name
+        // when customising starts.
+        TCommandBar& notes = *band.Bars[24];
+        bar->CloseOverflow();
+        notes.OpenOverflow();
+        ASSERT_EQ(banner->Bar, &notes);
+        EXPECT_EQ(banner->Text, "Footnotes (0) &\rEndnotes (0)");
+        GetCommandManager().Customizing = true;
+        band.RefreshBanner();
+        EXPECT_EQ(banner->Text, "Footnote &\rEndnote");
+        EXPECT_TRUE(notes.OverflowOpen);
+        GetCommandManager().Customizing = false;
+        notes.CloseOverflow();
+        bar->OpenOverflow();
+        // A click in the document closes it.
+        auto* view = static_cast<TDocForm*>(doc.Window)->View();
+        Mouse(*view, QEvent::MouseButtonPress, QPoint(20, 20));
+        Mouse(*view, QEvent::MouseButtonRelease, QPoint(20, 20));
+        EXPECT_FALSE(bar->OverflowOpen);
+        EXPECT_FALSE(banner->isVisible());
+
+        // The long hint of Bold comes after three seconds over it and goes when the pointer
+        // leaves; meanwhile the help key would open Bold's page.
+        TCommandBar& font = *band.Bars[2];
+        QWidget* bold = font.FindControl(12120);
+        ASSERT_NE(bold, nullptr);
+        font.StartHintTimer(bold);
+        EXPECT_TRUE(font.TimerRunning());
+        Now += 3000;
+        font.PollHint(Now, true);
+        TCommandBarExtHintWindow* tip = TCommandBarExtHintWindow::Instance(false);
+        EXPECT_TRUE(!tip || !tip->isVisible());
+        Now += 1;
+        font.PollHint(Now, true);
+        tip = TCommandBarExtHintWindow::Instance(false);
+        ASSERT_TRUE(tip && tip->isVisible());
+        const TRichHint hint = GetCommandManager().GetCommandRichHint(12120);
+        EXPECT_EQ(tip->Viewer->Text(), hint.Text);
+        EXPECT_EQ(GetHotKeyManager()->HintHelpContext, hint.HelpContext);
+        EXPECT_LE(tip->width(), 302);
+        EXPECT_GT(tip->y(), font.mapToGlobal(QPoint(0, font.height())).y()); // below the bar
+        font.PollHint(Now + 50, false);
+        EXPECT_FALSE(tip->isVisible());
+        EXPECT_EQ(GetHotKeyManager()->HintHelpContext, 0);
+    });
+}
+
+TEST_F(CommandBarsTest, InFormatBrushModeTheBoxesShowTheBrush) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        auto* font = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(212100));
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(212200));
+        auto* bold = dynamic_cast<TCommandBarButton*>(band.Bars[2]->FindControl(12120));
+        ASSERT_TRUE(font && size && bold);
+        doc.SetSelection(0, 0, 0, 5, 0);
+        form.UpdateUI();
+        const QString documentFont = font->currentText();
+        const std::vector<std::pair<std::string, int32_t>> names =
+            FontManager()->GetFontNames(false);
+        ASSERT_GE(names.size(), 2u);
+        const auto& other = names[0].first == documentFont.toStdString() ? names[1] : names[0];
+
+        TFormatBrushState& brush = FormatBrushState();
+        const TFormatBrushState saved = brush;
+        brush.CharFormat[cfFont] = other.second;
+        brush.CharFormat[cfSize] = 40;
+        GetCommandManager().MainFormMode = mmFormatBrush;
+        form.UpdateUI();
+        EXPECT_EQ(font->currentText().toStdString(), other.first);
+        EXPECT_EQ(size->currentText(), "20");
+        EXPECT_TRUE(bold->BrushFrame);
+        // The brush's boxes are framed in red by their bar.
+        const QPoint beside(font->x() - 1, font->y() + font->height() / 2);
+        EXPECT_EQ(band.Bars[2]->grab().toImage().pixelColor(beside), QColor(Qt::red));
+
+        GetCommandManager().MainFormMode = mmNormal;
+        brush = saved;
+        form.UpdateUI();
+        EXPECT_EQ(font->currentText(), documentFont);
+        EXPECT_FALSE(bold->BrushFrame);
+        EXPECT_NE(band.Bars[2]->grab().toImage().pixelColor(beside), QColor(Qt::red));
+    });
+}
+
+TEST_F(CommandBarsTest, TheBoxesPreviewTheHighlightedItem) {
+    AddZoomBox = true;
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        form.UpdateUI();
+        auto box = [&](int32_t bar, int32_t command) {
+            return dynamic_cast<TCommandBarComboBox*>(band.Bars[bar]->FindControl(command));
+        };
+        TCommandBarComboBox* style = box(3, STYLE_COMBO);
+        TCommandBarComboBox* font = box(2, FONT_COMBO);
+        TCommandBarComboBox* size = box(2, SIZE_COMBO);
+        ASSERT_TRUE(style && font && size);
+        EXPECT_EQ(box(5, ZOOM_COMBO)->Preview, nullptr);
+        struct Case {
+            TCommandBarComboBox* Box;
+            int32_t Width, Height;
+        } cases[] = {
+            {style, 200, 30},
+            {font, 230, 50},
+            {size, 120, std::min(25, size->count()) * size->view()->sizeHintForRow(0) + 2}};
+        for (const Case& c : cases) {
+            ASSERT_NE(c.Box->Preview, nullptr) << c.Box->Command;
+            EXPECT_EQ(c.Box->Preview->HintWidth, c.Width) << c.Box->Command;
+            EXPECT_EQ(c.Box->Preview->HintHeight, c.Height) << c.Box->Command;
+            // The first item is drawn: some ink on the blank window.
+            QImage image(c.Width, c.Height, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            c.Box->PaintPreview(painter, image.rect(), 0);
+            painter.end();
+            int32_t ink = 0;
+            for (int32_t y = 0; y < image.height(); ++y)
+                for (int32_t x = 0; x < image.width(); ++x)
+                    ink += qGray(image.pixel(x, y)) < 128;
+            EXPECT_GT(ink, 10) << c.Box->Command;
+        }
+        // A large size needs a taller window: it grows to the text plus 20 pixels each way.
+        const int32_t last = size->findData(144);
+        ASSERT_GE(last, 0);
+        QImage image(120, 40, QImage::Format_RGB32);
+        QPainter painter(&image);
+        size->PaintPreview(painter, image.rect(), last);
+        painter.end();
+        EXPECT_GT(size->Preview->HintHeight, 72 * 96 / 72 + 40 - 10);
+    });
+}
+
+TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        TCommandManager& commands = GetCommandManager();
+        TToolbarManager& manager = *GetToolbarManager();
+        TToolbarSettings& settings = manager.GetActiveSettings();
+        // The customise window itself is still to come: its commands say so rather than
+        // open nothing.
+        for (const int32_t id : {645, 646}) {
+            EXPECT_FALSE(commands.IsEnabled(id));
+            EXPECT_NE(commands.GetUnavailableMessage(id).find("not part of this version"),
+                      std::string::npos);
+        }
+        commands.Customizing = true;
+        manager.CustomizingCategory = 2;
+        // A command from the customise window's list dropped at the end of a narrow bar:
+        // the bar grows to hold it.
+        settings.BarWidths[2] = 1;
+        TCommandBar& font = *band.Bars[2];
+        EXPECT_TRUE(font.AcceptsDrops());
+        EXPECT_FALSE(band.Bars[1]->AcceptsDrops());
+        ASSERT_TRUE(DropOnBar(font, {-1, -1, 3840, true}, DROP_AT_END));
+        EXPECT_EQ(settings.BarCommandList(2).back(), 3840);
+        const TToolbarLayout layout = manager.ActiveLayout();
+        EXPECT_EQ(settings.BarWidths[2], layout.GetWidthForRows(2, settings.CommandRows));
+        EXPECT_TRUE(manager.CustomizeChanged);
+        EXPECT_NE(font.FindControl(3840) ? font.FindControl(3840)
+                                         : font.OverflowBar()->FindControl(3840),
+                  nullptr); // the bar was built again
+
+        // Dropped back over its own bar an entry stays; anywhere else it leaves the list.
+        const std::vector<int32_t> before = settings.BarCommandList(2);
+        const TToolbarDrag first{2, 0, before[0], false};
+        EXPECT_FALSE(DropOnBar(font, {2, 0, before[0], false}, 1)); // its own place
+        EXPECT_FALSE(EndButtonDrag(first, false, true));
+        EXPECT_TRUE(EndButtonDrag(first, false, false));
+        EXPECT_EQ(settings.BarCommandList(2),
+                  std::vector<int32_t>(before.begin() + 1, before.end()));
+
+        // Docked at the side, the red bottom edge of the bar sets how many rows it shows.
+        commands.Customizing = false;
+        ASSERT_TRUE(commands.Execute(6076));
+        form.UpdateUI();
+        commands.Customizing = true;
+        ASSERT_EQ(band.Position, 1);
+        TCommandBar& side = *band.Bars[2];
+        const int32_t rows = manager.ActiveLayout().GetSideRows(2);
+        const TToolbarMetrics& m = ToolbarLook().Metrics;
+        const QPoint handle(side.width() / 2, side.height() - 2);
+        ASSERT_TRUE(side.InRowHandle(handle));
+        Mouse(side, QEvent::MouseButtonPress, handle);
+        Mouse(side, QEvent::MouseMove, handle + QPoint(0, 2 * (m.ButtonStep + m.Gap)));
+        Mouse(side, QEvent::MouseButtonRelease, handle + QPoint(0, 2 * (m.ButtonStep + m.Gap)));
+        EXPECT_EQ(settings.SideRows[2], rows + 2);
+        EXPECT_EQ(band.Bars[2]->RowsUsed, rows + 2);
+        const QPoint newHandle(band.Bars[2]->width() / 2, band.Bars[2]->height() - 2);
+        Mouse(*band.Bars[2], QEvent::MouseButtonDblClick, newHandle);
+        EXPECT_EQ(manager.ActiveLayout().GetSideRows(2), rows);
+
+        commands.Customizing = false;
+        manager.CustomizingCategory = -1;
     });
 }
 
