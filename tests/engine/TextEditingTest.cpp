@@ -504,7 +504,7 @@ TEST_F(TextEditingTest, InsertedTextGivesTheParagraphItWouldHaveWithEveryRecordK
     // Text arrives with a whole record set before and after it; the paragraph must end up as
     // if all of it had gone in and the paragraph had then been normalised.
     const int32_t offsets[] = {0, 1, 2, 3, 4, 6};
-    for (int32_t offset : offsets)
+    for (size_t i = 0; i < std::size(offsets); ++i)
         Para(
             In(Times()).Text("ab").Attr(cfBold, 1).Text("cd").Attr(cfBold, 0).Text("ef").ParMark());
     for (int32_t i = 0; i < static_cast<int32_t>(std::size(offsets)); ++i) {

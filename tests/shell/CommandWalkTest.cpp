@@ -88,6 +88,9 @@ protected:
                       walked, ReadWholeFile(std::string(VELMORAN_TEST_DATA) + "/rtf/" + fixture))
                       .Status,
                   TLoadStatus::Ok);
+        // Header and footer editing brings the Header and Footer styles in for good, outside
+        // undo; bringing them in first keeps the walk's undo check to what undo restores.
+        walked.EnsureHeaderFooterStyles();
         walked.SetFlag(flHidden, false);
         walked.UpdatePixelMetrics();
         walked.PaginateAll();
