@@ -5,6 +5,7 @@
 #include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/PageNumDlg.h"
 #include "dialogs/gui/PictFrmt.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/ParFrmt.h"
 #include "dialogs/gui/TabsFrmt.h"
 #include "dialogs/gui/ZoomDlgs.h"
@@ -21,6 +22,7 @@
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
 #include "shell/EditCommands.h"
 #include "shell/Events.h"
 #include "shell/Sounds.h"
@@ -45,6 +47,8 @@ constexpr int32_t PictureFormatCommand = 15000;
 constexpr int32_t HorizontalLineFormatCommand = 15110;
 constexpr int32_t InsertHorizontalLineCommand = 3590;
 constexpr uint8_t HorizontalLineUndoName = 66;
+constexpr int32_t DocumentTemplatesCommand = 643;
+constexpr int32_t OtherWindowCommand = 90100;
 const char* const DefaultHorizontalLineProps =
     "{\\sp{\\sn fillColor}{\\sv 8421504}}{\\sp{\\sn alignHR}{\\sv 1}}";
 constexpr uint8_t DetectExpressionMessage = 34;
@@ -295,6 +299,14 @@ void RunInsertHorizontalLine(TCommandManager& manager, int32_t id) {
     doc->UndoNameOverride = 255;
 }
 
+// The window list beyond the nine numbered windows of the Window menu.
+void RunOtherWindow() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher) return;
+    if (TDoc* doc = ChooseDocumentWindow("Activate Document", nullptr, OtherWindowCommand))
+        if (dispatcher->HasDocument(doc)) dispatcher->WindowHost().ActivateWindow(*doc);
+}
+
 } // namespace
 
 void RegisterFormatDialogCommands(TCommandManager& manager) {
@@ -334,6 +346,11 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
     manager.RegisterHandler({InsertHorizontalLineCommand, InsertHorizontalLineCommand,
                              [&manager](int32_t id) { RunInsertHorizontalLine(manager, id); },
                              {}});
+    manager.RegisterHandler({DocumentTemplatesCommand, DocumentTemplatesCommand,
+                             [](int32_t) { EditDocumentTemplates(Options().General.DefDocTemplates); },
+                             {}});
+    manager.RegisterHandler(
+        {OtherWindowCommand, OtherWindowCommand, [](int32_t) { RunOtherWindow(); }, {}});
     manager.RegisterHandler({cmTabs, cmTabs, {}, [&manager](int32_t id, const std::any& param) {
                                  RunTabs(manager, id,
                                          std::any_cast<const TTabParam&>(param).Position);
