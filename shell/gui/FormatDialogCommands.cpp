@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "dialogs/gui/DateTimeDlgs.h"
 #include "dialogs/gui/FontFrmt.h"
+#include "dialogs/gui/KeyLayoutDlg.h"
 #include "dialogs/gui/PageNumDlg.h"
 #include "dialogs/gui/PictFrmt.h"
 #include "dialogs/gui/SmallDlgs.h"
@@ -16,6 +17,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/Calculator.h"
+#include "engine/ops/ConvertText.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/PasteRequest.h"
 #include "panels/ClipboardManager.h"
@@ -329,6 +331,8 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
                              [&manager](int32_t) { RunZoomDialog(manager); },
                              {}});
     manager.RegisterHandler({DateTimeCommand, DateTimeCommand, [](int32_t) { RunDateTime(); }, {}});
+    // Converting between keyboard layouts lets the user confirm the two layouts first.
+    SetKeyLayoutChooser(ChooseKeyLayouts);
     manager.RegisterHandler(
         {PageNumbersCommand, PageNumbersCommand, [](int32_t) { RunPageNumbers(); }, {}});
     // The format command reports whether it changed the document by the operation serial.

@@ -5,12 +5,14 @@
 
 #include "core/Settings.h"
 #include "dialogs/gui/DateTimeDlgs.h"
+#include "dialogs/gui/KeyLayoutDlg.h"
 #include "dialogs/gui/PageNumDlg.h"
 #include "dialogs/gui/PictFrmt.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/ConvertText.h"
 #include "engine/ops/PageNumbers.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "shell/Command.h"
@@ -18,6 +20,7 @@
 #include "shell/EditCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/ValidCmp.h"
 
@@ -239,6 +242,36 @@ TEST_F(InsertDialogCommandsTest, AHorizontalLineGoesInWithTheDefaultsAndFormatsL
     ASSERT_TRUE(manager.Execute(15110));
     EXPECT_EQ(doc.Objects.back()->Params.GetProperty(spDxHeightHR), 60);
     ASSERT_TRUE(manager.Execute(kUndo));
+    ExpectUndoGives(before);
+}
+
+TEST_F(InsertDialogCommandsTest, LayoutConversionAsksForTheTwoLayouts) {
+    TLayoutManager layouts({[] { return std::vector<std::string>{"us", "ru", "de"}; },
+                            [] { return 0; }});
+    SetConversionLayoutManager(&layouts);
+    doc.SetSelection(0, 0, 0, 3, 0);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        auto* form = ModalWindow<TChooseKeyLayoutForm>();
+        ASSERT_TRUE(form);
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(3960));
+    EXPECT_EQ(ModelDump(doc), before) << "cancelled";
+    EXPECT_TRUE(boxes.Asked.empty());
+
+    WhileModal({[] {
+        auto* form = ModalWindow<TChooseKeyLayoutForm>();
+        form->DestLayoutLstBx->setCurrentRow(1); // Russian
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(3960));
+    SetConversionLayoutManager(nullptr);
+    // "one" typed on the Russian keys: щту.
+    EXPECT_EQ(Text(0).substr(0, 3), "\xf9\xf2\xf3");
+    TCharFormat at;
+    doc.GetCharFormatAt({0, 1, 0, 0}, at);
+    EXPECT_EQ(at[cfLanguage], 1049);
     ExpectUndoGives(before);
 }
 
