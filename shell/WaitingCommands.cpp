@@ -71,7 +71,6 @@ constexpr TWaitingCommands Waiting[] = {
     {15640, 15640, "the toolbars' section break menu"},
     {15643, 15649, "the Control Board's sections page"},
     {15654, 15664, "the Control Board's sections page"},
-    {15700, 15700, "the page number dialogs"},
     {15800, 15835, "the Format Palette"},
     {15940, 15940, "the table commands"},
     {15950, 15950, "the table commands"},

@@ -4,7 +4,6 @@
 #include "dialogs/gui/DateTimeDlgs.h"
 #include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/KeyLayoutDlg.h"
-#include "dialogs/gui/PageNumDlg.h"
 #include "dialogs/gui/PictFrmt.h"
 #include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/ParFrmt.h"
@@ -28,6 +27,7 @@
 #include "shell/EditCommands.h"
 #include "shell/Events.h"
 #include "shell/Sounds.h"
+#include "shell/gui/PageNumberCommands.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -42,8 +42,6 @@ constexpr int32_t TabsCommand = 9280;
 constexpr int32_t CalculateCommand = 4120;
 constexpr int32_t ZoomDialogCommand = 6200;
 constexpr int32_t DateTimeCommand = 3520;
-constexpr int32_t PageNumberFormatCommand = 15700;
-constexpr int32_t PageNumbersCommand = 15750;
 constexpr int32_t FontScaleCommand = 12300;
 constexpr int32_t PictureFormatCommand = 15000;
 constexpr int32_t HorizontalLineFormatCommand = 15110;
@@ -202,16 +200,6 @@ void RunDateTime() {
     InsertDateTimeFormat(*doc, language, Options().DateTime.GetLangInfo(language).LastDateFmt);
 }
 
-// The placement is remembered while the program runs.
-void RunPageNumbers() {
-    TDoc* doc = GetCommandDocument();
-    if (!doc) return;
-    static TPageNumberPlacement placement;
-    if (!EditPageNumberPlacement(placement)) return;
-    InsertPageNumbers(*doc, placement);
-    RequestInterfaceUpdate();
-}
-
 // Proportional font scaling: every size of the selection times the percentage.
 void RunFontScale(TCommandManager& manager, int32_t id) {
     TDoc* doc = GetCommandDocument();
@@ -333,16 +321,7 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
     manager.RegisterHandler({DateTimeCommand, DateTimeCommand, [](int32_t) { RunDateTime(); }, {}});
     // Converting between keyboard layouts lets the user confirm the two layouts first.
     SetKeyLayoutChooser(ChooseKeyLayouts);
-    manager.RegisterHandler(
-        {PageNumbersCommand, PageNumbersCommand, [](int32_t) { RunPageNumbers(); }, {}});
-    // The format command reports whether it changed the document by the operation serial.
-    SetPageNumberFormatRunner([&manager] {
-        TDoc* doc = GetCommandDocument();
-        if (!doc) return false;
-        const uint32_t serial = doc->GetLastOperationSerial();
-        manager.Execute(PageNumberFormatCommand);
-        return GetCommandDocument() == doc && doc->GetLastOperationSerial() != serial;
-    });
+    RegisterPageNumberCommands(manager);
     manager.RegisterHandler({FontScaleCommand, FontScaleCommand,
                              [&manager](int32_t id) { RunFontScale(manager, id); }, {}});
     for (int32_t id : {PictureFormatCommand, HorizontalLineFormatCommand})

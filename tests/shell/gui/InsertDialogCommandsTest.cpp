@@ -5,9 +5,11 @@
 
 #include "core/Settings.h"
 #include "dialogs/gui/DateTimeDlgs.h"
+#include "dialogs/gui/DocDialogs.h"
 #include "dialogs/gui/KeyLayoutDlg.h"
 #include "dialogs/gui/PageNumDlg.h"
 #include "dialogs/gui/PictFrmt.h"
+#include "dialogs/gui/TabsFrmt.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
 #include "engine/model/Section.h"
@@ -16,11 +18,13 @@
 #include "engine/ops/PageNumbers.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "shell/Command.h"
+#include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
 #include "shell/EditCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/LangManager.h"
+#include "ui/Tabs.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/ValidCmp.h"
 
@@ -29,6 +33,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 namespace vel::test {
 namespace {
@@ -139,6 +144,30 @@ TEST_F(InsertDialogCommandsTest, PageNumbersGoIntoEveryFooterAsOneUndoStep) {
     EXPECT_TRUE(boxes.Asked.empty());
     EXPECT_EQ(NumberAlignment(hfOddHeader), 1);
     EXPECT_EQ(NumberAlignment(hfEvenHeader), 1);
+}
+
+// A format changed through "Format..." is not taken back by leaving: Cancel reads "Close".
+TEST_F(InsertDialogCommandsTest, FormatFromThePageNumbersDialogStaysAfterClose) {
+    const std::string before = ModelDump(doc);
+    QString cancelCaption;
+    WhileModal({[&cancelCaption] {
+        auto* form = ModalWindow<TPageNumForm>();
+        ASSERT_TRUE(form);
+        QTimer::singleShot(0, [] {
+            auto* format = ModalWindow<TPgnFmtForm>();
+            ASSERT_TRUE(format);
+            format->NumFmtCmbBx->setCurrentIndex(3); // i, ii, iii
+            format->DlgButtons->Buttons[bkOK]->click();
+        });
+        form->FmtBtn->click();
+        cancelCaption = form->DlgButtons->Buttons[bkCancel]->text();
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(15750));
+    EXPECT_EQ(cancelCaption, "Close");
+    EXPECT_EQ(doc.GetSectionOfParagraph(0)->PageNumberFormat & 0xFF, 3);
+    EXPECT_EQ(NumberAlignment(hfOddFooter), -2) << "no page numbers inserted";
+    ExpectUndoGives(before);
 }
 
 TEST_F(InsertDialogCommandsTest, AFooterWithTextIsRefused) {
@@ -273,6 +302,27 @@ TEST_F(InsertDialogCommandsTest, LayoutConversionAsksForTheTwoLayouts) {
     doc.GetCharFormatAt({0, 1, 0, 0}, at);
     EXPECT_EQ(at[cfLanguage], 1049);
     ExpectUndoGives(before);
+}
+
+// What a double click on the ruler's second tab stop sends.
+TEST_F(InsertDialogCommandsTest, TheRulersTabRecordOpensTabsOnThatStop) {
+    TTabTable table;
+    table.AddTab(PackTabStop(1440, taLeft, 0));
+    table.AddTab(PackTabStop(2880, taRight, 0));
+    TParFormat format = UndefinedParFormat;
+    format[paTabs] = TabManager()->RegisterTable(table);
+    const TDocRange all{{0, 0, 0, 0}, {1, 0, 0, 0}};
+    doc.Perform(otFormatParagraphs, {nullptr, &all, &format});
+    doc.SetCaret(0, 1);
+    int row = -1;
+    WhileModal({[&row] {
+        auto* form = ModalWindow<TEditTabsForm>();
+        ASSERT_TRUE(form);
+        row = form->TabStopLstBx->currentRow();
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    EXPECT_TRUE(manager.ExecuteWithParam(cmTabs, TTabParam{1}));
+    EXPECT_EQ(row, 1);
 }
 
 } // namespace
