@@ -420,6 +420,30 @@ void InsertDateTime(TDoc& doc, int32_t id) {
     InsertDateTimeFormat(doc, language, index);
 }
 
+// ---- all formatting ----
+
+constexpr uint8_t PasteAllFormattingUndoName = 14;
+
+// Copy all formatting takes the paragraph and the font format; pasting gives both back as
+// one undo step named "paste all formatting".
+void CopyOrPasteAllFormatting(TCommandManager& manager, TDoc& doc, int32_t id) {
+    if (id == 3510) {
+        manager.Execute(9020);
+        manager.Execute(12020);
+        return;
+    }
+    const uint32_t serial = doc.GetLastOperationSerial();
+    manager.Execute(9040);
+    manager.Execute(12040);
+    if (GetCommandDocument() != &doc) return;
+    for (int32_t i = doc.UndoIndex; i >= 0; --i) {
+        TOperation& operation = *doc.UndoList[static_cast<size_t>(i)];
+        if (operation.Serial <= serial) break;
+        operation.NameCode = PasteAllFormattingUndoName;
+    }
+    JoinOperationsSince(doc, serial);
+}
+
 // ---- selection commands ----
 
 void ApplyModeToSelection(TCommandManager& manager, TDoc& doc) {
@@ -626,6 +650,8 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
         Cut(manager, doc);
     else if (id == 3540 || id == 3560 || (id >= 4260 && id <= 4300))
         InsertDateTime(doc, id);
+    else if (id == 3510 || id == 3511)
+        CopyOrPasteAllFormatting(manager, doc, id);
     else if (id == 3680)
         SaveSelection(manager, doc);
     else if (id == 3700)
@@ -809,7 +835,7 @@ void RegisterEditCommands(TCommandManager& manager) {
     add(3025, 3027);
     add(3080, 3083);
     for (int32_t id :
-         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3540, 3560, 3680, 3700,
+         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3510, 3511, 3540, 3560, 3680, 3700,
           3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900})
         add(id, id);
     add(4260, 4300);

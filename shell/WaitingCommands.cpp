@@ -21,7 +21,6 @@ constexpr TWaitingCommands Waiting[] = {
     {3370, 3370, "the paste options menu"},
     {3440, 3486, "the Davevu Vode"},
     {3500, 3500, "duplicating a selection"},
-    {3510, 3511, "copying all formatting"},
     {3580, 3580, "the symbol dialog"},
     {3601, 3605, "the picture insertion dialog"},
     {3620, 3630, "the file and field insertion dialogs"},
