@@ -6,6 +6,7 @@
 #include "DialogGuiTools.h"
 #include "core/Settings.h"
 #include "dialogs/DateTimeText.h"
+#include "ui/WindowMetrics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,6 +97,17 @@ TEST_F(DateTimeDialog, CancelKeepsTheCatalogueAndOkWritesCaseAndUpdating) {
         auto* form = ModalWindow<TDateTimeForm>();
         SelectLanguage(form, 1033);
         EXPECT_EQ(RowIndex(form, 0), 0) << "the user's default language lists indexes 0 and 1";
+        // The hints over the markers at the start of the rows.
+        form->LangInfo().DefDateFmt = 0;
+        const QRect first = form->FmtLstBx->visualItemRect(form->FmtLstBx->item(0));
+        const QRect second = form->FmtLstBx->visualItemRect(form->FmtLstBx->item(1));
+        const QRect third = form->FmtLstBx->visualItemRect(form->FmtLstBx->item(2));
+        EXPECT_EQ(form->HintAt(3, first.center().y()),
+                  "Default date format for the selected language");
+        EXPECT_EQ(form->HintAt(ScaleByUIFont(15), second.center().y()),
+                  "\"Long Date\" format from the Windows Regional Settings");
+        EXPECT_EQ(form->HintAt(ScaleByUIFont(15), third.center().y()), "");
+        EXPECT_EQ(form->HintAt(ScaleByUIFont(100), first.center().y()), "");
         form->FmtLstBx->setCurrentRow(3);
         chosen = form->SelectedIndex();
         form->DefDateBtn->click();
