@@ -8,7 +8,9 @@
 #include "dialogs/gui/DocDialogs.h"
 #include "dialogs/gui/KeyLayoutDlg.h"
 #include "dialogs/gui/PageNumDlg.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/gui/PictFrmt.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/TabsFrmt.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
@@ -20,6 +22,7 @@
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
 #include "shell/EditCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
@@ -323,6 +326,49 @@ TEST_F(InsertDialogCommandsTest, TheRulersTabRecordOpensTabsOnThatStop) {
     }});
     EXPECT_TRUE(manager.ExecuteWithParam(cmTabs, TTabParam{1}));
     EXPECT_EQ(row, 1);
+}
+
+// The window host that records which window was brought to the front.
+class TActivationHost : public TDocWindowHost {
+public:
+    std::vector<TDoc*> Activated;
+    void ActivateWindow(TDoc& doc) override { Activated.push_back(&doc); }
+};
+
+// The open documents as the shell lists them, from the dispatcher.
+class TDispatcherDocuments : public TDialogServices {
+public:
+    TDispatcherDocuments() { SetDialogServices(this); }
+    ~TDispatcherDocuments() override { SetDialogServices(nullptr); }
+    std::vector<TOpenDocument> OpenDocuments() override {
+        std::vector<TOpenDocument> list;
+        for (int32_t i = 0; i < GetDocDispatcher()->DocumentCount(); ++i)
+            list.push_back({GetDocDispatcher()->GetDocument(i), "Doc" + std::to_string(i)});
+        return list;
+    }
+};
+
+TEST_F(InsertDialogCommandsTest, OtherWindowBringsTheChosenDocumentToTheFront) {
+    SetDocDispatcher(std::make_unique<TDocDispatcher>());
+    auto host = std::make_unique<TActivationHost>();
+    TActivationHost* activations = host.get();
+    GetDocDispatcher()->SetWindowHost(std::move(host));
+    GetDocDispatcher()->AddDocument(std::make_unique<TDoc>(true));
+    TDoc* second = GetDocDispatcher()->AddDocument(std::make_unique<TDoc>(true));
+    TDispatcherDocuments services;
+    WhileModal({[] {
+        auto* form = ModalWindow<TDocListForm>();
+        ASSERT_TRUE(form);
+        ASSERT_EQ(form->WndLstBx->count(), 2);
+        form->WndLstBx->setCurrentRow(1);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    EXPECT_TRUE(manager.Execute(90100));
+    EXPECT_EQ(activations->Activated, std::vector<TDoc*>{second});
+    WhileModal({[] { ModalWindow<TDocListForm>()->DlgButtons->Buttons[bkCancel]->click(); }});
+    EXPECT_TRUE(manager.Execute(90100));
+    EXPECT_EQ(activations->Activated.size(), 1u);
+    SetDocDispatcher(nullptr);
 }
 
 } // namespace
