@@ -107,8 +107,8 @@ BENCHMARK(BM_FontDialog)->Iterations(5)->Unit(benchmark::kMillisecond);
 // LibreOffice makes the whole text of the same document bold and 14-point.
 void BM_LibreOfficeWholeTextFont(benchmark::State& state) {
     std::unique_ptr<TDoc> doc = LongDocument();
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("velmoran-font-" + std::to_string(getpid()) + ".rtf");
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("velmoran-font-" + std::to_string(getpid()) + ".rtf");
     doc->FileName = file.string();
     TDocSavingOptions options;
     options.Range = doc->GetMainTextRange();

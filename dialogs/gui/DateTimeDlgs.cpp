@@ -1,11 +1,11 @@
 #include "dialogs/gui/DateTimeDlgs.h"
 
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "dialogs/DateTimeText.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
 #include "engine/model/Document.h"
-#include "core/Languages.h"
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
@@ -111,7 +111,8 @@ TDateTimeForm::TDateTimeForm() : TStdDlgForm(457, 317) {
     right->addWidget(BuddyLabel("&Language:", LangCmbBx, body));
     right->addWidget(LangCmbBx);
     CaseLstBx = new QListWidget(body);
-    for (const char* row : {"Original case", "Uppercase", "Lowercase", "First capital", "Title case"})
+    for (const char* row :
+         {"Original case", "Uppercase", "Lowercase", "First capital", "Title case"})
         CaseLstBx->addItem(row);
     right->addWidget(BuddyLabel("F&ormatting:", CaseLstBx, body));
     right->addWidget(CaseLstBx);
@@ -136,10 +137,9 @@ TDateTimeForm::TDateTimeForm() : TStdDlgForm(457, 317) {
         LangCmbBx->addItem(Q(entry.Name), QVariant::fromValue<uint>(entry.Id));
     int pick = -1;
     if (TDoc* doc = DialogServices().CommandDocument())
-        pick = LangCmbBx->findData(QVariant::fromValue<uint>(
-            static_cast<uint32_t>(doc->GetTypingLanguage())));
-    if (pick < 0)
-        pick = LangCmbBx->findData(QVariant::fromValue<uint>(SystemDefaultLanguage()));
+        pick = LangCmbBx->findData(
+            QVariant::fromValue<uint>(static_cast<uint32_t>(doc->GetTypingLanguage())));
+    if (pick < 0) pick = LangCmbBx->findData(QVariant::fromValue<uint>(SystemDefaultLanguage()));
     if (pick < 0 && LangCmbBx->count() > 0) pick = 0;
     LangCmbBx->setCurrentIndex(pick);
     CaseLstBx->setCurrentRow(std::min<int>(Catalogue.LastUsedDateTimeCaseFormat, 4));
@@ -151,8 +151,7 @@ TDateTimeForm::TDateTimeForm() : TStdDlgForm(457, 317) {
 
     connect(FmtLstBx, &QListWidget::itemClicked, this, [this] { Refresh(); });
     connect(FmtLstBx, &QListWidget::currentRowChanged, this, [this] { Refresh(); });
-    connect(FmtLstBx, &QListWidget::itemDoubleClicked, this,
-            [this] { DlgButtonClick(FmtLstBx); });
+    connect(FmtLstBx, &QListWidget::itemDoubleClicked, this, [this] { DlgButtonClick(FmtLstBx); });
     connect(CaseLstBx, &QListWidget::currentRowChanged, this, [this] { Refresh(); });
     connect(LangCmbBx, &QComboBox::currentIndexChanged, this, [this] {
         FmtLstBx->setCurrentRow(-1);
@@ -276,8 +275,8 @@ void TDateTimeForm::EditClick() {
 }
 
 void TDateTimeForm::RestoreClick() {
-    if (ShowMessageBox(RestoreQuestion, mtConfirmation,
-                       ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
+    if (ShowMessageBox(RestoreQuestion, mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) !=
+        mrYes)
         return;
     TLangDateTimeFormatInfo& info = LangInfo();
     for (std::string& over : info.Overrides)
@@ -326,9 +325,8 @@ TEditDateFmtForm::TEditDateFmtForm(const std::string& picture, bool timeOnly, ui
     LegendMemo = new QPlainTextEdit(body);
     LegendMemo->setReadOnly(true);
     LegendMemo->setPlainText(Q(DateTimeLegend(timeOnly)).replace("\r\n", "\n"));
-    layout->addWidget(
-        BuddyLabel("Use the following &elements to construct a date/time format:", LegendMemo,
-                   body));
+    layout->addWidget(BuddyLabel(
+        "Use the following &elements to construct a date/time format:", LegendMemo, body));
     layout->addWidget(LegendMemo, 1);
     connect(FormatEdt, &QLineEdit::textChanged, this, [this] { UpdatePreview(); });
     FormatEdt->setText(Q(picture));
@@ -337,9 +335,8 @@ TEditDateFmtForm::TEditDateFmtForm(const std::string& picture, bool timeOnly, ui
 
 void TEditDateFmtForm::UpdatePreview() {
     const std::string picture = S(FormatEdt->text());
-    PreviewEdt->setText(picture.empty()
-                            ? QString()
-                            : Q(FormatDateTimeWithLocale(picture, language_, time_)));
+    PreviewEdt->setText(picture.empty() ? QString()
+                                        : Q(FormatDateTimeWithLocale(picture, language_, time_)));
 }
 
 void TEditDateFmtForm::DlgButtonClick(QObject* sender) {

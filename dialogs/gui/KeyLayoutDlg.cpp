@@ -21,8 +21,8 @@ TChooseKeyLayoutForm::TChooseKeyLayoutForm(const TLayoutManager& layouts, int32_
     layout->addWidget(
         BuddyLabel("Keyboard layout &wrongly used to type text:", SrcLayoutLstBx, body));
     layout->addWidget(SrcLayoutLstBx);
-    layout->addWidget(BuddyLabel("Keyboard layout to be u&sed to type text:", DestLayoutLstBx,
-                                 body));
+    layout->addWidget(
+        BuddyLabel("Keyboard layout to be u&sed to type text:", DestLayoutLstBx, body));
     layout->addWidget(DestLayoutLstBx);
     for (const TLayout& entry : layouts.Layouts()) {
         SrcLayoutLstBx->addItem(Q(entry.LanguageName));
@@ -35,7 +35,8 @@ TChooseKeyLayoutForm::TChooseKeyLayoutForm(const TLayoutManager& layouts, int32_
     connect(DestLayoutLstBx, &QListWidget::currentRowChanged, this,
             [this](int row) { DestLayoutLstBxClick(row); });
     for (QListWidget* list : {SrcLayoutLstBx, DestLayoutLstBx})
-        connect(list, &QListWidget::itemDoubleClicked, this, [this, list] { DlgButtonClick(list); });
+        connect(list, &QListWidget::itemDoubleClicked, this,
+                [this, list] { DlgButtonClick(list); });
 }
 
 int32_t TChooseKeyLayoutForm::FirstOtherThan(int32_t index) const {

@@ -194,9 +194,9 @@ void TObjectFormatForm::Statistics(const std::vector<TDocObject*>& objects,
             entries << QString("%1 (%2)").arg(kinds[kind]).arg(count);
         FormatLbl->setText(QString("Graphic formats: %1").arg(entries.join(", ")));
     }
-    FileSizeLbl->setText(
-        QString(objects.size() > 1 ? "Total graphic file size: %1 bytes" : "Graphic file size: %1 bytes")
-            .arg(Grouped(bytes)));
+    FileSizeLbl->setText(QString(objects.size() > 1 ? "Total graphic file size: %1 bytes"
+                                                    : "Graphic file size: %1 bytes")
+                             .arg(Grouped(bytes)));
     PixelSizeLbl->setText(
         QString("Original size in pixels: %1 x %2").arg(Grouped(pixelW)).arg(Grouped(pixelH)));
     PixelSizeLbl->setVisible(pixelsKnown && pixelW >= 0);
@@ -214,8 +214,8 @@ void TObjectFormatForm::ControlChange(QObject* sender) {
         if (!Valid(edit)) return;
         // A goal size of 0 leaves its box disabled: it never gets here to be divided by.
         if (edit == WidthEdt && GoalWidth > 0)
-            ScaleX = static_cast<int32_t>(int64_t(UnitValueToTwips(edit->Value())) * 100000 /
-                                          GoalWidth);
+            ScaleX =
+                static_cast<int32_t>(int64_t(UnitValueToTwips(edit->Value())) * 100000 / GoalWidth);
         else if (edit == HeightEdt && GoalHeight > 0)
             ScaleY = static_cast<int32_t>(int64_t(UnitValueToTwips(edit->Value())) * 100000 /
                                           GoalHeight);
@@ -369,8 +369,8 @@ void THRForm::UpdateControls(QObject* changed) {
             WEdt->Min = TwipsToUnitValue(316);
             WEdt->Max = TwipsToUnitValue(std::max(316, available_));
             WEdt->Increment = 10;
-            SetUnchecked(WEdt, TwipsToUnitValue(available_ > 0 ? std::min(available_, width)
-                                                               : width));
+            SetUnchecked(WEdt,
+                         TwipsToUnitValue(available_ > 0 ? std::min(available_, width) : width));
         }
     }
     if (changed != WCmbBx) WCmbBx->setCurrentIndex(PercentMode ? 0 : 1);
@@ -405,8 +405,7 @@ void THRForm::ControlChange(QObject* sender) {
             format_.SetProperty(spPctHR, 0);
         } else if (WCmbBx->currentIndex() == 0 && !PercentMode) {
             const int32_t width = std::min(format_.GetProperty(spDxWidthHR), available_);
-            format_.SetProperty(spPctHR,
-                                static_cast<int32_t>(int64_t(width) * 1000 / available_));
+            format_.SetProperty(spPctHR, static_cast<int32_t>(int64_t(width) * 1000 / available_));
         }
     } else if (sender == HEdt) {
         if (!Valid(HEdt)) return;

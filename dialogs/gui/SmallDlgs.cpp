@@ -257,8 +257,8 @@ TDocListForm::TDocListForm(const std::string& caption, const TDoc* excluded, int
     TDoc* active = DialogServices().CommandDocument();
     int selected = 0;
     for (const auto& d : documents) {
-        auto* item =
-            new QListWidgetItem(Q(ShortenPathToWidth(d.Caption, measure, width - scroll)), WndLstBx);
+        auto* item = new QListWidgetItem(Q(ShortenPathToWidth(d.Caption, measure, width - scroll)),
+                                         WndLstBx);
         item->setData(kValueRole, QVariant::fromValue(static_cast<void*>(d.Document)));
         if (d.Document == active) selected = WndLstBx->count() - 1;
     }

@@ -49,8 +49,8 @@ bool HoldsOnlyPageNumber(const TDoc& doc, int32_t paragraph) {
     if (!p || p->CharCount() <= 1) return true;
     TDocRange field;
     if (!doc.FindFieldAt({paragraph, 0, 0, 0}, &field, nullptr, ftPage, fkField)) return false;
-    const bool startsFirst = field.Start.Par < paragraph ||
-                             (field.Start.Par == paragraph && field.Start.Offset == 0);
+    const bool startsFirst =
+        field.Start.Par < paragraph || (field.Start.Par == paragraph && field.Start.Offset == 0);
     const bool endsLast = field.End.Par > paragraph ||
                           (field.End.Par == paragraph && field.End.Offset >= p->CharCount() - 1);
     return startsFirst && endsLast;
@@ -60,7 +60,8 @@ bool TextsHoldOnlyPageNumbers(const TDoc& doc, const TPageNumberPlacement& place
     const bool headers = placement.Position == 0;
     for (const auto& section : doc.Sections)
         for (int32_t slot = 0; slot < HEADER_FOOTER_SLOTS; ++slot) {
-            const bool header = slot == hfEvenHeader || slot == hfOddHeader || slot == hfFirstHeader;
+            const bool header =
+                slot == hfEvenHeader || slot == hfOddHeader || slot == hfFirstHeader;
             if (header != headers) continue;
             int32_t first = 0, last = -1;
             if (!HolderParagraphs(doc, section->HeaderFooter[static_cast<size_t>(slot)], first,

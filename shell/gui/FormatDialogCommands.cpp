@@ -4,9 +4,9 @@
 #include "dialogs/gui/DateTimeDlgs.h"
 #include "dialogs/gui/FontFrmt.h"
 #include "dialogs/gui/KeyLayoutDlg.h"
+#include "dialogs/gui/ParFrmt.h"
 #include "dialogs/gui/PictFrmt.h"
 #include "dialogs/gui/SmallDlgs.h"
-#include "dialogs/gui/ParFrmt.h"
 #include "dialogs/gui/TabsFrmt.h"
 #include "dialogs/gui/ZoomDlgs.h"
 #include "engine/model/DocObject.h"
@@ -221,7 +221,8 @@ int32_t AvailableLineWidth(TDoc& doc) {
     int32_t width = 0;
     if (doc.HasSelection()) {
         for (int32_t i = 0; i < doc.Selection->GetCount(); ++i)
-            if (const TSection* group = doc.GetSectionGroupStart(doc.Selection->GetItem(i).Start.Par))
+            if (const TSection* group =
+                    doc.GetSectionGroupStart(doc.Selection->GetItem(i).Start.Par))
                 width = std::max(width, textWidth(group->PageSetup));
     } else {
         TPageSetup setup;
@@ -278,8 +279,8 @@ void RunInsertHorizontalLine(TCommandManager& manager, int32_t id) {
         if (p && doc->Caret.Offset < p->CharCount() - 1) suffix = "\\par \\par ";
     }
     TMemory rtf;
-    rtf.AppendString("{\\rtf1\\ansi" + prefix + "{\\pict{\\*\\picprop" +
-                     params.GetShapePropsRtf() + "}}" + suffix + "}");
+    rtf.AppendString("{\\rtf1\\ansi" + prefix + "{\\pict{\\*\\picprop" + params.GetShapePropsRtf() +
+                     "}}" + suffix + "}");
     TPasteData paste;
     paste.Kind = pkMemory;
     paste.Command = pmPaste;
@@ -322,16 +323,22 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
     // Converting between keyboard layouts lets the user confirm the two layouts first.
     SetKeyLayoutChooser(ChooseKeyLayouts);
     RegisterPageNumberCommands(manager);
-    manager.RegisterHandler({FontScaleCommand, FontScaleCommand,
-                             [&manager](int32_t id) { RunFontScale(manager, id); }, {}});
+    manager.RegisterHandler({FontScaleCommand,
+                             FontScaleCommand,
+                             [&manager](int32_t id) { RunFontScale(manager, id); },
+                             {}});
     for (int32_t id : {PictureFormatCommand, HorizontalLineFormatCommand})
-        manager.RegisterHandler({id, id, [&manager](int32_t i) { RunObjectFormat(manager, i); }, {}});
-    manager.RegisterHandler({InsertHorizontalLineCommand, InsertHorizontalLineCommand,
+        manager.RegisterHandler(
+            {id, id, [&manager](int32_t i) { RunObjectFormat(manager, i); }, {}});
+    manager.RegisterHandler({InsertHorizontalLineCommand,
+                             InsertHorizontalLineCommand,
                              [&manager](int32_t id) { RunInsertHorizontalLine(manager, id); },
                              {}});
-    manager.RegisterHandler({DocumentTemplatesCommand, DocumentTemplatesCommand,
-                             [](int32_t) { EditDocumentTemplates(Options().General.DefDocTemplates); },
-                             {}});
+    manager.RegisterHandler(
+        {DocumentTemplatesCommand,
+         DocumentTemplatesCommand,
+         [](int32_t) { EditDocumentTemplates(Options().General.DefDocTemplates); },
+         {}});
     manager.RegisterHandler(
         {OtherWindowCommand, OtherWindowCommand, [](int32_t) { RunOtherWindow(); }, {}});
     manager.RegisterHandler({cmTabs, cmTabs, {}, [&manager](int32_t id, const std::any& param) {

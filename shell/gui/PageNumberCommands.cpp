@@ -43,8 +43,10 @@ void RunPageNumbers() {
 } // namespace
 
 void RegisterPageNumberCommands(TCommandManager& manager) {
-    manager.RegisterHandler({PageNumberFormatCommand, PageNumberFormatCommand,
-                             [&manager](int32_t id) { RunPageNumberFormat(manager, id); }, {}});
+    manager.RegisterHandler({PageNumberFormatCommand,
+                             PageNumberFormatCommand,
+                             [&manager](int32_t id) { RunPageNumberFormat(manager, id); },
+                             {}});
     manager.RegisterHandler(
         {PageNumbersCommand, PageNumbersCommand, [](int32_t) { RunPageNumbers(); }, {}});
     // "Format..." of the Page Numbers dialog: whether it changed the document shows in the

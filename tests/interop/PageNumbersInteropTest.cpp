@@ -99,9 +99,9 @@ TEST(PageNumbersInterop, LibreOfficeShowsOurNumbersOnEveryPage) {
     ASSERT_EQ(doc->Save(saving), 0);
     ASSERT_TRUE(Convert(soffice, folder, "pdf", folder / "numbered.rtf", folder / "ours"));
     const fs::path text = folder / "ours" / "numbered.txt";
-    ASSERT_EQ(RunTool({pdftotext, (folder / "ours" / "numbered.pdf").string(), text.string()})
-                  .ExitCode,
-              0);
+    ASSERT_EQ(
+        RunTool({pdftotext, (folder / "ours" / "numbered.pdf").string(), text.string()}).ExitCode,
+        0);
     std::string pages = ReadFile(text);
     if (!pages.empty() && pages.back() == '\f') pages.pop_back();
     std::vector<std::string> byPage;

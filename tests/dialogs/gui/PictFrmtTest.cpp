@@ -92,9 +92,9 @@ TEST_F(PictureDialogs, LockFitAndSizesThatMustNotOverflowOrDivideByZero) {
                 EXPECT_EQ(form->HeightEdt->text(), "1500 pt") << c.Name;
             }
             form->FitChkBx->click();
-            for (QWidget* w : std::initializer_list<QWidget*>{
-                     form->WidthEdt, form->HeightEdt, form->ZoomWidthEdt, form->ZoomHeightEdt,
-                     form->LockChkBx})
+            for (QWidget* w : std::initializer_list<QWidget*>{form->WidthEdt, form->HeightEdt,
+                                                              form->ZoomWidthEdt,
+                                                              form->ZoomHeightEdt, form->LockChkBx})
                 EXPECT_FALSE(w->isEnabled()) << c.Name;
             form->DlgButtons->Buttons[bkOK]->click();
         }});

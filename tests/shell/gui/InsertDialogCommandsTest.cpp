@@ -4,11 +4,11 @@
 #include "shell/gui/FormatDialogCommands.h"
 
 #include "core/Settings.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/gui/DateTimeDlgs.h"
 #include "dialogs/gui/DocDialogs.h"
 #include "dialogs/gui/KeyLayoutDlg.h"
 #include "dialogs/gui/PageNumDlg.h"
-#include "dialogs/DialogServices.h"
 #include "dialogs/gui/PictFrmt.h"
 #include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/TabsFrmt.h"
@@ -27,8 +27,8 @@
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/LangManager.h"
-#include "ui/Tabs.h"
 #include "ui/MessageBox.h"
+#include "ui/Tabs.h"
 #include "ui/gui/ValidCmp.h"
 
 #include <QCheckBox>
@@ -278,7 +278,9 @@ TEST_F(InsertDialogCommandsTest, AHorizontalLineGoesInWithTheDefaultsAndFormatsL
 }
 
 TEST_F(InsertDialogCommandsTest, LayoutConversionAsksForTheTwoLayouts) {
-    TLayoutManager layouts({[] { return std::vector<std::string>{"us", "ru", "de"}; },
+    TLayoutManager layouts({[] {
+                                return std::vector<std::string>{"us", "ru", "de"};
+                            },
                             [] { return 0; }});
     SetConversionLayoutManager(&layouts);
     doc.SetSelection(0, 0, 0, 3, 0);
