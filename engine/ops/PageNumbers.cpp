@@ -1,5 +1,6 @@
 #include "engine/ops/PageNumbers.h"
 
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -110,7 +111,11 @@ bool InsertPageNumbers(TDoc& doc, const TPageNumberPlacement& placement) {
         ShowWarningMessage(PageNumbersRefusedMessage);
         return false;
     }
+    // The caret and a selection of one range come back afterwards: the main text before the
+    // header and footer texts keeps its positions.
     const TDocPosition caret = doc.Caret;
+    const bool selected = doc.HasSelection() && doc.Selection->GetCount() == 1;
+    const TDocRange selection = selected ? doc.Selection->GetItem(0) : TDocRange{};
     const uint32_t serial = doc.GetLastOperationSerial();
     const uint8_t alignment = placement.Alignment <= 4 ? placement.Alignment : 2;
     const bool facing = alignment == 3 || alignment == 4;
@@ -154,6 +159,9 @@ bool InsertPageNumbers(TDoc& doc, const TPageNumberPlacement& placement) {
     doc.ClearSelection(0);
     doc.SetCaretPosition(doc.ClampPosition(caret), 0);
     doc.SelectionAnchor = doc.Caret;
+    if (selected)
+        doc.SetSelection(selection.Start.Par, selection.Start.Offset, selection.End.Par,
+                         selection.End.Offset, 0);
     return true;
 }
 

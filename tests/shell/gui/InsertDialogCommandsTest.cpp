@@ -113,10 +113,14 @@ private:
 };
 
 TEST_F(InsertDialogCommandsTest, PageNumbersGoIntoEveryFooterAsOneUndoStep) {
+    doc.SetSelection(1, 1, 1, 4, 0);
     const std::string before = ModelDump(doc);
     AnswerPageNumbers(1, 2, true);
     ASSERT_TRUE(manager.Execute(15750));
     EXPECT_TRUE(boxes.Asked.empty());
+    ASSERT_TRUE(doc.HasSelection()) << "the selection stays";
+    EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 1);
+    EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 4);
     for (int32_t slot : {hfOddFooter, hfEvenFooter, hfFirstFooter})
         EXPECT_EQ(NumberAlignment(slot), 2) << slot;
     EXPECT_EQ(NumberAlignment(hfOddHeader), -1) << "headers stay empty";
