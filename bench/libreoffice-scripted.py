@@ -7,6 +7,8 @@ that the two figures are printed side by side in one run.
       RUNS times: median and 99th percentile of each.
   libreoffice-scripted.py find FILE WORD OLD NEW
       FILE opened; WORD searched from the start; every OLD replaced by NEW in one replace-all.
+  libreoffice-scripted.py font FILE
+      FILE opened; its whole text made bold and 14-point in one step, then undone.
 
 Prints one line per figure; prints why and exits with 0 when LibreOffice or its Python bridge is
 missing, so that a benchmark run never fails for the comparison alone.
@@ -121,8 +123,29 @@ def find(office, path, word, old, new):
     doc.close(True)
 
 
+def font(office, path):
+    import uno
+    from com.sun.star.awt.FontWeight import BOLD
+
+    doc = office.open(uno.systemPathToFileUrl(os.path.abspath(path)))
+    cursor = doc.Text.createTextCursor()
+    cursor.gotoStart(False)
+    cursor.gotoEnd(True)
+    start = time.perf_counter()
+    doc.UndoManager.enterUndoContext("font")
+    cursor.setPropertyValues(("CharHeight", "CharWeight"), (14.0, BOLD))
+    doc.UndoManager.leaveUndoContext()
+    apply_ms = (time.perf_counter() - start) * 1000
+    start = time.perf_counter()
+    doc.UndoManager.undo()
+    undo_ms = (time.perf_counter() - start) * 1000
+    print("LibreOffice, scripted: whole text bold and 14 pt %.1f ms; undo %.1f ms (%d pages)"
+          % (apply_ms, undo_ms, doc.CurrentController.PageCount))
+    doc.close(True)
+
+
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("table", "find"):
+    if len(argv) < 2 or argv[1] not in ("table", "find", "font"):
         print(__doc__)
         return 2
     try:
@@ -137,6 +160,8 @@ def main(argv):
     try:
         if argv[1] == "table":
             table(office, int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
+        elif argv[1] == "font":
+            font(office, argv[2])
         else:
             find(office, argv[2], argv[3], argv[4], argv[5])
     finally:

@@ -23,6 +23,11 @@ std::string NotAvailableMessage(const std::string& what) {
     return what + " is not available in this version of Velmoran yet. Nothing was changed.";
 }
 
+bool TDialogServices::ChooseDocumentTemplate(const std::string&, std::string&) {
+    ShowInfoMessage(NotAvailableMessage("Choosing a template file"));
+    return false;
+}
+
 bool TDialogServices::GetDocumentLanguage(TDoc& document, int32_t& language) {
     language = document.Settings.DefaultLanguage;
     return true;

@@ -48,6 +48,16 @@ public:
     // Adds a document to the favourites sub-folder (relative to the favourites root).
     virtual bool AddToFavorites(const std::string& file, const std::string& subfolder);
 
+    // The open documents in the dispatcher's order, each with its window caption.
+    struct TOpenDocument {
+        TDoc* Document = nullptr;
+        std::string Caption;
+    };
+    virtual std::vector<TOpenDocument> OpenDocuments() { return {}; }
+    // Lets the user pick a template file, starting from the name (relative to the templates
+    // folder); true with the chosen file's full path. Without the shell: a message, false.
+    virtual bool ChooseDocumentTemplate(const std::string& title, std::string& path);
+
     // Refreshes after a dialog changed something.
     virtual void StatusBarItemsChanged() {}
     virtual void ClipLibraryChanged() {}

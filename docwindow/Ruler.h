@@ -11,6 +11,7 @@
 // value tip, guide lines, the mouse capture, commands, sounds) goes through TRulerHost, which
 // the widget implements and tests record.
 
+#include "docwindow/RulerParams.h"
 #include "engine/model/Formats.h"
 #include "engine/model/Section.h"
 #include "platform/gdi/GdiTypes.h"
@@ -197,7 +198,7 @@ enum TRulerSound : int32_t {
 };
 
 // Commands a ruler runs.
-inline constexpr int32_t TabsDialogCommand = 209100; // with the tab index
+inline constexpr int32_t TabsDialogCommand = 209100; // with a TTabParam
 inline constexpr int32_t ParagraphCommand = 9000;
 inline constexpr int32_t TabsCommand = 9280;
 inline constexpr int32_t ColumnsCommand = 15600;

@@ -832,7 +832,7 @@ void TRuler::DoubleClick(gdi::TPoint p) {
     case rhTextBand:
     case rhTabStop:
     case rhTextColumn:
-        host_->ExecuteCommandWithParam(TabsDialogCommand, std::any(info.Tab));
+        host_->ExecuteCommandWithParam(TabsDialogCommand, std::any(TTabParam{info.Tab}));
         return;
     case rhFirstIndent:
     case rhHangingIndent:

@@ -5,6 +5,7 @@
 // not reach the size command, nor a bare number the zoom.
 
 #include "docwindow/DocScroll.h"
+#include "docwindow/RulerParams.h"
 #include "engine/model/Formats.h"
 
 #include <any>
@@ -57,9 +58,6 @@ struct TZoomParam { // 206100
 };
 struct TStyleNameParam { // 209050
     std::string Name;    // the style's name or displayed name
-};
-struct TTabParam {                      // 209100
-    int32_t Position = UNDEFINED_VALUE; // the tab to preselect; undefined for none
 };
 struct TOutlineLevelParam { // 209150
     int32_t Level = 0;

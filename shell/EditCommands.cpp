@@ -415,41 +415,33 @@ std::string EscapeFieldText(std::string_view text) {
 
 void InsertDateTime(TDoc& doc, int32_t id) {
     const uint32_t language = static_cast<uint32_t>(doc.GetTypingLanguage());
-    TDateTimeFormatInfo& catalogue = Options().DateTime;
-    TLangDateTimeFormatInfo& info = catalogue.GetLangInfo(language);
+    TLangDateTimeFormatInfo& info = Options().DateTime.GetLangInfo(language);
     int32_t index = id == 3540 ? info.DefDateFmt : id == 3560 ? info.DefTimeFmt : id - 4260;
-    if (index < 0 || index >= info.FormatCount()) return;
-    const std::string format = DateTimeFormat(info, index);
-    if (format.empty()) return;
-    const uint8_t caseStyle = std::min<uint8_t>(catalogue.LastUsedDateTimeCaseFormat, 4);
+    InsertDateTimeFormat(doc, language, index);
+}
 
-    doc.PushFlagOn(flStoredLanguage);
-    const int32_t savedForced = doc.ForcedLanguage;
-    doc.ForcedLanguage = static_cast<int32_t>(language);
-    if (catalogue.UpdDtTm) {
-        if (!IsOperationBuilt(otInsertFieldOfType)) {
-            ShowInfoMessage("Date and time fields cannot be inserted in this version yet; "
-                            "switch off updating to insert the date as text.");
-        } else {
-            int32_t type = index < info.DateFormatCount() ? 31 : 32;
-            std::string instruction =
-                "\\@ \"" + EscapeFieldText(ExpandNamedDateFormats(format)) + "\"";
-            if (caseStyle != 0) instruction += std::string(" \\* ") + CaseSwitchNames[caseStyle];
-            std::u16string wide = Utf8ToWide(instruction);
-            doc.Perform(otInsertFieldOfType, {&type, &wide});
-        }
-    } else {
-        std::u16string text =
-            Utf8ToWide(FormatDateTimeWithLocale(format, language, DocumentTimeNow()));
-        text = ApplyDateCaseStyle(std::move(text), caseStyle, language);
-        TMemory memory;
-        memory.AppendWideString(text);
-        int32_t flags = tfWide | (WiseCutPaste() ? 0x20 : 0);
-        doc.Perform(otTypeText, {&memory, &flags});
+// ---- all formatting ----
+
+constexpr uint8_t PasteAllFormattingUndoName = 14;
+
+// Copy all formatting takes the paragraph and the font format; pasting gives both back as
+// one undo step named "paste all formatting".
+void CopyOrPasteAllFormatting(TCommandManager& manager, TDoc& doc, int32_t id) {
+    if (id == 3510) {
+        manager.Execute(9020);
+        manager.Execute(12020);
+        return;
     }
-    doc.ForcedLanguage = savedForced;
-    doc.PopFlag();
-    PlaySoundEvent(evDateTime);
+    const uint32_t serial = doc.GetLastOperationSerial();
+    manager.Execute(9040);
+    manager.Execute(12040);
+    if (GetCommandDocument() != &doc) return;
+    for (int32_t i = doc.UndoIndex; i >= 0; --i) {
+        TOperation& operation = *doc.UndoList[static_cast<size_t>(i)];
+        if (operation.Serial <= serial) break;
+        operation.NameCode = PasteAllFormattingUndoName;
+    }
+    JoinOperationsSince(doc, serial);
 }
 
 // ---- selection commands ----
@@ -658,6 +650,8 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
         Cut(manager, doc);
     else if (id == 3540 || id == 3560 || (id >= 4260 && id <= 4300))
         InsertDateTime(doc, id);
+    else if (id == 3510 || id == 3511)
+        CopyOrPasteAllFormatting(manager, doc, id);
     else if (id == 3680)
         SaveSelection(manager, doc);
     else if (id == 3700)
@@ -695,6 +689,43 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
 
 } // namespace
 
+void InsertDateTimeFormat(TDoc& doc, uint32_t language, int32_t index) {
+    TDateTimeFormatInfo& catalogue = Options().DateTime;
+    TLangDateTimeFormatInfo& info = catalogue.GetLangInfo(language);
+    if (index < 0 || index >= info.FormatCount()) return;
+    const std::string format = DateTimeFormat(info, index);
+    if (format.empty()) return;
+    const uint8_t caseStyle = std::min<uint8_t>(catalogue.LastUsedDateTimeCaseFormat, 4);
+
+    doc.PushFlagOn(flStoredLanguage);
+    const int32_t savedForced = doc.ForcedLanguage;
+    doc.ForcedLanguage = static_cast<int32_t>(language);
+    if (catalogue.UpdDtTm) {
+        if (!IsOperationBuilt(otInsertFieldOfType)) {
+            ShowInfoMessage("Date and time fields cannot be inserted in this version yet; "
+                            "switch off updating to insert the date as text.");
+        } else {
+            int32_t type = index < info.DateFormatCount() ? 31 : 32;
+            std::string instruction =
+                "\\@ \"" + EscapeFieldText(ExpandNamedDateFormats(format)) + "\"";
+            if (caseStyle != 0) instruction += std::string(" \\* ") + CaseSwitchNames[caseStyle];
+            std::u16string wide = Utf8ToWide(instruction);
+            doc.Perform(otInsertFieldOfType, {&type, &wide});
+        }
+    } else {
+        std::u16string text =
+            Utf8ToWide(FormatDateTimeWithLocale(format, language, DocumentTimeNow()));
+        text = ApplyDateCaseStyle(std::move(text), caseStyle, language);
+        TMemory memory;
+        memory.AppendWideString(text);
+        int32_t flags = tfWide | (WiseCutPaste() ? 0x20 : 0);
+        doc.Perform(otTypeText, {&memory, &flags});
+    }
+    doc.ForcedLanguage = savedForced;
+    doc.PopFlag();
+    PlaySoundEvent(evDateTime);
+}
+
 bool IsWordSeparatorCode(uint8_t code, bool withControls) {
     if (code < 32 && withControls) return true;
     static const std::array<bool, 256> set = [] {
@@ -719,31 +750,6 @@ bool OvertypeModeOn() {
 
 void SetOvertypeMode(bool on) {
     overtypeMode = on;
-}
-
-std::u16string ApplyDateCaseStyle(std::u16string text, uint8_t style, uint32_t language) {
-    switch (style) {
-    case 1:
-        return LocaleUpperCase(language, text);
-    case 2:
-        return LocaleLowerCase(language, text);
-    case 3:
-        if (!text.empty()) text = LocaleUpperCase(language, text.substr(0, 1)) + text.substr(1);
-        return text;
-    case 4: {
-        std::u16string out = LocaleLowerCase(language, text);
-        bool wordStart = true;
-        for (char16_t& c : out) {
-            const bool letter = LocaleUpperCase(language, std::u16string(1, c)) !=
-                                LocaleLowerCase(language, std::u16string(1, c));
-            if (letter && wordStart) c = LocaleUpperCase(language, std::u16string(1, c))[0];
-            wordStart = !letter && !(c >= u'0' && c <= u'9');
-        }
-        return out;
-    }
-    default:
-        return text;
-    }
 }
 
 bool DeleteSelectionForCommand(TDoc& doc) {
@@ -829,8 +835,8 @@ void RegisterEditCommands(TCommandManager& manager) {
     add(3025, 3027);
     add(3080, 3083);
     for (int32_t id :
-         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3540, 3560, 3680, 3700,
-          3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900})
+         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3510, 3511, 3540, 3560, 3680,
+          3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900})
         add(id, id);
     add(4260, 4300);
     // The paragraph and case commands come with their engine operations.

@@ -8,6 +8,8 @@
 // the program yet is not registered: the command manager then offers it as unavailable
 // instead of letting it look done. The paste family (3360 to 3399) has handlers of its own.
 
+#include "dialogs/DateTimeText.h"
+
 #include <cstdint>
 #include <string>
 
@@ -40,10 +42,10 @@ bool IsWordSeparatorCode(uint8_t code, bool withControls);
 bool OvertypeModeOn();
 void SetOvertypeMode(bool on);
 
-// How the date and time commands write a date: the case style of the options
-// ("LastUsedDateTimeCaseFormat": 0 as formatted, 1 upper, 2 lower, 3 first letter upper,
-// 4 every word's first letter upper and the rest lower).
-std::u16string ApplyDateCaseStyle(std::u16string text, uint8_t style, uint32_t language);
+// Inserts the format of that index of the language's catalogue at the caret, as the options
+// say: a date or time field when they update automatically, else the text of now, in the
+// case style last used.
+void InsertDateTimeFormat(TDoc& doc, uint32_t language, int32_t index);
 
 extern const char* const NoteEndDeletionMessage;
 extern const char* const ClipboardCopyErrorMessage;

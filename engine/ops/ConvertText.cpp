@@ -397,17 +397,26 @@ TLayoutManager& ConversionLayouts() {
 
 // The source and target layouts of a conversion: given (mode 2), or from the active layout
 // (mode 0) or the selection's language (mode 1) to the layout before it in the list.
-bool ChooseConversionLayouts(const TDoc& doc, const TConvertTextRequest* request, int32_t& source,
-                             int32_t& target) {
+TKeyLayoutChooser& KeyLayoutChooser() {
+    static TKeyLayoutChooser chooser;
+    return chooser;
+}
+
+enum class TLayoutChoice { Chosen, TooFew, Cancelled };
+
+TLayoutChoice ChooseConversionLayouts(const TDoc& doc, const TConvertTextRequest* request,
+                                      int32_t& source, int32_t& target) {
     TLayoutManager& layouts = ConversionLayouts();
     layouts.Refresh();
     const auto count = static_cast<int32_t>(layouts.Layouts().size());
-    if (count < 2) return false;
+    if (count < 2) return TLayoutChoice::TooFew;
     const uint8_t mode = request ? request->LayoutMode : 0;
     if (mode == 2) {
         source = request->SourceLayout;
         target = request->TargetLayout;
-        return source >= 0 && source < count && target >= 0 && target < count;
+        return source >= 0 && source < count && target >= 0 && target < count
+                   ? TLayoutChoice::Chosen
+                   : TLayoutChoice::TooFew;
     }
     source = layouts.ActiveIndex();
     const int32_t language = doc.SelectionCharFormat[cfLanguage];
@@ -415,7 +424,12 @@ bool ChooseConversionLayouts(const TDoc& doc, const TConvertTextRequest* request
         source = layouts.IndexOfLanguage(static_cast<uint32_t>(language));
     if (source < 0 || source >= count) source = 0;
     target = source == 0 ? count - 1 : source - 1;
-    return true;
+    if (mode == 1 && KeyLayoutChooser()) {
+        if (!KeyLayoutChooser()(layouts, source, target)) return TLayoutChoice::Cancelled;
+        if (source < 0 || source >= count || target < 0 || target >= count || source == target)
+            return TLayoutChoice::Cancelled;
+    }
+    return TLayoutChoice::Chosen;
 }
 
 // The keys that typed the text on the source layout, as the target layout types them, in
@@ -505,10 +519,12 @@ void TDoc::ConvertText(const TCompoundFragment* fragment, const TDocRange* range
     }
 
     int32_t sourceLayout = -1, targetLayout = -1;
-    if (kind == ckKeyboardLayout &&
-        !ChooseConversionLayouts(*this, request, sourceLayout, targetLayout)) {
-        ShowInfoMessage(FillPlaceholders(MsgConvertNeedsTwoLayouts, {KindName(kind)}));
-        return;
+    if (kind == ckKeyboardLayout) {
+        const TLayoutChoice choice =
+            ChooseConversionLayouts(*this, request, sourceLayout, targetLayout);
+        if (choice == TLayoutChoice::TooFew)
+            ShowInfoMessage(FillPlaceholders(MsgConvertNeedsTwoLayouts, {KindName(kind)}));
+        if (choice != TLayoutChoice::Chosen) return;
     }
     int32_t charset = 0;
     if (kind == ckCharacterSet) {
@@ -554,6 +570,10 @@ void ConvertTextCommand(TDoc& doc, const TOpParams& p) {
     const uint16_t flags = static_cast<uint16_t>(p.Int(3, 0));
     doc.ConvertText(p.Get<TCompoundFragment>(0), p.Get<TDocRange>(1),
                     static_cast<uint8_t>(p.Int(2, 255)), flags, p.Get<TConvertTextRequest>(4));
+}
+
+void SetKeyLayoutChooser(TKeyLayoutChooser chooser) {
+    KeyLayoutChooser() = std::move(chooser);
 }
 
 void SetConversionLayoutManager(TLayoutManager* layouts) {

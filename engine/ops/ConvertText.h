@@ -3,6 +3,7 @@
 // for the keyboard-layout and character-set kinds, the request.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vel {
@@ -40,5 +41,12 @@ extern const char* const MsgConvertNeedsTwoLayouts;
 // (nullptr gives the desktop's back).
 class TLayoutManager;
 void SetConversionLayoutManager(TLayoutManager* layouts);
+
+// Asks the user to confirm or change the two layouts of a conversion confirmed by the user
+// (indices into the list); false when cancelled, which stops the conversion. The GUI installs
+// it; without one the proposed layouts are taken.
+using TKeyLayoutChooser =
+    std::function<bool(const TLayoutManager& layouts, int32_t& source, int32_t& target)>;
+void SetKeyLayoutChooser(TKeyLayoutChooser chooser);
 
 } // namespace vel

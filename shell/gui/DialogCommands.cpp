@@ -7,12 +7,14 @@
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
+#include "shell/FileCommandDialogs.h"
 #include "shell/TemplateApplier.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/MainForm.h"
 
 #include <QPointer>
 
+#include <filesystem>
 #include <memory>
 
 namespace vel {
@@ -46,6 +48,26 @@ public:
         return files;
     }
     TTemplateApplier& TemplateApplier() override { return applier_; }
+
+    std::vector<TOpenDocument> OpenDocuments() override {
+        std::vector<TOpenDocument> documents;
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+                if (TDoc* doc = dispatcher->GetDocument(i))
+                    documents.push_back({doc, doc->FileName});
+        return documents;
+    }
+    bool ChooseDocumentTemplate(const std::string& title, std::string& path) override {
+        TFileDialogRequest request;
+        request.Kind = fdOpenDocument;
+        request.Title = title;
+        const std::filesystem::path current(path);
+        request.InitialDir = current.parent_path().string() + "/";
+        request.FileName = current.filename().string();
+        if (!FileDialogs().Run(request) || request.FileName.empty()) return false;
+        path = request.FileName;
+        return true;
+    }
 
     void StatusBarItemsChanged() override {
         if (main_) main_->UpdateUI();

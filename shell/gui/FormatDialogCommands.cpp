@@ -1,21 +1,33 @@
 #include "shell/gui/FormatDialogCommands.h"
 
+#include "core/Settings.h"
+#include "dialogs/gui/DateTimeDlgs.h"
 #include "dialogs/gui/FontFrmt.h"
+#include "dialogs/gui/KeyLayoutDlg.h"
 #include "dialogs/gui/ParFrmt.h"
+#include "dialogs/gui/PictFrmt.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/TabsFrmt.h"
 #include "dialogs/gui/ZoomDlgs.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/Calculator.h"
+#include "engine/ops/ConvertText.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/PasteRequest.h"
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
+#include "shell/EditCommands.h"
 #include "shell/Events.h"
 #include "shell/Sounds.h"
+#include "shell/gui/PageNumberCommands.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -29,6 +41,16 @@ constexpr int32_t ParagraphFormatCommand = 9000;
 constexpr int32_t TabsCommand = 9280;
 constexpr int32_t CalculateCommand = 4120;
 constexpr int32_t ZoomDialogCommand = 6200;
+constexpr int32_t DateTimeCommand = 3520;
+constexpr int32_t FontScaleCommand = 12300;
+constexpr int32_t PictureFormatCommand = 15000;
+constexpr int32_t HorizontalLineFormatCommand = 15110;
+constexpr int32_t InsertHorizontalLineCommand = 3590;
+constexpr uint8_t HorizontalLineUndoName = 66;
+constexpr int32_t DocumentTemplatesCommand = 643;
+constexpr int32_t OtherWindowCommand = 90100;
+const char* const DefaultHorizontalLineProps =
+    "{\\sp{\\sn fillColor}{\\sv 8421504}}{\\sp{\\sn alignHR}{\\sv 1}}";
 constexpr uint8_t DetectExpressionMessage = 34;
 
 bool AllUndefined(const int32_t* words, size_t count) {
@@ -169,6 +191,113 @@ void RunZoomDialog(TCommandManager& manager) {
     });
 }
 
+// The chosen format goes in at the caret in the language chosen in the dialog.
+void RunDateTime() {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    uint32_t language = 0;
+    if (!ShowDateTimeDialog(language)) return;
+    InsertDateTimeFormat(*doc, language, Options().DateTime.GetLangInfo(language).LastDateFmt);
+}
+
+// Proportional font scaling: every size of the selection times the percentage.
+void RunFontScale(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    int32_t percent = 100;
+    if (!AskFontScale(percent)) return;
+    int32_t attribute = cfSize;
+    int32_t step = percent + 2000;
+    PerformForCommand(manager, id, *doc, otChangeCharAttribute,
+                      {nullptr, nullptr, &attribute, &step});
+}
+
+// The width a horizontal line may take: the widest text width of the sections the selection
+// starts in, else that of the caret's page.
+int32_t AvailableLineWidth(TDoc& doc) {
+    auto textWidth = [](const TPageSetup& setup) {
+        return setup[psWidth] - setup[psLeft] - setup[psRight];
+    };
+    int32_t width = 0;
+    if (doc.HasSelection()) {
+        for (int32_t i = 0; i < doc.Selection->GetCount(); ++i)
+            if (const TSection* group =
+                    doc.GetSectionGroupStart(doc.Selection->GetItem(i).Start.Par))
+                width = std::max(width, textWidth(group->PageSetup));
+    } else {
+        TPageSetup setup;
+        doc.GetCaretPageSetup(setup);
+        width = textWidth(setup);
+    }
+    return std::max(0, width);
+}
+
+void RunObjectFormat(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    const bool pictures = id == PictureFormatCommand;
+    std::vector<TDocObject*> objects;
+    doc->CollectSelectedObjects(&objects, nullptr, pictures ? 1 : 2);
+    if (objects.empty()) return;
+    if (TDocObject* atCaret = doc->GetObjectAt(doc->Caret)) {
+        auto it = std::find(objects.begin(), objects.end(), atCaret);
+        if (it != objects.end()) std::rotate(objects.begin(), it, it + 1);
+    }
+    std::vector<TDocObjFormatParams> formats;
+    for (const TDocObject* object : objects)
+        formats.push_back(object->Params);
+    if (pictures) {
+        if (!EditPictureFormat(objects, formats)) return;
+    } else {
+        if (!EditHorizontalLine(formats.front(), AvailableLineWidth(*doc))) return;
+        SetHorizontalRuleDefaults(formats.front());
+        for (TDocObjFormatParams& f : formats)
+            f = formats.front();
+        doc->UndoNameOverride = HorizontalLineUndoName;
+    }
+    PerformForCommand(manager, id, *doc, otFormatObjects, {&formats, &objects});
+    doc->UndoNameOverride = 255;
+}
+
+// A new horizontal line in the default formatting, after the dialog unless the user turned it
+// off; it is pasted as RTF, on a paragraph of its own.
+void RunInsertHorizontalLine(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    const std::string& stored = Options().Internal.HRProps;
+    TDocObjFormatParams params;
+    params.ParsePicProps((stored.empty() ? std::string(DefaultHorizontalLineProps) : stored) +
+                         "{\\sp{\\sn fHorizRule}{\\sv 1}}");
+    SetHorizontalRuleDefaults(params);
+    if (!(Options().Internal.InternalFlags & kOmitHorizontalLineDialogBit) &&
+        !EditHorizontalLine(params, AvailableLineWidth(*doc)))
+        return;
+    std::string prefix, suffix;
+    if (!doc->HasSelection()) {
+        const TPar* p = doc->GetParagraph(doc->Caret.Par);
+        if (doc->Caret.Offset > 0) prefix = "\\par ";
+        if (p && doc->Caret.Offset < p->CharCount() - 1) suffix = "\\par \\par ";
+    }
+    TMemory rtf;
+    rtf.AppendString("{\\rtf1\\ansi" + prefix + "{\\pict{\\*\\picprop" + params.GetShapePropsRtf() +
+                     "}}" + suffix + "}");
+    TPasteData paste;
+    paste.Kind = pkMemory;
+    paste.Command = pmPaste;
+    paste.Data = &rtf;
+    doc->UndoNameOverride = HorizontalLineUndoName;
+    PerformForCommand(manager, id, *doc, otPaste, {&paste});
+    doc->UndoNameOverride = 255;
+}
+
+// The window list beyond the nine numbered windows of the Window menu.
+void RunOtherWindow() {
+    TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher) return;
+    if (TDoc* doc = ChooseDocumentWindow("Activate Document", nullptr, OtherWindowCommand))
+        if (dispatcher->HasDocument(doc)) dispatcher->WindowHost().ActivateWindow(*doc);
+}
+
 } // namespace
 
 void RegisterFormatDialogCommands(TCommandManager& manager) {
@@ -190,6 +319,28 @@ void RegisterFormatDialogCommands(TCommandManager& manager) {
                              ZoomDialogCommand,
                              [&manager](int32_t) { RunZoomDialog(manager); },
                              {}});
+    manager.RegisterHandler({DateTimeCommand, DateTimeCommand, [](int32_t) { RunDateTime(); }, {}});
+    // Converting between keyboard layouts lets the user confirm the two layouts first.
+    SetKeyLayoutChooser(ChooseKeyLayouts);
+    RegisterPageNumberCommands(manager);
+    manager.RegisterHandler({FontScaleCommand,
+                             FontScaleCommand,
+                             [&manager](int32_t id) { RunFontScale(manager, id); },
+                             {}});
+    for (int32_t id : {PictureFormatCommand, HorizontalLineFormatCommand})
+        manager.RegisterHandler(
+            {id, id, [&manager](int32_t i) { RunObjectFormat(manager, i); }, {}});
+    manager.RegisterHandler({InsertHorizontalLineCommand,
+                             InsertHorizontalLineCommand,
+                             [&manager](int32_t id) { RunInsertHorizontalLine(manager, id); },
+                             {}});
+    manager.RegisterHandler(
+        {DocumentTemplatesCommand,
+         DocumentTemplatesCommand,
+         [](int32_t) { EditDocumentTemplates(Options().General.DefDocTemplates); },
+         {}});
+    manager.RegisterHandler(
+        {OtherWindowCommand, OtherWindowCommand, [](int32_t) { RunOtherWindow(); }, {}});
     manager.RegisterHandler({cmTabs, cmTabs, {}, [&manager](int32_t id, const std::any& param) {
                                  RunTabs(manager, id,
                                          std::any_cast<const TTabParam&>(param).Position);

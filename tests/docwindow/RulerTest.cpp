@@ -37,13 +37,15 @@ struct TRecordingRulerHost : TRulerHost {
         Commands.push_back(id);
         return true;
     }
-    bool ExecuteCommandWithParam(int32_t id, const std::any&) override {
+    bool ExecuteCommandWithParam(int32_t id, const std::any& param) override {
         Commands.push_back(id);
+        Params.push_back(param);
         return true;
     }
     void ShowWarning(const std::string& text) override { Warning = text; }
     int32_t Repaints = 0;
     std::vector<int32_t> Sounds, Commands;
+    std::vector<std::any> Params;
     std::string Tip, Warning;
     int32_t TipAt = 0, Guide = kRulerUndefined;
 };
@@ -345,6 +347,21 @@ TEST_F(RulerTest, TabGlyphsStandOnTheirAnchor) {
     const int32_t after = TextLeft() + RulerPix(s, 3600);
     EXPECT_NE(At(before, bottom + 1), Color(crRulerText));
     EXPECT_EQ(At(after, bottom + 1), Color(crRulerText));
+}
+
+// The Tabs command takes its own record: a bare number would be refused and nothing open.
+TEST_F(RulerTest, DoubleClickOnATabStopOpensTabsOnThatStop) {
+    TTabTable table;
+    table.AddTab(PackTabStop(1440, taLeft, 0));
+    table.AddTab(PackTabStop(2880, taLeft, 0));
+    TRulerSnapshot s = LetterSnapshot(100, muInch);
+    s.SelectionFormat[paTabs] = s.CaretFormat[paTabs] = TabManager()->RegisterTable(table);
+    TRuler& r = Painted(s);
+    r.DoubleClick({TextLeft() + RulerPix(s, 2880) + 1, r.Geometry.TextZone.Bottom - 2});
+    ASSERT_EQ(host_.Commands, std::vector<int32_t>{TabsDialogCommand});
+    const auto* param = std::any_cast<TTabParam>(&host_.Params.back());
+    ASSERT_NE(param, nullptr);
+    EXPECT_EQ(param->Position, 1);
 }
 
 TEST_F(RulerTest, TabButtonStepsThroughFiveTypes) {

@@ -4,8 +4,12 @@
 
 #include "shell/EditCommands.h"
 
+#include "engine/model/FormatBrush.h"
+#include "engine/ops/Operation.h"
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
+#include "shell/FontCommands.h"
+#include "shell/ParagraphCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
 
@@ -232,6 +236,29 @@ TEST_F(EditCommandsTest, ParagraphAndCaseCommandsRunAsOneUndoStep) {
         doc.ClearUndoHistory();
         doc.ClearSelection(0);
     }
+}
+
+TEST_F(EditCommandsTest, AllFormattingIsCopiedAndPastedAsOneStep) {
+    RegisterFontCommands(manager);
+    RegisterParagraphCommands(manager);
+    TParFormat centred = DefaultParFormat;
+    centred[paAlignment] = 1;
+    Para(In(Times()).Attr(cfBold, 1).Text("source").ParMark(), centred);
+    Para("target");
+    doc.SetCaret(0, 2);
+    ASSERT_TRUE(Run(3510));
+    doc.SetSelection(1, 0, 1, 6, 0);
+    const std::string before = ModelDump(doc);
+    ASSERT_TRUE(Run(3511));
+    TCharFormat at;
+    doc.GetCharFormatAt({1, 2, 0, 0}, at);
+    EXPECT_EQ(at[cfBold], 1);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paAlignment], 1);
+    EXPECT_STREQ(UndoName(doc.UndoList[static_cast<size_t>(doc.UndoIndex)]->NameCode),
+                 "paste all formatting");
+    ASSERT_TRUE(Run(3840));
+    EXPECT_EQ(ModelDump(doc), before);
+    FormatBrushState() = TFormatBrushState();
 }
 
 TEST(EditCommands, DateCaseStyles) {
