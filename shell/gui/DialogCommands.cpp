@@ -10,6 +10,7 @@
 #include "shell/TemplateApplier.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/SectionDialogCommands.h"
 
 #include <QPointer>
 
@@ -77,6 +78,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
                              [](int32_t) { ExecuteModalForm<TApplyTemplateForm>(); },
                              {}});
     RegisterFormatDialogCommands(manager);
+    RegisterSectionDialogCommands(manager);
 }
 
 void UninstallDialogServices() {
