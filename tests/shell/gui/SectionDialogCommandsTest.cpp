@@ -1,11 +1,16 @@
 // The note dialogs as a person uses them: the real "Footnote & Endnote" dialog answered on
 // the offscreen platform, its settings applied to the sections and the note inserted as one
 // undo step; the settings-only variant; "Convert Notes"; and the refusals of a bad start
-// number and of inserting a note inside a note.
+// number and of inserting a note inside a note. The "Columns" dialog on a page whose text is
+// 9360 twips wide: the spacing that equal widths leave, the scrolling rows, a count that
+// differs between the selected sections, and the ready-made layouts.
 
 #include "shell/gui/SectionDialogCommands.h"
 
+#include "core/Units.h"
+#include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/NoteDlgs.h"
+#include "engine/model/ColumnLayouts.h"
 #include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
@@ -14,9 +19,12 @@
 #include "tests/engine/EditFixture.h"
 #include "ui/gui/ValidCmp.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace vel::test {
@@ -193,6 +201,172 @@ TEST_F(SectionDialogCommandsTest, ConvertingNotesFromTheDialogRenamesCancel) {
     ASSERT_TRUE(manager.Execute(5050));
     EXPECT_TRUE(Notes(1).empty());
     EXPECT_EQ(Notes(2).size(), 1u);
+}
+
+class ColumnsDialogTest : public SectionDialogCommandsTest {
+protected:
+    void SetUp() override {
+        SectionDialogCommandsTest::SetUp();
+        unit_ = MeasurementUnit();
+        SetMeasurementUnit(muPoint);
+        RememberedColumnsApplyTo() = 255;
+        doc.ViewMode = 1;
+    }
+    void TearDown() override {
+        SetMeasurementUnit(unit_);
+        SectionDialogCommandsTest::TearDown();
+    }
+    // Letter paper with one-inch margins: 9360 twips of text.
+    void Page() {
+        for (auto& section : doc.Sections) {
+            TPageSetup& setup = section->PageSetup;
+            setup[psWidth] = 12240;
+            setup[psLeft] = setup[psRight] = 1440;
+            setup[psTextWidth] = 9360;
+        }
+    }
+    static TColumnEditForm* Form() { return ModalWindow<TColumnEditForm>(); }
+    static void Ok(TColumnEditForm* form) { form->DlgButtons->Buttons[bkOK]->click(); }
+    static std::string Labels(TColumnEditForm* form) {
+        std::string shown;
+        for (QLabel* label : form->ColLbls)
+            if (!label->isHidden()) shown += label->text().toStdString();
+        return shown;
+    }
+
+private:
+    int32_t unit_ = 0;
+};
+
+TEST_F(ColumnsDialogTest, EqualWidthsGiveTheSpacingThatIsLeftAndOkIsOneUndoStep) {
+    Page();
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        TColumnEditForm* form = Form();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->TextWidth(), 9360);
+        form->CountEdt->setText("4");
+        EXPECT_TRUE(form->EqualChkBx->isChecked());
+        EXPECT_FALSE(form->WidthEdts[1]->isEnabled()) << "only the first width is typed";
+        EXPECT_FALSE(form->SpacingEdts[1]->isEnabled());
+        // (9360 - 4 * 2160) / 3 = 240 twips = 12 pt.
+        form->WidthEdts[0]->setText("108");
+        EXPECT_EQ(form->Format[sfColumnGap], 240);
+        EXPECT_EQ(form->SpacingEdts[0]->Value(), TwipsToUnitValue(240));
+        // Columns wider than a quarter leave no spacing, never less.
+        form->WidthEdts[0]->setText("120");
+        EXPECT_EQ(form->Format[sfColumnGap], 0);
+        form->WidthEdts[0]->setText("108");
+        form->LineBetweenChkBx->click();
+        Ok(form);
+    }});
+    ASSERT_TRUE(manager.Execute(15600));
+    const TSectionFormat& format = Section().Format;
+    EXPECT_EQ(format[sfColumnCount], 4);
+    EXPECT_EQ(format[sfEqualColumns], 1);
+    EXPECT_EQ(format[sfColumnGap], 240);
+    EXPECT_EQ(format[sfLineBetween], 1);
+    EXPECT_EQ(doc.ViewMode, 0) << "columns show in the page layout";
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(ColumnsDialogTest, IndividualWidthsScrollAndFollowTheCount) {
+    Page();
+    WhileModal({[] {
+        TColumnEditForm* form = Form();
+        ASSERT_TRUE(form);
+        form->CountEdt->setText("2");
+        form->EqualChkBx->click(); // individual widths, starting from the equal ones
+        ASSERT_EQ(form->Format[sfEqualColumns], 0);
+        EXPECT_EQ(form->Format.Column(0, clWidth), (9360 - 720) / 2);
+        form->WidthEdts[0]->setText("100"); // 2000 twips
+        EXPECT_EQ(form->Format.Column(0, clWidth), 2000);
+
+        // Raising the count gives all columns equal widths again.
+        form->CountEdt->setText("5");
+        for (int32_t c = 0; c < 5; ++c)
+            EXPECT_EQ(form->Format.Column(c, clWidth), form->Format.Column(0, clWidth)) << c;
+        EXPECT_TRUE(form->ScrollBar->isVisible());
+        EXPECT_TRUE(form->ScrollBar->isEnabled());
+        EXPECT_EQ(form->ScrollBar->maximum(), 2);
+        EXPECT_EQ(Labels(form), "123");
+        form->ScrollBar->setValue(2);
+        EXPECT_EQ(Labels(form), "345");
+        EXPECT_TRUE(form->SpacingEdts[1]->isVisible());
+        EXPECT_FALSE(form->SpacingEdts[2]->isVisible()) << "the last column has no spacing";
+
+        // Lowering it keeps the widths of the columns that stay.
+        form->WidthEdts[0]->setText("90"); // column 3: 1800 twips
+        form->ScrollBar->setValue(0);
+        form->WidthEdts[0]->setText("80"); // column 1: 1600 twips
+        form->CountEdt->setText("3");
+        EXPECT_EQ(form->Format.Column(0, clWidth), 1600);
+        EXPECT_EQ(form->Format.Column(2, clWidth), 1800);
+        EXPECT_FALSE(form->ScrollBar->isVisible());
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(15600));
+    EXPECT_EQ(Section().Format[sfColumnCount], 1);
+}
+
+TEST_F(ColumnsDialogTest, ACountThatDiffersBetweenSectionsStaysEachSections) {
+    SectionBreakPara("Break");
+    Para("Seven eight nine.");
+    Page();
+    doc.Sections[0]->Format[sfColumnCount] = 2;
+    doc.Sections[0]->Format[sfEqualColumns] = 1;
+    doc.Sections[1]->Format[sfColumnCount] = 3;
+    doc.Sections[1]->Format[sfEqualColumns] = 1;
+    doc.UpdateSectionRanges();
+    Select(0, 0, 3, 5);
+    WhileModal({[] {
+        TColumnEditForm* form = Form();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->CountEdt->text().isEmpty());
+        EXPECT_TRUE(form->WidthHeadLbl->isHidden());
+        EXPECT_TRUE(form->WidthEdts[0]->isHidden());
+        EXPECT_TRUE(form->ScrollBar->isHidden());
+        EXPECT_EQ(form->ApplyToCode(), asSelectedSections);
+        form->LineBetweenChkBx->click();
+        Ok(form);
+    }});
+    ASSERT_TRUE(manager.Execute(15600));
+    EXPECT_EQ(doc.Sections[0]->Format[sfColumnCount], 2);
+    EXPECT_EQ(doc.Sections[1]->Format[sfColumnCount], 3);
+    EXPECT_EQ(doc.Sections[0]->Format[sfLineBetween], 1);
+    EXPECT_EQ(doc.Sections[1]->Format[sfLineBetween], 1);
+    EXPECT_EQ(doc.Sections[0]->Format[sfBreakType], 1) << "each section keeps its break";
+}
+
+TEST_F(ColumnsDialogTest, ReadyMadeLayoutsAreFramedWhenTheyMatch) {
+    Page();
+    ComputeColumnPresets(Section().PageSetup);
+    // "Left": (9360 - 720) / 3 = 2880 and (9360 - 720) * 2 / 3 = 5760.
+    EXPECT_EQ(ColumnPresets()[cpLeft].Column(0, clWidth), 2880);
+    EXPECT_EQ(ColumnPresets()[cpLeft].Column(1, clWidth), 5760);
+    EXPECT_EQ(ColumnPresets()[cpRight].Column(0, clWidth), 5760);
+    doc.Sections[0]->Format = ColumnPresets()[cpLeft];
+    WhileModal({[this] {
+        TColumnEditForm* form = Form();
+        ASSERT_TRUE(form);
+        std::string framed;
+        for (TColumnPatternBox* box : form->Patterns)
+            framed += box->Framed ? '1' : '0';
+        EXPECT_EQ(framed, "00010");
+        // One column: no line or equal-width choice, and the width is the text width.
+        form->Patterns[0]->OnPick();
+        EXPECT_TRUE(form->Patterns[0]->Framed);
+        EXPECT_TRUE(form->LineBetweenChkBx->isHidden());
+        EXPECT_TRUE(form->EqualChkBx->isHidden());
+        EXPECT_FALSE(form->WidthEdts[0]->isEnabled());
+        EXPECT_EQ(form->WidthEdts[0]->Value(), TwipsToUnitValue(9360));
+        // A count out of range is refused at once.
+        form->CountEdt->setText("65");
+        EXPECT_EQ(boxes.LastText(), "The number must be between 1 and 64.");
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(15600));
 }
 
 } // namespace
