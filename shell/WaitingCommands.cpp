@@ -77,7 +77,6 @@ constexpr TWaitingCommands Waiting[] = {
     {15800, 15835, "the Format Palette"},
     {15940, 15940, "the table commands"},
     {15950, 15950, "the table commands"},
-    {16000, 16000, "the table properties dialog"},
     {16119, 16119, "the table commands"},
     {16170, 16170, "the table commands"},
     {16180, 16180, "the table commands"},

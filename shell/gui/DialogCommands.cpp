@@ -10,7 +10,7 @@
 #include "shell/TemplateApplier.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/MainForm.h"
-#include "shell/gui/SectionDialogCommands.h"
+#include "shell/gui/LayoutDialogCommands.h"
 
 #include <QPointer>
 
@@ -78,7 +78,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
                              [](int32_t) { ExecuteModalForm<TApplyTemplateForm>(); },
                              {}});
     RegisterFormatDialogCommands(manager);
-    RegisterSectionDialogCommands(manager);
+    RegisterLayoutDialogCommands(manager);
 }
 
 void UninstallDialogServices() {

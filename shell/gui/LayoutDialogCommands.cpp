@@ -1,8 +1,9 @@
-#include "shell/gui/SectionDialogCommands.h"
+#include "shell/gui/LayoutDialogCommands.h"
 
 #include "core/Settings.h"
 #include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/NoteDlgs.h"
+#include "dialogs/gui/TablePropsDlg.h"
 #include "engine/model/Document.h"
 #include "engine/model/Section.h"
 #include "engine/ops/NoteCommands.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr int32_t NoteDialogCommand = 5050;
 constexpr int32_t NoteOptionsCommand = 5074;
 constexpr int32_t ColumnsCommand = 15600;
+constexpr int32_t TablePropertiesCommand = 16000;
 
 void RunNoteDialog(TCommandManager& manager, int32_t id) {
     TDoc* doc = GetCommandDocument();
@@ -64,9 +66,18 @@ void RunColumnsDialog() {
     RequestInterfaceUpdate();
 }
 
+void RunTableProperties() {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    doc->EndOvertypeMulSelection();
+    if (!ShowTablePropertiesDialog(*doc)) return;
+    doc->Repaint();
+    RequestInterfaceUpdate();
+}
+
 } // namespace
 
-void RegisterSectionDialogCommands(TCommandManager& manager) {
+void RegisterLayoutDialogCommands(TCommandManager& manager) {
     manager.RegisterHandler({NoteDialogCommand,
                              NoteDialogCommand,
                              [&manager](int32_t id) { RunNoteDialog(manager, id); },
@@ -77,6 +88,10 @@ void RegisterSectionDialogCommands(TCommandManager& manager) {
                              {}});
     manager.RegisterHandler(
         {ColumnsCommand, ColumnsCommand, [](int32_t) { RunColumnsDialog(); }, {}});
+    manager.RegisterHandler({TablePropertiesCommand,
+                             TablePropertiesCommand,
+                             [](int32_t) { RunTableProperties(); },
+                             {}});
 }
 
 } // namespace vel

@@ -5,7 +5,7 @@
 // 9360 twips wide: the spacing that equal widths leave, the scrolling rows, a count that
 // differs between the selected sections, and the ready-made layouts.
 
-#include "shell/gui/SectionDialogCommands.h"
+#include "shell/gui/LayoutDialogCommands.h"
 
 #include "core/Units.h"
 #include "dialogs/gui/ColumnsDlg.h"
@@ -32,7 +32,7 @@ namespace {
 
 constexpr int32_t kUndo = 3840;
 
-class SectionDialogCommandsTest : public EditTest {
+class LayoutDialogCommandsTest : public EditTest {
 protected:
     static void SetUpTestSuite() {
         InstallStyleManager();
@@ -49,7 +49,7 @@ protected:
         Para("Four five six.");
         RegisterEditCommands(manager);
         RegisterNoteCommands(manager);
-        RegisterSectionDialogCommands(manager);
+        RegisterLayoutDialogCommands(manager);
         PushCommandDocument(&doc);
         kind_ = Options().Internal.NoteKind;
         RememberedNoteApplyTo() = 255;
@@ -79,7 +79,7 @@ private:
     uint8_t kind_ = 1;
 };
 
-TEST_F(SectionDialogCommandsTest, InsertingARomanEndnoteIsOneUndoStep) {
+TEST_F(LayoutDialogCommandsTest, InsertingARomanEndnoteIsOneUndoStep) {
     Options().Internal.NoteKind = 1;
     doc.SetCaret(0, 3);
     const std::string before = ModelDump(doc);
@@ -118,7 +118,7 @@ TEST_F(SectionDialogCommandsTest, InsertingARomanEndnoteIsOneUndoStep) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
-TEST_F(SectionDialogCommandsTest, InsideANoteOnlyTheSettingsCanBeApplied) {
+TEST_F(LayoutDialogCommandsTest, InsideANoteOnlyTheSettingsCanBeApplied) {
     doc.SetCaret(0, 3);
     ASSERT_TRUE(manager.Execute(5051)); // the caret goes into the new footnote
     ASSERT_EQ(doc.GetStoryOfParagraph(doc.Caret.Par), 1);
@@ -140,7 +140,7 @@ TEST_F(SectionDialogCommandsTest, InsideANoteOnlyTheSettingsCanBeApplied) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
-TEST_F(SectionDialogCommandsTest, SettingsOnlyHidesInsertAndTheCustomMark) {
+TEST_F(LayoutDialogCommandsTest, SettingsOnlyHidesInsertAndTheCustomMark) {
     const std::string before = ModelDump(doc);
     WhileModal({[] {
         TFootnoteFrm* form = Form();
@@ -159,7 +159,7 @@ TEST_F(SectionDialogCommandsTest, SettingsOnlyHidesInsertAndTheCustomMark) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
-TEST_F(SectionDialogCommandsTest, AStartNumberOutOfRangeKeepsTheDialogOpen) {
+TEST_F(LayoutDialogCommandsTest, AStartNumberOutOfRangeKeepsTheDialogOpen) {
     const TNoteSettings footnotes = Section().Footnotes;
     WhileModal({[this] {
                     TFootnoteFrm* form = Form();
@@ -176,7 +176,7 @@ TEST_F(SectionDialogCommandsTest, AStartNumberOutOfRangeKeepsTheDialogOpen) {
     EXPECT_EQ(Section().Footnotes, footnotes);
 }
 
-TEST_F(SectionDialogCommandsTest, ConvertingNotesFromTheDialogRenamesCancel) {
+TEST_F(LayoutDialogCommandsTest, ConvertingNotesFromTheDialogRenamesCancel) {
     doc.SetCaret(0, 3);
     ASSERT_TRUE(manager.Execute(5051));
     doc.SetCaret(0, 0);
@@ -203,10 +203,10 @@ TEST_F(SectionDialogCommandsTest, ConvertingNotesFromTheDialogRenamesCancel) {
     EXPECT_EQ(Notes(2).size(), 1u);
 }
 
-class ColumnsDialogTest : public SectionDialogCommandsTest {
+class ColumnsDialogTest : public LayoutDialogCommandsTest {
 protected:
     void SetUp() override {
-        SectionDialogCommandsTest::SetUp();
+        LayoutDialogCommandsTest::SetUp();
         unit_ = MeasurementUnit();
         SetMeasurementUnit(muPoint);
         RememberedColumnsApplyTo() = 255;
@@ -214,7 +214,7 @@ protected:
     }
     void TearDown() override {
         SetMeasurementUnit(unit_);
-        SectionDialogCommandsTest::TearDown();
+        LayoutDialogCommandsTest::TearDown();
     }
     // Letter paper with one-inch margins: 9360 twips of text.
     void Page() {
