@@ -3,13 +3,16 @@
 // undo step; the settings-only variant; "Convert Notes"; and the refusals of a bad start
 // number and of inserting a note inside a note. The "Columns" dialog on a page whose text is
 // 9360 twips wide: the spacing that equal widths leave, the scrolling rows, a count that
-// differs between the selected sections, and the ready-made layouts.
+// differs between the selected sections, and the ready-made layouts. "Table Properties" on a
+// table of 2-inch cells: the row scope labels and the header-row rule, a percent width, the
+// 180-twip floor of cells, row shading handed to the cells, and a width typed just before OK.
 
 #include "shell/gui/LayoutDialogCommands.h"
 
 #include "core/Units.h"
 #include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/NoteDlgs.h"
+#include "dialogs/gui/TablePropsDlg.h"
 #include "engine/model/ColumnLayouts.h"
 #include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
@@ -17,12 +20,14 @@
 #include "shell/NoteCommands.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/gui/ColorPal.h"
 #include "ui/gui/ValidCmp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -367,6 +372,150 @@ TEST_F(ColumnsDialogTest, ReadyMadeLayoutsAreFramedWhenTheyMatch) {
         form->DlgButtons->Buttons[bkCancel]->click();
     }});
     ASSERT_TRUE(manager.Execute(15600));
+}
+
+class TablePropertiesTest : public ColumnsDialogTest {
+protected:
+    // Three rows of two cells 1440 twips wide each, the caret in the first cell.
+    void Table(int32_t rows = 3) {
+        Page();
+        for (int32_t r = 0; r < rows; ++r)
+            Row({"a", "b"});
+        Para("after");
+        doc.ClearTableCache();
+        doc.SetCaret(2, 0);
+    }
+    // The first paragraph of row r.
+    static int32_t RowStart(int32_t r) { return 2 + 3 * r; }
+    static TTablePropsForm* Form() { return ModalWindow<TTablePropsForm>(); }
+    TTableRow& RowAt(int32_t r) { return *doc.Rows[static_cast<size_t>(r)]; }
+    void SelectRows(std::initializer_list<int32_t> rows) {
+        bool first = true;
+        for (int32_t r : rows) {
+            const TDocRange range{{RowStart(r), 0, 0, 0}, {RowStart(r) + 2, 0, 0, 0}};
+            if (first)
+                doc.Selection->SetSingle(range.Start.Par, 0, range.End.Par, 0);
+            else
+                doc.Selection->Insert(doc.Selection->GetCount(), range);
+            first = false;
+        }
+        doc.Caret = {RowStart(*rows.begin()), 0, 0, 0};
+    }
+};
+
+TEST_F(TablePropertiesTest, RowScopesAndTheHeaderRowRule) {
+    struct Case {
+        std::initializer_list<int32_t> Rows;
+        bool FirstIsHeader;
+        const char* Label;
+        bool HeaderEnabled;
+    };
+    const Case cases[] = {
+        {{0}, false, "Row 1", true},
+        {{0, 2}, false, "2 rows", false},
+        {{1, 2}, false, "Rows 2-3", false},
+        {{1, 2}, true, "Rows 2-3", true},
+    };
+    Table();
+    for (const Case& c : cases) {
+        RowAt(0).Format.HeadingRow = c.FirstIsHeader ? 1 : 0;
+        SelectRows(c.Rows);
+        WhileModal({[&c] {
+            TTablePropsForm* form = Form();
+            ASSERT_TRUE(form);
+            EXPECT_EQ(form->RowLbl->text().toStdString(), c.Label);
+            EXPECT_EQ(form->HeaderChkBx->isEnabled(), c.HeaderEnabled) << c.Label;
+            EXPECT_TRUE(form->NextRowBtn->isEnabled());
+            EXPECT_EQ(form->ColLbl->text(), "Columns 1-2") << "whole rows hold both columns";
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        ASSERT_TRUE(manager.Execute(16000));
+    }
+}
+
+TEST_F(TablePropertiesTest, APercentWidthTypedJustBeforeOkIsOneUndoStep) {
+    Table(2);
+    for (int32_t r = 0; r < 2; ++r) {
+        RowAt(r).Format.Cells[0].RightEdge = 4680;
+        RowAt(r).Format.Cells[1].RightEdge = 9360;
+    }
+    RowAt(1).Format.LeftEdge = 360; // the table left stays at row 0's edge
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        form->Pages->setCurrentIndex(tpTable);
+        form->TableKindCmbBx->setCurrentIndex(0); // "Percent"
+        EXPECT_EQ(form->TableWidthEdt->text(), "100%");
+        form->TableWidthEdt->setText("50");
+        EXPECT_EQ(form->PendingWidthEdit(), form->TableWidthEdt);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+    EXPECT_EQ(RowAt(0).Format.LeftEdge, 0);
+    EXPECT_EQ(RowAt(0).Format.Cells[0].RightEdge, 2340);
+    EXPECT_EQ(RowAt(0).Format.Cells[1].RightEdge, 4680);
+    EXPECT_EQ(RowAt(1).Format.LeftEdge, 180);
+    EXPECT_EQ(RowAt(0).Format.PreferredWidth, 2500) << "50 % in fiftieths";
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(TablePropertiesTest, APercentCellWidthLeavesTheOtherCells180Twips) {
+    Table(1);
+    WhileModal({[] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        form->Pages->setCurrentIndex(tpCell);
+        form->CellKindCmbBx->setCurrentIndex(0);
+        EXPECT_EQ(form->CellWidthEdt->text(), "50%");
+        form->CellWidthEdt->setText("100");
+        form->VAlignRadBtns[1]->click(); // applies the typed width first
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+    const TRowFormat& row = RowAt(0).Format;
+    EXPECT_EQ(row.Cells[0].RightEdge, 2880 - 180);
+    EXPECT_EQ(row.Cells[1].RightEdge, 2880);
+    EXPECT_EQ(row.Cells[0].VerticalAlignment, 1);
+    EXPECT_EQ(row.Cells[0].RelativeWidth, 1);
+}
+
+TEST_F(TablePropertiesTest, ShadingACellHandsTheRowShadingToItsNeighbours) {
+    Table(1);
+    constexpr int32_t blue = 0xFF0000, red = 0x0000FF;
+    RowAt(0).Format.Shading = blue;
+    WhileModal({[] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->ShadingScopeCmbBx->itemText(0), "current cell");
+        form->ShadingCmbBx->SetSelectedColor(red);
+        form->ShadingPicked();
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+    const TRowFormat& row = RowAt(0).Format;
+    EXPECT_EQ(row.Cells[0].Shading, red);
+    EXPECT_EQ(row.Cells[1].Shading, blue);
+    EXPECT_EQ(row.Shading, AUTOMATIC_COLOR);
+}
+
+TEST_F(TablePropertiesTest, AnInvalidWidthKeepsTheDialogOpenOnItsPage) {
+    Table(1);
+    const std::string before = ModelDump(doc);
+    WhileModal({[this] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        form->Pages->setCurrentIndex(tpTable);
+        form->TableWidthEdt->setText("5"); // 100 twips: below the 180-twip least width
+        form->Pages->setCurrentIndex(tpRow);
+        form->DlgButtons->Buttons[bkOK]->click();
+        EXPECT_EQ(boxes.LastText(), "The number must be between 9 pt and 1584 pt.");
+        EXPECT_EQ(form->Pages->currentIndex(), tpTable);
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+    EXPECT_EQ(ModelDump(doc), before);
 }
 
 } // namespace
