@@ -8,19 +8,28 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/TableFormat.h"
 #include "ui/MessageBox.h"
+#include "ui/WindowMetrics.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/ValidCmp.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -88,7 +97,128 @@ template <class T, class F> bool AllSame(const std::vector<T>& items, F value) {
     return true;
 }
 
+constexpr int32_t kBorderWidths[9] = {5, 10, 15, 20, 30, 45, 60, 90, 120};
+const char* const kBorderWidthLabels[9] = {"\u00bc pt", "\u00bd pt",   "\u00be pt",
+                                           "1 pt",      "1 \u00bd pt", "2 \u00bc pt",
+                                           "3 pt",      "4 \u00bd pt", "6 pt"};
+const char* const kBorderButtonHints[4] = {"Remove all borders", "Set inside borders",
+                                           "Set outside borders", "Set all borders"};
+const char* const kBorderButtonCaptions[4] = {"None", "Inside", "Outside", "All"};
+
+QColor BorderColour(const TBorderRec& border) {
+    if (border.Color == AUTOMATIC_COLOR) return Qt::black;
+    const auto c = static_cast<uint32_t>(border.Color);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
 } // namespace
+
+TBorderClipboard& BorderClipboard() {
+    static TBorderClipboard clipboard;
+    return clipboard;
+}
+
+TBorderPreview::TBorderPreview(TTablePropsForm& form, QWidget* parent)
+    : QWidget(parent), form_(form) {
+    setMouseTracking(true);
+    setMinimumSize(ScaleByUIFont(160), ScaleByUIFont(145));
+    Clock = [] {
+        static QElapsedTimer timer;
+        if (!timer.isValid()) timer.start();
+        return static_cast<int64_t>(timer.elapsed()) + 1;
+    };
+}
+
+void TBorderPreview::Layout() {
+    const int32_t margin = 25;
+    table_ = rect().adjusted(margin, margin, -margin, -margin);
+    const int32_t l = table_.left(), t = table_.top(), r = table_.right(), b = table_.bottom();
+    HitAreas[ecLeft] = QRect(QPoint(l - 5, t), QPoint(l + 4, b));
+    HitAreas[ecTop] = QRect(QPoint(l, t - 5), QPoint(r, t + 4));
+    HitAreas[ecRight] = QRect(QPoint(r - 5, t), QPoint(r + 4, b));
+    HitAreas[ecBottom] = QRect(QPoint(l, b - 5), QPoint(r, b + 4));
+    const bool twoRows = Slots.Shape & 1, twoColumns = Slots.Shape & 2;
+    const int32_t y = t + (b - t) / 2 - 4, x = l - 5 + (r - l) / 2;
+    HitAreas[ecInsideH] = twoRows ? QRect(QPoint(l - 1, y), QPoint(r, y + 9)) : QRect();
+    HitAreas[ecInsideV] = twoColumns ? QRect(QPoint(x, t), QPoint(x + 9, b)) : QRect();
+}
+
+int32_t TBorderPreview::HitTest(const QPoint& point) const {
+    if (HotEdge < 6 &&
+        HitAreas[static_cast<size_t>(HotEdge)].adjusted(-1, -1, 1, 1).contains(point))
+        return HotEdge;
+    for (int32_t e = 0; e < 6; ++e)
+        if (!HitAreas[static_cast<size_t>(e)].isEmpty() &&
+            HitAreas[static_cast<size_t>(e)].contains(point))
+            return e;
+    return 255;
+}
+
+void TBorderPreview::paintEvent(QPaintEvent*) {
+    Layout();
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    const QPoint ends[6][2] = {
+        {table_.topLeft(), table_.bottomLeft()},
+        {table_.topLeft(), table_.topRight()},
+        {table_.topRight(), table_.bottomRight()},
+        {table_.bottomLeft(), table_.bottomRight()},
+        {QPoint(table_.left(), table_.center().y()), QPoint(table_.right(), table_.center().y())},
+        {QPoint(table_.center().x(), table_.top()), QPoint(table_.center().x(), table_.bottom())}};
+    for (int32_t e = 0; e < 6; ++e) {
+        if (e == ecInsideH && !(Slots.Shape & 1)) continue;
+        if (e == ecInsideV && !(Slots.Shape & 2)) continue;
+        const TBorderRec& slot = Slots.Slots[static_cast<size_t>(e)];
+        QPen pen;
+        if (slot.Style == kBorderMixed || slot.Style == kBorderUnset ||
+            NormalBorder(slot).Style == kNoBorderStyle) {
+            // Edges without one border show as a faint guide.
+            pen = QPen(palette().color(QPalette::Mid), 1,
+                       slot.Style == kBorderMixed ? Qt::DashLine : Qt::DotLine);
+        } else {
+            pen = QPen(BorderColour(slot), std::max(1, TDoc::TwipsToScreenPixels(slot.Width)));
+        }
+        painter.setPen(pen);
+        painter.drawLine(ends[e][0], ends[e][1]);
+    }
+    if (HotEdge < 6) {
+        QColor tint = palette().color(QPalette::Highlight);
+        tint.setAlpha(90);
+        painter.fillRect(HitAreas[static_cast<size_t>(HotEdge)], tint);
+    }
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TBorderPreview::mouseMoveEvent(QMouseEvent* event) {
+    Layout();
+    const int32_t hot = HitTest(event->position().toPoint());
+    if (hot == HotEdge) return;
+    HotEdge = hot;
+    form_.HotEdgeChanged();
+    setToolTip(hot < 6 ? Q(BorderHint(Slots.Slots[static_cast<size_t>(hot)])).replace('\r', '\n')
+                       : QString());
+}
+
+void TBorderPreview::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) PressTick = Clock();
+}
+
+void TBorderPreview::mouseReleaseEvent(QMouseEvent* event) {
+    Layout();
+    if (event->button() == Qt::LeftButton) {
+        HotEdge = HitTest(event->position().toPoint());
+        if (HotEdge < 6) form_.BorderClick(HotEdge);
+    } else if (event->button() == Qt::RightButton) {
+        form_.ShowBorderMenu(event->globalPosition().toPoint());
+    }
+}
+
+void TBorderPreview::leaveEvent(QEvent*) {
+    if (HotEdge == 255) return;
+    HotEdge = 255;
+    update();
+}
 
 TTablePropsMemory& TablePropsMemory() {
     static TTablePropsMemory memory;
@@ -220,6 +350,52 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     cellGrid->addWidget(cellMargins, 2, 0, 1, 3);
     Pages->addTab(cellPage, "Cell");
 
+    // Borders
+    auto* bordersPage = new QWidget;
+    auto* bordersGrid = new QGridLayout(bordersPage);
+    BordersScopeCmbBx = new QComboBox(bordersPage);
+    BordersScopeCmbBx->addItem("", 0);
+    BordersScopeCmbBx->addItem("whole table", 1);
+    bordersGrid->addWidget(BuddyLabel("&Modify borders of:", BordersScopeCmbBx, bordersPage), 0, 0);
+    bordersGrid->addWidget(BordersScopeCmbBx, 1, 0);
+    BorderWidthLstBx = new QListWidget(bordersPage);
+    for (size_t i = 0; i < 9; ++i) {
+        auto* item =
+            new QListWidgetItem(QString::fromUtf8(kBorderWidthLabels[i]), BorderWidthLstBx);
+        item->setData(Qt::UserRole, kBorderWidths[i]);
+    }
+    bordersGrid->addWidget(BuddyLabel("Border &width to apply:", BorderWidthLstBx, bordersPage), 2,
+                           0);
+    bordersGrid->addWidget(BorderWidthLstBx, 3, 0);
+    BorderColorCmbBx = new TColorPalComboBox(bordersPage);
+    BorderColorCmbBx->AddSpecial(AUTOMATIC_COLOR, "Auto", 0);
+    bordersGrid->addWidget(BuddyLabel("Border &color to apply:", BorderColorCmbBx, bordersPage), 4,
+                           0);
+    bordersGrid->addWidget(BorderColorCmbBx, 5, 0);
+    bordersGrid->addWidget(new QLabel("Click below to apply borders:", bordersPage), 0, 1);
+    BorderPreview = new TBorderPreview(*this, bordersPage);
+    bordersGrid->addWidget(BorderPreview, 1, 1, 4, 1);
+    auto* buttonRow = new QHBoxLayout;
+    for (int32_t i = 0; i < 4; ++i) {
+        BorderBtns[static_cast<size_t>(i)] = new QToolButton(bordersPage);
+        BorderBtns[static_cast<size_t>(i)]->setText(kBorderButtonCaptions[i]);
+        BorderBtns[static_cast<size_t>(i)]->setToolTip(kBorderButtonHints[i]);
+        buttonRow->addWidget(BorderBtns[static_cast<size_t>(i)]);
+        connect(BorderBtns[static_cast<size_t>(i)], &QToolButton::clicked, this,
+                [this, i] { BorderButton(i); });
+    }
+    bordersGrid->addLayout(buttonRow, 5, 1);
+    BorderMenu = new QMenu(this);
+    const char* const menuCaptions[4] = {"Copy Border", "Copy All Borders", "Paste Border",
+                                         "Paste All Borders"};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (i == 2) BorderMenu->addSeparator();
+        BorderMenuItems[static_cast<size_t>(i)] = BorderMenu->addAction(menuCaptions[i]);
+        connect(BorderMenuItems[static_cast<size_t>(i)], &QAction::triggered, this,
+                [this, i] { BorderMenuItem(i); });
+    }
+    Pages->addTab(bordersPage, "Borders");
+
     // Shading
     auto* shadingPage = new QWidget;
     auto* shadingGrid = new QGridLayout(shadingPage);
@@ -243,7 +419,7 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     // The remembered scope, unless the selection is a block of cells.
     TTablePropsMemory& memory = TablePropsMemory();
     if (document.HasSelection() && document.IsCellBlockFragment(*document.Selection))
-        memory.ShadingScope = 0;
+        memory.ShadingScope = memory.BordersScope = 0;
     int32_t page = std::clamp(memory.Page, 0, Pages->count() - 1);
     if (page <= tpColumn) {
         const int32_t kind = document.GetTableSelectionKind();
@@ -274,6 +450,7 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     connect(NextColBtn, &QPushButton::clicked, this, [this] { MoveColumn(true); });
 
     SelectKind(ShadingScopeCmbBx, memory.ShadingScope);
+    SelectKind(BordersScopeCmbBx, memory.BordersScope);
     Refresh(nullptr);
 }
 
@@ -413,26 +590,170 @@ void TTablePropsForm::Refresh(const void* sender) {
 
     // Shading page: the scope "current cell" or "selected cells" is gone when the whole
     // table or only row ends are selected.
-    const bool hasSelection = document_.HasSelection();
-    const bool noCells = document_.GetTableSelectionKind() == 3 ||
-                         (hasSelection && document_.IsOnlyRowEndsSelected()) ||
-                         (!hasSelection && document_.IsRowEndParagraph(document_.Caret.Par));
-    const int32_t scope = KindOf(ShadingScopeCmbBx);
-    const bool listed = ShadingScopeCmbBx->findData(0) >= 0;
-    if (noCells && listed) ShadingScopeCmbBx->removeItem(ShadingScopeCmbBx->findData(0));
-    if (!noCells) {
-        if (!listed) ShadingScopeCmbBx->insertItem(0, "", 0);
-        ShadingScopeCmbBx->setItemText(0, hasSelection ? "selected cells" : "current cell");
-    }
-    ShadingScopeCmbBx->setCurrentIndex(std::max(0, ShadingScopeCmbBx->findData(scope)));
+    RefreshScopeBox(BordersScopeCmbBx);
+    RefreshScopeBox(ShadingScopeCmbBx);
     const std::vector<TCellRef> shaded = CellTargets(false, KindOf(ShadingScopeCmbBx) == 1);
     if (!shaded.empty() && AllSame(shaded, [&](const TCellRef& r) { return cell(r).Shading; }))
         ShadingCmbBx->SetSelectedColor(cell(shaded.front()).Shading);
     else
         ShadingCmbBx->SetSelectedColor(UNDEFINED_VALUE);
 
+    // Borders page.
+    BorderPreview->Slots =
+        ComputeEdgeSlots(copies, CellTargets(false, KindOf(BordersScopeCmbBx) == 1));
+    BorderPreview->Layout();
+    BorderPreview->PressTick = 0;
+    BorderPreview->update();
+    const bool oneCell = BorderPreview->Slots.Shape == 0;
+    BorderBtns[1]->setVisible(!oneCell);
+    BorderBtns[2]->setVisible(!oneCell);
+    if (!borderChoiceMade_) {
+        // The first border in use is proposed; without one, half a point in "Auto".
+        TBorderRec proposed{10, 1, AUTOMATIC_COLOR};
+        for (const TBorderRec& slot : BorderPreview->Slots.Slots)
+            if (slot.Style >= 0 && NormalBorder(slot).Style != kNoBorderStyle) {
+                proposed = slot;
+                break;
+            }
+        const auto* widths =
+            std::find(std::begin(kBorderWidths), std::end(kBorderWidths), proposed.Width);
+        BorderWidthLstBx->setCurrentRow(widths == std::end(kBorderWidths)
+                                            ? 1
+                                            : static_cast<int>(widths - std::begin(kBorderWidths)));
+        BorderColorCmbBx->SetSelectedColor(proposed.Color);
+        borderChoiceMade_ = true;
+    }
+
     live_ = true;
     reloadAll_ = false;
+}
+
+void TTablePropsForm::RefreshScopeBox(QComboBox* box) {
+    const bool hasSelection = document_.HasSelection();
+    const bool noCells = document_.GetTableSelectionKind() == 3 ||
+                         (hasSelection && document_.IsOnlyRowEndsSelected()) ||
+                         (!hasSelection && document_.IsRowEndParagraph(document_.Caret.Par));
+    const int32_t scope = KindOf(box);
+    const bool listed = box->findData(0) >= 0;
+    if (noCells && listed) box->removeItem(box->findData(0));
+    if (!noCells) {
+        if (!listed) box->insertItem(0, "", 0);
+        box->setItemText(0, hasSelection ? "selected cells" : "current cell");
+    }
+    box->setCurrentIndex(std::max(0, box->findData(scope)));
+}
+
+TBorderRec TTablePropsForm::ChosenBorder() const {
+    const QListWidgetItem* item = BorderWidthLstBx->currentItem();
+    return {item ? item->data(Qt::UserRole).toInt() : 10, 1, BorderColorCmbBx->SelectedColor()};
+}
+
+void TTablePropsForm::ApplyBorderRequest(TBorderRequest request) {
+    const bool whole = KindOf(BordersScopeCmbBx) == 1;
+    request.WholeTable = whole;
+    request.Chosen = ChosenBorder();
+    request.Clipboard = BorderClipboard().Records;
+    ApplyBorders(Table.Copies, CellTargets(true, whole), request);
+    ApplyPendingWidth();
+    Refresh(BorderPreview);
+}
+
+void TTablePropsForm::BorderClick(int32_t edge) {
+    if (edge < 0 || edge > 5) return;
+    const TBorderRec& slot = BorderPreview->Slots.Slots[static_cast<size_t>(edge)];
+    const int64_t pressed = BorderPreview->PressTick;
+    if (pressed != 0 && BorderPreview->Clock() - pressed > 1000) {
+        // A long press picks the border up.
+        if (slot.Style >= 1 && slot.Style <= 254) {
+            for (int i = 0; i < BorderWidthLstBx->count(); ++i)
+                if (BorderWidthLstBx->item(i)->data(Qt::UserRole).toInt() == slot.Width)
+                    BorderWidthLstBx->setCurrentRow(i);
+            BorderColorCmbBx->SetSelectedColor(slot.Color);
+        }
+        BorderPreview->PressTick = 0;
+        return;
+    }
+    const TBorderRec chosen = ChosenBorder();
+    const auto bit = static_cast<uint8_t>(1u << edge);
+    TBorderRequest request;
+    if (slot.Style == 1 && slot.Width == chosen.Width && slot.Color == chosen.Color)
+        request.RemoveMask = bit;
+    else
+        request.SetMask = bit;
+    ApplyBorderRequest(request);
+}
+
+void TTablePropsForm::BorderButton(int32_t tag) {
+    TBorderRequest request;
+    switch (tag) {
+    case 0:
+        request.RemoveMask = kAllEdges;
+        break;
+    case 1:
+        request.RemoveMask = kOuterEdges;
+        request.SetMask = kInsideEdges;
+        break;
+    case 2:
+        request.RemoveMask = kInsideEdges;
+        request.SetMask = kOuterEdges;
+        break;
+    default:
+        request.SetMask = kAllEdges;
+        break;
+    }
+    ApplyBorderRequest(request);
+}
+
+void TTablePropsForm::ShowBorderMenu(const QPoint& global) {
+    TBorderClipboard& clipboard = BorderClipboard();
+    const int32_t hot = BorderPreview->HotEdge;
+    const TBorderRec* slot =
+        hot < 6 ? &BorderPreview->Slots.Slots[static_cast<size_t>(hot)] : nullptr;
+    BorderMenuItems[0]->setEnabled(slot && slot->Style != kBorderMixed &&
+                                   slot->Style != kBorderUnset);
+    BorderMenuItems[1]->setEnabled(true);
+    BorderMenuItems[2]->setEnabled(slot && !clipboard.AllCopied && clipboard.Records[0].Style >= 0);
+    BorderMenuItems[3]->setEnabled(clipboard.AllCopied &&
+                                   std::any_of(clipboard.Records.begin(), clipboard.Records.end(),
+                                               [](const TBorderRec& r) { return r.Style >= 0; }));
+    BorderMenu->popup(global);
+}
+
+void TTablePropsForm::BorderMenuItem(int32_t tag) {
+    TBorderClipboard& clipboard = BorderClipboard();
+    const int32_t hot = BorderPreview->HotEdge;
+    const auto& edges = BorderPreview->Slots.Slots;
+    switch (tag) {
+    case 0:
+        if (hot < 6) clipboard.Records[0] = edges[static_cast<size_t>(hot)];
+        clipboard.AllCopied = false;
+        return;
+    case 1:
+        clipboard.Records = edges;
+        clipboard.AllCopied = true;
+        return;
+    case 2: {
+        if (hot >= 6) return;
+        clipboard.Records[static_cast<size_t>(hot)] = clipboard.Records[0];
+        TBorderRequest request;
+        request.SetMask = static_cast<uint8_t>(1u << hot);
+        request.FromClipboard = true;
+        ApplyBorderRequest(request);
+        return;
+    }
+    default: {
+        TBorderRequest request;
+        request.SetMask = kAllEdges;
+        request.FromClipboard = true;
+        ApplyBorderRequest(request);
+        return;
+    }
+    }
+}
+
+void TTablePropsForm::HotEdgeChanged() {
+    ApplyPendingWidth();
+    BorderPreview->update();
 }
 
 void TTablePropsForm::RefreshWidthGroup(const std::vector<TCellRef>& all, QComboBox* kind,
@@ -665,6 +986,7 @@ void TTablePropsForm::DlgButtonClick(QObject* sender) {
     }
     TablePropsMemory().Page = Pages->currentIndex();
     TablePropsMemory().ShadingScope = std::max(0, KindOf(ShadingScopeCmbBx));
+    TablePropsMemory().BordersScope = std::max(0, KindOf(BordersScopeCmbBx));
     TStdDlgForm::DlgButtonClick(sender);
 }
 
