@@ -27,10 +27,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolButton>
 
 namespace vel::test {
 namespace {
@@ -376,6 +379,10 @@ TEST_F(ColumnsDialogTest, ReadyMadeLayoutsAreFramedWhenTheyMatch) {
 
 class TablePropertiesTest : public ColumnsDialogTest {
 protected:
+    void SetUp() override {
+        ColumnsDialogTest::SetUp();
+        TablePropsMemory() = {};
+    }
     // Three rows of two cells 1440 twips wide each, the caret in the first cell.
     void Table(int32_t rows = 3) {
         Page();
@@ -516,6 +523,87 @@ TEST_F(TablePropertiesTest, AnInvalidWidthKeepsTheDialogOpenOnItsPage) {
     }});
     ASSERT_TRUE(manager.Execute(16000));
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+// A click on the preview as the platform sends it: move, press, release, the clock telling
+// how long the button was held.
+void ClickEdge(TBorderPreview* preview, int32_t edge, int64_t heldMs) {
+    const QPointF at = QRectF(preview->HitAreas[static_cast<size_t>(edge)]).center();
+    const QPointF global = preview->mapToGlobal(at);
+    int64_t now = 1000;
+    preview->Clock = [&now] { return now; };
+    QMouseEvent move(QEvent::MouseMove, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(preview, &move);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(preview, &press);
+    now += heldMs;
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(preview, &release);
+}
+
+TEST_F(TablePropertiesTest, TheInsideLineOfTwoCellsIsClickedInThePreview) {
+    Table(1);
+    Select(2, 0, 3, 1);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+                    ASSERT_TRUE(Form());
+                    Form()->Pages->setCurrentIndex(tpBorders);
+                },
+                [] {
+                    TTablePropsForm* form = Form();
+                    ASSERT_TRUE(form);
+                    TBorderPreview* preview = form->BorderPreview;
+                    EXPECT_EQ(preview->Slots.Shape, 2) << "one row, two columns";
+                    EXPECT_FALSE(form->BorderBtns[1]->isHidden());
+                    EXPECT_TRUE(preview->HitAreas[ecInsideH].isEmpty());
+                    ASSERT_FALSE(preview->HitAreas[ecInsideV].isEmpty());
+                    EXPECT_EQ(form->BorderWidthLstBx->currentItem()->text(), "\u00bd pt");
+                    ClickEdge(preview, ecInsideV, 100);
+                    const TRowFormat& row = form->Table.Copies[0];
+                    EXPECT_EQ(row.Cells[0].Borders[ecRight], (TBorderRec{10, 1, AUTOMATIC_COLOR}));
+                    EXPECT_EQ(row.Cells[1].Borders[ecLeft], (TBorderRec{10, 1, AUTOMATIC_COLOR}));
+                    // The same click again takes the line away.
+                    ClickEdge(preview, ecInsideV, 100);
+                    EXPECT_EQ(form->Table.Copies[0].Cells[0].Borders[ecRight].Style, 255);
+                    ClickEdge(preview, ecInsideV, 100);
+                    form->DlgButtons->Buttons[bkOK]->click();
+                }});
+    ASSERT_TRUE(manager.Execute(16000));
+    EXPECT_EQ(RowAt(0).Format.Cells[0].Borders[ecRight].Style, 1);
+    EXPECT_EQ(RowAt(0).Format.Cells[1].Borders[ecLeft].Style, 1);
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(TablePropertiesTest, ALongPressPicksUpABorderThatSetAllThenSpreads) {
+    static constexpr int32_t red = 0x0000FF;
+    Table(1);
+    RowAt(0).Format.Cells[0].Borders[ecTop] = {60, 1, red};
+    WhileModal({[] {
+                    ASSERT_TRUE(Form());
+                    Form()->Pages->setCurrentIndex(tpBorders);
+                },
+                [] {
+                    TTablePropsForm* form = Form();
+                    ASSERT_TRUE(form);
+                    EXPECT_TRUE(form->BorderBtns[1]->isHidden()) << "one cell: no inside lines";
+                    EXPECT_TRUE(form->BorderBtns[2]->isHidden());
+                    form->BorderWidthLstBx->setCurrentRow(0);
+                    const std::vector<TRowFormat> before = form->Table.Copies;
+                    ClickEdge(form->BorderPreview, ecTop, 1500);
+                    EXPECT_EQ(form->BorderWidthLstBx->currentItem()->text(), "3 pt");
+                    EXPECT_EQ(form->BorderColorCmbBx->SelectedColor(), red);
+                    EXPECT_TRUE(form->Table.Copies == before) << "nothing applied";
+                    form->BorderBtns[3]->click(); // "Set all borders"
+                    form->DlgButtons->Buttons[bkOK]->click();
+                }});
+    ASSERT_TRUE(manager.Execute(16000));
+    for (const TBorderRec& side : RowAt(0).Format.Cells[0].Borders)
+        EXPECT_EQ(side, (TBorderRec{60, 1, red}));
+    EXPECT_EQ(RowAt(0).Format.Cells[1].Borders[ecLeft], (TBorderRec{60, 1, red}))
+        << "the shared edge is covered by the cell alone";
 }
 
 } // namespace
