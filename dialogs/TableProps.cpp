@@ -2,6 +2,8 @@
 
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 
 #include <algorithm>
@@ -36,12 +38,11 @@ TCellRecord& CellOf(std::vector<TRowFormat>& copies, const TCellRef& ref) {
 std::vector<TCellRef> SelectedCells(const TDoc& doc, const TTableCopies& table) {
     std::set<TCellRef> cells;
     auto add = [&](int32_t p) {
-        if (p < table.FirstParagraph || p > table.LastParagraph || doc.IsRowEndParagraph(p)) return;
-        const int32_t row = doc.GetRowOrdinal(p), cell = doc.GetCellIndex(p);
-        if (row < 0 || row >= static_cast<int32_t>(table.Copies.size()) || cell < 0 ||
-            cell >= CellCount(table.Copies[static_cast<size_t>(row)]))
+        const TCellRef* at = table.CellOfParagraph(p);
+        if (!at || at->Row < 0 || at->Row >= static_cast<int32_t>(table.Copies.size()) ||
+            at->Cell < 0 || at->Cell >= CellCount(table.Copies[static_cast<size_t>(at->Row)]))
             return;
-        cells.insert({row, cell});
+        cells.insert(*at);
     };
     if (doc.HasSelection()) {
         for (int32_t i = 0; i < doc.Selection->GetCount(); ++i) {
@@ -68,6 +69,20 @@ bool CollectTableCopies(const TDoc& doc, TTableCopies& out) {
         out.Copies.push_back(row->Format);
     out.FirstParagraph = range.Start.Par;
     out.LastParagraph = range.End.Par;
+    out.ParagraphCells.clear();
+    TCellRef at{0, 0};
+    for (int32_t p = out.FirstParagraph; p <= out.LastParagraph; ++p) {
+        const TPar* par = doc.GetParagraph(p);
+        const uint8_t last =
+            par && par->CharCount() > 0 ? par->Companion.Bytes()[par->CharCount() - 1] : 0;
+        if (last == scRowEnd) {
+            out.ParagraphCells.push_back({at.Row, -1});
+            at = {at.Row + 1, 0};
+            continue;
+        }
+        out.ParagraphCells.push_back(at);
+        if (last == scCellEnd) ++at.Cell;
+    }
     return true;
 }
 
@@ -173,9 +188,8 @@ std::vector<int32_t> GetSelectedRowIndexes(const TDoc& doc, const TTableCopies& 
     std::set<int32_t> rows;
     const int32_t count = static_cast<int32_t>(table.Copies.size());
     auto add = [&](int32_t p) {
-        if (p < table.FirstParagraph || p > table.LastParagraph) return;
-        const int32_t row = doc.GetRowOrdinal(p);
-        if (row >= 0 && row < count) rows.insert(row);
+        const TCellRef* at = table.CellOfParagraph(p);
+        if (at && at->Row >= 0 && at->Row < count) rows.insert(at->Row);
     };
     if (doc.HasSelection()) {
         for (int32_t i = 0; i < doc.Selection->GetCount(); ++i) {

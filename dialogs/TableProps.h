@@ -38,6 +38,15 @@ struct TTableCopies {
     std::vector<TRowFormat> Copies; // one per row, in table order
     int32_t FirstParagraph = 0;
     int32_t LastParagraph = 0;
+    // The row and cell of each paragraph of the table, from FirstParagraph on (cell -1 for a
+    // row end); made once, so that scopes never walk the table per paragraph.
+    std::vector<TCellRef> ParagraphCells;
+    const TCellRef* CellOfParagraph(int32_t paragraph) const {
+        const int32_t i = paragraph - FirstParagraph;
+        return i >= 0 && i < static_cast<int32_t>(ParagraphCells.size())
+                   ? &ParagraphCells[static_cast<size_t>(i)]
+                   : nullptr;
+    }
 };
 
 // The caret's or the selection's table; false outside tables.

@@ -935,7 +935,8 @@ void TTablePropsForm::MoveRow(bool next) {
     const int32_t count = static_cast<int32_t>(Table.Copies.size());
     const int32_t row = next ? (rows.back() + 1) % count : (rows.front() + count - 1) % count;
     for (int32_t p = Table.FirstParagraph; p <= Table.LastParagraph; ++p) {
-        if (document_.GetRowOrdinal(p) != row) continue;
+        const TCellRef* at = Table.CellOfParagraph(p);
+        if (!at || at->Row != row) continue;
         TDocRange range;
         if (!document_.GetRowRange(p, range)) break;
         document_.SetSelection(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset,
