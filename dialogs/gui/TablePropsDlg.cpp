@@ -434,8 +434,8 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
         Watch(edit);
     for (TValidationEdit* edit : CellMarginEdts)
         Watch(edit);
-    for (QComboBox* box :
-         {TableKindCmbBx, HeightKindCmbBx, ColKindCmbBx, CellKindCmbBx, ShadingScopeCmbBx})
+    for (QComboBox* box : {TableKindCmbBx, HeightKindCmbBx, ColKindCmbBx, CellKindCmbBx,
+                           BordersScopeCmbBx, ShadingScopeCmbBx})
         Watch(box);
     for (QCheckBox* box : {HeightChkBx, BreakChkBx, HeaderChkBx, SameMarginsChkBx})
         Watch(box);
