@@ -53,6 +53,27 @@ TSpan SpanOf(const std::vector<TRowFormat>& copies, const TCellRef& ref) {
     return span;
 }
 
+// The index of a cell in AllCells' order: the cells of the rows before it, then its own.
+class TCellIndex {
+public:
+    explicit TCellIndex(const std::vector<TRowFormat>& copies) {
+        starts_.reserve(copies.size() + 1);
+        size_t at = 0;
+        for (const TRowFormat& row : copies) {
+            starts_.push_back(at);
+            at += static_cast<size_t>(Cells(row));
+        }
+        starts_.push_back(at);
+    }
+    size_t operator()(const TCellRef& ref) const {
+        return starts_[static_cast<size_t>(ref.Row)] + static_cast<size_t>(ref.Cell);
+    }
+    size_t Count() const { return starts_.back(); }
+
+private:
+    std::vector<size_t> starts_;
+};
+
 } // namespace
 
 void GetMergedRowSpan(const std::vector<TRowFormat>& copies, const TCellRef& ref, int32_t& first,
@@ -153,10 +174,10 @@ TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
     out.Shape = (twoRows ? 1 : 0) + (twoColumns ? 2 : 0);
 
     const std::vector<TCellRef> whole = AllCells(copies);
-    const std::vector<TCellNeighbors> inTable = BuildCellNeighbors(copies, whole);
-    std::map<TCellRef, size_t> index;
-    for (size_t i = 0; i < whole.size(); ++i)
-        index[whole[i]] = i;
+    // The whole table as the target set needs its neighbours found once.
+    const std::vector<TCellNeighbors> inTable =
+        targets == whole ? inSet : BuildCellNeighbors(copies, whole);
+    const TCellIndex index(copies);
     for (TBorderRec& slot : out.Slots)
         slot = {0, kBorderUnset, 0};
     auto merge = [](TBorderRec& slot, const TBorderRec& border) {
@@ -171,7 +192,7 @@ TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
     };
     for (size_t t = 0; t < targets.size(); ++t) {
         const TCellRecord& cell = Cell(copies, targets[t]);
-        const TCellNeighbors& m = inTable[index[targets[t]]];
+        const TCellNeighbors& m = inTable[index(targets[t])];
         for (int32_t side = 0; side < 4; ++side) {
             const bool inside = (inSet[t].Flags >> side) & 1;
             const int32_t slotIndex =
@@ -200,20 +221,20 @@ class TBorderWriter {
 public:
     TBorderWriter(std::vector<TRowFormat>& copies, const std::vector<TCellRef>& targets,
                   const TBorderRequest& request)
-        : copies_(copies), request_(request), targets_(targets), whole_(AllCells(copies)) {
+        : copies_(copies), request_(request), targets_(targets), whole_(AllCells(copies)),
+          index_(copies) {
         inTarget_ = BuildCellNeighbors(copies, targets_);
-        inTable_ = BuildCellNeighbors(copies, whole_);
-        for (size_t i = 0; i < whole_.size(); ++i)
-            index_[whole_[i]] = i;
+        inTable_ = targets_ == whole_ ? inTarget_ : BuildCellNeighbors(copies, whole_);
+        isTarget_.assign(index_.Count(), false);
         for (const TCellRef& ref : targets_)
-            isTarget_.insert(ref);
+            isTarget_[index_(ref)] = true;
     }
 
     void Run() {
         const uint8_t mask = request_.RemoveMask | request_.SetMask;
         for (size_t t = targets_.size(); t-- > 0;) {
             const TCellNeighbors& n = inTarget_[t];
-            const TCellNeighbors& m = inTable_[index_[targets_[t]]];
+            const TCellNeighbors& m = inTable_[index_(targets_[t])];
             for (int32_t e = ecInsideV; e >= ecLeft; --e) {
                 if (!((mask >> e) & 1)) continue;
                 TBorderRec border;
@@ -268,10 +289,9 @@ private:
             return;
         }
         const std::vector<int32_t>& facing =
-            inTable_[index_[neighbour]].Sides[static_cast<size_t>(side)];
-        bool covered = std::all_of(facing.begin(), facing.end(), [&](int32_t f) {
-            return isTarget_.count(whole_[static_cast<size_t>(f)]) != 0;
-        });
+            inTable_[index_(neighbour)].Sides[static_cast<size_t>(side)];
+        bool covered = std::all_of(facing.begin(), facing.end(),
+                                   [&](int32_t f) { return isTarget_[static_cast<size_t>(f)]; });
         if (covered && !facing.empty() && (side == ecTop || side == ecBottom)) {
             const TRowFormat& row = copies_[static_cast<size_t>(neighbour.Row)];
             int32_t left = INT32_MAX, right = INT32_MIN;
@@ -304,8 +324,8 @@ private:
     const std::vector<TCellRef>& targets_;
     std::vector<TCellRef> whole_;
     std::vector<TCellNeighbors> inTarget_, inTable_;
-    std::map<TCellRef, size_t> index_;
-    std::set<TCellRef> isTarget_;
+    TCellIndex index_;
+    std::vector<bool> isTarget_; // by index in whole_
 };
 
 } // namespace

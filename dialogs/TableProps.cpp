@@ -256,10 +256,15 @@ std::vector<TCellRef> GetTargetCells(const TDoc& doc, const TTableCopies& table,
     if (!wholeTable) cells = SelectedCells(doc, table);
     const bool onRowEnd = !doc.HasSelection() && doc.IsRowEndParagraph(doc.Caret.Par);
     if (wholeTable || (cells.empty() && !onRowEnd)) {
+        // Every cell, in order, continuations included: nothing to add or sort.
         cells.clear();
-        for (int32_t r = 0; r < static_cast<int32_t>(table.Copies.size()); ++r)
-            for (int32_t c = 0; c < CellCount(table.Copies[static_cast<size_t>(r)]); ++c)
-                cells.push_back({r, c});
+        for (int32_t r = 0; r < static_cast<int32_t>(table.Copies.size()); ++r) {
+            const TRowFormat& row = table.Copies[static_cast<size_t>(r)];
+            for (int32_t c = 0; c < CellCount(row); ++c)
+                if (withMerged || !ContinuesMerge(row.Cells[static_cast<size_t>(c)]))
+                    cells.push_back({r, c});
+        }
+        return cells;
     }
     std::set<TCellRef> out;
     for (const TCellRef& ref : cells) {
