@@ -590,6 +590,11 @@ TEST_F(TablePropertiesTest, ALongPressPicksUpABorderThatSetAllThenSpreads) {
                     ASSERT_TRUE(form);
                     EXPECT_TRUE(form->BorderBtns[1]->isHidden()) << "one cell: no inside lines";
                     EXPECT_TRUE(form->BorderBtns[2]->isHidden());
+                    // The whole table shows as one row of two cells.
+                    form->BordersScopeCmbBx->setCurrentIndex(1);
+                    EXPECT_EQ(form->BorderPreview->Slots.Shape, 2);
+                    form->BordersScopeCmbBx->setCurrentIndex(0);
+                    EXPECT_EQ(form->BorderPreview->Slots.Shape, 0);
                     form->BorderWidthLstBx->setCurrentRow(0);
                     const std::vector<TRowFormat> before = form->Table.Copies;
                     ClickEdge(form->BorderPreview, ecTop, 1500);
