@@ -1,7 +1,9 @@
 #include "dialogs/gui/TablePropsDlg.h"
 
 #include "core/ConstTables.h"
+#include "core/Settings.h"
 #include "core/Units.h"
+#include "dialogs/DialogServices.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
@@ -33,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vel {
 
@@ -411,9 +414,15 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     Pages->addTab(shadingPage, "Shading");
 
     DefaultBtn = new QPushButton("Default...", body);
-    // Writing the default table document is not part of this version.
-    DefaultBtn->setEnabled(false);
-    DefaultBtn->setToolTip("Default table properties cannot be saved in this version.");
+    // Not on the default table document itself.
+    {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path own = fs::weakly_canonical(fs::path(document.FileName), error);
+        const fs::path defaults = fs::weakly_canonical(fs::path(GetDefaultTableFileName()), error);
+        DefaultBtn->setEnabled(document.FileName.empty() || own != defaults);
+    }
+    connect(DefaultBtn, &QPushButton::clicked, this, [this] { DefaultClick(); });
     layout->addWidget(DefaultBtn, 0, Qt::AlignLeft);
 
     // The remembered scope, unless the selection is a block of cells.
@@ -977,6 +986,14 @@ bool TTablePropsForm::ValidateTouchedEdits() {
         return false;
     }
     return true;
+}
+
+void TTablePropsForm::DefaultClick() {
+    if (!ValidateTouchedEdits()) return;
+    if (ShowMessageBox("Do you want the current table properties to be used to create new tables?",
+                       mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
+        return;
+    DialogServices().SaveDefaultTable(document_, Table);
 }
 
 void TTablePropsForm::DlgButtonClick(QObject* sender) {

@@ -140,6 +140,8 @@ public:
     void BorderMenuItem(int32_t tag);
     void HotEdgeChanged();
     void ShowBorderMenu(const QPoint& global);
+    // "Default...": the edited table becomes the default of new tables.
+    void DefaultClick();
     void DlgButtonClick(QObject* sender) override;
 
 private:

@@ -48,6 +48,10 @@ public:
     }
     TTemplateApplier& TemplateApplier() override { return applier_; }
 
+    bool SaveDefaultTable(TDoc& document, const TTableCopies& table) override {
+        return vel::SaveDefaultTable(document, table);
+    }
+
     void StatusBarItemsChanged() override {
         if (main_) main_->UpdateUI();
     }

@@ -1,16 +1,28 @@
 #include "shell/gui/LayoutDialogCommands.h"
 
+#include "core/ConstTables.h"
 #include "core/Settings.h"
+#include "dialogs/TableProps.h"
 #include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/NoteDlgs.h"
 #include "dialogs/gui/TablePropsDlg.h"
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/ops/NoteCommands.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoGrouping.h"
+#include "engine/writers/SaveContext.h"
+#include "panels/ClipDocuments.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
+#include "shell/Projects.h"
+#include "ui/MessageBox.h"
+
+#include <filesystem>
+#include <memory>
 
 namespace vel {
 
@@ -76,6 +88,62 @@ void RunTableProperties() {
 }
 
 } // namespace
+
+bool SaveDefaultTable(TDoc& document, const TTableCopies& table) {
+    const std::string path = GetDefaultTableFileName();
+    if (TDocDispatcher* dispatcher = GetDocDispatcher()) {
+        if (TDoc* open = dispatcher->FindDocument(path, true)) {
+            if (open == &document || !QueryCloseDocument(*open)) return false;
+            dispatcher->CloseDocument(open, false);
+        }
+    }
+    // The table goes into a scratch document as a copy of the selection; the source's own
+    // selection and caret are put back at once.
+    const TCompoundFragment selection(*document.Selection);
+    const TDocPosition caret = document.Caret;
+    // Copying writes the range out, which stamps the writer's name on the document's
+    // properties; the document is not being saved, so they are put back too.
+    const TDocProps properties = document.Props;
+    const TPar* last = document.GetParagraph(table.LastParagraph);
+    document.Selection->SetSingle(table.FirstParagraph, 0, table.LastParagraph,
+                                  last ? last->CharCount() : 0);
+    std::unique_ptr<TDavevuVode> scratch;
+    try {
+        scratch = std::make_unique<TDavevuVode>(document);
+        scratch->AppendSelection(document);
+    } catch (...) {
+        scratch.reset();
+    }
+    document.Selection->Assign(selection);
+    document.Caret = caret;
+    document.Props = properties;
+    const char* const failed = "The default table properties could not be saved; the previous "
+                               "default table is kept.";
+    if (!scratch) {
+        ShowErrorMessage(failed);
+        return false;
+    }
+    TDoc& copy = *scratch->ClipDoc;
+    const std::vector<TTableRow*>* rows = nullptr;
+    TDocRange range;
+    for (int32_t p = 0; p < copy.ParagraphCount() && !rows; ++p)
+        rows = copy.GetTableRows(p, range);
+    if (!rows || rows->size() != table.Copies.size()) {
+        ShowErrorMessage(failed);
+        return false;
+    }
+    for (size_t i = 0; i < rows->size(); ++i)
+        (*rows)[i]->Format = table.Copies[i];
+    copy.FileName = path;
+    TDocSavingOptions options;
+    options.Range = ClipContentRange(copy);
+    options.Format = dfRTF;
+    if (copy.Save(options) != 0) {
+        ShowErrorMessage(failed);
+        return false;
+    }
+    return true;
+}
 
 void RegisterLayoutDialogCommands(TCommandManager& manager) {
     manager.RegisterHandler({NoteDialogCommand,

@@ -8,7 +8,15 @@
 namespace vel {
 
 class TCommandManager;
+class TDoc;
+struct TTableCopies;
 
 void RegisterLayoutDialogCommands(TCommandManager& manager);
+
+// "Default..." of Table Properties: the table, its rows given the edited records, written as
+// "Default Table.rtf" over the old one (a new file renamed over it, so that a failed write
+// keeps the old default). An open default table document goes through its close question
+// first; Cancel there leaves everything as it was. False when nothing was written.
+bool SaveDefaultTable(TDoc& document, const TTableCopies& table);
 
 } // namespace vel

@@ -10,14 +10,18 @@
 #include "shell/gui/LayoutDialogCommands.h"
 
 #include "core/Units.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/NoteDlgs.h"
 #include "dialogs/gui/TablePropsDlg.h"
 #include "engine/model/ColumnLayouts.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/TableEdit.h"
+#include "engine/readers/rtf/RtfReader.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/NoteCommands.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/gui/ColorPal.h"
@@ -25,6 +29,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +39,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
+#include <fstream>
 
 namespace vel::test {
 namespace {
@@ -609,6 +616,67 @@ TEST_F(TablePropertiesTest, ALongPressPicksUpABorderThatSetAllThenSpreads) {
         EXPECT_EQ(side, (TBorderRec{60, 1, red}));
     EXPECT_EQ(RowAt(0).Format.Cells[1].Borders[ecLeft], (TBorderRec{60, 1, red}))
         << "the shared edge is covered by the cell alone";
+}
+
+// The shell's way of writing the default table, as the main window installs it.
+class TDefaultTableServices : public TDialogServices {
+public:
+    TDefaultTableServices() { SetDialogServices(this); }
+    ~TDefaultTableServices() override { SetDialogServices(nullptr); }
+    bool SaveDefaultTable(TDoc& document, const TTableCopies& table) override {
+        return vel::SaveDefaultTable(document, table);
+    }
+};
+
+TEST_F(TablePropertiesTest, DefaultWritesTheEditedTableOverTheOldDefault) {
+    TScratchHome home;
+    InstallRtfReader();
+    TDefaultTableServices services;
+    // Writing stamps the user's name: the document must not take it.
+    const std::string user = Options().General.UsrName;
+    Options().General.UsrName = "Tester";
+    Table(2);
+    const std::string file = GetDefaultTableFileName();
+    std::ofstream(file) << "{\\rtf1\\ansi old\\par}";
+    const std::string before = ModelDump(doc);
+    boxes.Boxes.Answers = {mrYes};
+    WhileModal({[] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(form->DefaultBtn->isEnabled());
+        form->AlignRadBtns[1]->click();
+        form->DefaultBtn->click();
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+    EXPECT_EQ(boxes.Boxes.Asked.front().Text,
+              "Do you want the current table properties to be used to create new tables?");
+    const auto rows = LoadDefaultTableFormat(nullptr);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->Format.Alignment, 1);
+    EXPECT_EQ(rows[0]->Format.CellCount, 2);
+    EXPECT_EQ(ModelDump(doc), before) << "Cancel leaves the document as it was";
+    Options().General.UsrName = user;
+}
+
+TEST_F(TablePropertiesTest, AFailedDefaultWriteSaysSoAndKeepsWhatWasThere) {
+    TScratchHome home;
+    TDefaultTableServices services;
+    Table(1);
+    // Something that cannot be replaced by a file stands at the default's place.
+    const std::string file = GetDefaultTableFileName();
+    std::filesystem::create_directories(file + "/keep");
+    boxes.Boxes.Answers = {mrYes};
+    WhileModal({[] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        form->DefaultBtn->click();
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+    EXPECT_EQ(boxes.LastText(), "The default table properties could not be saved; the "
+                                "previous default table is kept.");
+    EXPECT_TRUE(std::filesystem::exists(file + "/keep"));
 }
 
 } // namespace
