@@ -10,11 +10,13 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/TableFormat.h"
 #include "ui/MessageBox.h"
+#include "ui/Resources.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/ValidCmp.h"
 
 #include <QAction>
+#include <QBitmap>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -22,11 +24,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -36,6 +41,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 
 namespace vel {
 
@@ -107,6 +113,38 @@ const char* const kBorderWidthLabels[9] = {"\u00bc pt", "\u00bd pt",   "\u00be p
 const char* const kBorderButtonHints[4] = {"Remove all borders", "Set inside borders",
                                            "Set outside borders", "Set all borders"};
 const char* const kBorderButtonCaptions[4] = {"None", "Inside", "Outside", "All"};
+
+// The glyphs of the border buttons by button and preview shape (0 means no button).
+constexpr int32_t kBorderGlyphs[4][4] = {
+    {1000000001, 1000000002, 1000000006, 1000000003},
+    {0, 1000000004, 1000000007, 1000000005},
+    {0, 1000000009, 1000000013, 1000000010},
+    {1000000008, 1000000011, 1000000014, 1000000012},
+};
+
+// A glyph of the toolbar image strip by its id; an empty icon when the strip lacks it.
+QIcon ToolbarGlyph(int32_t id) {
+    constexpr int32_t size = 24;
+    static QImage strip;
+    static std::vector<int32_t> ids;
+    if (strip.isNull()) {
+        const std::span<const uint8_t> png = GetResourceData("TOOLBARIMAGES", "PNG");
+        strip.loadFromData(png.data(), static_cast<int>(png.size()), "PNG");
+        const std::span<const uint8_t> list =
+            GetResourceData("TOOLBARIMAGECOMMANDS", "TOOLBARIMAGECOMMANDS");
+        for (size_t i = 0; i + 4 <= list.size(); i += 4)
+            ids.push_back(static_cast<int32_t>(static_cast<uint32_t>(list[i]) |
+                                               static_cast<uint32_t>(list[i + 1]) << 8 |
+                                               static_cast<uint32_t>(list[i + 2]) << 16 |
+                                               static_cast<uint32_t>(list[i + 3]) << 24));
+    }
+    const auto at = std::find(ids.begin(), ids.end(), id);
+    if (at == ids.end() || strip.isNull()) return {};
+    const int index = static_cast<int>(at - ids.begin());
+    QPixmap glyph = QPixmap::fromImage(strip.copy(index * size, 0, size, size));
+    glyph.setMask(glyph.createMaskFromColor(Qt::white));
+    return QIcon(glyph);
+}
 
 QColor BorderColour(const TBorderRec& border) {
     if (border.Color == AUTOMATIC_COLOR) return Qt::black;
@@ -616,6 +654,9 @@ void TTablePropsForm::Refresh(const void* sender) {
     const bool oneCell = BorderPreview->Slots.Shape == 0;
     BorderBtns[1]->setVisible(!oneCell);
     BorderBtns[2]->setVisible(!oneCell);
+    for (size_t i = 0; i < 4; ++i)
+        if (const int32_t glyph = kBorderGlyphs[i][BorderPreview->Slots.Shape & 3])
+            BorderBtns[i]->setIcon(ToolbarGlyph(glyph));
     if (!borderChoiceMade_) {
         // The first border in use is proposed; without one, half a point in "Auto".
         TBorderRec proposed{10, 1, AUTOMATIC_COLOR};

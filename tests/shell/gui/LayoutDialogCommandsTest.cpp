@@ -564,6 +564,7 @@ TEST_F(TablePropertiesTest, TheInsideLineOfTwoCellsIsClickedInThePreview) {
                     TBorderPreview* preview = form->BorderPreview;
                     EXPECT_EQ(preview->Slots.Shape, 2) << "one row, two columns";
                     EXPECT_FALSE(form->BorderBtns[1]->isHidden());
+                    EXPECT_FALSE(form->BorderBtns[1]->icon().isNull()) << "the strip's glyph";
                     EXPECT_TRUE(preview->HitAreas[ecInsideH].isEmpty());
                     ASSERT_FALSE(preview->HitAreas[ecInsideV].isEmpty());
                     EXPECT_EQ(form->BorderWidthLstBx->currentItem()->text(), "\u00bd pt");
