@@ -175,8 +175,9 @@ TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
 
     const std::vector<TCellRef> whole = AllCells(copies);
     // The whole table as the target set needs its neighbours found once.
-    const std::vector<TCellNeighbors> inTable =
-        targets == whole ? inSet : BuildCellNeighbors(copies, whole);
+    std::vector<TCellNeighbors> others;
+    if (!(targets == whole)) others = BuildCellNeighbors(copies, whole);
+    const std::vector<TCellNeighbors>& inTable = targets == whole ? inSet : others;
     const TCellIndex index(copies);
     for (TBorderRec& slot : out.Slots)
         slot = {0, kBorderUnset, 0};
@@ -224,7 +225,8 @@ public:
         : copies_(copies), request_(request), targets_(targets), whole_(AllCells(copies)),
           index_(copies) {
         inTarget_ = BuildCellNeighbors(copies, targets_);
-        inTable_ = targets_ == whole_ ? inTarget_ : BuildCellNeighbors(copies, whole_);
+        if (!(targets_ == whole_)) others_ = BuildCellNeighbors(copies, whole_);
+        inTable_ = targets_ == whole_ ? &inTarget_ : &others_;
         isTarget_.assign(index_.Count(), false);
         for (const TCellRef& ref : targets_)
             isTarget_[index_(ref)] = true;
@@ -234,7 +236,7 @@ public:
         const uint8_t mask = request_.RemoveMask | request_.SetMask;
         for (size_t t = targets_.size(); t-- > 0;) {
             const TCellNeighbors& n = inTarget_[t];
-            const TCellNeighbors& m = inTable_[index_(targets_[t])];
+            const TCellNeighbors& m = (*inTable_)[index_(targets_[t])];
             for (int32_t e = ecInsideV; e >= ecLeft; --e) {
                 if (!((mask >> e) & 1)) continue;
                 TBorderRec border;
@@ -289,7 +291,7 @@ private:
             return;
         }
         const std::vector<int32_t>& facing =
-            inTable_[index_(neighbour)].Sides[static_cast<size_t>(side)];
+            (*inTable_)[index_(neighbour)].Sides[static_cast<size_t>(side)];
         bool covered = std::all_of(facing.begin(), facing.end(),
                                    [&](int32_t f) { return isTarget_[static_cast<size_t>(f)]; });
         if (covered && !facing.empty() && (side == ecTop || side == ecBottom)) {
@@ -323,7 +325,8 @@ private:
     const TBorderRequest& request_;
     const std::vector<TCellRef>& targets_;
     std::vector<TCellRef> whole_;
-    std::vector<TCellNeighbors> inTarget_, inTable_;
+    std::vector<TCellNeighbors> inTarget_, others_;
+    const std::vector<TCellNeighbors>* inTable_ = nullptr; // the whole table's sets
     TCellIndex index_;
     std::vector<bool> isTarget_; // by index in whole_
 };
