@@ -74,6 +74,26 @@ TEST(TableBorders, APartialBorderStaysOffALongerNeighbourEdge) {
             EXPECT_EQ(side, kHalfPoint);
 }
 
+TEST(TableBorders, PastingAllBordersChangesOnlyTheStoredOnes) {
+    std::vector<TRowFormat> rows = Rows({{1440, 2880}});
+    rows[0].Cells[0].Borders[ecRight] = rows[0].Cells[1].Borders[ecLeft] = kHalfPoint;
+    const TBorderRec thick{60, 1, 0x0000FF};
+    TBorderRequest request;
+    request.SetMask = kAllEdges;
+    request.FromClipboard = true;
+    for (TBorderRec& record : request.Clipboard)
+        record = {0, kBorderUnset, 0};
+    request.Clipboard[ecTop] = thick;
+    request.Clipboard[ecBottom] = NoBorder();
+    ApplyBorders(rows, {{0, 0}, {0, 1}}, request);
+    for (int32_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(rows[0].Cells[static_cast<size_t>(c)].Borders[ecTop], thick);
+        EXPECT_EQ(rows[0].Cells[static_cast<size_t>(c)].Borders[ecBottom].Style, kNoBorderStyle);
+    }
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecRight], kHalfPoint) << "inside record unset";
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecLeft], TBorderRec{}) << "left record unset";
+}
+
 TEST(TableBorders, AMergedCellHasTheCellsBesideItsWholeHeightAsNeighbours) {
     std::vector<TRowFormat> rows = Rows({{1440, 2880}, {1440, 2880}, {1440, 2880}});
     rows[0].Cells[0].Merged = rows[0].Cells[0].MergeFirst = 1;
