@@ -191,6 +191,38 @@ TEST_F(LayoutDialogCommandsTest, AStartNumberOutOfRangeKeepsTheDialogOpen) {
     EXPECT_EQ(Section().Footnotes, footnotes);
 }
 
+TEST_F(LayoutDialogCommandsTest, ARememberedTextScopeBecomesSelectedSectionsOrTheWholeDocument) {
+    SectionBreakPara("Break");
+    Para("Seven eight nine.");
+    doc.UpdateSectionRanges();
+    struct Case {
+        int32_t Remembered;
+        bool Selection;
+        int32_t Shown;
+    };
+    const Case cases[] = {
+        {asThisPointForward, true, asSelectedSections},
+        {asSelectedText, true, asSelectedSections},
+        {asSelectedText, false, asWholeDocument},
+        {asThisSection, false, asThisSection},
+    };
+    for (const Case& c : cases) {
+        RememberedNoteApplyTo() = c.Remembered;
+        doc.ClearSelection(0);
+        doc.SetCaret(3, 0);
+        if (c.Selection) Select(0, 0, 3, 5);
+        int32_t shown = -1;
+        WhileModal({[&shown] {
+            TFootnoteFrm* form = Form();
+            ASSERT_TRUE(form);
+            shown = form->ApplyToCode();
+            form->CancelBtn->click();
+        }});
+        ASSERT_TRUE(manager.Execute(5074));
+        EXPECT_EQ(shown, c.Shown) << c.Remembered << " " << c.Selection;
+    }
+}
+
 TEST_F(LayoutDialogCommandsTest, ConvertingNotesFromTheDialogRenamesCancel) {
     doc.SetCaret(0, 3);
     ASSERT_TRUE(manager.Execute(5051));
