@@ -1006,6 +1006,32 @@ void TTablePropsForm::MoveColumn(bool next) {
     const int32_t column =
         next ? (columns_.back() + 1) % count : (columns_.front() + count - 1) % count;
     columns_ = {column};
+    // The column's cells become the selection, so that the Cell page follows.
+    std::vector<std::pair<TCellRef, int32_t>> firsts; // cell, its first paragraph
+    for (int32_t p = Table.FirstParagraph; p <= Table.LastParagraph; ++p) {
+        const TCellRef* at = Table.CellOfParagraph(p);
+        if (at && at->Cell >= 0 && (firsts.empty() || !(firsts.back().first == *at)))
+            firsts.emplace_back(*at, p);
+    }
+    TCompoundFragment cells;
+    for (const TCellRef& ref : ColumnCells()) {
+        const auto it = std::find_if(firsts.begin(), firsts.end(),
+                                     [&](const auto& f) { return f.first == ref; });
+        TDocRange range;
+        if (it == firsts.end() || !document_.GetCellRange(it->second, range)) continue;
+        if (cells.IsEmpty())
+            cells.SetSingle(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
+        else
+            cells.Insert(cells.GetCount(), range);
+    }
+    if (!cells.IsEmpty()) {
+        document_.NormalizeFragment(cells);
+        document_.Selection->Assign(cells);
+        document_.Caret = cells.GetItem(0).Start;
+        document_.UpdateSelectionFormat();
+        document_.ScrollToCaret(4);
+        document_.Repaint();
+    }
     reloadAll_ = true;
     Refresh(nullptr);
 }

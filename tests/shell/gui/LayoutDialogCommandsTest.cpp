@@ -479,6 +479,26 @@ TEST_F(TablePropertiesTest, RowScopesAndTheHeaderRowRule) {
     }
 }
 
+TEST_F(TablePropertiesTest, NextColumnSelectsItsCellsForTheCellPage) {
+    Table(2);
+    for (int32_t r = 0; r < 2; ++r)
+        RowAt(r).Format.Cells[1].RightEdge = 1440 + 2000;
+    WhileModal({[this] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->ColLbl->text(), "Column 1");
+        form->NextColBtn->click();
+        EXPECT_EQ(form->ColLbl->text(), "Column 2");
+        EXPECT_EQ(form->ColWidthEdt->Value(), TwipsToUnitValue(2000));
+        EXPECT_EQ(form->CellWidthEdt->Value(), TwipsToUnitValue(2000)) << "the cells follow";
+        EXPECT_TRUE(doc.HasSelection());
+        form->NextColBtn->click(); // past the last column: the first again
+        EXPECT_EQ(form->ColLbl->text(), "Column 1");
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+}
+
 TEST_F(TablePropertiesTest, APercentWidthTypedJustBeforeOkIsOneUndoStep) {
     Table(2);
     for (int32_t r = 0; r < 2; ++r) {
