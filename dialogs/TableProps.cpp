@@ -65,6 +65,7 @@ bool CollectTableCopies(const TDoc& doc, TTableCopies& out) {
     if (!rows || rows->empty()) return false;
     out.Rows = *rows;
     out.Copies.clear();
+    out.Copies.reserve(out.Rows.size()); // a row record is several kilobytes
     for (const TTableRow* row : out.Rows)
         out.Copies.push_back(row->Format);
     out.FirstParagraph = range.Start.Par;

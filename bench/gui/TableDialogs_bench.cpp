@@ -90,7 +90,7 @@ void BM_TableProperties(benchmark::State& state) {
                 form->BorderBtns[3]->click();
                 TRowFormatRequest request;
                 request.Rows = form->Table.Rows;
-                request.Formats = form->Table.Copies;
+                request.Formats = std::move(form->Table.Copies);
                 request.TableParagraph = form->Table.FirstParagraph;
                 form->hide();
                 doc->PushFlagOn(flNormalizeAfterFormatRows);

@@ -1082,7 +1082,7 @@ bool ShowTablePropertiesDialog(TDoc& document) {
     if (form.ShowModal() != mrOK) return false;
     TRowFormatRequest request;
     request.Rows = form.Table.Rows;
-    request.Formats = form.Table.Copies;
+    request.Formats = std::move(form.Table.Copies);
     request.TableParagraph = form.Table.FirstParagraph;
     document.PushFlagOn(flNormalizeAfterFormatRows);
     const TPerformResult result = document.Perform(otFormatRows, {&request});
