@@ -56,6 +56,11 @@ bool TDialogServices::ChangeDefaultTemplate(const std::string&, const std::funct
     return false;
 }
 
+bool TDialogServices::SaveDefaultTable(TDoc&, const TTableCopies&) {
+    ShowInfoMessage(NotAvailableMessage("Saving the default table properties"));
+    return false;
+}
+
 std::vector<std::string> TDialogServices::TemplatesAndOpenDocuments() {
     namespace fs = std::filesystem;
     std::vector<std::string> out;

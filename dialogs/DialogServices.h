@@ -17,6 +17,7 @@
 namespace vel {
 
 class TDoc;
+struct TTableCopies;
 
 class TDialogServices {
 public:
@@ -38,6 +39,11 @@ public:
     // new-document format and saves it. False when nothing was changed.
     virtual bool ChangeDefaultTemplate(const std::string& question,
                                        const std::function<void(TDoc& templateDocument)>& change);
+
+    // Writes the table of the document, with the edited row records, as the default table
+    // document that new tables take their formats from. False when nothing was written (the
+    // previous default is kept).
+    virtual bool SaveDefaultTable(TDoc& document, const TTableCopies& table);
 
     // The templates of the templates folder and the files of the open documents.
     virtual std::vector<std::string> TemplatesAndOpenDocuments();

@@ -201,6 +201,55 @@ def printer():
     return g
 
 
+def border_glyph(rows, columns, outer, inner):
+    """A table of rows x columns cells for the border buttons of Table Properties: the outer
+    edges and the inside lines drawn solid when set, dotted when not."""
+    g = blank()
+    lo, hi = 3, 20
+
+    def hline(y, x0, x1, solid):
+        for x in range(x0, x1 + 1):
+            if solid:
+                g[y][x] = BLACK
+            elif x % 2 == 0:
+                g[y][x] = MID
+
+    def vline(x, y0, y1, solid):
+        for y in range(y0, y1 + 1):
+            if solid:
+                g[y][x] = BLACK
+            elif y % 2 == 0:
+                g[y][x] = MID
+
+    mid = (lo + hi) // 2
+    if rows == 2:
+        hline(mid, lo, hi, inner)
+    if columns == 2:
+        vline(mid, lo, hi, inner)
+    for y in (lo, hi):
+        hline(y, lo, hi, outer)
+    for x in (lo, hi):
+        vline(x, lo, hi, outer)
+    if outer:
+        # The set outer edges are two pixels thick, so that they read apart from the inside.
+        hline(lo + 1, lo, hi, True)
+        hline(hi - 1, lo, hi, True)
+        vline(lo + 1, lo, hi, True)
+        vline(hi - 1, lo, hi, True)
+    return g
+
+
+# The border buttons: (rows, columns, outer set, inside set) by pseudo id.
+BORDER_BUTTONS = {
+    1000000001: (1, 1, False, False), 1000000002: (2, 1, False, False),
+    1000000003: (2, 2, False, False), 1000000004: (2, 1, False, True),
+    1000000005: (2, 2, False, True), 1000000006: (1, 2, False, False),
+    1000000007: (1, 2, False, True), 1000000008: (1, 1, True, True),
+    1000000009: (2, 1, True, False), 1000000010: (2, 2, True, False),
+    1000000011: (2, 1, True, True), 1000000012: (2, 2, True, True),
+    1000000013: (1, 2, True, False), 1000000014: (1, 2, True, True),
+}
+
 PICTURES = {
     12120: lambda: big_letter('B', BLACK),
     12140: lambda: big_letter('I', 5, slant=True),
@@ -222,6 +271,7 @@ PICTURES = {
     180: disk,
     290: printer,
 }
+PICTURES.update({cid: (lambda spec=spec: border_glyph(*spec)) for cid, spec in BORDER_BUTTONS.items()})
 
 ALIAS_SOURCES = {291, 4548, 8122, 4230, 4231, 4232, 4233, 4234, 4235, 4236, 4237, 4238, 4239,
                  4242, 5315, 9001, 9002, 9301, 9302, 150234, 9502, 9503, 9560, 9504, 9535,

@@ -11,6 +11,7 @@
 #include "shell/TemplateApplier.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/LayoutDialogCommands.h"
 
 #include <QPointer>
 
@@ -68,6 +69,9 @@ public:
         path = request.FileName;
         return true;
     }
+    bool SaveDefaultTable(TDoc& document, const TTableCopies& table) override {
+        return vel::SaveDefaultTable(document, table);
+    }
 
     void StatusBarItemsChanged() override {
         if (main_) main_->UpdateUI();
@@ -99,6 +103,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
                              [](int32_t) { ExecuteModalForm<TApplyTemplateForm>(); },
                              {}});
     RegisterFormatDialogCommands(manager);
+    RegisterLayoutDialogCommands(manager);
 }
 
 void UninstallDialogServices() {

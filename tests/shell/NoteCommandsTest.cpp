@@ -117,8 +117,8 @@ TEST_F(NoteShellCommandsTest, CommandsWithoutNotesAreGreyedWithTheirReason) {
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
     }
     EXPECT_TRUE(manager.IsEnabled(5051));
-    // The options dialog is still to come.
-    EXPECT_TRUE(IsWaitingCommand(5050));
+    EXPECT_FALSE(IsWaitingCommand(5050));
+    EXPECT_FALSE(IsWaitingCommand(5074));
 }
 
 } // namespace

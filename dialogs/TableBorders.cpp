@@ -1,0 +1,362 @@
+#include "dialogs/TableBorders.h"
+
+#include "engine/model/DocHelpers.h"
+#include "ui/ColorManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t kOpposite[4] = {ecRight, ecBottom, ecLeft, ecTop};
+
+int32_t Cells(const TRowFormat& row) {
+    return std::clamp(row.CellCount, 0, MAX_ROW_CELLS);
+}
+
+const TCellRecord& Cell(const std::vector<TRowFormat>& copies, const TCellRef& ref) {
+    return copies[static_cast<size_t>(ref.Row)].Cells[static_cast<size_t>(ref.Cell)];
+}
+TCellRecord& Cell(std::vector<TRowFormat>& copies, const TCellRef& ref) {
+    return copies[static_cast<size_t>(ref.Row)].Cells[static_cast<size_t>(ref.Cell)];
+}
+
+bool Near(int32_t a, int32_t b) {
+    return std::abs(a - b) < 4;
+}
+
+// The continuation of a merge at that right edge in the row, or -1.
+int32_t ContinuationAt(const TRowFormat& row, int32_t right) {
+    for (int32_t c = 0; c < Cells(row); ++c) {
+        const TCellRecord& cell = row.Cells[static_cast<size_t>(c)];
+        if (ContinuesMerge(cell) && std::abs(cell.RightEdge - right) <= 3) return c;
+    }
+    return -1;
+}
+
+struct TSpan {
+    int32_t First = 0, Last = 0; // rows
+    int32_t Left = 0, Right = 0; // twips
+};
+
+TSpan SpanOf(const std::vector<TRowFormat>& copies, const TCellRef& ref) {
+    TSpan span;
+    GetMergedRowSpan(copies, ref, span.First, span.Last);
+    const TRowFormat& row = copies[static_cast<size_t>(ref.Row)];
+    span.Left = CellLeft(row, ref.Cell);
+    span.Right = row.Cells[static_cast<size_t>(ref.Cell)].RightEdge;
+    return span;
+}
+
+// The index of a cell in AllCells' order: the cells of the rows before it, then its own.
+class TCellIndex {
+public:
+    explicit TCellIndex(const std::vector<TRowFormat>& copies) {
+        starts_.reserve(copies.size() + 1);
+        size_t at = 0;
+        for (const TRowFormat& row : copies) {
+            starts_.push_back(at);
+            at += static_cast<size_t>(Cells(row));
+        }
+        starts_.push_back(at);
+    }
+    size_t operator()(const TCellRef& ref) const {
+        return starts_[static_cast<size_t>(ref.Row)] + static_cast<size_t>(ref.Cell);
+    }
+    size_t Count() const { return starts_.back(); }
+
+private:
+    std::vector<size_t> starts_;
+};
+
+} // namespace
+
+void GetMergedRowSpan(const std::vector<TRowFormat>& copies, const TCellRef& ref, int32_t& first,
+                      int32_t& last) {
+    first = last = ref.Row;
+    const TCellRecord& cell = Cell(copies, ref);
+    if (!cell.Merged) return;
+    const int32_t right = cell.RightEdge;
+    // A continuation walks up to the first cell of its merge.
+    if (!cell.MergeFirst) {
+        while (first > 0) {
+            const TRowFormat& above = copies[static_cast<size_t>(first - 1)];
+            int32_t found = -1;
+            for (int32_t c = 0; c < Cells(above); ++c)
+                if (above.Cells[static_cast<size_t>(c)].Merged &&
+                    std::abs(above.Cells[static_cast<size_t>(c)].RightEdge - right) <= 3)
+                    found = c;
+            if (found < 0) break;
+            --first;
+            if (above.Cells[static_cast<size_t>(found)].MergeFirst) break;
+        }
+    }
+    const int32_t rows = static_cast<int32_t>(copies.size());
+    while (last + 1 < rows && ContinuationAt(copies[static_cast<size_t>(last + 1)], right) >= 0)
+        ++last;
+}
+
+std::vector<TCellRef> AllCells(const std::vector<TRowFormat>& copies) {
+    std::vector<TCellRef> cells;
+    for (int32_t r = 0; r < static_cast<int32_t>(copies.size()); ++r)
+        for (int32_t c = 0; c < Cells(copies[static_cast<size_t>(r)]); ++c)
+            cells.push_back({r, c});
+    return cells;
+}
+
+std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& copies,
+                                               const std::vector<TCellRef>& cells) {
+    const int32_t rows = static_cast<int32_t>(copies.size());
+    std::vector<TCellNeighbors> sets(cells.size());
+    std::vector<TSpan> spans(cells.size());
+    // The cells of the set that start in each row.
+    std::vector<std::vector<int32_t>> byRow(static_cast<size_t>(rows));
+    int32_t longest = 0; // the most rows a merge of the set covers
+    for (size_t i = 0; i < cells.size(); ++i) {
+        spans[i] = SpanOf(copies, cells[i]);
+        byRow[static_cast<size_t>(cells[i].Row)].push_back(static_cast<int32_t>(i));
+        longest = std::max(longest, spans[i].Last - spans[i].First);
+    }
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (ContinuesMerge(Cell(copies, cells[i]))) continue;
+        const TSpan& c = spans[i];
+        // The rows beside the cell, widened by the merges that may reach into them.
+        const int32_t from = std::max(0, c.First - 1 - longest);
+        const int32_t to = std::min(rows - 1, c.Last + 1 + longest);
+        for (int32_t r = from; r <= to; ++r)
+            for (int32_t j : byRow[static_cast<size_t>(r)]) {
+                if (static_cast<size_t>(j) == i) continue;
+                const TSpan& d = spans[static_cast<size_t>(j)];
+                const bool continuation =
+                    ContinuesMerge(Cell(copies, cells[static_cast<size_t>(j)]));
+                if (!continuation && d.First <= c.Last && c.First <= d.Last) {
+                    if (Near(d.Right, c.Left))
+                        sets[i].Add(ecLeft, j);
+                    else if (Near(c.Right, d.Left))
+                        sets[i].Add(ecRight, j);
+                }
+                if (d.Left < c.Right - 3 && c.Left < d.Right - 3) {
+                    if (d.Last + 1 == c.First)
+                        sets[i].Add(ecTop, j);
+                    else if (c.Last + 1 == d.First)
+                        sets[i].Add(ecBottom, j);
+                }
+            }
+    }
+    return sets;
+}
+
+TBorderRec NoBorder() {
+    return {0, kNoBorderStyle, AUTOMATIC_COLOR};
+}
+
+TBorderRec NormalBorder(const TBorderRec& border) {
+    if (border.Style == 0 || border.Style == kNoBorderStyle || border.Width <= 0) return NoBorder();
+    return border;
+}
+
+TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
+                            const std::vector<TCellRef>& all) {
+    TEdgeSlots out;
+    std::vector<TCellRef> targets;
+    for (const TCellRef& ref : all)
+        if (!ContinuesMerge(Cell(copies, ref))) targets.push_back(ref);
+    const std::vector<TCellNeighbors> inSet = BuildCellNeighbors(copies, targets);
+    uint8_t flags = 0;
+    for (const TCellNeighbors& n : inSet)
+        flags = static_cast<uint8_t>(flags | n.Flags);
+    const bool twoRows = (flags & 0x0A) != 0, twoColumns = (flags & 0x05) != 0;
+    out.Shape = (twoRows ? 1 : 0) + (twoColumns ? 2 : 0);
+
+    const std::vector<TCellRef> whole = AllCells(copies);
+    // The whole table as the target set needs its neighbours found once.
+    std::vector<TCellNeighbors> others;
+    if (!(targets == whole)) others = BuildCellNeighbors(copies, whole);
+    const std::vector<TCellNeighbors>& inTable = targets == whole ? inSet : others;
+    const TCellIndex index(copies);
+    for (TBorderRec& slot : out.Slots)
+        slot = {0, kBorderUnset, 0};
+    auto merge = [](TBorderRec& slot, const TBorderRec& border) {
+        if (slot.Style == kBorderMixed) return false;
+        if (slot.Style == kBorderUnset) {
+            slot = border;
+        } else if (!(slot == border)) {
+            slot = {0, kBorderMixed, 0};
+            return false;
+        }
+        return true;
+    };
+    for (size_t t = 0; t < targets.size(); ++t) {
+        const TCellRecord& cell = Cell(copies, targets[t]);
+        const TCellNeighbors& m = inTable[index(targets[t])];
+        for (int32_t side = 0; side < 4; ++side) {
+            const bool inside = (inSet[t].Flags >> side) & 1;
+            const int32_t slotIndex =
+                inside ? (side == ecTop || side == ecBottom ? ecInsideH : ecInsideV) : side;
+            TBorderRec& slot = out.Slots[static_cast<size_t>(slotIndex)];
+            const TBorderRec own = NormalBorder(cell.Borders[static_cast<size_t>(side)]);
+            const std::vector<int32_t>& facing = m.Sides[static_cast<size_t>(side)];
+            if (facing.empty()) {
+                merge(slot, own);
+                continue;
+            }
+            for (int32_t f : facing) {
+                const TBorderRec other =
+                    NormalBorder(Cell(copies, whole[static_cast<size_t>(f)])
+                                     .Borders[static_cast<size_t>(kOpposite[side])]);
+                if (!merge(slot, CompareBorders(own, other) >= 0 ? own : other)) break;
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+class TBorderWriter {
+public:
+    TBorderWriter(std::vector<TRowFormat>& copies, const std::vector<TCellRef>& targets,
+                  const TBorderRequest& request)
+        : copies_(copies), request_(request), targets_(targets), whole_(AllCells(copies)),
+          index_(copies) {
+        inTarget_ = BuildCellNeighbors(copies, targets_);
+        if (!(targets_ == whole_)) others_ = BuildCellNeighbors(copies, whole_);
+        inTable_ = targets_ == whole_ ? &inTarget_ : &others_;
+        isTarget_.assign(index_.Count(), false);
+        for (const TCellRef& ref : targets_)
+            isTarget_[index_(ref)] = true;
+    }
+
+    void Run() {
+        const uint8_t mask = request_.RemoveMask | request_.SetMask;
+        for (size_t t = targets_.size(); t-- > 0;) {
+            const TCellNeighbors& n = inTarget_[t];
+            const TCellNeighbors& m = (*inTable_)[index_(targets_[t])];
+            for (int32_t e = ecInsideV; e >= ecLeft; --e) {
+                if (!((mask >> e) & 1)) continue;
+                TBorderRec border;
+                if (!BorderFor(e, border)) continue;
+                if (e <= ecBottom) {
+                    if ((n.Flags >> e) & 1) continue;
+                    WriteWithNeighbours(targets_[t], m, e, border);
+                } else {
+                    const int32_t a = e == ecInsideH ? ecTop : ecLeft;
+                    const int32_t b = e == ecInsideH ? ecBottom : ecRight;
+                    if ((n.Flags >> a) & 1) WriteWithNeighbours(targets_[t], m, a, border);
+                    if ((n.Flags >> b) & 1) WriteWithNeighbours(targets_[t], m, b, border);
+                }
+            }
+        }
+    }
+
+private:
+    bool BorderFor(int32_t e, TBorderRec& out) const {
+        if ((request_.RemoveMask >> e) & 1) {
+            out = NoBorder();
+            return true;
+        }
+        if (request_.FromClipboard) {
+            const TBorderRec& stored = request_.Clipboard[static_cast<size_t>(e)];
+            if (stored.Style == kNoBorderStyle) {
+                out = NoBorder();
+                return true;
+            }
+            if (stored.Style < 0) return false;
+            out = stored;
+            return true;
+        }
+        out = request_.Chosen;
+        out.Style = 1;
+        return true;
+    }
+
+    void WriteWithNeighbours(const TCellRef& cell, const TCellNeighbors& m, int32_t side,
+                             const TBorderRec& border) {
+        Cell(copies_, cell).Borders[static_cast<size_t>(side)] = border;
+        for (int32_t j : m.Sides[static_cast<size_t>(side)])
+            Propagate(whole_[static_cast<size_t>(j)], kOpposite[side], border);
+    }
+
+    // The neighbour's facing side takes the border when the edge it shares is covered by
+    // target cells only, or when the border is weaker and weakens no cell facing it.
+    void Propagate(const TCellRef& neighbour, int32_t side, const TBorderRec& border) {
+        TBorderRec& target = Cell(copies_, neighbour).Borders[static_cast<size_t>(side)];
+        if (request_.WholeTable) {
+            target = border;
+            return;
+        }
+        const std::vector<int32_t>& facing =
+            (*inTable_)[index_(neighbour)].Sides[static_cast<size_t>(side)];
+        bool covered = std::all_of(facing.begin(), facing.end(),
+                                   [&](int32_t f) { return isTarget_[static_cast<size_t>(f)]; });
+        if (covered && !facing.empty() && (side == ecTop || side == ecBottom)) {
+            const TRowFormat& row = copies_[static_cast<size_t>(neighbour.Row)];
+            int32_t left = INT32_MAX, right = INT32_MIN;
+            for (int32_t f : facing) {
+                const TCellRef& ref = whole_[static_cast<size_t>(f)];
+                left = std::min(left, CellLeft(copies_[static_cast<size_t>(ref.Row)], ref.Cell));
+                right = std::max(right, Cell(copies_, ref).RightEdge);
+            }
+            if (neighbour.Cell == 0 && CellLeft(row, 0) < left - 3) covered = false;
+            if (neighbour.Cell == Cells(row) - 1 &&
+                row.Cells[static_cast<size_t>(neighbour.Cell)].RightEdge > right + 3)
+                covered = false;
+        }
+        if (covered) {
+            target = border;
+            return;
+        }
+        if (CompareBorders(NormalBorder(border), NormalBorder(target)) >= 0) return;
+        for (int32_t f : facing) {
+            const TBorderRec facingSide =
+                NormalBorder(Cell(copies_, whole_[static_cast<size_t>(f)])
+                                 .Borders[static_cast<size_t>(kOpposite[side])]);
+            if (CompareBorders(facingSide, NormalBorder(border)) < 0) return;
+        }
+        target = border;
+    }
+
+    std::vector<TRowFormat>& copies_;
+    const TBorderRequest& request_;
+    const std::vector<TCellRef>& targets_;
+    std::vector<TCellRef> whole_;
+    std::vector<TCellNeighbors> inTarget_, others_;
+    const std::vector<TCellNeighbors>* inTable_ = nullptr; // the whole table's sets
+    TCellIndex index_;
+    std::vector<bool> isTarget_; // by index in whole_
+};
+
+} // namespace
+
+void ApplyBorders(std::vector<TRowFormat>& copies, const std::vector<TCellRef>& targets,
+                  const TBorderRequest& request) {
+    TBorderWriter(copies, targets, request).Run();
+}
+
+std::string BorderHint(const TBorderRec& slot) {
+    if (slot.Style == kBorderMixed) return "Mix of different border types";
+    if (slot.Style == kBorderUnset || NormalBorder(slot).Style == kNoBorderStyle)
+        return "No border";
+    std::string width;
+    if (slot.Width % 5 != 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", slot.Width * 0.05);
+        width = text;
+    } else {
+        const int32_t whole = slot.Width / 20, quarter = (slot.Width % 20) / 5;
+        if (whole >= 1) width = std::to_string(whole);
+        if (quarter != 0) {
+            if (!width.empty()) width += ' ';
+            width += quarter == 1 ? "1/4" : quarter == 2 ? "1/2" : "3/4";
+        }
+    }
+    return "Width: " + width +
+           " pt\rColor: " + TColorManager::GetColorName(static_cast<uint32_t>(slot.Color));
+}
+
+} // namespace vel

@@ -1,0 +1,84 @@
+#pragma once
+// The border rules of "Table Properties", below the GUI line: which cells of a set touch on
+// which side, the effective border of each edge class over a set of cells (outer left, top,
+// right, bottom, inside horizontal, inside vertical), and ApplyBorders, which writes borders
+// to edge classes and keeps both sides of a shared cell edge consistent.
+//
+// Neighbours are looked up by row, so the whole-table scope of a table of thousands of rows
+// costs a few cells per cell, not every cell per cell.
+
+#include "dialogs/TableProps.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+// Edge classes and their masks.
+enum TEdgeClass : int32_t { ecLeft = 0, ecTop, ecRight, ecBottom, ecInsideH, ecInsideV };
+inline constexpr uint8_t kOuterEdges = 15, kInsideEdges = 48, kAllEdges = 63;
+
+// Slot markers inside the dialog (the Style word).
+inline constexpr int32_t kBorderUnset = -1;
+inline constexpr int32_t kBorderMixed = INT32_MIN;
+inline constexpr int32_t kNoBorderStyle = 255;
+
+// One cell's neighbours within a set of cells: bit d of Flags when there is one on side d
+// (0 left, 1 top, 2 right, 3 bottom), and their indexes in the set.
+struct TCellNeighbors {
+    uint8_t Flags = 0;
+    std::array<std::vector<int32_t>, 4> Sides;
+    void Add(int32_t side, int32_t index) {
+        if (side < 0 || side > 3) return;
+        Flags = static_cast<uint8_t>(Flags | (1u << side));
+        Sides[static_cast<size_t>(side)].push_back(index);
+    }
+};
+
+// One set per cell of `cells`, in order; continuations of a vertical merge get none.
+std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& copies,
+                                               const std::vector<TCellRef>& cells);
+
+// First and last row a cell covers with its vertical merge.
+void GetMergedRowSpan(const std::vector<TRowFormat>& copies, const TCellRef& cell, int32_t& first,
+                      int32_t& last);
+
+// Every cell of the table, continuations of merges included, in row order.
+std::vector<TCellRef> AllCells(const std::vector<TRowFormat>& copies);
+
+// "No border" in one form: a style of 0 or 255, or no width.
+TBorderRec NormalBorder(const TBorderRec& border);
+TBorderRec NoBorder();
+
+// The effective border of each edge class over the target cells (continuations left out),
+// a slot of kBorderUnset when no side falls into it, kBorderMixed when the sides differ; and
+// the preview's shape: 0 one cell, 1 two rows, 2 two columns, 3 both.
+struct TEdgeSlots {
+    std::array<TBorderRec, 6> Slots{};
+    int32_t Shape = 0;
+};
+TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
+                            const std::vector<TCellRef>& targets);
+
+struct TBorderRequest {
+    uint8_t RemoveMask = 0;
+    uint8_t SetMask = 0;
+    bool FromClipboard = false;
+    TBorderRec Chosen{10, 1, AUTOMATIC_COLOR}; // the width and colour to apply, single line
+    std::array<TBorderRec, 6> Clipboard{};
+    bool WholeTable = false; // the scope: every side is written, also shared ones
+};
+
+// Writes the request into the target cells (continuations included); a border written on a
+// shared edge goes to the facing side too, except that a partial border is never spread onto
+// a longer neighbour edge that it would not cover.
+void ApplyBorders(std::vector<TRowFormat>& copies, const std::vector<TCellRef>& targets,
+                  const TBorderRequest& request);
+
+// The preview's hint for a slot: "Mix of different border types", "No border", or
+// "Width: %s pt\rColor: %s".
+std::string BorderHint(const TBorderRec& slot);
+
+} // namespace vel

@@ -1,0 +1,149 @@
+// The border rules of "Table Properties" on row records alone: neighbours across merges,
+// the effective border of each edge class, writing an inside line to both cells that share
+// it, a partial border that stays off a longer neighbour edge, and the hints of the preview.
+// Also the width arithmetic of the dialog where a damaged file gives absurd widths.
+
+#include "dialogs/TableBorders.h"
+
+#include <gtest/gtest.h>
+
+namespace vel {
+namespace {
+
+// Rows given by their cells' right edges, all starting at 0.
+std::vector<TRowFormat> Rows(std::initializer_list<std::initializer_list<int32_t>> rows) {
+    std::vector<TRowFormat> out;
+    for (const auto& edges : rows) {
+        TRowFormat row;
+        for (int32_t edge : edges)
+            row.Cells[static_cast<size_t>(row.CellCount++)].RightEdge = edge;
+        out.push_back(row);
+    }
+    return out;
+}
+
+const TBorderRec kHalfPoint{10, 1, AUTOMATIC_COLOR};
+
+TEST(TableBorders, AnInsideLineBetweenTwoCellsGoesToBothSides) {
+    std::vector<TRowFormat> rows = Rows({{1440, 2880}});
+    const std::vector<TCellRef> both = {{0, 0}, {0, 1}};
+    EXPECT_EQ(ComputeEdgeSlots(rows, both).Shape, 2) << "one row, two columns";
+    EXPECT_EQ(ComputeEdgeSlots(rows, {{0, 0}}).Shape, 0);
+
+    TBorderRequest request;
+    request.SetMask = 1 << ecInsideV;
+    request.Chosen = kHalfPoint;
+    ApplyBorders(rows, both, request);
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecRight], kHalfPoint);
+    EXPECT_EQ(rows[0].Cells[1].Borders[ecLeft], kHalfPoint);
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecLeft], TBorderRec{}) << "outer edges untouched";
+    const TEdgeSlots slots = ComputeEdgeSlots(rows, both);
+    EXPECT_EQ(slots.Slots[ecInsideV], kHalfPoint);
+    EXPECT_EQ(slots.Slots[ecLeft].Style, kNoBorderStyle);
+    EXPECT_EQ(slots.Slots[ecInsideH].Style, kBorderUnset);
+}
+
+TEST(TableBorders, APartialBorderStaysOffALongerNeighbourEdge) {
+    // A row of one wide cell above a row of two cells; the lower left cell gets a top line.
+    std::vector<TRowFormat> rows = Rows({{2880}, {1440, 2880}});
+    TBorderRequest request;
+    request.SetMask = 1 << ecTop;
+    request.Chosen = kHalfPoint;
+    ApplyBorders(rows, {{1, 0}}, request);
+    EXPECT_EQ(rows[1].Cells[0].Borders[ecTop], kHalfPoint);
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecBottom], TBorderRec{}) << "the line covers half of it";
+
+    // Removing clears both sides of the edge.
+    rows[0].Cells[0].Borders[ecBottom] = kHalfPoint;
+    request = {};
+    request.RemoveMask = 1 << ecTop;
+    ApplyBorders(rows, {{1, 0}}, request);
+    EXPECT_EQ(rows[1].Cells[0].Borders[ecTop].Style, kNoBorderStyle);
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecBottom].Style, kNoBorderStyle);
+
+    // With the whole table as scope every side is written.
+    request = {};
+    request.SetMask = kAllEdges;
+    request.Chosen = kHalfPoint;
+    request.WholeTable = true;
+    const std::vector<TCellRef> all = AllCells(rows);
+    ApplyBorders(rows, all, request);
+    for (const TCellRef& ref : all)
+        for (const TBorderRec& side :
+             rows[static_cast<size_t>(ref.Row)].Cells[static_cast<size_t>(ref.Cell)].Borders)
+            EXPECT_EQ(side, kHalfPoint);
+}
+
+TEST(TableBorders, PastingAllBordersChangesOnlyTheStoredOnes) {
+    std::vector<TRowFormat> rows = Rows({{1440, 2880}});
+    rows[0].Cells[0].Borders[ecRight] = rows[0].Cells[1].Borders[ecLeft] = kHalfPoint;
+    const TBorderRec thick{60, 1, 0x0000FF};
+    TBorderRequest request;
+    request.SetMask = kAllEdges;
+    request.FromClipboard = true;
+    for (TBorderRec& record : request.Clipboard)
+        record = {0, kBorderUnset, 0};
+    request.Clipboard[ecTop] = thick;
+    request.Clipboard[ecBottom] = NoBorder();
+    ApplyBorders(rows, {{0, 0}, {0, 1}}, request);
+    for (int32_t c = 0; c < 2; ++c) {
+        EXPECT_EQ(rows[0].Cells[static_cast<size_t>(c)].Borders[ecTop], thick);
+        EXPECT_EQ(rows[0].Cells[static_cast<size_t>(c)].Borders[ecBottom].Style, kNoBorderStyle);
+    }
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecRight], kHalfPoint) << "inside record unset";
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecLeft], TBorderRec{}) << "left record unset";
+}
+
+TEST(TableBorders, AMergedCellHasTheCellsBesideItsWholeHeightAsNeighbours) {
+    std::vector<TRowFormat> rows = Rows({{1440, 2880}, {1440, 2880}, {1440, 2880}});
+    rows[0].Cells[0].Merged = rows[0].Cells[0].MergeFirst = 1;
+    rows[1].Cells[0].Merged = 1;
+    const std::vector<TCellRef> all = AllCells(rows);
+    const std::vector<TCellNeighbors> sets = BuildCellNeighbors(rows, all);
+    // Cell (0,0) spans rows 0-1: right neighbours (0,1) and (1,1), below it (2,0).
+    EXPECT_EQ(sets[0].Sides[ecRight], (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(sets[0].Sides[ecBottom], (std::vector<int32_t>{4}));
+    EXPECT_EQ(sets[2].Flags, 0) << "a continuation has no set of its own";
+}
+
+TEST(TableBorders, HintsNameWidthAndColour) {
+    struct Case {
+        TBorderRec Slot;
+        const char* Hint;
+    };
+    const Case cases[] = {
+        {{0, kBorderMixed, 0}, "Mix of different border types"},
+        {{0, kNoBorderStyle, AUTOMATIC_COLOR}, "No border"},
+        {{10, 1, AUTOMATIC_COLOR}, "Width: 1/2 pt\rColor: Auto"},
+        {{45, 1, AUTOMATIC_COLOR}, "Width: 2 1/4 pt\rColor: Auto"},
+        {{60, 1, AUTOMATIC_COLOR}, "Width: 3 pt\rColor: Auto"},
+        {{7, 1, AUTOMATIC_COLOR}, "Width: 0.35 pt\rColor: Auto"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BorderHint(c.Slot), c.Hint);
+}
+
+TEST(TableWidths, WideTablesAndMissingTextWidthsNeverOverflowOrDivideByZero) {
+    std::vector<TRowFormat> rows = Rows({{150000, 300000}});
+    int32_t tenths = 0, fiftieths = 0;
+    ASSERT_TRUE(TableWidthTenths(GetTableWidth(rows), 9360, tenths));
+    EXPECT_EQ(tenths, 32051); // 300000 * 1000 / 9360, past 32 bits midway
+    ASSERT_TRUE(TablePercentFiftieths(GetTableWidth(rows), 9360, fiftieths));
+    EXPECT_EQ(fiftieths, 160256);
+    EXPECT_FALSE(TableWidthTenths(GetTableWidth(rows), 0, tenths));
+    EXPECT_FALSE(ScaleTableToPercent(rows, 500, 0));
+    EXPECT_EQ(rows[0].Cells[1].RightEdge, 300000) << "widths stay as they are";
+    ScaleTableWidth(rows, 30000);
+    EXPECT_EQ(rows[0].Cells[0].RightEdge, 15000);
+    EXPECT_EQ(rows[0].Cells[1].RightEdge, 30000);
+}
+
+TEST(TableWidths, ScopeLabels) {
+    EXPECT_EQ(ScopeLabel({0}, "Row", "rows"), "Row 1");
+    EXPECT_EQ(ScopeLabel({1, 2, 3}, "Row", "rows"), "Rows 2-4");
+    EXPECT_EQ(ScopeLabel({0, 2}, "Row", "rows"), "2 rows");
+    EXPECT_EQ(ScopeLabel({0, 1}, "Column", "columns"), "Columns 1-2");
+}
+
+} // namespace
+} // namespace vel
