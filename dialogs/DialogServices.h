@@ -48,6 +48,10 @@ public:
     // Adds a document to the favourites sub-folder (relative to the favourites root).
     virtual bool AddToFavorites(const std::string& file, const std::string& subfolder);
 
+    // Runs a command through the command manager (a dialog's sort buttons, say); false when
+    // it did not run.
+    virtual bool ExecuteCommand(int32_t) { return false; }
+
     // Refreshes after a dialog changed something.
     virtual void StatusBarItemsChanged() {}
     virtual void ClipLibraryChanged() {}

@@ -8,6 +8,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/TemplateApplier.h"
+#include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/MainForm.h"
 
@@ -25,7 +26,8 @@ constexpr int32_t ApplyTemplateCommand = 15500;
 
 class TShellDialogServices : public TDialogServices {
 public:
-    explicit TShellDialogServices(TMainForm& main) : main_(&main) {}
+    TShellDialogServices(TMainForm& main, TCommandManager& manager)
+        : main_(&main), manager_(manager) {}
 
     TDoc* CommandDocument() override { return GetCommandDocument(); }
 
@@ -47,12 +49,15 @@ public:
     }
     TTemplateApplier& TemplateApplier() override { return applier_; }
 
+    bool ExecuteCommand(int32_t id) override { return manager_.Execute(id); }
+
     void StatusBarItemsChanged() override {
         if (main_) main_->UpdateUI();
     }
 
 private:
     QPointer<TMainForm> main_;
+    TCommandManager& manager_;
     TDocumentTemplateApplier applier_;
 };
 
@@ -62,7 +67,7 @@ std::unique_ptr<TShellDialogServices> services;
 
 void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
     UninstallDialogServices();
-    services = std::make_unique<TShellDialogServices>(main);
+    services = std::make_unique<TShellDialogServices>(main, manager);
     SetDialogServices(services.get());
     manager.RegisterHandler({StatusBarDialogCommand,
                              StatusBarDialogCommand,
@@ -77,6 +82,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
                              [](int32_t) { ExecuteModalForm<TApplyTemplateForm>(); },
                              {}});
     RegisterFormatDialogCommands(manager);
+    RegisterFieldDialogCommands(manager);
 }
 
 void UninstallDialogServices() {
