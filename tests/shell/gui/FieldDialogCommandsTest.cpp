@@ -9,6 +9,7 @@
 #include "dialogs/gui/BookmarkDlgs.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "engine/model/FieldCodes.h"
+#include "engine/model/Paragraph.h"
 #include "engine/ops/FieldCommands.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
@@ -182,6 +183,214 @@ TEST_F(FieldDialogCommandsTest, BookmarkChooserSortsThroughTheCommandsAndNeedsBo
     SetDialogServices(nullptr);
     EXPECT_NE(Options().Internal.InternalFlags & 0x20000, 0);
     EXPECT_EQ(manager.GetCheckState(4534), csChecked);
+}
+
+// ---- hyperlinks ----
+
+THyperlinkForm* LinkForm() {
+    return ModalWindow<THyperlinkForm>();
+}
+
+TEST_F(FieldDialogCommandsTest, ABookmarkTargetWithoutTextShowsTheBookmarkName) {
+    EXPECT_FALSE(IsWaitingCommand(4540));
+    Para("Target here. Link: ");
+    Bookmark(0, 0, 6, u"Goal");
+    doc.SetCaret(0, 19);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        ASSERT_TRUE(LinkForm());
+        EXPECT_EQ(LinkForm()->windowTitle(), "Insert Hyperlink");
+        EXPECT_TRUE(LinkForm()->RmvBtn->isHidden());
+        EXPECT_TRUE(LinkForm()->BookmarkBtn->isEnabled());
+        LinkForm()->URLEdt->setText("#Goal");
+        Ok();
+    }});
+    ASSERT_TRUE(manager.Execute(4540));
+    EXPECT_EQ(Story(), "Target here. Link: Goal");
+    ASSERT_EQ(Hyperlinks().size(), 1u);
+    THyperlinkInfo info;
+    ParseHyperlinkField(Hyperlinks()[0]->Instruction, info);
+    EXPECT_EQ(info.Address, u"");
+    EXPECT_EQ(info.Location, u"Goal");
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(FieldDialogCommandsTest, TargetChecksAskAndKeepTheDialogOpen) {
+    Para("Some text");
+    doc.SetSelection(0, 0, 0, 4, 0);
+    struct Case {
+        const char* Target;
+        std::vector<uint16_t> Answers; // to the questions, in order
+        std::vector<std::string> Asked;
+        bool Closes;
+        const char* Address;
+        const char* Location;
+    } cases[] = {
+        {"", {}, {HyperlinkTargetMissingMessage}, false, "", ""},
+        {"C:\\docs\\file#1.doc",
+         {mrNo},
+         {"This hyperlink targets what looks like a filename. The target name contains the "
+          "character \"#\" which is reserved by hyperlinks to flag bookmarks. Accordingly, any "
+          "string of text following this \"#\" will be treated by Velmoran as a bookmark within a "
+          "document.\r\rIs it your intention to create a hyperlink to a bookmark named \"1.doc\" "
+          "within a document called \"C:\\docs\\file\"?"},
+         false,
+         "",
+         ""},
+        {"notes#part.museum", {}, {}, true, "notes", "part.museum"}, // no file-like ending
+        {"https://example.com/page#top", {}, {}, true, "https://example.com/page", "top"},
+        {"my%20file.rtf",
+         {mrNo},
+         {"This hyperlink targets what looks like a filename containing characters encoded in a "
+          "hexadecimal format (\"%20\"). Hyperlinks to such files might not work "
+          "correctly.\r\rAre you sure that you want to create this hyperlink?"},
+         false,
+         "",
+         ""},
+        {"a%41b%4", {mrYes}, {"%41"}, true, "a%41b%4", ""},
+        {"#nowhere", {mrCancel}, {"The \"nowhere\" bookmark"}, false, "", ""},
+        {"#nowhere", {mrYes}, {"The \"nowhere\" bookmark"}, true, "", "nowhere"},
+    };
+    for (const Case& c : cases) {
+        boxes.Asked.clear();
+        boxes.Answers.assign(c.Answers.begin(), c.Answers.end());
+        THyperlinkForm form(doc, 4540);
+        form.URLEdt->setText(QString::fromUtf8(c.Target));
+        form.DlgButtons->Buttons[bkOK]->click();
+        EXPECT_EQ(form.ModalResult() == mrOK, c.Closes) << c.Target;
+        ASSERT_EQ(boxes.Asked.size(), c.Asked.size()) << c.Target;
+        for (size_t i = 0; i < c.Asked.size(); ++i)
+            EXPECT_NE(boxes.Asked[i].Text.find(c.Asked[i]), std::string::npos) << c.Target;
+        if (!c.Closes) continue;
+        EXPECT_EQ(form.TextEdt->text(), "Some") << "the selection's text";
+    }
+}
+
+TEST_F(FieldDialogCommandsTest, ATabInTheSelectionLocksTheDisplayText) {
+    Para(RunBuilder().Text("one").Special(scTab).Text("two").ParMark());
+    doc.SetSelection(0, 0, 0, 7, 0);
+    WhileModal({[] {
+        ASSERT_TRUE(LinkForm());
+        EXPECT_TRUE(LinkForm()->TextLocked());
+        EXPECT_FALSE(LinkForm()->TextEdt->isEnabled());
+        EXPECT_EQ(LinkForm()->TextEdt->text(), "<<< Current document selection >>>");
+        LinkForm()->URLEdt->setText("https://example.com");
+        Ok();
+    }});
+    ASSERT_TRUE(manager.Execute(4540));
+    ASSERT_EQ(Hyperlinks().size(), 1u);
+    TDocRange range;
+    ASSERT_TRUE(doc.GetFieldRange(Hyperlinks()[0], range));
+    EXPECT_EQ(range.Start.Offset, 0);
+    EXPECT_EQ(range.End.Offset, 7);
+    EXPECT_EQ(Text(0).substr(0, 7), "one\ttwo") << "the selected text stays";
+}
+
+TEST_F(FieldDialogCommandsTest, EditingALinkShowingItsAddressKeepsTheAddressAsText) {
+    Para("Visit ");
+    doc.SetCaret(0, 6);
+    std::u16string instruction = BuildHyperlinkField(u"https://example.com", u"", u"");
+    std::u16string display = u"https://example.com";
+    doc.Perform(otInsertHyperlink, {&instruction, &display});
+    ASSERT_EQ(Hyperlinks().size(), 1u) << Story();
+    doc.SetCaret(0, 10);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        ASSERT_TRUE(LinkForm());
+        EXPECT_EQ(LinkForm()->windowTitle(), "Edit Hyperlink");
+        EXPECT_FALSE(LinkForm()->RmvBtn->isHidden());
+        EXPECT_EQ(LinkForm()->URLEdt->text(), "https://example.com");
+        EXPECT_EQ(LinkForm()->TextEdt->text(), "") << "the text equals the address";
+        LinkForm()->URLEdt->setText("https://example.org");
+        LinkForm()->TipEdt->setText("Say \"hi\"");
+        Ok();
+    }});
+    ASSERT_TRUE(manager.Execute(4540));
+    EXPECT_EQ(Story(), "Visit https://example.org");
+    ASSERT_EQ(Hyperlinks().size(), 1u);
+    THyperlinkInfo info;
+    ParseHyperlinkField(Hyperlinks()[0]->Instruction, info);
+    EXPECT_EQ(info.Address, u"https://example.org");
+    EXPECT_EQ(info.Tooltip, u"Say \"hi\"");
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before) << "the instruction and the text are one step";
+}
+
+TEST_F(FieldDialogCommandsTest, AnAddressAtTheCaretIsProposedAndCancelLeavesTheCaretAfterIt) {
+    Para("see www.example.com now");
+    doc.SetCaret(0, 8);
+    WhileModal({[] {
+        ASSERT_TRUE(LinkForm());
+        EXPECT_EQ(LinkForm()->URLEdt->text(), "www.example.com");
+        EXPECT_EQ(LinkForm()->TextEdt->text(), "www.example.com");
+        Cancel();
+    }});
+    manager.Execute(4540);
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_EQ(doc.Caret.Offset, 19);
+    EXPECT_TRUE(Hyperlinks().empty());
+}
+
+TEST_F(FieldDialogCommandsTest, DeactivateRemovesTheLinkAsOneStep) {
+    Para("Visit ");
+    doc.SetCaret(0, 6);
+    std::u16string instruction = BuildHyperlinkField(u"", u"Goal", u"");
+    std::u16string display = u"there";
+    doc.Perform(otInsertHyperlink, {&instruction, &display});
+    doc.SetCaret(0, 8);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        ASSERT_TRUE(LinkForm());
+        EXPECT_EQ(LinkForm()->URLEdt->text(), "#Goal");
+        LinkForm()->RmvBtn->click();
+    }});
+    manager.Execute(4540);
+    EXPECT_TRUE(Hyperlinks().empty());
+    EXPECT_EQ(Story(), "Visit there");
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(FieldDialogCommandsTest, ABookmarkOfAnotherDocumentIsReadIntoAHiddenDocument) {
+    Para("Link: ");
+    doc.SetCaret(0, 6);
+    THyperlinkEnvironment env;
+    int32_t loaded = 0;
+    env.ChooseDocument = [](std::string& path) {
+        path = "/docs/other.rtf";
+        return true;
+    };
+    env.LoadHiddenDocument = [&](const std::string& path) -> std::unique_ptr<TDoc> {
+        EXPECT_EQ(path, "/docs/other.rtf");
+        ++loaded;
+        auto other = std::make_unique<TDoc>();
+        TPar* p = other->InsertParagraph(-1);
+        p->RunBuffer = RunBuilder().Text("far away").ParMark().Memory();
+        p->RebuildCompanion();
+        other->SetSelection(0, 0, 0, 3, 0);
+        std::u16string name = u"Far";
+        AddFieldWithMarks(*other, fkBookmark, 0, name, {0, 0}, {0, 3}, 0, INT32_MAX);
+        return other;
+    };
+    WhileModal({[&] {
+                    // the chooser opens inside the button's click
+                    QTimer::singleShot(0, [] {
+                        auto* chooser = ModalWindow<TBookmarkForm>();
+                        ASSERT_TRUE(chooser);
+                        EXPECT_EQ(chooser->NameEdt->text(), "Far");
+                        Ok();
+                    });
+                    LinkForm()->OtherBookmarkBtn->click();
+                },
+                [&] {
+                    ASSERT_TRUE(LinkForm());
+                    EXPECT_EQ(LinkForm()->URLEdt->text(), "/docs/other.rtf#Far");
+                    Cancel();
+                }});
+    EXPECT_FALSE(ShowHyperlinkDialog(doc, 4540, env));
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(LastBookmarkDocument(), "/docs/other.rtf");
 }
 
 } // namespace
