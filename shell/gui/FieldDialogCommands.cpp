@@ -3,11 +3,16 @@
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/Field.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/Perform.h"
+#include "engine/ops/UndoGrouping.h"
 #include "platform/system/Folders.h"
 #include "shell/BookmarkNames.h"
 #include "shell/Command.h"
@@ -28,6 +33,9 @@ constexpr int32_t kSortBookmarksByName = 4534;
 constexpr int32_t kSortBookmarksByLocation = 4535;
 constexpr uint32_t kBookmarksByName = 0x20000; // internal option flag, "BkmkSort" 0
 constexpr int32_t kBookmarkNameLength = 40;
+constexpr int32_t kInsertField = 3630;
+constexpr int32_t kModifyField = 4930;
+constexpr uint8_t kInsertFieldName = 47; // "insert field"
 constexpr int32_t kInsertHyperlink = 4540;
 constexpr int32_t kEditHyperlink = 4541;
 
@@ -112,6 +120,73 @@ void RunHyperlinkDialog(int32_t id) {
     RequestInterfaceUpdate();
 }
 
+// The operations a command committed after `serial` become one undo step under one name.
+void JoinAs(TDoc& doc, uint32_t serial, uint8_t name) {
+    JoinOperationsSince(doc, serial, TJoinedName::First);
+    for (const auto& operation : doc.UndoList)
+        if (operation && operation->Serial > serial) operation->NameCode = name;
+}
+
+bool IsDateFieldType(int32_t type) {
+    return (type >= 21 && type <= 23) || type == 31 || type == 32;
+}
+
+void InsertField(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    uint8_t type = 255;
+    std::vector<std::u16string> instructions(1);
+    const uint32_t serial = doc->GetLastOperationSerial();
+    if (!ShowFieldDialog(*doc, type, instructions)) {
+        JoinAs(*doc, serial, kInsertFieldName); // a note bookmark the dialog made, alone
+        return;
+    }
+    const bool date = IsDateFieldType(type);
+    const int32_t savedForced = doc->ForcedLanguage;
+    if (date) {
+        doc->PushFlagOn(flStoredLanguage);
+        doc->ForcedLanguage = doc->GetTypingLanguage();
+    }
+    if (!IsOperationBuilt(otInsertFieldOfType))
+        manager.ReportNotBuilt(id);
+    else
+        PerformInsertFieldOfType(*doc, type, instructions.front());
+    if (date) {
+        doc->ForcedLanguage = savedForced;
+        doc->PopFlag();
+    }
+    JoinAs(*doc, serial, kInsertFieldName);
+    RequestInterfaceUpdate();
+}
+
+void ModifyFields(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    std::vector<TField*> fields;
+    doc->RebuildFieldIndex();
+    if (doc->HasSelection())
+        doc->CollectFieldsInFragments(*doc->Selection, fkField, fields, 255);
+    else if (TField* f = FindFieldAtCaret(*doc, 255))
+        fields.push_back(f);
+    if (fields.empty()) return;
+    uint8_t type = fields.front()->Type;
+    // only the fields the dialog offers are edited in it
+    if (std::none_of(std::begin(InsertableFields), std::end(InsertableFields),
+                     [type](const TInsertableField& row) { return row.FieldType == type; }))
+        return;
+    std::vector<std::u16string> instructions;
+    for (TField* f : fields)
+        instructions.push_back(f->Instruction);
+    const uint32_t serial = doc->GetLastOperationSerial();
+    if (ShowFieldDialog(*doc, type, instructions)) {
+        int32_t newType = type;
+        PerformForCommand(manager, id, *doc, otChangeFieldProperties,
+                          {&fields, &newType, &instructions});
+    }
+    JoinAs(*doc, serial, kInsertFieldName);
+    RequestInterfaceUpdate();
+}
+
 void Register(TCommandManager& manager, int32_t id, std::function<void(int32_t)> run) {
     manager.RegisterHandler({id, id, std::move(run), {}});
 }
@@ -123,6 +198,8 @@ void RegisterFieldDialogCommands(TCommandManager& manager) {
         Register(manager, id, [&manager](int32_t id) { NewBookmark(manager, id); });
     for (int32_t id : {kSortBookmarksByName, kSortBookmarksByLocation})
         Register(manager, id, SortBookmarks);
+    Register(manager, kInsertField, [&manager](int32_t id) { InsertField(manager, id); });
+    Register(manager, kModifyField, [&manager](int32_t id) { ModifyFields(manager, id); });
     for (int32_t id : {kInsertHyperlink, kEditHyperlink})
         Register(manager, id, RunHyperlinkDialog);
 }

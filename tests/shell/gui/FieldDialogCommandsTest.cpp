@@ -7,10 +7,13 @@
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/FieldCommands.h"
+#include "engine/ops/NoteCommands.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/FileCommandDialogs.h"
@@ -25,6 +28,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace vel::test {
 namespace {
@@ -391,6 +395,175 @@ TEST_F(FieldDialogCommandsTest, ABookmarkOfAnotherDocumentIsReadIntoAHiddenDocum
     EXPECT_FALSE(ShowHyperlinkDialog(doc, 4540, env));
     EXPECT_EQ(loaded, 1);
     EXPECT_EQ(LastBookmarkDocument(), "/docs/other.rtf");
+}
+
+// ---- the field dialog ----
+
+class FieldDialogTest : public FieldDialogCommandsTest {
+protected:
+    static void SetUpTestSuite() {
+        InstallStyleManager();
+        FieldDialogCommandsTest::SetUpTestSuite();
+    }
+    void SetUp() override {
+        FieldDialogCommandsTest::SetUp();
+        StyleManager()->EnsureNormalStyle(*doc.Styles);
+        Para("Alpha beta gamma.");
+    }
+    static TFieldForm* Form() { return ModalWindow<TFieldForm>(); }
+    // The dialog on the instructions with a row chosen, then OK; the switch texts.
+    std::vector<std::u16string> Run(int32_t row, std::vector<std::u16string> instructions = {u""},
+                                    uint8_t type = 255, std::function<void(TFieldForm*)> act = {}) {
+        WhileModal({[row, act] {
+            ASSERT_TRUE(Form());
+            if (row >= 0) Form()->FieldLstBx->setCurrentRow(row);
+            if (act) act(Form());
+            Ok();
+        }});
+        EXPECT_TRUE(ShowFieldDialog(doc, type, instructions));
+        return instructions;
+    }
+    TPerformResult Footnote(int32_t offset) {
+        doc.SetCaret(0, offset);
+        TInsertNote_Options options;
+        options.Kind = 1;
+        const TPerformResult result = doc.Perform(otInsertNote, {&options});
+        doc.SetCaret(0, 0);
+        return result;
+    }
+};
+
+TEST_F(FieldDialogTest, TheSwitchTextFollowsTheRowAndItsFormatting) {
+    Bookmark(0, 0, 5, u"Goal");
+    struct Case {
+        int32_t Row;
+        std::function<void(TFieldForm*)> Act;
+        const char16_t* Expected;
+    } cases[] = {
+        {0, {}, u"\\* MERGEFORMAT"},
+        {0, [](TFieldForm* f) { f->CaseLstBx->setCurrentRow(3); }, u"\\* FirstCap \\* MERGEFORMAT"},
+        {7, {}, u"\\p \\* MERGEFORMAT"},
+        {8, {}, u"\\* Arabic \\* MERGEFORMAT"},
+        {9, [](TFieldForm* f) { f->NumFmtLstBx->setCurrentRow(4); },
+         u"\\k \\* ROMAN \\* MERGEFORMAT"},
+        {18, {}, u"\\* MERGEFORMAT"}, // PAGE with the default numbering
+        {21, [](TFieldForm* f) { f->HyperlinkChkBx->setChecked(true); },
+         u"\"Goal\" \\h \\* MERGEFORMAT"},
+        {23, [](TFieldForm* f) { f->SearchFromBottomRadBtn->setChecked(true); },
+         u"\\n \"Normal\" \\l \\* MERGEFORMAT"}, // no Heading 1 here
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::u16string> texts = Run(c.Row, {u""}, 255, c.Act);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0], c.Expected) << "row " << c.Row;
+    }
+    // A date row writes its picture, escaped.
+    const std::vector<std::u16string> date = Run(13);
+    EXPECT_EQ(date[0].rfind(u"\\@ \"", 0), 0u);
+    EXPECT_TRUE(date[0].ends_with(u"\" \\* MERGEFORMAT"));
+}
+
+TEST_F(FieldDialogTest, APageReferenceNeedsABookmarkAndANoteReferenceANote) {
+    WhileModal({[] {
+        ASSERT_TRUE(Form());
+        Form()->FieldLstBx->setCurrentRow(21);
+        EXPECT_FALSE(Form()->DlgButtons->Buttons[bkOK]->isEnabled());
+        Form()->FieldLstBx->setCurrentRow(20);
+        EXPECT_TRUE(Form()->DlgButtons->Buttons[bkOK]->isEnabled());
+        Form()->FieldLstBx->setCurrentRow(24);
+        EXPECT_FALSE(Form()->DlgButtons->Buttons[bkOK]->isEnabled()) << "no note chosen";
+        Cancel();
+    }});
+    uint8_t type = 255;
+    std::vector<std::u16string> one{u""};
+    EXPECT_FALSE(ShowFieldDialog(doc, type, one));
+    EXPECT_EQ(one, std::vector<std::u16string>{u""}) << "Cancel changes nothing";
+
+    // Two NOTEREF fields edited together keep their own bookmarks without a note chosen;
+    // the boxes show the first field's switches and apply to both.
+    const std::vector<std::u16string> two =
+        Run(-1, {u"NOTEREF first \\h", u"NOTEREF \"se\\\"cond\""}, ftNoteRef);
+    EXPECT_EQ(two, (std::vector<std::u16string>{u"\"first\" \\h \\* MERGEFORMAT",
+                                                u"\"se\\\"cond\" \\h \\* MERGEFORMAT"}));
+}
+
+TEST_F(FieldDialogTest, AChosenNoteGetsARefBookmarkOnceAndItIsReused) {
+    ASSERT_EQ(Footnote(5), TPerformResult::Done);
+    std::u16string first = u"_Ref1";
+    Bookmark(0, 0, 3, first); // taken: the next free number is used
+    const auto choose = [](TFieldForm* f) {
+        ASSERT_EQ(f->FootnoteLstBx->count(), 1);
+        f->FootnoteLstBx->setCurrentRow(0);
+        f->NoteRefInsFormattedChkBx->setChecked(false);
+    };
+    EXPECT_EQ(Run(24, {u""}, 255, choose)[0], u"\"_Ref2\" \\* MERGEFORMAT");
+    EXPECT_EQ(Run(24, {u""}, 255, choose)[0], u"\"_Ref2\" \\* MERGEFORMAT");
+    EXPECT_EQ(BookmarkNames(), (std::vector<std::u16string>{u"_Ref1", u"_Ref2"}));
+}
+
+TEST_F(FieldDialogTest, NoteLabelsAreCutByCharacters) {
+    ASSERT_EQ(Footnote(5), TPerformResult::Done);
+    // type the note's text: 23 letters and a character outside the BMP, then more
+    std::u16string text = u"abcdefghijklmnopqrstuvw\U0001F600xyz";
+    TMemory memory;
+    memory.AppendWideString(text);
+    int32_t flags = 0x0800;
+    doc.Caret = {doc.GetStoryFirstParagraph(1), 2, 0, 0};
+    doc.Perform(otTypeText, {&memory, &flags});
+    doc.RebuildFieldIndex();
+    TField* reference = nullptr;
+    for (TField* f : doc.FieldIndex.Fields)
+        if (f->Kind == fkNoteReference) reference = f;
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(NoteLabel(doc, reference), u"abcdefghijklmnopqrstuvw\U0001F600...");
+}
+
+TEST_F(FieldDialogTest, LoadingKeepsWhatTheFieldsSay) {
+    // PAGE with "Arabic" opens with the default numbering and writes no number switch.
+    EXPECT_EQ(Run(-1, {u"PAGE \\* Arabic"}, ftPage)[0], u"\\* MERGEFORMAT");
+    // Two STYLEREF fields naming different styles, one hostile, keep their own names.
+    const std::vector<std::u16string> styles =
+        Run(-1, {u"STYLEREF \"heading 1\" \\l", u"STYLEREF \"a\\\"b\\\\c\""}, ftStyleRef,
+            [](TFieldForm* f) {
+                EXPECT_EQ(f->FieldLstBx->currentRow(), 22);
+                EXPECT_TRUE(f->SearchFromBottomRadBtn->isChecked());
+            });
+    EXPECT_EQ(styles, (std::vector<std::u16string>{u"\"heading 1\" \\l \\* MERGEFORMAT",
+                                                   u"\"a\\\"b\\\\c\" \\l \\* MERGEFORMAT"}));
+    // FILESIZE with \k picks the kilobytes row; a case switch is read back.
+    EXPECT_EQ(Run(-1, {u"FILESIZE \\k \\* roman \\* Lower"}, 69)[0],
+              u"\\k \\* Lower \\* roman \\* MERGEFORMAT");
+}
+
+TEST_F(FieldDialogTest, InsertAndModifyAreOneUndoStepEach) {
+    EXPECT_FALSE(IsWaitingCommand(3630));
+    EXPECT_FALSE(IsWaitingCommand(4930));
+    EXPECT_TRUE(IsWaitingCommand(3620)) << "the file insertion dialog still waits";
+    doc.SetCaret(0, 5);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        Form()->FieldLstBx->setCurrentRow(18);
+        Ok();
+    }});
+    ASSERT_TRUE(manager.Execute(3630));
+    doc.RebuildFieldIndex();
+    ASSERT_EQ(doc.FieldIndex.Fields.size(), 1u);
+    TField* page = doc.FieldIndex.Fields[0];
+    EXPECT_EQ(page->Instruction, u"PAGE \\* MERGEFORMAT");
+    const std::string inserted = ModelDump(doc);
+
+    doc.SetCaret(0, 5);
+    WhileModal({[] {
+        EXPECT_EQ(Form()->FieldLstBx->currentRow(), 18);
+        Form()->NumFmtLstBx->setCurrentRow(3);
+        Ok();
+    }});
+    ASSERT_TRUE(manager.Execute(4930));
+    EXPECT_EQ(page->Instruction, u"PAGE \\* roman \\* MERGEFORMAT");
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), inserted);
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
 }
 
 } // namespace
