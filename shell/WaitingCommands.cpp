@@ -35,7 +35,6 @@ constexpr TWaitingCommands Waiting[] = {
     {4532, 4533, "the Control Board's bookmarks page"},
     {4536, 4536, "the Control Board's bookmarks page"},
     {4538, 4538, "the floating bookmark list"},
-    {4600, 4601, "the table of contents dialog"},
     {5050, 5050, "the footnote and endnote dialog"},
     {5053, 5056, "the footnote and endnote commands"},
     {5060, 5061, "the footnote and endnote commands"},

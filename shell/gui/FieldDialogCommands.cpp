@@ -1,17 +1,21 @@
 #include "shell/gui/FieldDialogCommands.h"
 
 #include "core/Languages.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "dialogs/gui/BookmarkDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
+#include "dialogs/gui/TocDlg.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
+#include "engine/ops/TableOfContents.h"
 #include "engine/ops/UndoGrouping.h"
 #include "platform/system/Folders.h"
 #include "shell/BookmarkNames.h"
@@ -20,6 +24,7 @@
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
 #include "shell/FileCommandDialogs.h"
+#include "shell/Templates.h"
 
 #include <algorithm>
 
@@ -36,6 +41,8 @@ constexpr int32_t kBookmarkNameLength = 40;
 constexpr int32_t kInsertField = 3630;
 constexpr int32_t kModifyField = 4930;
 constexpr uint8_t kInsertFieldName = 47; // "insert field"
+constexpr int32_t kTableOfContents = 4600;
+constexpr int32_t kModifyTableOfContents = 4601;
 constexpr int32_t kInsertHyperlink = 4540;
 constexpr int32_t kEditHyperlink = 4541;
 
@@ -187,6 +194,62 @@ void ModifyFields(TCommandManager& manager, int32_t id) {
     RequestInterfaceUpdate();
 }
 
+TTocTemplates TocTemplates() {
+    TTocTemplates templates;
+    templates.List = [] {
+        std::vector<std::string> paths;
+        ListTemplates(paths);
+        const std::string folder = GetTemplatesFolder();
+        for (std::string& path : paths)
+            if (path.rfind(folder, 0) == 0) path.erase(0, folder.size());
+        return paths;
+    };
+    templates.Open = [](const std::string& name, std::unique_ptr<TDoc>& owned) -> TDoc* {
+        const std::string path = GetTemplatesFolder() + name;
+        // only files that exist are read, so that no missing template is reported here
+        if (!IsRegularFile(path) && !IsBuiltInTemplatePath(path)) return nullptr;
+        TTemplateDocument opened = OpenTemplate(GetDocDispatcher(), name);
+        owned = std::move(opened.Owned);
+        return opened.Document;
+    };
+    return templates;
+}
+
+void TableOfContentsCommand(TCommandManager& manager, int32_t id) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    TGenerateTOC_Options& remembered = Options().Internal.TOC;
+    const TGenerateTOC_Options saved = remembered;
+    TDocRange tocRange{doc->Caret, doc->Caret};
+    if (id == kModifyTableOfContents) {
+        doc->CollectSelectedFields(255);
+        const std::vector<TField*> tocs = doc->FieldIndex.Selected.Tocs;
+        if (tocs.empty() || !doc->GetFieldRange(tocs.front(), tocRange)) return;
+        TTocOptions current;
+        ParseTocField(tocs.front()->Instruction, current);
+        remembered.PageNum = current.PageNumbers != 0;
+        remembered.RightAlign = current.RightAligned != 0;
+        if (current.RightAligned) remembered.TabLeader = static_cast<int8_t>(current.Leader);
+        remembered.Levels = current.Levels;
+    }
+    if (ShowTOCDialog(remembered, TocTemplates())) {
+        TTocOptions options;
+        ToTocOptions(remembered, options);
+        if (id == kModifyTableOfContents) doc->SetCaret(tocRange.Start.Par, tocRange.Start.Offset);
+        if (!IsOperationBuilt(otGenerateTableOfContents))
+            manager.ReportNotBuilt(id);
+        else
+            PerformTableOfContents(*doc, options, false);
+    }
+    if (id == kModifyTableOfContents) {
+        // the next new table keeps the options it had; only the template choice stays
+        const std::string chosenTemplate = remembered.Template;
+        remembered = saved;
+        remembered.Template = chosenTemplate;
+    }
+    RequestInterfaceUpdate();
+}
+
 void Register(TCommandManager& manager, int32_t id, std::function<void(int32_t)> run) {
     manager.RegisterHandler({id, id, std::move(run), {}});
 }
@@ -200,6 +263,8 @@ void RegisterFieldDialogCommands(TCommandManager& manager) {
         Register(manager, id, SortBookmarks);
     Register(manager, kInsertField, [&manager](int32_t id) { InsertField(manager, id); });
     Register(manager, kModifyField, [&manager](int32_t id) { ModifyFields(manager, id); });
+    for (int32_t id : {kTableOfContents, kModifyTableOfContents})
+        Register(manager, id, [&manager](int32_t id) { TableOfContentsCommand(manager, id); });
     for (int32_t id : {kInsertHyperlink, kEditHyperlink})
         Register(manager, id, RunHyperlinkDialog);
 }

@@ -9,6 +9,7 @@
 #include "dialogs/gui/BookmarkDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
+#include "dialogs/gui/TocDlg.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
@@ -21,9 +22,12 @@
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
+#include "ui/Tabs.h"
+#include "ui/gui/ValidCmp.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -562,6 +566,173 @@ TEST_F(FieldDialogTest, InsertAndModifyAreOneUndoStepEach) {
     EXPECT_EQ(page->Instruction, u"PAGE \\* roman \\* MERGEFORMAT");
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), inserted);
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+// ---- the table of contents dialog ----
+
+class TocDialogTest : public FieldDialogTest {
+protected:
+    void SetUp() override {
+        FieldDialogTest::SetUp();
+        Options().Internal.TOC = TGenerateTOC_Options{};
+        Options().Internal.TOC.TitleW = u"Table Of Contents";
+    }
+    static TTOCForm* Toc() { return ModalWindow<TTOCForm>(); }
+    // A document whose TOC 2 style has the second leader as its last tab stop's and every
+    // other TOC style the first (-1: no stop).
+    static std::unique_ptr<TDoc> TemplateWithLeaders(int32_t first, int32_t second) {
+        auto doc = std::make_unique<TDoc>();
+        doc->Styles->Assign(StyleManager()->BuiltIn);
+        for (int32_t i = 0; i < 9; ++i) {
+            const int32_t leader = i == 1 ? second : first;
+            const int32_t index = doc->Styles->IndexOfBuiltIn(19 + i);
+            EXPECT_GE(index, 0) << "the built-in styles have TOC styles";
+            if (index < 0) return doc;
+            TTabTable table;
+            table.AddTab(PackTabStop(1000, 0, tlNone));
+            if (leader >= 0)
+                table.AddTab(PackTabStop(9000, 2, leader));
+            else
+                table.Clear();
+            doc->Styles->Get(index)->ParFormat[paTabs] = TabManager()->RegisterTable(table);
+        }
+        return doc;
+    }
+};
+
+TEST_F(TocDialogTest, PageNumberBoxesFollowEachOtherAndThePreviewFollowsThem) {
+    WhileModal({[] {
+        ASSERT_TRUE(Toc());
+        EXPECT_TRUE(Toc()->RightAlignChkBx->isEnabled());
+        EXPECT_TRUE(Toc()->LeaderCmbBx->isEnabled());
+        const std::u16string numbered = Toc()->PreviewText;
+        EXPECT_NE(numbered.find(u"Heading 1"), std::u16string::npos);
+        EXPECT_EQ(numbered.find(u"Heading 4"), std::u16string::npos) << "three levels";
+        Toc()->PageNumChkBx->setChecked(false);
+        EXPECT_FALSE(Toc()->RightAlignChkBx->isEnabled());
+        EXPECT_FALSE(Toc()->LeaderCmbBx->isEnabled());
+        EXPECT_NE(Toc()->PreviewText, numbered) << "entries without numbers";
+        EXPECT_EQ(Toc()->PreviewText.find(u'\t'), std::u16string::npos);
+        Ok();
+    }});
+    TGenerateTOC_Options options = Options().Internal.TOC;
+    ASSERT_TRUE(ShowTOCDialog(options));
+    EXPECT_FALSE(options.PageNum);
+}
+
+TEST_F(TocDialogTest, InvalidLevelsLeaveThePreviewAndAreRefused) {
+    for (const char* typed : {"0", "10"}) {
+        boxes.Asked.clear();
+        WhileModal({[this, typed] {
+            ASSERT_TRUE(Toc());
+            const int32_t builds = Toc()->PreviewBuilds;
+            Toc()->LevelUpDnEdt->setText(typed);
+            EXPECT_EQ(Toc()->PreviewBuilds, builds) << typed;
+            Ok();
+            EXPECT_TRUE(Toc()) << "the dialog stays open";
+            ASSERT_EQ(boxes.Asked.size(), 1u);
+            EXPECT_EQ(boxes.Asked[0].Text, "The number must be between 1 and 9.");
+            Toc()->LevelUpDnEdt->setText("5");
+            EXPECT_EQ(Toc()->PreviewBuilds, builds + 1);
+            EXPECT_NE(Toc()->PreviewText.find(u"Heading 5"), std::u16string::npos);
+            Ok();
+        }});
+        TGenerateTOC_Options options = Options().Internal.TOC;
+        ASSERT_TRUE(ShowTOCDialog(options));
+        EXPECT_EQ(options.Levels, 5);
+    }
+}
+
+TEST_F(TocDialogTest, ATemplatesTocStylesSetTheLeaderAndAlignment) {
+    struct Case {
+        int32_t First, Second;
+        bool RightAlign;
+        int32_t Leader;
+    } cases[] = {
+        {tlDots, tlDots, true, tlDots},
+        {tlDots, tlHyphens, true, -1},     // disagreeing leaders: no choice
+        {tlHyphens, -1, false, tlHyphens}, // a style without stops: not right-aligned
+    };
+    for (const Case& c : cases) {
+        TGenerateTOC_Options options;
+        options.TabLeader = tlUnderline;
+        InferTocLayout(*TemplateWithLeaders(c.First, c.Second), options);
+        EXPECT_EQ(options.RightAlign, c.RightAlign) << c.First << " " << c.Second;
+        EXPECT_EQ(options.TabLeader, c.Leader) << c.First << " " << c.Second;
+    }
+
+    // Only templates with a TOC 1 style are offered; choosing one applies its styles.
+    TTocTemplates templates;
+    templates.List = [] { return std::vector<std::string>{"b/Report.rtf", "Plain.rtf", "a.rtf"}; };
+    templates.Open = [](const std::string& name, std::unique_ptr<TDoc>& owned) -> TDoc* {
+        if (name == "Plain.rtf") {
+            owned = std::make_unique<TDoc>();
+            return owned.get();
+        }
+        owned = TemplateWithLeaders(tlDots, tlHyphens);
+        return owned.get();
+    };
+    WhileModal({[] {
+        ASSERT_TRUE(Toc());
+        EXPECT_EQ(Toc()->TemplateList(), (std::vector<std::string>{"a.rtf", "b/Report.rtf"}));
+        ASSERT_EQ(Toc()->FormatCmbBx->count(), 3);
+        EXPECT_EQ(Toc()->FormatCmbBx->itemText(0), "This document");
+        EXPECT_EQ(Toc()->FormatCmbBx->itemText(2), "Report.rtf");
+        Toc()->FormatCmbBx->setCurrentIndex(2);
+        EXPECT_EQ(Toc()->LeaderCmbBx->currentIndex(), -1);
+        Ok();
+    }});
+    TGenerateTOC_Options options = Options().Internal.TOC;
+    ASSERT_TRUE(ShowTOCDialog(options, templates));
+    EXPECT_EQ(options.Template, "b/Report.rtf");
+    EXPECT_EQ(options.TabLeader, -1);
+}
+
+TEST_F(TocDialogTest, ATableIsOneUndoStepAndModifyingItKeepsTheNextOnesOptions) {
+    EXPECT_FALSE(IsWaitingCommand(4600));
+    EXPECT_FALSE(IsWaitingCommand(4601));
+    Para("First heading");
+    Para("Second heading");
+    const TStyleList& builtIn = StyleManager()->BuiltIn;
+    TStyle* heading = doc.Styles->Add(
+        std::make_unique<TStyle>(doc.Styles.get(), *builtIn.Get(builtIn.IndexOfBuiltIn(1))));
+    doc.GetParagraph(1)->Format[paStyle] = heading->ParFormat[paStyle];
+    doc.SetCaret(0, 0);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] { Ok(); }});
+    ASSERT_TRUE(manager.Execute(4600));
+    doc.RebuildFieldIndex();
+    TField* toc = nullptr;
+    for (TField* f : doc.FieldIndex.Fields)
+        if (f->Kind == fkField && f->Type == ftTOC) toc = f;
+    ASSERT_TRUE(toc) << Story();
+    EXPECT_NE(Story().find("First heading"), std::string::npos);
+
+    // Modify Properties with other levels: the table changes, the remembered options do not.
+    TDocRange range;
+    ASSERT_TRUE(doc.GetFieldRange(toc, range));
+    doc.SetSelection(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset, 0);
+    Options().Internal.TOC.Template = "old.rtf";
+    WhileModal({[] {
+        ASSERT_TRUE(Toc());
+        EXPECT_EQ(Toc()->LevelUpDnEdt->Value(), 3) << "read from the table's instruction";
+        Toc()->LevelUpDnEdt->setText("7");
+        Toc()->PageNumChkBx->setChecked(false);
+        Ok();
+    }});
+    ASSERT_TRUE(manager.Execute(4601));
+    EXPECT_EQ(Options().Internal.TOC.Levels, 3);
+    EXPECT_TRUE(Options().Internal.TOC.PageNum);
+    EXPECT_EQ(Options().Internal.TOC.Template, "") << "the dialog forgot an unknown template";
+    doc.RebuildFieldIndex();
+    bool sevenLevels = false;
+    for (TField* f : doc.FieldIndex.Fields)
+        if (f->Kind == fkField && f->Type == ftTOC)
+            sevenLevels = f->Instruction.find(u"1-7") != std::u16string::npos;
+    EXPECT_TRUE(sevenLevels);
+    ASSERT_TRUE(manager.Execute(kUndo));
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
 }
