@@ -298,13 +298,21 @@ uint8_t TFieldForm::ChosenType() const {
 }
 
 void TFieldForm::FillNotes() {
+    const bool printLayout = doc_.ViewMode == 0;
+    if (printLayout) doc_.PaginateAll();
     doc_.RebuildFieldIndex();
-    for (TField* f : doc_.FieldIndex.Fields) {
+    const std::vector<TField*> fields = doc_.FieldIndex.Fields;
+    for (TField* f : fields) {
         if (f->Kind != fkNoteReference || !f->Note) continue;
         const bool endnote = f->Note->Endnote != 0;
         QListWidget* list = endnote ? EndnoteLstBx : FootnoteLstBx;
+        std::u16string label = NoteLabel(doc_, f);
+        TDocRange text;
+        if (printLayout && doc_.GetFieldRange(f->Note, text) &&
+            doc_.LocatePosition(text.Start, false))
+            label += Utf8ToWide(" (page " + std::to_string(text.Start.Page + 1) + ")");
         // note texts come from documents: plain text in the list
-        list->addItem(W(NoteLabel(doc_, f)));
+        list->addItem(W(label));
         (endnote ? endnotes_ : footnotes_).push_back(f);
     }
 }

@@ -520,6 +520,18 @@ TEST_F(FieldDialogTest, NoteLabelsAreCutByCharacters) {
         if (f->Kind == fkNoteReference) reference = f;
     ASSERT_TRUE(reference);
     EXPECT_EQ(NoteLabel(doc, reference), u"abcdefghijklmnopqrstuvw\U0001F600...");
+    // in print layout the list adds the page of the note's text
+    WhileModal({[] {
+        ASSERT_TRUE(Form());
+        ASSERT_EQ(Form()->FootnoteLstBx->count(), 1);
+        EXPECT_EQ(Form()->FootnoteLstBx->item(0)->text(),
+                  QString::fromStdU16String(u"abcdefghijklmnopqrstuvw\U0001F600... (page 1)"));
+        Cancel();
+    }});
+    uint8_t type = 255;
+    std::vector<std::u16string> instructions{u""};
+    doc.ViewMode = 0;
+    EXPECT_FALSE(ShowFieldDialog(doc, type, instructions));
 }
 
 TEST_F(FieldDialogTest, LoadingKeepsWhatTheFieldsSay) {
