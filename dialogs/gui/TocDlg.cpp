@@ -12,6 +12,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/TableOfContents.h"
@@ -271,11 +272,25 @@ void TTOCForm::BuildPreview() {
     for (int32_t i = 0; i < 9 && i < scratch->ParagraphCount(); ++i) {
         const int32_t style = scratch->Styles ? scratch->Styles->IndexOfBuiltIn(i + 1) : -1;
         if (style < 0) continue;
+        // the headings after the first on pages of their own: the first page shows the
+        // table and the first heading
         TPar* p = scratch->GetParagraph(i);
         p->Format[paStyle] = style;
-        p->Format[paPageBreakBefore] = 1;
+        p->Format[paPageBreakBefore] = i > 0 ? 1 : 0;
     }
     scratch->ClearSelection(0);
+    // a page as wide as the image less the 7-pixel border on each side, without margins
+    if (const TSection* section = scratch->GetSectionOf(0)) {
+        TPageSetup setup = section->PageSetup;
+        constexpr int32_t kTwipsPerPixel = 15;
+        setup[psWidth] = (kPreviewWidth - 14) * kTwipsPerPixel;
+        setup[psHeight] = (2 * kPreviewWidth - 14) * kTwipsPerPixel;
+        for (int32_t margin : {psLeft, psRight, psTop, psBottom})
+            setup[margin] = 0;
+        const int32_t last = scratch->ParagraphCount() - 1;
+        const TDocRange all{{0, 0, 0, 0}, {last, scratch->GetParagraph(last)->CharCount(), 0, 0}};
+        scratch->ChangePageSettings(setup, all);
+    }
     scratch->SetCaret(0, 0);
     TTocOptions toc;
     ToTocOptions(working_, toc);
@@ -288,13 +303,20 @@ void TTOCForm::BuildPreview() {
             if (doc.GetFieldRange(f, range)) PreviewText = doc.GetMultiParagraphTextW(range, 0);
             break;
         }
-    // the first page, drawn at 7,7 on the interpage colour
+    // the first page, drawn at 7,7 on the interpage colour; the entries' page numbers keep
+    // their placeholders, since the sample's page numbers mean nothing to the user
     doc.PaginateAll();
     const int32_t width = kPreviewWidth, height = 2 * kPreviewWidth;
     std::unique_ptr<gdi::TCanvas> canvas = gdi::TCanvas::CreateImage(width, height);
     if (!canvas) return;
     canvas->FillRect({0, 0, width, height}, PaletteColor(crInterpageSpace));
-    if (!doc.Pages.empty()) doc.Pages.front()->Paint(*canvas, 7, 7, nullptr);
+    doc.Paint.DirectPaint = true;
+    if (!doc.Pages.empty()) {
+        TPage* page = doc.Pages.front();
+        const gdi::TRect bounds = page->PixelBounds;
+        canvas->FillRect({7, 7, 7 + bounds.Width(), 7 + bounds.Height()}, 0xFFFFFF); // paper
+        page->Paint(*canvas, 7, 7, nullptr);
+    }
     canvas->BeginDirectAccess();
     QImage image(reinterpret_cast<const uchar*>(canvas->Bits()), width, height,
                  canvas->StrideWords() * 4, QImage::Format_RGB32);
