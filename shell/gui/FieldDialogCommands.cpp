@@ -17,6 +17,7 @@
 #include "engine/ops/Perform.h"
 #include "engine/ops/TableOfContents.h"
 #include "engine/ops/UndoGrouping.h"
+#include "engine/readers/Load.h"
 #include "platform/system/Folders.h"
 #include "shell/BookmarkNames.h"
 #include "shell/Command.h"
@@ -27,6 +28,8 @@
 #include "shell/Templates.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace vel {
 
@@ -194,6 +197,19 @@ void ModifyFields(TCommandManager& manager, int32_t id) {
     RequestInterfaceUpdate();
 }
 
+bool IsEncryptedFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::vector<uint8_t> first(4096);
+    file.read(reinterpret_cast<char*>(first.data()), static_cast<std::streamsize>(first.size()));
+    first.resize(static_cast<size_t>(file.gcount()));
+    std::error_code error;
+    TFormatProbe probe;
+    probe.First = first;
+    probe.Size = static_cast<int64_t>(std::filesystem::file_size(path, error));
+    return MatchesFormat(dfCOD, probe);
+}
+
 TTocTemplates TocTemplates() {
     TTocTemplates templates;
     templates.List = [] {
@@ -208,6 +224,8 @@ TTocTemplates TocTemplates() {
         const std::string path = GetTemplatesFolder() + name;
         // only files that exist are read, so that no missing template is reported here
         if (!IsRegularFile(path) && !IsBuiltInTemplatePath(path)) return nullptr;
+        // an encrypted template would ask for its password: it is left out
+        if (IsEncryptedFile(path)) return nullptr;
         TTemplateDocument opened = OpenTemplate(GetDocDispatcher(), name);
         owned = std::move(opened.Owned);
         return opened.Document;

@@ -4,6 +4,7 @@
 
 #include "shell/gui/FieldDialogCommands.h"
 
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/BookmarkDlgs.h"
@@ -15,6 +16,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/NoteCommands.h"
+#include "engine/readers/LoadServices.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/FileCommandDialogs.h"
@@ -33,6 +35,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <filesystem>
+#include <fstream>
 
 namespace vel::test {
 namespace {
@@ -747,6 +752,30 @@ TEST_F(TocDialogTest, ATableIsOneUndoStepAndModifyingItKeepsTheNextOnesOptions) 
     ASSERT_TRUE(manager.Execute(kUndo));
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(TocDialogTest, TheCommandOffersTemplatesWithTocStylesAndAsksNothing) {
+    namespace fs = std::filesystem;
+    const std::string folder = GetTemplatesFolder();
+    fs::create_directories(folder + "toc-test");
+    const std::string withToc = folder + "toc-test/Contents.rtf";
+    const std::string secret = folder + "toc-test/Secret.cod";
+    std::ofstream(withToc)
+        << "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s19 toc 1;}}\\pard x\\par}";
+    fs::copy_file(std::string(VELMORAN_TEST_DATA) + "/seeds/encrypted/hello.cod", secret,
+                  fs::copy_options::overwrite_existing);
+    const int32_t passwords = LoadServices().PasswordDialogs;
+    WhileModal({[] {
+        ASSERT_TRUE(Toc());
+        const std::vector<std::string>& list = Toc()->TemplateList();
+        EXPECT_NE(std::find(list.begin(), list.end(), "toc-test/Contents.rtf"), list.end());
+        EXPECT_EQ(std::find(list.begin(), list.end(), "toc-test/Secret.cod"), list.end());
+        Cancel();
+    }});
+    EXPECT_TRUE(manager.Execute(4600));
+    EXPECT_EQ(LoadServices().PasswordDialogs, passwords) << "no password was asked";
+    EXPECT_TRUE(boxes.Asked.empty());
+    fs::remove_all(folder + "toc-test");
 }
 
 } // namespace
