@@ -406,6 +406,33 @@ TEST_F(FieldDialogCommandsTest, ABookmarkOfAnotherDocumentIsReadIntoAHiddenDocum
     EXPECT_EQ(LastBookmarkDocument(), "/docs/other.rtf");
 }
 
+TEST_F(FieldDialogCommandsTest, ChosenFilesAreMadeRelativeAndADocumentWithoutBookmarksSaysSo) {
+    Para("Link: ");
+    doc.FileName = "/docs/a/doc.rtf";
+    THyperlinkEnvironment env;
+    env.ChooseLinkFile = [](std::string& path) {
+        path = "/docs/a/sub/x.rtf";
+        return true;
+    };
+    env.ChooseDocument = [](std::string& path) {
+        path = "/docs/empty.rtf";
+        return true;
+    };
+    env.LoadHiddenDocument = [](const std::string&) { return std::make_unique<TDoc>(); };
+    THyperlinkForm form(doc, 4540, env);
+    form.RelPathChkBx->setChecked(true);
+    form.FileBtn->click();
+    EXPECT_EQ(form.URLEdt->text(), "sub/x.rtf");
+    EXPECT_NE(Options().Internal.InternalFlags & 0x80, 0) << "the box sets the option at once";
+    form.RelPathChkBx->setChecked(false);
+    form.FileBtn->click();
+    EXPECT_EQ(form.URLEdt->text(), "/docs/a/sub/x.rtf");
+    form.OtherBookmarkBtn->click();
+    ASSERT_EQ(boxes.Asked.size(), 1u);
+    EXPECT_EQ(boxes.Asked[0].Text, "Sorry but this document contains no bookmarks.");
+    EXPECT_EQ(form.URLEdt->text(), "/docs/a/sub/x.rtf") << "the target stays";
+}
+
 // ---- the field dialog ----
 
 class FieldDialogTest : public FieldDialogCommandsTest {
