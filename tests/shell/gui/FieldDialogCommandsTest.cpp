@@ -493,6 +493,17 @@ TEST_F(FieldDialogTest, TheSwitchTextFollowsTheRowAndItsFormatting) {
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], c.Expected) << "row " << c.Row;
     }
+    // A bookmark name from a file with a quote and a backslash stays one argument.
+    Bookmark(0, 6, 10, u"a\"b\\c");
+    const std::vector<std::u16string> hostile = Run(21, {u""}, 255, [](TFieldForm* f) {
+        ASSERT_EQ(f->BookmarkLstBx->count(), 2);
+        f->BookmarkLstBx->setCurrentRow(1);
+        EXPECT_EQ(f->BookmarkLstBx->item(1)->text(), "a\"b\\c");
+    });
+    EXPECT_EQ(hostile[0], u"\"a\\\"b\\\\c\" \\* MERGEFORMAT");
+    TRefFieldInfo parsed;
+    ParsePageRefField(u"PAGEREF " + hostile[0], parsed);
+    EXPECT_EQ(parsed.Bookmark, u"a\"b\\c");
     // A date row writes its picture, escaped.
     const std::vector<std::u16string> date = Run(13);
     EXPECT_EQ(date[0].rfind(u"\\@ \"", 0), 0u);
