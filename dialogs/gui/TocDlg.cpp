@@ -14,6 +14,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/FieldUpdate.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/TableOfContents.h"
 #include "platform/gdi/Canvas.h"
@@ -296,15 +297,21 @@ void TTOCForm::BuildPreview() {
     ToTocOptions(working_, toc);
     TDoc& doc = *scratch;
     GenerateTableOfContents(doc, toc, false);
+    // the entries' page numbers once the sample is paginated; the pages are then laid out
+    // again around the numbers
+    doc.PaginateAll();
     doc.RebuildFieldIndex();
     for (const TField* f : doc.FieldIndex.Fields)
         if (f->Kind == fkField && f->Type == ftTOC) {
             TDocRange range;
+            if (!doc.GetFieldRange(f, range)) break;
+            UpdateFields(doc, nullptr, &range, FieldTypeSetOf(ftPageRef));
+            doc.ResetPageLayout();
+            doc.RebuildFieldIndex();
             if (doc.GetFieldRange(f, range)) PreviewText = doc.GetMultiParagraphTextW(range, 0);
             break;
         }
-    // the first page, drawn at 7,7 on the interpage colour; the entries' page numbers keep
-    // their placeholders, since the sample's page numbers mean nothing to the user
+    // the first page, drawn at 7,7 on the interpage colour
     doc.PaginateAll();
     const int32_t width = kPreviewWidth, height = 2 * kPreviewWidth;
     std::unique_ptr<gdi::TCanvas> canvas = gdi::TCanvas::CreateImage(width, height);

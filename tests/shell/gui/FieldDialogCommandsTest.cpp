@@ -665,6 +665,7 @@ TEST_F(TocDialogTest, PageNumberBoxesFollowEachOtherAndThePreviewFollowsThem) {
         const std::u16string numbered = Toc()->PreviewText;
         EXPECT_NE(numbered.find(u"Heading 1"), std::u16string::npos);
         EXPECT_EQ(numbered.find(u"Heading 4"), std::u16string::npos) << "three levels";
+        EXPECT_EQ(numbered.find(u'?'), std::u16string::npos) << "the page numbers are resolved";
         Toc()->PageNumChkBx->setChecked(false);
         EXPECT_FALSE(Toc()->RightAlignChkBx->isEnabled());
         EXPECT_FALSE(Toc()->LeaderCmbBx->isEnabled());
