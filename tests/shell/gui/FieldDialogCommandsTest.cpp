@@ -817,5 +817,31 @@ TEST_F(TocDialogTest, TheCommandOffersTemplatesWithTocStylesAndAsksNothing) {
     fs::remove_all(folder + "toc-test");
 }
 
+TEST_F(TocDialogTest, ATemplatesCheckIsRememberedUntilTheFileChanges) {
+    namespace fs = std::filesystem;
+    const std::string folder = GetTemplatesFolder() + "toc-cache/";
+    fs::create_directories(folder);
+    std::ofstream(folder + "Once.rtf") << "{\\rtf1 x}";
+    int32_t opened = 0;
+    TTocTemplates templates;
+    templates.List = [] { return std::vector<std::string>{"toc-cache/Once.rtf"}; };
+    templates.Open = [&](const std::string&, std::unique_ptr<TDoc>& owned) -> TDoc* {
+        ++opened;
+        owned = TemplateWithLeaders(tlDots, tlDots);
+        return owned.get();
+    };
+    for (int i = 0; i < 2; ++i) {
+        TGenerateTOC_Options options;
+        TTOCForm form(options, templates);
+        EXPECT_EQ(form.TemplateList().size(), 1u);
+    }
+    EXPECT_EQ(opened, 1) << "the second dialog trusts the remembered check";
+    std::ofstream(folder + "Once.rtf", std::ios::app) << "more"; // another size
+    TGenerateTOC_Options options;
+    TTOCForm form(options, templates);
+    EXPECT_EQ(opened, 2);
+    fs::remove_all(folder);
+}
+
 } // namespace
 } // namespace vel::test
