@@ -9,6 +9,7 @@
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/TemplateApplier.h"
+#include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/LayoutDialogCommands.h"
@@ -28,7 +29,8 @@ constexpr int32_t ApplyTemplateCommand = 15500;
 
 class TShellDialogServices : public TDialogServices {
 public:
-    explicit TShellDialogServices(TMainForm& main) : main_(&main) {}
+    TShellDialogServices(TMainForm& main, TCommandManager& manager)
+        : main_(&main), manager_(manager) {}
 
     TDoc* CommandDocument() override { return GetCommandDocument(); }
 
@@ -72,6 +74,7 @@ public:
     bool SaveDefaultTable(TDoc& document, const TTableCopies& table) override {
         return vel::SaveDefaultTable(document, table);
     }
+    bool ExecuteCommand(int32_t id) override { return manager_.Execute(id); }
 
     void StatusBarItemsChanged() override {
         if (main_) main_->UpdateUI();
@@ -79,6 +82,7 @@ public:
 
 private:
     QPointer<TMainForm> main_;
+    TCommandManager& manager_;
     TDocumentTemplateApplier applier_;
 };
 
@@ -88,7 +92,7 @@ std::unique_ptr<TShellDialogServices> services;
 
 void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
     UninstallDialogServices();
-    services = std::make_unique<TShellDialogServices>(main);
+    services = std::make_unique<TShellDialogServices>(main, manager);
     SetDialogServices(services.get());
     manager.RegisterHandler({StatusBarDialogCommand,
                              StatusBarDialogCommand,
@@ -104,6 +108,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
                              {}});
     RegisterFormatDialogCommands(manager);
     RegisterLayoutDialogCommands(manager);
+    RegisterFieldDialogCommands(manager);
 }
 
 void UninstallDialogServices() {

@@ -39,7 +39,6 @@ protected:
 TEST_F(FieldCommandsTest, PageFieldsAreInsertedUpdatedAndConvertedToText) {
     EXPECT_FALSE(IsWaitingCommand(3570));
     EXPECT_FALSE(IsWaitingCommand(5000));
-    EXPECT_TRUE(IsWaitingCommand(4930)) << "the field dialog is not there yet";
     doc.Caret = {0, 15};
     manager.Execute(3570);
     manager.Execute(3571);

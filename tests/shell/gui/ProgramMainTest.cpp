@@ -2,13 +2,18 @@
 
 #include "core/CommandLine.h"
 #include "core/Instance.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "core/TempFiles.h"
+#include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/FieldDlg.h"
+#include "dialogs/gui/HyperlinkDlg.h"
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "dialogs/gui/PrintDlg.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/layout/HyphenationLookup.h"
 #include "engine/model/Document.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/ShapeProperties.h"
 #include "engine/model/StyleSheet.h"
@@ -44,6 +49,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -877,6 +883,64 @@ TEST_F(ProgramMainTest, SettingsDialogsOfTheDocumentRunFromTheirCommands) {
     EXPECT_EQ(undone, 1) << "one undo step gives the former language back";
     EXPECT_NE(panelsTicked, panelsBefore) << "a ticked item shows at once";
     EXPECT_EQ(panelsAfterCancel, panelsBefore) << "Cancel gives the items back";
+}
+
+// The Insert menu's dialogs on the real main window: a bookmark on the first word, a link to
+// it and a page field; Ctrl+Z takes each back in turn.
+TEST_F(ProgramMainTest, ABookmarkALinkToItAndAFieldFromTheInsertMenu) {
+    const std::string file = Home.Root + "links.txt";
+    WriteFileAtomic(file, "Intro text here\r\nSee \r\n");
+    std::vector<std::u16string> bookmarks;
+    std::u16string linkInstruction, pageInstruction;
+    bool undone = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        const std::string before = FirstParagraph(*doc);
+        doc->SetSelection(0, 0, 0, 5, 0);
+        WhileModal({[] {
+            auto* edit = ModalWindow<TStringEditForm>();
+            if (!edit) return;
+            EXPECT_EQ(edit->StrEdt->text(), "Intro");
+            edit->DlgButtons->Buttons[bkOK]->click();
+        }});
+        EXPECT_TRUE(RunMenuCommand(form, 4531)) << "New bookmark";
+        doc->SetCaret(1, 4);
+        WhileModal({[] {
+            auto* link = ModalWindow<THyperlinkForm>();
+            if (!link) return;
+            link->URLEdt->setText("#Intro");
+            link->DlgButtons->Buttons[bkOK]->click();
+        }});
+        EXPECT_TRUE(RunMenuCommand(form, 4540)) << "Hyperlink";
+        WhileModal({[] {
+            auto* field = ModalWindow<TFieldForm>();
+            if (!field) return;
+            field->FieldLstBx->setCurrentRow(18);
+            field->DlgButtons->Buttons[bkOK]->click();
+        }});
+        EXPECT_TRUE(RunMenuCommand(form, 3630)) << "Field";
+        doc->FieldIndex.Dirty = true;
+        doc->RebuildFieldIndex();
+        for (const TBookmarkName& b : doc->FieldIndex.BookmarkNames)
+            bookmarks.push_back(b.Name);
+        for (const TField* f : doc->FieldIndex.Fields) {
+            if (f->Kind == fkField && f->Type == ftHyperlink) linkInstruction = f->Instruction;
+            if (f->Kind == fkField && f->Type == ftPage) pageInstruction = f->Instruction;
+        }
+        for (int i = 0; i < 3; ++i)
+            GetCommandManager().Execute(3840);
+        doc->FieldIndex.Dirty = true;
+        doc->RebuildFieldIndex();
+        undone = doc->FieldIndex.Fields.empty() && FirstParagraph(*doc) == before;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(bookmarks, std::vector<std::u16string>{u"Intro"});
+    EXPECT_NE(linkInstruction.find(u"\\l \"Intro\""), std::u16string::npos)
+        << WideToUtf8(linkInstruction);
+    EXPECT_EQ(pageInstruction, u"PAGE \\* MERGEFORMAT");
+    EXPECT_TRUE(undone);
 }
 
 } // namespace

@@ -1,0 +1,66 @@
+// The check of a new bookmark name: each refusal with its message, the accepted names, and a
+// name that another bookmark has in other letter case.
+
+#include "shell/BookmarkNames.h"
+
+#include "engine/ops/Operation.h"
+#include "tests/engine/EditFixture.h"
+#include "ui/MessageBox.h"
+
+namespace vel::test {
+namespace {
+
+class BookmarkNamesTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        SetMessageBoxService(&boxes);
+        Para("Introduction text");
+        doc.SetSelection(0, 0, 0, 12, 0);
+        std::u16string name = u"Intro";
+        doc.Perform(otInsertBookmarks, {&name});
+    }
+    void TearDown() override {
+        SetMessageBoxService(nullptr);
+        EditTest::TearDown();
+    }
+    TRecordingMessageBox boxes;
+};
+
+TEST_F(BookmarkNamesTest, RefusalsSayWhyAndGoodNamesPass) {
+    struct Case {
+        const char* Name;
+        bool Accepted;
+        const char* Message;
+    } cases[] = {
+        {"", false, "Please specify a name for the bookmark."},
+        {"_picturebullets", false,
+         "\"_picturebullets\" is a reserved bookmark name. Please choose another name."},
+        {"1st", false, "Sorry but bookmark names must begin with a letter."},
+        {"a-b", false, "Sorry but bookmark names cannot contain the following character:\r\r-"},
+        {"say\xE2\x80\x9Chi", false,
+         "Sorry but bookmark names cannot contain the following character:\r\r\xE2\x80\x9C"},
+        {"it's", false, "Sorry but bookmark names cannot contain the following character:\r\r'"},
+        {"INTRO", false, "Bookmark \"INTRO\" already exists. Please choose another name."},
+        {"in tro", true, nullptr}, // the space becomes "_"
+        {"_hidden", true, nullptr},
+        {"Caf\xC3\xA9", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        boxes.Asked.clear();
+        EXPECT_EQ(ValidateBookmarkNameIn(&doc, c.Name), c.Accepted) << c.Name;
+        if (c.Message) {
+            ASSERT_EQ(boxes.Asked.size(), 1u) << c.Name;
+            EXPECT_EQ(boxes.Asked[0].Text, c.Message);
+        } else {
+            EXPECT_TRUE(boxes.Asked.empty()) << c.Name;
+        }
+    }
+}
+
+TEST_F(BookmarkNamesTest, SeparatorsAndQuotesBecomeUnderscores) {
+    EXPECT_EQ(ReplaceBookmarkSeparators(u"a b\u201Cc\u201D.d_e"), u"a_b_c__d_e");
+}
+
+} // namespace
+} // namespace vel::test
