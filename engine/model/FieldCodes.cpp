@@ -136,6 +136,14 @@ bool IsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
+// Letters and digits; the punctuation blocks and Latin-1 signs are not.
+bool IsCharAlphaNumericW(char16_t c) {
+    if (c < 0x80) return IsDigit(c) || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+    if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
+    if (c == 0xD7 || c == 0xF7) return false;
+    return c < 0x2000 || c > 0x2BFF;
+}
+
 // A three-character switch such as \r2 or \y3: its digit, or -1.
 int32_t DigitSwitch(const TFieldArgs& args, char16_t letter) {
     for (const auto& s : args.Switches)
@@ -161,13 +169,6 @@ int32_t NumberOf(const std::u16string* text, int32_t fallback) {
 }
 
 } // namespace
-
-bool IsCharAlphaNumericW(char16_t c) {
-    if (c < 0x80) return IsDigit(c) || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
-    if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
-    if (c == 0xD7 || c == 0xF7) return false;
-    return c < 0x2000 || c > 0x2BFF;
-}
 
 std::vector<std::u16string> SplitFieldCode(std::u16string_view instruction) {
     std::vector<std::u16string> out;

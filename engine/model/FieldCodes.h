@@ -22,8 +22,6 @@ class TStyleList;
 std::vector<std::u16string> SplitFieldCode(std::u16string_view instruction);
 // A backslash before every double quote and backslash, for a quoted argument.
 std::u16string EscapeFieldText(std::u16string_view text);
-// Letters and digits; the punctuation blocks and Latin-1 signs are not.
-bool IsCharAlphaNumericW(char16_t c);
 // The first word of the instruction.
 std::u16string FieldKeyword(std::u16string_view instruction);
 

@@ -16,6 +16,14 @@ namespace vel {
 
 namespace {
 
+// Letters and digits end a whole word; punctuation, symbols and Latin-1 signs do not.
+bool IsWordCharacter(char16_t c) {
+    if (c < 0x80) return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
+    if (c < 0xC0) return c == 0xAA || c == 0xB5 || c == 0xBA;
+    if (c == 0xD7 || c == 0xF7) return false;
+    return c < 0x2000 || c > 0x2BFF;
+}
+
 // An empty field: its start mark before every mark standing there, its end mark after them,
 // so that it never ends up inside a neighbouring field's range.
 void AddEntryField(TDoc& doc, const std::u16string& instruction, const TDocPosition& at) {
@@ -32,15 +40,15 @@ std::u16string ParagraphWideText(TPar& p) {
 // The first whole-word match of the text that ends before the paragraph mark; npos when none.
 size_t FirstWholeWord(std::u16string_view paragraph, std::u16string_view text) {
     if (text.empty() || text.size() >= paragraph.size()) return std::u16string_view::npos;
-    const bool wordStart = IsCharAlphaNumericW(text.front());
-    const bool wordEnd = IsCharAlphaNumericW(text.back());
+    const bool wordStart = IsWordCharacter(text.front());
+    const bool wordEnd = IsWordCharacter(text.back());
     const size_t last = paragraph.size() - 1; // the paragraph mark
     for (size_t at = paragraph.find(text); at != std::u16string_view::npos;
          at = paragraph.find(text, at + 1)) {
         const size_t end = at + text.size();
         if (end > last) break;
-        if (wordStart && at > 0 && IsCharAlphaNumericW(paragraph[at - 1])) continue;
-        if (wordEnd && IsCharAlphaNumericW(paragraph[end])) continue;
+        if (wordStart && at > 0 && IsWordCharacter(paragraph[at - 1])) continue;
+        if (wordEnd && IsWordCharacter(paragraph[end])) continue;
         return at;
     }
     return std::u16string_view::npos;
