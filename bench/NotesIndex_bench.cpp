@@ -9,6 +9,7 @@
 // Goal: at most 100 ms (median).
 
 #include "bench/EngineSetup.h"
+#include "bench/LibreOfficeScripted.h"
 #include "core/Settings.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/CompoundFragment.h"
@@ -119,7 +120,14 @@ void BM_GenerateIndexOf2000Entries(benchmark::State& state) {
     state.counters["goal_ms"] = 100;
 }
 
+void BM_LibreOfficeNotesAndIndex(benchmark::State& state) {
+    for (auto _ : state)
+        RunLibreOfficeScripted({"notesindex", std::to_string(kParagraphs), std::to_string(kNotes),
+                                std::to_string(kEntries), "5"});
+}
+
 } // namespace
 
 BENCHMARK(BM_InsertFootnoteAmongMany)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GenerateIndexOf2000Entries)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibreOfficeNotesAndIndex)->Iterations(1)->Unit(benchmark::kSecond);
