@@ -6,6 +6,7 @@
 // columns, indented or run-in.
 
 #include "engine/model/FieldCodes.h"
+#include "engine/model/Formats.h"
 #include "engine/model/OpParams.h"
 
 #include <cstdint>
