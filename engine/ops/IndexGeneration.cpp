@@ -293,7 +293,9 @@ int32_t StyleOfLevel(TDoc& doc, int32_t level) {
 // the first column's width in a column section, else the page's text width.
 int32_t TabSeparatorPosition(TDoc& doc, const TDocPosition& at, const TSectionFormat* columns) {
     if (const TTableRow* row = doc.GetTableRow(at.Par)) {
-        const int32_t cell = std::max(0, doc.GetCellIndex(at.Par));
+        const int32_t cells = row->CellCountClamped();
+        if (cells == 0) return 0;
+        const int32_t cell = std::clamp(doc.GetCellIndex(at.Par), 0, cells - 1);
         const int32_t left = cell == 0 ? row->Format.LeftEdge
                                        : row->Format.Cells[static_cast<size_t>(cell - 1)].RightEdge;
         const int32_t right = row->Format.Cells[static_cast<size_t>(cell)].RightEdge;
@@ -457,7 +459,8 @@ void GenerateIndex(TDoc& doc, const std::u16string& instruction,
     THeldObjects held;
     TSection* before = nullptr;
     TSection* columns = nullptr;
-    if (options.Columns > 0 && !inTable) {
+    // Section breaks stand in the main text only: elsewhere the index keeps one column.
+    if (options.Columns > 0 && !inTable && doc.GetStoryOfParagraph(at.Par) == 0) {
         if (const TSection* own = doc.GetSectionOfParagraph(at.Par)) {
             auto first = CopySection(doc, *own);
             auto second = CopySection(doc, *first);

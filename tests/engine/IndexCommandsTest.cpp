@@ -81,6 +81,12 @@ TEST(IndexTextTest, IndentedAndRunInLayouts) {
     EXPECT_EQ(LayoutIndexParagraphs(indented, deep),
               (std::vector<TIndexParagraph>{{1, u"A, 1"}, {2, u"b"}, {3, u"c, 2"}}));
 
+    TIndexOptions french;
+    french.RunIn = 1;
+    french.Language = 1036;
+    EXPECT_EQ(LayoutIndexParagraphs(french, subOnly),
+              (std::vector<TIndexParagraph>{{1, u"Fruit : apple, 2; pear, 3"}}));
+
     TIndexOptions tabs;
     tabs.TabSeparator = 1;
     EXPECT_EQ(LayoutIndexParagraphs(tabs, {{u"Fruit", u"12"}}),
@@ -352,6 +358,24 @@ TEST_F(IndexCommandsTest, TabSeparatedIndexesGiveTheStylesARightAlignedStop) {
     EXPECT_EQ(position, page[psWidth] - page[psLeft] - page[psRight]);
     EXPECT_EQ(alignment, taRight);
     EXPECT_EQ(leader, 2);
+}
+
+TEST_F(IndexCommandsTest, AnIndexInACellStaysInItAndTabsToTheCellsWidth) {
+    Para("Fruit.");
+    Row({"a", "b"});
+    Para("");
+    ASSERT_EQ(Mark(0, 0, u"XE \"Fruit\""), TPerformResult::Done);
+    doc.SetCaret(2, 0); // the second cell
+    const size_t sections = doc.Sections.size();
+    ASSERT_EQ(Generate(u"INDEX \\e \"\t\" \\c \"2\""), TPerformResult::Done);
+    EXPECT_EQ(doc.Sections.size(), sections) << "no column sections in a table";
+    EXPECT_EQ(IndexLines(), (std::vector<std::string>{"Index 1: Fruit\t1"}));
+    EXPECT_EQ(doc.GetParagraph(2)->Format[paInTable], 1);
+    EXPECT_NE(doc.GetTableRow(2), nullptr);
+    const TStyle* index1 = doc.Styles->Get(doc.Styles->IndexOfBuiltIn(10));
+    const TTabTable* table = tabs_.Table(index1->ParFormat[paTabs]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(TabPosition((*table)[0]), 1440) << "the cell from 1440 to 2880 twips";
 }
 
 TEST_F(IndexCommandsTest, ColumnsPutTheIndexInAContinuousSectionOfItsOwn) {
