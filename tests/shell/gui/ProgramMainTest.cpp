@@ -611,6 +611,41 @@ TEST_F(ProgramMainTest, EveryMenuCommandRunsOrSaysTrulyWhyNot) {
     EXPECT_TRUE(faults.empty()) << all;
 }
 
+// Ctrl+Alt+F in the running program puts a footnote after the caret and the caret into its
+// text, where typing goes on.
+TEST_F(ProgramMainTest, CtrlAltFInsertsAFootnoteWithTheCaretInIt) {
+    const std::string file = Home.Root + "notes.txt";
+    WriteFileAtomic(file, "Hello world\r\n");
+    InstallHotKeyManager();
+    int32_t footnotes = -1, caretStory = -1;
+    std::string noteText;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        auto* window = static_cast<TDocForm*>(doc->Window);
+        ASSERT_NE(window, nullptr);
+        doc->SetCaret(0, 5);
+        QWidget* target =
+            QApplication::focusWidget() ? QApplication::focusWidget() : window->View();
+        for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+            QApplication::sendEvent(target, &event);
+        }
+        footnotes = doc->StoryCounts[1];
+        caretStory = doc->GetStoryOfParagraph(doc->Caret.Par);
+        TMemory typed;
+        typed.AppendString("Note");
+        doc->Perform(otTypeText, {&typed});
+        for (uint8_t c : doc->GetParagraph(doc->GetStoryFirstParagraph(1))->Companion.View())
+            if (c >= 32) noteText += static_cast<char>(c);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(footnotes, 1);
+    EXPECT_EQ(caretStory, 1);
+    EXPECT_EQ(noteText, " Note");
+}
+
 // In the running program: Bullets puts the caret's paragraph into a list and takes it out
 // again; an index is generated from a marked entry and updated from the Index menu; the index
 // commands are greyed with their reason where there is no index.
