@@ -334,9 +334,11 @@ void SetIndexTabs(TDoc& doc, int32_t levels, int32_t position, int32_t leader) {
     doc.PopFlag();
 }
 
-// Writes the text, turning the markup into attribute records; every character that is not
-// plain ASCII goes in as a UTF-16 unit.
+// Writes the text, turning the markup into attribute records; characters the style font's
+// code page does not hold as they are go in as UTF-16 units.
 void AppendIndexText(TMemory& runs, std::u16string_view text, const TCharFormat& format) {
+    // Code page 1252 holds Latin-1 from 0xA0 up as the same bytes.
+    const bool latin1 = FontCodePage(format[cfFont]) == 1252;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == kMarkup && i + 1 < text.size()) {
@@ -364,7 +366,7 @@ void AppendIndexText(TMemory& runs, std::u16string_view text, const TCharFormat&
             }
         } else if (c == u'\t') {
             AppendControlRecord(runs, ccSpecialChar, scTab);
-        } else if (c >= 32 && c < 127) {
+        } else if ((c >= 32 && c < 127) || (latin1 && c >= 0xA0 && c <= 0xFF)) {
             runs.AppendByte(static_cast<uint8_t>(c));
         } else if (c >= 32 && c != kMarkup) {
             AppendControlRecord(runs, ccWideChar, c);

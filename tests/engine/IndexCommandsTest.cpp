@@ -312,6 +312,19 @@ TEST_F(IndexCommandsTest, CrossReferencesAndFaultsShowAsText) {
         << "nothing is italic in a German index";
 }
 
+TEST_F(IndexCommandsTest, EntriesKeepCharactersBeyondTheCodePage) {
+    Para("Cake.");
+    Para("");
+    ASSERT_EQ(Mark(0, 0, u"XE \"\u00C9clair\""), TPerformResult::Done);
+    ASSERT_EQ(Mark(0, 0, u"XE \"\u03A9mega\""), TPerformResult::Done);
+    doc.SetCaret(1, 0);
+    ASSERT_EQ(Generate(), TPerformResult::Done);
+    // E acute is a byte of the ANSI page; omega stays a UTF-16 character.
+    EXPECT_EQ(IndexLines(), (std::vector<std::string>{"Index 1: \xC9"
+                                                      "clair, 1",
+                                                      "Index 1: \x12mega, 1"}));
+}
+
 TEST_F(IndexCommandsTest, NoEntriesGiveTheRedNotice) {
     Para("Nothing marked.");
     Para("");
