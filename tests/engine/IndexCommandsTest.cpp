@@ -289,6 +289,27 @@ TEST_F(IndexCommandsTest, RegeneratingWithTheCaretInsideReplacesTheIndexInPlace)
     EXPECT_EQ(Text(doc.StoryCounts[0] - 1), "\x02") << "the paragraph after the index stays";
 }
 
+TEST_F(IndexCommandsTest, AnIndexThatEndsTheTextIsReplacedToo) {
+    Para("Fruit.");
+    Para("");
+    ASSERT_EQ(Mark(0, 0, u"XE \"Fruit\""), TPerformResult::Done);
+    doc.SetCaret(1, 0);
+    ASSERT_EQ(Generate(), TPerformResult::Done);
+    // The empty paragraph after the index goes: the index ends the text.
+    ASSERT_EQ(Delete({1, 8, 0, 0}, {2, 0, 0, 0}), TPerformResult::Done);
+    ASSERT_EQ(doc.StoryCounts[0], 2);
+    ASSERT_NE(IndexField(), nullptr);
+    doc.SetCaret(1, 2);
+    ASSERT_EQ(Generate(u"INDEX \\r"), TPerformResult::Done);
+    int32_t indexes = 0;
+    for (TField* f : doc.FieldIndex.Fields)
+        indexes += f->Kind == fkField && f->Type == ftIndex;
+    EXPECT_EQ(indexes, 1);
+    const std::string story = Story();
+    ASSERT_NE(story.find("Fruit, 1"), std::string::npos) << story;
+    EXPECT_EQ(story.find("Fruit, 1"), story.rfind("Fruit, 1")) << story;
+}
+
 TEST_F(IndexCommandsTest, CrossReferencesAndFaultsShowAsText) {
     Para("Fruit.");
     Para("");
