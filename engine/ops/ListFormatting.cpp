@@ -373,6 +373,27 @@ void RemoveListFormatCommand(TDoc& doc, const TOpParams&) {
 }
 
 void DeleteList(TDoc& doc, TAutoList& list) {
+    // The styles that carry the list lose it first, in one style-sheet change; their
+    // paragraphs then leave the list like any other.
+    if (doc.Styles) {
+        auto info = std::make_unique<TFormatStyleListInfo>();
+        info->NewStyles = std::make_unique<TStyleList>(&doc);
+        info->NewStyles->Assign(*doc.Styles);
+        bool changed = false;
+        for (int32_t i = 0; i < info->NewStyles->Count(); ++i) {
+            TStyle* style = info->NewStyles->Get(i);
+            if (!style->HasList() ||
+                static_cast<THandle>(style->ParFormat[paList]) != list.Handle())
+                continue;
+            style->ParFormat[paList] = 0;
+            style->ParFormat[paListLevel] = UNDEFINED_VALUE;
+            changed = true;
+        }
+        if (changed) {
+            info->NoReapply = 1;
+            doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        }
+    }
     TCompoundFragment selection(*doc.Selection);
     const TDocPosition caret = doc.Caret;
     int32_t firstParagraph = -1;

@@ -88,6 +88,27 @@ TEST_F(ListCopyTest, LabelsBecomeTextAndTheListGoesWithItsIndentsKept) {
     EXPECT_EQ(ModelDump(doc), after);
 }
 
+TEST_F(ListCopyTest, LabelsOfAStyleControlledListBecomeTextOnce) {
+    TAutoList* list = NewList(true, true);
+    auto styled = std::make_unique<TStyle>(doc.Styles.get());
+    styled->Name = "Numbered";
+    styled->ParFormat = UndefinedParFormat;
+    styled->ParFormat[paList] = static_cast<int32_t>(list->Handle());
+    const int32_t style = doc.Styles->Add(std::move(styled))->ParFormat[paStyle];
+    TParFormat format = InList(list);
+    format[paStyle] = style;
+    Para("First", format);
+    doc.RenumberLists();
+    const std::string before = ModelDump(doc);
+    ASSERT_EQ(doc.Perform(otConvertListNumbersToText, {list}), TPerformResult::Done);
+    EXPECT_FALSE(doc.Styles->Get(style)->HasList()) << "the style lets the list go";
+    EXPECT_EQ(F(0)[paList], 0);
+    doc.RenumberLists();
+    EXPECT_EQ(doc.GetParagraph(0)->GetListLabelText(), u"") << "no label beside the text";
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
 TEST_F(ListCopyTest, QueriesOnAList) {
     TAutoList* list = NewList(false);
     TAutoList* other = NewList(false);
