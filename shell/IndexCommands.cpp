@@ -107,6 +107,31 @@ void UpdateIndex(TCommandManager& manager, int32_t id, TDoc& doc) {
     PerformForCommand(manager, id, doc, otIndexGenerate, {&instruction});
 }
 
+// The index fields go, then their text with its last paragraph mark: the paragraph after an
+// index keeps its place and no empty paragraph stays behind.
+void DeleteIndexes(TCommandManager& manager, int32_t id, TDoc& doc) {
+    std::vector<TField*> fields = SelectedIndexes(doc);
+    std::vector<TDocRange> ranges;
+    for (TField* f : fields)
+        if (TDocRange r; doc.GetFieldRange(f, r)) ranges.push_back(r);
+    if (ranges.empty()) return;
+    std::sort(ranges.begin(), ranges.end(), [](const TDocRange& a, const TDocRange& b) {
+        return ComparePositions(a.Start, b.Start) > 0;
+    });
+    if (PerformForCommand(manager, id, doc, otRemoveFields, {&fields}) != TPerformResult::Done)
+        return;
+    constexpr uint8_t kUndoNameDeleteText = 20;
+    for (TDocRange r : ranges) {
+        // An end after the last paragraph mark is the start of the next paragraph.
+        const TPar* last = doc.GetParagraph(r.End.Par);
+        if (last && r.End.Offset >= last->CharCount() &&
+            r.End.Par < doc.GetStoryLastParagraph(doc.GetStoryOfParagraph(r.End.Par)))
+            r.End = {r.End.Par + 1, 0, 0, 0};
+        uint16_t flags = 0;
+        PerformJoined(doc, otDeleteText, {nullptr, &r.Start, &r.End, &flags}, kUndoNameDeleteText);
+    }
+}
+
 void RunIndexCommand(TCommandManager& manager, int32_t id) {
     TDoc* document = GetCommandDocument();
     if (!document) return;
@@ -134,7 +159,7 @@ void RunIndexCommand(TCommandManager& manager, int32_t id) {
         break;
     }
     case 5335:
-        DeleteFields(manager, id, doc, SelectedIndexes(doc));
+        DeleteIndexes(manager, id, doc);
         break;
     default:
         return;

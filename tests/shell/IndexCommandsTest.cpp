@@ -92,7 +92,7 @@ TEST_F(IndexShellCommandsTest, DeactivatingKeepsTheTextAndDeletingTakesItAway) {
     doc.SetCaret(2, 1);
     Run(5335);
     EXPECT_EQ(Indexes(), 0);
-    EXPECT_EQ(Story().find("Apple, 1"), std::string::npos);
+    EXPECT_EQ(Story(), "Apple.|Pear.|") << "no empty paragraph stays behind";
     doc.Undo(true);
     EXPECT_EQ(ModelDump(doc), withIndex);
 }
