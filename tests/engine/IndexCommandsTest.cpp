@@ -310,6 +310,24 @@ TEST_F(IndexCommandsTest, AnIndexThatEndsTheTextIsReplacedToo) {
     EXPECT_EQ(story.find("Fruit, 1"), story.rfind("Fruit, 1")) << story;
 }
 
+TEST_F(IndexCommandsTest, ABookmarkedRangeGivesItsPagesInOrderEvenBackwards) {
+    ThreePages();
+    // A damaged file: the bookmark ends on page 1 before it starts on page 3.
+    TField* mark = doc.AddField(std::make_unique<TField>(fkBookmark, 0, &doc));
+    mark->Instruction = u"Range";
+    for (const auto& [paragraph, code] : {std::pair{2, ccMarkStart}, std::pair{0, ccMarkEnd}}) {
+        TPar& p = *doc.GetParagraph(paragraph);
+        InsertControlRecord(p.RunBuffer, p.BufferOffset(0), code,
+                            static_cast<int32_t>(mark->Handle()));
+        p.Flags &= static_cast<uint16_t>(~pfNormalized);
+    }
+    doc.FieldIndex.Dirty = true;
+    ASSERT_EQ(Mark(1, 0, u"XE \"Fruit\" \\r \"Range\""), TPerformResult::Done);
+    doc.SetCaret(3, 0);
+    ASSERT_EQ(Generate(), TPerformResult::Done);
+    EXPECT_EQ(IndexLines(), (std::vector<std::string>{"Index 1: Fruit, 1-3"}));
+}
+
 TEST_F(IndexCommandsTest, CrossReferencesAndFaultsShowAsText) {
     Para("Fruit.");
     Para("");
