@@ -160,5 +160,21 @@ TEST_F(ListCopyTest, TheListToContinueIsAnEqualListNearby) {
     EXPECT_EQ(FindListToContinue(doc, *pattern, nullptr), nullptr) << "not equal";
 }
 
+TEST_F(ListCopyTest, PastedListsJoinTheEqualListTheyContinue) {
+    TAutoList* older = NewList(true);
+    TAutoList* pasted = NewList(true);
+    TAutoList* other = NewList(false); // bullets: equal to nothing here
+    Para("One", InList(older));
+    Para("Two", InList(pasted));
+    Para("Three", InList(pasted));
+    Para("Dot", InList(other));
+    std::vector<TAutoList*> record = {pasted, other};
+    ExpectExactUndo([&record](TDoc& d) { MergePastedLists(d, record); });
+    EXPECT_TRUE(record.empty());
+    EXPECT_EQ(F(1)[paList], static_cast<int32_t>(older->Handle()));
+    EXPECT_EQ(F(2)[paList], static_cast<int32_t>(older->Handle()));
+    EXPECT_EQ(F(3)[paList], static_cast<int32_t>(other->Handle()));
+}
+
 } // namespace
 } // namespace vel::test
