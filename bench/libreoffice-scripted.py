@@ -9,6 +9,10 @@ that the two figures are printed side by side in one run.
       FILE opened; WORD searched from the start; every OLD replaced by NEW in one replace-all.
   libreoffice-scripted.py font FILE
       FILE opened; its whole text made bold and 14-point in one step, then undone.
+  libreoffice-scripted.py notesindex PARAGRAPHS NOTES ENTRIES RUNS
+      a new document of PARAGRAPHS paragraphs with NOTES footnotes: a footnote inserted in the
+      first paragraph, then undone, RUNS times (median); ENTRIES index marks, one per paragraph,
+      and an alphabetical index at the end brought up to date RUNS times (median).
 
 Prints one line per figure; prints why and exits with 0 when LibreOffice or its Python bridge is
 missing, so that a benchmark run never fails for the comparison alone.
@@ -141,11 +145,57 @@ def font(office, path):
     undo_ms = (time.perf_counter() - start) * 1000
     print("LibreOffice, scripted: whole text bold and 14 pt %.1f ms; undo %.1f ms (%d pages)"
           % (apply_ms, undo_ms, doc.CurrentController.PageCount))
+
+
+def notesindex(office, paragraphs, notes, entries, runs):
+    doc = office.open("private:factory/swriter")
+    text = doc.Text
+    words = ("index", "note", "page", "entry", "text", "apple", "pear", "plum", "river", "stone",
+             "cloud", "garden")
+    cursor = text.createTextCursor()
+    for p in range(paragraphs):
+        if p:
+            text.insertControlCharacter(cursor, 0, False)  # PARAGRAPH_BREAK
+        text.insertString(cursor, " ".join(words[(p + w) % 12] for w in range(60)) + ".", False)
+    paras = text.createEnumeration()
+    starts = []
+    while paras.hasMoreElements():
+        starts.append(paras.nextElement().getStart())
+    step = max(1, paragraphs // max(1, notes))
+    for i in range(0, min(paragraphs, notes * step), step):
+        note = doc.createInstance("com.sun.star.text.Footnote")
+        text.insertTextContent(starts[i], note, False)
+    for i in range(min(entries, len(starts))):
+        mark = doc.createInstance("com.sun.star.text.DocumentIndexMark")
+        mark.PrimaryKey = words[i % 12] + chr(ord("A") + i % 40 // 12)
+        mark.AlternativeText = "sub" + chr(ord("a") + i % 26) if i % 3 else mark.PrimaryKey
+        if not i % 3:
+            mark.PrimaryKey = ""
+        text.insertTextContent(starts[i], mark, False)
+    inserts = []
+    for _ in range(runs):
+        cursor = text.createTextCursorByRange(starts[0])
+        cursor.goRight(5, False)
+        start = time.perf_counter()
+        text.insertTextContent(cursor, doc.createInstance("com.sun.star.text.Footnote"), False)
+        inserts.append((time.perf_counter() - start) * 1000)
+        doc.UndoManager.undo()
+    index = doc.createInstance("com.sun.star.text.DocumentIndex")
+    text.insertTextContent(text.getEnd(), index, False)
+    updates = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        index.update()
+        updates.append((time.perf_counter() - start) * 1000)
+    print("LibreOffice, scripted: insert a footnote among %d median %.2f ms; update an index of "
+          "%d entries median %.1f ms (%d pages)"
+          % (notes, percentile(inserts, 50), entries, percentile(updates, 50),
+             doc.CurrentController.PageCount))
     doc.close(True)
 
 
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("table", "find", "font"):
+    if len(argv) < 2 or argv[1] not in ("table", "find", "font", "notesindex"):
         print(__doc__)
         return 2
     try:
@@ -162,6 +212,8 @@ def main(argv):
             table(office, int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
         elif argv[1] == "font":
             font(office, argv[2])
+        elif argv[1] == "notesindex":
+            notesindex(office, int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
         else:
             find(office, argv[2], argv[3], argv[4], argv[5])
     finally:

@@ -50,38 +50,6 @@ std::vector<TField*> ContextFields(TDoc& doc) {
     return fields;
 }
 
-void CopyFields(TCommandManager& manager, TDoc& doc, const std::vector<TField*>& fields) {
-    if (fields.empty()) return;
-    TPooledFragment saved;
-    const bool hadSelection = doc.HasSelection();
-    if (hadSelection) saved->Assign(*doc.Selection);
-    const TDocPosition caret = doc.Caret;
-    doc.PushFlagOn(flHideSelectionChanges);
-    SelectFields(doc, fields);
-    manager.Execute(kCopy);
-    if (hadSelection) {
-        doc.Selection->Assign(*saved);
-        doc.UpdateSelectionFormat();
-    } else {
-        doc.ClearSelection(0);
-    }
-    doc.Caret = caret;
-    doc.PopFlag();
-    RequestInterfaceUpdate();
-}
-
-void DeleteFields(TCommandManager& manager, int32_t id, TDoc& doc, std::vector<TField*> fields) {
-    if (fields.empty()) return;
-    doc.PushFlagOn(flHideSelectionChanges);
-    SelectFields(doc, fields);
-    doc.PopFlag();
-    if (PerformForCommand(manager, id, doc, otRemoveFields, {&fields}) != TPerformResult::Done)
-        return;
-    uint16_t flags = 0;
-    PerformJoined(doc, otDeleteText, {doc.Selection, nullptr, nullptr, &flags},
-                  kUndoNameDeleteText);
-}
-
 void UpdateFieldCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
     const std::vector<TField*> fields = ContextFields(doc);
     if (fields.empty()) return;
@@ -238,6 +206,38 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
 }
 
 } // namespace
+
+void CopyFields(TCommandManager& manager, TDoc& doc, const std::vector<TField*>& fields) {
+    if (fields.empty()) return;
+    TPooledFragment saved;
+    const bool hadSelection = doc.HasSelection();
+    if (hadSelection) saved->Assign(*doc.Selection);
+    const TDocPosition caret = doc.Caret;
+    doc.PushFlagOn(flHideSelectionChanges);
+    SelectFields(doc, fields);
+    manager.Execute(kCopy);
+    if (hadSelection) {
+        doc.Selection->Assign(*saved);
+        doc.UpdateSelectionFormat();
+    } else {
+        doc.ClearSelection(0);
+    }
+    doc.Caret = caret;
+    doc.PopFlag();
+    RequestInterfaceUpdate();
+}
+
+void DeleteFields(TCommandManager& manager, int32_t id, TDoc& doc, std::vector<TField*> fields) {
+    if (fields.empty()) return;
+    doc.PushFlagOn(flHideSelectionChanges);
+    SelectFields(doc, fields);
+    doc.PopFlag();
+    if (PerformForCommand(manager, id, doc, otRemoveFields, {&fields}) != TPerformResult::Done)
+        return;
+    uint16_t flags = 0;
+    PerformJoined(doc, otDeleteText, {doc.Selection, nullptr, nullptr, &flags},
+                  kUndoNameDeleteText);
+}
 
 std::optional<std::string> LinkedDocumentPath(const std::string& documentPath,
                                               std::string address) {

@@ -6,13 +6,20 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vel {
 
 class TCommandManager;
 class TDoc;
+class TField;
 
 void RegisterFieldCommands(TCommandManager& manager);
+
+// Copies the fields' ranges to the clipboard; the selection and caret stay as they were.
+void CopyFields(TCommandManager& manager, TDoc& doc, const std::vector<TField*>& fields);
+// Removes the fields and deletes their ranges, joined into one undo step.
+void DeleteFields(TCommandManager& manager, int32_t id, TDoc& doc, std::vector<TField*> fields);
 
 // The local document a hyperlink names: a file of a type the program reads, resolved against
 // the folder of the linking document (never the process's current folder). Nothing for a

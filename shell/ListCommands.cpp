@@ -6,9 +6,12 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/EditHelpers.h"
+#include "engine/ops/ListFormatting.h"
+#include "engine/ops/ListGallery.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
+#include "shell/Sounds.h"
 #include "ui/MessageBox.h"
 
 #include <memory>
@@ -139,6 +142,50 @@ void FormatListDirectly(TCommandManager& manager, int32_t id, TDoc& doc) {
     PerformForCommand(manager, id, doc, otResizeListLabels, {&grow});
 }
 
+// An equal list of the document (one of the selection's first), else a new one made from the
+// template: bound to the document (its picture bullets become the document's) or a copy.
+TAutoList* ListLike(TDoc& doc, const TAutoList& pattern, bool bind) {
+    if (TAutoList* current = ListOfFormat(doc, doc.SelectionParFormat);
+        current && current->SameAs(pattern, 0))
+        return current;
+    for (const auto& own : doc.Lists)
+        if (own->SameAs(pattern, 0) && !IsListUsedByStyle(doc, *own)) return own.get();
+    auto list = std::make_unique<TAutoList>(&doc);
+    if (bind)
+        list->AssignToDoc(pattern, doc);
+    else
+        list->Assign(pattern);
+    return doc.AddList(std::move(list));
+}
+
+// Bullets, Numbering and Outline list work as toggles: the gallery's default list of the
+// kind goes to paragraphs outside a list or in a list of another kind; otherwise the list is
+// removed.
+void GalleryCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
+    if (!CheckListNotStyleControlled(doc)) return;
+    LoadListGallery(false);
+    const int32_t kind = id - 9320;
+    const TAutoList* pattern = ListGalleryDefault(kind);
+    const int32_t handle = doc.SelectionParFormat[paList];
+    bool apply = false;
+    if (pattern && handle != UNDEFINED_VALUE) {
+        const TAutoList* current = ListOfFormat(doc, doc.SelectionParFormat);
+        const int32_t level = doc.SelectionParFormat[paListLevel] == UNDEFINED_VALUE
+                                  ? 0
+                                  : doc.SelectionParFormat[paListLevel];
+        apply = !current || (id == 9320 && !current->IsBulletLevel(level)) ||
+                (id == 9321 && !current->IsNumberedLevel(level)) ||
+                (id == 9322 && current->IsSingleLevel());
+    }
+    if (apply) {
+        TAutoList* list = ListLike(doc, *pattern, id == 9320);
+        PerformForCommand(manager, id, doc, otApplyListFormat, {list});
+    } else {
+        PerformForCommand(manager, id, doc, otRemoveListFormat);
+    }
+    if (id == 9320) PlaySoundEvent(4100);
+}
+
 } // namespace
 
 void CollectListParagraphs(const TDoc& doc, int32_t from, int32_t list, int32_t level,
@@ -172,6 +219,16 @@ bool RunListCase(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& fo
     case 9535:
     case 9536:
         FormatListDirectly(manager, id, doc);
+        return false;
+    case 9320:
+    case 9321:
+    case 9322:
+        GalleryCommand(manager, id, doc);
+        return false;
+    case 9380:
+    case 9381:
+        if (TAutoList* list = ListOfFormat(doc, doc.SelectionParFormat))
+            PerformForCommand(manager, id, doc, otConvertListNumbersToText, {list});
         return false;
     case 9562:
     case 9563:

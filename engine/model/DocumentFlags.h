@@ -114,6 +114,7 @@ enum TDocFlag : int32_t {
     flNoBinaryQuestion = 139, // binary-looking plain text opens without a question
     flKeepPanelItems = 140,
     flKeepPostSelection = 141,
+    flConvertingListNumbers = 142, // labels became text: removing the list keeps the indents
     flKeepStatusMessage = 143,
     flDeleteCellBlocks = 144,
     flNoTableNormalize = 145,

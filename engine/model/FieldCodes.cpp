@@ -277,7 +277,10 @@ void ParseIndexField(std::u16string_view instruction, TIndexOptions& out) {
     if (const std::u16string* e = args.Value(u"\\e")) out.TabSeparator = *e == u"\t";
     out.HeadingLetters = args.Has(u"\\h");
     out.RunIn = args.Has(u"\\r");
-    out.Language = NumberOf(args.Value(u"\\z"), out.Language);
+    // A language this program does not know (a damaged or foreign file) keeps the default.
+    if (const int32_t language = NumberOf(args.Value(u"\\z"), out.Language);
+        language > 0 && IsKnownLangId(static_cast<uint32_t>(language)))
+        out.Language = language;
     if (int32_t d = DigitSwitch(args, u'y'); d >= 1) out.LevelSwitch = static_cast<uint8_t>(d - 1);
 }
 

@@ -21,6 +21,8 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 
+#include "ui/Tabs.h"
+
 #include <algorithm>
 
 namespace vel {
@@ -123,12 +125,32 @@ void TDoc::EnsureHeaderFooterStyles() {
     if (!manager || !Styles) return;
     TImportStylesInfo info;
     info.Source = &manager->BuiltIn;
+    std::vector<int32_t> imported;
     for (int32_t id : {kHeaderStyleId, kFooterStyleId}) {
         const int32_t source = manager->BuiltIn.IndexOfName(BuiltInStyleNames[id]);
-        if (source >= 0 && Styles->IndexOfBuiltIn(id) < 0) info.Selected.push_back(source);
+        if (source >= 0 && Styles->IndexOfBuiltIn(id) < 0) {
+            info.Selected.push_back(source);
+            imported.push_back(id);
+        }
     }
     if (info.Selected.empty()) return;
     Styles->ImportStyles(info, false);
+    // From the default style sheet the styles come with a centre tab at the middle of the
+    // text and a right tab at its end, for the first section group's page.
+    if (TTabManager* tabs = TabManager(); tabs && !Sections.empty()) {
+        const TSection* group = GetSectionGroupStart(0);
+        const TPageSetup& page = (group ? group : Sections.front().get())->PageSetup;
+        const int32_t width = page[psWidth] - page[psLeft] - page[psRight];
+        if (width > 0) {
+            TTabTable table;
+            table.AddTab(PackTabStop(width / 2, taCenter, tlNone));
+            table.AddTab(PackTabStop(width, taRight, tlNone));
+            const int32_t index = tabs->RegisterTable(table);
+            for (int32_t id : imported)
+                if (TStyle* style = Styles->Get(Styles->IndexOfBuiltIn(id)))
+                    style->ParFormat[paTabs] = index;
+        }
+    }
     EditorHost().RefreshStyleDisplays();
 }
 

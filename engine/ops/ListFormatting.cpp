@@ -193,6 +193,8 @@ bool IsCandidate(TDoc& doc, int32_t p, bool allEmpty) {
     return (par.CharCount() > 1 || allEmpty || InAList(par.Format)) && !StyleHasList(doc, p);
 }
 
+} // namespace
+
 void ApplyListFormat(TDoc& doc, TAutoList& list) {
     std::vector<std::pair<int32_t, int32_t>> runs = SelectedParagraphRuns(doc);
     bool allEmpty = true;
@@ -227,6 +229,8 @@ void ApplyListFormat(TDoc& doc, TAutoList& list) {
     }
     doc.SetFlag(flRenumberLists, true);
 }
+
+namespace {
 
 // ---- removing ----
 
@@ -288,7 +292,9 @@ void RemoveListFormat(TDoc& doc) {
             TParFormat format = UndefinedParFormat;
             format[paList] = 0;
             format[paListLevel] = 0;
-            NeighbourIndents(doc, i, end, format[paFirstIndent], format[paLeftIndent]);
+            // Labels turned into text keep their place: the indents stay.
+            if (!doc.Flag(flConvertingListNumbers))
+                NeighbourIndents(doc, i, end, format[paFirstIndent], format[paLeftIndent]);
             ApplyToParagraphs(doc, i, end, format);
             i = end + 1;
         }
@@ -366,14 +372,33 @@ void RemoveListFormatCommand(TDoc& doc, const TOpParams&) {
     RemoveListFormat(doc);
 }
 
-void DeleteListCommand(TDoc& doc, const TOpParams& params) {
-    TAutoList* list = params.Get<TAutoList>(0);
-    if (!list || list->OwnerDocument() != &doc) return;
+void DeleteList(TDoc& doc, TAutoList& list) {
+    // The styles that carry the list lose it first, in one style-sheet change; their
+    // paragraphs then leave the list like any other.
+    if (doc.Styles) {
+        auto info = std::make_unique<TFormatStyleListInfo>();
+        info->NewStyles = std::make_unique<TStyleList>(&doc);
+        info->NewStyles->Assign(*doc.Styles);
+        bool changed = false;
+        for (int32_t i = 0; i < info->NewStyles->Count(); ++i) {
+            TStyle* style = info->NewStyles->Get(i);
+            if (!style->HasList() ||
+                static_cast<THandle>(style->ParFormat[paList]) != list.Handle())
+                continue;
+            style->ParFormat[paList] = 0;
+            style->ParFormat[paListLevel] = UNDEFINED_VALUE;
+            changed = true;
+        }
+        if (changed) {
+            info->NoReapply = 1;
+            doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        }
+    }
     TCompoundFragment selection(*doc.Selection);
     const TDocPosition caret = doc.Caret;
     int32_t firstParagraph = -1;
     for (int32_t p = doc.ParagraphCount() - 1; p >= 0; --p) {
-        if (static_cast<THandle>(FormatOf(doc, p)[paList]) != list->Handle()) continue;
+        if (static_cast<THandle>(FormatOf(doc, p)[paList]) != list.Handle()) continue;
         doc.Selection->SetSingle(p, 0, p, doc.GetParagraph(p)->CharCount());
         doc.Caret = {p, 0, 0, 0};
         RemoveListFormat(doc);
@@ -383,6 +408,12 @@ void DeleteListCommand(TDoc& doc, const TOpParams& params) {
     doc.Caret = caret;
     KeepCaretAndSelectionInPostActions(doc);
     if (firstParagraph >= 0) doc.GetPostActions().Caret = {firstParagraph, 0, 0, 0};
+}
+
+void DeleteListCommand(TDoc& doc, const TOpParams& params) {
+    TAutoList* list = params.Get<TAutoList>(0);
+    if (!list || list->OwnerDocument() != &doc) return;
+    DeleteList(doc, *list);
 }
 
 void ResizeListLabelsCommand(TDoc& doc, const TOpParams& params) {

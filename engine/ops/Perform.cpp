@@ -14,6 +14,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/FormattingCommands.h"
+#include "engine/ops/IndexCommands.h"
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/ListFormatting.h"
 #include "engine/ops/NoteCommands.h"
@@ -223,8 +224,8 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otFormatSections, 42, 0, FormatSectionsCommand},
     {otInsertBookmarks, 43, 0, InsertBookmarksCommand},
     {otRemoveBookmark, 43, 0, RemoveBookmarkCommand},
-    {otMarkIndexEntry, 64, 0, nullptr},
-    {otMarkAllIndexEntries, 64, 0, nullptr},
+    {otMarkIndexEntry, 64, 0, MarkIndexEntryCommand},
+    {otMarkAllIndexEntries, 64, 0, MarkAllIndexEntriesCommand},
     {otEditFieldCode, 0, rfNoName, EditFieldCodeCommand},
     {otRemoveHyperlink, 44, 0, RemoveHyperlinkCommand},
     {otDeactivateHyperlinks, 45, 0, DeactivateHyperlinksCommand},
@@ -247,8 +248,8 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otApplyListFormat, 58, 0, ApplyListFormatCommand},
     {otRemoveListFormat, 58, 0, RemoveListFormatCommand},
     {otDeleteList, 58, 0, DeleteListCommand},
-    {otApplyListCopy, 58, 0, nullptr},
-    {otConvertListNumbersToText, 58, 0, nullptr},
+    {otApplyListCopy, 58, 0, ApplyListCopyCommand},
+    {otConvertListNumbersToText, 58, 0, ConvertListNumbersToTextCommand},
     {otReduceImageColors, 36, 0, ReduceImageColorsCommand},
     {otResizeListLabels, 58, 0, ResizeListLabelsCommand},
     {otChangeListDefinition, 58, 0, ChangeListDefinitionCommand},
@@ -273,7 +274,7 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otConvertTableToText, 62, 0, ConvertTableToTextCommand},
     {otConvertTextToTable, 62, 0, ConvertTextToTableCommand},
     {otChangeDocumentProperties, 63, 0, ChangeDocumentPropertiesCommand},
-    {otIndexGenerate, 64, 0, nullptr},
+    {otIndexGenerate, 64, 0, GenerateIndexCommand},
     {otLockSelection, 65, 0, LockSelectionCommand},
     {otSetNoteSeparator, 42, 0, SetNoteSeparatorCommand},
     {otBeginOvertype, 0, rfNoName, BeginOvertypeCommand},

@@ -6,6 +6,7 @@
 #include <unicode/ucol.h>
 #include <unicode/udat.h>
 #include <unicode/uloc.h>
+#include <unicode/unorm2.h>
 #include <unicode/unum.h>
 #include <unicode/ustring.h>
 #include <unordered_map>
@@ -189,6 +190,16 @@ std::string LocaleDecimalSeparator(uint32_t langId) {
     unum_close(fmt);
     if (U_FAILURE(status) || n <= 0 || n > 8) return ".";
     return ToUtf8(buf, n);
+}
+
+char16_t BaseLetter(char16_t c) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status) || !nfd) return c;
+    UChar decomposed[8];
+    const int32_t length = unorm2_getDecomposition(nfd, c, decomposed, 8, &status);
+    if (U_FAILURE(status) || length <= 0) return c;
+    return static_cast<char16_t>(decomposed[0]);
 }
 
 bool IsKnownLangId(uint32_t langId) {

@@ -41,6 +41,9 @@ std::u16string LocaleUpperCase(uint32_t langId, std::u16string_view text);
 std::u16string LocaleLowerCase(uint32_t langId, std::u16string_view text);
 // <0, 0 or >0; ignoreCase compares letters without regard to case (accents still count).
 int LocaleCompare(uint32_t langId, std::u16string_view a, std::u16string_view b, bool ignoreCase);
+// The character's base letter by canonical decomposition (E acute gives E); the character
+// itself when it has no decomposition.
+char16_t BaseLetter(char16_t c);
 
 // Names and pictures for formatting dates and times. Pictures use the letters of the
 // Windows date and time pictures (d dd ddd dddd M MM MMM MMMM yy yyyy gg h hh H HH m mm s ss

@@ -32,6 +32,7 @@
 #include "shell/ModeCommands.h"
 #include "shell/FieldCommands.h"
 #include "shell/NavigationCommands.h"
+#include "shell/IndexCommands.h"
 #include "shell/NoteCommands.h"
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
@@ -287,6 +288,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterTableCommands(GetCommandManager());
         RegisterNoteCommands(GetCommandManager());
         RegisterSectionCommands(GetCommandManager());
+        RegisterIndexCommands(GetCommandManager());
         InstallTableDialogs(true);
         RegisterRulerCommands(GetCommandManager());
         RegisterSpellCommands(GetCommandManager());

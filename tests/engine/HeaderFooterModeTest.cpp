@@ -6,6 +6,7 @@
 
 #include "engine/layout/Box.h"
 #include "engine/model/StyleSheet.h"
+#include "ui/Tabs.h"
 
 namespace vel::test {
 namespace {
@@ -119,6 +120,27 @@ TEST_F(HeaderFooterModeTest, TheFooterBoxOfThePageEditsTheFooter) {
     // Another holder of the page becomes the edited one directly.
     doc.EnterHeaderFooterMode(doc.Pages.front()->HeaderObject, 0);
     EXPECT_EQ(doc.EditedHeaderFooter, doc.GetSectionOfParagraph(0)->HeaderFooter[hfOddHeader]);
+}
+
+TEST_F(HeaderFooterModeTest, ImportedHeaderAndFooterStylesTabToTheMiddleAndTheEnd) {
+    TTabManager tabs;
+    SetTabManager(&tabs);
+    TPageSetup& page = doc.Sections.front()->PageSetup;
+    page[psWidth] = 12240;
+    page[psLeft] = page[psRight] = 1440; // text width 9360
+    doc.EnsureHeaderFooterStyles();
+    for (int32_t id : {31, 32}) {
+        const TStyle* style = doc.Styles->Get(doc.Styles->IndexOfBuiltIn(id));
+        ASSERT_NE(style, nullptr) << id;
+        const TTabTable* table = tabs.Table(style->ParFormat[paTabs]);
+        ASSERT_NE(table, nullptr) << id;
+        ASSERT_EQ(table->Count(), 2);
+        EXPECT_EQ(TabPosition((*table)[0]), 4680);
+        EXPECT_EQ(TabAlignment((*table)[0]), taCenter);
+        EXPECT_EQ(TabPosition((*table)[1]), 9360);
+        EXPECT_EQ(TabAlignment((*table)[1]), taRight);
+    }
+    SetTabManager(nullptr);
 }
 
 } // namespace

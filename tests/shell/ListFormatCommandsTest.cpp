@@ -1,9 +1,12 @@
 // The list commands that format a list directly: label sizes of bullets and numbers step
 // and grey out at their bounds, "Remove bullets" takes the paragraphs out of their list, and
-// both undo in one step.
+// both undo in one step. Bullets, Numbering and Outline list toggle the gallery's default
+// lists, and list labels turn into text.
 
 #include "engine/model/AutoList.h"
 #include "engine/model/Paragraph.h"
+#include "engine/ops/EditHelpers.h"
+#include "engine/ops/ListGallery.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
 #include "shell/ParagraphCommands.h"
@@ -57,6 +60,54 @@ TEST_F(ListFormatCommandsTest, RemoveBulletsTakesTheParagraphOutOfTheList) {
     EXPECT_EQ(doc.GetParagraph(0)->Format[paList], 0);
     doc.Undo(true);
     EXPECT_EQ(doc.GetParagraph(0)->Format[paList], static_cast<int32_t>(list->Handle()));
+}
+
+TEST_F(ListFormatCommandsTest, GalleryCommandsToggleTheirKindOfList) {
+    doc.SetCaret(1, 1); // "Plain"
+    doc.UpdateSelectionFormat();
+    ASSERT_TRUE(manager.Execute(9321));
+    const TAutoList* numbers = ListOfFormat(doc, doc.GetParagraph(1)->Format);
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_TRUE(numbers->IsSingleLevel());
+    EXPECT_TRUE(numbers->IsNumberedLevel(0));
+    const TAutoList* pattern = ListGalleryDefault(1);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_TRUE(numbers->SameAs(*pattern, 0));
+    EXPECT_NE(numbers, pattern) << "the document has a list of its own";
+
+    // Numbering again takes the paragraph out; Bullets switches the kind instead.
+    doc.UpdateSelectionFormat();
+    ASSERT_TRUE(manager.Execute(9321));
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paList], 0);
+    doc.UpdateSelectionFormat();
+    ASSERT_TRUE(manager.Execute(9322));
+    const TAutoList* outline = ListOfFormat(doc, doc.GetParagraph(1)->Format);
+    ASSERT_NE(outline, nullptr);
+    EXPECT_FALSE(outline->IsSingleLevel());
+    // Numbering on a level that is not numbered switches the list, and Bullets back again.
+    doc.UpdateSelectionFormat();
+    ASSERT_TRUE(manager.Execute(9321));
+    EXPECT_TRUE(ListOfFormat(doc, doc.GetParagraph(1)->Format)->IsNumberedLevel(0));
+    doc.UpdateSelectionFormat();
+    ASSERT_TRUE(manager.Execute(9320));
+    const TAutoList* bullets = ListOfFormat(doc, doc.GetParagraph(1)->Format);
+    ASSERT_NE(bullets, nullptr);
+    EXPECT_TRUE(bullets->IsSingleLevel());
+    EXPECT_TRUE(bullets->IsBulletLevel(0));
+    for (int i = 0; i < 5; ++i)
+        doc.Undo(true);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paList], 0);
+    FreeListGallery();
+}
+
+TEST_F(ListFormatCommandsTest, ConvertingLabelsLeavesTextOutsideAnyList) {
+    ASSERT_TRUE(manager.IsEnabled(9380));
+    ASSERT_TRUE(manager.Execute(9380));
+    EXPECT_EQ(doc.GetParagraph(0)->Format[paList], 0);
+    EXPECT_GT(doc.GetParagraph(0)->CharCount(), 5) << "the bullet and its tab are text";
+    doc.Undo(true);
+    EXPECT_EQ(doc.GetParagraph(0)->Format[paList], static_cast<int32_t>(list->Handle()));
+    EXPECT_EQ(doc.GetParagraph(0)->CharCount(), 5);
 }
 
 } // namespace

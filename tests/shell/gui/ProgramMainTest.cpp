@@ -617,6 +617,85 @@ TEST_F(ProgramMainTest, EveryMenuCommandRunsOrSaysTrulyWhyNot) {
     EXPECT_TRUE(faults.empty()) << all;
 }
 
+// Ctrl+Alt+F in the running program puts a footnote after the caret and the caret into its
+// text, where typing goes on.
+TEST_F(ProgramMainTest, CtrlAltFInsertsAFootnoteWithTheCaretInIt) {
+    const std::string file = Home.Root + "notes.txt";
+    WriteFileAtomic(file, "Hello world\r\n");
+    InstallHotKeyManager();
+    int32_t footnotes = -1, caretStory = -1;
+    std::string noteText;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        auto* window = static_cast<TDocForm*>(doc->Window);
+        ASSERT_NE(window, nullptr);
+        doc->SetCaret(0, 5);
+        QWidget* target =
+            QApplication::focusWidget() ? QApplication::focusWidget() : window->View();
+        for (QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+            QApplication::sendEvent(target, &event);
+        }
+        footnotes = doc->StoryCounts[1];
+        caretStory = doc->GetStoryOfParagraph(doc->Caret.Par);
+        TMemory typed;
+        typed.AppendString("Note");
+        doc->Perform(otTypeText, {&typed});
+        for (uint8_t c : doc->GetParagraph(doc->GetStoryFirstParagraph(1))->Companion.View())
+            if (c >= 32) noteText += static_cast<char>(c);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(footnotes, 1);
+    EXPECT_EQ(caretStory, 1);
+    EXPECT_EQ(noteText, " Note");
+}
+
+// In the running program: Bullets puts the caret's paragraph into a list and takes it out
+// again; an index is generated from a marked entry and updated from the Index menu; the index
+// commands are greyed with their reason where there is no index.
+TEST_F(ProgramMainTest, BulletsToggleAndTheIndexUpdatesFromItsMenu) {
+    const std::string file = Home.Root + "lists.txt";
+    WriteFileAtomic(file, "Apple\r\nPear\r\n\r\n");
+    std::vector<int32_t> lists;
+    std::string reason, index;
+    bool updateEnabled = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        TCommandManager& manager = GetCommandManager();
+        doc->SetCaret(0, 1);
+        doc->UpdateSelectionFormat();
+        manager.Execute(9320);
+        lists.push_back(doc->GetParagraph(0)->Format[paList]);
+        doc->UpdateSelectionFormat();
+        manager.Execute(9320);
+        lists.push_back(doc->GetParagraph(0)->Format[paList]);
+
+        if (!manager.IsEnabled(5331)) reason = manager.GetUnavailableReasonText();
+        std::u16string entry = u"XE \"Apple\"";
+        doc->Perform(otMarkIndexEntry, {&entry});
+        doc->SetCaret(2, 0);
+        std::u16string instruction = u"INDEX";
+        doc->Perform(otIndexGenerate, {&instruction});
+        doc->SetCaret(2, 1);
+        doc->UpdateSelectionFormat();
+        updateEnabled = manager.IsEnabled(5331);
+        if (updateEnabled) manager.Execute(5331);
+        for (uint8_t c : doc->GetParagraph(2)->Companion.View())
+            if (c >= 32) index += static_cast<char>(c);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_NE(lists[0], 0) << "Bullets put the paragraph into a list";
+    EXPECT_EQ(lists[1], 0) << "and took it out again";
+    EXPECT_FALSE(reason.empty()) << "Update index is greyed with its reason";
+    EXPECT_TRUE(updateEnabled);
+    EXPECT_EQ(index, "Apple, 1");
+}
+
 // Three documents handed over by other starts, closed one after the other: each close leaves
 // the next window active and maximised at its size, the active document is always the active
 // window's, and the Window menu's list is due again after every change. Ctrl+F6 and Ctrl+Tab
