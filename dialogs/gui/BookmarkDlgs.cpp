@@ -19,7 +19,6 @@
 
 namespace vel {
 
-int32_t StringEditMaxLength = 0;
 const char* const BookmarkNotFoundMessage =
     "The \"%s\" bookmark could not be found in this document.";
 
@@ -36,40 +35,6 @@ std::u16string Lower(const std::u16string& text) {
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------
-// The one-line text dialog
-
-TStringEditForm::TStringEditForm(const std::string& text, const std::string& caption,
-                                 TStringValidator validator)
-    : TStdDlgForm(325, 65), validator_(std::move(validator)) {
-    setWindowTitle(Q(caption));
-    QWidget* body = DialogBody(*this);
-    auto* layout = new QVBoxLayout(body);
-    StrEdt = new QLineEdit(body);
-    if (StringEditMaxLength > 0) StrEdt->setMaxLength(StringEditMaxLength);
-    StrEdt->setText(Q(text));
-    StrEdt->selectAll();
-    layout->addWidget(StrEdt);
-    StrEdt->setFocus();
-}
-
-void TStringEditForm::DlgButtonClick(QObject* sender) {
-    TStdDlgForm::DlgButtonClick(sender);
-    if (ModalResult() != mrOK || !validator_) return;
-    if (!validator_(S(StrEdt->text()))) {
-        SetModalResult(0);
-        StrEdt->setFocus();
-    }
-}
-
-bool EditStringValue(std::string& text, const std::string& caption,
-                     const TStringValidator& validator) {
-    TStringEditForm form(text, caption, validator);
-    if (form.ShowModal() != mrOK) return false;
-    text = S(form.StrEdt->text());
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------
 // The "Bookmarks" dialog

@@ -16,28 +16,6 @@ namespace vel {
 
 class TDoc;
 
-// The longest text the one-line dialog takes; 0 no limit. A caller that needs a limit sets
-// it before the call and resets it to 0 afterwards.
-extern int32_t StringEditMaxLength;
-
-using TStringValidator = std::function<bool(const std::string& text)>;
-
-class TStringEditForm : public TStdDlgForm {
-public:
-    TStringEditForm(const std::string& text, const std::string& caption,
-                    TStringValidator validator);
-    QLineEdit* StrEdt = nullptr;
-    void DlgButtonClick(QObject* sender) override;
-
-private:
-    TStringValidator validator_;
-};
-
-// True on OK, with the text typed; the validator shows its own message when it refuses,
-// and the dialog stays open.
-bool EditStringValue(std::string& text, const std::string& caption,
-                     const TStringValidator& validator = {});
-
 extern const char* const BookmarkNotFoundMessage;
 
 class TBookmarkForm : public TStdDlgForm {

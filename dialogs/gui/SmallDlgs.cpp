@@ -293,7 +293,9 @@ TStrEditForm::TStrEditForm(const std::string& text, const std::string& caption,
     StrEdt = new QLineEdit(body);
     if (StringEditMaxLength > 0) StrEdt->setMaxLength(StringEditMaxLength);
     StrEdt->setText(Q(text));
+    StrEdt->selectAll(); // typing replaces the proposed text
     layout->addWidget(StrEdt);
+    StrEdt->setFocus();
 }
 
 void TStrEditForm::DlgButtonClick(QObject* sender) {

@@ -4,6 +4,7 @@
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "dialogs/gui/TocDlg.h"
@@ -64,7 +65,7 @@ void NewBookmark(TCommandManager& manager, int32_t id) {
     std::string name = WideToUtf8(MakeBookmarkName(*doc, range));
     {
         TStringLimit limit(kBookmarkNameLength);
-        if (!EditStringValue(name, "New bookmark", [doc](const std::string& text) {
+        if (!EditStringValue(name, "New bookmark", [doc](void*, const std::string& text) {
                 return ValidateBookmarkNameIn(doc, text);
             }))
             return;

@@ -4,6 +4,7 @@
 // table's entries.
 
 #include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "dialogs/gui/TocDlg.h"
@@ -103,7 +104,7 @@ TEST_F(FieldDialogsInterop, LibreOfficeShowsTheReferencesTheLinkAndTheTable) {
     // a bookmark on the heading, through New bookmark
     doc.SetSelection(1, 0, 1, 7, 0);
     WhileModal({[] {
-        if (auto* form = ModalWindow<TStringEditForm>()) form->StrEdt->setText("Results");
+        if (auto* form = ModalWindow<TStrEditForm>()) form->StrEdt->setText("Results");
         Ok();
     }});
     ASSERT_TRUE(manager.Execute(4531));

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "dialogs/gui/TocDlg.h"
@@ -108,7 +109,7 @@ TEST_F(FieldDialogCommandsTest, NewBookmarkProposesANameChecksItAndIsOneUndoStep
     doc.SetSelection(0, 8, 0, 11, 0);
     const std::string before = ModelDump(doc);
     WhileModal({[] {
-                    auto* form = ModalWindow<TStringEditForm>();
+                    auto* form = ModalWindow<TStrEditForm>();
                     ASSERT_TRUE(form);
                     EXPECT_EQ(form->windowTitle(), "New bookmark");
                     EXPECT_EQ(form->StrEdt->text(), "one");
@@ -117,11 +118,11 @@ TEST_F(FieldDialogCommandsTest, NewBookmarkProposesANameChecksItAndIsOneUndoStep
                     Ok();
                 },
                 [this] {
-                    ASSERT_TRUE(ModalWindow<TStringEditForm>()) << "a refused name keeps it open";
+                    ASSERT_TRUE(ModalWindow<TStrEditForm>()) << "a refused name keeps it open";
                     ASSERT_EQ(boxes.Asked.size(), 1u);
                     EXPECT_EQ(boxes.Asked[0].Text,
                               "Bookmark \"start\" already exists. Please choose another name.");
-                    ModalWindow<TStringEditForm>()->StrEdt->setText("first word");
+                    ModalWindow<TStrEditForm>()->StrEdt->setText("first word");
                     Ok();
                 }});
     ASSERT_TRUE(manager.Execute(4531));

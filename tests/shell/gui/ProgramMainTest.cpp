@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/TempFiles.h"
 #include "dialogs/gui/BookmarkDlgs.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "dialogs/gui/OrganiserDlgs.h"
@@ -978,7 +979,7 @@ TEST_F(ProgramMainTest, ABookmarkALinkToItAndAFieldFromTheInsertMenu) {
         const std::string before = FirstParagraph(*doc);
         doc->SetSelection(0, 0, 0, 5, 0);
         WhileModal({[] {
-            auto* edit = ModalWindow<TStringEditForm>();
+            auto* edit = ModalWindow<TStrEditForm>();
             if (!edit) return;
             EXPECT_EQ(edit->StrEdt->text(), "Intro");
             edit->DlgButtons->Buttons[bkOK]->click();
