@@ -222,7 +222,8 @@ void ParseTocField(std::u16string_view instruction, TTocOptions& out) {
     TFieldArgs args = ParseArgs(instruction, {u"\\o", u"\\e", u"\\p", u"\\b", u"\\c", u"\\f",
                                               u"\\l", u"\\s", u"\\d", u"\\t", u"\\a"});
     if (args.Has(u"\\n")) out.PageNumbers = 0;
-    if (int32_t n = DigitSwitch(args, u'r'); n >= 1) {
+    // \r0 stands for the leader each paragraph has of its own (255).
+    if (int32_t n = DigitSwitch(args, u'r'); n >= 0) {
         out.RightAligned = 1;
         out.Leader = static_cast<uint8_t>(n - 1);
     }
@@ -232,8 +233,8 @@ void ParseTocField(std::u16string_view instruction, TTocOptions& out) {
         out.Levels = std::clamp(IsDigit(last) ? last - u'0' : 3, 1, 9);
     }
     if (const std::u16string* separator = args.Value(u"\\e")) {
-        out.HasSeparator = 1;
-        out.Separator = *separator;
+        out.ShowTitle = 1;
+        out.Title = *separator;
     }
 }
 
@@ -242,10 +243,10 @@ std::u16string BuildTocField(const TTocOptions& o) {
     if (!o.PageNumbers)
         out += u" \\n";
     else if (o.RightAligned)
-        out += u" \\r" + Ascii(std::to_string(o.Leader + 1));
+        out += u" \\r" + Ascii(std::to_string((o.Leader + 1) & 0xFF));
     else
         out += u" \\p \" \"";
-    if (o.HasSeparator) out += u" \\e " + Quoted(o.Separator);
+    if (o.ShowTitle) out += u" \\e " + Quoted(o.Title);
     return out;
 }
 

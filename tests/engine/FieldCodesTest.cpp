@@ -45,7 +45,8 @@ TEST(FieldCodes, InstructionsRoundTripThroughParseAndBuild) {
         EXPECT_EQ(BuildHyperlinkField(h.Address, h.Location, h.Tooltip), i);
     }
     const std::u16string tocs[] = {u"TOC \\h \\o \"1-3\" \\p \" \"", u"TOC \\h \\o \"1-9\" \\n",
-                                   u"TOC \\h \\o \"1-2\" \\r3 \\e \"; \\\"x\\\"\""};
+                                   u"TOC \\h \\o \"1-2\" \\r3 \\e \"; \\\"x\\\"\"",
+                                   u"TOC \\h \\o \"1-4\" \\r0"};
     for (const auto& i : tocs) {
         TTocOptions t;
         ParseTocField(i, t);

@@ -3,6 +3,7 @@
 // program does not compute, and the undo of an update.
 
 #include "engine/ops/FieldUpdate.h"
+#include "core/Settings.h"
 #include "engine/layout/Box.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -112,6 +113,20 @@ TEST_F(FieldUpdate, PropertiesDatesAndCountsTakeTheirValues) {
         UpdateAll(*doc);
         EXPECT_EQ(Text(*doc, 0), std::string("Three more words ") + c.Expected);
     }
+}
+
+TEST_F(FieldUpdate, AuthorShowsTheUserNameWhileTheDocumentAsksForIt) {
+    const std::string saved = Options().General.UsrName;
+    Options().General.UsrName = "Grace";
+    const std::string info = "{\\info{\\author Ada}{\\operator Bob}}";
+    auto doc = Read(Document(
+        "\\pard " + Field("AUTHOR", "x") + " " + Field("LASTSAVEDBY", "x") + "\\par", info));
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 0), "Ada Bob");
+    doc->SetFlag(flUserNameFields, true);
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 0), "Grace Grace");
+    Options().General.UsrName = saved;
 }
 
 TEST_F(FieldUpdate, TypesNotComputedKeepTheirResults) {

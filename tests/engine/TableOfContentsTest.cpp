@@ -1,0 +1,185 @@
+// The table of contents' look: its title, right-aligned page numbers with a leader, the TOC
+// styles taken from another document or made from the defaults, and an update that keeps
+// what the user formatted in the old table.
+
+#include "engine/ops/TableOfContents.h"
+#include "core/CharTables.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/Perform.h"
+#include "engine/readers/LoadServices.h"
+#include "tests/engine/RtfTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+class TableOfContents : public test::RtfReaderTest {
+protected:
+    // Typed tabs go through the text-input table.
+    static void SetUpTestSuite() {
+        RtfReaderTest::SetUpTestSuite();
+        BuildCharacterTables();
+    }
+    static constexpr const char* kSheet =
+        "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}}";
+    // 12240 twips wide less two margins of 1440: page numbers stand at 9360.
+    std::unique_ptr<TDoc> Headings() {
+        auto doc =
+            Read(std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}") + kSheet +
+                 "\\paperw12240\\paperh15840\\margl1440\\margr1440\n"
+                 "\\pard Body\\par\\pard\\s1 Intro\\par\\pard\\s2 Part\\par}");
+        doc->SetFlag(flHidden, false);
+        doc->ViewMode = 0;
+        doc->Caret = {1, 0, 0, 0};
+        return doc;
+    }
+    static std::string Text(const TDoc& doc, int32_t paragraph) {
+        std::string out;
+        if (const TPar* p = doc.GetParagraph(paragraph))
+            for (uint8_t c : p->Companion.View())
+                out += c >= 32 ? static_cast<char>(c) : c == 9 ? '|' : '\0';
+        out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
+        return out;
+    }
+    static const TStyle* StyleOf(const TDoc& doc, int32_t paragraph) {
+        return doc.Styles->Get(doc.GetParagraph(paragraph)->Format[paStyle]);
+    }
+    static const TStyle* BuiltIn(const TDoc& doc, int32_t id) {
+        return doc.Styles->Get(doc.Styles->IndexOfBuiltIn(id));
+    }
+    // The one tab stop of a paragraph as "position/alignment/leader", or "none".
+    static std::string OnlyTab(const TDoc& doc, int32_t paragraph) {
+        const TTabTable* table = TabManager()->Table(doc.GetParagraph(paragraph)->Format[paTabs]);
+        if (!table || table->Count() != 1) return table ? "several" : "none";
+        int32_t position = 0, alignment = 0, leader = 0;
+        UnpackTabStop((*table)[0], position, alignment, leader);
+        return std::to_string(position) + "/" + std::to_string(alignment) + "/" +
+               std::to_string(leader);
+    }
+    static TField* Toc(TDoc& doc) {
+        doc.RebuildFieldIndex();
+        for (TField* f : doc.FieldIndex.Fields)
+            if (f->Kind == fkField && f->Type == ftTOC) return f;
+        return nullptr;
+    }
+};
+
+TEST_F(TableOfContents, TitleStylesAndRightAlignedNumbersWithALeader) {
+    auto doc = Headings();
+    const int32_t stylesBefore = doc->Styles->Count();
+    const int32_t paragraphsBefore = doc->ParagraphCount();
+    TTocOptions options;
+    options.RightAligned = 1;
+    options.Leader = tlDots;
+    options.ShowTitle = 1;
+    options.Title = u"Con\"tents";
+    ASSERT_EQ(PerformTableOfContents(*doc, options, false), 3) << "the title counts";
+
+    EXPECT_EQ(Text(*doc, 1), "Con\"tents");
+    ASSERT_NE(StyleOf(*doc, 1), nullptr);
+    EXPECT_EQ(StyleOf(*doc, 1)->BuiltInId, 91);
+    EXPECT_EQ(Text(*doc, 2), "Intro|1");
+    EXPECT_EQ(Text(*doc, 3), "Part|1");
+    EXPECT_EQ(StyleOf(*doc, 2)->Name, "TOC 1");
+    EXPECT_EQ(StyleOf(*doc, 3)->Name, "TOC 2");
+    for (int32_t entry : {2, 3})
+        EXPECT_EQ(OnlyTab(*doc, entry), "9360/2/1");
+
+    // Styles the document lacked come from the defaults, each level 240 twips further in;
+    // a title and three levels.
+    EXPECT_EQ(doc->Styles->Count(), stylesBefore + 4);
+    ASSERT_NE(BuiltIn(*doc, 20), nullptr);
+    EXPECT_EQ(BuiltIn(*doc, 20)->ParFormat[paLeftIndent],
+              BuiltIn(*doc, 19)->ParFormat[paLeftIndent] + 240);
+    EXPECT_EQ(BuiltIn(*doc, 91)->CharFormat[cfBold], 1);
+
+    ASSERT_NE(Toc(*doc), nullptr);
+    EXPECT_EQ(Toc(*doc)->Instruction, u"TOC \\h \\o \"1-3\" \\r2 \\e \"Con\\\"tents\"");
+
+    // One undo takes the table, its styles and its page numbers.
+    doc->Undo(true);
+    EXPECT_EQ(doc->Styles->Count(), stylesBefore);
+    EXPECT_EQ(doc->ParagraphCount(), paragraphsBefore);
+    EXPECT_EQ(Text(*doc, 1), "Intro");
+}
+
+TEST_F(TableOfContents, AnUpdateKeepsWhatTheUserFormattedInTheOldTable) {
+    auto doc = Headings();
+    TTocOptions options;
+    options.RightAligned = 1;
+    options.Leader = tlDots;
+    ASSERT_EQ(PerformTableOfContents(*doc, options, false), 2);
+    const int32_t paragraphs = doc->ParagraphCount();
+
+    // The user makes the first entry bold and gives both entries an underlined leader.
+    doc->SetSelection(1, 0, 1, 3, 0);
+    TCharFormat bold = UndefinedCharFormat;
+    bold[cfBold] = 1;
+    uint8_t flags = 0;
+    ASSERT_EQ(doc->Perform(otFormatFont, {nullptr, nullptr, &flags, &bold}), TPerformResult::Done);
+    TTabTable underline;
+    underline.AddTab(PackTabStop(9000, taRight, tlUnderline));
+    doc->SetSelection(1, 0, 2, 1, 0);
+    int32_t interval = doc->DefaultTab, tabs = TabManager()->RegisterTable(underline);
+    ASSERT_EQ(doc->Perform(otFormatTabs, {&interval, &tabs}), TPerformResult::Done);
+
+    doc->ClearSelection(0);
+    doc->Caret = {2, 1, 0, 0};
+    ASSERT_EQ(PerformTableOfContents(*doc, TTocOptions(), true), 2);
+    EXPECT_EQ(doc->ParagraphCount(), paragraphs) << "the table is replaced, not added";
+    EXPECT_EQ(Text(*doc, 1), "Intro|1");
+    EXPECT_EQ(Text(*doc, 2), "Part|1");
+    EXPECT_EQ(Text(*doc, 3), "");
+    EXPECT_EQ(Text(*doc, 4), "Intro");
+    EXPECT_EQ(BuiltIn(*doc, 19)->CharFormat[cfBold], 1) << "TOC 1 took the entry's bold";
+    EXPECT_NE(BuiltIn(*doc, 20)->CharFormat[cfBold], 1);
+    // The old table's leader wins over the default options; its stop at 9000 already stands
+    // before the right margin and stays.
+    EXPECT_EQ(OnlyTab(*doc, 1), "9000/2/3");
+    ASSERT_NE(Toc(*doc), nullptr);
+    EXPECT_EQ(Toc(*doc)->Instruction, u"TOC \\h \\o \"1-3\" \\r2") << "the old instruction";
+}
+
+// A template service that hands out one document for one name.
+class OneTemplate : public TLoadServices {
+public:
+    TDoc* OpenTemplate(const std::string& name, bool& open) override {
+        open = true;
+        Asked.push_back(name);
+        return name == "Formats.rtf" ? Source : nullptr;
+    }
+    TDoc* Source = nullptr;
+    std::vector<std::string> Asked;
+};
+
+TEST_F(TableOfContents, StylesComeFromTheFormatsDocumentUnlessUpdating) {
+    auto source = Read("{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s5 toc 1\\fs40\\i;}"
+                       "{\\s6 Chapter\\fs60;}}\\pard x\\par}");
+    OneTemplate services;
+    services.Source = source.get();
+    SetLoadServices(&services);
+    auto doc = Headings();
+    TTocStyleSources sources;
+    sources.FormatsFrom = "Formats.rtf";
+    ASSERT_EQ(PerformTableOfContents(*doc, TTocOptions(), false, sources), 2);
+    EXPECT_EQ(services.Asked.front(), "Formats.rtf");
+    ASSERT_NE(BuiltIn(*doc, 19), nullptr);
+    EXPECT_EQ(BuiltIn(*doc, 19)->CharFormat[cfSize], 40);
+    EXPECT_EQ(BuiltIn(*doc, 19)->CharFormat[cfItalic], 1);
+    EXPECT_LT(doc->Styles->IndexOfName("Chapter"), 0) << "only the TOC styles come over";
+    EXPECT_EQ(StyleOf(*doc, 1), BuiltIn(*doc, 19));
+
+    // An update keeps the table's own styles: the formats document is not asked again.
+    services.Asked.clear();
+    doc->Caret = {1, 1, 0, 0};
+    ASSERT_EQ(PerformTableOfContents(*doc, TTocOptions(), true, sources), 2);
+    SetLoadServices(nullptr);
+    EXPECT_EQ(std::count(services.Asked.begin(), services.Asked.end(), "Formats.rtf"), 0);
+    EXPECT_EQ(BuiltIn(*doc, 19)->CharFormat[cfSize], 40);
+}
+
+} // namespace
