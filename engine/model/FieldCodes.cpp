@@ -370,15 +370,27 @@ void ParseNoteRefField(std::u16string_view instruction, TRefFieldInfo& out) {
     out.Hyperlink = args.Has(u"\\h");
 }
 
+namespace {
+
+// A bookmark name as one argument: names from files may hold spaces, quotes and
+// backslashes, which would otherwise split the name or read as a switch.
+std::u16string NameArgument(std::u16string_view name) {
+    const bool plain = !name.empty() && name[0] != u'"' &&
+                       name.find_first_of(u" \t\"\\") == std::u16string_view::npos;
+    return plain ? std::u16string(name) : Quoted(name);
+}
+
+} // namespace
+
 std::u16string BuildPageRefField(const TRefFieldInfo& info) {
-    std::u16string out = u"PAGEREF " + info.Bookmark;
+    std::u16string out = u"PAGEREF " + NameArgument(info.Bookmark);
     if (info.Hyperlink) out += u" \\h";
     if (info.RelativePosition) out += u" \\p";
     return out;
 }
 
 std::u16string BuildNoteRefField(const TRefFieldInfo& info) {
-    std::u16string out = u"NOTEREF " + info.Bookmark;
+    std::u16string out = u"NOTEREF " + NameArgument(info.Bookmark);
     if (info.NoteFormatting) out += u" \\f";
     if (info.Hyperlink) out += u" \\h";
     return out;

@@ -119,6 +119,13 @@ void FormatEntry(TDoc& doc, int32_t paragraph, int32_t level) {
     doc.FormatParagraphs(nullptr, &range, format);
 }
 
+std::u16string PageRefTo(const std::u16string& bookmark) {
+    TRefFieldInfo reference;
+    reference.Bookmark = bookmark;
+    reference.Hyperlink = true;
+    return BuildPageRefField(reference);
+}
+
 void BuildEntry(TDoc& doc, int32_t heading, int32_t entry, int32_t level,
                 const TTocOptions& options) {
     const std::u16string bookmark = HeadingBookmark(doc, heading);
@@ -128,8 +135,8 @@ void BuildEntry(TDoc& doc, int32_t heading, int32_t entry, int32_t level,
     TypeAt(doc, {entry, 0, 0, 0}, text + u"\r");
     const int32_t length = static_cast<int32_t>(text.size());
     if (options.PageNumbers)
-        AddFieldWithMarks(doc, fkField, ftPageRef, u"PAGEREF " + bookmark + u" \\h",
-                          {entry, length - 1, 0, 0}, {entry, length, 0, 0}, INT32_MAX, 0);
+        AddFieldWithMarks(doc, fkField, ftPageRef, PageRefTo(bookmark), {entry, length - 1, 0, 0},
+                          {entry, length, 0, 0}, INT32_MAX, 0);
     (void)textLength;
     AddFieldWithMarks(doc, fkField, ftHyperlink, BuildHyperlinkField(u"", bookmark, u""),
                       {entry, 0, 0, 0}, {entry, length, 0, 0}, 0, INT32_MAX);

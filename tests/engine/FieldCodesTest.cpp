@@ -79,6 +79,18 @@ TEST(FieldCodes, InstructionsRoundTripThroughParseAndBuild) {
         ParsePageRefField(i, r);
         EXPECT_EQ(BuildPageRefField(r), i);
     }
+    // Bookmark names from files are data: spaces, quotes and backslashes come back whole.
+    for (std::u16string name : {u"two words", u"say \"hi\"", u"back\\slash", u"\\h", u"\"q"}) {
+        TRefFieldInfo r;
+        r.Bookmark = name;
+        r.Hyperlink = true;
+        TRefFieldInfo back;
+        ParsePageRefField(BuildPageRefField(r), back);
+        EXPECT_EQ(back.Bookmark, name);
+        EXPECT_TRUE(back.Hyperlink);
+        ParseNoteRefField(BuildNoteRefField(r), back);
+        EXPECT_EQ(back.Bookmark, name);
+    }
     TRefFieldInfo note;
     ParseNoteRefField(u"NOTEREF _Ref1 \\f \\h", note);
     EXPECT_EQ(BuildNoteRefField(note), u"NOTEREF _Ref1 \\f \\h");
