@@ -500,6 +500,11 @@ void FollowHyperlink(TDoc& doc, TField* field) {
     if (!field) return;
     THyperlinkInfo info;
     ParseHyperlinkField(field->Instruction, info);
+    // Other programs write a link inside the document as the address "#name".
+    if (info.Location.empty() && info.Address.size() > 1 && info.Address[0] == u'#') {
+        info.Location = info.Address.substr(1);
+        info.Address.clear();
+    }
     if (info.Address.empty()) {
         if (!info.Location.empty() && !GoToBookmark(doc, info.Location, false, field))
             EditorHost().ShowStatusMessage("The bookmark of the link does not exist.");

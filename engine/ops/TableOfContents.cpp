@@ -185,21 +185,33 @@ void RestyleFromOldTable(TDoc& doc, int32_t first, int32_t last) {
     doc.UpdateSelectionFormat();
 }
 
-// Page numbers and their tab as the old table shows them.
+// Page numbers and their tab as the old table shows them. A table another program wrote
+// holds its page numbers as plain text, without PAGEREF or HYPERLINK fields: its
+// instruction says whether it has them, and its first entry with a tab shows the tab.
 void ReadOldLook(TDoc& doc, const TField& old, const TDocRange& range, int32_t last,
                  TTocOptions& options) {
     ParseTocField(old.Instruction, options);
-    options.PageNumbers = 0;
-    options.RightAligned = 0;
+    bool pageRefs = false, links = false;
+    for (const TField* f : doc.FieldIndex.Fields)
+        if (f->Kind == fkField && ComparePositions(f->Start, range.Start) >= 0 &&
+            ComparePositions(f->Start, range.End) < 0) {
+            pageRefs = pageRefs || f->Type == ftPageRef;
+            links = links || f->Type == ftHyperlink;
+        }
+    const bool ours = pageRefs || links;
+    if (ours) {
+        options.PageNumbers = pageRefs ? 1 : 0;
+        options.RightAligned = 0;
+    }
+    const TTabManager* tabs = TabManager();
     for (int32_t i = range.Start.Par; i <= last; ++i) {
         const int32_t id = StyleOfParagraph(doc, i);
-        if (id < 19 || id > 27) continue;
         const TPar* p = doc.GetParagraph(i);
-        const TTabManager* tabs = TabManager();
-        const TTabTable* table = tabs ? tabs->Table(p->Format[paTabs]) : nullptr;
         bool hasTab = false;
         for (uint8_t c : p->Companion.View())
             hasTab = hasTab || c == scTab;
+        if (ours ? (id < 19 || id > 27) : !hasTab) continue;
+        const TTabTable* table = tabs ? tabs->Table(p->Format[paTabs]) : nullptr;
         if (table && hasTab)
             for (int32_t s = 0; s < table->Count(); ++s) {
                 int32_t position = 0, alignment = 0, leader = 0;
@@ -211,11 +223,6 @@ void ReadOldLook(TDoc& doc, const TField& old, const TDocRange& range, int32_t l
             }
         break;
     }
-    for (const TField* f : doc.FieldIndex.Fields)
-        if (f->Kind == fkField && f->Type == ftPageRef &&
-            ComparePositions(f->Start, range.Start) >= 0 &&
-            ComparePositions(f->Start, range.End) < 0)
-            options.PageNumbers = 1;
 }
 
 // ---- the new table's styles and tabs ----

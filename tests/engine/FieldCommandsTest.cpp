@@ -128,6 +128,21 @@ TEST_F(FieldCommands, HyperlinksAreMadeFollowedAndRemoved) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
+TEST_F(FieldCommands, AnAddressOfAHashAndANameGoesToThatBookmark) {
+    // How LibreOffice writes a link to a bookmark of the same document.
+    Para("link");
+    Para("target");
+    Bookmark(u"there", {1, 2});
+    TField* link = doc.AddField(std::make_unique<TField>(fkField, ftHyperlink));
+    link->Instruction = u"HYPERLINK \"#there\"";
+    host.StatusMessages.clear();
+    FollowHyperlink(doc, link);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 2);
+    EXPECT_TRUE(host.StatusMessages.empty());
+    EXPECT_EQ(doc.FieldIndex.HyperlinkHistory.size(), 1u);
+}
+
 TEST_F(FieldCommands, LinksOutsideTheDocumentGoThroughTheHost) {
     Para("x");
     for (std::u16string address : {u"javascript:alert(1)", u"file:///bin/sh", u"../../x.desktop"}) {

@@ -144,6 +144,21 @@ TEST_F(TableOfContents, AnUpdateKeepsWhatTheUserFormattedInTheOldTable) {
     EXPECT_EQ(Toc(*doc)->Instruction, u"TOC \\h \\o \"1-3\" \\r2") << "the old instruction";
 }
 
+TEST_F(TableOfContents, ATableAnotherProgramWroteKeepsItsPageNumbersOnUpdate) {
+    // Its entries are plain text: no PAGEREF tells that they had page numbers, the
+    // instruction does.
+    auto doc = Read(std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}") + kSheet +
+                    "\\pard{\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt Old\\tab 9}}"
+                    "\\par\\pard\\s1 Intro\\par}");
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    doc->Caret = {0, 1, 0, 0};
+    ASSERT_EQ(PerformTableOfContents(*doc, TTocOptions(), true), 1);
+    EXPECT_EQ(Text(*doc, 0), "Intro 1");
+    ASSERT_NE(Toc(*doc), nullptr);
+    EXPECT_EQ(Toc(*doc)->Instruction, u"TOC \\o \"1-3\" \\h");
+}
+
 // A template service that hands out one document for one name.
 class OneTemplate : public TLoadServices {
 public:
