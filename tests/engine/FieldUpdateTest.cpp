@@ -129,6 +129,30 @@ TEST_F(FieldUpdate, AuthorShowsTheUserNameWhileTheDocumentAsksForIt) {
     Options().General.UsrName = saved;
 }
 
+TEST_F(FieldUpdate, TheIndexKeptUpToDateAlongTheUpdateMatchesAFreshOne) {
+    // Results of other lengths in one paragraph, around a bookmark and inside a link: the
+    // index is only rescanned paragraph by paragraph while the results go in.
+    auto doc = Read(Document(
+        "{\\*\\bkmkstart far}\\pard Far{\\*\\bkmkend far}\\page\\par\\pard A " +
+        Field("PAGE", "1234") + " b {\\*\\bkmkstart mid}" + Field("PAGEREF far", "") +
+        "{\\*\\bkmkend mid} " + Field("HYPERLINK \\\\l \"far\"", "see " + Field("PAGE", "")) + " " +
+        Field("NUMPAGES", "77777") + "\\par"));
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 1), "A 2 b 1 see 2 2");
+    doc->RebuildFieldIndex();
+    std::vector<std::pair<TDocPosition, TDocPosition>> kept;
+    for (const TField* f : doc->FieldIndex.Fields)
+        kept.emplace_back(f->Start, f->End);
+    doc->FieldIndex.Dirty = true;
+    doc->RebuildFieldIndex();
+    ASSERT_EQ(doc->FieldIndex.Fields.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ComparePositions(doc->FieldIndex.Fields[i]->Start, kept[i].first), 0);
+        EXPECT_EQ(ComparePositions(doc->FieldIndex.Fields[i]->End, kept[i].second), 0);
+    }
+}
+
 TEST_F(FieldUpdate, TypesNotComputedKeepTheirResults) {
     // A REF, an INCLUDETEXT of a file and an unknown keyword keep what the file brought:
     // nothing is read from disk and nothing becomes "(None)".
