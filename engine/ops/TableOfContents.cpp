@@ -20,6 +20,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/readers/LoadServices.h"
+#include "ui/MessageBox.h"
 #include "ui/Tabs.h"
 
 #include <algorithm>
@@ -32,6 +33,14 @@ constexpr int32_t kWideText = 0x0800;
 constexpr uint8_t kUndoNameTableOfContents = 46;
 constexpr int32_t kTocTitleId = 91;
 constexpr uint8_t kOwnLeader = 255;
+constexpr uint8_t kUndoNameRemoveFields = 48;
+constexpr uint8_t kRemoveTocBookmarksMessage = 16;
+constexpr const char* kNoHeadingsMessage =
+    "Velmoran found no paragraph associated with \"Heading\" styles in this document.\rThe "
+    "Table Of Contents for this document could not be created.\r\rNote: Velmoran scans for "
+    "\"Heading\" styles starting from current cursor position\rdown to end of documents, or "
+    "till another Table Of Contents is encountered.\rYou might need to re-position the cursor "
+    "to a proper location,\ror create \"Heading\" style associations for this document.";
 
 int32_t HeadingLevel(const TDoc& doc, const TPar& p) {
     const TStyle* style = doc.Styles ? doc.Styles->Get(p.Format[paStyle]) : nullptr;
@@ -433,7 +442,7 @@ int32_t PerformTableOfContents(TDoc& doc, const TTocOptions& options, bool updat
     int32_t update = updateExisting ? 1 : 0;
     doc.Perform(otGenerateTableOfContents, {&options, &count, &update, &sources});
     if (count == 0) {
-        EditorHost().ShowStatusMessage("No headings were found for the table of contents.");
+        ShowInfoMessage(kNoHeadingsMessage);
         return 0;
     }
     doc.RebuildFieldIndex();
@@ -447,6 +456,54 @@ int32_t PerformTableOfContents(TDoc& doc, const TTocOptions& options, bool updat
     TFieldTypeSet types = FieldTypeSetOf(ftPageRef);
     PerformJoined(doc, otUpdateFields, {nullptr, &range, &types}, kUndoNameTableOfContents);
     return count;
+}
+
+} // namespace vel
+
+namespace vel {
+
+std::vector<std::u16string> TableOfContentsBookmarks(TDoc& doc, TField* toc) {
+    std::vector<std::u16string> names;
+    TDocRange range;
+    if (!toc || !doc.GetFieldRange(toc, range)) return names;
+    std::vector<TField*> met;
+    auto add = [&](TField* bookmark) {
+        if (!bookmark || std::find(met.begin(), met.end(), bookmark) != met.end()) return;
+        met.push_back(bookmark);
+        names.push_back(bookmark->Instruction);
+    };
+    const std::vector<TField*> fields = doc.FieldIndex.Fields;
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it) {
+        TField* f = *it;
+        if (f->Kind == fkField && f->Type == ftHyperlink &&
+            ComparePositions(f->Start, range.Start) >= 0 &&
+            ComparePositions(f->Start, range.End) < 0) {
+            THyperlinkInfo link;
+            ParseHyperlinkField(f->Instruction, link);
+            if (link.Address.empty() && !link.Location.empty())
+                add(doc.FindBookmark(link.Location));
+        } else if (f->Kind == fkBookmark && !(f->Flags & FIELD_HIDDEN_BOOKMARK) &&
+                   ComparePositions(f->Start, range.Start) == 0) {
+            add(f);
+        }
+    }
+    return names;
+}
+
+TPerformResult PerformRemoveTableOfContents(TDoc& doc) {
+    doc.CollectSelectedFields(255);
+    const std::vector<TField*> tocs = doc.FieldIndex.Selected.Tocs;
+    std::vector<std::u16string> bookmarks =
+        tocs.empty() ? std::vector<std::u16string>() : TableOfContentsBookmarks(doc, tocs.front());
+    const TPerformResult result = doc.Perform(otRemoveTableOfContents);
+    if (result != TPerformResult::Done || bookmarks.empty()) return result;
+    const TOptionalMessage& question = OptionalMessages[kRemoveTocBookmarksMessage];
+    if (ShowOptionalMessage(question.Text, mtConfirmation, kRemoveTocBookmarksMessage) != mrYes)
+        return result;
+    for (std::u16string& name : bookmarks)
+        if (doc.FindBookmark(name))
+            PerformJoined(doc, otRemoveBookmark, {&name}, kUndoNameRemoveFields);
+    return result;
 }
 
 } // namespace vel

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vel {
 
@@ -38,6 +39,13 @@ void RemoveTableOfContents(TDoc& doc, TField* toc);
 // options; out count; update; TTocStyleSources (optional)
 void GenerateTableOfContentsCommand(TDoc& doc, const TOpParams& p);
 void RemoveTableOfContentsCommand(TDoc& doc, const TOpParams& p);
+
+// The bookmarks that belong to a table: the targets of its hyperlinks and the bookmark that
+// starts where it starts (names, last field first).
+std::vector<std::u16string> TableOfContentsBookmarks(TDoc& doc, TField* toc);
+// Removes the table at the caret (its text stays) and offers to remove its bookmarks too,
+// joined to the same undo step.
+TPerformResult PerformRemoveTableOfContents(TDoc& doc);
 
 // One undo step: the table and its page numbers. Says so when there is no heading.
 int32_t PerformTableOfContents(TDoc& doc, const TTocOptions& options, bool updateExisting,

@@ -12,6 +12,7 @@
 #include "engine/ops/Perform.h"
 #include "engine/ops/TableOfContents.h"
 #include "tests/engine/RtfTestSupport.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -250,8 +251,13 @@ TEST_F(FieldUpdate, TableOfContentsIsBuiltUpdatedAndRemoved) {
 TEST_F(FieldUpdate, NoHeadingsNoTable) {
     auto doc = Read(Document("\\pard Only text\\par"));
     doc->SetFlag(flHidden, false);
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
     EXPECT_EQ(PerformTableOfContents(*doc, TTocOptions(), false), 0);
+    SetMessageBoxService(nullptr);
     EXPECT_FALSE(doc->CanUndo());
+    ASSERT_EQ(box.Asked.size(), 1u);
+    EXPECT_NE(box.Asked[0].Text.find("found no paragraph associated with"), std::string::npos);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/ops/Perform.h"
 #include "engine/readers/LoadServices.h"
 #include "tests/engine/RtfTestSupport.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,36 @@ TEST_F(TableOfContents, ATableAnotherProgramWroteKeepsItsPageNumbersOnUpdate) {
     EXPECT_EQ(Text(*doc, 0), "Intro 1");
     ASSERT_NE(Toc(*doc), nullptr);
     EXPECT_EQ(Toc(*doc)->Instruction, u"TOC \\o \"1-3\" \\h");
+}
+
+TEST_F(TableOfContents, RemovingOffersTheTablesBookmarks) {
+    auto doc = Headings();
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
+    ASSERT_EQ(PerformTableOfContents(*doc, TTocOptions(), false), 2);
+    doc->RebuildFieldIndex();
+    const std::vector<std::u16string> made = TableOfContentsBookmarks(*doc, Toc(*doc));
+    EXPECT_EQ(made.size(), 3u) << "two headings and the table's own";
+    const size_t bookmarks = doc->FieldIndex.BookmarkNames.size();
+
+    for (uint16_t answer : {mrNo, mrYes}) {
+        SCOPED_TRACE(answer);
+        box.Answers = {answer};
+        doc->Caret = {1, 1, 0, 0};
+        ASSERT_EQ(PerformRemoveTableOfContents(*doc), TPerformResult::Done);
+        EXPECT_EQ(Toc(*doc), nullptr);
+        EXPECT_EQ(Text(*doc, 1), "Intro 1") << "the text stays";
+        doc->RebuildFieldIndex();
+        EXPECT_EQ(doc->FieldIndex.BookmarkNames.size(),
+                  answer == mrYes ? bookmarks - 3 : bookmarks);
+        // One undo brings the table and its bookmarks back.
+        doc->Undo(true);
+        ASSERT_NE(Toc(*doc), nullptr);
+        EXPECT_EQ(doc->FieldIndex.BookmarkNames.size(), bookmarks);
+    }
+    SetMessageBoxService(nullptr);
+    ASSERT_EQ(box.Asked.size(), 2u);
+    EXPECT_NE(box.Asked[0].Text.find("corresponding bookmarks"), std::string::npos);
 }
 
 // A template service that hands out one document for one name.
