@@ -4,6 +4,7 @@
 
 #include "engine/ops/TableOfContents.h"
 #include "core/CharTables.h"
+#include "core/Languages.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/Operation.h"
@@ -188,6 +189,44 @@ TEST_F(TableOfContents, RemovingOffersTheTablesBookmarks) {
     SetMessageBoxService(nullptr);
     ASSERT_EQ(box.Asked.size(), 2u);
     EXPECT_NE(box.Asked[0].Text.find("corresponding bookmarks"), std::string::npos);
+}
+
+TEST_F(TableOfContents, HostileHeadingsGiveCleanEntries) {
+    // A heading holding an index entry, a bookmark with quotes and spaces in its name, and a
+    // table of contents inside a heading (a damaged file).
+    auto doc = Read(
+        std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}") + kSheet +
+        "\\pard Body\\par"
+        "\\pard\\s1 Fruit{\\field{\\*\\fldinst XE \"Apples\"}{\\fldrslt }} and more\\par"
+        "\\pard\\s1 {\\*\\bkmkstart say \"hi\" \\\\x}Quoted{\\*\\bkmkend say \"hi\" \\\\x}\\par"
+        "\\pard\\s1 Odd{\\field{\\*\\fldinst TOC \\\\o \"1-3\"}{\\fldrslt x}}\\par}");
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    doc->Caret = {1, 0, 0, 0};
+    // The scan stops before the heading that holds the other table.
+    ASSERT_EQ(PerformTableOfContents(*doc, TTocOptions(), false), 2);
+    EXPECT_EQ(Text(*doc, 1), "Fruit and more 1") << "the index entry stays behind";
+    EXPECT_EQ(Text(*doc, 2), "Quoted 1");
+    EXPECT_EQ(Text(*doc, 3), "");
+    // The quoted bookmark is the entry's target, its name intact in the PAGEREF.
+    doc->RebuildFieldIndex();
+    int32_t pageRefs = 0;
+    for (const TField* f : doc->FieldIndex.Fields)
+        if (f->Kind == fkField && f->Type == ftPageRef) {
+            TRefFieldInfo reference;
+            ParsePageRefField(f->Instruction, reference);
+            EXPECT_NE(doc->FindBookmark(reference.Bookmark), nullptr) << WideToUtf8(f->Instruction);
+            ++pageRefs;
+        }
+    EXPECT_EQ(pageRefs, 2);
+
+    // Generating again with the caret in the table gives the same table.
+    const std::string table = Text(*doc, 1) + "|" + Text(*doc, 2) + "|" + Text(*doc, 3);
+    const int32_t paragraphs = doc->ParagraphCount();
+    doc->Caret = {2, 1, 0, 0};
+    ASSERT_EQ(PerformTableOfContents(*doc, TTocOptions(), true), 2);
+    EXPECT_EQ(Text(*doc, 1) + "|" + Text(*doc, 2) + "|" + Text(*doc, 3), table);
+    EXPECT_EQ(doc->ParagraphCount(), paragraphs);
 }
 
 // A template service that hands out one document for one name.
