@@ -8,6 +8,7 @@
 #include "engine/layout/Box.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/ops/FieldCommands.h"
 #include "engine/ops/FieldUpdate.h"
 #include "engine/ops/TableOfContents.h"
 #include "engine/readers/Load.h"
@@ -159,6 +160,29 @@ TEST(FieldsInterop, LibreOfficeShowsTheNumbersAndEntriesWeUpdated) {
     UpdateAutomaticFields(*doc, nullptr, nullptr);
     std::vector<std::string> ourLines = Lines(DocumentText(*doc));
     EXPECT_TRUE(Contains(ourLines, {"Alpha 2", "Beta 3", "Gamma 4"})) << DocumentText(*doc);
+
+    // Following the last entry goes to its heading, Back (Alt+Left) comes back to the
+    // entry; LibreOffice's own link to the bookmark ("#gamma") goes there too.
+    doc->RebuildFieldIndex();
+    TField* lastEntry = nullptr;
+    TField* ownLink = nullptr;
+    for (TField* f : doc->FieldIndex.Fields)
+        if (f->Kind == fkField && f->Type == ftHyperlink) {
+            if (f->Instruction.find(u"#gamma") != std::u16string::npos)
+                ownLink = f;
+            else if (f->Instruction.find(u"\\l") != std::u16string::npos)
+                lastEntry = f;
+        }
+    ASSERT_NE(lastEntry, nullptr);
+    ASSERT_NE(ownLink, nullptr);
+    const int32_t entryPar = lastEntry->Start.Par;
+    FollowHyperlink(*doc, lastEntry);
+    EXPECT_EQ(ParagraphText(*doc, doc->Caret.Par), "Gamma");
+    EXPECT_TRUE(HyperlinkBack(*doc));
+    EXPECT_EQ(doc->Caret.Par, entryPar);
+    doc->Caret = {0, 0, 0, 0};
+    FollowHyperlink(*doc, ownLink);
+    EXPECT_EQ(ParagraphText(*doc, doc->Caret.Par), "Gamma");
 
     doc->PaginateAll();
     ASSERT_EQ(doc->Pages.size(), 4u);
