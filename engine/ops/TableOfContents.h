@@ -29,6 +29,10 @@ void ImportTocStyles(TDoc& doc, const TDoc* styleSource, const TDoc* formatsFrom
 // Inside the open operation: the table at the caret is replaced (its instruction kept when
 // updateExisting) or a new one made there; the number of entries (0: no heading found,
 // nothing changed).
+// Inside the open operation: level 0 to 8 gives the paragraphs Heading level+1 (or the
+// sibling of their numbered style, or just the outline level), 9 makes them body text.
+void SetHeadingLevel(TDoc& doc, int32_t firstPar, int32_t lastPar, int32_t level);
+
 // In update mode the old table's look is kept: its TOC styles are redefined from its
 // paragraphs, and its page numbers and tab leader are read from them.
 int32_t GenerateTableOfContents(TDoc& doc, const TTocOptions& options, bool updateExisting,

@@ -1,14 +1,19 @@
 // The styles a table of contents is made of: TOC Title and TOC 1 to TOC 9, taken from a
-// source document or template where one has them, else made from the program's defaults.
+// source document or template where one has them, else made from the program's defaults;
+// and giving paragraphs a heading level, which is what the table lists.
 
 #include "core/ConstTables.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/NoteCommands.h"
 #include "engine/ops/TableOfContents.h"
 #include "engine/ops/UndoSteps.h"
+#include "engine/readers/LoadServices.h"
 
 #include <algorithm>
+#include <strings.h>
 
 namespace vel {
 
@@ -146,6 +151,96 @@ void ImportTocStyles(TDoc& doc, const TDoc* styleSource, const TDoc* formatsFrom
     // New styles are appended: every paragraph keeps its style.
     missing->NoReapply = 1;
     doc.FormatStyleList(nullptr, nullptr, std::move(missing));
+}
+
+namespace {
+
+constexpr int32_t kBodyTextLevel = 9;
+
+// 1 to 9 for Heading 1 to 9, also in a sheet read without built-in ids; else 0.
+int32_t HeadingIdOf(const TStyle& style) {
+    if (style.IsHeading()) return style.BuiltInId;
+    const std::string& name = style.Name;
+    if (name.size() == 9 && strncasecmp(name.c_str(), "heading ", 8) == 0 && name[8] >= '1' &&
+        name[8] <= '9')
+        return name[8] - '0';
+    return 0;
+}
+
+int32_t OutlineLevelOf(const TStyle& style) {
+    if (const int32_t heading = HeadingIdOf(style)) return heading - 1;
+    TParFormat format;
+    style.ResolveFormat(nullptr, &format, 0);
+    return format[paOutlineLevel] == UNDEFINED_VALUE ? kBodyTextLevel : format[paOutlineLevel];
+}
+
+// Heading 1 to 9 for a document that lacks it: from the template of the document's format
+// (without its list: the template's lists are not the document's), else from the defaults.
+int32_t EnsureHeadingStyle(TDoc& doc, int32_t id) {
+    if (const int32_t own = FindBuiltIn(*doc.Styles, id); own >= 0) return own;
+    TLoadServices& services = LoadServices();
+    bool open = false;
+    TDoc* source = services.OpenTemplate(services.TemplateNameForFormat(doc.FormatCode), open);
+    const int32_t from = source && source->Styles ? FindBuiltIn(*source->Styles, id) : -1;
+    if (from >= 0) {
+        auto info = CopyOfSheet(doc);
+        TImportStylesInfo import;
+        import.Source = source->Styles.get();
+        import.Selected.push_back(from);
+        import.SelectedOnly = 1;
+        if (info->NewStyles->ImportStyles(import, false) && !import.Added.empty()) {
+            for (int32_t index : import.Added)
+                if (TStyle* style = info->NewStyles->Get(index)) style->ParFormat[paList] = 0;
+            info->NoReapply = 1;
+            doc.FormatStyleList(nullptr, nullptr, std::move(info));
+        }
+    }
+    if (!open) delete source;
+    const int32_t found = FindBuiltIn(*doc.Styles, id);
+    return found >= 0 ? found : EnsureBuiltInStyle(doc, id);
+}
+
+} // namespace
+
+void SetHeadingLevel(TDoc& doc, int32_t firstPar, int32_t lastPar, int32_t level) {
+    const TPar* first = doc.GetParagraph(firstPar);
+    if (!first || !doc.Styles || level < 0 || level > kBodyTextLevel) return;
+    const TPar* last = doc.GetParagraph(std::max(firstPar, lastPar));
+    const TDocRange range{{firstPar, 0, 0, 0},
+                          {std::max(firstPar, lastPar), last ? last->CharCount() - 1 : 0, 0, 0}};
+    auto outline = [&](int32_t value) {
+        TParFormat format = UndefinedParFormat;
+        format[paOutlineLevel] = value;
+        doc.FormatParagraphs(nullptr, &range, format);
+    };
+    const TStyle* style = doc.Styles->Get(first->Format[paStyle]);
+    if (level == kBodyTextLevel) {
+        if (style && OutlineLevelOf(*style) != kBodyTextLevel)
+            doc.ApplyStyle(nullptr, &range, 0, true);
+        if (doc.GetParagraph(firstPar)->Format[paOutlineLevel] != kBodyTextLevel)
+            outline(kBodyTextLevel);
+        return;
+    }
+    if (style && HeadingIdOf(*style)) {
+        const int32_t heading = EnsureHeadingStyle(doc, level + 1);
+        if (heading >= 0) doc.ApplyStyle(nullptr, &range, heading, true);
+        return;
+    }
+    // A numbered style of the user's ("Chapter 1") leads to its sibling of the new level
+    // ("Chapter 4") when that has the level.
+    const int32_t own = first->Format[paOutlineLevel];
+    if (style && own >= 0 && own < kBodyTextLevel && !style->Name.empty() &&
+        style->Name.back() == static_cast<char>('1' + own)) {
+        std::string name = style->Name;
+        name.back() = static_cast<char>('1' + level);
+        const int32_t sibling = doc.Styles->IndexOfName(name);
+        if (const TStyle* other = doc.Styles->Get(sibling);
+            other && OutlineLevelOf(*other) == level) {
+            doc.ApplyStyle(nullptr, &range, sibling, true);
+            return;
+        }
+    }
+    outline(level);
 }
 
 } // namespace vel

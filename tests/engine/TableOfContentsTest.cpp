@@ -229,6 +229,44 @@ TEST_F(TableOfContents, HostileHeadingsGiveCleanEntries) {
     EXPECT_EQ(doc->ParagraphCount(), paragraphs);
 }
 
+TEST_F(TableOfContents, HeadingLevelsFollowTheParagraphsStyles) {
+    auto doc = Read(std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+                                "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}"
+                                "{\\s5\\outlinelevel0 Chapter 1;}{\\s6\\outlinelevel3 Chapter 4;}"
+                                "{\\s7\\outlinelevel0 Part 1;}}") +
+                    "\\pard\\s1 Head\\par\\pard\\s5\\outlinelevel0 Chap\\par"
+                    "\\pard\\s7\\outlinelevel0 Part\\par\\pard Body\\par}");
+    auto level = [&](int32_t paragraph, int32_t value) {
+        TOperation op(doc.get(), 0);
+        doc->BeginOperation(&op);
+        SetHeadingLevel(*doc, paragraph, paragraph, value);
+        doc->EndOperation();
+    };
+    struct Case {
+        int32_t Paragraph, Level;
+        const char* Style;
+        int32_t Outline;
+    } cases[] = {
+        {0, 1, "Heading 2", 1}, // a heading takes the heading of the level, brought in
+        {1, 3, "Chapter 4", 3}, // a numbered user style goes to its sibling of the level
+        {2, 3, "Part 1", 3},    // no sibling: only the outline level changes
+        {3, 0, "Heading 1", 0}, // body text in Normal stays as it is: outline level only
+        {0, 9, "Normal", 9},    // body text again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Style);
+        if (c.Paragraph == 3) {
+            level(3, c.Level);
+            EXPECT_EQ(StyleOf(*doc, 3)->Name, "Normal");
+            EXPECT_EQ(doc->GetParagraph(3)->Format[paOutlineLevel], c.Outline);
+            continue;
+        }
+        level(c.Paragraph, c.Level);
+        EXPECT_EQ(StyleOf(*doc, c.Paragraph)->Name, c.Style);
+        EXPECT_EQ(doc->GetParagraph(c.Paragraph)->Format[paOutlineLevel], c.Outline);
+    }
+}
+
 // A template service that hands out one document for one name.
 class OneTemplate : public TLoadServices {
 public:
