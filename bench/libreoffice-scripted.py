@@ -13,6 +13,8 @@ that the two figures are printed side by side in one run.
       a new document of PARAGRAPHS paragraphs with NOTES footnotes: a footnote inserted in the
       first paragraph, then undone, RUNS times (median); ENTRIES index marks, one per paragraph,
       and an alphabetical index at the end brought up to date RUNS times (median).
+  libreoffice-scripted.py fields FILE
+      FILE opened; its tables of contents and then all of its fields updated, as Update All.
 
 Prints one line per figure; prints why and exits with 0 when LibreOffice or its Python bridge is
 missing, so that a benchmark run never fails for the comparison alone.
@@ -191,11 +193,32 @@ def notesindex(office, paragraphs, notes, entries, runs):
           "%d entries median %.1f ms (%d pages)"
           % (notes, percentile(inserts, 50), entries, percentile(updates, 50),
              doc.CurrentController.PageCount))
+def fields(office, path):
+    import uno
+
+    doc = office.open(uno.systemPathToFileUrl(os.path.abspath(path)))
+    start = time.perf_counter()
+    indexes = doc.DocumentIndexes
+    for i in range(indexes.Count):
+        indexes.getByIndex(i).update()
+    index_ms = (time.perf_counter() - start) * 1000
+    start = time.perf_counter()
+    doc.TextFields.refresh()
+    fields_ms = (time.perf_counter() - start) * 1000
+    count = 0
+    enumeration = doc.TextFields.createEnumeration()
+    while enumeration.hasMoreElements():
+        enumeration.nextElement()
+        count += 1
+    print("LibreOffice, scripted: tables of contents updated %.1f ms (%d); all fields updated "
+          "%.1f ms (%d fields, %d pages); together %.1f ms"
+          % (index_ms, indexes.Count, fields_ms, count,
+             doc.CurrentController.PageCount, index_ms + fields_ms))
     doc.close(True)
 
 
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("table", "find", "font", "notesindex"):
+    if len(argv) < 2 or argv[1] not in ("table", "find", "font", "notesindex", "fields"):
         print(__doc__)
         return 2
     try:
@@ -214,6 +237,8 @@ def main(argv):
             font(office, argv[2])
         elif argv[1] == "notesindex":
             notesindex(office, int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
+        elif argv[1] == "fields":
+            fields(office, argv[2])
         else:
             find(office, argv[2], argv[3], argv[4], argv[5])
     finally:

@@ -5,8 +5,8 @@
 # round trip (RTF read, saved as DOCX, read, saved and read again), the Word, Write, DOCX
 # and OpenDocument text readers, the spelling dictionaries (compressed lexicons, word lists
 # and word-count caches), find patterns run over a document, the word lists of the list
-# editor, the stored toolbar layouts, the calculator on arithmetic typed in a document, and
-# the index entry and index instructions.
+# editor, the stored toolbar layouts, the calculator on arithmetic typed in a document, the
+# index entry and index instructions, and the field-instruction parsers.
 # Usage: fuzz/smoke.sh [seconds per target, default 20] [runs per target, default 3000]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip docxroundtrip cfb doc wri
-  docx odt zlx wordlist wordcache find strlist toolbars calc indexfields)
+  docx odt zlx wordlist wordcache find strlist toolbars calc indexfields fieldcodes)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"

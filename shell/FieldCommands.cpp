@@ -86,14 +86,13 @@ void UpdateTocPageNumbers(TCommandManager& manager, int32_t id, TDoc& doc) {
     PerformForCommand(manager, id, doc, otUpdateFields, {nullptr, &range, &types});
 }
 
-void DeleteToc(TCommandManager& manager, int32_t id, TDoc& doc) {
+void DeleteToc(TDoc& doc) {
     const std::vector<TField*> tocs = SelectedTocs(doc);
     if (tocs.empty()) return;
     doc.PushFlagOn(flHideSelectionChanges);
     SelectFields(doc, tocs);
     doc.PopFlag();
-    if (PerformForCommand(manager, id, doc, otRemoveTableOfContents) != TPerformResult::Done)
-        return;
+    if (PerformRemoveTableOfContents(doc) != TPerformResult::Done) return;
     uint16_t flags = 0;
     PerformJoined(doc, otDeleteText, {doc.Selection, nullptr, nullptr, &flags},
                   kUndoNameDeleteText);
@@ -167,10 +166,10 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
         CopyFields(manager, doc, SelectedTocs(doc));
         break;
     case 4650:
-        PerformForCommand(manager, id, doc, otRemoveTableOfContents);
+        PerformRemoveTableOfContents(doc);
         break;
     case 4655:
-        DeleteToc(manager, id, doc);
+        DeleteToc(doc);
         break;
     case 4900:
         UpdateFieldCommand(manager, id, doc);

@@ -81,6 +81,7 @@ enum TDocFlag : int32_t {
     flFieldIndexDirty = 92,
     flRefreshingHeaderFooterFields = 93,
     flRestoringFieldResults = 95,
+    flUserNameFields = 96,        // AUTHOR and LASTSAVEDBY show the user name option
     flFollowingHistory = 100,     // a hyperlink history entry is followed: nothing is recorded
     flFieldEndInclusive = 99,     // a position at a field's end counts as inside it
     flRemovingProgramMarks = 101, // the program's own marks are removed, lists renumbered
@@ -220,6 +221,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {92, "FieldIndexDirty", "the field index must be rebuilt"},
     {93, "RefreshingHeaderFooterFields", "page-dependent header/footer fields are refreshed"},
     {95, "RestoringFieldResults", "field results of a header or footer are being put back"},
+    {96, "UserNameFields", "AUTHOR and LASTSAVEDBY fields show the user name option"},
     {99, "FieldEndInclusive", "field queries count a position at a field's end as inside it"},
     {100, "FollowingHistory", "a hyperlink history entry is followed; it is not recorded"},
     {101, "RemovingProgramMarks", "the program's own marks are removed and lists renumbered"},

@@ -222,7 +222,8 @@ void ParseTocField(std::u16string_view instruction, TTocOptions& out) {
     TFieldArgs args = ParseArgs(instruction, {u"\\o", u"\\e", u"\\p", u"\\b", u"\\c", u"\\f",
                                               u"\\l", u"\\s", u"\\d", u"\\t", u"\\a"});
     if (args.Has(u"\\n")) out.PageNumbers = 0;
-    if (int32_t n = DigitSwitch(args, u'r'); n >= 1) {
+    // \r0 stands for the leader each paragraph has of its own (255).
+    if (int32_t n = DigitSwitch(args, u'r'); n >= 0) {
         out.RightAligned = 1;
         out.Leader = static_cast<uint8_t>(n - 1);
     }
@@ -232,8 +233,8 @@ void ParseTocField(std::u16string_view instruction, TTocOptions& out) {
         out.Levels = std::clamp(IsDigit(last) ? last - u'0' : 3, 1, 9);
     }
     if (const std::u16string* separator = args.Value(u"\\e")) {
-        out.HasSeparator = 1;
-        out.Separator = *separator;
+        out.ShowTitle = 1;
+        out.Title = *separator;
     }
 }
 
@@ -242,10 +243,10 @@ std::u16string BuildTocField(const TTocOptions& o) {
     if (!o.PageNumbers)
         out += u" \\n";
     else if (o.RightAligned)
-        out += u" \\r" + Ascii(std::to_string(o.Leader + 1));
+        out += u" \\r" + Ascii(std::to_string((o.Leader + 1) & 0xFF));
     else
         out += u" \\p \" \"";
-    if (o.HasSeparator) out += u" \\e " + Quoted(o.Separator);
+    if (o.ShowTitle) out += u" \\e " + Quoted(o.Title);
     return out;
 }
 
@@ -372,15 +373,27 @@ void ParseNoteRefField(std::u16string_view instruction, TRefFieldInfo& out) {
     out.Hyperlink = args.Has(u"\\h");
 }
 
+namespace {
+
+// A bookmark name as one argument: names from files may hold spaces, quotes and
+// backslashes, which would otherwise split the name or read as a switch.
+std::u16string NameArgument(std::u16string_view name) {
+    const bool plain = !name.empty() && name[0] != u'"' &&
+                       name.find_first_of(u" \t\"\\") == std::u16string_view::npos;
+    return plain ? std::u16string(name) : Quoted(name);
+}
+
+} // namespace
+
 std::u16string BuildPageRefField(const TRefFieldInfo& info) {
-    std::u16string out = u"PAGEREF " + info.Bookmark;
+    std::u16string out = u"PAGEREF " + NameArgument(info.Bookmark);
     if (info.Hyperlink) out += u" \\h";
     if (info.RelativePosition) out += u" \\p";
     return out;
 }
 
 std::u16string BuildNoteRefField(const TRefFieldInfo& info) {
-    std::u16string out = u"NOTEREF " + info.Bookmark;
+    std::u16string out = u"NOTEREF " + NameArgument(info.Bookmark);
     if (info.NoteFormatting) out += u" \\f";
     if (info.Hyperlink) out += u" \\h";
     return out;

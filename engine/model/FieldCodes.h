@@ -35,10 +35,10 @@ std::u16string BuildHyperlinkField(std::u16string_view address, std::u16string_v
 struct TTocOptions {
     uint8_t PageNumbers = 1;
     uint8_t RightAligned = 0;
-    uint8_t Leader = 0; // 0-based
-    int32_t Levels = 3; // 1..9
-    uint8_t HasSeparator = 0;
-    std::u16string Separator;
+    uint8_t Leader = 0;    // 0 none, 1 dots, 2 hyphens, 3 underline; 255 each paragraph's own
+    int32_t Levels = 3;    // 1..9
+    uint8_t ShowTitle = 0; // a title paragraph first, holding Title
+    std::u16string Title;
     bool operator==(const TTocOptions&) const = default;
 };
 void ParseTocField(std::u16string_view instruction, TTocOptions& out);

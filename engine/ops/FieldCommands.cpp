@@ -17,6 +17,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoSteps.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
 
@@ -27,6 +28,7 @@ namespace {
 constexpr int32_t kWideText = 0x0800;
 constexpr uint32_t kSmartCutAndPaste = 0x20;
 constexpr uint8_t kUndoNameInsertField = 47;
+constexpr uint8_t kBrokenHyperlinksMessage = 38;
 
 std::vector<TDocRange> SelectionRanges(const TDoc& doc) {
     std::vector<TDocRange> ranges;
@@ -498,6 +500,11 @@ void FollowHyperlink(TDoc& doc, TField* field) {
     if (!field) return;
     THyperlinkInfo info;
     ParseHyperlinkField(field->Instruction, info);
+    // Other programs write a link inside the document as the address "#name".
+    if (info.Location.empty() && info.Address.size() > 1 && info.Address[0] == u'#') {
+        info.Location = info.Address.substr(1);
+        info.Address.clear();
+    }
     if (info.Address.empty()) {
         if (!info.Location.empty() && !GoToBookmark(doc, info.Location, false, field))
             EditorHost().ShowStatusMessage("The bookmark of the link does not exist.");
@@ -572,6 +579,24 @@ std::vector<TField*> FindBrokenHyperlinks(TDoc& doc) {
             broken.push_back(f);
     }
     return broken;
+}
+
+bool CheckBrokenHyperlinks(TDoc& doc) {
+    const std::vector<TField*> broken = FindBrokenHyperlinks(doc);
+    if (broken.empty()) return false;
+    const TOptionalMessage& message = OptionalMessages[kBrokenHyperlinksMessage];
+    if (ShowOptionalMessage(message.Text, mtConfirmation, kBrokenHyperlinksMessage) != mrYes)
+        return false;
+    if (doc.EditedHeaderFooter) doc.ToggleHeaderFooterMode(nullptr, -1);
+    SelectFields(doc, broken);
+    if (!doc.HasSelection()) return false;
+    doc.PushFlagOn(flStoreScrollOnly);
+    doc.Caret = {doc.Selection->GetItem(0).Start.Par, 0, 0, 0};
+    doc.PopFlag();
+    doc.ScrollToCaret(1);
+    doc.Repaint();
+    EditorHost().RequestUIUpdate();
+    return true;
 }
 
 void SelectFields(TDoc& doc, const std::vector<TField*>& fields) {

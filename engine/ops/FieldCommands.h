@@ -68,6 +68,9 @@ bool HyperlinkBack(TDoc& doc);
 bool HyperlinkForward(TDoc& doc);
 // Hyperlinks of the text whose bookmark no longer exists.
 std::vector<TField*> FindBrokenHyperlinks(TDoc& doc);
+// After bookmarks went or were renamed: offers to select the hyperlinks left without a
+// target. True when they were selected.
+bool CheckBrokenHyperlinks(TDoc& doc);
 // Selects the fields, one range each, in document order.
 void SelectFields(TDoc& doc, const std::vector<TField*>& fields);
 

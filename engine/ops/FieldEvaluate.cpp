@@ -353,12 +353,13 @@ std::u16string PropertyField(TDoc& doc, TField& field) {
     case ftSubject:
         return props.Subject;
     case ftAuthor:
-        return props.Author;
+        return doc.Flag(flUserNameFields) ? Utf8ToWide(Options().General.UsrName) : props.Author;
     case ftKeywords:
         return props.Keywords;
     case ftComments:
         return props.Comments;
     case ftLastSavedBy:
+        if (doc.Flag(flUserNameFields)) return Utf8ToWide(Options().General.UsrName);
         return !props.LastModifiedBy.empty() || doc.Flag(flNeverSaved) ? props.LastModifiedBy
                                                                        : props.Author;
     case ftCreateDate:

@@ -300,6 +300,9 @@ int32_t TInsDelOperation::StoryEnd() const {
 void TInsDelOperation::Undo() {
     TDoc& doc = *Document;
     const size_t fields = doc.Fields.size();
+    // The steps below mark the index dirty themselves; what counts is whether it was up to
+    // date before: then a change inside one paragraph needs only that paragraph scanned.
+    const bool indexWasValid = !doc.FieldIndex.Dirty;
     if (State == 1) {
         // The formats of the first removed character and of the one after the range.
         doc.PushFlagOn(flRawFormats);
@@ -324,7 +327,7 @@ void TInsDelOperation::Undo() {
             InsertMulti();
     }
     State ^= 1;
-    if (!doc.FieldIndex.Dirty) {
+    if (indexWasValid) {
         doc.FieldIndex.Dirty = true;
         if (ParCount == 0 && doc.Fields.size() == fields) {
             doc.FieldIndex.PartialFirst = doc.FieldIndex.PartialLast = StartPar;

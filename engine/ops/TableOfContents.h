@@ -5,23 +5,54 @@
 #include "engine/model/OpParams.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vel {
 
 class TDoc;
 class TField;
 
+// Where the table's styles come from besides the document itself.
+struct TTocStyleSources {
+    const TDoc* StyleSource = nullptr; // every style of it is imported first (previews)
+    std::string FormatsFrom; // a document or template whose TOC styles are used; empty none
+};
+
+// Brings TOC Title and TOC 1 to TOC levels into the document's style sheet, inside the
+// open operation: from the sources in the order StyleSource, FormatsFrom, the format
+// template (any may be nullptr), then whatever is still missing from the program's
+// defaults, each TOC n indented 240 twips more than TOC n-1.
+void ImportTocStyles(TDoc& doc, const TDoc* styleSource, const TDoc* formatsFrom,
+                     const TDoc* formatTemplate, int32_t levels, bool updateExisting);
+
 // Inside the open operation: the table at the caret is replaced (its instruction kept when
 // updateExisting) or a new one made there; the number of entries (0: no heading found,
 // nothing changed).
-int32_t GenerateTableOfContents(TDoc& doc, const TTocOptions& options, bool updateExisting);
+// Inside the open operation: level 0 to 8 gives the paragraphs Heading level+1 (or the
+// sibling of their numbered style, or just the outline level), 9 makes them body text.
+void SetHeadingLevel(TDoc& doc, int32_t firstPar, int32_t lastPar, int32_t level);
+
+// In update mode the old table's look is kept: its TOC styles are redefined from its
+// paragraphs, and its page numbers and tab leader are read from them.
+int32_t GenerateTableOfContents(TDoc& doc, const TTocOptions& options, bool updateExisting,
+                                const TTocStyleSources& sources = {});
 // The TOC field and the PAGEREF and HYPERLINK fields inside it go; their text stays.
 void RemoveTableOfContents(TDoc& doc, TField* toc);
 
-void GenerateTableOfContentsCommand(TDoc& doc, const TOpParams& p); // options; out count; update
+// options; out count; update; TTocStyleSources (optional)
+void GenerateTableOfContentsCommand(TDoc& doc, const TOpParams& p);
 void RemoveTableOfContentsCommand(TDoc& doc, const TOpParams& p);
 
+// The bookmarks that belong to a table: the targets of its hyperlinks and the bookmark that
+// starts where it starts (names, last field first).
+std::vector<std::u16string> TableOfContentsBookmarks(TDoc& doc, TField* toc);
+// Removes the table at the caret (its text stays) and offers to remove its bookmarks too,
+// joined to the same undo step.
+TPerformResult PerformRemoveTableOfContents(TDoc& doc);
+
 // One undo step: the table and its page numbers. Says so when there is no heading.
-int32_t PerformTableOfContents(TDoc& doc, const TTocOptions& options, bool updateExisting);
+int32_t PerformTableOfContents(TDoc& doc, const TTocOptions& options, bool updateExisting,
+                               const TTocStyleSources& sources = {});
 
 } // namespace vel

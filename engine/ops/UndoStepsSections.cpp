@@ -326,6 +326,9 @@ void InsertMark(TPar& p, int32_t offset, uint8_t code, const TField* field, int3
 
 void TInsDelFieldOperation::Undo() {
     TDoc& doc = *Document;
+    // One mark taken out or put back (a mark moved along an insertion) changes positions in
+    // one paragraph only: an index that was up to date needs only that paragraph scanned.
+    const bool singleMark = Marks != 3 && !doc.FieldIndex.Dirty;
     doc.RequestRelayout((Marks & 1) ? Start.Par : End.Par);
     TPar* startPar = doc.GetParagraph(Start.Par);
     TPar* endPar = doc.GetParagraph(End.Par);
@@ -371,7 +374,12 @@ void TInsDelFieldOperation::Undo() {
     for (int32_t i = std::min(first, last); i <= std::max(first, last); ++i)
         if (TPar* p = doc.GetParagraph(i)) ResetParagraphStamps(*p);
     doc.FieldIndex.Dirty = true;
-    doc.SetFlag(flFieldIndexDirty, true);
+    if (singleMark) {
+        doc.FieldIndex.PartialFirst = doc.FieldIndex.PartialLast = first;
+        doc.RebuildFieldIndex();
+        doc.FieldIndex.PartialFirst = UNDEFINED_VALUE;
+    }
+    doc.SetFlag(flFieldIndexDirty, doc.FieldIndex.Dirty);
     doc.FieldTimeStamp = TickCount();
 }
 

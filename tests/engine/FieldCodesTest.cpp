@@ -45,7 +45,8 @@ TEST(FieldCodes, InstructionsRoundTripThroughParseAndBuild) {
         EXPECT_EQ(BuildHyperlinkField(h.Address, h.Location, h.Tooltip), i);
     }
     const std::u16string tocs[] = {u"TOC \\h \\o \"1-3\" \\p \" \"", u"TOC \\h \\o \"1-9\" \\n",
-                                   u"TOC \\h \\o \"1-2\" \\r3 \\e \"; \\\"x\\\"\""};
+                                   u"TOC \\h \\o \"1-2\" \\r3 \\e \"; \\\"x\\\"\"",
+                                   u"TOC \\h \\o \"1-4\" \\r0"};
     for (const auto& i : tocs) {
         TTocOptions t;
         ParseTocField(i, t);
@@ -77,6 +78,18 @@ TEST(FieldCodes, InstructionsRoundTripThroughParseAndBuild) {
         TRefFieldInfo r;
         ParsePageRefField(i, r);
         EXPECT_EQ(BuildPageRefField(r), i);
+    }
+    // Bookmark names from files are data: spaces, quotes and backslashes come back whole.
+    for (std::u16string name : {u"two words", u"say \"hi\"", u"back\\slash", u"\\h", u"\"q"}) {
+        TRefFieldInfo r;
+        r.Bookmark = name;
+        r.Hyperlink = true;
+        TRefFieldInfo back;
+        ParsePageRefField(BuildPageRefField(r), back);
+        EXPECT_EQ(back.Bookmark, name);
+        EXPECT_TRUE(back.Hyperlink);
+        ParseNoteRefField(BuildNoteRefField(r), back);
+        EXPECT_EQ(back.Bookmark, name);
     }
     TRefFieldInfo note;
     ParseNoteRefField(u"NOTEREF _Ref1 \\f \\h", note);

@@ -7,6 +7,7 @@
 #include "engine/model/FieldCodes.h"
 #include "engine/ops/FieldUpdate.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/MessageBox.h"
 
 namespace vel::test {
 namespace {
@@ -127,6 +128,21 @@ TEST_F(FieldCommands, HyperlinksAreMadeFollowedAndRemoved) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
+TEST_F(FieldCommands, AnAddressOfAHashAndANameGoesToThatBookmark) {
+    // How LibreOffice writes a link to a bookmark of the same document.
+    Para("link");
+    Para("target");
+    Bookmark(u"there", {1, 2});
+    TField* link = doc.AddField(std::make_unique<TField>(fkField, ftHyperlink));
+    link->Instruction = u"HYPERLINK \"#there\"";
+    host.StatusMessages.clear();
+    FollowHyperlink(doc, link);
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 2);
+    EXPECT_TRUE(host.StatusMessages.empty());
+    EXPECT_EQ(doc.FieldIndex.HyperlinkHistory.size(), 1u);
+}
+
 TEST_F(FieldCommands, LinksOutsideTheDocumentGoThroughTheHost) {
     Para("x");
     for (std::u16string address : {u"javascript:alert(1)", u"file:///bin/sh", u"../../x.desktop"}) {
@@ -150,6 +166,22 @@ TEST_F(FieldCommands, BrokenHyperlinksAreFound) {
     doc.Perform(otInsertBookmarks, {&name});
     EXPECT_EQ(FindBrokenHyperlinks(doc), std::vector<TField*>{broken});
     (void)good;
+
+    // The user is asked; No leaves the selection alone, Yes selects the broken link only.
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
+    doc.ClearSelection(0);
+    box.Answers = {mrNo, mrYes};
+    EXPECT_FALSE(CheckBrokenHyperlinks(doc));
+    EXPECT_FALSE(doc.HasSelection());
+    EXPECT_TRUE(CheckBrokenHyperlinks(doc));
+    SetMessageBoxService(nullptr);
+    ASSERT_EQ(box.Asked.size(), 2u);
+    EXPECT_NE(box.Asked[0].Text.find("bookmarks that no longer exist"), std::string::npos);
+    ASSERT_TRUE(doc.HasSelection());
+    ASSERT_EQ(doc.Selection->GetCount(), 1);
+    EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 4);
+    EXPECT_EQ(doc.Caret.Offset, 0);
 }
 
 TEST_F(FieldCommands, BookmarkNavigationWrapsAround) {

@@ -3,6 +3,7 @@
 // program does not compute, and the undo of an update.
 
 #include "engine/ops/FieldUpdate.h"
+#include "core/Settings.h"
 #include "engine/layout/Box.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -11,6 +12,7 @@
 #include "engine/ops/Perform.h"
 #include "engine/ops/TableOfContents.h"
 #include "tests/engine/RtfTestSupport.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,44 @@ TEST_F(FieldUpdate, PropertiesDatesAndCountsTakeTheirValues) {
     }
 }
 
+TEST_F(FieldUpdate, AuthorShowsTheUserNameWhileTheDocumentAsksForIt) {
+    const std::string saved = Options().General.UsrName;
+    Options().General.UsrName = "Grace";
+    const std::string info = "{\\info{\\author Ada}{\\operator Bob}}";
+    auto doc = Read(Document(
+        "\\pard " + Field("AUTHOR", "x") + " " + Field("LASTSAVEDBY", "x") + "\\par", info));
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 0), "Ada Bob");
+    doc->SetFlag(flUserNameFields, true);
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 0), "Grace Grace");
+    Options().General.UsrName = saved;
+}
+
+TEST_F(FieldUpdate, TheIndexKeptUpToDateAlongTheUpdateMatchesAFreshOne) {
+    // Results of other lengths in one paragraph, around a bookmark and inside a link: the
+    // index is only rescanned paragraph by paragraph while the results go in.
+    auto doc = Read(Document(
+        "{\\*\\bkmkstart far}\\pard Far{\\*\\bkmkend far}\\page\\par\\pard A " +
+        Field("PAGE", "1234") + " b {\\*\\bkmkstart mid}" + Field("PAGEREF far", "") +
+        "{\\*\\bkmkend mid} " + Field("HYPERLINK \\\\l \"far\"", "see " + Field("PAGE", "")) + " " +
+        Field("NUMPAGES", "77777") + "\\par"));
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 1), "A 2 b 1 see 2 2");
+    doc->RebuildFieldIndex();
+    std::vector<std::pair<TDocPosition, TDocPosition>> kept;
+    for (const TField* f : doc->FieldIndex.Fields)
+        kept.emplace_back(f->Start, f->End);
+    doc->FieldIndex.Dirty = true;
+    doc->RebuildFieldIndex();
+    ASSERT_EQ(doc->FieldIndex.Fields.size(), kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ComparePositions(doc->FieldIndex.Fields[i]->Start, kept[i].first), 0);
+        EXPECT_EQ(ComparePositions(doc->FieldIndex.Fields[i]->End, kept[i].second), 0);
+    }
+}
+
 TEST_F(FieldUpdate, TypesNotComputedKeepTheirResults) {
     // A REF, an INCLUDETEXT of a file and an unknown keyword keep what the file brought:
     // nothing is read from disk and nothing becomes "(None)".
@@ -211,8 +251,13 @@ TEST_F(FieldUpdate, TableOfContentsIsBuiltUpdatedAndRemoved) {
 TEST_F(FieldUpdate, NoHeadingsNoTable) {
     auto doc = Read(Document("\\pard Only text\\par"));
     doc->SetFlag(flHidden, false);
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
     EXPECT_EQ(PerformTableOfContents(*doc, TTocOptions(), false), 0);
+    SetMessageBoxService(nullptr);
     EXPECT_FALSE(doc->CanUndo());
+    ASSERT_EQ(box.Asked.size(), 1u);
+    EXPECT_NE(box.Asked[0].Text.find("found no paragraph associated with"), std::string::npos);
 }
 
 } // namespace

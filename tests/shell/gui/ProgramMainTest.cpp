@@ -1023,5 +1023,67 @@ TEST_F(ProgramMainTest, ABookmarkALinkToItAndAFieldFromTheInsertMenu) {
     EXPECT_TRUE(undone);
 }
 
+// As a user: an RTF whose page numbers and table of contents another program left stale is
+// opened, Shift+F9 brings the numbers in, an entry of the table is followed to its heading,
+// and Alt+Left comes back to the entry.
+TEST_F(ProgramMainTest, ShiftF9UpdatesTheTableAndAltLeftComesBackFromAnEntry) {
+    const std::string file = Home.Root + "contents.rtf";
+    auto entry = [](const std::string& name, const std::string& text) {
+        return "\\pard {\\field{\\*\\fldinst HYPERLINK \\\\l \"" + name + "\"}{\\fldrslt " + text +
+               "\\tab {\\field{\\*\\fldinst PAGEREF " + name + " \\\\h}{\\fldrslt 9}}}}\\par\n";
+    };
+    auto heading = [](const std::string& name, const std::string& text) {
+        return "\\pard\\s1\\pagebb {\\*\\bkmkstart " + name + "}" + text + "{\\*\\bkmkend " + name +
+               "}\\par\\pard Text.\\par\n";
+    };
+    WriteFileAtomic(file, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+                          "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}}\n"
+                          "{\\header\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}}\\par}\n"
+                          "{\\field{\\*\\fldinst TOC \\\\o \"1-3\" \\\\h}{\\fldrslt " +
+                              entry("one", "First") + entry("two", "Second") + "}}\n" +
+                              heading("one", "First") + heading("two", "Second") + "}");
+    InstallHotKeyManager(); // as the program's main does before it runs
+    std::string updated, followed;
+    int32_t entryPar = -1, backPar = -2;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        auto* window = static_cast<TDocForm*>(doc->Window);
+        ASSERT_NE(window, nullptr);
+        auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            QWidget* target =
+                QApplication::focusWidget() ? QApplication::focusWidget() : window->View();
+            for (QEvent::Type type :
+                 {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, modifiers);
+                QApplication::sendEvent(target, &event);
+            }
+        };
+        auto text = [&](int32_t paragraph) {
+            std::string out;
+            if (const TPar* p = doc->GetParagraph(paragraph))
+                for (uint8_t c : p->Companion.View())
+                    out += c >= 32 ? static_cast<char>(c) : c == 9 ? '|' : '\0';
+            out.erase(std::remove(out.begin(), out.end(), '\0'), out.end());
+            return out;
+        };
+        QApplication::processEvents();
+        press(Qt::Key_F9, Qt::ShiftModifier);
+        updated = text(1);
+        entryPar = 1;
+        doc->ClearSelection(0);
+        doc->SetCaret(entryPar, 2);
+        GetCommandManager().Execute(4545);
+        followed = text(doc->Caret.Par);
+        press(Qt::Key_Left, Qt::AltModifier);
+        backPar = doc->Caret.Par;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_EQ(updated, "Second|3") << "the second heading stands on the third page";
+    EXPECT_EQ(followed, "Second");
+    EXPECT_EQ(backPar, entryPar);
+}
+
 } // namespace
 } // namespace vel
