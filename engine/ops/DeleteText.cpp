@@ -377,9 +377,11 @@ void DeleteOrphanedHeaders(TDoc& doc, const TBeforeDeletion& before, F& deleteHo
 }
 
 // Runs the deletions of holder texts (notes, headers, footers) with the marks of the
-// deletion that orphaned them kept aside.
+// deletion that orphaned them kept aside, and the formats at its range's edges too: text
+// typed over the range takes them, never those of a note's text.
 template <typename F> void DeletingHolders(TDoc& doc, F&& run) {
     doc.PushFlagOff(flDeletionKeepsMarks);
+    const TCharFormat rangeStart = doc.RangeStartFormat, rangeEnd = doc.RangeEndFormat;
     auto kept = std::move(doc.DetachedMarks);
     doc.DetachedMarks.clear();
     TDeletion nested;
@@ -393,6 +395,8 @@ template <typename F> void DeletingHolders(TDoc& doc, F&& run) {
     };
     run(deleteHolder);
     doc.DetachedMarks = std::move(kept);
+    doc.RangeStartFormat = rangeStart;
+    doc.RangeEndFormat = rangeEnd;
     doc.PopFlag();
 }
 

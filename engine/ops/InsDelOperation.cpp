@@ -307,6 +307,8 @@ void TInsDelOperation::InsertSingle() {
     int32_t byte = ByteAfterCharBefore(*p, StartOffset);
     SkipCount = CountMarks(p->RunBuffer.Bytes(), p->RunBuffer.Size, byte, INT32_MAX);
     byte += SkipCount * RECORD_SIZE;
+    hasEndFormat_ = StartOffset >= p->CharCount();
+    if (hasEndFormat_) FormatAtByte(*p, p->RunBuffer.Size, endFormat_);
     TMemory companion;
     BuildCompanionBuffer(Held.Bytes(), Held.Size, companion);
     p->RunBuffer.Insert(Held.Data, byte, Held.Size);
@@ -336,6 +338,7 @@ void TInsDelOperation::DeleteSingle() {
     TCharFormat before, after;
     FormatAtByte(*p, a, before);
     FormatAtByte(*p, b, after);
+    if (hasEndFormat_ && end >= p->CharCount()) after = endFormat_;
     const uint8_t* c = p->Companion.Bytes();
     bool hardBreak = false;
     for (int32_t i = start; i < end; ++i)
@@ -384,6 +387,8 @@ void TInsDelOperation::InsertMulti() {
     int32_t byte = ByteAfterCharBefore(*first, StartOffset);
     SkipCount = CountMarks(first->RunBuffer.Bytes(), first->RunBuffer.Size, byte, INT32_MAX);
     byte += SkipCount * RECORD_SIZE;
+    hasEndFormat_ = StartOffset >= first->CharCount();
+    if (hasEndFormat_) FormatAtByte(*first, first->RunBuffer.Size, endFormat_);
 
     const uint8_t* h = Held.Bytes();
     TMemory tail;
@@ -515,6 +520,7 @@ void TInsDelOperation::DeleteMulti() {
     FormatAtByte(*first, a, before);
     const int32_t b = ByteOfChar(*last, EndOffset);
     FormatAtByte(*last, b, after);
+    if (hasEndFormat_ && EndOffset >= last->CharCount()) after = endFormat_;
 
     Held.Clear();
     Held.Append(first->RunBuffer.Bytes() + cut, first->RunBuffer.Size - cut);

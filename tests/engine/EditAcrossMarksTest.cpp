@@ -1,0 +1,112 @@
+// Deleting and typing over text that holds field, bookmark and note marks: whatever range
+// is taken, undo gives back the document exactly as it was (every mark once, in its place,
+// every note at its reference) and redo the document the edit made.
+
+#include "engine/readers/rtf/RtfReader.h"
+#include "tests/engine/EditFixture.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace vel::test {
+namespace {
+
+class EditAcrossMarksTest : public EditTest {
+protected:
+    void LoadFixture(const std::string& name) {
+        std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/rtf/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        ASSERT_TRUE(LoadRtfFromMemory(doc, text.str()).Ok());
+        doc.SetFlag(flHidden, false);
+    }
+    // Positions of the main text worth cutting at: each paragraph's start, a middle
+    // character, its last character and its end.
+    std::vector<TDocPosition> Cuts() const {
+        std::vector<TDocPosition> cuts;
+        for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
+            const int32_t chars = doc.GetParagraph(i)->CharCount();
+            for (int32_t o : {0, chars / 2, chars - 1, chars})
+                if (o >= 0 && (cuts.empty() || cuts.back().Par != i || cuts.back().Offset < o))
+                    cuts.push_back({i, o, 0, 0});
+        }
+        return cuts;
+    }
+    // Runs the edit; when it made a step, undo must give back `before` and redo the model
+    // the edit made. False at the first difference.
+    bool ExpectExact(const std::string& what, const std::function<void()>& edit) {
+        const std::string before = ModelDump(doc);
+        const uint32_t serial = doc.GetLastOperationSerial();
+        edit();
+        if (doc.GetLastOperationSerial() == serial) return ModelDump(doc) == before;
+        const std::string after = ModelDump(doc);
+        doc.Undo(true);
+        const std::string undone = ModelDump(doc);
+        EXPECT_EQ(undone, before) << what << ": undo";
+        if (undone != before) return false;
+        doc.Redo();
+        const std::string redone = ModelDump(doc);
+        EXPECT_EQ(redone, after) << what << ": redo";
+        if (redone != after) return false;
+        doc.Undo(true);
+        return ModelDump(doc) == before;
+    }
+    std::string Describe(const char* verb, const TDocPosition& s, const TDocPosition& e) const {
+        return std::string(verb) + " " + std::to_string(s.Par) + ":" + std::to_string(s.Offset) +
+               "-" + std::to_string(e.Par) + ":" + std::to_string(e.Offset);
+    }
+    // Every range between two cuts, deleted and typed over.
+    void SweepRanges() {
+        const std::vector<TDocPosition> cuts = Cuts();
+        for (size_t a = 0; a < cuts.size(); ++a)
+            for (size_t b = a + 1; b < cuts.size(); ++b) {
+                const TDocPosition s = cuts[a], e = cuts[b];
+                if (!ExpectExact(Describe("delete", s, e), [&] { Delete(s, e); })) return;
+                if (!ExpectExact(Describe("type over", s, e), [&] {
+                        Select(s.Par, s.Offset, e.Par, e.Offset);
+                        Type("xy");
+                    }))
+                    return;
+            }
+    }
+};
+
+TEST_F(EditAcrossMarksTest, EveryRangeOfFieldsAndBookmarksUndoesExactly) {
+    LoadFixture("fields.rtf");
+    SweepRanges();
+}
+
+TEST_F(EditAcrossMarksTest, EveryRangeOfNoteReferencesUndoesExactly) {
+    LoadFixture("notes.rtf");
+    SweepRanges();
+}
+
+// Each of 120 paragraphs carries a footnote. Deletions that take one reference with notes
+// after it, or twenty references at once, bring every note back in its place on undo.
+TEST_F(EditAcrossMarksTest, DeletedNoteReferencesComeBackWithTheirNotesInOrder) {
+    for (int32_t i = 0; i < 120; ++i)
+        FootnotePara("Paragraph " + std::to_string(i), "Note " + std::to_string(i));
+    struct TCase {
+        TDocPosition Start, End;
+        int32_t NotesLeft;
+    };
+    const TCase cases[] = {
+        {{0, 9, 0, 0}, {0, 13, 0, 0}, 119},  // the first reference, 119 notes after it
+        {{5, 0, 0, 0}, {25, 0, 0, 0}, 100},  // twenty whole paragraphs
+        {{40, 4, 0, 0}, {43, 6, 0, 0}, 117}, // from inside one paragraph into another
+    };
+    for (const TCase& c : cases) {
+        const std::string what = Describe("delete", c.Start, c.End);
+        ASSERT_TRUE(ExpectExact(what, [&] {
+            Delete(c.Start, c.End);
+            EXPECT_EQ(doc.StoryCounts[1], c.NotesLeft) << what;
+        }));
+    }
+    // The notes stand in the order of their references.
+    doc.RebuildFieldIndex();
+    for (int32_t i = 0; i < 120; ++i)
+        EXPECT_EQ(Text(doc.GetStoryFirstParagraph(1) + i), "Note " + std::to_string(i) + "\x02");
+}
+
+} // namespace
+} // namespace vel::test
