@@ -413,6 +413,10 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     if (s.Par < 0 || s.Par >= doc.ParagraphCount()) return;
     if (ComparePositions(e, s) < 0) std::swap(s, e);
     TRangeDeletion d(doc, call, s, e);
+    // Until text goes, the formats at the range's edges are those at its start: text typed
+    // over a range that stays goes in before it and must leave its format alone.
+    doc.GetCharFormatAt({d.S.Par, d.S.Offset + 1, 0, 0}, doc.RangeStartFormat);
+    doc.RangeEndFormat = doc.RangeStartFormat;
     // Text before a table cannot go together with part of the table.
     if (d.S.Offset >= 1 && !InTable(doc, d.S.Par) && d.E.Par > d.S.Par && InTable(doc, d.E.Par))
         return;
@@ -421,11 +425,7 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     if (TakesPartOfARow(doc, d.S, d.E)) return;
     NoteTableCrossing(d);
     KeepJoinedFormat(d);
-    if (ComparePositions(d.S, d.E) == 0) {
-        doc.GetCharFormatAt({d.S.Par, d.S.Offset + 1, 0, 0}, doc.RangeStartFormat);
-        doc.RangeEndFormat = doc.RangeStartFormat;
-        return;
-    }
+    if (ComparePositions(d.S, d.E) == 0) return;
 
     TBeforeDeletion before;
     NoteBeforeDeleting(d, before);

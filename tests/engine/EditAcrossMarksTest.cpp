@@ -81,6 +81,28 @@ TEST_F(EditAcrossMarksTest, EveryRangeOfNoteReferencesUndoesExactly) {
     SweepRanges();
 }
 
+// A range from text into a table cannot go; what is typed over it goes in before it, and
+// the text after keeps its own format even when the last deletion was of note text in
+// another font.
+TEST_F(EditAcrossMarksTest, TypingOverARangeThatStaysLeavesTheTextAfterItAlone) {
+    LoadFixture("notes.rtf");
+    // "Custom*" | a cell with a note | the row end: the range runs into the table.
+    ASSERT_EQ(Text(2).substr(0, 7), "Custom*");
+    const int32_t note = doc.GetStoryFirstParagraph(1) + 1;
+    ASSERT_EQ(Delete({note, 2, 0, 0}, {note, 4, 0, 0}), TPerformResult::Done);
+    ASSERT_TRUE(ExpectExact("type over 2:4-4:1", [&] {
+        Select(2, 4, 4, 1);
+        Type("x");
+    }));
+    Select(2, 4, 4, 1);
+    Type("x");
+    TCharFormat typed, after;
+    doc.GetCharFormatAt({2, 5, 0, 0}, typed);
+    doc.GetCharFormatAt({2, 6, 0, 0}, after);
+    EXPECT_EQ(Text(2).substr(0, 8), "Custxom*");
+    EXPECT_EQ(typed[cfFont], after[cfFont]);
+}
+
 // Each of 120 paragraphs carries a footnote. Deletions that take one reference with notes
 // after it, or twenty references at once, bring every note back in its place on undo.
 TEST_F(EditAcrossMarksTest, DeletedNoteReferencesComeBackWithTheirNotesInOrder) {

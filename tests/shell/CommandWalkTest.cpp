@@ -125,13 +125,50 @@ protected:
 
 TEST_F(CommandWalkTest, EnabledCommandsKeepRichDocumentsConsistentAndUndoExactly) {
     uint32_t seed = 20261215;
-    for (const char* fixture :
-         {"formatting.rtf", "styles.rtf", "lists.rtf", "tables.rtf", "sections.rtf"})
+    for (const char* fixture : {"formatting.rtf", "styles.rtf", "lists.rtf", "tables.rtf",
+                                "sections.rtf", "fields.rtf", "pictures.rtf", "notes.rtf"})
         Walk(fixture, seed++, 3);
-    // Ranges across paragraphs holding field marks are left out here: typing over one and
-    // undoing it does not yet give the marks back exactly.
-    for (const char* fixture : {"fields.rtf", "pictures.rtf"})
-        Walk(fixture, seed++, 1);
+}
+
+// An en space typed over ranges of the notes document, right after an edit of a note's
+// text in another font: each goes in as one step that undo takes back exactly, leaving no
+// format of the note's text behind in the main text.
+TEST_F(CommandWalkTest, AnEnSpaceTypedOverRangesNearNotesUndoesExactly) {
+    TDoc notes;
+    ASSERT_EQ(
+        LoadRtfFromMemory(notes, ReadWholeFile(std::string(VELMORAN_TEST_DATA) + "/rtf/notes.rtf"))
+            .Status,
+        TLoadStatus::Ok);
+    notes.SetFlag(flHidden, false);
+    notes.UpdatePixelMetrics();
+    PushCommandDocument(&notes);
+    const std::string before = ModelDump(notes);
+    // 1: the paragraph opening with a note; 3: the cell holding one; 4: its row's end.
+    const TDocRange ranges[] = {
+        {{1, 1, 0, 0}, {3, 0, 0, 0}}, // into the table: the range stays, the space goes before it
+        {{3, 2, 0, 0}, {3, 5, 0, 0}}, // over the cell's note reference
+        {{0, 2, 0, 0}, {1, 3, 0, 0}}, // over the end of one paragraph and a note reference
+    };
+    const int32_t note = notes.GetStoryFirstParagraph(1) + 1;
+    for (const TDocRange& range : ranges) {
+        SCOPED_TRACE(std::to_string(range.Start.Par) + ":" + std::to_string(range.Start.Offset));
+        notes.SetSelection(note, 2, note, 4, 0);
+        ASSERT_TRUE(manager.Execute(3026));
+        notes.Undo(true);
+        ASSERT_EQ(ModelDump(notes), before);
+        notes.SetSelection(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset, 0);
+        const int32_t undoIndex = notes.UndoIndex;
+        ASSERT_TRUE(manager.Execute(3026));
+        ASSERT_GT(notes.UndoIndex, undoIndex);
+        const std::string after = ModelDump(notes);
+        while (notes.UndoIndex > undoIndex)
+            notes.Undo(true);
+        EXPECT_EQ(ModelDump(notes), before);
+        notes.Redo();
+        EXPECT_EQ(ModelDump(notes), after);
+        notes.Undo(true);
+    }
+    PopCommandDocument();
 }
 
 } // namespace
