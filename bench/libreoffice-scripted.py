@@ -7,6 +7,9 @@ that the two figures are printed side by side in one run.
       RUNS times: median and 99th percentile of each.
   libreoffice-scripted.py find FILE WORD OLD NEW
       FILE opened; WORD searched from the start; every OLD replaced by NEW in one replace-all.
+  libreoffice-scripted.py bold FILE RUNS
+      FILE opened; Select All and Bold as the menu runs them, until the pages are counted
+      again, then undone, RUNS times: median and 99th percentile.
 
 Prints one line per figure; prints why and exits with 0 when LibreOffice or its Python bridge is
 missing, so that a benchmark run never fails for the comparison alone.
@@ -61,6 +64,7 @@ class Office:
                 if time.monotonic() > deadline or self.process.poll() is not None:
                     raise RuntimeError("LibreOffice did not start")
                 time.sleep(0.1)
+        self.context = context
         self.desktop = context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", context)
 
@@ -121,8 +125,31 @@ def find(office, path, word, old, new):
     doc.close(True)
 
 
+def bold(office, path, runs):
+    import uno
+
+    doc = office.open(uno.systemPathToFileUrl(os.path.abspath(path)))
+    controller = doc.CurrentController
+    frame = controller.Frame
+    dispatcher = office.context.ServiceManager.createInstanceWithContext(
+        "com.sun.star.frame.DispatchHelper", office.context)
+    pages = controller.PageCount
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        dispatcher.executeDispatch(frame, ".uno:SelectAll", "", 0, ())
+        dispatcher.executeDispatch(frame, ".uno:Bold", "", 0, ())
+        # Counting the pages waits for the layout the new weight needs.
+        pages = controller.PageCount
+        times.append((time.perf_counter() - start) * 1000)
+        doc.UndoManager.undo()
+    print("LibreOffice, scripted: select all + bold median %.1f ms, p99 %.1f ms (%d pages)"
+          % (percentile(times, 50), percentile(times, 99), pages))
+    doc.close(True)
+
+
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("table", "find"):
+    if len(argv) < 2 or argv[1] not in ("table", "find", "bold"):
         print(__doc__)
         return 2
     try:
@@ -137,6 +164,8 @@ def main(argv):
     try:
         if argv[1] == "table":
             table(office, int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
+        elif argv[1] == "bold":
+            bold(office, argv[2], int(argv[3]))
         else:
             find(office, argv[2], argv[3], argv[4], argv[5])
     finally:
