@@ -62,11 +62,13 @@ protected:
             for (size_t b = a + 1; b < cuts.size(); ++b) {
                 const TDocPosition s = cuts[a], e = cuts[b];
                 if (!ExpectExact(Describe("delete", s, e), [&] { Delete(s, e); })) return;
-                if (!ExpectExact(Describe("type over", s, e), [&] {
-                        Select(s.Par, s.Offset, e.Par, e.Offset);
-                        Type("xy");
-                    }))
-                    return;
+                // Typed text of one paragraph, and of two.
+                for (const char* typed : {"xy", "x\ry"})
+                    if (!ExpectExact(Describe("type over", s, e), [&] {
+                            Select(s.Par, s.Offset, e.Par, e.Offset);
+                            Type(typed);
+                        }))
+                        return;
             }
     }
 };
