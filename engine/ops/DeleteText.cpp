@@ -229,6 +229,10 @@ void NoteTableCrossing(TRangeDeletion& d) {
     d.CrossesTable = d.S.Par != d.EndClamped.Par &&
                      (d.StartInTable != endInTable ||
                       (d.StartInTable && startTable.Start.Par != endTable.Start.Par));
+    // Whole rows taken from inside a table leave the rows around them to be put right too:
+    // a merge that began in a row that went, a header row that now follows a body row.
+    for (int32_t i = d.S.Par; !d.CrossesTable && d.StartInTable && i < d.E.Par; ++i)
+        d.CrossesTable = d.Doc.IsRowEndParagraph(i);
 }
 
 // Joined paragraphs keep the format of the first one; joined to a list item, the mark keeps
