@@ -105,6 +105,41 @@ TEST_F(EditAcrossMarksTest, TypingOverARangeThatStaysLeavesTheTextAfterItAlone) 
     EXPECT_EQ(typed[cfFont], after[cfFont]);
 }
 
+// A custom note mark opens a paragraph and raised text follows it. Text typed before the
+// mark takes the raised format of the text outside the reference, and the mark itself stays
+// as it was.
+TEST_F(EditAcrossMarksTest, TypingBeforeANoteReferenceThatOpensAParagraphLeavesTheMarkAlone) {
+    TField* holder = doc.AddField(std::make_unique<TField>(fkNote, 0, &doc));
+    TField* reference = doc.AddField(std::make_unique<TField>(fkNoteReference, 0, &doc));
+    reference->Note = holder;
+    holder->Reference = reference;
+    Para(RunBuilder()
+             .Start(reference->Handle())
+             .Attr(cfFont, Times())
+             .Text("*")
+             .End(reference->Handle())
+             .Attr(cfVertPos, 1)
+             .Text("raised")
+             .ParMark());
+    TPar* note =
+        Para(In(Times()).Start(holder->Handle()).Text("* note").ParMark().End(holder->Handle()));
+    doc.Paragraphs.pop_back();
+    doc.Paragraphs.push_back(note);
+    --doc.StoryCounts[0];
+    ++doc.StoryCounts[1];
+    doc.FieldIndex.Dirty = true;
+    ASSERT_TRUE(ExpectExact("type at 0:0", [&] {
+        doc.SetCaret(0, 0);
+        Type("x");
+        TCharFormat mark;
+        doc.PushFlagOn(flRawFormats);
+        doc.GetCharFormatAt({0, 2, 0, 0}, mark);
+        doc.PopFlag();
+        EXPECT_EQ(Text(0).substr(0, 2), "x*");
+        EXPECT_EQ(mark[cfVertPos], 0);
+    }));
+}
+
 // Each of 120 paragraphs carries a footnote. Deletions that take one reference with notes
 // after it, or twenty references at once, bring every note back in its place on undo.
 TEST_F(EditAcrossMarksTest, DeletedNoteReferencesComeBackWithTheirNotesInOrder) {
