@@ -230,6 +230,11 @@ TInsDelOperation::TInsDelOperation(TDoc* document, uint8_t state)
 
 TInsDelOperation::~TInsDelOperation() {
     if (!Structure || State != 0 || !Document) return;
+    // Pages laid out before the rows left may still show them: the document keeps them
+    // until its pages go.
+    if (!Document->Pages.empty())
+        for (auto& [index, row] : objects_.Rows)
+            if (row) Document->RetiredRows.push_back(std::move(row));
     // The text never comes back: its pictures leave the document; the sections, rows and
     // fields it refers to go with objects_.
     for (const auto& [code, handle] : StructureRecords(Held))

@@ -2,11 +2,13 @@
 // tables, fields, notes, sections, pictures): at each step a random selection or caret, then
 // a random command the rules enable, run as the menu runs it, with every question and file
 // dialog cancelled. After each step the tables and run buffers keep their invariants, the
-// caret lies in the text, and a committed step is undone to the document as it was before
-// it and redone to the document it made.
+// caret lies in the text, the rows the pages show are alive, and a committed step is undone
+// to the document as it was before it and redone to the document it made.
 
+#include "engine/layout/Box.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/TableRow.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "platform/system/Files.h"
 #include "shell/Command.h"
@@ -26,6 +28,8 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +44,21 @@ void CollectCommands(const std::vector<TMenuEntry>& entries, std::vector<int32_t
         if (entry.Command > 0) out.push_back(entry.Command);
         CollectCommands(entry.Children, out);
     }
+}
+
+// The table rows the pages show, each with its handle (read while the row is alive).
+std::map<const TTableRow*, THandle> RowsOnPages(const TDoc& doc) {
+    std::map<const TTableRow*, THandle> rows;
+    std::function<void(const TBox&)> visit = [&](const TBox& box) {
+        if (box.Kind == bkCell)
+            if (const TTableRow* row = static_cast<const TCellBox&>(box).Row)
+                rows.emplace(row, NO_HANDLE);
+        for (const TBox* child : box.Children)
+            visit(*child);
+    };
+    for (const TPage* page : doc.Pages)
+        visit(*page);
+    return rows;
 }
 
 class CommandWalkTest : public EditTest {
@@ -81,7 +100,8 @@ protected:
         d.SetSelection(par, offset, endPar, endOffset, 0);
     }
 
-    void Walk(const std::string& fixture, uint32_t seed, uint32_t spread) {
+    void Walk(const std::string& fixture, uint32_t seed, uint32_t spread,
+              int32_t steps = kStepsPerDocument) {
         SCOPED_TRACE(fixture);
         TDoc walked;
         ASSERT_EQ(LoadRtfFromMemory(
@@ -93,7 +113,7 @@ protected:
         walked.PaginateAll();
         PushCommandDocument(&walked);
         std::minstd_rand random(seed);
-        for (int32_t step = 0; step < kStepsPerDocument && !HasFatalFailure(); ++step) {
+        for (int32_t step = 0; step < steps && !HasFatalFailure(); ++step) {
             RandomSelection(walked, random, spread);
             const int32_t id = commands[random() % commands.size()];
             if (!manager.IsEnabled(id)) continue;
@@ -101,8 +121,16 @@ protected:
             const std::string before = ModelDump(walked);
             const uint32_t serial = walked.GetLastOperationSerial();
             const int32_t undoIndex = walked.UndoIndex;
+            std::map<const TTableRow*, THandle> shown = RowsOnPages(walked);
+            for (auto& [row, handle] : shown)
+                handle = row->Handle();
             manager.Execute(id);
             ASSERT_EQ(CheckTableInvariants(walked), "");
+            // A row the pages still show is alive: its handle still names it.
+            for (const auto& [row, handle] : RowsOnPages(walked))
+                if (const auto before = shown.find(row); before != shown.end())
+                    ASSERT_EQ(TTableRow::FromHandle(before->second), row)
+                        << "a page shows a freed row";
             ASSERT_LT(walked.Caret.Par, walked.ParagraphCount());
             // Only a new step is checked: undo and redo themselves commit none.
             if (walked.GetLastOperationSerial() == serial || walked.UndoIndex <= undoIndex)
@@ -130,6 +158,12 @@ TEST_F(CommandWalkTest, EnabledCommandsKeepRichDocumentsConsistentAndUndoExactly
     for (const char* fixture : {"formatting.rtf", "styles.rtf", "lists.rtf", "tables.rtf",
                                 "sections.rtf", "fields.rtf", "pictures.rtf", "notes.rtf"})
         Walk(fixture, seed++, 3);
+}
+
+// This walk inserts table rows, undoes them and then commits a new step, which discards the
+// undone steps holding the rows while pages laid out before still show them.
+TEST_F(CommandWalkTest, RowsThatLeaveTheTextForGoodOutliveThePagesShowingThem) {
+    Walk("tables.rtf", 46, 3, 600);
 }
 
 // An en space typed over ranges of the notes document, right after an edit of a note's
