@@ -6,14 +6,17 @@
 // family registered.
 //
 // Goals: Select All + Bold with re-layout and repaint at most 30 ms; Bold at a caret under
-// 1 ms; a full menu update under 2 ms.
+// 1 ms; a full menu update under 2 ms. Printed beside them: LibreOffice running Select All
+// and Bold on the same document (saved as RTF) through its scripting interface.
 
 #include "bench/EngineSetup.h"
+#include "bench/LibreOfficeScripted.h"
 #include "core/Settings.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/Operation.h"
+#include "engine/writers/Save.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/FontCommands.h"
@@ -33,7 +36,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -95,6 +100,25 @@ void BM_SelectAllBold(benchmark::State& state) {
     state.counters["goal_ms"] = 30;
 }
 BENCHMARK(BM_SelectAllBold)->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_LibreOfficeSelectAllBold(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<TDoc> doc = LongDocument();
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("velmoran-bold-" + std::to_string(getpid()) + ".rtf");
+        doc->FileName = file.string();
+        TDocSavingOptions options;
+        options.Range = doc->GetMainTextRange();
+        options.Format = dfRTF;
+        if (doc->Save(options) != 0) {
+            state.SkipWithError("the document was not saved");
+            continue;
+        }
+        RunLibreOfficeScripted({"bold", file.string(), "10"});
+        std::filesystem::remove(file);
+    }
+}
+BENCHMARK(BM_LibreOfficeSelectAllBold)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_BoldAtCaret(benchmark::State& state) {
     TCommandBench bench;

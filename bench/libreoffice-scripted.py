@@ -15,6 +15,9 @@ that the two figures are printed side by side in one run.
       and an alphabetical index at the end brought up to date RUNS times (median).
   libreoffice-scripted.py fields FILE
       FILE opened; its tables of contents and then all of its fields updated, as Update All.
+  libreoffice-scripted.py bold FILE RUNS
+      FILE opened; Select All and Bold as the menu runs them, until the pages are counted
+      again, then undone, RUNS times: median and 99th percentile.
 
 Prints one line per figure; prints why and exits with 0 when LibreOffice or its Python bridge is
 missing, so that a benchmark run never fails for the comparison alone.
@@ -69,6 +72,7 @@ class Office:
                 if time.monotonic() > deadline or self.process.poll() is not None:
                     raise RuntimeError("LibreOffice did not start")
                 time.sleep(0.1)
+        self.context = context
         self.desktop = context.ServiceManager.createInstanceWithContext(
             "com.sun.star.frame.Desktop", context)
 
@@ -214,11 +218,34 @@ def fields(office, path):
           "%.1f ms (%d fields, %d pages); together %.1f ms"
           % (index_ms, indexes.Count, fields_ms, count,
              doc.CurrentController.PageCount, index_ms + fields_ms))
+
+
+def bold(office, path, runs):
+    import uno
+
+    doc = office.open(uno.systemPathToFileUrl(os.path.abspath(path)))
+    controller = doc.CurrentController
+    frame = controller.Frame
+    dispatcher = office.context.ServiceManager.createInstanceWithContext(
+        "com.sun.star.frame.DispatchHelper", office.context)
+    pages = controller.PageCount
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        dispatcher.executeDispatch(frame, ".uno:SelectAll", "", 0, ())
+        dispatcher.executeDispatch(frame, ".uno:Bold", "", 0, ())
+        # Counting the pages waits for the layout the new weight needs.
+        pages = controller.PageCount
+        times.append((time.perf_counter() - start) * 1000)
+        doc.UndoManager.undo()
+    print("LibreOffice, scripted: select all + bold median %.1f ms, p99 %.1f ms (%d pages)"
+          % (percentile(times, 50), percentile(times, 99), pages))
     doc.close(True)
 
 
 def main(argv):
-    if len(argv) < 2 or argv[1] not in ("table", "find", "font", "notesindex", "fields"):
+    if len(argv) < 2 or argv[1] not in ("table", "find", "font", "notesindex", "fields",
+                                        "bold"):
         print(__doc__)
         return 2
     try:
@@ -239,6 +266,8 @@ def main(argv):
             notesindex(office, int(argv[2]), int(argv[3]), int(argv[4]), int(argv[5]))
         elif argv[1] == "fields":
             fields(office, argv[2])
+        elif argv[1] == "bold":
+            bold(office, argv[2], int(argv[3]))
         else:
             find(office, argv[2], argv[3], argv[4], argv[5])
     finally:

@@ -193,6 +193,17 @@ void RepeatAsHeaderRow(TDoc& doc) {
         request.Rows.push_back(row);
         request.Formats.push_back(f);
     }
+    // Header rows are a run from the top: the ones below a row that stops being one stop too.
+    if (!flag)
+        for (size_t i = index + 1; i < all->size(); ++i) {
+            TTableRow* row = (*all)[i];
+            if (!row->Format.HeadingRow || std::find(rows.begin(), rows.end(), row) != rows.end())
+                continue;
+            TRowFormat f = row->Format;
+            f.HeadingRow = 0;
+            request.Rows.push_back(row);
+            request.Formats.push_back(f);
+        }
     Perform(doc, otFormatRows, {&request});
 }
 

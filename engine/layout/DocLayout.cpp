@@ -6,6 +6,7 @@
 #include "engine/layout/Box.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "engine/model/TableRow.h"
 
 #include <algorithm>
 
@@ -40,6 +41,8 @@ void TDocLayout::ClearPages() {
     for (TPage* page : SparePages)
         TBox::Recycle(page);
     SparePages.clear();
+    // No page shows a row that left the document any more.
+    Doc.RetiredRows.clear();
     // No page is left to keep or to be out of date.
     Pagination.LocalEdit = nullptr;
     Pagination.StaleFrom = INT32_MAX;

@@ -1179,6 +1179,10 @@ public:
     TDocFileState File;
     // Owns every table row that a row-end record (code 27) of the document refers to.
     std::vector<std::unique_ptr<TTableRow>> Rows;
+    // Rows of text that left the document for good (its undo step was discarded). Pages laid
+    // out before the text left may still show them until they are laid out again, so they
+    // live until the pages are cleared.
+    std::vector<std::unique_ptr<TTableRow>> RetiredRows;
     // A column-block selection's empty rows: sorted range indices, each entry i standing for one
     // empty row before range i of the selection.
     std::vector<int32_t> ColumnBlockGaps;

@@ -108,6 +108,7 @@ TDoc::~TDoc() {
     Fields.clear();
     Lists.clear();
     Rows.clear();
+    RetiredRows.clear();
     SectionsByPosition.clear();
     Sections.clear();
     for (TCompoundFragment* f : {Selection, SelectionBase, LockedSelection, Instances})

@@ -362,8 +362,13 @@ void TDoc::ComputeInsertionFormat(const TDocPosition& position, bool forced) {
                 (f->Kind == fkField || f->Kind == fkNoteReference || f->Kind == fkNoteNumberMark))
                 closesField = true;
         }
-        const bool fieldStartsHere = afterPrevious + RECORD_SIZE <= size && b[afterPrevious] == 0 &&
-                                     RecordCode(b + afterPrevious) == ccMarkStart;
+        auto startMarkAt = [&](int32_t o) {
+            return o + RECORD_SIZE <= size && b[o] == 0 && RecordCode(b + o) == ccMarkStart;
+        };
+        // Marks stand before attribute records, so at a paragraph's start a field's start
+        // mark may be the buffer's very first entry.
+        const bool fieldStartsHere =
+            startMarkAt(afterPrevious) || (at.Offset == 0 && startMarkAt(0));
         if (onlyMarks && closesField) {
             raw(at.Par, at.Offset, FormatBefore);
             raw(at.Par, at.Offset + 1, FormatAfter);

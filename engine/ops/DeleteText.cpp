@@ -229,6 +229,10 @@ void NoteTableCrossing(TRangeDeletion& d) {
     d.CrossesTable = d.S.Par != d.EndClamped.Par &&
                      (d.StartInTable != endInTable ||
                       (d.StartInTable && startTable.Start.Par != endTable.Start.Par));
+    // Whole rows taken from inside a table leave the rows around them to be put right too:
+    // a merge that began in a row that went, a header row that now follows a body row.
+    for (int32_t i = d.S.Par; !d.CrossesTable && d.StartInTable && i < d.E.Par; ++i)
+        d.CrossesTable = d.Doc.IsRowEndParagraph(i);
 }
 
 // Joined paragraphs keep the format of the first one; joined to a list item, the mark keeps
@@ -377,9 +381,11 @@ void DeleteOrphanedHeaders(TDoc& doc, const TBeforeDeletion& before, F& deleteHo
 }
 
 // Runs the deletions of holder texts (notes, headers, footers) with the marks of the
-// deletion that orphaned them kept aside.
+// deletion that orphaned them kept aside, and the formats at its range's edges too: text
+// typed over the range takes them, never those of a note's text.
 template <typename F> void DeletingHolders(TDoc& doc, F&& run) {
     doc.PushFlagOff(flDeletionKeepsMarks);
+    const TCharFormat rangeStart = doc.RangeStartFormat, rangeEnd = doc.RangeEndFormat;
     auto kept = std::move(doc.DetachedMarks);
     doc.DetachedMarks.clear();
     TDeletion nested;
@@ -393,6 +399,8 @@ template <typename F> void DeletingHolders(TDoc& doc, F&& run) {
     };
     run(deleteHolder);
     doc.DetachedMarks = std::move(kept);
+    doc.RangeStartFormat = rangeStart;
+    doc.RangeEndFormat = rangeEnd;
     doc.PopFlag();
 }
 
@@ -409,6 +417,10 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     if (s.Par < 0 || s.Par >= doc.ParagraphCount()) return;
     if (ComparePositions(e, s) < 0) std::swap(s, e);
     TRangeDeletion d(doc, call, s, e);
+    // Until text goes, the formats at the range's edges are those at its start: text typed
+    // over a range that stays goes in before it and must leave its format alone.
+    doc.GetCharFormatAt({d.S.Par, d.S.Offset + 1, 0, 0}, doc.RangeStartFormat);
+    doc.RangeEndFormat = doc.RangeStartFormat;
     // Text before a table cannot go together with part of the table.
     if (d.S.Offset >= 1 && !InTable(doc, d.S.Par) && d.E.Par > d.S.Par && InTable(doc, d.E.Par))
         return;
@@ -417,11 +429,7 @@ void DeleteRange(TDoc& doc, TDocPosition s, TDocPosition e, TDeletion& call) {
     if (TakesPartOfARow(doc, d.S, d.E)) return;
     NoteTableCrossing(d);
     KeepJoinedFormat(d);
-    if (ComparePositions(d.S, d.E) == 0) {
-        doc.GetCharFormatAt({d.S.Par, d.S.Offset + 1, 0, 0}, doc.RangeStartFormat);
-        doc.RangeEndFormat = doc.RangeStartFormat;
-        return;
-    }
+    if (ComparePositions(d.S, d.E) == 0) return;
 
     TBeforeDeletion before;
     NoteBeforeDeleting(d, before);

@@ -134,7 +134,8 @@ void TDoc::DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInserti
     TDocRange story{};
     GetCurrentStoryRange(story);
     for (size_t k = 0; k < list.size();) {
-        const TDetachedMark& s = list[k];
+        // A copy: the erasures below shift the list under any reference into it.
+        const TDetachedMark s = list[k];
         if (s.IsEnd || SamePosition(s.Position, end)) {
             ++k;
             continue;

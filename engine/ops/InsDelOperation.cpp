@@ -271,6 +271,11 @@ TInsDelOperation::TInsDelOperation(TDoc* document, uint8_t state)
 
 TInsDelOperation::~TInsDelOperation() {
     if (!Structure || State != 0 || !Document) return;
+    // Pages laid out before the rows left may still show them: the document keeps them
+    // until its pages go.
+    if (!Document->Pages.empty())
+        for (auto& [index, row] : objects_.Rows)
+            if (row) Document->RetiredRows.push_back(std::move(row));
     // The text never comes back: its pictures leave the document; the sections, rows and
     // fields it refers to go with objects_.
     for (const auto& [code, handle] : StructureRecords(Held))
@@ -351,6 +356,8 @@ void TInsDelOperation::InsertSingle() {
     int32_t byte = ByteAfterCharBefore(*p, StartOffset);
     SkipCount = CountMarks(p->RunBuffer.Bytes(), p->RunBuffer.Size, byte, INT32_MAX);
     byte += SkipCount * RECORD_SIZE;
+    hasEndFormat_ = StartOffset >= p->CharCount();
+    if (hasEndFormat_) FormatAtByte(*p, p->RunBuffer.Size, endFormat_);
     TCharFormat running;
     FormatAtByte(*p, byte, running);
     DropRepeatedAttributes(Held, running);
@@ -383,6 +390,7 @@ void TInsDelOperation::DeleteSingle() {
     TCharFormat before, after;
     FormatAtByte(*p, a, before);
     FormatAtByte(*p, b, after);
+    if (hasEndFormat_ && end >= p->CharCount()) after = endFormat_;
     const uint8_t* c = p->Companion.Bytes();
     bool hardBreak = false;
     for (int32_t i = start; i < end; ++i)
@@ -431,6 +439,8 @@ void TInsDelOperation::InsertMulti() {
     int32_t byte = ByteAfterCharBefore(*first, StartOffset);
     SkipCount = CountMarks(first->RunBuffer.Bytes(), first->RunBuffer.Size, byte, INT32_MAX);
     byte += SkipCount * RECORD_SIZE;
+    hasEndFormat_ = StartOffset >= first->CharCount();
+    if (hasEndFormat_) FormatAtByte(*first, first->RunBuffer.Size, endFormat_);
 
     const uint8_t* h = Held.Bytes();
     TMemory tail;
@@ -562,6 +572,7 @@ void TInsDelOperation::DeleteMulti() {
     FormatAtByte(*first, a, before);
     const int32_t b = ByteOfChar(*last, EndOffset);
     FormatAtByte(*last, b, after);
+    if (hasEndFormat_ && EndOffset >= last->CharCount()) after = endFormat_;
 
     Held.Clear();
     Held.Append(first->RunBuffer.Bytes() + cut, first->RunBuffer.Size - cut);

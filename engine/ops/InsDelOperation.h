@@ -81,6 +81,11 @@ private:
     void AfterInsertion(int32_t sectionsBefore);
 
     THeldObjects objects_;
+    // The format at the end of a paragraph that text went in after its last character.
+    // Normalising drops attribute records that no character follows, so taking the text
+    // out again gives the paragraph's end this format rather than the text's.
+    TCharFormat endFormat_{};
+    bool hasEndFormat_ = false;
 };
 
 // Byte offsets in a paragraph's run buffer: right after the character before an offset

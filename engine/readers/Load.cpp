@@ -618,11 +618,26 @@ void TLoadRun::Complete(TDocLoadState& state) {
         }
     }
     // 3. A trailing empty paragraph goes, unless a section break ends the one before it.
+    // Field and bookmark marks standing in it go before the paragraph mark that ends the
+    // text; where a table's row ends it, the paragraph stays to hold them.
     if (doc.ParagraphCount() > 1) {
-        const TPar& last = *doc.Paragraphs.back();
-        const TPar& before = *doc.Paragraphs[doc.Paragraphs.size() - 2];
-        if (last.CharCount() == 0 && LastCharacter(before) != scSectionBreak)
-            doc.DeleteParagraph(doc.ParagraphCount() - 1);
+        TPar& last = *doc.Paragraphs.back();
+        TPar& before = *doc.Paragraphs[doc.Paragraphs.size() - 2];
+        const uint8_t ending = LastCharacter(before);
+        if (last.CharCount() == 0 && ending != scSectionBreak) {
+            TMemory marks;
+            const uint8_t* b = last.RunBuffer.Bytes();
+            for (int32_t o = 0; o + RECORD_SIZE <= last.RunBuffer.Size; o += RECORD_SIZE)
+                if (b[o] == 0 && IsMarkCode(RecordCode(b + o))) marks.Append(b + o, RECORD_SIZE);
+            if (marks.Size == 0) {
+                doc.DeleteParagraph(doc.ParagraphCount() - 1);
+            } else if (ending == scParagraphMark) {
+                before.RunBuffer.Insert(marks.Data, before.BufferOffset(before.CharCount() - 1),
+                                        marks.Size);
+                before.ContentChanged();
+                doc.DeleteParagraph(doc.ParagraphCount() - 1);
+            }
+        }
     }
     // 4, 5. The paragraph count, and the end of the text.
     options_.ParCount = doc.ParagraphCount();

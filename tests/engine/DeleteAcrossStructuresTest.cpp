@@ -5,6 +5,7 @@
 #include "engine/readers/rtf/RtfReader.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/engine/SampleDocuments.h"
+#include "tests/engine/TableTestSupport.h"
 
 #include <fstream>
 #include <sstream>
@@ -134,6 +135,36 @@ TEST_F(DeleteAcrossStructuresTest, WholeRowsAndTablesStillGo) {
 
 // The flow of a table that is already damaged (a row end sharing a paragraph with a cell:
 // a row with no cell at all) ends and goes on to the text after the table.
+// tables.rtf: the first table's row 0 (paragraphs 1-5) begins a vertical merge that rows 1
+// (6-10) and 2 (11-15) continue. Whole rows deleted or typed over from inside the table
+// leave the merge beginning in the first row that is left.
+TEST_F(DeleteAcrossStructuresTest, RowsTakenFromATableLeaveItsMergesWhole) {
+    LoadFixture("rtf/tables.rtf");
+    doc.SetFlag(flHidden, false);
+    ASSERT_EQ(CheckTableInvariants(doc), "");
+    const std::string before = ModelDump(doc);
+    struct TCase {
+        TDocPosition Start, End;
+        bool Typed;
+    };
+    const TCase cases[] = {
+        {{1, 0, 0, 0}, {6, 0, 0, 0}, false},  // the row where the merge begins
+        {{1, 0, 0, 0}, {10, 1, 0, 0}, true},  // it and the next, typed over
+        {{6, 0, 0, 0}, {11, 0, 0, 0}, false}, // a row the merge runs through
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Start.Par) + "-" + std::to_string(c.End.Par));
+        if (c.Typed) {
+            Select(c.Start.Par, c.Start.Offset, c.End.Par, c.End.Offset);
+            ASSERT_EQ(Type("x"), TPerformResult::Done);
+        } else {
+            ASSERT_EQ(Delete(c.Start, c.End), TPerformResult::Done);
+        }
+        EXPECT_EQ(CheckTableInvariants(doc), "");
+        ExpectUndone(before);
+    }
+}
+
 TEST_F(DeleteAcrossStructuresTest, ATableWithACelllessRowIsLaidOutToTheEnd) {
     std::ifstream in(std::string(VELMORAN_TEST_DATA) + "/libreoffice/table-borders.rtf",
                      std::ios::binary);

@@ -311,6 +311,31 @@ TEST_F(Load, CompletionEndsTheTextProperly) {
     EXPECT_GE(doc->Sections[1]->PageSetup[psLeft], 0);
 }
 
+// A bookmark that starts in the empty paragraph after the last paragraph mark keeps its
+// marks: they go before the last paragraph's mark, or the paragraph stays where the text
+// before it ends with a table's row.
+TEST_F(Load, MarksOfADroppedTrailingParagraphAreKept) {
+    struct TCase {
+        const char* Rtf;
+        const char* Runs;
+    };
+    const TCase cases[] = {
+        {"{\\rtf1 one\\par two\\par{\\*\\bkmkstart end}{\\*\\bkmkend end}}",
+         "\"one\" [par]\n\"two\" [start #0] [end #0] [par]\n"},
+        {"{\\rtf1 one\\par\\trowd\\cellx1000\\pard\\intbl a\\cell\\row\\pard{\\*\\bkmkstart "
+         "end}{\\*\\bkmkend end}}",
+         "\"one\" [par]\n\"a\" [cell]\n[row #0]\n[start #0] [end #0]\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Rtf);
+        auto doc = LoadMemory(c.Rtf, dfRTF);
+        EXPECT_EQ(Runs(*doc), c.Runs);
+        ASSERT_EQ(doc->Fields.size(), 1u);
+        TDocRange range;
+        EXPECT_TRUE(doc->GetFieldRange(doc->Fields[0].get(), range));
+    }
+}
+
 // An encrypted document asks for its password, checks it against the whole file, and is
 // deciphered as it is read.
 class PasswordServices : public TLoadServices {

@@ -353,6 +353,8 @@ TEST_F(UndoStepsTest, DeletedTableRowIsHeldAndFreedWithTheHistory) {
     EXPECT_EQ(TTableRow::FromHandle(row->Handle()), row); // held by the step
     const THandle handle = row->Handle();
     doc.ClearUndoHistory();
+    // Pages laid out while the row was in the text may still show it: it lives until they go.
+    doc.ClearPages();
     EXPECT_EQ(TTableRow::FromHandle(handle), nullptr);
 }
 

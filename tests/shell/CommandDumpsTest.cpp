@@ -2,9 +2,11 @@
 // a character command changes the text's formats as one step that undo and redo exchange
 // exactly; a view command changes how the document is shown and never its content or its
 // undo list; a picture command acts on the pictures of the text; the keyboard-layout
-// conversion takes its record and refuses any other.
+// conversion takes its record, refuses any other, and retypes the selection on the pair.
 
 #include "engine/model/Document.h"
+#include "engine/ops/ConvertText.h"
+#include "platform/text/CodePage.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/FontCommands.h"
@@ -12,6 +14,7 @@
 #include "shell/ParamCommands.h"
 #include "shell/ViewCommands.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
 #include <string>
@@ -148,15 +151,46 @@ TEST_F(CommandDumpsTest, KeyboardLayoutConversionTakesItsRecordAndRefusesAnyOthe
     EXPECT_TRUE(boxes.Asked.empty());
     EXPECT_EQ(ModelDump(doc), before);
 
-    // With its record the conversion runs on the selection; while the desktop's layouts
-    // are not part of the conversion it says so and leaves the text as it is.
+    // With one layout there is nothing to convert between: it says so and changes nothing.
+    TLayoutManager one({[] { return std::vector<std::string>{"us"}; }, {}});
+    SetConversionLayoutManager(&one);
     TLayoutConversionParam param;
     param.Source = 0;
     param.Target = 1;
     manager.ExecuteWithParam(204000, param);
+    SetConversionLayoutManager(nullptr);
     ASSERT_EQ(boxes.Asked.size(), 1u);
     EXPECT_NE(boxes.Asked[0].Text.find("convert between keyboard layouts"), std::string::npos);
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+// The pair chosen in the keyboard layouts' drop-down: the keys that typed the selection on
+// the source layout, as the target layout types them, in one undo step of that name.
+TEST_F(CommandDumpsTest, KeyboardLayoutConversionRetypesTheSelectionOnTheChosenPair) {
+    TLayoutManager layouts({[] { return std::vector<std::string>{"us", "ru"}; }, [] { return 0; }});
+    SetConversionLayoutManager(&layouts);
+    Para("ghbdtn");
+    const int32_t last = doc.ParagraphCount() - 1;
+    doc.SetSelection(last, 0, last, 6, 0);
+    const std::string before = ModelDump(doc);
+    TLayoutConversionParam param;
+    param.Source = 0;
+    param.Target = 1;
+    EXPECT_TRUE(manager.ExecuteWithParam(204000, param));
+    SetConversionLayoutManager(nullptr);
+    EXPECT_TRUE(boxes.Asked.empty());
+    const std::string privet = WideToAnsi(1251, u"\u043F\u0440\u0438\u0432\u0435\u0442");
+    EXPECT_EQ(Text(last).substr(0, 6), privet);
+    TCharFormat format;
+    doc.GetCharFormatAt({last, 1, 0, 0}, format);
+    EXPECT_EQ(format[cfLanguage], 0x0419);
+    ASSERT_NE(doc.GetNewestOperation(), nullptr);
+    EXPECT_STREQ(UndoName(doc.GetNewestOperation()->NameCode), "convert between keyboard layouts");
+    const std::string after = ModelDump(doc);
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+    doc.Redo();
+    EXPECT_EQ(ModelDump(doc), after);
 }
 
 } // namespace

@@ -153,6 +153,17 @@ TEST_F(TableCommandsTest, RepeatAsHeaderRowTurnsTheTopRowsOnAndOff) {
     doc.SetSelection(4, 0, 4, 1, 0);
     Run(16190);
     EXPECT_FALSE(doc.GetTableRow(4)->Format.HeadingRow);
+    // The top row of three header rows turned off: the two below it follow.
+    doc.SetSelection(0, 0, 4, 1, 0);
+    Run(16190);
+    ASSERT_TRUE(doc.GetTableRow(4)->Format.HeadingRow);
+    doc.SetCaret(0, 0);
+    Run(16190);
+    for (int32_t row : {0, 2, 4})
+        EXPECT_FALSE(doc.GetTableRow(row)->Format.HeadingRow) << row;
+    doc.Undo(true);
+    for (int32_t row : {0, 2, 4})
+        EXPECT_TRUE(doc.GetTableRow(row)->Format.HeadingRow) << row;
 }
 
 TEST_F(TableCommandsTest, TheAlignmentGridSetsCellsAndParagraphs) {
