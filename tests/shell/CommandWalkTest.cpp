@@ -130,10 +130,12 @@ protected:
             manager.Execute(id);
             ASSERT_EQ(CheckTableInvariants(walked), "");
             // A row the pages still show is alive: its handle still names it.
-            for (const auto& [row, handle] : RowsOnPages(walked))
-                if (const auto before = shown.find(row); before != shown.end())
+            for (const auto& [row, handle] : RowsOnPages(walked)) {
+                if (const auto before = shown.find(row); before != shown.end()) {
                     ASSERT_EQ(TTableRow::FromHandle(before->second), row)
                         << "a page shows a freed row";
+                }
+            }
             ASSERT_LT(walked.Caret.Par, walked.ParagraphCount());
             // Only a new step is checked: undo and redo themselves commit none.
             if (walked.GetLastOperationSerial() == serial || walked.UndoIndex <= undoIndex)
@@ -143,7 +145,9 @@ protected:
                 walked.Undo(true);
             // A deleted or typed character grouped with the step before is undone with it:
             // the document before the group is not dumped, so only the redo is checked.
-            if (walked.UndoIndex == undoIndex) ASSERT_EQ(ModelDump(walked), before) << "undo";
+            if (walked.UndoIndex == undoIndex) {
+                ASSERT_EQ(ModelDump(walked), before) << "undo";
+            }
             while (walked.CanRedo())
                 walked.Redo();
             ASSERT_EQ(ModelDump(walked), after) << "redo";
