@@ -575,6 +575,13 @@ bool TFindReplaceForm::PumpMessages() {
 }
 
 bool TFindReplaceForm::TSearchFilter::eventFilter(QObject* watched, QEvent* event) {
+    // A question or a message the search asks (the wrap question, the count) takes its own
+    // keys and clicks: holding them back would leave the user no way to answer it.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && (widget == modal || modal->isAncestorOf(widget)))
+            return false;
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) form_.CancelRequested = true;

@@ -9,10 +9,13 @@
 #include "ui/WindowMetrics.h"
 #include "ui/gui/ChooseLang.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -272,6 +275,43 @@ TEST_F(FindWindowTest, ReplaceAllReportsItsCount) {
     EXPECT_EQ(boxes.LastText(), "Search complete. Replaced 3 occurrence(s).");
     doc.Undo(false);
     EXPECT_EQ(Story(), "a b a b a");
+}
+
+// The count after Replace All comes while the search still holds back the keyboard and the
+// mouse from the windows: the message itself must still take its click.
+TEST_F(FindWindowTest, TheMessageAfterReplaceAllTakesItsClick) {
+    class TRealBox : public TMessageBoxService {
+    public:
+        uint16_t Run(const TMessageDlgInfo& request) override {
+            QDialog box;
+            auto* ok = new QPushButton(QString::fromStdString(request.Text), &box);
+            QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+            WhileModal({[&] {
+                const QPoint at = ok->rect().center();
+                QMouseEvent press(QEvent::MouseButtonPress, at, ok->mapToGlobal(at),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(ok, &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, ok->mapToGlobal(at),
+                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(ok, &release);
+                Clicked = box.result() == QDialog::Accepted;
+                if (!Clicked) box.reject(); // never leave the test waiting
+            }});
+            box.exec();
+            return mrOK;
+        }
+        bool Clicked = false;
+    } realBox;
+    SetMessageBoxService(&realBox);
+    Para("a b a");
+    doc.SetCaret(0, 0);
+    form->ShowFindReplace(1);
+    form->FindCmbBx->setEditText("a");
+    form->ReplaceCmbBx->setEditText("x");
+    form->RplcAllBtn->click();
+    SetMessageBoxService(&boxes.Boxes);
+    EXPECT_EQ(Story(), "x b x");
+    EXPECT_TRUE(realBox.Clicked) << "the message answered the mouse";
 }
 
 TEST_F(FindWindowTest, SpecialSymbolMenusOfferWhatEachBoxAllows) {
