@@ -36,6 +36,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
@@ -577,9 +578,13 @@ bool TFindReplaceForm::PumpMessages() {
 bool TFindReplaceForm::TSearchFilter::eventFilter(QObject* watched, QEvent* event) {
     // A question or a message the search asks (the wrap question, the count) takes its own
     // keys and clicks: holding them back would leave the user no way to answer it.
+    // Input reaches the box's window first, then the widget under the pointer.
     if (QWidget* modal = QApplication::activeModalWidget()) {
         if (auto* widget = qobject_cast<QWidget*>(watched);
             widget && (widget == modal || modal->isAncestorOf(widget)))
+            return false;
+        if (auto* window = qobject_cast<QWindow*>(watched);
+            window && window == modal->windowHandle())
             return false;
     }
     switch (event->type()) {
