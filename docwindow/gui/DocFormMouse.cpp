@@ -7,6 +7,7 @@
 
 #include "core/Encrypt.h"
 #include "core/InterfaceTexts.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
 #include "docwindow/MouseDecisions.h"
@@ -19,6 +20,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/OpParams.h"
 #include "engine/model/Paragraph.h"
+#include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
 #include "ui/MessageBox.h"
 
@@ -956,11 +958,14 @@ void TDocForm::FollowLinkField(const TDocHitInfo& hit) {
     std::u16string bookmark;
     if (field->Type == ftHyperlink) {
         const THyperlinkTarget target = ParseHyperlinkInstruction(field->Instruction);
-        if (target.Bookmark.empty()) {
+        bookmark = target.Bookmark;
+        // Other programs write a link inside the document as the address "#name".
+        if (bookmark.empty() && target.Address.size() > 1 && target.Address[0] == '#')
+            bookmark = Utf8ToWide(target.Address.substr(1));
+        if (bookmark.empty()) {
             OpenLink(target.Address);
             return;
         }
-        bookmark = target.Bookmark;
     } else {
         bookmark = FieldBookmarkName(field->Instruction);
     }
@@ -977,6 +982,8 @@ void TDocForm::FollowLinkField(const TDocHitInfo& hit) {
             GoToNoteOf(reference);
             return;
         }
+    // Back (Alt+Left) comes back to the link.
+    if (field->Type == ftHyperlink) PushHyperlinkHistory(doc, const_cast<TField*>(field));
     doc.SetCaretPosition(range.Start, TDoc::cpClearSelection);
     doc.ScrollToCaret(1);
     UpdateCaret();

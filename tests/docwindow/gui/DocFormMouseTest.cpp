@@ -259,6 +259,18 @@ TEST_F(DocFormMouseTest, HyperlinkFieldsOpenOnlyWebAddresses) {
     EXPECT_EQ(services_.Opened.size(), 2u) << "without the option a plain click follows";
 }
 
+// Other programs write a link to a place in the document as the address "#name": it goes
+// to the bookmark and opens nothing.
+TEST_F(DocFormMouseTest, AHashAddressGoesToItsBookmark) {
+    const std::string text = Text(4);
+    const int32_t back = static_cast<int32_t>(text.find("back"));
+    ASSERT_GT(back, 0);
+    Click(CharPoint(4, back + 1), Qt::ControlModifier);
+    EXPECT_TRUE(services_.Opened.empty());
+    EXPECT_EQ(doc_->Caret.Par, 4);
+    EXPECT_LT(doc_->Caret.Offset, back) << "the caret stands at the bookmark";
+}
+
 // A table of two rows of two cells ("one", "two" / "three", "four").
 class DocFormMouseTableTest : public DocFormMouseTest {
 protected:
