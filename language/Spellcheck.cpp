@@ -9,6 +9,7 @@
 #include "core/SpellingText.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "language/FrontCodedLists.h"
 #include "language/Ordinals.h"
 #include "language/WordForms.h"
 #include "platform/system/Files.h"
@@ -115,6 +116,7 @@ std::unique_ptr<TSpellchecker> TSpellchecker::ForHunspellDictionary(std::string 
     checker->engineKind_ = 1;
     checker->fixed_.push_back(std::move(dictionaryPath));
     checker->configurationLoaded_ = true;
+    checker->LoadPriorityWords();
     checker->StartWordCacheLoader();
     return checker;
 }
@@ -146,8 +148,20 @@ bool TSpellchecker::LoadConfiguration() {
     ReadLexiconList(ini, "Editable Lexicons", folder, editable_);
     configurationLoaded_ = true;
     modified_ = false;
+    LoadPriorityWords();
     StartWordCacheLoader();
     return true;
+}
+
+void TSpellchecker::LoadPriorityWords() {
+    priorityWords_ = LoadTxtResource("PRIORITYWORDS_" + std::to_string(language_ & 0x3FF));
+    ExpandFrontCodedLines(priorityWords_);
+    for (std::string& word : priorityWords_) word = ToLowerCase(language_, word);
+    std::sort(priorityWords_.begin(), priorityWords_.end());
+}
+
+bool TSpellchecker::IsPriorityWord(std::string_view word) const {
+    return std::binary_search(priorityWords_.begin(), priorityWords_.end(), ToLowerCase(language_, word));
 }
 
 bool TSpellchecker::SaveConfiguration() {
