@@ -17,6 +17,8 @@
 #include "ui/MessageBox.h"
 
 #include <hunspell.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,6 +204,9 @@ void TSpellchecker::StartWordCacheLoader() {
     wordCacheLoading_.store(true, std::memory_order_release);
     // The thread touches nothing but the two lists until its last store.
     wordCacheLoader_ = std::thread([this, path] {
+        // Idle priority: reading a large file must not slow start-up or typing.
+        const sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
         try {
             DecodeWordCache(ReadWholeFile(path, size_t(64) << 20), learnedWords_, typedPhrases_);
         } catch (const std::exception&) {
@@ -213,7 +218,12 @@ void TSpellchecker::StartWordCacheLoader() {
 }
 
 void TSpellchecker::WaitForWordCache() {
-    if (wordCacheLoader_.joinable()) wordCacheLoader_.join();
+    if (!wordCacheLoader_.joinable()) return;
+    // Whoever waits must not wait on an idle thread: back to normal priority (best effort,
+    // the system may refuse).
+    const sched_param normal{};
+    pthread_setschedparam(wordCacheLoader_.native_handle(), SCHED_OTHER, &normal);
+    wordCacheLoader_.join();
 }
 
 void TSpellchecker::CountCollectedWord(std::string_view word) {
