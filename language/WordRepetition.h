@@ -1,0 +1,47 @@
+#pragma once
+// Finding a word used again within a few words (the same word, an inflected form of it or a
+// homophone, as the options say) in a document's text stories, for the overused-words tool.
+
+#include "engine/model/Formats.h"
+#include "language/OverusedWords.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vel {
+
+class TDoc;
+
+inline constexpr char NoWordRepetitionsMessage[] = "No word repetitions.";
+
+// A word of the document: letters, digits and apostrophes; Text is its one-byte text in the
+// code page of its language, typographic apostrophes made plain.
+struct TDocWord {
+    int32_t Par = 0, Start = 0, End = 0;
+    int32_t Language = 0;
+    std::string Text;
+};
+
+// The words of the edited header or footer, else of the main text and the notes, in order.
+std::vector<TDocWord> CollectDocumentWords(const TDoc& document);
+
+struct TRepetitionSearch {
+    int32_t Distance = 15; // how many following words are compared, 1..500
+    TRepetitionOptions Options;
+    // The language data for a language id; the program's when not given.
+    std::function<TOverusedWords_LangData&(int32_t)> Data;
+};
+
+// The next (or previous) repetition from the position: two word ranges, the first word and
+// its repetition. Next begins with the word that starts at the position, or with the one
+// after a word the position is inside; Previous looks at words that start before the
+// position, or before the word the position is inside (unless fromExactPosition, used while
+// a repetition is shown). Nothing when there is none.
+std::optional<std::pair<TDocRange, TDocRange>>
+FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forward,
+                   const TRepetitionSearch& search, bool fromExactPosition = false);
+
+} // namespace vel

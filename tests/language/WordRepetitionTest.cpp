@@ -1,0 +1,62 @@
+// Finding a word used again within a few words, on small documents.
+
+#include "language/WordRepetition.h"
+
+#include "engine/model/Paragraph.h"
+#include "tests/engine/LayoutFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace vel;
+
+namespace {
+
+constexpr int32_t kEnglishUS = 0x0409;
+
+class WordRepetition : public test::LayoutTest {
+protected:
+    void Text(std::string_view text, int32_t language = kEnglishUS) {
+        Add(In(Times()).Attr(cfLanguage, language).Text(text).ParMark());
+    }
+    // The two words found, as "paragraph:start-end paragraph:start-end"; "" for none.
+    std::string Find(TDocPosition from, bool forward, int32_t distance = 15,
+                     TRepetitionOptions options = {}) {
+        TRepetitionSearch search{distance, options, [this](int32_t l) -> TOverusedWords_LangData& {
+                                     return store.Get(l);
+                                 }};
+        const auto found = FindWordRepetition(doc, from, forward, search);
+        if (!found) return "";
+        const auto r = [](const TDocRange& range) {
+            return std::to_string(range.Start.Par) + ":" + std::to_string(range.Start.Offset) + "-" +
+                   std::to_string(range.End.Offset);
+        };
+        return r(found->first) + " " + r(found->second);
+    }
+    TOverusedWordsStore store{"", ""};
+};
+
+} // namespace
+
+TEST_F(WordRepetition, WordsAreComparedWithinTheDistance) {
+    Text("A cat saw an owl, the dog the dog.");
+    Text("Go home, she went, 'twas late; 12 or 12 'twas.");
+    EXPECT_EQ(Find({0, 0}, true), "0:22-25 0:30-33") << "'a an' and 'the the' are ignored pairs";
+    EXPECT_EQ(Find({0, 23}, true), "1:20-24 1:41-45")
+        << "inside a word Next starts after it; digits are no repetition; apostrophes trimmed";
+    EXPECT_EQ(Find({0, 22}, true), "0:22-25 0:30-33") << "at a word's start it is the first";
+    EXPECT_EQ(Find({1, 0}, true, 4), "") << "'twas is five words further";
+    EXPECT_EQ(Find({1, 0}, true, 5), "1:20-24 1:41-45");
+    EXPECT_EQ(Find({1, 0}, true, 15, {true, false}), "1:0-2 1:13-17") << "go ... went";
+    EXPECT_EQ(Find({1, 45}, false), "1:20-24 1:41-45");
+    EXPECT_EQ(Find({1, 20}, false), "0:22-25 0:30-33")
+        << "Previous looks before the word the position is in";
+    EXPECT_EQ(Find({0, 23}, false), "");
+}
+
+TEST_F(WordRepetition, HomophonesAndTextWithoutLanguage) {
+    Text("Their house is there.");
+    Text("xyz xyz", 1024);
+    EXPECT_EQ(Find({0, 0}, true), "");
+    EXPECT_EQ(Find({0, 0}, true, 15, {false, true}), "0:0-5 0:15-20");
+    EXPECT_EQ(Find({1, 0}, true), "") << "words of no language are not looked at";
+}
