@@ -22,6 +22,27 @@ bool IsWordLetter(char16_t c) {
     return !(c >= 0x2000 && c <= 0x2BFF);
 }
 
+// Between two words of a paragraph only spaces, hyphens and quotation marks.
+bool JoinedBySeparators(const TDoc& document, const TDocWord& a, const TDocWord& b) {
+    if (a.Par != b.Par) return false;
+    for (int32_t i = a.End; i < b.Start; ++i) {
+        const char16_t c = document.GetCharAt(a.Par, i);
+        if (c != u' ' && c != u'-' && c != u'"' && c != u'\'' && c != u'`' && c != 0x201E &&
+            c != 0x2018 && c != 0x2019 && c != 0x201C && c != 0x201D && c != 0xAB && c != 0xBB)
+            return false;
+    }
+    return true;
+}
+
+// The text of words first..last with what lies between them.
+std::string RangeText(const TDoc& document, const std::vector<TDocWord>& words, size_t first,
+                      size_t last) {
+    std::u16string text;
+    for (int32_t i = words[first].Start; i < words[last].End; ++i)
+        text += document.GetCharAt(words[first].Par, i);
+    return WideToLanguageText(words[first].Language, text);
+}
+
 } // namespace
 
 std::vector<TDocWord> CollectDocumentWords(const TDoc& document) {
@@ -55,6 +76,43 @@ std::vector<TDocWord> CollectDocumentWords(const TDoc& document) {
         }
     }
     return words;
+}
+
+bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
+                      TOverusedWords_LangData& data, const TRepetitionOptions& options,
+                      size_t& first1, size_t& last1, size_t& first2, size_t& last2) {
+    const auto pairOf = [&](size_t k1, size_t k2) -> int {
+        // 0: no step; 1: a step; 2: a provisional step (digits or an ignored pair).
+        const TDocWord &x = words[k1], &y = words[k2];
+        if (x.Language == NoLanguage || y.Language == NoLanguage) return 0;
+        if (!SameOrRelatedWord(data, x.Text, y.Text, options)) return 0;
+        return (IsAllDigits(x.Text) && IsAllDigits(y.Text)) || IsIgnoredPair(data, x.Text, y.Text) ? 2 : 1;
+    };
+    bool widened = false;
+    // Backwards: the words before both ranges.
+    for (size_t f1 = first1, f2 = first2;;) {
+        if (f1 == 0 || f2 == 0) break;
+        const size_t k1 = f1 - 1, k2 = f2 - 1;
+        if (k2 <= last1 || !JoinedBySeparators(document, words[k1], words[f1]) ||
+            !JoinedBySeparators(document, words[k2], words[f2]))
+            break;
+        const int step = pairOf(k1, k2);
+        if (step == 0) break;
+        f1 = k1, f2 = k2;
+        if (step == 1) first1 = f1, first2 = f2, widened = true;
+    }
+    // Forwards: the words after both ranges.
+    for (size_t l1 = last1, l2 = last2;;) {
+        const size_t k1 = l1 + 1, k2 = l2 + 1;
+        if (k2 >= words.size() || k1 >= first2 || !JoinedBySeparators(document, words[l1], words[k1]) ||
+            !JoinedBySeparators(document, words[l2], words[k2]))
+            break;
+        const int step = pairOf(k1, k2);
+        if (step == 0) break;
+        l1 = k1, l2 = k2;
+        if (step == 1) last1 = l1, last2 = l2, widened = true;
+    }
+    return widened;
 }
 
 std::optional<std::pair<TDocRange, TDocRange>>
@@ -94,9 +152,19 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
             TrimApostrophes(t2, s2, e2);
             if (t2.empty()) continue;
             ++seen;
-            if (SameOrRelatedWord(lang, t1, t2, search.Options) && !IsIgnoredPair(lang, t1, t2))
-                return std::make_pair(TDocRange{{w1.Par, s1}, {w1.Par, e1}},
-                                      TDocRange{{words[j].Par, s2}, {words[j].Par, e2}});
+            if (!SameOrRelatedWord(lang, t1, t2, search.Options) || IsIgnoredPair(lang, t1, t2))
+                continue;
+            size_t a1 = i, b1 = i, a2 = j, b2 = j;
+            const bool widened = ExtendRepetition(document, words, lang, search.Options, a1, b1, a2, b2);
+            if (widened && IsIgnoredPair(lang, RangeText(document, words, a1, b1),
+                                         RangeText(document, words, a2, b2)))
+                continue;
+            if (a1 != i) s1 = words[a1].Start;
+            if (b1 != i) e1 = words[b1].End;
+            if (a2 != j) s2 = words[a2].Start;
+            if (b2 != j) e2 = words[b2].End;
+            return std::make_pair(TDocRange{{w1.Par, s1}, {w1.Par, e1}},
+                                  TDocRange{{words[j].Par, s2}, {words[j].Par, e2}});
         }
         return std::nullopt;
     };

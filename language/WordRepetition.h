@@ -28,6 +28,14 @@ struct TDocWord {
 // The words of the edited header or footer, else of the main text and the notes, in order.
 std::vector<TDocWord> CollectDocumentWords(const TDoc& document);
 
+// Widens a repetition, word indexes first..last of each range, over the equal (or related)
+// words before and after both that only spaces, hyphens and quotation marks separate, as in
+// "in the end ... in the end". Steps over digits or ignored pairs hold only when an ordinary
+// step follows. True when a range grew.
+bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
+                      TOverusedWords_LangData& data, const TRepetitionOptions& options,
+                      size_t& first1, size_t& last1, size_t& first2, size_t& last2);
+
 struct TRepetitionSearch {
     int32_t Distance = 15; // how many following words are compared, 1..500
     TRepetitionOptions Options;

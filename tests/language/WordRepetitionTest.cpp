@@ -60,3 +60,10 @@ TEST_F(WordRepetition, HomophonesAndTextWithoutLanguage) {
     EXPECT_EQ(Find({0, 0}, true, 15, {false, true}), "0:0-5 0:15-20");
     EXPECT_EQ(Find({1, 0}, true), "") << "words of no language are not looked at";
 }
+
+TEST_F(WordRepetition, RepeatedRunsAreSelectedWhole) {
+    Text("In the end, in the end it rained.");
+    Text("We 12 dog and we 12 cat.");
+    EXPECT_EQ(Find({0, 0}, true), "0:0-10 0:12-22");
+    EXPECT_EQ(Find({1, 0}, true), "1:0-2 1:14-16") << "digits alone do not widen a repetition";
+}
