@@ -178,4 +178,53 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
     return std::nullopt;
 }
 
+namespace {
+bool Before(const TDocPosition& a, const TDocPosition& b) {
+    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
+}
+} // namespace
+
+int32_t CountSentenceWords(const std::vector<TDocWord>& words, const TDocPosition& from,
+                           const TDocPosition& to) {
+    return int32_t(std::count_if(words.begin(), words.end(), [&](const TDocWord& w) {
+        return !Before({w.Par, w.Start}, from) && Before({w.Par, w.Start}, to);
+    }));
+}
+
+std::optional<TSentence> FindOverlongSentence(const TDoc& document, const TDocPosition& position,
+                                              bool forward, int32_t minWords, bool hasSelection) {
+    const std::vector<TDocWord> words = CollectDocumentWords(document);
+    minWords = std::clamp(minWords, 2, 500);
+    // The sentences in order, each with its number of words.
+    std::vector<TSentence> sentences;
+    for (const TDocWord& w : words) {
+        const TDocPosition at{w.Par, w.Start};
+        if (!sentences.empty() && Before(at, sentences.back().Range.End)) {
+            ++sentences.back().Words;
+            continue;
+        }
+        TDocRange range;
+        document.GetSentenceRange(at, range);
+        if (Before(range.End, at) || !Before(range.Start, range.End) || Before(at, range.Start))
+            range = {at, {w.Par, w.End}};
+        sentences.push_back({range, 1});
+    }
+    // Where the search starts: around the sentence at the position.
+    TDocPosition from = position;
+    for (const TSentence& s : sentences) {
+        if (Before(position, s.Range.Start) || Before(s.Range.End, position)) continue;
+        if (forward && !hasSelection && !Before(s.Range.Start, position)) break;
+        from = forward ? s.Range.End : s.Range.Start;
+        break;
+    }
+    if (forward) {
+        for (const TSentence& s : sentences)
+            if (!Before(s.Range.Start, from) && s.Words >= minWords) return s;
+    } else {
+        for (auto it = sentences.rbegin(); it != sentences.rend(); ++it)
+            if (!Before(from, it->Range.End) && it->Words >= minWords) return *it;
+    }
+    return std::nullopt;
+}
+
 } // namespace vel

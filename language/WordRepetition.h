@@ -16,6 +16,8 @@ namespace vel {
 class TDoc;
 
 inline constexpr char NoWordRepetitionsMessage[] = "No word repetitions.";
+inline constexpr char NoOverlongSentencesMessage[] = "No overlong sentences.";
+inline constexpr char WordsInSentenceMessage[] = "Words in sentence: %d";
 
 // A word of the document: letters, digits and apostrophes; Text is its one-byte text in the
 // code page of its language, typographic apostrophes made plain.
@@ -51,5 +53,19 @@ struct TRepetitionSearch {
 std::optional<std::pair<TDocRange, TDocRange>>
 FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forward,
                    const TRepetitionSearch& search, bool fromExactPosition = false);
+
+// The words of the document within [from, to).
+int32_t CountSentenceWords(const std::vector<TDocWord>& words, const TDocPosition& from,
+                           const TDocPosition& to);
+
+struct TSentence {
+    TDocRange Range;
+    int32_t Words = 0;
+};
+// The next (or previous) sentence of at least minWords words (2..500) from the position: the
+// sentence around it is passed over, except that Next without a selection starts at a
+// position before its sentence's start. Sentences end at paragraph ends. Nothing when none.
+std::optional<TSentence> FindOverlongSentence(const TDoc& document, const TDocPosition& position,
+                                              bool forward, int32_t minWords, bool hasSelection);
 
 } // namespace vel

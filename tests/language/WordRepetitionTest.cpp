@@ -67,3 +67,30 @@ TEST_F(WordRepetition, RepeatedRunsAreSelectedWhole) {
     EXPECT_EQ(Find({0, 0}, true), "0:0-10 0:12-22");
     EXPECT_EQ(Find({1, 0}, true), "1:0-2 1:14-16") << "digits alone do not widen a repetition";
 }
+
+TEST_F(WordRepetition, OverlongSentences) {
+    Text("One two three. Four five six seven. Eight nine.");
+    Text("Ten eleven twelve thirteen.");
+    struct Case {
+        TDocPosition from;
+        bool forward, selection;
+        int32_t min;
+        const char* found; // "paragraph:start words"
+    } cases[] = {
+        {{0, 0}, true, false, 3, "0:0 3"},  // exactly the minimum, at the caret
+        {{0, 0}, true, false, 4, "0:15 4"}, // one word short is passed
+        {{0, 0}, true, true, 3, "0:15 4"},  // a selected sentence is passed over
+        {{0, 20}, true, false, 4, "1:0 4"}, // across the paragraph end
+        {{0, 20}, true, false, 5, ""},
+        {{1, 5}, false, false, 4, "0:15 4"},
+        {{0, 20}, false, false, 2, "0:0 3"},
+    };
+    for (const Case& c : cases) {
+        const auto found = FindOverlongSentence(doc, c.from, c.forward, c.min, c.selection);
+        const std::string text =
+            found ? std::to_string(found->Range.Start.Par) + ":" +
+                        std::to_string(found->Range.Start.Offset) + " " + std::to_string(found->Words)
+                  : "";
+        EXPECT_EQ(text, c.found) << c.from.Par << ":" << c.from.Offset << " " << c.forward << c.min;
+    }
+}
