@@ -3,8 +3,11 @@
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "language/WordForms.h"
+#include "language/WordStems.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace vel {
 
@@ -225,6 +228,137 @@ std::optional<TSentence> FindOverlongSentence(const TDoc& document, const TDocPo
             if (!Before(from, it->Range.End) && it->Words >= minWords) return *it;
     }
     return std::nullopt;
+}
+
+std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& words,
+                                                const TOverusedWords_LangData& data,
+                                                const TFrequencyOptions& options) {
+    // The document's words, each once without regard to case, in first-seen spelling.
+    std::vector<TFrequencyEntry> entries;
+    std::map<std::string, size_t> byKey;
+    for (const TDocWord& w : words) {
+        std::string text = w.Text;
+        int32_t start = w.Start, end = w.End;
+        TrimApostrophes(text, start, end);
+        if (text.empty()) continue;
+        const auto [it, added] = byKey.emplace(data.Lower(text), entries.size());
+        if (added) {
+            TFrequencyEntry entry;
+            entry.Text = text;
+            entry.Numeral = IsAllDigits(text);
+            entry.Unwanted = std::binary_search(data.UnwantedWords.begin(), data.UnwantedWords.end(),
+                                                text) ||
+                             std::binary_search(data.UnwantedWords.begin(), data.UnwantedWords.end(),
+                                                it->first);
+            entries.push_back(std::move(entry));
+        }
+        entries[it->second].Occurrences.push_back({w.Par, start, end});
+    }
+    if (options.GroupInflected) {
+        // Each entry's related forms: from the user's sets (followed further), its inflection
+        // group, or else its stem candidates (which must keep the case class).
+        enum : int { FromCustom = 1, FromGroup = 2, FromStem = 3 };
+        std::vector<std::vector<std::pair<std::string, int>>> related(entries.size());
+        for (size_t n = 0; n < entries.size(); ++n) {
+            if (entries[n].Numeral) continue;
+            std::vector<std::pair<std::string, int32_t>> forms;
+            AppendWordGroup(data, entries[n].Text, FromCustom, forms, data.CustomInflectionIndex,
+                            data.CustomInflectedForms);
+            const size_t custom = forms.size();
+            AppendWordGroup(data, entries[n].Text, FromGroup, forms, data.InflectionIndex,
+                            data.InflectionGroups);
+            if (forms.size() == custom) {
+                std::vector<std::string> stems;
+                GetStemCandidates(entries[n].Text, data.Language, stems);
+                for (std::string& stem : stems) forms.emplace_back(std::move(stem), FromStem);
+            }
+            for (auto& [form, from] : forms) related[n].emplace_back(data.Lower(form), from);
+        }
+        std::vector<bool> absorbed(entries.size(), false);
+        std::vector<TFrequencyEntry> grouped;
+        for (size_t n = entries.size(); n-- > 0;) {
+            if (absorbed[n]) continue;
+            absorbed[n] = true;
+            std::vector<size_t> members{n};
+            for (size_t m = 0; m < members.size(); ++m) {
+                const size_t e = members[m];
+                // Forms of the first entry reach the entries they name; forms of the user's
+                // sets are followed from every member.
+                for (const auto& [form, from] : related[e]) {
+                    if (m > 0 && from != FromCustom) continue;
+                    const auto it = byKey.find(form);
+                    if (it == byKey.end() || absorbed[it->second]) continue;
+                    const TFrequencyEntry& other = entries[it->second];
+                    if (from == FromStem && GetCaseClass(data.Language, other.Text) !=
+                                                GetCaseClass(data.Language, entries[e].Text))
+                        continue;
+                    absorbed[it->second] = true;
+                    members.push_back(it->second);
+                }
+            }
+            TFrequencyEntry group = std::move(entries[n]);
+            for (size_t m = 1; m < members.size(); ++m) {
+                const TFrequencyEntry& other = entries[members[m]];
+                group.Occurrences.insert(group.Occurrences.end(), other.Occurrences.begin(),
+                                         other.Occurrences.end());
+                group.Unwanted = group.Unwanted || other.Unwanted;
+            }
+            if (members.size() > 1) {
+                // Names: the forms of the word's own group lines first, in their order, then
+                // the other members: those with the shortest member's first letter, then by
+                // first letter, shorter first, then by collation.
+                std::vector<std::string> memberWords{group.Text};
+                for (size_t m = 1; m < members.size(); ++m) memberWords.push_back(entries[members[m]].Text);
+                std::vector<std::string> names;
+                const auto isMember = [&](const std::string& word) {
+                    for (const std::string& w : memberWords)
+                        if (data.SameWord(w, word)) return &w;
+                    return static_cast<const std::string*>(nullptr);
+                };
+                std::set<std::string> named;
+                const auto name = [&](const std::string& word) {
+                    const std::string* member = isMember(word);
+                    if (member && named.insert(data.Lower(*member)).second && names.size() < 256)
+                        names.push_back(*member);
+                };
+                for (const auto& [form, from] : related[n])
+                    if (from != FromStem) name(form);
+                std::vector<std::string> rest = memberWords;
+                const std::string shortest = *std::min_element(
+                    rest.begin(), rest.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+                const char lead = shortest.empty() ? 0 : data.Lower(shortest)[0];
+                std::sort(rest.begin(), rest.end(), [&](const std::string& a, const std::string& b) {
+                    const char fa = data.Lower(a)[0], fb = data.Lower(b)[0];
+                    if ((fa == lead) != (fb == lead)) return fa == lead;
+                    if (fa != fb) return fa < fb;
+                    if (a.size() != b.size()) return a.size() < b.size();
+                    return data.Lower(a) < data.Lower(b);
+                });
+                for (const std::string& w : rest) name(w);
+                group.Text.clear();
+                for (size_t i = 0; i < names.size(); ++i) group.Text += (i ? " / " : "") + names[i];
+            }
+            grouped.push_back(std::move(group));
+        }
+        entries = std::move(grouped);
+    }
+    std::vector<TFrequencyEntry> list;
+    for (TFrequencyEntry& entry : entries) {
+        if (entry.Numeral && !options.Numerals) continue;
+        std::sort(entry.Occurrences.begin(), entry.Occurrences.end(),
+                  [](const TWordOccurrence& a, const TWordOccurrence& b) {
+                      return a.Par != b.Par ? a.Par < b.Par : a.Start < b.Start;
+                  });
+        entry.Count = int32_t(entry.Occurrences.size());
+        list.push_back(std::move(entry));
+    }
+    std::stable_sort(list.begin(), list.end(), [&](const TFrequencyEntry& a, const TFrequencyEntry& b) {
+        if (!options.Alphabetical && a.Count != b.Count) return a.Count > b.Count;
+        return data.Lower(a.Text) < data.Lower(b.Text);
+    });
+    if (options.UnwantedToTop)
+        std::stable_partition(list.begin(), list.end(), [](const TFrequencyEntry& e) { return e.Unwanted; });
+    return list;
 }
 
 } // namespace vel

@@ -54,6 +54,24 @@ std::optional<std::pair<TDocRange, TDocRange>>
 FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forward,
                    const TRepetitionSearch& search, bool fromExactPosition = false);
 
+// The frequency list: one entry per word (without regard to case), or per group of the forms
+// of one word when grouping is on, with where it occurs.
+struct TWordOccurrence {
+    int32_t Par = 0, Start = 0, End = 0;
+};
+struct TFrequencyEntry {
+    std::string Text; // the word, or the group's forms joined by " / "
+    std::vector<TWordOccurrence> Occurrences; // in document order
+    int32_t Count = 0;
+    bool Numeral = false, Unwanted = false;
+};
+struct TFrequencyOptions {
+    bool Numerals = false, GroupInflected = false, Alphabetical = false, UnwantedToTop = false;
+};
+std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& words,
+                                                const TOverusedWords_LangData& data,
+                                                const TFrequencyOptions& options);
+
 // The words of the document within [from, to).
 int32_t CountSentenceWords(const std::vector<TDocWord>& words, const TDocPosition& from,
                            const TDocPosition& to);

@@ -94,3 +94,24 @@ TEST_F(WordRepetition, OverlongSentences) {
         EXPECT_EQ(text, c.found) << c.from.Par << ":" << c.from.Offset << " " << c.forward << c.min;
     }
 }
+
+TEST_F(WordRepetition, FrequencyListGroupsTheFormsOfAWord) {
+    Text("We went home. The house and the houses. We go, going gone. 12 12 basically.");
+    TOverusedWords_LangData& data = store.Get(kEnglishUS);
+    data.UnwantedWords = {"basically"};
+    const std::vector<TDocWord> words = CollectDocumentWords(doc);
+    const auto list = [&](TFrequencyOptions options) {
+        std::string out;
+        for (const TFrequencyEntry& e : BuildFrequencyList(words, data, options))
+            out += (out.empty() ? "" : "|") + e.Text + ":" + std::to_string(e.Count);
+        return out;
+    };
+    EXPECT_EQ(list({false, true, false, true}),
+              "basically:1|go / going / went / gone:4|house / houses:2|The:2|We:2|and:1|home:1");
+    EXPECT_EQ(list({true, false, true, false}),
+              "12:2|and:1|basically:1|go:1|going:1|gone:1|home:1|house:1|houses:1|The:2|We:2|went:1");
+    const auto grouped = BuildFrequencyList(words, data, {false, true, false, false});
+    ASSERT_EQ(grouped.front().Count, 4);
+    EXPECT_EQ(grouped.front().Occurrences.front().Start, 3) << "occurrences in document order";
+    EXPECT_EQ(grouped.front().Occurrences.back().Start, 53);
+}
