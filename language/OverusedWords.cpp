@@ -263,10 +263,10 @@ bool InSameWordGroup(const TOverusedWords_LangData& data, std::string_view word1
 }
 
 bool SameOrRelatedWord(TOverusedWords_LangData& data, const std::string& a, const std::string& b,
-                       const TRepetitionOptions& options) {
+                       const TRepetitionOptions& options, TSpellchecker* checker) {
     if (data.SameWord(a, b)) return true;
     if (options.InflectedForms &&
-        AreFormsOfSameWord(data, a, b, nullptr, &data.InflectionTestCache))
+        AreFormsOfSameWord(data, a, b, checker, &data.InflectionTestCache))
         return true;
     return options.Homophones && (InSameWordGroup(data, a, b, data.HomophoneIndex) ||
                                   InSameWordGroup(data, a, b, data.CustomHomophoneIndex));

@@ -73,8 +73,11 @@ struct TRepetitionOptions {
     bool InflectedForms = false;
     bool Homophones = false;
 };
+class TSpellchecker;
+// Equal without regard to case, or (as the options say) forms of one word or homophones. The
+// language's checker, when given, keeps a name apart from the word (Bill, bill).
 bool SameOrRelatedWord(TOverusedWords_LangData& data, const std::string& a, const std::string& b,
-                       const TRepetitionOptions& options);
+                       const TRepetitionOptions& options, TSpellchecker* checker = nullptr);
 bool IsIgnoredPair(const TOverusedWords_LangData& data, std::string_view a, std::string_view b);
 bool IsAllDigits(std::string_view word);
 // Takes leading and trailing apostrophes off the word, moving the range [start, end) with it.

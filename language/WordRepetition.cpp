@@ -2,6 +2,7 @@
 
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "language/SpellcheckManager.h"
 #include "language/WordForms.h"
 #include "language/WordStems.h"
 
@@ -140,6 +141,10 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
     const auto data = [&](int32_t language) -> TOverusedWords_LangData& {
         return search.Data ? search.Data(language) : GetOverusedWordsData(language);
     };
+    const auto checker = [&](int32_t language) -> TSpellchecker* {
+        if (search.Checker) return search.Checker(language);
+        return search.Data ? nullptr : GetSpellcheckManager().GetSpellchecker(language, true);
+    };
     const auto candidate = [&](size_t i) -> std::optional<std::pair<TDocRange, TDocRange>> {
         const TDocWord& w1 = words[i];
         if (w1.Text.empty() || w1.Language == NoLanguage) return std::nullopt;
@@ -148,6 +153,7 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
         TrimApostrophes(t1, s1, e1);
         if (t1.empty() || IsAllDigits(t1)) return std::nullopt;
         TOverusedWords_LangData& lang = data(w1.Language);
+        TSpellchecker* check = search.Options.InflectedForms ? checker(w1.Language) : nullptr;
         int32_t seen = 0;
         for (size_t j = i + 1; j < words.size() && seen < distance; ++j) {
             std::string t2 = words[j].Text;
@@ -155,7 +161,7 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
             TrimApostrophes(t2, s2, e2);
             if (t2.empty()) continue;
             ++seen;
-            if (!SameOrRelatedWord(lang, t1, t2, search.Options) || IsIgnoredPair(lang, t1, t2))
+            if (!SameOrRelatedWord(lang, t1, t2, search.Options, check) || IsIgnoredPair(lang, t1, t2))
                 continue;
             size_t a1 = i, b1 = i, a2 = j, b2 = j;
             const bool widened = ExtendRepetition(document, words, lang, search.Options, a1, b1, a2, b2);

@@ -41,8 +41,10 @@ bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
 struct TRepetitionSearch {
     int32_t Distance = 15; // how many following words are compared, 1..500
     TRepetitionOptions Options;
-    // The language data for a language id; the program's when not given.
+    // The language data for a language id, and its checker (which tells names from words);
+    // the program's data and checkers when Data is not given.
     std::function<TOverusedWords_LangData&(int32_t)> Data;
+    std::function<TSpellchecker*(int32_t)> Checker;
 };
 
 // The next (or previous) repetition from the position: two word ranges, the first word and
