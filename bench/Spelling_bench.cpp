@@ -4,9 +4,11 @@
 // answers the user, so the longest step is the longest an event waits.
 //
 // Goals: the whole document checked in at most 300 ms of steps (check_ms), no step above
-// 10 ms (longest_step_ms); CheckWord of a cached word at most 2 µs.
+// 10 ms (longest_step_ms); CheckWord of a cached word at most 2 µs. LibreOffice's checker
+// then checks the document's words through its scripting interface, printed beside.
 
 #include "bench/EngineSetup.h"
+#include "bench/LibreOfficeScripted.h"
 #include "core/Settings.h"
 #include "language/SpellcheckManager.h"
 
@@ -15,7 +17,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -103,5 +107,56 @@ void BM_CheckWordCached(benchmark::State& state) {
     RegisterSpellingLookup(nullptr);
 }
 BENCHMARK(BM_CheckWordCached)->Unit(benchmark::kNanosecond);
+
+// The words of the benchmark's document in their order, drawn as BuildWordDocument draws them.
+std::vector<std::string_view> DocumentWords(int32_t paragraphs,
+                                            const std::vector<std::string_view>& words,
+                                            uint32_t seed) {
+    std::minstd_rand random(seed);
+    std::vector<std::string_view> out;
+    for (int32_t i = 0; i < paragraphs; ++i) {
+        const uint32_t count = 40 + random() % 60;
+        for (uint32_t w = 0; w < count; ++w) out.push_back(words[random() % words.size()]);
+    }
+    return out;
+}
+
+// Our checker word by word over the first 50,000 words of the document, then LibreOffice's on
+// the same words.
+void BM_CheckDocumentWordsBesideLibreOffice(benchmark::State& state) {
+    constexpr size_t count = 50000;
+    EnsureLayoutReady();
+    const std::vector<std::string_view> all = DocumentWords(300 * 9, Words(), 7);
+    const std::vector<std::string_view> words(all.begin(), all.begin() + std::min(count, all.size()));
+    std::unique_ptr<TSpellcheckManager> manager = MakeManager();
+    TSpellchecker* checker = manager->GetSpellchecker(0x0409, true);
+    if (!checker) {
+        state.SkipWithError("no English dictionary installed");
+        return;
+    }
+    int64_t misspelt = 0;
+    double ms = 0;
+    for (auto _ : state) {
+        manager->InvalidateResults();
+        misspelt = 0;
+        const auto begin = std::chrono::steady_clock::now();
+        for (std::string_view word : words)
+            misspelt += checker->CheckWord(std::string(word), true, nullptr) != srCorrect;
+        ms = Ms(std::chrono::steady_clock::now() - begin);
+    }
+    state.counters["words"] = static_cast<double>(words.size());
+    state.counters["misspelt"] = static_cast<double>(misspelt);
+    state.counters["per_word_ns"] = ms * 1e6 / static_cast<double>(words.size());
+    RegisterSpellingLookup(nullptr);
+
+    const std::string file = std::filesystem::temp_directory_path().string() + "/velmoran-spell-words.txt";
+    {
+        std::ofstream out(file);
+        for (std::string_view word : words) out << word << '\n';
+    }
+    RunLibreOfficeScripted({"spell", file, "en_US", std::to_string(words.size())});
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_CheckDocumentWordsBesideLibreOffice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

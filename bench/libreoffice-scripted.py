@@ -243,9 +243,41 @@ def bold(office, path, runs):
     doc.close(True)
 
 
+def spell(office, path, locale_name, count):
+    import uno
+    from com.sun.star.lang import Locale
+
+    with open(path, encoding="utf-8") as f:
+        words = f.read().split()[:count]
+    # Its Hunspell checker itself: the service manager's dispatcher also has the older
+    # isValid of a language number, which the bridge cannot tell apart.
+    checker = office.context.ServiceManager.createInstanceWithContext(
+        "org.openoffice.lingu.MySpellSpellChecker", office.context)
+    language, _, country = locale_name.partition("_")
+    locale = Locale(language, country, "")
+    # An empty property sequence must be typed for the bridge to pass it.
+    no_properties = uno.Any("[]com.sun.star.beans.PropertyValue", ())
+
+    def valid(word):
+        return uno.invoke(checker, "isValid", (word, locale, no_properties))
+
+    start = time.perf_counter()
+    if not checker.hasLocale(locale):
+        print("LibreOffice has no %s spell checker: no comparison" % locale_name)
+        return
+    valid("the")
+    start_ms = (time.perf_counter() - start) * 1000
+    start = time.perf_counter()
+    misspelt = sum(1 for word in words if not valid(word))
+    total_ms = (time.perf_counter() - start) * 1000
+    print("LibreOffice, scripted: spell checker start %.1f ms; %d words checked in %.0f ms, "
+          "%.1f us a word, %d misspelt"
+          % (start_ms, len(words), total_ms, total_ms * 1000 / max(1, len(words)), misspelt))
+
+
 def main(argv):
     if len(argv) < 2 or argv[1] not in ("table", "find", "font", "notesindex", "fields",
-                                        "bold"):
+                                        "bold", "spell"):
         print(__doc__)
         return 2
     try:
@@ -268,6 +300,8 @@ def main(argv):
             fields(office, argv[2])
         elif argv[1] == "bold":
             bold(office, argv[2], int(argv[3]))
+        elif argv[1] == "spell":
+            spell(office, argv[2], argv[3], int(argv[4]))
         else:
             find(office, argv[2], argv[3], argv[4], argv[5])
     finally:

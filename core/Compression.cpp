@@ -4,12 +4,12 @@
 
 namespace vel {
 
-std::string Deflate(std::string_view data) {
+std::string Deflate(std::string_view data, int level) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
                   reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                  9) != Z_OK)
+                  level) != Z_OK)
         return std::string();
     out.resize(size);
     return out;

@@ -20,7 +20,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip docxroundtrip cfb doc wri
-  docx odt zlx wordlist wordcache find strlist toolbars calc indexfields fieldcodes)
+  docx odt zlx wordlist wordcache inflcache find strlist toolbars calc indexfields fieldcodes)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"

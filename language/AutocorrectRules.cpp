@@ -380,12 +380,42 @@ std::string WriteSeparatorSet(const std::array<bool, 256>& set) {
     return text;
 }
 
+namespace {
+auto FindDecision(const std::vector<std::pair<std::string, TPassDecision>>& list, std::string_view text) {
+    return std::lower_bound(list.begin(), list.end(), text,
+                            [](const auto& item, std::string_view t) { return item.first < t; });
+}
+} // namespace
+
+TPassDecision TAutocorrectLangOptions::GetPassDecision(std::string_view text) const {
+    const auto it = FindDecision(PassDecisions, text);
+    return it != PassDecisions.end() && it->first == text ? it->second : pdUndecided;
+}
+
+void TAutocorrectLangOptions::SetPassDecision(std::string_view text, TPassDecision decision) {
+    const auto found = FindDecision(PassDecisions, text);
+    const auto it = PassDecisions.begin() + (found - PassDecisions.cbegin());
+    const bool present = it != PassDecisions.end() && it->first == text;
+    if (decision == pdUndecided) {
+        if (present) PassDecisions.erase(it);
+    } else if (present) {
+        it->second = decision;
+    } else {
+        PassDecisions.insert(it, {std::string(text), decision});
+    }
+}
+
 TAutocorrectLangOptions& TAutocorrectManager::GetLangOptions(int32_t language) {
     const int32_t primary = language & 0x3FF;
     for (auto it = sets_.rbegin(); it != sets_.rend(); ++it)
         if ((*it)->Language == primary) return **it;
     sets_.push_back(TAutocorrectLangOptions::Load(primary, OptionsHolder().GetStorage()));
     return *sets_.back();
+}
+
+void TAutocorrectManager::ClearPassDecisions() {
+    for (const auto& set : sets_)
+        set->PassDecisions.clear();
 }
 
 void TAutocorrectManager::SaveAll(TSettingsStorage& storage) const {

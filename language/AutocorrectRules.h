@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vel {
@@ -28,6 +29,9 @@ enum TQuoteStyle : uint8_t {
     qsGerman = 2,           // „ “
     qsGermanGuillemets = 3, // » «
 };
+
+// What the user chose for a text once for a whole document-wide pass.
+enum TPassDecision : uint8_t { pdUndecided = 0, pdAcceptAll = 1, pdRejectAll = 2 };
 
 inline constexpr std::string_view WIDE_VALUE_MARKER = "^_#U";
 inline constexpr int32_t NO_INDEX = static_cast<int32_t>(0x80000000);
@@ -62,6 +66,9 @@ struct TAutocorrectLangOptions {
     uint8_t Quotes = qsEnglish;
     std::array<bool, 256> SepL{}, SepR{};
     bool TwoSentSpcs = true, NonbrSpcs = true;
+    // Texts decided with "Accept A&ll" or "R&eject All" during the current document-wide
+    // pass, sorted by text; emptied when the pass ends.
+    std::vector<std::pair<std::string, TPassDecision>> PassDecisions;
 
     // Reads the rules from the settings over the defaults (the section "Autocorrect\" + n).
     static std::unique_ptr<TAutocorrectLangOptions> Load(int32_t language,
@@ -77,6 +84,9 @@ struct TAutocorrectLangOptions {
     // Adds the pair or replaces the key's value (one-byte text of the language's code page).
     void SetReplacement(std::string_view key, std::string_view value);
     void RebuildIndex();
+    TPassDecision GetPassDecision(std::string_view text) const;
+    // Records (or changes) the decision for the text; pdUndecided forgets it.
+    void SetPassDecision(std::string_view text, TPassDecision decision);
 };
 
 // The rules of a primary language with its defaults and no settings.
@@ -114,6 +124,8 @@ public:
     TAutocorrectLangOptions& GetLangOptions(int32_t language);
     void SaveAll(TSettingsStorage& storage) const;
     size_t Count() const { return sets_.size(); }
+    // The end of a document-wide pass: every rule set forgets its pass decisions.
+    void ClearPassDecisions();
 
 private:
     std::vector<std::unique_ptr<TAutocorrectLangOptions>> sets_;

@@ -9,6 +9,7 @@
 #include "core/SpellingText.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "language/FrontCodedLists.h"
 #include "language/Ordinals.h"
 #include "language/WordForms.h"
 #include "platform/system/Files.h"
@@ -16,6 +17,8 @@
 #include "ui/MessageBox.h"
 
 #include <hunspell.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +118,7 @@ std::unique_ptr<TSpellchecker> TSpellchecker::ForHunspellDictionary(std::string 
     checker->engineKind_ = 1;
     checker->fixed_.push_back(std::move(dictionaryPath));
     checker->configurationLoaded_ = true;
+    checker->LoadPriorityWords();
     checker->StartWordCacheLoader();
     return checker;
 }
@@ -146,8 +150,20 @@ bool TSpellchecker::LoadConfiguration() {
     ReadLexiconList(ini, "Editable Lexicons", folder, editable_);
     configurationLoaded_ = true;
     modified_ = false;
+    LoadPriorityWords();
     StartWordCacheLoader();
     return true;
+}
+
+void TSpellchecker::LoadPriorityWords() {
+    priorityWords_ = LoadTxtResource("PRIORITYWORDS_" + std::to_string(language_ & 0x3FF));
+    ExpandFrontCodedLines(priorityWords_);
+    for (std::string& word : priorityWords_) word = ToLowerCase(language_, word);
+    std::sort(priorityWords_.begin(), priorityWords_.end());
+}
+
+bool TSpellchecker::IsPriorityWord(std::string_view word) const {
+    return std::binary_search(priorityWords_.begin(), priorityWords_.end(), ToLowerCase(language_, word));
 }
 
 bool TSpellchecker::SaveConfiguration() {
@@ -188,6 +204,9 @@ void TSpellchecker::StartWordCacheLoader() {
     wordCacheLoading_.store(true, std::memory_order_release);
     // The thread touches nothing but the two lists until its last store.
     wordCacheLoader_ = std::thread([this, path] {
+        // Idle priority: reading a large file must not slow start-up or typing.
+        const sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
         try {
             DecodeWordCache(ReadWholeFile(path, size_t(64) << 20), learnedWords_, typedPhrases_);
         } catch (const std::exception&) {
@@ -199,7 +218,12 @@ void TSpellchecker::StartWordCacheLoader() {
 }
 
 void TSpellchecker::WaitForWordCache() {
-    if (wordCacheLoader_.joinable()) wordCacheLoader_.join();
+    if (!wordCacheLoader_.joinable()) return;
+    // Whoever waits must not wait on an idle thread: back to normal priority (best effort,
+    // the system may refuse).
+    const sched_param normal{};
+    pthread_setschedparam(wordCacheLoader_.native_handle(), SCHED_OTHER, &normal);
+    wordCacheLoader_.join();
 }
 
 void TSpellchecker::CountCollectedWord(std::string_view word) {

@@ -120,6 +120,8 @@ public:
 
     const std::string& DescriptionPath() const { return descriptionPath_; }
     int32_t Language() const { return language_; }
+    // A word the language's priority list holds: suggestions rank it higher.
+    bool IsPriorityWord(std::string_view word) const;
     bool IsHunspell() const { return engineKind_ == 1; }
     bool ConfigurationLoaded() const { return configurationLoaded_; }
     bool Started() const { return started_; }
@@ -154,6 +156,7 @@ private:
     TSpellResult CheckContractions(const std::string& word, bool useCache,
                                    std::vector<std::string>* suggestions, bool& used);
     std::string FolderOf() const;
+    void LoadPriorityWords();
     void StartWordCacheLoader();
     void SaveWordCache();
 
@@ -166,6 +169,7 @@ private:
     Hunhandle* hunspell_ = nullptr;
     uint32_t dictionaryCodePage_ = 0; // 0: the dictionary is UTF-8
     std::vector<std::string> fixed_, editable_;
+    std::vector<std::string> priorityWords_; // lower-case, sorted
     std::vector<std::shared_ptr<TSpellcheckLexicon>> fixedLexicons_, editableLexicons_;
     // Lookup order: fixed (last listed first), editable (last listed first), ignore-all.
     std::vector<std::shared_ptr<TSpellcheckLexicon>> active_;

@@ -109,7 +109,7 @@ std::string EncodeWordCache(const TCountedWordList& learned, const TCountedWordL
         AppendU32(file, static_cast<uint32_t>(block.size()));
         body += block;
     }
-    return file + Deflate(body);
+    return file + Deflate(body, 6);
 }
 
 bool DecodeWordCache(std::string_view file, TCountedWordList& learned, TCountedWordList& typed) {

@@ -1,5 +1,6 @@
 #include "language/WordStems.h"
 
+#include "language/OverusedWords.h"
 #include "language/Spellcheck.h"
 #include "language/WordForms.h"
 
@@ -225,27 +226,71 @@ void GetStemCandidates(std::string_view typed, int32_t language, std::vector<std
     }
 }
 
+namespace {
+
+void CollectRelatedForms(const TOverusedWords_LangData& data, const std::string& word,
+                         int32_t language, std::vector<std::string>& list, int depth) {
+    std::vector<std::pair<std::string, int32_t>> forms;
+    AppendWordGroup(data, word, 0, forms, data.CustomInflectionIndex, data.CustomInflectedForms);
+    const size_t custom = forms.size();
+    AppendWordGroup(data, word, 0, forms, data.InflectionIndex, data.InflectionGroups);
+    if (forms.size() == custom) {
+        std::vector<std::string> stems;
+        GetStemCandidates(word, language, stems);
+        for (std::string& stem : stems) forms.emplace_back(std::move(stem), 0);
+    }
+    for (size_t i = 0; i < forms.size(); ++i) {
+        std::string form = ToLowerCase(language, forms[i].first);
+        if (form == word || std::find(list.begin(), list.end(), form) != list.end()) continue;
+        list.push_back(form);
+        // The user's sets reach further: the forms of their forms are related too.
+        if (i < custom && depth < 16) CollectRelatedForms(data, form, language, list, depth + 1);
+    }
+}
+
+} // namespace
+
+void CollectRelatedForms(const TOverusedWords_LangData& data, std::string_view word,
+                         std::vector<std::string>& list) {
+    const std::string self = ToLowerCase(data.Language, word);
+    CollectRelatedForms(data, self, data.Language, list, 0);
+    if (std::find(list.begin(), list.end(), self) == list.end()) list.push_back(self);
+}
+
 void CollectRelatedForms(std::string_view word, int32_t language, std::vector<std::string>& list) {
-    std::vector<std::string> forms;
-    GetStemCandidates(word, language, forms);
-    const std::string self(word);
-    for (std::string& form : forms)
-        if (form != self && std::find(list.begin(), list.end(), form) == list.end())
-            list.push_back(std::move(form));
-    list.push_back(self);
+    CollectRelatedForms(GetOverusedWordsData(language), word, list);
 }
 
 bool AreFormsOfSameWord(const std::string& w1, const std::string& w2, int32_t language,
                         TSpellchecker* checker, std::unordered_map<std::string, bool>* cache) {
+    return AreFormsOfSameWord(GetOverusedWordsData(language), w1, w2, checker, cache);
+}
+
+bool AreFormsOfSameWord(const TOverusedWords_LangData& data, const std::string& w1,
+                        const std::string& w2, TSpellchecker* checker,
+                        std::unordered_map<std::string, bool>* cache) {
     const std::string key = w1 + "/" + w2;
     if (cache)
         if (const auto it = cache->find(key); it != cache->end()) return it->second;
-    bool same = !checker || GetCaseClass(language, checker->GetWordCaseForm(w1)) ==
-                                GetCaseClass(language, checker->GetWordCaseForm(w2));
+    const int32_t language = data.Language;
+    const auto firstGroup = [&](const TWordGroupIndex& index, const std::string& w) {
+        const std::string lowered = ToLowerCase(language, w);
+        const auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(lowered, 0),
+                                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        return it != index.end() && it->first == lowered ? it->second : -1;
+    };
+    const auto sameGroup = [&](const TWordGroupIndex& index) {
+        const int32_t g = firstGroup(index, w1);
+        return g >= 0 && g == firstGroup(index, w2);
+    };
+    bool same = !checker ||
+                GetCaseClass(language, checker->GetWordCaseForm(w1)) ==
+                    GetCaseClass(language, checker->GetWordCaseForm(w2)) ||
+                sameGroup(data.InflectionIndex) || sameGroup(data.CustomInflectionIndex);
     if (same) {
         std::vector<std::string> a, b;
-        CollectRelatedForms(ToLowerCase(language, w1), language, a);
-        CollectRelatedForms(ToLowerCase(language, w2), language, b);
+        CollectRelatedForms(data, w1, a);
+        CollectRelatedForms(data, w2, b);
         std::sort(a.begin(), a.end());
         same = std::any_of(b.begin(), b.end(), [&](const std::string& form) {
             return !form.empty() && std::binary_search(a.begin(), a.end(), form);

@@ -9,6 +9,9 @@
 //                         "id<TAB>text" (UTF-8; '#' at the start of a line is a comment)
 //   menus/<NAME>.txt      a menu of type "_MENU" and name NAME, from lines "caption<TAB>id"
 //                         indented by two spaces per level (see PackMenu)
+//   TXT/<NAME>.txt        a word list, written plain and stored front-coded (FrontCodeList):
+//                         comma lists for INFLECTEDFORMS_ and HOMOPHONES_, lines of a key
+//                         and an optional TAB and value for the others; ORDINALS_ stay plain
 //
 // A packed string table is: int32 N; N int32 ids, strictly increasing; N uint32 references
 // (offset from the table's start x 1024 + byte length); the texts, Windows-1252, no
@@ -211,6 +214,66 @@ struct TResource {
     std::string Type, Name, Bytes;
 };
 
+// n shared leading characters (2 to 18) with the field before become the byte n + 13.
+std::string FrontCode(const std::string& previous, const std::string& field) {
+    const size_t limit = std::min({previous.size(), field.size(), size_t(18)});
+    size_t n = 0;
+    while (n < limit && previous[n] == field[n]) ++n;
+    return n < 2 ? field : static_cast<char>(n + 13) + field.substr(n);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
+// The program expands these lists field by field against the field before (a key against
+// the previous key, a value against the previous value, an item against the previous item).
+std::string FrontCodeList(const std::string& name, const std::string& text, const std::string& where) {
+    if (name.rfind("ORDINALS_", 0) == 0) return text;
+    const bool commaForm = name.rfind("INFLECTEDFORMS_", 0) == 0 || name.rfind("HOMOPHONES_", 0) == 0;
+    std::string out, previousKey, previousValue, previousItem;
+    bool first = true;
+    for (const std::string& line : SplitLines(text)) {
+        for (unsigned char c : line)
+            if (c >= 14 && c <= 31) throw std::runtime_error(where + ": a control character in the list");
+        if (commaForm) {
+            size_t start = 0;
+            for (bool firstItem = true;; firstItem = false) {
+                const size_t comma = line.find(',', start);
+                const std::string item = line.substr(start, comma == std::string::npos ? comma : comma - start);
+                if (!firstItem) out += ',';
+                out += FrontCode(previousItem, item);
+                previousItem = item;
+                if (comma == std::string::npos) break;
+                start = comma + 1;
+            }
+        } else {
+            const size_t tab = line.find('\t');
+            const std::string key = line.substr(0, tab);
+            out += first ? key : FrontCode(previousKey, key);
+            previousKey = key;
+            if (tab != std::string::npos) {
+                const std::string value = line.substr(tab + 1);
+                out += '\t' + FrontCode(previousValue, value);
+                previousValue = value;
+            } else {
+                previousValue.clear();
+            }
+        }
+        out += "\r\n";
+        first = false;
+    }
+    return out;
+}
+
 TResource CompileFile(const std::string& root, const std::string& relative) {
     size_t slash = relative.find('/');
     if (slash == std::string::npos || relative.find('/', slash + 1) != std::string::npos)
@@ -221,6 +284,7 @@ TResource CompileFile(const std::string& root, const std::string& relative) {
     std::string bytes = ReadFile(root + "/" + relative);
     if (folder == "strings") return {stem, stem, PackStringTable(bytes, relative)};
     if (folder == "menus") return {"_MENU", stem, PackMenu(bytes, relative)};
+    if (folder == "TXT") return {folder, stem, FrontCodeList(stem, bytes, relative)};
     return {folder, stem, bytes};
 }
 

@@ -8,6 +8,7 @@
 #include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
+#include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
@@ -217,6 +218,7 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     };
     env.ShowInformation = [](const std::string& text) { ShowInfoMessage(text); };
     env.ExecuteCommand6400 = [] { GetCommandManager().Execute(6400); };
+    env.LoadOverusedWords = [] { GetOverusedWordsData(0x0409); };
     return env;
 }
 

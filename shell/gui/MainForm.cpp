@@ -5,6 +5,7 @@
 #include "core/Encrypt.h"
 #include "core/PortableMode.h"
 #include "core/Settings.h"
+#include "language/OverusedWords.h"
 #include "shell/DocDisp.h"
 #include "shell/DriveWatch.h"
 #include "shell/Help.h"
@@ -509,6 +510,7 @@ void TMainForm::CommitData(QSessionManager& manager) {
 bool TMainForm::EndSession() {
     if (!QueryClose()) return false;
     SaveWindowPlacement();
+    StoreOverusedWordsData();
     if (!DriveGone) OptionsHolder().SaveAtExit(Options());
     if (TDocDispatcher* dispatcher = GetDocDispatcher())
         for (int32_t i = dispatcher->DocumentCount() - 1; i >= 0; --i)

@@ -15,6 +15,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
+#include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
 #include "output/PrinterMargins.h"
 #include "platform/sound/Sound.h"
@@ -369,6 +370,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
 
         Call(m.UnregisterGlobalHotKeys);
         Call(m.SaveHotKeys);
+        StoreOverusedWordsData();
         if (!DriveGone) OptionsHolder().SaveAtExit(Options());
         SetDocDispatcher(nullptr);
         Free(m.FindReplaceForm);

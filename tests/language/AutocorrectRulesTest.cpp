@@ -135,3 +135,23 @@ TEST(AutocorrectRules, MergedListsAndSeparatorSets) {
     EXPECT_FALSE(DefaultSeparatorSet(12, true)['$']);
     EXPECT_FALSE(DefaultSeparatorSet(12, false)['!']);
 }
+
+TEST(AutocorrectRules, PassDecisionsLastUntilThePassEnds) {
+    TAutocorrectManager manager;
+    TAutocorrectLangOptions& english = manager.GetLangOptions(0x0409);
+    TAutocorrectLangOptions& french = manager.GetLangOptions(0x040C);
+    english.SetPassDecision("teh", pdAcceptAll);
+    english.SetPassDecision("adn", pdRejectAll);
+    english.SetPassDecision("abbout", pdAcceptAll);
+    english.SetPassDecision("abbout", pdRejectAll);
+    french.SetPassDecision("teh", pdRejectAll);
+    EXPECT_EQ(english.GetPassDecision("abbout"), pdRejectAll) << "a later choice wins";
+    EXPECT_EQ(english.GetPassDecision("teh"), pdAcceptAll);
+    EXPECT_EQ(english.GetPassDecision("Teh"), pdUndecided) << "the text as it was met";
+    EXPECT_EQ(french.GetPassDecision("teh"), pdRejectAll) << "each language decides apart";
+    english.SetPassDecision("adn", pdUndecided);
+    EXPECT_EQ(english.GetPassDecision("adn"), pdUndecided);
+    manager.ClearPassDecisions();
+    EXPECT_EQ(english.GetPassDecision("teh"), pdUndecided);
+    EXPECT_TRUE(french.PassDecisions.empty());
+}

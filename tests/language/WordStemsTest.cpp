@@ -74,7 +74,8 @@ TEST(WordStems, FormsOfOneWord) {
         const char *a, *b;
         bool same;
     } cases[] = {
-        {"running", "runny", true},     {"wolves", "wolf", true},   {"chemistry", "chemist", true},
+        {"went", "Going", true},        {"swam", "swimming", true}, {"feet", "foot", true},
+        {"wolves", "wolf", true},       {"chemistry", "chemist", true},
         {"Countries", "country", true}, {"apple", "orange", false}, {"cat", "cats", false},
     };
     std::unordered_map<std::string, bool> cache;
