@@ -70,14 +70,11 @@ struct TKeyTable {
     TKeyRow Rows[256];
 };
 
-TLanes PowersOfB() {
-    TLanes p{};
+constexpr uint16_t PowerOfB(int n) {
     uint32_t v = 1;
-    for (int i = 0; i < 8; ++i) {
-        p[i] = static_cast<uint16_t>(v);
+    for (int i = 0; i < n; ++i)
         v = (v * PC1MultiplierB) & 0xFFFF;
-    }
-    return p;
+    return static_cast<uint16_t>(v);
 }
 
 void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
@@ -148,7 +145,8 @@ public:
 
 private:
     uint8_t Next() {
-        static const TLanes powers = PowersOfB();
+        constexpr TLanes powers = {PowerOfB(0), PowerOfB(1), PowerOfB(2), PowerOfB(3),
+                                   PowerOfB(4), PowerOfB(5), PowerOfB(6), PowerOfB(7)};
         const TKeyRow& row = table_.Rows[fed_];
         const auto u = static_cast<uint16_t>(s_ * PC1MultiplierB + t_);
         const TLanes s = powers * u + row.M;
@@ -222,21 +220,37 @@ void TEncryptionManager::AddEntropy(uint8_t value) {
 // The two passes run over the buffer together: a byte's second pass needs only its first
 // pass, and the two independent chains overlap in the processor.
 void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
+    FoldIntoCheck(buffer, length);
     TKeyRun inner(Key1, Tables->Inner), outer(Key2, Tables->Outer);
-    for (size_t i = 0; i < length; ++i) {
-        Check[CheckIndex] ^= buffer[i];
-        CheckIndex = (CheckIndex + 1) & 15;
+    for (size_t i = 0; i < length; ++i)
         buffer[i] = outer.Encipher(inner.Encipher(buffer[i]));
-    }
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
-    TKeyRun outer(Key2, Tables->Outer), inner(Key1, Tables->Inner);
-    for (size_t i = 0; i < length; ++i) {
-        buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
-        Check[CheckIndex] ^= buffer[i];
-        CheckIndex = (CheckIndex + 1) & 15;
+    {
+        TKeyRun outer(Key2, Tables->Outer), inner(Key1, Tables->Inner);
+        for (size_t i = 0; i < length; ++i)
+            buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
     }
+    FoldIntoCheck(buffer, length);
+}
+
+// The check block is the plaintext XORed together in rows of 16 bytes, carrying on from
+// where the previous buffer stopped.
+void TEncryptionManager::FoldIntoCheck(const uint8_t* plain, size_t length) {
+    TDigest check = Check;
+    size_t at = static_cast<size_t>(CheckIndex);
+    size_t i = 0;
+    for (; i < length && (at & 15) != 0; ++i, ++at)
+        check[at & 15] ^= plain[i];
+    for (; i + 16 <= length; i += 16)
+        for (size_t k = 0; k < 16; ++k)
+            check[k] ^= plain[i + k];
+    for (; i < length; ++i, ++at)
+        check[at & 15] ^= plain[i];
+    Check = check;
+    CheckIndex = static_cast<int32_t>(at & 15);
+    Wipe(check.data(), check.size());
 }
 
 TDigest TEncryptionManager::Hash(const void* data, size_t length) const {

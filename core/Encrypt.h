@@ -88,6 +88,7 @@ private:
     TDigest PasswordKey(std::string_view password,
                         const std::function<void(int32_t)>& progress) const;
     void ResetCheck();
+    void FoldIntoCheck(const uint8_t* plain, size_t length);
 
     struct TKeyTables;
     std::unique_ptr<TKeyTables> Tables;
