@@ -101,11 +101,48 @@ void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
     }
 }
 
+// The running part of a key over a buffer. The loops keep it in a local copy: through the
+// buffer's byte pointer the compiler would otherwise reload it after every byte written.
+struct TRunState {
+    const TKeyRow* Rows;
+    uint16_t S, T;
+    uint8_t Fed;
+
+    uint8_t Next() {
+        constexpr TLanes powers = {PowerOfB(0), PowerOfB(1), PowerOfB(2), PowerOfB(3),
+                                   PowerOfB(4), PowerOfB(5), PowerOfB(6), PowerOfB(7)};
+        const TKeyRow& row = Rows[Fed];
+        const auto u = static_cast<uint16_t>(S * PC1MultiplierB + T);
+        const TLanes s = powers * u + row.M;
+        uint64_t halves[2];
+        std::memcpy(halves, &s, sizeof halves);
+        uint64_t x = halves[0] ^ halves[1];
+        x ^= x >> 32;
+        const auto inter = static_cast<uint16_t>((x ^ (x >> 16)) ^ row.Lx);
+        S = s[7];
+        T = row.T7;
+        return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
+    }
+    uint8_t Encipher(uint8_t plain) {
+        const uint8_t out = plain ^ Next();
+        Fed ^= plain;
+        return out;
+    }
+    uint8_t Decipher(uint8_t cipher) {
+        const uint8_t plain = cipher ^ Next();
+        Fed ^= plain;
+        return plain;
+    }
+};
+
+// A key taken up for a run: its table found or built, its state handed out, and the key
+// written back from the final state at the end.
 class TKeyRun {
 public:
     // The table is rebuilt only when the key's words are not those it was built for, with
     // any fed byte XORed in (a key left by an earlier run over the same body).
-    TKeyRun(TPC1Key& key, TKeyTable& table) : key_(key), table_(table), s_(key.S), t_(key.T) {
+    TKeyRun(TPC1Key& key, TKeyTable& table) : key_(key), table_(table) {
+        State = {table.Rows, key.S, key.T, 0};
         std::array<uint16_t, 8> words;
         for (size_t i = 0; i < 8; ++i)
             words[i] = static_cast<uint16_t>(key.Key[2 * i] << 8 | key.Key[2 * i + 1]);
@@ -115,7 +152,7 @@ public:
             for (size_t i = 1; same && i < 8; ++i)
                 same = static_cast<uint16_t>(words[i] ^ table.Words[i]) == x;
             if (same) {
-                fed_ = static_cast<uint8_t>(x);
+                State.Fed = static_cast<uint8_t>(x);
                 return;
             }
         }
@@ -123,47 +160,20 @@ public:
     }
     ~TKeyRun() {
         for (size_t i = 0; i < 8; ++i) {
-            key_.Key[2 * i] = static_cast<uint8_t>((table_.Words[i] >> 8) ^ fed_);
-            key_.Key[2 * i + 1] = static_cast<uint8_t>((table_.Words[i] & 0xFF) ^ fed_);
+            key_.Key[2 * i] = static_cast<uint8_t>((table_.Words[i] >> 8) ^ State.Fed);
+            key_.Key[2 * i + 1] = static_cast<uint8_t>((table_.Words[i] & 0xFF) ^ State.Fed);
         }
-        key_.S = s_;
-        key_.T = t_;
+        key_.S = State.S;
+        key_.T = State.T;
     }
     TKeyRun(const TKeyRun&) = delete;
     TKeyRun& operator=(const TKeyRun&) = delete;
 
-    uint8_t Encipher(uint8_t plain) {
-        const uint8_t out = plain ^ Next();
-        fed_ ^= plain;
-        return out;
-    }
-    uint8_t Decipher(uint8_t cipher) {
-        const uint8_t plain = cipher ^ Next();
-        fed_ ^= plain;
-        return plain;
-    }
+    TRunState State;
 
 private:
-    uint8_t Next() {
-        constexpr TLanes powers = {PowerOfB(0), PowerOfB(1), PowerOfB(2), PowerOfB(3),
-                                   PowerOfB(4), PowerOfB(5), PowerOfB(6), PowerOfB(7)};
-        const TKeyRow& row = table_.Rows[fed_];
-        const auto u = static_cast<uint16_t>(s_ * PC1MultiplierB + t_);
-        const TLanes s = powers * u + row.M;
-        uint64_t halves[2];
-        std::memcpy(halves, &s, sizeof halves);
-        uint64_t x = halves[0] ^ halves[1];
-        x ^= x >> 32;
-        const auto inter = static_cast<uint16_t>((x ^ (x >> 16)) ^ row.Lx);
-        s_ = s[7];
-        t_ = row.T7;
-        return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
-    }
-
     TPC1Key& key_;
     TKeyTable& table_;
-    uint8_t fed_ = 0;
-    uint16_t s_, t_;
 };
 
 } // namespace
@@ -221,16 +231,22 @@ void TEncryptionManager::AddEntropy(uint8_t value) {
 // pass, and the two independent chains overlap in the processor.
 void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
     FoldIntoCheck(buffer, length);
-    TKeyRun inner(Key1, Tables->Inner), outer(Key2, Tables->Outer);
+    TKeyRun innerRun(Key1, Tables->Inner), outerRun(Key2, Tables->Outer);
+    TRunState inner = innerRun.State, outer = outerRun.State;
     for (size_t i = 0; i < length; ++i)
         buffer[i] = outer.Encipher(inner.Encipher(buffer[i]));
+    innerRun.State = inner;
+    outerRun.State = outer;
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
     {
-        TKeyRun outer(Key2, Tables->Outer), inner(Key1, Tables->Inner);
+        TKeyRun outerRun(Key2, Tables->Outer), innerRun(Key1, Tables->Inner);
+        TRunState outer = outerRun.State, inner = innerRun.State;
         for (size_t i = 0; i < length; ++i)
             buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
+        outerRun.State = outer;
+        innerRun.State = inner;
     }
     FoldIntoCheck(buffer, length);
 }
