@@ -45,62 +45,135 @@ void Wipe(void* data, size_t length) {
     explicit_bzero(data, length);
 }
 
-// A key running over a whole buffer, as CipherByte and Feed run it byte by byte. Feeding
-// XORs every key byte with the same plain byte, so the words stay as they were and the bytes
-// fed so far are kept as one running byte that each word takes as it is used: a byte costs
-// the eight rounds and no longer sixteen XORs more. The key is written back at the end.
-class TKeyRun {
-public:
-    explicit TKeyRun(TPC1Key& key) : key_(key), s_(key.S), t_(key.T) {
-        for (size_t i = 0; i < 8; ++i)
-            words_[i] = static_cast<uint16_t>(key.Key[2 * i] << 8 | key.Key[2 * i + 1]);
-    }
-    ~TKeyRun() {
-        for (size_t i = 0; i < 8; ++i) {
-            key_.Key[2 * i] = static_cast<uint8_t>((words_[i] >> 8) ^ fed_);
-            key_.Key[2 * i + 1] = static_cast<uint8_t>((words_[i] & 0xFF) ^ fed_);
-        }
-        key_.S = s_;
-        key_.T = t_;
-        Wipe(words_, sizeof words_);
-    }
-    TKeyRun(const TKeyRun&) = delete;
-    TKeyRun& operator=(const TKeyRun&) = delete;
+// A key running over a whole buffer, giving the same bytes as CipherByte and Feed run byte
+// by byte, but without the serial chain of sixteen-bit products in every byte.
+//
+// Feeding XORs every key byte with the same plain byte, so the key words stay as they were
+// and only the running XOR of the bytes fed so far (one byte, `fed`) changes. Everything a
+// byte's eight rounds compute from the words therefore depends on `fed` alone, except the
+// running S and T: with U = B*S + T entering a byte, round i leaves s_i = B^i*U + M_i(fed),
+// where M_i gathers the word products. So a table of 256 rows per key (built once for the
+// key's words) turns a byte into eight independent products, eight sums and an XOR fold.
+// The key is written back at the end.
+using TLanes = uint16_t __attribute__((vector_size(16)));
 
+struct TKeyRow {
+    TLanes M;     // M_0..M_7
+    uint16_t T7;  // T after the byte
+    uint16_t Lx;  // XOR of the eight "left" words
+    uint16_t pad[6];
+};
+
+struct TKeyTable {
+    std::array<uint16_t, 8> Words{};
+    bool Valid = false;
+    TKeyRow Rows[256];
+};
+
+constexpr uint16_t PowerOfB(int n) {
+    uint32_t v = 1;
+    for (int i = 0; i < n; ++i)
+        v = (v * PC1MultiplierB) & 0xFFFF;
+    return static_cast<uint16_t>(v);
+}
+
+void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
+    table.Words = words;
+    table.Valid = true;
+    for (uint32_t fed = 0; fed < 256; ++fed) {
+        const auto fed16 = static_cast<uint16_t>(fed << 8 | fed);
+        TKeyRow& row = table.Rows[fed];
+        std::memset(&row, 0, sizeof row);
+        uint16_t left = 0, prevT = 0, m = 0, lx = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            auto word = static_cast<uint16_t>(words[i] ^ fed16);
+            if (i > 0) word ^= left;
+            const auto t = static_cast<uint16_t>(word * PC1MultiplierA);
+            m = i == 0 ? t
+                       : static_cast<uint16_t>(m * PC1MultiplierB + prevT + i * PC1MultiplierB + t);
+            left = static_cast<uint16_t>(word * PC1MultiplierB + 1);
+            row.M[i] = m;
+            lx ^= left;
+            prevT = t;
+        }
+        row.T7 = prevT;
+        row.Lx = lx;
+    }
+}
+
+// The running part of a key over a buffer. The loops keep it in a local copy: through the
+// buffer's byte pointer the compiler would otherwise reload it after every byte written.
+struct TRunState {
+    const TKeyRow* Rows;
+    uint16_t S, T;
+    uint8_t Fed;
+
+    uint8_t Next() {
+        constexpr TLanes powers = {PowerOfB(0), PowerOfB(1), PowerOfB(2), PowerOfB(3),
+                                   PowerOfB(4), PowerOfB(5), PowerOfB(6), PowerOfB(7)};
+        const TKeyRow& row = Rows[Fed];
+        const auto u = static_cast<uint16_t>(S * PC1MultiplierB + T);
+        const TLanes s = powers * u + row.M;
+        uint64_t halves[2];
+        std::memcpy(halves, &s, sizeof halves);
+        uint64_t x = halves[0] ^ halves[1];
+        x ^= x >> 32;
+        const auto inter = static_cast<uint16_t>((x ^ (x >> 16)) ^ row.Lx);
+        S = s[7];
+        T = row.T7;
+        return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
+    }
     uint8_t Encipher(uint8_t plain) {
         const uint8_t out = plain ^ Next();
-        fed_ ^= plain;
+        Fed ^= plain;
         return out;
     }
     uint8_t Decipher(uint8_t cipher) {
         const uint8_t plain = cipher ^ Next();
-        fed_ ^= plain;
+        Fed ^= plain;
         return plain;
     }
+};
+
+// A key taken up for a run: its table found or built, its state handed out, and the key
+// written back from the final state at the end.
+class TKeyRun {
+public:
+    // The table is rebuilt only when the key's words are not those it was built for, with
+    // any fed byte XORed in (a key left by an earlier run over the same body).
+    TKeyRun(TPC1Key& key, TKeyTable& table) : key_(key), table_(table) {
+        State = {table.Rows, key.S, key.T, 0};
+        std::array<uint16_t, 8> words;
+        for (size_t i = 0; i < 8; ++i)
+            words[i] = static_cast<uint16_t>(key.Key[2 * i] << 8 | key.Key[2 * i + 1]);
+        if (table.Valid) {
+            const auto x = static_cast<uint16_t>(words[0] ^ table.Words[0]);
+            bool same = (x >> 8) == (x & 0xFF);
+            for (size_t i = 1; same && i < 8; ++i)
+                same = static_cast<uint16_t>(words[i] ^ table.Words[i]) == x;
+            if (same) {
+                State.Fed = static_cast<uint8_t>(x);
+                return;
+            }
+        }
+        BuildKeyTable(table, words);
+    }
+    ~TKeyRun() {
+        for (size_t i = 0; i < 8; ++i) {
+            key_.Key[2 * i] = static_cast<uint8_t>((table_.Words[i] >> 8) ^ State.Fed);
+            key_.Key[2 * i + 1] = static_cast<uint8_t>((table_.Words[i] & 0xFF) ^ State.Fed);
+        }
+        key_.S = State.S;
+        key_.T = State.T;
+    }
+    TKeyRun(const TKeyRun&) = delete;
+    TKeyRun& operator=(const TKeyRun&) = delete;
+
+    TRunState State;
 
 private:
-    uint8_t Next() {
-        const auto fed = static_cast<uint16_t>(fed_ << 8 | fed_);
-        uint16_t inter = 0;
-        uint16_t left = 0;
-        for (uint32_t i = 0; i < 8; ++i) {
-            auto word = static_cast<uint16_t>(words_[i] ^ fed);
-            if (i > 0) word ^= left;
-            const auto t = static_cast<uint16_t>(word * PC1MultiplierA);
-            const auto s =
-                static_cast<uint16_t>(t_ + (s_ + i) * PC1MultiplierB + word * PC1MultiplierA);
-            left = static_cast<uint16_t>(word * PC1MultiplierB + 1);
-            inter ^= static_cast<uint16_t>(left ^ s);
-            s_ = s;
-            t_ = t;
-        }
-        return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
-    }
-
     TPC1Key& key_;
-    uint16_t words_[8];
-    uint8_t fed_ = 0;
-    uint16_t s_, t_;
+    TKeyTable& table_;
 };
 
 } // namespace
@@ -115,7 +188,17 @@ void FillRandom(uint8_t* buffer, size_t length) {
     }
 }
 
-TEncryptionManager::TEncryptionManager() {
+// The tables of the two body keys, kept while the keys stay the same.
+struct TEncryptionManager::TKeyTables {
+    TKeyTable Inner;
+    TKeyTable Outer;
+};
+
+TEncryptionManager::~TEncryptionManager() {
+    Wipe(Tables.get(), sizeof *Tables);
+}
+
+TEncryptionManager::TEncryptionManager() : Tables(std::make_unique<TKeyTables>()) {
     // Creation time as the class library's date-time value (days since 30 Dec 1899), the
     // pointer position (none here), the low 32 bits of the free bytes of the program's
     // drive; mixed with operating-system randomness so the seed cannot be guessed.
@@ -147,21 +230,43 @@ void TEncryptionManager::AddEntropy(uint8_t value) {
 // The two passes run over the buffer together: a byte's second pass needs only its first
 // pass, and the two independent chains overlap in the processor.
 void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
-    TKeyRun inner(Key1), outer(Key2);
-    for (size_t i = 0; i < length; ++i) {
-        Check[CheckIndex] ^= buffer[i];
-        CheckIndex = (CheckIndex + 1) & 15;
+    FoldIntoCheck(buffer, length);
+    TKeyRun innerRun(Key1, Tables->Inner), outerRun(Key2, Tables->Outer);
+    TRunState inner = innerRun.State, outer = outerRun.State;
+    for (size_t i = 0; i < length; ++i)
         buffer[i] = outer.Encipher(inner.Encipher(buffer[i]));
-    }
+    innerRun.State = inner;
+    outerRun.State = outer;
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
-    TKeyRun outer(Key2), inner(Key1);
-    for (size_t i = 0; i < length; ++i) {
-        buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
-        Check[CheckIndex] ^= buffer[i];
-        CheckIndex = (CheckIndex + 1) & 15;
+    {
+        TKeyRun outerRun(Key2, Tables->Outer), innerRun(Key1, Tables->Inner);
+        TRunState outer = outerRun.State, inner = innerRun.State;
+        for (size_t i = 0; i < length; ++i)
+            buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
+        outerRun.State = outer;
+        innerRun.State = inner;
     }
+    FoldIntoCheck(buffer, length);
+}
+
+// The check block is the plaintext XORed together in rows of 16 bytes, carrying on from
+// where the previous buffer stopped.
+void TEncryptionManager::FoldIntoCheck(const uint8_t* plain, size_t length) {
+    TDigest check = Check;
+    size_t at = static_cast<size_t>(CheckIndex);
+    size_t i = 0;
+    for (; i < length && (at & 15) != 0; ++i, ++at)
+        check[at & 15] ^= plain[i];
+    for (; i + 16 <= length; i += 16)
+        for (size_t k = 0; k < 16; ++k)
+            check[k] ^= plain[i + k];
+    for (; i < length; ++i, ++at)
+        check[at & 15] ^= plain[i];
+    Check = check;
+    CheckIndex = static_cast<int32_t>(at & 15);
+    Wipe(check.data(), check.size());
 }
 
 TDigest TEncryptionManager::Hash(const void* data, size_t length) const {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ class TEncryptionManager {
 public:
     // Records the creation seed of the in-memory password obfuscation.
     TEncryptionManager();
+    ~TEncryptionManager();
+    TEncryptionManager(const TEncryptionManager&) = delete;
+    TEncryptionManager& operator=(const TEncryptionManager&) = delete;
 
     // Mixes a byte of user activity (key codes, mouse positions, timings) into the pool.
     void AddEntropy(uint8_t value);
@@ -84,7 +88,10 @@ private:
     TDigest PasswordKey(std::string_view password,
                         const std::function<void(int32_t)>& progress) const;
     void ResetCheck();
+    void FoldIntoCheck(const uint8_t* plain, size_t length);
 
+    struct TKeyTables;
+    std::unique_ptr<TKeyTables> Tables;
     TPC1Key Key1;
     TPC1Key Key2;
     int32_t CheckIndex = 0; // 0..15

@@ -25,6 +25,15 @@ void Wipe(void* bytes, size_t count) {
         p[i] = 0;
 }
 
+} // namespace
+
+void WipeBytes(std::vector<uint8_t>& bytes) {
+    Wipe(bytes.data(), bytes.size());
+    bytes.clear();
+}
+
+namespace {
+
 void WipeString(std::string& text) {
     Wipe(text.data(), text.size());
     text.clear();
@@ -56,7 +65,8 @@ bool ReadChecked(int handle, int64_t offset, uint8_t* out, size_t count,
 } // namespace
 
 TDecryptResult VerifyEncryptedFile(int handle, int64_t size, const std::string& fileName,
-                                   std::string_view password) {
+                                   std::string_view password, std::vector<uint8_t>* deciphered) {
+    if (deciphered) WipeBytes(*deciphered);
     if (size < MinEncryptedDocSize) return {TDecryptStatus::TooShort, size};
     TLoadServices& services = LoadServices();
     const bool progress = LoadEnvironment().ShowProgress;
@@ -64,7 +74,13 @@ TDecryptResult VerifyEncryptedFile(int handle, int64_t size, const std::string& 
     TEncryptionManager& manager = GetEncryptionManager();
     TDigest stored{};
     const int64_t bodyEnd = size - EncryptedCheckSize;
-    std::vector<uint8_t> block(kCheckBlock);
+    // Without a caller to keep the bytes, one block is reused; with one, the blocks are the
+    // pieces of the image it gets.
+    std::vector<uint8_t> scratch;
+    if (deciphered)
+        deciphered->resize(static_cast<size_t>(size));
+    else
+        scratch.resize(kCheckBlock);
     TDecryptResult result;
     bool startsRight = false;
     int64_t broken = -1; // the first byte of the deciphered body that no RTF holds
@@ -75,25 +91,30 @@ TDecryptResult VerifyEncryptedFile(int handle, int64_t size, const std::string& 
     }
     for (; at < bodyEnd;) {
         const int32_t count = static_cast<int32_t>(std::min<int64_t>(kCheckBlock, bodyEnd - at));
-        if (!ReadChecked(handle, at, block.data(), static_cast<size_t>(count), fileName)) {
+        uint8_t* block = deciphered ? deciphered->data() + at : scratch.data();
+        if (!ReadChecked(handle, at, block, static_cast<size_t>(count), fileName)) {
             result = {TDecryptStatus::WrongPassword, at};
             break;
         }
         int32_t from = 0;
         if (at == 0) {
             if (!std::equal(EncryptedDocSignature.begin(), EncryptedDocSignature.end(),
-                            block.begin())) {
+                            block)) {
                 result = {TDecryptStatus::NoSignature, 0};
                 break;
             }
-            manager.OpenHeader(block.data(), password);
+            // The header keeps its enciphered key blocks in the image.
+            uint8_t header[EncryptedHeaderSize];
+            std::memcpy(header, block, sizeof header);
+            manager.OpenHeader(header, password);
+            Wipe(header, sizeof header);
             from = EncryptedHeaderSize;
         }
-        manager.DecryptBuffer(block.data() + from, static_cast<size_t>(count - from));
+        manager.DecryptBuffer(block + from, static_cast<size_t>(count - from));
         if (at == 0) {
             static constexpr std::string_view start = "{\\rtf";
             startsRight = count - from >= static_cast<int32_t>(start.size()) &&
-                          std::memcmp(block.data() + from, start.data(), start.size()) == 0;
+                          std::memcmp(block + from, start.data(), start.size()) == 0;
         }
         if (startsRight && broken < 0)
             for (int32_t k = from; k < count; ++k) {
@@ -103,13 +124,14 @@ TDecryptResult VerifyEncryptedFile(int handle, int64_t size, const std::string& 
                     break;
                 }
             }
-        Wipe(block.data(), block.size());
+        if (!deciphered) Wipe(block, static_cast<size_t>(count));
         at += count;
         if (progress) services.SetProgress(at);
     }
     if (result.Ok()) {
         const TDigest expected = manager.Hash(manager.CheckBlock().data(), EncryptedCheckSize);
         manager.DecryptBuffer(stored.data(), stored.size());
+        if (deciphered) std::memcpy(deciphered->data() + bodyEnd, stored.data(), stored.size());
         if (stored != expected) {
             if (!startsRight)
                 result = {TDecryptStatus::WrongPassword, 10};
@@ -119,11 +141,13 @@ TDecryptResult VerifyEncryptedFile(int handle, int64_t size, const std::string& 
                 result = {TDecryptStatus::DamagedCheck, bodyEnd};
         }
     }
+    if (deciphered && !result.Ok()) WipeBytes(*deciphered);
     if (progress) services.EndProgress(result.Ok());
     return result;
 }
 
-TPasswordOutcome AskPassword(TDoc& doc, int handle, int64_t size, const std::string& fileName) {
+TPasswordOutcome AskPassword(TDoc& doc, int handle, int64_t size, const std::string& fileName,
+                             std::vector<uint8_t>& deciphered) {
     TLoadServices& services = LoadServices();
     TLoadEnvironment& environment = LoadEnvironment();
     TEncryptionManager& manager = GetEncryptionManager();
@@ -154,7 +178,7 @@ TPasswordOutcome AskPassword(TDoc& doc, int handle, int64_t size, const std::str
         }
         if (environment.ShowProgress) services.EndProgress(false);
         std::string plain = manager.DecryptMemoryText(candidate);
-        const TDecryptResult check = VerifyEncryptedFile(handle, size, fileName, plain);
+        const TDecryptResult check = VerifyEncryptedFile(handle, size, fileName, plain, &deciphered);
         WipeString(plain);
         restartProgress();
         if (check.Ok()) break;
@@ -172,16 +196,8 @@ TPasswordOutcome AskPassword(TDoc& doc, int handle, int64_t size, const std::str
                            ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
             return TPasswordOutcome::Cancelled;
     }
-    // The keys for the body: from the header, with the password deciphered once more. No
-    // memory text may be enciphered from here until the body is read.
-    uint8_t header[EncryptedHeaderSize];
-    std::string plain = manager.DecryptMemoryText(candidate);
     doc.File.Password = candidate;
-    const bool read = ReadChecked(handle, 0, header, sizeof header, fileName);
-    if (read) manager.OpenHeader(header, plain);
-    WipeString(plain);
-    Wipe(header, sizeof header);
-    return read ? TPasswordOutcome::Opened : TPasswordOutcome::Cancelled;
+    return TPasswordOutcome::Opened;
 }
 
 } // namespace vel

@@ -170,8 +170,7 @@ namespace {
 
 // A document file read through the load's work block with pread, so that the file position
 // of the handle does not matter. Read errors ask Retry or Cancel; Cancel ends the input as a
-// read failure that the user chose (no further message). From StartDeciphering on, every
-// byte from file offset 42 on is deciphered as it is read, exactly once and in file order.
+// read failure that the user chose (no further message).
 class TDocFileInput : public TLoadInput {
 public:
     TDocFileInput(int handle, int64_t size, std::string fileName)
@@ -192,7 +191,6 @@ public:
         block_.swap(environment.WorkBlock);
         environment.WorkBlockInUse = false;
     }
-    void StartDeciphering() { decipher_ = true; }
     bool Cancelled() const { return cancelled_; }
 
 protected:
@@ -202,11 +200,6 @@ protected:
                 pread(handle_, out, static_cast<size_t>(count), static_cast<off_t>(fileOffset_));
             if (n < 0 && errno == EINTR) continue;
             if (n >= 0) {
-                if (decipher_ && n > 0) {
-                    const int64_t skip =
-                        std::clamp<int64_t>(EncryptedHeaderSize - fileOffset_, 0, n);
-                    GetEncryptionManager().DecryptBuffer(out + skip, static_cast<size_t>(n - skip));
-                }
                 fileOffset_ += n;
                 return static_cast<int32_t>(n);
             }
@@ -222,7 +215,6 @@ private:
     int handle_;
     std::string name_;
     int64_t fileOffset_ = 0;
-    bool decipher_ = false;
     bool cancelled_ = false;
     bool lent_ = false;
 };
@@ -275,10 +267,14 @@ private:
     TDoc* template_ = nullptr;
     bool templateOpen_ = false;
     std::unique_ptr<TLoadInput> input_;
+    // An encrypted document's bytes with the body deciphered, read by the load from memory;
+    // wiped when the load ends.
+    std::vector<uint8_t> deciphered_;
     bool succeeded_ = false;
 };
 
 void TLoadRun::Release() {
+    WipeBytes(deciphered_);
     if (handle_ >= 0 && doc_.File.Handle != handle_) close(handle_);
     handle_ = -1;
     if (!tempCopy_.empty()) unlink(tempCopy_.c_str());
@@ -472,16 +468,17 @@ bool TLoadRun::Run() {
         doc_.FormatCode = format;
         if (format == dfCOD) {
             input.reset();
-            const TPasswordOutcome outcome = AskPassword(doc_, handle_, fileSize_, openedName_);
+            const TPasswordOutcome outcome =
+                AskPassword(doc_, handle_, fileSize_, openedName_, deciphered_);
             if (outcome != TPasswordOutcome::Opened) {
                 options_.Format = dfFailed;
                 return false;
             }
-            input = std::make_unique<TDocFileInput>(handle_, fileSize_, openedName_);
-            input->StartDeciphering();
+            input_ = std::make_unique<TMemoryLoadInput>(std::span<const uint8_t>(deciphered_));
             first = {};
+        } else {
+            input_ = std::move(input);
         }
-        input_ = std::move(input);
     }
 
     const int32_t format = doc_.FormatCode;

@@ -68,6 +68,25 @@ TEST(EncryptTest, PiecesOfAnySizeGiveTheSameBytes) {
     EXPECT_EQ(manager.CheckBlock(), wholeCheck);
 }
 
+// Pinned: the bytes a buffer enciphers to must never change, whatever the pieces, or
+// documents written by earlier builds stop opening. The keys are run long enough for the
+// fed-back plaintext to take every value.
+TEST(EncryptTest, EncipheredBytesArePinned) {
+    const TDigest seed = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0xFF, 0x80, 0x7F, 0x55, 0xAA, 0x01};
+    TEncryptionManager manager;
+    for (size_t split : {size_t{0}, size_t{1}, size_t{4097}}) {
+        SCOPED_TRACE(split);
+        std::vector<uint8_t> data = Sample(20000);
+        manager.SetKeysFromSeed(seed);
+        manager.EncryptBuffer(data.data(), split);
+        manager.EncryptBuffer(data.data() + split, data.size() - split);
+        EXPECT_EQ(Hex(manager.Hash(data.data(), data.size())), "69d6c381ed6cf53412f5174958e7e944");
+        manager.SetKeysFromSeed(seed);
+        manager.DecryptBuffer(data.data(), data.size());
+        EXPECT_EQ(data, Sample(20000));
+    }
+}
+
 TEST(EncryptTest, DigestIsFixedAndLeavesTheKeysAlone) {
     TEncryptionManager manager;
     const TDigest empty = manager.Hash("", 0);
