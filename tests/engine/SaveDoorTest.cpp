@@ -274,8 +274,8 @@ TEST_F(SaveTest, WhatTheWordFormatLosesIsNamed) {
         {"formatting", ""},
         {"fields", "\r\n* Fields (their results are kept as text).\r\n* Bookmarks."},
         {"notes", "\r\n* Footnotes and endnotes."},
-        {"sections", "\r\n* Headers and footers."},
-        {"lists", "\r\n* Bullets and numbering."},
+        {"sections", ""}, // headers and footers are kept
+        {"lists", ""},
         {"pictures", "\r\n* Pictures."},
     };
     for (const auto& [name, expected] : cases) {

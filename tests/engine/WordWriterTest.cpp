@@ -81,11 +81,11 @@ protected:
     }
 
     // What this writer does not carry yet (fields, bookmarks, notes and their settings,
-    // headers, footers, lists, pictures) and what the Word reader fills in of its own (widow
+    // pictures) and what the Word reader fills in of its own (widow
     // control, which the RTF reader leaves to the document) are left out; runs are compared
     // by what they hold, whatever order the records of one place come in.
     static std::string Comparable(TDoc& doc) {
-        std::string dump = DumpDocument(doc, dpSections | dpRows);
+        std::string dump = DumpDocument(doc, dpSections | dpRows | dpLists);
         dump = std::regex_replace(dump, std::regex(" fullysaved|\\n  (footnotes|endnotes)=[^\\n]*"),
                                   "");
         // columns of no width, which the layout fits to the page when the file is read
@@ -110,8 +110,8 @@ protected:
 };
 
 TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
-    // text, character and paragraph formats, tab stops, breaks and sections
-    for (const char* name : {"formatting", "sections"}) {
+    // text, character and paragraph formats, tab stops, breaks, sections and lists
+    for (const char* name : {"formatting", "sections", "lists", "lists-libreoffice"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto first = Open(path);
         const std::string before = Comparable(*first);
@@ -122,6 +122,41 @@ TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
         auto third = Open(SaveDoc(*second, "again.doc"));
         EXPECT_EQ(RoundTripDump(*third), again) << name;
     }
+}
+
+// Headers and footers come back in the slots of the sections they were in, with their text,
+// and the main text holds none of it.
+TEST_F(WordWriterTest, HeadersAndFootersComeBackInTheirSlots) {
+    auto stories = [](TDoc& doc) {
+        std::string out;
+        for (const auto& section : doc.Sections)
+            for (int slot = 0; slot < HEADER_FOOTER_SLOTS; ++slot) {
+                out += std::to_string(section->Ordinal) + "/" + std::to_string(slot) + ":";
+                TDocRange range;
+                if (const TField* story = section->HeaderFooter[static_cast<size_t>(slot)];
+                    story && doc.GetFieldRange(story, range))
+                    for (int32_t p = range.Start.Par; p <= range.End.Par; ++p)
+                        out += std::regex_replace(CanonicalRun(doc, *doc.GetParagraph(p)),
+                                                  std::regex("\\[(start|end) #[0-9]+\\]"), "") +
+                               "|";
+                out += "\n";
+            }
+        return out;
+    };
+    auto first = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/sections.rtf");
+    const std::string before = stories(*first);
+    ASSERT_NE(before.find("Odd header"), std::string::npos);
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(stories(*second), before);
+    EXPECT_EQ(second->StoryCounts[0], first->StoryCounts[0]);
+    EXPECT_EQ(second->StoryCounts[3], first->StoryCounts[3]);
+    // a selection saves no headers
+    TDocSavingOptions options;
+    options.Range = TDocRange{{0, 0}, {0, first->GetParagraph(0)->CharCount()}};
+    options.Format = dfDOC;
+    first->FileName = (folder_ / "part.doc").string();
+    ASSERT_EQ(first->Save(options), 0);
+    EXPECT_EQ(Open((folder_ / "part.doc").string())->StoryCounts[3], 0);
 }
 
 // The piece's FC says 8-bit or UTF-16 text, for the whole file.

@@ -17,6 +17,7 @@ namespace vel {
 
 class TSaveContext;
 class TDoc;
+struct TListLevel;
 class TPar;
 class TSection;
 class TStyle;
@@ -92,6 +93,8 @@ public:
     void AssignFontIds();
     void PrepareStyles();
     void WriteStyleSheet();
+    void WriteLists();
+    void WriteListLevel(const TListLevel& level, TWordBytes& out) const;
     void WriteText();
     void WriteClx();
     void WriteFontTable();
@@ -160,6 +163,11 @@ public:
     uint32_t EncodePieceFc(uint32_t fc) const;
 
     uint32_t WriteRange(const TDocRange& range);
+    // The headers and footers of the sections written, with their table; the story's length.
+    uint32_t WriteHeaderStory();
+    // A paragraph mark of the default paragraph format.
+    void PutPlainMark();
+    bool EndsWithMark() const;
     void WriteParagraphGroup(int32_t first, int32_t last, int32_t startOffset, int32_t endOffset);
     void WriteParagraph(int32_t index, int32_t first, int32_t last);
     void WriteFinalParagraphMark(int32_t index);

@@ -4,6 +4,7 @@
 // table row properties of the paragraphs that end rows.
 
 #include "core/Units.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/BorderRec.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -162,6 +163,12 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
     s.clear();
     Add16(s, static_cast<uint32_t>(IsSet(f[paStyle]) ? Istd(f[paStyle]) : 0));
     const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
+    // the list first: the level's indents it brings give way to the paragraph's own after it
+    if (IsSet(f[paList])) {
+        const int32_t number = f[paList] == 0 ? 0 : ListSaveNumber(f[paList]);
+        if (f[paList] == 0 || number > 0) Sprm16(s, 0x460B, number);
+    }
+    if (IsSet(f[paListLevel])) Sprm8(s, 0x260A, std::clamp(f[paListLevel], 0, 8));
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w) {
         const int32_t v = f[w];
         if (w == paTabs) {
@@ -171,7 +178,7 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
             }
             continue;
         }
-        if (!IsSet(v)) continue;
+        if (!IsSet(v) || w == paList || w == paListLevel) continue;
         switch (w) {
         case paFirstIndent:
             Sprm16(s, 0x8411, v);
@@ -489,11 +496,16 @@ void TWordWriter::WriteText() {
     TWordTextWriter text(*this);
     CcpText = text.WriteRange(Ctx.Options.Range);
     SetFib32(0x4C, CcpText);
+    const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
+    Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
+    const uint32_t ccpHdd = text.WriteHeaderStory();
+    SetFib32(0x54, ccpHdd);
+    // text beyond the main story ends with a paragraph mark of no story
+    if (ccpHdd > 0) text.PutPlainMark();
+    text.FlushRun();
     text.FlushText();
     text.ClosePiece();
     text.FinishPages();
-    const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
-    Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
     SetFib32(0x1C, FcMac);
     MainSeek(FcMac);
     WriteTextTables();
@@ -606,6 +618,67 @@ uint32_t TWordTextWriter::WriteRange(const TDocRange& range) {
         p = q + 1;
     }
     return Cp() - before;
+}
+
+// Each section written has six slots (even and odd header, even and odd footer, first page
+// header and footer) after six for the note separators, which stay empty; an empty slot takes
+// the previous section's. The story ends with a guard paragraph mark.
+uint32_t TWordTextWriter::WriteHeaderStory() {
+    if (doc_.StoryCounts[3] <= 0 || !SameFragments(w_.Ctx.Options.Range, w_.Ctx.MainRange))
+        return 0;
+    bool any = false;
+    for (const auto& [cp, section] : w_.Sections)
+        for (const TField* story : section->HeaderFooter)
+            any |= story != nullptr;
+    if (!any) return 0;
+    const uint32_t base = Cp();
+    Story = 2;
+    std::vector<uint32_t> cps(6, 0);
+    for (const auto& [cp, section] : w_.Sections) {
+        for (TField* story : section->HeaderFooter) {
+            cps.push_back(Cp() - base);
+            TDocRange range;
+            if (!story || !doc_.GetFieldRange(story, range)) continue;
+            const int32_t first = range.Start.Par, last = range.End.Par;
+            if (first < 0 || last < first || last >= doc_.ParagraphCount()) continue;
+            const uint32_t before = Cp();
+            WriteRange(TDocRange{{first, 0}, {last, doc_.GetParagraph(last)->CharCount()}});
+            // a story that ends without a paragraph mark is given one
+            if (Cp() > before && !EndsWithMark()) PutPlainMark();
+        }
+    }
+    cps.push_back(Cp() - base);
+    PutPlainMark();
+    cps.push_back(Cp() - base);
+    Story = 0;
+    const uint32_t start = w_.TablePos();
+    TWordBytes plc;
+    for (const uint32_t cp : cps)
+        Add32(plc, cp);
+    w_.TableWriteMemory(plc);
+    w_.SetFibPart(0xF2, start);
+    return Cp() - base;
+}
+
+bool TWordTextWriter::EndsWithMark() const {
+    if (fill_ == 0) return false;
+    return w_.Unicode ? fill_ >= 2 && textBuffer_[fill_ - 2] == 13 && textBuffer_[fill_ - 1] == 0
+                      : textBuffer_[fill_ - 1] == 13;
+}
+
+void TWordTextWriter::PutPlainMark() {
+    FlushRun();
+    groupStyle_ = 0;
+    base_ = current_ = DefaultCharFormat;
+    groupPar_ = DefaultParFormat;
+    const uint32_t startFc = w_.FcMac;
+    PutChar(13);
+    TParFormat format = DefaultParFormat;
+    SubtractParFormat(format, groupPar_);
+    format[paStyle] = 0;
+    w_.BuildPapx(format, scratch_, false);
+    AddPapxEntry(startFc, w_.FcMac, scratch_);
+    FlushRun();
 }
 
 void TWordTextWriter::WriteParagraphGroup(int32_t first, int32_t last, int32_t startOffset,
@@ -793,9 +866,23 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         format[paLineSpacing] = par.Format[paLineSpacing];
         format[paLineSpacingMultiple] = par.Format[paLineSpacingMultiple];
     }
-    // lists are not written: their words would name overrides the file does not hold
-    format[paList] = UNDEFINED_VALUE;
-    format[paListLevel] = UNDEFINED_VALUE;
+    // A list level's paragraph words replace the paragraph's when the file is read: the
+    // paragraph's own values are written after them.
+    const int32_t list = par.Format[paList];
+    if (IsSet(list) && list != 0) {
+        if (const TAutoList* l = TAutoList::ResolveFor(static_cast<THandle>(list), &doc_).Own()) {
+            format[paList] = list;
+            format[paListLevel] = IsSet(par.Format[paListLevel]) ? par.Format[paListLevel] : 0;
+            const TListLevel& level = l->UsedLevel(std::clamp(format[paListLevel], 0, 8));
+            for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
+                if (w != paTabs && w != paList && w != paListLevel && w != paStyle &&
+                    IsSet(level.ParFormat[w]))
+                    format[w] = par.Format[w];
+        } else {
+            format[paList] = UNDEFINED_VALUE;
+            format[paListLevel] = UNDEFINED_VALUE;
+        }
+    }
     format[paStyle] = groupStyle_;
     w_.BuildPapx(format, scratch_, false);
     const int32_t count = par.CharCount();
