@@ -70,8 +70,9 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         BuildSample(doc, name);
         save(doc, name);
     }
-    // 8-bit text, UTF-16 text and text in fonts of other code pages
-    for (const char* name : {"formatting", "unicode", "codepages"}) {
+    // 8-bit text, UTF-16 text and text in fonts of other code pages; headers and footers,
+    // which stay out of the main text; lists
+    for (const char* name : {"formatting", "unicode", "codepages", "sections", "lists"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto doc = std::make_unique<TDoc>(true);
         TDocOpeningOptions opening;
@@ -92,6 +93,19 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
         std::vector<std::string> theirs = Lines(plain(converted));
         std::vector<std::string> ours = Lines(plain(text));
+        if (name == "rtf-lists") {
+            // the lists reach LibreOffice: it puts their labels before the text
+            ASSERT_FALSE(theirs.empty());
+            EXPECT_EQ(theirs.front(), "\xE2\x80\xA2 bullet");
+            for (std::string& line : theirs)
+                line = std::regex_replace(
+                    line, std::regex("^\\s*(\xE2\x80\xA2|\\(?[0-9a-z]*[.)]|\\(\\)) "), "");
+        }
+        if (name == "rtf-sections") {
+            // a paragraph holding only a section break is folded into the one before
+            std::erase(ours, std::string());
+            std::erase(theirs, std::string());
+        }
         while (!ours.empty() && ours.back().empty())
             ours.pop_back();
         while (!theirs.empty() && theirs.back().empty())
