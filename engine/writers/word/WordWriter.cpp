@@ -466,7 +466,7 @@ int32_t TWordWriter::ListSaveNumber(int32_t handle) const {
 
 // One level: the fixed part, the paragraph and character properties, then the level text,
 // whose characters 0..8 stand for the numbers of those levels (their places are listed).
-void TWordWriter::WriteListLevel(const TListLevel& level, TWordBytes& out) const {
+void TWordWriter::WriteListLevel(const TListLevel& level, int32_t index, TWordBytes& out) const {
     TWordBytes papx, chpx;
     BuildPapx(level.ParFormat, papx, true);
     papx.erase(papx.begin(), papx.begin() + 2); // no style index in a level
@@ -474,7 +474,12 @@ void TWordWriter::WriteListLevel(const TListLevel& level, TWordBytes& out) const
     // the lengths are single bytes: what does not fit is left out
     if (papx.size() > 255) papx.clear();
     if (chpx.size() > 255) chpx.clear();
-    const std::u16string text = level.LevelText.substr(0, 255);
+    // older paragraph numbering keeps the texts around its number apart
+    std::u16string text = level.LevelText;
+    if ((!level.TextBefore.empty() || !level.TextAfter.empty()) &&
+        !IsBulletListFormat(level.NumberFormat))
+        text = level.TextBefore + std::u16string(1, static_cast<char16_t>(index)) + level.TextAfter;
+    text = text.substr(0, 255);
     std::array<uint8_t, 28> lvlf{};
     Put32At(lvlf.data(), static_cast<uint32_t>(level.StartNumber));
     lvlf[4] = static_cast<uint8_t>(level.NumberFormat);
@@ -514,7 +519,7 @@ void TWordWriter::WriteLists() {
         Add8(lst, list->IsSingleLevel() ? 1 : 0);
         Add8(lst, 0);
         for (int32_t l = 0; l < list->UsedLevelCount(); ++l)
-            WriteListLevel(list->Levels[static_cast<size_t>(l)], levels);
+            WriteListLevel(list->Levels[static_cast<size_t>(l)], l, levels);
     }
     uint32_t start = TablePos();
     TableWriteMemory(lst);

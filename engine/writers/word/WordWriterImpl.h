@@ -94,7 +94,7 @@ public:
     void PrepareStyles();
     void WriteStyleSheet();
     void WriteLists();
-    void WriteListLevel(const TListLevel& level, TWordBytes& out) const;
+    void WriteListLevel(const TListLevel& level, int32_t index, TWordBytes& out) const;
     void WriteText();
     void WriteClx();
     void WriteFontTable();
@@ -130,6 +130,12 @@ public:
     std::vector<TWordBytes> HugePapxCopies;
     std::vector<uint32_t> HugePapxOffsets;
     bool Unicode = false;
+    struct TFieldTable {
+        std::vector<uint32_t> Cps;
+        std::vector<uint16_t> Flds;
+    };
+    TFieldTable FieldTables[2]; // the main text's, the header story's
+    void WriteFieldTable(const TFieldTable& table, size_t fcOffset, uint32_t storyLength);
     uint8_t NoteRefMode = 0;
     uint8_t NoteRefKind = 0;
     int32_t TempStyles[3] = {-1, -1, -1}; // Default Paragraph Font, the two note references
@@ -188,6 +194,7 @@ private:
     void WalkSpan(const TPar& par, int32_t index, int32_t fromByte, int32_t toByte);
     void Control(uint8_t code, int32_t value, int32_t index);
     void Special(uint8_t kind);
+    void FieldChar(char16_t c, uint8_t second);
     TParFormat ListTabbed(const TParFormat& format) const;
 
     TWordWriter& w_;

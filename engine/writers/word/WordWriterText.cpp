@@ -506,6 +506,8 @@ void TWordWriter::WriteText() {
     text.FlushText();
     text.ClosePiece();
     text.FinishPages();
+    WriteFieldTable(FieldTables[0], 0x11A, CcpText);
+    WriteFieldTable(FieldTables[1], 0x122, ccpHdd);
     SetFib32(0x1C, FcMac);
     MainSeek(FcMac);
     WriteTextTables();
@@ -633,6 +635,7 @@ uint32_t TWordTextWriter::WriteHeaderStory() {
     if (!any) return 0;
     const uint32_t base = Cp();
     Story = 2;
+    StoryBaseCp = base;
     std::vector<uint32_t> cps(6, 0);
     for (const auto& [cp, section] : w_.Sections) {
         for (TField* story : section->HeaderFooter) {
@@ -651,6 +654,7 @@ uint32_t TWordTextWriter::WriteHeaderStory() {
     PutPlainMark();
     cps.push_back(Cp() - base);
     Story = 0;
+    StoryBaseCp = 0;
     const uint32_t start = w_.TablePos();
     TWordBytes plc;
     for (const uint32_t cp : cps)
@@ -802,10 +806,35 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
         break;
     case ccMarkStart:
     case ccMarkEnd:
+        if (const TField* field = TField::ResolveFor(static_cast<THandle>(value), &doc_).Own();
+            field && field->Kind == fkField) {
+            if (code == ccMarkStart) {
+                FieldChar(19, static_cast<uint8_t>(field->Type > 0 && field->Type < 256
+                                                       ? field->Type
+                                                       : 0));
+                PutWideString(field->Instruction);
+                FieldChar(20, 0xFF);
+            } else {
+                FieldChar(21, 0x80); // with its separator
+            }
+        }
         break;
     default:
         break; // pictures and objects are not written
     }
+}
+
+// A field character: a run of its own marked special, and its entry in the story's table.
+void TWordTextWriter::FieldChar(char16_t c, uint8_t second) {
+    FlushRun();
+    PutChar(c);
+    BuildRunChpx();
+    Sprm8(scratch_, 0x0855, 1);
+    AddChpxEntry(runStartFc_, w_.FcMac, scratch_);
+    runStartFc_ = w_.FcMac;
+    auto& table = w_.FieldTables[Story == 2 ? 1 : 0];
+    table.Cps.push_back(Cp() - 1 - StoryBaseCp);
+    table.Flds.push_back(static_cast<uint16_t>(c | second << 8));
 }
 
 void TWordTextWriter::Special(uint8_t kind) {
@@ -1005,6 +1034,24 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
         }
     }
     Add8(s, 6);
+}
+
+} // namespace vel
+
+namespace vel {
+
+// The field characters of a story: their positions, the story's end, then two bytes each.
+void TWordWriter::WriteFieldTable(const TFieldTable& table, size_t fcOffset, uint32_t storyLength) {
+    if (table.Cps.empty()) return;
+    TWordBytes plc;
+    for (const uint32_t cp : table.Cps)
+        Add32(plc, cp);
+    Add32(plc, storyLength);
+    for (const uint16_t fld : table.Flds)
+        Add16(plc, fld);
+    const uint32_t start = TablePos();
+    TableWriteMemory(plc);
+    SetFibPart(fcOffset, start);
 }
 
 } // namespace vel
