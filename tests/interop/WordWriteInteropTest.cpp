@@ -71,8 +71,8 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         save(doc, name);
     }
     // 8-bit text, UTF-16 text and text in fonts of other code pages; headers and footers,
-    // which stay out of the main text; lists
-    for (const char* name : {"formatting", "unicode", "codepages", "sections", "lists"}) {
+    // which stay out of the main text; lists; fields
+    for (const char* name : {"formatting", "unicode", "codepages", "sections", "lists", "fields"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto doc = std::make_unique<TDoc>(true);
         TDocOpeningOptions opening;
@@ -100,6 +100,14 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
             for (std::string& line : theirs)
                 line = std::regex_replace(
                     line, std::regex("^\\s*(\xE2\x80\xA2|\\(?[0-9a-z]*[.)]|\\(\\)) "), "");
+        }
+        if (name == "rtf-fields") {
+            // LibreOffice brings page counts and dates up to date: the fields reach it
+            for (auto* lines : {&ours, &theirs})
+                for (std::string& line : *lines)
+                    line = std::regex_replace(
+                        std::regex_replace(line, std::regex("^[0-9]+ [A-Z][a-z]+ [0-9]+$"), "#"),
+                        std::regex("[0-9?]+"), "#");
         }
         if (name == "rtf-sections") {
             // a paragraph holding only a section break is folded into the one before
