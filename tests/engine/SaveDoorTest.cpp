@@ -272,7 +272,7 @@ TEST_F(SaveTest, AReadOnlyFormatIsRefused) {
 TEST_F(SaveTest, WhatTheWordFormatLosesIsNamed) {
     const std::pair<const char*, const char*> cases[] = {
         {"formatting", ""},
-        {"fields", "\r\n* Bookmarks."},
+        {"fields", ""},
         {"notes", "\r\n* Footnotes and endnotes."},
         {"sections", ""}, // headers and footers are kept
         {"lists", ""},

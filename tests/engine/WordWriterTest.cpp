@@ -231,6 +231,36 @@ TEST_F(WordWriterTest, FieldsComeBackWithInstructionAndResult) {
     EXPECT_EQ(Comparable(*second), Comparable(*first));
 }
 
+// Bookmarks come back by name over the same text: spanning paragraphs, empty, nested, and
+// two starting at one place.
+TEST_F(WordWriterTest, BookmarksComeBackOverTheSameText) {
+    auto bookmarks = [](TDoc& doc) {
+        std::vector<std::string> lines;
+        for (const auto& field : doc.Fields) {
+            TDocRange range;
+            if (field->Kind != fkBookmark || !doc.GetFieldRange(field.get(), range)) continue;
+            lines.push_back(WideToUtf8(field->Instruction) + " @" +
+                            std::to_string(range.Start.Par) + "." +
+                            std::to_string(range.Start.Offset) + "-" +
+                            std::to_string(range.End.Par) + "." + std::to_string(range.End.Offset));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                         "\\pard one {\\*\\bkmkstart wide}{\\*\\bkmkstart inner}two"
+                         "{\\*\\bkmkend inner} three\\par"
+                         "four{\\*\\bkmkend wide} five{\\*\\bkmkstart empty}"
+                         "{\\*\\bkmkend empty}\\par"
+                         "{\\*\\bkmkstart a}{\\*\\bkmkstart b}six{\\*\\bkmkend b} seven"
+                         "{\\*\\bkmkend a}\\par}");
+    const std::vector<std::string> before = bookmarks(*first);
+    ASSERT_EQ(before.size(), 5u);
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(bookmarks(*second), before);
+    EXPECT_EQ(Comparable(*second), Comparable(*first));
+}
+
 // The piece's FC says 8-bit or UTF-16 text, for the whole file.
 TEST_F(WordWriterTest, TextIsEightBitUnlessSomeCharacterNeedsUtf16) {
     struct TCase {

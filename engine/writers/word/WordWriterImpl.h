@@ -6,6 +6,7 @@
 #include "engine/model/Formats.h"
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -17,6 +18,7 @@ namespace vel {
 
 class TSaveContext;
 class TDoc;
+class TField;
 struct TListLevel;
 class TPar;
 class TSection;
@@ -135,6 +137,9 @@ public:
         std::vector<uint16_t> Flds;
     };
     TFieldTable FieldTables[2]; // the main text's, the header story's
+    // The main text's bookmarks: the positions after their start and end (0: not met).
+    std::map<const TField*, std::pair<uint32_t, uint32_t>> Bookmarks;
+    void WriteBookmarks(uint32_t textEnd);
     void WriteFieldTable(const TFieldTable& table, size_t fcOffset, uint32_t storyLength);
     uint8_t NoteRefMode = 0;
     uint8_t NoteRefKind = 0;

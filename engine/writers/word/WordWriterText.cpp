@@ -506,6 +506,7 @@ void TWordWriter::WriteText() {
     text.FlushText();
     text.ClosePiece();
     text.FinishPages();
+    WriteBookmarks(CcpText + (ccpHdd > 0 ? ccpHdd + 1 : 0));
     WriteFieldTable(FieldTables[0], 0x11A, CcpText);
     WriteFieldTable(FieldTables[1], 0x122, ccpHdd);
     SetFib32(0x1C, FcMac);
@@ -807,7 +808,10 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
     case ccMarkStart:
     case ccMarkEnd:
         if (const TField* field = TField::ResolveFor(static_cast<THandle>(value), &doc_).Own();
-            field && field->Kind == fkField) {
+            field && field->Kind == fkBookmark && Story == 0) {
+            auto& mark = w_.Bookmarks[field];
+            (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
+        } else if (field && field->Kind == fkField) {
             if (code == ccMarkStart) {
                 FieldChar(19, static_cast<uint8_t>(field->Type > 0 && field->Type < 256
                                                        ? field->Type
@@ -1052,6 +1056,69 @@ void TWordWriter::WriteFieldTable(const TFieldTable& table, size_t fcOffset, uin
     const uint32_t start = TablePos();
     TableWriteMemory(plc);
     SetFibPart(fcOffset, start);
+}
+
+} // namespace vel
+
+namespace vel {
+
+// The bookmarks that start and end in the main text written: their names, their starts in
+// order (each naming its end), and their ends in order.
+void TWordWriter::WriteBookmarks(uint32_t textEnd) {
+    struct TMark {
+        uint32_t Start, End;
+        const std::u16string* Name;
+    };
+    std::vector<TMark> marks;
+    for (const auto& [field, cps] : Bookmarks)
+        if (cps.first > 0 && cps.second >= cps.first && !field->Instruction.empty())
+            marks.push_back({cps.first - 1, cps.second - 1, &field->Instruction});
+    if (marks.empty() || marks.size() > 0xFFFF) return;
+    std::stable_sort(marks.begin(), marks.end(), [](const TMark& a, const TMark& b) {
+        return a.Start != b.Start ? a.Start < b.Start : *a.Name < *b.Name;
+    });
+    std::vector<size_t> byEnd(marks.size());
+    for (size_t i = 0; i < marks.size(); ++i)
+        byEnd[i] = i;
+    std::stable_sort(byEnd.begin(), byEnd.end(),
+                     [&](size_t a, size_t b) { return marks[a].End < marks[b].End; });
+    std::vector<size_t> endIndex(marks.size());
+    for (size_t k = 0; k < byEnd.size(); ++k)
+        endIndex[byEnd[k]] = k;
+
+    TWordBytes names;
+    Add16(names, 0xFFFF);
+    Add16(names, static_cast<uint32_t>(marks.size()));
+    Add16(names, 0);
+    for (const TMark& mark : marks) {
+        const std::u16string name = mark.Name->substr(0, 0xFFFF);
+        Add16(names, static_cast<uint32_t>(name.size()));
+        for (const char16_t c : name)
+            Add16(names, c);
+    }
+    uint32_t start = TablePos();
+    TableWriteMemory(names);
+    SetFibPart(0x142, start);
+
+    TWordBytes starts;
+    for (const TMark& mark : marks)
+        Add32(starts, mark.Start);
+    Add32(starts, textEnd);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        Add16(starts, static_cast<uint32_t>(endIndex[i]));
+        Add16(starts, 0);
+    }
+    start = TablePos();
+    TableWriteMemory(starts);
+    SetFibPart(0x14A, start);
+
+    TWordBytes ends;
+    for (const size_t i : byEnd)
+        Add32(ends, marks[i].End);
+    Add32(ends, textEnd);
+    start = TablePos();
+    TableWriteMemory(ends);
+    SetFibPart(0x152, start);
 }
 
 } // namespace vel
