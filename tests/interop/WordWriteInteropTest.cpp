@@ -120,5 +120,23 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
             theirs.pop_back();
         EXPECT_EQ(theirs, ours) << name;
     }
+
+    // Headers and footers, and bookmarks, reach it too: its HTML shows them
+    std::filesystem::create_directories(folder / "html");
+    ASSERT_EQ(RunProgram("soffice", {arguments[0], "--headless", "--convert-to", "html",
+                                     "--outdir", (folder / "html").string(),
+                                     (folder / "rtf-sections.doc").string(),
+                                     (folder / "rtf-fields.doc").string()}),
+              0);
+    auto html = [&](const char* name) {
+        return std::regex_replace(ReadFileBytes(folder / "html" / name), std::regex("\\s+"), " ");
+    };
+    // its HTML holds the header and footer of the first section's pages
+    const std::string sections = html("rtf-sections.html");
+    for (const char* text : {"Odd header", "footer line two"})
+        EXPECT_NE(sections.find(text), std::string::npos) << text;
+    const std::string fields = html("rtf-fields.html");
+    for (const char* anchor : {"<a name=\"mark\">", "<a name=\"across\">", "<a name=\"atend\">"})
+        EXPECT_NE(fields.find(anchor), std::string::npos) << anchor;
     std::filesystem::remove_all(folder);
 }
