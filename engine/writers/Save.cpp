@@ -298,7 +298,7 @@ namespace {
 // What the Word 97-2003 writer does not keep yet, in the range's paragraphs: the user is told
 // before saving, never left to find out.
 bool CollectWordLosses(TDoc& doc, const TDocRange& range, std::string& text) {
-    bool notes = false, pictures = false;
+    bool pictures = false;
     const int32_t first = std::clamp(range.Start.Par, 0, doc.ParagraphCount() - 1);
     const int32_t last = std::clamp(range.End.Par, first, doc.ParagraphCount() - 1);
     for (int32_t i = first; i <= last; ++i) {
@@ -315,13 +315,11 @@ bool CollectWordLosses(TDoc& doc, const TDocRange& range, std::string& text) {
             if (code == ccMarkStart)
                 if (const TField* f =
                         TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own()) {
-                    notes |= f->IsNoteKind();
                 }
             o += RECORD_SIZE;
         }
     }
     text.clear();
-    if (notes) text += "\r\n* Footnotes and endnotes.";
     if (pictures) text += "\r\n* Pictures.";
     return !text.empty();
 }

@@ -273,7 +273,7 @@ TEST_F(SaveTest, WhatTheWordFormatLosesIsNamed) {
     const std::pair<const char*, const char*> cases[] = {
         {"formatting", ""},
         {"fields", ""},
-        {"notes", "\r\n* Footnotes and endnotes."},
+        {"notes", ""},
         {"sections", ""}, // headers and footers are kept
         {"lists", ""},
         {"pictures", "\r\n* Pictures."},

@@ -261,6 +261,39 @@ TEST_F(WordWriterTest, BookmarksComeBackOverTheSameText) {
     EXPECT_EQ(Comparable(*second), Comparable(*first));
 }
 
+// Footnotes and endnotes come back behind their references, numbered or with their own
+// marks, with their text.
+TEST_F(WordWriterTest, NotesComeBackBehindTheirReferences) {
+    auto notes = [](TDoc& doc) {
+        std::string out;
+        for (int32_t p = 0; p < doc.StoryCounts[0]; ++p)
+            out += std::regex_replace(CanonicalRun(doc, *doc.GetParagraph(p)),
+                                      std::regex("\\[(start|end) #[0-9]+\\]"), "") +
+                   "\n";
+        for (const auto& field : doc.Fields) {
+            TDocRange ref, text;
+            if (field->Kind != fkNoteReference || !field->Note ||
+                !doc.GetFieldRange(field.get(), ref) || !doc.GetFieldRange(field->Note, text))
+                continue;
+            out += "ref " + std::to_string(ref.Start.Par) + "." + std::to_string(ref.Start.Offset) +
+                   (field->Note->Endnote ? " endnote" : " footnote") +
+                   ((field->Flags & FIELD_AUTO_NUMBERED) ? " auto:" : " own:");
+            for (int32_t p = text.Start.Par; p <= text.End.Par; ++p)
+                out += std::regex_replace(CanonicalRun(doc, *doc.GetParagraph(p)),
+                                          std::regex("\\[(start|end) #[0-9]+\\]"), "") +
+                       "|";
+            out += "\n";
+        }
+        return out;
+    };
+    auto first = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/notes.rtf");
+    const std::string before = notes(*first);
+    ASSERT_NE(before.find("endnote"), std::string::npos) << before;
+    ASSERT_NE(before.find("own:"), std::string::npos) << before;
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(notes(*second), before);
+}
+
 // The piece's FC says 8-bit or UTF-16 text, for the whole file.
 TEST_F(WordWriterTest, TextIsEightBitUnlessSomeCharacterNeedsUtf16) {
     struct TCase {

@@ -136,7 +136,13 @@ public:
         std::vector<uint32_t> Cps;
         std::vector<uint16_t> Flds;
     };
-    TFieldTable FieldTables[2]; // the main text's, the header story's
+    TFieldTable FieldTables[5]; // by story: main, footnotes, headers, -, endnotes
+    struct TNoteRef {
+        uint32_t Cp;
+        bool Auto;
+        const TField* Note;
+    };
+    std::vector<TNoteRef> NoteRefs[2]; // footnotes, endnotes
     // The main text's bookmarks: the positions after their start and end (0: not met).
     std::map<const TField*, std::pair<uint32_t, uint32_t>> Bookmarks;
     void WriteBookmarks(uint32_t textEnd);
@@ -176,6 +182,7 @@ public:
     uint32_t WriteRange(const TDocRange& range);
     // The headers and footers of the sections written, with their table; the story's length.
     uint32_t WriteHeaderStory();
+    uint32_t WriteNotesStory(int kind);
     // A paragraph mark of the default paragraph format.
     void PutPlainMark();
     bool EndsWithMark() const;

@@ -498,17 +498,25 @@ void TWordWriter::WriteText() {
     SetFib32(0x4C, CcpText);
     const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
     Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
+    // the stories in their order: footnotes, headers and footers, endnotes
+    const uint32_t ccpFtn = text.WriteNotesStory(0);
+    SetFib32(0x50, ccpFtn);
     const uint32_t ccpHdd = text.WriteHeaderStory();
     SetFib32(0x54, ccpHdd);
+    const uint32_t ccpEdn = text.WriteNotesStory(1);
+    SetFib32(0x60, ccpEdn);
+    const uint32_t beyond = ccpFtn + ccpHdd + ccpEdn;
     // text beyond the main story ends with a paragraph mark of no story
-    if (ccpHdd > 0) text.PutPlainMark();
+    if (beyond > 0) text.PutPlainMark();
     text.FlushRun();
     text.FlushText();
     text.ClosePiece();
     text.FinishPages();
-    WriteBookmarks(CcpText + (ccpHdd > 0 ? ccpHdd + 1 : 0));
+    WriteBookmarks(CcpText + (beyond > 0 ? beyond + 1 : 0));
     WriteFieldTable(FieldTables[0], 0x11A, CcpText);
-    WriteFieldTable(FieldTables[1], 0x122, ccpHdd);
+    WriteFieldTable(FieldTables[1], 0x12A, ccpFtn);
+    WriteFieldTable(FieldTables[2], 0x122, ccpHdd);
+    WriteFieldTable(FieldTables[4], 0x21A, ccpEdn);
     SetFib32(0x1C, FcMac);
     MainSeek(FcMac);
     WriteTextTables();
@@ -665,6 +673,49 @@ uint32_t TWordTextWriter::WriteHeaderStory() {
     return Cp() - base;
 }
 
+// The texts of the footnotes (0) or endnotes (1) whose references the main text holds, in
+// their order, each ending with its paragraph mark, then a guard mark; the tables of the
+// references (auto-numbered or not) and of the texts' starts. The story's length.
+uint32_t TWordTextWriter::WriteNotesStory(int kind) {
+    const auto& refs = w_.NoteRefs[kind];
+    if (refs.empty()) return 0;
+    const uint32_t base = Cp();
+    Story = kind == 0 ? 1 : 4;
+    StoryBaseCp = base;
+    std::vector<uint32_t> cps;
+    for (const auto& ref : refs) {
+        cps.push_back(Cp() - base);
+        TDocRange range;
+        if (doc_.GetFieldRange(ref.Note, range) && range.Start.Par >= 0 &&
+            range.End.Par >= range.Start.Par && range.End.Par < doc_.ParagraphCount())
+            WriteRange(TDocRange{{range.Start.Par, 0},
+                                 {range.End.Par, doc_.GetParagraph(range.End.Par)->CharCount()}});
+        // every note's text ends with a paragraph mark
+        if (Cp() - base == cps.back() || !EndsWithMark()) PutPlainMark();
+    }
+    cps.push_back(Cp() - base);
+    PutPlainMark();
+    cps.push_back(Cp() - base);
+    Story = 0;
+    StoryBaseCp = 0;
+    TWordBytes plc;
+    for (const auto& ref : refs)
+        Add32(plc, ref.Cp);
+    Add32(plc, w_.CcpText);
+    for (const auto& ref : refs)
+        Add16(plc, ref.Auto ? 1 : 0);
+    uint32_t start = w_.TablePos();
+    w_.TableWriteMemory(plc);
+    w_.SetFibPart(kind == 0 ? 0xAA : 0x20A, start);
+    plc.clear();
+    for (const uint32_t cp : cps)
+        Add32(plc, cp);
+    start = w_.TablePos();
+    w_.TableWriteMemory(plc);
+    w_.SetFibPart(kind == 0 ? 0xB2 : 0x212, start);
+    return Cp() - base;
+}
+
 bool TWordTextWriter::EndsWithMark() const {
     if (fill_ == 0) return false;
     return w_.Unicode ? fill_ >= 2 && textBuffer_[fill_ - 2] == 13 && textBuffer_[fill_ - 1] == 0
@@ -808,7 +859,11 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
     case ccMarkStart:
     case ccMarkEnd:
         if (const TField* field = TField::ResolveFor(static_cast<THandle>(value), &doc_).Own();
-            field && field->Kind == fkBookmark && Story == 0) {
+            field && field->Kind == fkNoteReference && Story == 0) {
+            if (code == ccMarkStart && field->Note)
+                w_.NoteRefs[field->Note->Endnote ? 1 : 0].push_back(
+                    {Cp(), (field->Flags & FIELD_AUTO_NUMBERED) != 0, field->Note});
+        } else if (field && field->Kind == fkBookmark && Story == 0) {
             auto& mark = w_.Bookmarks[field];
             (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
         } else if (field && field->Kind == fkField) {
@@ -836,7 +891,7 @@ void TWordTextWriter::FieldChar(char16_t c, uint8_t second) {
     Sprm8(scratch_, 0x0855, 1);
     AddChpxEntry(runStartFc_, w_.FcMac, scratch_);
     runStartFc_ = w_.FcMac;
-    auto& table = w_.FieldTables[Story == 2 ? 1 : 0];
+    auto& table = w_.FieldTables[std::min<uint8_t>(Story, 4)];
     table.Cps.push_back(Cp() - 1 - StoryBaseCp);
     table.Flds.push_back(static_cast<uint16_t>(c | second << 8));
 }
@@ -859,6 +914,16 @@ void TWordTextWriter::Special(uint8_t kind) {
     case scTab:
         PutChar(9);
         break;
+    case scNoteNumber: {
+        // the note's number, a special character of its own
+        FlushRun();
+        PutChar(2);
+        BuildRunChpx();
+        Sprm8(scratch_, 0x0855, 1);
+        AddChpxEntry(runStartFc_, w_.FcMac, scratch_);
+        runStartFc_ = w_.FcMac;
+        break;
+    }
     case scNonBreakingSpace:
         PutChar(160);
         break;
