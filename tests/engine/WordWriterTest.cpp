@@ -5,18 +5,18 @@
 #include "tests/engine/SaveTestSupport.h"
 
 #include "core/Languages.h"
+#include "engine/model/Field.h"
 #include "engine/readers/Load.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/PropertySet.h"
 #include "platform/text/CodePage.h"
-#include "engine/model/Field.h"
 
 #include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <signal.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -92,8 +92,8 @@ protected:
         dump = std::regex_replace(dump, std::regex(" fullysaved|\\n  (footnotes|endnotes)=[^\\n]*"),
                                   "");
         // list ids and the numbers the source file gave its lists are the file's own
-        dump = std::regex_replace(dump, std::regex("(list #[0-9]+) id=[0-9]+ (\\w+) numbers=\\[[0-9,]*\\]"),
-                                  "$1 $2");
+        dump = std::regex_replace(
+            dump, std::regex("(list #[0-9]+) id=[0-9]+ (\\w+) numbers=\\[[0-9,]*\\]"), "$1 $2");
         // columns of no width, which the layout fits to the page when the file is read
         dump = std::regex_replace(dump, std::regex(" own gap=[^\\n]* 0\\+0[^\\n]* pagenumbers"),
                                   " own pagenumbers");
@@ -168,22 +168,22 @@ TEST_F(WordWriterTest, HeadersAndFootersComeBackInTheirSlots) {
 // Bullets and numbered lists of several levels come back with their levels, starts and
 // labels; a paragraph taken out of its style's list stays out.
 TEST_F(WordWriterTest, ListsComeBackWithTheirLevels) {
-    auto first = OpenRtf(
-        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Symbol;}}"
-        "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc23\\levelstartat1"
-        "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid100}"
-        "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
-        "{\\levelnumbers\\'01;}\\b\\fi-360\\li720}{\\listlevel\\levelnfc4\\leveljc2"
-        "\\levelstartat3{\\leveltext\\'04(\\'01)\\'00;}{\\levelnumbers\\'02\\'04;}"
-        "\\fi-360\\li1440}\\listid200}}"
-        "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
-        "{\\listoverride\\listid200\\listoverridecount0\\ls2}"
-        "{\\listoverride\\listid200\\listoverridecount1{\\lfolevel\\listoverridestartat"
-        "{\\listlevel\\levelstartat5}}\\ls3}}"
-        "\\pard\\ls1\\fi-360\\li720 bullet\\par"
-        "\\pard\\ls2 one\\par\\pard\\ls2\\ilvl1 one a\\par"
-        "\\pard\\ls2\\ilvl1\\li2000 indented\\par"
-        "\\pard\\ls3 restarted\\par\\pard plain\\par}");
+    auto first =
+        OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Symbol;}}"
+                "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc23\\levelstartat1"
+                "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid100}"
+                "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+                "{\\levelnumbers\\'01;}\\b\\fi-360\\li720}{\\listlevel\\levelnfc4\\leveljc2"
+                "\\levelstartat3{\\leveltext\\'04(\\'01)\\'00;}{\\levelnumbers\\'02\\'04;}"
+                "\\fi-360\\li1440}\\listid200}}"
+                "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+                "{\\listoverride\\listid200\\listoverridecount0\\ls2}"
+                "{\\listoverride\\listid200\\listoverridecount1{\\lfolevel\\listoverridestartat"
+                "{\\listlevel\\levelstartat5}}\\ls3}}"
+                "\\pard\\ls1\\fi-360\\li720 bullet\\par"
+                "\\pard\\ls2 one\\par\\pard\\ls2\\ilvl1 one a\\par"
+                "\\pard\\ls2\\ilvl1\\li2000 indented\\par"
+                "\\pard\\ls3 restarted\\par\\pard plain\\par}");
     const std::string before = Comparable(*first);
     ASSERT_NE(before.find("list=#1 lvl=1"), std::string::npos) << before;
     auto second = Open(SaveDoc(*first));
@@ -205,13 +205,13 @@ TEST_F(WordWriterTest, FieldsComeBackWithInstructionAndResult) {
         }
         return out;
     };
-    auto first = OpenRtf(
-        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
-        "{\\footer \\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}"
-        "\\pard Page {\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 3}} of\\par"
-        "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link "
-        "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}} text}}\\par"
-        "{\\field{\\*\\fldinst NOSUCHFIELD x}{\\fldrslt shown}} after\\par}");
+    auto first =
+        OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                "{\\footer \\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}"
+                "\\pard Page {\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 3}} of\\par"
+                "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link "
+                "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}} text}}\\par"
+                "{\\field{\\*\\fldinst NOSUCHFIELD x}{\\fldrslt shown}} after\\par}");
     std::string before = fields(*first);
     ASSERT_NE(before.find("HYPERLINK"), std::string::npos);
     ASSERT_NE(before.find("NUMPAGES"), std::string::npos);

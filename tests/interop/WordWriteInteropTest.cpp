@@ -72,7 +72,8 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
     }
     // 8-bit text, UTF-16 text and text in fonts of other code pages; headers and footers,
     // which stay out of the main text; lists; fields; notes
-    for (const char* name : {"formatting", "unicode", "codepages", "sections", "lists", "fields", "notes"}) {
+    for (const char* name :
+         {"formatting", "unicode", "codepages", "sections", "lists", "fields", "notes"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto doc = std::make_unique<TDoc>(true);
         TDocOpeningOptions opening;
@@ -131,12 +132,12 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
 
     // Headers and footers, bookmarks and note texts reach it too: its HTML shows them
     std::filesystem::create_directories(folder / "html");
-    ASSERT_EQ(RunProgram("soffice", {arguments[0], "--headless", "--convert-to", "html",
-                                     "--outdir", (folder / "html").string(),
-                                     (folder / "rtf-sections.doc").string(),
-                                     (folder / "rtf-fields.doc").string(),
-                                     (folder / "rtf-notes.doc").string()}),
-              0);
+    ASSERT_EQ(
+        RunProgram("soffice",
+                   {arguments[0], "--headless", "--convert-to", "html", "--outdir",
+                    (folder / "html").string(), (folder / "rtf-sections.doc").string(),
+                    (folder / "rtf-fields.doc").string(), (folder / "rtf-notes.doc").string()}),
+        0);
     auto html = [&](const char* name) {
         return std::regex_replace(ReadFileBytes(folder / "html" / name), std::regex("\\s+"), " ");
     };
@@ -148,8 +149,8 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
     for (const char* anchor : {"<a name=\"mark\">", "<a name=\"across\">", "<a name=\"atend\">"})
         EXPECT_NE(fields.find(anchor), std::string::npos) << anchor;
     const std::string notes = html("rtf-notes.html");
-    for (const char* text : {"Footnote text.", "Endnote text", "second paragraph", "Custom mark.",
-                             "Note in a cell."})
+    for (const char* text :
+         {"Footnote text.", "Endnote text", "second paragraph", "Custom mark.", "Note in a cell."})
         EXPECT_NE(notes.find(text), std::string::npos) << text;
     std::filesystem::remove_all(folder);
 }

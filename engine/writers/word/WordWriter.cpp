@@ -506,7 +506,8 @@ void TWordWriter::WriteLists() {
     if (lists.empty()) return;
     const size_t count = std::min<size_t>(lists.size(), 0x7FFF);
     auto listId = [&](const TAutoList* list) {
-        return static_cast<uint32_t>(0x10000 + ListSaveNumber(static_cast<int32_t>(list->Handle())));
+        return static_cast<uint32_t>(0x10000 +
+                                     ListSaveNumber(static_cast<int32_t>(list->Handle())));
     };
     TWordBytes lst, levels;
     Add16(lst, static_cast<uint32_t>(count));

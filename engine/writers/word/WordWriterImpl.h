@@ -6,8 +6,8 @@
 #include "engine/model/Formats.h"
 
 #include <array>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>

@@ -868,9 +868,8 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
             (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
         } else if (field && field->Kind == fkField) {
             if (code == ccMarkStart) {
-                FieldChar(19, static_cast<uint8_t>(field->Type > 0 && field->Type < 256
-                                                       ? field->Type
-                                                       : 0));
+                FieldChar(19, static_cast<uint8_t>(
+                                  field->Type > 0 && field->Type < 256 ? field->Type : 0));
                 PutWideString(field->Instruction);
                 FieldChar(20, 0xFF);
             } else {
