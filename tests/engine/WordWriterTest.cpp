@@ -231,6 +231,30 @@ TEST_F(WordWriterTest, FieldsComeBackWithInstructionAndResult) {
     EXPECT_EQ(Comparable(*second), Comparable(*first));
 }
 
+// A selection that cuts a field keeps only the field's result: no field character is left
+// without its partner.
+TEST_F(WordWriterTest, ASelectionThatCutsAFieldKeepsItsResult) {
+    auto doc = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard before "
+                       "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 123}} after\\par"
+                       "next {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}\\par}");
+    struct TCase {
+        int32_t From, To; // offsets in the first paragraph
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{0, 9, "before 12"}, TCase{9, 16, "3 after"}}) {
+        TDocSavingOptions options;
+        options.Range = TDocRange{{0, c.From}, {0, c.To}};
+        options.Format = dfDOC;
+        doc->FileName = (folder_ / "cut.doc").string();
+        ASSERT_EQ(doc->Save(options), 0) << c.Text;
+        auto back = Open(doc->FileName);
+        EXPECT_EQ(std::regex_replace(CanonicalRun(*back, *back->GetParagraph(0)),
+                                     std::regex("<[^>]*>|\\[[^\\]]*\\]|\""), ""),
+                  c.Text);
+        EXPECT_TRUE(back->Fields.empty()) << c.Text;
+    }
+}
+
 // Bookmarks come back by name over the same text: spanning paragraphs, empty, nested, and
 // two starting at one place.
 TEST_F(WordWriterTest, BookmarksComeBackOverTheSameText) {

@@ -223,6 +223,7 @@ private:
     uint32_t runStartFc_ = 0x600;
     TDocRange range_{};
     bool lastOfRange_ = false;
+    std::vector<const TField*> openFields_; // begun and not yet ended, innermost last
 };
 
 } // namespace vel

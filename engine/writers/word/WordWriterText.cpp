@@ -628,6 +628,7 @@ uint32_t TWordTextWriter::WriteRange(const TDocRange& range) {
                             q == last ? range.End.Offset : -1);
         p = q + 1;
     }
+    openFields_.clear();
     return Cp() - before;
 }
 
@@ -867,13 +868,20 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
             auto& mark = w_.Bookmarks[field];
             (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
         } else if (field && field->Kind == fkField) {
+            TDocRange extent;
+            if (code == ccMarkStart && (!doc_.GetFieldRange(field, extent) ||
+                                        ComparePositions(extent.End, range_.End) > 0))
+                break; // a field that goes on past the range keeps only its result
             if (code == ccMarkStart) {
                 FieldChar(19, static_cast<uint8_t>(
                                   field->Type > 0 && field->Type < 256 ? field->Type : 0));
                 PutWideString(field->Instruction);
                 FieldChar(20, 0xFF);
-            } else {
+                openFields_.push_back(field);
+            } else if (!openFields_.empty() && openFields_.back() == field) {
+                // only a field begun in what is written ends in it
                 FieldChar(21, 0x80); // with its separator
+                openFields_.pop_back();
             }
         }
         break;
