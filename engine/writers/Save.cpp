@@ -298,13 +298,11 @@ namespace {
 // What the Word 97-2003 writer does not keep yet, in the range's paragraphs: the user is told
 // before saving, never left to find out.
 bool CollectWordLosses(TDoc& doc, const TDocRange& range, std::string& text) {
-    bool fields = false, bookmarks = false, notes = false, headers = false, lists = false,
-         pictures = false;
+    bool pictures = false;
     const int32_t first = std::clamp(range.Start.Par, 0, doc.ParagraphCount() - 1);
     const int32_t last = std::clamp(range.End.Par, first, doc.ParagraphCount() - 1);
     for (int32_t i = first; i <= last; ++i) {
         const TPar& p = *doc.GetParagraph(i);
-        if (p.Format[paList] != 0 && p.Format[paList] != UNDEFINED_VALUE) lists = true;
         const uint8_t* b = p.RunBuffer.Bytes();
         const int32_t size = p.RunBuffer.Size;
         for (int32_t o = 0; o < size;) {
@@ -317,20 +315,11 @@ bool CollectWordLosses(TDoc& doc, const TDocRange& range, std::string& text) {
             if (code == ccMarkStart)
                 if (const TField* f =
                         TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own()) {
-                    fields |= f->Kind == fkField;
-                    bookmarks |= f->Kind == fkBookmark;
-                    notes |= f->IsNoteKind();
-                    headers |= f->Kind == fkHeaderFooter;
                 }
             o += RECORD_SIZE;
         }
     }
     text.clear();
-    if (fields) text += "\r\n* Fields (their results are kept as text).";
-    if (bookmarks) text += "\r\n* Bookmarks.";
-    if (notes) text += "\r\n* Footnotes and endnotes.";
-    if (headers) text += "\r\n* Headers and footers.";
-    if (lists) text += "\r\n* Bullets and numbering.";
     if (pictures) text += "\r\n* Pictures.";
     return !text.empty();
 }

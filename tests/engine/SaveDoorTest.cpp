@@ -271,12 +271,8 @@ TEST_F(SaveTest, AReadOnlyFormatIsRefused) {
 // What the Word writer does not keep yet is named before a save, so nothing goes silently.
 TEST_F(SaveTest, WhatTheWordFormatLosesIsNamed) {
     const std::pair<const char*, const char*> cases[] = {
-        {"formatting", ""},
-        {"fields", "\r\n* Fields (their results are kept as text).\r\n* Bookmarks."},
-        {"notes", "\r\n* Footnotes and endnotes."},
-        {"sections", "\r\n* Headers and footers."},
-        {"lists", "\r\n* Bullets and numbering."},
-        {"pictures", "\r\n* Pictures."},
+        {"formatting", ""}, {"fields", ""}, {"notes", ""},
+        {"sections", ""},   {"lists", ""},  {"pictures", "\r\n* Pictures."},
     };
     for (const auto& [name, expected] : cases) {
         TDoc doc(true);

@@ -5,15 +5,18 @@
 #include "tests/engine/SaveTestSupport.h"
 
 #include "core/Languages.h"
+#include "engine/model/Field.h"
 #include "engine/readers/Load.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/PropertySet.h"
+#include "platform/text/CodePage.h"
 
 #include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
 #include <signal.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
@@ -81,13 +84,16 @@ protected:
     }
 
     // What this writer does not carry yet (fields, bookmarks, notes and their settings,
-    // headers, footers, lists, pictures) and what the Word reader fills in of its own (widow
+    // pictures) and what the Word reader fills in of its own (widow
     // control, which the RTF reader leaves to the document) are left out; runs are compared
     // by what they hold, whatever order the records of one place come in.
     static std::string Comparable(TDoc& doc) {
-        std::string dump = DumpDocument(doc, dpSections | dpRows);
+        std::string dump = DumpDocument(doc, dpSections | dpRows | dpLists);
         dump = std::regex_replace(dump, std::regex(" fullysaved|\\n  (footnotes|endnotes)=[^\\n]*"),
                                   "");
+        // list ids and the numbers the source file gave its lists are the file's own
+        dump = std::regex_replace(
+            dump, std::regex("(list #[0-9]+) id=[0-9]+ (\\w+) numbers=\\[[0-9,]*\\]"), "$1 $2");
         // columns of no width, which the layout fits to the page when the file is read
         dump = std::regex_replace(dump, std::regex(" own gap=[^\\n]* 0\\+0[^\\n]* pagenumbers"),
                                   " own pagenumbers");
@@ -110,7 +116,7 @@ protected:
 };
 
 TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
-    // text, character and paragraph formats, tab stops, breaks and sections
+    // text, character and paragraph formats, tab stops, breaks, sections and lists
     for (const char* name : {"formatting", "sections"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto first = Open(path);
@@ -122,6 +128,194 @@ TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
         auto third = Open(SaveDoc(*second, "again.doc"));
         EXPECT_EQ(RoundTripDump(*third), again) << name;
     }
+}
+
+// Headers and footers come back in the slots of the sections they were in, with their text,
+// and the main text holds none of it.
+TEST_F(WordWriterTest, HeadersAndFootersComeBackInTheirSlots) {
+    auto stories = [](TDoc& doc) {
+        std::string out;
+        for (const auto& section : doc.Sections)
+            for (int slot = 0; slot < HEADER_FOOTER_SLOTS; ++slot) {
+                out += std::to_string(section->Ordinal) + "/" + std::to_string(slot) + ":";
+                TDocRange range;
+                if (const TField* story = section->HeaderFooter[static_cast<size_t>(slot)];
+                    story && doc.GetFieldRange(story, range))
+                    for (int32_t p = range.Start.Par; p <= range.End.Par; ++p)
+                        out += std::regex_replace(CanonicalRun(doc, *doc.GetParagraph(p)),
+                                                  std::regex("\\[(start|end) #[0-9]+\\]"), "") +
+                               "|";
+                out += "\n";
+            }
+        return out;
+    };
+    auto first = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/sections.rtf");
+    const std::string before = stories(*first);
+    ASSERT_NE(before.find("Odd header"), std::string::npos);
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(stories(*second), before);
+    EXPECT_EQ(second->StoryCounts[0], first->StoryCounts[0]);
+    EXPECT_EQ(second->StoryCounts[3], first->StoryCounts[3]);
+    // a selection saves no headers
+    TDocSavingOptions options;
+    options.Range = TDocRange{{0, 0}, {0, first->GetParagraph(0)->CharCount()}};
+    options.Format = dfDOC;
+    first->FileName = (folder_ / "part.doc").string();
+    ASSERT_EQ(first->Save(options), 0);
+    EXPECT_EQ(Open((folder_ / "part.doc").string())->StoryCounts[3], 0);
+}
+
+// Bullets and numbered lists of several levels come back with their levels, starts and
+// labels; a paragraph taken out of its style's list stays out.
+TEST_F(WordWriterTest, ListsComeBackWithTheirLevels) {
+    auto first =
+        OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Symbol;}}"
+                "{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc23\\levelstartat1"
+                "{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}\\listid100}"
+                "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+                "{\\levelnumbers\\'01;}\\b\\fi-360\\li720}{\\listlevel\\levelnfc4\\leveljc2"
+                "\\levelstartat3{\\leveltext\\'04(\\'01)\\'00;}{\\levelnumbers\\'02\\'04;}"
+                "\\fi-360\\li1440}\\listid200}}"
+                "{\\*\\listoverridetable{\\listoverride\\listid100\\listoverridecount0\\ls1}"
+                "{\\listoverride\\listid200\\listoverridecount0\\ls2}"
+                "{\\listoverride\\listid200\\listoverridecount1{\\lfolevel\\listoverridestartat"
+                "{\\listlevel\\levelstartat5}}\\ls3}}"
+                "\\pard\\ls1\\fi-360\\li720 bullet\\par"
+                "\\pard\\ls2 one\\par\\pard\\ls2\\ilvl1 one a\\par"
+                "\\pard\\ls2\\ilvl1\\li2000 indented\\par"
+                "\\pard\\ls3 restarted\\par\\pard plain\\par}");
+    const std::string before = Comparable(*first);
+    ASSERT_NE(before.find("list=#1 lvl=1"), std::string::npos) << before;
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(Comparable(*second), before);
+}
+
+// Fields come back with their instructions and results, nested ones too, in the main text
+// and in a footer.
+TEST_F(WordWriterTest, FieldsComeBackWithInstructionAndResult) {
+    auto fields = [](TDoc& doc) {
+        std::string out;
+        for (const auto& field : doc.Fields) {
+            TDocRange range;
+            if (field->Kind != fkField || !doc.GetFieldRange(field.get(), range)) continue;
+            out += std::to_string(field->Type) + " " + WideToUtf8(field->Instruction) + " @" +
+                   std::to_string(range.Start.Par) + "." + std::to_string(range.Start.Offset) +
+                   "-" + std::to_string(range.End.Par) + "." + std::to_string(range.End.Offset) +
+                   "\n";
+        }
+        return out;
+    };
+    auto first =
+        OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                "{\\footer \\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par}"
+                "\\pard Page {\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt 3}} of\\par"
+                "{\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt link "
+                "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}} text}}\\par"
+                "{\\field{\\*\\fldinst NOSUCHFIELD x}{\\fldrslt shown}} after\\par}");
+    std::string before = fields(*first);
+    ASSERT_NE(before.find("HYPERLINK"), std::string::npos);
+    ASSERT_NE(before.find("NUMPAGES"), std::string::npos);
+    auto second = Open(SaveDoc(*first));
+    auto sorted = [](std::string text) {
+        std::istringstream in(text);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        std::string out;
+        for (const std::string& line : lines)
+            out += line + "\n";
+        return out;
+    };
+    EXPECT_EQ(sorted(fields(*second)), sorted(before));
+    EXPECT_EQ(Comparable(*second), Comparable(*first));
+}
+
+// A selection that cuts a field keeps only the field's result: no field character is left
+// without its partner.
+TEST_F(WordWriterTest, ASelectionThatCutsAFieldKeepsItsResult) {
+    auto doc = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}\\pard before "
+                       "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 123}} after\\par"
+                       "next {\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}\\par}");
+    struct TCase {
+        int32_t From, To; // offsets in the first paragraph
+        const char* Text;
+    };
+    for (const TCase& c : {TCase{0, 9, "before 12"}, TCase{9, 16, "3 after"}}) {
+        TDocSavingOptions options;
+        options.Range = TDocRange{{0, c.From}, {0, c.To}};
+        options.Format = dfDOC;
+        doc->FileName = (folder_ / "cut.doc").string();
+        ASSERT_EQ(doc->Save(options), 0) << c.Text;
+        auto back = Open(doc->FileName);
+        EXPECT_EQ(std::regex_replace(CanonicalRun(*back, *back->GetParagraph(0)),
+                                     std::regex("<[^>]*>|\\[[^\\]]*\\]|\""), ""),
+                  c.Text);
+        EXPECT_TRUE(back->Fields.empty()) << c.Text;
+    }
+}
+
+// Bookmarks come back by name over the same text: spanning paragraphs, empty, nested, and
+// two starting at one place.
+TEST_F(WordWriterTest, BookmarksComeBackOverTheSameText) {
+    auto bookmarks = [](TDoc& doc) {
+        std::vector<std::string> lines;
+        for (const auto& field : doc.Fields) {
+            TDocRange range;
+            if (field->Kind != fkBookmark || !doc.GetFieldRange(field.get(), range)) continue;
+            lines.push_back(WideToUtf8(field->Instruction) + " @" +
+                            std::to_string(range.Start.Par) + "." +
+                            std::to_string(range.Start.Offset) + "-" +
+                            std::to_string(range.End.Par) + "." + std::to_string(range.End.Offset));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                         "\\pard one {\\*\\bkmkstart wide}{\\*\\bkmkstart inner}two"
+                         "{\\*\\bkmkend inner} three\\par"
+                         "four{\\*\\bkmkend wide} five{\\*\\bkmkstart empty}"
+                         "{\\*\\bkmkend empty}\\par"
+                         "{\\*\\bkmkstart a}{\\*\\bkmkstart b}six{\\*\\bkmkend b} seven"
+                         "{\\*\\bkmkend a}\\par}");
+    const std::vector<std::string> before = bookmarks(*first);
+    ASSERT_EQ(before.size(), 5u);
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(bookmarks(*second), before);
+    EXPECT_EQ(Comparable(*second), Comparable(*first));
+}
+
+// Footnotes and endnotes come back behind their references, numbered or with their own
+// marks, with their text.
+TEST_F(WordWriterTest, NotesComeBackBehindTheirReferences) {
+    auto notes = [](TDoc& doc) {
+        std::string out;
+        for (int32_t p = 0; p < doc.StoryCounts[0]; ++p)
+            out += std::regex_replace(CanonicalRun(doc, *doc.GetParagraph(p)),
+                                      std::regex("\\[(start|end) #[0-9]+\\]"), "") +
+                   "\n";
+        for (const auto& field : doc.Fields) {
+            TDocRange ref, text;
+            if (field->Kind != fkNoteReference || !field->Note ||
+                !doc.GetFieldRange(field.get(), ref) || !doc.GetFieldRange(field->Note, text))
+                continue;
+            out += "ref " + std::to_string(ref.Start.Par) + "." + std::to_string(ref.Start.Offset) +
+                   (field->Note->Endnote ? " endnote" : " footnote") +
+                   ((field->Flags & FIELD_AUTO_NUMBERED) ? " auto:" : " own:");
+            for (int32_t p = text.Start.Par; p <= text.End.Par; ++p)
+                out += std::regex_replace(CanonicalRun(doc, *doc.GetParagraph(p)),
+                                          std::regex("\\[(start|end) #[0-9]+\\]"), "") +
+                       "|";
+            out += "\n";
+        }
+        return out;
+    };
+    auto first = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/notes.rtf");
+    const std::string before = notes(*first);
+    ASSERT_NE(before.find("endnote"), std::string::npos) << before;
+    ASSERT_NE(before.find("own:"), std::string::npos) << before;
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(notes(*second), before);
 }
 
 // The piece's FC says 8-bit or UTF-16 text, for the whole file.

@@ -70,8 +70,10 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         BuildSample(doc, name);
         save(doc, name);
     }
-    // 8-bit text, UTF-16 text and text in fonts of other code pages
-    for (const char* name : {"formatting", "unicode", "codepages"}) {
+    // 8-bit text, UTF-16 text and text in fonts of other code pages; headers and footers,
+    // which stay out of the main text; lists; fields; notes
+    for (const char* name :
+         {"formatting", "unicode", "codepages", "sections", "lists", "fields", "notes"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto doc = std::make_unique<TDoc>(true);
         TDocOpeningOptions opening;
@@ -92,11 +94,63 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
         std::vector<std::string> theirs = Lines(plain(converted));
         std::vector<std::string> ours = Lines(plain(text));
+        if (name == "rtf-lists") {
+            // the lists reach LibreOffice: it puts their labels before the text
+            ASSERT_FALSE(theirs.empty());
+            EXPECT_EQ(theirs.front(), "\xE2\x80\xA2 bullet");
+            for (std::string& line : theirs)
+                line = std::regex_replace(
+                    line, std::regex("^\\s*(\xE2\x80\xA2|\\(?[0-9a-z]*[.)]|\\(\\)) "), "");
+        }
+        if (name == "rtf-fields") {
+            // LibreOffice brings page counts and dates up to date: the fields reach it
+            for (auto* lines : {&ours, &theirs})
+                for (std::string& line : *lines)
+                    line = std::regex_replace(
+                        std::regex_replace(line, std::regex("^[0-9]+ [A-Z][a-z]+ [0-9]+$"), "#"),
+                        std::regex("[0-9?]+"), "#");
+        }
+        if (name == "rtf-notes") {
+            // the references stand where they were; LibreOffice numbers them itself
+            // (endnotes in small roman numerals)
+            for (auto* lines : {&ours, &theirs})
+                for (std::string& line : *lines)
+                    line = std::regex_replace(std::regex_replace(line, std::regex("[0-9]+"), "#"),
+                                              std::regex("morei\\."), "more#.");
+        }
+        if (name == "rtf-sections") {
+            // a paragraph holding only a section break is folded into the one before
+            std::erase(ours, std::string());
+            std::erase(theirs, std::string());
+        }
         while (!ours.empty() && ours.back().empty())
             ours.pop_back();
         while (!theirs.empty() && theirs.back().empty())
             theirs.pop_back();
         EXPECT_EQ(theirs, ours) << name;
     }
+
+    // Headers and footers, bookmarks and note texts reach it too: its HTML shows them
+    std::filesystem::create_directories(folder / "html");
+    ASSERT_EQ(
+        RunProgram("soffice",
+                   {arguments[0], "--headless", "--convert-to", "html", "--outdir",
+                    (folder / "html").string(), (folder / "rtf-sections.doc").string(),
+                    (folder / "rtf-fields.doc").string(), (folder / "rtf-notes.doc").string()}),
+        0);
+    auto html = [&](const char* name) {
+        return std::regex_replace(ReadFileBytes(folder / "html" / name), std::regex("\\s+"), " ");
+    };
+    // its HTML holds the header and footer of the first section's pages
+    const std::string sections = html("rtf-sections.html");
+    for (const char* text : {"Odd header", "footer line two"})
+        EXPECT_NE(sections.find(text), std::string::npos) << text;
+    const std::string fields = html("rtf-fields.html");
+    for (const char* anchor : {"<a name=\"mark\">", "<a name=\"across\">", "<a name=\"atend\">"})
+        EXPECT_NE(fields.find(anchor), std::string::npos) << anchor;
+    const std::string notes = html("rtf-notes.html");
+    for (const char* text :
+         {"Footnote text.", "Endnote text", "second paragraph", "Custom mark.", "Note in a cell."})
+        EXPECT_NE(notes.find(text), std::string::npos) << text;
     std::filesystem::remove_all(folder);
 }

@@ -130,6 +130,7 @@ TWordBytes TWordWriter::Run() {
     AssignFontIds();
     PrepareStyles();
     WriteStyleSheet();
+    WriteLists();
     WriteText();
     WriteClx();
     WriteFontTable();
@@ -456,6 +457,90 @@ void TWordWriter::WriteSections() {
 }
 
 // ---- document properties ----
+
+// ---- lists ----
+
+int32_t TWordWriter::ListSaveNumber(int32_t handle) const {
+    return Ctx.ListSaveNumber(handle);
+}
+
+// One level: the fixed part, the paragraph and character properties, then the level text,
+// whose characters 0..8 stand for the numbers of those levels (their places are listed).
+void TWordWriter::WriteListLevel(const TListLevel& level, int32_t index, TWordBytes& out) const {
+    TWordBytes papx, chpx;
+    BuildPapx(level.ParFormat, papx, true);
+    papx.erase(papx.begin(), papx.begin() + 2); // no style index in a level
+    BuildChpx(level.CharFormat, chpx);
+    // the lengths are single bytes: what does not fit is left out
+    if (papx.size() > 255) papx.clear();
+    if (chpx.size() > 255) chpx.clear();
+    // older paragraph numbering keeps the texts around its number apart
+    std::u16string text = level.LevelText;
+    if ((!level.TextBefore.empty() || !level.TextAfter.empty()) &&
+        !IsBulletListFormat(level.NumberFormat))
+        text = level.TextBefore + std::u16string(1, static_cast<char16_t>(index)) + level.TextAfter;
+    text = text.substr(0, 255);
+    std::array<uint8_t, 28> lvlf{};
+    Put32At(lvlf.data(), static_cast<uint32_t>(level.StartNumber));
+    lvlf[4] = static_cast<uint8_t>(level.NumberFormat);
+    lvlf[5] = static_cast<uint8_t>((level.Alignment & 3) | (level.Legal ? 4 : 0) |
+                                   (level.NoRestart ? 8 : 0));
+    size_t places = 0;
+    for (size_t k = 0; k < text.size() && places < 9; ++k)
+        if (text[k] < 9) lvlf[6 + places++] = static_cast<uint8_t>(k + 1);
+    lvlf[15] = std::min<uint8_t>(level.Follow, 2);
+    lvlf[24] = static_cast<uint8_t>(chpx.size());
+    lvlf[25] = static_cast<uint8_t>(papx.size());
+    out.insert(out.end(), lvlf.begin(), lvlf.end());
+    out.insert(out.end(), papx.begin(), papx.end());
+    out.insert(out.end(), chpx.begin(), chpx.end());
+    Add16(out, static_cast<uint32_t>(text.size()));
+    for (const char16_t c : text)
+        Add16(out, c);
+}
+
+// The list definitions and their levels, and one override per list, which paragraphs name
+// by its number (1 on). Lists whose definition is simple have one level.
+void TWordWriter::WriteLists() {
+    const std::vector<const TAutoList*>& lists = Ctx.UsedLists();
+    if (lists.empty()) return;
+    const size_t count = std::min<size_t>(lists.size(), 0x7FFF);
+    auto listId = [&](const TAutoList* list) {
+        return static_cast<uint32_t>(0x10000 +
+                                     ListSaveNumber(static_cast<int32_t>(list->Handle())));
+    };
+    TWordBytes lst, levels;
+    Add16(lst, static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        const TAutoList* list = lists[i];
+        Add32(lst, listId(list));
+        Add32(lst, 0);
+        for (int k = 0; k < 9; ++k)
+            Add16(lst, 0x0FFF);
+        Add8(lst, list->IsSingleLevel() ? 1 : 0);
+        Add8(lst, 0);
+        for (int32_t l = 0; l < list->UsedLevelCount(); ++l)
+            WriteListLevel(list->Levels[static_cast<size_t>(l)], l, levels);
+    }
+    uint32_t start = TablePos();
+    TableWriteMemory(lst);
+    SetFibPart(0x2E2, start);
+    TableWriteMemory(levels);
+
+    TWordBytes lfo;
+    Add32(lfo, static_cast<uint32_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        Add32(lfo, listId(lists[i]));
+        Add32(lfo, 0);
+        Add32(lfo, 0);
+        Add32(lfo, 0); // no level overrides
+    }
+    for (size_t i = 0; i < count; ++i)
+        Add32(lfo, 0xFFFFFFFF);
+    start = TablePos();
+    TableWriteMemory(lfo);
+    SetFibPart(0x2EA, start);
+}
 
 void TWordWriter::WriteDop() {
     TWordBytes dop(500, 0);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,8 @@ namespace vel {
 
 class TSaveContext;
 class TDoc;
+class TField;
+struct TListLevel;
 class TPar;
 class TSection;
 class TStyle;
@@ -92,6 +95,8 @@ public:
     void AssignFontIds();
     void PrepareStyles();
     void WriteStyleSheet();
+    void WriteLists();
+    void WriteListLevel(const TListLevel& level, int32_t index, TWordBytes& out) const;
     void WriteText();
     void WriteClx();
     void WriteFontTable();
@@ -127,6 +132,21 @@ public:
     std::vector<TWordBytes> HugePapxCopies;
     std::vector<uint32_t> HugePapxOffsets;
     bool Unicode = false;
+    struct TFieldTable {
+        std::vector<uint32_t> Cps;
+        std::vector<uint16_t> Flds;
+    };
+    TFieldTable FieldTables[5]; // by story: main, footnotes, headers, -, endnotes
+    struct TNoteRef {
+        uint32_t Cp;
+        bool Auto;
+        const TField* Note;
+    };
+    std::vector<TNoteRef> NoteRefs[2]; // footnotes, endnotes
+    // The main text's bookmarks: the positions after their start and end (0: not met).
+    std::map<const TField*, std::pair<uint32_t, uint32_t>> Bookmarks;
+    void WriteBookmarks(uint32_t textEnd);
+    void WriteFieldTable(const TFieldTable& table, size_t fcOffset, uint32_t storyLength);
     uint8_t NoteRefMode = 0;
     uint8_t NoteRefKind = 0;
     int32_t TempStyles[3] = {-1, -1, -1}; // Default Paragraph Font, the two note references
@@ -160,6 +180,12 @@ public:
     uint32_t EncodePieceFc(uint32_t fc) const;
 
     uint32_t WriteRange(const TDocRange& range);
+    // The headers and footers of the sections written, with their table; the story's length.
+    uint32_t WriteHeaderStory();
+    uint32_t WriteNotesStory(int kind);
+    // A paragraph mark of the default paragraph format.
+    void PutPlainMark();
+    bool EndsWithMark() const;
     void WriteParagraphGroup(int32_t first, int32_t last, int32_t startOffset, int32_t endOffset);
     void WriteParagraph(int32_t index, int32_t first, int32_t last);
     void WriteFinalParagraphMark(int32_t index);
@@ -180,6 +206,7 @@ private:
     void WalkSpan(const TPar& par, int32_t index, int32_t fromByte, int32_t toByte);
     void Control(uint8_t code, int32_t value, int32_t index);
     void Special(uint8_t kind);
+    void FieldChar(char16_t c, uint8_t second);
     TParFormat ListTabbed(const TParFormat& format) const;
 
     TWordWriter& w_;
@@ -196,6 +223,7 @@ private:
     uint32_t runStartFc_ = 0x600;
     TDocRange range_{};
     bool lastOfRange_ = false;
+    std::vector<const TField*> openFields_; // begun and not yet ended, innermost last
 };
 
 } // namespace vel

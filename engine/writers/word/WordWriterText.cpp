@@ -4,6 +4,7 @@
 // table row properties of the paragraphs that end rows.
 
 #include "core/Units.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/BorderRec.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -162,6 +163,12 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
     s.clear();
     Add16(s, static_cast<uint32_t>(IsSet(f[paStyle]) ? Istd(f[paStyle]) : 0));
     const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
+    // the list first: the level's indents it brings give way to the paragraph's own after it
+    if (IsSet(f[paList])) {
+        const int32_t number = f[paList] == 0 ? 0 : ListSaveNumber(f[paList]);
+        if (f[paList] == 0 || number > 0) Sprm16(s, 0x460B, number);
+    }
+    if (IsSet(f[paListLevel])) Sprm8(s, 0x260A, std::clamp(f[paListLevel], 0, 8));
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w) {
         const int32_t v = f[w];
         if (w == paTabs) {
@@ -171,7 +178,7 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
             }
             continue;
         }
-        if (!IsSet(v)) continue;
+        if (!IsSet(v) || w == paList || w == paListLevel) continue;
         switch (w) {
         case paFirstIndent:
             Sprm16(s, 0x8411, v);
@@ -489,11 +496,27 @@ void TWordWriter::WriteText() {
     TWordTextWriter text(*this);
     CcpText = text.WriteRange(Ctx.Options.Range);
     SetFib32(0x4C, CcpText);
+    const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
+    Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
+    // the stories in their order: footnotes, headers and footers, endnotes
+    const uint32_t ccpFtn = text.WriteNotesStory(0);
+    SetFib32(0x50, ccpFtn);
+    const uint32_t ccpHdd = text.WriteHeaderStory();
+    SetFib32(0x54, ccpHdd);
+    const uint32_t ccpEdn = text.WriteNotesStory(1);
+    SetFib32(0x60, ccpEdn);
+    const uint32_t beyond = ccpFtn + ccpHdd + ccpEdn;
+    // text beyond the main story ends with a paragraph mark of no story
+    if (beyond > 0) text.PutPlainMark();
+    text.FlushRun();
     text.FlushText();
     text.ClosePiece();
     text.FinishPages();
-    const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
-    Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
+    WriteBookmarks(CcpText + (beyond > 0 ? beyond + 1 : 0));
+    WriteFieldTable(FieldTables[0], 0x11A, CcpText);
+    WriteFieldTable(FieldTables[1], 0x12A, ccpFtn);
+    WriteFieldTable(FieldTables[2], 0x122, ccpHdd);
+    WriteFieldTable(FieldTables[4], 0x21A, ccpEdn);
     SetFib32(0x1C, FcMac);
     MainSeek(FcMac);
     WriteTextTables();
@@ -605,7 +628,114 @@ uint32_t TWordTextWriter::WriteRange(const TDocRange& range) {
                             q == last ? range.End.Offset : -1);
         p = q + 1;
     }
+    openFields_.clear();
     return Cp() - before;
+}
+
+// Each section written has six slots (even and odd header, even and odd footer, first page
+// header and footer) after six for the note separators, which stay empty; an empty slot takes
+// the previous section's. The story ends with a guard paragraph mark.
+uint32_t TWordTextWriter::WriteHeaderStory() {
+    if (doc_.StoryCounts[3] <= 0 || !SameFragments(w_.Ctx.Options.Range, w_.Ctx.MainRange))
+        return 0;
+    bool any = false;
+    for (const auto& [cp, section] : w_.Sections)
+        for (const TField* story : section->HeaderFooter)
+            any |= story != nullptr;
+    if (!any) return 0;
+    const uint32_t base = Cp();
+    Story = 2;
+    StoryBaseCp = base;
+    std::vector<uint32_t> cps(6, 0);
+    for (const auto& [cp, section] : w_.Sections) {
+        for (TField* story : section->HeaderFooter) {
+            cps.push_back(Cp() - base);
+            TDocRange range;
+            if (!story || !doc_.GetFieldRange(story, range)) continue;
+            const int32_t first = range.Start.Par, last = range.End.Par;
+            if (first < 0 || last < first || last >= doc_.ParagraphCount()) continue;
+            const uint32_t before = Cp();
+            WriteRange(TDocRange{{first, 0}, {last, doc_.GetParagraph(last)->CharCount()}});
+            // a story that ends without a paragraph mark is given one
+            if (Cp() > before && !EndsWithMark()) PutPlainMark();
+        }
+    }
+    cps.push_back(Cp() - base);
+    PutPlainMark();
+    cps.push_back(Cp() - base);
+    Story = 0;
+    StoryBaseCp = 0;
+    const uint32_t start = w_.TablePos();
+    TWordBytes plc;
+    for (const uint32_t cp : cps)
+        Add32(plc, cp);
+    w_.TableWriteMemory(plc);
+    w_.SetFibPart(0xF2, start);
+    return Cp() - base;
+}
+
+// The texts of the footnotes (0) or endnotes (1) whose references the main text holds, in
+// their order, each ending with its paragraph mark, then a guard mark; the tables of the
+// references (auto-numbered or not) and of the texts' starts. The story's length.
+uint32_t TWordTextWriter::WriteNotesStory(int kind) {
+    const auto& refs = w_.NoteRefs[kind];
+    if (refs.empty()) return 0;
+    const uint32_t base = Cp();
+    Story = kind == 0 ? 1 : 4;
+    StoryBaseCp = base;
+    std::vector<uint32_t> cps;
+    for (const auto& ref : refs) {
+        cps.push_back(Cp() - base);
+        TDocRange range;
+        if (doc_.GetFieldRange(ref.Note, range) && range.Start.Par >= 0 &&
+            range.End.Par >= range.Start.Par && range.End.Par < doc_.ParagraphCount())
+            WriteRange(TDocRange{{range.Start.Par, 0},
+                                 {range.End.Par, doc_.GetParagraph(range.End.Par)->CharCount()}});
+        // every note's text ends with a paragraph mark
+        if (Cp() - base == cps.back() || !EndsWithMark()) PutPlainMark();
+    }
+    cps.push_back(Cp() - base);
+    PutPlainMark();
+    cps.push_back(Cp() - base);
+    Story = 0;
+    StoryBaseCp = 0;
+    TWordBytes plc;
+    for (const auto& ref : refs)
+        Add32(plc, ref.Cp);
+    Add32(plc, w_.CcpText);
+    for (const auto& ref : refs)
+        Add16(plc, ref.Auto ? 1 : 0);
+    uint32_t start = w_.TablePos();
+    w_.TableWriteMemory(plc);
+    w_.SetFibPart(kind == 0 ? 0xAA : 0x20A, start);
+    plc.clear();
+    for (const uint32_t cp : cps)
+        Add32(plc, cp);
+    start = w_.TablePos();
+    w_.TableWriteMemory(plc);
+    w_.SetFibPart(kind == 0 ? 0xB2 : 0x212, start);
+    return Cp() - base;
+}
+
+bool TWordTextWriter::EndsWithMark() const {
+    if (fill_ == 0) return false;
+    return w_.Unicode ? fill_ >= 2 && textBuffer_[fill_ - 2] == 13 && textBuffer_[fill_ - 1] == 0
+                      : textBuffer_[fill_ - 1] == 13;
+}
+
+void TWordTextWriter::PutPlainMark() {
+    FlushRun();
+    groupStyle_ = 0;
+    base_ = current_ = DefaultCharFormat;
+    groupPar_ = DefaultParFormat;
+    const uint32_t startFc = w_.FcMac;
+    PutChar(13);
+    TParFormat format = DefaultParFormat;
+    SubtractParFormat(format, groupPar_);
+    format[paStyle] = 0;
+    w_.BuildPapx(format, scratch_, false);
+    AddPapxEntry(startFc, w_.FcMac, scratch_);
+    FlushRun();
 }
 
 void TWordTextWriter::WriteParagraphGroup(int32_t first, int32_t last, int32_t startOffset,
@@ -729,10 +859,48 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
         break;
     case ccMarkStart:
     case ccMarkEnd:
+        if (const TField* field = TField::ResolveFor(static_cast<THandle>(value), &doc_).Own();
+            field && field->Kind == fkNoteReference && Story == 0) {
+            if (code == ccMarkStart && field->Note)
+                w_.NoteRefs[field->Note->Endnote ? 1 : 0].push_back(
+                    {Cp(), (field->Flags & FIELD_AUTO_NUMBERED) != 0, field->Note});
+        } else if (field && field->Kind == fkBookmark && Story == 0) {
+            auto& mark = w_.Bookmarks[field];
+            (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
+        } else if (field && field->Kind == fkField) {
+            TDocRange extent;
+            if (code == ccMarkStart && (!doc_.GetFieldRange(field, extent) ||
+                                        ComparePositions(extent.End, range_.End) > 0))
+                break; // a field that goes on past the range keeps only its result
+            if (code == ccMarkStart) {
+                FieldChar(19, static_cast<uint8_t>(
+                                  field->Type > 0 && field->Type < 256 ? field->Type : 0));
+                PutWideString(field->Instruction);
+                FieldChar(20, 0xFF);
+                openFields_.push_back(field);
+            } else if (!openFields_.empty() && openFields_.back() == field) {
+                // only a field begun in what is written ends in it
+                FieldChar(21, 0x80); // with its separator
+                openFields_.pop_back();
+            }
+        }
         break;
     default:
         break; // pictures and objects are not written
     }
+}
+
+// A field character: a run of its own marked special, and its entry in the story's table.
+void TWordTextWriter::FieldChar(char16_t c, uint8_t second) {
+    FlushRun();
+    PutChar(c);
+    BuildRunChpx();
+    Sprm8(scratch_, 0x0855, 1);
+    AddChpxEntry(runStartFc_, w_.FcMac, scratch_);
+    runStartFc_ = w_.FcMac;
+    auto& table = w_.FieldTables[std::min<uint8_t>(Story, 4)];
+    table.Cps.push_back(Cp() - 1 - StoryBaseCp);
+    table.Flds.push_back(static_cast<uint16_t>(c | second << 8));
 }
 
 void TWordTextWriter::Special(uint8_t kind) {
@@ -753,6 +921,16 @@ void TWordTextWriter::Special(uint8_t kind) {
     case scTab:
         PutChar(9);
         break;
+    case scNoteNumber: {
+        // the note's number, a special character of its own
+        FlushRun();
+        PutChar(2);
+        BuildRunChpx();
+        Sprm8(scratch_, 0x0855, 1);
+        AddChpxEntry(runStartFc_, w_.FcMac, scratch_);
+        runStartFc_ = w_.FcMac;
+        break;
+    }
     case scNonBreakingSpace:
         PutChar(160);
         break;
@@ -793,9 +971,23 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         format[paLineSpacing] = par.Format[paLineSpacing];
         format[paLineSpacingMultiple] = par.Format[paLineSpacingMultiple];
     }
-    // lists are not written: their words would name overrides the file does not hold
-    format[paList] = UNDEFINED_VALUE;
-    format[paListLevel] = UNDEFINED_VALUE;
+    // A list level's paragraph words replace the paragraph's when the file is read: the
+    // paragraph's own values are written after them.
+    const int32_t list = par.Format[paList];
+    if (IsSet(list) && list != 0) {
+        if (const TAutoList* l = TAutoList::ResolveFor(static_cast<THandle>(list), &doc_).Own()) {
+            format[paList] = list;
+            format[paListLevel] = IsSet(par.Format[paListLevel]) ? par.Format[paListLevel] : 0;
+            const TListLevel& level = l->UsedLevel(std::clamp(format[paListLevel], 0, 8));
+            for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
+                if (w != paTabs && w != paList && w != paListLevel && w != paStyle &&
+                    IsSet(level.ParFormat[w]))
+                    format[w] = par.Format[w];
+        } else {
+            format[paList] = UNDEFINED_VALUE;
+            format[paListLevel] = UNDEFINED_VALUE;
+        }
+    }
     format[paStyle] = groupStyle_;
     w_.BuildPapx(format, scratch_, false);
     const int32_t count = par.CharCount();
@@ -918,6 +1110,87 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
         }
     }
     Add8(s, 6);
+}
+
+} // namespace vel
+
+namespace vel {
+
+// The field characters of a story: their positions, the story's end, then two bytes each.
+void TWordWriter::WriteFieldTable(const TFieldTable& table, size_t fcOffset, uint32_t storyLength) {
+    if (table.Cps.empty()) return;
+    TWordBytes plc;
+    for (const uint32_t cp : table.Cps)
+        Add32(plc, cp);
+    Add32(plc, storyLength);
+    for (const uint16_t fld : table.Flds)
+        Add16(plc, fld);
+    const uint32_t start = TablePos();
+    TableWriteMemory(plc);
+    SetFibPart(fcOffset, start);
+}
+
+} // namespace vel
+
+namespace vel {
+
+// The bookmarks that start and end in the main text written: their names, their starts in
+// order (each naming its end), and their ends in order.
+void TWordWriter::WriteBookmarks(uint32_t textEnd) {
+    struct TMark {
+        uint32_t Start, End;
+        const std::u16string* Name;
+    };
+    std::vector<TMark> marks;
+    for (const auto& [field, cps] : Bookmarks)
+        if (cps.first > 0 && cps.second >= cps.first && !field->Instruction.empty())
+            marks.push_back({cps.first - 1, cps.second - 1, &field->Instruction});
+    if (marks.empty() || marks.size() > 0xFFFF) return;
+    std::stable_sort(marks.begin(), marks.end(), [](const TMark& a, const TMark& b) {
+        return a.Start != b.Start ? a.Start < b.Start : *a.Name < *b.Name;
+    });
+    std::vector<size_t> byEnd(marks.size());
+    for (size_t i = 0; i < marks.size(); ++i)
+        byEnd[i] = i;
+    std::stable_sort(byEnd.begin(), byEnd.end(),
+                     [&](size_t a, size_t b) { return marks[a].End < marks[b].End; });
+    std::vector<size_t> endIndex(marks.size());
+    for (size_t k = 0; k < byEnd.size(); ++k)
+        endIndex[byEnd[k]] = k;
+
+    TWordBytes names;
+    Add16(names, 0xFFFF);
+    Add16(names, static_cast<uint32_t>(marks.size()));
+    Add16(names, 0);
+    for (const TMark& mark : marks) {
+        const std::u16string name = mark.Name->substr(0, 0xFFFF);
+        Add16(names, static_cast<uint32_t>(name.size()));
+        for (const char16_t c : name)
+            Add16(names, c);
+    }
+    uint32_t start = TablePos();
+    TableWriteMemory(names);
+    SetFibPart(0x142, start);
+
+    TWordBytes starts;
+    for (const TMark& mark : marks)
+        Add32(starts, mark.Start);
+    Add32(starts, textEnd);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        Add16(starts, static_cast<uint32_t>(endIndex[i]));
+        Add16(starts, 0);
+    }
+    start = TablePos();
+    TableWriteMemory(starts);
+    SetFibPart(0x14A, start);
+
+    TWordBytes ends;
+    for (const size_t i : byEnd)
+        Add32(ends, marks[i].End);
+    Add32(ends, textEnd);
+    start = TablePos();
+    TableWriteMemory(ends);
+    SetFibPart(0x152, start);
 }
 
 } // namespace vel
