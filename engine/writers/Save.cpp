@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -312,13 +313,13 @@ bool CollectWordLosses(TDoc& doc, const TDocRange& range, std::string& text) {
             }
             const uint8_t code = RecordCode(b + o);
             if (code == ccObject || code == ccOleObject) pictures = true;
-            if (code == ccMarkStart)
-                if (const TField* f =
-                        TField::ResolveFor(static_cast<THandle>(RecordValue(b + o)), &doc).Own()) {
-                }
             o += RECORD_SIZE;
         }
     }
+    // A picture bullet is a picture too: its level would be written with the bullet alone.
+    for (const auto& list : doc.Lists)
+        for (int32_t l = 0; list && l < list->UsedLevelCount(); ++l)
+            if (list->UsedLevel(l).PictureBullet) pictures = true;
     text.clear();
     if (pictures) text += "\r\n* Pictures.";
     return !text.empty();

@@ -1,4 +1,6 @@
 #include "core/ConstTables.h"
+#include "engine/readers/rtf/RtfReader.h"
+#include "platform/system/Files.h"
 #include "tests/engine/SampleDocuments.h"
 #include "tests/engine/SaveTestSupport.h"
 
@@ -281,6 +283,15 @@ TEST_F(SaveTest, WhatTheWordFormatLosesIsNamed) {
         EXPECT_EQ(doc.CollectFormatLosses(nullptr, dfDOC, losses), *expected != 0) << name;
         EXPECT_EQ(losses, expected) << name;
     }
+    // A list whose bullet is a picture names the pictures too.
+    TDoc bulleted(true);
+    ASSERT_EQ(LoadRtfFromMemory(bulleted, ReadWholeFile(std::string(VELMORAN_TEST_DATA) +
+                                                        "/rtf/lists.rtf"))
+                  .Status,
+              TLoadStatus::Ok);
+    std::string losses;
+    EXPECT_TRUE(bulleted.CollectFormatLosses(nullptr, dfDOC, losses));
+    EXPECT_EQ(losses, "\r\n* Pictures.");
 }
 
 // What a format would lose is asked once per document; formats that keep everything ask
