@@ -138,15 +138,25 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
         std::string converted = ReadAll(folder / "out" / (name + ".txt"));
         if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
         std::vector<std::string> theirs = Lines(converted);
-        // LibreOffice's text shows list labels, which our model keeps beside the text
+        // LibreOffice's text shows list labels ("2.", "1.2."), which our model keeps beside
+        // the text
         for (std::string& line : theirs)
-            line = std::regex_replace(line, std::regex("^([0-9]+\\.|\u2022|\u25E6|\u25AA) "), "");
+            line = std::regex_replace(
+                line, std::regex("^([0-9]+(\\.[0-9]+)*\\.|\u2022|\u25E6|\u25AA) "), "");
         std::vector<std::string> ours = Lines(DocumentText(*doc));
         while (!ours.empty() && ours.back().empty())
             ours.pop_back();
         while (!theirs.empty() && theirs.back().empty())
             theirs.pop_back();
         EXPECT_EQ(ours, theirs) << name;
+        if (name == "outline") {
+            // Headings take the numbers of the outline, the second level under the first.
+            std::vector<std::u16string> labels;
+            for (const TPar* p : doc->Paragraphs)
+                if (p->Format[paOutlineLevel] < 9) labels.push_back(p->GetListLabelText());
+            EXPECT_EQ(labels, (std::vector<std::u16string>{u"1. ", u"1.1. ", u"1.2. ", u"2. ",
+                                                          u"2.1. "}));
+        }
         if (name == "pages") {
             // Portrait, landscape, portrait again: three page styles, the header where
             // LibreOffice shows it.
