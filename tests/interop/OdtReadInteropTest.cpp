@@ -157,6 +157,14 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
             EXPECT_EQ(labels, (std::vector<std::u16string>{u"1. ", u"1.1. ", u"1.2. ", u"2. ",
                                                           u"2.1. "}));
         }
+        if (name == "columns") {
+            // Two columns between text across the page, continuous breaks around them.
+            ASSERT_EQ(doc->Sections.size(), 3u);
+            EXPECT_EQ(doc->Sections[0]->Format[sfColumnCount], 1);
+            EXPECT_EQ(doc->Sections[1]->Format[sfColumnCount], 2);
+            EXPECT_EQ(doc->Sections[1]->Format[sfBreakType], 0);
+            EXPECT_EQ(doc->Sections[2]->Format[sfColumnCount], 1);
+        }
         if (name == "pages") {
             // Portrait, landscape, portrait again: three page styles, the header where
             // LibreOffice shows it.
