@@ -6,6 +6,7 @@
 
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
+#include "engine/model/Field.h"
 #include "engine/model/Section.h"
 #include "engine/readers/Load.h"
 #include "tests/interop/InteropText.h"
@@ -164,6 +165,16 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
             EXPECT_EQ(doc->Sections[1]->Format[sfColumnCount], 2);
             EXPECT_EQ(doc->Sections[1]->Format[sfBreakType], 0);
             EXPECT_EQ(doc->Sections[2]->Format[sfColumnCount], 1);
+        }
+        if (name == "fields") {
+            // The fields stay fields, their number kinds and date picture with them.
+            std::vector<std::u16string> instructions;
+            for (const auto& field : doc->Fields)
+                if (field->Kind == fkField) instructions.push_back(field->Instruction);
+            EXPECT_EQ(instructions,
+                      (std::vector<std::u16string>{u"TITLE", u"SUBJECT", u"COMMENTS",
+                                                   u"DATE \\@ \"dd MMMM yyyy\"", u"PAGE",
+                                                   u"NUMPAGES", u"PAGE \\* roman", u"PAGE"}));
         }
         if (name == "pages") {
             // Portrait, landscape, portrait again: three page styles, the header where

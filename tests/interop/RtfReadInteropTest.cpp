@@ -103,6 +103,9 @@ TEST(RtfReadInterop, WeReadTheRtfLibreOfficeWrites) {
         // keeps them beside the text, as it keeps list labels, and this comparison strips
         // only labels of one level. The OpenDocument tests check those numbers.
         if (entry.path().stem() == "outline") continue;
+        // LibreOffice's text export lays out no pages and shows page numbers as "0", while
+        // the RTF it writes holds the numbers of its pages.
+        if (entry.path().stem() == "fields") continue;
         names.push_back(entry.path().stem().string());
         fs::copy_file(entry.path(), folder / entry.path().filename());
     }
