@@ -7,6 +7,7 @@
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
 #include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/model/Section.h"
 #include "engine/readers/Load.h"
 #include "tests/interop/InteropText.h"
@@ -175,6 +176,23 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
                       (std::vector<std::u16string>{u"TITLE", u"SUBJECT", u"COMMENTS",
                                                    u"DATE \\@ \"dd MMMM yyyy\"", u"PAGE",
                                                    u"NUMPAGES", u"PAGE \\* roman", u"PAGE"}));
+        }
+        if (name == "contents") {
+            // A table of contents two levels deep whose entries lead to their headings.
+            std::vector<std::u16string> tocs, headings;
+            for (const auto& field : doc->Fields) {
+                if (field->Kind != fkField) continue;
+                if (field->Type == ftTOC) tocs.push_back(field->Instruction);
+                if (field->Type != ftHyperlink) continue;
+                THyperlinkInfo link;
+                ParseHyperlinkField(field->Instruction, link);
+                const TField* bookmark = doc->FindBookmark(link.Location);
+                ASSERT_NE(bookmark, nullptr) << WideToUtf8(link.Location);
+                EXPECT_LT(doc->GetParagraph(bookmark->Start.Par)->Format[paOutlineLevel], 2);
+                headings.push_back(doc->GetParagraphDisplayText(bookmark->Start.Par));
+            }
+            EXPECT_EQ(tocs, (std::vector<std::u16string>{u"TOC \\h \\o \"1-2\""}));
+            EXPECT_EQ(headings, (std::vector<std::u16string>{u"Planting", u"Soil", u"Harvest"}));
         }
         if (name == "pages") {
             // Portrait, landscape, portrait again: three page styles, the header where
