@@ -1,11 +1,12 @@
 // LibreOffice, a real peer, writes the OpenDocument packages we read: varied flat-ODT
 // fixtures (and a long generated one) are converted by LibreOffice to .odt, to text and to
 // PDF. We open each package through the loading door, detected by its content; our text must
-// equal LibreOffice's text export paragraph by paragraph, and our page count must be within
-// one of its PDF's.
+// equal LibreOffice's text export paragraph by paragraph (text boxes excepted: its export
+// leaves them out), and our page count must be within one of its PDF's.
 
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Field.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Section.h"
@@ -146,6 +147,20 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
             line = std::regex_replace(
                 line, std::regex("^([0-9]+(\\.[0-9]+)*\\.|\u2022|\u25E6|\u25AA) "), "");
         std::vector<std::string> ours = Lines(DocumentText(*doc));
+        if (name == "frames") {
+            // LibreOffice's text export leaves text boxes out; we keep a box's text after
+            // the paragraph that holds it.
+            const auto box = std::find(ours.begin(), ours.end(), "Words inside the box.");
+            ASSERT_NE(box, ours.end());
+            ASSERT_NE(box, ours.begin());
+            EXPECT_EQ(*std::prev(box), "This paragraph holds a text box.");
+            ours.erase(box);
+            // The picture stands in its frame's size, one inch by half an inch.
+            ASSERT_EQ(doc->Objects.size(), 1u);
+            const TDocObjFormatParams& picture = doc->Objects[0]->Params;
+            EXPECT_NEAR(picture.GoalWidth * picture.ScaleX / 100, 1440, 15);
+            EXPECT_NEAR(picture.GoalHeight * picture.ScaleY / 100, 720, 15);
+        }
         while (!ours.empty() && ours.back().empty())
             ours.pop_back();
         while (!theirs.empty() && theirs.back().empty())

@@ -106,6 +106,9 @@ TEST(RtfReadInterop, WeReadTheRtfLibreOfficeWrites) {
         // LibreOffice's text export lays out no pages and shows page numbers as "0", while
         // the RTF it writes holds the numbers of its pages.
         if (entry.path().stem() == "fields") continue;
+        // LibreOffice's text export leaves text boxes out, while the RTF it writes holds the
+        // box's text, which we read.
+        if (entry.path().stem() == "frames") continue;
         names.push_back(entry.path().stem().string());
         fs::copy_file(entry.path(), folder / entry.path().filename());
     }
