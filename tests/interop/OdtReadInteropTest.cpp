@@ -171,8 +171,8 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
             std::vector<std::u16string> labels;
             for (const TPar* p : doc->Paragraphs)
                 if (p->Format[paOutlineLevel] < 9) labels.push_back(p->GetListLabelText());
-            EXPECT_EQ(labels, (std::vector<std::u16string>{u"1. ", u"1.1. ", u"1.2. ", u"2. ",
-                                                          u"2.1. "}));
+            EXPECT_EQ(labels,
+                      (std::vector<std::u16string>{u"1. ", u"1.1. ", u"1.2. ", u"2. ", u"2.1. "}));
         }
         if (name == "columns") {
             // Two columns between text across the page, continuous breaks around them.
