@@ -151,10 +151,11 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
             // LibreOffice's text export leaves text boxes out; we keep a box's text after
             // the paragraph that holds it.
             const auto box = std::find(ours.begin(), ours.end(), "Words inside the box.");
-            ASSERT_NE(box, ours.end());
+            ASSERT_LT(box - ours.begin(), static_cast<std::ptrdiff_t>(ours.size()) - 1);
             ASSERT_NE(box, ours.begin());
             EXPECT_EQ(*std::prev(box), "This paragraph holds a text box.");
-            ours.erase(box);
+            EXPECT_EQ(*std::next(box), "A second line in the box.");
+            ours.erase(box, box + 2);
             // The picture stands in its frame's size, one inch by half an inch.
             ASSERT_EQ(doc->Objects.size(), 1u);
             const TDocObjFormatParams& picture = doc->Objects[0]->Params;
