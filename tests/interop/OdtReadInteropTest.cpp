@@ -156,11 +156,14 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
             EXPECT_EQ(*std::prev(box), "This paragraph holds a text box.");
             EXPECT_EQ(*std::next(box), "A second line in the box.");
             ours.erase(box, box + 2);
-            // The picture stands in its frame's size, one inch by half an inch.
-            ASSERT_EQ(doc->Objects.size(), 1u);
-            const TDocObjFormatParams& picture = doc->Objects[0]->Params;
-            EXPECT_NEAR(picture.GoalWidth * picture.ScaleX / 100, 1440, 15);
-            EXPECT_NEAR(picture.GoalHeight * picture.ScaleY / 100, 720, 15);
+            // Each picture stands in its frame's size: one inch by half an inch in the text,
+            // half that in a table's cell.
+            ASSERT_EQ(doc->Objects.size(), 2u);
+            for (size_t i : {0u, 1u}) {
+                const TDocObjFormatParams& picture = doc->Objects[i]->Params;
+                EXPECT_NEAR(picture.GoalWidth * picture.ScaleX / 100, 1440 >> i, 15) << i;
+                EXPECT_NEAR(picture.GoalHeight * picture.ScaleY / 100, 720 >> i, 15) << i;
+            }
         }
         while (!ours.empty() && ours.back().empty())
             ours.pop_back();
