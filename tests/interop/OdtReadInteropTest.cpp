@@ -1,11 +1,14 @@
 // LibreOffice, a real peer, writes the OpenDocument packages we read: varied flat-ODT
 // fixtures (and a long generated one) are converted by LibreOffice to .odt, to text and to
 // PDF. We open each package through the loading door, detected by its content; our text must
-// equal LibreOffice's text export paragraph by paragraph, and our page count must be within
-// one of its PDF's.
+// equal LibreOffice's text export paragraph by paragraph (text boxes excepted: its export
+// leaves them out), and our page count must be within one of its PDF's.
 
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/model/Section.h"
 #include "engine/readers/Load.h"
 #include "tests/interop/InteropText.h"
@@ -138,15 +141,78 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
         std::string converted = ReadAll(folder / "out" / (name + ".txt"));
         if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
         std::vector<std::string> theirs = Lines(converted);
-        // LibreOffice's text shows list labels, which our model keeps beside the text
+        // LibreOffice's text shows list labels ("2.", "1.2."), which our model keeps beside
+        // the text
         for (std::string& line : theirs)
-            line = std::regex_replace(line, std::regex("^([0-9]+\\.|\u2022|\u25E6|\u25AA) "), "");
+            line = std::regex_replace(
+                line, std::regex("^([0-9]+(\\.[0-9]+)*\\.|\u2022|\u25E6|\u25AA) "), "");
         std::vector<std::string> ours = Lines(DocumentText(*doc));
+        if (name == "frames") {
+            // LibreOffice's text export leaves text boxes out; we keep a box's text after
+            // the paragraph that holds it.
+            const auto box = std::find(ours.begin(), ours.end(), "Words inside the box.");
+            ASSERT_LT(box - ours.begin(), static_cast<std::ptrdiff_t>(ours.size()) - 1);
+            ASSERT_NE(box, ours.begin());
+            EXPECT_EQ(*std::prev(box), "This paragraph holds a text box.");
+            EXPECT_EQ(*std::next(box), "A second line in the box.");
+            ours.erase(box, box + 2);
+            // Each picture stands in its frame's size: one inch by half an inch in the text,
+            // half that in a table's cell.
+            ASSERT_EQ(doc->Objects.size(), 2u);
+            for (size_t i : {0u, 1u}) {
+                const TDocObjFormatParams& picture = doc->Objects[i]->Params;
+                EXPECT_NEAR(picture.GoalWidth * picture.ScaleX / 100, 1440 >> i, 15) << i;
+                EXPECT_NEAR(picture.GoalHeight * picture.ScaleY / 100, 720 >> i, 15) << i;
+            }
+        }
         while (!ours.empty() && ours.back().empty())
             ours.pop_back();
         while (!theirs.empty() && theirs.back().empty())
             theirs.pop_back();
         EXPECT_EQ(ours, theirs) << name;
+        if (name == "outline") {
+            // Headings take the numbers of the outline, the second level under the first.
+            std::vector<std::u16string> labels;
+            for (const TPar* p : doc->Paragraphs)
+                if (p->Format[paOutlineLevel] < 9) labels.push_back(p->GetListLabelText());
+            EXPECT_EQ(labels,
+                      (std::vector<std::u16string>{u"1. ", u"1.1. ", u"1.2. ", u"2. ", u"2.1. "}));
+        }
+        if (name == "columns") {
+            // Two columns between text across the page, continuous breaks around them.
+            ASSERT_EQ(doc->Sections.size(), 3u);
+            EXPECT_EQ(doc->Sections[0]->Format[sfColumnCount], 1);
+            EXPECT_EQ(doc->Sections[1]->Format[sfColumnCount], 2);
+            EXPECT_EQ(doc->Sections[1]->Format[sfBreakType], 0);
+            EXPECT_EQ(doc->Sections[2]->Format[sfColumnCount], 1);
+        }
+        if (name == "fields") {
+            // The fields stay fields, their number kinds and date picture with them.
+            std::vector<std::u16string> instructions;
+            for (const auto& field : doc->Fields)
+                if (field->Kind == fkField) instructions.push_back(field->Instruction);
+            EXPECT_EQ(instructions,
+                      (std::vector<std::u16string>{u"TITLE", u"SUBJECT", u"COMMENTS",
+                                                   u"DATE \\@ \"dd MMMM yyyy\"", u"PAGE",
+                                                   u"NUMPAGES", u"PAGE \\* roman", u"PAGE"}));
+        }
+        if (name == "contents") {
+            // A table of contents two levels deep whose entries lead to their headings.
+            std::vector<std::u16string> tocs, headings;
+            for (const auto& field : doc->Fields) {
+                if (field->Kind != fkField) continue;
+                if (field->Type == ftTOC) tocs.push_back(field->Instruction);
+                if (field->Type != ftHyperlink) continue;
+                THyperlinkInfo link;
+                ParseHyperlinkField(field->Instruction, link);
+                const TField* bookmark = doc->FindBookmark(link.Location);
+                ASSERT_NE(bookmark, nullptr) << WideToUtf8(link.Location);
+                EXPECT_LT(doc->GetParagraph(bookmark->Start.Par)->Format[paOutlineLevel], 2);
+                headings.push_back(doc->GetParagraphDisplayText(bookmark->Start.Par));
+            }
+            EXPECT_EQ(tocs, (std::vector<std::u16string>{u"TOC \\h \\o \"1-2\""}));
+            EXPECT_EQ(headings, (std::vector<std::u16string>{u"Planting", u"Soil", u"Harvest"}));
+        }
         if (name == "pages") {
             // Portrait, landscape, portrait again: three page styles, the header where
             // LibreOffice shows it.

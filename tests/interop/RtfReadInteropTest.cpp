@@ -96,8 +96,19 @@ TEST(RtfReadInterop, WeReadTheRtfLibreOfficeWrites) {
     for (const auto& entry : fs::directory_iterator(VELMORAN_TEST_DATA "/fodt")) {
         // LibreOffice ends each paragraph before a page-style change with "\par\sect": the
         // section mark then ends an empty paragraph of its own, as Word reads it too, while
-        // LibreOffice's text export has no such line. The OpenDocument tests read this one.
-        if (entry.path().stem() == "pages") continue;
+        // LibreOffice's text export has no such line. The OpenDocument tests read these: a
+        // section of columns ends that way too (and its column break is "\par\column").
+        if (entry.path().stem() == "pages" || entry.path().stem() == "columns") continue;
+        // LibreOffice's text shows the second level's heading numbers ("1.2."); our model
+        // keeps them beside the text, as it keeps list labels, and this comparison strips
+        // only labels of one level. The OpenDocument tests check those numbers.
+        if (entry.path().stem() == "outline") continue;
+        // LibreOffice's text export lays out no pages and shows page numbers as "0", while
+        // the RTF it writes holds the numbers of its pages.
+        if (entry.path().stem() == "fields") continue;
+        // LibreOffice's text export leaves text boxes out, while the RTF it writes holds the
+        // box's text, which we read.
+        if (entry.path().stem() == "frames") continue;
         names.push_back(entry.path().stem().string());
         fs::copy_file(entry.path(), folder / entry.path().filename());
     }

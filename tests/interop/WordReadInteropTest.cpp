@@ -95,6 +95,11 @@ TEST(WordReadInterop, WeReadTheDocFilesLibreOfficeWrites) {
 
     std::vector<std::string> names, files, docs;
     for (const auto& entry : fs::directory_iterator(VELMORAN_TEST_DATA "/fodt")) {
+        // LibreOffice's text export leaves text boxes out, while the document it writes
+        // holds the box's text, which we read; its heading numbers of two levels ("1.2.")
+        // are labels we keep beside the text, which the pattern below strips only for one
+        // level. The OpenDocument tests read these.
+        if (entry.path().stem() == "frames" || entry.path().stem() == "outline") continue;
         names.push_back(entry.path().stem().string());
         fs::copy_file(entry.path(), folder / entry.path().filename());
     }

@@ -29,17 +29,46 @@ namespace vel {
 
 namespace {
 
-bool IsParagraphTag(std::string_view tag) {
-    return tag == "text:p" || tag == "text:h";
-}
-
-// Containers whose paragraphs are read as the document's own: sections, the bodies of
-// indexes and the like.
-bool IsParagraphContainer(std::string_view tag) {
-    return tag == "text:index-body" || tag == "text:numbered-paragraph" ||
-           (tag.starts_with("text:") && tag.ends_with("index")) || tag == "text:table-of-content" ||
-           tag == "text:bibliography" || tag == "text:index-title";
-}
+// The keyword table, sorted by name for the binary search.
+struct TOdtKeywordEntry {
+    std::string_view Name;
+    TOdtKeyword Keyword;
+};
+constexpr TOdtKeywordEntry kOdtKeywords[] = {
+    {XmlTextNodeTag, okText},
+    {"draw:a", okDrawA},
+    {"draw:frame", okDrawFrame},
+    {"office:annotation", okOfficeAnnotation},
+    {"office:annotation-end", okOfficeAnnotationEnd},
+    {"table:table", okTableTable},
+    {"text:a", okTextA},
+    {"text:bibliography", okTextBibliography},
+    {"text:bookmark", okTextBookmark},
+    {"text:bookmark-end", okTextBookmarkEnd},
+    {"text:bookmark-start", okTextBookmarkStart},
+    {"text:h", okTextH},
+    {"text:index-body", okTextIndexBody},
+    {"text:index-title", okTextIndexTitle},
+    {"text:line-break", okTextLineBreak},
+    {"text:list", okTextList},
+    {"text:list-header", okTextListHeader},
+    {"text:list-item", okTextListItem},
+    {"text:note", okTextNote},
+    {"text:numbered-paragraph", okTextNumberedParagraph},
+    {"text:p", okTextP},
+    {"text:ruby-text", okTextRubyText},
+    {"text:s", okTextS},
+    {"text:section", okTextSection},
+    {"text:soft-page-break", okTextSoftPageBreak},
+    {"text:span", okTextSpan},
+    {"text:tab", okTextTab},
+    {"text:table-of-content", okTextTableOfContent},
+    {"text:tracked-changes", okTextTrackedChanges},
+};
+static_assert(std::is_sorted(std::begin(kOdtKeywords), std::end(kOdtKeywords),
+                             [](const TOdtKeywordEntry& a, const TOdtKeywordEntry& b) {
+                                 return a.Name < b.Name;
+                             }));
 
 // The fields whose whole instruction is one word, by element.
 struct TSimpleField {
@@ -72,6 +101,14 @@ constexpr TSimpleField kSimpleFields[] = {
 
 } // namespace
 
+TOdtKeyword OdtKeyword(std::string_view name) {
+    const auto* end = std::end(kOdtKeywords);
+    const auto* found = std::lower_bound(
+        std::begin(kOdtKeywords), end, name,
+        [](const TOdtKeywordEntry& entry, std::string_view key) { return entry.Name < key; });
+    return found != end && found->Name == name ? found->Keyword : okNone;
+}
+
 // ---- blocks ----
 
 void TOdtReader::ReadOdtBody(TXML* container, int32_t depth) {
@@ -82,26 +119,51 @@ void TOdtReader::ReadOdtBody(TXML* container, int32_t depth) {
 
 void TOdtReader::ReadBlock(TXML* node, int32_t depth) {
     const std::string_view tag = node->Tag.View();
-    if (IsParagraphTag(tag) || tag == "text:list" || tag == "table:table") {
+    const TOdtKeyword keyword = OdtKeyword(tag);
+    switch (keyword) {
+    case okTextP:
+    case okTextH:
+    case okTextList:
+    case okTableTable:
         if (inParagraph_) {
             // A frame's text inside a paragraph: read after that paragraph.
             if (!readingDeferred_ || deferred_.size() < 100000) deferred_.emplace_back(node, depth);
             numberedItem_ = false;
             return;
         }
+        break;
+    default:
+        break;
     }
-    if (tag == "text:p") return ReadOdtParagraph(node, 0, depth);
-    if (tag == "text:h") {
+    switch (keyword) {
+    case okTextP:
+        return ReadOdtParagraph(node, 0, depth);
+    case okTextH: {
         const int32_t level = std::clamp(OdtNumber(OdtAttr(node, "text:outline-level"), 1), 1, 10);
         return ReadOdtParagraph(node, level, depth);
     }
-    if (tag == "table:table") return ReadTable(node, depth);
-    if (tag == "text:list") return ReadList(node, depth);
-    if (tag == "text:list-item" || tag == "text:list-header")
-        return ReadListItem(node, depth, tag == "text:list-header");
-    if (tag == "text:section") return ReadSection(node, depth);
-    if (tag == "text:table-of-content") return ReadTableOfContents(node, depth);
-    if (IsParagraphContainer(tag)) return ReadOdtBody(node, depth);
+    case okTableTable:
+        return ReadTable(node, depth);
+    case okTextList:
+        return ReadList(node, depth);
+    case okTextListItem:
+    case okTextListHeader:
+        return ReadListItem(node, depth, keyword == okTextListHeader);
+    case okTextSection:
+        return ReadSection(node, depth);
+    case okTextTableOfContent:
+        return ReadTableOfContents(node, depth);
+    // Containers whose paragraphs are read as the document's own: the bodies of indexes
+    // and the like.
+    case okTextIndexBody:
+    case okTextIndexTitle:
+    case okTextNumberedParagraph:
+    case okTextBibliography:
+        return ReadOdtBody(node, depth);
+    default:
+        // the other indexes: alphabetical, user, illustration, table and object
+        if (tag.starts_with("text:") && tag.ends_with("index")) return ReadOdtBody(node, depth);
+    }
 }
 
 // The paragraphs of frames met while a paragraph was read follow it, in order; frames in
@@ -146,7 +208,7 @@ void TOdtReader::ReadOdtParagraph(TXML* p, int32_t outline, int32_t depth) {
     st_.CurPar->Format = par;
     emitted_ = DefaultCharFormat;
     run_ = chr;
-    EmitRunFormat();
+    EmitOdtRunFormat();
     lastWasSpace_ = true;
     pendingSpace_ = false;
     if (notePrefix_) {
@@ -316,7 +378,7 @@ void TOdtReader::ReadTableOfContents(TXML* node, int32_t depth) {
 // The field's result is the element's text; a field without any shows a space.
 TField* TOdtReader::ReadField(TXML* node, uint8_t type, std::u16string instruction, int32_t depth) {
     FlushPendingSpace();
-    EmitRunFormat();
+    EmitOdtRunFormat();
     TField* field = st_.StartField(instruction, type, false);
     if (!field) {
         for (TXML* child : node->Children())
@@ -377,7 +439,7 @@ void TOdtReader::ReadFramePicture(TXML* frame) {
     if (const int32_t x = FrameScale(width, params.GoalWidth)) params.ScaleX = x;
     if (const int32_t y = FrameScale(height, params.GoalHeight)) params.ScaleY = y;
     FlushPendingSpace();
-    EmitRunFormat();
+    EmitOdtRunFormat();
     AppendRecord(ccObject, static_cast<int32_t>(picture->Handle()));
     st_.CurPar->Companion.AppendByte(scObject);
 }
@@ -558,9 +620,13 @@ void TOdtReader::ReadBookmarkEnd(TXML* node) {
 void TOdtReader::ReadOdtText(TXML* node, int32_t depth) {
     if (depth > kOdtMaxNesting) return;
     const std::string_view tag = node->Tag.View();
-    if (tag == XmlTextNodeTag) return AppendCollapsed(std::u16string_view(node->Text));
-    if (tag == "text:span") return ReadSpan(node, depth);
-    if (tag == "text:s") {
+    const TOdtKeyword keyword = OdtKeyword(tag);
+    switch (keyword) {
+    case okText:
+        return AppendCollapsed(std::u16string_view(node->Text));
+    case okTextSpan:
+        return ReadSpan(node, depth);
+    case okTextS: {
         FlushPendingSpace();
         const std::string c = OdtAttr(node, "text:c");
         const int32_t count = c.empty() ? 1 : OdtNumber(c, 0);
@@ -568,28 +634,40 @@ void TOdtReader::ReadOdtText(TXML* node, int32_t depth) {
         ChargeWork(count);
         return AppendText(std::u16string(static_cast<size_t>(count), u' '));
     }
-    if (tag == "text:tab" || tag == "text:line-break") {
+    case okTextTab:
+    case okTextLineBreak:
         FlushPendingSpace();
-        EmitRunFormat();
-        return AppendSpecial(tag == "text:tab" ? scTab : scLineBreak);
-    }
-    if (tag == "text:a" || tag == "draw:a") return ReadLink(node, depth);
-    if (tag == "text:note") return ReadOdtNote(node, depth);
-    if (tag == "text:bookmark" || tag == "text:bookmark-start") return ReadBookmark(node);
-    if (tag == "text:bookmark-end") return ReadBookmarkEnd(node);
-    if (tag == "draw:frame") {
+        EmitOdtRunFormat();
+        return AppendSpecial(keyword == okTextTab ? scTab : scLineBreak);
+    case okTextA:
+    case okDrawA:
+        return ReadLink(node, depth);
+    case okTextNote:
+        return ReadOdtNote(node, depth);
+    case okTextBookmark:
+    case okTextBookmarkStart:
+        return ReadBookmark(node);
+    case okTextBookmarkEnd:
+        return ReadBookmarkEnd(node);
+    case okDrawFrame:
         ReadFramePicture(node);
         // A text box's paragraphs follow the paragraph.
         for (TXML* box : node->Children())
             if (box->Tag == "draw:text-box") ReadOdtBody(box, depth + 1);
         return;
+    // Comments, revision marks and drawings are no text of the paragraph.
+    case okOfficeAnnotation:
+    case okOfficeAnnotationEnd:
+    case okTextTrackedChanges:
+    case okTextRubyText:
+    case okTextSoftPageBreak:
+        return;
+    default:
+        break;
     }
     if (ReadFieldElement(node, depth)) return;
-    // Comments, revision marks and drawings are no text of the paragraph.
-    if (tag == "office:annotation" || tag == "text:tracked-changes" ||
-        tag.starts_with("text:change") || tag == "text:ruby-text" ||
-        tag == "text:soft-page-break" || tag.starts_with("text:reference-mark") ||
-        tag == "office:annotation-end" || tag.starts_with("draw:"))
+    if (tag.starts_with("text:change") || tag.starts_with("text:reference-mark") ||
+        tag.starts_with("draw:"))
         return;
     // Other fields and the rest show the text they hold.
     for (TXML* child : node->Children())

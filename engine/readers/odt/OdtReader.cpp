@@ -245,7 +245,7 @@ void TOdtReader::AppendBytes(const std::string& bytes, bool singleByte) {
     flush(bytes.size());
 }
 
-void TOdtReader::EmitRunFormat() {
+void TOdtReader::EmitOdtRunFormat() {
     for (int w = 0; w < CHAR_FORMAT_WORDS; ++w) {
         if (run_[w] == UNDEFINED_VALUE) run_[w] = DefaultCharFormat[w];
         if (run_[w] != emitted_[w]) {
@@ -259,7 +259,7 @@ void TOdtReader::EmitRunFormat() {
 void TOdtReader::AppendText(std::u16string_view original) {
     if (original.empty()) return;
     ChargeWork(static_cast<int64_t>(original.size()));
-    EmitRunFormat();
+    EmitOdtRunFormat();
     const TFontManager* constFonts = FontManager();
     const TRegFont* reg = constFonts ? constFonts->GetRegFont(run_[cfFont]) : nullptr;
     const std::u16string text =
@@ -277,7 +277,7 @@ void TOdtReader::AppendText(std::u16string_view original) {
             continue;
         }
         run_[cfFont] = variant;
-        EmitRunFormat();
+        EmitOdtRunFormat();
         AppendBytes(p.Bytes, !IsDoubleByteCodePage(p.Page));
     }
     run_[cfFont] = font;
@@ -309,7 +309,7 @@ void TOdtReader::FlushPendingSpace() {
 
 void TOdtReader::EndParagraph() {
     run_ = DefaultCharFormat;
-    EmitRunFormat();
+    EmitOdtRunFormat();
     AppendSpecial(scParagraphMark);
     ChargeWork(64);
     st_.AppendParagraph();

@@ -47,6 +47,42 @@ int32_t SaturateOdt(double value);
 // The properties element of an automatic style of content.xml; empty when there is none.
 TXML* OdtStyleProps(TXML* automatic, std::string_view name, std::string_view props);
 
+// The element names the body reader acts on, by number; okNone for every other name.
+enum TOdtKeyword : uint8_t {
+    okNone,
+    okText, // the text between child elements
+    okDrawA,
+    okDrawFrame,
+    okOfficeAnnotation,
+    okOfficeAnnotationEnd,
+    okTableTable,
+    okTextA,
+    okTextBibliography,
+    okTextBookmark,
+    okTextBookmarkEnd,
+    okTextBookmarkStart,
+    okTextH,
+    okTextIndexBody,
+    okTextIndexTitle,
+    okTextLineBreak,
+    okTextList,
+    okTextListHeader,
+    okTextListItem,
+    okTextNote,
+    okTextNumberedParagraph,
+    okTextP,
+    okTextRubyText,
+    okTextS,
+    okTextSection,
+    okTextSoftPageBreak,
+    okTextSpan,
+    okTextTab,
+    okTextTableOfContent,
+    okTextTrackedChanges,
+};
+// The keyword of a whole name (prefix included, case-sensitive).
+TOdtKeyword OdtKeyword(std::string_view name);
+
 // A style as read: only what it sets is defined.
 struct TOdtStyle {
     std::string Parent;
@@ -184,7 +220,8 @@ private:
     void AppendSpecial(uint8_t code);
     void AppendWideUnit(char16_t unit);
     void AppendBytes(const std::string& bytes, bool singleByte);
-    void EmitRunFormat();
+    // Writes the words of the run format that differ from those written last.
+    void EmitOdtRunFormat();
     void AppendText(std::u16string_view text);
     void AppendCollapsed(std::u16string_view text);
     void FlushPendingSpace();

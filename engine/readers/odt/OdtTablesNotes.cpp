@@ -221,7 +221,7 @@ void TOdtReader::ReadOdtNote(TXML* node, int32_t depth) {
     if (noteClass.empty() || inNote_ || doc_.Flag(flReadIntoNote)) return;
     const int32_t kind = noteClass == "footnote" ? 1 : 2;
     FlushPendingSpace();
-    EmitRunFormat();
+    EmitOdtRunFormat();
     TXML* citation = node->FindChild("text:note-citation");
     std::u16string label;
     const bool numbered = !citation->GetAttribute("text:label", label);
