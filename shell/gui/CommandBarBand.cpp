@@ -5,7 +5,9 @@
 #include "shell/EnablingRules.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarManager.h"
+#include "shell/ToolbarDropDowns.h"
 #include "shell/gui/CommandBarWindows.h"
+#include "shell/gui/ToolbarDropDownMenus.h"
 #include "shell/gui/MainForm.h"
 
 #include <QApplication>
@@ -300,7 +302,9 @@ bool TCommandBarBand::ActivateCommandControl(int32_t command) {
             combo->setFocus();
             combo->showPopup();
         } else if (auto* button = dynamic_cast<TCommandBarButton*>(control)) {
-            if (button->DropDownMenu)
+            if (IsColorDropDownCommand(command))
+                OpenColorDropDown(*button, command);
+            else if (button->DropDownMenu)
                 button->DropDownMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
             else if (button->OnClick)
                 button->OnClick(*button);

@@ -1,0 +1,48 @@
+#pragma once
+// What the toolbar drop-downs offer and what a choice in them does, apart from their
+// widgets (shell/gui/ToolbarDropDownMenus.*): the colour drop-downs' special button and
+// selected colour, the underline kinds, the list galleries and the menus built from the
+// program's menu resources.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+class TCommandManager;
+
+// Highlight, Font color, Underline color and Cell shading open a colour picker.
+bool IsColorDropDownCommand(int32_t command);
+
+struct TColorDropDownSetup {
+    std::string Caption;    // the special button: "(None)" or "Auto"
+    bool WindowSwatch = true; // its swatch: the window colour, else the automatic text colour
+    uint32_t Selected = 0;  // the colour shown selected (0x80000000: none or mixed)
+};
+// What the picker of a colour command shows now (the Format Brush's colours in its mode).
+TColorDropDownSetup ColorDropDownSetup(int32_t command);
+
+// A colour picked in the drop-down of `command`: applied to the document, to the current
+// colour or to the Format Brush, as the command does.
+void ColorChosen(TCommandManager& manager, int32_t command, int32_t color);
+
+// The underline kinds the Underline drop-down offers, in order.
+inline constexpr std::array<int32_t, 18> UnderlineKinds = {0,  2,  1,  3,  6,  4,  20, 7,  23,
+                                                           39, 55, 9,  25, 10, 26, 11, 27, 43};
+// The kind checked in it: the Format Brush's in its mode, else the selection's (-1 mixed or
+// no document).
+int32_t CurrentUnderlineKind(const TCommandManager& manager);
+
+// The list gallery entries of 9320 (bullets), 9321 (numbering), 9322 (outline lists).
+bool IsGalleryCommand(int32_t command);
+// The entry of the gallery the selection's list equals, -1 for none.
+int32_t CurrentGalleryEntry(int32_t command);
+// Runs the gallery command with the entry `index` of its kind (-1: no list) instead of the
+// kind's default.
+void ChooseGalleryEntry(TCommandManager& manager, int32_t command, int32_t index);
+
+// The menu resource a drop-down is built from, nullptr when it has another builder.
+const char* DropDownMenuResource(int32_t command);
+
+} // namespace vel
