@@ -421,6 +421,9 @@ void RegisterToolbarCommands() {
                              }});
     manager.RegisterHandler({9060, 9060, [activate](int32_t) { activate(STYLE_COMBO); }});
     manager.RegisterHandler({9235, 9235, [activate](int32_t) { activate(9235); }});
+    // The commands whose toolbar button only drops a menu or a colour picker down.
+    for (int32_t id : {4040, 12150, 15049, 15640, 15940, 15950, 16170, 16180})
+        manager.RegisterHandler({id, id, [activate](int32_t command) { activate(command); }});
     manager.RegisterHandler({12060, 12060, [activate](int32_t) { activate(FONT_COMBO); }});
     manager.RegisterHandler({12080, 12080, [activate](int32_t) { activate(SIZE_COMBO); }});
     if (TEnablingRules* rules = EnablingRules()) {

@@ -1,0 +1,285 @@
+// The toolbar buttons' drop-downs in the running program (offscreen platform): what each one
+// offers on a real document, and what a choice in it does to the document, undone again.
+
+#include "core/CommandLine.h"
+#include "core/Instance.h"
+#include "core/Settings.h"
+#include "engine/model/AutoList.h"
+#include "engine/model/Document.h"
+#include "engine/ops/EditHelpers.h"
+#include "engine/ops/ListGallery.h"
+#include "platform/sound/RecordingSound.h"
+#include "platform/system/Files.h"
+#include "shell/Command.h"
+#include "shell/Main.h"
+#include "shell/ShellManagers.h"
+#include "shell/ToolbarManager.h"
+#include "shell/gui/CommandBar.h"
+#include "shell/gui/CommandBarBand.h"
+#include "shell/gui/MainForm.h"
+#include "shell/gui/ProgramMain.h"
+#include "shell/gui/ToolbarDropDownMenus.h"
+#include "tests/core/ScratchHome.h"
+#include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
+#include "ui/gui/ColorPal.h"
+#include "ui/gui/Menus.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace vel {
+namespace {
+
+using namespace vel::test;
+
+class ToolbarDropDownsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Instances = Home.Root + "instances/";
+        mkdir(Instances.c_str(), 0700);
+        SetInstanceFolder(Instances);
+        SetMessageBoxService(&Box);
+        InstallToolbarManager();
+        Setup.SoundDevice = [] { return std::make_unique<TRecordingSoundDevice>(); };
+        Setup.Screen = [] { return QRect(0, 0, 1920, 1080); };
+        File = Home.Root + "note.txt";
+        WriteFileAtomic(File, "Hello world\r\n");
+    }
+    void TearDown() override {
+        GetCommandManager().MainFormMode = mmNormal;
+        ShellManagers() = TShellManagers();
+        SetInstanceFolder("");
+        SetMessageBoxService(nullptr);
+        Terminated = TerminatedBySignal = StartupFlag = false;
+        ParseCommandLine({});
+        OptionsHolder().Switches = TStorageSwitches();
+    }
+    void Run(std::function<void(TMainForm&, TCommandBarBand&, TDoc&)> check) {
+        Setup.BeforeMainLoop = [&](TMainForm& form) {
+            TDoc* doc = GetActiveDocument();
+            TCommandBarBand* band = GetCommandBand();
+            EXPECT_TRUE(doc && band);
+            if (doc && band) {
+                form.setWindowState(Qt::WindowNoState);
+                form.resize(1900, 700);
+                QApplication::processEvents();
+                form.UpdateUI();
+                check(form, *band, *doc);
+            }
+            if (TColorPalForm* picker = ColorDropDownForm()) picker->hide();
+            QTimer::singleShot(0, &form, [&form] { form.close(); });
+        };
+        const std::vector<std::string> args = {File};
+        InitializeUtils(ExecutableFile(), args);
+        EXPECT_EQ(RunProgram(*qApp, args, Setup), 0);
+    }
+    TScratchHome Home;
+    std::string Instances, File;
+    TRecordingMessageBox Box;
+    TProgramSetup Setup;
+};
+
+void Click(QWidget& widget) {
+    const QPoint at(widget.width() / 2, widget.height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget.mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &release);
+}
+
+// The part of a toolbar control that drops its menu down: a split button's arrow, or the
+// button itself.
+TCommandBarButton* DropDownPart(TCommandBarBand& band, int32_t command) {
+    for (TCommandBar* bar : band.Bars) {
+        if (!bar) continue;
+        for (TCommandBar* b : {bar, bar->OverflowBar()}) {
+            if (!b) continue;
+            auto* button = dynamic_cast<TCommandBarButton*>(b->FindControl(command));
+            if (!button) continue;
+            return button->SplitPartner ? button->SplitPartner : button;
+        }
+    }
+    return nullptr;
+}
+
+// Opens the drop-down's menu (filled as it shows) without waiting in it.
+QMenu* Drop(TCommandBarBand& band, int32_t command) {
+    TCommandBarButton* part = DropDownPart(band, command);
+    if (!part || !part->DropDownMenu) return nullptr;
+    part->DropDownMenu->popup(QPoint(0, 0));
+    return part->DropDownMenu;
+}
+
+int32_t FormatAt(TDoc& doc, int32_t offset, int32_t word) {
+    TCharFormat format;
+    doc.GetCharFormatAt({0, offset, 0, 0}, format);
+    return format[word];
+}
+
+TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc&) {
+        struct Case {
+            int32_t Command;
+            int32_t Items;     // how many items (separators too)
+            int32_t FirstTag;  // the first item's command or value
+            const char* Only;  // the single disabled item, or nullptr
+        };
+        LoadListGallery(false);
+        const Case cases[] = {
+            {12160, 18, 0, nullptr},
+            {9320, static_cast<int32_t>(ListGalleryKind(0).size()) + 1, -1, nullptr},
+            {9321, static_cast<int32_t>(ListGalleryKind(1).size()) + 1, -1, nullptr},
+            {4040, 5, 3980, nullptr},
+            {15640, 9, 15650, nullptr},
+            {3620, 1, 0, "(No history)"},
+            {3540, 1, 0, "(Empty)"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Command);
+            QMenu* menu = Drop(band, c.Command);
+            ASSERT_NE(menu, nullptr);
+            const QList<QAction*> items = menu->actions();
+            ASSERT_EQ(items.size(), c.Items);
+            if (c.Only) {
+                EXPECT_EQ(items[0]->text().toStdString(), c.Only);
+                EXPECT_FALSE(items[0]->isEnabled());
+            } else {
+                EXPECT_EQ(MenuItemTag(items[0]), c.FirstTag);
+            }
+            menu->hide();
+        }
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, AnUnderlineKindGoesToTheSelectionAndIsCheckedNextTime) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        doc.SetSelection(0, 0, 0, 5, 0);
+        QMenu* menu = Drop(band, 12160);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->actions()[0]->isChecked()); // no underline yet
+        QAction* dotted = FindMenuItemByCommand(*menu, 4);
+        ASSERT_NE(dotted, nullptr);
+        dotted->trigger();
+        menu->hide();
+        EXPECT_EQ(FormatAt(doc, 1, cfUnderline), 4);
+        EXPECT_EQ(FormatAt(doc, 7, cfUnderline), 0);
+        form.UpdateUI();
+        menu = Drop(band, 12160);
+        EXPECT_TRUE(FindMenuItemByCommand(*menu, 4)->isChecked());
+        EXPECT_FALSE(menu->actions()[0]->isChecked());
+        menu->hide();
+        GetCommandManager().Execute(3840);
+        EXPECT_EQ(FormatAt(doc, 1, cfUnderline), 0);
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, AGalleryEntryReplacesTheListAndNoneRemovesIt) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        LoadListGallery(false);
+        const std::vector<const TAutoList*>& bullets = ListGalleryKind(0);
+        ASSERT_GE(bullets.size(), 2u);
+        doc.SetCaret(0, 2);
+        QMenu* menu = Drop(band, 9320);
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->actions()[0]->isChecked()); // the caret's paragraph has no list
+        menu->actions()[2]->trigger();                // the gallery's second entry
+        menu->hide();
+        const TAutoList* list = ListOfFormat(doc, doc.SelectionParFormat);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->SameAs(*bullets[1], 0));
+        // Picking the entry it already has keeps it (no toggling off, as the button does).
+        form.UpdateUI();
+        menu = Drop(band, 9320);
+        EXPECT_TRUE(menu->actions()[2]->isChecked());
+        menu->actions()[2]->trigger();
+        menu->hide();
+        EXPECT_NE(ListOfFormat(doc, doc.SelectionParFormat), nullptr);
+        menu = Drop(band, 9320);
+        menu->actions()[0]->trigger();
+        menu->hide();
+        EXPECT_EQ(ListOfFormat(doc, doc.SelectionParFormat), nullptr);
+        GetCommandManager().Execute(3840);
+        EXPECT_NE(ListOfFormat(doc, doc.SelectionParFormat), nullptr);
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, AColourPickedInThePickerColoursTheSelection) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        doc.SetSelection(0, 0, 0, 5, 0);
+        TCommandBarButton* arrow = DropDownPart(band, 705);
+        ASSERT_NE(arrow, nullptr);
+        Click(*arrow);
+        TColorPalForm* picker = ColorDropDownForm();
+        ASSERT_TRUE(picker && picker->isVisible());
+        TColorPal& pal = *picker->Palette;
+        ASSERT_EQ(pal.SpecialButtons.size(), 1u);
+        EXPECT_EQ(pal.SpecialButtons[0]->text().toStdString(), "Auto");
+        ASSERT_GE(pal.ColorButtons.size(), 2u);
+        const int32_t red = static_cast<int32_t>(pal.ColorButtons[1]->Value);
+        pal.ColorButtons[1]->click();
+        EXPECT_FALSE(picker->isVisible());
+        EXPECT_EQ(FormatAt(doc, 1, cfColor), red);
+        EXPECT_EQ(Options().Internal.FontCol, red);
+        EXPECT_NE(FormatAt(doc, 7, cfColor), red);
+
+        // Highlighting on already: a picked colour recolours the selection, the mode stays.
+        GetCommandManager().Execute(3840);
+        form.UpdateUI();
+        GetCommandManager().MainFormMode = mmHighlight;
+        doc.SetSelection(0, 6, 0, 11, 0);
+        Click(*DropDownPart(band, 704));
+        const int32_t colour = static_cast<int32_t>(pal.ColorButtons[2]->Value);
+        pal.ColorButtons[2]->click();
+        EXPECT_EQ(GetCommandManager().MainFormMode, mmHighlight);
+        EXPECT_EQ(FormatAt(doc, 7, cfHighlight), colour);
+        EXPECT_EQ(FormatAt(doc, 1, cfHighlight), AUTOMATIC_COLOR);
+        GetCommandManager().MainFormMode = mmNormal;
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, AnUnderlineColourForTheCaretBringsASingleUnderline) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        doc.SetCaret(0, 5);
+        TCommandBarButton* button = DropDownPart(band, 12150);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isEnabled());
+        ASSERT_NE(button->DropDownMenu, nullptr);
+        Click(*button);
+        TColorPalForm* picker = ColorDropDownForm();
+        ASSERT_TRUE(picker && picker->isVisible());
+        const int32_t colour = static_cast<int32_t>(picker->Palette->ColorButtons[1]->Value);
+        picker->Palette->ColorButtons[1]->click();
+        EXPECT_EQ(doc.SelectionCharFormat[cfUnderlineColor], colour);
+        EXPECT_EQ(doc.SelectionCharFormat[cfUnderline], 1);
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, AChoiceAfterTheDocumentWentAwayDoesNothing) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        doc.SetSelection(0, 0, 0, 5, 0);
+        const int32_t before = Options().Internal.FontCol;
+        Click(*DropDownPart(band, 705));
+        TColorPalForm* picker = ColorDropDownForm();
+        ASSERT_TRUE(picker && picker->isVisible());
+        // Another document is active by the time the colour is picked.
+        GetCommandManager().Execute(100);
+        ASSERT_NE(GetActiveDocument(), &doc);
+        picker->Palette->ColorButtons[1]->click();
+        EXPECT_FALSE(picker->isVisible());
+        EXPECT_EQ(Options().Internal.FontCol, before);
+        EXPECT_EQ(FormatAt(doc, 1, cfColor), AUTOMATIC_COLOR);
+    });
+}
+
+} // namespace
+} // namespace vel
