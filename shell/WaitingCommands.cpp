@@ -26,7 +26,6 @@ constexpr TWaitingCommands Waiting[] = {
     {3620, 3629, "the file insertion dialog"},
     {3642, 3644, "the find and replace window"},
     {3805, 3805, "selecting a page"},
-    {4227, 4227, "the browse object pop-up"},
     {4530, 4530, "the Control Board's bookmarks page"},
     {4532, 4533, "the Control Board's bookmarks page"},
     {4536, 4536, "the Control Board's bookmarks page"},

@@ -16,6 +16,7 @@
 #include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
 #include "shell/gui/ToolbarDropDownMenus.h"
@@ -32,6 +33,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -278,6 +282,41 @@ TEST_F(ToolbarDropDownsTest, AChoiceAfterTheDocumentWentAwayDoesNothing) {
         EXPECT_FALSE(picker->isVisible());
         EXPECT_EQ(Options().Internal.FontCol, before);
         EXPECT_EQ(FormatAt(doc, 1, cfColor), AUTOMATIC_COLOR);
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, TheSelectObjectToolbarHasTwoRowsStaysPutAndClosesOnAChoiceOrKey) {
+    Run([&](TMainForm&, TCommandBarBand&, TDoc&) {
+        ASSERT_TRUE(GetCommandManager().Execute(4227));
+        TFloatingToolbar* toolbar = FloatingToolbar(false);
+        ASSERT_TRUE(toolbar && toolbar->isVisible());
+        EXPECT_EQ(toolbar->windowTitle().toStdString(), "Select object");
+        std::map<int, std::vector<int32_t>> rows;
+        for (TCommandBarButton* b : toolbar->Bar->findChildren<TCommandBarButton*>())
+            rows[b->y()].push_back(b->Command);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows.begin()->second.size(), 7u);
+        EXPECT_EQ(rows.rbegin()->second.size(), 6u);
+        for (TCommandBarButton* b : toolbar->Bar->findChildren<TCommandBarButton*>())
+            EXPECT_TRUE(toolbar->rect().contains(b->geometry().translated(toolbar->Bar->pos())))
+                << b->Command;
+
+        // Moved away while a document is open: it goes back.
+        const QPoint kept = toolbar->pos();
+        toolbar->move(kept + QPoint(80, 40));
+        QApplication::processEvents();
+        EXPECT_EQ(toolbar->pos(), kept);
+
+        // A key closes it; a button chooses the browse object and closes it.
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+        QApplication::sendEvent(toolbar, &key);
+        EXPECT_FALSE(toolbar->isVisible());
+        ASSERT_TRUE(GetCommandManager().Execute(4227));
+        auto* hyperlink = dynamic_cast<TCommandBarButton*>(toolbar->Bar->FindControl(4236));
+        ASSERT_NE(hyperlink, nullptr);
+        Click(*hyperlink);
+        EXPECT_EQ(Options().Internal.NavObjType, 6);
+        EXPECT_FALSE(toolbar->isVisible());
     });
 }
 
