@@ -7,6 +7,7 @@
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/gui/CommandBarWindows.h"
+#include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/ToolbarDropDownMenus.h"
 #include "shell/gui/MainForm.h"
@@ -423,6 +424,7 @@ void RegisterToolbarCommands() {
     manager.RegisterHandler({9060, 9060, [activate](int32_t) { activate(STYLE_COMBO); }});
     manager.RegisterHandler({9235, 9235, [activate](int32_t) { activate(9235); }});
     manager.RegisterHandler({4227, 4227, [](int32_t) { ShowBrowseObjectToolbar(); }});
+    manager.RegisterHandler({645, 646, [](int32_t) { TCustomizeToolbarsForm::Open(); }});
     // The commands whose toolbar button only drops a menu or a colour picker down.
     for (int32_t id : {4040, 12150, 15049, 15640, 15940, 15950, 16170, 16180})
         manager.RegisterHandler({id, id, [activate](int32_t command) { activate(command); }});

@@ -16,6 +16,7 @@
 #include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
@@ -27,6 +28,11 @@
 #include "ui/gui/Menus.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -79,6 +85,9 @@ protected:
                 check(form, *band, *doc);
             }
             if (TColorPalForm* picker = ColorDropDownForm()) picker->hide();
+            // A failed check must not leave the customise window holding the program open.
+            if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())
+                customize->reject();
             QTimer::singleShot(0, &form, [&form] { form.close(); });
         };
         const std::vector<std::string> args = {File};
@@ -317,6 +326,78 @@ TEST_F(ToolbarDropDownsTest, TheSelectObjectToolbarHasTwoRowsStaysPutAndClosesOn
         Click(*hyperlink);
         EXPECT_EQ(Options().Internal.NavObjType, 6);
         EXPECT_FALSE(toolbar->isVisible());
+    });
+}
+
+// Both styles' stored forms and the options the window touches.
+std::string StoredToolbars() {
+    TToolbarManager& m = *GetToolbarManager();
+    return m.Settings[0].WriteToBytes() + "|" + m.Settings[1].WriteToBytes() + "|" +
+           std::to_string(Options().View.ToolbarStyle) + std::to_string(Options().View.DocBar) +
+           std::to_string(Options().View.DocBarAlign);
+}
+
+TEST_F(ToolbarDropDownsTest, CustomizeToolbarsEditsLiveAndCancelPutsEverythingBack) {
+    Run([&](TMainForm& main, TCommandBarBand&, TDoc&) {
+        const std::string before = StoredToolbars();
+        ASSERT_TRUE(GetCommandManager().Execute(645));
+        TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance();
+        ASSERT_TRUE(form && form->isVisible());
+        EXPECT_TRUE(GetCommandManager().Customizing);
+        EXPECT_FALSE(main.close()) << "the program stays while the toolbars are customised";
+
+        // Live edits in the tool-band style, then a switch to classic and more edits there.
+        form->CompactChkBx->click();
+        EXPECT_EQ(GetToolbarManager()->Settings[0].CompactSpacing, form->CompactChkBx->isChecked());
+        EXPECT_TRUE(GetToolbarManager()->Settings[0].Customized);
+        EXPECT_TRUE(form->DefBtn->isEnabled());
+        form->EnabledListBox->item(1)->setCheckState(Qt::Unchecked);
+        EXPECT_TRUE(GetToolbarManager()->Settings[0].IsBarHidden(
+            form->EnabledListBox->item(1)->data(Qt::UserRole).toInt()));
+        form->ClassicBtn->click();
+        EXPECT_EQ(Options().View.ToolbarStyle, 1);
+        ASSERT_EQ(form->EnabledListBox->count(), 2);
+        EXPECT_EQ(form->EnabledListBox->item(0)->text().toStdString(), "Classic toolbars");
+        EXPECT_EQ(form->EnabledListBox->item(0)->checkState(), Qt::Checked);
+        EXPECT_FALSE(form->EnabledListBox->item(0)->flags() & Qt::ItemIsEnabled);
+        form->BtnSizeCmbBx->setCurrentIndex(2);
+        EXPECT_EQ(GetToolbarManager()->Settings[1].ButtonSize, 2);
+        EXPECT_NE(StoredToolbars(), before);
+
+        form->CancelBtn->click();
+        EXPECT_EQ(TCustomizeToolbarsForm::Instance(), nullptr);
+        EXPECT_FALSE(GetCommandManager().Customizing);
+        EXPECT_EQ(StoredToolbars(), before);
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, RestoreDefaultAsksAndOkKeepsTheChanges) {
+    Run([&](TMainForm&, TCommandBarBand&, TDoc&) {
+        ASSERT_TRUE(GetCommandManager().Execute(646));
+        TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance();
+        ASSERT_NE(form, nullptr);
+        form->CatNamesChkBx->click();
+        const bool banners = GetToolbarManager()->Settings[0].Banners;
+        const std::string changed = StoredToolbars();
+
+        Box.Answers.push_back(mrNo);
+        form->DefBtn->click();
+        ASSERT_FALSE(Box.Asked.empty());
+        EXPECT_EQ(Box.Asked.back().Text,
+                  "Do you want to restore the original toolbar settings of Velmoran?");
+        EXPECT_EQ(StoredToolbars(), changed);
+
+        Box.Answers.push_back(mrYes);
+        form->DefBtn->click();
+        EXPECT_NE(GetToolbarManager()->Settings[0].Banners, banners);
+        EXPECT_FALSE(GetToolbarManager()->Settings[0].Customized);
+        EXPECT_FALSE(form->DefBtn->isEnabled());
+
+        form->CatNamesChkBx->click();
+        const std::string kept = StoredToolbars();
+        form->OkBtn->click();
+        EXPECT_EQ(TCustomizeToolbarsForm::Instance(), nullptr);
+        EXPECT_EQ(StoredToolbars(), kept);
     });
 }
 
