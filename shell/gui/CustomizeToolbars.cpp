@@ -222,10 +222,7 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
     connect(BrightnessTrackBar, &QSlider::valueChanged, this, change(BrightnessTrackBar));
     connect(ColorCmbBx, &QComboBox::currentIndexChanged, this, change(ColorCmbBx));
     connect(DefBtn, &QPushButton::clicked, this, change(DefBtn));
-    connect(OkBtn, &QPushButton::clicked, this, [this] {
-        Accepted = true;
-        accept();
-    });
+    connect(OkBtn, &QPushButton::clicked, this, &TCustomizeToolbarsForm::AcceptAndClose);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     RefreshControls();
@@ -234,6 +231,11 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
 }
 
 TCustomizeToolbarsForm::~TCustomizeToolbarsForm() = default;
+
+void TCustomizeToolbarsForm::AcceptAndClose() {
+    Accepted = true;
+    accept();
+}
 
 TToolbarSettings& TCustomizeToolbarsForm::Active() {
     return GetToolbarManager()->GetActiveSettings();

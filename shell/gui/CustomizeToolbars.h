@@ -48,6 +48,8 @@ public:
     int32_t CustomizedToolbar = -1;
     bool Accepted = false;
 
+    // Closes it keeping the changes, as OK does.
+    void AcceptAndClose();
     void ControlChange(QObject* sender);
     void RefreshControls();
     void SetCustomizeMode(int32_t toolbar);

@@ -1,3 +1,4 @@
+#include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/CommandBarBand.h"
 
@@ -507,6 +508,9 @@ void TMainForm::CommitData(QSessionManager& manager) {
 }
 
 bool TMainForm::EndSession() {
+    // The customised toolbars are live already: logging out keeps them as with OK.
+    if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())
+        customize->AcceptAndClose();
     if (!QueryClose()) return false;
     SaveWindowPlacement();
     if (!DriveGone) OptionsHolder().SaveAtExit(Options());

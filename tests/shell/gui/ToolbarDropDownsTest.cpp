@@ -401,5 +401,18 @@ TEST_F(ToolbarDropDownsTest, RestoreDefaultAsksAndOkKeepsTheChanges) {
     });
 }
 
+TEST_F(ToolbarDropDownsTest, LoggingOutClosesCustomizeToolbarsKeepingItsChanges) {
+    Run([&](TMainForm& main, TCommandBarBand&, TDoc&) {
+        ASSERT_TRUE(GetCommandManager().Execute(645));
+        TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance();
+        ASSERT_NE(form, nullptr);
+        form->ExtHintsChkBx->click();
+        const std::string changed = StoredToolbars();
+        EXPECT_TRUE(main.EndSession());
+        EXPECT_EQ(TCustomizeToolbarsForm::Instance(), nullptr);
+        EXPECT_EQ(StoredToolbars(), changed);
+    });
+}
+
 } // namespace
 } // namespace vel
