@@ -2,6 +2,7 @@
 
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/ColumnLayouts.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Formats.h"
@@ -12,6 +13,7 @@
 #include "shell/CommandParams.h"
 #include "shell/ListCommands.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -165,6 +167,29 @@ void ChooseGalleryEntry(TCommandManager& manager, int32_t command, int32_t index
     manager.Execute(command);
     manager.StateFlags &= ~sfGalleryList;
     ChosenGalleryIndex() = saved;
+}
+
+bool ApplyColumnPreset(int32_t preset) {
+    TDoc* doc = GetActiveDocument();
+    if (!doc || preset < 0 || preset >= COLUMN_PRESETS) return false;
+    doc->SetViewMode(0);
+    std::vector<std::pair<std::string, int32_t>> scopes;
+    int32_t scope = 0;
+    doc->FillApplyToList(1, scopes, scope);
+    TPageSetup setup;
+    doc->GetCaretPageSetup(setup);
+    // "Left" and "Right" follow the text width at the caret.
+    ComputeColumnPresets(setup);
+    TSectionSettings settings;
+    settings.Kind = TSectionSettings::SectionFormatKind;
+    settings.Format = ColumnPresets()[static_cast<size_t>(preset)];
+    settings.Format[sfBreakType] = 255; // each section keeps its own break
+    TSectionFormat current;
+    doc->GetSelectionSectionFormat(current);
+    if (current[sfLineBetween] != UNDEFINED_VALUE)
+        settings.Format[sfLineBetween] = current[sfLineBetween];
+    doc->ApplySectionSettingsToScope(scope, nullptr, settings);
+    return true;
 }
 
 const char* DropDownMenuResource(int32_t command) {

@@ -42,6 +42,19 @@ int32_t CurrentGalleryEntry(int32_t command);
 // kind's default.
 void ChooseGalleryEntry(TCommandManager& manager, int32_t command, int32_t index);
 
+// The column presets of the Columns drop-down in menu order (two columns of four), with
+// their captions; each is an index of ColumnPresets.
+struct TColumnPresetItem {
+    int32_t Preset;
+    const char* Caption;
+};
+inline constexpr TColumnPresetItem ColumnPresetItems[8] = {
+    {0, "1 column"}, {2, "3 columns"}, {4, "5 columns"}, {6, "Left"},
+    {1, "2 columns"}, {3, "4 columns"}, {5, "6 columns"}, {7, "Right"}};
+// Applies a preset to the default scope of the active document's column settings, in print
+// layout view, keeping the selection's line between columns; false without a document.
+bool ApplyColumnPreset(int32_t preset);
+
 // The menu resource a drop-down is built from, nullptr when it has another builder.
 const char* DropDownMenuResource(int32_t command);
 

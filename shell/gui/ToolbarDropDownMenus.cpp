@@ -110,9 +110,16 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
         FillUnderlines(menu);
     } else if (IsGalleryCommand(command)) {
         FillGallery(menu, command);
+    } else if (command == 15600) {
+        for (const TColumnPresetItem& preset : ColumnPresetItems) {
+            QAction* item = menu.addAction(QString::fromUtf8(preset.Caption));
+            SetMenuItemTag(item, preset.Preset);
+            const int32_t index = preset.Preset;
+            QObject::connect(item, &QAction::triggered, [index] { ApplyColumnPreset(index); });
+        }
     }
     // The other drop-downs (recent files, dates and times, keyboard layouts, languages,
-    // the Format Palette, column presets, quick tables) offer nothing in this version.
+    // the Format Palette, quick tables) offer nothing in this version.
     if (menu.actions().isEmpty())
         menu.addAction(command == 3620 ? QStringLiteral("(No history)") : QStringLiteral("(Empty)"))
             ->setEnabled(false);

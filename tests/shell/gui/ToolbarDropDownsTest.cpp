@@ -226,6 +226,29 @@ TEST_F(ToolbarDropDownsTest, AGalleryEntryReplacesTheListAndNoneRemovesIt) {
     });
 }
 
+TEST_F(ToolbarDropDownsTest, AColumnPresetGoesToTheSectionInPrintLayout) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        auto columns = [&doc] {
+            TSectionFormat format;
+            doc.GetSelectionSectionFormat(format);
+            return format[sfColumnCount];
+        };
+        doc.SetCaret(0, 2);
+        QMenu* menu = Drop(band, 15600);
+        ASSERT_NE(menu, nullptr);
+        QStringList captions;
+        for (QAction* a : menu->actions()) captions << a->text();
+        EXPECT_EQ(captions.join(','), "1 column,3 columns,5 columns,Left,2 columns,4 columns,"
+                                      "6 columns,Right");
+        FindMenuItemByCommand(*menu, 1)->trigger(); // "2 columns"
+        menu->hide();
+        EXPECT_EQ(columns(), 2);
+        EXPECT_EQ(doc.ViewMode, 0);
+        GetCommandManager().Execute(3840);
+        EXPECT_EQ(columns(), 1);
+    });
+}
+
 TEST_F(ToolbarDropDownsTest, AColourPickedInThePickerColoursTheSelection) {
     Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
         doc.SetSelection(0, 0, 0, 5, 0);
