@@ -1,5 +1,7 @@
 #include "shell/ToolbarDropDowns.h"
 
+#include "core/DateFormats.h"
+#include "core/DateTime.h"
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/ColumnLayouts.h"
@@ -190,6 +192,21 @@ bool ApplyColumnPreset(int32_t preset) {
         settings.Format[sfLineBetween] = current[sfLineBetween];
     doc->ApplySectionSettingsToScope(scope, nullptr, settings);
     return true;
+}
+
+std::vector<TDateTimeItem> DateTimeDropDownItems(int32_t command) {
+    std::vector<TDateTimeItem> items;
+    const TDoc* doc = GetActiveDocument();
+    if (!doc || (command != 3540 && command != 3560)) return items;
+    const auto language = static_cast<uint32_t>(doc->GetTypingLanguage());
+    TLangDateTimeFormatInfo& info = Options().DateTime.GetLangInfo(language);
+    const bool dates = command == 3540;
+    const int32_t standard = dates ? info.DefDateFmt : info.DefTimeFmt;
+    const TDateTime now = DocumentTimeNow();
+    for (const TFormatListItem& format : info.GetFormatList(dates ? 1 : 2))
+        items.push_back({FormatDateTimeWithLocale(format.Text, language, now), 4260 + format.Index,
+                         format.Index == standard});
+    return items;
 }
 
 const char* DropDownMenuResource(int32_t command) {

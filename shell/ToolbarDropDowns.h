@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vel {
 
@@ -54,6 +55,16 @@ inline constexpr TColumnPresetItem ColumnPresetItems[8] = {
 // Applies a preset to the default scope of the active document's column settings, in print
 // layout view, keeping the selection's line between columns; false without a document.
 bool ApplyColumnPreset(int32_t preset);
+
+// The items of the date (3540) or time (3560) drop-down for the active document's typing
+// language: the current date and time in each format, the command 4260 + the format's
+// number, the language's default marked; empty without a document.
+struct TDateTimeItem {
+    std::string Caption;
+    int32_t Command = 0;
+    bool Default = false;
+};
+std::vector<TDateTimeItem> DateTimeDropDownItems(int32_t command);
 
 // The menu resource a drop-down is built from, nullptr when it has another builder.
 const char* DropDownMenuResource(int32_t command);

@@ -110,6 +110,19 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
         FillUnderlines(menu);
     } else if (IsGalleryCommand(command)) {
         FillGallery(menu, command);
+    } else if (command == 3540 || command == 3560) {
+        for (const TDateTimeItem& format : DateTimeDropDownItems(command)) {
+            QAction* item = menu.addAction(QString::fromStdString(format.Caption));
+            SetMenuItemTag(item, format.Command);
+            if (format.Default) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+                menu.setDefaultAction(item);
+            }
+            const int32_t id = format.Command;
+            QObject::connect(item, &QAction::triggered, [id] { GetCommandManager().Execute(id); });
+        }
     } else if (command == 15600) {
         for (const TColumnPresetItem& preset : ColumnPresetItems) {
             QAction* item = menu.addAction(QString::fromUtf8(preset.Caption));
@@ -118,7 +131,7 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
             QObject::connect(item, &QAction::triggered, [index] { ApplyColumnPreset(index); });
         }
     }
-    // The other drop-downs (recent files, dates and times, keyboard layouts, languages,
+    // The other drop-downs (recent files, keyboard layouts, languages,
     // the Format Palette, quick tables) offer nothing in this version.
     if (menu.actions().isEmpty())
         menu.addAction(command == 3620 ? QStringLiteral("(No history)") : QStringLiteral("(Empty)"))

@@ -155,7 +155,7 @@ TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
             {4040, 5, 3980, nullptr},
             {15640, 9, 15650, nullptr},
             {3620, 1, 0, "(No history)"},
-            {3540, 1, 0, "(Empty)"},
+            {12440, 1, 0, "(Empty)"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.Command);
@@ -223,6 +223,30 @@ TEST_F(ToolbarDropDownsTest, AGalleryEntryReplacesTheListAndNoneRemovesIt) {
         EXPECT_EQ(ListOfFormat(doc, doc.SelectionParFormat), nullptr);
         GetCommandManager().Execute(3840);
         EXPECT_NE(ListOfFormat(doc, doc.SelectionParFormat), nullptr);
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, ADateFormatFromTheDropDownIsTyped) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        doc.SetCaret(0, 0);
+        QMenu* menu = Drop(band, 3540);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_GE(menu->actions().size(), 2);
+        ASSERT_NE(menu->defaultAction(), nullptr);
+        EXPECT_TRUE(menu->defaultAction()->font().bold());
+        QAction* second = menu->actions()[1];
+        EXPECT_EQ(MenuItemTag(second) - 4260, 1);
+        const QString shown = second->text();
+        second->trigger();
+        menu->hide();
+        EXPECT_EQ(QString::fromStdU16String(
+                      doc.GetRangeTextW({{0, 0, 0, 0}, {0, static_cast<int32_t>(shown.size()), 0, 0}}, 0)),
+                  shown);
+        // The time drop-down offers other formats.
+        menu = Drop(band, 3560);
+        ASSERT_FALSE(menu->actions().isEmpty());
+        EXPECT_GE(MenuItemTag(menu->actions()[0]), 4260);
+        menu->hide();
     });
 }
 
