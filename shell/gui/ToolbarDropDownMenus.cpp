@@ -7,6 +7,7 @@
 #include "shell/CommandParams.h"
 #include "shell/Sounds.h"
 #include "shell/ToolbarDropDowns.h"
+#include "shell/gui/LanguageCommands.h"
 #include "ui/ColorManager.h"
 #include "ui/DrawingHelpers.h"
 #include "ui/gui/ColorPal.h"
@@ -110,6 +111,8 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
         FillUnderlines(menu);
     } else if (IsGalleryCommand(command)) {
         FillGallery(menu, command);
+    } else if (command == 12440) {
+        BuildLanguageMenu(menu, GetCommandManager()); // nothing without recent languages
     } else if (command == 3540 || command == 3560) {
         for (const TDateTimeItem& format : DateTimeDropDownItems(command)) {
             QAction* item = menu.addAction(QString::fromStdString(format.Caption));
@@ -131,7 +134,7 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
             QObject::connect(item, &QAction::triggered, [index] { ApplyColumnPreset(index); });
         }
     }
-    // The other drop-downs (recent files, keyboard layouts, languages,
+    // The other drop-downs (recent files, keyboard layouts,
     // the Format Palette, quick tables) offer nothing in this version.
     if (menu.actions().isEmpty())
         menu.addAction(command == 3620 ? QStringLiteral("(No history)") : QStringLiteral("(Empty)"))

@@ -155,7 +155,7 @@ TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
             {4040, 5, 3980, nullptr},
             {15640, 9, 15650, nullptr},
             {3620, 1, 0, "(No history)"},
-            {12440, 1, 0, "(Empty)"},
+            {702, 1, 0, "(Empty)"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.Command);
@@ -171,6 +171,13 @@ TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
             }
             menu->hide();
         }
+        // Languages: the recent ones first (Tag minus the language), then the history items.
+        QMenu* languages = Drop(band, 12440);
+        ASSERT_NE(languages, nullptr);
+        ASSERT_GE(languages->actions().size(), 5);
+        EXPECT_LT(MenuItemTag(languages->actions().first()), 0);
+        EXPECT_EQ(MenuItemTag(languages->actions().last()), 12445);
+        languages->hide();
     });
 }
 
