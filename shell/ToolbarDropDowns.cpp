@@ -14,7 +14,9 @@
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/ListCommands.h"
+#include "ui/LangManager.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -206,6 +208,28 @@ std::vector<TDateTimeItem> DateTimeDropDownItems(int32_t command) {
     for (const TFormatListItem& format : info.GetFormatList(dates ? 1 : 2))
         items.push_back({FormatDateTimeWithLocale(format.Text, language, now), 4260 + format.Index,
                          format.Index == standard});
+    return items;
+}
+
+std::vector<TLayoutPairItem> KeyboardLayoutPairs(const TLayoutManager& layouts) {
+    std::vector<TLayoutPairItem> items;
+    const std::vector<TLayout>& list = layouts.Layouts();
+    const auto count = static_cast<int32_t>(list.size());
+    if (count < 2) return items;
+    const int32_t active = std::clamp(layouts.ActiveIndex(), 0, count - 1);
+    const int32_t before = active == 0 ? count - 1 : active - 1;
+    for (int32_t j = 0; j < count; ++j)
+        for (int32_t k = 0; k < count; ++k) {
+            if (k == j) continue;
+            TLayoutPairItem item;
+            item.Caption = list[static_cast<size_t>(j)].LanguageName + " >>> " +
+                           list[static_cast<size_t>(k)].LanguageName;
+            item.Source = j;
+            item.Target = k;
+            item.Default = j == active && k == before;
+            item.StartsGroup = count > 2 && (k == 0 || (j == 0 && k == 1));
+            items.push_back(std::move(item));
+        }
     return items;
 }
 

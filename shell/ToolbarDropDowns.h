@@ -66,6 +66,19 @@ struct TDateTimeItem {
 };
 std::vector<TDateTimeItem> DateTimeDropDownItems(int32_t command);
 
+// The items of the keyboard-layout drop-down (3960): every ordered pair of the layouts,
+// grouped by source (a separator before each group with more than two layouts), the pair of
+// the active layout and the one before it (the last for the first) marked. Empty with fewer
+// than two layouts.
+class TLayoutManager;
+struct TLayoutPairItem {
+    std::string Caption; // "source >>> target"
+    int32_t Source = 0, Target = 0;
+    bool Default = false;
+    bool StartsGroup = false;
+};
+std::vector<TLayoutPairItem> KeyboardLayoutPairs(const TLayoutManager& layouts);
+
 // The menu resource a drop-down is built from, nullptr when it has another builder.
 const char* DropDownMenuResource(int32_t command);
 

@@ -10,6 +10,7 @@
 #include "shell/gui/LanguageCommands.h"
 #include "ui/ColorManager.h"
 #include "ui/DrawingHelpers.h"
+#include "ui/LangManager.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/Menus.h"
 #include "ui/gui/ShellServices.h"
@@ -111,6 +112,20 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
         FillUnderlines(menu);
     } else if (IsGalleryCommand(command)) {
         FillGallery(menu, command);
+    } else if (command == 3960) {
+        TLayoutManager& layouts = GetLayoutManager();
+        layouts.Refresh();
+        for (const TLayoutPairItem& pair : KeyboardLayoutPairs(layouts)) {
+            if (pair.StartsGroup && !menu.actions().isEmpty()) menu.addSeparator();
+            QAction* item = menu.addAction(QString::fromStdString(pair.Caption));
+            SetMenuItemTag(item, pair.Target + 256 * pair.Source);
+            if (pair.Default) menu.setDefaultAction(item);
+            const TLayoutConversionParam param{2, static_cast<uint8_t>(pair.Source),
+                                               static_cast<uint8_t>(pair.Target)};
+            QObject::connect(item, &QAction::triggered, [param] {
+                GetCommandManager().ExecuteWithParam(cmConvertKeyboardLayout, param);
+            });
+        }
     } else if (command == 12440) {
         BuildLanguageMenu(menu, GetCommandManager()); // nothing without recent languages
     } else if (command == 3540 || command == 3560) {
@@ -134,7 +149,7 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
             QObject::connect(item, &QAction::triggered, [index] { ApplyColumnPreset(index); });
         }
     }
-    // The other drop-downs (recent files, keyboard layouts,
+    // The other drop-downs (recent files, the clipboard history,
     // the Format Palette, quick tables) offer nothing in this version.
     if (menu.actions().isEmpty())
         menu.addAction(command == 3620 ? QStringLiteral("(No history)") : QStringLiteral("(Empty)"))

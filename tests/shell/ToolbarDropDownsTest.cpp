@@ -1,0 +1,55 @@
+// What the toolbar drop-downs offer apart from their widgets: the keyboard-layout pairs.
+
+#include "shell/ToolbarDropDowns.h"
+
+#include "ui/LangManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vel {
+namespace {
+
+TEST(KeyboardLayoutPairsTest, EveryOrderedPairGroupedBySourceWithTheActivePairMarked) {
+    struct Case {
+        std::vector<std::string> Names;
+        int32_t Active;
+        size_t Items, Groups;
+        int32_t DefaultSource, DefaultTarget;
+    };
+    const Case cases[] = {
+        {{"us"}, 0, 0, 0, -1, -1},
+        {{"us", "ru"}, 0, 2, 0, 0, 1},        // the first's "before" is the last
+        {{"us", "ru", "de"}, 2, 6, 3, 2, 1},  // three groups, separators between them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Names.size());
+        TLayoutManager layouts({[&c] { return c.Names; }, [&c] { return c.Active; }});
+        layouts.Refresh();
+        const std::vector<TLayoutPairItem> items = KeyboardLayoutPairs(layouts);
+        ASSERT_EQ(items.size(), c.Items);
+        size_t groups = 0, defaults = 0;
+        for (const TLayoutPairItem& item : items) {
+            EXPECT_NE(item.Source, item.Target);
+            EXPECT_NE(item.Caption.find(" >>> "), std::string::npos);
+            groups += item.StartsGroup;
+            if (item.Default) {
+                ++defaults;
+                EXPECT_EQ(item.Source, c.DefaultSource);
+                EXPECT_EQ(item.Target, c.DefaultTarget);
+            }
+        }
+        EXPECT_EQ(groups, c.Groups);
+        EXPECT_EQ(defaults, c.Items ? 1u : 0u);
+        if (c.Items == 6) {
+            // Sources in order, each group starting where the source changes.
+            for (size_t i = 0; i < items.size(); ++i)
+                EXPECT_EQ(items[i].StartsGroup, i % 2 == 0) << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace vel
