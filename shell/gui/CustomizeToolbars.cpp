@@ -416,6 +416,14 @@ void TCustomizeToolbarsForm::SetCustomizeMode(int32_t toolbar) {
     RebuildToolbars();
 }
 
+void TCustomizeToolbarsForm::ProcessPending() {
+    TToolbarManager* manager = GetToolbarManager();
+    if (!manager || !manager->CustomizeChanged) return;
+    manager->CustomizeChanged = false;
+    Active().Customized = true;
+    RefreshControls();
+}
+
 void TCustomizeToolbarsForm::SelectToolbar(int32_t toolbar) {
     if (toolbar == CustomizedToolbar) return;
     for (int i = 0; i < EnabledListBox->count(); ++i)

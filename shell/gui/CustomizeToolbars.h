@@ -54,6 +54,8 @@ public:
     void RefreshControls();
     void SetCustomizeMode(int32_t toolbar);
     void RebuildToolbars();
+    // Idle work: after the bars changed a list by dragging, the controls follow.
+    void ProcessPending();
     // A toolbar clicked in the main window becomes the one edited.
     void SelectToolbar(int32_t toolbar);
     // The background colours offered, in order.

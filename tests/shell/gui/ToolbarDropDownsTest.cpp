@@ -40,6 +40,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -422,6 +423,34 @@ TEST_F(ToolbarDropDownsTest, CustomizeToolbarsEditsLiveAndCancelPutsEverythingBa
         EXPECT_EQ(TCustomizeToolbarsForm::Instance(), nullptr);
         EXPECT_FALSE(GetCommandManager().Customizing);
         EXPECT_EQ(StoredToolbars(), before);
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, ACommandFromTheAvailableListDroppedOnTheEditedBarLeavesTheList) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc&) {
+        ASSERT_TRUE(GetCommandManager().Execute(645));
+        TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance();
+        ASSERT_NE(form, nullptr);
+        form->SelectToolbar(2);
+        EXPECT_EQ(form->CustomizedToolbar, 2);
+        EXPECT_EQ(GetToolbarManager()->CustomizingCategory, 2);
+        ASSERT_FALSE(form->AvailableCommandsBar->isHidden());
+        TToolbarSettings& settings = GetToolbarManager()->GetActiveSettings();
+        const std::vector<int32_t> onBar = settings.BarCommandList(2);
+        int32_t offered = 0;
+        for (TCommandBarButton* b : form->AvailableCommandsBar->findChildren<TCommandBarButton*>()) {
+            EXPECT_EQ(std::count(onBar.begin(), onBar.end(), b->Command), 0) << b->Command;
+            if (!offered && b->Command != TOOLBAR_SEPARATOR && b->Command != TOOLBAR_ROW_BREAK)
+                offered = b->Command;
+        }
+        ASSERT_NE(offered, 0);
+        ASSERT_TRUE(DropOnBar(*band.Bars[2], {-1, -1, offered, true}, DROP_AT_END));
+        EXPECT_EQ(settings.BarCommandList(2).back(), offered);
+        form->ProcessPending();
+        EXPECT_EQ(form->AvailableCommandsBar->FindControl(offered), nullptr);
+        EXPECT_TRUE(form->DefBtn->isEnabled());
+        form->CancelBtn->click();
+        EXPECT_EQ(GetToolbarManager()->GetActiveSettings().BarCommandList(2), onBar);
     });
 }
 
