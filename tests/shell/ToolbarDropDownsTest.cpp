@@ -2,10 +2,15 @@
 
 #include "shell/ToolbarDropDowns.h"
 
+#include "core/Settings.h"
+#include "engine/model/FormatBrush.h"
+#include "engine/model/Formats.h"
+#include "shell/Command.h"
 #include "ui/LangManager.h"
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,31 @@ TEST(KeyboardLayoutPairsTest, EveryOrderedPairGroupedBySourceWithTheActivePairMa
                 EXPECT_EQ(items[i].StartsGroup, i % 2 == 0) << i;
         }
     }
+}
+
+// In Format Brush mode a picked colour goes to the brush only: neither the document nor the
+// current colours change, and an underline colour brings a single underline with it.
+TEST(ColorChosenTest, InFormatBrushModeTheBrushTakesTheColour) {
+    TCommandManager manager;
+    int32_t ran = 0;
+    manager.RegisterHandler({212500, 212500, {}, [&ran](int32_t, const std::any&) { ++ran; }});
+    manager.MainFormMode = mmFormatBrush;
+    const TFormatBrushState savedBrush = FormatBrushState();
+    const int32_t savedHighlight = Options().Internal.HiliteCol;
+    FormatBrushState().CharFormat[cfUnderline] = 0;
+
+    ColorChosen(manager, 12150, 0x0000FF);
+    EXPECT_EQ(FormatBrushState().CharFormat[cfUnderlineColor], 0x0000FF);
+    EXPECT_EQ(FormatBrushState().CharFormat[cfUnderline], 1);
+    ColorChosen(manager, 704, 0x00FFFF);
+    EXPECT_EQ(FormatBrushState().CharFormat[cfHighlight], 0x00FFFF);
+    EXPECT_EQ(Options().Internal.HiliteCol, savedHighlight);
+    // An automatic underline colour leaves the kind alone.
+    FormatBrushState().CharFormat[cfUnderline] = 0;
+    ColorChosen(manager, 12150, AUTOMATIC_COLOR);
+    EXPECT_EQ(FormatBrushState().CharFormat[cfUnderline], 0);
+    EXPECT_EQ(ran, 0);
+    FormatBrushState() = savedBrush;
 }
 
 } // namespace
