@@ -7,6 +7,7 @@
 #include "shell/CommandParams.h"
 #include "shell/Sounds.h"
 #include "shell/ToolbarDropDowns.h"
+#include "shell/gui/MainForm.h"
 #include "shell/gui/LanguageCommands.h"
 #include "ui/ColorManager.h"
 #include "ui/DrawingHelpers.h"
@@ -89,8 +90,9 @@ void FillGallery(QMenu& menu, int32_t command) {
     }
 }
 
-std::unique_ptr<TColorPalForm>& ColorForm() {
-    static std::unique_ptr<TColorPalForm> form;
+// Owned by the main window, so that it goes (without a choice) when the window closes.
+QPointer<TColorPalForm>& ColorForm() {
+    static QPointer<TColorPalForm> form;
     return form;
 }
 
@@ -157,13 +159,16 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
 }
 
 TColorPalForm* ColorDropDownForm() {
-    return ColorForm().get();
+    return ColorForm().data();
 }
 
 void OpenColorDropDown(QWidget& button, int32_t command) {
     if (!IsColorDropDownCommand(command)) return;
-    std::unique_ptr<TColorPalForm>& form = ColorForm();
-    if (!form) form = std::make_unique<TColorPalForm>();
+    QPointer<TColorPalForm>& form = ColorForm();
+    if (!form) {
+        form = new TColorPalForm();
+        if (QWidget* main = GetMainForm()) form->setParent(main, form->windowFlags());
+    }
     TColorPal& pal = *form->Palette;
     const TColorDropDownSetup setup = ColorDropDownSetup(command);
     pal.HasSpecial1 = true;
@@ -176,7 +181,7 @@ void OpenColorDropDown(QWidget& button, int32_t command) {
     // The choice belongs to the document the picker opened over; once another one is
     // active (or none) it does nothing.
     TDoc* document = GetActiveDocument();
-    pal.OnSelect = [command, document, f = form.get()] {
+    pal.OnSelect = [command, document, f = form.data()] {
         const uint32_t color = f->Palette->SelectedColor;
         f->hide();
         if (GetActiveDocument() != document) return;
