@@ -6,6 +6,7 @@
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Formats.h"
 #include "shell/Command.h"
+#include "tests/engine/EditFixture.h"
 #include "ui/LangManager.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,49 @@ TEST(ColorChosenTest, InFormatBrushModeTheBrushTakesTheColour) {
     EXPECT_EQ(FormatBrushState().CharFormat[cfUnderline], 0);
     EXPECT_EQ(ran, 0);
     FormatBrushState() = savedBrush;
+}
+
+// The cell-shading picker shows the shading the selected cells share, cells covered by a
+// vertical merge aside; none when they differ.
+class CellShadingSetupTest : public test::EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        SetActiveDocument(&doc);
+    }
+    void TearDown() override {
+        SetActiveDocument(nullptr);
+        EditTest::TearDown();
+    }
+};
+
+TEST_F(CellShadingSetupTest, TheSharedShadingOfTheSelectedCells) {
+    TTableRow* row = Row({"a", "b", "c", "d"});
+    row->Format.Cells[0].Shading = 0x0000FF;
+    row->Format.Cells[1].Shading = 0x0000FF;
+    row->Format.Cells[2].Shading = 0x00FF00;
+    row->Format.Cells[3].Shading = 0xFF0000;
+    row->Format.Cells[3].Merged = 1; // under the merge of the cell above
+    struct Case {
+        int32_t FromPar, ToPar;
+        uint32_t Selected;
+    };
+    const Case cases[] = {
+        {2, 2, 0x00FF00},    // the caret's cell
+        {0, 1, 0x0000FF},    // two cells alike
+        {0, 2, 0x80000000u}, // they differ
+        {2, 3, 0x00FF00},    // the merged cell does not count
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.FromPar * 10 + c.ToPar);
+        if (c.FromPar == c.ToPar)
+            doc.SetCaret(c.FromPar, 0);
+        else
+            doc.SetSelection(c.FromPar, 0, c.ToPar, 1, 0);
+        const TColorDropDownSetup setup = ColorDropDownSetup(16180);
+        EXPECT_EQ(setup.Caption, "(None)");
+        EXPECT_EQ(setup.Selected, c.Selected);
+    }
 }
 
 } // namespace
