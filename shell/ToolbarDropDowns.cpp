@@ -2,6 +2,7 @@
 
 #include "core/DateFormats.h"
 #include "core/DateTime.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/ColumnLayouts.h"
@@ -231,6 +232,17 @@ std::vector<TLayoutPairItem> KeyboardLayoutPairs(const TLayoutManager& layouts) 
             items.push_back(std::move(item));
         }
     return items;
+}
+
+std::vector<std::string> QuickTableFiles(const std::string& clipLibraryFolder) {
+    std::vector<std::string> files;
+    std::string folder = clipLibraryFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    folder += "Tables";
+    for (const char* mask : {"*.rtf", "*.doc", "*.docx"}) ListFilesInTree(folder, mask, files, false);
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
 }
 
 const char* DropDownMenuResource(int32_t command) {

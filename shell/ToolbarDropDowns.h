@@ -79,6 +79,10 @@ struct TLayoutPairItem {
 };
 std::vector<TLayoutPairItem> KeyboardLayoutPairs(const TLayoutManager& layouts);
 
+// The quick tables: the ".rtf", ".doc" and ".docx" files in the folder "Tables" of the
+// clip library and its sub-folders, sorted by full name.
+std::vector<std::string> QuickTableFiles(const std::string& clipLibraryFolder);
+
 // The menu resource a drop-down is built from, nullptr when it has another builder.
 const char* DropDownMenuResource(int32_t command);
 

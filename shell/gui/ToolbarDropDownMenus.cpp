@@ -11,12 +11,14 @@
 #include "shell/gui/LanguageCommands.h"
 #include "ui/ColorManager.h"
 #include "ui/DrawingHelpers.h"
+#include "engine/writers/Save.h"
 #include "ui/LangManager.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/Menus.h"
 #include "ui/gui/ShellServices.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
@@ -128,6 +130,19 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
                 GetCommandManager().ExecuteWithParam(cmConvertKeyboardLayout, param);
             });
         }
+    } else if (command == 15900) {
+        // Choosing one inserts it as a clip (command 5200); the previews are still to come.
+        for (const std::string& file : QuickTableFiles(GetClipLibraryFolder())) {
+            const QFileInfo info(QString::fromStdString(file));
+            QAction* item = menu.addAction(info.completeBaseName());
+            QObject::connect(item, &QAction::triggered, [] { GetCommandManager().Execute(5200); });
+        }
+        if (!menu.actions().isEmpty()) {
+            QAction* edit = menu.addAction(QStringLiteral("Edit Quick Tables..."));
+            SetMenuItemTag(edit, 5260);
+            menu.setDefaultAction(edit);
+            QObject::connect(edit, &QAction::triggered, [] { GetCommandManager().Execute(5260); });
+        }
     } else if (command == 12440) {
         BuildLanguageMenu(menu, GetCommandManager()); // nothing without recent languages
     } else if (command == 3540 || command == 3560) {
@@ -152,7 +167,7 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
         }
     }
     // The other drop-downs (recent files, the clipboard history,
-    // the Format Palette, quick tables) offer nothing in this version.
+    // the Format Palette) offer nothing in this version.
     if (menu.actions().isEmpty())
         menu.addAction(command == 3620 ? QStringLiteral("(No history)") : QStringLiteral("(Empty)"))
             ->setEnabled(false);

@@ -6,12 +6,15 @@
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Formats.h"
 #include "shell/Command.h"
+#include "platform/system/Files.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/LangManager.h"
 
 #include <gtest/gtest.h>
 
 #include <any>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,20 @@ TEST(ColorChosenTest, InFormatBrushModeTheBrushTakesTheColour) {
     EXPECT_EQ(FormatBrushState().CharFormat[cfUnderline], 0);
     EXPECT_EQ(ran, 0);
     FormatBrushState() = savedBrush;
+}
+
+TEST(QuickTableFilesTest, DocumentsOfTheTablesTreeSortedByFullName) {
+    test::TScratchHome home;
+    const std::string library = home.Root + "Clips";
+    for (const char* dir : {"/Tables", "/Tables/more", "/Other"})
+        std::filesystem::create_directories(library + dir);
+    for (const char* file : {"/Tables/b.rtf", "/Tables/a.docx", "/Tables/more/c.doc",
+                             "/Tables/notes.txt", "/Other/d.rtf"})
+        WriteFileAtomic(library + file, "x");
+    const std::vector<std::string> files = QuickTableFiles(library);
+    EXPECT_EQ(files, (std::vector<std::string>{library + "/Tables/a.docx", library + "/Tables/b.rtf",
+                                               library + "/Tables/more/c.doc"}));
+    EXPECT_TRUE(QuickTableFiles(home.Root + "nowhere").empty());
 }
 
 // The cell-shading picker shows the shading the selected cells share, cells covered by a
