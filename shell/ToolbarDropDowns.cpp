@@ -239,7 +239,8 @@ std::vector<std::string> QuickTableFiles(const std::string& clipLibraryFolder) {
     std::string folder = clipLibraryFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     folder += "Tables";
-    for (const char* mask : {"*.rtf", "*.doc", "*.docx"}) ListFilesInTree(folder, mask, files, false);
+    for (const char* mask : {"*.rtf", "*.doc", "*.docx"})
+        ListFilesInTree(folder, mask, files, false);
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
@@ -247,19 +248,29 @@ std::vector<std::string> QuickTableFiles(const std::string& clipLibraryFolder) {
 
 const char* DropDownMenuResource(int32_t command) {
     static constexpr std::pair<int32_t, const char*> Table[] = {
-        {100, "NEW"},           {120, "OPEN"},
-        {200, "SAVEDOCAS"},     {300, "EMAIL"},
-        {640, "SETTINGS"},      {850, "AUTOCORRECT"},
-        {1260, "FAVORITES"},    {3360, "PASTEOPTIONS"},
+        {100, "NEW"},
+        {120, "OPEN"},
+        {200, "SAVEDOCAS"},
+        {300, "EMAIL"},
+        {640, "SETTINGS"},
+        {850, "AUTOCORRECT"},
+        {1260, "FAVORITES"},
+        {3360, "PASTEOPTIONS"},
         {3485, "DAVEVUVODECOLLECTSDATA"},
-        {3580, "SYMBOL"},       {3600, "INSPIC"},
-        {3740, "SELECT"},       {4040, "CASE"},
+        {3580, "SYMBOL"},
+        {3600, "INSPIC"},
+        {3740, "SELECT"},
+        {4040, "CASE"},
         {9235, "SPACEBEFOREAFTER"},
         {15049, "REDUCEPICTUREQUALITY"},
-        {15640, "SECTBREAK"},   {15670, "INSSECTBREAK"},
-        {15810, "FMTPALEDIT"},  {15940, "INSERTTABLEITEM"},
-        {15950, "TABLESELECT"}, {16170, "CELLALIGN"},
-        {100000, "HELP"},       {101120, "WEB"},
+        {15640, "SECTBREAK"},
+        {15670, "INSSECTBREAK"},
+        {15810, "FMTPALEDIT"},
+        {15940, "INSERTTABLEITEM"},
+        {15950, "TABLESELECT"},
+        {16170, "CELLALIGN"},
+        {100000, "HELP"},
+        {101120, "WEB"},
     };
     for (const auto& [id, name] : Table)
         if (id == command) return name;

@@ -17,9 +17,9 @@ class TCommandManager;
 bool IsColorDropDownCommand(int32_t command);
 
 struct TColorDropDownSetup {
-    std::string Caption;    // the special button: "(None)" or "Auto"
+    std::string Caption;      // the special button: "(None)" or "Auto"
     bool WindowSwatch = true; // its swatch: the window colour, else the automatic text colour
-    uint32_t Selected = 0;  // the colour shown selected (0x80000000: none or mixed)
+    uint32_t Selected = 0;    // the colour shown selected (0x80000000: none or mixed)
 };
 // What the picker of a colour command shows now (the Format Brush's colours in its mode).
 TColorDropDownSetup ColorDropDownSetup(int32_t command);
@@ -29,8 +29,8 @@ TColorDropDownSetup ColorDropDownSetup(int32_t command);
 void ColorChosen(TCommandManager& manager, int32_t command, int32_t color);
 
 // The underline kinds the Underline drop-down offers, in order.
-inline constexpr std::array<int32_t, 18> UnderlineKinds = {0,  2,  1,  3,  6,  4,  20, 7,  23,
-                                                           39, 55, 9,  25, 10, 26, 11, 27, 43};
+inline constexpr std::array<int32_t, 18> UnderlineKinds = {0,  2,  1, 3,  6,  4,  20, 7,  23,
+                                                           39, 55, 9, 25, 10, 26, 11, 27, 43};
 // The kind checked in it: the Format Brush's in its mode, else the selection's (-1 mixed or
 // no document).
 int32_t CurrentUnderlineKind(const TCommandManager& manager);
@@ -50,7 +50,7 @@ struct TColumnPresetItem {
     const char* Caption;
 };
 inline constexpr TColumnPresetItem ColumnPresetItems[8] = {
-    {0, "1 column"}, {2, "3 columns"}, {4, "5 columns"}, {6, "Left"},
+    {0, "1 column"},  {2, "3 columns"}, {4, "5 columns"}, {6, "Left"},
     {1, "2 columns"}, {3, "4 columns"}, {5, "6 columns"}, {7, "Right"}};
 // Applies a preset to the default scope of the active document's column settings, in print
 // layout view, keeping the selection's line between columns; false without a document.

@@ -44,7 +44,8 @@ bool Classic() {
 }
 
 bool IsBarEnabled(const TToolbarSettings& s, int32_t toolbar) {
-    if (toolbar == TOOLBAR_DOCUMENT_BAR) return Options().View.DocBar && Options().View.DocBarAlign == 0;
+    if (toolbar == TOOLBAR_DOCUMENT_BAR)
+        return Options().View.DocBar && Options().View.DocBarAlign == 0;
     if (toolbar == TOOLBAR_CLASSIC && Classic()) return true;
     return !s.IsBarHidden(toolbar);
 }
@@ -130,7 +131,8 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
     auto* options = new QGroupBox(QStringLiteral("Options"), this);
     auto* og = new QGridLayout(options);
     BtnSizeCmbBx = new QComboBox(options);
-    BtnSizeCmbBx->addItems({QStringLiteral("Small"), QStringLiteral("Normal"), QStringLiteral("Large")});
+    BtnSizeCmbBx->addItems(
+        {QStringLiteral("Small"), QStringLiteral("Normal"), QStringLiteral("Large")});
     auto* sizeLabel = new QLabel(QStringLiteral("Button &size:"), options);
     sizeLabel->setBuddy(BtnSizeCmbBx);
     og->addWidget(sizeLabel, 0, 0);
@@ -157,7 +159,8 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
     og->addWidget(BrightnessTrackBar, 1, 3);
     auto* colorLabel = new QLabel(QStringLiteral("Back&ground color:"), options);
     ColorCmbBx = new QComboBox(options);
-    for (uint32_t c : Colors) ColorCmbBx->addItem(ColorIcon(c), QString(), c);
+    for (uint32_t c : Colors)
+        ColorCmbBx->addItem(ColorIcon(c), QString(), c);
     ColorCmbBx->setIconSize(QSize(40, 16));
     colorLabel->setBuddy(ColorCmbBx);
     og->addWidget(colorLabel, 2, 2);
@@ -166,17 +169,23 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
 
     auto* info = new QVBoxLayout;
     info->addWidget(new QLabel(
-        QStringLiteral("Click actual toolbar (or enabled toolbar name on the left) to customize it."),
+        QStringLiteral(
+            "Click actual toolbar (or enabled toolbar name on the left) to customize it."),
         this));
-    InfoLbl2 = new QLabel(QStringLiteral("To resize the toolbar, grab && drag its red border."), this);
-    InfoLbl3 = new QLabel(QStringLiteral("Use drag && drop to reorder icons on the toolbar."), this);
+    InfoLbl2 =
+        new QLabel(QStringLiteral("To resize the toolbar, grab && drag its red border."), this);
+    InfoLbl3 =
+        new QLabel(QStringLiteral("Use drag && drop to reorder icons on the toolbar."), this);
     InfoLbl4 = new QLabel(
         QStringLiteral("Drag icon off the toolbar to remove command from the toolbar."), this);
     InfoLbl5 = new QLabel(
-        QStringLiteral("Use the list of available commands to grab and drag icons onto the toolbar."),
+        QStringLiteral(
+            "Use the list of available commands to grab and drag icons onto the toolbar."),
         this);
-    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5}) l->setTextFormat(Qt::PlainText);
-    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5}) info->addWidget(l);
+    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
+        l->setTextFormat(Qt::PlainText);
+    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
+        info->addWidget(l);
     auto* cat = new QHBoxLayout;
     CatLbl = new QLabel(QStringLiteral("Command &category:"), this);
     CatCmbBx = new QComboBox(this);
@@ -349,7 +358,8 @@ void TCustomizeToolbarsForm::RefreshControls() {
             auto* item = new QListWidgetItem(ToolbarName(t), EnabledListBox);
             item->setData(Qt::UserRole, t);
             item->setCheckState(IsBarEnabled(s, t) ? Qt::Checked : Qt::Unchecked);
-            if (t == TOOLBAR_CLASSIC && Classic()) item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
+            if (t == TOOLBAR_CLASSIC && Classic())
+                item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         }
         int row = selected >= 0 && selected < EnabledListBox->count() ? selected : -1;
         for (int i = 0; row < 0 && i < EnabledListBox->count(); ++i)
@@ -443,7 +453,8 @@ void TCustomizeToolbarsForm::RebuildToolbars() {
         for (TCommandBar* bar : band->Bars)
             if (bar)
                 bar->OnBarClick = [](TCommandBar& clicked) {
-                    if (TCustomizeToolbarsForm* form = Instance()) form->SelectToolbar(clicked.Category);
+                    if (TCustomizeToolbarsForm* form = Instance())
+                        form->SelectToolbar(clicked.Category);
                 };
 }
 

@@ -30,8 +30,7 @@ const char* TFloatingToolbar::Caption(uint8_t) {
 }
 
 std::vector<int32_t> TFloatingToolbar::Commands(uint8_t) {
-    return {4230, 4232, 4236, 4238, 4240, 4242, 4234, RowBreak,
-            4231, 4235, 4237, 4239, 4241, 4233};
+    return {4230, 4232, 4236, 4238, 4240, 4242, 4234, RowBreak, 4231, 4235, 4237, 4239, 4241, 4233};
 }
 
 TFloatingToolbar::TFloatingToolbar(QWidget* owner, uint8_t kind)

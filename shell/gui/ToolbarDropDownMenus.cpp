@@ -2,16 +2,16 @@
 
 #include "engine/model/AutoList.h"
 #include "engine/ops/ListGallery.h"
+#include "engine/writers/Save.h"
 #include "platform/gdi/Canvas.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/Sounds.h"
 #include "shell/ToolbarDropDowns.h"
-#include "shell/gui/MainForm.h"
 #include "shell/gui/LanguageCommands.h"
+#include "shell/gui/MainForm.h"
 #include "ui/ColorManager.h"
 #include "ui/DrawingHelpers.h"
-#include "engine/writers/Save.h"
 #include "ui/LangManager.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/Menus.h"
@@ -64,7 +64,8 @@ void FillUnderlines(QMenu& menu) {
 // A list's labels as text: the level's number places show as 1.
 QString LevelLabel(const TListLevel& level) {
     std::u16string text = level.TextBefore;
-    for (char16_t c : level.LevelText) text += c <= 8 ? u'1' : c;
+    for (char16_t c : level.LevelText)
+        text += c <= 8 ? u'1' : c;
     text += level.TextAfter;
     return QString::fromStdU16String(text).trimmed();
 }
@@ -72,7 +73,8 @@ QString LevelLabel(const TListLevel& level) {
 QString GalleryCaption(const TAutoList& list) {
     if (list.IsSingleLevel()) return LevelLabel(list.UsedLevel(0));
     QStringList levels;
-    for (int32_t i = 0; i < 3; ++i) levels << LevelLabel(list.UsedLevel(i));
+    for (int32_t i = 0; i < 3; ++i)
+        levels << LevelLabel(list.UsedLevel(i));
     return levels.join(QStringLiteral("  /  "));
 }
 
@@ -81,8 +83,8 @@ void FillGallery(QMenu& menu, int32_t command) {
     const int32_t current = CurrentGalleryEntry(command);
     const std::vector<const TAutoList*>& entries = ListGalleryKind(command - 9320);
     for (int32_t i = -1; i < static_cast<int32_t>(entries.size()); ++i) {
-        const QString caption = i < 0 ? QStringLiteral("(None)")
-                                      : GalleryCaption(*entries[static_cast<size_t>(i)]);
+        const QString caption =
+            i < 0 ? QStringLiteral("(None)") : GalleryCaption(*entries[static_cast<size_t>(i)]);
         QAction* item = menu.addAction(caption.isEmpty() ? QStringLiteral(" ") : caption);
         SetMenuItemTag(item, i);
         item->setCheckable(true);

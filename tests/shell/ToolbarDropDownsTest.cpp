@@ -5,8 +5,8 @@
 #include "core/Settings.h"
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Formats.h"
-#include "shell/Command.h"
 #include "platform/system/Files.h"
+#include "shell/Command.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/LangManager.h"
@@ -30,8 +30,8 @@ TEST(KeyboardLayoutPairsTest, EveryOrderedPairGroupedBySourceWithTheActivePairMa
     };
     const Case cases[] = {
         {{"us"}, 0, 0, 0, -1, -1},
-        {{"us", "ru"}, 0, 2, 0, 0, 1},        // the first's "before" is the last
-        {{"us", "ru", "de"}, 2, 6, 3, 2, 1},  // three groups, separators between them
+        {{"us", "ru"}, 0, 2, 0, 0, 1},       // the first's "before" is the last
+        {{"us", "ru", "de"}, 2, 6, 3, 2, 1}, // three groups, separators between them
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Names.size());
@@ -94,8 +94,9 @@ TEST(QuickTableFilesTest, DocumentsOfTheTablesTreeSortedByFullName) {
                              "/Tables/notes.txt", "/Other/d.rtf"})
         WriteFileAtomic(library + file, "x");
     const std::vector<std::string> files = QuickTableFiles(library);
-    EXPECT_EQ(files, (std::vector<std::string>{library + "/Tables/a.docx", library + "/Tables/b.rtf",
-                                               library + "/Tables/more/c.doc"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string>{library + "/Tables/a.docx", library + "/Tables/b.rtf",
+                                        library + "/Tables/more/c.doc"}));
     EXPECT_TRUE(QuickTableFiles(home.Root + "nowhere").empty());
 }
 

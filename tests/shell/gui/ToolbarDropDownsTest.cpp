@@ -28,14 +28,14 @@
 #include "ui/gui/Menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -144,9 +144,9 @@ TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
     Run([&](TMainForm&, TCommandBarBand& band, TDoc&) {
         struct Case {
             int32_t Command;
-            int32_t Items;     // how many items (separators too)
-            int32_t FirstTag;  // the first item's command or value
-            const char* Only;  // the single disabled item, or nullptr
+            int32_t Items;    // how many items (separators too)
+            int32_t FirstTag; // the first item's command or value
+            const char* Only; // the single disabled item, or nullptr
         };
         LoadListGallery(false);
         const Case cases[] = {
@@ -247,8 +247,8 @@ TEST_F(ToolbarDropDownsTest, ADateFormatFromTheDropDownIsTyped) {
         const QString shown = second->text();
         second->trigger();
         menu->hide();
-        EXPECT_EQ(QString::fromStdU16String(
-                      doc.GetRangeTextW({{0, 0, 0, 0}, {0, static_cast<int32_t>(shown.size()), 0, 0}}, 0)),
+        EXPECT_EQ(QString::fromStdU16String(doc.GetRangeTextW(
+                      {{0, 0, 0, 0}, {0, static_cast<int32_t>(shown.size()), 0, 0}}, 0)),
                   shown);
         // The time drop-down offers other formats.
         menu = Drop(band, 3560);
@@ -269,7 +269,8 @@ TEST_F(ToolbarDropDownsTest, AColumnPresetGoesToTheSectionInPrintLayout) {
         QMenu* menu = Drop(band, 15600);
         ASSERT_NE(menu, nullptr);
         QStringList captions;
-        for (QAction* a : menu->actions()) captions << a->text();
+        for (QAction* a : menu->actions())
+            captions << a->text();
         EXPECT_EQ(captions.join(','), "1 column,3 columns,5 columns,Left,2 columns,4 columns,"
                                       "6 columns,Right");
         FindMenuItemByCommand(*menu, 1)->trigger(); // "2 columns"
@@ -438,7 +439,8 @@ TEST_F(ToolbarDropDownsTest, ACommandFromTheAvailableListDroppedOnTheEditedBarLe
         TToolbarSettings& settings = GetToolbarManager()->GetActiveSettings();
         const std::vector<int32_t> onBar = settings.BarCommandList(2);
         int32_t offered = 0;
-        for (TCommandBarButton* b : form->AvailableCommandsBar->findChildren<TCommandBarButton*>()) {
+        for (TCommandBarButton* b :
+             form->AvailableCommandsBar->findChildren<TCommandBarButton*>()) {
             EXPECT_EQ(std::count(onBar.begin(), onBar.end(), b->Command), 0) << b->Command;
             if (!offered && b->Command != TOOLBAR_SEPARATOR && b->Command != TOOLBAR_ROW_BREAK)
                 offered = b->Command;
