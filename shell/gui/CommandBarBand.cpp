@@ -4,13 +4,13 @@
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
 #include "shell/ShellManagers.h"
-#include "shell/ToolbarManager.h"
 #include "shell/ToolbarDropDowns.h"
+#include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBarWindows.h"
 #include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/FloatingToolbar.h"
-#include "shell/gui/ToolbarDropDownMenus.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/ToolbarDropDownMenus.h"
 
 #include <QApplication>
 #include <QBoxLayout>

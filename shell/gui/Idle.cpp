@@ -1,5 +1,5 @@
-#include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/Idle.h"
+#include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/FindCommands.h"
 
 #include "core/Settings.h"

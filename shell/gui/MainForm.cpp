@@ -1,6 +1,6 @@
-#include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/CustomizeToolbars.h"
 
 #include "core/CommandLine.h"
 #include "core/Encrypt.h"
