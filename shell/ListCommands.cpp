@@ -15,6 +15,7 @@
 #include "ui/MessageBox.h"
 
 #include <memory>
+#include <vector>
 
 namespace vel {
 
@@ -168,7 +169,15 @@ void GalleryCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
     const TAutoList* pattern = ListGalleryDefault(kind);
     const int32_t handle = doc.SelectionParFormat[paList];
     bool apply = false;
-    if (pattern && handle != UNDEFINED_VALUE) {
+    if (manager.StateFlags & sfGalleryList) {
+        // An entry picked in the gallery's drop-down: that list, or none, whatever is there.
+        const std::vector<const TAutoList*>& entries = ListGalleryKind(kind);
+        const int32_t chosen = ChosenGalleryIndex();
+        pattern = chosen >= 0 && chosen < static_cast<int32_t>(entries.size())
+                      ? entries[static_cast<size_t>(chosen)]
+                      : nullptr;
+        apply = pattern != nullptr;
+    } else if (pattern && handle != UNDEFINED_VALUE) {
         const TAutoList* current = ListOfFormat(doc, doc.SelectionParFormat);
         const int32_t level = doc.SelectionParFormat[paListLevel] == UNDEFINED_VALUE
                                   ? 0
@@ -187,6 +196,11 @@ void GalleryCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
 }
 
 } // namespace
+
+int32_t& ChosenGalleryIndex() {
+    static int32_t index = -1;
+    return index;
+}
 
 void CollectListParagraphs(const TDoc& doc, int32_t from, int32_t list, int32_t level,
                            TCompoundFragment& out) {

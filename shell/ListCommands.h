@@ -17,6 +17,10 @@ class TDoc;
 // list that way); false when the command ended here.
 bool RunListCase(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& format);
 
+// The gallery entry the list commands apply while the command manager's flag sfGalleryList
+// is set (-1: the list is removed).
+int32_t& ChosenGalleryIndex();
+
 // The paragraphs of the caret's story from `from` on whose list is `list` (and whose level
 // is `level`, unless that is UNDEFINED_VALUE), as whole-paragraph ranges. A paragraph that
 // ends a table cell whose other paragraphs are not all taken loses its cell mark, so that

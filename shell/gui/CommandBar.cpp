@@ -10,8 +10,10 @@
 #include "shell/CommandData.h"
 #include "shell/CommandParams.h"
 #include "shell/Main.h"
+#include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBarWindows.h"
+#include "shell/gui/ToolbarDropDownMenus.h"
 #include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
@@ -65,10 +67,12 @@ uint32_t SteadyTicks() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() & 0x7FFFFFFF);
 }
 
-// The menu of a drop-down that has nothing to offer yet.
-QMenu* EmptyMenu(QWidget* owner) {
+// The menu of a drop-down, filled for its command each time it opens.
+QMenu* EmptyMenu(QWidget* owner, int32_t command) {
     auto* menu = new QMenu(owner);
     menu->addAction(QStringLiteral("(Empty)"))->setEnabled(false);
+    QObject::connect(menu, &QMenu::aboutToShow, menu,
+                     [menu, command] { FillToolbarDropDown(*menu, command); });
     return menu;
 }
 
@@ -431,6 +435,7 @@ bool TCommandBarButton::event(QEvent* event) {
 void TCommandBarButton::OpenDropDown() {
     if (GetCommandManager().Customizing) return;
     if (TCommandBar* bar = Bar()) HideRichHint(bar);
+    if (IsColorDropDownCommand(Command)) return OpenColorDropDown(*this, Command);
     OpenDropDownMenu() = DropDownMenu;
     Hot = true;
     DropDownMenu->exec(mapToGlobal(QPoint(0, height())));
@@ -798,7 +803,7 @@ QWidget* TCommandBar::AddControl(int32_t command, int32_t index, int32_t x, int3
             GetCommandManager().GetHint(command, !AdvancedTooltips, true, false)));
         button->OnClick = [](TCommandBarButton& b) { GetCommandManager().Execute(b.Command); };
     }
-    if (HasGeneralDropDown(command)) button->DropDownMenu = EmptyMenu(button);
+    if (HasGeneralDropDown(command)) button->DropDownMenu = EmptyMenu(button, command);
     if (IsSplitButtonCommand(command) && !(flags & cbCommandList))
         AddSplitArrow(*button, x + m.ButtonStep, top);
     button->show();
@@ -814,9 +819,7 @@ void TCommandBar::AddSplitArrow(TCommandBarButton& main, int32_t x, int32_t top)
     arrow->DesignedLeft = x;
     arrow->GlyphIndex = std::max(0, GetGlyphIndex(ARROW_PART_GLYPH));
     arrow->setGeometry(x, top, m.SeparatorWidth, m.ButtonStep);
-    // The drop-down menus of these commands come with their own builders; until then each
-    // arrow offers an empty menu rather than nothing.
-    arrow->DropDownMenu = EmptyMenu(arrow);
+    arrow->DropDownMenu = EmptyMenu(arrow, main.Command);
     arrow->SplitPartner = &main;
     main.SplitPartner = arrow;
     main.IsSplit = true;

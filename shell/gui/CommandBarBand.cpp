@@ -4,9 +4,13 @@
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
 #include "shell/ShellManagers.h"
+#include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBarWindows.h"
+#include "shell/gui/CustomizeToolbars.h"
+#include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/ToolbarDropDownMenus.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -300,7 +304,9 @@ bool TCommandBarBand::ActivateCommandControl(int32_t command) {
             combo->setFocus();
             combo->showPopup();
         } else if (auto* button = dynamic_cast<TCommandBarButton*>(control)) {
-            if (button->DropDownMenu)
+            if (IsColorDropDownCommand(command))
+                OpenColorDropDown(*button, command);
+            else if (button->DropDownMenu)
                 button->DropDownMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
             else if (button->OnClick)
                 button->OnClick(*button);
@@ -417,6 +423,11 @@ void RegisterToolbarCommands() {
                              }});
     manager.RegisterHandler({9060, 9060, [activate](int32_t) { activate(STYLE_COMBO); }});
     manager.RegisterHandler({9235, 9235, [activate](int32_t) { activate(9235); }});
+    manager.RegisterHandler({4227, 4227, [](int32_t) { ShowBrowseObjectToolbar(); }});
+    manager.RegisterHandler({645, 646, [](int32_t) { TCustomizeToolbarsForm::Open(); }});
+    // The commands whose toolbar button only drops a menu or a colour picker down.
+    for (int32_t id : {4040, 12150, 15049, 15640, 15940, 15950, 16170, 16180})
+        manager.RegisterHandler({id, id, [activate](int32_t command) { activate(command); }});
     manager.RegisterHandler({12060, 12060, [activate](int32_t) { activate(FONT_COMBO); }});
     manager.RegisterHandler({12080, 12080, [activate](int32_t) { activate(SIZE_COMBO); }});
     if (TEnablingRules* rules = EnablingRules()) {

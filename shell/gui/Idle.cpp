@@ -1,4 +1,5 @@
 #include "shell/gui/Idle.h"
+#include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/FindCommands.h"
 
 #include "core/Settings.h"
@@ -199,6 +200,10 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     env.OpenDocuments = OpenDocuments;
     env.Clipboard = [] { return ClipboardManager(); };
     env.UpdateUI = [this] { form_.UpdateUI(); };
+    env.RefreshCustomizeToolbars = [] {
+        if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())
+            customize->ProcessPending();
+    };
     env.RefreshCursor = [this] { form_.RefreshCursor(); };
     env.ShowNextDeferredMessage = [] { return ShowNextDeferredMessage(); };
     env.CountInstancesStep = StepInstanceHighlighting;

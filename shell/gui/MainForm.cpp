@@ -1,5 +1,6 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/CustomizeToolbars.h"
 
 #include "core/CommandLine.h"
 #include "core/Encrypt.h"
@@ -508,6 +509,9 @@ void TMainForm::CommitData(QSessionManager& manager) {
 }
 
 bool TMainForm::EndSession() {
+    // The customised toolbars are live already: logging out keeps them as with OK.
+    if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())
+        customize->AcceptAndClose();
     if (!QueryClose()) return false;
     SaveWindowPlacement();
     StoreOverusedWordsData();

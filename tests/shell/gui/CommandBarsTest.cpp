@@ -466,13 +466,7 @@ TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
         TCommandManager& commands = GetCommandManager();
         TToolbarManager& manager = *GetToolbarManager();
         TToolbarSettings& settings = manager.GetActiveSettings();
-        // The customise window itself is still to come: its commands say so rather than
-        // open nothing.
-        for (const int32_t id : {645, 646}) {
-            EXPECT_FALSE(commands.IsEnabled(id));
-            EXPECT_NE(commands.GetUnavailableMessage(id).find("not part of this version"),
-                      std::string::npos);
-        }
+        for (const int32_t id : {645, 646}) EXPECT_TRUE(commands.IsEnabled(id));
         commands.Customizing = true;
         manager.CustomizingCategory = 2;
         // A command from the customise window's list dropped at the end of a narrow bar:
