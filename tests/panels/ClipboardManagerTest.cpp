@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace vel {
 namespace {
@@ -294,6 +295,12 @@ TEST(ClipboardManager, ExitRemovesTheHtmlFolderOnlyWhenEmpty) {
     TClipboardManager manager(clip);
     ASSERT_FALSE(manager.HtmlTempFolder.empty());
     namespace fs = std::filesystem;
+    // A folder of this test's own: the user's folder is shared with the other test programs
+    // running beside it, whose exits remove it when they find it empty.
+    manager.HtmlTempFolder = (fs::path(manager.HtmlTempFolder).parent_path().parent_path() /
+                              ("VelHTMLClip-test-" + std::to_string(getpid())))
+                                 .string() +
+                             "/";
     const fs::path folder(manager.HtmlTempFolder);
     fs::create_directories(folder);
     {
