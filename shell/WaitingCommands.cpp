@@ -14,7 +14,7 @@ constexpr TWaitingCommands Waiting[] = {
     {647, 647, "the factory settings dialog"},
     {650, 650, "the file associations dialog"},
     {660, 660, "the install dialog"},
-    {800, 824, "the spelling, autocorrect, hyphenation and thesaurus tools"},
+    {801, 824, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {826, 827, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {829, 890, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {1200, 1200, "the envelopes dialog"},

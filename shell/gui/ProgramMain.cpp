@@ -59,6 +59,7 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
+#include "shell/gui/SpellDialogCommands.h"
 #include "shell/gui/WindowCommands.h"
 #include "ui/Bitmap.h"
 #include "ui/LangManager.h"
@@ -298,6 +299,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
         RegisterDialogCommands(GetCommandManager(), *main);
+        RegisterSpellDialogCommands(GetCommandManager(), main.get());
         RegisterToolbarCommands();
         RegisterPrintCommand(GetCommandManager(), *main);
         main->SetInstanceServer(std::move(instance.Server));

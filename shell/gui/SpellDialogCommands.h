@@ -1,0 +1,21 @@
+#pragma once
+// The interactive spelling check as a command: 800 "Spellcheck" (F7) walks the command's
+// document with the spelling dialog, which is made on first use and kept.
+
+#include <cstdint>
+
+class QWidget;
+
+namespace vel {
+
+class TCommandManager;
+class TSpellcheckForm;
+
+inline constexpr int32_t SpellcheckCommand = 800;
+
+void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* dialogParent);
+// The kept dialog (made on first use).
+TSpellcheckForm& SpellcheckDialog();
+void FreeSpellcheckDialog();
+
+} // namespace vel
