@@ -13,6 +13,7 @@ namespace vel {
 namespace {
 
 QPointer<QWidget> dialogParent;
+TSpellcheckManager* checkers = nullptr;
 // The main window owns the dialog; a pointer that follows its deletion.
 QPointer<TSpellcheckForm> dialog;
 
@@ -32,7 +33,7 @@ TSpellDialogAnswer AskWithDialog(TSpellDialogRequest& request) {
 void RunSpellcheck() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
-    RunInteractiveSpellcheck(*doc, GetSpellcheckManager(), AskWithDialog);
+    RunInteractiveSpellcheck(*doc, checkers ? *checkers : GetSpellcheckManager(), AskWithDialog);
     RequestInterfaceUpdate();
 }
 
@@ -47,8 +48,10 @@ void FreeSpellcheckDialog() {
     delete dialog.data();
 }
 
-void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent) {
+void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
+                                 TSpellcheckManager* spelling) {
     dialogParent = parent;
+    checkers = spelling;
     manager.RegisterHandler(
         {SpellcheckCommand, SpellcheckCommand, [](int32_t) { RunSpellcheck(); }, {}});
 }

@@ -10,10 +10,13 @@ namespace vel {
 
 class TCommandManager;
 class TSpellcheckForm;
+class TSpellcheckManager;
 
 inline constexpr int32_t SpellcheckCommand = 800;
 
-void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* dialogParent);
+// `spelling` nullptr: the program's spellcheck manager.
+void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* dialogParent,
+                                 TSpellcheckManager* spelling = nullptr);
 // The kept dialog (made on first use).
 TSpellcheckForm& SpellcheckDialog();
 void FreeSpellcheckDialog();
