@@ -45,6 +45,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/SpellCommands.h"
+#include "shell/SpellingTools.h"
 #include "shell/TableCommands.h"
 #include "shell/ToolbarManager.h"
 #include "shell/Templates.h"
@@ -293,6 +294,9 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallTableDialogs(true);
         RegisterRulerCommands(GetCommandManager());
         RegisterSpellCommands(GetCommandManager());
+        static TSpellingTools spellingTools;
+        SetSpellingMenuSource(&spellingTools);
+        RegisterSpellingToolCommands(GetCommandManager(), spellingTools);
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
         InstallSaveAsWebDialogs();
