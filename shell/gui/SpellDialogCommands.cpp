@@ -1,6 +1,7 @@
 #include "shell/gui/SpellDialogCommands.h"
 
 #include "dialogs/gui/SpellcheckForm.h"
+#include "engine/model/Document.h"
 #include "language/SpellcheckManager.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
@@ -37,6 +38,24 @@ void RunSpellcheck() {
     RequestInterfaceUpdate();
 }
 
+void RunWordSpellcheck() {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    TSpellcheckManager& manager = checkers ? *checkers : GetSpellcheckManager();
+    const TCaretWord& word = manager.CheckWordAtCaret(*doc, false);
+    if (word.Word.Length == 0) return;
+    const TDocPosition at = word.Word.Position;
+    doc->SetSelection(at.Par, at.Offset, at.Par, at.Offset + word.Word.Length, 0);
+    RunInteractiveSpellcheck(*doc, manager, AskWithDialog, true);
+    if (SpellcheckDialog().WholeDocumentRequested) {
+        // Change All asked for the whole document: it is checked from the caret on.
+        SpellcheckDialog().WholeDocumentRequested = false;
+        doc->ClearSelection(0);
+        RunInteractiveSpellcheck(*doc, manager, AskWithDialog);
+    }
+    RequestInterfaceUpdate();
+}
+
 } // namespace
 
 TSpellcheckForm& SpellcheckDialog() {
@@ -54,6 +73,8 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
     checkers = spelling;
     manager.RegisterHandler(
         {SpellcheckCommand, SpellcheckCommand, [](int32_t) { RunSpellcheck(); }, {}});
+    manager.RegisterHandler(
+        {SpellcheckWordCommand, SpellcheckWordCommand, [](int32_t) { RunWordSpellcheck(); }, {}});
 }
 
 } // namespace vel

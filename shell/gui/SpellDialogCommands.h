@@ -13,6 +13,8 @@ class TSpellcheckForm;
 class TSpellcheckManager;
 
 inline constexpr int32_t SpellcheckCommand = 800;
+// 822: the word at the caret alone, with the same dialog.
+inline constexpr int32_t SpellcheckWordCommand = 822;
 
 // `spelling` nullptr: the program's spellcheck manager.
 void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* dialogParent,

@@ -45,12 +45,36 @@ protected:
         DefaultMessageBox().Asked.clear();
     }
     void TearDown() override {
+        answering.stop();
         PopCommandDocument();
         FreeSpellcheckDialog();
         spelling.reset();
         Options().SpellcheckFlags2 = saved;
         EditTest::TearDown();
     }
+    // Answers each showing of the dialog in turn: a replacement is typed and Change clicked,
+    // nullptr clicks Cancel. The words shown are kept.
+    void Answer(std::vector<const char*> answers) {
+        script = std::move(answers);
+        answering.setInterval(0);
+        QObject::connect(&answering, &QTimer::timeout, [this] {
+            auto* form = ModalWindow<TSpellcheckForm>();
+            if (!form || !form->InModalLoop() || form->ModalResult() != 0) return;
+            words.push_back(form->MisspeltWordEdt->text().toStdString());
+            const char* replacement =
+                words.size() <= script.size() ? script[words.size() - 1] : nullptr;
+            if (replacement) {
+                form->RplcWithEdt->setText(replacement);
+                form->ChangeBtn->click();
+            } else {
+                form->CancelBtn->click();
+            }
+        });
+        answering.start();
+    }
+    QTimer answering;
+    std::vector<const char*> script;
+    std::vector<std::string> words;
     std::string root;
     uint16_t saved = 0;
     std::unique_ptr<TSpellcheckManager> spelling;
@@ -62,33 +86,23 @@ TEST_F(SpellDialogCommandsTest, F7WithTwoChangesThenCancelUndoesAsOneStep) {
     Add(In(Times()).Attr(cfLanguage, 0x0409).Text("teh cat sta on teh mat").ParMark());
     doc.SetCaret(0, 0);
     const std::string before = Story();
-    std::vector<std::string> words;
-    // Answers each showing of the dialog in turn: two changes, then Cancel.
-    const std::vector<const char*> answers{"the", "sat", nullptr};
-    QTimer answering;
-    answering.setInterval(0);
-    QObject::connect(&answering, &QTimer::timeout, [&] {
-        auto* form = ModalWindow<TSpellcheckForm>();
-        if (!form || !form->InModalLoop() || form->ModalResult() != 0) return;
-        if (words.size() >= answers.size()) {
-            form->CancelBtn->click();
-            return;
-        }
-        words.push_back(form->MisspeltWordEdt->text().toStdString());
-        if (const char* replacement = answers[words.size() - 1]) {
-            form->RplcWithEdt->setText(replacement);
-            form->ChangeBtn->click();
-        } else {
-            form->CancelBtn->click();
-        }
-    });
-    answering.start();
+    Answer({"the", "sat", nullptr});
     EXPECT_TRUE(commands.Execute(SpellcheckCommand));
-    answering.stop();
     EXPECT_EQ(words, (std::vector<std::string>{"teh", "sta", "teh"}));
     EXPECT_EQ(Story(), "the cat sat on teh mat");
     doc.Undo(true);
     EXPECT_EQ(Story(), before);
+}
+
+TEST_F(SpellDialogCommandsTest, TheWordCheckAsksAboutTheCaretWordAlone) {
+    EXPECT_FALSE(IsWaitingCommand(SpellcheckWordCommand));
+    Add(In(Times()).Attr(cfLanguage, 0x0409).Text("teh cat sta on teh mat").ParMark());
+    doc.SetCaret(0, 9);
+    Answer({"sat"});
+    EXPECT_TRUE(commands.Execute(SpellcheckWordCommand));
+    EXPECT_EQ(words, (std::vector<std::string>{"sta"}));
+    EXPECT_EQ(Story(), "teh cat sat on teh mat");
+    EXPECT_TRUE(DefaultMessageBox().Asked.empty()) << "no summary after one word";
 }
 
 } // namespace
