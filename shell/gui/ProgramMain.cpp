@@ -46,6 +46,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/SpellCommands.h"
+#include "shell/SpellingTools.h"
 #include "shell/TableCommands.h"
 #include "shell/ToolbarManager.h"
 #include "shell/Templates.h"
@@ -60,6 +61,7 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
+#include "shell/gui/SpellDialogCommands.h"
 #include "shell/gui/WindowCommands.h"
 #include "ui/Bitmap.h"
 #include "ui/LangManager.h"
@@ -293,12 +295,16 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallTableDialogs(true);
         RegisterRulerCommands(GetCommandManager());
         RegisterSpellCommands(GetCommandManager());
+        static TSpellingTools spellingTools;
+        SetSpellingMenuSource(&spellingTools);
+        RegisterSpellingToolCommands(GetCommandManager(), spellingTools);
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
         InstallSaveAsWebDialogs();
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
         RegisterDialogCommands(GetCommandManager(), *main);
+        RegisterSpellDialogCommands(GetCommandManager(), main.get());
         RegisterToolbarCommands();
         RegisterPrintCommand(GetCommandManager(), *main);
         main->SetInstanceServer(std::move(instance.Server));

@@ -58,7 +58,7 @@ protected:
 TEST_F(SpellCommandsTest, TheyNoLongerWait) {
     EXPECT_FALSE(IsWaitingCommand(SpellAsYouTypeCommand));
     EXPECT_FALSE(IsWaitingCommand(UnderlineMisspellingsCommand));
-    EXPECT_TRUE(IsWaitingCommand(822));
+    EXPECT_TRUE(IsWaitingCommand(817)) << "the dictionary editor still waits";
     EXPECT_TRUE(IsWaitingCommand(831));
 }
 

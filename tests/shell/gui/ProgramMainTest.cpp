@@ -541,7 +541,7 @@ TEST_F(ProgramMainTest, FormatKeysAndRefusedKeysLeaveTypingToTheDocument) {
         press(Qt::Key_End, Qt::ControlModifier);
         press(Qt::Key_B, Qt::ControlModifier);
         press(Qt::Key_X, Qt::NoModifier, "x");
-        press(Qt::Key_F7, Qt::NoModifier); // spelling: not in this version
+        press(Qt::Key_F7, Qt::ShiftModifier); // the thesaurus: not in this version
         press(Qt::Key_Y, Qt::NoModifier, "y");
         text = FirstParagraph(*doc);
         TCharFormat format;
@@ -555,7 +555,7 @@ TEST_F(ProgramMainTest, FormatKeysAndRefusedKeysLeaveTypingToTheDocument) {
     EXPECT_EQ(Run({"-dss", file}), 0);
     EXPECT_EQ(text, "Helloxy");
     EXPECT_EQ(bold, 1);
-    EXPECT_EQ(status, "The \"Spellcheck\" command is currently unavailable because it is not part "
+    EXPECT_EQ(status, "The \"Thesaurus\" command is currently unavailable because it is not part "
                       "of this version of Velmoran yet.");
     for (const auto& asked : Box.Asked)
         EXPECT_EQ(asked.Text.find("currently unavailable"), std::string::npos) << asked.Text;

@@ -1,0 +1,271 @@
+#include "shell/InteractiveSpellcheck.h"
+
+#include "core/Languages.h"
+#include "core/Memory.h"
+#include "core/Settings.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/UndoGrouping.h"
+#include "language/Spellcheck.h"
+#include "language/SpellcheckManager.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t kTypeWide = 0x0800; // the typed text is UTF-16
+constexpr uint8_t kRemainderOfDocument = 14;
+constexpr uint8_t kSpellcheckComplete = 48;
+
+bool Before(const TDocPosition& a, const TDocPosition& b) {
+    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
+}
+
+std::string Printf(const char* pattern, const std::string& argument) {
+    char text[512];
+    std::snprintf(text, sizeof text, pattern, argument.c_str());
+    return text;
+}
+
+// One interactive run over a list of ranges.
+class TInteractiveRun {
+public:
+    TInteractiveRun(TDoc& doc, TSpellcheckManager& manager, const TSpellDialog& dialog,
+                    bool singleWord)
+        : doc_(doc), m_(manager), dialog_(dialog), singleWord_(singleWord),
+          firstSerial_(doc.GetLastOperationSerial()) {}
+
+    // Walks [start, end); `end` follows the changes made in its paragraph.
+    void Walk(TDocPosition at, TDocPosition& end) {
+        previous_ = {};
+        while (!Result.Cancelled && Before(at, end)) {
+            const TPar* par = doc_.GetParagraph(at.Par);
+            if (!par) break;
+            if (at.Offset >= par->CharCount()) {
+                at = {at.Par + 1, 0};
+                previous_ = {};
+                continue;
+            }
+            int32_t language = 0;
+            const TWordRange word = m_.FindWordRange(doc_, at, language);
+            if (word.Length == 0) {
+                ++at.Offset;
+                continue;
+            }
+            const int32_t wordEnd = word.Position.Offset + word.Length;
+            if (word.Position.Par != at.Par || word.Position.Offset < at.Offset) {
+                // A word that began before the stretch is not checked.
+                at.Offset = std::max(at.Offset + 1, wordEnd);
+                continue;
+            }
+            if (word.Skip) {
+                at.Offset = wordEnd + 1;
+                continue;
+            }
+            at.Offset = CheckWord(word, language, end);
+        }
+    }
+
+    TInteractiveSpellcheckResult Result;
+    int32_t WordsMet = 0, WordsWithoutLanguage = 0;
+
+private:
+    // Checks one word; the offset where the walk goes on.
+    int32_t CheckWord(const TWordRange& word, int32_t language, TDocPosition& end) {
+        const int32_t wordEnd = word.Position.Offset + word.Length;
+        ++WordsMet;
+        if (language == NO_PROOFING_LANGUAGE) {
+            ++WordsWithoutLanguage;
+            previous_ = {};
+            return wordEnd;
+        }
+        TSpellchecker* checker = m_.GetSpellchecker(language, true);
+        if (!checker) {
+            ReportMissingChecker(word, language);
+            previous_ = {};
+            return wordEnd;
+        }
+        const std::string text = m_.GetWordTextForLanguage(doc_, word, language);
+        const TSpan span{word.Position, word.Length};
+        if (text.empty() ||
+            (doc_.IsEnumeratorAt(span, text) && doc_.IsSentenceStart(span.Position)))
+            return wordEnd;
+        std::vector<std::string> suggestions;
+        TSpellResult result = checker->CheckWord(text, true, &suggestions);
+        if (result == srMisspelt) result = checker->CheckWordInContext(doc_, span, text);
+        if (result == srChangeAll && !suggestions.empty()) {
+            // A "Change All" pair of this run: replaced without asking.
+            return Replace(span, checker->LanguageTextToWide(suggestions.front()), end);
+        }
+        if (result == srMisspelt) {
+            TSpellDialogRequest request{checker,
+                                        language,
+                                        text,
+                                        false,
+                                        singleWord_,
+                                        suggestions,
+                                        suggestions.empty() ? std::string() : suggestions[0]};
+            switch (Ask(span, request)) {
+            case saChange:
+                return Replace(span, checker->LanguageTextToWide(request.Replacement), end);
+            case saCancel:
+                Result.Cancelled = true;
+                return wordEnd;
+            default:
+                previous_ = word;
+                return wordEnd;
+            }
+        }
+        return CheckDoubled(word, text, checker, language, end);
+    }
+
+    int32_t CheckDoubled(const TWordRange& word, const std::string& text, TSpellchecker* checker,
+                         int32_t language, TDocPosition& end) {
+        const int32_t wordEnd = word.Position.Offset + word.Length;
+        const TWordRange previous = previous_;
+        previous_ = word;
+        if (!(Options().SpellcheckFlags2 & soDoubledWords) || previous.Length == 0 ||
+            previous.Position.Par != word.Position.Par ||
+            previous.Position.Offset + previous.Length > word.Position.Offset)
+            return wordEnd;
+        std::string phrase;
+        if (!m_.DoubledPhrase(doc_, previous, word, phrase)) return wordEnd;
+        const TSpan span{previous.Position, wordEnd - previous.Position.Offset};
+        if (checker->CheckAndSuggest(phrase, nullptr) != srMisspelt ||
+            checker->CheckWordInContext(doc_, span, phrase) != srMisspelt)
+            return wordEnd;
+        TSpellDialogRequest request{checker, language, phrase, true, singleWord_, {text}, text};
+        switch (Ask(span, request)) {
+        case saChange:
+            previous_ = {};
+            return Replace(span, checker->LanguageTextToWide(request.Replacement), end);
+        case saCancel:
+            Result.Cancelled = true;
+            return wordEnd;
+        default:
+            return wordEnd;
+        }
+    }
+
+    TSpellDialogAnswer Ask(const TSpan& span, TSpellDialogRequest& request) {
+        doc_.SetSelection(span.Position.Par, span.Position.Offset, span.Position.Par,
+                          span.Position.Offset + span.Length, 0);
+        doc_.ScrollToCaret(0);
+        return dialog_(request);
+    }
+
+    int32_t Replace(const TSpan& span, const std::u16string& text, TDocPosition& end) {
+        doc_.SetSelection(span.Position.Par, span.Position.Offset, span.Position.Par,
+                          span.Position.Offset + span.Length, 0);
+        const int32_t length = static_cast<int32_t>(text.size());
+        if (!ReplaceCheckedWord(doc_, text, firstSerial_))
+            return span.Position.Offset + span.Length;
+        ++Result.Changes;
+        if (end.Par == span.Position.Par && end.Offset >= span.Position.Offset + span.Length)
+            end.Offset += length - span.Length;
+        return span.Position.Offset + length;
+    }
+
+    void ReportMissingChecker(const TWordRange& word, int32_t language) {
+        if (std::find(reported_.begin(), reported_.end(), language) != reported_.end()) return;
+        reported_.push_back(language);
+        doc_.SetSelection(word.Position.Par, word.Position.Offset, word.Position.Par,
+                          word.Position.Offset + word.Length, 0);
+        doc_.ScrollToCaret(0);
+        ShowWarningMessage(Printf("No spellchecker is installed for language %s.",
+                                  GetLocaleLangName(static_cast<uint32_t>(language))));
+    }
+
+    TDoc& doc_;
+    TSpellcheckManager& m_;
+    const TSpellDialog& dialog_;
+    bool singleWord_ = false;
+    uint32_t firstSerial_ = 0;
+    TWordRange previous_;
+    std::vector<int32_t> reported_;
+};
+
+} // namespace
+
+bool ReplaceCheckedWord(TDoc& doc, std::u16string_view text, uint32_t firstSerial) {
+    TMemory memory;
+    memory.AppendWideString(text);
+    int32_t flags = kTypeWide;
+    if (doc.Perform(otTypeText, {&memory, &flags}) != TPerformResult::Done) return false;
+    // Every change of the run is one undo step named as a spelling change.
+    for (const auto& operation : doc.UndoList)
+        if (operation && operation->Serial > firstSerial)
+            operation->NameCode = SpellingChangeUndoName;
+    JoinOperationsSince(doc, firstSerial, TJoinedName::First);
+    return true;
+}
+
+TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckManager& manager,
+                                                      const TSpellDialog& dialog, bool singleWord) {
+    TInteractiveSpellcheckResult none;
+    if (!dialog) return none;
+    TDocRange stories{};
+    doc.GetTextStoriesRange(stories);
+    const TDocPosition caret = doc.Caret;
+    const bool hadSelection = doc.HasSelection() && doc.Selection;
+    TInteractiveRun run(doc, manager, dialog, singleWord);
+    run.Result.Ran = true;
+    if (hadSelection) {
+        std::vector<TDocRange> ranges;
+        for (int32_t i = 0; i < doc.Selection->GetCount(); ++i)
+            ranges.push_back(doc.Selection->GetItem(i));
+        TDocPosition first = ranges.front().Start, last = ranges.back().End;
+        for (TDocRange& range : ranges) {
+            if (run.Result.Cancelled) break;
+            run.Walk(range.Start, range.End);
+            last = range.End;
+        }
+        if (!run.Result.Cancelled && !singleWord &&
+            (Before(stories.Start, first) || Before(last, stories.End)) &&
+            ShowOptionalMessage(OptionalMessages[kRemainderOfDocument].Text, mtConfirmation,
+                                kRemainderOfDocument) == mrYes) {
+            TDocPosition end = stories.End;
+            run.Walk(last, end);
+            if (!run.Result.Cancelled) run.Walk(stories.Start, first);
+        }
+    } else {
+        TDocPosition end = stories.End;
+        run.Walk(caret, end);
+        TDocPosition back = caret;
+        if (!run.Result.Cancelled) run.Walk(stories.Start, back);
+    }
+    for (const auto& checker : manager.Checkers())
+        checker->ClearChangeAll();
+    if (run.Result.Cancelled || singleWord) return run.Result;
+    if (run.WordsMet > 0 && run.WordsMet == run.WordsWithoutLanguage) {
+        // The language chooser is not part of the program yet: the user is told what to do.
+        ShowInfoMessage("No specific language coding could be found for any fragment of this "
+                        "document.\rPlease specify which language you wish Velmoran to use.");
+        return run.Result;
+    }
+    if (!hadSelection && !Before(stories.End, caret)) {
+        doc.ClearSelection(0);
+        doc.SetCaret(caret.Par, caret.Offset);
+    }
+    doc.ScrollToCaret(0);
+    const std::string caution =
+        run.WordsWithoutLanguage == 0
+            ? std::string()
+            : "\r\rCaution! All text fragments with no specific language coding have been "
+              "skipped over by the spellchecker.\rIf you wish Velmoran to check over such "
+              "uncoded fragments of text, please select them first, then apply the "
+              "appropriate language coding to them.\rLaunch spellchecking again.";
+    char summary[1024];
+    std::snprintf(summary, sizeof summary, OptionalMessages[kSpellcheckComplete].Text,
+                  run.Result.Changes, caution.c_str());
+    ShowOptionalMessage(summary, mtInformation, kSpellcheckComplete);
+    return run.Result;
+}
+
+} // namespace vel

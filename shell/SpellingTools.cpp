@@ -1,0 +1,139 @@
+#include "shell/SpellingTools.h"
+
+#include "core/Languages.h"
+#include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "language/Spellcheck.h"
+#include "language/SpellcheckManager.h"
+#include "shell/Command.h"
+#include "shell/InteractiveSpellcheck.h"
+#include "ui/MessageBox.h"
+
+namespace vel {
+
+namespace {
+
+void SelectWord(TDoc& doc, const TWordRange& word, int32_t start) {
+    doc.SetSelection(word.Position.Par, start, word.Position.Par,
+                     word.Position.Offset + word.Length, 0);
+}
+
+} // namespace
+
+TSpellcheckManager& TSpellingTools::M() const {
+    return manager_ ? *manager_ : GetSpellcheckManager();
+}
+
+bool TSpellingTools::SpellsAsYouType() const {
+    return Options().SpellcheckFlags2 & soAsYouType;
+}
+
+bool TSpellingTools::UnderlinesMisspellings() const {
+    return Options().SpellcheckFlags2 & soUnderline;
+}
+
+bool TSpellingTools::IsLanguageCheckable(int32_t language) const {
+    return language != NO_PROOFING_LANGUAGE && M().HasChecker(language);
+}
+
+TCheckedWord TSpellingTools::CheckWordAtCaret(TDoc& doc) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, true);
+    TCheckedWord word;
+    word.Par = c.Word.Position.Par;
+    word.Offset = c.Word.Position.Offset;
+    word.Length = c.Word.Length;
+    word.Misspelt = c.Misspelled;
+    word.Doubled = c.Doubled;
+    word.NoChecker = c.NoChecker;
+    word.Language = c.Word.Length > 0 ? c.Language : kNoSpellingLanguage;
+    if (c.Checker && !c.Doubled)
+        for (const std::string& s : c.Suggestions)
+            word.Suggestions.push_back(WideToUtf8(c.Checker->LanguageTextToWide(s)));
+    return word;
+}
+
+std::vector<std::string> TSpellingTools::UserDictionaries() const {
+    const TCaretWord& c = M().CaretWord();
+    return c.Checker ? c.Checker->EditableLexicons() : std::vector<std::string>{};
+}
+
+std::string TSpellingTools::LanguageName(int32_t language) const {
+    return GetLocaleLangName(static_cast<uint32_t>(language));
+}
+
+bool TSpellingTools::ReplaceWithSuggestion(TDoc& doc, size_t index) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, true);
+    if (!c.Misspelled || c.Doubled || !c.Checker || index >= c.Suggestions.size()) return false;
+    const std::u16string text = c.Checker->LanguageTextToWide(c.Suggestions[index]);
+    SelectWord(doc, c.Word, c.Word.Position.Offset);
+    return ReplaceCheckedWord(doc, text, doc.GetLastOperationSerial());
+}
+
+bool TSpellingTools::IgnoreAll(TDoc& doc) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, false);
+    if (!c.Misspelled || !c.Checker) return false;
+    c.Checker->IgnoreWord(c.Doubled ? c.DoubledPhrase : c.Text);
+    return true;
+}
+
+bool TSpellingTools::AddToDictionary(TDoc& doc, int32_t dictionary) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, false);
+    if (!c.Misspelled || !c.Checker) return false;
+    TSpellchecker& checker = *c.Checker;
+    const std::string word = c.Doubled ? c.DoubledPhrase : c.Text;
+    // -1 makes the first user dictionary when the checker has none.
+    if (checker.EditableLexicons().empty()) dictionary = -1;
+    return checker.AddUserWord(word, dictionary);
+}
+
+bool TSpellingTools::DeleteDoubledWord(TDoc& doc) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, false);
+    if (!c.Doubled || !c.Checker) return false;
+    // The phrase is the previous word, the spaces and this word: one word stays.
+    const int32_t end = c.Word.Position.Offset + c.Word.Length;
+    const int32_t start = end - static_cast<int32_t>(c.DoubledPhrase.size());
+    if (start < 0) return false;
+    SelectWord(doc, c.Word, start);
+    return ReplaceCheckedWord(doc, c.Checker->LanguageTextToWide(c.Text),
+                              doc.GetLastOperationSerial());
+}
+
+void TSpellingTools::RunMenuItem(int32_t command, int32_t tag) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    switch (command) {
+    case ReplaceWithSuggestionCommand:
+        if (tag < 0) ReplaceWithSuggestion(*doc, static_cast<size_t>(-1 - tag));
+        break;
+    case AddToDictionaryCommandId:
+        AddToDictionary(*doc, tag);
+        break;
+    default:
+        // AutoCorrect entries, languages and the dictionary editor are not part of the
+        // program yet.
+        ShowInfoMessage("This spelling item is not available yet.");
+        break;
+    }
+}
+
+void RegisterSpellingToolCommands(TCommandManager& manager, TSpellingTools& tools) {
+    auto on = [&manager, &tools](int32_t id, bool (TSpellingTools::*action)(TDoc&)) {
+        manager.RegisterHandler({id,
+                                 id,
+                                 [&tools, action](int32_t) {
+                                     if (TDoc* doc = GetCommandDocument()) (tools.*action)(*doc);
+                                 },
+                                 {}});
+    };
+    on(IgnoreAllCommand, &TSpellingTools::IgnoreAll);
+    on(DeleteDoubledWordCommand, &TSpellingTools::DeleteDoubledWord);
+    manager.RegisterHandler({AddToDictionaryCommandId,
+                             AddToDictionaryCommandId,
+                             [&tools](int32_t) {
+                                 if (TDoc* doc = GetCommandDocument())
+                                     tools.AddToDictionary(*doc, 0);
+                             },
+                             {}});
+}
+
+} // namespace vel

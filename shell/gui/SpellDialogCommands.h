@@ -1,0 +1,26 @@
+#pragma once
+// The interactive spelling check as a command: 800 "Spellcheck" (F7) walks the command's
+// document with the spelling dialog, which is made on first use and kept.
+
+#include <cstdint>
+
+class QWidget;
+
+namespace vel {
+
+class TCommandManager;
+class TSpellcheckForm;
+class TSpellcheckManager;
+
+inline constexpr int32_t SpellcheckCommand = 800;
+// 822: the word at the caret alone, with the same dialog.
+inline constexpr int32_t SpellcheckWordCommand = 822;
+
+// `spelling` nullptr: the program's spellcheck manager.
+void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* dialogParent,
+                                 TSpellcheckManager* spelling = nullptr);
+// The kept dialog (made on first use).
+TSpellcheckForm& SpellcheckDialog();
+void FreeSpellcheckDialog();
+
+} // namespace vel

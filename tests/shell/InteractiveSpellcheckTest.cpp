@@ -1,0 +1,88 @@
+// The interactive check walks the document with a scripted dialog over tiny dictionaries:
+// the order of the words, the replacement, one undo step for a run, doubled words, a
+// language without checker reported once, and the summary.
+
+#include "shell/InteractiveSpellcheck.h"
+
+#include "SpellingFixture.h"
+
+namespace vel::test {
+namespace {
+
+using InteractiveSpellcheckTest = SpellingFixture;
+
+TEST_F(InteractiveSpellcheckTest, WalksFromTheCaretThenWrapsAndReturnsTheCaret) {
+    Line("teh cat");
+    Line("the huose sat");
+    Line("on teh mtt");
+    doc.SetCaret(1, 4);
+    const auto result = RunInteractiveSpellcheck(doc, *manager, Script({}));
+    EXPECT_TRUE(result.Ran);
+    EXPECT_EQ(result.Changes, 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"huose", "teh", "mtt", "teh"}));
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 4);
+    ASSERT_FALSE(DefaultMessageBox().Asked.empty());
+    EXPECT_NE(DefaultMessageBox().Asked.back().Text.find("0 change(s) made."), std::string::npos);
+}
+
+TEST_F(InteractiveSpellcheckTest, TwoChangesThenCancelUndoAsOneStep) {
+    Line("teh cat sat on teh mtt");
+    doc.SetCaret(0, 0);
+    const std::string before = Story();
+    const auto result = RunInteractiveSpellcheck(
+        doc, *manager, Script({{saChange, "the"}, {saChange, "the"}, {saCancel, ""}}));
+    EXPECT_TRUE(result.Cancelled);
+    EXPECT_EQ(result.Changes, 2);
+    EXPECT_EQ(Story(), "the cat sat on the mtt");
+    EXPECT_TRUE(DefaultMessageBox().Asked.empty()) << "a cancelled run shows no summary";
+    doc.Undo(true);
+    EXPECT_EQ(Story(), before);
+}
+
+TEST_F(InteractiveSpellcheckTest, AReplacementOfAnotherLengthKeepsTheWalkInStep) {
+    Line("teh huose and mtt");
+    doc.SetCaret(0, 0);
+    const auto result = RunInteractiveSpellcheck(
+        doc, *manager, Script({{saChange, "the big"}, {saChange, "house"}, {saChange, "mat"}}));
+    EXPECT_EQ(result.Changes, 3);
+    EXPECT_EQ(Story(), "the big house and mat");
+    EXPECT_EQ(shown, (std::vector<std::string>{"teh", "huose", "mtt"}));
+}
+
+TEST_F(InteractiveSpellcheckTest, ADoubledWordOffersTheSingleWord) {
+    Line("the cat cat sat");
+    doc.SetCaret(0, 0);
+    TSpellDialogRequest seen;
+    const auto result = RunInteractiveSpellcheck(doc, *manager, [&](TSpellDialogRequest& request) {
+        seen = request;
+        return saChange;
+    });
+    EXPECT_TRUE(seen.Doubled);
+    EXPECT_EQ(seen.Word, "cat cat");
+    EXPECT_EQ(seen.Suggestions, (std::vector<std::string>{"cat"}));
+    EXPECT_EQ(result.Changes, 1);
+    EXPECT_EQ(Story(), "the cat sat");
+}
+
+TEST_F(InteractiveSpellcheckTest, ALanguageWithoutCheckerIsReportedOncePerRun) {
+    Line("Haus und Haus", kGerman);
+    Line("Maus", kGerman);
+    doc.SetCaret(0, 0);
+    RunInteractiveSpellcheck(doc, *manager, Script({}));
+    int32_t warnings = 0;
+    for (const auto& asked : DefaultMessageBox().Asked)
+        warnings += asked.Text.rfind("No spellchecker is installed for language", 0) == 0;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(InteractiveSpellcheckTest, NoDialogChecksNothing) {
+    Line("teh");
+    const auto result = RunInteractiveSpellcheck(doc, *manager, nullptr);
+    EXPECT_FALSE(result.Ran);
+    EXPECT_EQ(Story(), "teh");
+}
+
+} // namespace
+} // namespace vel::test

@@ -1,0 +1,69 @@
+// The spelling menu's actions on the word at the caret: a suggestion replaces it as one undo
+// step, Ignore All and Add to Dictionary make it correct everywhere, Delete Doubled Word
+// leaves one word.
+
+#include "shell/SpellingTools.h"
+
+#include "SpellingFixture.h"
+
+namespace vel::test {
+namespace {
+
+class SpellingToolsTest : public SpellingFixture {
+protected:
+    bool CorrectEverywhere(const std::string& word) {
+        return manager->GetSpellchecker(kEnglishUS, true)->CheckWord(word, true, nullptr) ==
+               srCorrect;
+    }
+    TSpellingTools tools{nullptr};
+    void SetUp() override {
+        SpellingFixture::SetUp();
+        tools = TSpellingTools(manager.get());
+    }
+};
+
+TEST_F(SpellingToolsTest, ASuggestionReplacesTheWordAsOneUndoStep) {
+    Line("the cat teh mat");
+    doc.SetCaret(0, 9);
+    const std::string before = Story();
+    const TCheckedWord word = tools.CheckWordAtCaret(doc);
+    ASSERT_TRUE(word.Misspelt);
+    EXPECT_EQ(word.Offset, 8);
+    EXPECT_EQ(word.Length, 3);
+    ASSERT_FALSE(word.Suggestions.empty());
+    EXPECT_EQ(word.Suggestions.front(), "the");
+    EXPECT_TRUE(tools.ReplaceWithSuggestion(doc, 0));
+    EXPECT_EQ(Story(), "the cat the mat");
+    EXPECT_EQ(doc.UndoList.back()->NameCode, SpellingChangeUndoName);
+    doc.Undo(true);
+    EXPECT_EQ(Story(), before);
+    EXPECT_FALSE(tools.ReplaceWithSuggestion(doc, 99)) << "no such suggestion";
+}
+
+TEST_F(SpellingToolsTest, IgnoreAllAndAddToDictionaryClearTheWordEverywhere) {
+    Line("zorp qwon");
+    doc.SetCaret(0, 1);
+    EXPECT_TRUE(tools.IgnoreAll(doc));
+    EXPECT_TRUE(CorrectEverywhere("zorp"));
+    EXPECT_FALSE(tools.CheckWordAtCaret(doc).Misspelt);
+
+    doc.SetCaret(0, 6);
+    ASSERT_TRUE(tools.CheckWordAtCaret(doc).Misspelt);
+    // No user dictionary yet: the first one is made.
+    EXPECT_TRUE(tools.AddToDictionary(doc, 0));
+    EXPECT_TRUE(CorrectEverywhere("qwon"));
+    EXPECT_EQ(tools.UserDictionaries().size(), 1u);
+    EXPECT_FALSE(tools.IgnoreAll(doc)) << "nothing misspelt at the caret any more";
+}
+
+TEST_F(SpellingToolsTest, DeleteDoubledWordLeavesOneWord) {
+    Line("the cat  cat sat");
+    doc.SetCaret(0, 10);
+    const TCheckedWord word = tools.CheckWordAtCaret(doc);
+    ASSERT_TRUE(word.Doubled);
+    EXPECT_TRUE(tools.DeleteDoubledWord(doc));
+    EXPECT_EQ(Story(), "the cat sat");
+}
+
+} // namespace
+} // namespace vel::test

@@ -1,0 +1,109 @@
+// F7 through the command manager: the real spelling dialog, answered by the test, walks a
+// document of a tiny dictionary; the changes of one run undo as one step.
+
+#include "shell/gui/SpellDialogCommands.h"
+
+#include "core/Settings.h"
+#include "dialogs/gui/SpellcheckForm.h"
+#include "language/Spellcheck.h"
+#include "language/SpellcheckManager.h"
+#include "platform/system/Files.h"
+#include "shell/Command.h"
+#include "shell/WaitingCommands.h"
+#include "tests/engine/EditFixture.h"
+#include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+
+namespace vel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SpellDialogCommandsTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        root = std::string(VELMORAN_TEST_OUTPUT) + "/spell-command/";
+        fs::remove_all(root);
+        fs::create_directories(root + "system");
+        fs::create_directories(root + "user");
+        WriteFileAtomic(root + "system/en_US.aff", "SET UTF-8\nTRY esiarntolcdugmphbyfvkwz\n");
+        WriteFileAtomic(root + "system/en_US.dic", "5\nthe\ncat\nsat\non\nmat\n");
+        saved = Options().SpellcheckFlags2;
+        Options().SpellcheckFlags2 = soCaseCompatible;
+        spelling = std::make_unique<TSpellcheckManager>(root + "user", root + "system");
+        spelling->ScanSpellcheckers();
+        RegisterSpellDialogCommands(commands, nullptr, spelling.get());
+        PushCommandDocument(&doc);
+        DefaultMessageBox().Asked.clear();
+    }
+    void TearDown() override {
+        answering.stop();
+        PopCommandDocument();
+        FreeSpellcheckDialog();
+        spelling.reset();
+        Options().SpellcheckFlags2 = saved;
+        EditTest::TearDown();
+    }
+    // Answers each showing of the dialog in turn: a replacement is typed and Change clicked,
+    // nullptr clicks Cancel. The words shown are kept.
+    void Answer(std::vector<const char*> answers) {
+        script = std::move(answers);
+        answering.setInterval(0);
+        QObject::connect(&answering, &QTimer::timeout, [this] {
+            auto* form = ModalWindow<TSpellcheckForm>();
+            if (!form || !form->InModalLoop() || form->ModalResult() != 0) return;
+            words.push_back(form->MisspeltWordEdt->text().toStdString());
+            const char* replacement =
+                words.size() <= script.size() ? script[words.size() - 1] : nullptr;
+            if (replacement) {
+                form->RplcWithEdt->setText(replacement);
+                form->ChangeBtn->click();
+            } else {
+                form->CancelBtn->click();
+            }
+        });
+        answering.start();
+    }
+    QTimer answering;
+    std::vector<const char*> script;
+    std::vector<std::string> words;
+    std::string root;
+    uint16_t saved = 0;
+    std::unique_ptr<TSpellcheckManager> spelling;
+    TCommandManager commands;
+};
+
+TEST_F(SpellDialogCommandsTest, F7WithTwoChangesThenCancelUndoesAsOneStep) {
+    EXPECT_FALSE(IsWaitingCommand(SpellcheckCommand));
+    Add(In(Times()).Attr(cfLanguage, 0x0409).Text("teh cat sta on teh mat").ParMark());
+    doc.SetCaret(0, 0);
+    const std::string before = Story();
+    Answer({"the", "sat", nullptr});
+    EXPECT_TRUE(commands.Execute(SpellcheckCommand));
+    EXPECT_EQ(words, (std::vector<std::string>{"teh", "sta", "teh"}));
+    EXPECT_EQ(Story(), "the cat sat on teh mat");
+    doc.Undo(true);
+    EXPECT_EQ(Story(), before);
+}
+
+TEST_F(SpellDialogCommandsTest, TheWordCheckAsksAboutTheCaretWordAlone) {
+    EXPECT_FALSE(IsWaitingCommand(SpellcheckWordCommand));
+    Add(In(Times()).Attr(cfLanguage, 0x0409).Text("teh cat sta on teh mat").ParMark());
+    doc.SetCaret(0, 9);
+    Answer({"sat"});
+    EXPECT_TRUE(commands.Execute(SpellcheckWordCommand));
+    EXPECT_EQ(words, (std::vector<std::string>{"sta"}));
+    EXPECT_EQ(Story(), "teh cat sat on teh mat");
+    EXPECT_TRUE(DefaultMessageBox().Asked.empty()) << "no summary after one word";
+}
+
+} // namespace
+} // namespace vel::test
