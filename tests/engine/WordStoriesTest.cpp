@@ -161,5 +161,41 @@ TEST_F(WordStories, MetafileBlipsAreStoredOrInflated) {
     EXPECT_TRUE(doc->Objects.empty());
 }
 
+// Endnotes of both layouts: their tables lie at different places of the file's header.
+TEST_F(WordStories, EndnotesOfBothLayoutsReachTheirStory) {
+    auto plc = [](std::vector<uint32_t> cps, size_t dataSize) {
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i < cps.size(); ++i)
+            Put32(b, 4 * i, cps[i]);
+        b.resize(b.size() + dataSize * (cps.size() - 1), 1);
+        return b;
+    };
+    const struct {
+        bool word97;
+        size_t refs, texts;
+    } layouts[] = {{true, 0x20A, 0x212}, {false, 0x1D2, 0x1DA}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.word97);
+        // main text "Hello\r" with its reference on "o"; the endnote story after it
+        const std::string file = BuildWordFile(
+            {.Word97 = l.word97,
+             .Text = u"Hello\rThe endnote.\r\r",
+             .Tables = {{l.refs, plc({4, 5}, 2)}, {l.texts, plc({0, 13, 14}, 0)}},
+             .StoryLengths = {6, 0, 0, 0, 14}});
+        bool ok = false;
+        auto doc = LoadMemory(file, dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        const std::string main = StoryText(*doc, 0);
+        const std::string endnotes = StoryText(*doc, 2);
+        EXPECT_EQ(main.find("endnote"), std::string::npos) << main;
+        EXPECT_NE(endnotes.find("The endnote."), std::string::npos) << endnotes;
+        int32_t linked = 0;
+        for (const auto& f : doc->Fields)
+            if (f->Kind == fkNote && f->Endnote && f->Reference) ++linked;
+        EXPECT_EQ(linked, 1);
+    }
+}
+
 } // namespace
 } // namespace vel::test

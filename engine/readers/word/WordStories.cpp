@@ -27,9 +27,9 @@ struct TPlcPlace {
     size_t Older, Word97;
 };
 constexpr TPlcPlace kFootnoteRefs{0x68, 0xAA}, kFootnoteTexts{0x70, 0xB2};
-constexpr TPlcPlace kEndnoteRefs{0, 0x20A}, kEndnoteTexts{0, 0x212};
+constexpr TPlcPlace kEndnoteRefs{0x1D2, 0x20A}, kEndnoteTexts{0x1DA, 0x212};
 constexpr TPlcPlace kHeaders{0xB0, 0xF2};
-constexpr TPlcPlace kTextBoxes{0, 0x25A}, kHeaderTextBoxes{0, 0x26A};
+constexpr TPlcPlace kTextBoxes{0x222, 0x25A}, kHeaderTextBoxes{0x232, 0x26A};
 
 bool EndsWithMark(const TPar& p) {
     return p.CharCount() > 0 && p.Companion.Bytes()[p.CharCount() - 1] == scParagraphMark;
