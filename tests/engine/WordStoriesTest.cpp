@@ -197,5 +197,55 @@ TEST_F(WordStories, EndnotesOfBothLayoutsReachTheirStory) {
     }
 }
 
+// Each story has a field table of its own; its types decide fields stored without result.
+TEST_F(WordStories, FieldTablesOfEachStoryGiveTheFieldTypes) {
+    const std::u16string main = u"A\x13 SYMBOL 74 \\f \"Wingdings\" \x15" u"B\x13 PAGE \x15\r";
+    const std::u16string note = u"N\x13 SYMBOL 65 \x15\r\r";
+    // the field characters of a story, each with a type byte (the begin's) after its own
+    auto fieldTable = [](const std::u16string& text, std::vector<uint8_t> types) {
+        std::vector<uint32_t> cps;
+        std::vector<uint8_t> flds;
+        for (size_t i = 0, t = 0; i < text.size(); ++i)
+            if (text[i] == 19 || text[i] == 21) {
+                cps.push_back(static_cast<uint32_t>(i));
+                flds.push_back(static_cast<uint8_t>(text[i]));
+                flds.push_back(text[i] == 19 ? types[t++] : 0x40);
+            }
+        cps.push_back(static_cast<uint32_t>(text.size()));
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i < cps.size(); ++i)
+            Put32(b, 4 * i, cps[i]);
+        b.insert(b.end(), flds.begin(), flds.end());
+        return b;
+    };
+    auto plc = [](std::vector<uint32_t> cps, size_t dataSize) {
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i < cps.size(); ++i)
+            Put32(b, 4 * i, cps[i]);
+        b.resize(b.size() + dataSize * (cps.size() - 1), 1);
+        return b;
+    };
+    const auto noteLength = static_cast<uint32_t>(note.size());
+    bool ok = false;
+    auto doc = LoadMemory(
+        BuildWordFile({.Text = main + note,
+                       .Tables = {{0x11A, fieldTable(main, {57, 33})},
+                                  {0x12A, fieldTable(note, {57})},
+                                  {0xAA, plc({0, 1}, 2)},
+                                  {0xB2, plc({0, noteLength - 1, noteLength}, 0)}},
+                       .StoryLengths = {static_cast<uint32_t>(main.size()), noteLength}}),
+        dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    // the symbols show their characters, the page number a space until it is updated
+    EXPECT_EQ(DumpText(*doc).substr(0, 5), "AJB \n") << DumpText(*doc);
+    EXPECT_NE(StoryText(*doc, 1).find("\"N\" [start #4] \"A\" [end #4]"), std::string::npos)
+        << StoryText(*doc, 1);
+    std::vector<int32_t> types;
+    for (const auto& f : doc->Fields)
+        if (f->Kind == fkField) types.push_back(f->Type);
+    EXPECT_EQ(types, (std::vector<int32_t>{ftSymbol, ftPage, ftSymbol}));
+}
+
 } // namespace
 } // namespace vel::test

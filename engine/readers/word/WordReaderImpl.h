@@ -67,6 +67,7 @@ struct TWordField {
     bool Nested = false;    // inside another field's instruction: makes no field
     std::u16string Instruction;
     TField* Field = nullptr;
+    int32_t Type = 255; // the type the story's field table gives, 255 none
 };
 
 class TWordReader {
@@ -104,6 +105,8 @@ private:
     void WriteCharChanges();
     void PutUnit(char16_t unit, int64_t cp);
     void FieldMark(char16_t unit);
+    int32_t FieldTypeAt(int64_t storyCp) const;
+    void FieldOfSymbolOnly(const std::u16string& instruction);
     void ReadBookmarks();
     void BookmarkEvents(int64_t cp);
     bool InFieldInstruction() const;
@@ -204,6 +207,10 @@ private:
     std::vector<TField*> bookmarks_;
     std::vector<TWordField> fieldStack_; // the fields whose end is not read yet
     int32_t skippedFields_ = 0;          // fields opened past the depth limit
+    // The story's field table: the CP of each field character and its type, and the story
+    // CP of the character being read.
+    std::vector<uint32_t> fieldCps_, fieldTypes_;
+    int64_t unitCp_ = 0;
     std::vector<uint32_t> sectionCps_;
     std::vector<uint32_t> sectionFcs_;
     TSection* section_ = nullptr;

@@ -30,6 +30,9 @@ constexpr TPlcPlace kFootnoteRefs{0x68, 0xAA}, kFootnoteTexts{0x70, 0xB2};
 constexpr TPlcPlace kEndnoteRefs{0x1D2, 0x20A}, kEndnoteTexts{0x1DA, 0x212};
 constexpr TPlcPlace kHeaders{0xB0, 0xF2};
 constexpr TPlcPlace kTextBoxes{0x222, 0x25A}, kHeaderTextBoxes{0x232, 0x26A};
+// The field tables of the stories, by story number (annotations: none read).
+constexpr TPlcPlace kFieldTables[7] = {{0xD8, 0x11A}, {0xE8, 0x12A}, {0xE0, 0x122}, {0, 0},
+                                       {0x1E2, 0x21A}, {0x22A, 0x262}, {0x23A, 0x272}};
 
 bool EndsWithMark(const TPar& p) {
     return p.CharCount() > 0 && p.Companion.Bytes()[p.CharCount() - 1] == scParagraphMark;
@@ -136,6 +139,10 @@ void TWordReader::BuildStoryEvents(int32_t story) {
         events_.push_back({cp, kind, index, note});
     };
     const int64_t start = StoryStart(story);
+    fieldCps_.clear();
+    fieldTypes_.clear();
+    const TPlcPlace fields = kFieldTables[std::clamp(story, 0, 6)];
+    fieldCps_ = Plc(fields.Older, fields.Word97, 2, &fieldTypes_);
     if (story == 1 || story == 4) {
         const int32_t note = story == 4 ? 1 : 0;
         const auto& cps = noteTextCps_[note];

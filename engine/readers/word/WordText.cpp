@@ -6,6 +6,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
@@ -14,6 +15,8 @@
 #include "engine/readers/word/WordReader.h"
 #include "engine/readers/word/WordReaderImpl.h"
 #include "platform/text/CodePage.h"
+#include "ui/FontManager.h"
+#include "ui/SharedManagers.h"
 #include "ui/Tabs.h"
 
 #include <algorithm>
@@ -647,7 +650,7 @@ void TWordReader::FieldMark(char16_t unit) {
         // A field inside an instruction belongs to that instruction: it makes no field.
         const bool inInstruction = InFieldInstruction();
         if (fieldStack_.size() < kMaxWordFieldDepth)
-            fieldStack_.push_back({true, inInstruction, {}, nullptr});
+            fieldStack_.push_back({true, inInstruction, {}, nullptr, FieldTypeAt(unitCp_)});
         else
             ++skippedFields_;
         return;
@@ -658,19 +661,65 @@ void TWordReader::FieldMark(char16_t unit) {
     }
     if (fieldStack_.empty()) return;
     TWordField& top = fieldStack_.back();
+    // A field without separator has no result in the file.
+    const bool noResult = top.Collecting && unit == 21;
     if (top.Collecting && !top.Nested) {
         if (charDirty_) WriteCharChanges();
-        top.Field = st_.StartField(top.Instruction, 255, false);
+        if (noResult && top.Type == ftSymbol && fieldStack_.size() == 1) {
+            FieldOfSymbolOnly(top.Instruction);
+            fieldStack_.pop_back();
+            return;
+        }
+        top.Field = st_.StartField(top.Instruction, top.Type, story_ == 2);
         charged_ += static_cast<int64_t>(top.Instruction.size()) * 2 + 256;
     }
     top.Collecting = false;
     if (unit == 20) return;
     if (top.Field) {
+        // an empty result still shows: a space stands for it
+        if (noResult && top.Field->Type != ftXE) {
+            pending_ += ' ';
+            FlushText();
+        }
         AppendControlRecord(st_.CurPar->RunBuffer, ccMarkEnd,
                             static_cast<int32_t>(top.Field->Handle()));
         std::erase(st_.OpenFields, top.Field);
     }
     fieldStack_.pop_back();
+}
+
+int32_t TWordReader::FieldTypeAt(int64_t storyCp) const {
+    const auto at = std::lower_bound(fieldCps_.begin(), fieldCps_.end(), storyCp);
+    const size_t i = static_cast<size_t>(at - fieldCps_.begin());
+    if (at == fieldCps_.end() || *at != storyCp || i >= fieldTypes_.size()) return 255;
+    // the entry of a field begin: character 19, then the type
+    const uint32_t fld = fieldTypes_[i];
+    return (fld & 0x1F) == 19 ? static_cast<int32_t>(fld >> 8) : 255;
+}
+
+// A SYMBOL field stored without result: the field and its character in its font.
+void TWordReader::FieldOfSymbolOnly(const std::u16string& instruction) {
+    TField* field = st_.StartField(instruction, ftSymbol, story_ == 2);
+    if (!field) return;
+    charged_ += static_cast<int64_t>(instruction.size()) * 2 + 256;
+    std::u16string font;
+    const int32_t code = std::max(32, ParseSymbolField(field->Instruction, font));
+    TFontManager* fonts = FontManager();
+    const int32_t index =
+        fonts && !font.empty() ? fonts->FindOrAddFont(WideToUtf8(font), DefaultCharset, false) : -1;
+    TPar& p = *st_.CurPar;
+    if (index >= 0) AppendControlRecord(p.RunBuffer, cfFont, index);
+    if (code <= 255) {
+        const char byte = static_cast<char>(code);
+        p.RunBuffer.Append(&byte, 1);
+        p.Companion.Append(&byte, 1);
+    } else {
+        AppendControlRecord(p.RunBuffer, ccWideChar, code);
+        p.Companion.AppendByte(scWideChar);
+    }
+    if (index >= 0) AppendControlRecord(p.RunBuffer, cfFont, written_[cfFont]);
+    AppendControlRecord(p.RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
+    std::erase(st_.OpenFields, field);
 }
 
 bool TWordReader::InFieldInstruction() const {
@@ -781,6 +830,7 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
         }
         CharacterProps(at);
         ProcessEvents(cp + i);
+        unitCp_ = cp + i - StoryStart(story);
         const char16_t unit =
             compressed ? FromCp1252(bytes[static_cast<size_t>(i)])
                        : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
