@@ -70,6 +70,7 @@ TEST_F(WordStories, NotesHeadersAndFootersReachTheirStories) {
     // no even pages: those slots are empty and take nothing
     EXPECT_EQ(section.HeaderFooter[hfEvenHeader], nullptr);
     EXPECT_EQ(section.HeaderFooter[hfEvenFooter], nullptr);
+    EXPECT_EQ(doc->NoteSeparators, 3); // both separator lines shown
 }
 
 TEST_F(WordStories, PicturesTextBoxesAndListsOfALibreOfficeFile) {
@@ -245,6 +246,23 @@ TEST_F(WordStories, FieldTablesOfEachStoryGiveTheFieldTypes) {
     for (const auto& f : doc->Fields)
         if (f->Kind == fkField) types.push_back(f->Type);
     EXPECT_EQ(types, (std::vector<int32_t>{ftSymbol, ftPage, ftSymbol}));
+}
+
+// The header story opens with the note separators; an empty one draws no line.
+TEST_F(WordStories, AnEmptyNoteSeparatorHidesItsLine) {
+    std::vector<uint8_t> hdd;
+    const uint32_t cps[] = {0, 2, 5, 5, 5, 5, 5};
+    for (size_t i = 0; i < std::size(cps); ++i)
+        Put32(hdd, 4 * i, cps[i]);
+    bool ok = false;
+    // footnote separator "\r\r" (empty), endnote separator "\x03\r\r" (the line)
+    auto doc = LoadMemory(BuildWordFile({.Text = u"Hello\r\r\r\x03\r\r\r",
+                                         .Tables = {{0xF2, hdd}},
+                                         .StoryLengths = {6, 0, 6}}),
+                          dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(doc->NoteSeparators, 2);
+    EXPECT_EQ(DumpText(*doc), "Hello\n");
 }
 
 } // namespace

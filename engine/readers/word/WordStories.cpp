@@ -129,6 +129,11 @@ void TWordReader::ReadStoryTables() {
         full.push_back(cps.back());
         cps = std::move(full);
     }
+    // The note separators: one of two characters (its paragraph mark and the story's own
+    // closing mark) is empty, and no line is drawn.
+    for (size_t k = 0; k < 2 && cps.size() >= 6 && k + 1 < cps.size(); ++k)
+        if (cps[k + 1] - cps[k] == 2)
+            doc_.NoteSeparators = static_cast<uint8_t>(doc_.NoteSeparators & ~(1u << k));
     if (cps.size() >= 6) headerCps_.assign(cps.begin() + 6, cps.end());
 }
 
