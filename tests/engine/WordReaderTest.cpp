@@ -12,6 +12,8 @@
 #include "tests/engine/DocumentDump.h"
 #include "tests/engine/LoadTestSupport.h"
 #include "tests/engine/WordFileBuilder.h"
+#include "ui/SharedManagers.h"
+#include "ui/Tabs.h"
 
 #include <fstream>
 #include <iterator>
@@ -211,23 +213,29 @@ TEST_F(WordReader, EncryptedFilesAreRefusedWithTheirMessage) {
     }
 }
 
-// A style sheet of three paragraph styles: 1 and 2 are each other's base.
-std::vector<uint8_t> LoopingStyles() {
+// A style sheet of paragraph styles, each bold, with its base, name and paragraph sprms.
+struct TTestStyle {
+    uint16_t Base;
+    std::u16string Name;
+    std::vector<uint8_t> ParSprms;
+};
+std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
     std::vector<uint8_t> s;
-    Put16(s, 0, 4);  // cbStshi
-    Put16(s, 2, 3);  // styles
+    Put16(s, 0, 4); // cbStshi
+    Put16(s, 2, static_cast<uint32_t>(styles.size()));
     Put16(s, 4, 10); // base size of a style
-    auto style = [&](uint16_t base, const std::u16string& name) {
+    for (const TTestStyle& st : styles) {
         std::vector<uint8_t> d(10, 0);
-        Put16(d, 2, static_cast<uint32_t>(1 | base << 4));
-        Put16(d, 10, static_cast<uint32_t>(name.size()));
-        for (char16_t c : name)
+        Put16(d, 2, static_cast<uint32_t>(1 | st.Base << 4));
+        Put16(d, 10, static_cast<uint32_t>(st.Name.size()));
+        for (char16_t c : st.Name)
             d.push_back(static_cast<uint8_t>(c)), d.push_back(0);
         d.push_back(0), d.push_back(0);
-        // PAPX (style number, no sprms) and CHPX (bold)
+        // PAPX (style number, sprms) and CHPX (bold)
         if (d.size() % 2) d.push_back(0);
-        for (const std::vector<uint8_t>& upx :
-             {std::vector<uint8_t>{0, 0}, std::vector<uint8_t>{0x35, 0x08, 1}}) {
+        std::vector<uint8_t> papx = {0, 0};
+        papx.insert(papx.end(), st.ParSprms.begin(), st.ParSprms.end());
+        for (const std::vector<uint8_t>& upx : {papx, std::vector<uint8_t>{0x35, 0x08, 1}}) {
             const size_t at = d.size();
             Put16(d, at, static_cast<uint32_t>(upx.size()));
             d.insert(d.end(), upx.begin(), upx.end());
@@ -236,11 +244,13 @@ std::vector<uint8_t> LoopingStyles() {
         const size_t at = s.size();
         Put16(s, at, static_cast<uint32_t>(d.size()));
         s.insert(s.end(), d.begin(), d.end());
-    };
-    style(0xFFF, u"Normal");
-    style(2, u"Loop A");
-    style(1, u"Loop B");
+    }
     return s;
+}
+
+// Three paragraph styles: 1 and 2 are each other's base.
+std::vector<uint8_t> LoopingStyles() {
+    return StyleSheet({{0xFFF, u"Normal", {}}, {2, u"Loop A", {}}, {1, u"Loop B", {}}});
 }
 
 TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
@@ -310,6 +320,21 @@ TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(DumpText(*doc), "Hello\n");
     EXPECT_GE(doc->Styles->IndexOfName("Loop A"), 0);
+}
+
+TEST_F(WordReader, StylesKeepTheirTabStops) {
+    // "Tabbed" adds a right tab at 1440 twips.
+    const std::vector<uint8_t> tabs = {0x0D, 0xC6, 5, 0, 1, 0xA0, 0x05, 2};
+    bool ok = false;
+    auto doc = LoadMemory(BuildWordFile({.Stsh = StyleSheet({{0xFFF, u"Normal", {}},
+                                                             {0, u"Tabbed", tabs}})}),
+                          dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    const int32_t style = doc->Styles->IndexOfName("Tabbed");
+    ASSERT_GE(style, 0);
+    const TTabTable* table = TabManager()->Table(doc->Styles->Get(style)->ParFormat[paTabs]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Stops(), std::vector<int32_t>{1440 | 2 << 24});
 }
 
 TEST(WordTables, DatesAndPageNumberFormats) {

@@ -91,6 +91,7 @@ private:
     void ReadFonts();
 
     // WordText.cpp
+    void SetTabHooks();
     void ReadStyles();
     void ReadStyle(int32_t istd, std::span<const uint8_t> std, size_t baseSize);
     void ResolveStyles();

@@ -904,6 +904,25 @@ void TWordReader::ReadStory(int32_t story) {
     }
 }
 
+// Tab changes register their tables with the program's tab manager: styles and list levels
+// change tabs as paragraphs do.
+void TWordReader::SetTabHooks() {
+    sprms_.TabsOf = [](int32_t table) {
+        const TTabManager* tabs = TabManager();
+        const TTabTable* t = tabs ? tabs->Table(table) : nullptr;
+        return t ? t->Stops() : std::vector<int32_t>{};
+    };
+    sprms_.RegisterTabs = [](const std::vector<int32_t>& stops) {
+        TTabManager* tabs = TabManager();
+        if (!tabs || stops.empty()) return -1;
+        TTabTable table;
+        table.MaxStops = 1 << 16;
+        for (int32_t s : stops)
+            table.AddTab(s);
+        return tabs->RegisterTable(table);
+    };
+}
+
 void TWordReader::ReadStories() {
     // Text as bytes of the program's code page where it has them, UTF-16 records otherwise.
     if (!IsDoubleByteCodePage(DefaultCodePage)) {
@@ -923,20 +942,6 @@ void TWordReader::ReadStories() {
     ReadSections();
     sprms_.TablesWanted = !doc_.Flag(flTablesAsText);
     sprms_.HugePapx = [this](uint32_t offset) { return HugePapx(offset); };
-    sprms_.TabsOf = [](int32_t table) {
-        const TTabManager* tabs = TabManager();
-        const TTabTable* t = tabs ? tabs->Table(table) : nullptr;
-        return t ? t->Stops() : std::vector<int32_t>{};
-    };
-    sprms_.RegisterTabs = [](const std::vector<int32_t>& stops) {
-        TTabManager* tabs = TabManager();
-        if (!tabs || stops.empty()) return -1;
-        TTabTable table;
-        table.MaxStops = 1 << 16;
-        for (int32_t s : stops)
-            table.AddTab(s);
-        return tabs->RegisterTable(table);
-    };
     if (!st_.CurPar) st_.AppendParagraph();
     section_ = doc_.Sections.back().get();
     written_ = DefaultCharFormat;
