@@ -337,6 +337,24 @@ TEST_F(WordReader, StylesKeepTheirTabStops) {
     EXPECT_EQ(table->Stops(), std::vector<int32_t>{1440 | 2 << 24});
 }
 
+TEST_F(WordReader, ParagraphTabChangesOfBothLayouts) {
+    // a right tab added at 1440 twips, by each layout's opcode
+    const struct {
+        bool word97;
+        std::vector<uint8_t> papx;
+    } cases[] = {{true, {0x0D, 0xC6, 5, 0, 1, 0xA0, 0x05, 2}}, {false, {15, 5, 0, 1, 0xA0, 0x05, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word97);
+        bool ok = false;
+        auto doc = LoadMemory(BuildWordFile({.Word97 = c.word97, .Text = u"A\tB\r", .Papx = c.papx}),
+                              dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        const TTabTable* table = TabManager()->Table(doc->GetParagraph(0)->Format[paTabs]);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->Stops(), std::vector<int32_t>{1440 | 2 << 24});
+    }
+}
+
 TEST(WordTables, DatesAndPageNumberFormats) {
     // 2024-02-29 13:45: year 124, month 2, day 29, hour 13, minute 45.
     const uint32_t dttm = 124u << 20 | 2u << 16 | 29u << 11 | 13u << 6 | 45u;

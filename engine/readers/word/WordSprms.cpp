@@ -420,7 +420,7 @@ void TWordSprms::OldParSprm(uint8_t op, std::span<const uint8_t> o, TWordPapReco
         v[paListLevel] = NumberLevelByte >= 1 && NumberLevelByte <= 9 ? NumberLevelByte - 1 : 0;
         break;
     case 15:
-        ChangeTabs(o.subspan(std::min<size_t>(1, o.size())), false, pap);
+        ChangeTabs(o, false, pap);
         break;
     case 16:
         v[paRightIndent] = S16(o, 0);
