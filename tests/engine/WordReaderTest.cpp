@@ -218,6 +218,8 @@ struct TTestStyle {
     uint16_t Base;
     std::u16string Name;
     std::vector<uint8_t> ParSprms;
+    bool Character = false; // a character style: only CharSprms
+    std::vector<uint8_t> CharSprms = {0x35, 0x08, 1};
 };
 std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
     std::vector<uint8_t> s;
@@ -226,7 +228,7 @@ std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
     Put16(s, 4, 10); // base size of a style
     for (const TTestStyle& st : styles) {
         std::vector<uint8_t> d(10, 0);
-        Put16(d, 2, static_cast<uint32_t>(1 | st.Base << 4));
+        Put16(d, 2, static_cast<uint32_t>((st.Character ? 2 : 1) | st.Base << 4));
         Put16(d, 10, static_cast<uint32_t>(st.Name.size()));
         for (char16_t c : st.Name)
             d.push_back(static_cast<uint8_t>(c)), d.push_back(0);
@@ -235,7 +237,9 @@ std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
         if (d.size() % 2) d.push_back(0);
         std::vector<uint8_t> papx = {0, 0};
         papx.insert(papx.end(), st.ParSprms.begin(), st.ParSprms.end());
-        for (const std::vector<uint8_t>& upx : {papx, std::vector<uint8_t>{0x35, 0x08, 1}}) {
+        std::vector<std::vector<uint8_t>> upxs = {papx, st.CharSprms};
+        if (st.Character) upxs.erase(upxs.begin());
+        for (const std::vector<uint8_t>& upx : upxs) {
             const size_t at = d.size();
             Put16(d, at, static_cast<uint32_t>(upx.size()));
             d.insert(d.end(), upx.begin(), upx.end());
@@ -352,6 +356,31 @@ TEST_F(WordReader, ParagraphTabChangesOfBothLayouts) {
         const TTabTable* table = TabManager()->Table(doc->GetParagraph(0)->Format[paTabs]);
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(table->Stops(), std::vector<int32_t>{1440 | 2 << 24});
+    }
+}
+
+TEST_F(WordReader, CharacterStylesTakeTheirBasesFormats) {
+    const std::vector<uint8_t> italic = {0x36, 0x08, 1}, bold = {0x35, 0x08, 1};
+    const struct {
+        const char* what;
+        std::vector<TTestStyle> styles;
+        std::string expected;
+    } cases[] = {
+        {"a chain", {{0xFFF, u"Normal", {}, false, {}}, {0xFFF, u"Slanted", {}, true, italic},
+                     {1, u"Strong slanted", {}, true, bold}}, "<b=1> <i=1>"},
+        // each the other's base: read once each, no hang
+        {"a loop", {{0xFFF, u"Normal", {}, false, {}}, {2, u"Loop A", {}, true, italic},
+                    {1, u"Loop B", {}, true, bold}}, "<b=1> <i=1>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = false;
+        // the run takes style 2
+        auto doc = LoadMemory(BuildWordFile({.Chpx = {0x30, 0x4A, 2, 0}, .Stsh = StyleSheet(c.styles)}),
+                              dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        const std::string runs = DumpRunBuffer(*doc, *doc->GetParagraph(0));
+        EXPECT_NE(runs.find(c.expected), std::string::npos) << runs;
     }
 }
 

@@ -103,6 +103,7 @@ private:
     bool FindRun(const TWordBinTable& table, bool paragraphs, uint32_t fc, TWordRun& run);
     void ParagraphProps(uint32_t fc);
     void CharacterProps(uint32_t fc);
+    const TWordChpRecord* CharStyleChp(int32_t istd);
     void WriteCharChanges();
     void PutUnit(char16_t unit, int64_t cp);
     void FieldMark(char16_t unit);
@@ -181,6 +182,7 @@ private:
     std::vector<std::unique_ptr<TWordPapRecord>> stylePaps_;
     std::vector<std::vector<uint8_t>> styleChpx_;
     std::vector<std::string> styleNames_;
+    std::vector<std::unique_ptr<TWordChpRecord>> charStyleChps_; // resolved base chains
     std::deque<std::vector<uint8_t>> prmSprms_; // one-sprm piece properties, made once each
 
     TWordBinTable papBins_, chpBins_;

@@ -299,6 +299,29 @@ void TWordReader::ParagraphProps(uint32_t fc) {
     if (!pieceGrpprl_.empty()) sprms_.ApplyPar(pieceGrpprl_, pap_);
 }
 
+// A character style's formats with those of its bases under them, made once per style. The
+// chain stops at a repeated base or after kMaxStyleDepth steps.
+const TWordChpRecord* TWordReader::CharStyleChp(int32_t istd) {
+    auto isCharStyle = [&](int32_t i) {
+        return i >= 0 && static_cast<size_t>(i) < styles_.size() &&
+               styles_[static_cast<size_t>(i)].Defined &&
+               styles_[static_cast<size_t>(i)].Character;
+    };
+    if (!isCharStyle(istd)) return nullptr;
+    charStyleChps_.resize(styles_.size());
+    auto& cached = charStyleChps_[static_cast<size_t>(istd)];
+    if (cached) return cached.get();
+    std::vector<int32_t> chain;
+    for (int32_t s = istd; isCharStyle(s) && chain.size() < kMaxStyleDepth &&
+                           std::find(chain.begin(), chain.end(), s) == chain.end();
+         s = styles_[static_cast<size_t>(s)].Base)
+        chain.push_back(s);
+    cached = std::make_unique<TWordChpRecord>();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        sprms_.ApplyChar(styleChpx_[static_cast<size_t>(*it)], *cached);
+    return cached.get();
+}
+
 void TWordReader::CharacterProps(uint32_t fc) {
     if (!FindRun(chpBins_, false, fc, chpRun_) && !charStale_) return;
     charStale_ = false;
@@ -315,14 +338,9 @@ void TWordReader::CharacterProps(uint32_t fc) {
     if (!pieceGrpprl_.empty()) sprms_.ApplyChar(pieceGrpprl_, chp_);
     // A character style lies between the paragraph style and the run's own formats.
     const int32_t charStyle = chp_.V[cfCharStyle];
-    if (charStyle >= 0 && static_cast<size_t>(charStyle) < styles_.size() &&
-        styles_[static_cast<size_t>(charStyle)].Defined &&
-        styles_[static_cast<size_t>(charStyle)].Character) {
-        TWordChpRecord style;
-        sprms_.ApplyChar(styleChpx_[static_cast<size_t>(charStyle)], style);
+    if (const TWordChpRecord* style = CharStyleChp(charStyle))
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-            if (chp_.V[w] == UNDEFINED_VALUE) chp_.V[w] = style.V[w];
-    }
+            if (chp_.V[w] == UNDEFINED_VALUE) chp_.V[w] = style->V[w];
     ResolveToggles(chp_, styleChar_);
     charFormat_ = styleChar_;
     for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
