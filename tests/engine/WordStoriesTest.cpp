@@ -104,7 +104,8 @@ TEST_F(WordStories, PicturesTextBoxesAndListsOfALibreOfficeFile) {
 }
 
 // An inline picture whose Office Art BSE holds an EMF blip, stored or deflated.
-std::string EmfPictureFile(const std::string& emf, bool deflate) {
+std::string EmfPictureFile(const std::string& emf, bool deflate,
+                           const std::vector<uint8_t>& moreChpx = {}) {
     const std::string stored = deflate ? Deflate(emf) : emf;
     std::vector<uint8_t> blip(16 + 34, 0); // the UID, then the metafile header
     Put32(blip, 16, static_cast<uint32_t>(emf.size()));
@@ -134,8 +135,9 @@ std::string EmfPictureFile(const std::string& emf, bool deflate) {
     data.insert(data.end(), bse.begin(), bse.end());
     Put32(data, 0, static_cast<uint32_t>(data.size()));
     // the picture character: special, at data offset 0
-    return BuildWordFile(
-        {.Text = u"\x01\r", .Chpx = {0x55, 0x08, 1, 0x03, 0x6A, 0, 0, 0, 0}, .Data = data});
+    std::vector<uint8_t> chpx = {0x55, 0x08, 1, 0x03, 0x6A, 0, 0, 0, 0};
+    chpx.insert(chpx.end(), moreChpx.begin(), moreChpx.end());
+    return BuildWordFile({.Text = u"\x01\r", .Chpx = chpx, .Data = data});
 }
 
 TEST_F(WordStories, MetafileBlipsAreStoredOrInflated) {
@@ -155,8 +157,16 @@ TEST_F(WordStories, MetafileBlipsAreStoredOrInflated) {
         EXPECT_EQ(picture.Params.ScaleX, 50);
         EXPECT_EQ(picture.Params.ScaleY, 1000);
     }
-    // Bytes that are no metafile give no picture; the text stays.
+    // The run's picture scale (200 %, 50 %) replaces the header's.
     bool ok = false;
+    auto scaled = LoadMemory(EmfPictureFile(emf, false, {0x01, 0xCE, 4, 0xD0, 0x07, 0xF4, 0x01}),
+                             dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    ASSERT_EQ(scaled->Objects.size(), 1u);
+    EXPECT_EQ(scaled->Objects.front()->Params.ScaleX, 200);
+    EXPECT_EQ(scaled->Objects.front()->Params.ScaleY, 50);
+    // Bytes that are no metafile give no picture; the text stays.
+    ok = false;
     auto doc = LoadMemory(EmfPictureFile(emf.substr(0, 40), false), dfDOC, nullptr, &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_TRUE(doc->Objects.empty());

@@ -147,8 +147,11 @@ void TWordReader::ReadPicture() {
     TDocObjFormatParams& params = picture->Params;
     params.GoalWidth = std::max<int32_t>(1, static_cast<int16_t>(WordGet16(pic, 28)));
     params.GoalHeight = std::max<int32_t>(1, static_cast<int16_t>(WordGet16(pic, 30)));
-    params.ScaleX = std::clamp<int32_t>(WordGet16(pic, 32) / 10, 1, 1000);
-    params.ScaleY = std::clamp<int32_t>(WordGet16(pic, 34) / 10, 1, 1000);
+    // the run's picture scale, when it gives one, replaces the header's
+    const int32_t mx = picScale_[0] ? picScale_[0] : WordGet16(pic, 32);
+    const int32_t my = picScale_[1] ? picScale_[1] : WordGet16(pic, 34);
+    params.ScaleX = std::clamp<int32_t>(mx / 10, 1, 1000);
+    params.ScaleY = std::clamp<int32_t>(my / 10, 1, 1000);
     auto data = pic.subspan(cbHeader);
     if (mm >= 1 && mm <= 8) {
         if (!gdi::ReadMetafileInfo(data)) return;

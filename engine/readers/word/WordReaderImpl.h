@@ -189,6 +189,7 @@ private:
     TWordRun papRun_, chpRun_;
     TWordPapRecord pap_;
     TWordChpRecord chp_;
+    std::array<uint16_t, 2> picScale_{}; // the run's picture scale, 0 = none
     TCharFormat charFormat_{}; // the current character format
     TCharFormat written_{};    // the last written to the paragraph
     TCharFormat styleChar_{};  // the paragraph style's resolved character format

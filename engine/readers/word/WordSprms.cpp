@@ -654,6 +654,13 @@ void TWordSprms::ApplyChar(std::span<const uint8_t> grpprl, TWordChpRecord& chp)
     });
 }
 
+void TWordSprms::ApplyPic(std::span<const uint8_t> grpprl, std::array<uint16_t, 2>& scale) {
+    Walk(grpprl, [&](uint16_t op, std::span<const uint8_t> o) {
+        // after the operand's length byte: horizontal, then vertical
+        if ((Word97 && op == 0xCE01) || (!Word97 && op == 120)) scale = {U16(o, 1), U16(o, 3)};
+    });
+}
+
 void TWordSprms::CharSprm(uint16_t op, std::span<const uint8_t> o, TWordChpRecord& chp) {
     auto& v = chp.V;
     static constexpr int32_t kToggles[7] = {cfBold,   cfItalic,    cfStrike, cfOutline,

@@ -327,6 +327,7 @@ void TWordReader::CharacterProps(uint32_t fc) {
     charStale_ = false;
     FlushText();
     chp_ = TWordChpRecord{};
+    picScale_ = {0, 0};
     if (chpRun_.Page >= 0 && chpRun_.Offset > 0) {
         const auto page = WordSlice(main_, chpRun_.Page * 512, 512);
         const size_t at = 2 * static_cast<size_t>(chpRun_.Offset);
@@ -334,6 +335,7 @@ void TWordReader::CharacterProps(uint32_t fc) {
         const size_t cb = page[at];
         if (at + 1 + cb > 511) throw EWordError{chpRun_.Page * 512 + static_cast<int64_t>(at)};
         sprms_.ApplyChar(page.subspan(at + 1, cb), chp_);
+        if (chp_.V[wcSpecial] == 1) sprms_.ApplyPic(page.subspan(at + 1, cb), picScale_);
     }
     if (!pieceGrpprl_.empty()) sprms_.ApplyChar(pieceGrpprl_, chp_);
     // A character style lies between the paragraph style and the run's own formats.
