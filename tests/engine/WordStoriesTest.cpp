@@ -103,28 +103,22 @@ TEST_F(WordStories, PicturesTextBoxesAndListsOfALibreOfficeFile) {
     EXPECT_EQ(doc->GetParagraph(6)->Format[paList], 0);
 }
 
-// An inline picture whose Office Art BSE holds an EMF blip, stored or deflated.
-std::string EmfPictureFile(const std::string& emf, bool deflate,
-                           const std::vector<uint8_t>& moreChpx = {}) {
-    const std::string stored = deflate ? Deflate(emf) : emf;
-    std::vector<uint8_t> blip(16 + 34, 0); // the UID, then the metafile header
-    Put32(blip, 16, static_cast<uint32_t>(emf.size()));
-    Put32(blip, 16 + 28, static_cast<uint32_t>(stored.size()));
-    blip[16 + 32] = deflate ? 0 : 0xFE;
-    blip.insert(blip.end(), stored.begin(), stored.end());
-    auto record = [](uint16_t instance, uint16_t type, const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> r;
-        Put16(r, 0, static_cast<uint32_t>(instance << 4));
-        Put16(r, 2, type);
-        Put32(r, 4, static_cast<uint32_t>(body.size()));
-        r.insert(r.end(), body.begin(), body.end());
-        return r;
-    };
+std::vector<uint8_t> ArtRecord(uint16_t instance, uint16_t type, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> r;
+    Put16(r, 0, static_cast<uint32_t>(instance << 4));
+    Put16(r, 2, type);
+    Put32(r, 4, static_cast<uint32_t>(body.size()));
+    r.insert(r.end(), body.begin(), body.end());
+    return r;
+}
+
+// An inline picture whose Office Art BSE holds the blip record.
+std::string BlipPictureFile(const std::vector<uint8_t>& blipRecord,
+                            const std::vector<uint8_t>& moreChpx = {}) {
     std::vector<uint8_t> fbse(36, 0);
-    const std::vector<uint8_t> blipRecord = record(0x3D4, 0xF01A, blip);
     Put32(fbse, 20, static_cast<uint32_t>(blipRecord.size()));
     fbse.insert(fbse.end(), blipRecord.begin(), blipRecord.end());
-    const std::vector<uint8_t> bse = record(2, 0xF007, fbse);
+    const std::vector<uint8_t> bse = ArtRecord(2, 0xF007, fbse);
     std::vector<uint8_t> data(68, 0);
     Put16(data, 4, 68);    // cbHeader
     Put16(data, 6, 0x64);  // Office Art
@@ -138,6 +132,18 @@ std::string EmfPictureFile(const std::string& emf, bool deflate,
     std::vector<uint8_t> chpx = {0x55, 0x08, 1, 0x03, 0x6A, 0, 0, 0, 0};
     chpx.insert(chpx.end(), moreChpx.begin(), moreChpx.end());
     return BuildWordFile({.Text = u"\x01\r", .Chpx = chpx, .Data = data});
+}
+
+// An EMF blip, stored or deflated.
+std::string EmfPictureFile(const std::string& emf, bool deflate,
+                           const std::vector<uint8_t>& moreChpx = {}) {
+    const std::string stored = deflate ? Deflate(emf) : emf;
+    std::vector<uint8_t> blip(16 + 34, 0); // the UID, then the metafile header
+    Put32(blip, 16, static_cast<uint32_t>(emf.size()));
+    Put32(blip, 16 + 28, static_cast<uint32_t>(stored.size()));
+    blip[16 + 32] = deflate ? 0 : 0xFE;
+    blip.insert(blip.end(), stored.begin(), stored.end());
+    return BlipPictureFile(ArtRecord(0x3D4, 0xF01A, blip), moreChpx);
 }
 
 TEST_F(WordStories, MetafileBlipsAreStoredOrInflated) {
@@ -273,6 +279,38 @@ TEST_F(WordStories, AnEmptyNoteSeparatorHidesItsLine) {
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(doc->NoteSeparators, 2);
     EXPECT_EQ(DumpText(*doc), "Hello\n");
+}
+
+TEST_F(WordStories, BitmapBlipsBecomePng) {
+    // a packed 2 x 1 bitmap of 24 bits: red, then blue
+    std::vector<uint8_t> dib(40, 0);
+    Put32(dib, 0, 40);
+    Put32(dib, 4, 2);
+    Put32(dib, 8, 1);
+    Put16(dib, 12, 1);
+    Put16(dib, 14, 24);
+    for (uint8_t b : {0, 0, 255, 255, 0, 0, 0, 0})
+        dib.push_back(b);
+    auto blip = [&](const std::vector<uint8_t>& bits) {
+        std::vector<uint8_t> body(17, 0); // the UID and the tag byte
+        body.insert(body.end(), bits.begin(), bits.end());
+        return ArtRecord(0x7A8, 0xF01F, body);
+    };
+    bool ok = false;
+    auto doc = LoadMemory(BlipPictureFile(blip(dib)), dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    ASSERT_EQ(doc->Objects.size(), 1u);
+    const TDocObjectImage& image = doc->Objects.front()->Image;
+    EXPECT_EQ(image.Kind, ikPng);
+    const std::vector<uint8_t> png = image.ReadData();
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+    // a header of no known depth: no picture, the text stays
+    Put16(dib, 14, 7);
+    ok = false;
+    doc = LoadMemory(BlipPictureFile(blip(dib)), dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_TRUE(doc->Objects.empty());
 }
 
 } // namespace
