@@ -290,6 +290,8 @@ TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
         {"a note text without its reference", withNote({{0xB2, plc({0, 5, 6}, 0)}})},
         {"note references going backwards",
          withNote({{0xAA, plc({4, 2, 5}, 2)}, {0xB2, plc({0, 5, 6}, 0)}})},
+        {"a note's field table going backwards",
+         withNote({{0xAA, plc({4, 5}, 2)}, {0xB2, plc({0, 5, 6}, 0)}, {0x12A, plc({3, 1, 6}, 2)}})},
         {"a piece of 2^31 characters", BuildWordFile({.SecondCp = 0x80000000u})},
         {"crun 255", BuildWordFile({.CharRuns = 255})},
         {"sector shift 30", container([](auto& f) { f[30] = 30; })},

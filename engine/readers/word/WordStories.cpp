@@ -358,9 +358,9 @@ void TWordReader::ReadSideStory(int32_t story) {
     story_ = story;
     written_ = DefaultCharFormat;
     charDirty_ = parStart_ = charStale_ = true;
-    BuildStoryEvents(story);
     std::vector<TPar*> pars;
     try {
+        BuildStoryEvents(story); // a damaged field table ends the read here
         ReadStory(story);
         const int64_t end =
             StoryStart(story) + storyLength_[static_cast<size_t>(story)] - (textBoxes ? 0 : 1);
