@@ -182,6 +182,21 @@ TEST_F(WordReader, FieldsKeepTheirInstructionAndShowTheirResult) {
     EXPECT_EQ(CheckRunBuffers(*doc), "");
 }
 
+TEST_F(WordReader, FieldEndsStayWithTheirResults) {
+    bool ok = false;
+    // a result that ends with its paragraph mark; an empty result
+    auto doc = Open(BuildWordFile({.Text = u"\x13 TOC \x14" u"Entry\r\x15" u"After\x13 REF x \x14\x15\r"}),
+                    &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(DumpText(*doc), "Entry\nAfter \n");
+    const std::string first = DumpRunBuffer(*doc, *doc->GetParagraph(0));
+    const std::string second = DumpRunBuffer(*doc, *doc->GetParagraph(1));
+    EXPECT_NE(first.find("[end #0]"), std::string::npos) << first;
+    EXPECT_EQ(second.find("[end #0]"), std::string::npos) << second;
+    EXPECT_NE(second.find("[start #1] \" \" [end #1]"), std::string::npos) << second;
+}
+
 TEST_F(WordReader, EncryptedFilesAreRefusedWithTheirMessage) {
     TCompoundFileWriter docx;
     const std::vector<uint8_t> some(100, 1);

@@ -68,6 +68,8 @@ struct TWordField {
     std::u16string Instruction;
     TField* Field = nullptr;
     int32_t Type = 255; // the type the story's field table gives, 255 none
+    const TPar* StartPar = nullptr; // where the field's start record went
+    int32_t StartAt = 0;
 };
 
 class TWordReader {

@@ -691,17 +691,22 @@ void TWordReader::FieldMark(char16_t unit) {
             return;
         }
         top.Field = st_.StartField(top.Instruction, top.Type, story_ == 2);
+        top.StartPar = st_.CurPar;
+        top.StartAt = st_.CurPar->CharCount();
         charged_ += static_cast<int64_t>(top.Instruction.size()) * 2 + 256;
     }
     top.Collecting = false;
     if (unit == 20) return;
     if (top.Field) {
         // an empty result still shows: a space stands for it
-        if (noResult && top.Field->Type != ftXE) {
+        const bool xe = top.Field->Type == ftXE;
+        if (!xe && top.StartPar == st_.CurPar && top.StartAt == st_.CurPar->CharCount()) {
             pending_ += ' ';
             FlushText();
         }
-        AppendControlRecord(st_.CurPar->RunBuffer, ccMarkEnd,
+        // a result that ends with its paragraph mark ends in that paragraph
+        TPar* target = xe ? st_.CurPar : ParagraphBefore();
+        AppendControlRecord(target->RunBuffer, ccMarkEnd,
                             static_cast<int32_t>(top.Field->Handle()));
         std::erase(st_.OpenFields, top.Field);
     }
