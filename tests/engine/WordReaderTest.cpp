@@ -185,7 +185,9 @@ TEST_F(WordReader, FieldsKeepTheirInstructionAndShowTheirResult) {
 TEST_F(WordReader, FieldEndsStayWithTheirResults) {
     bool ok = false;
     // a result that ends with its paragraph mark; an empty result
-    auto doc = Open(BuildWordFile({.Text = u"\x13 TOC \x14" u"Entry\r\x15" u"After\x13 REF x \x14\x15\r"}),
+    auto doc = Open(BuildWordFile({.Text = u"\x13 TOC \x14"
+                                           u"Entry\r\x15"
+                                           u"After\x13 REF x \x14\x15\r"}),
                     &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(CheckRunBuffers(*doc), "");
@@ -347,9 +349,9 @@ TEST_F(WordReader, StylesKeepTheirTabStops) {
     // "Tabbed" adds a right tab at 1440 twips.
     const std::vector<uint8_t> tabs = {0x0D, 0xC6, 5, 0, 1, 0xA0, 0x05, 2};
     bool ok = false;
-    auto doc = LoadMemory(BuildWordFile({.Stsh = StyleSheet({{0xFFF, u"Normal", {}},
-                                                             {0, u"Tabbed", tabs}})}),
-                          dfDOC, nullptr, &ok);
+    auto doc = LoadMemory(
+        BuildWordFile({.Stsh = StyleSheet({{0xFFF, u"Normal", {}}, {0, u"Tabbed", tabs}})}), dfDOC,
+        nullptr, &ok);
     ASSERT_TRUE(ok) << Asked();
     const int32_t style = doc->Styles->IndexOfName("Tabbed");
     ASSERT_GE(style, 0);
@@ -363,12 +365,14 @@ TEST_F(WordReader, ParagraphTabChangesOfBothLayouts) {
     const struct {
         bool word97;
         std::vector<uint8_t> papx;
-    } cases[] = {{true, {0x0D, 0xC6, 5, 0, 1, 0xA0, 0x05, 2}}, {false, {15, 5, 0, 1, 0xA0, 0x05, 2}}};
+    } cases[] = {{true, {0x0D, 0xC6, 5, 0, 1, 0xA0, 0x05, 2}},
+                 {false, {15, 5, 0, 1, 0xA0, 0x05, 2}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word97);
         bool ok = false;
-        auto doc = LoadMemory(BuildWordFile({.Word97 = c.word97, .Text = u"A\tB\r", .Papx = c.papx}),
-                              dfDOC, nullptr, &ok);
+        auto doc =
+            LoadMemory(BuildWordFile({.Word97 = c.word97, .Text = u"A\tB\r", .Papx = c.papx}),
+                       dfDOC, nullptr, &ok);
         ASSERT_TRUE(ok) << Asked();
         const TTabTable* table = TabManager()->Table(doc->GetParagraph(0)->Format[paTabs]);
         ASSERT_NE(table, nullptr);
@@ -383,18 +387,25 @@ TEST_F(WordReader, CharacterStylesTakeTheirBasesFormats) {
         std::vector<TTestStyle> styles;
         std::string expected;
     } cases[] = {
-        {"a chain", {{0xFFF, u"Normal", {}, false, {}}, {0xFFF, u"Slanted", {}, true, italic},
-                     {1, u"Strong slanted", {}, true, bold}}, "<b=1> <i=1>"},
+        {"a chain",
+         {{0xFFF, u"Normal", {}, false, {}},
+          {0xFFF, u"Slanted", {}, true, italic},
+          {1, u"Strong slanted", {}, true, bold}},
+         "<b=1> <i=1>"},
         // each the other's base: read once each, no hang
-        {"a loop", {{0xFFF, u"Normal", {}, false, {}}, {2, u"Loop A", {}, true, italic},
-                    {1, u"Loop B", {}, true, bold}}, "<b=1> <i=1>"},
+        {"a loop",
+         {{0xFFF, u"Normal", {}, false, {}},
+          {2, u"Loop A", {}, true, italic},
+          {1, u"Loop B", {}, true, bold}},
+         "<b=1> <i=1>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool ok = false;
         // the run takes style 2
-        auto doc = LoadMemory(BuildWordFile({.Chpx = {0x30, 0x4A, 2, 0}, .Stsh = StyleSheet(c.styles)}),
-                              dfDOC, nullptr, &ok);
+        auto doc =
+            LoadMemory(BuildWordFile({.Chpx = {0x30, 0x4A, 2, 0}, .Stsh = StyleSheet(c.styles)}),
+                       dfDOC, nullptr, &ok);
         ASSERT_TRUE(ok) << Asked();
         const std::string runs = DumpRunBuffer(*doc, *doc->GetParagraph(0));
         EXPECT_NE(runs.find(c.expected), std::string::npos) << runs;

@@ -194,11 +194,11 @@ TEST_F(WordStories, EndnotesOfBothLayoutsReachTheirStory) {
     for (const auto& l : layouts) {
         SCOPED_TRACE(l.word97);
         // main text "Hello\r" with its reference on "o"; the endnote story after it
-        const std::string file = BuildWordFile(
-            {.Word97 = l.word97,
-             .Text = u"Hello\rThe endnote.\r\r",
-             .Tables = {{l.refs, plc({4, 5}, 2)}, {l.texts, plc({0, 13, 14}, 0)}},
-             .StoryLengths = {6, 0, 0, 0, 14}});
+        const std::string file =
+            BuildWordFile({.Word97 = l.word97,
+                           .Text = u"Hello\rThe endnote.\r\r",
+                           .Tables = {{l.refs, plc({4, 5}, 2)}, {l.texts, plc({0, 13, 14}, 0)}},
+                           .StoryLengths = {6, 0, 0, 0, 14}});
         bool ok = false;
         auto doc = LoadMemory(file, dfDOC, nullptr, &ok);
         ASSERT_TRUE(ok) << Asked();
@@ -216,7 +216,8 @@ TEST_F(WordStories, EndnotesOfBothLayoutsReachTheirStory) {
 
 // Each story has a field table of its own; its types decide fields stored without result.
 TEST_F(WordStories, FieldTablesOfEachStoryGiveTheFieldTypes) {
-    const std::u16string main = u"A\x13 SYMBOL 74 \\f \"Wingdings\" \x15" u"B\x13 PAGE \x15\r";
+    const std::u16string main = u"A\x13 SYMBOL 74 \\f \"Wingdings\" \x15"
+                                u"B\x13 PAGE \x15\r";
     const std::u16string note = u"N\x13 SYMBOL 65 \x15\r\r";
     // the field characters of a story, each with a type byte (the begin's) after its own
     auto fieldTable = [](const std::u16string& text, std::vector<uint8_t> types) {
@@ -272,10 +273,10 @@ TEST_F(WordStories, AnEmptyNoteSeparatorHidesItsLine) {
         Put32(hdd, 4 * i, cps[i]);
     bool ok = false;
     // footnote separator "\r\r" (empty), endnote separator "\x03\r\r" (the line)
-    auto doc = LoadMemory(BuildWordFile({.Text = u"Hello\r\r\r\x03\r\r\r",
-                                         .Tables = {{0xF2, hdd}},
-                                         .StoryLengths = {6, 0, 6}}),
-                          dfDOC, nullptr, &ok);
+    auto doc = LoadMemory(
+        BuildWordFile(
+            {.Text = u"Hello\r\r\r\x03\r\r\r", .Tables = {{0xF2, hdd}}, .StoryLengths = {6, 0, 6}}),
+        dfDOC, nullptr, &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(doc->NoteSeparators, 2);
     EXPECT_EQ(DumpText(*doc), "Hello\n");

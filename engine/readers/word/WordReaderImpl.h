@@ -67,7 +67,7 @@ struct TWordField {
     bool Nested = false;    // inside another field's instruction: makes no field
     std::u16string Instruction;
     TField* Field = nullptr;
-    int32_t Type = 255; // the type the story's field table gives, 255 none
+    int32_t Type = 255;             // the type the story's field table gives, 255 none
     const TPar* StartPar = nullptr; // where the field's start record went
     int32_t StartAt = 0;
 };
@@ -192,12 +192,12 @@ private:
     TWordPapRecord pap_;
     TWordChpRecord chp_;
     std::array<uint16_t, 2> picScale_{}; // the run's picture scale, 0 = none
-    TCharFormat charFormat_{}; // the current character format
-    TCharFormat written_{};    // the last written to the paragraph
-    TCharFormat styleChar_{};  // the paragraph style's resolved character format
-    bool charDirty_ = true;    // charFormat_ differs from what was written
-    bool charStale_ = true;    // the character run must be decoded again
-    bool parStart_ = true;     // the next character starts a paragraph
+    TCharFormat charFormat_{};           // the current character format
+    TCharFormat written_{};              // the last written to the paragraph
+    TCharFormat styleChar_{};            // the paragraph style's resolved character format
+    bool charDirty_ = true;              // charFormat_ differs from what was written
+    bool charStale_ = true;              // the character run must be decoded again
+    bool parStart_ = true;               // the next character starts a paragraph
     std::span<const uint8_t> pieceGrpprl_;
     std::string pending_;                 // plain text waiting to be appended
     std::array<uint8_t, 65536> toAnsi_{}; // UTF-16 unit -> byte of the code page, 0 none

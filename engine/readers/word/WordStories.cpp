@@ -31,7 +31,7 @@ constexpr TPlcPlace kEndnoteRefs{0x1D2, 0x20A}, kEndnoteTexts{0x1DA, 0x212};
 constexpr TPlcPlace kHeaders{0xB0, 0xF2};
 constexpr TPlcPlace kTextBoxes{0x222, 0x25A}, kHeaderTextBoxes{0x232, 0x26A};
 // The field tables of the stories, by story number (annotations: none read).
-constexpr TPlcPlace kFieldTables[7] = {{0xD8, 0x11A}, {0xE8, 0x12A}, {0xE0, 0x122}, {0, 0},
+constexpr TPlcPlace kFieldTables[7] = {{0xD8, 0x11A},  {0xE8, 0x12A},  {0xE0, 0x122}, {0, 0},
                                        {0x1E2, 0x21A}, {0x22A, 0x262}, {0x23A, 0x272}};
 
 bool EndsWithMark(const TPar& p) {

@@ -304,8 +304,7 @@ void TWordReader::ParagraphProps(uint32_t fc) {
 const TWordChpRecord* TWordReader::CharStyleChp(int32_t istd) {
     auto isCharStyle = [&](int32_t i) {
         return i >= 0 && static_cast<size_t>(i) < styles_.size() &&
-               styles_[static_cast<size_t>(i)].Defined &&
-               styles_[static_cast<size_t>(i)].Character;
+               styles_[static_cast<size_t>(i)].Defined && styles_[static_cast<size_t>(i)].Character;
     };
     if (!isCharStyle(istd)) return nullptr;
     charStyleChps_.resize(styles_.size());
