@@ -825,6 +825,7 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
                             std::span<const uint8_t> grpprl) {
     // The part of the piece within the story.
     int64_t start = StoryStart(story);
+    const int64_t storyBase = start;
     // Notes and headers end with a paragraph mark that is no text.
     const int64_t end = start + storyLength_[static_cast<size_t>(story)] -
                         (story == 1 || story == 2 || story == 4 ? 1 : 0);
@@ -854,7 +855,7 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
         }
         CharacterProps(at);
         ProcessEvents(cp + i);
-        unitCp_ = cp + i - StoryStart(story);
+        unitCp_ = cp + i - storyBase;
         const char16_t unit =
             compressed ? FromCp1252(bytes[static_cast<size_t>(i)])
                        : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
