@@ -12,6 +12,8 @@
 #include "tests/engine/DocumentDump.h"
 #include "tests/engine/LoadTestSupport.h"
 #include "tests/engine/WordFileBuilder.h"
+#include "ui/SharedManagers.h"
+#include "ui/Tabs.h"
 
 #include <fstream>
 #include <iterator>
@@ -180,6 +182,23 @@ TEST_F(WordReader, FieldsKeepTheirInstructionAndShowTheirResult) {
     EXPECT_EQ(CheckRunBuffers(*doc), "");
 }
 
+TEST_F(WordReader, FieldEndsStayWithTheirResults) {
+    bool ok = false;
+    // a result that ends with its paragraph mark; an empty result
+    auto doc = Open(BuildWordFile({.Text = u"\x13 TOC \x14"
+                                           u"Entry\r\x15"
+                                           u"After\x13 REF x \x14\x15\r"}),
+                    &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    EXPECT_EQ(DumpText(*doc), "Entry\nAfter \n");
+    const std::string first = DumpRunBuffer(*doc, *doc->GetParagraph(0));
+    const std::string second = DumpRunBuffer(*doc, *doc->GetParagraph(1));
+    EXPECT_NE(first.find("[end #0]"), std::string::npos) << first;
+    EXPECT_EQ(second.find("[end #0]"), std::string::npos) << second;
+    EXPECT_NE(second.find("[start #1] \" \" [end #1]"), std::string::npos) << second;
+}
+
 TEST_F(WordReader, EncryptedFilesAreRefusedWithTheirMessage) {
     TCompoundFileWriter docx;
     const std::vector<uint8_t> some(100, 1);
@@ -211,23 +230,33 @@ TEST_F(WordReader, EncryptedFilesAreRefusedWithTheirMessage) {
     }
 }
 
-// A style sheet of three paragraph styles: 1 and 2 are each other's base.
-std::vector<uint8_t> LoopingStyles() {
+// A style sheet of paragraph styles, each bold, with its base, name and paragraph sprms.
+struct TTestStyle {
+    uint16_t Base;
+    std::u16string Name;
+    std::vector<uint8_t> ParSprms;
+    bool Character = false; // a character style: only CharSprms
+    std::vector<uint8_t> CharSprms = {0x35, 0x08, 1};
+};
+std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
     std::vector<uint8_t> s;
-    Put16(s, 0, 4);  // cbStshi
-    Put16(s, 2, 3);  // styles
+    Put16(s, 0, 4); // cbStshi
+    Put16(s, 2, static_cast<uint32_t>(styles.size()));
     Put16(s, 4, 10); // base size of a style
-    auto style = [&](uint16_t base, const std::u16string& name) {
+    for (const TTestStyle& st : styles) {
         std::vector<uint8_t> d(10, 0);
-        Put16(d, 2, static_cast<uint32_t>(1 | base << 4));
-        Put16(d, 10, static_cast<uint32_t>(name.size()));
-        for (char16_t c : name)
+        Put16(d, 2, static_cast<uint32_t>((st.Character ? 2 : 1) | st.Base << 4));
+        Put16(d, 10, static_cast<uint32_t>(st.Name.size()));
+        for (char16_t c : st.Name)
             d.push_back(static_cast<uint8_t>(c)), d.push_back(0);
         d.push_back(0), d.push_back(0);
-        // PAPX (style number, no sprms) and CHPX (bold)
+        // PAPX (style number, sprms) and CHPX (bold)
         if (d.size() % 2) d.push_back(0);
-        for (const std::vector<uint8_t>& upx :
-             {std::vector<uint8_t>{0, 0}, std::vector<uint8_t>{0x35, 0x08, 1}}) {
+        std::vector<uint8_t> papx = {0, 0};
+        papx.insert(papx.end(), st.ParSprms.begin(), st.ParSprms.end());
+        std::vector<std::vector<uint8_t>> upxs = {papx, st.CharSprms};
+        if (st.Character) upxs.erase(upxs.begin());
+        for (const std::vector<uint8_t>& upx : upxs) {
             const size_t at = d.size();
             Put16(d, at, static_cast<uint32_t>(upx.size()));
             d.insert(d.end(), upx.begin(), upx.end());
@@ -236,11 +265,13 @@ std::vector<uint8_t> LoopingStyles() {
         const size_t at = s.size();
         Put16(s, at, static_cast<uint32_t>(d.size()));
         s.insert(s.end(), d.begin(), d.end());
-    };
-    style(0xFFF, u"Normal");
-    style(2, u"Loop A");
-    style(1, u"Loop B");
+    }
     return s;
+}
+
+// Three paragraph styles: 1 and 2 are each other's base.
+std::vector<uint8_t> LoopingStyles() {
+    return StyleSheet({{0xFFF, u"Normal", {}}, {2, u"Loop A", {}}, {1, u"Loop B", {}}});
 }
 
 TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
@@ -276,6 +307,8 @@ TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
         {"a note text without its reference", withNote({{0xB2, plc({0, 5, 6}, 0)}})},
         {"note references going backwards",
          withNote({{0xAA, plc({4, 2, 5}, 2)}, {0xB2, plc({0, 5, 6}, 0)}})},
+        {"a note's field table going backwards",
+         withNote({{0xAA, plc({4, 5}, 2)}, {0xB2, plc({0, 5, 6}, 0)}, {0x12A, plc({3, 1, 6}, 2)}})},
         {"a piece of 2^31 characters", BuildWordFile({.SecondCp = 0x80000000u})},
         {"crun 255", BuildWordFile({.CharRuns = 255})},
         {"sector shift 30", container([](auto& f) { f[30] = 30; })},
@@ -310,6 +343,73 @@ TEST_F(WordReader, DamagedFilesEndWithAMessageNeverAHang) {
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(DumpText(*doc), "Hello\n");
     EXPECT_GE(doc->Styles->IndexOfName("Loop A"), 0);
+}
+
+TEST_F(WordReader, StylesKeepTheirTabStops) {
+    // "Tabbed" adds a right tab at 1440 twips.
+    const std::vector<uint8_t> tabs = {0x0D, 0xC6, 5, 0, 1, 0xA0, 0x05, 2};
+    bool ok = false;
+    auto doc = LoadMemory(
+        BuildWordFile({.Stsh = StyleSheet({{0xFFF, u"Normal", {}}, {0, u"Tabbed", tabs}})}), dfDOC,
+        nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    const int32_t style = doc->Styles->IndexOfName("Tabbed");
+    ASSERT_GE(style, 0);
+    const TTabTable* table = TabManager()->Table(doc->Styles->Get(style)->ParFormat[paTabs]);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Stops(), std::vector<int32_t>{1440 | 2 << 24});
+}
+
+TEST_F(WordReader, ParagraphTabChangesOfBothLayouts) {
+    // a right tab added at 1440 twips, by each layout's opcode
+    const struct {
+        bool word97;
+        std::vector<uint8_t> papx;
+    } cases[] = {{true, {0x0D, 0xC6, 5, 0, 1, 0xA0, 0x05, 2}},
+                 {false, {15, 5, 0, 1, 0xA0, 0x05, 2}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word97);
+        bool ok = false;
+        auto doc =
+            LoadMemory(BuildWordFile({.Word97 = c.word97, .Text = u"A\tB\r", .Papx = c.papx}),
+                       dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        const TTabTable* table = TabManager()->Table(doc->GetParagraph(0)->Format[paTabs]);
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->Stops(), std::vector<int32_t>{1440 | 2 << 24});
+    }
+}
+
+TEST_F(WordReader, CharacterStylesTakeTheirBasesFormats) {
+    const std::vector<uint8_t> italic = {0x36, 0x08, 1}, bold = {0x35, 0x08, 1};
+    const struct {
+        const char* what;
+        std::vector<TTestStyle> styles;
+        std::string expected;
+    } cases[] = {
+        {"a chain",
+         {{0xFFF, u"Normal", {}, false, {}},
+          {0xFFF, u"Slanted", {}, true, italic},
+          {1, u"Strong slanted", {}, true, bold}},
+         "<b=1> <i=1>"},
+        // each the other's base: read once each, no hang
+        {"a loop",
+         {{0xFFF, u"Normal", {}, false, {}},
+          {2, u"Loop A", {}, true, italic},
+          {1, u"Loop B", {}, true, bold}},
+         "<b=1> <i=1>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = false;
+        // the run takes style 2
+        auto doc =
+            LoadMemory(BuildWordFile({.Chpx = {0x30, 0x4A, 2, 0}, .Stsh = StyleSheet(c.styles)}),
+                       dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        const std::string runs = DumpRunBuffer(*doc, *doc->GetParagraph(0));
+        EXPECT_NE(runs.find(c.expected), std::string::npos) << runs;
+    }
 }
 
 TEST(WordTables, DatesAndPageNumberFormats) {

@@ -70,6 +70,7 @@ TEST_F(WordStories, NotesHeadersAndFootersReachTheirStories) {
     // no even pages: those slots are empty and take nothing
     EXPECT_EQ(section.HeaderFooter[hfEvenHeader], nullptr);
     EXPECT_EQ(section.HeaderFooter[hfEvenFooter], nullptr);
+    EXPECT_EQ(doc->NoteSeparators, 3); // both separator lines shown
 }
 
 TEST_F(WordStories, PicturesTextBoxesAndListsOfALibreOfficeFile) {
@@ -102,27 +103,22 @@ TEST_F(WordStories, PicturesTextBoxesAndListsOfALibreOfficeFile) {
     EXPECT_EQ(doc->GetParagraph(6)->Format[paList], 0);
 }
 
-// An inline picture whose Office Art BSE holds an EMF blip, stored or deflated.
-std::string EmfPictureFile(const std::string& emf, bool deflate) {
-    const std::string stored = deflate ? Deflate(emf) : emf;
-    std::vector<uint8_t> blip(16 + 34, 0); // the UID, then the metafile header
-    Put32(blip, 16, static_cast<uint32_t>(emf.size()));
-    Put32(blip, 16 + 28, static_cast<uint32_t>(stored.size()));
-    blip[16 + 32] = deflate ? 0 : 0xFE;
-    blip.insert(blip.end(), stored.begin(), stored.end());
-    auto record = [](uint16_t instance, uint16_t type, const std::vector<uint8_t>& body) {
-        std::vector<uint8_t> r;
-        Put16(r, 0, static_cast<uint32_t>(instance << 4));
-        Put16(r, 2, type);
-        Put32(r, 4, static_cast<uint32_t>(body.size()));
-        r.insert(r.end(), body.begin(), body.end());
-        return r;
-    };
+std::vector<uint8_t> ArtRecord(uint16_t instance, uint16_t type, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> r;
+    Put16(r, 0, static_cast<uint32_t>(instance << 4));
+    Put16(r, 2, type);
+    Put32(r, 4, static_cast<uint32_t>(body.size()));
+    r.insert(r.end(), body.begin(), body.end());
+    return r;
+}
+
+// An inline picture whose Office Art BSE holds the blip record.
+std::string BlipPictureFile(const std::vector<uint8_t>& blipRecord,
+                            const std::vector<uint8_t>& moreChpx = {}) {
     std::vector<uint8_t> fbse(36, 0);
-    const std::vector<uint8_t> blipRecord = record(0x3D4, 0xF01A, blip);
     Put32(fbse, 20, static_cast<uint32_t>(blipRecord.size()));
     fbse.insert(fbse.end(), blipRecord.begin(), blipRecord.end());
-    const std::vector<uint8_t> bse = record(2, 0xF007, fbse);
+    const std::vector<uint8_t> bse = ArtRecord(2, 0xF007, fbse);
     std::vector<uint8_t> data(68, 0);
     Put16(data, 4, 68);    // cbHeader
     Put16(data, 6, 0x64);  // Office Art
@@ -133,8 +129,21 @@ std::string EmfPictureFile(const std::string& emf, bool deflate) {
     data.insert(data.end(), bse.begin(), bse.end());
     Put32(data, 0, static_cast<uint32_t>(data.size()));
     // the picture character: special, at data offset 0
-    return BuildWordFile(
-        {.Text = u"\x01\r", .Chpx = {0x55, 0x08, 1, 0x03, 0x6A, 0, 0, 0, 0}, .Data = data});
+    std::vector<uint8_t> chpx = {0x55, 0x08, 1, 0x03, 0x6A, 0, 0, 0, 0};
+    chpx.insert(chpx.end(), moreChpx.begin(), moreChpx.end());
+    return BuildWordFile({.Text = u"\x01\r", .Chpx = chpx, .Data = data});
+}
+
+// An EMF blip, stored or deflated.
+std::string EmfPictureFile(const std::string& emf, bool deflate,
+                           const std::vector<uint8_t>& moreChpx = {}) {
+    const std::string stored = deflate ? Deflate(emf) : emf;
+    std::vector<uint8_t> blip(16 + 34, 0); // the UID, then the metafile header
+    Put32(blip, 16, static_cast<uint32_t>(emf.size()));
+    Put32(blip, 16 + 28, static_cast<uint32_t>(stored.size()));
+    blip[16 + 32] = deflate ? 0 : 0xFE;
+    blip.insert(blip.end(), stored.begin(), stored.end());
+    return BlipPictureFile(ArtRecord(0x3D4, 0xF01A, blip), moreChpx);
 }
 
 TEST_F(WordStories, MetafileBlipsAreStoredOrInflated) {
@@ -154,9 +163,153 @@ TEST_F(WordStories, MetafileBlipsAreStoredOrInflated) {
         EXPECT_EQ(picture.Params.ScaleX, 50);
         EXPECT_EQ(picture.Params.ScaleY, 1000);
     }
-    // Bytes that are no metafile give no picture; the text stays.
+    // The run's picture scale (200 %, 50 %) replaces the header's.
     bool ok = false;
+    auto scaled = LoadMemory(EmfPictureFile(emf, false, {0x01, 0xCE, 4, 0xD0, 0x07, 0xF4, 0x01}),
+                             dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    ASSERT_EQ(scaled->Objects.size(), 1u);
+    EXPECT_EQ(scaled->Objects.front()->Params.ScaleX, 200);
+    EXPECT_EQ(scaled->Objects.front()->Params.ScaleY, 50);
+    // Bytes that are no metafile give no picture; the text stays.
+    ok = false;
     auto doc = LoadMemory(EmfPictureFile(emf.substr(0, 40), false), dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_TRUE(doc->Objects.empty());
+}
+
+// Endnotes of both layouts: their tables lie at different places of the file's header.
+TEST_F(WordStories, EndnotesOfBothLayoutsReachTheirStory) {
+    auto plc = [](std::vector<uint32_t> cps, size_t dataSize) {
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i < cps.size(); ++i)
+            Put32(b, 4 * i, cps[i]);
+        b.resize(b.size() + dataSize * (cps.size() - 1), 1);
+        return b;
+    };
+    const struct {
+        bool word97;
+        size_t refs, texts;
+    } layouts[] = {{true, 0x20A, 0x212}, {false, 0x1D2, 0x1DA}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.word97);
+        // main text "Hello\r" with its reference on "o"; the endnote story after it
+        const std::string file =
+            BuildWordFile({.Word97 = l.word97,
+                           .Text = u"Hello\rThe endnote.\r\r",
+                           .Tables = {{l.refs, plc({4, 5}, 2)}, {l.texts, plc({0, 13, 14}, 0)}},
+                           .StoryLengths = {6, 0, 0, 0, 14}});
+        bool ok = false;
+        auto doc = LoadMemory(file, dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        const std::string main = StoryText(*doc, 0);
+        const std::string endnotes = StoryText(*doc, 2);
+        EXPECT_EQ(main.find("endnote"), std::string::npos) << main;
+        EXPECT_NE(endnotes.find("The endnote."), std::string::npos) << endnotes;
+        int32_t linked = 0;
+        for (const auto& f : doc->Fields)
+            if (f->Kind == fkNote && f->Endnote && f->Reference) ++linked;
+        EXPECT_EQ(linked, 1);
+    }
+}
+
+// Each story has a field table of its own; its types decide fields stored without result.
+TEST_F(WordStories, FieldTablesOfEachStoryGiveTheFieldTypes) {
+    const std::u16string main = u"A\x13 SYMBOL 74 \\f \"Wingdings\" \x15"
+                                u"B\x13 PAGE \x15\r";
+    const std::u16string note = u"N\x13 SYMBOL 65 \x15\r\r";
+    // the field characters of a story, each with a type byte (the begin's) after its own
+    auto fieldTable = [](const std::u16string& text, std::vector<uint8_t> types) {
+        std::vector<uint32_t> cps;
+        std::vector<uint8_t> flds;
+        for (size_t i = 0, t = 0; i < text.size(); ++i)
+            if (text[i] == 19 || text[i] == 21) {
+                cps.push_back(static_cast<uint32_t>(i));
+                flds.push_back(static_cast<uint8_t>(text[i]));
+                flds.push_back(text[i] == 19 ? types[t++] : 0x40);
+            }
+        cps.push_back(static_cast<uint32_t>(text.size()));
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i < cps.size(); ++i)
+            Put32(b, 4 * i, cps[i]);
+        b.insert(b.end(), flds.begin(), flds.end());
+        return b;
+    };
+    auto plc = [](std::vector<uint32_t> cps, size_t dataSize) {
+        std::vector<uint8_t> b;
+        for (size_t i = 0; i < cps.size(); ++i)
+            Put32(b, 4 * i, cps[i]);
+        b.resize(b.size() + dataSize * (cps.size() - 1), 1);
+        return b;
+    };
+    const auto noteLength = static_cast<uint32_t>(note.size());
+    bool ok = false;
+    auto doc = LoadMemory(
+        BuildWordFile({.Text = main + note,
+                       .Tables = {{0x11A, fieldTable(main, {57, 33})},
+                                  {0x12A, fieldTable(note, {57})},
+                                  {0xAA, plc({0, 1}, 2)},
+                                  {0xB2, plc({0, noteLength - 1, noteLength}, 0)}},
+                       .StoryLengths = {static_cast<uint32_t>(main.size()), noteLength}}),
+        dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    // the symbols show their characters, the page number a space until it is updated
+    EXPECT_EQ(DumpText(*doc).substr(0, 5), "AJB \n") << DumpText(*doc);
+    EXPECT_NE(StoryText(*doc, 1).find("\"N\" [start #4] \"A\" [end #4]"), std::string::npos)
+        << StoryText(*doc, 1);
+    std::vector<int32_t> types;
+    for (const auto& f : doc->Fields)
+        if (f->Kind == fkField) types.push_back(f->Type);
+    EXPECT_EQ(types, (std::vector<int32_t>{ftSymbol, ftPage, ftSymbol}));
+}
+
+// The header story opens with the note separators; an empty one draws no line.
+TEST_F(WordStories, AnEmptyNoteSeparatorHidesItsLine) {
+    std::vector<uint8_t> hdd;
+    const uint32_t cps[] = {0, 2, 5, 5, 5, 5, 5};
+    for (size_t i = 0; i < std::size(cps); ++i)
+        Put32(hdd, 4 * i, cps[i]);
+    bool ok = false;
+    // footnote separator "\r\r" (empty), endnote separator "\x03\r\r" (the line)
+    auto doc = LoadMemory(
+        BuildWordFile(
+            {.Text = u"Hello\r\r\r\x03\r\r\r", .Tables = {{0xF2, hdd}}, .StoryLengths = {6, 0, 6}}),
+        dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(doc->NoteSeparators, 2);
+    EXPECT_EQ(DumpText(*doc), "Hello\n");
+}
+
+TEST_F(WordStories, BitmapBlipsBecomePng) {
+    // a packed 2 x 1 bitmap of 24 bits: red, then blue
+    std::vector<uint8_t> dib(40, 0);
+    Put32(dib, 0, 40);
+    Put32(dib, 4, 2);
+    Put32(dib, 8, 1);
+    Put16(dib, 12, 1);
+    Put16(dib, 14, 24);
+    for (uint8_t b : {0, 0, 255, 255, 0, 0, 0, 0})
+        dib.push_back(b);
+    auto blip = [&](const std::vector<uint8_t>& bits) {
+        std::vector<uint8_t> body(17, 0); // the UID and the tag byte
+        body.insert(body.end(), bits.begin(), bits.end());
+        return ArtRecord(0x7A8, 0xF01F, body);
+    };
+    bool ok = false;
+    auto doc = LoadMemory(BlipPictureFile(blip(dib)), dfDOC, nullptr, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    ASSERT_EQ(doc->Objects.size(), 1u);
+    const TDocObjectImage& image = doc->Objects.front()->Image;
+    EXPECT_EQ(image.Kind, ikPng);
+    const std::vector<uint8_t> png = image.ReadData();
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+    // a header of no known depth: no picture, the text stays
+    Put16(dib, 14, 7);
+    ok = false;
+    doc = LoadMemory(BlipPictureFile(blip(dib)), dfDOC, nullptr, &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_TRUE(doc->Objects.empty());
 }

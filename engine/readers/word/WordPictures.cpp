@@ -10,6 +10,8 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/readers/word/WordReaderImpl.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/gdi/MetafileDib.h"
+#include "ui/Png.h"
 
 #include <algorithm>
 
@@ -69,10 +71,10 @@ size_t StoreBlip(const TArtRecord& blip, TDocObject& object) {
         uint16_t Type, SingleUid;
     };
     static constexpr TBlipKind kKinds[] = {
-        {0xF01A, 0x3D4}, {0xF01B, 0x216}, {0xF01D, 0x46A}, {0xF01E, 0x6E0}};
+        {0xF01A, 0x3D4}, {0xF01B, 0x216}, {0xF01D, 0x46A}, {0xF01E, 0x6E0}, {0xF01F, 0x7A8}};
     const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds),
                                    [&](const TBlipKind& k) { return k.Type == blip.Type; });
-    if (kind == std::end(kKinds)) return false; // DIB, PICT and others: no image
+    if (kind == std::end(kKinds)) return false; // PICT and others: no image
     const size_t uids = blip.Instance == kind->SingleUid ? 16 : 32;
     TDocObjectImage& image = object.Image;
     const bool metafile = blip.Type == 0xF01A || blip.Type == 0xF01B;
@@ -95,6 +97,20 @@ size_t StoreBlip(const TArtRecord& blip, TDocObject& object) {
         image.MappingMode = 8;
         image.MetafileWidth = object.Params.GoalWidth;
         image.MetafileHeight = object.Params.GoalHeight;
+    } else if (blip.Type == 0xF01F) {
+        // a packed bitmap: kept as PNG; one that does not decode gives no image
+        const auto dib = gdi::metafile::DecodePackedDib(data);
+        if (!dib || dib->Width <= 0 || dib->Height <= 0) return 0;
+        TPNGImage png;
+        png.SetSize(dib->Width, dib->Height);
+        for (int32_t y = 0; y < dib->Height; ++y) {
+            const uint8_t* in = dib->Pixels.data() + static_cast<size_t>(y) * dib->Width * 4;
+            for (int32_t x = 0; x < dib->Width; ++x)
+                png.SetPixel(x, y, MakeRGB(in[4 * x + 2], in[4 * x + 1], in[4 * x]));
+        }
+        png.SaveToStream(inflated);
+        data = {reinterpret_cast<const uint8_t*>(inflated.data()), inflated.size()};
+        image.Kind = ikPng;
     } else {
         image.Kind = blip.Type == 0xF01D ? ikJpeg : ikPng;
     }
@@ -147,8 +163,11 @@ void TWordReader::ReadPicture() {
     TDocObjFormatParams& params = picture->Params;
     params.GoalWidth = std::max<int32_t>(1, static_cast<int16_t>(WordGet16(pic, 28)));
     params.GoalHeight = std::max<int32_t>(1, static_cast<int16_t>(WordGet16(pic, 30)));
-    params.ScaleX = std::clamp<int32_t>(WordGet16(pic, 32) / 10, 1, 1000);
-    params.ScaleY = std::clamp<int32_t>(WordGet16(pic, 34) / 10, 1, 1000);
+    // the run's picture scale, when it gives one, replaces the header's
+    const int32_t mx = picScale_[0] ? picScale_[0] : WordGet16(pic, 32);
+    const int32_t my = picScale_[1] ? picScale_[1] : WordGet16(pic, 34);
+    params.ScaleX = std::clamp<int32_t>(mx / 10, 1, 1000);
+    params.ScaleY = std::clamp<int32_t>(my / 10, 1, 1000);
     auto data = pic.subspan(cbHeader);
     if (mm >= 1 && mm <= 8) {
         if (!gdi::ReadMetafileInfo(data)) return;

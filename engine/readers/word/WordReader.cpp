@@ -262,6 +262,7 @@ bool TWordReader::Run(const std::string& fileName) {
         if (doc_.Flag(flReadNothing)) return true;
         ReadFonts();
         ReadAssociatedStrings();
+        SetTabHooks();
         ReadLists();
         ReadSummary();
         ReadStyles();

@@ -67,6 +67,9 @@ struct TWordField {
     bool Nested = false;    // inside another field's instruction: makes no field
     std::u16string Instruction;
     TField* Field = nullptr;
+    int32_t Type = 255;             // the type the story's field table gives, 255 none
+    const TPar* StartPar = nullptr; // where the field's start record went
+    int32_t StartAt = 0;
 };
 
 class TWordReader {
@@ -90,6 +93,7 @@ private:
     void ReadFonts();
 
     // WordText.cpp
+    void SetTabHooks();
     void ReadStyles();
     void ReadStyle(int32_t istd, std::span<const uint8_t> std, size_t baseSize);
     void ResolveStyles();
@@ -101,9 +105,12 @@ private:
     bool FindRun(const TWordBinTable& table, bool paragraphs, uint32_t fc, TWordRun& run);
     void ParagraphProps(uint32_t fc);
     void CharacterProps(uint32_t fc);
+    const TWordChpRecord* CharStyleChp(int32_t istd);
     void WriteCharChanges();
     void PutUnit(char16_t unit, int64_t cp);
     void FieldMark(char16_t unit);
+    int32_t FieldTypeAt(int64_t storyCp) const;
+    void FieldOfSymbolOnly(const std::u16string& instruction);
     void ReadBookmarks();
     void BookmarkEvents(int64_t cp);
     bool InFieldInstruction() const;
@@ -177,18 +184,20 @@ private:
     std::vector<std::unique_ptr<TWordPapRecord>> stylePaps_;
     std::vector<std::vector<uint8_t>> styleChpx_;
     std::vector<std::string> styleNames_;
+    std::vector<std::unique_ptr<TWordChpRecord>> charStyleChps_; // resolved base chains
     std::deque<std::vector<uint8_t>> prmSprms_; // one-sprm piece properties, made once each
 
     TWordBinTable papBins_, chpBins_;
     TWordRun papRun_, chpRun_;
     TWordPapRecord pap_;
     TWordChpRecord chp_;
-    TCharFormat charFormat_{}; // the current character format
-    TCharFormat written_{};    // the last written to the paragraph
-    TCharFormat styleChar_{};  // the paragraph style's resolved character format
-    bool charDirty_ = true;    // charFormat_ differs from what was written
-    bool charStale_ = true;    // the character run must be decoded again
-    bool parStart_ = true;     // the next character starts a paragraph
+    std::array<uint16_t, 2> picScale_{}; // the run's picture scale, 0 = none
+    TCharFormat charFormat_{};           // the current character format
+    TCharFormat written_{};              // the last written to the paragraph
+    TCharFormat styleChar_{};            // the paragraph style's resolved character format
+    bool charDirty_ = true;              // charFormat_ differs from what was written
+    bool charStale_ = true;              // the character run must be decoded again
+    bool parStart_ = true;               // the next character starts a paragraph
     std::span<const uint8_t> pieceGrpprl_;
     std::string pending_;                 // plain text waiting to be appended
     std::array<uint8_t, 65536> toAnsi_{}; // UTF-16 unit -> byte of the code page, 0 none
@@ -204,6 +213,10 @@ private:
     std::vector<TField*> bookmarks_;
     std::vector<TWordField> fieldStack_; // the fields whose end is not read yet
     int32_t skippedFields_ = 0;          // fields opened past the depth limit
+    // The story's field table: the CP of each field character and its type, and the story
+    // CP of the character being read.
+    std::vector<uint32_t> fieldCps_, fieldTypes_;
+    int64_t unitCp_ = 0;
     std::vector<uint32_t> sectionCps_;
     std::vector<uint32_t> sectionFcs_;
     TSection* section_ = nullptr;

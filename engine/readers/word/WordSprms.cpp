@@ -420,7 +420,7 @@ void TWordSprms::OldParSprm(uint8_t op, std::span<const uint8_t> o, TWordPapReco
         v[paListLevel] = NumberLevelByte >= 1 && NumberLevelByte <= 9 ? NumberLevelByte - 1 : 0;
         break;
     case 15:
-        ChangeTabs(o.subspan(std::min<size_t>(1, o.size())), false, pap);
+        ChangeTabs(o, false, pap);
         break;
     case 16:
         v[paRightIndent] = S16(o, 0);
@@ -651,6 +651,13 @@ void TWordSprms::ApplyChar(std::span<const uint8_t> grpprl, TWordChpRecord& chp)
             CharSprm(op, operand, chp);
         else
             OldCharSprm(static_cast<uint8_t>(op), operand, chp);
+    });
+}
+
+void TWordSprms::ApplyPic(std::span<const uint8_t> grpprl, std::array<uint16_t, 2>& scale) {
+    Walk(grpprl, [&](uint16_t op, std::span<const uint8_t> o) {
+        // after the operand's length byte: horizontal, then vertical
+        if ((Word97 && op == 0xCE01) || (!Word97 && op == 120)) scale = {U16(o, 1), U16(o, 3)};
     });
 }
 

@@ -112,6 +112,9 @@ public:
 
     void ApplyPar(std::span<const uint8_t> grpprl, TWordPapRecord& pap, int depth = 0);
     void ApplyChar(std::span<const uint8_t> grpprl, TWordChpRecord& chp);
+    // A picture's scale in tenths of a percent, horizontal and vertical (0 = not given), from
+    // a character grpprl.
+    void ApplyPic(std::span<const uint8_t> grpprl, std::array<uint16_t, 2>& scale);
     void ApplySect(std::span<const uint8_t> grpprl, TWordSepRecord& sep);
 
 private:

@@ -27,9 +27,12 @@ struct TPlcPlace {
     size_t Older, Word97;
 };
 constexpr TPlcPlace kFootnoteRefs{0x68, 0xAA}, kFootnoteTexts{0x70, 0xB2};
-constexpr TPlcPlace kEndnoteRefs{0, 0x20A}, kEndnoteTexts{0, 0x212};
+constexpr TPlcPlace kEndnoteRefs{0x1D2, 0x20A}, kEndnoteTexts{0x1DA, 0x212};
 constexpr TPlcPlace kHeaders{0xB0, 0xF2};
-constexpr TPlcPlace kTextBoxes{0, 0x25A}, kHeaderTextBoxes{0, 0x26A};
+constexpr TPlcPlace kTextBoxes{0x222, 0x25A}, kHeaderTextBoxes{0x232, 0x26A};
+// The field tables of the stories, by story number (annotations: none read).
+constexpr TPlcPlace kFieldTables[7] = {{0xD8, 0x11A},  {0xE8, 0x12A},  {0xE0, 0x122}, {0, 0},
+                                       {0x1E2, 0x21A}, {0x22A, 0x262}, {0x23A, 0x272}};
 
 bool EndsWithMark(const TPar& p) {
     return p.CharCount() > 0 && p.Companion.Bytes()[p.CharCount() - 1] == scParagraphMark;
@@ -126,6 +129,11 @@ void TWordReader::ReadStoryTables() {
         full.push_back(cps.back());
         cps = std::move(full);
     }
+    // The note separators: one of two characters (its paragraph mark and the story's own
+    // closing mark) is empty, and no line is drawn.
+    for (size_t k = 0; k < 2 && cps.size() >= 6 && k + 1 < cps.size(); ++k)
+        if (cps[k + 1] - cps[k] == 2)
+            doc_.NoteSeparators = static_cast<uint8_t>(doc_.NoteSeparators & ~(1u << k));
     if (cps.size() >= 6) headerCps_.assign(cps.begin() + 6, cps.end());
 }
 
@@ -136,6 +144,10 @@ void TWordReader::BuildStoryEvents(int32_t story) {
         events_.push_back({cp, kind, index, note});
     };
     const int64_t start = StoryStart(story);
+    fieldCps_.clear();
+    fieldTypes_.clear();
+    const TPlcPlace fields = kFieldTables[std::clamp(story, 0, 6)];
+    fieldCps_ = Plc(fields.Older, fields.Word97, 2, &fieldTypes_);
     if (story == 1 || story == 4) {
         const int32_t note = story == 4 ? 1 : 0;
         const auto& cps = noteTextCps_[note];
@@ -346,9 +358,9 @@ void TWordReader::ReadSideStory(int32_t story) {
     story_ = story;
     written_ = DefaultCharFormat;
     charDirty_ = parStart_ = charStale_ = true;
-    BuildStoryEvents(story);
     std::vector<TPar*> pars;
     try {
+        BuildStoryEvents(story); // a damaged field table ends the read here
         ReadStory(story);
         const int64_t end =
             StoryStart(story) + storyLength_[static_cast<size_t>(story)] - (textBoxes ? 0 : 1);

@@ -6,6 +6,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
+#include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
@@ -14,6 +15,8 @@
 #include "engine/readers/word/WordReader.h"
 #include "engine/readers/word/WordReaderImpl.h"
 #include "platform/text/CodePage.h"
+#include "ui/FontManager.h"
+#include "ui/SharedManagers.h"
 #include "ui/Tabs.h"
 
 #include <algorithm>
@@ -296,11 +299,34 @@ void TWordReader::ParagraphProps(uint32_t fc) {
     if (!pieceGrpprl_.empty()) sprms_.ApplyPar(pieceGrpprl_, pap_);
 }
 
+// A character style's formats with those of its bases under them, made once per style. The
+// chain stops at a repeated base or after kMaxStyleDepth steps.
+const TWordChpRecord* TWordReader::CharStyleChp(int32_t istd) {
+    auto isCharStyle = [&](int32_t i) {
+        return i >= 0 && static_cast<size_t>(i) < styles_.size() &&
+               styles_[static_cast<size_t>(i)].Defined && styles_[static_cast<size_t>(i)].Character;
+    };
+    if (!isCharStyle(istd)) return nullptr;
+    charStyleChps_.resize(styles_.size());
+    auto& cached = charStyleChps_[static_cast<size_t>(istd)];
+    if (cached) return cached.get();
+    std::vector<int32_t> chain;
+    for (int32_t s = istd; isCharStyle(s) && chain.size() < kMaxStyleDepth &&
+                           std::find(chain.begin(), chain.end(), s) == chain.end();
+         s = styles_[static_cast<size_t>(s)].Base)
+        chain.push_back(s);
+    cached = std::make_unique<TWordChpRecord>();
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        sprms_.ApplyChar(styleChpx_[static_cast<size_t>(*it)], *cached);
+    return cached.get();
+}
+
 void TWordReader::CharacterProps(uint32_t fc) {
     if (!FindRun(chpBins_, false, fc, chpRun_) && !charStale_) return;
     charStale_ = false;
     FlushText();
     chp_ = TWordChpRecord{};
+    picScale_ = {0, 0};
     if (chpRun_.Page >= 0 && chpRun_.Offset > 0) {
         const auto page = WordSlice(main_, chpRun_.Page * 512, 512);
         const size_t at = 2 * static_cast<size_t>(chpRun_.Offset);
@@ -308,18 +334,14 @@ void TWordReader::CharacterProps(uint32_t fc) {
         const size_t cb = page[at];
         if (at + 1 + cb > 511) throw EWordError{chpRun_.Page * 512 + static_cast<int64_t>(at)};
         sprms_.ApplyChar(page.subspan(at + 1, cb), chp_);
+        if (chp_.V[wcSpecial] == 1) sprms_.ApplyPic(page.subspan(at + 1, cb), picScale_);
     }
     if (!pieceGrpprl_.empty()) sprms_.ApplyChar(pieceGrpprl_, chp_);
     // A character style lies between the paragraph style and the run's own formats.
     const int32_t charStyle = chp_.V[cfCharStyle];
-    if (charStyle >= 0 && static_cast<size_t>(charStyle) < styles_.size() &&
-        styles_[static_cast<size_t>(charStyle)].Defined &&
-        styles_[static_cast<size_t>(charStyle)].Character) {
-        TWordChpRecord style;
-        sprms_.ApplyChar(styleChpx_[static_cast<size_t>(charStyle)], style);
+    if (const TWordChpRecord* style = CharStyleChp(charStyle))
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-            if (chp_.V[w] == UNDEFINED_VALUE) chp_.V[w] = style.V[w];
-    }
+            if (chp_.V[w] == UNDEFINED_VALUE) chp_.V[w] = style->V[w];
     ResolveToggles(chp_, styleChar_);
     charFormat_ = styleChar_;
     for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
@@ -647,7 +669,7 @@ void TWordReader::FieldMark(char16_t unit) {
         // A field inside an instruction belongs to that instruction: it makes no field.
         const bool inInstruction = InFieldInstruction();
         if (fieldStack_.size() < kMaxWordFieldDepth)
-            fieldStack_.push_back({true, inInstruction, {}, nullptr});
+            fieldStack_.push_back({true, inInstruction, {}, nullptr, FieldTypeAt(unitCp_)});
         else
             ++skippedFields_;
         return;
@@ -658,19 +680,70 @@ void TWordReader::FieldMark(char16_t unit) {
     }
     if (fieldStack_.empty()) return;
     TWordField& top = fieldStack_.back();
+    // A field without separator has no result in the file.
+    const bool noResult = top.Collecting && unit == 21;
     if (top.Collecting && !top.Nested) {
         if (charDirty_) WriteCharChanges();
-        top.Field = st_.StartField(top.Instruction, 255, false);
+        if (noResult && top.Type == ftSymbol && fieldStack_.size() == 1) {
+            FieldOfSymbolOnly(top.Instruction);
+            fieldStack_.pop_back();
+            return;
+        }
+        top.Field = st_.StartField(top.Instruction, top.Type, story_ == 2);
+        top.StartPar = st_.CurPar;
+        top.StartAt = st_.CurPar->CharCount();
         charged_ += static_cast<int64_t>(top.Instruction.size()) * 2 + 256;
     }
     top.Collecting = false;
     if (unit == 20) return;
     if (top.Field) {
-        AppendControlRecord(st_.CurPar->RunBuffer, ccMarkEnd,
+        // an empty result still shows: a space stands for it
+        const bool xe = top.Field->Type == ftXE;
+        if (!xe && top.StartPar == st_.CurPar && top.StartAt == st_.CurPar->CharCount()) {
+            pending_ += ' ';
+            FlushText();
+        }
+        // a result that ends with its paragraph mark ends in that paragraph
+        TPar* target = xe ? st_.CurPar : ParagraphBefore();
+        AppendControlRecord(target->RunBuffer, ccMarkEnd,
                             static_cast<int32_t>(top.Field->Handle()));
         std::erase(st_.OpenFields, top.Field);
     }
     fieldStack_.pop_back();
+}
+
+int32_t TWordReader::FieldTypeAt(int64_t storyCp) const {
+    const auto at = std::lower_bound(fieldCps_.begin(), fieldCps_.end(), storyCp);
+    const size_t i = static_cast<size_t>(at - fieldCps_.begin());
+    if (at == fieldCps_.end() || *at != storyCp || i >= fieldTypes_.size()) return 255;
+    // the entry of a field begin: character 19, then the type
+    const uint32_t fld = fieldTypes_[i];
+    return (fld & 0x1F) == 19 ? static_cast<int32_t>(fld >> 8) : 255;
+}
+
+// A SYMBOL field stored without result: the field and its character in its font.
+void TWordReader::FieldOfSymbolOnly(const std::u16string& instruction) {
+    TField* field = st_.StartField(instruction, ftSymbol, story_ == 2);
+    if (!field) return;
+    charged_ += static_cast<int64_t>(instruction.size()) * 2 + 256;
+    std::u16string font;
+    const int32_t code = std::max(32, ParseSymbolField(field->Instruction, font));
+    TFontManager* fonts = FontManager();
+    const int32_t index =
+        fonts && !font.empty() ? fonts->FindOrAddFont(WideToUtf8(font), DefaultCharset, false) : -1;
+    TPar& p = *st_.CurPar;
+    if (index >= 0) AppendControlRecord(p.RunBuffer, cfFont, index);
+    if (code <= 255) {
+        const char byte = static_cast<char>(code);
+        p.RunBuffer.Append(&byte, 1);
+        p.Companion.Append(&byte, 1);
+    } else {
+        AppendControlRecord(p.RunBuffer, ccWideChar, code);
+        p.Companion.AppendByte(scWideChar);
+    }
+    if (index >= 0) AppendControlRecord(p.RunBuffer, cfFont, written_[cfFont]);
+    AppendControlRecord(p.RunBuffer, ccMarkEnd, static_cast<int32_t>(field->Handle()));
+    std::erase(st_.OpenFields, field);
 }
 
 bool TWordReader::InFieldInstruction() const {
@@ -752,6 +825,7 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
                             std::span<const uint8_t> grpprl) {
     // The part of the piece within the story.
     int64_t start = StoryStart(story);
+    const int64_t storyBase = start;
     // Notes and headers end with a paragraph mark that is no text.
     const int64_t end = start + storyLength_[static_cast<size_t>(story)] -
                         (story == 1 || story == 2 || story == 4 ? 1 : 0);
@@ -781,6 +855,7 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
         }
         CharacterProps(at);
         ProcessEvents(cp + i);
+        unitCp_ = cp + i - storyBase;
         const char16_t unit =
             compressed ? FromCp1252(bytes[static_cast<size_t>(i)])
                        : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
@@ -854,6 +929,25 @@ void TWordReader::ReadStory(int32_t story) {
     }
 }
 
+// Tab changes register their tables with the program's tab manager: styles and list levels
+// change tabs as paragraphs do.
+void TWordReader::SetTabHooks() {
+    sprms_.TabsOf = [](int32_t table) {
+        const TTabManager* tabs = TabManager();
+        const TTabTable* t = tabs ? tabs->Table(table) : nullptr;
+        return t ? t->Stops() : std::vector<int32_t>{};
+    };
+    sprms_.RegisterTabs = [](const std::vector<int32_t>& stops) {
+        TTabManager* tabs = TabManager();
+        if (!tabs || stops.empty()) return -1;
+        TTabTable table;
+        table.MaxStops = 1 << 16;
+        for (int32_t s : stops)
+            table.AddTab(s);
+        return tabs->RegisterTable(table);
+    };
+}
+
 void TWordReader::ReadStories() {
     // Text as bytes of the program's code page where it has them, UTF-16 records otherwise.
     if (!IsDoubleByteCodePage(DefaultCodePage)) {
@@ -873,20 +967,6 @@ void TWordReader::ReadStories() {
     ReadSections();
     sprms_.TablesWanted = !doc_.Flag(flTablesAsText);
     sprms_.HugePapx = [this](uint32_t offset) { return HugePapx(offset); };
-    sprms_.TabsOf = [](int32_t table) {
-        const TTabManager* tabs = TabManager();
-        const TTabTable* t = tabs ? tabs->Table(table) : nullptr;
-        return t ? t->Stops() : std::vector<int32_t>{};
-    };
-    sprms_.RegisterTabs = [](const std::vector<int32_t>& stops) {
-        TTabManager* tabs = TabManager();
-        if (!tabs || stops.empty()) return -1;
-        TTabTable table;
-        table.MaxStops = 1 << 16;
-        for (int32_t s : stops)
-            table.AddTab(s);
-        return tabs->RegisterTable(table);
-    };
     if (!st_.CurPar) st_.AppendParagraph();
     section_ = doc_.Sections.back().get();
     written_ = DefaultCharFormat;
