@@ -30,7 +30,9 @@ class SpellDialogCommandsTest : public EditTest {
 protected:
     void SetUp() override {
         EditTest::SetUp();
-        root = std::string(VELMORAN_TEST_OUTPUT) + "/spell-command/";
+        // A folder per test: the tests run side by side in separate processes.
+        root = std::string(VELMORAN_TEST_OUTPUT) + "/spell-command/" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         fs::remove_all(root);
         fs::create_directories(root + "system");
         fs::create_directories(root + "user");
