@@ -1,9 +1,14 @@
 #include "shell/gui/IndexDialogCommands.h"
 
+#include "core/Settings.h"
+#include "dialogs/gui/IndexDlg.h"
 #include "dialogs/gui/IndexEntryDlg.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/Field.h"
 #include "engine/model/FieldCodes.h"
+#include "engine/model/FieldIndex.h"
+#include "engine/ops/IndexCommands.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
@@ -18,6 +23,12 @@ namespace {
 
 constexpr int32_t kNewIndexEntry = 5300;
 constexpr int32_t kNewIndexEntryOfPage = 5301;
+constexpr int32_t kInsertIndex = 5295;
+constexpr int32_t kModifyIndex = 5330;
+
+const char* const ExistingIndexQuestion =
+    "This document already contains an index.\r\rClick \"Yes\" to modify the selected "
+    "index.\r\rClick \"No\" to create a new index.";
 
 std::u16string Trimmed(std::u16string_view text) {
     const auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == 0xA0; };
@@ -72,12 +83,91 @@ void NewIndexEntry(TCommandManager& manager, int32_t id) {
     RequestInterfaceUpdate();
 }
 
+// The last INDEX field of the document, or nullptr.
+TField* LastIndexField(TDoc& doc) {
+    doc.RebuildFieldIndex();
+    const std::vector<TField*>& fields = doc.FieldIndex.Fields;
+    for (auto it = fields.rbegin(); it != fields.rend(); ++it)
+        if ((*it)->Kind == fkField && (*it)->Type == ftIndex) return *it;
+    return nullptr;
+}
+
+void RestoreSelection(TDoc& doc, bool hadSelection, const TDocRange& range) {
+    if (hadSelection)
+        doc.SetSelection(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset, 0);
+    else
+        doc.SetCaret(range.Start.Par, range.Start.Offset);
+}
+
+// Insert Index (5295) and Modify Index (5330): the dialog edits the instruction of the
+// index at the selection, or of a new one, and the index is built again from it.
+void IndexCommand(TCommandManager& manager, int32_t id) {
+    TDoc* document = GetCommandDocument();
+    if (!document) return;
+    TDoc& doc = *document;
+    std::u16string instruction = Options().Internal.INDEX_Instr;
+    if (instruction.empty()) instruction = u"INDEX";
+    doc.FieldIndex.Dirty = true;
+    doc.RebuildFieldIndex();
+    TField* index = nullptr;
+    if (id == kModifyIndex) {
+        doc.FieldIndex.Selected.Valid = false;
+        doc.CollectSelectedFields(255);
+        if (!doc.FieldIndex.Selected.Indexes.empty())
+            index = doc.FieldIndex.Selected.Indexes.front();
+        if (!index) return;
+    } else {
+        const bool hadSelection = doc.HasSelection();
+        const TDocRange saved =
+            hadSelection ? doc.Selection->GetItem(0) : TDocRange{doc.Caret, doc.Caret};
+        index = FindIndexFieldAt(doc, doc.ClampPosition(saved.Start));
+        if (!index) {
+            if (TField* existing = LastIndexField(doc)) {
+                TDocRange range;
+                if (doc.GetFieldRange(existing, range)) {
+                    doc.SetSelection(range.Start.Par, range.Start.Offset, range.End.Par,
+                                     range.End.Offset, 0);
+                    const uint16_t answer =
+                        ShowMessageBox(ExistingIndexQuestion, mtConfirmation,
+                                       ButtonBit(mbYes) | ButtonBit(mbNo) | ButtonBit(mbCancel));
+                    if (answer == mrYes) {
+                        index = existing;
+                    } else {
+                        RestoreSelection(doc, hadSelection, saved);
+                        if (answer != mrNo) return;
+                    }
+                }
+            }
+        }
+    }
+    TDocRange range;
+    if (index && doc.GetFieldRange(index, range))
+        instruction = index->Instruction;
+    else
+        index = nullptr;
+    const TDocPosition at = index ? range.Start : doc.ClampPosition(doc.Caret);
+    const bool outsideTables = doc.GetTableRow(at.Par) == nullptr;
+    if (!EditIndexField(doc, instruction, outsideTables)) return;
+    if (index) {
+        doc.ClearSelection(0);
+        doc.SetCaret(range.Start.Par, range.Start.Offset);
+    }
+    if (PerformForCommand(manager, id, doc, otIndexGenerate, {&instruction}) !=
+        TPerformResult::Done)
+        return;
+    if (!index) Options().Internal.INDEX_Instr = instruction;
+    RequestInterfaceUpdate();
+}
+
 } // namespace
 
 void RegisterIndexDialogCommands(TCommandManager& manager) {
     for (int32_t id : {kNewIndexEntry, kNewIndexEntryOfPage})
         manager.RegisterHandler(
             {id, id, [&manager](int32_t id) { NewIndexEntry(manager, id); }, {}});
+    for (int32_t id : {kInsertIndex, kModifyIndex})
+        manager.RegisterHandler(
+            {id, id, [&manager](int32_t id) { IndexCommand(manager, id); }, {}});
 }
 
 } // namespace vel

@@ -104,10 +104,7 @@ TEST_F(IndexShellCommandsTest, IndexCommandsWithoutAnIndexAreGreyed) {
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
     }
     EXPECT_TRUE(manager.IsEnabled(5303));
-    // The index dialog is still to come; new entries have theirs.
-    for (int32_t id : {5295, 5330})
-        EXPECT_TRUE(IsWaitingCommand(id)) << id;
-    for (int32_t id : {5300, 5301})
+    for (int32_t id : {5295, 5300, 5301, 5330})
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
 }
 

@@ -4,21 +4,27 @@
 
 #include "shell/gui/IndexDialogCommands.h"
 
+#include "core/Settings.h"
+#include "dialogs/DialogServices.h"
+#include "dialogs/gui/IndexDlg.h"
 #include "dialogs/gui/IndexEntryDlg.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/FieldIndex.h"
+#include "engine/model/Section.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/ValidCmp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace vel::test {
@@ -256,6 +262,197 @@ TEST_F(IndexDialogCommandsTest, EnteringABoxChoosesItsReferenceType) {
     enter(form.CrossRefRadBtn, Qt::TabFocusReason);
     EXPECT_EQ(form.focusWidget(), form.CrossRefEdt);
     EXPECT_EQ(form.CrossRefEdt->focusPolicy(), Qt::ClickFocus) << "no tab stop of its own";
+}
+
+// ---- the index dialog ----
+
+class IndexDialogTest : public IndexDialogCommandsTest {
+protected:
+    void SetUp() override {
+        IndexDialogCommandsTest::SetUp();
+        saved_ = Options().Internal.INDEX_Instr;
+    }
+    void TearDown() override {
+        Options().Internal.INDEX_Instr = saved_;
+        IndexDialogCommandsTest::TearDown();
+    }
+    static void Leader(TIndexForm& form, int32_t code) {
+        form.TabLeaderCmbBx->setCurrentIndex(form.TabLeaderCmbBx->findData(code));
+    }
+    static void Language(TIndexForm& form, int32_t id) {
+        form.LangCmbBx->setCurrentIndex(form.LangCmbBx->findData(id));
+    }
+    std::u16string saved_;
+};
+
+TEST_F(IndexDialogTest, InstructionHasItsSwitchesInOrder) {
+    Para("Text.");
+    struct TCase {
+        bool RunIn, Align;
+        int32_t Leader, Columns;
+        bool Headings;
+        int32_t Language;
+        std::u16string Expected;
+    };
+    const TCase cases[] = {
+        {false, true, 1, 2, true, 1033, u"INDEX \\c \"2\" \\h \"A\" \\e \"\t\" \\y2 \\z \"1033\""},
+        {false, true, 3, 0, false, 1033, u"INDEX \\e \"\t\" \\y4 \\z \"1033\""},
+        {false, true, 0, 1, false, 1031, u"INDEX \\c \"1\" \\e \"\t\" \\y1 \\z \"1031\""},
+        {false, false, 2, 4, false, 1036, u"INDEX \\c \"4\" \\z \"1036\""},
+        // run-in drops the page-number switches whatever the alignment box says
+        {true, true, 2, 3, true, 1033, u"INDEX \\c \"3\" \\h \"A\" \\r \\z \"1033\""},
+    };
+    for (const TCase& c : cases) {
+        TIndexForm form(doc, u"INDEX", true);
+        (c.RunIn ? form.RunInBtn : form.IndentedBtn)->setChecked(true);
+        form.AlignNumChkBx->setChecked(c.Align);
+        Leader(form, c.Leader);
+        form.ColUpDnEdt->SetValue(c.Columns);
+        form.HChkBx->setChecked(c.Headings);
+        Language(form, c.Language);
+        EXPECT_EQ(form.BuildInstruction(false), c.Expected);
+        EXPECT_EQ(form.AlignNumChkBx->isEnabled(), !c.RunIn);
+        EXPECT_EQ(form.TabLeaderCmbBx->isEnabled(), !c.RunIn && c.Align);
+    }
+}
+
+TEST_F(IndexDialogTest, OpensOnTheInstructionItEdits) {
+    Para("Text.");
+    const std::u16string given = u"INDEX \\c \"3\" \\h \"A\" \\e \"\t\" \\y4 \\z \"1031\"";
+    TIndexForm form(doc, given, true);
+    EXPECT_TRUE(form.IndentedBtn->isChecked());
+    EXPECT_TRUE(form.AlignNumChkBx->isChecked());
+    EXPECT_EQ(form.TabLeaderCmbBx->currentText(), "_____");
+    EXPECT_EQ(form.ColUpDnEdt->Value(), 3);
+    EXPECT_EQ(form.LangCmbBx->currentData().toInt(), 1031);
+    EXPECT_TRUE(form.HChkBx->isChecked());
+    EXPECT_EQ(form.BuildInstruction(false), given);
+}
+
+TEST_F(IndexDialogTest, AutoColumnsWriteNoSwitchButThePreviewUsesTheSection) {
+    Para("Text.");
+    doc.GetSectionOfParagraph(0)->Format[sfColumnCount] = 3;
+    TIndexForm form(doc, u"INDEX \\z \"1033\"", true);
+    EXPECT_EQ(form.ColUpDnEdt->text(), "Auto");
+    EXPECT_EQ(form.BuildInstruction(false), u"INDEX \\z \"1033\"");
+    EXPECT_EQ(form.BuildInstruction(true), u"INDEX \\c \"3\" \\z \"1033\"");
+    EXPECT_EQ(form.PreviewSectionColumns, 3);
+    form.ColUpDnEdt->setText("auto");
+    EXPECT_TRUE(form.ColUpDnEdt->IsValueValid()) << "\"Auto\" may be typed";
+    form.ColUpDnEdt->Step(1);
+    EXPECT_EQ(form.BuildInstruction(false), u"INDEX \\c \"1\" \\z \"1033\"");
+    form.ColUpDnEdt->Step(-1);
+    EXPECT_EQ(form.ColUpDnEdt->text(), "Auto");
+
+    // in a table no columns are allowed: the box is off at 0 and nothing is written
+    TIndexForm inTable(doc, u"INDEX \\c \"3\" \\z \"1033\"", false);
+    EXPECT_FALSE(inTable.ColUpDnEdt->isEnabled());
+    EXPECT_EQ(inTable.ColUpDnEdt->Value(), 0);
+    EXPECT_EQ(inTable.BuildInstruction(true), u"INDEX \\z \"1033\"");
+}
+
+TEST_F(IndexDialogTest, RecentLanguagesComeFirst) {
+    Para("Text.");
+    struct TServices : TDialogServices {
+        std::vector<int32_t> RecentLanguages() override { return {1036, 1031}; }
+    } services;
+    SetDialogServices(&services);
+    TIndexForm form(doc, u"INDEX \\z \"1033\"", true);
+    SetDialogServices(nullptr);
+    ASSERT_EQ(form.RecentCount(), 2);
+    EXPECT_EQ(form.LangCmbBx->itemData(0).toInt(), 1036);
+    EXPECT_EQ(form.LangCmbBx->itemData(1).toInt(), 1031);
+    EXPECT_EQ(form.LangCmbBx->currentData().toInt(), 1033);
+}
+
+TEST_F(IndexDialogTest, PreviewShowsTheSampleIndexAndStaysWhileColumnsAreInvalid) {
+    Para("Text.");
+    TIndexForm form(doc, u"INDEX \\h \"A\" \\z \"1033\"", true);
+    const std::u16string& text = form.PreviewText;
+    for (const char16_t* expected : {u"Apple", u"Berry", u"Strawberry", u"See Banana", u"Lime"})
+        EXPECT_NE(text.find(expected), std::u16string::npos) << WideToUtf8(expected);
+    EXPECT_EQ(text.find(u"orchards"), std::u16string::npos) << "the sample text is gone";
+    EXPECT_FALSE(form.PreviewImg->pixmap().isNull());
+
+    const int32_t builds = form.PreviewBuilds;
+    form.ColUpDnEdt->setText("7");
+    EXPECT_EQ(form.PreviewBuilds, builds) << "the old picture stays";
+    struct TCase {
+        const char* Text;
+        const char* Message;
+    };
+    for (const TCase& c : {TCase{"7", "The number must be between 0 and 4."},
+                           TCase{"x", "The specified number is invalid."}}) {
+        boxes.Asked.clear();
+        form.ColUpDnEdt->setText(c.Text);
+        form.DlgButtons->Buttons[bkOK]->click();
+        EXPECT_EQ(form.ModalResult(), 0) << c.Text;
+        ASSERT_EQ(boxes.Asked.size(), 1u);
+        EXPECT_EQ(boxes.Asked[0].Text, c.Message);
+    }
+    form.RunInBtn->setChecked(true);
+    EXPECT_EQ(form.PreviewBuilds, builds);
+}
+
+TEST_F(IndexDialogTest, InsertAndModifyIndexAreOneUndoStepEach) {
+    EXPECT_FALSE(IsWaitingCommand(5295));
+    EXPECT_FALSE(IsWaitingCommand(5330));
+    Para("Apples grow here.");
+    Para("");
+    doc.SetCaret(0, 0);
+    std::u16string entry = u"XE \"Apple\"";
+    doc.Perform(otMarkIndexEntry, {&entry});
+    doc.SetCaret(1, 0);
+    Options().Internal.INDEX_Instr = u"INDEX \\h \"A\" \\z \"1033\"";
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        auto* form = ModalWindow<TIndexForm>();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->HChkBx->isChecked()) << "the remembered instruction";
+        form->HChkBx->setChecked(false);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(5295));
+    EXPECT_EQ(Options().Internal.INDEX_Instr, u"INDEX \\z \"1033\"");
+    doc.FieldIndex.Dirty = true;
+    doc.RebuildFieldIndex();
+    const auto indexes = [this] {
+        doc.FieldIndex.Dirty = true;
+        doc.RebuildFieldIndex();
+        std::vector<std::u16string> out;
+        for (const TField* f : doc.FieldIndex.Fields)
+            if (f->Kind == fkField && f->Type == ftIndex) out.push_back(f->Instruction);
+        return out;
+    };
+    ASSERT_EQ(indexes(), (std::vector<std::u16string>{u"INDEX \\z \"1033\""}));
+    const std::string withIndex = ModelDump(doc);
+
+    // elsewhere, Insert Index asks about the index there is; Cancel changes nothing
+    doc.SetCaret(0, 2);
+    boxes.Answers.push_back(mrCancel);
+    ASSERT_TRUE(manager.Execute(5295));
+    ASSERT_FALSE(boxes.Asked.empty());
+    EXPECT_EQ(boxes.Asked.back().Text,
+              "This document already contains an index.\r\rClick \"Yes\" to modify the "
+              "selected index.\r\rClick \"No\" to create a new index.");
+    EXPECT_EQ(ModelDump(doc), withIndex);
+    EXPECT_EQ(doc.Caret.Par, 0) << "the caret is put back";
+
+    // Yes modifies it: run-in
+    boxes.Answers.push_back(mrYes);
+    WhileModal({[] {
+        auto* form = ModalWindow<TIndexForm>();
+        ASSERT_TRUE(form);
+        form->RunInBtn->setChecked(true);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(5295));
+    EXPECT_EQ(indexes(), (std::vector<std::u16string>{u"INDEX \\r \\z \"1033\""}));
+    EXPECT_EQ(Options().Internal.INDEX_Instr, u"INDEX \\z \"1033\"") << "only new ones count";
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), withIndex);
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
 }
 
 } // namespace
