@@ -18,6 +18,7 @@
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
+#include "ui/gui/ChooseLang.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,6 +60,26 @@ bool ParseAutoColumns(const std::string& text, int32_t& value) {
     value = 0;
     return true;
 }
+
+// The language items as every language list draws them, with the line that closes the
+// recent languages while the list is dropped down.
+class TLangItemDelegate : public QStyledItemDelegate {
+public:
+    TLangItemDelegate(const int32_t& recentCount, QObject* parent)
+        : QStyledItemDelegate(parent), recentCount_(recentCount) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = (option.state & QStyle::State_Selected) != 0;
+        const QPalette& palette = option.palette;
+        DrawLangItem(*painter, index.data(Qt::UserRole).toUInt(), option.rect,
+                     index.row() == recentCount_ - 1,
+                     palette.color(selected ? QPalette::Highlight : QPalette::Base),
+                     palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    }
+
+private:
+    const int32_t& recentCount_;
+};
 
 const TSection* CurrentSection(TDoc& doc) {
     return doc.GetSectionOfParagraph(doc.ClampPosition(doc.Caret).Par);
@@ -114,7 +136,7 @@ TIndexForm::TIndexForm(TDoc& doc, const std::u16string& instruction, bool column
     for (int32_t id : recent)
         LangCmbBx->addItem(Q(GetLangManager().GetLangName(static_cast<uint32_t>(id))), id);
     recentCount_ = LangCmbBx->count();
-    if (recentCount_ > 0) LangCmbBx->insertSeparator(recentCount_);
+    LangCmbBx->setItemDelegate(new TLangItemDelegate(recentCount_, LangCmbBx));
     for (const TLangManager::TEntry& entry : GetLangManager().Names())
         LangCmbBx->addItem(Q(entry.Name), static_cast<int32_t>(entry.Id));
 
