@@ -4,6 +4,7 @@
 
 #include "shell/gui/IndexDialogCommands.h"
 
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/IndexDlg.h"
@@ -11,11 +12,13 @@
 #include "engine/model/FieldCodes.h"
 #include "engine/model/FieldIndex.h"
 #include "engine/model/Section.h"
+#include "platform/text/Locale.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/ValidCmp.h"
 
@@ -363,6 +366,24 @@ TEST_F(IndexDialogTest, RecentLanguagesComeFirst) {
     EXPECT_EQ(form.LangCmbBx->itemData(0).toInt(), 1036);
     EXPECT_EQ(form.LangCmbBx->itemData(1).toInt(), 1031);
     EXPECT_EQ(form.LangCmbBx->currentData().toInt(), 1033);
+}
+
+TEST_F(IndexDialogTest, ALanguageOutsideTheListIsAddedAtItsEnd) {
+    Para("Text.");
+    // a language the system knows but that does not name itself, so no list shows it
+    int32_t missing = 0;
+    const auto& names = GetLangManager().Names();
+    for (uint32_t id = 1025; id < 0x5000 && missing == 0; ++id)
+        if (IsKnownLangId(id) &&
+            std::none_of(names.begin(), names.end(), [id](const auto& e) { return e.Id == id; }))
+            missing = static_cast<int32_t>(id);
+    if (missing == 0) GTEST_SKIP() << "every known language is listed here";
+    const std::u16string instruction =
+        u"INDEX \\z \"" + Utf8ToWide(std::to_string(missing)) + u"\"";
+    TIndexForm form(doc, instruction, true);
+    EXPECT_EQ(form.LangCmbBx->currentIndex(), form.LangCmbBx->count() - 1);
+    EXPECT_EQ(form.LangCmbBx->currentData().toInt(), missing);
+    EXPECT_EQ(form.BuildInstruction(false), instruction);
 }
 
 TEST_F(IndexDialogTest, PreviewShowsTheSampleIndexAndStaysWhileColumnsAreInvalid) {
