@@ -470,6 +470,25 @@ TEST_F(IndexDialogTest, InsertAndModifyIndexAreOneUndoStepEach) {
     ASSERT_TRUE(manager.Execute(5295));
     EXPECT_EQ(indexes(), (std::vector<std::u16string>{u"INDEX \\r \\z \"1033\""}));
     EXPECT_EQ(Options().Internal.INDEX_Instr, u"INDEX \\z \"1033\"") << "only new ones count";
+    const std::string runIn = ModelDump(doc);
+
+    // Modify Index opens on the index at the caret; Cancel changes nothing
+    TDocRange range;
+    for (const TField* f : doc.FieldIndex.Fields) {
+        if (f->Type == ftIndex) {
+            ASSERT_TRUE(doc.GetFieldRange(f, range));
+        }
+    }
+    doc.SetCaret(range.Start.Par, range.Start.Offset + 2);
+    ASSERT_TRUE(manager.IsEnabled(5330));
+    WhileModal({[] {
+        auto* form = ModalWindow<TIndexForm>();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->RunInBtn->isChecked());
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(5330));
+    EXPECT_EQ(ModelDump(doc), runIn);
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), withIndex);
     ASSERT_TRUE(manager.Execute(kUndo));
