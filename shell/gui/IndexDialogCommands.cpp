@@ -8,6 +8,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/FieldIndex.h"
+#include "engine/model/ObjectHandles.h"
 #include "engine/ops/IndexCommands.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
@@ -58,6 +59,25 @@ int32_t IndexEntryCount(TDoc& doc) {
     return static_cast<int32_t>(doc.FieldIndex.IndexEntries.size());
 }
 
+// The new entry, found by its instruction (the one at the place it was put, when several
+// share it), becomes the document's current entry, and the index entries page is asked to
+// bring it into view.
+void MakeCurrentEntry(TDoc& doc, const std::u16string& instruction, const TDocPosition& at) {
+    IndexEntryCount(doc);
+    TField* found = nullptr;
+    for (TField* f : doc.FieldIndex.IndexEntries) {
+        if (f->Instruction != instruction) continue;
+        if (!found) found = f;
+        if (TDocRange r; doc.GetFieldRange(f, r) && ComparePositions(r.Start, at) == 0) {
+            found = f;
+            break;
+        }
+    }
+    doc.FieldIndex.CurrentIndexEntry = found ? found->Handle() : NO_HANDLE;
+    int32_t& top = doc.FieldIndex.IndexEntriesTopRow;
+    if (top >= 0) top = ~top;
+}
+
 void NewIndexEntry(TCommandManager& manager, int32_t id) {
     TDoc* document = GetCommandDocument();
     if (!document) return;
@@ -66,9 +86,15 @@ void NewIndexEntry(TCommandManager& manager, int32_t id) {
     std::u16string instruction = u"XE \"" + EscapeFieldText(text) + u"\"";
     const int32_t result = ShowIndexEntryDialog(doc, instruction, 0);
     if (result == kIndexEntryMark) {
-        // The index entries page of the Control Board, which would show the new entry as
-        // its current one, is not part of this program yet: the entry is only marked.
-        PerformForCommand(manager, id, doc, otMarkIndexEntry, {&instruction});
+        TDocPosition at = doc.ClampPosition(doc.Caret);
+        if (doc.HasSelection()) {
+            const TDocRange first = doc.Selection->GetItem(0);
+            at = ComparePositions(first.Start, first.End) <= 0 ? first.Start : first.End;
+        }
+        if (PerformForCommand(manager, id, doc, otMarkIndexEntry, {&instruction}) !=
+            TPerformResult::Done)
+            return;
+        MakeCurrentEntry(doc, instruction, at);
     } else if (result == kIndexEntryMarkAll) {
         const int32_t before = IndexEntryCount(doc);
         std::vector<std::u16string> texts{text}, instructions{instruction};

@@ -90,6 +90,11 @@ TEST_F(IndexDialogCommandsTest, NewEntryProposesTheSelectionAndMarksItInOneUndoS
     }});
     ASSERT_TRUE(manager.Execute(5300));
     EXPECT_EQ(Entries(), (std::vector<std::u16string>{u"XE \"mammals:\\\"bears\\\"\" \\b"}));
+    // the new entry is the current one, to be brought into view
+    const TField* current = TField::FromHandle(doc.FieldIndex.CurrentIndexEntry);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->Instruction, doc.FieldIndex.IndexEntries.front()->Instruction);
+    EXPECT_LT(doc.FieldIndex.IndexEntriesTopRow, 0);
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
 }
