@@ -2,13 +2,14 @@
 //
 // - the Field dialog shown (made, filled and painted) on a 300-page document with 500
 //   footnotes, goal at most 100 ms;
-// - the table-of-contents preview built again after a change, goal at most 30 ms;
+// - the table-of-contents and index previews built again after a change, goal at most 30 ms;
 // - the table-of-contents dialog shown with 30 templates whose checks are remembered, goal
 //   at most 50 ms.
 
 #include "bench/EngineSetup.h"
 #include "core/Settings.h"
 #include "dialogs/gui/FieldDlg.h"
+#include "dialogs/gui/IndexDlg.h"
 #include "dialogs/gui/TocDlg.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
@@ -141,6 +142,27 @@ void BM_TocPreviewRebuilt(benchmark::State& state) {
     state.counters["goal_ms"] = 30;
 }
 
+void BM_IndexPreviewRebuilt(benchmark::State& state) {
+    Ready();
+    TDoc doc;
+    doc.InitAsNewDocument();
+    doc.Styles->Assign(StyleManager()->BuiltIn);
+    TIndexForm form(doc, u"INDEX \\h \"A\" \\z \"1033\"", true);
+    form.show();
+    application->processEvents();
+    if (form.PreviewText.empty()) {
+        state.SkipWithError("the preview made no index");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        form.HChkBx->toggle();
+        state.SetIterationTime(Milliseconds(std::chrono::steady_clock::now() - start) / 1000);
+    }
+    state.counters["previews"] = form.PreviewBuilds;
+    state.counters["goal_ms"] = 30;
+}
+
 void BM_TocDialogShown(benchmark::State& state) {
     Ready();
     TGenerateTOC_Options options;
@@ -159,6 +181,7 @@ void BM_TocDialogShown(benchmark::State& state) {
 
 BENCHMARK(BM_FieldDialogShown)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TocPreviewRebuilt)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexPreviewRebuilt)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TocDialogShown)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

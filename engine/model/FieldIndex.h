@@ -6,6 +6,7 @@
 // names, and the locked-selection marks.
 
 #include "engine/model/Formats.h"
+#include "engine/model/ObjectHandles.h"
 
 #include <cstdint>
 #include <string>
@@ -49,6 +50,12 @@ struct TFieldIndex {
     // XE fields, sorted by text when the option asks; every rebuild invalidates it.
     std::vector<TField*> IndexEntries;
     bool IndexEntriesValid = false;
+    // The entry the index entries page shows as current (the XE field last selected, edited
+    // or inserted), kept by handle so that an entry gone since names none; and the page's
+    // top row, a negative value (its bitwise complement) asking the page to bring the
+    // current entry into view.
+    THandle CurrentIndexEntry = NO_HANDLE;
+    int32_t IndexEntriesTopRow = 0;
     TSelectedFields Selected;
     // Hyperlinks followed, and the current one (-1: none).
     std::vector<TField*> HyperlinkHistory;

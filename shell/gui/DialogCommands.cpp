@@ -11,6 +11,7 @@
 #include "shell/TemplateApplier.h"
 #include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
+#include "shell/gui/IndexDialogCommands.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/LayoutDialogCommands.h"
 
@@ -109,6 +110,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
     RegisterFormatDialogCommands(manager);
     RegisterLayoutDialogCommands(manager);
     RegisterFieldDialogCommands(manager);
+    RegisterIndexDialogCommands(manager);
 }
 
 void UninstallDialogServices() {

@@ -104,9 +104,8 @@ TEST_F(IndexShellCommandsTest, IndexCommandsWithoutAnIndexAreGreyed) {
         EXPECT_FALSE(IsWaitingCommand(id)) << id;
     }
     EXPECT_TRUE(manager.IsEnabled(5303));
-    // The dialogs are still to come.
-    for (int32_t id : {5295, 5300, 5330})
-        EXPECT_TRUE(IsWaitingCommand(id)) << id;
+    for (int32_t id : {5295, 5300, 5301, 5330})
+        EXPECT_FALSE(IsWaitingCommand(id)) << id;
 }
 
 TEST_F(IndexShellCommandsTest, TheEntryListFollowsTheChosenOrder) {
