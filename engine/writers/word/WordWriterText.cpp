@@ -873,8 +873,7 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
                                         ComparePositions(extent.End, range_.End) > 0))
                 break; // a field that goes on past the range keeps only its result
             if (code == ccMarkStart) {
-                FieldChar(19, static_cast<uint8_t>(
-                                  field->Type > 0 && field->Type < 256 ? field->Type : 0));
+                FieldChar(19, static_cast<uint8_t>(field->Type));
                 PutWideString(field->Instruction);
                 FieldChar(20, 0xFF);
                 openFields_.push_back(field);
