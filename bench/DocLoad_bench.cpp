@@ -30,8 +30,6 @@ using namespace vel;
 
 namespace {
 
-constexpr double kLoadGoalMs = 40, kOpenGoalMs = 150, kMemoryGoalMb = 40;
-
 std::string& GeneratedFile() {
     static std::string path;
     return path;
@@ -77,24 +75,7 @@ std::string GeneratedRtf() {
     return rtf + "\\pard\\par}";
 }
 
-void LoadDoc(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(loadbench::LoadFile(GeneratedFile(), ".doc"));
-    state.counters["goal_ms"] = kLoadGoalMs;
-}
-
-void OpenDoc(benchmark::State& state) {
-    int32_t pages = 0;
-    for (auto _ : state)
-        pages = loadbench::OpenAndPaint(GeneratedFile(), ".doc");
-    state.counters["pages"] = pages;
-    state.counters["goal_ms"] = kOpenGoalMs;
-}
-
 } // namespace
-
-BENCHMARK(LoadDoc)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenDoc)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     EngineUnitInit(0x0409);
@@ -123,23 +104,7 @@ int main(int argc, char** argv) {
                                rtf.string()}) != 0)
         return 1;
     GeneratedFile() = (folder / "generated.doc").string();
-    const double emptyMb = loadbench::PeakMb();
-    auto start = std::chrono::steady_clock::now();
-    auto doc = loadbench::LoadFile(GeneratedFile(), ".doc");
-    const double loadMs = loadbench::Ms(start);
-    doc.reset();
-    start = std::chrono::steady_clock::now();
-    const int32_t pages = loadbench::OpenAndPaint(GeneratedFile(), ".doc");
-    const double openMs = loadbench::Ms(start);
-    std::printf("generated 300-page .doc: load %.1f ms (goal %.0f), load + pagination + first "
-                "page %.1f ms (goal %.0f), %d pages, %.1f MB above an empty document "
-                "(goal %.0f)\n",
-                loadMs, kLoadGoalMs, openMs, kOpenGoalMs, pages, loadbench::PeakMb() - emptyMb,
-                kMemoryGoalMb);
-    loadbench::ReportLibreOffice(GeneratedFile(), openMs);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    loadbench::MeasureLoading(argc, argv, GeneratedFile(), ".doc", "Doc");
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     FreeSharedManagers();

@@ -30,8 +30,6 @@ using namespace vel;
 
 namespace {
 
-constexpr double kLoadGoalMs = 40, kOpenGoalMs = 150, kMemoryGoalMb = 40;
-
 std::string& GeneratedFile() {
     static std::string path;
     return path;
@@ -131,24 +129,7 @@ std::string GeneratedDocx() {
     return zip.Close() ? path : std::string();
 }
 
-void LoadDocx(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(loadbench::LoadFile(GeneratedFile(), "DOCX"));
-    state.counters["goal_ms"] = kLoadGoalMs;
-}
-
-void OpenDocx(benchmark::State& state) {
-    int32_t pages = 0;
-    for (auto _ : state)
-        pages = loadbench::OpenAndPaint(GeneratedFile(), "DOCX");
-    state.counters["pages"] = pages;
-    state.counters["goal_ms"] = kOpenGoalMs;
-}
-
 } // namespace
-
-BENCHMARK(LoadDocx)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenDocx)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     EngineUnitInit(0x0409);
@@ -158,23 +139,7 @@ int main(int argc, char** argv) {
                        ("velmoran-docx-300-" + std::to_string(getpid()) + ".docx"))
                           .string();
     if (GeneratedDocx().empty()) return 1;
-    const double emptyMb = loadbench::PeakMb();
-    auto start = std::chrono::steady_clock::now();
-    auto doc = loadbench::LoadFile(GeneratedFile(), "DOCX");
-    const double loadMs = loadbench::Ms(start);
-    doc.reset();
-    start = std::chrono::steady_clock::now();
-    const int32_t pages = loadbench::OpenAndPaint(GeneratedFile(), "DOCX");
-    const double openMs = loadbench::Ms(start);
-    std::printf("generated 300-page DOCX: load %.1f ms (goal %.0f), load + pagination + first "
-                "page %.1f ms (goal %.0f), %d pages, %.1f MB above an empty document "
-                "(goal %.0f)\n",
-                loadMs, kLoadGoalMs, openMs, kOpenGoalMs, pages, loadbench::PeakMb() - emptyMb,
-                kMemoryGoalMb);
-    loadbench::ReportLibreOffice(GeneratedFile(), openMs);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    loadbench::MeasureLoading(argc, argv, GeneratedFile(), "DOCX", "Docx");
     std::remove(GeneratedFile().c_str());
     FreeSharedManagers();
     return 0;

@@ -7,6 +7,8 @@
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +106,50 @@ inline void ReportLibreOffice(const std::string& path, double ourOpenMs) {
                 ms, code, ourOpenMs, ourOpenMs > 0 ? ms / ourOpenMs : 0.0);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// The goals every load benchmark is held to.
+struct TLoadGoals {
+    double LoadMs = 40, OpenMs = 150, MemoryMb = 40;
+};
+
+// The measure every load benchmark makes of its generated file: one load, then one load with
+// pagination and the first page painted, with the memory above an empty document, printed
+// beside the goals and LibreOffice's PDF conversion of the same file; then the Google
+// Benchmark cases Load<Name> and Open<Name> of the same two steps.
+inline void MeasureLoading(int argc, char** argv, const std::string& path, const char* kind,
+                           const std::string& name, TLoadGoals goals = {}) {
+    const double emptyMb = PeakMb();
+    auto start = std::chrono::steady_clock::now();
+    auto doc = LoadFile(path, kind);
+    const double loadMs = Ms(start);
+    doc.reset();
+    start = std::chrono::steady_clock::now();
+    const int32_t pages = OpenAndPaint(path, kind);
+    const double openMs = Ms(start);
+    std::printf("generated 300-page %s: load %.1f ms (goal %.0f), load + pagination + first "
+                "page %.1f ms (goal %.0f), %d pages, %.1f MB above an empty document "
+                "(goal %.0f)\n",
+                kind, loadMs, goals.LoadMs, openMs, goals.OpenMs, pages, PeakMb() - emptyMb,
+                goals.MemoryMb);
+    ReportLibreOffice(path, openMs);
+    benchmark::RegisterBenchmark(("Load" + name).c_str(), [path, kind,
+                                                           goals](benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(LoadFile(path, kind));
+        state.counters["goal_ms"] = goals.LoadMs;
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Open" + name).c_str(), [path, kind,
+                                                           goals](benchmark::State& state) {
+        int32_t opened = 0;
+        for (auto _ : state)
+            opened = OpenAndPaint(path, kind);
+        state.counters["pages"] = opened;
+        state.counters["goal_ms"] = goals.OpenMs;
+    })->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }
 
 } // namespace vel::loadbench
