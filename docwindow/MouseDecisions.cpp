@@ -480,6 +480,7 @@ std::optional<std::string> LinkAddressToOpen(std::string_view text) {
 
 THyperlinkTarget ParseHyperlinkInstruction(std::u16string_view instruction) {
     THyperlinkTarget target;
+    std::u16string address;
     const std::vector<std::u16string> words = InstructionWords(instruction);
     for (size_t i = 0; i < words.size(); ++i) {
         const std::u16string& w = words[i];
@@ -492,8 +493,13 @@ THyperlinkTarget ParseHyperlinkInstruction(std::u16string_view instruction) {
                 ++i; // tip, target frame
             continue;
         }
-        if (target.Address.empty()) target.Address = Narrow(w);
+        if (address.empty()) address = w;
     }
+    // Other programs write a link inside the document as the address "#name".
+    if (target.Bookmark.empty() && address.size() > 1 && address[0] == u'#')
+        target.Bookmark = address.substr(1);
+    else
+        target.Address = Narrow(address);
     return target;
 }
 

@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 namespace vel {
@@ -108,30 +107,12 @@ void LockCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
         PerformForCommand(manager, id, doc, otLockSelection);
 }
 
-// Going to a bookmark or back along the links moves the caret and the document's scroll
-// position outside any operation: the view is painted at its new place here.
-class TViewFollowsJump {
-public:
-    explicit TViewFollowsJump(TDoc& doc)
-        : doc_(doc), x_(doc.ScrollPos[0]), y_(doc.ScrollPos[1]) {}
-    ~TViewFollowsJump() {
-        if (doc_.ScrollPos[0] != x_ || doc_.ScrollPos[1] != y_) doc_.Repaint();
-    }
-    TViewFollowsJump(const TViewFollowsJump&) = delete;
-    TViewFollowsJump& operator=(const TViewFollowsJump&) = delete;
-
-private:
-    TDoc& doc_;
-    int32_t x_, y_;
-};
-
 void RunFieldCommand(TCommandManager& manager, int32_t id) {
     TDoc* document = GetCommandDocument();
     if (!document) return;
     TDoc& doc = *document;
     const bool jump = (id >= 4510 && id <= 4511) || (id >= 4545 && id <= 4547);
-    std::optional<TViewFollowsJump> follow;
-    if (jump) follow.emplace(doc);
+    const int32_t scrolledX = doc.ScrollPos[0], scrolledY = doc.ScrollPos[1];
     switch (id) {
     case 3570:
         PerformInsertFieldOfType(doc, ftPage, {});
@@ -222,6 +203,9 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
     default:
         return;
     }
+    // Going to a bookmark or along the links moves the scroll position outside any
+    // operation: the view is painted at its new place here.
+    if (jump && (doc.ScrollPos[0] != scrolledX || doc.ScrollPos[1] != scrolledY)) doc.Repaint();
     RequestInterfaceUpdate();
 }
 

@@ -575,17 +575,37 @@ bool TFindReplaceForm::PumpMessages() {
     return CancelRequested;
 }
 
+namespace {
+
+// A question or a message the search asks (the wrap question, the count) takes its own keys
+// and clicks: holding them back would leave the user no way to answer it. Input reaches the
+// box's window first, then the widget under the pointer.
+bool BelongsToOpenBox(QObject* watched) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    if (auto* widget = qobject_cast<QWidget*>(watched))
+        return widget == modal || modal->isAncestorOf(widget);
+    auto* window = qobject_cast<QWindow*>(watched);
+    return window && window == modal->windowHandle();
+}
+
+} // namespace
+
 bool TFindReplaceForm::TSearchFilter::eventFilter(QObject* watched, QEvent* event) {
-    // A question or a message the search asks (the wrap question, the count) takes its own
-    // keys and clicks: holding them back would leave the user no way to answer it.
-    // Input reaches the box's window first, then the widget under the pointer.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (auto* widget = qobject_cast<QWidget*>(watched);
-            widget && (widget == modal || modal->isAncestorOf(widget)))
-            return false;
-        if (auto* window = qobject_cast<QWindow*>(watched);
-            window && window == modal->windowHandle())
-            return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Close:
+        if (BelongsToOpenBox(watched)) return false;
+        break;
+    default:
+        return false;
     }
     switch (event->type()) {
     case QEvent::KeyPress:

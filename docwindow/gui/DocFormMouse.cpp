@@ -7,7 +7,6 @@
 
 #include "core/Encrypt.h"
 #include "core/InterfaceTexts.h"
-#include "core/Languages.h"
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
 #include "docwindow/MouseDecisions.h"
@@ -959,9 +958,6 @@ void TDocForm::FollowLinkField(const TDocHitInfo& hit) {
     if (field->Type == ftHyperlink) {
         const THyperlinkTarget target = ParseHyperlinkInstruction(field->Instruction);
         bookmark = target.Bookmark;
-        // Other programs write a link inside the document as the address "#name".
-        if (bookmark.empty() && target.Address.size() > 1 && target.Address[0] == '#')
-            bookmark = Utf8ToWide(target.Address.substr(1));
         if (bookmark.empty()) {
             OpenLink(target.Address);
             return;
