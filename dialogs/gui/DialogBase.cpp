@@ -59,11 +59,32 @@ public:
         if (watched == &form_ && event->type() == QEvent::Show && !done_) {
             done_ = true;
             FitDialogToBody(form_, body_);
+            FocusFirstControl();
         }
         return false;
     }
 
 private:
+    // The user types into the dialog's first control, as its tab order has it, unless the
+    // dialog chose another: the button row, made before the body, would otherwise take the
+    // focus and the first keys typed would be lost.
+    void FocusFirstControl() {
+        QWidget* current = form_.focusWidget();
+        if (current && !IsRowButton(current)) return;
+        for (QWidget* w = body_->nextInFocusChain(); w && w != body_; w = w->nextInFocusChain()) {
+            if (!body_->isAncestorOf(w)) continue;
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&form_)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+    bool IsRowButton(QWidget* w) const {
+        for (TDlgButton* button : form_.DlgButtons->Buttons)
+            if (button == w) return true;
+        return false;
+    }
+
     TStdDlgForm& form_;
     QWidget* body_;
     bool done_ = false;
