@@ -70,6 +70,8 @@ extern const std::string DavevuVodePath;
 // formats only.
 extern const std::array<const char*, 7> FormatFilters;
 std::string OpenDocumentFilter();
+// The index of "All Document Types" in OpenDocumentFilter(): the reader is found by content.
+inline constexpr int32_t kAllDocumentTypesFilter = 8;
 std::string SaveDocumentFilter();
 
 // The name of a new document made from a picture file: the picture's name with the default

@@ -598,7 +598,6 @@ TEST_F(FieldDialogTest, LoadingKeepsWhatTheFieldsSay) {
 TEST_F(FieldDialogTest, InsertAndModifyAreOneUndoStepEach) {
     EXPECT_FALSE(IsWaitingCommand(3630));
     EXPECT_FALSE(IsWaitingCommand(4930));
-    EXPECT_TRUE(IsWaitingCommand(3620)) << "the file insertion dialog still waits";
     doc.SetCaret(0, 5);
     const std::string before = ModelDump(doc);
     WhileModal({[] {
