@@ -10,6 +10,7 @@
 #include "engine/readers/rtf/RtfReader.h"
 #include "ui/Resources.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
@@ -33,14 +34,15 @@ int32_t& DefaultIndex(int32_t kind) {
     return kind == 0 ? internal.DefBulList : kind == 1 ? internal.DefNumList : internal.DefOutlList;
 }
 
+// The gallery document read from RTF, its lists sorted by kind; nullptr when the text is
+// empty or does not load.
 std::unique_ptr<TListGallery> ReadGallery(std::string_view rtf) {
+    if (rtf.empty()) return nullptr;
     auto gallery = std::make_unique<TListGallery>();
     gallery->Document = std::make_unique<TDoc>(true);
-    if (rtf.empty() || !LoadRtfFromMemory(*gallery->Document, rtf).Ok()) return nullptr;
+    if (!LoadRtfFromMemory(*gallery->Document, rtf).Ok()) return nullptr;
     for (const auto& list : gallery->Document->Lists)
         gallery->Kinds[static_cast<size_t>(list->GetKind())].push_back(list.get());
-    for (const auto& kind : gallery->Kinds)
-        if (kind.empty()) return nullptr;
     return gallery;
 }
 
@@ -54,20 +56,27 @@ std::string_view BuiltInGallery() {
 void LoadListGallery(bool useDefaults) {
     std::unique_ptr<TListGallery>& gallery = Gallery();
     if (gallery) return;
-    if (!useDefaults) gallery = ReadGallery(Options().ListGallery);
-    if (!gallery) {
-        // A saved gallery that is empty, damaged or lacks a kind gives way to the built-in one.
-        gallery = ReadGallery(BuiltInGallery());
+    for (;;) {
+        // A saved gallery that is empty or damaged gives way to the built-in one.
+        if (!useDefaults) gallery = ReadGallery(Options().ListGallery);
+        if (!gallery) gallery = ReadGallery(BuiltInGallery());
         if (!gallery) return;
-        if (!useDefaults)
-            for (int32_t kind = 0; kind < 3; ++kind)
-                DefaultIndex(kind) = 0;
-    }
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        int32_t& index = DefaultIndex(kind);
-        if (index < 0 ||
-            index >= static_cast<int32_t>(gallery->Kinds[static_cast<size_t>(kind)].size()))
-            index = 0;
+        for (int32_t kind = 0; kind < 3; ++kind) {
+            int32_t& index = DefaultIndex(kind);
+            if (index < 0 ||
+                index >= static_cast<int32_t>(gallery->Kinds[static_cast<size_t>(kind)].size()))
+                index = 0;
+        }
+        const bool complete = std::none_of(gallery->Kinds.begin(), gallery->Kinds.end(),
+                                           [](const auto& kind) { return kind.empty(); });
+        if (complete) return;
+        // A gallery that lacks a kind is dropped for the built-in one, with the first list of
+        // each kind as its default.
+        gallery.reset();
+        for (int32_t kind = 0; kind < 3; ++kind)
+            DefaultIndex(kind) = 0;
+        if (useDefaults) return; // the built-in gallery itself lacks a kind: none is made
+        useDefaults = true;
     }
 }
 
