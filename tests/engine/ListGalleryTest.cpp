@@ -5,9 +5,15 @@
 
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/ListGallery.h"
 #include "ui/FontManager.h"
+#include "ui/Png.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace vel::test {
 namespace {
@@ -19,11 +25,14 @@ protected:
         FreeListGallery();
         saved_ = Options().Internal;
         savedGallery_ = Options().ListGallery;
+        savedLibrary_ = Options().ClipLib.ClipLibraryFolder;
+        Options().ClipLib.ClipLibraryFolder.clear();
     }
     void TearDown() override {
         FreeListGallery();
         Options().Internal = saved_;
         Options().ListGallery = savedGallery_;
+        Options().ClipLib.ClipLibraryFolder = savedLibrary_;
         EditTest::TearDown();
     }
     // The document's copy of a gallery list, on one paragraph per level given.
@@ -52,7 +61,7 @@ protected:
 
 private:
     TInternalOptions saved_;
-    std::string savedGallery_;
+    std::string savedGallery_, savedLibrary_;
 };
 
 TEST_F(ListGalleryTest, TheBuiltInGalleryHasItsTwentyListsByKind) {
@@ -151,6 +160,52 @@ TEST_F(ListGalleryTest, ASavedGalleryWithoutAKindGivesWayToTheBuiltInOne) {
     EXPECT_EQ(Options().Internal.DefBulList, 0);
     EXPECT_EQ(Options().Internal.DefOutlList, 2) << "within the built-in outlines";
     EXPECT_EQ(ListGalleryDefault(2), ListGalleryKind(2)[2]);
+}
+
+TEST_F(ListGalleryTest, PicturesOfTheBulletFolderBecomeBulletedListsAfterTheOthers) {
+    namespace fs = std::filesystem;
+    const fs::path library =
+        fs::path(VELMORAN_TEST_OUTPUT) / ("bullet-library-" + std::to_string(getpid()));
+    const fs::path folder = library / "Images" / "Bullets";
+    fs::create_directories(folder);
+    const auto picture = [&](const char* name, int32_t width, int32_t height) {
+        TPNGImage png;
+        png.SetSize(width, height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                png.SetPixel(x, y, MakeRGB(200, static_cast<uint8_t>(x * 4), 40));
+        std::string bytes;
+        png.SaveToStream(bytes);
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    };
+    picture("b-wide.png", 60, 10); // 900 twips: wider than the label's 360
+    picture("a-dot.png", 12, 12);
+    std::ofstream(folder / "c-notes.png") << "no picture";
+    Options().ClipLib.ClipLibraryFolder = library.string() + "/";
+    Options().Internal.InternalFlags |= 0x200; // the gallery was changed
+    LoadListGallery(false);
+    fs::remove_all(library);
+
+    const std::vector<const TAutoList*>& bullets = ListGalleryKind(0);
+    ASSERT_EQ(bullets.size(), 10u) << "the file that is no picture is left out";
+    EXPECT_EQ(ListGalleryKind(1).size(), 7u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(bullets[i]->Levels[0].PictureBullet, nullptr) << i;
+    struct Expected {
+        int32_t Width, First, Left;
+    } expected[] = {
+        {180, -360, 720},  // the dot fits the label
+        {900, -990, 1350}, // moved 90 twips at a time until the label is 105 % as wide
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        const TListLevel& level = bullets[8 + i]->Levels[0];
+        ASSERT_TRUE(level.PictureBullet) << i;
+        EXPECT_EQ(level.PictureBullet->Image.Kind, ikPng);
+        EXPECT_EQ(level.PictureBullet->Params.GoalWidth, expected[i].Width) << i;
+        EXPECT_EQ(level.ParFormat[paFirstIndent], expected[i].First) << i;
+        EXPECT_EQ(level.ParFormat[paLeftIndent], expected[i].Left) << i;
+    }
+    EXPECT_EQ(Options().Internal.InternalFlags & 0x200, 0) << "the gallery is as built";
 }
 
 } // namespace
