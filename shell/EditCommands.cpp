@@ -21,6 +21,7 @@
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/Events.h"
+#include "shell/JumpRepaint.h"
 #include "shell/SaveCommands.h"
 #include "shell/SavePictures.h"
 #include "shell/ShellManagers.h"
@@ -692,8 +693,10 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
         PlaySoundEvent(evIns);
     } else if (id >= 3740 && id <= 3810)
         SelectionCommand(manager, doc, id);
-    else if (id == 3820)
+    else if (id == 3820) {
+        const TJumpRepaint repaint(doc);
         doc.GoToLastEditPosition();
+    }
     else if (id == 3840) {
         doc.Undo(true);
         PlaySoundEvent(evUndo);
