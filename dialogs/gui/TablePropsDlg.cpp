@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <span>
 
 namespace vel {
@@ -138,12 +139,15 @@ QIcon ToolbarGlyph(int32_t id) {
                                                static_cast<uint32_t>(list[i + 2]) << 16 |
                                                static_cast<uint32_t>(list[i + 3]) << 24));
     }
+    // Every refresh sets the buttons' glyphs: each is cut out of the strip once.
+    static std::map<int32_t, QIcon> made;
+    if (const auto it = made.find(id); it != made.end()) return it->second;
     const auto at = std::find(ids.begin(), ids.end(), id);
     if (at == ids.end() || strip.isNull()) return {};
     const int index = static_cast<int>(at - ids.begin());
     QPixmap glyph = QPixmap::fromImage(strip.copy(index * size, 0, size, size));
     glyph.setMask(glyph.createMaskFromColor(Qt::white));
-    return QIcon(glyph);
+    return made.emplace(id, QIcon(glyph)).first->second;
 }
 
 QColor BorderColour(const TBorderRec& border) {
@@ -646,8 +650,8 @@ void TTablePropsForm::Refresh(const void* sender) {
         ShadingCmbBx->SetSelectedColor(UNDEFINED_VALUE);
 
     // Borders page.
-    BorderPreview->Slots =
-        ComputeEdgeSlots(copies, CellTargets(false, KindOf(BordersScopeCmbBx) == 1));
+    BorderPreview->Slots = ComputeEdgeSlots(
+        copies, CellTargets(false, KindOf(BordersScopeCmbBx) == 1), &neighbors_);
     BorderPreview->Layout();
     BorderPreview->PressTick = 0;
     BorderPreview->update();
@@ -703,7 +707,7 @@ void TTablePropsForm::ApplyBorderRequest(TBorderRequest request) {
     request.WholeTable = whole;
     request.Chosen = ChosenBorder();
     request.Clipboard = BorderClipboard().Records;
-    ApplyBorders(Table.Copies, CellTargets(true, whole), request);
+    ApplyBorders(Table.Copies, CellTargets(true, whole), request, &neighbors_);
     ApplyPendingWidth();
     Refresh(BorderPreview);
 }

@@ -170,6 +170,7 @@ private:
     std::vector<TRowFormat> unedited_;
     std::vector<TColumnSpan> spans_;
     std::vector<int32_t> columns_; // indexes into spans_
+    TTableNeighborCache neighbors_;
     int32_t textWidth_ = 0;
     std::set<const void*> touched_;
     TValidationEdit* pending_ = nullptr;
