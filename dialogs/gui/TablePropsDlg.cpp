@@ -449,10 +449,25 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     ShadingScopeCmbBx->addItem("whole table", 1);
     shadingGrid->addWidget(BuddyLabel("&Modify shading of:", ShadingScopeCmbBx, shadingPage), 0, 0);
     shadingGrid->addWidget(ShadingScopeCmbBx, 0, 1);
+    // Two pickers, one of them shown: the palette grid while the palette is short enough to
+    // fit the page, else the colour box.
+    ShadingPalGrid = new TColorPal(shadingPage);
+    ShadingPalGrid->HasSpecial1 = true;
+    ShadingPalGrid->SpecialValues[0] = static_cast<uint32_t>(AUTOMATIC_COLOR);
+    ShadingPalGrid->SpecialCaptions[0] = "(None)";
+    ShadingPalGrid->SpecialSwatches[0] = 0xFFFFFF;
+    ShadingPalGrid->OnResize = [this] {
+        ShadingPalGrid->setFixedSize(ShadingPalGrid->Layout().Width,
+                                     ShadingPalGrid->Layout().Height);
+    };
+    ShadingPalGrid->OnSelect = [this] { ShadingPicked(); };
+    ShadingPalGrid->OnPaletteChanged = [this] { PaletteEdited(); };
+    shadingGrid->addWidget(ShadingPalGrid, 1, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
     ShadingCmbBx = new TColorPalComboBox(shadingPage);
     ShadingCmbBx->AddSpecial(AUTOMATIC_COLOR, "(None)", 0xFFFFFF);
-    shadingGrid->addWidget(ShadingCmbBx, 1, 0, 1, 2);
-    shadingGrid->setRowStretch(2, 1);
+    ShadingCmbBx->Palette()->OnPaletteChanged = [this] { PaletteEdited(); };
+    shadingGrid->addWidget(ShadingCmbBx, 2, 0, 1, 2);
+    shadingGrid->setRowStretch(3, 1);
     Pages->addTab(shadingPage, "Shading");
 
     DefaultBtn = new QPushButton("Default...", body);
@@ -644,10 +659,10 @@ void TTablePropsForm::Refresh(const void* sender) {
     RefreshScopeBox(BordersScopeCmbBx);
     RefreshScopeBox(ShadingScopeCmbBx);
     const std::vector<TCellRef> shaded = CellTargets(false, KindOf(ShadingScopeCmbBx) == 1);
-    if (!shaded.empty() && AllSame(shaded, [&](const TCellRef& r) { return cell(r).Shading; }))
-        ShadingCmbBx->SetSelectedColor(cell(shaded.front()).Shading);
-    else
-        ShadingCmbBx->SetSelectedColor(UNDEFINED_VALUE);
+    ShowShading(!shaded.empty() &&
+                        AllSame(shaded, [&](const TCellRef& r) { return cell(r).Shading; })
+                    ? cell(shaded.front()).Shading
+                    : UNDEFINED_VALUE);
 
     // Borders page.
     BorderPreview->Slots = ComputeEdgeSlots(
@@ -974,13 +989,55 @@ void TTablePropsForm::ApplyChange(const void* sender) {
     }
 }
 
+bool TTablePropsForm::ShadingGridShown() {
+    return PaletteColors().size() < 50;
+}
+
+int32_t TTablePropsForm::ShadingColor() const {
+    return ShadingPalGrid->isHidden() ? ShadingCmbBx->SelectedColor()
+                                      : static_cast<int32_t>(ShadingPalGrid->SelectedColor);
+}
+
+void TTablePropsForm::ShowShading(int32_t color) {
+    const bool grid = ShadingGridShown();
+    ShadingPalGrid->setVisible(grid);
+    ShadingCmbBx->setVisible(!grid);
+    if (!grid) {
+        ShadingCmbBx->SetSelectedColor(color);
+        return;
+    }
+    TColorPal& pal = *ShadingPalGrid;
+    const auto value = static_cast<uint32_t>(color);
+    pal.SelectedColor = value;
+    // A colour outside the palette is shown as the grid's custom colour, which takes a
+    // rebuild; otherwise only the pressed cell changes.
+    const std::vector<uint32_t>& shown = pal.Layout().Colors;
+    const bool listed = value == kNoSelectedColor || value == pal.SpecialValues[0] ||
+                        std::find(shown.begin(), shown.end(), value) != shown.end();
+    if (pal.ColorButtons.empty() || !listed || pal.Layout().ShowCustom) {
+        pal.BuildColorButtons();
+        return;
+    }
+    for (TPalButton* button : pal.SpecialButtons)
+        button->setChecked(button->Value == value);
+    for (TPalButton* button : pal.ColorButtons)
+        button->setChecked(button->Value == value);
+}
+
+void TTablePropsForm::PaletteEdited() {
+    ShadingPalGrid->BuildColorButtons();
+    ShadingCmbBx->BuildColorButtons();
+    Refresh(nullptr);
+}
+
 void TTablePropsForm::ShadingPicked() {
     if (!live_) return;
-    const int32_t color = ShadingCmbBx->SelectedColor();
+    const int32_t color = ShadingColor();
     if (color == UNDEFINED_VALUE) return;
     ApplyPendingWidth();
     ShadeCells(Table.Copies, CellTargets(true, KindOf(ShadingScopeCmbBx) == 1), color);
-    Refresh(ShadingCmbBx);
+    Refresh(ShadingPalGrid->isHidden() ? static_cast<const void*>(ShadingCmbBx)
+                                       : static_cast<const void*>(ShadingPalGrid));
 }
 
 void TTablePropsForm::MoveRow(bool next) {

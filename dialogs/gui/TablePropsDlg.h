@@ -33,6 +33,7 @@ class QTabWidget;
 
 namespace vel {
 
+class TColorPal;
 class TColorPalComboBox;
 class TDoc;
 
@@ -123,14 +124,18 @@ public:
     std::array<QAction*, 4> BorderMenuItems{}; // copy, copy all, paste, paste all
     // Shading
     QComboBox* ShadingScopeCmbBx = nullptr;
-    TColorPalComboBox* ShadingCmbBx = nullptr;
+    TColorPal* ShadingPalGrid = nullptr; // shown while the palette has fewer than 50 colours
+    TColorPalComboBox* ShadingCmbBx = nullptr; // shown otherwise
     QPushButton* DefaultBtn = nullptr;
 
     int32_t TableWidth() const { return GetTableWidth(Table.Copies); }
     int32_t TextWidth() const { return textWidth_; }
     const TValidationEdit* PendingWidthEdit() const { return pending_; }
-    // A shading colour picked by the user (the colour box's change).
+    // A shading colour picked by the user in the shown picker.
     void ShadingPicked();
+    // The palette grid is the shading picker while the palette has fewer than 50 colours.
+    static bool ShadingGridShown();
+    int32_t ShadingColor() const;
     // The chosen border: a single line of the listed width and the box's colour.
     TBorderRec ChosenBorder() const;
     // A click on an edge of the preview: toggles it, or picks its border up after a press
@@ -152,6 +157,9 @@ private:
     void ApplyPendingWidth();
     void ApplyBorderRequest(TBorderRequest request);
     void RefreshScopeBox(QComboBox* box);
+    void ShowShading(int32_t color);
+    // The palette was edited in one of the pickers: both are rebuilt, the dialog refreshed.
+    void PaletteEdited();
     void ApplyChange(const void* sender);
     void ApplyCellWidth(const std::vector<TCellRef>& cells, QComboBox* kind, TValidationEdit* edit);
     void MoveRow(bool next);

@@ -39,6 +39,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -547,23 +548,94 @@ TEST_F(TablePropertiesTest, APercentCellWidthLeavesTheOtherCells180Twips) {
     EXPECT_EQ(row.Cells[0].RelativeWidth, 1);
 }
 
-TEST_F(TablePropertiesTest, ShadingACellHandsTheRowShadingToItsNeighbours) {
+// The palette grid's cell of a colour.
+TPalButton* GridCell(TColorPal* grid, uint32_t color) {
+    for (TPalButton* button : grid->ColorButtons)
+        if (button->Value == color) return button;
+    return nullptr;
+}
+
+// The options' palette cut to its first `count` colours for a test, then put back.
+class TShortPalette {
+public:
+    explicit TShortPalette(size_t count) : kept_(Options().CustomPalette) {
+        std::vector<uint32_t> colors = PaletteColors();
+        colors.resize(std::min(colors.size(), count));
+        SetPaletteColors(colors);
+    }
+    ~TShortPalette() { Options().CustomPalette = kept_; }
+
+private:
+    std::vector<uint32_t> kept_;
+};
+
+TEST_F(TablePropertiesTest, ShadingACellInThePaletteGridHandsTheRowShadingToItsNeighbours) {
+    const TShortPalette palette(40);
     Table(1);
-    constexpr int32_t blue = 0xFF0000, red = 0x0000FF;
-    RowAt(0).Format.Shading = blue;
-    WhileModal({[] {
+    const uint32_t blue = 0xFF0000, red = PaletteColors().at(3);
+    RowAt(0).Format.Shading = static_cast<int32_t>(blue);
+    const std::string before = ModelDump(doc);
+    WhileModal({[red] {
         TTablePropsForm* form = Form();
         ASSERT_TRUE(form);
+        form->Pages->setCurrentIndex(tpShading);
         EXPECT_EQ(form->ShadingScopeCmbBx->itemText(0), "current cell");
-        form->ShadingCmbBx->SetSelectedColor(red);
-        form->ShadingPicked();
+        ASSERT_FALSE(form->ShadingPalGrid->isHidden()) << "a short palette shows as a grid";
+        EXPECT_TRUE(form->ShadingCmbBx->isHidden());
+        ASSERT_EQ(form->ShadingPalGrid->SpecialButtons.size(), 1u);
+        EXPECT_EQ(form->ShadingPalGrid->SpecialButtons[0]->text(), "(None)");
+        EXPECT_TRUE(form->ShadingPalGrid->SpecialButtons[0]->isChecked()) << "not shaded";
+        TPalButton* cell = GridCell(form->ShadingPalGrid, red);
+        ASSERT_TRUE(cell);
+        cell->click();
+        cell = GridCell(form->ShadingPalGrid, red);
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->isChecked());
         form->DlgButtons->Buttons[bkOK]->click();
     }});
     ASSERT_TRUE(manager.Execute(16000));
     const TRowFormat& row = RowAt(0).Format;
-    EXPECT_EQ(row.Cells[0].Shading, red);
-    EXPECT_EQ(row.Cells[1].Shading, blue);
+    EXPECT_EQ(row.Cells[0].Shading, static_cast<int32_t>(red));
+    EXPECT_EQ(row.Cells[1].Shading, static_cast<int32_t>(blue));
     EXPECT_EQ(row.Shading, AUTOMATIC_COLOR);
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(TablePropertiesTest, TheShadingPickerFollowsThePaletteSize) {
+    Table(1);
+    const uint32_t outside = 0x123456; // in no palette
+    RowAt(0).Format.Cells[0].Shading = static_cast<int32_t>(outside);
+    {
+        // A colour outside a short palette shows as the grid's custom colour.
+        const TShortPalette palette(49);
+        WhileModal({[outside] {
+            TTablePropsForm* form = Form();
+            ASSERT_TRUE(form);
+            const TColorPal* grid = form->ShadingPalGrid;
+            ASSERT_FALSE(grid->isHidden());
+            EXPECT_TRUE(grid->Layout().ShowCustom);
+            ASSERT_FALSE(grid->ColorButtons.empty());
+            EXPECT_EQ(grid->ColorButtons.back()->Value, outside);
+            EXPECT_TRUE(grid->ColorButtons.back()->isChecked());
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        ASSERT_TRUE(manager.Execute(16000));
+    }
+    // With 50 colours or more (the built-in palette has 72) the colour box takes the grid's
+    // place and picks as well.
+    ASSERT_GE(PaletteColors().size(), 50u);
+    const uint32_t green = PaletteColors()[9];
+    WhileModal({[green] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->ShadingPalGrid->isHidden());
+        ASSERT_FALSE(form->ShadingCmbBx->isHidden());
+        form->ShadingCmbBx->Palette()->SelectColor(green);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+    EXPECT_EQ(RowAt(0).Format.Cells[0].Shading, static_cast<int32_t>(green));
 }
 
 TEST_F(TablePropertiesTest, AnInvalidWidthKeepsTheDialogOpenOnItsPage) {
