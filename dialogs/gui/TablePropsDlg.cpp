@@ -275,6 +275,9 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     setWindowTitle("Table Properties");
     SetHelpTopic(37630);
     unedited_ = Table.Copies;
+    // The paragraph after the table laid out, so that the table's widths are known.
+    if (Table.LastParagraph + 1 < document.ParagraphCount())
+        document.EnsureParagraphLaidOut(Table.LastParagraph + 1);
     textWidth_ = TableTextWidth(document, Table.FirstParagraph);
     spans_ = GetColumnSpans(Table.Copies);
     columns_ = GetSelectedColumnIndexes(document, Table, spans_);

@@ -528,6 +528,34 @@ TEST_F(TablePropertiesTest, APercentWidthTypedJustBeforeOkIsOneUndoStep) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
+TEST_F(TablePropertiesTest, APercentTableWidthIsOfTheColumnInPageLayout) {
+    // Two columns of 4320 twips on a text width of 9360; the table fills one column.
+    struct Case {
+        int32_t ViewMode;
+        const char* Shown;
+    };
+    const Case cases[] = {{0, "100%"}, {1, "46.1%"}};
+    Table(1);
+    TSectionFormat& format = doc.Sections.front()->Format;
+    format[sfColumnCount] = 2;
+    format[sfEqualColumns] = 1;
+    format[sfColumnGap] = 720;
+    RowAt(0).Format.Cells[0].RightEdge = 2160;
+    RowAt(0).Format.Cells[1].RightEdge = 4320;
+    for (const Case& c : cases) {
+        doc.ViewMode = c.ViewMode;
+        doc.RelayoutAll();
+        WhileModal({[&c] {
+            TTablePropsForm* form = Form();
+            ASSERT_TRUE(form);
+            form->TableKindCmbBx->setCurrentIndex(0); // "Percent"
+            EXPECT_EQ(form->TableWidthEdt->text(), c.Shown) << "view mode " << c.ViewMode;
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        ASSERT_TRUE(manager.Execute(16000));
+    }
+}
+
 TEST_F(TablePropertiesTest, APercentCellWidthLeavesTheOtherCells180Twips) {
     Table(1);
     WhileModal({[] {
