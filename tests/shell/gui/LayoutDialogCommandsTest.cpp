@@ -387,6 +387,35 @@ TEST_F(ColumnsDialogTest, ACountThatDiffersBetweenSectionsStaysEachSections) {
     EXPECT_EQ(doc.Sections[0]->Format[sfBreakType], 1) << "each section keeps its break";
 }
 
+TEST_F(ColumnsDialogTest, ForOneSectionOnlyThisSectionIsOffered) {
+    // How a section's own page runs the command: the caret in it, the flag set around it.
+    SectionBreakPara("Break");
+    Para("Seven eight nine.");
+    Page();
+    doc.UpdateSectionRanges();
+    RememberedColumnsApplyTo() = asWholeDocument;
+    doc.SetCaret(3, 0);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        TColumnEditForm* form = Form();
+        ASSERT_TRUE(form);
+        ASSERT_EQ(form->ApplyToCmbBx->count(), 1);
+        EXPECT_EQ(form->ApplyToCmbBx->itemText(0), "This section");
+        EXPECT_FALSE(form->ApplyToCmbBx->isEnabled());
+        form->CountEdt->setText("2");
+        Ok(form);
+    }});
+    manager.StateFlags |= sfOneSectionDialog;
+    const bool ran = manager.Execute(15600);
+    manager.StateFlags &= ~sfOneSectionDialog;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(doc.Sections[0]->Format[sfColumnCount], 1) << "the other section keeps its own";
+    EXPECT_EQ(doc.Sections[1]->Format[sfColumnCount], 2);
+    EXPECT_EQ(RememberedColumnsApplyTo(), asWholeDocument) << "the user's choice is kept";
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
 TEST_F(ColumnsDialogTest, ReadyMadeLayoutsAreFramedWhenTheyMatch) {
     Page();
     ComputeColumnPresets(Section().PageSetup);
