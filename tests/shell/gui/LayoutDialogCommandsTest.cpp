@@ -9,6 +9,7 @@
 
 #include "shell/gui/LayoutDialogCommands.h"
 
+#include "core/Languages.h"
 #include "core/Units.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/ColumnsDlg.h"
@@ -18,6 +19,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/TableEdit.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "panels/gui/InsertSymbol.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/NoteCommands.h"
@@ -221,6 +223,53 @@ TEST_F(LayoutDialogCommandsTest, ARememberedTextScopeBecomesSelectedSectionsOrTh
         }});
         ASSERT_TRUE(manager.Execute(5074));
         EXPECT_EQ(shown, c.Shown) << c.Remembered << " " << c.Selection;
+    }
+}
+
+TEST_F(LayoutDialogCommandsTest, APickedSymbolIsTheMarkInItsFontUntilTextIsTyped) {
+    struct Case {
+        bool TypeAfter;
+        size_t SymbolFields;
+    };
+    const Case cases[] = {{false, 2}, {true, 0}}; // a symbol mark: in the reference and the note
+    Options().Internal.NoteKind = 1;
+    NoteSymbolMemory() = {"DejaVu Sans", 0x2660};
+    for (const Case& c : cases) {
+        doc.SetCaret(0, 3);
+        const std::string before = ModelDump(doc);
+        const size_t fields = doc.Fields.size();
+        WhileModal({[&c] {
+            TFootnoteFrm* form = Form();
+            ASSERT_TRUE(form);
+            ASSERT_TRUE(form->SymbolBtn->isEnabled());
+            // The picker runs modally inside the click, at the remembered symbol.
+            QTimer::singleShot(0, [] {
+                auto* picker = ModalWindow<TInsertSymbolForm>();
+                ASSERT_TRUE(picker);
+                EXPECT_EQ(picker->CurrentFont(), "DejaVu Sans");
+                EXPECT_EQ(picker->CurrentCode(), 0x2660);
+                picker->DlgButtons->Buttons[bkOK]->click();
+            });
+            form->SymbolBtn->click();
+            EXPECT_EQ(form->MarkEdt->text(), QString(QChar(0x2660)));
+            EXPECT_EQ(form->MarkEdt->font().family(), "DejaVu Sans");
+            if (c.TypeAfter) {
+                form->MarkEdt->setText("*");
+                emit form->MarkEdt->textEdited("*");
+            }
+            form->InsertBtn->click();
+        }});
+        ASSERT_TRUE(manager.Execute(5050));
+        size_t symbols = 0;
+        for (size_t i = fields; i < doc.Fields.size(); ++i)
+            if (const TField* field = doc.Fields[i].get(); field && field->Type == ftSymbol) {
+                ++symbols;
+                EXPECT_NE(WideToUtf8(field->Instruction).find("DejaVu Sans"), std::string::npos);
+            }
+        EXPECT_EQ(symbols, c.SymbolFields) << "typed after: " << c.TypeAfter;
+        ASSERT_EQ(Notes(1).size(), 1u);
+        ASSERT_TRUE(manager.Execute(kUndo));
+        EXPECT_EQ(ModelDump(doc), before);
     }
 }
 
