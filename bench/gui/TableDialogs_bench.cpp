@@ -2,8 +2,9 @@
 // platform, the real dialog), each 20 times:
 //
 // - the dialog built and shown on the table, goal at most 50 ms;
-// - the border preview brought up to date for the whole table (the scope switched), goal at
-//   most 5 ms;
+// - the border preview brought up to date for the whole table (the scope switched): the
+//   edges found over all cells and the sample table laid out and painted again, goal at most
+//   5 ms;
 // - "Set all borders" on the whole table, then OK: the rows' records replaced as one step,
 //   with re-layout and a repaint of the visible page, goal at most 30 ms.
 // Medians and 99th percentiles. Then LibreOffice, through its scripting interface, sets every

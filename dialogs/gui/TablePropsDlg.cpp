@@ -4,6 +4,13 @@
 #include "core/Settings.h"
 #include "core/Units.h"
 #include "dialogs/DialogServices.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
+#include "engine/layout/Painter.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
+#include "platform/gdi/Canvas.h"
+#include "ui/ColorManager.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
@@ -156,7 +163,107 @@ QColor BorderColour(const TBorderRec& border) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+QColor FromColorRef(gdi::TColorRef color) {
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// The view options a paint reads, changed for the sample and put back on every path.
+class TSampleViewFlags {
+public:
+    TSampleViewFlags() : saved_(Options().View.ViewFlags) {
+        // White space shown, so that the sample page is whole.
+        Options().View.ViewFlags = static_cast<uint16_t>(saved_ & ~kViewHideWhiteSpace);
+    }
+    ~TSampleViewFlags() { Options().View.ViewFlags = saved_; }
+    TSampleViewFlags(const TSampleViewFlags&) = delete;
+    TSampleViewFlags& operator=(const TSampleViewFlags&) = delete;
+
+private:
+    uint16_t saved_;
+};
+
 } // namespace
+
+bool RenderBorderSample(const TEdgeSlots& edges, int32_t width, int32_t height, QImage& picture,
+                        QRect& cells) {
+    constexpr int32_t kTwipsPerPixel = 15, kMargin = 25;
+    if (width <= 2 * kMargin + 4 || height <= 2 * kMargin + 4) return false;
+    const TSampleViewFlags flags;
+    try {
+        auto doc = std::make_unique<TDoc>();
+        doc->InitAsNewDocument();
+        // A page as wide as the picture with margins of 25 pixels.
+        const TSection* section = doc->GetSectionOf(0);
+        if (!section) return false;
+        TPageSetup setup = section->PageSetup;
+        setup[psWidth] = width * kTwipsPerPixel;
+        setup[psHeight] = (height + 2 * kMargin) * kTwipsPerPixel;
+        for (int32_t margin : {psLeft, psRight, psTop, psBottom})
+            setup[margin] = kMargin * kTwipsPerPixel;
+        const TPar* only = doc->GetParagraph(0);
+        doc->ChangePageSettings(setup, {{0, 0, 0, 0}, {0, only ? only->CharCount() : 0, 0, 0}});
+
+        // One or two rows and columns filling the text, each edge with its slot's border.
+        int32_t rows = (edges.Shape & 1) ? 2 : 1, columns = (edges.Shape & 2) ? 2 : 1;
+        const int32_t textWidth = (width - 2 * kMargin) * kTwipsPerPixel;
+        const int32_t rowHeight = (height - 2 * kMargin) / rows * kTwipsPerPixel;
+        auto slot = [&](int32_t edge) {
+            return NormalBorder(edges.Slots[static_cast<size_t>(edge)]);
+        };
+        std::vector<TRowFormat> records(static_cast<size_t>(rows));
+        for (int32_t r = 0; r < rows; ++r) {
+            TRowFormat& row = records[static_cast<size_t>(r)];
+            row.CellCount = columns;
+            row.PreferredWidth = 5000;
+            row.Shading = AUTOMATIC_COLOR;
+            row.RowHeight = -rowHeight;
+            for (int32_t c = 0; c < columns; ++c) {
+                TCellRecord& cell = row.Cells[static_cast<size_t>(c)];
+                cell.RightEdge = textWidth * (c + 1) / columns;
+                cell.Shading = AUTOMATIC_COLOR;
+                cell.Padding[0] = UNDEFINED_VALUE;
+                cell.Borders[bsTop] = slot(r == 0 ? ecTop : ecInsideH);
+                cell.Borders[bsBottom] = slot(r == rows - 1 ? ecBottom : ecInsideH);
+                cell.Borders[bsLeft] = slot(c == 0 ? ecLeft : ecInsideV);
+                cell.Borders[bsRight] = slot(c == columns - 1 ? ecRight : ecInsideV);
+            }
+        }
+        int32_t join = 0;
+        doc->SetCaret(0, 0);
+        doc->Perform(otInsertTable, {&rows, &columns, &join, &records});
+        doc->PaginateAll();
+        if (doc->Pages.empty()) return false;
+
+        // The pixel rectangle from the first cell's top-left to the last cell's bottom-right.
+        auto cellBox = [&](int32_t paragraph) -> const TCellBox* {
+            const TPar* par = doc->GetParagraph(paragraph);
+            if (!par || par->Lines.empty() || !par->Lines.front()->Box) return nullptr;
+            return par->Lines.front()->Box->FindCellBox();
+        };
+        const TCellBox* first = cellBox(0);
+        const TCellBox* last = cellBox((rows - 1) * (columns + 1) + columns - 1);
+        if (!first || !last) return false;
+        const gdi::TPoint topLeft = first->LocalToPage({0, 0});
+        const gdi::TPoint bottomRight =
+            last->LocalToPage({last->PixelBounds.Width(), last->PixelBounds.Height()});
+        cells = QRect(QPoint(topLeft.X, topLeft.Y), QPoint(bottomRight.X, bottomRight.Y));
+
+        std::unique_ptr<gdi::TCanvas> canvas = gdi::TCanvas::CreateImage(width, height);
+        if (!canvas) return false;
+        canvas->FillRect({0, 0, width, height}, PaletteColor(crPageBackground));
+        doc->Paint.DirectPaint = true;
+        // Gridlines, so that an edge without a border can still be seen and clicked.
+        doc->Paint.ForceGridlines = true;
+        doc->Pages.front()->Paint(*canvas, 0, 0, nullptr);
+        canvas->BeginDirectAccess();
+        picture = QImage(reinterpret_cast<const uchar*>(canvas->Bits()), width, height,
+                         canvas->StrideWords() * 4, QImage::Format_RGB32)
+                      .copy();
+        return !picture.isNull();
+    } catch (...) {
+        return false;
+    }
+}
 
 TBorderClipboard& BorderClipboard() {
     static TBorderClipboard clipboard;
@@ -175,8 +282,19 @@ TBorderPreview::TBorderPreview(TTablePropsForm& form, QWidget* parent)
 }
 
 void TBorderPreview::Layout() {
-    const int32_t margin = 25;
-    table_ = rect().adjusted(margin, margin, -margin, -margin);
+    // The sample is laid out and painted again only when what it shows changed.
+    if (!rendered_ || renderedSlots_.Slots != Slots.Slots || renderedSlots_.Shape != Slots.Shape ||
+        picture_.size() != size()) {
+        renderedSlots_ = Slots;
+        rendered_ = true;
+        ++Renders;
+        if (!RenderBorderSample(Slots, width(), height(), picture_, table_)) {
+            // Without the engine's picture the edges are drawn by hand on the same frame.
+            picture_ = QImage();
+            const int32_t margin = 25;
+            table_ = rect().adjusted(margin, margin, -margin, -margin);
+        }
+    }
     const int32_t l = table_.left(), t = table_.top(), r = table_.right(), b = table_.bottom();
     HitAreas[ecLeft] = QRect(QPoint(l - 5, t), QPoint(l + 4, b));
     HitAreas[ecTop] = QRect(QPoint(l, t - 5), QPoint(r, t + 4));
@@ -202,6 +320,28 @@ int32_t TBorderPreview::HitTest(const QPoint& point) const {
 void TBorderPreview::paintEvent(QPaintEvent*) {
     Layout();
     QPainter painter(this);
+    if (!picture_.isNull()) {
+        QImage shown = picture_;
+        if (HotEdge < 6) {
+            // The hot edge's area tinted: white becomes the highlight, dark stays dark.
+            const QColor h = FromColorRef(PaletteColor(crSelection));
+            const QRect area =
+                HitAreas[static_cast<size_t>(HotEdge)].intersected(shown.rect().adjusted(0, 0, -1, -1));
+            auto tint = [](int highlight, int pixel) {
+                return std::max(0, highlight - 2 * (255 - pixel) / 3);
+            };
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb p = shown.pixel(x, y);
+                    shown.setPixel(x, y, qRgb(tint(h.red(), qRed(p)), tint(h.green(), qGreen(p)),
+                                              tint(h.blue(), qBlue(p))));
+                }
+        }
+        painter.drawImage(0, 0, shown);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     painter.fillRect(rect(), palette().color(QPalette::Base));
     const QPoint ends[6][2] = {
         {table_.topLeft(), table_.bottomLeft()},

@@ -14,6 +14,7 @@
 #include "dialogs/gui/DialogBase.h"
 #include "ui/gui/Forms.h"
 
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -63,8 +64,12 @@ public:
     int64_t PressTick = 0; // of the last left press, 0 none
     // Milliseconds of a monotonic clock; tests script it.
     std::function<int64_t()> Clock;
-    // Lays the sample out for the slots and the widget's size.
+    // Lays the sample out for the slots and the widget's size (again only when they changed)
+    // and places the hit areas on it.
     void Layout();
+    // How often the sample was laid out and painted.
+    int32_t Renders = 0;
+    const QImage& Picture() const { return picture_; }
     // The edge under the point; the hot edge stays hot inside its area grown by 1 pixel.
     int32_t HitTest(const QPoint& point) const;
 
@@ -77,8 +82,18 @@ protected:
 
 private:
     TTablePropsForm& form_;
-    QRect table_;
+    QRect table_; // from the first cell's top-left to the last cell's bottom-right
+    QImage picture_;
+    TEdgeSlots renderedSlots_;
+    bool rendered_ = false;
 };
+
+// The preview's sample: a table of one or two rows and columns with the slots' borders,
+// built in a document of its own, laid out and painted by the engine into a picture of the
+// size given; `cells` receives the cells' pixel rectangle. The view options it changes for
+// the paint are put back on every path. False when no picture could be made.
+bool RenderBorderSample(const TEdgeSlots& edges, int32_t width, int32_t height, QImage& picture,
+                        QRect& cells);
 
 class TTablePropsForm : public TStdDlgForm {
 public:

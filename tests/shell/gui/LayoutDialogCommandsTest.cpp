@@ -15,6 +15,7 @@
 #include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/NoteDlgs.h"
 #include "dialogs/gui/TablePropsDlg.h"
+#include "engine/layout/Painter.h"
 #include "engine/model/ColumnLayouts.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/TableEdit.h"
@@ -26,6 +27,7 @@
 #include "tests/core/ScratchHome.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/ColorManager.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/ValidCmp.h"
 
@@ -813,6 +815,72 @@ TEST_F(TablePropertiesTest, TheInsideLineOfTwoCellsIsClickedInThePreview) {
     EXPECT_EQ(RowAt(0).Format.Cells[1].Borders[ecLeft].Style, 1);
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+// The highlight colour the hot edge's white turns into.
+QColor FromSelectionColour() {
+    const gdi::TColorRef c = PaletteColor(crSelection);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// A pixel of the area whose colour is near the given one.
+bool Shows(const QImage& picture, const QRect& area, QColor colour) {
+    for (int y = std::max(0, area.top()); y <= std::min(picture.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(picture.width() - 1, area.right());
+             ++x) {
+            const QColor p = picture.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) < 40 && std::abs(p.green() - colour.green()) < 40 &&
+                std::abs(p.blue() - colour.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(TablePropertiesTest, ThePreviewIsTheEnginesPictureOfTheBorders) {
+    Table(1);
+    // A 3-point red line over the caret's cell, nothing under it.
+    RowAt(0).Format.Cells[0].Borders[ecTop] = {60, 1, 0x0000FF};
+    const uint16_t flags = Options().View.ViewFlags;
+    Options().View.ViewFlags = static_cast<uint16_t>(flags | kViewHideWhiteSpace);
+    // The program's own colours: a white page and a highlight that is not white.
+    ASSERT_TRUE(ColorManager());
+    ColorManager()->UseDefaultPalette();
+    ASSERT_EQ(PaletteColor(crPageBackground), 0xFFFFFFu);
+    ASSERT_NE(PaletteColor(crSelection), 0xFFFFFFu);
+    WhileModal({[] {
+                    ASSERT_TRUE(Form());
+                    Form()->Pages->setCurrentIndex(tpBorders);
+                },
+                [] {
+                    TBorderPreview* preview = Form()->BorderPreview;
+                    preview->Layout();
+                    const QImage& picture = preview->Picture();
+                    ASSERT_FALSE(picture.isNull()) << "the engine painted the sample";
+                    EXPECT_EQ(picture.size(), preview->size());
+                    EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::white));
+                    EXPECT_TRUE(Shows(picture, preview->HitAreas[ecTop], Qt::red));
+                    EXPECT_FALSE(Shows(picture, preview->HitAreas[ecBottom], Qt::red));
+                    EXPECT_TRUE(Options().View.ViewFlags & kViewHideWhiteSpace)
+                        << "the user's view options are back";
+                    // Moving over an edge tints it and lays nothing out again.
+                    const int32_t renders = preview->Renders;
+                    ASSERT_FALSE(
+                        Shows(picture, preview->HitAreas[ecBottom], FromSelectionColour()));
+                    preview->HotEdge = ecBottom;
+                    const QImage shown = preview->grab().toImage();
+                    EXPECT_TRUE(Shows(shown, preview->HitAreas[ecBottom],
+                                      FromSelectionColour()));
+                    EXPECT_EQ(preview->Renders, renders);
+                    Form()->DlgButtons->Buttons[bkCancel]->click();
+                }});
+    EXPECT_TRUE(manager.Execute(16000));
+    // A picture too small for the sample is refused, the options again as they were.
+    QImage picture;
+    QRect cells;
+    EXPECT_FALSE(RenderBorderSample(TEdgeSlots{}, 20, 20, picture, cells));
+    EXPECT_TRUE(Options().View.ViewFlags & kViewHideWhiteSpace);
+    Options().View.ViewFlags = flags;
+    ColorManager()->UseSchemePalette();
 }
 
 TEST_F(TablePropertiesTest, ALongPressPicksUpABorderThatSetAllThenSpreads) {
