@@ -284,8 +284,9 @@ TBorderPreview::TBorderPreview(TTablePropsForm& form, QWidget* parent)
 void TBorderPreview::Layout() {
     // The sample is laid out and painted again only when what it shows changed.
     if (!rendered_ || renderedSlots_.Slots != Slots.Slots || renderedSlots_.Shape != Slots.Shape ||
-        picture_.size() != size()) {
+        renderedSize_ != size()) {
         renderedSlots_ = Slots;
+        renderedSize_ = size();
         rendered_ = true;
         ++Renders;
         if (!RenderBorderSample(Slots, width(), height(), picture_, table_)) {

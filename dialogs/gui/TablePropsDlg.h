@@ -85,6 +85,7 @@ private:
     QRect table_; // from the first cell's top-left to the last cell's bottom-right
     QImage picture_;
     TEdgeSlots renderedSlots_;
+    QSize renderedSize_;
     bool rendered_ = false;
 };
 
