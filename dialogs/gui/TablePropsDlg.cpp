@@ -187,8 +187,8 @@ private:
 bool RenderBorderSample(const TEdgeSlots& edges, int32_t width, int32_t height, QImage& picture,
                         QRect& cells) {
     constexpr int32_t kTwipsPerPixel = 15, kMargin = 25;
-    if (width <= 2 * kMargin + 4 || height <= 2 * kMargin + 4) return false;
     const TSampleViewFlags flags;
+    if (width <= 2 * kMargin + 4 || height <= 2 * kMargin + 4) return false;
     try {
         auto doc = std::make_unique<TDoc>();
         doc->InitAsNewDocument();

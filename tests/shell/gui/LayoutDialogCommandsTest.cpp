@@ -726,6 +726,13 @@ TEST_F(TablePropertiesTest, TheShadingPickerFollowsThePaletteSize) {
             ASSERT_FALSE(grid->ColorButtons.empty());
             EXPECT_EQ(grid->ColorButtons.back()->Value, outside);
             EXPECT_TRUE(grid->ColorButtons.back()->isChecked());
+            // Adding it to the palette makes 50 colours: the colour box takes over.
+            ASSERT_FALSE(grid->AddButton->isHidden());
+            grid->AddButton->click();
+            EXPECT_EQ(PaletteColors().size(), 50u);
+            EXPECT_TRUE(form->ShadingPalGrid->isHidden());
+            EXPECT_FALSE(form->ShadingCmbBx->isHidden());
+            EXPECT_EQ(form->ShadingCmbBx->SelectedColor(), static_cast<int32_t>(outside));
             form->DlgButtons->Buttons[bkCancel]->click();
         }});
         ASSERT_TRUE(manager.Execute(16000));
