@@ -126,8 +126,10 @@ int32_t TableTextWidth(TDoc& doc, int32_t firstParagraph) {
         const TPar* first = doc.GetParagraph(firstParagraph);
         const TLine* line = first && !first->Lines.empty() ? first->Lines.front() : nullptr;
         const TBox* table = line && line->Box ? line->Box->FindTableBox() : nullptr;
-        if (const TBox* area = table ? table->FindTextArea() : nullptr)
-            return Clamp32(int64_t{area->Width()} - area->Padding.Left - area->Padding.Right);
+        const TBox* area = table ? table->FindTextArea() : nullptr;
+        const int64_t width =
+            area ? int64_t{area->Width()} - area->Padding.Left - area->Padding.Right : 0;
+        if (width > 0) return Clamp32(width);
         // Not laid out: the page's text width serves.
     }
     const TSection* section = doc.GetSectionGroupStart(firstParagraph);
