@@ -41,6 +41,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
@@ -162,6 +163,48 @@ QColor BorderColour(const TBorderRec& border) {
     const auto c = static_cast<uint32_t>(border.Color);
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
+
+// An item of the border width list: its label right-aligned in a column as wide as the
+// widest label, then a bar as thick as the width at the document's zoom.
+class TBorderWidthDelegate : public QStyledItemDelegate {
+public:
+    TBorderWidthDelegate(QObject* parent, std::function<int32_t(int32_t)> pixels)
+        : QStyledItemDelegate(parent), pixels_(std::move(pixels)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), ScaleByUIFont(28)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& colors = option.palette;
+        painter->save();
+        painter->fillRect(option.rect, selected ? colors.highlight() : colors.base());
+        const QColor ink = selected ? colors.highlightedText().color() : colors.text().color();
+        const QFontMetrics metrics(option.font);
+        int column = 0;
+        for (const char* label : kBorderWidthLabels)
+            column = std::max(column, metrics.horizontalAdvance(QString::fromUtf8(label)));
+        const QString label = index.data(Qt::DisplayRole).toString();
+        const QRect r = option.rect;
+        painter->setPen(ink);
+        painter->setFont(option.font);
+        painter->drawText(QRect(r.left() + 5 + column - metrics.horizontalAdvance(label), r.top(),
+                                metrics.horizontalAdvance(label), r.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft, label);
+        const int32_t thickness = std::max(1, pixels_(index.data(Qt::UserRole).toInt()));
+        const int32_t left = r.left() + 5 + column + 15, right = r.right() - 10;
+        if (right > left)
+            painter->fillRect(QRect(left, r.top() + (r.height() - thickness) / 2, right - left,
+                                    thickness),
+                              ink);
+        painter->restore();
+    }
+
+private:
+    std::function<int32_t(int32_t)> pixels_;
+};
 
 QColor FromColorRef(gdi::TColorRef color) {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
@@ -553,6 +596,10 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
             new QListWidgetItem(QString::fromUtf8(kBorderWidthLabels[i]), BorderWidthLstBx);
         item->setData(Qt::UserRole, kBorderWidths[i]);
     }
+    BorderWidthLstBx->setItemDelegate(new TBorderWidthDelegate(
+        BorderWidthLstBx, [&document](int32_t twips) { return document.TwipsToPixelsY(twips); }));
+    // Nine rows shown.
+    BorderWidthLstBx->setMinimumHeight(9 * ScaleByUIFont(28) + 2 * BorderWidthLstBx->frameWidth());
     bordersGrid->addWidget(BuddyLabel("Border &width to apply:", BorderWidthLstBx, bordersPage), 2,
                            0);
     bordersGrid->addWidget(BorderWidthLstBx, 3, 0);

@@ -878,6 +878,20 @@ TEST_F(TablePropertiesTest, ThePreviewIsTheEnginesPictureOfTheBorders) {
                     EXPECT_TRUE(Shows(shown, preview->HitAreas[ecBottom],
                                       FromSelectionColour()));
                     EXPECT_EQ(preview->Renders, renders);
+                    // The width list draws each width as a bar that thick at the zoom.
+                    QListWidget* widths = Form()->BorderWidthLstBx;
+                    const QImage list = widths->viewport()->grab().toImage();
+                    auto thickness = [&](int row) {
+                        const QRect r = widths->visualItemRect(widths->item(row));
+                        int rows = 0;
+                        for (int y = r.top(); y <= r.bottom(); ++y)
+                            if (list.pixelColor(r.right() - 20, y).lightness() < 100) ++rows;
+                        return rows;
+                    };
+                    EXPECT_EQ(thickness(0), 1) << "a quarter point is one pixel";
+                    EXPECT_EQ(widths->currentRow(), 6) << "3 pt, the border in use";
+                    EXPECT_EQ(thickness(7), 6) << "4 1/2 pt";
+                    EXPECT_EQ(thickness(8), 8) << "6 pt";
                     Form()->DlgButtons->Buttons[bkCancel]->click();
                 }});
     EXPECT_TRUE(manager.Execute(16000));
