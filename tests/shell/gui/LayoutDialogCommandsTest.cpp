@@ -851,7 +851,10 @@ TEST_F(TablePropertiesTest, ThePreviewIsTheEnginesPictureOfTheBorders) {
     Options().View.ViewFlags = static_cast<uint16_t>(flags | kViewHideWhiteSpace);
     // The program's own colours: a white page and a highlight that is not white.
     ASSERT_TRUE(ColorManager());
-    ColorManager()->UseDefaultPalette();
+    struct TDefaultColours {
+        TDefaultColours() { ColorManager()->UseDefaultPalette(); }
+        ~TDefaultColours() { ColorManager()->UseSchemePalette(); }
+    } colours;
     ASSERT_EQ(PaletteColor(crPageBackground), 0xFFFFFFu);
     ASSERT_NE(PaletteColor(crSelection), 0xFFFFFFu);
     WhileModal({[] {
@@ -901,7 +904,6 @@ TEST_F(TablePropertiesTest, ThePreviewIsTheEnginesPictureOfTheBorders) {
     EXPECT_FALSE(RenderBorderSample(TEdgeSlots{}, 20, 20, picture, cells));
     EXPECT_TRUE(Options().View.ViewFlags & kViewHideWhiteSpace);
     Options().View.ViewFlags = flags;
-    ColorManager()->UseSchemePalette();
 }
 
 TEST_F(TablePropertiesTest, ALongPressPicksUpABorderThatSetAllThenSpreads) {
