@@ -12,6 +12,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
+#include "engine/ops/PasteRequest.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
@@ -468,6 +469,25 @@ void SetDocDispatcher(std::unique_ptr<TDocDispatcher> replacement) {
     // The old one is freed after the new one is in place: its documents never see a
     // dispatcher that is half gone.
     std::swap(dispatcher, replacement);
+}
+
+TClipInsertionScope::TClipInsertionScope() : pasteBefore_(PasteEnvironment().InsertingClip) {
+    PasteEnvironment().InsertingClip = true;
+    if (TDocDispatcher* dispatcher = GetDocDispatcher()) {
+        stateBefore_ = dispatcher->State & dsInsertingClip;
+        dispatcher->State |= dsInsertingClip;
+    }
+}
+
+TClipInsertionScope::~TClipInsertionScope() {
+    PasteEnvironment().InsertingClip = pasteBefore_;
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        dispatcher->State = static_cast<uint16_t>((dispatcher->State & ~dsInsertingClip) |
+                                                  stateBefore_);
+}
+
+bool IsInsertingClip() {
+    return PasteEnvironment().InsertingClip;
 }
 
 } // namespace vel

@@ -5,6 +5,8 @@
 #include "core/Instance.h"
 #include "core/Settings.h"
 #include "dialogs/gui/TableDlgs.h"
+#include "docwindow/MouseDecisions.h"
+#include "docwindow/gui/Cursors.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
@@ -489,6 +491,24 @@ TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
         const TToolbarDrag first{2, 0, before[0], false};
         EXPECT_FALSE(DropOnBar(font, {2, 0, before[0], false}, 1)); // its own place
         EXPECT_FALSE(EndButtonDrag(first, false, true));
+        // The pointer tells which of these a drop would do.
+        const TToolbarDrag fromList{-1, -1, 3840, true};
+        const struct {
+            const TToolbarDrag* Drag;
+            bool Accepted, OverSource;
+            int32_t Pointer;
+        } pointers[] = {
+            {&first, true, false, psDragText},     // a bar takes it
+            {&first, false, true, psNo},           // back over its own bar: stays
+            {&first, false, false, psDragRemove},  // off the bars: removed
+            {&fromList, false, false, psNo},       // the list's command is never removed
+        };
+        for (const auto& c : pointers)
+            EXPECT_EQ(ToolbarDragPointer(*c.Drag, c.Accepted, c.OverSource), c.Pointer)
+                << c.Accepted << c.OverSource;
+        EXPECT_FALSE(PointerCursor(psDragRemove).pixmap().isNull());
+        EXPECT_NE(PointerCursor(psDragRemove).pixmap().toImage(),
+                  PointerCursor(psDragText).pixmap().toImage());
         EXPECT_TRUE(EndButtonDrag(first, false, false));
         EXPECT_EQ(settings.BarCommandList(2),
                   std::vector<int32_t>(before.begin() + 1, before.end()));
