@@ -40,7 +40,8 @@ QImage RenderStylePreview(const TDoc& document, int32_t style, const std::u16str
     const TPar* lastPar = scratch->GetParagraph(last);
     if (!lastPar) return {};
     const TDocRange all{{0, 0, 0, 0}, {last, lastPar->CharCount(), 0, 0}};
-    scratch->ApplyStyle(nullptr, &all, style, true);
+    uint8_t full = 1;
+    scratch->Perform(otApplyStyle, {nullptr, &all, &style, &full});
     scratch->ClearSelection(0);
     // One wide page without margins: the bounds of what was painted are the preview.
     if (const TSection* section = scratch->GetSectionOf(0)) {

@@ -25,6 +25,7 @@
 #include "tests/core/ScratchHome.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/FontManager.h"
+#include "ui/KeyNames.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
 #include "ui/gui/RichViewer.h"
@@ -460,6 +461,53 @@ TEST_F(CommandBarsTest, TheBoxesPreviewTheHighlightedItem) {
         size->PaintPreview(painter, image.rect(), last);
         painter.end();
         EXPECT_GT(size->Preview->HintHeight, 72 * 96 / 72 + 40 - 10);
+    });
+}
+
+// The font preview's sample: the selection, the word at the caret while formatting without
+// a selection takes that word, else the font's name with its hot key.
+TEST_F(CommandBarsTest, TheFontPreviewShowsTheSelectionTheCaretWordOrTheHotKey) {
+    InstallHotKeyManager(); // as the program's main does before it runs
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        form.UpdateUI();
+        auto* font = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(FONT_COMBO));
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(SIZE_COMBO));
+        THotKeyManager* keys = GetHotKeyManager();
+        ASSERT_TRUE(font);
+        ASSERT_TRUE(size);
+        ASSERT_TRUE(keys);
+        const int item = font->findText("DejaVu Sans");
+        ASSERT_GE(item, 0);
+        const int32_t ctrlAltD = hkCtrl | hkAlt | 'D' << 8, ctrlAlt2 = hkCtrl | hkAlt | '2' << 8;
+        const auto savedLists = keys->ComplexLists;
+        keys->AddComplexHotKey(0, "DejaVu Sans", ctrlAltD);
+        keys->AddComplexHotKey(1, "24", ctrlAlt2);
+        const uint32_t savedFlags = Options().Edit.EditFlags;
+        const std::string withKey = "DejaVu Sans (" + HotKeyCodeToText(ctrlAltD) + ")";
+        const struct {
+            bool Selected, WordAtCaret;
+            std::string Shown;
+        } cases[] = {
+            {true, false, "world"},   // "Hello [world]"
+            {false, true, "Hello"},   // "He|llo world"
+            {false, false, withKey},
+        };
+        for (const auto& c : cases) {
+            if (c.Selected)
+                doc.SetSelection(0, 6, 0, 11, 0);
+            else {
+                doc.ClearSelection(0);
+                doc.SetCaret(0, 2);
+            }
+            Options().Edit.EditFlags =
+                c.WordAtCaret ? savedFlags | 0x80u : savedFlags & ~0x80u;
+            EXPECT_EQ(font->PreviewText(item).toStdString(), c.Shown);
+        }
+        EXPECT_EQ(size->PreviewText(size->findData(24)).toStdString(),
+                  "12 (" + HotKeyCodeToText(ctrlAlt2) + ")");
+        EXPECT_EQ(size->PreviewText(size->findData(20)).toStdString(), "10");
+        Options().Edit.EditFlags = savedFlags;
+        keys->ComplexLists = savedLists;
     });
 }
 
