@@ -1,6 +1,7 @@
 #include "shell/gui/CommandBar.h"
 
 #include "core/Settings.h"
+#include "core/SettingsCatalogue.h"
 #include "docwindow/MouseDecisions.h"
 #include "docwindow/gui/Cursors.h"
 #include "docwindow/gui/DocForm.h"
@@ -492,12 +493,25 @@ TCommandBarComboBox::TCommandBarComboBox(QWidget* parent, int32_t command)
         for (const auto& [name, index] : FontManager()->GetFontNames(false))
             addItem(QString::fromStdString(name), index);
     } else if (command == SIZE_COMBO) {
-        for (const int32_t half : {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 56, 64, 72, 96, 144})
-            addItem(QString::number(half / 2.0), half);
+        FillSizes();
     }
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) { Apply(); });
     if (QLineEdit* edit = lineEdit())
         connect(edit, &QLineEdit::textEdited, this, [this] { UserChanged = true; });
+}
+
+void TCommandBarComboBox::FillSizes() {
+    std::vector<int32_t> sizes = Options().General.FontSizes;
+    if (sizes.empty()) sizes.assign(BuiltInFontSizes().begin(), BuiltInFontSizes().end());
+    bool same = count() == static_cast<int>(sizes.size());
+    for (int i = 0; same && i < count(); ++i)
+        same = itemData(i).toInt() == sizes[static_cast<size_t>(i)];
+    if (same) return;
+    const QString shown = currentText();
+    clear();
+    for (const int32_t half : sizes)
+        addItem(QString::number(half / 2.0), half);
+    if (isEditable()) setEditText(shown);
 }
 
 void TCommandBarComboBox::AddPreview() {
@@ -537,7 +551,10 @@ QString TCommandBarComboBox::PreviewText(int32_t index) const {
         // selection takes the word at the caret, that word.
         std::u16string sample;
         if (doc && doc->HasSelection() && doc->Selection && doc->Selection->GetCount() > 0) {
-            sample = doc->GetRangeTextW(doc->Selection->GetItem(0), 0);
+            TDocRange first = doc->Selection->GetItem(0);
+            if (ComparePositions(first.End, first.Start) < 0) std::swap(first.Start, first.End);
+            if (first.End.Par != first.Start.Par) first.End = {first.Start.Par, INT32_MAX, 0, 0};
+            sample = doc->GetRangeTextW(first, 0);
         } else if (doc && (Options().Edit.EditFlags & kFormatWordAtCaretOption)) {
             const TSpan word = doc->GetWordAt(doc->Caret);
             if (word.Length > 0) sample = doc->GetSpanTextW(word, 0);
@@ -804,6 +821,9 @@ void TCommandBarComboBox::Refresh(const TBarFacts& facts) {
     case FONT_COMBO:
         return SetShownText(facts.FontName);
     case SIZE_COMBO:
+        // The list follows the options' font sizes ("Font Sizes" may have changed them);
+        // a box shown as a picture while customising keeps its one entry.
+        if (isEditable()) FillSizes();
         return SetShownText(facts.SizeHalfPoints > 0
                                 ? QString::number(facts.SizeHalfPoints / 2.0).toStdString()
                                 : std::string());

@@ -125,6 +125,8 @@ public:
     // the selected text, or the word at the caret when formatting without a selection takes
     // it, else the font's name with its hot key.
     QString PreviewText(int32_t index) const;
+    // The size box's list: the options' font sizes (the built-in ones when none are set).
+    void FillSizes();
     TComboBoxHint* Preview = nullptr;
     void showPopup() override;
 

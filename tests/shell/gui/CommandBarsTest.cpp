@@ -4,6 +4,7 @@
 #include "core/CommandLine.h"
 #include "core/Instance.h"
 #include "core/Settings.h"
+#include "core/SettingsCatalogue.h"
 #include "dialogs/gui/TableDlgs.h"
 #include "docwindow/MouseDecisions.h"
 #include "docwindow/gui/Cursors.h"
@@ -509,6 +510,29 @@ TEST_F(CommandBarsTest, TheFontPreviewShowsTheSelectionTheCaretWordOrTheHotKey) 
         Options().Edit.EditFlags = savedFlags;
         keys->ComplexLists = savedLists;
     });
+}
+
+// The size box offers the options' font sizes, and follows them when they change.
+TEST_F(CommandBarsTest, TheSizeBoxListsTheOptionsFontSizes) {
+    const std::vector<int32_t> saved = Options().General.FontSizes;
+    Options().General.FontSizes.clear();
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        form.UpdateUI();
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(SIZE_COMBO));
+        ASSERT_TRUE(size);
+        std::vector<int32_t> listed;
+        for (int i = 0; i < size->count(); ++i)
+            listed.push_back(size->itemData(i).toInt());
+        EXPECT_EQ(listed, std::vector<int32_t>(BuiltInFontSizes().begin(), BuiltInFontSizes().end()));
+        const QString shown = size->currentText();
+        EXPECT_FALSE(shown.isEmpty());
+        Options().General.FontSizes = {20, 21, 30};
+        form.UpdateUI();
+        ASSERT_EQ(size->count(), 3);
+        EXPECT_EQ(size->itemText(1), "10.5");
+        EXPECT_EQ(size->currentText(), shown) << "the shown size stays";
+    });
+    Options().General.FontSizes = saved;
 }
 
 TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
