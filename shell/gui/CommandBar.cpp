@@ -587,11 +587,33 @@ void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int
     QFont font = this->font();
     QString text = PreviewText(index);
     QImage styled;
+    QColor ink = palette().text().color();
     if (Command == FONT_COMBO) {
         // The highlighted font at the current size; small or mixed sizes preview at 16 pt.
         font = QFont(itemText(index));
         const double points = facts.SizeHalfPoints / 2.0;
         font.setPointSizeF(facts.SizeHalfPoints == 0 || points < 17 ? 16 : points);
+        // Bold, italic, underline and colour of the current format: the Format Brush's, else
+        // the first selected character's (the typing format without a selection).
+        TCharFormat current = FormatBrushState().CharFormat;
+        if (!facts.FormatBrush && facts.Document) {
+            TDoc& doc = *facts.Document;
+            current = doc.SelectionCharFormat;
+            if (doc.HasSelection() && doc.Selection && doc.Selection->GetCount() > 0) {
+                const TDocRange first = doc.Selection->GetItem(0);
+                // The format query reads the character before a position.
+                TDocPosition at =
+                    ComparePositions(first.End, first.Start) < 0 ? first.End : first.Start;
+                ++at.Offset;
+                doc.GetCharFormatAt(at, current);
+            }
+        }
+        font.setBold(current[cfBold] == 1);
+        font.setItalic(current[cfItalic] == 1);
+        font.setUnderline(current[cfUnderline] > 0);
+        const auto color = static_cast<uint32_t>(current[cfColor]);
+        if (current[cfColor] != UNDEFINED_VALUE && color != kAutomaticColor)
+            ink = QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     } else if (Command == SIZE_COMBO) {
         if (!facts.FontName.empty()) font = QFont(QString::fromStdString(facts.FontName));
         font.setPointSizeF(std::min(72.0, itemData(index).toInt() / 2.0));
@@ -633,7 +655,7 @@ void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int
         return;
     }
     painter.setFont(font);
-    painter.setPen(palette().text().color());
+    painter.setPen(ink);
     text = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width() - 4);
     painter.drawText(rect, Qt::AlignCenter, text);
 }

@@ -11,6 +11,7 @@
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
+#include "engine/ops/Operation.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
 #include "shell/Command.h"
@@ -504,6 +505,34 @@ TEST_F(CommandBarsTest, TheFontPreviewShowsTheSelectionTheCaretWordOrTheHotKey) 
                 c.WordAtCaret ? savedFlags | 0x80u : savedFlags & ~0x80u;
             EXPECT_EQ(font->PreviewText(item).toStdString(), c.Shown);
         }
+        // The sample is set in the selection's own bold and colour.
+        doc.SetSelection(0, 6, 0, 11, 0);
+        auto paint = [&] {
+            QImage image(230, 50, QImage::Format_RGB32);
+            QPainter painter(&image);
+            font->PaintPreview(painter, image.rect(), item);
+            painter.end();
+            int32_t ink = 0, red = 0;
+            for (int32_t y = 0; y < image.height(); ++y)
+                for (int32_t x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    ink += qGray(c.rgb()) < 160;
+                    red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+                }
+            return std::pair(ink, red);
+        };
+        const auto [plainInk, plainRed] = paint();
+        const TDocRange world{{0, 6, 0, 0}, {0, 11, 0, 0}};
+        TCharFormat boldRed = UndefinedCharFormat;
+        boldRed[cfBold] = 1;
+        boldRed[cfColor] = 0x0000FF;
+        uint8_t fontFlags = 0;
+        doc.Perform(otFormatFont, {nullptr, &world, &fontFlags, &boldRed});
+        doc.SetSelection(0, 6, 0, 11, 0);
+        const auto [boldInk, boldRedInk] = paint();
+        EXPECT_EQ(plainRed, 0);
+        EXPECT_GT(boldRedInk, plainInk / 2) << "red ink";
+        EXPECT_GT(boldInk, plainInk) << "bold strokes are wider";
         EXPECT_EQ(size->PreviewText(size->findData(24)).toStdString(),
                   "12 (" + HotKeyCodeToText(ctrlAlt2) + ")");
         EXPECT_EQ(size->PreviewText(size->findData(20)).toStdString(), "10");
