@@ -481,4 +481,23 @@ void SetDocDispatcher(std::unique_ptr<TDocDispatcher> replacement) {
     std::swap(dispatcher, replacement);
 }
 
+TClipInsertionScope::TClipInsertionScope() : pasteBefore_(PasteEnvironment().InsertingClip) {
+    PasteEnvironment().InsertingClip = true;
+    if (TDocDispatcher* dispatcher = GetDocDispatcher()) {
+        stateBefore_ = dispatcher->State & dsInsertingClip;
+        dispatcher->State |= dsInsertingClip;
+    }
+}
+
+TClipInsertionScope::~TClipInsertionScope() {
+    PasteEnvironment().InsertingClip = pasteBefore_;
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        dispatcher->State = static_cast<uint16_t>((dispatcher->State & ~dsInsertingClip) |
+                                                  stateBefore_);
+}
+
+bool IsInsertingClip() {
+    return PasteEnvironment().InsertingClip;
+}
+
 } // namespace vel
