@@ -40,6 +40,40 @@ struct TPC1Key {
     uint16_t T = 0;
 };
 
+// The two body keys of one document and its check block, apart from the process's manager,
+// so a body can be deciphered on worker threads while the manager serves other callers.
+// The passes are separate calls: the outer pass of some bytes comes before their inner
+// pass and each pass takes the bytes in order, so one thread may run the outer pass ahead
+// while another runs the inner pass of the bytes it finished. Wiped when destroyed.
+class TBodyDecipher {
+public:
+    ~TBodyDecipher();
+    TBodyDecipher(const TBodyDecipher&) = delete;
+    TBodyDecipher& operator=(const TBodyDecipher&) = delete;
+
+    void DecipherOuter(uint8_t* buffer, size_t length);
+    // Also XORs the plaintext into the check block.
+    void DecipherInner(uint8_t* buffer, size_t length);
+    void Decipher(uint8_t* buffer, size_t length) {
+        DecipherOuter(buffer, length);
+        DecipherInner(buffer, length);
+    }
+    // Once the whole body went through both passes: deciphers the stored check value (the
+    // file's last 16 bytes, as they are in the file) and compares it with the digest of
+    // the check block.
+    bool CheckMatches(const uint8_t* stored);
+
+private:
+    friend class TEncryptionManager;
+    explicit TBodyDecipher(const TDigest& digestKey);
+    struct TPass;
+    std::unique_ptr<TPass> Outer; // key 2
+    std::unique_ptr<TPass> Inner; // key 1
+    TDigest Check{};
+    int32_t CheckIndex = 0; // 0..15
+    TDigest DigestKey{};
+};
+
 class TEncryptionManager {
 public:
     // Records the creation seed of the in-memory password obfuscation.
@@ -65,6 +99,9 @@ public:
                      const std::function<void(int32_t position)>& progress = {});
     // Deciphers the header's key blocks in place and sets them as the body keys.
     void OpenHeader(uint8_t* header, std::string_view password);
+    // The same for a decipher of its own; the header is left as it is and the manager's
+    // keys are not touched.
+    std::unique_ptr<TBodyDecipher> OpenBody(const uint8_t* header, std::string_view password) const;
 
     // Key 1 = key 2 = digest of the seed, both states 0.
     void SetKeysFromSeed(const TDigest& seed);
@@ -122,6 +159,7 @@ enum class TDecryptStatus : uint8_t {
     WrongPassword, // the body deciphers to no RTF: a wrong password or damaged key blocks
     DamagedBody,   // the body begins right but is damaged; the offset is where that shows
     DamagedCheck,  // the body is whole but the check value does not match it
+    ReadFailed,    // the file could not be read to its end
 };
 struct TDecryptResult {
     TDecryptStatus Status = TDecryptStatus::Ok;
