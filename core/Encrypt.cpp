@@ -177,13 +177,17 @@ private:
     TKeyTable& table_;
 };
 
-// One pass over a buffer with a key and its table.
-void DecipherPass(TPC1Key& key, TKeyTable& table, uint8_t* buffer, size_t length) {
-    TKeyRun run(key, table);
-    TRunState state = run.State;
+// Both passes over a buffer: the outer key (key 2) first, then the inner one (key 1). They
+// run together: a byte's second pass needs only its first pass, and the two independent
+// chains overlap in the processor.
+void DecipherBoth(TPC1Key& outerKey, TKeyTable& outerTable, TPC1Key& innerKey,
+                  TKeyTable& innerTable, uint8_t* buffer, size_t length) {
+    TKeyRun outerRun(outerKey, outerTable), innerRun(innerKey, innerTable);
+    TRunState outer = outerRun.State, inner = innerRun.State;
     for (size_t i = 0; i < length; ++i)
-        buffer[i] = state.Decipher(buffer[i]);
-    run.State = state;
+        buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
+    outerRun.State = outer;
+    innerRun.State = inner;
 }
 
 // The check block is the plaintext XORed together in rows of 16 bytes, carrying on from
@@ -299,14 +303,7 @@ void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
-    {
-        TKeyRun outerRun(Key2, Tables->Outer), innerRun(Key1, Tables->Inner);
-        TRunState outer = outerRun.State, inner = innerRun.State;
-        for (size_t i = 0; i < length; ++i)
-            buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
-        outerRun.State = outer;
-        innerRun.State = inner;
-    }
+    DecipherBoth(Key2, Tables->Outer, Key1, Tables->Inner, buffer, length);
     FoldIntoCheck(buffer, length);
 }
 
@@ -391,12 +388,8 @@ TBodyDecipher::~TBodyDecipher() {
     Wipe(Check.data(), Check.size());
 }
 
-void TBodyDecipher::DecipherOuter(uint8_t* buffer, size_t length) {
-    DecipherPass(Outer->Key, Outer->Table, buffer, length);
-}
-
-void TBodyDecipher::DecipherInner(uint8_t* buffer, size_t length) {
-    DecipherPass(Inner->Key, Inner->Table, buffer, length);
+void TBodyDecipher::Decipher(uint8_t* buffer, size_t length) {
+    DecipherBoth(Outer->Key, Outer->Table, Inner->Key, Inner->Table, buffer, length);
     FoldCheck(Check, CheckIndex, buffer, length);
 }
 

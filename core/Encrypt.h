@@ -41,26 +41,19 @@ struct TPC1Key {
 };
 
 // The two body keys of one document and its check block, apart from the process's manager,
-// so a body can be deciphered on worker threads while the manager serves other callers.
-// The passes are separate calls: the outer pass of some bytes comes before their inner
-// pass and each pass takes the bytes in order, so one thread may run the outer pass ahead
-// while another runs the inner pass of the bytes it finished. Wiped when destroyed.
+// so a body can be deciphered on a worker thread while the manager serves other callers.
+// Wiped when destroyed.
 class TBodyDecipher {
 public:
     ~TBodyDecipher();
     TBodyDecipher(const TBodyDecipher&) = delete;
     TBodyDecipher& operator=(const TBodyDecipher&) = delete;
 
-    void DecipherOuter(uint8_t* buffer, size_t length);
-    // Also XORs the plaintext into the check block.
-    void DecipherInner(uint8_t* buffer, size_t length);
-    void Decipher(uint8_t* buffer, size_t length) {
-        DecipherOuter(buffer, length);
-        DecipherInner(buffer, length);
-    }
-    // Once the whole body went through both passes: deciphers the stored check value (the
-    // file's last 16 bytes, as they are in the file) and compares it with the digest of
-    // the check block.
+    // Both passes, continuing from the bytes before (pieces of any size); XORs the
+    // plaintext into the check block.
+    void Decipher(uint8_t* buffer, size_t length);
+    // Once the whole body went through: deciphers the stored check value (the file's last
+    // 16 bytes, as they are in the file) and compares it with the digest of the check block.
     bool CheckMatches(const uint8_t* stored);
 
 private:

@@ -1,5 +1,5 @@
 // Opening the program's encrypted documents: the password loop and the body deciphered on
-// worker threads while the reader reads it.
+// a worker thread while the reader reads it.
 
 #include "engine/readers/EncryptedOpen.h"
 
@@ -125,11 +125,9 @@ TDecryptResult TEncryptedBodyInput::Open(int handle, int64_t size, const std::st
     if (first.size() < start.size() || std::memcmp(first.data(), start.data(), start.size()) != 0)
         return {TDecryptStatus::WrongPassword, 10}; // the destructor wipes the block
     body->broken_ = FirstNonRtfByte(first.data(), first.size());
-    body->outer_ = body->inner_ = 1;
-    if (body->blocks_ > 1) {
-        body->outerThread_ = std::thread([raw = body.get()] { raw->ReadAndDecipherOuter(); });
-        body->innerThread_ = std::thread([raw = body.get()] { raw->DecipherInner(); });
-    }
+    body->ready_ = 1;
+    if (body->blocks_ > 1)
+        body->worker_ = std::thread([raw = body.get()] { raw->ReadAndDecipher(); });
     input = std::move(body);
     return {};
 }
@@ -147,54 +145,38 @@ void TEncryptedBodyInput::Stop() {
         stop_ = true;
     }
     changed_.notify_all();
-    if (outerThread_.joinable()) outerThread_.join();
-    if (innerThread_.joinable()) innerThread_.join();
+    if (worker_.joinable()) worker_.join();
 }
 
-void TEncryptedBodyInput::ReadAndDecipherOuter() {
+void TEncryptedBodyInput::ReadAndDecipher() {
     for (int64_t k = 1; k < blocks_; ++k) {
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return stop_ || k < consumed_ + BlockCount; });
             if (stop_) return;
         }
-        // The place of block k is free: no other thread touches it until outer_ passes k.
+        // The place of block k is free: the reader does not touch it until ready_ passes k.
         std::vector<uint8_t>& block = ring_[static_cast<size_t>(k % BlockCount)];
         const int64_t from = k * BlockSize;
         block.resize(static_cast<size_t>(std::min<int64_t>(BlockSize, bodySize_ - from)));
         const bool read =
             ReadQuietly(handle_, EncryptedHeaderSize + from, block.data(), block.size());
-        if (read) cipher_->DecipherOuter(block.data(), block.size());
+        if (read) {
+            cipher_->Decipher(block.data(), block.size());
+            if (broken_ < 0) {
+                const int64_t at = FirstNonRtfByte(block.data(), block.size());
+                if (at >= 0) broken_ = from + at;
+            }
+        }
         {
             std::lock_guard lock(mutex_);
             if (read)
-                outer_ = k + 1;
+                ready_ = k + 1;
             else
                 readFailed_ = true;
         }
         changed_.notify_all();
         if (!read) return;
-    }
-}
-
-void TEncryptedBodyInput::DecipherInner() {
-    for (int64_t k = 1; k < blocks_; ++k) {
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return stop_ || readFailed_ || k < outer_; });
-            if (stop_ || k >= outer_) return;
-        }
-        std::vector<uint8_t>& block = ring_[static_cast<size_t>(k % BlockCount)];
-        cipher_->DecipherInner(block.data(), block.size());
-        if (broken_ < 0) {
-            const int64_t at = FirstNonRtfByte(block.data(), block.size());
-            if (at >= 0) broken_ = k * BlockSize + at;
-        }
-        {
-            std::lock_guard lock(mutex_);
-            inner_ = k + 1;
-        }
-        changed_.notify_all();
     }
 }
 
@@ -218,9 +200,8 @@ int32_t TEncryptedBodyInput::ReadBlock(uint8_t* out, int32_t count) {
     while (done < count && consumed_ < blocks_) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock,
-                          [&] { return consumed_ < inner_ || (readFailed_ && inner_ >= outer_); });
-            if (consumed_ >= inner_) return done > 0 ? done : -1;
+            changed_.wait(lock, [&] { return consumed_ < ready_ || readFailed_; });
+            if (consumed_ >= ready_) return done > 0 ? done : -1;
         }
         const std::vector<uint8_t>& block = ring_[static_cast<size_t>(consumed_ % BlockCount)];
         const auto n = static_cast<int32_t>(
@@ -240,11 +221,9 @@ TDecryptResult TEncryptedBodyInput::Finish() {
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] {
-                return consumed_ < inner_ || (readFailed_ && inner_ >= outer_) ||
-                       consumed_ >= blocks_;
-            });
-            if (consumed_ >= blocks_ || consumed_ >= inner_) break;
+            changed_.wait(
+                lock, [&] { return consumed_ < ready_ || readFailed_ || consumed_ >= blocks_; });
+            if (consumed_ >= blocks_ || consumed_ >= ready_) break;
         }
         ReleaseBlock();
     }

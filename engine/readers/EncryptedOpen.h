@@ -4,10 +4,14 @@
 // body while the RTF reader reads it.
 //
 // A password is checked before anything is loaded: the body always begins with "{\rtf", and
-// a wrong password deciphers it to anything else. The rest of the body is deciphered on two
-// worker threads (one per cipher pass) a few blocks ahead of the reader, so deciphering costs
-// little more than reading; no more than a few blocks of plaintext are ever held, whatever
-// the file's size, and each is wiped once the reader has it. The check value at the end of
+// a wrong password deciphers it to anything else. The rest of the body is deciphered on a
+// worker thread a few blocks ahead of the reader, so reading and deciphering overlap; no
+// more than a few blocks of plaintext are ever held, whatever the file's size, and each is
+// wiped once the reader has it.
+//
+// One worker runs both cipher passes together: the passes are serial chains that overlap
+// well in one core, while two threads (one per pass) take half as long again in processor
+// time, which a busy machine turns into a slower open. The check value at the end of
 // the file is compared after the reader is done; a damaged body or check value then fails
 // the load with its own message, as it did when the whole file was checked first.
 
@@ -56,9 +60,8 @@ protected:
 
 private:
     TEncryptedBodyInput(int handle, int64_t bodySize, std::unique_ptr<TBodyDecipher> cipher);
-    void ReadAndDecipherOuter();
-    void DecipherInner();
-    // Wipes the block the reader finished and hands its place back to the outer pass.
+    void ReadAndDecipher();
+    // Wipes the block the reader finished and hands its place back to the worker.
     void ReleaseBlock();
     void Stop();
 
@@ -72,11 +75,10 @@ private:
     uint8_t header_[EncryptedHeaderSize] = {};
     int32_t headerRead_ = 0;
 
-    // Guarded by mutex_. Invariant: consumed_ <= inner_ <= outer_ <= consumed_ + BlockCount.
+    // Guarded by mutex_. Invariant: consumed_ <= ready_ <= consumed_ + BlockCount.
     std::mutex mutex_;
     std::condition_variable changed_;
-    int64_t outer_ = 0;    // blocks read and through the outer pass
-    int64_t inner_ = 0;    // blocks through both passes
+    int64_t ready_ = 0;    // blocks read and deciphered
     int64_t consumed_ = 0; // blocks the reader is done with
     bool stop_ = false;
     bool readFailed_ = false;
@@ -85,8 +87,7 @@ private:
     int32_t readInBlock_ = 0; // bytes of block consumed_ the reader has taken
     bool finished_ = false;
     TDecryptResult result_;
-    std::thread outerThread_;
-    std::thread innerThread_;
+    std::thread worker_;
 };
 
 enum class TPasswordOutcome : uint8_t {

@@ -172,9 +172,9 @@ TEST(EncryptTest, DocumentsRoundTripAndRefuseWrongPasswordsAndDamage) {
     EXPECT_TRUE(DecryptDocument(EncryptDocument(body, ""), "", back).Ok());
 }
 
-// A body opened apart from the manager may run its outer pass ahead of its inner pass, in
-// other pieces, and still gives the body back; the manager's own keys are left alone.
-TEST(EncryptTest, BodyPassesRunApartInAnyPieces) {
+// A body opened apart from the manager deciphers in pieces of any size and gives the body
+// back; the manager's own keys are left alone.
+TEST(EncryptTest, BodiesOpenedApartDecipherInAnyPieces) {
     const std::vector<uint8_t> sample = Sample(70000);
     const std::string body = "{\\rtf1 " + std::string(sample.begin(), sample.end()) + "}";
     const std::string file = EncryptDocument(body, "pa55");
@@ -185,16 +185,12 @@ TEST(EncryptTest, BodyPassesRunApartInAnyPieces) {
 
     std::unique_ptr<TBodyDecipher> cipher = manager.OpenBody(bytes, "pa55");
     std::vector<uint8_t> plain(bytes + EncryptedHeaderSize, stored);
-    size_t outer = 0, inner = 0;
-    for (size_t piece : {size_t{5}, size_t{4096}, size_t{65536}, size_t{1}, size_t{99999}}) {
-        const size_t n = std::min(piece, plain.size() - outer);
-        cipher->DecipherOuter(plain.data() + outer, n);
-        outer += n;
-        const size_t m = std::min(piece / 2 + 1, outer - inner);
-        cipher->DecipherInner(plain.data() + inner, m);
-        inner += m;
+    size_t at = 0;
+    for (size_t piece : {size_t{5}, size_t{4096}, size_t{0}, size_t{1}, size_t{99999}}) {
+        const size_t n = std::min(piece, plain.size() - at);
+        cipher->Decipher(plain.data() + at, n);
+        at += n;
     }
-    cipher->DecipherInner(plain.data() + inner, plain.size() - inner);
     EXPECT_EQ(std::string(plain.begin(), plain.end()), body);
     EXPECT_TRUE(cipher->CheckMatches(stored));
     EXPECT_EQ(manager.DecryptMemoryText(hidden), "kept");
