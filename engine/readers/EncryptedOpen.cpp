@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -126,8 +127,13 @@ TDecryptResult TEncryptedBodyInput::Open(int handle, int64_t size, const std::st
         return {TDecryptStatus::WrongPassword, 10}; // the destructor wipes the block
     body->broken_ = FirstNonRtfByte(first.data(), first.size());
     body->ready_ = 1;
-    if (body->blocks_ > 1)
-        body->worker_ = std::thread([raw = body.get()] { raw->ReadAndDecipher(); });
+    if (body->blocks_ > 1) {
+        try {
+            body->worker_ = std::thread([raw = body.get()] { raw->ReadAndDecipher(); });
+        } catch (const std::system_error&) {
+            // no thread to be had: the reader's own thread deciphers each block it reaches
+        }
+    }
     input = std::move(body);
     return {};
 }
@@ -148,6 +154,19 @@ void TEncryptedBodyInput::Stop() {
     if (worker_.joinable()) worker_.join();
 }
 
+bool TEncryptedBodyInput::ProduceBlock(int64_t k) {
+    std::vector<uint8_t>& block = ring_[static_cast<size_t>(k % BlockCount)];
+    const int64_t from = k * BlockSize;
+    block.resize(static_cast<size_t>(std::min<int64_t>(BlockSize, bodySize_ - from)));
+    if (!ReadQuietly(handle_, EncryptedHeaderSize + from, block.data(), block.size())) return false;
+    cipher_->Decipher(block.data(), block.size());
+    if (broken_ < 0) {
+        const int64_t at = FirstNonRtfByte(block.data(), block.size());
+        if (at >= 0) broken_ = from + at;
+    }
+    return true;
+}
+
 void TEncryptedBodyInput::ReadAndDecipher() {
     for (int64_t k = 1; k < blocks_; ++k) {
         {
@@ -156,18 +175,7 @@ void TEncryptedBodyInput::ReadAndDecipher() {
             if (stop_) return;
         }
         // The place of block k is free: the reader does not touch it until ready_ passes k.
-        std::vector<uint8_t>& block = ring_[static_cast<size_t>(k % BlockCount)];
-        const int64_t from = k * BlockSize;
-        block.resize(static_cast<size_t>(std::min<int64_t>(BlockSize, bodySize_ - from)));
-        const bool read =
-            ReadQuietly(handle_, EncryptedHeaderSize + from, block.data(), block.size());
-        if (read) {
-            cipher_->Decipher(block.data(), block.size());
-            if (broken_ < 0) {
-                const int64_t at = FirstNonRtfByte(block.data(), block.size());
-                if (at >= 0) broken_ = from + at;
-            }
-        }
+        const bool read = ProduceBlock(k);
         {
             std::lock_guard lock(mutex_);
             if (read)
@@ -178,6 +186,22 @@ void TEncryptedBodyInput::ReadAndDecipher() {
         changed_.notify_all();
         if (!read) return;
     }
+}
+
+bool TEncryptedBodyInput::AwaitBlock() {
+    std::unique_lock lock(mutex_);
+    if (!worker_.joinable()) {
+        if (consumed_ < ready_) return true;
+        if (readFailed_ || ready_ >= blocks_) return false;
+        if (!ProduceBlock(ready_)) {
+            readFailed_ = true;
+            return false;
+        }
+        ++ready_;
+        return true;
+    }
+    changed_.wait(lock, [&] { return consumed_ < ready_ || readFailed_; });
+    return consumed_ < ready_;
 }
 
 void TEncryptedBodyInput::ReleaseBlock() {
@@ -198,11 +222,7 @@ int32_t TEncryptedBodyInput::ReadBlock(uint8_t* out, int32_t count) {
         headerRead_ += done;
     }
     while (done < count && consumed_ < blocks_) {
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return consumed_ < ready_ || readFailed_; });
-            if (consumed_ >= ready_) return done > 0 ? done : -1;
-        }
+        if (!AwaitBlock()) return done > 0 ? done : -1;
         const std::vector<uint8_t>& block = ring_[static_cast<size_t>(consumed_ % BlockCount)];
         const auto n = static_cast<int32_t>(
             std::min<size_t>(static_cast<size_t>(count - done), block.size() - readInBlock_));
@@ -218,15 +238,8 @@ TDecryptResult TEncryptedBodyInput::Finish() {
     if (finished_) return result_;
     finished_ = true;
     // What the reader left is deciphered all the same: the check value covers the whole body.
-    for (;;) {
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(
-                lock, [&] { return consumed_ < ready_ || readFailed_ || consumed_ >= blocks_; });
-            if (consumed_ >= blocks_ || consumed_ >= ready_) break;
-        }
+    while (consumed_ < blocks_ && AwaitBlock())
         ReleaseBlock();
-    }
     Stop();
     bool failed = false;
     {

@@ -60,7 +60,12 @@ protected:
 
 private:
     TEncryptedBodyInput(int handle, int64_t bodySize, std::unique_ptr<TBodyDecipher> cipher);
+    // Reads and deciphers block k into its place of the ring; false on a read error.
+    bool ProduceBlock(int64_t k);
     void ReadAndDecipher();
+    // Block consumed_ is ready: waited for, or deciphered here when no worker runs. False
+    // when the file could not be read that far.
+    bool AwaitBlock();
     // Wipes the block the reader finished and hands its place back to the worker.
     void ReleaseBlock();
     void Stop();
@@ -83,7 +88,7 @@ private:
     bool stop_ = false;
     bool readFailed_ = false;
 
-    int64_t broken_ = -1;     // body offset of the first byte no RTF holds (inner thread)
+    int64_t broken_ = -1;     // body offset of the first byte no RTF holds
     int32_t readInBlock_ = 0; // bytes of block consumed_ the reader has taken
     bool finished_ = false;
     TDecryptResult result_;
