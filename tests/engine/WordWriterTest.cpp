@@ -5,6 +5,7 @@
 #include "tests/engine/SaveTestSupport.h"
 
 #include "core/Languages.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
 #include "engine/readers/Load.h"
 #include "platform/storage/CompoundFile.h"
@@ -415,6 +416,138 @@ TEST_F(WordWriterTest, HugeParagraphListsGoToTheDataStream) {
     auto back = Open((folder_ / "saved.doc").string());
     for (int32_t p = 0; p < 3; ++p)
         EXPECT_EQ(back->GetParagraph(p)->Format[paTabs], doc->GetParagraph(p)->Format[paTabs]) << p;
+}
+
+// ---- pictures and the program's own bookmarks ----
+
+// The pictures of a paragraph range, in text order.
+std::vector<TDocObject*> PicturesOf(TDoc& doc) {
+    std::vector<TDocObject*> out;
+    for (int32_t p = 0; p < doc.StoryCounts[0]; ++p) {
+        const TPar& par = *doc.GetParagraph(p);
+        const uint8_t* b = par.RunBuffer.Bytes();
+        for (int32_t o = 0; o < par.RunBuffer.Size;) {
+            if (b[o] != 0) {
+                ++o;
+                continue;
+            }
+            if (RecordCode(b + o) == ccObject || RecordCode(b + o) == ccOleObject)
+                out.push_back(TDocObject::FromHandle(static_cast<THandle>(RecordValue(b + o))));
+            o += RECORD_SIZE;
+        }
+    }
+    return out;
+}
+
+// PNG and JPEG pictures come back with the same data, size and scale; a metafile comes back
+// as a PNG of its size; a horizontal line as a line; an embedded object as its picture.
+TEST_F(WordWriterTest, PicturesComeBackWithTheirImages) {
+    auto first = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/pictures.rtf");
+    const std::vector<TDocObject*> before = PicturesOf(*first);
+    ASSERT_GE(before.size(), 8u);
+    const std::string saved = SaveDoc(*first);
+    auto second = Open(saved);
+    const std::vector<TDocObject*> after = PicturesOf(*second);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TDocObject& a = *before[i];
+        const TDocObject& b = *after[i];
+        ASSERT_TRUE(a.Image.HasData() && b.Image.HasData());
+        EXPECT_EQ(b.IsHorizontalLine(), a.IsHorizontalLine());
+        if (a.IsHorizontalLine()) {
+            for (const int32_t id : {spPctHR, spAlignHR, spDxHeightHR})
+                EXPECT_EQ(b.GetProperty(id), a.GetProperty(id)) << id;
+            continue;
+        }
+        EXPECT_EQ(b.Params.GoalWidth, a.Params.GoalWidth);
+        EXPECT_EQ(b.Params.GoalHeight, a.Params.GoalHeight);
+        if (!a.Params.FitToPage) {
+            EXPECT_EQ(b.Params.ScaleX, a.Params.ScaleX);
+            EXPECT_EQ(b.Params.ScaleY, a.Params.ScaleY);
+        }
+        EXPECT_EQ(b.GetProperty(spFLockAspectRatio), a.GetProperty(spFLockAspectRatio));
+        const std::vector<uint8_t> data = b.Image.ReadData();
+        if (a.Image.Kind == ikMetafile) {
+            EXPECT_EQ(b.Image.Kind, ikPng);
+            int32_t width = 0, height = 0;
+            EXPECT_TRUE(ReadPictureHeaderSize(data, width, height));
+            EXPECT_GT(width, 0);
+        } else {
+            EXPECT_EQ(b.Image.Kind, a.Image.Kind);
+            EXPECT_EQ(data, a.Image.ReadData());
+        }
+    }
+    // the file says it holds pictures
+    const auto streams = Streams(ReadFileBytes(saved));
+    EXPECT_TRUE(Get16(streams.at(u"WordDocument"), 0x0A) & 0x0008);
+    EXPECT_TRUE(streams.count(u"Data"));
+}
+
+// A list's picture bullet comes back on its level; the bookmark that carried its picture
+// and the picture itself leave the text.
+TEST_F(WordWriterTest, PictureBulletsComeBackOnTheirLevels) {
+    auto first = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/lists.rtf");
+    const TDocObject* bullet = nullptr;
+    for (const auto& list : first->Lists)
+        for (const TListLevel& level : list->Levels)
+            if (level.PictureBullet) bullet = level.PictureBullet;
+    ASSERT_TRUE(bullet);
+    auto second = Open(SaveDoc(*first));
+    const TDocObject* back = nullptr;
+    for (const auto& list : second->Lists)
+        for (const TListLevel& level : list->Levels)
+            if (level.PictureBullet) back = level.PictureBullet;
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Image.ReadData(), bullet->Image.ReadData());
+    auto text = [](TDoc& doc) {
+        const std::string dump = Comparable(doc);
+        return dump.substr(dump.find("\nparagraph "));
+    };
+    EXPECT_EQ(text(*second), text(*first));
+    EXPECT_TRUE(PicturesOf(*second).empty());
+}
+
+// The caret and the writing target travel in bookmarks of the program's own, which the
+// reader takes out again; a hidden bookmark is not written, one named like Word's own is.
+TEST_F(WordWriterTest, OwnBookmarksCarryTheCaretAndTheWritingTarget) {
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                         "one {\\*\\bkmkstart _Ref1}two{\\*\\bkmkend _Ref1}\\par "
+                         "three four\\par five\\par}");
+    auto hidden = std::make_unique<TField>(fkBookmark);
+    hidden->Instruction = u"hidden";
+    hidden->Flags = FIELD_HIDDEN_BOOKMARK;
+    first->InsertFieldMarks(first->AddField(std::move(hidden)), TDocPosition{1, 0},
+                            TDocPosition{1, 5});
+    Options().LoadSave.LoadSaveFlags |= 0x8; // the caret is kept
+    first->Caret = TDocPosition{1, 6};
+    first->Settings.WritingTarget = 500;
+    first->Settings.WritingTargetUnit = 1;
+    first->Settings.WritingTargetBase = 20;
+    // the text, whatever runs the marks taken out leave it in
+    auto joined = [](TDoc& doc) {
+        return std::regex_replace(Comparable(doc), std::regex("\"\""), "");
+    };
+    const std::string text = joined(*first);
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(second->Caret.Par, 1);
+    EXPECT_EQ(second->Caret.Offset, 6);
+    EXPECT_EQ(second->Settings.WritingTarget, 500);
+    EXPECT_EQ(second->Settings.WritingTargetUnit, 1);
+    EXPECT_EQ(second->Settings.WritingTargetBase, 20);
+    std::vector<std::u16string> names;
+    for (const auto& field : second->Fields)
+        if (field->Kind == fkBookmark) names.push_back(field->Instruction);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"_Ref1"});
+    EXPECT_EQ(joined(*second), text);
+
+    // a caret at the very start needs no bookmark; the writing target still has its own
+    first->Caret = TDocPosition{0, 0};
+    auto third = Streams(ReadFileBytes(SaveDoc(*first, "start.doc")));
+    const auto& table = third[u"1Table"];
+    const std::string bytes(table.begin(), table.end());
+    EXPECT_EQ(bytes.find(std::string("_\0C\0u\0r", 8)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("_\0W\0r\0i", 8)), std::string::npos);
 }
 
 // ---- failures ----

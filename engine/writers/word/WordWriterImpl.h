@@ -18,6 +18,7 @@ namespace vel {
 
 class TSaveContext;
 class TDoc;
+class TDocObject;
 class TField;
 struct TListLevel;
 class TPar;
@@ -95,6 +96,7 @@ public:
     void AssignFontIds();
     void PrepareStyles();
     void WriteStyleSheet();
+    void CollectPictureBullets();
     void WriteLists();
     void WriteListLevel(const TListLevel& level, int32_t index, TWordBytes& out) const;
     void WriteText();
@@ -115,6 +117,8 @@ public:
     uint32_t WriteFkps(const std::vector<TFkpPage>& pages, size_t fcOffset);
     void WriteTextTables();
     void WriteSections();
+    // The record of a picture for the Data stream; false when it has no image to write.
+    bool BuildPictureData(TDocObject& object, TWordBytes& out) const;
 
     int32_t FontNumber(int32_t font) const;
     int32_t Istd(int32_t style) const;
@@ -150,6 +154,20 @@ public:
     uint8_t NoteRefMode = 0;
     uint8_t NoteRefKind = 0;
     int32_t TempStyles[3] = {-1, -1, -1}; // Default Paragraph Font, the two note references
+    bool HasPictures = false;
+    // The pictures of the list levels' bullets, in the order the levels name them.
+    std::vector<TDocObject*> PictureBullets;
+    std::map<const TListLevel*, int32_t> BulletIndex;
+    // The program's own bookmarks, which carry what the format has no place for (the caret,
+    // the writing target, the bullets' pictures): their names and the positions after their
+    // start and end, as for Bookmarks.
+    struct TOwnBookmark {
+        std::u16string Name;
+        uint32_t Start = 0, End = 0;
+    };
+    std::vector<TOwnBookmark> OwnBookmarks;
+    // The names of the caret's and the writing target's bookmarks, as this save writes them.
+    void InsertOwnBookmarks();
 
 private:
     void WriteFib();
@@ -197,6 +215,11 @@ public:
     void AddPapxEntry(uint32_t start, uint32_t end, const TWordBytes& list);
     void WriteParagraphProperties(int32_t index, uint32_t startFc);
     void BuildRowProperties(const TTableRow& row);
+    // The picture character and its record in the Data stream (hidden for a bullet's).
+    void WritePicture(TDocObject& object, bool bullet);
+    // The own bookmarks at the main range's end, before its last paragraph mark.
+    void WriteOwnBookmarks();
+    bool OwnBookmarksPending = false;
 
     uint8_t Story = 0;
     uint32_t StoryBaseCp = 0;

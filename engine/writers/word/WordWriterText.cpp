@@ -6,6 +6,7 @@
 #include "core/Units.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/BorderRec.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -494,7 +495,9 @@ void TWordWriter::WriteText() {
     FcMac = 0x600;
     MainSeek(0x600);
     TWordTextWriter text(*this);
+    text.OwnBookmarksPending = true;
     CcpText = text.WriteRange(Ctx.Options.Range);
+    text.OwnBookmarksPending = false;
     SetFib32(0x4C, CcpText);
     const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
     Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
@@ -805,7 +808,18 @@ void TWordTextWriter::WriteParagraph(int32_t index, int32_t first, int32_t last)
     if (runStartFc_ < w_.FcMac && format != current_) FlushRun();
     current_ = format;
     codePage_ = FontCodePage(current_[cfFont]);
-    WalkSpan(par, index, fromByte, std::min(toByte, size));
+    toByte = std::min(toByte, size);
+    if (lastOfRange_ && OwnBookmarksPending && Story == 0) {
+        // the own bookmarks go before the range's last character, its paragraph mark
+        const int32_t at =
+            count > 0 ? par.BufferOffset(std::clamp(range_.End.Offset, 0, count - 1)) : toByte;
+        const int32_t split = std::clamp(at, fromByte, toByte);
+        WalkSpan(par, index, fromByte, split);
+        WriteOwnBookmarks();
+        WalkSpan(par, index, split, toByte);
+    } else {
+        WalkSpan(par, index, fromByte, toByte);
+    }
     if (last < count - 1) PutChar(13); // a cut-off paragraph still ends with its mark
     WriteParagraphProperties(index, startFc);
     ++w_.Ctx.ProgressParagraph;
@@ -864,7 +878,8 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
             if (code == ccMarkStart && field->Note)
                 w_.NoteRefs[field->Note->Endnote ? 1 : 0].push_back(
                     {Cp(), (field->Flags & FIELD_AUTO_NUMBERED) != 0, field->Note});
-        } else if (field && field->Kind == fkBookmark && Story == 0) {
+        } else if (field && field->Kind == fkBookmark && Story == 0 &&
+                   !(field->Flags & FIELD_HIDDEN_BOOKMARK)) {
             auto& mark = w_.Bookmarks[field];
             (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
         } else if (field && field->Kind == fkField) {
@@ -884,8 +899,14 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
             }
         }
         break;
+    case ccObject:
+    case ccOleObject:
+        // an embedded object is written as the picture it shows
+        if (TDocObject* object = TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own())
+            WritePicture(*object, false);
+        break;
     default:
-        break; // pictures and objects are not written
+        break;
     }
 }
 
@@ -1144,6 +1165,9 @@ void TWordWriter::WriteBookmarks(uint32_t textEnd) {
     for (const auto& [field, cps] : Bookmarks)
         if (cps.first > 0 && cps.second >= cps.first && !field->Instruction.empty())
             marks.push_back({cps.first - 1, cps.second - 1, &field->Instruction});
+    for (const TOwnBookmark& own : OwnBookmarks)
+        if (own.Start > 0 && own.End >= own.Start)
+            marks.push_back({own.Start - 1, own.End - 1, &own.Name});
     if (marks.empty() || marks.size() > 0xFFFF) return;
     std::stable_sort(marks.begin(), marks.end(), [](const TMark& a, const TMark& b) {
         return a.Start != b.Start ? a.Start < b.Start : *a.Name < *b.Name;
@@ -1190,6 +1214,23 @@ void TWordWriter::WriteBookmarks(uint32_t textEnd) {
     start = TablePos();
     TableWriteMemory(ends);
     SetFibPart(0x152, start);
+}
+
+} // namespace vel
+
+namespace vel {
+
+void TWordTextWriter::WriteOwnBookmarks() {
+    OwnBookmarksPending = false;
+    if (!w_.PictureBullets.empty()) {
+        TWordWriter::TOwnBookmark bullets{u"_PictureBullets", Cp() + 1, 0};
+        for (TDocObject* picture : w_.PictureBullets)
+            WritePicture(*picture, true);
+        bullets.End = Cp() + 1;
+        w_.OwnBookmarks.push_back(bullets);
+    }
+    for (TWordWriter::TOwnBookmark& own : w_.OwnBookmarks)
+        if (own.Start == 0) own.Start = own.End = Cp() + 1;
 }
 
 } // namespace vel
