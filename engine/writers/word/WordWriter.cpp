@@ -135,7 +135,7 @@ TWordBytes TWordWriter::Run() {
     WriteStyleSheet();
     WriteLists();
     WriteText();
-    if (HasPictures) SetFib16(0x0A, 0x1200 | 0x0008);
+    if (PictureCount > 0) SetFib16(0x0A, 0x1200 | 0x0008);
     WriteClx();
     WriteFontTable();
     WriteDop();

@@ -118,7 +118,7 @@ public:
     void WriteTextTables();
     void WriteSections();
     // The record of a picture for the Data stream; false when it has no image to write.
-    bool BuildPictureData(TDocObject& object, TWordBytes& out) const;
+    bool BuildPictureData(TDocObject& object, uint32_t shapeId, TWordBytes& out) const;
 
     int32_t FontNumber(int32_t font) const;
     int32_t Istd(int32_t style) const;
@@ -154,7 +154,7 @@ public:
     uint8_t NoteRefMode = 0;
     uint8_t NoteRefKind = 0;
     int32_t TempStyles[3] = {-1, -1, -1}; // Default Paragraph Font, the two note references
-    bool HasPictures = false;
+    uint32_t PictureCount = 0;            // pictures written
     // The pictures of the list levels' bullets, in the order the levels name them.
     std::vector<TDocObject*> PictureBullets;
     std::map<const TListLevel*, int32_t> BulletIndex;

@@ -33,7 +33,7 @@ uint32_t Clamp16Unsigned(int32_t value) {
 
 } // namespace
 
-bool TWordWriter::BuildPictureData(TDocObject& object, TWordBytes& out) const {
+bool TWordWriter::BuildPictureData(TDocObject& object, uint32_t shapeId, TWordBytes& out) const {
     out.clear();
     const bool line = object.IsHorizontalLine();
     const TDocObjFormatParams& params = object.Params;
@@ -100,7 +100,9 @@ bool TWordWriter::BuildPictureData(TDocObject& object, TWordBytes& out) const {
     Add16(out, line ? 0x0012 : 0x04B2);
     Add16(out, 0xF00A);
     Add32(out, 8);
-    Add32(out, 0);
+    // each shape its own id: LibreOffice lays out a shape of id 0 at the image's own size,
+    // whatever size and scale the record gives
+    Add32(out, shapeId);
     Add32(out, 0x0A00);
     AddPropertyTable(out, 0xF00B, primary);
     if (!tertiary.empty()) AddPropertyTable(out, 0xF122, tertiary);
@@ -136,7 +138,7 @@ bool TWordWriter::BuildPictureData(TDocObject& object, TWordBytes& out) const {
 void TWordTextWriter::WritePicture(TDocObject& object, bool bullet) {
     TWordBytes record;
     // a picture without an image is left out: there is nothing a reader could show
-    if (!w_.BuildPictureData(object, record)) return;
+    if (!w_.BuildPictureData(object, 0x401 + w_.PictureCount, record)) return;
     FlushRun();
     const uint32_t at = w_.DataPos();
     PutChar(1);
@@ -152,7 +154,7 @@ void TWordTextWriter::WritePicture(TDocObject& object, bool bullet) {
     w_.DataWrite(record.data(), record.size());
     AddChpxEntry(runStartFc_, w_.FcMac, scratch_);
     runStartFc_ = w_.FcMac;
-    w_.HasPictures = true;
+    ++w_.PictureCount;
 }
 
 void TWordWriter::CollectPictureBullets() {
