@@ -284,6 +284,17 @@ TEST_F(WordWriterTest, BookmarksComeBackOverTheSameText) {
     auto second = Open(SaveDoc(*first));
     EXPECT_EQ(bookmarks(*second), before);
     EXPECT_EQ(Comparable(*second), Comparable(*first));
+
+    // a selection that ends inside a bookmark ends the bookmark with it
+    TDocSavingOptions options;
+    options.Range = TDocRange{{0, 0}, {1, 2}};
+    options.Format = dfDOC;
+    first->FileName = (folder_ / "part.doc").string();
+    ASSERT_EQ(first->Save(options), 0);
+    // (the text is "one two three five" and "six seven": "a" and "b" go on past "si")
+    EXPECT_EQ(bookmarks(*Open(first->FileName)),
+              (std::vector<std::string>{"a @1.0-1.3", "b @1.0-1.3", "empty @0.18-0.18",
+                                        "inner @0.4-0.7", "wide @0.4-0.13"}));
 }
 
 // Footnotes and endnotes come back behind their references, numbered or with their own

@@ -1162,9 +1162,12 @@ void TWordWriter::WriteBookmarks(uint32_t textEnd) {
         const std::u16string* Name;
     };
     std::vector<TMark> marks;
-    for (const auto& [field, cps] : Bookmarks)
-        if (cps.first > 0 && cps.second >= cps.first && !field->Instruction.empty())
-            marks.push_back({cps.first - 1, cps.second - 1, &field->Instruction});
+    for (const auto& [field, cps] : Bookmarks) {
+        if (cps.first == 0 || field->Instruction.empty()) continue;
+        // one that goes on past the range written ends with it
+        const uint32_t end = cps.second >= cps.first ? cps.second - 1 : CcpText;
+        marks.push_back({cps.first - 1, end, &field->Instruction});
+    }
     for (const TOwnBookmark& own : OwnBookmarks)
         if (own.Start > 0 && own.End >= own.Start)
             marks.push_back({own.Start - 1, own.End - 1, &own.Name});
