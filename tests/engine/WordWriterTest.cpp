@@ -496,27 +496,32 @@ TEST_F(WordWriterTest, PicturesComeBackWithTheirImages) {
 }
 
 // A list's picture bullet comes back on its level; the bookmark that carried its picture
-// and the picture itself leave the text.
+// and the picture itself leave the text, also when the document ends in a table.
 TEST_F(WordWriterTest, PictureBulletsComeBackOnTheirLevels) {
-    auto first = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/lists.rtf");
-    const TDocObject* bullet = nullptr;
-    for (const auto& list : first->Lists)
-        for (const TListLevel& level : list->Levels)
-            if (level.PictureBullet) bullet = level.PictureBullet;
-    ASSERT_TRUE(bullet);
-    auto second = Open(SaveDoc(*first));
-    const TDocObject* back = nullptr;
-    for (const auto& list : second->Lists)
-        for (const TListLevel& level : list->Levels)
-            if (level.PictureBullet) back = level.PictureBullet;
-    ASSERT_TRUE(back);
-    EXPECT_EQ(back->Image.ReadData(), bullet->Image.ReadData());
+    auto bulletOf = [](TDoc& doc) -> const TDocObject* {
+        for (const auto& list : doc.Lists)
+            for (const TListLevel& level : list->Levels)
+                if (level.PictureBullet) return level.PictureBullet;
+        return nullptr;
+    };
     auto text = [](TDoc& doc) {
         const std::string dump = Comparable(doc);
         return dump.substr(dump.find("\nparagraph "));
     };
-    EXPECT_EQ(text(*second), text(*first));
-    EXPECT_TRUE(PicturesOf(*second).empty());
+    std::string rtf = ReadFileBytes(std::string(VELMORAN_TEST_DATA) + "/rtf/lists.rtf");
+    const std::string table =
+        rtf.substr(0, rtf.rfind('}')) + "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row}";
+    for (const std::string& source : {rtf, table}) {
+        auto first = OpenRtf(source);
+        const TDocObject* bullet = bulletOf(*first);
+        ASSERT_TRUE(bullet);
+        auto second = Open(SaveDoc(*first));
+        const TDocObject* back = bulletOf(*second);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Image.ReadData(), bullet->Image.ReadData());
+        EXPECT_EQ(text(*second), text(*first));
+        EXPECT_TRUE(PicturesOf(*second).empty());
+    }
 }
 
 // The caret and the writing target travel in bookmarks of the program's own, which the

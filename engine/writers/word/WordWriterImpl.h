@@ -220,6 +220,7 @@ public:
     // The own bookmarks at the main range's end, before its last paragraph mark.
     void WriteOwnBookmarks();
     bool OwnBookmarksPending = false;
+    int32_t OwnBookmarksPar = -1; // the paragraph that takes them
 
     uint8_t Story = 0;
     uint32_t StoryBaseCp = 0;

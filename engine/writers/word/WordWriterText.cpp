@@ -495,6 +495,17 @@ void TWordWriter::WriteText() {
     FcMac = 0x600;
     MainSeek(0x600);
     TWordTextWriter text(*this);
+    // The own bookmarks go into the range's last paragraph, or, when that is in a table,
+    // into the last one before it that is not: the reader takes their pictures out of the
+    // text again, which it cannot do inside a table.
+    const TDocRange& range = Ctx.Options.Range;
+    for (int32_t p = std::min(range.End.Par, Doc.ParagraphCount() - 1);
+         p >= std::max(range.Start.Par, 0); --p) {
+        const int32_t inTable = Doc.GetParagraph(p)->Format[paInTable];
+        if (inTable != 0 && inTable != UNDEFINED_VALUE) continue;
+        text.OwnBookmarksPar = p;
+        break;
+    }
     text.OwnBookmarksPending = true;
     CcpText = text.WriteRange(Ctx.Options.Range);
     text.OwnBookmarksPending = false;
@@ -809,10 +820,10 @@ void TWordTextWriter::WriteParagraph(int32_t index, int32_t first, int32_t last)
     current_ = format;
     codePage_ = FontCodePage(current_[cfFont]);
     toByte = std::min(toByte, size);
-    if (lastOfRange_ && OwnBookmarksPending && Story == 0) {
-        // the own bookmarks go before the range's last character, its paragraph mark
-        const int32_t at =
-            count > 0 ? par.BufferOffset(std::clamp(range_.End.Offset, 0, count - 1)) : toByte;
+    if (index == OwnBookmarksPar && OwnBookmarksPending && Story == 0) {
+        // the own bookmarks go before the paragraph's last character written, its mark
+        const int32_t end = lastOfRange_ ? range_.End.Offset : count - 1;
+        const int32_t at = count > 0 ? par.BufferOffset(std::clamp(end, 0, count - 1)) : toByte;
         const int32_t split = std::clamp(at, fromByte, toByte);
         WalkSpan(par, index, fromByte, split);
         WriteOwnBookmarks();
