@@ -429,6 +429,25 @@ TEST_F(WordWriterTest, HugeParagraphListsGoToTheDataStream) {
         EXPECT_EQ(back->GetParagraph(p)->Format[paTabs], doc->GetParagraph(p)->Format[paTabs]) << p;
 }
 
+// Text that ends with a table row gets the paragraph mark the main text must end with, and
+// a second trip changes nothing: without it the reader makes up a paragraph in the table.
+TEST_F(WordWriterTest, ATableAtTheEndIsFollowedByAParagraphMark) {
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}text\\par"
+                         "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row}");
+    auto streams = Streams(ReadFileBytes(SaveDoc(*first)));
+    const auto& main = streams[u"WordDocument"];
+    const uint32_t ccpText = Get32(main, 0x4C);
+    ASSERT_GT(ccpText, 2u);
+    EXPECT_EQ(main[0x600 + ccpText - 1], 13); // 8-bit text
+    EXPECT_EQ(main[0x600 + ccpText - 2], 7);
+    auto second = Open((folder_ / "saved.doc").string());
+    const int32_t last = second->StoryCounts[0] - 1;
+    EXPECT_NE(second->GetParagraph(last)->Format[paInTable], 1);
+    const std::string again = RoundTripDump(*second);
+    auto third = Open(SaveDoc(*second, "again.doc"));
+    EXPECT_EQ(RoundTripDump(*third), again);
+}
+
 // ---- pictures and the program's own bookmarks ----
 
 // The pictures of a paragraph range, in text order.
@@ -519,7 +538,9 @@ TEST_F(WordWriterTest, PictureBulletsComeBackOnTheirLevels) {
         const TDocObject* back = bulletOf(*second);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->Image.ReadData(), bullet->Image.ReadData());
-        EXPECT_EQ(text(*second), text(*first));
+        // (after a table the text gets the paragraph mark it must end with)
+        const std::string before = text(*first);
+        EXPECT_EQ(text(*second).substr(0, before.size()), before);
         EXPECT_TRUE(PicturesOf(*second).empty());
     }
 }

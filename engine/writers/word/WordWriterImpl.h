@@ -204,6 +204,7 @@ public:
     // A paragraph mark of the default paragraph format.
     void PutPlainMark();
     bool EndsWithMark() const;
+    char16_t LastUnit() const { return lastUnit_; }
     void WriteParagraphGroup(int32_t first, int32_t last, int32_t startOffset, int32_t endOffset);
     void WriteParagraph(int32_t index, int32_t first, int32_t last);
     void WriteFinalParagraphMark(int32_t index);
@@ -238,6 +239,7 @@ private:
     TWordBytes textBuffer_;
     size_t fill_ = 0;
     uint32_t codePage_ = 1252;
+    char16_t lastUnit_ = 0; // the last character written
     uint32_t pieceStartFc_ = 0x600;
     TFkpPage charPage_, parPage_;
     TWordBytes scratch_;

@@ -509,6 +509,12 @@ void TWordWriter::WriteText() {
     text.OwnBookmarksPending = true;
     CcpText = text.WriteRange(Ctx.Options.Range);
     text.OwnBookmarksPending = false;
+    // The main text ends with a paragraph mark: after a table's last row readers would
+    // otherwise make up a paragraph of their own, in the table.
+    if (text.LastUnit() == 7) {
+        text.PutPlainMark();
+        ++CcpText;
+    }
     SetFib32(0x4C, CcpText);
     const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
     Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
@@ -564,6 +570,7 @@ void TWordTextWriter::PutChar(char16_t c) {
     textBuffer_[fill_++] = static_cast<uint8_t>(c);
     if (w_.Unicode) textBuffer_[fill_++] = static_cast<uint8_t>(c >> 8);
     w_.FcMac += static_cast<uint32_t>(n);
+    lastUnit_ = c;
 }
 
 void TWordTextWriter::PutAnsiRun(std::string_view bytes) {
@@ -572,6 +579,7 @@ void TWordTextWriter::PutAnsiRun(std::string_view bytes) {
         std::memcpy(textBuffer_.data() + fill_, bytes.data(), bytes.size());
         fill_ += bytes.size();
         w_.FcMac += static_cast<uint32_t>(bytes.size());
+        if (!bytes.empty()) lastUnit_ = static_cast<uint8_t>(bytes.back());
         return;
     }
     for (const char16_t c : AnsiToWide(codePage_, bytes))
@@ -786,6 +794,9 @@ void TWordTextWriter::WriteParagraph(int32_t index, int32_t first, int32_t last)
     TPar& par = *doc_.GetParagraph(index);
     par.NormalizeControls();
     lastOfRange_ = index == range_.End.Par;
+    // a paragraph without characters (one a table leaves after its last row) has nothing a
+    // property run could cover: an empty run makes readers see a paragraph that is not there
+    if (par.CharCount() == 0 && !(index == OwnBookmarksPar && OwnBookmarksPending)) return;
     const uint8_t* b = par.RunBuffer.Bytes();
     const int32_t size = par.RunBuffer.Size;
     const int32_t count = par.CharCount();
