@@ -155,8 +155,9 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
     std::filesystem::remove_all(folder);
 }
 
-// LibreOffice shows the pictures of a .doc we write at their size, and a section's first-page
-// header on its first page with the odd-page header after it.
+// LibreOffice shows the pictures of a .doc we write at their size, picture bullets as list
+// images, and a section's first-page header on its first page with the odd-page header after
+// it.
 TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesAndFirstPageHeaders) {
     if (!FindProgram("soffice") || !FindProgram("pdftotext"))
         GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
@@ -184,10 +185,14 @@ TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesAndFirstPageHeaders) {
                                          "\\pard Page one\\par\\page Page two\\par}")
                   .Status,
               TLoadStatus::Ok);
+    TDoc lists(true);
+    opening.FileName = std::string(VELMORAN_TEST_DATA) + "/rtf/lists.rtf";
+    ASSERT_TRUE(lists.Load(opening));
     const std::string picturesFile = save(pictures, "pictures");
+    const std::string listsFile = save(lists, "lists");
     const std::string headersFile = save(headers, "headers");
     ASSERT_EQ(RunProgram("soffice", {profile, "--headless", "--convert-to", "odt", "--outdir",
-                                     (folder / "out").string(), picturesFile}),
+                                     (folder / "out").string(), picturesFile, listsFile}),
               0);
     ASSERT_EQ(RunProgram("soffice", {profile, "--headless", "--convert-to", "pdf", "--outdir",
                                      (folder / "out").string(), headersFile}),
@@ -211,6 +216,16 @@ TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesAndFirstPageHeaders) {
             "draw:name=\"Image1\"[^>]*svg:width=\"([0-9.]+)in\" svg:height=\"([0-9.]+)in\"")));
     EXPECT_NEAR(std::stod(frame[1]), 240.0 / 1440, 0.005);
     EXPECT_NEAR(std::stod(frame[2]), 640.0 / 1440, 0.005);
+
+    // a picture bullet is a list's image, and its picture is not in the text
+    std::filesystem::create_directories(folder / "lists");
+    ASSERT_EQ(RunProgram("unzip", {"-q", "-o", (folder / "out" / "lists.odt").string(), "-d",
+                                   (folder / "lists").string()}),
+              0);
+    EXPECT_NE(ReadFileBytes(folder / "lists" / "styles.xml").find("<text:list-level-style-image"),
+              std::string::npos);
+    EXPECT_EQ(ReadFileBytes(folder / "lists" / "content.xml").find("<draw:frame"),
+              std::string::npos);
 
     // page one has the first-page header, page two the odd one
     auto page = [&](int number) {
