@@ -512,6 +512,12 @@ TEST_F(WordWriterTest, PicturesComeBackWithTheirImages) {
     const auto streams = Streams(ReadFileBytes(saved));
     EXPECT_TRUE(Get16(streams.at(u"WordDocument"), 0x0A) & 0x0008);
     EXPECT_TRUE(streams.count(u"Data"));
+
+    // a size beyond the record's 16 bits is clamped, not wrapped into a small one
+    before[0]->Params.GoalWidth = 70000;
+    before[0]->Params.ScaleX = 100;
+    auto clamped = Open(SaveDoc(*first, "clamped.doc"));
+    EXPECT_EQ(PicturesOf(*clamped).at(0)->Params.GoalWidth, 32767);
 }
 
 // A list's picture bullet comes back on its level; the bookmark that carried its picture

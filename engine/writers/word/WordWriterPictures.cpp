@@ -27,8 +27,9 @@ void AddPropertyTable(TWordBytes& out, uint32_t type, const std::vector<TArtProp
     }
 }
 
-uint32_t Clamp16Unsigned(int32_t value) {
-    return static_cast<uint32_t>(std::clamp(value, 0, 32767));
+// Sizes and scales are 16-bit: clamped, never wrapped.
+uint32_t Clamp16Unsigned(int64_t value) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, 32767));
 }
 
 } // namespace
@@ -69,8 +70,8 @@ bool TWordWriter::BuildPictureData(TDocObject& object, uint32_t shapeId, TWordBy
     const bool fit = params.FitToPage != 0;
     const int32_t scaleX = fit ? params.FitScale : params.ScaleX;
     const int32_t scaleY = fit ? params.FitScale : params.ScaleY;
-    Add16(out, Clamp16Unsigned(scaleX * 10 > 32767 ? 32767 : scaleX * 10));
-    Add16(out, Clamp16Unsigned(scaleY * 10 > 32767 ? 32767 : scaleY * 10));
+    Add16(out, Clamp16Unsigned(int64_t{scaleX} * 10));
+    Add16(out, Clamp16Unsigned(int64_t{scaleY} * 10));
     out.insert(out.end(), 8, 0);
     Add16(out, fit ? 1 : 0);
     out.insert(out.end(), 22, 0);
