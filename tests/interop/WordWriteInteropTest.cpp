@@ -71,9 +71,9 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         save(doc, name);
     }
     // 8-bit text, UTF-16 text and text in fonts of other code pages; headers and footers,
-    // which stay out of the main text; lists; fields; notes
-    for (const char* name :
-         {"formatting", "unicode", "codepages", "sections", "lists", "fields", "notes"}) {
+    // which stay out of the main text; lists; fields; notes; pictures between the words
+    for (const char* name : {"formatting", "unicode", "codepages", "sections", "lists", "fields",
+                             "notes", "pictures"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto doc = std::make_unique<TDoc>(true);
         TDocOpeningOptions opening;
