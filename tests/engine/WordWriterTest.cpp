@@ -131,6 +131,21 @@ TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
     }
 }
 
+std::vector<TDocObject*> PicturesOf(TDoc& doc);
+
+// Word files, with pictures, notes and drawn objects: read, saved and read again, then saved
+// and read once more, they come back as the same model.
+TEST_F(WordWriterTest, WordFilesComeBackAsTheSameModel) {
+    for (const char* name : {"sample", "notes", "objects"}) {
+        auto first = Open(std::string(VELMORAN_TEST_DATA) + "/word/" + name + ".doc");
+        auto second = Open(SaveDoc(*first, std::string(name) + "-1.doc"));
+        EXPECT_EQ(PicturesOf(*second).size(), PicturesOf(*first).size()) << name;
+        const std::string once = RoundTripDump(*second);
+        auto third = Open(SaveDoc(*second, std::string(name) + "-2.doc"));
+        EXPECT_EQ(RoundTripDump(*third), once) << name;
+    }
+}
+
 // Headers and footers come back in the slots of the sections they were in, with their text,
 // and the main text holds none of it.
 TEST_F(WordWriterTest, HeadersAndFootersComeBackInTheirSlots) {
