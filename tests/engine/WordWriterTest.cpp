@@ -5,6 +5,7 @@
 #include "tests/engine/SaveTestSupport.h"
 
 #include "core/Languages.h"
+#include "core/Memory.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
 #include "engine/readers/Load.h"
@@ -377,6 +378,25 @@ TEST_F(WordWriterTest, TextIsEightBitUnlessSomeCharacterNeedsUtf16) {
         EXPECT_EQ(fc, c.Unicode ? 0x600u : 0x40000C00u) << c.Body;
         EXPECT_EQ(Get32(main, 0x1C), 0x600 + ccpText * (c.Unicode ? 2 : 1)) << c.Body;
     }
+}
+
+// Characters come back as the same characters whatever their font's code page: a euro sign
+// in a Cyrillic font is no byte 0x80 there, as it is in a Western one.
+TEST_F(WordWriterTest, CharactersKeepTheirFontsCodePages) {
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}"
+                         "{\\f1\\fcharset204 Courier New;}}"
+                         "{\\f1 \\'88 \\'c0\\par}\\'80 \\'e9\\par}");
+    auto text = [](TDoc& doc, int32_t index) {
+        const TPar& p = *doc.GetParagraph(index);
+        TMemory wide;
+        BuildWideTextUnits(p.RunBuffer.Bytes(), p.RunBuffer.Size, p.CharCount(), wide);
+        return std::u16string(reinterpret_cast<const char16_t*>(wide.Bytes()),
+                              static_cast<size_t>(p.CharCount() - 1));
+    };
+    ASSERT_EQ(text(*first, 0), u"\u20AC \u0410");
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(text(*second, 0), u"\u20AC \u0410");
+    EXPECT_EQ(text(*second, 1), u"\u20AC \u00E9");
 }
 
 TEST_F(WordWriterTest, FontTableStyleSheetAndSummaryInformation) {
