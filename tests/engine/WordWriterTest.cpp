@@ -465,22 +465,33 @@ TEST_F(WordWriterTest, HugeParagraphListsGoToTheDataStream) {
 }
 
 // Text that ends with a table row gets the paragraph mark the main text must end with, and
-// a second trip changes nothing: without it the reader makes up a paragraph in the table.
+// a second trip changes nothing: without it the reader makes up a paragraph in the table. A
+// field whose end follows the row puts its end character before that mark.
 TEST_F(WordWriterTest, ATableAtTheEndIsFollowedByAParagraphMark) {
-    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}text\\par"
-                         "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row}");
-    auto streams = Streams(ReadFileBytes(SaveDoc(*first)));
-    const auto& main = streams[u"WordDocument"];
-    const uint32_t ccpText = Get32(main, 0x4C);
-    ASSERT_GT(ccpText, 2u);
-    EXPECT_EQ(main[0x600 + ccpText - 1], 13); // 8-bit text
-    EXPECT_EQ(main[0x600 + ccpText - 2], 7);
-    auto second = Open((folder_ / "saved.doc").string());
-    const int32_t last = second->StoryCounts[0] - 1;
-    EXPECT_NE(second->GetParagraph(last)->Format[paInTable], 1);
-    const std::string again = RoundTripDump(*second);
-    auto third = Open(SaveDoc(*second, "again.doc"));
-    EXPECT_EQ(RoundTripDump(*third), again);
+    const std::string table = "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row";
+    const std::string sources[] = {
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}text\\par" + table + "}",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\field{\\*\\fldinst PRIVATE x}"
+        "{\\fldrslt text\\par " +
+            table + "}}}",
+    };
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        auto first = OpenRtf(source);
+        auto streams = Streams(ReadFileBytes(SaveDoc(*first)));
+        const auto& main = streams[u"WordDocument"];
+        const uint32_t ccpText = Get32(main, 0x4C);
+        ASSERT_GT(ccpText, 3u);
+        EXPECT_EQ(main[0x600 + ccpText - 1], 13); // 8-bit text
+        EXPECT_TRUE(main[0x600 + ccpText - 2] == 7 || main[0x600 + ccpText - 2] == 21);
+        auto second = Open((folder_ / "saved.doc").string());
+        const TPar& last = *second->GetParagraph(second->StoryCounts[0] - 1);
+        EXPECT_NE(last.Format[paInTable], 1);
+        const std::string again = RoundTripDump(*second);
+        auto third = Open(SaveDoc(*second, "again.doc"));
+        EXPECT_EQ(RoundTripDump(*third), again);
+        EXPECT_EQ(DumpText(*third), DumpText(*second));
+    }
 }
 
 // ---- pictures and the program's own bookmarks ----

@@ -204,7 +204,6 @@ public:
     // A paragraph mark of the default paragraph format.
     void PutPlainMark();
     bool EndsWithMark() const;
-    char16_t LastUnit() const { return lastUnit_; }
     void WriteParagraphGroup(int32_t first, int32_t last, int32_t startOffset, int32_t endOffset);
     void WriteParagraph(int32_t index, int32_t first, int32_t last);
     void WriteFinalParagraphMark(int32_t index);
@@ -215,6 +214,9 @@ public:
     void AddChpxEntry(uint32_t start, uint32_t end, const TWordBytes& list);
     void AddPapxEntry(uint32_t start, uint32_t end, const TWordBytes& list);
     void WriteParagraphProperties(int32_t index, uint32_t startFc);
+    // Where the next paragraph's properties begin: at the text's end, or earlier when field
+    // ends written after a row's end are its.
+    uint32_t TakeParagraphStart();
     void BuildRowProperties(const TTableRow& row);
     // The picture character and its record in the Data stream (hidden for a bullet's).
     void WritePicture(TDocObject& object, bool bullet);
@@ -239,7 +241,6 @@ private:
     TWordBytes textBuffer_;
     size_t fill_ = 0;
     uint32_t codePage_ = 1252;
-    char16_t lastUnit_ = 0; // the last character written
     uint32_t pieceStartFc_ = 0x600;
     TFkpPage charPage_, parPage_;
     TWordBytes scratch_;
@@ -247,6 +248,8 @@ private:
     TParFormat groupPar_{};
     int32_t groupStyle_ = 0;
     uint32_t runStartFc_ = 0x600;
+    uint32_t rowEndFc_ = 0;        // after the row end of the paragraph being written
+    uint32_t nextParagraphFc_ = 0; // the next paragraph starts here (0: at the text's end)
     TDocRange range_{};
     bool lastOfRange_ = false;
     std::vector<const TField*> openFields_; // begun and not yet ended, innermost last

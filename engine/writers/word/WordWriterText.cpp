@@ -495,14 +495,15 @@ void TWordWriter::WriteText() {
     FcMac = 0x600;
     MainSeek(0x600);
     TWordTextWriter text(*this);
-    // The own bookmarks go into the range's last paragraph, or, when that is in a table,
-    // into the last one before it that is not: the reader takes their pictures out of the
-    // text again, which it cannot do inside a table.
+    // The own bookmarks go into the range's last paragraph, or, when that is in a table (or
+    // is the empty one after a table), into the last one before it that is not: the reader
+    // takes their pictures out of the text again, which it cannot do inside a table.
     const TDocRange& range = Ctx.Options.Range;
     for (int32_t p = std::min(range.End.Par, Doc.ParagraphCount() - 1);
          p >= std::max(range.Start.Par, 0); --p) {
-        const int32_t inTable = Doc.GetParagraph(p)->Format[paInTable];
-        if (inTable != 0 && inTable != UNDEFINED_VALUE) continue;
+        const TPar& par = *Doc.GetParagraph(p);
+        const int32_t inTable = par.Format[paInTable];
+        if (par.CharCount() == 0 || (inTable != 0 && inTable != UNDEFINED_VALUE)) continue;
         text.OwnBookmarksPar = p;
         break;
     }
@@ -511,9 +512,17 @@ void TWordWriter::WriteText() {
     text.OwnBookmarksPending = false;
     // The main text ends with a paragraph mark: after a table's last row readers would
     // otherwise make up a paragraph of their own, in the table.
-    if (text.LastUnit() == 7) {
-        text.PutPlainMark();
-        ++CcpText;
+    for (int32_t p = std::min(range.End.Par, Doc.ParagraphCount() - 1);
+         p >= std::max(range.Start.Par, 0); --p) {
+        const TPar& par = *Doc.GetParagraph(p);
+        const int32_t count = par.CharCount();
+        if (count == 0) continue; // written as nothing
+        if (par.Companion.Bytes()[count - 1] == scRowEnd &&
+            (p < range.End.Par || range.End.Offset >= count)) {
+            text.PutPlainMark();
+            ++CcpText;
+        }
+        break;
     }
     SetFib32(0x4C, CcpText);
     const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
@@ -570,7 +579,6 @@ void TWordTextWriter::PutChar(char16_t c) {
     textBuffer_[fill_++] = static_cast<uint8_t>(c);
     if (w_.Unicode) textBuffer_[fill_++] = static_cast<uint8_t>(c >> 8);
     w_.FcMac += static_cast<uint32_t>(n);
-    lastUnit_ = c;
 }
 
 void TWordTextWriter::PutAnsiRun(std::string_view bytes) {
@@ -579,7 +587,6 @@ void TWordTextWriter::PutAnsiRun(std::string_view bytes) {
         std::memcpy(textBuffer_.data() + fill_, bytes.data(), bytes.size());
         fill_ += bytes.size();
         w_.FcMac += static_cast<uint32_t>(bytes.size());
-        if (!bytes.empty()) lastUnit_ = static_cast<uint8_t>(bytes.back());
         return;
     }
     for (const char16_t c : AnsiToWide(codePage_, bytes))
@@ -750,7 +757,7 @@ void TWordTextWriter::PutPlainMark() {
     groupStyle_ = 0;
     base_ = current_ = DefaultCharFormat;
     groupPar_ = DefaultParFormat;
-    const uint32_t startFc = w_.FcMac;
+    const uint32_t startFc = TakeParagraphStart();
     PutChar(13);
     TParFormat format = DefaultParFormat;
     SubtractParFormat(format, groupPar_);
@@ -796,11 +803,11 @@ void TWordTextWriter::WriteParagraph(int32_t index, int32_t first, int32_t last)
     lastOfRange_ = index == range_.End.Par;
     // a paragraph without characters (one a table leaves after its last row) has nothing a
     // property run could cover: an empty run makes readers see a paragraph that is not there
-    if (par.CharCount() == 0 && !(index == OwnBookmarksPar && OwnBookmarksPending)) return;
+    if (par.CharCount() == 0) return;
     const uint8_t* b = par.RunBuffer.Bytes();
     const int32_t size = par.RunBuffer.Size;
     const int32_t count = par.CharCount();
-    const uint32_t startFc = w_.FcMac;
+    const uint32_t startFc = TakeParagraphStart();
     int32_t fromByte = 0, toByte = size;
     if (count > 0 && last >= first) {
         if (first > 0) {
@@ -890,8 +897,11 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
         }
         break;
     case ccCellEnd:
+        PutChar(7);
+        break;
     case ccRowEnd:
         PutChar(7);
+        rowEndFc_ = w_.FcMac;
         break;
     case ccMarkStart:
     case ccMarkEnd:
@@ -1050,7 +1060,21 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         }
     }
     w_.MoveHugePapx(scratch_);
-    AddPapxEntry(startFc, w_.FcMac, scratch_);
+    // A row's paragraph ends with its row end: the ends of fields that follow it belong to
+    // the next paragraph, or a reader gives that paragraph the row's properties.
+    uint32_t endFc = w_.FcMac;
+    if (rowEndFc_ > startFc && rowEndFc_ < endFc) {
+        endFc = rowEndFc_;
+        nextParagraphFc_ = rowEndFc_;
+    }
+    rowEndFc_ = 0;
+    AddPapxEntry(startFc, endFc, scratch_);
+}
+
+uint32_t TWordTextWriter::TakeParagraphStart() {
+    const uint32_t start = nextParagraphFc_ ? nextParagraphFc_ : w_.FcMac;
+    nextParagraphFc_ = 0;
+    return start;
 }
 
 // ---- table rows ----
