@@ -216,6 +216,11 @@ TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesAndFirstPageHeaders) {
             "draw:name=\"Image1\"[^>]*svg:width=\"([0-9.]+)in\" svg:height=\"([0-9.]+)in\"")));
     EXPECT_NEAR(std::stod(frame[1]), 240.0 / 1440, 0.005);
     EXPECT_NEAR(std::stod(frame[2]), 640.0 / 1440, 0.005);
+    // the horizontal line across 80 % of the 6-inch text width
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(content, line,
+                                  std::regex("<draw:custom-shape[^>]*svg:width=\"([0-9.]+)in\"")));
+    EXPECT_NEAR(std::stod(line[1]), 4.8, 0.01);
 
     // a picture bullet is a list's image, and its picture is not in the text
     std::filesystem::create_directories(folder / "lists");

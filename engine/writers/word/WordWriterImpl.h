@@ -118,7 +118,9 @@ public:
     void WriteTextTables();
     void WriteSections();
     // The record of a picture for the Data stream; false when it has no image to write.
-    bool BuildPictureData(TDocObject& object, uint32_t shapeId, TWordBytes& out) const;
+    // A horizontal line without a width of its own takes its share of textWidth.
+    bool BuildPictureData(TDocObject& object, uint32_t shapeId, int32_t textWidth,
+                          TWordBytes& out) const;
 
     int32_t FontNumber(int32_t font) const;
     int32_t Istd(int32_t style) const;
@@ -219,7 +221,7 @@ public:
     uint32_t TakeParagraphStart();
     void BuildRowProperties(const TTableRow& row);
     // The picture character and its record in the Data stream (hidden for a bullet's).
-    void WritePicture(TDocObject& object, bool bullet);
+    void WritePicture(TDocObject& object, bool bullet, int32_t textWidth);
     // The own bookmarks at the main range's end, before its last paragraph mark.
     void WriteOwnBookmarks();
     bool OwnBookmarksPending = false;

@@ -34,7 +34,8 @@ uint32_t Clamp16Unsigned(int64_t value) {
 
 } // namespace
 
-bool TWordWriter::BuildPictureData(TDocObject& object, uint32_t shapeId, TWordBytes& out) const {
+bool TWordWriter::BuildPictureData(TDocObject& object, uint32_t shapeId, int32_t textWidth,
+                                   TWordBytes& out) const {
     out.clear();
     const bool line = object.IsHorizontalLine();
     const TDocObjFormatParams& params = object.Params;
@@ -65,7 +66,18 @@ bool TWordWriter::BuildPictureData(TDocObject& object, uint32_t shapeId, TWordBy
         goalHeight = params.GetProperty(spDxHeightHR);
         if (goalHeight < 2 || goalHeight > 31680) goalHeight = 30;
     }
-    Add16(out, Clamp16Unsigned(params.GoalWidth));
+    int32_t goalWidth = params.GoalWidth;
+    if (line && goalWidth <= 0) {
+        // a line spans its own width, or its share (in tenths of a percent) of the text
+        // width: readers that do not size lines themselves draw it at the goal width
+        const int32_t* width = params.FindProperty(spDxWidthHR);
+        const int32_t* share = params.FindProperty(spPctHR);
+        goalWidth = width && *width > 0
+                        ? *width
+                        : static_cast<int32_t>(int64_t{textWidth} *
+                                               (share ? std::clamp(*share, 0, 1000) : 1000) / 1000);
+    }
+    Add16(out, Clamp16Unsigned(goalWidth));
     Add16(out, Clamp16Unsigned(goalHeight));
     const bool fit = params.FitToPage != 0;
     const int32_t scaleX = fit ? params.FitScale : params.ScaleX;
@@ -136,10 +148,10 @@ bool TWordWriter::BuildPictureData(TDocObject& object, uint32_t shapeId, TWordBy
     return true;
 }
 
-void TWordTextWriter::WritePicture(TDocObject& object, bool bullet) {
+void TWordTextWriter::WritePicture(TDocObject& object, bool bullet, int32_t textWidth) {
     TWordBytes record;
     // a picture without an image is left out: there is nothing a reader could show
-    if (!w_.BuildPictureData(object, 0x401 + w_.PictureCount, record)) return;
+    if (!w_.BuildPictureData(object, 0x401 + w_.PictureCount, textWidth, record)) return;
     FlushRun();
     const uint32_t at = w_.DataPos();
     PutChar(1);

@@ -934,8 +934,10 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
     case ccObject:
     case ccOleObject:
         // an embedded object is written as the picture it shows
-        if (TDocObject* object = TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own())
-            WritePicture(*object, false);
+        if (TDocObject* object = TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own()) {
+            const TSection* section = doc_.GetSectionOfParagraph(index);
+            WritePicture(*object, false, section ? section->PageSetup[psTextWidth] : 0);
+        }
         break;
     default:
         break;
@@ -1274,7 +1276,7 @@ void TWordTextWriter::WriteOwnBookmarks() {
     if (!w_.PictureBullets.empty()) {
         TWordWriter::TOwnBookmark bullets{u"_PictureBullets", Cp() + 1, 0};
         for (TDocObject* picture : w_.PictureBullets)
-            WritePicture(*picture, true);
+            WritePicture(*picture, true, 0);
         bullets.End = Cp() + 1;
         w_.OwnBookmarks.push_back(bullets);
     }
