@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang and runs each for a short while from the seed files:
 # the picture decoders, the metafile player, the containers documents arrive in, sound
 # schemes, the RTF reader, the RTF round trip (read, save as RTF, read again), the DOCX
-# round trip (RTF read, saved as DOCX, read, saved and read again), the Word, Write, DOCX
+# round trip (RTF read, saved as DOCX, read, saved and read again), the same round trip
+# through the Word 97-2003 writer, the Word, Write, DOCX
 # and OpenDocument text readers, the spelling dictionaries (compressed lexicons, word lists
 # and word-count caches), find patterns run over a document, the word lists of the list
 # editor, the stored toolbar layouts, the calculator on arithmetic typed in a document, the
@@ -19,7 +20,7 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip docxroundtrip cfb doc wri
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip docxroundtrip docroundtrip cfb doc wri
   docx odt zlx wordlist wordcache inflcache find strlist toolbars calc indexfields fieldcodes)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
@@ -41,7 +42,7 @@ for t in "${targets[@]}"; do
     targa) cp "$seeds"/*.tga "$corpus"/ 2>/dev/null || true ;;
     photocd) cp "$seeds"/*.pcd "$corpus"/ 2>/dev/null || true ;;
     metafile) cp tests/fixtures/metafiles/* "$corpus"/ 2>/dev/null || true ;;
-    rtfroundtrip | docxroundtrip) cp tests/fixtures/seeds/rtf/* "$corpus"/ 2>/dev/null || true ;;
+    rtfroundtrip | docxroundtrip | docroundtrip) cp tests/fixtures/seeds/rtf/* "$corpus"/ 2>/dev/null || true ;;
     *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac
   echo "fuzz/smoke.sh: $t for ${seconds}s"

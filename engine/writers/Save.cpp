@@ -299,10 +299,12 @@ namespace {
 // What the Word 97-2003 writer does not keep yet, in the range's paragraphs: the user is told
 // before saving, never left to find out.
 bool CollectWordLosses(TDoc& doc, const TDocRange& range, std::string& text) {
-    bool pictures = false;
+    // Pictures and picture bullets are written; an embedded object keeps only the picture
+    // it shows, so its object is named as lost.
+    bool objects = false;
     const int32_t first = std::clamp(range.Start.Par, 0, doc.ParagraphCount() - 1);
     const int32_t last = std::clamp(range.End.Par, first, doc.ParagraphCount() - 1);
-    for (int32_t i = first; i <= last; ++i) {
+    for (int32_t i = first; i <= last && !objects; ++i) {
         const TPar& p = *doc.GetParagraph(i);
         const uint8_t* b = p.RunBuffer.Bytes();
         const int32_t size = p.RunBuffer.Size;
@@ -311,17 +313,12 @@ bool CollectWordLosses(TDoc& doc, const TDocRange& range, std::string& text) {
                 o += TextRunLength(b + o, size - o);
                 continue;
             }
-            const uint8_t code = RecordCode(b + o);
-            if (code == ccObject || code == ccOleObject) pictures = true;
+            if (RecordCode(b + o) == ccOleObject) objects = true;
             o += RECORD_SIZE;
         }
     }
-    // A picture bullet is a picture too: its level would be written with the bullet alone.
-    for (const auto& list : doc.Lists)
-        for (int32_t l = 0; list && l < list->UsedLevelCount(); ++l)
-            if (list->UsedLevel(l).PictureBullet) pictures = true;
     text.clear();
-    if (pictures) text += "\r\n* Pictures.";
+    if (objects) text += "\r\n* Pictures.";
     return !text.empty();
 }
 

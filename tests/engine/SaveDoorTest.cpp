@@ -272,25 +272,25 @@ TEST_F(SaveTest, AReadOnlyFormatIsRefused) {
 
 // What the Word writer does not keep yet is named before a save, so nothing goes silently.
 TEST_F(SaveTest, WhatTheWordFormatLosesIsNamed) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"formatting", ""}, {"fields", ""}, {"notes", ""},
-        {"sections", ""},   {"lists", ""},  {"pictures", "\r\n* Pictures."},
-    };
-    for (const auto& [name, expected] : cases) {
+    // pictures are written, and so are lists whose bullet is a picture
+    for (const char* name : {"formatting", "fields", "notes", "sections", "lists", "pictures"}) {
         TDoc doc(true);
         BuildSample(doc, name);
         std::string losses;
-        EXPECT_EQ(doc.CollectFormatLosses(nullptr, dfDOC, losses), *expected != 0) << name;
-        EXPECT_EQ(losses, expected) << name;
+        EXPECT_FALSE(doc.CollectFormatLosses(nullptr, dfDOC, losses)) << name;
+        EXPECT_EQ(losses, "") << name;
     }
-    // A list whose bullet is a picture names the pictures too.
+    auto read = [](TDoc& doc, const char* name) {
+        return LoadRtfFromMemory(doc, ReadWholeFile(std::string(VELMORAN_TEST_DATA) + name)).Status;
+    };
     TDoc bulleted(true);
-    ASSERT_EQ(LoadRtfFromMemory(bulleted, ReadWholeFile(std::string(VELMORAN_TEST_DATA) +
-                                                        "/rtf/lists.rtf"))
-                  .Status,
-              TLoadStatus::Ok);
+    ASSERT_EQ(read(bulleted, "/rtf/lists.rtf"), TLoadStatus::Ok);
     std::string losses;
-    EXPECT_TRUE(bulleted.CollectFormatLosses(nullptr, dfDOC, losses));
+    EXPECT_FALSE(bulleted.CollectFormatLosses(nullptr, dfDOC, losses));
+    // an embedded object keeps only the picture it shows
+    TDoc objects(true);
+    ASSERT_EQ(read(objects, "/rtf/pictures.rtf"), TLoadStatus::Ok);
+    EXPECT_TRUE(objects.CollectFormatLosses(nullptr, dfDOC, losses));
     EXPECT_EQ(losses, "\r\n* Pictures.");
 }
 

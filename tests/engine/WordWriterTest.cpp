@@ -5,6 +5,8 @@
 #include "tests/engine/SaveTestSupport.h"
 
 #include "core/Languages.h"
+#include "core/Memory.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
 #include "engine/readers/Load.h"
 #include "platform/storage/CompoundFile.h"
@@ -127,6 +129,21 @@ TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
         const std::string again = RoundTripDump(*second);
         auto third = Open(SaveDoc(*second, "again.doc"));
         EXPECT_EQ(RoundTripDump(*third), again) << name;
+    }
+}
+
+std::vector<TDocObject*> PicturesOf(TDoc& doc);
+
+// Word files, with pictures, notes and drawn objects: read, saved and read again, then saved
+// and read once more, they come back as the same model.
+TEST_F(WordWriterTest, WordFilesComeBackAsTheSameModel) {
+    for (const char* name : {"sample", "notes", "objects"}) {
+        auto first = Open(std::string(VELMORAN_TEST_DATA) + "/word/" + name + ".doc");
+        auto second = Open(SaveDoc(*first, std::string(name) + "-1.doc"));
+        EXPECT_EQ(PicturesOf(*second).size(), PicturesOf(*first).size()) << name;
+        const std::string once = RoundTripDump(*second);
+        auto third = Open(SaveDoc(*second, std::string(name) + "-2.doc"));
+        EXPECT_EQ(RoundTripDump(*third), once) << name;
     }
 }
 
@@ -283,6 +300,17 @@ TEST_F(WordWriterTest, BookmarksComeBackOverTheSameText) {
     auto second = Open(SaveDoc(*first));
     EXPECT_EQ(bookmarks(*second), before);
     EXPECT_EQ(Comparable(*second), Comparable(*first));
+
+    // a selection that ends inside a bookmark ends the bookmark with it
+    TDocSavingOptions options;
+    options.Range = TDocRange{{0, 0}, {1, 2}};
+    options.Format = dfDOC;
+    first->FileName = (folder_ / "part.doc").string();
+    ASSERT_EQ(first->Save(options), 0);
+    // (the text is "one two three five" and "six seven": "a" and "b" go on past "si")
+    EXPECT_EQ(bookmarks(*Open(first->FileName)),
+              (std::vector<std::string>{"a @1.0-1.3", "b @1.0-1.3", "empty @0.18-0.18",
+                                        "inner @0.4-0.7", "wide @0.4-0.13"}));
 }
 
 // Footnotes and endnotes come back behind their references, numbered or with their own
@@ -352,6 +380,25 @@ TEST_F(WordWriterTest, TextIsEightBitUnlessSomeCharacterNeedsUtf16) {
     }
 }
 
+// Characters come back as the same characters whatever their font's code page: a euro sign
+// in a Cyrillic font is no byte 0x80 there, as it is in a Western one.
+TEST_F(WordWriterTest, CharactersKeepTheirFontsCodePages) {
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}"
+                         "{\\f1\\fcharset204 Courier New;}}"
+                         "{\\f1 \\'88 \\'c0\\par}\\'80 \\'e9\\par}");
+    auto text = [](TDoc& doc, int32_t index) {
+        const TPar& p = *doc.GetParagraph(index);
+        TMemory wide;
+        BuildWideTextUnits(p.RunBuffer.Bytes(), p.RunBuffer.Size, p.CharCount(), wide);
+        return std::u16string(reinterpret_cast<const char16_t*>(wide.Bytes()),
+                              static_cast<size_t>(p.CharCount() - 1));
+    };
+    ASSERT_EQ(text(*first, 0), u"\u20AC \u0410");
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(text(*second, 0), u"\u20AC \u0410");
+    EXPECT_EQ(text(*second, 1), u"\u20AC \u00E9");
+}
+
 TEST_F(WordWriterTest, FontTableStyleSheetAndSummaryInformation) {
     auto doc = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\info{\\title "
                        "Report}{\\author Ann}}Text\\par}");
@@ -415,6 +462,181 @@ TEST_F(WordWriterTest, HugeParagraphListsGoToTheDataStream) {
     auto back = Open((folder_ / "saved.doc").string());
     for (int32_t p = 0; p < 3; ++p)
         EXPECT_EQ(back->GetParagraph(p)->Format[paTabs], doc->GetParagraph(p)->Format[paTabs]) << p;
+}
+
+// Text that ends with a table row gets the paragraph mark the main text must end with, and
+// a second trip changes nothing: without it the reader makes up a paragraph in the table. A
+// field whose end follows the row puts its end character before that mark.
+TEST_F(WordWriterTest, ATableAtTheEndIsFollowedByAParagraphMark) {
+    const std::string table = "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row";
+    const std::string sources[] = {
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}text\\par" + table + "}",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\field{\\*\\fldinst PRIVATE x}"
+        "{\\fldrslt text\\par " +
+            table + "}}}",
+    };
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        auto first = OpenRtf(source);
+        auto streams = Streams(ReadFileBytes(SaveDoc(*first)));
+        const auto& main = streams[u"WordDocument"];
+        const uint32_t ccpText = Get32(main, 0x4C);
+        ASSERT_GT(ccpText, 3u);
+        EXPECT_EQ(main[0x600 + ccpText - 1], 13); // 8-bit text
+        EXPECT_TRUE(main[0x600 + ccpText - 2] == 7 || main[0x600 + ccpText - 2] == 21);
+        auto second = Open((folder_ / "saved.doc").string());
+        const TPar& last = *second->GetParagraph(second->StoryCounts[0] - 1);
+        EXPECT_NE(last.Format[paInTable], 1);
+        const std::string again = RoundTripDump(*second);
+        auto third = Open(SaveDoc(*second, "again.doc"));
+        EXPECT_EQ(RoundTripDump(*third), again);
+        EXPECT_EQ(DumpText(*third), DumpText(*second));
+    }
+}
+
+// ---- pictures and the program's own bookmarks ----
+
+// The pictures of a paragraph range, in text order.
+std::vector<TDocObject*> PicturesOf(TDoc& doc) {
+    std::vector<TDocObject*> out;
+    for (int32_t p = 0; p < doc.StoryCounts[0]; ++p) {
+        const TPar& par = *doc.GetParagraph(p);
+        const uint8_t* b = par.RunBuffer.Bytes();
+        for (int32_t o = 0; o < par.RunBuffer.Size;) {
+            if (b[o] != 0) {
+                ++o;
+                continue;
+            }
+            if (RecordCode(b + o) == ccObject || RecordCode(b + o) == ccOleObject)
+                out.push_back(TDocObject::FromHandle(static_cast<THandle>(RecordValue(b + o))));
+            o += RECORD_SIZE;
+        }
+    }
+    return out;
+}
+
+// PNG and JPEG pictures come back with the same data, size and scale; a metafile comes back
+// as a PNG of its size; a horizontal line as a line; an embedded object as its picture.
+TEST_F(WordWriterTest, PicturesComeBackWithTheirImages) {
+    auto first = Open(std::string(VELMORAN_TEST_DATA) + "/rtf/pictures.rtf");
+    const std::vector<TDocObject*> before = PicturesOf(*first);
+    ASSERT_GE(before.size(), 8u);
+    const std::string saved = SaveDoc(*first);
+    auto second = Open(saved);
+    const std::vector<TDocObject*> after = PicturesOf(*second);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TDocObject& a = *before[i];
+        const TDocObject& b = *after[i];
+        ASSERT_TRUE(a.Image.HasData() && b.Image.HasData());
+        EXPECT_EQ(b.IsHorizontalLine(), a.IsHorizontalLine());
+        if (a.IsHorizontalLine()) {
+            for (const int32_t id : {spPctHR, spAlignHR, spDxHeightHR})
+                EXPECT_EQ(b.GetProperty(id), a.GetProperty(id)) << id;
+            continue;
+        }
+        EXPECT_EQ(b.Params.GoalWidth, a.Params.GoalWidth);
+        EXPECT_EQ(b.Params.GoalHeight, a.Params.GoalHeight);
+        if (!a.Params.FitToPage) {
+            EXPECT_EQ(b.Params.ScaleX, a.Params.ScaleX);
+            EXPECT_EQ(b.Params.ScaleY, a.Params.ScaleY);
+        }
+        EXPECT_EQ(b.GetProperty(spFLockAspectRatio), a.GetProperty(spFLockAspectRatio));
+        const std::vector<uint8_t> data = b.Image.ReadData();
+        if (a.Image.Kind == ikMetafile) {
+            EXPECT_EQ(b.Image.Kind, ikPng);
+            int32_t width = 0, height = 0;
+            EXPECT_TRUE(ReadPictureHeaderSize(data, width, height));
+            EXPECT_GT(width, 0);
+        } else {
+            EXPECT_EQ(b.Image.Kind, a.Image.Kind);
+            EXPECT_EQ(data, a.Image.ReadData());
+        }
+    }
+    // the file says it holds pictures
+    const auto streams = Streams(ReadFileBytes(saved));
+    EXPECT_TRUE(Get16(streams.at(u"WordDocument"), 0x0A) & 0x0008);
+    EXPECT_TRUE(streams.count(u"Data"));
+
+    // a size beyond the record's 16 bits is clamped, not wrapped into a small one
+    before[0]->Params.GoalWidth = 70000;
+    before[0]->Params.ScaleX = 100;
+    auto clamped = Open(SaveDoc(*first, "clamped.doc"));
+    EXPECT_EQ(PicturesOf(*clamped).at(0)->Params.GoalWidth, 32767);
+}
+
+// A list's picture bullet comes back on its level; the bookmark that carried its picture
+// and the picture itself leave the text, also when the document ends in a table.
+TEST_F(WordWriterTest, PictureBulletsComeBackOnTheirLevels) {
+    auto bulletOf = [](TDoc& doc) -> const TDocObject* {
+        for (const auto& list : doc.Lists)
+            for (const TListLevel& level : list->Levels)
+                if (level.PictureBullet) return level.PictureBullet;
+        return nullptr;
+    };
+    auto text = [](TDoc& doc) {
+        const std::string dump = Comparable(doc);
+        return dump.substr(dump.find("\nparagraph "));
+    };
+    std::string rtf = ReadFileBytes(std::string(VELMORAN_TEST_DATA) + "/rtf/lists.rtf");
+    const std::string table =
+        rtf.substr(0, rtf.rfind('}')) + "\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row}";
+    for (const std::string& source : {rtf, table}) {
+        auto first = OpenRtf(source);
+        const TDocObject* bullet = bulletOf(*first);
+        ASSERT_TRUE(bullet);
+        auto second = Open(SaveDoc(*first));
+        const TDocObject* back = bulletOf(*second);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->Image.ReadData(), bullet->Image.ReadData());
+        // (after a table the text gets the paragraph mark it must end with)
+        const std::string before = text(*first);
+        EXPECT_EQ(text(*second).substr(0, before.size()), before);
+        EXPECT_TRUE(PicturesOf(*second).empty());
+    }
+}
+
+// The caret and the writing target travel in bookmarks of the program's own, which the
+// reader takes out again; a hidden bookmark is not written, one named like Word's own is.
+TEST_F(WordWriterTest, OwnBookmarksCarryTheCaretAndTheWritingTarget) {
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                         "one {\\*\\bkmkstart _Ref1}two{\\*\\bkmkend _Ref1}\\par "
+                         "three four\\par five\\par}");
+    auto hidden = std::make_unique<TField>(fkBookmark);
+    hidden->Instruction = u"hidden";
+    hidden->Flags = FIELD_HIDDEN_BOOKMARK;
+    first->InsertFieldMarks(first->AddField(std::move(hidden)), TDocPosition{1, 0},
+                            TDocPosition{1, 5});
+    Options().LoadSave.LoadSaveFlags |= 0x8; // the caret is kept
+    first->Caret = TDocPosition{1, 6};
+    first->Settings.WritingTarget = 500;
+    first->Settings.WritingTargetUnit = 1;
+    first->Settings.WritingTargetBase = 20;
+    // the text, whatever runs the marks taken out leave it in
+    auto joined = [](TDoc& doc) {
+        return std::regex_replace(Comparable(doc), std::regex("\"\""), "");
+    };
+    const std::string text = joined(*first);
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(second->Caret.Par, 1);
+    EXPECT_EQ(second->Caret.Offset, 6);
+    EXPECT_EQ(second->Settings.WritingTarget, 500);
+    EXPECT_EQ(second->Settings.WritingTargetUnit, 1);
+    EXPECT_EQ(second->Settings.WritingTargetBase, 20);
+    std::vector<std::u16string> names;
+    for (const auto& field : second->Fields)
+        if (field->Kind == fkBookmark) names.push_back(field->Instruction);
+    EXPECT_EQ(names, std::vector<std::u16string>{u"_Ref1"});
+    EXPECT_EQ(joined(*second), text);
+
+    // a caret at the very start needs no bookmark; the writing target still has its own
+    first->Caret = TDocPosition{0, 0};
+    auto third = Streams(ReadFileBytes(SaveDoc(*first, "start.doc")));
+    const auto& table = third[u"1Table"];
+    const std::string bytes(table.begin(), table.end());
+    EXPECT_EQ(bytes.find(std::string("_\0C\0u\0r", 8)), std::string::npos);
+    EXPECT_NE(bytes.find(std::string("_\0W\0r\0i", 8)), std::string::npos);
 }
 
 // ---- failures ----

@@ -71,9 +71,9 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         save(doc, name);
     }
     // 8-bit text, UTF-16 text and text in fonts of other code pages; headers and footers,
-    // which stay out of the main text; lists; fields; notes
-    for (const char* name :
-         {"formatting", "unicode", "codepages", "sections", "lists", "fields", "notes"}) {
+    // which stay out of the main text; lists; fields; notes; pictures between the words
+    for (const char* name : {"formatting", "unicode", "codepages", "sections", "lists", "fields",
+                             "notes", "pictures"}) {
         const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
         auto doc = std::make_unique<TDoc>(true);
         TDocOpeningOptions opening;
@@ -152,5 +152,98 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
     for (const char* text :
          {"Footnote text.", "Endnote text", "second paragraph", "Custom mark.", "Note in a cell."})
         EXPECT_NE(notes.find(text), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
+}
+
+// LibreOffice shows the pictures of a .doc we write at their size, picture bullets as list
+// images, and a section's first-page header on its first page with the odd-page header after
+// it.
+TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesAndFirstPageHeaders) {
+    if (!FindProgram("soffice") || !FindProgram("pdftotext"))
+        GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("doc-pictures-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "out");
+    const std::string profile = "-env:UserInstallation=file://" + (folder / "profile").string();
+    auto save = [&](TDoc& doc, const std::string& name) {
+        doc.FileName = (folder / (name + ".doc")).string();
+        TDocSavingOptions options;
+        options.Range = doc.GetMainTextRange();
+        options.Format = dfDOC;
+        EXPECT_EQ(doc.Save(options), 0) << name;
+        return doc.FileName;
+    };
+    TDoc pictures(true);
+    TDocOpeningOptions opening;
+    opening.FileName = std::string(VELMORAN_TEST_DATA) + "/rtf/pictures.rtf";
+    ASSERT_TRUE(pictures.Load(opening));
+    TDoc headers(true);
+    ASSERT_EQ(LoadRtfFromMemory(headers, "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                                         "\\sectd\\titlepg{\\header \\pard Odd header\\par}"
+                                         "{\\headerf \\pard First header\\par}"
+                                         "\\pard Page one\\par\\page Page two\\par}")
+                  .Status,
+              TLoadStatus::Ok);
+    TDoc lists(true);
+    opening.FileName = std::string(VELMORAN_TEST_DATA) + "/rtf/lists.rtf";
+    ASSERT_TRUE(lists.Load(opening));
+    const std::string picturesFile = save(pictures, "pictures");
+    const std::string listsFile = save(lists, "lists");
+    const std::string headersFile = save(headers, "headers");
+    ASSERT_EQ(RunProgram("soffice", {profile, "--headless", "--convert-to", "odt", "--outdir",
+                                     (folder / "out").string(), picturesFile, listsFile}),
+              0);
+    ASSERT_EQ(RunProgram("soffice", {profile, "--headless", "--convert-to", "pdf", "--outdir",
+                                     (folder / "out").string(), headersFile}),
+              0);
+
+    // every picture with an image is in the package
+    std::filesystem::create_directories(folder / "odt");
+    ASSERT_EQ(RunProgram("unzip", {"-q", "-o", (folder / "out" / "pictures.odt").string(), "-d",
+                                   (folder / "odt").string()}),
+              0);
+    int images = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "odt" / "Pictures"))
+        if (entry.is_regular_file()) ++images;
+    EXPECT_GE(images, 4);
+    // the first picture at its goal size and scale: 480 x 320 twips at 50 % x 200 %
+    const std::string content = ReadFileBytes(folder / "odt" / "content.xml");
+    std::smatch frame;
+    ASSERT_TRUE(std::regex_search(
+        content, frame,
+        std::regex(
+            "draw:name=\"Image1\"[^>]*svg:width=\"([0-9.]+)in\" svg:height=\"([0-9.]+)in\"")));
+    EXPECT_NEAR(std::stod(frame[1]), 240.0 / 1440, 0.005);
+    EXPECT_NEAR(std::stod(frame[2]), 640.0 / 1440, 0.005);
+    // the horizontal line across 80 % of the 6-inch text width
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(content, line,
+                                  std::regex("<draw:custom-shape[^>]*svg:width=\"([0-9.]+)in\"")));
+    EXPECT_NEAR(std::stod(line[1]), 4.8, 0.01);
+
+    // a picture bullet is a list's image, and its picture is not in the text
+    std::filesystem::create_directories(folder / "lists");
+    ASSERT_EQ(RunProgram("unzip", {"-q", "-o", (folder / "out" / "lists.odt").string(), "-d",
+                                   (folder / "lists").string()}),
+              0);
+    EXPECT_NE(ReadFileBytes(folder / "lists" / "styles.xml").find("<text:list-level-style-image"),
+              std::string::npos);
+    EXPECT_EQ(ReadFileBytes(folder / "lists" / "content.xml").find("<draw:frame"),
+              std::string::npos);
+
+    // page one has the first-page header, page two the odd one
+    auto page = [&](int number) {
+        const std::string text = (folder / ("page" + std::to_string(number) + ".txt")).string();
+        EXPECT_EQ(
+            RunProgram("pdftotext", {"-f", std::to_string(number), "-l", std::to_string(number),
+                                     (folder / "out" / "headers.pdf").string(), text}),
+            0);
+        return ReadFileBytes(text);
+    };
+    const std::string one = page(1), two = page(2);
+    EXPECT_NE(one.find("First header"), std::string::npos) << one;
+    EXPECT_EQ(one.find("Odd header"), std::string::npos) << one;
+    EXPECT_NE(two.find("Odd header"), std::string::npos) << two;
     std::filesystem::remove_all(folder);
 }

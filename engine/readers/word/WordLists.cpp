@@ -45,6 +45,19 @@ size_t TWordReader::ReadListLevel(std::span<const uint8_t> b, size_t at, TListLe
         sprms_.ApplyChar(charSprms, chp);
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
             level.CharFormat[w] = chp.V[w];
+        // a picture bullet names its picture by its place in the "_PictureBullets" bookmark
+        int64_t picture = -1;
+        bool bullet = false;
+        for (size_t o = 0; o < charSprms.size();) {
+            const size_t length = SprmLength(charSprms.subspan(o), true);
+            if (length == 0 || o + length > charSprms.size()) break;
+            const uint16_t op = static_cast<uint16_t>(charSprms[o] | charSprms[o + 1] << 8);
+            if (op == 0x6887) picture = WordGet32(charSprms, static_cast<int64_t>(o + 2));
+            if (op == 0x4888) bullet = WordGet16(charSprms, static_cast<int64_t>(o + 2)) != 0;
+            o += length;
+        }
+        level.PendingPicture =
+            bullet && picture >= 0 && picture < INT32_MAX ? static_cast<int32_t>(picture) : -1;
     }
     const size_t count = WordGet16(b, static_cast<int64_t>(at));
     at += 2;

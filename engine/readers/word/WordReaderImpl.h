@@ -203,6 +203,8 @@ private:
     std::span<const uint8_t> pieceGrpprl_;
     std::string pending_;                 // plain text waiting to be appended
     std::array<uint8_t, 65536> toAnsi_{}; // UTF-16 unit -> byte of the code page, 0 none
+    int32_t codePageFont_ = INT32_MIN;    // the font whose code page fontCodePage_ is
+    uint32_t fontCodePage_ = 0;
     // Bookmark starts and ends by CP (ends first where both fall), and their names.
     struct TBookmarkEvent {
         uint32_t Cp;

@@ -805,7 +805,16 @@ void TWordReader::PutUnit(char16_t unit, int64_t cp) {
         break;
     }
     if (unit < 32) return;
-    const uint8_t byte = unit < 0x80 ? static_cast<uint8_t>(unit) : toAnsi_[unit];
+    uint8_t byte = unit < 0x80 ? static_cast<uint8_t>(unit) : toAnsi_[unit];
+    // Bytes stand for characters of their font's code page: where that is not the program's,
+    // the character is kept as UTF-16 (the euro in a Cyrillic font is no byte 0x80 there).
+    if (byte >= 0x80) {
+        if (charFormat_[cfFont] != codePageFont_) {
+            codePageFont_ = charFormat_[cfFont];
+            fontCodePage_ = FontCodePage(codePageFont_);
+        }
+        if (fontCodePage_ != DefaultCodePage) byte = 0;
+    }
     if (byte == 0) {
         const uint8_t special = CharToSpecialCode(unit);
         if (special != 255)

@@ -5,6 +5,7 @@
 #include "engine/writers/word/WordWriter.h"
 
 #include "core/Languages.h"
+#include "core/Settings.h"
 #include "core/Units.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/BorderRec.h"
@@ -129,9 +130,12 @@ TWordBytes TWordWriter::Run() {
 
     AssignFontIds();
     PrepareStyles();
+    CollectPictureBullets();
+    InsertOwnBookmarks();
     WriteStyleSheet();
     WriteLists();
     WriteText();
+    if (PictureCount > 0) SetFib16(0x0A, 0x1200 | 0x0008);
     WriteClx();
     WriteFontTable();
     WriteDop();
@@ -471,6 +475,13 @@ void TWordWriter::WriteListLevel(const TListLevel& level, int32_t index, TWordBy
     BuildPapx(level.ParFormat, papx, true);
     papx.erase(papx.begin(), papx.begin() + 2); // no style index in a level
     BuildChpx(level.CharFormat, chpx);
+    if (const auto bullet = BulletIndex.find(&level); bullet != BulletIndex.end()) {
+        // the bullet's picture: its place among the pictures of "_PictureBullets"
+        Add16(chpx, 0x6887);
+        Add32(chpx, static_cast<uint32_t>(bullet->second));
+        Add16(chpx, 0x4888);
+        Add16(chpx, 1);
+    }
     // the lengths are single bytes: what does not fit is left out
     if (papx.size() > 255) papx.clear();
     if (chpx.size() > 255) chpx.clear();
@@ -605,6 +616,31 @@ TWordBytes TWordWriter::BuildSummaryInformation() const {
     set.Text[8] = p.LastModifiedBy == p.Author ? std::string() : WideToUtf8(p.LastModifiedBy);
     set.Text[18] = "Velmoran Word Processor 3.2.11.0";
     return BuildPropertySetStrings(set, std::span<const uint8_t, 16>(kSummaryInformationId));
+}
+
+// ---- the program's own bookmarks ----
+
+void TWordWriter::InsertOwnBookmarks() {
+    OwnBookmarks.clear();
+    const bool copy = (Ctx.Options.Flags & sfCopy) != 0;
+    const TDocFileState& file = Doc.File;
+    const TDocSettings& s = Doc.Settings;
+    auto add = [&](const std::string& name) {
+        const std::u16string wide(name.begin(), name.end());
+        if (!Doc.BookmarkNameExists(wide)) OwnBookmarks.push_back({wide, 0, 0});
+    };
+    const bool saveCaret = (Options().LoadSave.LoadSaveFlags & 0x8) != 0; // SaveCaretPos
+    if (file.WritingSafeCopy || s.DavevuVode || (saveCaret && !copy)) {
+        // while a header or footer is edited, the main-text place remembered for it
+        const TDoc& source = file.SourceDocument ? *file.SourceDocument : Doc;
+        const TDocPosition& caret = source.EditedHeaderFooter ? source.SavedCaret : source.Caret;
+        if (caret.Par > 0 || caret.Offset > 0)
+            add("_CursorPos_" + std::to_string(caret.Par) + "_" + std::to_string(caret.Offset));
+    }
+    if (s.WritingTarget != 0 && s.WritingTargetBase != INT32_MAX &&
+        (!copy || file.WritingSafeCopy || file.MakingBackup || s.DavevuVode))
+        add("_WritingTarget_" + std::to_string(s.WritingTargetUnit) + "_" +
+            std::to_string(s.WritingTarget) + "_" + std::to_string(s.WritingTargetBase));
 }
 
 // ---- the entry ----

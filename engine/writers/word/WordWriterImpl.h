@@ -18,6 +18,7 @@ namespace vel {
 
 class TSaveContext;
 class TDoc;
+class TDocObject;
 class TField;
 struct TListLevel;
 class TPar;
@@ -95,6 +96,7 @@ public:
     void AssignFontIds();
     void PrepareStyles();
     void WriteStyleSheet();
+    void CollectPictureBullets();
     void WriteLists();
     void WriteListLevel(const TListLevel& level, int32_t index, TWordBytes& out) const;
     void WriteText();
@@ -115,6 +117,10 @@ public:
     uint32_t WriteFkps(const std::vector<TFkpPage>& pages, size_t fcOffset);
     void WriteTextTables();
     void WriteSections();
+    // The record of a picture for the Data stream; false when it has no image to write.
+    // A horizontal line without a width of its own takes its share of textWidth.
+    bool BuildPictureData(TDocObject& object, uint32_t shapeId, int32_t textWidth,
+                          TWordBytes& out) const;
 
     int32_t FontNumber(int32_t font) const;
     int32_t Istd(int32_t style) const;
@@ -150,6 +156,20 @@ public:
     uint8_t NoteRefMode = 0;
     uint8_t NoteRefKind = 0;
     int32_t TempStyles[3] = {-1, -1, -1}; // Default Paragraph Font, the two note references
+    uint32_t PictureCount = 0;            // pictures written
+    // The pictures of the list levels' bullets, in the order the levels name them.
+    std::vector<TDocObject*> PictureBullets;
+    std::map<const TListLevel*, int32_t> BulletIndex;
+    // The program's own bookmarks, which carry what the format has no place for (the caret,
+    // the writing target, the bullets' pictures): their names and the positions after their
+    // start and end, as for Bookmarks.
+    struct TOwnBookmark {
+        std::u16string Name;
+        uint32_t Start = 0, End = 0;
+    };
+    std::vector<TOwnBookmark> OwnBookmarks;
+    // The names of the caret's and the writing target's bookmarks, as this save writes them.
+    void InsertOwnBookmarks();
 
 private:
     void WriteFib();
@@ -196,7 +216,16 @@ public:
     void AddChpxEntry(uint32_t start, uint32_t end, const TWordBytes& list);
     void AddPapxEntry(uint32_t start, uint32_t end, const TWordBytes& list);
     void WriteParagraphProperties(int32_t index, uint32_t startFc);
+    // Where the next paragraph's properties begin: at the text's end, or earlier when field
+    // ends written after a row's end are its.
+    uint32_t TakeParagraphStart();
     void BuildRowProperties(const TTableRow& row);
+    // The picture character and its record in the Data stream (hidden for a bullet's).
+    void WritePicture(TDocObject& object, bool bullet, int32_t textWidth);
+    // The own bookmarks at the main range's end, before its last paragraph mark.
+    void WriteOwnBookmarks();
+    bool OwnBookmarksPending = false;
+    int32_t OwnBookmarksPar = -1; // the paragraph that takes them
 
     uint8_t Story = 0;
     uint32_t StoryBaseCp = 0;
@@ -221,6 +250,8 @@ private:
     TParFormat groupPar_{};
     int32_t groupStyle_ = 0;
     uint32_t runStartFc_ = 0x600;
+    uint32_t rowEndFc_ = 0;        // after the row end of the paragraph being written
+    uint32_t nextParagraphFc_ = 0; // the next paragraph starts here (0: at the text's end)
     TDocRange range_{};
     bool lastOfRange_ = false;
     std::vector<const TField*> openFields_; // begun and not yet ended, innermost last

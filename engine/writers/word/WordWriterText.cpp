@@ -6,6 +6,7 @@
 #include "core/Units.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/BorderRec.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -494,7 +495,35 @@ void TWordWriter::WriteText() {
     FcMac = 0x600;
     MainSeek(0x600);
     TWordTextWriter text(*this);
+    // The own bookmarks go into the range's last paragraph, or, when that is in a table (or
+    // is the empty one after a table), into the last one before it that is not: the reader
+    // takes their pictures out of the text again, which it cannot do inside a table.
+    const TDocRange& range = Ctx.Options.Range;
+    for (int32_t p = std::min(range.End.Par, Doc.ParagraphCount() - 1);
+         p >= std::max(range.Start.Par, 0); --p) {
+        const TPar& par = *Doc.GetParagraph(p);
+        const int32_t inTable = par.Format[paInTable];
+        if (par.CharCount() == 0 || (inTable != 0 && inTable != UNDEFINED_VALUE)) continue;
+        text.OwnBookmarksPar = p;
+        break;
+    }
+    text.OwnBookmarksPending = true;
     CcpText = text.WriteRange(Ctx.Options.Range);
+    text.OwnBookmarksPending = false;
+    // The main text ends with a paragraph mark: after a table's last row readers would
+    // otherwise make up a paragraph of their own, in the table.
+    for (int32_t p = std::min(range.End.Par, Doc.ParagraphCount() - 1);
+         p >= std::max(range.Start.Par, 0); --p) {
+        const TPar& par = *Doc.GetParagraph(p);
+        const int32_t count = par.CharCount();
+        if (count == 0) continue; // written as nothing
+        if (par.Companion.Bytes()[count - 1] == scRowEnd &&
+            (p < range.End.Par || range.End.Offset >= count)) {
+            text.PutPlainMark();
+            ++CcpText;
+        }
+        break;
+    }
     SetFib32(0x4C, CcpText);
     const TSection* last = Doc.GetSectionOfParagraph(Ctx.Options.Range.End.Par);
     Sections.emplace_back(CcpText, last ? last : Doc.Sections.front().get());
@@ -728,7 +757,7 @@ void TWordTextWriter::PutPlainMark() {
     groupStyle_ = 0;
     base_ = current_ = DefaultCharFormat;
     groupPar_ = DefaultParFormat;
-    const uint32_t startFc = w_.FcMac;
+    const uint32_t startFc = TakeParagraphStart();
     PutChar(13);
     TParFormat format = DefaultParFormat;
     SubtractParFormat(format, groupPar_);
@@ -772,10 +801,13 @@ void TWordTextWriter::WriteParagraph(int32_t index, int32_t first, int32_t last)
     TPar& par = *doc_.GetParagraph(index);
     par.NormalizeControls();
     lastOfRange_ = index == range_.End.Par;
+    // a paragraph without characters (one a table leaves after its last row) has nothing a
+    // property run could cover: an empty run makes readers see a paragraph that is not there
+    if (par.CharCount() == 0) return;
     const uint8_t* b = par.RunBuffer.Bytes();
     const int32_t size = par.RunBuffer.Size;
     const int32_t count = par.CharCount();
-    const uint32_t startFc = w_.FcMac;
+    const uint32_t startFc = TakeParagraphStart();
     int32_t fromByte = 0, toByte = size;
     if (count > 0 && last >= first) {
         if (first > 0) {
@@ -805,7 +837,18 @@ void TWordTextWriter::WriteParagraph(int32_t index, int32_t first, int32_t last)
     if (runStartFc_ < w_.FcMac && format != current_) FlushRun();
     current_ = format;
     codePage_ = FontCodePage(current_[cfFont]);
-    WalkSpan(par, index, fromByte, std::min(toByte, size));
+    toByte = std::min(toByte, size);
+    if (index == OwnBookmarksPar && OwnBookmarksPending && Story == 0) {
+        // the own bookmarks go before the paragraph's last character written, its mark
+        const int32_t end = lastOfRange_ ? range_.End.Offset : count - 1;
+        const int32_t at = count > 0 ? par.BufferOffset(std::clamp(end, 0, count - 1)) : toByte;
+        const int32_t split = std::clamp(at, fromByte, toByte);
+        WalkSpan(par, index, fromByte, split);
+        WriteOwnBookmarks();
+        WalkSpan(par, index, split, toByte);
+    } else {
+        WalkSpan(par, index, fromByte, toByte);
+    }
     if (last < count - 1) PutChar(13); // a cut-off paragraph still ends with its mark
     WriteParagraphProperties(index, startFc);
     ++w_.Ctx.ProgressParagraph;
@@ -854,8 +897,11 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
         }
         break;
     case ccCellEnd:
+        PutChar(7);
+        break;
     case ccRowEnd:
         PutChar(7);
+        rowEndFc_ = w_.FcMac;
         break;
     case ccMarkStart:
     case ccMarkEnd:
@@ -864,7 +910,8 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
             if (code == ccMarkStart && field->Note)
                 w_.NoteRefs[field->Note->Endnote ? 1 : 0].push_back(
                     {Cp(), (field->Flags & FIELD_AUTO_NUMBERED) != 0, field->Note});
-        } else if (field && field->Kind == fkBookmark && Story == 0) {
+        } else if (field && field->Kind == fkBookmark && Story == 0 &&
+                   !(field->Flags & FIELD_HIDDEN_BOOKMARK)) {
             auto& mark = w_.Bookmarks[field];
             (code == ccMarkStart ? mark.first : mark.second) = Cp() + 1;
         } else if (field && field->Kind == fkField) {
@@ -884,8 +931,16 @@ void TWordTextWriter::Control(uint8_t code, int32_t value, int32_t index) {
             }
         }
         break;
+    case ccObject:
+    case ccOleObject:
+        // an embedded object is written as the picture it shows
+        if (TDocObject* object = TDocObject::ResolveFor(static_cast<THandle>(value), &doc_).Own()) {
+            const TSection* section = doc_.GetSectionOfParagraph(index);
+            WritePicture(*object, false, section ? section->PageSetup[psTextWidth] : 0);
+        }
+        break;
     default:
-        break; // pictures and objects are not written
+        break;
     }
 }
 
@@ -1007,7 +1062,21 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         }
     }
     w_.MoveHugePapx(scratch_);
-    AddPapxEntry(startFc, w_.FcMac, scratch_);
+    // A row's paragraph ends with its row end: the ends of fields that follow it belong to
+    // the next paragraph, or a reader gives that paragraph the row's properties.
+    uint32_t endFc = w_.FcMac;
+    if (rowEndFc_ > startFc && rowEndFc_ < endFc) {
+        endFc = rowEndFc_;
+        nextParagraphFc_ = rowEndFc_;
+    }
+    rowEndFc_ = 0;
+    AddPapxEntry(startFc, endFc, scratch_);
+}
+
+uint32_t TWordTextWriter::TakeParagraphStart() {
+    const uint32_t start = nextParagraphFc_ ? nextParagraphFc_ : w_.FcMac;
+    nextParagraphFc_ = 0;
+    return start;
 }
 
 // ---- table rows ----
@@ -1141,9 +1210,15 @@ void TWordWriter::WriteBookmarks(uint32_t textEnd) {
         const std::u16string* Name;
     };
     std::vector<TMark> marks;
-    for (const auto& [field, cps] : Bookmarks)
-        if (cps.first > 0 && cps.second >= cps.first && !field->Instruction.empty())
-            marks.push_back({cps.first - 1, cps.second - 1, &field->Instruction});
+    for (const auto& [field, cps] : Bookmarks) {
+        if (cps.first == 0 || field->Instruction.empty()) continue;
+        // one that goes on past the range written ends with it
+        const uint32_t end = cps.second >= cps.first ? cps.second - 1 : CcpText;
+        marks.push_back({cps.first - 1, end, &field->Instruction});
+    }
+    for (const TOwnBookmark& own : OwnBookmarks)
+        if (own.Start > 0 && own.End >= own.Start)
+            marks.push_back({own.Start - 1, own.End - 1, &own.Name});
     if (marks.empty() || marks.size() > 0xFFFF) return;
     std::stable_sort(marks.begin(), marks.end(), [](const TMark& a, const TMark& b) {
         return a.Start != b.Start ? a.Start < b.Start : *a.Name < *b.Name;
@@ -1190,6 +1265,23 @@ void TWordWriter::WriteBookmarks(uint32_t textEnd) {
     start = TablePos();
     TableWriteMemory(ends);
     SetFibPart(0x152, start);
+}
+
+} // namespace vel
+
+namespace vel {
+
+void TWordTextWriter::WriteOwnBookmarks() {
+    OwnBookmarksPending = false;
+    if (!w_.PictureBullets.empty()) {
+        TWordWriter::TOwnBookmark bullets{u"_PictureBullets", Cp() + 1, 0};
+        for (TDocObject* picture : w_.PictureBullets)
+            WritePicture(*picture, true, 0);
+        bullets.End = Cp() + 1;
+        w_.OwnBookmarks.push_back(bullets);
+    }
+    for (TWordWriter::TOwnBookmark& own : w_.OwnBookmarks)
+        if (own.Start == 0) own.Start = own.End = Cp() + 1;
 }
 
 } // namespace vel
