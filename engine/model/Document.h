@@ -523,7 +523,8 @@ public:
     // sections the text refers to go to `held` for the insertion to register. False when
     // there is nothing to take.
     bool ImportDocumentRuns(TDoc& source, int32_t pars, TMemory& out, THeldObjects* held);
-    // Pastes a document or picture file at the caret (operation 14).
+    // Pastes a document or picture file at the caret (operation 14); value is the file's
+    // format code (7 finds it).
     void InsertFile(const std::string& fileName, int32_t value);
     // The room for a picture at the caret (twips).
     void GetAvailablePictureArea(int32_t& width, int32_t& height);

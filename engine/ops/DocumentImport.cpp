@@ -218,7 +218,7 @@ void TDoc::InsertFile(const std::string& fileName, int32_t value) {
     request.Kind = pkFile;
     request.Command = pmPaste;
     request.FileName = fileName;
-    request.Flags = static_cast<uint8_t>(value);
+    request.FileFormat = value; // the format code; 7 finds it
     Perform(otPaste, {&request});
 }
 

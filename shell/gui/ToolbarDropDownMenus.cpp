@@ -10,6 +10,12 @@
 #include "shell/ToolbarDropDowns.h"
 #include "shell/gui/LanguageCommands.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/CommandBar.h"
+#include "shell/ClipCommands.h"
+#include "docwindow/gui/DocPreview.h"
+#include "engine/model/ColumnLayouts.h"
+#include "engine/model/Document.h"
+#include "engine/model/PageSetupPreview.h"
 #include "ui/ColorManager.h"
 #include "ui/DrawingHelpers.h"
 #include "ui/LangManager.h"
@@ -23,10 +29,14 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QPainter>
 #include <QScreen>
 
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace vel {
 
@@ -105,7 +115,154 @@ uint32_t SchemeColor(TColorRole role) {
                           : 0xFFFFFFu;
 }
 
+QPixmap CanvasPixmap(gdi::TCanvas& canvas) {
+    canvas.BeginDirectAccess();
+    const QImage image(reinterpret_cast<const uchar*>(canvas.Bits()), canvas.Width(),
+                       canvas.Height(), canvas.StrideWords() * 4, QImage::Format_RGB32);
+    QPixmap pixmap = QPixmap::fromImage(image.copy());
+    canvas.EndDirectAccess();
+    return pixmap;
+}
+
+// The page at the caret with the preset's columns, the section's line between columns and
+// the default scope, its longer side 72 pixels.
+QPixmap ColumnPresetPicture(const TPageSetup& setup, int32_t preset, int32_t lineBetween) {
+    const int32_t w = std::max(1, setup[psWidth]), h = std::max(1, setup[psHeight]);
+    const int32_t longer = 72;
+    const int32_t pw = w >= h ? longer : std::max(8, longer * w / h);
+    const int32_t ph = h >= w ? longer : std::max(8, longer * h / w);
+    auto canvas = gdi::TCanvas::CreateImage(pw + 16, ph + 16);
+    if (!canvas) return {};
+    const gdi::TColorRef window = SchemeColor(crPageBackground);
+    canvas->FillRect({0, 0, canvas->Width(), canvas->Height()}, window);
+    canvas->SetBrush({false, window});
+    TSectionFormat format = ColumnPresets()[static_cast<size_t>(preset)];
+    if (lineBetween != UNDEFINED_VALUE) format[sfLineBetween] = lineBetween;
+    DrawPageSetupPreview(*canvas, {0, 0, canvas->Width(), canvas->Height()}, setup, 0, 0,
+                         nullptr, &format);
+    return CanvasPixmap(*canvas);
+}
+
+void FillColumnPresets(QMenu& menu) {
+    TDoc* doc = GetActiveDocument();
+    TPageSetup setup;
+    int32_t lineBetween = UNDEFINED_VALUE;
+    if (doc) {
+        doc->GetCaretPageSetup(setup);
+        // "Left" and "Right" follow the text width at the caret.
+        ComputeColumnPresets(setup);
+        TSectionFormat current;
+        doc->GetSelectionSectionFormat(current);
+        lineBetween = current[sfLineBetween];
+    }
+    QFont bold = menu.font();
+    bold.setBold(true);
+    menu.setStyleSheet(QStringLiteral("QMenu { icon-size: 88px; }"));
+    for (const TColumnPresetItem& preset : ColumnPresetItems) {
+        QAction* item = menu.addAction(QString::fromUtf8(preset.Caption));
+        SetMenuItemTag(item, preset.Preset);
+        item->setFont(bold);
+        if (doc) item->setIcon(QIcon(ColumnPresetPicture(setup, preset.Preset, lineBetween)));
+        const int32_t index = preset.Preset;
+        QObject::connect(item, &QAction::triggered, [index] { ApplyColumnPreset(index); });
+    }
+}
+
+// A quick table's picture: its first page painted at the text width into a strip as high as
+// the screen, the content from its top line copied 6 pixels below the top of a 250 x 100
+// image, its bottom 40 rows fading into the window colour. Null when the file gives none.
+QPixmap MakeQuickTablePreview(const std::string& file, gdi::TColorRef window,
+                              int32_t screenHeight) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0 || info.st_size > kQuickTablePreviewMaxBytes) return {};
+    TDocPreviewer previewer;
+    if (!previewer.LoadFile(file, 7)) return {};
+    std::unique_ptr<gdi::TCanvas> page =
+        gdi::TCanvas::CreateImage(kQuickTablePreviewWidth, std::max(200, screenHeight));
+    if (!page) return {};
+    page->FillRect({0, 0, page->Width(), page->Height()}, window);
+    previewer.DrawToBitmap(page, true);
+    const gdi::TRect content = GetBitmapContentRect(*page, window);
+    QImage image(kQuickTablePreviewWidth, kQuickTablePreviewHeight, QImage::Format_RGB32);
+    const QColor back(gdi::RedOf(window), gdi::GreenOf(window), gdi::BlueOf(window));
+    image.fill(back);
+    if (!content.IsEmpty()) {
+        const QPixmap whole = CanvasPixmap(*page);
+        QPainter painter(&image);
+        painter.drawPixmap(QPoint(0, 6), whole,
+                           QRect(0, content.Top, kQuickTablePreviewWidth,
+                                 kQuickTablePreviewHeight - 6));
+    }
+    for (int32_t k = 0; k < 40; ++k) {
+        const int32_t y = kQuickTablePreviewHeight - 40 + k;
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const int32_t weight = (k + 1) * 256 / 40; // of the window colour
+        for (int32_t x = 0; x < image.width(); ++x) {
+            const QRgb c = row[x];
+            auto mix = [weight](int from, int to) { return from + (to - from) * weight / 256; };
+            row[x] = qRgb(mix(qRed(c), back.red()), mix(qGreen(c), back.green()),
+                          mix(qBlue(c), back.blue()));
+        }
+    }
+    return QPixmap::fromImage(image);
+}
+
+void FillQuickTables(QMenu& menu) {
+    TQuickTablePreviews& cache = QuickTablePreviews();
+    std::vector<TQuickTableFile> files = QuickTableList(GetClipLibraryFolder());
+    if (files.empty()) {
+        cache.Files.clear();
+        cache.Images.clear();
+        return; // "(Empty)"
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+    const int32_t itemHeight = kQuickTablePreviewHeight + 34;
+    // The menu drops from the toolbars at the top of the work area.
+    const TDropDownColumns columns = ComputeDropDownColumns(
+        static_cast<int32_t>(files.size()) + 1, itemHeight, area.height() - 100, 0);
+    bool more = false;
+    const int32_t shown = QuickTablesShown(static_cast<int32_t>(files.size()), columns.Rows,
+                                           area.width(), kQuickTablePreviewWidth, more);
+    files.resize(static_cast<size_t>(shown));
+    // Previews only for what the menu shows, made again when a name or a time changed.
+    if (files != cache.Files) {
+        cache.Files = files;
+        cache.Images.clear();
+        const gdi::TColorRef window = SchemeColor(crPageBackground);
+        for (const TQuickTableFile& file : files)
+            cache.Images.push_back(MakeQuickTablePreview(file.Name, window, area.height()));
+        ++cache.Builds;
+    }
+    menu.setStyleSheet(QStringLiteral("QMenu { icon-size: %1px %2px; }")
+                           .arg(kQuickTablePreviewWidth)
+                           .arg(kQuickTablePreviewHeight));
+    QFont bold = menu.font();
+    bold.setBold(true);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QFileInfo info(QString::fromStdString(files[i].Name));
+        QAction* item = menu.addAction(info.completeBaseName());
+        item->setFont(bold);
+        if (!cache.Images[i].isNull()) item->setIcon(QIcon(cache.Images[i]));
+        QObject::connect(item, &QAction::triggered, [name = files[i].Name] {
+            InsertClipFile(GetCommandManager(), name);
+        });
+    }
+    for (const char* caption : {"Edit Quick Tables...", "More..."}) {
+        if (caption[0] == 'M' && !more) break;
+        QAction* edit = menu.addAction(QString::fromUtf8(caption));
+        SetMenuItemTag(edit, 5260);
+        menu.setDefaultAction(edit);
+        QObject::connect(edit, &QAction::triggered, [] { GetCommandManager().Execute(5260); });
+    }
+}
+
 } // namespace
+
+TQuickTablePreviews& QuickTablePreviews() {
+    static TQuickTablePreviews cache;
+    return cache;
+}
 
 void FillToolbarDropDown(QMenu& menu, int32_t command) {
     PlaySoundEvent(400);
@@ -133,18 +290,7 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
             });
         }
     } else if (command == 15900) {
-        // Choosing one inserts it as a clip (command 5200); the previews are still to come.
-        for (const std::string& file : QuickTableFiles(GetClipLibraryFolder())) {
-            const QFileInfo info(QString::fromStdString(file));
-            QAction* item = menu.addAction(info.completeBaseName());
-            QObject::connect(item, &QAction::triggered, [] { GetCommandManager().Execute(5200); });
-        }
-        if (!menu.actions().isEmpty()) {
-            QAction* edit = menu.addAction(QStringLiteral("Edit Quick Tables..."));
-            SetMenuItemTag(edit, 5260);
-            menu.setDefaultAction(edit);
-            QObject::connect(edit, &QAction::triggered, [] { GetCommandManager().Execute(5260); });
-        }
+        FillQuickTables(menu);
     } else if (command == 12440) {
         BuildLanguageMenu(menu, GetCommandManager()); // nothing without recent languages
     } else if (command == 3540 || command == 3560) {
@@ -161,11 +307,15 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
             QObject::connect(item, &QAction::triggered, [id] { GetCommandManager().Execute(id); });
         }
     } else if (command == 15600) {
-        for (const TColumnPresetItem& preset : ColumnPresetItems) {
-            QAction* item = menu.addAction(QString::fromUtf8(preset.Caption));
-            SetMenuItemTag(item, preset.Preset);
-            const int32_t index = preset.Preset;
-            QObject::connect(item, &QAction::triggered, [index] { ApplyColumnPreset(index); });
+        FillColumnPresets(menu);
+    }
+    if (command == 16170) {
+        // The cell alignments show their toolbar glyphs.
+        for (QAction* item : menu.actions()) {
+            const int32_t id = MenuItemTag(item);
+            if (id >= 16120 && id <= 16128)
+                if (const QImage glyph = DrawCommandGlyph(id); !glyph.isNull())
+                    item->setIcon(QIcon(QPixmap::fromImage(glyph)));
         }
     }
     // The other drop-downs (recent files, the clipboard history,

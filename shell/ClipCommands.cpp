@@ -1,0 +1,55 @@
+#include "shell/ClipCommands.h"
+
+#include "engine/model/Document.h"
+#include "engine/ops/PasteRequest.h"
+#include "shell/Command.h"
+#include "shell/CommandSupport.h"
+#include "shell/EnablingRules.h"
+
+#include <utility>
+
+#include <sys/stat.h>
+
+namespace vel {
+
+namespace {
+
+bool IsFile(const std::string& name) {
+    struct stat info {};
+    return !name.empty() && stat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void InsertClipCommand() {
+    TDoc* doc = GetCommandDocument();
+    const std::string name = ClipNameToInsert();
+    if (!doc || !IsFile(name)) return;
+    // A clip brings its own text: no recent-file entry, fields of the clip updated; a
+    // picture file is pasted as a picture by the same request.
+    TPasteEnvironment& env = PasteEnvironment();
+    const bool savedClip = std::exchange(env.InsertingClip, true);
+    doc->InsertFile(name, 7);
+    env.InsertingClip = savedClip;
+    RequestInterfaceUpdate();
+}
+
+} // namespace
+
+std::string& ClipNameToInsert() {
+    static std::string name;
+    return name;
+}
+
+void RegisterClipCommands(TCommandManager& manager) {
+    manager.RegisterHandler({5200, 5200, [](int32_t) { InsertClipCommand(); }, {}});
+    if (TEnablingRules* rules = EnablingRules())
+        rules->Environment.ClipSelected = [] { return IsFile(ClipNameToInsert()); };
+}
+
+bool InsertClipFile(TCommandManager& manager, const std::string& file) {
+    const std::string saved = std::exchange(ClipNameToInsert(), file);
+    const bool done = manager.Execute(5200);
+    ClipNameToInsert() = saved;
+    return done;
+}
+
+} // namespace vel
