@@ -3,7 +3,10 @@
 #include "engine/model/Document.h"
 #include "engine/ops/PasteRequest.h"
 #include "shell/Command.h"
+#include "core/FileHistory.h"
+#include "core/Settings.h"
 #include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 
 #include <utility>
@@ -32,6 +35,11 @@ void InsertClipCommand() {
     RequestInterfaceUpdate();
 }
 
+void AddToHistory(TFileHistory which, const std::string& file) {
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        dispatcher->FileHistory(which).AddFile(file, Options().General.DocsToKeep);
+}
+
 } // namespace
 
 std::string& ClipNameToInsert() {
@@ -43,6 +51,11 @@ void RegisterClipCommands(TCommandManager& manager) {
     manager.RegisterHandler({5200, 5200, [](int32_t) { InsertClipCommand(); }, {}});
     if (TEnablingRules* rules = EnablingRules())
         rules->Environment.ClipSelected = [] { return IsFile(ClipNameToInsert()); };
+    // A document or picture file inserted by a paste (not as a clip) joins the recent lists
+    // that the Insert file and Insert picture drop-downs offer.
+    TPasteEnvironment& env = PasteEnvironment();
+    env.AddRecentDocument = [](const std::string& file) { AddToHistory(fhInsertDocFiles, file); };
+    env.AddRecentPicture = [](const std::string& file) { AddToHistory(fhPictureFiles, file); };
 }
 
 bool InsertClipFile(TCommandManager& manager, const std::string& file) {

@@ -14,6 +14,7 @@ class TCommandManager;
 // disabled).
 std::string& ClipNameToInsert();
 
+// Also has files inserted by a paste join the recent inserted files and pictures.
 void RegisterClipCommands(TCommandManager& manager);
 
 // Runs command 5200 with `file` as the clip, the name before it restored afterwards; false

@@ -10,6 +10,11 @@
 #include "shell/ToolbarDropDowns.h"
 #include "shell/gui/LanguageCommands.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/CommandMenus.h"
+#include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
+#include "core/DisplayText.h"
+#include "core/Settings.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/ClipCommands.h"
 #include "docwindow/gui/DocPreview.h"
@@ -41,6 +46,11 @@
 namespace vel {
 
 namespace {
+
+uint32_t SchemeColor(TColorRole role) {
+    return ColorManager() ? static_cast<uint32_t>(ColorManager()->Current()[role]) & 0xFFFFFF
+                          : 0xFFFFFFu;
+}
 
 QPixmap UnderlineSample(int32_t kind, int width, int height) {
     auto canvas = gdi::TCanvas::CreateImage(width, height);
@@ -88,14 +98,65 @@ QString GalleryCaption(const TAutoList& list) {
     return levels.join(QStringLiteral("  /  "));
 }
 
+// A gallery entry's picture: on the window colour in a silver frame (cyan inside it for the
+// entry the selection has), each shown level's label followed by grey bars standing for
+// the item's lines. Sizes by kind: bullets 70 x 50, numbering 90 x 120, outline lists
+// 120 x 200.
+QPixmap GalleryPicture(const TAutoList* list, int32_t kind, bool current, const QFont& font) {
+    static constexpr QSize Sizes[3] = {{70, 50}, {90, 120}, {120, 200}};
+    const QSize size = Sizes[std::clamp(kind, 0, 2)];
+    QPixmap pixmap(size);
+    const uint32_t window = SchemeColor(crPageBackground);
+    pixmap.fill(QColor(window & 0xFF, (window >> 8) & 0xFF, (window >> 16) & 0xFF));
+    QPainter painter(&pixmap);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    if (!list) {
+        painter.setPen(Qt::black);
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("(None)"));
+    } else {
+        const int32_t levels = list->IsSingleLevel() ? 1 : std::min(9, (size.height() - 14) /
+                                                                           (2 * metrics.height()));
+        const int32_t rows = std::max(1, levels);
+        const int32_t pitch = std::max(metrics.height(), (size.height() - 14) / (2 * rows));
+        for (int32_t j = 0; j < rows; ++j) {
+            const int32_t y = 7 + 2 * pitch * j;
+            const int32_t x = 7 + (list->IsSingleLevel() ? 0 : 6 * j);
+            const QString label = LevelLabel(list->UsedLevel(j));
+            painter.setPen(Qt::black);
+            painter.drawText(QRect(x, y, size.width() - x, pitch), Qt::AlignVCenter, label);
+            const int32_t after = x + metrics.horizontalAdvance(label) + 4;
+            const QColor silver(0xC0, 0xC0, 0xC0);
+            if (after < size.width() - 7)
+                painter.fillRect(after, y + (pitch - 3) / 2, size.width() - 7 - after, 3, silver);
+            if (x + 7 < size.width() - 7)
+                painter.fillRect(x + 7, y + pitch + (pitch - 3) / 2, size.width() - 14 - x, 3,
+                                 silver);
+        }
+    }
+    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    if (current) {
+        painter.setPen(QColor(0x00, 0xFF, 0xFF));
+        painter.drawRect(pixmap.rect().adjusted(2, 2, -3, -3));
+    }
+    return pixmap;
+}
+
 void FillGallery(QMenu& menu, int32_t command) {
     LoadListGallery(false);
     const int32_t current = CurrentGalleryEntry(command);
-    const std::vector<const TAutoList*>& entries = ListGalleryKind(command - 9320);
+    const int32_t kind = command - 9320;
+    const std::vector<const TAutoList*>& entries = ListGalleryKind(kind);
+    static constexpr int Widths[3] = {70, 90, 120}, Heights[3] = {50, 120, 200};
+    menu.setStyleSheet(QStringLiteral("QMenu { icon-size: %1px %2px; }")
+                           .arg(Widths[kind])
+                           .arg(Heights[kind]));
     for (int32_t i = -1; i < static_cast<int32_t>(entries.size()); ++i) {
-        const QString caption =
-            i < 0 ? QStringLiteral("(None)") : GalleryCaption(*entries[static_cast<size_t>(i)]);
+        const TAutoList* list = i < 0 ? nullptr : entries[static_cast<size_t>(i)];
+        const QString caption = i < 0 ? QStringLiteral("(None)") : GalleryCaption(*list);
         QAction* item = menu.addAction(caption.isEmpty() ? QStringLiteral(" ") : caption);
+        item->setIcon(QIcon(GalleryPicture(list, kind, i == current, menu.font())));
         SetMenuItemTag(item, i);
         item->setCheckable(true);
         item->setChecked(i == current);
@@ -110,9 +171,38 @@ QPointer<TColorPalForm>& ColorForm() {
     return form;
 }
 
-uint32_t SchemeColor(TColorRole role) {
-    return ColorManager() ? static_cast<uint32_t>(ColorManager()->Current()[role]) & 0xFFFFFF
-                          : 0xFFFFFFu;
+
+int IndexOfTag(const QMenu& menu, int32_t tag) {
+    const QList<QAction*> items = menu.actions();
+    for (int i = 0; i < items.size(); ++i)
+        if (MenuItemTag(items[i]) == tag) return i;
+    return -1;
+}
+
+// The history's files at the top of the menu, each named by its file (shortened to the
+// menu's width, "&" kept as itself); choosing one inserts it into the active document.
+void InsertRecentFiles(QMenu& menu, TFileHistory which) {
+    const std::vector<std::string> files = Options().RecentLists[which].Items;
+    if (files.empty()) return;
+    QAction* first = menu.actions().isEmpty() ? nullptr : menu.actions().first();
+    const QFontMetrics metrics(menu.font());
+    const TTextMeasure measure = [metrics](std::string_view text) {
+        return metrics.horizontalAdvance(
+            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    };
+    for (const std::string& file : files) {
+        const std::string caption =
+            EscapeAmpersands(ShortenPathToWidth(file, measure, metrics.averageCharWidth() * 50));
+        auto* item = new QAction(QString::fromStdString(caption), &menu);
+        menu.insertAction(first, item);
+        QObject::connect(item, &QAction::triggered, [file] {
+            TDoc* doc = GetActiveDocument();
+            if (!doc) return;
+            doc->InsertFile(file, 7); // a picture file goes in as a picture
+            RequestInterfaceUpdate();
+        });
+    }
+    if (first) menu.insertSeparator(first);
 }
 
 QPixmap CanvasPixmap(gdi::TCanvas& canvas) {
@@ -271,6 +361,28 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
         LoadMenuFromResource(menu, resource);
         ShellServices().BindMenu(menu);
         ShellServices().UpdateMenu(menu);
+        auto* shell = dynamic_cast<TCommandShellServices*>(&ShellServices());
+        if (command == 120 && shell) {
+            // The recent documents after "Open recent" (its item stays first).
+            const int at = IndexOfTag(menu, 1300);
+            if (at >= 0) shell->BuildRecentDocumentsItems(menu, at + 1);
+        } else if (command == 1260 && shell) {
+            const int at = IndexOfTag(menu, 1250);
+            if (at >= 0) shell->BuildFavoritesItems(menu, at + 1);
+            RemoveRedundantSeparators(menu);
+        } else if (command == 3600) {
+            InsertRecentFiles(menu, fhPictureFiles);
+        }
+        // 3360: the clipboard history would follow the paste options here; this version
+        // keeps no clipboard history, so the menu holds the paste options alone.
+    } else if (command == 3620) {
+        // The recent inserted files, then the insertion menu; nothing without a recent file.
+        if (!Options().RecentLists[fhInsertDocFiles].Items.empty()) {
+            LoadMenuFromResource(menu, "INSFILE");
+            ShellServices().BindMenu(menu);
+            ShellServices().UpdateMenu(menu);
+            InsertRecentFiles(menu, fhInsertDocFiles);
+        }
     } else if (command == 12160) {
         FillUnderlines(menu);
     } else if (IsGalleryCommand(command)) {
