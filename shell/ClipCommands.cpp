@@ -8,6 +8,7 @@
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
+#include "ui/MessageBox.h"
 
 #include <utility>
 
@@ -49,6 +50,9 @@ std::string& ClipNameToInsert() {
 
 void RegisterClipCommands(TCommandManager& manager) {
     manager.RegisterHandler({5200, 5200, [](int32_t) { InsertClipCommand(); }, {}});
+    // Quick Tables: where they are kept (the Clip Library page that would show the folder
+    // is not part of this version).
+    manager.RegisterHandler({5260, 5260, [](int32_t) { ShowInfoMessage(QuickTablesInfo); }, {}});
     if (TEnablingRules* rules = EnablingRules())
         rules->Environment.ClipSelected = [] { return IsFile(ClipNameToInsert()); };
     // A document or picture file inserted by a paste (not as a clip) joins the recent lists

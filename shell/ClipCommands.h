@@ -14,6 +14,12 @@ class TCommandManager;
 // disabled).
 std::string& ClipNameToInsert();
 
+// What "Edit Quick Tables..." (5260) tells.
+inline constexpr const char* QuickTablesInfo =
+    "Quick Tables are stored under the \"Tables\" folder of the Clip Library. They can be "
+    "inserted directly from the Clip Library panel. Quick Tables can be also edited as any "
+    "other clip of the Clip Library.";
+
 // Also has files inserted by a paste join the recent inserted files and pictures.
 void RegisterClipCommands(TCommandManager& manager);
 

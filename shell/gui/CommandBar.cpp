@@ -1343,7 +1343,6 @@ void TCommandBar::paintEvent(QPaintEvent*) {
         const TToolbarMetrics& m = ToolbarLook().Metrics;
         painter.fillRect(QRect(dropMark_ - 1, dropMarkY_, 2, m.ButtonStep), Qt::black);
     }
-    if (resizeLine_ >= 0) painter.fillRect(QRect(0, resizeLine_, width(), 2), Qt::black);
 }
 
 // ---- customising on the bars ----
@@ -1550,7 +1549,15 @@ void TCommandBar::MoveWidthGuide(int32_t globalX) {
     if (SideBar) maximum = std::max(minimum, window()->width() / 3);
     widthNow_ = std::clamp(widthStart_ + (OpensLeft ? -dx : dx), minimum,
                            std::max(minimum, maximum));
-    // The guide is a window of its own over the main window: it leaves nothing behind.
+    const int32_t x = OpensLeft ? width() - widthNow_ : widthNow_ - 2;
+    PlaceGuide(QRect(x, 0, 2, height()));
+    QToolTip::showText(mapToGlobal(QPoint(x, height())),
+                       QString::fromStdString(FormatPixelsHint(widthNow_)), this);
+}
+
+void TCommandBar::PlaceGuide(const QRect& rect) {
+    // A child of the main window above everything: where it moves from is painted again,
+    // so nothing of it stays behind.
     if (!guide_) {
         guide_ = new QWidget(window());
         guide_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -1559,19 +1566,19 @@ void TCommandBar::MoveWidthGuide(int32_t globalX) {
         palette.setColor(QPalette::Window, Qt::black);
         guide_->setPalette(palette);
     }
-    const QPoint origin = mapTo(window(), QPoint(0, 0));
-    const int32_t x = OpensLeft ? origin.x() + width() - widthNow_ : origin.x() + widthNow_ - 2;
-    guide_->setGeometry(x, origin.y(), 2, height());
+    guide_->setGeometry(QRect(mapTo(window(), rect.topLeft()), rect.size()));
     guide_->show();
     guide_->raise();
-    QToolTip::showText(mapToGlobal(QPoint(x - origin.x(), height())),
-                       QString::fromStdString(FormatPixelsHint(widthNow_)), this);
+}
+
+void TCommandBar::RemoveGuide() {
+    if (guide_) guide_->deleteLater();
+    guide_ = nullptr;
 }
 
 void TCommandBar::EndWidthDrag() {
     widthDrag_ = false;
-    if (guide_) guide_->deleteLater();
-    guide_ = nullptr;
+    RemoveGuide();
     QToolTip::hideText();
     releaseMouse();
 }
@@ -1589,7 +1596,7 @@ void TCommandBar::mousePressEvent(QMouseEvent* event) {
         resizeOffset_ = height() - event->pos().y() - 3;
         resizeLine_ = height() - 3;
         grabMouse();
-        update();
+        PlaceGuide(QRect(0, resizeLine_, width(), 2));
         return;
     }
     if (event->button() == Qt::LeftButton && MainBar().OnBarClick) MainBar().OnBarClick(MainBar());
@@ -1611,7 +1618,7 @@ void TCommandBar::mouseMoveEvent(QMouseEvent* event) {
     const int32_t line = m.Gap + rows * static_cast<int32_t>(step) - 2;
     if (RowsOfLine(resizeLine_) != rows || line != resizeLine_) {
         resizeLine_ = line;
-        update();
+        PlaceGuide(QRect(0, resizeLine_, width(), 2));
     }
 }
 
@@ -1628,7 +1635,7 @@ void TCommandBar::mouseReleaseEvent(QMouseEvent* event) {
     const int32_t rows = RowsOfLine(resizeLine_);
     resizeLine_ = -1;
     releaseMouse();
-    update();
+    RemoveGuide();
     if (form) {
         form->SideRowsChanged(Category, rows);
     } else if (TToolbarManager* manager = GetToolbarManager()) {

@@ -212,9 +212,9 @@ public:
     // the side); the width shown while it is dragged, -1 when none is.
     bool InWidthHandle(QPoint at) const;
     int32_t DraggedWidth() const { return widthDrag_ ? widthNow_ : -1; }
-    // The guide line shown at the dragged border (a window of its own over the main
-    // window, gone when the drag ends).
-    QWidget* WidthGuide() const { return guide_.data(); }
+    // The guide line shown at the dragged border or row edge (a widget of its own over the
+    // main window, gone when the drag ends).
+    QWidget* DragGuide() const { return guide_.data(); }
     // The bar's timer runs only while it has hover work.
     bool TimerRunning() const;
     static std::function<uint32_t()>& Ticks();
@@ -254,6 +254,8 @@ private:
     int32_t widthFromX_ = 0, widthStart_ = 0, widthNow_ = 0;
     QPointer<QWidget> guide_;
     void MoveWidthGuide(int32_t globalX);
+    void PlaceGuide(const QRect& rect); // bar coordinates
+    void RemoveGuide();
     void EndWidthDrag();
     bool brushFrames_ = false; // the bar last painted in Format Brush mode
 };

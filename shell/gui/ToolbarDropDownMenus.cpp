@@ -260,7 +260,7 @@ void FillColumnPresets(QMenu& menu) {
 
 // A quick table's picture: its first page painted at the text width into a strip as high as
 // the screen, the content from its top line copied 6 pixels below the top of a 250 x 100
-// image, its bottom 40 rows fading into the window colour. Null when the file gives none.
+// image (from its left edge), its bottom 40 rows fading into the window colour. Null when the file gives none.
 QPixmap MakeQuickTablePreview(const std::string& file, gdi::TColorRef window,
                               int32_t screenHeight) {
     struct stat info {};
@@ -280,7 +280,7 @@ QPixmap MakeQuickTablePreview(const std::string& file, gdi::TColorRef window,
         const QPixmap whole = CanvasPixmap(*page);
         QPainter painter(&image);
         painter.drawPixmap(QPoint(0, 6), whole,
-                           QRect(0, content.Top, kQuickTablePreviewWidth,
+                           QRect(content.Left, content.Top, kQuickTablePreviewWidth,
                                  kQuickTablePreviewHeight - 6));
     }
     for (int32_t k = 0; k < 40; ++k) {

@@ -336,6 +336,10 @@ TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTa
         EXPECT_TRUE(ClipNameToInsert().empty()); // named only for the command
         GetCommandManager().Execute(3840);
         EXPECT_EQ(DumpDocument(doc), before);
+        // "Edit Quick Tables..." tells where they are kept.
+        EXPECT_TRUE(GetCommandManager().Execute(5260));
+        ASSERT_FALSE(Box.Asked.empty());
+        EXPECT_EQ(Box.Asked.back().Text, QuickTablesInfo);
         form.UpdateUI();
         Options().ClipLib.ClipLibraryFolder.clear();
     });
@@ -622,8 +626,8 @@ TEST_F(ToolbarDropDownsTest, DraggedBordersAndBoxEdgesSetWidthsWhileCustomising)
         SendMouse(bar, QEvent::MouseButtonPress, edge);
         SendMouse(bar, QEvent::MouseMove, edge + QPoint(60, 0));
         EXPECT_EQ(bar.DraggedWidth(), start + 60);
-        ASSERT_NE(bar.WidthGuide(), nullptr);
-        EXPECT_TRUE(bar.WidthGuide()->isVisible());
+        ASSERT_NE(bar.DragGuide(), nullptr);
+        EXPECT_TRUE(bar.DragGuide()->isVisible());
         SendMouse(bar, QEvent::MouseButtonRelease, edge + QPoint(60, 0));
         EXPECT_EQ(bar.DraggedWidth(), -1);
         EXPECT_EQ(s.BarWidths[toolbar], start + 60);
