@@ -29,6 +29,8 @@
 #include "ui/gui/ShellServices.h"
 
 #include <QAction>
+#include <QMouseEvent>
+#include <QWidgetAction>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -50,6 +52,81 @@ namespace {
 uint32_t SchemeColor(TColorRole role) {
     return ColorManager() ? static_cast<uint32_t>(ColorManager()->Current()[role]) & 0xFFFFFF
                           : 0xFFFFFFu;
+}
+
+// An owner-drawn item of a picture menu: the picture on the window colour, an optional bold
+// caption in a strip under it, a 2-pixel frame that is blue while the pointer is over the
+// item and silver otherwise, and a cyan frame inside it for the item that is current. A
+// click triggers the item's action and closes the menu.
+class TPictureMenuItem : public QWidget {
+public:
+    TPictureMenuItem(QWidgetAction& action, QPixmap picture, QString caption, int captionHeight,
+                     bool current)
+        : action_(action), picture_(std::move(picture)), caption_(std::move(caption)),
+          captionHeight_(captionHeight), current_(current) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_Hover);
+    }
+    QSize sizeHint() const override {
+        const QSize p = picture_.isNull() ? QSize(kQuickTablePreviewWidth, 20)
+                                          : picture_.deviceIndependentSize().toSize();
+        return {p.width() + 4, p.height() + captionHeight_ + 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const uint32_t window = SchemeColor(crPageBackground), text = SchemeColor(crAutoText);
+        painter.fillRect(rect(), QColor(window & 0xFF, (window >> 8) & 0xFF, (window >> 16) & 0xFF));
+        if (!picture_.isNull()) painter.drawPixmap(2, 2, picture_);
+        if (captionHeight_ > 0) {
+            QFont bold = font();
+            bold.setBold(true);
+            painter.setFont(bold);
+            painter.setPen(QColor(text & 0xFF, (text >> 8) & 0xFF, (text >> 16) & 0xFF));
+            painter.drawText(QRect(2, height() - captionHeight_ - 2, width() - 4, captionHeight_),
+                             Qt::AlignCenter, caption_);
+        }
+        const bool hot = underMouse() || Menu() && Menu()->activeAction() == &action_;
+        QPen frame(hot ? QColor(0, 0, 255) : QColor(0xC0, 0xC0, 0xC0), 2);
+        frame.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(frame);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        if (current_) {
+            painter.setPen(QColor(0, 0xFF, 0xFF));
+            painter.drawRect(rect().adjusted(3, 3, -4, -4));
+        }
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+        return QWidget::event(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!rect().contains(e->position().toPoint())) return;
+        if (QMenu* menu = Menu()) menu->close();
+        action_.trigger();
+    }
+
+private:
+    QMenu* Menu() const { return qobject_cast<QMenu*>(parentWidget()); }
+    QWidgetAction& action_;
+    QPixmap picture_;
+    QString caption_;
+    int captionHeight_;
+    bool current_;
+};
+
+// Adds an owner-drawn picture item; the action keeps the caption and the picture as its
+// text and icon.
+QAction* AddPictureItem(QMenu& menu, const QString& caption, const QPixmap& picture,
+                        int captionHeight, bool current) {
+    auto* action = new QWidgetAction(&menu);
+    action->setText(caption);
+    if (!picture.isNull()) action->setIcon(QIcon(picture));
+    action->setDefaultWidget(new TPictureMenuItem(*action, picture, caption, captionHeight, current));
+    menu.addAction(action);
+    return action;
 }
 
 QPixmap UnderlineSample(int32_t kind, int width, int height) {
@@ -98,11 +175,10 @@ QString GalleryCaption(const TAutoList& list) {
     return levels.join(QStringLiteral("  /  "));
 }
 
-// A gallery entry's picture: on the window colour in a silver frame (cyan inside it for the
-// entry the selection has), each shown level's label followed by grey bars standing for
-// the item's lines. Sizes by kind: bullets 70 x 50, numbering 90 x 120, outline lists
+// A gallery entry's picture: on the window colour, each shown level's label followed by
+// grey bars standing for the item's lines. Sizes by kind: bullets 70 x 50, numbering 90 x 120, outline lists
 // 120 x 200.
-QPixmap GalleryPicture(const TAutoList* list, int32_t kind, bool current, const QFont& font) {
+QPixmap GalleryPicture(const TAutoList* list, int32_t kind, const QFont& font) {
     static constexpr QSize Sizes[3] = {{70, 50}, {90, 120}, {120, 200}};
     const QSize size = Sizes[std::clamp(kind, 0, 2)];
     QPixmap pixmap(size);
@@ -134,12 +210,6 @@ QPixmap GalleryPicture(const TAutoList* list, int32_t kind, bool current, const 
                                  silver);
         }
     }
-    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
-    painter.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
-    if (current) {
-        painter.setPen(QColor(0x00, 0xFF, 0xFF));
-        painter.drawRect(pixmap.rect().adjusted(2, 2, -3, -3));
-    }
     return pixmap;
 }
 
@@ -148,15 +218,11 @@ void FillGallery(QMenu& menu, int32_t command) {
     const int32_t current = CurrentGalleryEntry(command);
     const int32_t kind = command - 9320;
     const std::vector<const TAutoList*>& entries = ListGalleryKind(kind);
-    static constexpr int Widths[3] = {70, 90, 120}, Heights[3] = {50, 120, 200};
-    menu.setStyleSheet(QStringLiteral("QMenu { icon-size: %1px %2px; }")
-                           .arg(Widths[kind])
-                           .arg(Heights[kind]));
     for (int32_t i = -1; i < static_cast<int32_t>(entries.size()); ++i) {
         const TAutoList* list = i < 0 ? nullptr : entries[static_cast<size_t>(i)];
         const QString caption = i < 0 ? QStringLiteral("(None)") : GalleryCaption(*list);
-        QAction* item = menu.addAction(caption.isEmpty() ? QStringLiteral(" ") : caption);
-        item->setIcon(QIcon(GalleryPicture(list, kind, i == current, menu.font())));
+        QAction* item = AddPictureItem(menu, caption.isEmpty() ? QStringLiteral(" ") : caption,
+                                       GalleryPicture(list, kind, menu.font()), 0, i == current);
         SetMenuItemTag(item, i);
         item->setCheckable(true);
         item->setChecked(i == current);
@@ -205,6 +271,38 @@ void InsertRecentFiles(QMenu& menu, TFileHistory which) {
     if (first) menu.insertSeparator(first);
 }
 
+// A cell alignment's picture where the toolbar strip has none: a cell with three lines of
+// text placed by the command's vertical ((id - 16120) div 3) and paragraph ((id - 16120)
+// mod 3) alignment.
+QPixmap CellAlignmentPicture(int32_t id) {
+    const int32_t vertical = (id - 16120) / 3, horizontal = (id - 16120) % 3;
+    QPixmap pixmap(23, 23);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(1, 1, 20, 20);
+    const int32_t widths[3] = {13, 9, 13};
+    const int32_t top = 4 + vertical * 5;
+    for (int32_t k = 0; k < 3; ++k) {
+        const int32_t w = widths[k];
+        const int32_t x = horizontal == 0 ? 4 : horizontal == 1 ? (23 - w) / 2 : 19 - w;
+        painter.fillRect(x, top + 2 * k, w, 1, Qt::black);
+    }
+    return pixmap;
+}
+
+// The cell alignments (16120 to 16128, in the menu or a sub-menu of it) show their toolbar
+// glyphs.
+void ShowCellAlignmentGlyphs(QMenu& menu) {
+    for (QAction* item : menu.actions()) {
+        if (QMenu* sub = item->menu()) ShowCellAlignmentGlyphs(*sub);
+        const int32_t id = MenuItemTag(item);
+        if (id < 16120 || id > 16128) continue;
+        const QImage glyph = DrawCommandGlyph(id);
+        item->setIcon(QIcon(glyph.isNull() ? CellAlignmentPicture(id) : QPixmap::fromImage(glyph)));
+    }
+}
+
 QPixmap CanvasPixmap(gdi::TCanvas& canvas) {
     canvas.BeginDirectAccess();
     const QImage image(reinterpret_cast<const uchar*>(canvas.Bits()), canvas.Width(),
@@ -247,12 +345,12 @@ void FillColumnPresets(QMenu& menu) {
     }
     QFont bold = menu.font();
     bold.setBold(true);
-    menu.setStyleSheet(QStringLiteral("QMenu { icon-size: 88px; }"));
     for (const TColumnPresetItem& preset : ColumnPresetItems) {
-        QAction* item = menu.addAction(QString::fromUtf8(preset.Caption));
+        QAction* item = AddPictureItem(
+            menu, QString::fromUtf8(preset.Caption),
+            doc ? ColumnPresetPicture(setup, preset.Preset, lineBetween) : QPixmap(), 30, false);
         SetMenuItemTag(item, preset.Preset);
         item->setFont(bold);
-        if (doc) item->setIcon(QIcon(ColumnPresetPicture(setup, preset.Preset, lineBetween)));
         const int32_t index = preset.Preset;
         QObject::connect(item, &QAction::triggered, [index] { ApplyColumnPreset(index); });
     }
@@ -324,16 +422,11 @@ void FillQuickTables(QMenu& menu) {
             cache.Images.push_back(MakeQuickTablePreview(file.Name, window, area.height()));
         ++cache.Builds;
     }
-    menu.setStyleSheet(QStringLiteral("QMenu { icon-size: %1px %2px; }")
-                           .arg(kQuickTablePreviewWidth)
-                           .arg(kQuickTablePreviewHeight));
-    QFont bold = menu.font();
-    bold.setBold(true);
     for (size_t i = 0; i < files.size(); ++i) {
         const QFileInfo info(QString::fromStdString(files[i].Name));
-        QAction* item = menu.addAction(info.completeBaseName());
-        item->setFont(bold);
-        if (!cache.Images[i].isNull()) item->setIcon(QIcon(cache.Images[i]));
+        QPixmap picture = cache.Images[i];
+        QAction* item = AddPictureItem(menu, info.completeBaseName(), picture, 30, false);
+        if (picture.isNull()) item->setIcon(QIcon());
         QObject::connect(item, &QAction::triggered, [name = files[i].Name] {
             InsertClipFile(GetCommandManager(), name);
         });
@@ -357,6 +450,7 @@ TQuickTablePreviews& QuickTablePreviews() {
 void FillToolbarDropDown(QMenu& menu, int32_t command) {
     PlaySoundEvent(400);
     menu.clear();
+    menu.setStyleSheet(QString());
     if (const char* resource = DropDownMenuResource(command)) {
         LoadMenuFromResource(menu, resource);
         ShellServices().BindMenu(menu);
@@ -421,15 +515,7 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
     } else if (command == 15600) {
         FillColumnPresets(menu);
     }
-    if (command == 16170) {
-        // The cell alignments show their toolbar glyphs.
-        for (QAction* item : menu.actions()) {
-            const int32_t id = MenuItemTag(item);
-            if (id >= 16120 && id <= 16128)
-                if (const QImage glyph = DrawCommandGlyph(id); !glyph.isNull())
-                    item->setIcon(QIcon(QPixmap::fromImage(glyph)));
-        }
-    }
+    if (command == 16170) ShowCellAlignmentGlyphs(menu);
     // The other drop-downs (recent files, the clipboard history,
     // the Format Palette) offer nothing in this version.
     if (menu.actions().isEmpty())

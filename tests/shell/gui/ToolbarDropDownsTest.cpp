@@ -178,6 +178,22 @@ TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
             }
             menu->hide();
         }
+        // The items that show pictures: the column presets' pages, the gallery entries and
+        // the cell alignments' glyphs.
+        for (const int32_t command : {15600, 9320, 9322, 16170}) {
+            SCOPED_TRACE(command);
+            QMenu* menu = Drop(band, command);
+            ASSERT_NE(menu, nullptr);
+            int32_t pictures = 0;
+            for (QAction* item : menu->actions()) {
+                pictures += !item->icon().isNull();
+                if (item->menu())
+                    for (QAction* inner : item->menu()->actions())
+                        pictures += !inner->icon().isNull();
+            }
+            EXPECT_GE(pictures, command == 15600 ? 8 : 2);
+            menu->hide();
+        }
         // Languages: the recent ones first (Tag minus the language), then the history items.
         QMenu* languages = Drop(band, 12440);
         ASSERT_NE(languages, nullptr);
