@@ -1,10 +1,10 @@
 #include "shell/ClipCommands.h"
 
+#include "core/FileHistory.h"
+#include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/ops/PasteRequest.h"
 #include "shell/Command.h"
-#include "core/FileHistory.h"
-#include "core/Settings.h"
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"

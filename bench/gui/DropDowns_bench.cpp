@@ -60,9 +60,9 @@ std::string TableRtf(int32_t index, int32_t rows) {
             rtf += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" +
                    std::to_string(c * 2200);
         for (int32_t c = 1; c <= 4; ++c)
-            rtf += "\\pard\\intbl " + (r == 0 ? std::string("\\b Head ") + std::to_string(c) +
-                                                    "\\b0"
-                                              : "Cell " + std::to_string(r * 4 + c)) +
+            rtf += "\\pard\\intbl " +
+                   (r == 0 ? std::string("\\b Head ") + std::to_string(c) + "\\b0"
+                           : "Cell " + std::to_string(r * 4 + c)) +
                    "\\cell ";
         rtf += "\\row ";
     }
@@ -144,8 +144,7 @@ void BM_FontBoxPreview(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             box->showPopup();
             if (box->Preview) {
-                QImage image(box->Preview->width(), box->Preview->height(),
-                             QImage::Format_RGB32);
+                QImage image(box->Preview->width(), box->Preview->height(), QImage::Format_RGB32);
                 QPainter painter(&image);
                 box->PaintPreview(painter, image.rect(), k % std::max(1, box->count()));
             }

@@ -1547,8 +1547,8 @@ void TCommandBar::MoveWidthGuide(int32_t globalX) {
     const int32_t dx = globalX - widthFromX_;
     int32_t minimum = layout.GetBarMinWidth(Category), maximum = layout.Screen.Width;
     if (SideBar) maximum = std::max(minimum, window()->width() / 3);
-    widthNow_ = std::clamp(widthStart_ + (OpensLeft ? -dx : dx), minimum,
-                           std::max(minimum, maximum));
+    widthNow_ =
+        std::clamp(widthStart_ + (OpensLeft ? -dx : dx), minimum, std::max(minimum, maximum));
     const int32_t x = OpensLeft ? width() - widthNow_ : widthNow_ - 2;
     PlaceGuide(QRect(x, 0, 2, height()));
     QToolTip::showText(mapToGlobal(QPoint(x, height())),

@@ -1,26 +1,26 @@
 #include "shell/gui/ToolbarDropDownMenus.h"
 
-#include "engine/model/AutoList.h"
-#include "engine/ops/ListGallery.h"
-#include "engine/writers/Save.h"
-#include "platform/gdi/Canvas.h"
-#include "shell/Command.h"
-#include "shell/CommandParams.h"
-#include "shell/Sounds.h"
-#include "shell/ToolbarDropDowns.h"
-#include "shell/gui/LanguageCommands.h"
-#include "shell/gui/MainForm.h"
-#include "shell/gui/CommandMenus.h"
-#include "shell/CommandSupport.h"
-#include "shell/DocDisp.h"
 #include "core/DisplayText.h"
 #include "core/Settings.h"
-#include "shell/gui/CommandBar.h"
-#include "shell/ClipCommands.h"
 #include "docwindow/gui/DocPreview.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/ColumnLayouts.h"
 #include "engine/model/Document.h"
 #include "engine/model/PageSetupPreview.h"
+#include "engine/ops/ListGallery.h"
+#include "engine/writers/Save.h"
+#include "platform/gdi/Canvas.h"
+#include "shell/ClipCommands.h"
+#include "shell/Command.h"
+#include "shell/CommandParams.h"
+#include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
+#include "shell/Sounds.h"
+#include "shell/ToolbarDropDowns.h"
+#include "shell/gui/CommandBar.h"
+#include "shell/gui/CommandMenus.h"
+#include "shell/gui/LanguageCommands.h"
+#include "shell/gui/MainForm.h"
 #include "ui/ColorManager.h"
 #include "ui/DrawingHelpers.h"
 #include "ui/LangManager.h"
@@ -29,15 +29,15 @@
 #include "ui/gui/ShellServices.h"
 
 #include <QAction>
-#include <QMouseEvent>
-#include <QWidgetAction>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
-#include <QPainter>
 #include <QScreen>
+#include <QWidgetAction>
 
 #include <memory>
 #include <string>
@@ -77,7 +77,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const uint32_t window = SchemeColor(crPageBackground), text = SchemeColor(crAutoText);
-        painter.fillRect(rect(), QColor(window & 0xFF, (window >> 8) & 0xFF, (window >> 16) & 0xFF));
+        painter.fillRect(rect(),
+                         QColor(window & 0xFF, (window >> 8) & 0xFF, (window >> 16) & 0xFF));
         if (!picture_.isNull()) painter.drawPixmap(2, 2, picture_);
         if (captionHeight_ > 0) {
             QFont bold = font();
@@ -124,7 +125,8 @@ QAction* AddPictureItem(QMenu& menu, const QString& caption, const QPixmap& pict
     auto* action = new QWidgetAction(&menu);
     action->setText(caption);
     if (!picture.isNull()) action->setIcon(QIcon(picture));
-    action->setDefaultWidget(new TPictureMenuItem(*action, picture, caption, captionHeight, current));
+    action->setDefaultWidget(
+        new TPictureMenuItem(*action, picture, caption, captionHeight, current));
     menu.addAction(action);
     return action;
 }
@@ -176,8 +178,8 @@ QString GalleryCaption(const TAutoList& list) {
 }
 
 // A gallery entry's picture: on the window colour, each shown level's label followed by
-// grey bars standing for the item's lines. Sizes by kind: bullets 70 x 50, numbering 90 x 120, outline lists
-// 120 x 200.
+// grey bars standing for the item's lines. Sizes by kind: bullets 70 x 50, numbering 90 x 120,
+// outline lists 120 x 200.
 QPixmap GalleryPicture(const TAutoList* list, int32_t kind, const QFont& font) {
     static constexpr QSize Sizes[3] = {{70, 50}, {90, 120}, {120, 200}};
     const QSize size = Sizes[std::clamp(kind, 0, 2)];
@@ -191,8 +193,8 @@ QPixmap GalleryPicture(const TAutoList* list, int32_t kind, const QFont& font) {
         painter.setPen(Qt::black);
         painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("(None)"));
     } else {
-        const int32_t levels = list->IsSingleLevel() ? 1 : std::min(9, (size.height() - 14) /
-                                                                           (2 * metrics.height()));
+        const int32_t levels =
+            list->IsSingleLevel() ? 1 : std::min(9, (size.height() - 14) / (2 * metrics.height()));
         const int32_t rows = std::max(1, levels);
         const int32_t pitch = std::max(metrics.height(), (size.height() - 14) / (2 * rows));
         for (int32_t j = 0; j < rows; ++j) {
@@ -236,7 +238,6 @@ QPointer<TColorPalForm>& ColorForm() {
     static QPointer<TColorPalForm> form;
     return form;
 }
-
 
 int IndexOfTag(const QMenu& menu, int32_t tag) {
     const QList<QAction*> items = menu.actions();
@@ -326,8 +327,8 @@ QPixmap ColumnPresetPicture(const TPageSetup& setup, int32_t preset, int32_t lin
     canvas->SetBrush({false, window});
     TSectionFormat format = ColumnPresets()[static_cast<size_t>(preset)];
     if (lineBetween != UNDEFINED_VALUE) format[sfLineBetween] = lineBetween;
-    DrawPageSetupPreview(*canvas, {0, 0, canvas->Width(), canvas->Height()}, setup, 0, 0,
-                         nullptr, &format);
+    DrawPageSetupPreview(*canvas, {0, 0, canvas->Width(), canvas->Height()}, setup, 0, 0, nullptr,
+                         &format);
     return CanvasPixmap(*canvas);
 }
 
@@ -358,7 +359,8 @@ void FillColumnPresets(QMenu& menu) {
 
 // A quick table's picture: its first page painted at the text width into a strip as high as
 // the screen, the content from its top line copied 6 pixels below the top of a 250 x 100
-// image (from its left edge), its bottom 40 rows fading into the window colour. Null when the file gives none.
+// image (from its left edge), its bottom 40 rows fading into the window colour. Null when the file
+// gives none.
 QPixmap MakeQuickTablePreview(const std::string& file, gdi::TColorRef window,
                               int32_t screenHeight) {
     struct stat info {};
@@ -407,8 +409,8 @@ void FillQuickTables(QMenu& menu) {
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
     const int32_t itemHeight = kQuickTablePreviewHeight + 34;
     // The menu drops from the toolbars at the top of the work area.
-    const TDropDownColumns columns = ComputeDropDownColumns(
-        static_cast<int32_t>(files.size()) + 1, itemHeight, area.height() - 100, 0);
+    const TDropDownColumns columns = ComputeDropDownColumns(static_cast<int32_t>(files.size()) + 1,
+                                                            itemHeight, area.height() - 100, 0);
     bool more = false;
     const int32_t shown = QuickTablesShown(static_cast<int32_t>(files.size()), columns.Rows,
                                            area.width(), kQuickTablePreviewWidth, more);
@@ -427,9 +429,8 @@ void FillQuickTables(QMenu& menu) {
         QPixmap picture = cache.Images[i];
         QAction* item = AddPictureItem(menu, info.completeBaseName(), picture, 30, false);
         if (picture.isNull()) item->setIcon(QIcon());
-        QObject::connect(item, &QAction::triggered, [name = files[i].Name] {
-            InsertClipFile(GetCommandManager(), name);
-        });
+        QObject::connect(item, &QAction::triggered,
+                         [name = files[i].Name] { InsertClipFile(GetCommandManager(), name); });
     }
     for (const char* caption : {"Edit Quick Tables...", "More..."}) {
         if (caption[0] == 'M' && !more) break;

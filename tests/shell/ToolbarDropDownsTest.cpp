@@ -108,13 +108,14 @@ TEST(DropDownColumnsTest, RowsFollowTheRoomAndTheScreenBoundsTheQuickTables) {
         int32_t Rows, Columns, PerColumn;
     };
     const Case cases[] = {
-        {30, 20, 1000, 0, 12, 3, 10},  // 12 rows at most: 30 items in 3 columns of 10
-        {5, 134, 980, 100, 7, 1, 5},   // (980 - 6) / 134 = 7 rows
-        {10, 134, 200, 700, 5, 2, 5},  // the room above is larger
-        {3, 134, 50, 40, 1, 3, 1},     // no room: one row each
+        {30, 20, 1000, 0, 12, 3, 10}, // 12 rows at most: 30 items in 3 columns of 10
+        {5, 134, 980, 100, 7, 1, 5},  // (980 - 6) / 134 = 7 rows
+        {10, 134, 200, 700, 5, 2, 5}, // the room above is larger
+        {3, 134, 50, 40, 1, 3, 1},    // no room: one row each
     };
     for (const Case& c : cases) {
-        const TDropDownColumns columns = ComputeDropDownColumns(c.Items, c.Height, c.Below, c.Above);
+        const TDropDownColumns columns =
+            ComputeDropDownColumns(c.Items, c.Height, c.Below, c.Above);
         EXPECT_EQ(columns.Rows, c.Rows) << c.Items;
         EXPECT_EQ(columns.Columns, c.Columns) << c.Items;
         EXPECT_EQ(columns.PerColumn, c.PerColumn) << c.Items;

@@ -32,8 +32,8 @@ protected:
     void SetUp() override {
         SetMessageBoxService(&box_);
         SetLoadServices(&services_);
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("docpreview-" + std::to_string(getpid()));
+        folder_ =
+            std::filesystem::temp_directory_path() / ("docpreview-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
     }
     void TearDown() override {
@@ -111,7 +111,7 @@ TEST_F(DocPreviewTest, AFileThatWouldAskFailsQuietly) {
         int32_t Format;
     } cases[] = {
         {Write("plain.rtf", "just some words, not RTF\r\n"), dfRTF},
-        {folder_.string(), dfDetect}, // a folder
+        {folder_.string(), dfDetect},                     // a folder
         {kData + "/seeds/encrypted/hello.cod", dfDetect}, // wants a password
         {(folder_ / "absent.rtf").string(), dfDetect},
     };

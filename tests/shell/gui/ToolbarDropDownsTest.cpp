@@ -314,7 +314,7 @@ TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTa
     // Wants a password: no preview, and no question.
     std::filesystem::copy_file(std::string(VELMORAN_TEST_DATA) + "/seeds/encrypted/hello.cod",
                                tables + "Secret.doc");
-    WriteFileAtomic(tables + "notes.txt", "not a table\r\n");            // not offered
+    WriteFileAtomic(tables + "notes.txt", "not a table\r\n"); // not offered
     QuickTablePreviews() = TQuickTablePreviews();
     Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
         Options().ClipLib.ClipLibraryFolder = Home.Root + "clips";
@@ -371,13 +371,13 @@ TEST_F(ToolbarDropDownsTest, RecentPicturesAndFilesComeFirstAndGoInAtTheCaret) {
         Options().RecentLists[fhInsertDocFiles].Items.clear();
         doc.SetCaret(0, 0);
         doc.InsertFile(picture, 7);
-        EXPECT_EQ(Options().RecentLists[fhPictureFiles].Items,
-                  std::vector<std::string>{picture});
+        EXPECT_EQ(Options().RecentLists[fhPictureFiles].Items, std::vector<std::string>{picture});
         doc.InsertFile(text, 7);
         EXPECT_EQ(Options().RecentLists[fhInsertDocFiles].Items, std::vector<std::string>{text});
         ASSERT_TRUE(InsertClipFile(GetCommandManager(), text));
         EXPECT_EQ(Options().RecentLists[fhInsertDocFiles].Items.size(), 1u);
-        for (int i = 0; i < 3; ++i) GetCommandManager().Execute(3840);
+        for (int i = 0; i < 3; ++i)
+            GetCommandManager().Execute(3840);
 
         QMenu* pictures = Drop(band, 3600);
         ASSERT_NE(pictures, nullptr);
@@ -659,7 +659,8 @@ TEST_F(ToolbarDropDownsTest, DraggedBordersAndBoxEdgesSetWidthsWhileCustomising)
         EXPECT_EQ(s.BarWidths[toolbar], 0);
 
         // The font box's edge: the width is kept for the box and the bars follow at idle time.
-        auto* font = dynamic_cast<TCommandBarComboBox*>(band.Bars[toolbar]->FindControl(FONT_COMBO));
+        auto* font =
+            dynamic_cast<TCommandBarComboBox*>(band.Bars[toolbar]->FindControl(FONT_COMBO));
         ASSERT_NE(font, nullptr);
         const int32_t boxWidth = font->width();
         const QPoint boxEdge(font->width() - 2, font->height() / 2);
@@ -674,8 +675,7 @@ TEST_F(ToolbarDropDownsTest, DraggedBordersAndBoxEdgesSetWidthsWhileCustomising)
         EXPECT_EQ(font->width(), boxWidth - 30);
         SendMouse(*font, QEvent::MouseButtonDblClick, QPoint(font->width() - 2, 5));
         form->ProcessPending();
-        EXPECT_EQ(GetToolbarManager()->ActiveLayout().GetComboWidth(toolbar, FONT_COMBO),
-                  boxWidth);
+        EXPECT_EQ(GetToolbarManager()->ActiveLayout().GetComboWidth(toolbar, FONT_COMBO), boxWidth);
         form->CancelBtn->click();
     });
 }
