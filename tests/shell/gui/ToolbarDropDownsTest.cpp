@@ -315,6 +315,9 @@ TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTa
     std::filesystem::copy_file(std::string(VELMORAN_TEST_DATA) + "/seeds/encrypted/hello.cod",
                                tables + "Secret.doc");
     WriteFileAtomic(tables + "notes.txt", "not a table\r\n"); // not offered
+    // Past the preview limit: its item stays, without a picture.
+    WriteFileAtomic(tables + "Huge.rtf",
+                    "{\\rtf1 " + std::string(kQuickTablePreviewMaxBytes, 'a') + "}");
     QuickTablePreviews() = TQuickTablePreviews();
     Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
         Options().ClipLib.ClipLibraryFolder = Home.Root + "clips";
@@ -324,15 +327,16 @@ TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTa
         QStringList captions;
         for (QAction* a : menu->actions())
             captions << a->text();
-        EXPECT_EQ(captions.join(','), "Grid,Nested,Secret,Edit Quick Tables...");
+        EXPECT_EQ(captions.join(','), "Grid,Huge,Nested,Secret,Edit Quick Tables...");
         EXPECT_EQ(menu->defaultAction(), menu->actions().last());
         const TQuickTablePreviews& cache = QuickTablePreviews();
-        ASSERT_EQ(cache.Images.size(), 3u);
+        ASSERT_EQ(cache.Images.size(), 4u);
         EXPECT_EQ(cache.Images[0].size(), QSize(250, 100));
-        EXPECT_FALSE(cache.Images[1].isNull());
-        EXPECT_TRUE(cache.Images[2].isNull());
+        EXPECT_TRUE(cache.Images[1].isNull());
+        EXPECT_FALSE(cache.Images[2].isNull());
+        EXPECT_TRUE(cache.Images[3].isNull());
         EXPECT_FALSE(menu->actions()[0]->icon().isNull());
-        EXPECT_TRUE(menu->actions()[2]->icon().isNull());
+        EXPECT_TRUE(menu->actions()[3]->icon().isNull());
         EXPECT_EQ(Box.Asked.size(), asked);
         menu->hide();
         // An unchanged folder reuses the previews; a touched file has them all made again.
