@@ -182,8 +182,11 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
         QStringLiteral(
             "Use the list of available commands to grab and drag icons onto the toolbar."),
         this);
-    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
+    // The texts keep the doubled "&" of captions; a plain label shows it as one.
+    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5}) {
         l->setTextFormat(Qt::PlainText);
+        l->setText(l->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+    }
     for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
         info->addWidget(l);
     auto* cat = new QHBoxLayout;

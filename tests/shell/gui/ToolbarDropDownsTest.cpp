@@ -626,6 +626,8 @@ TEST_F(ToolbarDropDownsTest, DraggedBordersAndBoxEdgesSetWidthsWhileCustomising)
         ASSERT_TRUE(GetCommandManager().Execute(645));
         TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance();
         ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->InfoLbl2->text(),
+                  QStringLiteral("To resize the toolbar, grab & drag its red border."));
         int32_t toolbar = -1;
         for (int32_t t = 0; t < TOOLBAR_COUNT && toolbar < 0; ++t)
             if (band.Bars[t] && band.Bars[t]->isVisible() && band.Bars[t]->FindControl(FONT_COMBO))
