@@ -9,6 +9,7 @@
 #include "engine/model/PageSetupPreview.h"
 #include "engine/ops/ListGallery.h"
 #include "engine/writers/Save.h"
+#include "panels/ClipboardManager.h"
 #include "platform/gdi/Canvas.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
@@ -237,6 +238,26 @@ void FillGallery(QMenu& menu, int32_t command) {
 QPointer<TColorPalForm>& ColorForm() {
     static QPointer<TColorPalForm> form;
     return form;
+}
+
+// The clipboard history after the paste options: one item per entry, newest first, that
+// pastes it, then "Cl&ear Clipboard History".
+void AddClipboardHistory(QMenu& menu) {
+    TClipboardManager* clipboard = ClipboardManager();
+    if (!clipboard || clipboard->History.empty()) return;
+    if (!menu.actions().isEmpty()) menu.addSeparator();
+    for (size_t i = 0; i < clipboard->History.size(); ++i) {
+        QAction* item = menu.addAction(
+            QString::fromStdString(EscapeAmpersands(clipboard->History[i]->Caption)));
+        QObject::connect(item, &QAction::triggered, [i] {
+            if (TClipboardManager* c = ClipboardManager())
+                c->PasteHistoryItem(i, [] { return GetCommandManager().Execute(3360); });
+        });
+    }
+    menu.addSeparator();
+    QAction* clear = menu.addAction(QStringLiteral("Cl&ear Clipboard History"));
+    SetMenuItemTag(clear, 355);
+    QObject::connect(clear, &QAction::triggered, [] { GetCommandManager().Execute(355); });
 }
 
 int IndexOfTag(const QMenu& menu, int32_t tag) {
@@ -468,8 +489,7 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
         } else if (command == 3600) {
             InsertRecentFiles(menu, fhPictureFiles);
         }
-        // 3360: the clipboard history would follow the paste options here; this version
-        // keeps no clipboard history, so the menu holds the paste options alone.
+        if (command == 3360) AddClipboardHistory(menu);
     } else if (command == 3620) {
         // The recent inserted files, then the insertion menu; nothing without a recent file.
         if (!Options().RecentLists[fhInsertDocFiles].Items.empty()) {

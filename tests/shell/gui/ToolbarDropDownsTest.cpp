@@ -8,6 +8,7 @@
 #include "engine/model/Document.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/ListGallery.h"
+#include "panels/ClipboardManager.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
 #include "shell/ClipCommands.h"
@@ -22,6 +23,7 @@
 #include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
+#include "shell/gui/ShellManagersGui.h"
 #include "shell/gui/ToolbarDropDownMenus.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/DocumentDump.h"
@@ -33,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
@@ -404,6 +407,53 @@ TEST_F(ToolbarDropDownsTest, RecentPicturesAndFilesComeFirstAndGoInAtTheCaret) {
         ASSERT_EQ(files->actions().size(), 1);
         EXPECT_EQ(files->actions()[0]->text(), QStringLiteral("(No history)"));
         files->hide();
+    });
+}
+
+// The Paste button's menu offers the clipboard history after the paste options; an entry
+// pastes its own content and comes first; "Clear Clipboard History" empties it.
+TEST_F(ToolbarDropDownsTest, TheClipboardHistoryIsOfferedPastedAndCleared) {
+    InstallClipboardManager(); // start-up makes it over the application's clipboard
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        TClipboardManager* clipboard = ClipboardManager();
+        ASSERT_NE(clipboard, nullptr);
+        for (const char* text : {"alpha", "beta"}) {
+            QApplication::clipboard()->setText(QString::fromUtf8(text));
+            ASSERT_TRUE(clipboard->Open(0));
+            clipboard->AddHistoryItem(10);
+            clipboard->Close();
+        }
+        ASSERT_EQ(clipboard->History.size(), 2u);
+        QMenu* menu = Drop(band, 3360);
+        ASSERT_NE(menu, nullptr);
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) captions << a->text();
+        ASSERT_GE(captions.size(), 3);
+        EXPECT_EQ(captions.mid(captions.size() - 3).join(','),
+                  "\"beta\",\"alpha\",Cl&ear Clipboard History");
+        EXPECT_EQ(MenuItemTag(menu->actions().last()), 355);
+
+        doc.SetCaret(0, 0);
+        const std::string before = DumpDocument(doc);
+        QAction* alpha = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == "\"alpha\"") alpha = a;
+        ASSERT_NE(alpha, nullptr);
+        alpha->trigger();
+        menu->hide();
+        EXPECT_EQ(QString::fromStdU16String(doc.GetRangeTextW({{0, 0, 0, 0}, {0, 5, 0, 0}}, 0)),
+                  QStringLiteral("alpha"));
+        EXPECT_EQ(clipboard->History[0]->Caption, "\"alpha\"");
+        GetCommandManager().Execute(3840);
+        EXPECT_EQ(DumpDocument(doc), before);
+
+        EXPECT_TRUE(GetCommandManager().Execute(355));
+        EXPECT_TRUE(clipboard->History.empty());
+        menu = Drop(band, 3360);
+        for (QAction* a : menu->actions())
+            EXPECT_NE(MenuItemTag(a), 355);
+        menu->hide();
     });
 }
 
