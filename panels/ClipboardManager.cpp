@@ -3,7 +3,9 @@
 
 #include "panels/ClipboardManager.h"
 
+#include "core/Languages.h"
 #include "core/TempFiles.h"
+#include "platform/system/Files.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -222,6 +224,98 @@ bool TClipboardManager::CaptureContent() {
     CapturedFormat = std::move(format);
     CapturedContent = std::move(data);
     return changed;
+}
+
+// ---- the clipboard history ----
+
+std::string ClipHistoryCaption(std::u16string_view text, bool picture, int32_t& counter) {
+    constexpr size_t kLimit = 75;
+    const size_t end = std::min({text.size(), kLimit, text.find(u'\0')});
+    std::u16string_view part = text.substr(0, end);
+    auto trimFront = [](std::u16string_view& t) {
+        while (!t.empty() && t.front() <= 32)
+            t.remove_prefix(1);
+    };
+    trimFront(part);
+    size_t cut = part.find(u'\r');
+    if (cut == std::u16string_view::npos) cut = part.find(u'\n');
+    if (cut != std::u16string_view::npos) part = part.substr(0, cut);
+    trimFront(part);
+    while (!part.empty() && part.back() <= 32)
+        part.remove_suffix(1);
+    if (!part.empty()) {
+        std::string caption = "\"" + WideToUtf8(part);
+        if (text.size() > kLimit) caption += "...";
+        return caption + "\"";
+    }
+    ++counter;
+    return (picture ? "Clip " + std::to_string(counter) + " (picture)"
+                    : "Clip " + std::to_string(counter));
+}
+
+TClipHistoryItem::~TClipHistoryItem() {
+    if (!FileName.empty()) std::remove(FileName.c_str());
+}
+
+bool TClipHistoryItem::Create(TClipboardManager& manager, const std::string& format,
+                              int32_t& counter) {
+    FileName = MakeTempFileNameOfKind(0);
+    std::string taken = format, data;
+    if (FileName.empty() || !manager.GetDataAnyFormat(taken, data)) return false;
+    try {
+        WriteFileAtomic(FileName, data);
+    } catch (const std::exception&) {
+        return false;
+    }
+    Format = taken;
+    std::string text;
+    const bool hasText = manager.GetData(CF_UNICODETEXT, text) || manager.GetData(CF_TEXT, text);
+    const bool picture = taken == CF_BITMAP || taken == CF_DIB || taken == CF_ENHMETAFILE ||
+                         manager.HasFormat(CF_BITMAP) || manager.HasFormat(CF_DIB);
+    Caption = ClipHistoryCaption(hasText ? Utf8ToWide(text) : std::u16string(), picture, counter);
+    manager.ReadHTMLSource();
+    RawHtml = std::move(manager.RawHtml);
+    SourceUrl = std::move(manager.SourceUrl);
+    manager.RawHtml.clear();
+    manager.SourceUrl.clear();
+    return true;
+}
+
+bool TClipHistoryItem::LoadData(std::string& out) const {
+    out = ReadFileOrEmpty(FileName);
+    if (Format.empty()) return false;
+    if (Format == CF_TEXT || Format == CF_UNICODETEXT || Format == CF_RTF || Format == CF_HTML)
+        out.resize(std::min(out.size(), out.find('\0')));
+    return true;
+}
+
+void TClipboardManager::AddHistoryItem(int32_t size) {
+    if (size <= 0) return;
+    auto item = std::make_unique<TClipHistoryItem>();
+    if (!item->Create(*this, GetBestFormat(), HistoryCounter)) return;
+    History.insert(History.begin(), std::move(item));
+    TrimHistory(size);
+}
+
+void TClipboardManager::TrimHistory(int32_t size) {
+    while (!History.empty() && static_cast<int32_t>(History.size()) > std::max(size, 0))
+        History.pop_back();
+}
+
+bool TClipboardManager::PasteHistoryItem(size_t index, const std::function<bool()>& paste) {
+    if (index >= History.size() || !paste) return false;
+    PastingHistoryItem = History[index].get();
+    bool done = false;
+    try {
+        done = paste();
+    } catch (...) {
+        PastingHistoryItem = nullptr;
+        throw;
+    }
+    PastingHistoryItem = nullptr;
+    std::rotate(History.begin(), History.begin() + static_cast<ptrdiff_t>(index),
+                History.begin() + static_cast<ptrdiff_t>(index) + 1);
+    return done;
 }
 
 void TClipboardManager::ReadHTMLSource() {

@@ -11,6 +11,7 @@
 // (panels/gui/QtClipboard.h), tests a fake.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,6 +102,34 @@ public:
 };
 
 class TDavevuVode;
+class TClipboardManager;
+
+// One entry of the clipboard history: what the clipboard held, kept in a temporary file of
+// its own (deleted with the entry), with the caption the Paste button's menu shows.
+struct TClipHistoryItem {
+    TClipHistoryItem() = default;
+    TClipHistoryItem(const TClipHistoryItem&) = delete;
+    TClipHistoryItem& operator=(const TClipHistoryItem&) = delete;
+    ~TClipHistoryItem();
+
+    std::string FileName;
+    std::string Format; // the format stored; empty when the capture failed
+    std::string Caption;
+    std::string RawHtml, SourceUrl; // the manager's values at capture time
+
+    // Captures the open clipboard's data in `format` (or the first of the fallback formats);
+    // false when there was none or it could not be kept. counter numbers the captions of
+    // entries without text.
+    bool Create(TClipboardManager& manager, const std::string& format, int32_t& counter);
+    // The data for a paste: the file's bytes, text cut at its first zero.
+    bool LoadData(std::string& out) const;
+};
+
+// The caption of a history entry from the clipboard's text (empty when it has none): at
+// most its first 75 characters, without leading blanks and control characters, up to the
+// first line end, trimmed, with "..." when the text was longer, in double quotes. Without
+// text left: "Clip %d (picture)" for a picture, else "Clip %d", with the counter increased.
+std::string ClipHistoryCaption(std::u16string_view text, bool picture, int32_t& counter);
 
 class TClipboardManager {
 public:
@@ -150,6 +179,20 @@ public:
 
     // The program is about to close; false cancels the exit.
     bool CheckBeforeExit();
+
+    // ---- the clipboard history ----
+    // Newest first; at most `size` entries ("DocsToKeep").
+    std::vector<std::unique_ptr<TClipHistoryItem>> History;
+    int32_t HistoryCounter = 0;
+    // The entry a paste takes instead of the clipboard; nullptr otherwise.
+    const TClipHistoryItem* PastingHistoryItem = nullptr;
+    // Captures the open clipboard's best format as the first entry, dropping the last beyond
+    // `size`; nothing for a size of 0 or less.
+    void AddHistoryItem(int32_t size);
+    // Pastes entry `index` through `paste` (the Paste command), then moves it to the front;
+    // false for an index without an entry or a paste that did not run.
+    bool PasteHistoryItem(size_t index, const std::function<bool()>& paste);
+    void TrimHistory(int32_t size);
 
     // ---- copying a selection (ClipDocuments.cpp) ----
     // Without a render request: empties the clipboard (which the caller has opened), puts every

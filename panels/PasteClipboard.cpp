@@ -90,6 +90,13 @@ bool TManagerPasteClipboard::GetData(int32_t format, std::string& out) const {
     return !mime.empty() && manager_.GetData(mime, out);
 }
 
+bool TManagerPasteClipboard::CurrentHistoryEntry(int32_t& format, std::string& data) {
+    const TClipHistoryItem* item = manager_.PastingHistoryItem;
+    if (!item || !item->LoadData(data)) return false;
+    format = PasteFormatOfMime(item->Format);
+    return format != pfAuto;
+}
+
 TPasteContentKind TManagerPasteClipboard::ContentKind() const {
     return static_cast<TPasteContentKind>(manager_.GetContentKind());
 }

@@ -24,6 +24,8 @@ public:
     void ReadHtmlSource(std::string& html, std::string& sourceUrl) override;
     std::vector<std::string> FileList() const override;
     bool SaveSelectionAsRtf(TDoc& source, TMemory& rtf) override;
+    // The history entry being pasted (TClipboardManager::PasteHistoryItem).
+    bool CurrentHistoryEntry(int32_t& format, std::string& data) override;
 
 private:
     TClipboardManager& manager_;

@@ -12,7 +12,6 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
-#include "engine/ops/PasteRequest.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
@@ -129,16 +128,6 @@ const char* const TooManyDocumentsMessage =
 TDocDispatcher::TDocDispatcher() : WindowHost_(std::make_unique<TDocWindowHost>()) {
     // Default names of new documents skip the names of open documents.
     SetIsDocumentOpenFunc(IsDocumentOpenInDispatcher);
-    // Documents and pictures inserted from files come back in the recent lists of the
-    // insertion commands.
-    PasteEnvironment().AddRecentDocument = [](const std::string& file) {
-        if (TDocDispatcher* dispatcher = GetDocDispatcher())
-            dispatcher->FileHistory(fhInsertDocFiles).AddFile(file, Options().General.DocsToKeep);
-    };
-    PasteEnvironment().AddRecentPicture = [](const std::string& file) {
-        if (TDocDispatcher* dispatcher = GetDocDispatcher())
-            dispatcher->FileHistory(fhPictureFiles).AddFile(file, Options().General.DocsToKeep);
-    };
 }
 
 TDocDispatcher::~TDocDispatcher() {

@@ -6,6 +6,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
+#include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/Events.h"
 #include "shell/Sounds.h"
@@ -23,7 +24,9 @@ void PasteFromClipboard(int32_t command, int32_t format) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     TPasteData request;
-    request.Kind = pkClipboard;
+    // A clipboard-history entry chosen from the Paste button's menu is pasted instead.
+    const TClipboardManager* clipboard = ClipboardManager();
+    request.Kind = clipboard && clipboard->PastingHistoryItem ? pkHistoryEntry : pkClipboard;
     request.Command = command;
     request.Format = format;
     doc->Perform(otPaste, {&request});
@@ -73,6 +76,14 @@ void RegisterPasteCommands(TCommandManager& manager) {
     manager.RegisterHandler({3360, 3360, RunPasteCommand, {}});
     manager.RegisterHandler({3380, 3384, RunPasteCommand, {}});
     manager.RegisterHandler({3400, 3400, RunPasteCommand, {}});
+    // "Clear Clipboard History".
+    manager.RegisterHandler({355,
+                             355,
+                             [](int32_t) {
+                                 if (TClipboardManager* clipboard = ClipboardManager())
+                                     clipboard->History.clear();
+                             },
+                             {}});
 }
 
 } // namespace vel

@@ -18,9 +18,12 @@
 #include "ui/LangManager.h"
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace vel {
 
@@ -244,6 +247,42 @@ std::vector<std::string> QuickTableFiles(const std::string& clipLibraryFolder) {
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
     return files;
+}
+
+std::vector<TQuickTableFile> QuickTableList(const std::string& clipLibraryFolder) {
+    std::vector<TQuickTableFile> list;
+    for (std::string& name : QuickTableFiles(clipLibraryFolder)) {
+        TQuickTableFile file;
+        struct stat info {};
+        if (stat(name.c_str(), &info) == 0) {
+            struct tm local {};
+            const time_t seconds = info.st_mtim.tv_sec;
+            localtime_r(&seconds, &local);
+            file.TimeOfDay = local.tm_hour * 3600000 + local.tm_min * 60000 + local.tm_sec * 1000 +
+                             static_cast<int32_t>(info.st_mtim.tv_nsec / 1000000);
+        }
+        file.Name = std::move(name);
+        list.push_back(std::move(file));
+    }
+    return list;
+}
+
+TDropDownColumns ComputeDropDownColumns(int32_t items, int32_t itemHeight, int32_t roomBelow,
+                                        int32_t roomAbove) {
+    TDropDownColumns c;
+    const int32_t room = std::max(roomBelow, roomAbove) - 6;
+    c.Rows = std::clamp(itemHeight > 0 ? room / itemHeight : 12, 1, 12);
+    items = std::max(items, 1);
+    c.Columns = (items + c.Rows - 1) / c.Rows;
+    c.PerColumn = (items + c.Columns - 1) / c.Columns;
+    return c;
+}
+
+int32_t QuickTablesShown(int32_t files, int32_t rows, int32_t screenWidth, int32_t columnWidth,
+                         bool& more) {
+    const int32_t cap = std::max(1, screenWidth / std::max(1, columnWidth)) * std::max(1, rows);
+    more = files + 1 > cap;
+    return more ? std::max(0, cap - 2) : files;
 }
 
 const char* DropDownMenuResource(int32_t command) {

@@ -83,6 +83,29 @@ std::vector<TLayoutPairItem> KeyboardLayoutPairs(const TLayoutManager& layouts);
 // clip library and its sub-folders, sorted by full name.
 std::vector<std::string> QuickTableFiles(const std::string& clipLibraryFolder);
 
+// A quick-table file and its modification time of day in milliseconds: the previews are
+// made again when a name or a time differs from the last opening.
+struct TQuickTableFile {
+    std::string Name;
+    int32_t TimeOfDay = 0;
+    bool operator==(const TQuickTableFile&) const = default;
+};
+std::vector<TQuickTableFile> QuickTableList(const std::string& clipLibraryFolder);
+
+// The columns of a long drop-down: rows per column (at most 12, and what the larger of the
+// room below and above the button holds, less 6 pixels), columns, and items per column.
+struct TDropDownColumns {
+    int32_t Rows = 1, Columns = 1, PerColumn = 1;
+};
+TDropDownColumns ComputeDropDownColumns(int32_t items, int32_t itemHeight, int32_t roomBelow,
+                                        int32_t roomAbove);
+
+// How many of `files` quick tables the menu shows: all when they and "Edit Quick
+// Tables..." fit the screen's columns of `columnWidth` pixels times `rows`; otherwise as many
+// as leave room for "Edit Quick Tables..." and "More..." (`more` set).
+int32_t QuickTablesShown(int32_t files, int32_t rows, int32_t screenWidth, int32_t columnWidth,
+                         bool& more);
+
 // The menu resource a drop-down is built from, nullptr when it has another builder.
 const char* DropDownMenuResource(int32_t command);
 

@@ -51,7 +51,7 @@ public:
         sourceUrl.clear();
     }
     // The clipboard-history entry chosen as the next paste's source: its format and data.
-    // False when no entry is chosen (there is no clipboard history in this program yet).
+    // False when no entry is chosen.
     virtual bool CurrentHistoryEntry(int32_t& format, std::string& data) {
         (void)format;
         (void)data;

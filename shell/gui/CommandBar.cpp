@@ -18,6 +18,7 @@
 #include "shell/ToolbarManager.h"
 #include "shell/gui/ComboPreview.h"
 #include "shell/gui/CommandBarWindows.h"
+#include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/ToolbarDropDownMenus.h"
 #include "ui/ColorManager.h"
 #include "ui/FontManager.h"
@@ -38,6 +39,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QToolTip>
 
 #include <algorithm>
 #include <chrono>
@@ -690,8 +692,37 @@ void TCommandBarComboBox::leaveEvent(QEvent* event) {
     TAdvComboBox::leaveEvent(event);
 }
 
+bool TCommandBarComboBox::InWidthHandle(const TCommandBar* bar, QPoint at) const {
+    return bar && !bar->CommandListMode && Draggable(bar) && at.x() >= width() - 4 &&
+           rect().contains(at);
+}
+
+void TCommandBarComboBox::mouseReleaseEvent(QMouseEvent* event) {
+    if (!widthDrag_) return TAdvComboBox::mouseReleaseEvent(event);
+    widthDrag_ = false;
+    releaseMouse();
+    QToolTip::hideText();
+    auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
+    if (TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance(); form && bar)
+        form->ComboResized(bar->MainBar().Category, Command, width());
+}
+
+void TCommandBarComboBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
+    if (!InWidthHandle(bar, event->pos())) return TAdvComboBox::mouseDoubleClickEvent(event);
+    if (TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance())
+        form->ComboWidthReset(bar->MainBar().Category, Command);
+}
+
 void TCommandBarComboBox::mousePressEvent(QMouseEvent* event) {
     auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
+    if (event->button() == Qt::LeftButton && InWidthHandle(bar, event->pos())) {
+        widthDrag_ = true;
+        widthFromX_ = static_cast<int32_t>(event->globalPosition().x());
+        widthStart_ = width();
+        grabMouse();
+        return;
+    }
     if (bar && Draggable(bar) && event->button() == Qt::LeftButton) {
         dragFrom_ = event->pos();
         if (bar->MainBar().OnBarClick) bar->MainBar().OnBarClick(bar->MainBar());
@@ -709,6 +740,21 @@ void TCommandBarComboBox::mousePressEvent(QMouseEvent* event) {
 
 void TCommandBarComboBox::mouseMoveEvent(QMouseEvent* event) {
     auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
+    if (widthDrag_) {
+        // Between twice the scroll bar's width and a quarter of the screen.
+        TToolbarManager* manager = GetToolbarManager();
+        const TToolbarScreen screen = manager ? manager->ActiveLayout().Screen : TToolbarScreen();
+        const int32_t low = 2 * screen.ScrollBarWidth;
+        const int32_t w = std::clamp(
+            widthStart_ + static_cast<int32_t>(event->globalPosition().x()) - widthFromX_, low,
+            std::max(low, screen.Width / 4));
+        resize(w, height());
+        QToolTip::showText(mapToGlobal(QPoint(w, height())),
+                           QString::fromStdString(FormatPixelsHint(w)), this);
+        return;
+    }
+    if (bar && !(event->buttons() & Qt::LeftButton))
+        setCursor(InWidthHandle(bar, event->pos()) ? Qt::SizeHorCursor : Qt::ArrowCursor);
     if (!bar || !Draggable(bar) || !(event->buttons() & Qt::LeftButton) ||
         (event->pos() - dragFrom_).manhattanLength() < QApplication::startDragDistance())
         return TAdvComboBox::mouseMoveEvent(event);
@@ -1411,7 +1457,6 @@ void TCommandBar::paintEvent(QPaintEvent*) {
         const TToolbarMetrics& m = ToolbarLook().Metrics;
         painter.fillRect(QRect(dropMark_ - 1, dropMarkY_, 2, m.ButtonStep), Qt::black);
     }
-    if (resizeLine_ >= 0) painter.fillRect(QRect(0, resizeLine_, width(), 2), Qt::black);
 }
 
 // ---- customising on the bars ----
@@ -1611,12 +1656,69 @@ int32_t TCommandBar::RowsOfLine(int32_t line) const {
     return std::max(1, static_cast<int32_t>(std::lround((line + 2 - m.Gap) / step)));
 }
 
+bool TCommandBar::InWidthHandle(QPoint at) const {
+    if (IsOverflowBar || !AcceptsDrops() || !rect().contains(at)) return false;
+    if (SideBar || OpensLeft) return OpensLeft ? at.x() < 3 : at.x() >= width() - 3;
+    return Category != TOOLBAR_HELP && at.x() >= width() - 3;
+}
+
+void TCommandBar::MoveWidthGuide(int32_t globalX) {
+    TToolbarManager* manager = GetToolbarManager();
+    if (!manager) return;
+    const TToolbarLayout layout = manager->ActiveLayout();
+    const int32_t dx = globalX - widthFromX_;
+    int32_t minimum = layout.GetBarMinWidth(Category), maximum = layout.Screen.Width;
+    if (SideBar) maximum = std::max(minimum, window()->width() / 3);
+    widthNow_ =
+        std::clamp(widthStart_ + (OpensLeft ? -dx : dx), minimum, std::max(minimum, maximum));
+    const int32_t x = OpensLeft ? width() - widthNow_ : widthNow_ - 2;
+    PlaceGuide(QRect(x, 0, 2, height()));
+    QToolTip::showText(mapToGlobal(QPoint(x, height())),
+                       QString::fromStdString(FormatPixelsHint(widthNow_)), this);
+}
+
+void TCommandBar::PlaceGuide(const QRect& rect) {
+    // A child of the main window above everything: where it moves from is painted again,
+    // so nothing of it stays behind.
+    if (!guide_) {
+        guide_ = new QWidget(window());
+        guide_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        guide_->setAutoFillBackground(true);
+        QPalette palette = guide_->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        guide_->setPalette(palette);
+    }
+    guide_->setGeometry(QRect(mapTo(window(), rect.topLeft()), rect.size()));
+    guide_->show();
+    guide_->raise();
+}
+
+void TCommandBar::RemoveGuide() {
+    if (guide_) guide_->deleteLater();
+    guide_ = nullptr;
+}
+
+void TCommandBar::EndWidthDrag() {
+    widthDrag_ = false;
+    RemoveGuide();
+    QToolTip::hideText();
+    releaseMouse();
+}
+
 void TCommandBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && InWidthHandle(event->pos())) {
+        widthDrag_ = true;
+        widthFromX_ = static_cast<int32_t>(event->globalPosition().x());
+        widthStart_ = widthNow_ = width();
+        grabMouse();
+        MoveWidthGuide(widthFromX_);
+        return;
+    }
     if (event->button() == Qt::LeftButton && InRowHandle(event->pos())) {
         resizeOffset_ = height() - event->pos().y() - 3;
         resizeLine_ = height() - 3;
         grabMouse();
-        update();
+        PlaceGuide(QRect(0, resizeLine_, width(), 2));
         return;
     }
     if (event->button() == Qt::LeftButton && MainBar().OnBarClick) MainBar().OnBarClick(MainBar());
@@ -1624,8 +1726,11 @@ void TCommandBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void TCommandBar::mouseMoveEvent(QMouseEvent* event) {
+    if (widthDrag_) return MoveWidthGuide(static_cast<int32_t>(event->globalPosition().x()));
     if (resizeLine_ < 0) {
-        setCursor(InRowHandle(event->pos()) ? Qt::SizeVerCursor : Qt::ArrowCursor);
+        setCursor(InRowHandle(event->pos())     ? Qt::SizeVerCursor
+                  : InWidthHandle(event->pos()) ? Qt::SizeHorCursor
+                                                : Qt::ArrowCursor);
         return QWidget::mouseMoveEvent(event);
     }
     const TToolbarMetrics& m = ToolbarLook().Metrics;
@@ -1635,17 +1740,27 @@ void TCommandBar::mouseMoveEvent(QMouseEvent* event) {
     const int32_t line = m.Gap + rows * static_cast<int32_t>(step) - 2;
     if (RowsOfLine(resizeLine_) != rows || line != resizeLine_) {
         resizeLine_ = line;
-        update();
+        PlaceGuide(QRect(0, resizeLine_, width(), 2));
     }
 }
 
 void TCommandBar::mouseReleaseEvent(QMouseEvent* event) {
+    // The bars are built again in place by the callbacks: this bar stays.
+    TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance();
+    if (widthDrag_) {
+        const int32_t width = widthNow_;
+        EndWidthDrag();
+        if (form) form->BarResized(Category, width);
+        return;
+    }
     if (resizeLine_ < 0) return QWidget::mouseReleaseEvent(event);
     const int32_t rows = RowsOfLine(resizeLine_);
     resizeLine_ = -1;
     releaseMouse();
-    update();
-    if (TToolbarManager* manager = GetToolbarManager()) {
+    RemoveGuide();
+    if (form) {
+        form->SideRowsChanged(Category, rows);
+    } else if (TToolbarManager* manager = GetToolbarManager()) {
         TToolbarSettings& settings = manager->GetActiveSettings();
         settings.SideRows[static_cast<size_t>(Category)] = rows;
         settings.Customized = true;
@@ -1654,8 +1769,15 @@ void TCommandBar::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TCommandBar::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!InRowHandle(event->pos())) return QWidget::mouseDoubleClickEvent(event);
-    if (TToolbarManager* manager = GetToolbarManager()) {
+    const bool rows = InRowHandle(event->pos());
+    if (!rows && !InWidthHandle(event->pos())) return QWidget::mouseDoubleClickEvent(event);
+    if (widthDrag_) EndWidthDrag();
+    TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance();
+    if (form && rows) {
+        form->SideRowsReset(Category);
+    } else if (form) {
+        form->BarWidthReset(Category);
+    } else if (TToolbarManager* manager = GetToolbarManager(); manager && rows) {
         manager->GetActiveSettings().SideRows[static_cast<size_t>(Category)] = 0; // the default
         RebuildToolbars();
     }

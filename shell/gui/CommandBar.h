@@ -136,8 +136,14 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Customise mode: the box's right edge sets its width.
+    bool InWidthHandle(const TCommandBar* bar, QPoint at) const;
+    bool widthDrag_ = false;
+    int32_t widthFromX_ = 0, widthStart_ = 0;
     void SetShownText(const std::string& text);
     QPoint dragFrom_;
     QSize previewSize_; // the preview window's first size
@@ -212,6 +218,13 @@ public:
     // Side bands, customise mode: the zone at the bottom edge that sets the bar's rows.
     bool InRowHandle(QPoint at) const;
     int32_t ResizeLine() const { return resizeLine_; }
+    // Customise mode: the red border of the edited bar that sets its width (the band's at
+    // the side); the width shown while it is dragged, -1 when none is.
+    bool InWidthHandle(QPoint at) const;
+    int32_t DraggedWidth() const { return widthDrag_ ? widthNow_ : -1; }
+    // The guide line shown at the dragged border or row edge (a widget of its own over the
+    // main window, gone when the drag ends).
+    QWidget* DragGuide() const { return guide_.data(); }
     // The bar's timer runs only while it has hover work.
     bool TimerRunning() const;
     static std::function<uint32_t()>& Ticks();
@@ -247,6 +260,13 @@ private:
     uint32_t hintTick_ = 0;
     int32_t dropMark_ = -1, dropMarkY_ = 0; // the insertion mark while a drag is over the bar
     int32_t resizeLine_ = -1, resizeOffset_ = 0;
+    bool widthDrag_ = false;
+    int32_t widthFromX_ = 0, widthStart_ = 0, widthNow_ = 0;
+    QPointer<QWidget> guide_;
+    void MoveWidthGuide(int32_t globalX);
+    void PlaceGuide(const QRect& rect); // bar coordinates
+    void RemoveGuide();
+    void EndWidthDrag();
     bool brushFrames_ = false; // the bar last painted in Format Brush mode
 };
 

@@ -182,8 +182,11 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
         QStringLiteral(
             "Use the list of available commands to grab and drag icons onto the toolbar."),
         this);
-    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
+    // The texts keep the doubled "&" of captions; a plain label shows it as one.
+    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5}) {
         l->setTextFormat(Qt::PlainText);
+        l->setText(l->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
+    }
     for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
         info->addWidget(l);
     auto* cat = new QHBoxLayout;
@@ -428,10 +431,97 @@ void TCustomizeToolbarsForm::SetCustomizeMode(int32_t toolbar) {
 
 void TCustomizeToolbarsForm::ProcessPending() {
     TToolbarManager* manager = GetToolbarManager();
-    if (!manager || !manager->CustomizeChanged) return;
+    if (!manager) return;
+    if (pendingRebuild_) {
+        pendingRebuild_ = false;
+        RebuildToolbars();
+        RefreshControls();
+    }
+    if (!manager->CustomizeChanged) return;
     manager->CustomizeChanged = false;
     Active().Customized = true;
     RefreshControls();
+}
+
+std::string FormatPixelsHint(int32_t width) {
+    return std::to_string(width) + " pixels";
+}
+
+namespace {
+
+bool DockedAtSide() {
+    return GetToolbarPosition(Options()) != 0;
+}
+
+} // namespace
+
+void TCustomizeToolbarsForm::AfterCallback() {
+    Active().Customized = true;
+    DefBtn->setEnabled(true);
+    RebuildToolbars();
+}
+
+void TCustomizeToolbarsForm::BarResized(int32_t toolbar, int32_t width) {
+    if (toolbar < 0 || toolbar >= TOOLBAR_COUNT) return;
+    TToolbarSettings& s = Active();
+    const TToolbarLayout layout = GetToolbarManager()->ActiveLayout();
+    if (DockedAtSide()) {
+        if (width == layout.GetSideBandWidth()) return;
+        s.SideBandWidth = width;
+    } else {
+        if (width == layout.GetBarWidth(toolbar)) return;
+        s.BarWidths[static_cast<size_t>(toolbar)] =
+            width == layout.GetBarDefaultWidth(toolbar) ? 0 : width;
+    }
+    AfterCallback();
+}
+
+void TCustomizeToolbarsForm::BarWidthReset(int32_t toolbar) {
+    if (toolbar < 0 || toolbar >= TOOLBAR_COUNT) return;
+    TToolbarSettings& s = Active();
+    const TToolbarLayout layout = GetToolbarManager()->ActiveLayout();
+    if (DockedAtSide()) {
+        if (s.SideBandWidth == 0) return;
+        s.SideBandWidth = 0;
+    } else {
+        if (layout.GetBarWidth(toolbar) == layout.GetBarDefaultWidth(toolbar)) return;
+        s.BarWidths[static_cast<size_t>(toolbar)] = 0;
+    }
+    AfterCallback();
+}
+
+void TCustomizeToolbarsForm::ComboResized(int32_t toolbar, int32_t command, int32_t width) {
+    if (toolbar < 0 || toolbar >= TOOLBAR_COUNT) return;
+    TToolbarSettings& s = Active();
+    if (width != 0 && width == GetToolbarManager()->ActiveLayout().GetComboWidth(toolbar, command))
+        return;
+    SetComboWidth(s, toolbar, command, width);
+    if (!DockedAtSide()) {
+        const TToolbarLayout layout = GetToolbarManager()->ActiveLayout();
+        if (layout.GetBarWidth(toolbar) < layout.GetBarMinWidth(toolbar))
+            s.BarWidths[static_cast<size_t>(toolbar)] = layout.GetBarMinWidth(toolbar);
+    }
+    s.Customized = true;
+    DefBtn->setEnabled(true);
+    // The box is still under the pointer: the bars are built again at idle time.
+    pendingRebuild_ = true;
+}
+
+void TCustomizeToolbarsForm::ComboWidthReset(int32_t toolbar, int32_t command) {
+    ComboResized(toolbar, command, 0);
+}
+
+void TCustomizeToolbarsForm::SideRowsChanged(int32_t toolbar, int32_t rows) {
+    if (toolbar < 0 || toolbar >= TOOLBAR_COUNT || rows < 1) return;
+    Active().SideRows[static_cast<size_t>(toolbar)] = rows;
+    AfterCallback();
+}
+
+void TCustomizeToolbarsForm::SideRowsReset(int32_t toolbar) {
+    if (toolbar < 0 || toolbar >= TOOLBAR_COUNT) return;
+    if (Active().SideRows[static_cast<size_t>(toolbar)] == 0) return;
+    Active().SideRows[static_cast<size_t>(toolbar)] = 0;
+    AfterCallback();
 }
 
 void TCustomizeToolbarsForm::SelectToolbar(int32_t toolbar) {

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -23,6 +24,9 @@ class QSpinBox;
 namespace vel {
 
 class TCommandBar;
+
+// The hint beside a toolbar border being dragged: "%d pixels".
+std::string FormatPixelsHint(int32_t width);
 
 class TCustomizeToolbarsForm : public QDialog {
 public:
@@ -58,6 +62,17 @@ public:
     void ProcessPending();
     // A toolbar clicked in the main window becomes the one edited.
     void SelectToolbar(int32_t toolbar);
+
+    // What the bars report while one is edited. A bar's red border dragged to a width (at
+    // the side: the band's width; at the top: the bar's, 0 when it is the default) or
+    // double-clicked back to its default; a side bar's rows; a box's width, applied at idle
+    // time by ProcessPending. Each marks the settings customised and rebuilds the toolbars.
+    void BarResized(int32_t toolbar, int32_t width);
+    void BarWidthReset(int32_t toolbar);
+    void ComboResized(int32_t toolbar, int32_t command, int32_t width);
+    void ComboWidthReset(int32_t toolbar, int32_t command);
+    void SideRowsChanged(int32_t toolbar, int32_t rows);
+    void SideRowsReset(int32_t toolbar);
     // The background colours offered, in order.
     static const uint32_t Colors[7];
 
@@ -66,6 +81,8 @@ protected:
 
 private:
     TToolbarSettings& Active();
+    void AfterCallback();
+    bool pendingRebuild_ = false;
     bool ready_ = false;
     TToolbarSettings savedBand_, savedClassic_;
     uint8_t savedStyle_ = 0, savedDocBarAlign_ = 0;

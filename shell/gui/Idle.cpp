@@ -201,6 +201,12 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
     env.ActiveDocument = [] { return GetActiveDocument(); };
     env.OpenDocuments = OpenDocuments;
     env.Clipboard = [] { return ClipboardManager(); };
+    // The clipboard history keeps what the clipboard held while its option ("ClprdHstr",
+    // editing flag 11) is on, as many entries as "DocsToKeep".
+    env.AddHistoryItem = [](TClipboardManager& clipboard) {
+        if (Options().Edit.EditFlags & (1u << 11))
+            clipboard.AddHistoryItem(Options().General.DocsToKeep);
+    };
     env.UpdateUI = [this] { form_.UpdateUI(); };
     env.RefreshCustomizeToolbars = [] {
         if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())

@@ -35,6 +35,7 @@
 #include "shell/NavigationCommands.h"
 #include "shell/IndexCommands.h"
 #include "shell/NoteCommands.h"
+#include "shell/ClipCommands.h"
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
 #include "shell/ParamCommands.h"
@@ -284,6 +285,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterHelpCommands(GetCommandManager());
         RegisterModeCommands(GetCommandManager());
         RegisterObjectCommands(GetCommandManager());
+        RegisterClipCommands(GetCommandManager());
         RegisterNavigationCommands(GetCommandManager());
         RegisterFieldCommands(GetCommandManager());
         RegisterParamCommands(GetCommandManager());

@@ -3,7 +3,12 @@
 // the menu resources, the underline kinds, the list galleries) and the colour picker of
 // Highlight, Font color, Underline color and Cell shading.
 
+#include "shell/ToolbarDropDowns.h"
+
+#include <QPixmap>
+
 #include <cstdint>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -22,5 +27,17 @@ void FillToolbarDropDown(QMenu& menu, int32_t command);
 void OpenColorDropDown(QWidget& button, int32_t command);
 // The picker, nullptr before its first use (tests).
 TColorPalForm* ColorDropDownForm();
+
+// The quick tables' previews, kept between openings: the files the menu showed last, with
+// their times, and a picture for each (null for a file that gave none: unreadable, asking a
+// password, or larger than the preview limit). Builds counts how often they were made.
+inline constexpr int32_t kQuickTablePreviewWidth = 250, kQuickTablePreviewHeight = 100;
+inline constexpr int64_t kQuickTablePreviewMaxBytes = 4 << 20;
+struct TQuickTablePreviews {
+    std::vector<TQuickTableFile> Files;
+    std::vector<QPixmap> Images;
+    int32_t Builds = 0;
+};
+TQuickTablePreviews& QuickTablePreviews();
 
 } // namespace vel

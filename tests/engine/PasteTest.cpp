@@ -529,6 +529,20 @@ TEST_F(PasteTest, AnRtfFileBringsItsStylesAndLists) {
     EXPECT_EQ(t.Styles->Count(), styles + 1);
 }
 
+// The value of InsertFile is the file's format (7 finds it): the file replaces the selection
+// like any paste.
+TEST_F(PasteTest, AnInsertedFileReplacesTheSelection) {
+    TDocOpeningOptions options;
+    options.FileName = Write("target.rtf", "{\\rtf1\\ansi Hello world\\par}");
+    auto target = std::make_unique<TDoc>(true);
+    ASSERT_TRUE(target->Load(options));
+    target->SetFlag(flHidden, false);
+    TDoc& t = *target;
+    t.SetSelection(0, 6, 0, 11, 0);
+    t.InsertFile(Write("there.rtf", "{\\rtf1\\ansi there\\par}"), 7);
+    EXPECT_EQ(t.GetRangeTextW({{0, 0, 0, 0}, {0, 11, 0, 0}}, 0), u"Hello there");
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

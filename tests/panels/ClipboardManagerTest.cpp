@@ -315,5 +315,55 @@ TEST(ClipboardManager, ExitRemovesTheHtmlFolderOnlyWhenEmpty) {
     EXPECT_FALSE(fs::exists(folder));
 }
 
+TEST(ClipboardHistory, CaptionsComeFromTheTextOrAreNumbered) {
+    int32_t counter = 0;
+    EXPECT_EQ(ClipHistoryCaption(u"   Hello\r\nWorld", false, counter), "\"Hello\"");
+    EXPECT_EQ(ClipHistoryCaption(u"one\ntwo", false, counter), "\"one\"");
+    const std::u16string line(80, u'a');
+    EXPECT_EQ(ClipHistoryCaption(line, false, counter), "\"" + std::string(75, 'a') + "...\"");
+    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(ClipHistoryCaption(u"", true, counter), "Clip 1 (picture)");
+    EXPECT_EQ(ClipHistoryCaption(u"    ", false, counter), "Clip 2");
+}
+
+TEST(ClipboardHistory, KeepsTheNewestEntriesAndMovesAPastedOneToTheFront) {
+    TFakeClipboard clip;
+    TClipboardManager manager(clip);
+    auto capture = [&](const std::string& text, int32_t size) {
+        clip.Offer({{Str(CF_UNICODETEXT), text}});
+        ASSERT_TRUE(manager.Open(0));
+        manager.AddHistoryItem(size);
+        manager.Close();
+    };
+    capture("never kept", 0);
+    EXPECT_TRUE(manager.History.empty());
+    for (const char* text : {"first", "second", "third", "fourth"})
+        capture(text, 3);
+    ASSERT_EQ(manager.History.size(), 3u);
+    EXPECT_EQ(manager.History[0]->Caption, "\"fourth\"");
+    EXPECT_EQ(manager.History[2]->Caption, "\"second\"");
+    const std::string dropped = manager.History[2]->FileName;
+
+    // The second entry is what the paste sees while it runs; then it leads the list.
+    std::string seen;
+    ASSERT_TRUE(manager.PasteHistoryItem(1, [&] {
+        std::string data;
+        EXPECT_NE(manager.PastingHistoryItem, nullptr);
+        if (manager.PastingHistoryItem) manager.PastingHistoryItem->LoadData(data);
+        seen = data;
+        return true;
+    }));
+    EXPECT_EQ(seen, "third");
+    EXPECT_EQ(manager.PastingHistoryItem, nullptr);
+    EXPECT_EQ(manager.History[0]->Caption, "\"third\"");
+    EXPECT_EQ(manager.History[1]->Caption, "\"fourth\"");
+    EXPECT_FALSE(manager.PasteHistoryItem(3, [] { return true; }));
+
+    // A dropped entry takes its file with it.
+    EXPECT_TRUE(std::filesystem::exists(dropped));
+    manager.TrimHistory(2);
+    EXPECT_FALSE(std::filesystem::exists(dropped));
+}
+
 } // namespace
 } // namespace vel

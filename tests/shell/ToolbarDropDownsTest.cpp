@@ -100,6 +100,35 @@ TEST(QuickTableFilesTest, DocumentsOfTheTablesTreeSortedByFullName) {
     EXPECT_TRUE(QuickTableFiles(home.Root + "nowhere").empty());
 }
 
+// A long drop-down's columns: at most 12 rows, fewer where the room above or below the
+// button holds fewer; the quick tables shown are bounded by the screen's columns.
+TEST(DropDownColumnsTest, RowsFollowTheRoomAndTheScreenBoundsTheQuickTables) {
+    struct Case {
+        int32_t Items, Height, Below, Above;
+        int32_t Rows, Columns, PerColumn;
+    };
+    const Case cases[] = {
+        {30, 20, 1000, 0, 12, 3, 10}, // 12 rows at most: 30 items in 3 columns of 10
+        {5, 134, 980, 100, 7, 1, 5},  // (980 - 6) / 134 = 7 rows
+        {10, 134, 200, 700, 5, 2, 5}, // the room above is larger
+        {3, 134, 50, 40, 1, 3, 1},    // no room: one row each
+    };
+    for (const Case& c : cases) {
+        const TDropDownColumns columns =
+            ComputeDropDownColumns(c.Items, c.Height, c.Below, c.Above);
+        EXPECT_EQ(columns.Rows, c.Rows) << c.Items;
+        EXPECT_EQ(columns.Columns, c.Columns) << c.Items;
+        EXPECT_EQ(columns.PerColumn, c.PerColumn) << c.Items;
+    }
+    bool more = true;
+    EXPECT_EQ(QuickTablesShown(12, 7, 1920, 250, more), 12); // 7 columns of 7 hold them
+    EXPECT_FALSE(more);
+    EXPECT_EQ(QuickTablesShown(500, 7, 1920, 250, more), 47); // 49 places less two
+    EXPECT_TRUE(more);
+    EXPECT_EQ(QuickTablesShown(3, 1, 500, 250, more), 0); // two places: the two commands
+    EXPECT_TRUE(more);
+}
+
 // The cell-shading picker shows the shading the selected cells share, cells covered by a
 // vertical merge aside; none when they differ.
 class CellShadingSetupTest : public test::EditTest {

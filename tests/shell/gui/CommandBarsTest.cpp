@@ -627,7 +627,11 @@ TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
         ASSERT_TRUE(side.InRowHandle(handle));
         Mouse(side, QEvent::MouseButtonPress, handle);
         Mouse(side, QEvent::MouseMove, handle + QPoint(0, 2 * (m.ButtonStep + m.Gap)));
+        // The line follows below the bar, over whatever lies there, and goes with the drag.
+        ASSERT_NE(side.DragGuide(), nullptr);
+        EXPECT_GT(side.DragGuide()->y(), side.mapTo(side.window(), QPoint(0, side.height())).y());
         Mouse(side, QEvent::MouseButtonRelease, handle + QPoint(0, 2 * (m.ButtonStep + m.Gap)));
+        EXPECT_EQ(side.DragGuide(), nullptr);
         EXPECT_EQ(settings.SideRows[2], rows + 2);
         EXPECT_EQ(band.Bars[2]->RowsUsed, rows + 2);
         const QPoint newHandle(band.Bars[2]->width() / 2, band.Bars[2]->height() - 2);

@@ -8,9 +8,12 @@
 #include "engine/model/Document.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/ListGallery.h"
+#include "panels/ClipboardManager.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
+#include "shell/ClipCommands.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarManager.h"
@@ -20,8 +23,10 @@
 #include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
+#include "shell/gui/ShellManagersGui.h"
 #include "shell/gui/ToolbarDropDownMenus.h"
 #include "tests/core/ScratchHome.h"
+#include "tests/engine/DocumentDump.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/ColorPal.h"
@@ -30,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
@@ -44,7 +50,10 @@
 #include <map>
 #include <vector>
 
+#include <filesystem>
+
 #include <sys/stat.h>
+#include <utime.h>
 
 namespace vel {
 namespace {
@@ -172,6 +181,22 @@ TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
             }
             menu->hide();
         }
+        // The items that show pictures: the column presets' pages, the gallery entries and
+        // the cell alignments' glyphs.
+        for (const int32_t command : {15600, 9320, 9322, 16170}) {
+            SCOPED_TRACE(command);
+            QMenu* menu = Drop(band, command);
+            ASSERT_NE(menu, nullptr);
+            int32_t pictures = 0;
+            for (QAction* item : menu->actions()) {
+                pictures += !item->icon().isNull();
+                if (item->menu())
+                    for (QAction* inner : item->menu()->actions())
+                        pictures += !inner->icon().isNull();
+            }
+            EXPECT_GE(pictures, command == 15600 ? 8 : 2);
+            menu->hide();
+        }
         // Languages: the recent ones first (Tag minus the language), then the history items.
         QMenu* languages = Drop(band, 12440);
         ASSERT_NE(languages, nullptr);
@@ -279,6 +304,156 @@ TEST_F(ToolbarDropDownsTest, AColumnPresetGoesToTheSectionInPrintLayout) {
         EXPECT_EQ(doc.ViewMode, 0);
         GetCommandManager().Execute(3840);
         EXPECT_EQ(columns(), 1);
+    });
+}
+
+TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTable) {
+    const std::string tables = Home.Root + "clips/Tables/";
+    std::filesystem::create_directories(tables + "More");
+    std::filesystem::copy_file(std::string(VELMORAN_TEST_DATA) + "/rtf/tables.rtf",
+                               tables + "Grid.rtf");
+    std::filesystem::copy_file(std::string(VELMORAN_TEST_DATA) + "/rtf/tables.rtf",
+                               tables + "More/Nested.rtf");
+    // Wants a password: no preview, and no question.
+    std::filesystem::copy_file(std::string(VELMORAN_TEST_DATA) + "/seeds/encrypted/hello.cod",
+                               tables + "Secret.doc");
+    WriteFileAtomic(tables + "notes.txt", "not a table\r\n"); // not offered
+    // Past the preview limit: its item stays, without a picture.
+    WriteFileAtomic(tables + "Huge.rtf",
+                    "{\\rtf1 " + std::string(kQuickTablePreviewMaxBytes, 'a') + "}");
+    QuickTablePreviews() = TQuickTablePreviews();
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        Options().ClipLib.ClipLibraryFolder = Home.Root + "clips";
+        const size_t asked = Box.Asked.size();
+        QMenu* menu = Drop(band, 15900);
+        ASSERT_NE(menu, nullptr);
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text();
+        EXPECT_EQ(captions.join(','), "Grid,Huge,Nested,Secret,Edit Quick Tables...");
+        EXPECT_EQ(menu->defaultAction(), menu->actions().last());
+        const TQuickTablePreviews& cache = QuickTablePreviews();
+        ASSERT_EQ(cache.Images.size(), 4u);
+        EXPECT_EQ(cache.Images[0].size(), QSize(250, 100));
+        EXPECT_TRUE(cache.Images[1].isNull());
+        EXPECT_FALSE(cache.Images[2].isNull());
+        EXPECT_TRUE(cache.Images[3].isNull());
+        EXPECT_FALSE(menu->actions()[0]->icon().isNull());
+        EXPECT_TRUE(menu->actions()[3]->icon().isNull());
+        EXPECT_EQ(Box.Asked.size(), asked);
+        menu->hide();
+        // An unchanged folder reuses the previews; a touched file has them all made again.
+        Drop(band, 15900)->hide();
+        EXPECT_EQ(cache.Builds, 1);
+        utimbuf times{1000000000, 1000000000};
+        utime((tables + "Grid.rtf").c_str(), &times);
+        menu = Drop(band, 15900);
+        EXPECT_EQ(cache.Builds, 2);
+
+        doc.SetCaret(0, 0);
+        const std::string before = DumpDocument(doc);
+        menu->actions()[0]->trigger(); // "Grid"
+        menu->hide();
+        EXPECT_FALSE(doc.Rows.empty());
+        EXPECT_NE(DumpDocument(doc), before);
+        EXPECT_TRUE(ClipNameToInsert().empty()); // named only for the command
+        GetCommandManager().Execute(3840);
+        EXPECT_EQ(DumpDocument(doc), before);
+        // "Edit Quick Tables..." tells where they are kept.
+        EXPECT_TRUE(GetCommandManager().Execute(5260));
+        ASSERT_FALSE(Box.Asked.empty());
+        EXPECT_EQ(Box.Asked.back().Text, QuickTablesInfo);
+        form.UpdateUI();
+        Options().ClipLib.ClipLibraryFolder.clear();
+    });
+}
+
+// Insert picture and Insert file offer the recent ones first; a file inserted through a
+// paste joins its list, a clip does not.
+TEST_F(ToolbarDropDownsTest, RecentPicturesAndFilesComeFirstAndGoInAtTheCaret) {
+    const std::string picture = std::string(VELMORAN_TEST_DATA) + "/pictures/seed-rgb.png";
+    const std::string text = std::string(VELMORAN_TEST_DATA) + "/rtf/formatting.rtf";
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        Options().RecentLists[fhPictureFiles].Items.clear();
+        Options().RecentLists[fhInsertDocFiles].Items.clear();
+        doc.SetCaret(0, 0);
+        doc.InsertFile(picture, 7);
+        EXPECT_EQ(Options().RecentLists[fhPictureFiles].Items, std::vector<std::string>{picture});
+        doc.InsertFile(text, 7);
+        EXPECT_EQ(Options().RecentLists[fhInsertDocFiles].Items, std::vector<std::string>{text});
+        ASSERT_TRUE(InsertClipFile(GetCommandManager(), text));
+        EXPECT_EQ(Options().RecentLists[fhInsertDocFiles].Items.size(), 1u);
+        for (int i = 0; i < 3; ++i)
+            GetCommandManager().Execute(3840);
+
+        QMenu* pictures = Drop(band, 3600);
+        ASSERT_NE(pictures, nullptr);
+        ASSERT_GE(pictures->actions().size(), 2);
+        EXPECT_EQ(pictures->actions()[0]->text(), QStringLiteral("seed-rgb.png"));
+        const std::string before = DumpDocument(doc);
+        pictures->actions()[0]->trigger();
+        pictures->hide();
+        EXPECT_NE(DumpDocument(doc), before);
+        GetCommandManager().Execute(3840);
+        EXPECT_EQ(DumpDocument(doc), before);
+
+        QMenu* files = Drop(band, 3620);
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->actions()[0]->text(), QStringLiteral("formatting.rtf"));
+        EXPECT_TRUE(files->actions()[0]->isEnabled());
+        files->hide();
+        Options().RecentLists[fhInsertDocFiles].Items.clear();
+        files = Drop(band, 3620);
+        ASSERT_EQ(files->actions().size(), 1);
+        EXPECT_EQ(files->actions()[0]->text(), QStringLiteral("(No history)"));
+        files->hide();
+    });
+}
+
+// The Paste button's menu offers the clipboard history after the paste options; an entry
+// pastes its own content and comes first; "Clear Clipboard History" empties it.
+TEST_F(ToolbarDropDownsTest, TheClipboardHistoryIsOfferedPastedAndCleared) {
+    InstallClipboardManager(); // start-up makes it over the application's clipboard
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        TClipboardManager* clipboard = ClipboardManager();
+        ASSERT_NE(clipboard, nullptr);
+        for (const char* text : {"alpha", "beta"}) {
+            QApplication::clipboard()->setText(QString::fromUtf8(text));
+            ASSERT_TRUE(clipboard->Open(0));
+            clipboard->AddHistoryItem(10);
+            clipboard->Close();
+        }
+        ASSERT_EQ(clipboard->History.size(), 2u);
+        QMenu* menu = Drop(band, 3360);
+        ASSERT_NE(menu, nullptr);
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) captions << a->text();
+        ASSERT_GE(captions.size(), 3);
+        EXPECT_EQ(captions.mid(captions.size() - 3).join(','),
+                  "\"beta\",\"alpha\",Cl&ear Clipboard History");
+        EXPECT_EQ(MenuItemTag(menu->actions().last()), 355);
+
+        doc.SetCaret(0, 0);
+        const std::string before = DumpDocument(doc);
+        QAction* alpha = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == "\"alpha\"") alpha = a;
+        ASSERT_NE(alpha, nullptr);
+        alpha->trigger();
+        menu->hide();
+        EXPECT_EQ(QString::fromStdU16String(doc.GetRangeTextW({{0, 0, 0, 0}, {0, 5, 0, 0}}, 0)),
+                  QStringLiteral("alpha"));
+        EXPECT_EQ(clipboard->History[0]->Caption, "\"alpha\"");
+        GetCommandManager().Execute(3840);
+        EXPECT_EQ(DumpDocument(doc), before);
+
+        EXPECT_TRUE(GetCommandManager().Execute(355));
+        EXPECT_TRUE(clipboard->History.empty());
+        menu = Drop(band, 3360);
+        for (QAction* a : menu->actions())
+            EXPECT_NE(MenuItemTag(a), 355);
+        menu->hide();
     });
 }
 
@@ -483,6 +658,81 @@ TEST_F(ToolbarDropDownsTest, RestoreDefaultAsksAndOkKeepsTheChanges) {
         form->OkBtn->click();
         EXPECT_EQ(TCustomizeToolbarsForm::Instance(), nullptr);
         EXPECT_EQ(StoredToolbars(), kept);
+    });
+}
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPoint at) {
+    QMouseEvent event(type, at, widget.mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+// The edited bar's red border and a box's edge are dragged to new widths, and
+// double-clicked back to their defaults; the hint tells the width in pixels.
+TEST_F(ToolbarDropDownsTest, DraggedBordersAndBoxEdgesSetWidthsWhileCustomising) {
+    EXPECT_EQ(FormatPixelsHint(120), "120 pixels");
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc&) {
+        ASSERT_TRUE(GetCommandManager().Execute(645));
+        TCustomizeToolbarsForm* form = TCustomizeToolbarsForm::Instance();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->InfoLbl2->text(),
+                  QStringLiteral("To resize the toolbar, grab & drag its red border."));
+        int32_t toolbar = -1;
+        for (int32_t t = 0; t < TOOLBAR_COUNT && toolbar < 0; ++t)
+            if (band.Bars[t] && band.Bars[t]->isVisible() && band.Bars[t]->FindControl(FONT_COMBO))
+                toolbar = t;
+        ASSERT_GE(toolbar, 0);
+        form->SelectToolbar(toolbar);
+        ASSERT_EQ(form->CustomizedToolbar, toolbar);
+        TToolbarSettings& s = GetToolbarManager()->GetActiveSettings();
+        const TToolbarLayout layout = GetToolbarManager()->ActiveLayout();
+        const int32_t standard = layout.GetBarDefaultWidth(toolbar);
+        s.Customized = false;
+
+        TCommandBar& bar = *band.Bars[toolbar];
+        const int32_t start = bar.width();
+        const QPoint edge(bar.width() - 1, bar.height() / 2);
+        ASSERT_TRUE(bar.InWidthHandle(edge));
+        EXPECT_FALSE(bar.InWidthHandle(QPoint(bar.width() / 2, bar.height() / 2)));
+        SendMouse(bar, QEvent::MouseButtonPress, edge);
+        SendMouse(bar, QEvent::MouseMove, edge + QPoint(60, 0));
+        EXPECT_EQ(bar.DraggedWidth(), start + 60);
+        ASSERT_NE(bar.DragGuide(), nullptr);
+        EXPECT_TRUE(bar.DragGuide()->isVisible());
+        SendMouse(bar, QEvent::MouseButtonRelease, edge + QPoint(60, 0));
+        EXPECT_EQ(bar.DraggedWidth(), -1);
+        EXPECT_EQ(s.BarWidths[toolbar], start + 60);
+        EXPECT_TRUE(s.Customized);
+        EXPECT_TRUE(form->DefBtn->isEnabled());
+        EXPECT_EQ(band.Bars[toolbar]->width(), start + 60); // built again at its width
+        // Dragged back to exactly its default width: the default is stored, not the number.
+        form->BarResized(toolbar, standard);
+        EXPECT_EQ(s.BarWidths[toolbar], 0);
+        form->BarResized(toolbar, standard + 30);
+        const QPoint edge2(band.Bars[toolbar]->width() - 1, bar.height() / 2);
+        SendMouse(*band.Bars[toolbar], QEvent::MouseButtonDblClick, edge2);
+        EXPECT_EQ(s.BarWidths[toolbar], 0);
+
+        // The font box's edge: the width is kept for the box and the bars follow at idle time.
+        auto* font =
+            dynamic_cast<TCommandBarComboBox*>(band.Bars[toolbar]->FindControl(FONT_COMBO));
+        ASSERT_NE(font, nullptr);
+        const int32_t boxWidth = font->width();
+        const QPoint boxEdge(font->width() - 2, font->height() / 2);
+        SendMouse(*font, QEvent::MouseButtonPress, boxEdge);
+        SendMouse(*font, QEvent::MouseMove, boxEdge + QPoint(-30, 0));
+        SendMouse(*font, QEvent::MouseButtonRelease, boxEdge + QPoint(-30, 0));
+        EXPECT_EQ(GetToolbarManager()->ActiveLayout().GetComboWidth(toolbar, FONT_COMBO),
+                  boxWidth - 30);
+        form->ProcessPending();
+        font = dynamic_cast<TCommandBarComboBox*>(band.Bars[toolbar]->FindControl(FONT_COMBO));
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->width(), boxWidth - 30);
+        SendMouse(*font, QEvent::MouseButtonDblClick, QPoint(font->width() - 2, 5));
+        form->ProcessPending();
+        EXPECT_EQ(GetToolbarManager()->ActiveLayout().GetComboWidth(toolbar, FONT_COMBO), boxWidth);
+        form->CancelBtn->click();
     });
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// The clip commands that work without the Clip Library page: Insert clip (5200) puts the
+// clip named for it into the command document at the caret, as a document or a picture.
+// The quick tables of the toolbar name their file for the length of the command.
+
+#include <cstdint>
+#include <string>
+
+namespace vel {
+
+class TCommandManager;
+
+// The clip that command 5200 inserts; empty when none is named (the command is then
+// disabled).
+std::string& ClipNameToInsert();
+
+// What "Edit Quick Tables..." (5260) tells.
+inline constexpr const char* QuickTablesInfo =
+    "Quick Tables are stored under the \"Tables\" folder of the Clip Library. They can be "
+    "inserted directly from the Clip Library panel. Quick Tables can be also edited as any "
+    "other clip of the Clip Library.";
+
+// Also has files inserted by a paste join the recent inserted files and pictures.
+void RegisterClipCommands(TCommandManager& manager);
+
+// Runs command 5200 with `file` as the clip, the name before it restored afterwards; false
+// when the command was refused.
+bool InsertClipFile(TCommandManager& manager, const std::string& file);
+
+} // namespace vel
