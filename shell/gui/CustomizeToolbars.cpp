@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "shell/Command.h"
 #include "shell/CommandData.h"
+#include "shell/CommandSupport.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarMetrics.h"
@@ -562,6 +563,9 @@ void TCustomizeToolbarsForm::done(int result) {
     if (TToolbarManager* manager = GetToolbarManager()) manager->CustomizingCategory = -1;
     TheForm() = nullptr;
     RebuildToolbars();
+    // The bars, the status bar and the boxes show the document's state again at once, not
+    // at the user's next key or click.
+    RequestInterfaceUpdate();
     QDialog::done(result);
 }
 

@@ -595,10 +595,13 @@ TEST_F(ToolbarDropDownsTest, CustomizeToolbarsEditsLiveAndCancelPutsEverythingBa
         EXPECT_EQ(GetToolbarManager()->Settings[1].ButtonSize, 2);
         EXPECT_NE(StoredToolbars(), before);
 
+        main.Flags.UIUpdateRequested = false;
         form->CancelBtn->click();
         EXPECT_EQ(TCustomizeToolbarsForm::Instance(), nullptr);
         EXPECT_FALSE(GetCommandManager().Customizing);
         EXPECT_EQ(StoredToolbars(), before);
+        EXPECT_TRUE(main.Flags.UIUpdateRequested)
+            << "the bars and the status bar show the document again without waiting for input";
     });
 }
 
