@@ -1308,7 +1308,10 @@ void TCommandBar::PollHover(uint32_t tick, bool overBar, bool overOverflow) {
     const bool mouseOperation =
         doc && doc->Window &&
         (static_cast<TDocForm*>(doc->Window)->FState & kMouseOperationBits) != 0;
-    if (tick - enterTick_ > 500 && !menuMode && !QWidget::mouseGrabber() && !mouseOperation)
+    // A drop-down menu open from this bar keeps an open overflow window, but a new one would
+    // cover the menu the user is choosing from.
+    if (tick - enterTick_ > 500 && !menuMode && !OpenDropDownMenu() && !QWidget::mouseGrabber() &&
+        !mouseOperation)
         OpenOverflow();
 }
 

@@ -12,6 +12,7 @@
 #include "shell/gui/CommandBarWindows.h"
 
 #include <QLineEdit>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,22 @@ TEST_F(CommandBarTest, TheOverflowOpensAfterARestAndClosesAfterTheLeave) {
     bar.PollHover(2201, false, false);
     EXPECT_FALSE(bar.OverflowOpen);
     EXPECT_FALSE(bar.TimerRunning());
+}
+
+// A drop-down menu opened from the bar: resting on the bar does not open the overflow window
+// over the menu.
+TEST_F(CommandBarTest, TheOverflowDoesNotOpenOverTheBarsOwnDropDownMenu) {
+    TCommandBar bar(&window);
+    bar.HasOverflow = true;
+    bar.BuildButtons(ThreeButtons, 0, 0, 2, 1, 99);
+    window.show();
+    QMenu menu(bar.FindControl(12140));
+    OpenDropDownMenu() = &menu;
+    bar.PollHover(1000, true, false);
+    bar.PollHover(1600, true, false);
+    OpenDropDownMenu() = nullptr;
+    EXPECT_FALSE(bar.OverflowOpen);
+    bar.CloseOverflow();
 }
 
 TEST_F(CommandBarTest, AFontBoxShowsTheStartOfALongName) {
