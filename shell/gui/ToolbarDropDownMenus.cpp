@@ -148,10 +148,20 @@ QPixmap UnderlineSample(int32_t kind, int width, int height) {
 void FillUnderlines(QMenu& menu) {
     const int32_t current = CurrentUnderlineKind(GetCommandManager());
     const int height = menu.fontMetrics().height() + 6;
-    menu.setStyleSheet(QStringLiteral("QMenu { icon-size: 100px; }"));
+    // Each kind is its sample drawn across the item at its own size (a menu icon would shrink
+    // it to a few pixels); the two kinds without a line of their own are named.
     for (int32_t kind : UnderlineKinds) {
-        QAction* item = menu.addAction(QIcon(UnderlineSample(kind, 100, height)),
-                                       kind == 0 ? QStringLiteral("(None)") : QStringLiteral(" "));
+        const bool named = kind == 0 || kind == 2;
+        QPixmap sample = UnderlineSample(named ? 0 : kind, 100, height);
+        const QString caption = kind == 0   ? QStringLiteral("(None)")
+                                : kind == 2 ? QStringLiteral("Words only")
+                                            : QString();
+        if (named) {
+            QPainter painter(&sample);
+            painter.setPen(Qt::black);
+            painter.drawText(sample.rect(), Qt::AlignCenter, caption);
+        }
+        QAction* item = AddPictureItem(menu, caption, sample, 0, kind == current);
         SetMenuItemTag(item, kind);
         item->setCheckable(true);
         item->setChecked(kind == current);

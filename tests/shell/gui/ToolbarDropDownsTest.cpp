@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,12 @@ TEST_F(ToolbarDropDownsTest, AnUnderlineKindGoesToTheSelectionAndIsCheckedNextTi
         QMenu* menu = Drop(band, 12160);
         ASSERT_NE(menu, nullptr);
         ASSERT_TRUE(menu->actions()[0]->isChecked()); // no underline yet
+        // Every sample shows at its full width, not shrunk to an icon.
+        for (QAction* item : menu->actions()) {
+            auto* shown = qobject_cast<QWidgetAction*>(item);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_GE(shown->defaultWidget()->sizeHint().width(), 100);
+        }
         QAction* dotted = FindMenuItemByCommand(*menu, 4);
         ASSERT_NE(dotted, nullptr);
         dotted->trigger();
