@@ -206,6 +206,119 @@ bool ReplaceCheckedWord(TDoc& doc, std::u16string_view text, uint32_t firstSeria
     return true;
 }
 
+namespace {
+
+// Walks [at, end) like the interactive check and stops at the first problem.
+class TProblemSearch {
+public:
+    TProblemSearch(TDoc& doc, TSpellcheckManager& manager, bool withoutChecker)
+        : doc_(doc), m_(manager), withoutChecker_(withoutChecker), caret_(doc.Caret) {}
+
+    bool Scan(TDocPosition at, const TDocPosition& end) {
+        TWordRange previous;
+        while (Before(at, end)) {
+            const TPar* par = doc_.GetParagraph(at.Par);
+            if (!par) break;
+            if (at.Offset >= par->CharCount()) {
+                at = {at.Par + 1, 0};
+                previous = {};
+                continue;
+            }
+            int32_t language = 0;
+            const TWordRange word = m_.FindWordRange(doc_, at, language);
+            if (word.Length == 0) {
+                ++at.Offset;
+                continue;
+            }
+            const int32_t wordEnd = word.Position.Offset + word.Length;
+            if (word.Position.Par != at.Par || word.Position.Offset < at.Offset) {
+                at.Offset = std::max(at.Offset + 1, wordEnd);
+                continue;
+            }
+            if (word.Skip) {
+                at.Offset = wordEnd + 1;
+                continue;
+            }
+            at.Offset = wordEnd;
+            if (language == NO_PROOFING_LANGUAGE) {
+                previous = {};
+                continue;
+            }
+            TSpellchecker* checker = m_.GetSpellchecker(language, true);
+            if (!checker) {
+                previous = {};
+                if (withoutChecker_) {
+                    doc_.SetCaret(word.Position.Par, word.Position.Offset);
+                    doc_.ScrollToCaret(0);
+                    return true;
+                }
+                continue;
+            }
+            const TWordRange before = previous;
+            previous = word;
+            if (withoutChecker_ || !IsProblem(*checker, word, before, language)) continue;
+            if (word.Position.Par == caret_.Par && wordEnd == caret_.Offset) continue;
+            doc_.SetCaret(word.Position.Par, wordEnd);
+            doc_.ScrollToCaret(0);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool IsProblem(TSpellchecker& checker, const TWordRange& word, const TWordRange& previous,
+                   int32_t language) {
+        const std::string text = m_.GetWordTextForLanguage(doc_, word, language);
+        const TSpan span{word.Position, word.Length};
+        if (text.empty() ||
+            (doc_.IsEnumeratorAt(span, text) && doc_.IsSentenceStart(span.Position)))
+            return false;
+        TSpellResult result = checker.CheckWord(text, true, nullptr);
+        if (result == srMisspelt) result = checker.CheckWordInContext(doc_, span, text);
+        if (result != srCorrect) return true;
+        if (!(Options().SpellcheckFlags2 & soDoubledWords) || previous.Length == 0 ||
+            previous.Position.Par != word.Position.Par ||
+            previous.Position.Offset + previous.Length > word.Position.Offset)
+            return false;
+        std::string phrase;
+        if (!m_.DoubledPhrase(doc_, previous, word, phrase)) return false;
+        const TSpan whole{previous.Position,
+                          word.Position.Offset + word.Length - previous.Position.Offset};
+        return checker.CheckAndSuggest(phrase, nullptr) == srMisspelt &&
+               checker.CheckWordInContext(doc_, whole, phrase) == srMisspelt;
+    }
+
+    TDoc& doc_;
+    TSpellcheckManager& m_;
+    bool withoutChecker_;
+    TDocPosition caret_;
+};
+
+} // namespace
+
+bool FindNextSpellingProblem(TDoc& doc, TSpellcheckManager& manager, bool withoutChecker) {
+    TDocRange stories{};
+    doc.GetTextStoriesRange(stories);
+    TProblemSearch search(doc, manager, withoutChecker);
+    const TDocPosition caret = doc.Caret;
+    return search.Scan(caret, stories.End) || search.Scan(stories.Start, caret);
+}
+
+bool ShowNextSpellingProblem(TDoc& doc, TSpellcheckManager& manager) {
+    switch (doc.Paint.BackgroundSpelling) {
+    case bsMisspellings:
+    case bsInProgress:
+        return FindNextSpellingProblem(doc, manager, false);
+    case bsUnknownLanguage:
+        return FindNextSpellingProblem(doc, manager, true);
+    case bsNotStarted:
+        doc.RestartBackgroundSpellcheck();
+        return false;
+    default:
+        return false;
+    }
+}
+
 TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckManager& manager,
                                                       const TSpellDialog& dialog, bool singleWord) {
     TInteractiveSpellcheckResult none;

@@ -49,4 +49,15 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& document, TSpellchec
 // serial before the run's first change: every change after it is joined into one undo step.
 bool ReplaceCheckedWord(TDoc& document, std::u16string_view text, uint32_t firstSerial);
 
+// The next spelling problem after the caret, wrapping round to the text stories' start: a
+// misspelt or doubled word (the caret goes to its end; a word ending at the caret is stepped
+// over), or with `withoutChecker` a word whose language has no checker (the caret goes to
+// its start). False when there is none; the caret then stays.
+bool FindNextSpellingProblem(TDoc& document, TSpellcheckManager& manager, bool withoutChecker);
+
+// What the status bar's spelling pane and command 845 do: by the document's background
+// state, the next misspelling or the next word without checker; a document not checked yet
+// starts its background check. True when the caret moved to a problem.
+bool ShowNextSpellingProblem(TDoc& document, TSpellcheckManager& manager);
+
 } // namespace vel

@@ -1,11 +1,17 @@
 #include "shell/gui/SpellDialogCommands.h"
 
+#include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
+#include "docwindow/ContextMenus.h"
+#include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "language/SpellcheckManager.h"
+#include "language/WordForms.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/InteractiveSpellcheck.h"
+#include "shell/gui/DocWindowHost.h"
+#include "ui/gui/StrLstEdit.h"
 
 #include <QPointer>
 
@@ -29,6 +35,39 @@ TSpellDialogAnswer AskWithDialog(TSpellDialogRequest& request) {
     default:
         return saCancel;
     }
+}
+
+TSpellcheckManager& Checkers() {
+    return checkers ? *checkers : GetSpellcheckManager();
+}
+
+void RunSpellcheckersDialogAlone() {
+    // In a backup of its own: the Options dialog that would hold it is not built yet.
+    RunSpellcheckersDialog(Checkers(), dialogParent.data());
+    DiscardSpellcheckerBackup(Checkers());
+    RequestInterfaceUpdate();
+}
+
+void ShowNextMisspelling() {
+    TDoc* doc = GetCommandDocument();
+    if (!doc || !ShowNextSpellingProblem(*doc, Checkers())) return;
+    RequestInterfaceUpdate();
+    TSpellingMenuSource* source = SpellingMenuSource();
+    TDocForm* form = TDocAreaHost::FormOf(*doc);
+    if (!source || !form) return;
+    const TCheckedWord word = source->CheckWordAtCaret(*doc);
+    if (word.Length > 0) form->ShowSpellingMenu(doc->Caret, word);
+}
+
+bool EditWordsWithEditor(const std::string& caption, std::vector<std::string>& words,
+                         int32_t language, std::string_view initialWord) {
+    TStringListEditor editor;
+    editor.Caption = caption;
+    editor.LabelCaption = "&Words:";
+    editor.Language = static_cast<uint32_t>(language);
+    ListLanguage = static_cast<uint32_t>(language);
+    InitialEditText = LanguageTextToWide(language, initialWord);
+    return EditStringList(words, editor);
 }
 
 void RunSpellcheck() {
@@ -75,6 +114,16 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
         {SpellcheckCommand, SpellcheckCommand, [](int32_t) { RunSpellcheck(); }, {}});
     manager.RegisterHandler(
         {SpellcheckWordCommand, SpellcheckWordCommand, [](int32_t) { RunWordSpellcheck(); }, {}});
+    manager.RegisterHandler({SpellingMoreOptionsCommand,
+                             SpellingMoreOptionsCommand,
+                             [](int32_t) { RunSpellcheckersDialogAlone(); },
+                             {}});
+    manager.RegisterHandler({ShowNextMisspellingCommand,
+                             ShowNextMisspellingCommand,
+                             [](int32_t) { ShowNextMisspelling(); },
+                             {}});
+    SetLexiconWordsEditor(EditWordsWithEditor);
+    SetWordCapitalizationConfirmer(ConfirmWordCapitalization);
 }
 
 } // namespace vel
