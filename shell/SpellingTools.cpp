@@ -139,11 +139,11 @@ bool TSpellingTools::ClearIgnoredWords(TDoc& doc) {
 
 bool TSpellingTools::EditDictionary(TDoc& doc, int32_t dictionary) {
     const TCaretWord& c = M().CheckWordAtCaret(doc, false);
+    // The misspelt word starts in the editor's entry box.
+    const std::string word = c.Misspelled ? (c.Doubled ? c.DoubledPhrase : c.Text) : std::string();
     TSpellchecker* checker = CurrentChecker(doc);
     if (!checker || !EnsureCustomDictionary(*checker)) return false;
     const auto count = static_cast<int32_t>(checker->EditableLexicons().size());
-    // The misspelt word starts in the editor's entry box.
-    const std::string word = c.Misspelled ? (c.Doubled ? c.DoubledPhrase : c.Text) : std::string();
     return checker->EditLexiconWords(std::clamp(dictionary, 0, count - 1), word);
 }
 

@@ -84,5 +84,36 @@ TEST_F(InteractiveSpellcheckTest, NoDialogChecksNothing) {
     EXPECT_EQ(Story(), "teh");
 }
 
+TEST_F(InteractiveSpellcheckTest, TheNextProblemIsFoundAfterTheCaretAndWrapsRound) {
+    Line("the cat teh mat");             // "teh" ends at 11
+    Line("huose on the the mat");        // "huose" ends at 5, "the the" at 16
+    Line("Haus", kGerman);               // no German checker
+    struct TCase {
+        TDocPosition From;
+        bool WithoutChecker;
+        TDocPosition To;
+    } cases[] = {
+        {{0, 0}, false, {0, 11}},
+        {{0, 9}, false, {1, 5}},  // inside "teh": the caret word is stepped over
+        {{0, 11}, false, {1, 5}}, // a word ending at the caret is stepped over
+        {{1, 5}, false, {1, 16}}, // the doubled word
+        {{1, 17}, false, {0, 11}}, // wraps round to the start
+        {{0, 0}, true, {2, 0}},    // the word without checker, at its start
+    };
+    for (const TCase& c : cases) {
+        doc.SetCaret(c.From.Par, c.From.Offset);
+        EXPECT_TRUE(FindNextSpellingProblem(doc, *manager, c.WithoutChecker));
+        EXPECT_EQ(doc.Caret.Par, c.To.Par) << c.From.Par << ":" << c.From.Offset;
+        EXPECT_EQ(doc.Caret.Offset, c.To.Offset) << c.From.Par << ":" << c.From.Offset;
+    }
+}
+
+TEST_F(InteractiveSpellcheckTest, TheCaretWordAloneIsNoNextProblem) {
+    Line("the teh cat");
+    doc.SetCaret(0, 7);
+    EXPECT_FALSE(FindNextSpellingProblem(doc, *manager, false));
+    EXPECT_EQ(doc.Caret.Offset, 7);
+}
+
 } // namespace
 } // namespace vel::test
