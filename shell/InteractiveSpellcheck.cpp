@@ -6,6 +6,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoGrouping.h"
 #include "language/Spellcheck.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr int32_t kTypeWide = 0x0800; // the typed text is UTF-16
 constexpr uint8_t kRemainderOfDocument = 14;
+constexpr uint8_t kRemainderOfHeaderFooter = 29;
+constexpr uint8_t kHeadersAndFootersToo = 30;
+constexpr uint8_t kOtherHeadersAndFooters = 31;
 constexpr uint8_t kSpellcheckComplete = 48;
 
 bool Before(const TDocPosition& a, const TDocPosition& b) {
@@ -191,6 +195,37 @@ private:
     std::vector<int32_t> reported_;
 };
 
+bool Asks(uint8_t message) {
+    return ShowOptionalMessage(OptionalMessages[message].Text, mtConfirmation, message) == mrYes;
+}
+
+// The texts of the document's headers, then of its footers, each once, in section order;
+// without the one being edited.
+std::vector<TDocRange> OtherHeaderFooterTexts(TDoc& doc) {
+    const TDocRange main = doc.GetMainTextRange();
+    const std::vector<TSection*> sections = doc.GetSectionsOfRange(main.Start.Par, main.End.Par);
+    std::vector<const TField*> seen{doc.EditedHeaderFooter};
+    std::vector<TDocRange> texts;
+    for (const auto& slots : {std::array{hfFirstHeader, hfOddHeader, hfEvenHeader},
+                              std::array{hfFirstFooter, hfOddFooter, hfEvenFooter}})
+        for (const TSection* section : sections)
+            for (const THeaderFooterSlot slot : slots) {
+                const TField* holder = section ? section->HeaderFooter[slot] : nullptr;
+                if (!holder || std::find(seen.begin(), seen.end(), holder) != seen.end())
+                    continue;
+                seen.push_back(holder);
+                TDocRange range;
+                if (!doc.GetFieldRange(holder, range)) continue;
+                // A holder of nothing but its paragraph mark has no text to check.
+                const TPar* first = doc.GetParagraph(range.Start.Par);
+                if (range.Start.Par == range.End.Par &&
+                    (!first || range.End.Offset <= range.Start.Offset + 1))
+                    continue;
+                texts.push_back(range);
+            }
+    return texts;
+}
+
 } // namespace
 
 bool ReplaceCheckedWord(TDoc& doc, std::u16string_view text, uint32_t firstSerial) {
@@ -327,6 +362,7 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckMana
     doc.GetTextStoriesRange(stories);
     const TDocPosition caret = doc.Caret;
     const bool hadSelection = doc.HasSelection() && doc.Selection;
+    const bool inHeaderFooter = doc.EditedHeaderFooter != nullptr;
     TInteractiveRun run(doc, manager, dialog, singleWord);
     run.Result.Ran = true;
     if (hadSelection) {
@@ -341,8 +377,7 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckMana
         }
         if (!run.Result.Cancelled && !singleWord &&
             (Before(stories.Start, first) || Before(last, stories.End)) &&
-            ShowOptionalMessage(OptionalMessages[kRemainderOfDocument].Text, mtConfirmation,
-                                kRemainderOfDocument) == mrYes) {
+            Asks(inHeaderFooter ? kRemainderOfHeaderFooter : kRemainderOfDocument)) {
             TDocPosition end = stories.End;
             run.Walk(last, end);
             if (!run.Result.Cancelled) run.Walk(stories.Start, first);
@@ -352,6 +387,16 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckMana
         run.Walk(caret, end);
         TDocPosition back = caret;
         if (!run.Result.Cancelled) run.Walk(stories.Start, back);
+    }
+    if (!run.Result.Cancelled && !singleWord) {
+        // Headers and footers are stories of their own: offered once the body (or the
+        // edited one) is done, and walked one by one.
+        std::vector<TDocRange> others = OtherHeaderFooterTexts(doc);
+        if (!others.empty() && Asks(inHeaderFooter ? kOtherHeadersAndFooters : kHeadersAndFootersToo))
+            for (TDocRange& range : others) {
+                if (run.Result.Cancelled) break;
+                run.Walk(range.Start, range.End);
+            }
     }
     for (const auto& checker : manager.Checkers())
         checker->ClearChangeAll();
