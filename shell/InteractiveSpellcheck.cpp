@@ -354,8 +354,55 @@ bool ShowNextSpellingProblem(TDoc& doc, TSpellcheckManager& manager) {
     }
 }
 
+namespace {
+
+TSpellLanguageChooser& LanguageChooser() {
+    static TSpellLanguageChooser chooser;
+    return chooser;
+}
+
+constexpr uint8_t kChangeLanguageUndoName = 39;
+
+// Gives the selection, or without one the whole text stories, the language.
+bool ApplyCheckLanguage(TDoc& doc, int32_t language, bool hadSelection) {
+    const TDocPosition caret = doc.Caret;
+    if (!hadSelection) {
+        TDocRange stories{};
+        doc.GetTextStoriesRange(stories);
+        doc.SetSelection(stories.Start.Par, stories.Start.Offset, stories.End.Par,
+                         stories.End.Offset, 0);
+    }
+    TCharFormat format = UndefinedCharFormat;
+    format[cfLanguage] = language;
+    uint8_t flags = 0;
+    doc.UndoNameOverride = kChangeLanguageUndoName;
+    const bool done =
+        doc.Perform(otFormatFont, {nullptr, nullptr, &flags, &format}) == TPerformResult::Done;
+    if (!hadSelection) {
+        doc.ClearSelection(0);
+        doc.SetCaret(caret.Par, caret.Offset);
+    }
+    return done;
+}
+
+TInteractiveSpellcheckResult RunCheck(TDoc& doc, TSpellcheckManager& manager,
+                                      const TSpellDialog& dialog, bool singleWord, bool restarted);
+
+} // namespace
+
+void SetSpellLanguageChooser(TSpellLanguageChooser chooser) {
+    LanguageChooser() = std::move(chooser);
+}
+
 TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckManager& manager,
                                                       const TSpellDialog& dialog, bool singleWord) {
+    return RunCheck(doc, manager, dialog, singleWord, false);
+}
+
+namespace {
+
+TInteractiveSpellcheckResult RunCheck(TDoc& doc, TSpellcheckManager& manager,
+                                      const TSpellDialog& dialog, bool singleWord, bool restarted) {
     TInteractiveSpellcheckResult none;
     if (!dialog) return none;
     TDocRange stories{};
@@ -402,9 +449,17 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckMana
         checker->ClearChangeAll();
     if (run.Result.Cancelled || singleWord) return run.Result;
     if (run.WordsMet > 0 && run.WordsMet == run.WordsWithoutLanguage) {
-        // The language chooser is not part of the program yet: the user is told what to do.
         ShowInfoMessage("No specific language coding could be found for any fragment of this "
                         "document.\rPlease specify which language you wish Velmoran to use.");
+        // The check starts again in the chosen language, once: a second round without a
+        // language ends here.
+        int32_t language = doc.Settings.DefaultLanguage;
+        if (!restarted && LanguageChooser() && LanguageChooser()(language) && language != 0 &&
+            language != NO_PROOFING_LANGUAGE && ApplyCheckLanguage(doc, language, hadSelection)) {
+            TInteractiveSpellcheckResult again = RunCheck(doc, manager, dialog, singleWord, true);
+            again.Changes += run.Result.Changes;
+            return again;
+        }
         return run.Result;
     }
     if (!hadSelection && !Before(stories.End, caret)) {
@@ -425,5 +480,8 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckMana
     ShowOptionalMessage(summary, mtInformation, kSpellcheckComplete);
     return run.Result;
 }
+
+
+} // namespace
 
 } // namespace vel

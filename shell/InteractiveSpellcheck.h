@@ -45,6 +45,12 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& document, TSpellchec
                                                       const TSpellDialog& dialog,
                                                       bool singleWord = false);
 
+// The language chooser the GUI installs for a document whose words all lack a language:
+// true with the chosen language. The check then gives the text that language and runs
+// again, once per command. Without a chooser the user is only told.
+using TSpellLanguageChooser = std::function<bool(int32_t& language)>;
+void SetSpellLanguageChooser(TSpellLanguageChooser chooser);
+
 // Replaces the selection with `text` (UTF-16) as a spelling change. `firstSerial` is the
 // serial before the run's first change: every change after it is joined into one undo step.
 bool ReplaceCheckedWord(TDoc& document, std::u16string_view text, uint32_t firstSerial);

@@ -11,6 +11,7 @@
 #include "shell/CommandSupport.h"
 #include "shell/InteractiveSpellcheck.h"
 #include "shell/gui/DocWindowHost.h"
+#include "ui/gui/ChooseLang.h"
 #include "ui/gui/StrLstEdit.h"
 
 #include <QPointer>
@@ -18,6 +19,9 @@
 namespace vel {
 
 namespace {
+
+constexpr int32_t kEnglishUS = 0x0409;
+constexpr int32_t kLanguageHelpTopic = 16000;
 
 QPointer<QWidget> dialogParent;
 TSpellcheckManager* checkers = nullptr;
@@ -123,6 +127,13 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
                              [](int32_t) { ShowNextMisspelling(); },
                              {}});
     SetLexiconWordsEditor(EditWordsWithEditor);
+    SetSpellLanguageChooser([](int32_t& language) {
+        auto chosen = static_cast<uint32_t>(language ? language : kEnglishUS);
+        if (!ChooseLanguage(chosen, kReportUnchanged, "Language", kLanguageHelpTopic))
+            return false;
+        language = static_cast<int32_t>(chosen);
+        return true;
+    });
     SetWordCapitalizationConfirmer(ConfirmWordCapitalization);
 }
 

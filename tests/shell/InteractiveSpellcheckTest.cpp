@@ -180,5 +180,33 @@ TEST_F(InteractiveSpellcheckTest, FromAHeaderTheOthersAreOffered) {
     doc.EditedHeaderFooter = nullptr;
 }
 
+TEST_F(InteractiveSpellcheckTest, TextWithoutLanguageGetsTheChosenOneAndIsCheckedOnce) {
+    Line("teh cat", NO_PROOFING_LANGUAGE);
+    doc.SetCaret(0, 0);
+    std::vector<int32_t> chosen;
+    int32_t answer = kEnglishUS;
+    SetSpellLanguageChooser([&](int32_t& language) {
+        chosen.push_back(language);
+        language = answer;
+        return true;
+    });
+    RunInteractiveSpellcheck(doc, *manager, Script({}));
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(shown, (std::vector<std::string>{"teh"})) << "checked again in English";
+    TCharFormat format;
+    doc.GetCharFormatAt({0, 1, 0, 0}, format);
+    EXPECT_EQ(format[cfLanguage], kEnglishUS);
+
+    // No language chosen again: the restart happens once per command, not in a loop.
+    doc.Undo(true);
+    chosen.clear();
+    shown.clear();
+    answer = NO_PROOFING_LANGUAGE;
+    RunInteractiveSpellcheck(doc, *manager, Script({}));
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_TRUE(shown.empty());
+    SetSpellLanguageChooser(nullptr);
+}
+
 } // namespace
 } // namespace vel::test
