@@ -279,6 +279,16 @@ bool TSpellcheckManager::CheckSpan(TDoc& document, int32_t paragraph, int32_t st
     return CheckDocument(document, cmRange, &range) > 0;
 }
 
+bool TSpellcheckManager::FindWord(TDoc& document, int32_t paragraph, int32_t offset,
+                                  int32_t& start, int32_t& length) {
+    int32_t language = 0;
+    const TWordRange word = FindWordRange(document, {paragraph, offset}, language);
+    if (word.Length <= 0 || word.Skip || word.Position.Par != paragraph) return false;
+    start = word.Position.Offset;
+    length = word.Length;
+    return true;
+}
+
 // ---- the process-wide manager ----
 
 TSpellcheckManager& GetSpellcheckManager() {

@@ -115,6 +115,8 @@ public:
     std::string WordKey(int32_t language, std::string_view word) const override;
     bool ChecksInBackground() const override { return true; }
     bool CheckSpan(TDoc& document, int32_t paragraph, int32_t start, int32_t end) override;
+    bool FindWord(TDoc& document, int32_t paragraph, int32_t offset, int32_t& start,
+                  int32_t& length) override;
 
     // While set, every word is of its language and checked by it.
     TSpellchecker* ForcedChecker = nullptr;

@@ -77,6 +77,7 @@ bool EditWordsWithEditor(const std::string& caption, std::vector<std::string>& w
 void RunSpellcheck() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
+    doc->CheckPendingWord(false);
     RunInteractiveSpellcheck(*doc, checkers ? *checkers : GetSpellcheckManager(), AskWithDialog);
     RequestInterfaceUpdate();
 }
