@@ -10,6 +10,7 @@
 #include "language/SpellcheckManager.h"
 #include "platform/system/Files.h"
 #include "shell/Command.h"
+#include "shell/InteractiveSpellcheck.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
@@ -52,6 +53,10 @@ protected:
         answering.stop();
         PopCommandDocument();
         FreeSpellcheckDialog();
+        // The dialogs registering installed for the spelling tools ask nothing in other tests.
+        SetLexiconWordsEditor(nullptr);
+        SetWordCapitalizationConfirmer(nullptr);
+        SetSpellLanguageChooser(nullptr);
         spelling.reset();
         Options().SpellcheckFlags2 = saved;
         EditTest::TearDown();
