@@ -22,6 +22,9 @@ that the two figures are printed side by side in one run.
   libreoffice-scripted.py bold FILE RUNS
       FILE opened; Select All and Bold as the menu runs them, until the pages are counted
       again, then undone, RUNS times: median and 99th percentile.
+  libreoffice-scripted.py suggest FILE LOCALE COUNT
+      the first COUNT words of FILE (UTF-8) spelt by its Hunspell checker of LOCALE, which
+      makes the suggestions of a misspelt word: median and 99th percentile a word.
 
 Prints one line per figure; prints why and exits with 0 when LibreOffice or its Python bridge is
 missing, so that a benchmark run never fails for the comparison alone.
@@ -320,9 +323,33 @@ def spell(office, path, locale_name, count):
           % (start_ms, len(words), total_ms, total_ms * 1000 / max(1, len(words)), misspelt))
 
 
+def suggest(office, path, locale_name, count):
+    import uno
+    from com.sun.star.lang import Locale
+
+    with open(path, encoding="utf-8") as f:
+        words = f.read().split()[:count]
+    checker = office.context.ServiceManager.createInstanceWithContext(
+        "org.openoffice.lingu.MySpellSpellChecker", office.context)
+    language, _, country = locale_name.partition("_")
+    locale = Locale(language, country, "")
+    no_properties = uno.Any("[]com.sun.star.beans.PropertyValue", ())
+    if not checker.hasLocale(locale):
+        print("LibreOffice has no %s spell checker: no comparison" % locale_name)
+        return
+    uno.invoke(checker, "spell", ("teh", locale, no_properties))
+    times = []
+    for word in words:
+        start = time.perf_counter()
+        uno.invoke(checker, "spell", (word, locale, no_properties))
+        times.append((time.perf_counter() - start) * 1000)
+    print("LibreOffice, scripted: %s suggestions for %d words, median %.1f ms, p99 %.1f ms a word"
+          % (locale_name, len(words), percentile(times, 50), percentile(times, 99)))
+
+
 def main(argv):
     if len(argv) < 2 or argv[1] not in ("table", "find", "font", "notesindex", "fields",
-                                        "bold", "spell", "borders"):
+                                        "bold", "spell", "borders", "suggest"):
         print(__doc__)
         return 2
     try:
@@ -349,6 +376,8 @@ def main(argv):
             spell(office, argv[2], argv[3], int(argv[4]))
         elif argv[1] == "borders":
             borders(office, int(argv[2]), int(argv[3]), int(argv[4]))
+        elif argv[1] == "suggest":
+            suggest(office, argv[2], argv[3], int(argv[4]))
         else:
             find(office, argv[2], argv[3], argv[4], argv[5])
     finally:

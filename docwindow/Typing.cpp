@@ -117,6 +117,8 @@ bool TypeOne(TDoc& doc, std::u16string_view units, int32_t code) {
     const TPerformResult result = doc.Perform(otTypeText, {&text, &flags});
     if (punctuation) doc.PopFlag();
     MarkTypedCharacter(OperationCommittedSince(doc, before), code);
+    // The word being typed is not flagged before it is finished.
+    if (result == TPerformResult::Done) doc.SetPendingWordAtCaret(true);
     return result == TPerformResult::Done || result == TPerformResult::NotRecorded;
 }
 

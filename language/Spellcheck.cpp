@@ -435,8 +435,63 @@ void TSpellchecker::ApplyMultiWordRule(std::string_view entry) {
     if (spaces > maxContextWords_) maxContextWords_ = std::min(MAX_CONTEXT_WORDS, spaces);
 }
 
+namespace {
+
+TLexiconWordsEditor& WordsEditor() {
+    static TLexiconWordsEditor editor;
+    return editor;
+}
+
+TWordCapitalizationConfirmer& CapitalizationConfirmer() {
+    static TWordCapitalizationConfirmer confirmer;
+    return confirmer;
+}
+
+} // namespace
+
+void SetLexiconWordsEditor(TLexiconWordsEditor editor) {
+    WordsEditor() = std::move(editor);
+}
+
+void SetWordCapitalizationConfirmer(TWordCapitalizationConfirmer confirmer) {
+    CapitalizationConfirmer() = std::move(confirmer);
+}
+
+bool TSpellchecker::EditLexiconWords(int32_t index, std::string_view initialWord) {
+    if (!started_ && !Start()) return false;
+    if (!WordsEditor()) {
+        ShowInfoMessage("Editing the words of a dictionary is not available in this version.");
+        return false;
+    }
+    if (index < 0) {
+        AddLexicon(GetNewUserLexiconFileName(), luEditableCreate);
+        index = static_cast<int32_t>(editable_.size()) - 1;
+    }
+    TSpellcheckLexicon* lexicon = EditableLexicon(static_cast<size_t>(index));
+    if (!lexicon) return false;
+    std::vector<std::string> words = lexicon->Words();
+    if (!WordsEditor()(FormatPath("Dictionary \"%s\"", FileNameOf(lexicon->Path)), words, language_,
+                       initialWord))
+        return false;
+    lexicon->Clear();
+    for (const std::string& word : words) {
+        if (word.empty()) continue;
+        lexicon->Add(word);
+        ApplyMultiWordRule(word);
+    }
+    lexicon->Modified = true;
+    if (!lexicon->SaveWordList())
+        ShowErrorMessage(FormatPath("Error writing file \"%s\".", lexicon->Path));
+    if (OnWordsChanged) OnWordsChanged();
+    return true;
+}
+
 bool TSpellchecker::AddUserWord(std::string_view typed, int32_t index) {
     if (!started_ && !Start()) return false;
+    std::string word = NormalizeSpellingWord(typed, language_);
+    if (word.empty()) return false;
+    // Asked before a new dictionary is made, so that a cancelled question leaves none.
+    if (CapitalizationConfirmer() && !CapitalizationConfirmer()(word, language_)) return false;
     if (index < 0) {
         AddLexicon(GetNewUserLexiconFileName(), luEditableCreate);
         currentUserDictionary_ = 0;
@@ -444,8 +499,6 @@ bool TSpellchecker::AddUserWord(std::string_view typed, int32_t index) {
     }
     TSpellcheckLexicon* lexicon = EditableLexicon(static_cast<size_t>(index));
     if (!lexicon) return false;
-    std::string word = NormalizeSpellingWord(typed, language_);
-    if (word.empty()) return false;
     lexicon->Add(word);
     ApplyMultiWordRule(word);
     // Written at once: a word the user added survives a crash of the program.
@@ -460,6 +513,12 @@ void TSpellchecker::IgnoreWord(std::string_view typed) {
     const std::string word = NormalizeSpellingWord(typed, language_);
     if (word.empty()) return;
     ignoreAll_->Add(word);
+    if (OnWordsChanged) OnWordsChanged();
+}
+
+void TSpellchecker::ClearIgnoredWords() {
+    if (!ignoreAll_ || ignoreAll_->Count() == 0) return;
+    ignoreAll_->Clear();
     if (OnWordsChanged) OnWordsChanged();
 }
 

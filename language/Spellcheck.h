@@ -55,6 +55,19 @@ enum TLexiconUse : uint8_t { luFixed = 0, luEditable = 1, luEditableCreate = 2 }
 
 inline constexpr int32_t MAX_CONTEXT_WORDS = 11;
 
+// The word-list editor the GUI installs: edits `words` in place (one-byte text of the
+// language), true on OK. Without one, dictionaries cannot be edited.
+// `initialWord` starts in the editor's entry box.
+using TLexiconWordsEditor =
+    std::function<bool(const std::string& caption, std::vector<std::string>& words,
+                       int32_t language, std::string_view initialWord)>;
+void SetLexiconWordsEditor(TLexiconWordsEditor editor);
+// The question the GUI installs for how a word with capitals is stored in a user dictionary:
+// changes the word in place, false when the user cancelled. Without one the word is stored
+// as it is.
+using TWordCapitalizationConfirmer = std::function<bool(std::string& word, int32_t language)>;
+void SetWordCapitalizationConfirmer(TWordCapitalizationConfirmer confirmer);
+
 class TSpellchecker {
 public:
     // The empty checker of a description file; nothing is read yet.
@@ -87,6 +100,12 @@ public:
     // follows through the change hook.
     bool AddUserWord(std::string_view word, int32_t index);
     void IgnoreWord(std::string_view word);
+    // The words ignored with "Ignore All" in this run of the program.
+    bool HasIgnoredWords() const { return ignoreAll_ && ignoreAll_->Count() > 0; }
+    void ClearIgnoredWords();
+    // Lets the user edit the words of user dictionary `index` (-1: a new one) with the
+    // installed word-list editor; false when nothing was edited (no editor, or cancelled).
+    bool EditLexiconWords(int32_t index, std::string_view initialWord = {});
     void AddChangeAllPair(std::string_view word, std::string_view replacement);
     void ClearChangeAll();
     void ClearCaches();

@@ -4,6 +4,7 @@
 #include "core/ProgramData.h"
 #include "core/SettingsStorage.h"
 #include "engine/model/Document.h"
+#include "platform/system/Files.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -85,9 +86,44 @@ void TSpellcheckManager::ScanSpellcheckers() {
     ScanSystemDictionaries(described);
 }
 
+std::string TSpellcheckManager::ForgottenDictionariesPath() const {
+    return spellcheckFolder_ + "Uninstalled.lst";
+}
+
+void TSpellcheckManager::ForgetSystemDictionary(const std::string& dictionaryPath) {
+    std::string list;
+    try {
+        list = ReadWholeFile(ForgottenDictionariesPath(), size_t(1) << 20);
+    } catch (const std::exception&) {
+    }
+    list += Canonical(dictionaryPath) + "\n";
+    try {
+        ForceFolder(spellcheckFolder_);
+        WriteFileAtomic(ForgottenDictionariesPath(), list);
+    } catch (const std::exception&) {
+        ShowErrorMessage("Error writing file \"" + ForgottenDictionariesPath() + "\".");
+    }
+}
+
+void TSpellcheckManager::FreeSpellcheckers() {
+    pendingStart_ = nullptr;
+    ForcedChecker = nullptr;
+    caret_ = {};
+    caretKey_ = {};
+    checkers_.clear();
+}
+
 void TSpellcheckManager::ScanSystemDictionaries(std::vector<std::string>& described) {
     std::error_code e;
     if (systemFolder_.empty() || !std::filesystem::is_directory(systemFolder_, e)) return;
+    try {
+        // Dictionaries the user uninstalled count as described by nobody.
+        const std::string list = ReadWholeFile(ForgottenDictionariesPath(), size_t(1) << 20);
+        size_t start = 0;
+        for (size_t end; (end = list.find('\n', start)) != std::string::npos; start = end + 1)
+            if (end > start) described.push_back(list.substr(start, end - start));
+    } catch (const std::exception&) {
+    }
     // Real files first, so that a dictionary linked under several locales (es_AR, es_MX to
     // es_ES) takes the language of the file itself.
     std::vector<std::pair<bool, std::filesystem::path>> found;
@@ -241,6 +277,16 @@ std::string TSpellcheckManager::WordKey(int32_t language, std::string_view word)
 bool TSpellcheckManager::CheckSpan(TDoc& document, int32_t paragraph, int32_t start, int32_t end) {
     TDocRange range{{paragraph, start}, {paragraph, end}};
     return CheckDocument(document, cmRange, &range) > 0;
+}
+
+bool TSpellcheckManager::FindWord(TDoc& document, int32_t paragraph, int32_t offset,
+                                  int32_t& start, int32_t& length) {
+    int32_t language = 0;
+    const TWordRange word = FindWordRange(document, {paragraph, offset}, language);
+    if (word.Length <= 0 || word.Skip || word.Position.Par != paragraph) return false;
+    start = word.Position.Offset;
+    length = word.Length;
+    return true;
 }
 
 // ---- the process-wide manager ----

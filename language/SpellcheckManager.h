@@ -72,6 +72,16 @@ public:
     void InvalidateResults() override;
     void ReloadAll();
     const std::vector<std::unique_ptr<TSpellchecker>>& Checkers() const { return checkers_; }
+    // The folder of description files and user dictionaries, with its trailing separator.
+    const std::string& SpellcheckFolder() const { return spellcheckFolder_; }
+    // Takes one checker out of the list (an uninstall); its files are the caller's.
+    void RemoveSpellchecker(TSpellchecker* checker) { RemoveChecker(checker); }
+    // Frees every checker (each writes what it changed), so that their files can be replaced.
+    void FreeSpellcheckers();
+    // A system dictionary the user uninstalled: later scans leave it out. It is listed in the
+    // spellcheck folder, since the system's files are never deleted.
+    void ForgetSystemDictionary(const std::string& dictionaryPath);
+    std::string ForgottenDictionariesPath() const;
 
     // The word to check at a position and its language.
     TWordRange FindWordRange(TDoc& document, const TDocPosition& position, int32_t& language);
@@ -105,6 +115,8 @@ public:
     std::string WordKey(int32_t language, std::string_view word) const override;
     bool ChecksInBackground() const override { return true; }
     bool CheckSpan(TDoc& document, int32_t paragraph, int32_t start, int32_t end) override;
+    bool FindWord(TDoc& document, int32_t paragraph, int32_t offset, int32_t& start,
+                  int32_t& length) override;
 
     // While set, every word is of its language and checked by it.
     TSpellchecker* ForcedChecker = nullptr;

@@ -109,6 +109,11 @@ private:
         if (word.Length > 0 && word.Position.Offset < at_.Offset) return Advance(end, par);
         if (word.Length == 0) return Advance(at_.Offset + 1, par);
         if (word.Skip) return Advance(end + 1, par);
+        if (doc_.Spelling.LeavesAlone(at_.Par, word.Position.Offset, end)) {
+            // The word being typed waits for its own check.
+            previous_ = {};
+            return Advance(end, par);
+        }
         TSpellchecker* checker = nullptr;
         if (language == NO_PROOFING_LANGUAGE)
             UnknownLanguage = true;

@@ -6,6 +6,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/UndoGrouping.h"
 #include "language/Spellcheck.h"
@@ -21,6 +22,9 @@ namespace {
 
 constexpr int32_t kTypeWide = 0x0800; // the typed text is UTF-16
 constexpr uint8_t kRemainderOfDocument = 14;
+constexpr uint8_t kRemainderOfHeaderFooter = 29;
+constexpr uint8_t kHeadersAndFootersToo = 30;
+constexpr uint8_t kOtherHeadersAndFooters = 31;
 constexpr uint8_t kSpellcheckComplete = 48;
 
 bool Before(const TDocPosition& a, const TDocPosition& b) {
@@ -191,6 +195,37 @@ private:
     std::vector<int32_t> reported_;
 };
 
+bool Asks(uint8_t message) {
+    return ShowOptionalMessage(OptionalMessages[message].Text, mtConfirmation, message) == mrYes;
+}
+
+// The texts of the document's headers, then of its footers, each once, in section order;
+// without the one being edited.
+std::vector<TDocRange> OtherHeaderFooterTexts(TDoc& doc) {
+    const TDocRange main = doc.GetMainTextRange();
+    const std::vector<TSection*> sections = doc.GetSectionsOfRange(main.Start.Par, main.End.Par);
+    std::vector<const TField*> seen{doc.EditedHeaderFooter};
+    std::vector<TDocRange> texts;
+    for (const auto& slots : {std::array{hfFirstHeader, hfOddHeader, hfEvenHeader},
+                              std::array{hfFirstFooter, hfOddFooter, hfEvenFooter}})
+        for (const TSection* section : sections)
+            for (const THeaderFooterSlot slot : slots) {
+                const TField* holder = section ? section->HeaderFooter[slot] : nullptr;
+                if (!holder || std::find(seen.begin(), seen.end(), holder) != seen.end())
+                    continue;
+                seen.push_back(holder);
+                TDocRange range;
+                if (!doc.GetFieldRange(holder, range)) continue;
+                // A holder of nothing but its paragraph mark has no text to check.
+                const TPar* first = doc.GetParagraph(range.Start.Par);
+                if (range.Start.Par == range.End.Par &&
+                    (!first || range.End.Offset <= range.Start.Offset + 1))
+                    continue;
+                texts.push_back(range);
+            }
+    return texts;
+}
+
 } // namespace
 
 bool ReplaceCheckedWord(TDoc& doc, std::u16string_view text, uint32_t firstSerial) {
@@ -206,14 +241,175 @@ bool ReplaceCheckedWord(TDoc& doc, std::u16string_view text, uint32_t firstSeria
     return true;
 }
 
+namespace {
+
+// Walks [at, end) like the interactive check and stops at the first problem.
+class TProblemSearch {
+public:
+    TProblemSearch(TDoc& doc, TSpellcheckManager& manager, bool withoutChecker)
+        : doc_(doc), m_(manager), withoutChecker_(withoutChecker), caret_(doc.Caret) {}
+
+    bool Scan(TDocPosition at, const TDocPosition& end) {
+        TWordRange previous;
+        while (Before(at, end)) {
+            const TPar* par = doc_.GetParagraph(at.Par);
+            if (!par) break;
+            if (at.Offset >= par->CharCount()) {
+                at = {at.Par + 1, 0};
+                previous = {};
+                continue;
+            }
+            int32_t language = 0;
+            const TWordRange word = m_.FindWordRange(doc_, at, language);
+            if (word.Length == 0) {
+                ++at.Offset;
+                continue;
+            }
+            const int32_t wordEnd = word.Position.Offset + word.Length;
+            if (word.Position.Par != at.Par || word.Position.Offset < at.Offset) {
+                at.Offset = std::max(at.Offset + 1, wordEnd);
+                continue;
+            }
+            if (word.Skip) {
+                at.Offset = wordEnd + 1;
+                continue;
+            }
+            at.Offset = wordEnd;
+            if (language == NO_PROOFING_LANGUAGE) {
+                previous = {};
+                continue;
+            }
+            TSpellchecker* checker = m_.GetSpellchecker(language, true);
+            if (!checker) {
+                previous = {};
+                if (withoutChecker_) {
+                    doc_.SetCaret(word.Position.Par, word.Position.Offset);
+                    doc_.ScrollToCaret(0);
+                    return true;
+                }
+                continue;
+            }
+            const TWordRange before = previous;
+            previous = word;
+            if (withoutChecker_ || !IsProblem(*checker, word, before, language)) continue;
+            if (word.Position.Par == caret_.Par && wordEnd == caret_.Offset) continue;
+            doc_.SetCaret(word.Position.Par, wordEnd);
+            doc_.ScrollToCaret(0);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool IsProblem(TSpellchecker& checker, const TWordRange& word, const TWordRange& previous,
+                   int32_t language) {
+        const std::string text = m_.GetWordTextForLanguage(doc_, word, language);
+        const TSpan span{word.Position, word.Length};
+        if (text.empty() ||
+            (doc_.IsEnumeratorAt(span, text) && doc_.IsSentenceStart(span.Position)))
+            return false;
+        TSpellResult result = checker.CheckWord(text, true, nullptr);
+        if (result == srMisspelt) result = checker.CheckWordInContext(doc_, span, text);
+        if (result != srCorrect) return true;
+        if (!(Options().SpellcheckFlags2 & soDoubledWords) || previous.Length == 0 ||
+            previous.Position.Par != word.Position.Par ||
+            previous.Position.Offset + previous.Length > word.Position.Offset)
+            return false;
+        std::string phrase;
+        if (!m_.DoubledPhrase(doc_, previous, word, phrase)) return false;
+        const TSpan whole{previous.Position,
+                          word.Position.Offset + word.Length - previous.Position.Offset};
+        return checker.CheckAndSuggest(phrase, nullptr) == srMisspelt &&
+               checker.CheckWordInContext(doc_, whole, phrase) == srMisspelt;
+    }
+
+    TDoc& doc_;
+    TSpellcheckManager& m_;
+    bool withoutChecker_;
+    TDocPosition caret_;
+};
+
+} // namespace
+
+bool FindNextSpellingProblem(TDoc& doc, TSpellcheckManager& manager, bool withoutChecker) {
+    TDocRange stories{};
+    doc.GetTextStoriesRange(stories);
+    TProblemSearch search(doc, manager, withoutChecker);
+    const TDocPosition caret = doc.Caret;
+    return search.Scan(caret, stories.End) || search.Scan(stories.Start, caret);
+}
+
+bool ShowNextSpellingProblem(TDoc& doc, TSpellcheckManager& manager) {
+    switch (doc.Paint.BackgroundSpelling) {
+    case bsMisspellings:
+    case bsInProgress:
+        return FindNextSpellingProblem(doc, manager, false);
+    case bsUnknownLanguage:
+        return FindNextSpellingProblem(doc, manager, true);
+    case bsNotStarted:
+        doc.RestartBackgroundSpellcheck();
+        return false;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+TSpellLanguageChooser& LanguageChooser() {
+    static TSpellLanguageChooser chooser;
+    return chooser;
+}
+
+constexpr uint8_t kChangeLanguageUndoName = 39;
+
+// Gives the selection, or without one the whole text stories, the language.
+bool ApplyCheckLanguage(TDoc& doc, int32_t language, bool hadSelection) {
+    const TDocPosition caret = doc.Caret;
+    if (!hadSelection) {
+        TDocRange stories{};
+        doc.GetTextStoriesRange(stories);
+        doc.SetSelection(stories.Start.Par, stories.Start.Offset, stories.End.Par,
+                         stories.End.Offset, 0);
+    }
+    TCharFormat format = UndefinedCharFormat;
+    format[cfLanguage] = language;
+    uint8_t flags = 0;
+    doc.UndoNameOverride = kChangeLanguageUndoName;
+    const bool done =
+        doc.Perform(otFormatFont, {nullptr, nullptr, &flags, &format}) == TPerformResult::Done;
+    if (!hadSelection) {
+        doc.ClearSelection(0);
+        doc.SetCaret(caret.Par, caret.Offset);
+    }
+    return done;
+}
+
+TInteractiveSpellcheckResult RunCheck(TDoc& doc, TSpellcheckManager& manager,
+                                      const TSpellDialog& dialog, bool singleWord, bool restarted);
+
+} // namespace
+
+void SetSpellLanguageChooser(TSpellLanguageChooser chooser) {
+    LanguageChooser() = std::move(chooser);
+}
+
 TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckManager& manager,
                                                       const TSpellDialog& dialog, bool singleWord) {
+    return RunCheck(doc, manager, dialog, singleWord, false);
+}
+
+namespace {
+
+TInteractiveSpellcheckResult RunCheck(TDoc& doc, TSpellcheckManager& manager,
+                                      const TSpellDialog& dialog, bool singleWord, bool restarted) {
     TInteractiveSpellcheckResult none;
     if (!dialog) return none;
     TDocRange stories{};
     doc.GetTextStoriesRange(stories);
     const TDocPosition caret = doc.Caret;
     const bool hadSelection = doc.HasSelection() && doc.Selection;
+    const bool inHeaderFooter = doc.EditedHeaderFooter != nullptr;
     TInteractiveRun run(doc, manager, dialog, singleWord);
     run.Result.Ran = true;
     if (hadSelection) {
@@ -228,8 +424,7 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckMana
         }
         if (!run.Result.Cancelled && !singleWord &&
             (Before(stories.Start, first) || Before(last, stories.End)) &&
-            ShowOptionalMessage(OptionalMessages[kRemainderOfDocument].Text, mtConfirmation,
-                                kRemainderOfDocument) == mrYes) {
+            Asks(inHeaderFooter ? kRemainderOfHeaderFooter : kRemainderOfDocument)) {
             TDocPosition end = stories.End;
             run.Walk(last, end);
             if (!run.Result.Cancelled) run.Walk(stories.Start, first);
@@ -240,13 +435,31 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckMana
         TDocPosition back = caret;
         if (!run.Result.Cancelled) run.Walk(stories.Start, back);
     }
+    if (!run.Result.Cancelled && !singleWord) {
+        // Headers and footers are stories of their own: offered once the body (or the
+        // edited one) is done, and walked one by one.
+        std::vector<TDocRange> others = OtherHeaderFooterTexts(doc);
+        if (!others.empty() && Asks(inHeaderFooter ? kOtherHeadersAndFooters : kHeadersAndFootersToo))
+            for (TDocRange& range : others) {
+                if (run.Result.Cancelled) break;
+                run.Walk(range.Start, range.End);
+            }
+    }
     for (const auto& checker : manager.Checkers())
         checker->ClearChangeAll();
     if (run.Result.Cancelled || singleWord) return run.Result;
     if (run.WordsMet > 0 && run.WordsMet == run.WordsWithoutLanguage) {
-        // The language chooser is not part of the program yet: the user is told what to do.
         ShowInfoMessage("No specific language coding could be found for any fragment of this "
                         "document.\rPlease specify which language you wish Velmoran to use.");
+        // The check starts again in the chosen language, once: a second round without a
+        // language ends here.
+        int32_t language = doc.Settings.DefaultLanguage;
+        if (!restarted && LanguageChooser() && LanguageChooser()(language) && language != 0 &&
+            language != NO_PROOFING_LANGUAGE && ApplyCheckLanguage(doc, language, hadSelection)) {
+            TInteractiveSpellcheckResult again = RunCheck(doc, manager, dialog, singleWord, true);
+            again.Changes += run.Result.Changes;
+            return again;
+        }
         return run.Result;
     }
     if (!hadSelection && !Before(stories.End, caret)) {
@@ -267,5 +480,8 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& doc, TSpellcheckMana
     ShowOptionalMessage(summary, mtInformation, kSpellcheckComplete);
     return run.Result;
 }
+
+
+} // namespace
 
 } // namespace vel

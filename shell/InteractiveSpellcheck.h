@@ -45,8 +45,25 @@ TInteractiveSpellcheckResult RunInteractiveSpellcheck(TDoc& document, TSpellchec
                                                       const TSpellDialog& dialog,
                                                       bool singleWord = false);
 
+// The language chooser the GUI installs for a document whose words all lack a language:
+// true with the chosen language. The check then gives the text that language and runs
+// again, once per command. Without a chooser the user is only told.
+using TSpellLanguageChooser = std::function<bool(int32_t& language)>;
+void SetSpellLanguageChooser(TSpellLanguageChooser chooser);
+
 // Replaces the selection with `text` (UTF-16) as a spelling change. `firstSerial` is the
 // serial before the run's first change: every change after it is joined into one undo step.
 bool ReplaceCheckedWord(TDoc& document, std::u16string_view text, uint32_t firstSerial);
+
+// The next spelling problem after the caret, wrapping round to the text stories' start: a
+// misspelt or doubled word (the caret goes to its end; a word ending at the caret is stepped
+// over), or with `withoutChecker` a word whose language has no checker (the caret goes to
+// its start). False when there is none; the caret then stays.
+bool FindNextSpellingProblem(TDoc& document, TSpellcheckManager& manager, bool withoutChecker);
+
+// What the status bar's spelling pane and command 845 do: by the document's background
+// state, the next misspelling or the next word without checker; a document not checked yet
+// starts its background check. True when the caret moved to a problem.
+bool ShowNextSpellingProblem(TDoc& document, TSpellcheckManager& manager);
 
 } // namespace vel

@@ -6,8 +6,12 @@
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
 #include "shell/Command.h"
+#include "shell/EnablingRules.h"
 #include "shell/InteractiveSpellcheck.h"
 #include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <cstdio>
 
 namespace vel {
 
@@ -19,6 +23,19 @@ void SelectWord(TDoc& doc, const TWordRange& word, int32_t start) {
 }
 
 } // namespace
+
+bool EnsureCustomDictionary(TSpellchecker& checker) {
+    if (!checker.EditableLexicons().empty()) return true;
+    char question[512];
+    std::snprintf(question, sizeof question,
+                  "No custom dictionary is currently available for this language (%s). Would "
+                  "you like to create one?",
+                  GetLocaleLangName(static_cast<uint32_t>(checker.Language())).c_str());
+    if (ShowMessageBox(question, mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
+        return false;
+    checker.AddLexicon(checker.GetNewUserLexiconFileName(), luEditableCreate);
+    return !checker.EditableLexicons().empty();
+}
 
 TSpellcheckManager& TSpellingTools::M() const {
     return manager_ ? *manager_ : GetSpellcheckManager();
@@ -81,9 +98,53 @@ bool TSpellingTools::AddToDictionary(TDoc& doc, int32_t dictionary) {
     if (!c.Misspelled || !c.Checker) return false;
     TSpellchecker& checker = *c.Checker;
     const std::string word = c.Doubled ? c.DoubledPhrase : c.Text;
-    // -1 makes the first user dictionary when the checker has none.
-    if (checker.EditableLexicons().empty()) dictionary = -1;
-    return checker.AddUserWord(word, dictionary);
+    if (!EnsureCustomDictionary(checker)) return false;
+    const auto count = static_cast<int32_t>(checker.EditableLexicons().size());
+    return checker.AddUserWord(word, std::clamp(dictionary, 0, count - 1));
+}
+
+TSpellchecker* TSpellingTools::CurrentChecker(TDoc& doc) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, false);
+    if (c.Checker) return c.Checker;
+    const int32_t language = doc.GetTypingLanguage();
+    return language ? M().GetSpellchecker(language, true) : nullptr;
+}
+
+bool TSpellingTools::IsCaretWordMisspelt(TDoc& doc, bool wholeSelection) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, false);
+    if (!c.Misspelled) return false;
+    if (!wholeSelection) return true;
+    // The selection is exactly the misspelt word.
+    if (!doc.Selection || doc.Selection->GetCount() != 1) return false;
+    const TDocRange range = doc.Selection->GetItem(0);
+    const TDocPosition& at = c.Word.Position;
+    return range.Start.Par == at.Par && range.End.Par == at.Par &&
+           range.Start.Offset == at.Offset && range.End.Offset == at.Offset + c.Word.Length;
+}
+
+bool TSpellingTools::IgnoredWordsExist() {
+    TDoc* doc = GetCommandDocument();
+    TSpellchecker* checker = doc ? CurrentChecker(*doc) : nullptr;
+    return checker && checker->HasIgnoredWords();
+}
+
+bool TSpellingTools::ClearIgnoredWords(TDoc& doc) {
+    TSpellchecker* checker = CurrentChecker(doc);
+    if (!checker || !checker->HasIgnoredWords()) return false;
+    checker->ClearIgnoredWords();
+    M().InvalidateResults();
+    doc.RepaintSpellingMarks();
+    return true;
+}
+
+bool TSpellingTools::EditDictionary(TDoc& doc, int32_t dictionary) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, false);
+    // The misspelt word starts in the editor's entry box.
+    const std::string word = c.Misspelled ? (c.Doubled ? c.DoubledPhrase : c.Text) : std::string();
+    TSpellchecker* checker = CurrentChecker(doc);
+    if (!checker || !EnsureCustomDictionary(*checker)) return false;
+    const auto count = static_cast<int32_t>(checker->EditableLexicons().size());
+    return checker->EditLexiconWords(std::clamp(dictionary, 0, count - 1), word);
 }
 
 bool TSpellingTools::DeleteDoubledWord(TDoc& doc) {
@@ -108,6 +169,9 @@ void TSpellingTools::RunMenuItem(int32_t command, int32_t tag) {
     case AddToDictionaryCommandId:
         AddToDictionary(*doc, tag);
         break;
+    case EditDictionaryCommandId:
+        EditDictionary(*doc, tag);
+        break;
     default:
         // AutoCorrect entries, languages and the dictionary editor are not part of the
         // program yet.
@@ -127,6 +191,7 @@ void RegisterSpellingToolCommands(TCommandManager& manager, TSpellingTools& tool
     };
     on(IgnoreAllCommand, &TSpellingTools::IgnoreAll);
     on(DeleteDoubledWordCommand, &TSpellingTools::DeleteDoubledWord);
+    on(ClearIgnoredWordsCommand, &TSpellingTools::ClearIgnoredWords);
     manager.RegisterHandler({AddToDictionaryCommandId,
                              AddToDictionaryCommandId,
                              [&tools](int32_t) {
@@ -134,6 +199,31 @@ void RegisterSpellingToolCommands(TCommandManager& manager, TSpellingTools& tool
                                      tools.AddToDictionary(*doc, 0);
                              },
                              {}});
+    manager.RegisterHandler({EditDictionaryCommandId,
+                             EditDictionaryCommandId,
+                             [&tools](int32_t) {
+                                 if (TDoc* doc = GetCommandDocument())
+                                     tools.EditDictionary(*doc, 0);
+                             },
+                             {}});
+    // The AutoCorrect options dialog is not part of the program yet: said, not pretended.
+    manager.RegisterHandler({AutoCorrectMoreCommand,
+                             AutoCorrectMoreCommand,
+                             [](int32_t) {
+                                 ShowInfoMessage("The AutoCorrect options are not part of this "
+                                                 "version of Velmoran yet.");
+                             },
+                             {}});
+    TEnablingRules* rules = EnablingRules();
+    if (!rules) return;
+    rules->Environment.CaretWordMisspelt = [&tools] {
+        TDoc* doc = GetCommandDocument();
+        return doc && tools.IsCaretWordMisspelt(*doc, false);
+    };
+    rules->Environment.SelectionMisspelt = [&tools] {
+        TDoc* doc = GetCommandDocument();
+        return doc && tools.IsCaretWordMisspelt(*doc, true);
+    };
 }
 
 } // namespace vel

@@ -12,11 +12,18 @@ namespace vel {
 
 class TCommandManager;
 class TSpellcheckManager;
+class TSpellchecker;
+
+// Offers a user dictionary when the checker has none (Yes makes one); true when it has one.
+bool EnsureCustomDictionary(TSpellchecker& checker);
 
 inline constexpr int32_t ReplaceWithSuggestionCommand = 812;
 inline constexpr int32_t IgnoreAllCommand = 813;
 inline constexpr int32_t AddToDictionaryCommandId = 816;
 inline constexpr int32_t DeleteDoubledWordCommand = 840;
+inline constexpr int32_t ClearIgnoredWordsCommand = 814;
+inline constexpr int32_t EditDictionaryCommandId = 817;
+inline constexpr int32_t AutoCorrectMoreCommand = 819;
 
 class TSpellingTools : public TSpellingMenuSource {
 public:
@@ -36,13 +43,23 @@ public:
     bool IgnoreAll(TDoc& doc);
     bool AddToDictionary(TDoc& doc, int32_t dictionary);
     bool DeleteDoubledWord(TDoc& doc);
+    // 814: forgets the current checker's "Ignore All" words.
+    bool ClearIgnoredWords(TDoc& doc);
+    // 817: the words of user dictionary `dictionary` in the word-list editor.
+    bool EditDictionary(TDoc& doc, int32_t dictionary);
+    // The checker of the caret word, or of the caret's language.
+    TSpellchecker* CurrentChecker(TDoc& doc);
+    bool IgnoredWordsExist();
+    // The caret word is misspelt (with wholeSelection: and the selection is just that word).
+    bool IsCaretWordMisspelt(TDoc& doc, bool wholeSelection);
 
 private:
     TSpellcheckManager& M() const;
     TSpellcheckManager* manager_ = nullptr;
 };
 
-// Registers 813, 816 and 840 on the command document with the tools.
+// Registers 813, 814, 816, 817, 819 and 840 on the command document with the tools, and
+// answers the enabling rules' questions about the caret word (rules installed before).
 void RegisterSpellingToolCommands(TCommandManager& manager, TSpellingTools& tools);
 
 } // namespace vel

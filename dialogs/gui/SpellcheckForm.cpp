@@ -1,7 +1,10 @@
 #include "dialogs/gui/SpellcheckForm.h"
 
 #include "core/Languages.h"
+#include "core/SpellingText.h"
+#include "dialogs/gui/DialogBase.h"
 #include "language/Spellcheck.h"
+#include "language/WordForms.h"
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
@@ -10,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -247,8 +252,8 @@ void TSpellcheckForm::ButtonClick(int32_t tag) {
         }
         break;
     case tgEdit:
-        // The dictionary editor is not part of the program yet.
-        ShowInfoMessage("Editing the words of a dictionary is not available yet.");
+        // The dialog stays open; the word starts in the editor's entry box.
+        if (!Checker->EditableLexicons().empty()) Checker->EditLexiconWords(lexicon, word);
         break;
     case tgCancel:
         SetModalResult(2);
@@ -256,6 +261,99 @@ void TSpellcheckForm::ButtonClick(int32_t tag) {
     default:
         break;
     }
+}
+
+// ---- how a word with capitals is stored ----
+
+TCapitalizationPatterns WordCapitalizationPatterns(const std::string& word, int32_t language) {
+    TCapitalizationPatterns p;
+    p.Lower = ToLowerCase(language, word);
+    p.Upper = ToUpperCase(language, word);
+    // One byte is one character in the language's code page.
+    const bool apostrophes = (language & 0x3FF) == 9 || IsElisionLanguage(language);
+    p.Capitalized = p.Lower;
+    bool upper = true;
+    for (size_t i = 0; i < p.Capitalized.size(); ++i) {
+        const auto c = static_cast<uint8_t>(p.Capitalized[i]);
+        if (upper) p.Capitalized.replace(i, 1, ToUpperCase(language, p.Capitalized.substr(i, 1)));
+        upper = c == '-' || (apostrophes && IsApostropheChar(c, language));
+    }
+    return p;
+}
+
+void TAdjustWordCaseLabel::mousePressEvent(QMouseEvent* event) {
+    if (OnClick) OnClick();
+    QLabel::mousePressEvent(event);
+}
+
+void TAdjustWordCaseLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (OnDoubleClick) OnDoubleClick();
+    QLabel::mouseDoubleClickEvent(event);
+}
+
+TAdjustWordCaseFrm::TAdjustWordCaseFrm(QWidget* parent) : TStdDlgForm(400, 230, parent) {
+    setObjectName("AdjustWordCaseFrm");
+    setWindowTitle("Add Word To Dictionary");
+    QWidget* body = DialogBody(*this);
+    auto* layout = new QVBoxLayout(body);
+    auto choice = [&](const char* caption, QRadioButton*& button, TAdjustWordCaseLabel*& label) {
+        button = new QRadioButton(caption, body);
+        label = new TAdjustWordCaseLabel(body);
+        label->setIndent(20);
+        label->OnClick = [this, label] { LblClick(label); };
+        label->OnDoubleClick = [this] { RadBtnDblClick(); };
+        button->installEventFilter(this);
+        layout->addWidget(button);
+        layout->addWidget(label);
+    };
+    choice("This word can be written entirely in &lower case, and three capitalization "
+           "patterns are possible for this word:",
+           RadBtn1, L1);
+    choice("The &first letter of this word is always in upper case, and only two "
+           "capitalization patterns are possible for this word:",
+           RadBtn2, L2);
+    choice("This word is always written entirely in &upper case:", RadBtn3, L3);
+    for (QRadioButton* b : {RadBtn1, RadBtn2, RadBtn3})
+        b->setStyleSheet("QRadioButton { font-weight: normal; }");
+}
+
+void TAdjustWordCaseFrm::LblClick(TAdjustWordCaseLabel* label) {
+    QRadioButton* button = label == L1 ? RadBtn1 : label == L2 ? RadBtn2 : RadBtn3;
+    button->setChecked(true);
+    button->setFocus();
+}
+
+void TAdjustWordCaseFrm::RadBtnDblClick() {
+    SetModalResult(1);
+}
+
+bool TAdjustWordCaseFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        (watched == RadBtn1 || watched == RadBtn2 || watched == RadBtn3)) {
+        static_cast<QRadioButton*>(watched)->setChecked(true);
+        RadBtnDblClick();
+        return true;
+    }
+    return TStdDlgForm::eventFilter(watched, event);
+}
+
+bool ConfirmWordCapitalization(std::string& word, int32_t language) {
+    if (word.size() <= 1 || IsAllLowerCase(language, word) || HasIrregularCase(language, word))
+        return true;
+    const TCapitalizationPatterns p = WordCapitalizationPatterns(word, language);
+    auto wide = [language](const std::string& text) {
+        return QString::fromStdU16String(LanguageTextToWide(language, text));
+    };
+    TAdjustWordCaseFrm form;
+    form.L3->setText(wide(p.Upper));
+    form.L2->setText(wide(p.Capitalized) + "\n" + wide(p.Upper));
+    form.L1->setText(wide(p.Lower) + "\n" + form.L2->text());
+    (IsAllUpperCase(language, word) ? form.RadBtn3 : form.RadBtn2)->setChecked(true);
+    if (form.ShowModal() != 1) return false;
+    word = form.RadBtn1->isChecked()   ? p.Lower
+           : form.RadBtn2->isChecked() ? p.Capitalized
+                                       : p.Upper;
+    return true;
 }
 
 } // namespace vel

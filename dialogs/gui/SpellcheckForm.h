@@ -6,7 +6,10 @@
 
 #include "ui/gui/Forms.h"
 
+#include <QLabel>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QRadioButton;
 
 namespace vel {
 
@@ -76,5 +80,41 @@ private:
     // The dictionary last used with each checker.
     std::unordered_map<const TSpellchecker*, int32_t> lastLexicon_;
 };
+
+// The three ways a word with capitals can be stored (one-byte text of the language).
+struct TCapitalizationPatterns {
+    std::string Lower, Capitalized, Upper;
+};
+// Capitalized: the first letter and every letter after "-" (and after an apostrophe in
+// English and the elision languages) upper-case, the rest lower-case.
+TCapitalizationPatterns WordCapitalizationPatterns(const std::string& word, int32_t language);
+
+// A label that checks its radio button when clicked, and closes the dialog on a double click.
+class TAdjustWordCaseLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> OnClick, OnDoubleClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// "Add Word To Dictionary": how a word with capitals is written.
+class TAdjustWordCaseFrm : public TStdDlgForm {
+public:
+    explicit TAdjustWordCaseFrm(QWidget* parent = nullptr);
+    QRadioButton *RadBtn1 = nullptr, *RadBtn2 = nullptr, *RadBtn3 = nullptr;
+    TAdjustWordCaseLabel *L1 = nullptr, *L2 = nullptr, *L3 = nullptr;
+    void LblClick(TAdjustWordCaseLabel* label);
+    void RadBtnDblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Asks how the word is to be stored when it holds capitals in a regular pattern; the word
+// becomes the chosen pattern. False when the user cancelled.
+bool ConfirmWordCapitalization(std::string& word, int32_t language);
 
 } // namespace vel

@@ -766,6 +766,11 @@ public:
     // skipping what is still checked; paints the marks again.
     void RestartBackgroundSpellcheck();
     void RepaintSpellingMarks();
+    // Checking as you type: after a character was typed the word at the caret waits, and is
+    // checked once the caret leaves it or it has waited long enough (PendingWordDue).
+    void SetPendingWordAtCaret(bool repaint);
+    void CheckPendingWord(bool repaint);
+    bool PendingWordDue() const;
 
     // ---- formats and selection for editing (DocumentEditing.cpp) ----
     void SetCaret(int32_t paragraph, int32_t offset);

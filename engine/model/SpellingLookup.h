@@ -23,7 +23,20 @@ struct TBackgroundSpelling {
     int32_t Offset = 0;
     // The marks are painted again when the pass ends.
     bool RepaintRequested = false;
+    // The word being typed: no check marks it until the caret leaves it or it has waited
+    // PENDING_WORD_DELAY_MS (checking as you type must not flag a word half typed).
+    int32_t PendingParagraph = 0, PendingOffset = 0, PendingLength = 0;
+    int64_t PendingSince = 0; // ms of the steady clock
+    bool CheckingPending = false;
+    // The characters [start, end) of the paragraph touch the pending word, and checks that
+    // are not checking it leave them alone.
+    bool LeavesAlone(int32_t paragraph, int32_t start, int32_t end) const {
+        return PendingLength > 0 && !CheckingPending && paragraph == PendingParagraph &&
+               start < PendingOffset + PendingLength && end > PendingOffset;
+    }
 };
+
+inline constexpr int64_t PENDING_WORD_DELAY_MS = 5000;
 
 enum TBackgroundSpellingState : uint8_t {
     bsOff = 0,
@@ -53,6 +66,13 @@ public:
     // paragraph's marks; true when the marks changed.
     virtual bool CheckSpan(TDoc& document, int32_t paragraph, int32_t start, int32_t end) {
         (void)document, (void)paragraph, (void)start, (void)end;
+        return false;
+    }
+    // The word to check at a position: its start and length in the paragraph; false when
+    // there is none.
+    virtual bool FindWord(TDoc& document, int32_t paragraph, int32_t offset, int32_t& start,
+                          int32_t& length) {
+        (void)document, (void)paragraph, (void)offset, (void)start, (void)length;
         return false;
     }
 };

@@ -5,6 +5,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/Sounds.h"
+#include "shell/SpellingTools.h"
 #include "ui/LangManager.h"
 #include "ui/gui/Menus.h"
 
@@ -100,6 +101,10 @@ TCommandShellServices::TCommandShellServices(TCommandManager& manager)
     : manager_(manager), binder_(manager) {
     binder_.Environment.RecentLanguagesExist = [] {
         return !GetLangManager().RecentLangs().empty();
+    };
+    binder_.Environment.IgnoredWordsExist = [] {
+        auto* tools = dynamic_cast<TSpellingTools*>(SpellingMenuSource());
+        return tools && tools->IgnoredWordsExist();
     };
 }
 

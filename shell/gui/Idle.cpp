@@ -266,6 +266,8 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     };
     env.SpellingStep = [this] {
         TDoc* doc = GetActiveDocument();
+        // The word typed last is checked once the caret has left it, or after a while.
+        if (doc && doc->PendingWordDue()) doc->CheckPendingWord(true);
         if (doc && SpellingLookup() && form_.isEnabled() &&
             GetSpellcheckManager().BackgroundStep(*doc))
             form_.RequestUIUpdate();

@@ -1,17 +1,27 @@
 #include "shell/gui/SpellDialogCommands.h"
 
+#include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
+#include "docwindow/ContextMenus.h"
+#include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "language/SpellcheckManager.h"
+#include "language/WordForms.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/InteractiveSpellcheck.h"
+#include "shell/gui/DocWindowHost.h"
+#include "ui/gui/ChooseLang.h"
+#include "ui/gui/StrLstEdit.h"
 
 #include <QPointer>
 
 namespace vel {
 
 namespace {
+
+constexpr int32_t kEnglishUS = 0x0409;
+constexpr int32_t kLanguageHelpTopic = 16000;
 
 QPointer<QWidget> dialogParent;
 TSpellcheckManager* checkers = nullptr;
@@ -31,9 +41,43 @@ TSpellDialogAnswer AskWithDialog(TSpellDialogRequest& request) {
     }
 }
 
+TSpellcheckManager& Checkers() {
+    return checkers ? *checkers : GetSpellcheckManager();
+}
+
+void RunSpellcheckersDialogAlone() {
+    // In a backup of its own: the Options dialog that would hold it is not built yet.
+    RunSpellcheckersDialog(Checkers(), dialogParent.data());
+    DiscardSpellcheckerBackup(Checkers());
+    RequestInterfaceUpdate();
+}
+
+void ShowNextMisspelling() {
+    TDoc* doc = GetCommandDocument();
+    if (!doc || !ShowNextSpellingProblem(*doc, Checkers())) return;
+    RequestInterfaceUpdate();
+    TSpellingMenuSource* source = SpellingMenuSource();
+    TDocForm* form = TDocAreaHost::FormOf(*doc);
+    if (!source || !form) return;
+    const TCheckedWord word = source->CheckWordAtCaret(*doc);
+    if (word.Length > 0) form->ShowSpellingMenu(doc->Caret, word);
+}
+
+bool EditWordsWithEditor(const std::string& caption, std::vector<std::string>& words,
+                         int32_t language, std::string_view initialWord) {
+    TStringListEditor editor;
+    editor.Caption = caption;
+    editor.LabelCaption = "&Words:";
+    editor.Language = static_cast<uint32_t>(language);
+    ListLanguage = static_cast<uint32_t>(language);
+    InitialEditText = LanguageTextToWide(language, initialWord);
+    return EditStringList(words, editor);
+}
+
 void RunSpellcheck() {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
+    doc->CheckPendingWord(false);
     RunInteractiveSpellcheck(*doc, checkers ? *checkers : GetSpellcheckManager(), AskWithDialog);
     RequestInterfaceUpdate();
 }
@@ -75,6 +119,23 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
         {SpellcheckCommand, SpellcheckCommand, [](int32_t) { RunSpellcheck(); }, {}});
     manager.RegisterHandler(
         {SpellcheckWordCommand, SpellcheckWordCommand, [](int32_t) { RunWordSpellcheck(); }, {}});
+    manager.RegisterHandler({SpellingMoreOptionsCommand,
+                             SpellingMoreOptionsCommand,
+                             [](int32_t) { RunSpellcheckersDialogAlone(); },
+                             {}});
+    manager.RegisterHandler({ShowNextMisspellingCommand,
+                             ShowNextMisspellingCommand,
+                             [](int32_t) { ShowNextMisspelling(); },
+                             {}});
+    SetLexiconWordsEditor(EditWordsWithEditor);
+    SetSpellLanguageChooser([](int32_t& language) {
+        auto chosen = static_cast<uint32_t>(language ? language : kEnglishUS);
+        if (!ChooseLanguage(chosen, kReportUnchanged, "Language", kLanguageHelpTopic))
+            return false;
+        language = static_cast<int32_t>(chosen);
+        return true;
+    });
+    SetWordCapitalizationConfirmer(ConfirmWordCapitalization);
 }
 
 } // namespace vel

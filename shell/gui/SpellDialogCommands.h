@@ -15,8 +15,15 @@ class TSpellcheckManager;
 inline constexpr int32_t SpellcheckCommand = 800;
 // 822: the word at the caret alone, with the same dialog.
 inline constexpr int32_t SpellcheckWordCommand = 822;
+// 831 "More Options...": the spellcheckers and dictionaries, until the Options dialog holds
+// them.
+inline constexpr int32_t SpellingMoreOptionsCommand = 831;
+// 845: the next misspelling, with the spelling menu at it.
+inline constexpr int32_t ShowNextMisspellingCommand = 845;
 
-// `spelling` nullptr: the program's spellcheck manager.
+// `spelling` nullptr: the program's spellcheck manager. Also installs the dialogs the
+// spelling tools ask with: the word-list editor of user dictionaries and the question how a
+// word with capitals is stored.
 void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* dialogParent,
                                  TSpellcheckManager* spelling = nullptr);
 // The kept dialog (made on first use).

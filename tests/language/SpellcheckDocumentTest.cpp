@@ -371,3 +371,35 @@ TEST(InstalledDictionaries, EnglishFrenchGermanAndSpanishAreChecked) {
         EXPECT_EQ(checker->CheckWord(c.misspelt, false, nullptr), srMisspelt) << c.misspelt;
     }
 }
+
+TEST_F(SpellcheckDocument, TheWordBeingTypedWaitsUntilTheCaretLeavesIt) {
+    Text("the cat teh");
+    doc.SetCaret(0, 11);
+    // As typing does: the edit restarts the background check, then the word waits.
+    doc.RestartBackgroundSpellcheck();
+    doc.SetPendingWordAtCaret(false);
+    EXPECT_EQ(doc.Spelling.PendingOffset, 8);
+    EXPECT_EQ(doc.Spelling.PendingLength, 3);
+    CheckInBackground();
+    EXPECT_EQ(Marks(0), "") << "not flagged while it is typed";
+    EXPECT_FALSE(doc.PendingWordDue());
+
+    doc.SetCaret(0, 3);
+    ASSERT_TRUE(doc.PendingWordDue()) << "the caret left the word";
+    doc.CheckPendingWord(false);
+    EXPECT_EQ(Marks(0), "8-11");
+    EXPECT_EQ(doc.Spelling.PendingLength, 0);
+
+    // A word left where it was is checked after the delay.
+    doc.SetCaret(0, 11);
+    doc.SetPendingWordAtCaret(false);
+    EXPECT_FALSE(doc.PendingWordDue());
+    doc.Spelling.PendingSince -= PENDING_WORD_DELAY_MS;
+    EXPECT_TRUE(doc.PendingWordDue());
+
+    // Without checking as you type nothing waits.
+    doc.CheckPendingWord(false);
+    Options().SpellcheckFlags2 &= ~soAsYouType;
+    doc.SetPendingWordAtCaret(false);
+    EXPECT_EQ(doc.Spelling.PendingLength, 0);
+}

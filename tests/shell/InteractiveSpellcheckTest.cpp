@@ -5,11 +5,35 @@
 #include "shell/InteractiveSpellcheck.h"
 
 #include "SpellingFixture.h"
+#include "engine/model/Field.h"
+#include "engine/model/Section.h"
 
 namespace vel::test {
 namespace {
 
-using InteractiveSpellcheckTest = SpellingFixture;
+class InteractiveSpellcheckTest : public SpellingFixture {
+protected:
+    // A header or footer text after the main text, in the first section's slot; added last.
+    TField* HeaderFooter(std::string_view text, THeaderFooterSlot slot) {
+        TField* holder = doc.AddField(std::make_unique<TField>(fkHeaderFooter, 0, &doc));
+        TPar* p = Add(In(Times())
+                          .Attr(cfLanguage, kEnglishUS)
+                          .Start(holder->Handle())
+                          .Text(text)
+                          .ParMark()
+                          .End(holder->Handle()));
+        --doc.StoryCounts[0];
+        ++doc.StoryCounts[3];
+        (void)p;
+        doc.UpdateSectionRanges();
+        doc.Sections.front()->HeaderFooter[slot] = holder;
+        return holder;
+    }
+    std::string Text(int32_t paragraph) const {
+        std::string text(doc.GetParagraph(paragraph)->Companion.View());
+        return text.substr(0, text.size() - 1);
+    }
+};
 
 TEST_F(InteractiveSpellcheckTest, WalksFromTheCaretThenWrapsAndReturnsTheCaret) {
     Line("teh cat");
@@ -82,6 +106,106 @@ TEST_F(InteractiveSpellcheckTest, NoDialogChecksNothing) {
     const auto result = RunInteractiveSpellcheck(doc, *manager, nullptr);
     EXPECT_FALSE(result.Ran);
     EXPECT_EQ(Story(), "teh");
+}
+
+TEST_F(InteractiveSpellcheckTest, TheNextProblemIsFoundAfterTheCaretAndWrapsRound) {
+    Line("the cat teh mat");             // "teh" ends at 11
+    Line("huose on the the mat");        // "huose" ends at 5, "the the" at 16
+    Line("Haus", kGerman);               // no German checker
+    struct TCase {
+        TDocPosition From;
+        bool WithoutChecker;
+        TDocPosition To;
+    } cases[] = {
+        {{0, 0}, false, {0, 11}},
+        {{0, 9}, false, {1, 5}},  // inside "teh": the caret word is stepped over
+        {{0, 11}, false, {1, 5}}, // a word ending at the caret is stepped over
+        {{1, 5}, false, {1, 16}}, // the doubled word
+        {{1, 17}, false, {0, 11}}, // wraps round to the start
+        {{0, 0}, true, {2, 0}},    // the word without checker, at its start
+    };
+    for (const TCase& c : cases) {
+        doc.SetCaret(c.From.Par, c.From.Offset);
+        EXPECT_TRUE(FindNextSpellingProblem(doc, *manager, c.WithoutChecker));
+        EXPECT_EQ(doc.Caret.Par, c.To.Par) << c.From.Par << ":" << c.From.Offset;
+        EXPECT_EQ(doc.Caret.Offset, c.To.Offset) << c.From.Par << ":" << c.From.Offset;
+    }
+}
+
+TEST_F(InteractiveSpellcheckTest, TheCaretWordAloneIsNoNextProblem) {
+    Line("the teh cat");
+    doc.SetCaret(0, 7);
+    EXPECT_FALSE(FindNextSpellingProblem(doc, *manager, false));
+    EXPECT_EQ(doc.Caret.Offset, 7);
+}
+
+TEST_F(InteractiveSpellcheckTest, HeadersAndFootersAreOfferedAfterTheBody) {
+    Line("the cat");
+    HeaderFooter("teh header", hfOddHeader);
+    HeaderFooter("mat futer", hfOddFooter);
+    doc.SetCaret(0, 0);
+    const std::string before = Text(1) + "|" + Text(2);
+    // No: the body alone.
+    DefaultMessageBox().Answers = {mrNo};
+    RunInteractiveSpellcheck(doc, *manager, Script({}));
+    ASSERT_GE(DefaultMessageBox().Asked.size(), 2u);
+    EXPECT_EQ(DefaultMessageBox().Asked[0].Text, OptionalMessages[30].Text);
+    EXPECT_TRUE(shown.empty());
+
+    // Yes: the header, then the footer, each change joined into the run's undo step.
+    DefaultMessageBox().Asked.clear();
+    DefaultMessageBox().Answers = {mrYes};
+    const auto result = RunInteractiveSpellcheck(
+        doc, *manager, Script({{saChange, "the"}, {saIgnore, ""}, {saChange, "footer"}}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"teh", "header", "futer"}));
+    EXPECT_EQ(result.Changes, 2);
+    EXPECT_EQ(Text(1) + "|" + Text(2), "the header|mat footer");
+    EXPECT_EQ(doc.Caret.Par, 0) << "the caret comes back to the body";
+    doc.Undo(true);
+    EXPECT_EQ(Text(1) + "|" + Text(2), before);
+}
+
+TEST_F(InteractiveSpellcheckTest, FromAHeaderTheOthersAreOffered) {
+    Line("the cat");
+    TField* header = HeaderFooter("teh header", hfOddHeader);
+    HeaderFooter("mat futer", hfOddFooter);
+    doc.EditedHeaderFooter = header;
+    doc.SetCaret(1, 0);
+    DefaultMessageBox().Answers = {mrYes};
+    RunInteractiveSpellcheck(doc, *manager, Script({}));
+    ASSERT_FALSE(DefaultMessageBox().Asked.empty());
+    EXPECT_EQ(DefaultMessageBox().Asked[0].Text, OptionalMessages[31].Text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"teh", "header", "futer"}))
+        << "the edited header once, then the footer; the body is not walked";
+    doc.EditedHeaderFooter = nullptr;
+}
+
+TEST_F(InteractiveSpellcheckTest, TextWithoutLanguageGetsTheChosenOneAndIsCheckedOnce) {
+    Line("teh cat", NO_PROOFING_LANGUAGE);
+    doc.SetCaret(0, 0);
+    std::vector<int32_t> chosen;
+    int32_t answer = kEnglishUS;
+    SetSpellLanguageChooser([&](int32_t& language) {
+        chosen.push_back(language);
+        language = answer;
+        return true;
+    });
+    RunInteractiveSpellcheck(doc, *manager, Script({}));
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(shown, (std::vector<std::string>{"teh"})) << "checked again in English";
+    TCharFormat format;
+    doc.GetCharFormatAt({0, 1, 0, 0}, format);
+    EXPECT_EQ(format[cfLanguage], kEnglishUS);
+
+    // No language chosen again: the restart happens once per command, not in a loop.
+    doc.Undo(true);
+    chosen.clear();
+    shown.clear();
+    answer = NO_PROOFING_LANGUAGE;
+    RunInteractiveSpellcheck(doc, *manager, Script({}));
+    EXPECT_EQ(chosen.size(), 1u);
+    EXPECT_TRUE(shown.empty());
+    SetSpellLanguageChooser(nullptr);
 }
 
 } // namespace

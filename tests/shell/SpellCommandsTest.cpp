@@ -58,8 +58,9 @@ protected:
 TEST_F(SpellCommandsTest, TheyNoLongerWait) {
     EXPECT_FALSE(IsWaitingCommand(SpellAsYouTypeCommand));
     EXPECT_FALSE(IsWaitingCommand(UnderlineMisspellingsCommand));
-    EXPECT_TRUE(IsWaitingCommand(817)) << "the dictionary editor still waits";
-    EXPECT_TRUE(IsWaitingCommand(831));
+    for (int32_t id : {814, 817, 819, 831, 845})
+        EXPECT_FALSE(IsWaitingCommand(id)) << id;
+    EXPECT_TRUE(IsWaitingCommand(818)) << "a placeholder of generated items";
 }
 
 TEST_F(SpellCommandsTest, EachTogglesItsBitAndRelaysOut) {

@@ -65,5 +65,45 @@ TEST_F(SpellingToolsTest, DeleteDoubledWordLeavesOneWord) {
     EXPECT_EQ(Story(), "the cat sat");
 }
 
+TEST_F(SpellingToolsTest, ClearIgnoredWordsBringsTheWordsBack) {
+    Line("zorp cat");
+    doc.SetCaret(0, 1);
+    EXPECT_FALSE(tools.IgnoredWordsExist() && tools.ClearIgnoredWords(doc));
+    ASSERT_TRUE(tools.IgnoreAll(doc));
+    EXPECT_TRUE(tools.CurrentChecker(doc)->HasIgnoredWords());
+    EXPECT_TRUE(tools.ClearIgnoredWords(doc));
+    EXPECT_FALSE(CorrectEverywhere("zorp"));
+    EXPECT_TRUE(tools.CheckWordAtCaret(doc).Misspelt);
+    EXPECT_FALSE(tools.ClearIgnoredWords(doc)) << "nothing left to clear";
+}
+
+TEST_F(SpellingToolsTest, EditDictionaryHandsTheWordsToTheEditor) {
+    Line("blorf cat");
+    doc.SetCaret(0, 1);
+    std::string caption, initial;
+    SetLexiconWordsEditor([&](const std::string& title, std::vector<std::string>& words,
+                              int32_t, std::string_view word) {
+        caption = title;
+        initial = std::string(word);
+        words.push_back("blorf");
+        return true;
+    });
+    DefaultMessageBox().Answers = {mrNo};
+    EXPECT_FALSE(tools.EditDictionary(doc, 0)) << "No to making a user dictionary";
+    EXPECT_TRUE(tools.UserDictionaries().empty());
+    DefaultMessageBox().Answers = {mrYes};
+    EXPECT_TRUE(tools.EditDictionary(doc, 0));
+    SetLexiconWordsEditor(nullptr);
+    EXPECT_EQ(caption, "Dictionary \"My Dictionary 1.tlx\"");
+    EXPECT_EQ(initial, "blorf") << "the misspelt word starts in the entry box";
+    EXPECT_TRUE(CorrectEverywhere("blorf"));
+    EXPECT_NE(ReadWholeFile(root + "user/My Dictionary 1.tlx").find("blorf"), std::string::npos);
+
+    DefaultMessageBox().Asked.clear();
+    EXPECT_FALSE(tools.EditDictionary(doc, 0)) << "no editor installed";
+    ASSERT_FALSE(DefaultMessageBox().Asked.empty());
+    EXPECT_NE(DefaultMessageBox().Asked.back().Text.find("not available"), std::string::npos);
+}
+
 } // namespace
 } // namespace vel::test

@@ -6,6 +6,7 @@
 #include "DialogGuiTools.h"
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
+#include "language/WordForms.h"
 #include "platform/system/Files.h"
 
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -145,6 +148,63 @@ TEST_F(SpellcheckFormTest, ChangeAllInASingleWordCheckOnlyOffersTheWholeDocument
     form.ButtonClick(TSpellcheckForm::tgChangeAll);
     EXPECT_EQ(form.Change, 1);
     EXPECT_EQ(checker->CheckWord("teh", false, nullptr), srChangeAll);
+}
+
+TEST(AdjustWordCase, AsksOnlyForRegularCapitalsAndStoresTheChosenPattern) {
+    constexpr int32_t kFrench = 0x040C;
+    struct TCase {
+        const char* Word;
+        int32_t Language;
+        bool Asks;
+        const char* Capitalized;
+        int Preselected; // 2 or 3
+    };
+    const TCase cases[] = {
+        {"McDonald", kEnglishUS, false, "", 0},      {"iPod", kEnglishUS, false, "", 0},
+        {"o'brien", kEnglishUS, false, "", 0},       {"a", kEnglishUS, false, "", 0},
+        {"Paris", kEnglishUS, true, "Paris", 2},     {"NASA", kEnglishUS, true, "Nasa", 3},
+        {"O'brien", kEnglishUS, true, "O'Brien", 2}, {"Jean-luc", kFrench, true, "Jean-Luc", 2},
+        {"L'homme", kFrench, true, "L'Homme", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Word);
+        std::string word = c.Word;
+        if (!c.Asks) {
+            bool opened = false;
+            QTimer::singleShot(0, [&opened] {
+                if (auto* form = ModalWindow<TAdjustWordCaseFrm>()) {
+                    opened = true;
+                    form->DlgButtons->Buttons[1]->click();
+                }
+            });
+            EXPECT_TRUE(ConfirmWordCapitalization(word, c.Language));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(word, c.Word);
+            continue;
+        }
+        int preselected = 0;
+        std::string l2;
+        WhileModal({[&] {
+            auto* form = ModalWindow<TAdjustWordCaseFrm>();
+            ASSERT_NE(form, nullptr);
+            preselected = form->RadBtn2->isChecked() ? 2 : form->RadBtn3->isChecked() ? 3 : 0;
+            l2 = form->L2->text().toStdString();
+            form->L1->OnClick(); // a click on the label chooses its pattern
+            form->RadBtnDblClick();
+        }});
+        EXPECT_TRUE(ConfirmWordCapitalization(word, c.Language));
+        EXPECT_EQ(preselected, c.Preselected);
+        EXPECT_EQ(l2, std::string(c.Capitalized) + "\n" + ToUpperCase(c.Language, c.Word));
+        EXPECT_EQ(word, ToLowerCase(c.Language, c.Word)) << "the first pattern was chosen";
+    }
+}
+
+TEST(AdjustWordCase, CancelKeepsTheWordAndRefuses) {
+    std::string word = "Paris";
+    WhileModal({[&] { ModalWindow<TAdjustWordCaseFrm>()->DlgButtons->Buttons[1]->click(); }});
+    EXPECT_FALSE(ConfirmWordCapitalization(word, kEnglishUS));
+    EXPECT_EQ(word, "Paris");
 }
 
 } // namespace

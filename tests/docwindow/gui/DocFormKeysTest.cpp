@@ -11,6 +11,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/SpellingLookup.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
@@ -112,6 +113,48 @@ TEST_F(DocFormKeysTest, TypedSentenceGoesIntoTheDocumentOneUndoStepPerKey) {
     const QRect caret = Query(Qt::ImCursorRectangle).toRect();
     EXPECT_TRUE(form_->View()->rect().intersects(caret));
     EXPECT_GT(caret.height(), 0);
+}
+
+// Words are runs of letters, and every word is correct: enough to see which word waits.
+class TLetterWords : public TSpellingLookup {
+public:
+    int32_t ChangeCounter() const override { return 1; }
+    int32_t CheckerCount() const override { return 1; }
+    bool HasChecker(int32_t) const override { return true; }
+    bool CheckWord(int32_t, std::string_view) const override { return true; }
+    std::string WordKey(int32_t, std::string_view word) const override { return std::string(word); }
+    bool FindWord(TDoc& doc, int32_t paragraph, int32_t offset, int32_t& start,
+                  int32_t& length) override {
+        const std::string_view text = doc.GetParagraph(paragraph)->Companion.View();
+        auto letter = [&](int32_t i) {
+            return i >= 0 && i < static_cast<int32_t>(text.size()) &&
+                   std::isalpha(static_cast<unsigned char>(text[static_cast<size_t>(i)]));
+        };
+        if (!letter(offset)) return false;
+        start = offset;
+        while (letter(start - 1)) --start;
+        int32_t end = offset;
+        while (letter(end)) ++end;
+        length = end - start;
+        return true;
+    }
+};
+
+TEST_F(DocFormKeysTest, TheWordBeingTypedWaitsUntilASpaceEndsIt) {
+    TLetterWords words;
+    RegisterSpellingLookup(&words);
+    const uint16_t saved = Options().SpellcheckFlags2;
+    Options().SpellcheckFlags2 |= 0x80; // checking as you type
+    TypeString(" "); // apart from the paragraph's first word
+    doc_->SetCaret(0, 0, 0, TDoc::cpClearSelection);
+    TypeString("teh");
+    EXPECT_EQ(doc_->Spelling.PendingParagraph, 0);
+    EXPECT_EQ(doc_->Spelling.PendingOffset, 0);
+    EXPECT_EQ(doc_->Spelling.PendingLength, 3);
+    TypeString(" ");
+    EXPECT_EQ(doc_->Spelling.PendingLength, 0) << "the finished word is left to the checks";
+    Options().SpellcheckFlags2 = saved;
+    RegisterSpellingLookup(nullptr);
 }
 
 TEST_F(DocFormKeysTest, ShiftEndSelectsToTheEndOfTheLineAndTypingReplacesIt) {
