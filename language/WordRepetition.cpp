@@ -47,6 +47,15 @@ std::string RangeText(const TDoc& document, const std::vector<TDocWord>& words, 
     return WideToLanguageText(words[first].Language, text);
 }
 
+// The same word twice in a row with nothing but spaces between: a typing slip.
+bool IsDoubledWord(const TDoc& document, const TOverusedWords_LangData& data, const TDocWord& a,
+                   const TDocWord& b) {
+    if (a.Par != b.Par || !data.SameWord(a.Text, b.Text)) return false;
+    for (int32_t i = a.End; i < b.Start; ++i)
+        if (document.GetCharAt(a.Par, i) != u' ') return false;
+    return true;
+}
+
 } // namespace
 
 std::vector<TDocWord> CollectDocumentWords(const TDoc& document) {
@@ -84,12 +93,13 @@ std::vector<TDocWord> CollectDocumentWords(const TDoc& document) {
 
 bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
                       TOverusedWords_LangData& data, const TRepetitionOptions& options,
-                      size_t& first1, size_t& last1, size_t& first2, size_t& last2) {
+                      size_t& first1, size_t& last1, size_t& first2, size_t& last2,
+                      TSpellchecker* checker) {
     const auto pairOf = [&](size_t k1, size_t k2) -> int {
         // 0: no step; 1: a step; 2: a provisional step (digits or an ignored pair).
         const TDocWord &x = words[k1], &y = words[k2];
         if (x.Language == NoLanguage || y.Language == NoLanguage) return 0;
-        if (!SameOrRelatedWord(data, x.Text, y.Text, options)) return 0;
+        if (!SameOrRelatedWord(data, x.Text, y.Text, options, checker)) return 0;
         return (IsAllDigits(x.Text) && IsAllDigits(y.Text)) || IsIgnoredPair(data, x.Text, y.Text) ? 2 : 1;
     };
     bool widened = false;
@@ -161,10 +171,12 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
             TrimApostrophes(t2, s2, e2);
             if (t2.empty()) continue;
             ++seen;
-            if (!SameOrRelatedWord(lang, t1, t2, search.Options, check) || IsIgnoredPair(lang, t1, t2))
+            if (!SameOrRelatedWord(lang, t1, t2, search.Options, check)) continue;
+            if (IsIgnoredPair(lang, t1, t2) && !(j == i + 1 && IsDoubledWord(document, lang, w1, words[j])))
                 continue;
             size_t a1 = i, b1 = i, a2 = j, b2 = j;
-            const bool widened = ExtendRepetition(document, words, lang, search.Options, a1, b1, a2, b2);
+            const bool widened =
+                ExtendRepetition(document, words, lang, search.Options, a1, b1, a2, b2, check);
             if (widened && IsIgnoredPair(lang, RangeText(document, words, a1, b1),
                                          RangeText(document, words, a2, b2)))
                 continue;

@@ -33,10 +33,12 @@ std::vector<TDocWord> CollectDocumentWords(const TDoc& document);
 // Widens a repetition, word indexes first..last of each range, over the equal (or related)
 // words before and after both that only spaces, hyphens and quotation marks separate, as in
 // "in the end ... in the end". Steps over digits or ignored pairs hold only when an ordinary
-// step follows. True when a range grew.
+// step follows. The language's checker, when given, is asked as for the words themselves.
+// True when a range grew.
 bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
                       TOverusedWords_LangData& data, const TRepetitionOptions& options,
-                      size_t& first1, size_t& last1, size_t& first2, size_t& last2);
+                      size_t& first1, size_t& last1, size_t& first2, size_t& last2,
+                      TSpellchecker* checker = nullptr);
 
 struct TRepetitionSearch {
     int32_t Distance = 15; // how many following words are compared, 1..500
@@ -48,7 +50,8 @@ struct TRepetitionSearch {
 };
 
 // The next (or previous) repetition from the position: two word ranges, the first word and
-// its repetition. Next begins with the word that starts at the position, or with the one
+// its repetition. A word typed twice with only spaces between ("the the") is reported even
+// when the pair is one to ignore: the ignored pairs are meant for words a few words apart. Next begins with the word that starts at the position, or with the one
 // after a word the position is inside; Previous looks at words that start before the
 // position, or before the word the position is inside (unless fromExactPosition, used while
 // a repetition is shown). Nothing when there is none.

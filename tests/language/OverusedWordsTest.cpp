@@ -100,6 +100,7 @@ TEST(OverusedWords, IgnoredPairsDigitsAndApostrophes) {
     EXPECT_TRUE(IsIgnoredPair(english, "a", "an"));
     EXPECT_TRUE(IsIgnoredPair(english, "an", "a"));
     EXPECT_FALSE(IsIgnoredPair(english, "an", "the"));
+    EXPECT_TRUE(IsIgnoredPair(english, "The", "the")) << "a sentence may start with either";
     EXPECT_TRUE(IsAllDigits("2026"));
     EXPECT_TRUE(IsAllDigits(""));
     EXPECT_FALSE(IsAllDigits("4th"));

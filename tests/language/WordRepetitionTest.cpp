@@ -2,10 +2,14 @@
 
 #include "language/WordRepetition.h"
 
+#include "platform/system/Files.h"
 #include "engine/model/Paragraph.h"
+#include "language/Spellcheck.h"
 #include "tests/engine/LayoutFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace vel;
 
@@ -53,6 +57,15 @@ TEST_F(WordRepetition, WordsAreComparedWithinTheDistance) {
     EXPECT_EQ(Find({0, 23}, false), "");
 }
 
+TEST_F(WordRepetition, AWordTypedTwiceIsReportedDespiteTheIgnoredPairs) {
+    Text("It was the the best. Of  of course the end.");
+    Text("The cat and the dog, a an owl, the-the hat.");
+    EXPECT_EQ(Find({0, 0}, true), "0:7-10 0:11-14") << "'the the' at distance 1";
+    EXPECT_EQ(Find({0, 12}, true), "0:21-23 0:25-27") << "any number of spaces, any case";
+    EXPECT_EQ(Find({0, 26}, true), "") << "'the ... the' a few words apart stays ignored; so do "
+                                          "'a an' and a pair joined by a hyphen";
+}
+
 TEST_F(WordRepetition, HomophonesAndTextWithoutLanguage) {
     Text("Their house is there.");
     Text("xyz xyz", 1024);
@@ -66,6 +79,30 @@ TEST_F(WordRepetition, RepeatedRunsAreSelectedWhole) {
     Text("We 12 dog and we 12 cat.");
     EXPECT_EQ(Find({0, 0}, true), "0:0-10 0:12-22");
     EXPECT_EQ(Find({1, 0}, true), "1:0-2 1:14-16") << "digits alone do not widen a repetition";
+}
+
+TEST_F(WordRepetition, WideningAsksTheLanguagesChecker) {
+    // Without a checker "Zorb" and "zorbing" pass for forms of one word (a stem and its -ing);
+    // the checker knows "Zorb" only as a name, so the run stops there.
+    const std::string folder = std::string(VELMORAN_TEST_OUTPUT) + "/repetition-checker/";
+    std::filesystem::create_directories(folder);
+    WriteFileAtomic(folder + "en_US.aff", "SET UTF-8\n");
+    WriteFileAtomic(folder + "en_US.dic", "4\nZorb\nzorbing\nmet\nus\n");
+    auto checker = TSpellchecker::ForHunspellDictionary(folder + "en.vsc", kEnglishUS,
+                                                        folder + "en_US.dic", nullptr);
+    ASSERT_TRUE(checker->Start());
+    Text("Zorb met us and zorbing met us.");
+    const std::vector<TDocWord> words = CollectDocumentWords(doc);
+    const TRepetitionOptions inflected{true, false};
+    for (TSpellchecker* asked : {static_cast<TSpellchecker*>(nullptr), checker.get()}) {
+        size_t first1 = 1, last1 = 1, first2 = 5, last2 = 5; // "met" and "met"
+        store.Get(kEnglishUS).InflectionTestCache.clear();
+        ExtendRepetition(doc, words, store.Get(kEnglishUS), inflected, first1, last1, first2, last2,
+                         asked);
+        EXPECT_EQ(first1, asked ? 1u : 0u);
+        EXPECT_EQ(first2, asked ? 5u : 4u);
+        EXPECT_EQ(last2, 6u) << "'us' follows both";
+    }
 }
 
 TEST_F(WordRepetition, OverlongSentences) {
