@@ -248,29 +248,34 @@ std::optional<TSentence> FindOverlongSentence(const TDoc& document, const TDocPo
     return std::nullopt;
 }
 
-std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& words,
+TWordCountHooks WordCountHooks(std::function<TOverusedWords_LangData&(int32_t)> data) {
+    TWordCountHooks hooks;
+    hooks.IsUnwanted = [data](int32_t language, std::string_view text) {
+        const TOverusedWords_LangData& lang = data ? data(language) : GetOverusedWordsData(language);
+        return std::any_of(lang.UnwantedWords.begin(), lang.UnwantedWords.end(),
+                           [&](const std::string& w) { return lang.SameWord(w, text); });
+    };
+    return hooks;
+}
+
+std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistics,
                                                 const TOverusedWords_LangData& data,
                                                 const TFrequencyOptions& options) {
-    // The document's words, each once without regard to case, in first-seen spelling.
+    // The statistics' entries, without numerals and phrases unless asked for.
     std::vector<TFrequencyEntry> entries;
     std::map<std::string, size_t> byKey;
-    for (const TDocWord& w : words) {
-        std::string text = w.Text;
-        int32_t start = w.Start, end = w.End;
-        TrimApostrophes(text, start, end);
-        if (text.empty()) continue;
-        const auto [it, added] = byKey.emplace(data.Lower(text), entries.size());
-        if (added) {
-            TFrequencyEntry entry;
-            entry.Text = text;
-            entry.Numeral = IsAllDigits(text);
-            entry.Unwanted = std::binary_search(data.UnwantedWords.begin(), data.UnwantedWords.end(),
-                                                text) ||
-                             std::binary_search(data.UnwantedWords.begin(), data.UnwantedWords.end(),
-                                                it->first);
-            entries.push_back(std::move(entry));
-        }
-        entries[it->second].Occurrences.push_back({w.Par, start, end});
+    for (const auto& [text, offset] : statistics.Entries) {
+        const TWordOccurrenceRecord& head = statistics.First(offset);
+        if ((head.Numeric && !options.Numerals) || (head.Phrase && !options.Phrases)) continue;
+        TFrequencyEntry entry;
+        entry.Text = text;
+        entry.Numeral = head.Numeric;
+        entry.Phrase = head.Phrase;
+        entry.Unwanted = head.Unwanted;
+        const auto [first, end] = statistics.Run(offset);
+        for (auto r = first; r != end; ++r) entry.Occurrences.push_back({r->Paragraph, r->Start, r->End});
+        if (!entry.Phrase) byKey.emplace(data.Lower(text), entries.size());
+        entries.push_back(std::move(entry));
     }
     if (options.GroupInflected) {
         // Each entry's related forms: from the user's sets (followed further), its inflection
@@ -278,7 +283,7 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& wor
         enum : int { FromCustom = 1, FromGroup = 2, FromStem = 3 };
         std::vector<std::vector<std::pair<std::string, int>>> related(entries.size());
         for (size_t n = 0; n < entries.size(); ++n) {
-            if (entries[n].Numeral) continue;
+            if (entries[n].Numeral || entries[n].Phrase) continue;
             std::vector<std::pair<std::string, int32_t>> forms;
             AppendWordGroup(data, entries[n].Text, FromCustom, forms, data.CustomInflectionIndex,
                             data.CustomInflectedForms);
@@ -362,7 +367,6 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& wor
     }
     std::vector<TFrequencyEntry> list;
     for (TFrequencyEntry& entry : entries) {
-        if (entry.Numeral && !options.Numerals) continue;
         std::sort(entry.Occurrences.begin(), entry.Occurrences.end(),
                   [](const TWordOccurrence& a, const TWordOccurrence& b) {
                       return a.Par != b.Par ? a.Par < b.Par : a.Start < b.Start;

@@ -3,6 +3,7 @@
 // homophone, as the options say) in a document's text stories, for the overused-words tool.
 
 #include "engine/model/Formats.h"
+#include "engine/model/WordStatistics.h"
 #include "language/OverusedWords.h"
 
 #include <functional>
@@ -59,23 +60,28 @@ std::optional<std::pair<TDocRange, TDocRange>>
 FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forward,
                    const TRepetitionSearch& search, bool fromExactPosition = false);
 
-// The frequency list: one entry per word (without regard to case), or per group of the forms
-// of one word when grouping is on, with where it occurs.
+// The frequency list: one entry per word or phrase of the document's statistics (without
+// regard to case), or per group of the forms of one word when grouping is on, with where it
+// occurs.
 struct TWordOccurrence {
     int32_t Par = 0, Start = 0, End = 0;
 };
 struct TFrequencyEntry {
-    std::string Text; // the word, or the group's forms joined by " / "
+    std::string Text; // the word or phrase, or the group's forms joined by " / "
     std::vector<TWordOccurrence> Occurrences; // in document order
     int32_t Count = 0;
-    bool Numeral = false, Unwanted = false;
+    bool Numeral = false, Phrase = false, Unwanted = false;
 };
 struct TFrequencyOptions {
     bool Numerals = false, GroupInflected = false, Alphabetical = false, UnwantedToTop = false;
+    bool Phrases = false;
 };
-std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& words,
+std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistics,
                                                 const TOverusedWords_LangData& data,
                                                 const TFrequencyOptions& options);
+// The count's hooks that mark the unwanted words of each language's data (the program's
+// data when none is given).
+TWordCountHooks WordCountHooks(std::function<TOverusedWords_LangData&(int32_t)> data = {});
 
 // The words of the document within [from, to).
 int32_t CountSentenceWords(const std::vector<TDocWord>& words, const TDocPosition& from,

@@ -36,6 +36,9 @@ protected:
         };
         return r(found->first) + " " + r(found->second);
     }
+    TWordCountHooks Hooks() {
+        return WordCountHooks([this](int32_t l) -> TOverusedWords_LangData& { return store.Get(l); });
+    }
     TOverusedWordsStore store{"", ""};
 };
 
@@ -136,10 +139,11 @@ TEST_F(WordRepetition, FrequencyListGroupsTheFormsOfAWord) {
     Text("We went home. The house and the houses. We go, going gone. 12 12 basically.");
     TOverusedWords_LangData& data = store.Get(kEnglishUS);
     data.UnwantedWords = {"basically"};
-    const std::vector<TDocWord> words = CollectDocumentWords(doc);
+    const TWordStatistics* statistics = doc.CollectWordStatistics(Hooks());
+    ASSERT_TRUE(statistics);
     const auto list = [&](TFrequencyOptions options) {
         std::string out;
-        for (const TFrequencyEntry& e : BuildFrequencyList(words, data, options))
+        for (const TFrequencyEntry& e : BuildFrequencyList(*statistics, data, options))
             out += (out.empty() ? "" : "|") + e.Text + ":" + std::to_string(e.Count);
         return out;
     };
@@ -147,8 +151,38 @@ TEST_F(WordRepetition, FrequencyListGroupsTheFormsOfAWord) {
               "basically:1|go / going / went / gone:4|house / houses:2|The:2|We:2|and:1|home:1");
     EXPECT_EQ(list({true, false, true, false}),
               "12:2|and:1|basically:1|go:1|going:1|gone:1|home:1|house:1|houses:1|The:2|We:2|went:1");
-    const auto grouped = BuildFrequencyList(words, data, {false, true, false, false});
+    const auto grouped = BuildFrequencyList(*statistics, data, {false, true, false, false});
     ASSERT_EQ(grouped.front().Count, 4);
     EXPECT_EQ(grouped.front().Occurrences.front().Start, 3) << "occurrences in document order";
     EXPECT_EQ(grouped.front().Occurrences.back().Start, 53);
+}
+
+TEST_F(WordRepetition, PhrasesThatRepeatAreListed) {
+    Text("In the long run we win. In the long run we lose.");
+    Text("He went to see her; we went to see him. To the sea, to the sea!");
+    Text("Not here. Not here (really).");
+    const TWordStatistics* statistics = doc.CollectWordStatistics(Hooks());
+    ASSERT_TRUE(statistics);
+    std::string phrases;
+    for (const TFrequencyEntry& e :
+         BuildFrequencyList(*statistics, store.Get(kEnglishUS), {false, false, true, false, true}))
+        if (e.Phrase) phrases += (phrases.empty() ? "" : "|") + e.Text + ":" + std::to_string(e.Count);
+    // "long run" and the like lie inside "In the long run we" at every occurrence; "to the"
+    // and "the long" end or start with a filler word, "to the sea" is "to" and two words;
+    // "here (really" stops at the parenthesis.
+    EXPECT_EQ(phrases, "In the long run we:2|Not here:2|To the sea:2|went to see:2");
+    EXPECT_EQ(doc.CollectWordStatistics(Hooks()), statistics) << "no edit: the count is kept";
+    doc.ForgetWordStatistics();
+    EXPECT_NE(doc.CollectWordStatistics(Hooks()), nullptr);
+}
+
+TEST_F(WordRepetition, ACancelledCountKeepsNothing) {
+    Text("One two three.");
+    TWordCountHooks hooks = Hooks();
+    int asked = 0;
+    hooks.Cancelled = [&] { return ++asked == 2; };
+    EXPECT_EQ(doc.CollectWordStatistics(hooks), nullptr);
+    EXPECT_EQ(doc.KeptWordStatistics(), nullptr);
+    hooks.Cancelled = {};
+    EXPECT_NE(doc.CollectWordStatistics(hooks), nullptr) << "the next request counts again";
 }
