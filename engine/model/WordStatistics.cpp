@@ -49,16 +49,19 @@ const std::array<uint8_t, 256>& FoldTable() {
 std::string Fold(std::string_view text) {
     const auto& fold = FoldTable();
     std::string out(text.size(), '\0');
-    for (size_t i = 0; i < text.size(); ++i) out[i] = char(fold[uint8_t(text[i])]);
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = char(fold[uint8_t(text[i])]);
     return out;
 }
 
 // A phrase's first or last word, split at the word delimiters.
 std::pair<std::string_view, std::string_view> EdgeWords(std::string_view phrase) {
     size_t firstEnd = 0;
-    while (firstEnd < phrase.size() && !WordDelimiters[uint8_t(phrase[firstEnd])]) ++firstEnd;
+    while (firstEnd < phrase.size() && !WordDelimiters[uint8_t(phrase[firstEnd])])
+        ++firstEnd;
     size_t lastStart = phrase.size();
-    while (lastStart > 0 && !WordDelimiters[uint8_t(phrase[lastStart - 1])]) --lastStart;
+    while (lastStart > 0 && !WordDelimiters[uint8_t(phrase[lastStart - 1])])
+        --lastStart;
     return {phrase.substr(0, firstEnd), phrase.substr(lastStart)};
 }
 
@@ -185,13 +188,15 @@ const TWordStatistics* TDoc::CollectWordStatistics(const TWordCountHooks& hooks)
     statistics->Occurrences.reserve(raw.size());
     for (size_t i = 0; i < raw.size();) {
         size_t j = i + 1;
-        while (j < raw.size() && raw[j].Key == raw[i].Key) ++j;
+        while (j < raw.size() && raw[j].Key == raw[i].Key)
+            ++j;
         if (raw[i].Text.empty()) {
             i = j;
             continue;
         }
         const size_t first = statistics->Occurrences.size();
-        for (size_t k = i; k < j; ++k) statistics->Occurrences.push_back(raw[k].Record);
+        for (size_t k = i; k < j; ++k)
+            statistics->Occurrences.push_back(raw[k].Record);
         std::sort(statistics->Occurrences.begin() + first, statistics->Occurrences.end(),
                   PositionBefore);
         // The flags of the entry are those of its first record: any occurrence makes it a
@@ -218,8 +223,9 @@ const TWordStatistics* TDoc::CollectWordStatistics(const TWordCountHooks& hooks)
     // The first entry equal to a text, or -1.
     const auto find = [&](std::string_view text) -> int32_t {
         const std::string key = Fold(text);
-        const auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                                         [](const auto& e, const std::string& k) { return Fold(e.first) < k; });
+        const auto it =
+            std::lower_bound(entries.begin(), entries.end(), key,
+                             [](const auto& e, const std::string& k) { return Fold(e.first) < k; });
         return it != entries.end() && Fold(it->first) == key ? int32_t(it - entries.begin()) : -1;
     };
     std::vector<bool> dropped(entries.size(), false);
@@ -243,8 +249,8 @@ const TWordStatistics* TDoc::CollectWordStatistics(const TWordCountHooks& hooks)
             const auto [phraseFirst, phraseEnd] = statistics->Run(entries[n].second);
             size_t at = par->WordRecords.size();
             for (size_t r = 0; r < par->WordRecords.size(); ++r)
-                if (par->WordRecords[r].Start == head.Start && par->WordRecords[r].End == head.End &&
-                    par->WordRecords[r].Phrase) {
+                if (par->WordRecords[r].Start == head.Start &&
+                    par->WordRecords[r].End == head.End && par->WordRecords[r].Phrase) {
                     at = r;
                     break;
                 }
@@ -269,7 +275,8 @@ const TWordStatistics* TDoc::CollectWordStatistics(const TWordCountHooks& hooks)
                     drop = coversEveryOccurrence(r);
                 }
                 for (size_t r = at + 1; !drop && r < par->WordRecords.size(); ++r) {
-                    if (par->Sentences[r] != sentence || par->WordRecords[r].Start > head.Start) break;
+                    if (par->Sentences[r] != sentence || par->WordRecords[r].Start > head.Start)
+                        break;
                     drop = coversEveryOccurrence(r);
                 }
             }

@@ -47,7 +47,8 @@ struct TWordStatistics {
         return Occurrences[size_t(offset) / sizeof(TWordOccurrenceRecord)];
     }
     // The records of the entry whose run starts at the offset.
-    std::pair<const TWordOccurrenceRecord*, const TWordOccurrenceRecord*> Run(int32_t offset) const {
+    std::pair<const TWordOccurrenceRecord*, const TWordOccurrenceRecord*>
+    Run(int32_t offset) const {
         const TWordOccurrenceRecord* first = &First(offset);
         return {first, first + first->Count};
     }
