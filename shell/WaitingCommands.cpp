@@ -19,7 +19,7 @@ constexpr TWaitingCommands Waiting[] = {
     {823, 824, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {826, 827, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {829, 839, "the spelling, autocorrect, hyphenation and thesaurus tools"},
-    {841, 890, "the spelling, autocorrect, hyphenation and thesaurus tools"},
+    {841, 889, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {1200, 1200, "the envelopes dialog"},
     {3370, 3370, "the paste options menu"},
     {3440, 3486, "the Davevu Vode"},
