@@ -250,10 +250,8 @@ std::optional<TSentence> FindOverlongSentence(const TDoc& document, const TDocPo
 
 TWordCountHooks WordCountHooks(std::function<TOverusedWords_LangData&(int32_t)> data) {
     TWordCountHooks hooks;
-    hooks.IsUnwanted = [data](int32_t language, std::string_view text) {
-        const TOverusedWords_LangData& lang = data ? data(language) : GetOverusedWordsData(language);
-        return std::any_of(lang.UnwantedWords.begin(), lang.UnwantedWords.end(),
-                           [&](const std::string& w) { return lang.SameWord(w, text); });
+    hooks.UnwantedWords = [data](int32_t language) {
+        return (data ? data(language) : GetOverusedWordsData(language)).UnwantedWords;
     };
     return hooks;
 }

@@ -97,16 +97,43 @@ bool PositionBefore(const TWordOccurrenceRecord& a, const TWordOccurrenceRecord&
     return a.Paragraph != b.Paragraph ? a.Paragraph < b.Paragraph : a.Start < b.Start;
 }
 
+// A word list entry of a paragraph, with the hash of its folded text.
 struct TRawEntry {
-    std::string Text, Key; // Key: folded, for order and equality
-    TWordOccurrenceRecord Record;
+    uint64_t Hash = 0;
+    int32_t Paragraph = 0;
+    int32_t Index = 0; // in the paragraph's word list
 };
+
+uint64_t FoldedHash(std::string_view text) {
+    const auto& fold = FoldTable();
+    uint64_t h = 14695981039346656037ull;
+    for (char c : text)
+        h = (h ^ fold[uint8_t(c)]) * 1099511628211ull;
+    return h;
+}
+
+bool FoldedEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto& fold = FoldTable();
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold[uint8_t(a[i])] != fold[uint8_t(b[i])]) return false;
+    return true;
+}
+
+bool FoldedLess(std::string_view a, std::string_view b) {
+    const auto& fold = FoldTable();
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t x = fold[uint8_t(a[i])], y = fold[uint8_t(b[i])];
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
 
 } // namespace
 
 int CompareWordsIgnoringCase(std::string_view a, std::string_view b) {
-    const int c = Fold(a).compare(Fold(b));
-    return c < 0 ? -1 : c > 0 ? 1 : 0;
+    return FoldedEqual(a, b) ? 0 : FoldedLess(a, b) ? -1 : 1;
 }
 
 int32_t TDoc::GetPredominantLanguage() const {
@@ -155,145 +182,183 @@ const TWordStatistics* TDoc::CollectWordStatistics(const TWordCountHooks& hooks)
     statistics->Stamps[0] = TWordStatistics::ForgottenSerial;
     progress(0);
 
-    // Every word and phrase of the text stories, from the last paragraph to the first.
+    // Every word and phrase of the text stories, from the last paragraph to the first. The
+    // paragraphs' word lists hold the texts; nothing edits them while the count runs.
     TDocRange range;
     GetTextStoriesRange(range);
     const int32_t last = std::min(range.End.Par, ParagraphCount() - 1);
+    std::vector<TPar*> pars(size_t(std::max(0, last + 1)), nullptr);
     std::vector<TRawEntry> raw;
     for (int32_t p = last; p >= 0; --p) {
         TPar* par = GetParagraph(p);
-        if (!par) continue;
-        par->BuildWordList(p);
-        for (size_t n = par->WordList.size(); n-- > 0;) {
-            const TWordRecord& r = par->WordRecords[n];
-            TRawEntry entry;
-            entry.Text = par->WordList[n];
-            entry.Key = Fold(entry.Text);
-            entry.Record = {r.Paragraph, r.Start, r.End, r.Numeric, r.Phrase, 0, 0, 0};
-            raw.push_back(std::move(entry));
+        if (par) {
+            par->BuildWordList(p);
+            pars[size_t(p)] = par;
+            for (size_t n = par->WordList.size(); n-- > 0;)
+                if (!par->WordList[n].empty())
+                    raw.push_back({FoldedHash(par->WordList[n]), p, int32_t(n)});
         }
         if (p % 50 == 0) {
             if (cancelled()) return nullptr;
             progress(MulDiv(last - p, 100, std::max(1, last)));
         }
     }
+    const auto textOf = [&](const TRawEntry& e) -> const std::string& {
+        return pars[size_t(e.Paragraph)]->WordList[size_t(e.Index)];
+    };
+    const auto recordOf = [&](const TRawEntry& e) -> const TWordRecord& {
+        return pars[size_t(e.Paragraph)]->WordRecords[size_t(e.Index)];
+    };
     if (cancelled()) return nullptr;
-    std::stable_sort(raw.begin(), raw.end(),
-                     [](const TRawEntry& a, const TRawEntry& b) { return a.Key < b.Key; });
+
+    // Equal texts (without regard to case) next to each other: by hash, and by text where
+    // two texts share a hash.
+    std::sort(raw.begin(), raw.end(), [](const TRawEntry& a, const TRawEntry& b) {
+        if (a.Hash != b.Hash) return a.Hash < b.Hash;
+        return a.Paragraph != b.Paragraph ? a.Paragraph < b.Paragraph : a.Index < b.Index;
+    });
+    struct TGroup {
+        size_t Begin = 0, End = 0;
+        bool Unwanted = false;
+    };
+    std::vector<TGroup> groups;
+    for (size_t i = 0; i < raw.size();) {
+        size_t j = i + 1;
+        while (j < raw.size() && raw[j].Hash == raw[i].Hash)
+            ++j;
+        bool same = true;
+        for (size_t k = i + 1; k < j && same; ++k)
+            same = FoldedEqual(textOf(raw[k]), textOf(raw[i]));
+        if (!same)
+            std::stable_sort(raw.begin() + std::ptrdiff_t(i), raw.begin() + std::ptrdiff_t(j),
+                             [&](const TRawEntry& a, const TRawEntry& b) {
+                                 return FoldedLess(textOf(a), textOf(b));
+                             });
+        for (size_t k = i; k < j;) {
+            size_t e = k + 1;
+            while (e < j && FoldedEqual(textOf(raw[e]), textOf(raw[k])))
+                ++e;
+            groups.push_back({k, e, false});
+            k = e;
+        }
+        i = j;
+    }
     progress(300);
     if (cancelled()) return nullptr;
 
-    // Equal entries become one run of records, sorted by position; the run's first record
-    // holds the count.
-    statistics->Occurrences.reserve(raw.size());
-    for (size_t i = 0; i < raw.size();) {
-        size_t j = i + 1;
-        while (j < raw.size() && raw[j].Key == raw[i].Key)
-            ++j;
-        if (raw[i].Text.empty()) {
-            i = j;
+    // Phrases said once, and in English phrases that begin or end with a filler word, go
+    // unless they are unwanted.
+    statistics->Language = GetPredominantLanguage();
+    const bool english = (statistics->Language & 0x3FF) == kEnglish;
+    std::vector<std::pair<uint64_t, std::string>> unwanted;
+    if (hooks.UnwantedWords)
+        for (std::string& word : hooks.UnwantedWords(statistics->Language))
+            unwanted.emplace_back(FoldedHash(word), std::move(word));
+    std::sort(unwanted.begin(), unwanted.end());
+    std::vector<TGroup> kept;
+    for (TGroup& group : groups) {
+        const TRawEntry& any = raw[group.Begin];
+        for (auto it = std::lower_bound(unwanted.begin(), unwanted.end(),
+                                        std::make_pair(any.Hash, std::string()));
+             it != unwanted.end() && it->first == any.Hash && !group.Unwanted; ++it)
+            group.Unwanted = FoldedEqual(it->second, textOf(any));
+        if (recordOf(any).Phrase && !group.Unwanted &&
+            (group.End - group.Begin == 1 || (english && HasFillerEdge(textOf(any)))))
             continue;
-        }
+        kept.push_back(group);
+    }
+    groups.clear();
+    groups.shrink_to_fit();
+    std::sort(kept.begin(), kept.end(), [&](const TGroup& a, const TGroup& b) {
+        return FoldedLess(textOf(raw[a.Begin]), textOf(raw[b.Begin]));
+    });
+    if (cancelled()) return nullptr;
+
+    // Each entry: one run of records sorted by position, whose first record holds the count
+    // and the entry's flags (any occurrence makes it a number); it is named as it is
+    // written at its first occurrence.
+    std::vector<std::vector<int32_t>> entryOf(pars.size()); // word list entry -> entry
+    for (size_t p = 0; p < pars.size(); ++p)
+        if (pars[p]) entryOf[p].assign(pars[p]->WordList.size(), -1);
+    std::vector<int32_t> firstRecord; // per entry: its first occurrence's word list entry
+    statistics->Occurrences.reserve(raw.size() / 2);
+    for (const TGroup& group : kept) {
         const size_t first = statistics->Occurrences.size();
-        for (size_t k = i; k < j; ++k)
-            statistics->Occurrences.push_back(raw[k].Record);
-        std::sort(statistics->Occurrences.begin() + first, statistics->Occurrences.end(),
-                  PositionBefore);
-        // The flags of the entry are those of its first record: any occurrence makes it a
-        // number.
+        const int32_t number = int32_t(statistics->Entries.size());
+        size_t named = group.Begin;
+        for (size_t k = group.Begin; k < group.End; ++k) {
+            const TWordRecord& r = recordOf(raw[k]);
+            statistics->Occurrences.push_back(
+                {r.Paragraph, r.Start, r.End, r.Numeric, r.Phrase, 0, 0, 0});
+            entryOf[size_t(raw[k].Paragraph)][size_t(raw[k].Index)] = number;
+            const TWordRecord& best = recordOf(raw[named]);
+            if (r.Paragraph < best.Paragraph ||
+                (r.Paragraph == best.Paragraph && r.Start < best.Start))
+                named = k;
+        }
+        std::sort(statistics->Occurrences.begin() + std::ptrdiff_t(first),
+                  statistics->Occurrences.end(), PositionBefore);
         TWordOccurrenceRecord& head = statistics->Occurrences[first];
         for (size_t k = first + 1; k < statistics->Occurrences.size(); ++k)
             head.Numeric |= statistics->Occurrences[k].Numeric;
-        head.Count = int32_t(j - i);
-        // The entry is named as it is written at its first occurrence.
-        size_t named = i;
-        for (size_t k = i + 1; k < j; ++k)
-            if (PositionBefore(raw[k].Record, raw[named].Record)) named = k;
-        statistics->Entries.emplace_back(raw[named].Text,
+        head.Count = int32_t(group.End - group.Begin);
+        head.Unwanted = group.Unwanted ? 1 : 0;
+        firstRecord.push_back(raw[named].Index);
+        statistics->Entries.emplace_back(textOf(raw[named]),
                                          int32_t(first * sizeof(TWordOccurrenceRecord)));
-        i = j;
     }
     raw.clear();
     raw.shrink_to_fit();
     if (cancelled()) return nullptr;
 
-    statistics->Language = GetPredominantLanguage();
-    const bool english = (statistics->Language & 0x3FF) == kEnglish;
+    // A phrase that only ever occurs inside a longer repeated phrase says nothing of its own
+    // ("long run" inside "in the long run"): the longer ones of the paragraph of its first
+    // occurrence that start where it starts or before, in its sentence, are looked at.
     auto& entries = statistics->Entries;
-    // The first entry equal to a text, or -1.
-    const auto find = [&](std::string_view text) -> int32_t {
-        const std::string key = Fold(text);
-        const auto it =
-            std::lower_bound(entries.begin(), entries.end(), key,
-                             [](const auto& e, const std::string& k) { return Fold(e.first) < k; });
-        return it != entries.end() && Fold(it->first) == key ? int32_t(it - entries.begin()) : -1;
-    };
     std::vector<bool> dropped(entries.size(), false);
     for (size_t n = entries.size(); n-- > 0;) {
-        TWordOccurrenceRecord& head = statistics->Occurrences[size_t(entries[n].second) / 20];
-        if (hooks.IsUnwanted && hooks.IsUnwanted(statistics->Language, entries[n].first)) {
-            head.Unwanted = 1;
-            continue;
-        }
-        if (!head.Phrase) continue;
-        if (head.Count == 1 || (english && HasFillerEdge(entries[n].first))) {
-            dropped[n] = true;
-            continue;
-        }
-        // A phrase that only ever occurs inside a longer repeated phrase says nothing of its
-        // own ("the end of" inside "in the end of"): the longer ones of the paragraph of its
-        // first occurrence that start where it starts or before, in its sentence, are
-        // looked at.
-        const TPar* par = GetParagraph(head.Paragraph);
-        if (par && par->WordRecords.size() == par->WordList.size()) {
-            const auto [phraseFirst, phraseEnd] = statistics->Run(entries[n].second);
-            size_t at = par->WordRecords.size();
-            for (size_t r = 0; r < par->WordRecords.size(); ++r)
-                if (par->WordRecords[r].Start == head.Start &&
-                    par->WordRecords[r].End == head.End && par->WordRecords[r].Phrase) {
-                    at = r;
-                    break;
-                }
-            const auto coversEveryOccurrence = [&](size_t r) {
-                const TWordRecord& longer = par->WordRecords[r];
-                if (longer.End < head.End || par->WordList[r].size() <= entries[n].first.size())
+        const TWordOccurrenceRecord& head = statistics->First(entries[n].second);
+        if (!head.Phrase || head.Unwanted) continue;
+        const TPar* par = pars[size_t(head.Paragraph)];
+        const size_t at = size_t(firstRecord[n]);
+        const std::vector<int32_t>& entryOfRecord = entryOf[size_t(head.Paragraph)];
+        const auto [phraseFirst, phraseEnd] = statistics->Run(entries[n].second);
+        const auto coversEveryOccurrence = [&](size_t r) {
+            const TWordRecord& longer = par->WordRecords[r];
+            if (longer.End < head.End || par->WordList[r].size() <= entries[n].first.size())
+                return false;
+            const int32_t e = entryOfRecord[r];
+            if (e < 0) return false;
+            const auto [longFirst, longEnd] = statistics->Run(entries[size_t(e)].second);
+            if (longEnd - longFirst < phraseEnd - phraseFirst) return false;
+            for (auto a = phraseFirst, b = longFirst; a != phraseEnd; ++a, ++b)
+                if (b->Paragraph != a->Paragraph || b->Start > a->Start || b->End < a->End)
                     return false;
-                const int32_t e = find(par->WordList[r]);
-                if (e < 0) return false;
-                const auto [longFirst, longEnd] = statistics->Run(entries[size_t(e)].second);
-                if (longEnd - longFirst < phraseEnd - phraseFirst) return false;
-                for (auto a = phraseFirst, b = longFirst; a != phraseEnd; ++a, ++b)
-                    if (b->Paragraph != a->Paragraph || b->Start > a->Start || b->End < a->End)
-                        return false;
-                return true;
-            };
-            bool drop = false;
-            if (at < par->WordRecords.size()) {
-                const int32_t sentence = par->Sentences[at];
-                for (size_t r = at; !drop && r-- > 0;) {
-                    if (par->Sentences[r] != sentence) break;
-                    drop = coversEveryOccurrence(r);
-                }
-                for (size_t r = at + 1; !drop && r < par->WordRecords.size(); ++r) {
-                    if (par->Sentences[r] != sentence || par->WordRecords[r].Start > head.Start)
-                        break;
-                    drop = coversEveryOccurrence(r);
-                }
-            }
-            dropped[n] = drop;
+            return true;
+        };
+        bool drop = false;
+        const int32_t sentence = par->Sentences[at];
+        for (size_t r = at; !drop && r-- > 0;) {
+            if (par->Sentences[r] != sentence) break;
+            drop = coversEveryOccurrence(r);
         }
+        for (size_t r = at + 1; !drop && r < par->WordRecords.size(); ++r) {
+            if (par->Sentences[r] != sentence || par->WordRecords[r].Start > head.Start) break;
+            drop = coversEveryOccurrence(r);
+        }
+        dropped[n] = drop;
         if (n % 50 == 0) {
             if (cancelled()) return nullptr;
             progress(300 + MulDiv(int32_t(entries.size() - n), 100, int32_t(entries.size())));
         }
     }
-    size_t kept = 0;
+    size_t count = 0;
     for (size_t n = 0; n < entries.size(); ++n) {
         if (dropped[n]) continue;
-        if (kept != n) entries[kept] = std::move(entries[n]);
-        ++kept;
+        if (count != n) entries[count] = std::move(entries[n]);
+        ++count;
     }
-    entries.resize(kept);
+    entries.resize(count);
     statistics->Stamps[0] = serials[0];
     statistics->Stamps[1] = serials[1];
     progress(410);

@@ -61,8 +61,8 @@ struct TWordCountHooks {
     std::function<bool()> Cancelled;
     // Position of the status-bar progress, 0 to 410.
     std::function<void(int32_t)> Progress;
-    // The word or phrase is on the language's list of unwanted words.
-    std::function<bool(int32_t language, std::string_view text)> IsUnwanted;
+    // The language's list of unwanted words and phrases (compared without regard to case).
+    std::function<std::vector<std::string>(int32_t language)> UnwantedWords;
 };
 
 // Compares words and phrases without regard to case, in the user's code page: the order
