@@ -6,11 +6,15 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Paragraph.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/gui/ControlsW.h"
+#include "ui/gui/DlgButtons.h"
+#include "ui/gui/StrLstEdit.h"
 #include "ui/gui/ValidCmp.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -41,6 +45,8 @@ protected:
         TOverusedWords_LangData& english = GetOverusedWordsData(kEnglishUS);
         std::erase(english.WordsToIgnore, "cat,cat");
         english.UnwantedWords.clear();
+        english.CustomInflectedForms.clear();
+        english.IndexCustomLists();
         Options().OverusedWordsFlags = saved_.flags;
         Options().MinDistance = saved_.distance;
         Options().SentSize = saved_.size;
@@ -211,6 +217,35 @@ TEST_F(OverusedWordsWindowTest, OverlongSentencesShowTheirWordCount) {
     boxes.Boxes.Asked.clear();
     form->PrevSentBtn->click();
     EXPECT_EQ(boxes.Boxes.Asked.size(), 1u) << "the edit's warning";
+}
+
+TEST_F(OverusedWordsWindowTest, CustomFormsAreEditedCheckedAndJoined) {
+    Text("We close it; closed now.");
+    bool noted = false, oneWordRefused = false;
+    WhileModal({[&] {
+        auto* editor = ModalWindow<TStrLstEditForm>();
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->windowTitle().left(17), "Inflected forms: ");
+        for (QLabel* label : editor->findChildren<QLabel*>())
+            noted = noted || label->text().startsWith("Enter sets of two or more words.");
+        editor->StrEdt->setText("lonely");
+        oneWordRefused = !editor->AddBtn->isEnabled();
+        editor->StrEdt->setText("close,closing");
+        editor->AddBtn->click();
+        editor->StrEdt->setText("closing , closed");
+        editor->AddBtn->click();
+        editor->DlgButtons->Buttons[0]->click();
+    }});
+    form->InflectCustomBtn->click();
+    EXPECT_TRUE(noted);
+    EXPECT_TRUE(oneWordRefused);
+    TOverusedWords_LangData& english = GetOverusedWordsData(kEnglishUS);
+    EXPECT_EQ(english.CustomInflectedForms,
+              (std::vector<std::string>{"close,closing,closing,closed"}))
+        << "tidied, then joined through their shared word";
+    doc.SetCaret(0, 0);
+    form->NextWordBtn->click();
+    EXPECT_EQ(Selected(), "0:3-8 0:13-19");
 }
 
 TEST(OverusedWordsWordSets, LinesAreCheckedAndTidied) {
