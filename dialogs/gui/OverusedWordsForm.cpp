@@ -209,6 +209,8 @@ TOverusedWordsForm::TOverusedWordsForm(QWidget* parent) : TFloatingNonModalForm(
                    Qt::WindowCloseButtonHint);
     SetHelpTopic(kHelpTopic);
     BuildControls();
+    DistanceEdt->installEventFilter(this);
+    SentSizeEdt->installEventFilter(this);
     settingControls_ = true;
     DistanceEdt->SetValue(std::clamp(Options().MinDistance, 1, 500));
     SentSizeEdt->SetValue(std::clamp(Options().SentSize, 2, 500));
@@ -254,10 +256,12 @@ QWidget* TOverusedWordsForm::BuildRepetitionsPage() {
     DistanceEdt->Min = 1;
     DistanceEdt->Max = 500;
     DistanceEdt->Increment = 1;
+    DistanceEdt->setFixedWidth(ScaleByUIFont(48));
     auto* distance = new QHBoxLayout;
     distance->addWidget(
         BuddyLabel("Ign&ore repetitions\nseparated by at least", DistanceEdt, page));
     distance->addWidget(DistanceEdt);
+    distance->addSpacing(DistanceEdt->UpDown->width() + 2); // the arrows
     distance->addWidget(new QLabel("words", page));
     distance->addStretch();
     grid->addLayout(distance, 3, 0, 1, 2);
@@ -365,9 +369,11 @@ QWidget* TOverusedWordsForm::BuildSentencesPage() {
     SentSizeEdt->Min = 2;
     SentSizeEdt->Max = 500;
     SentSizeEdt->Increment = 1;
+    SentSizeEdt->setFixedWidth(ScaleByUIFont(48));
     auto* size = new QHBoxLayout;
     size->addWidget(BuddyLabel("&Sentences of at least", SentSizeEdt, page));
     size->addWidget(SentSizeEdt);
+    size->addSpacing(SentSizeEdt->UpDown->width() + 2);
     size->addWidget(new QLabel("words are overlong", page));
     size->addStretch();
     grid->addLayout(size, 0, 0);
@@ -399,6 +405,10 @@ void TOverusedWordsForm::reject() {
 }
 
 bool TOverusedWordsForm::eventFilter(QObject* watched, QEvent* event) {
+    // The layout places the number edits after they were shown: their arrows follow.
+    if ((watched == DistanceEdt || watched == SentSizeEdt) &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        static_cast<TUpDownEdit*>(watched)->AttachUpDown();
     if (!counting_) return TFloatingNonModalForm::eventFilter(watched, event);
     // While the document counts, Esc cancels and other input waits.
     switch (event->type()) {
