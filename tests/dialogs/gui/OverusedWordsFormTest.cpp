@@ -13,12 +13,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace vel::test {
 namespace {
@@ -246,6 +248,30 @@ TEST_F(OverusedWordsWindowTest, CustomFormsAreEditedCheckedAndJoined) {
     doc.SetCaret(0, 0);
     form->NextWordBtn->click();
     EXPECT_EQ(Selected(), "0:3-8 0:13-19");
+}
+
+TEST_F(OverusedWordsWindowTest, ALongEntryShowsItsWholeTextInTheHint) {
+    Text("Supercalifragilisticexpialidocious and antidisestablishmentarianism, "
+         "supercalifragilisticexpialidocious and antidisestablishmentarianism.");
+    form->PgCtrl->setCurrentIndex(TOverusedWordsForm::pgFrequencies);
+    const auto hintAt = [&](int row) {
+        const QRect rect = form->WordLstBx->visualItemRect(form->WordLstBx->item(row));
+        QHelpEvent help(QEvent::ToolTip, rect.center(),
+                        form->WordLstBx->viewport()->mapToGlobal(rect.center()));
+        QApplication::sendEvent(form->WordLstBx->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const auto row = [&](const std::string& text) {
+        const auto& entries = form->Entries();
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].Text == text) return int(i);
+        ADD_FAILURE() << text << " is not listed";
+        return 0;
+    };
+    const std::string phrase =
+        "Supercalifragilisticexpialidocious and antidisestablishmentarianism";
+    EXPECT_EQ(hintAt(row("and")), "") << "a row that fits has no hint";
+    EXPECT_EQ(hintAt(row(phrase)), QString::fromStdString(phrase + "   2"));
 }
 
 TEST(OverusedWordsWordSets, LinesAreCheckedAndTidied) {
