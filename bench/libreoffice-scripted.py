@@ -5,6 +5,10 @@ that the two figures are printed side by side in one run.
   libreoffice-scripted.py table ROWS COLUMNS ROW RUNS
       a ROWS x COLUMNS table in a new document; a row inserted below row ROW, then undone,
       RUNS times: median and 99th percentile of each.
+  libreoffice-scripted.py borders ROWS COLUMNS RUNS
+      a ROWS x COLUMNS table in a new document; every border of every cell set to a 1/2 pt
+      black line in one step until the pages are counted again, then undone, RUNS times:
+      median and 99th percentile.
   libreoffice-scripted.py find FILE WORD OLD NEW
       FILE opened; WORD searched from the start; every OLD replaced by NEW in one replace-all.
   libreoffice-scripted.py font FILE
@@ -110,6 +114,47 @@ def table(office, rows, columns, row, runs):
           "p99 %.2f ms (%d rows)" % (percentile(inserts, 50), percentile(inserts, 99),
                                       percentile(undos, 50), percentile(undos, 99),
                                       grid.Rows.Count))
+    doc.close(True)
+
+
+def borders(office, rows, columns, runs):
+    from com.sun.star.table import BorderLine2, TableBorder2
+
+    doc = office.open("private:factory/swriter")
+    grid = doc.createInstance("com.sun.star.text.TextTable")
+    grid.initialize(rows, columns)
+    doc.Text.insertTextContent(doc.Text.getEnd(), grid, False)
+    grid.setDataArray(tuple(tuple("cell %d" % (r * columns + c) for c in range(columns))
+                            for r in range(rows)))
+    sides = ("TopLine", "BottomLine", "LeftLine", "RightLine", "HorizontalLine", "VerticalLine")
+
+    def all_sides(line):
+        border = TableBorder2()
+        for side in sides:
+            setattr(border, side, line)
+            setattr(border, "Is%sValid" % side, True)
+        return border
+
+    # No borders to start from, as our table is measured from.
+    grid.TableBorder2 = all_sides(BorderLine2())
+    pages = doc.CurrentController.PageCount
+    line = BorderLine2()
+    line.Color = 0
+    line.OuterLineWidth = 18  # 1/2 pt in 1/100 mm
+    line.LineWidth = 18
+    every = all_sides(line)
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        doc.UndoManager.enterUndoContext("borders")
+        grid.TableBorder2 = every
+        doc.UndoManager.leaveUndoContext()
+        # Counting the pages waits for the layout the borders need.
+        pages = doc.CurrentController.PageCount
+        times.append((time.perf_counter() - start) * 1000)
+        doc.UndoManager.undo()
+    print("LibreOffice, scripted: every border of a %d x %d table median %.1f ms, p99 %.1f ms "
+          "(%d pages)" % (rows, columns, percentile(times, 50), percentile(times, 99), pages))
     doc.close(True)
 
 
@@ -277,7 +322,7 @@ def spell(office, path, locale_name, count):
 
 def main(argv):
     if len(argv) < 2 or argv[1] not in ("table", "find", "font", "notesindex", "fields",
-                                        "bold", "spell"):
+                                        "bold", "spell", "borders"):
         print(__doc__)
         return 2
     try:
@@ -302,6 +347,8 @@ def main(argv):
             bold(office, argv[2], int(argv[3]))
         elif argv[1] == "spell":
             spell(office, argv[2], argv[3], int(argv[4]))
+        elif argv[1] == "borders":
+            borders(office, int(argv[2]), int(argv[3]), int(argv[4]))
         else:
             find(office, argv[2], argv[3], argv[4], argv[5])
     finally:

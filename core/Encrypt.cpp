@@ -18,8 +18,9 @@ constexpr uint32_t PC1MultiplierB = 20021; // 0x4E35
 constexpr int32_t DigestExtraRounds = 160;
 constexpr size_t DocumentPiece = 16384;
 
+// The cipher as defined, byte by byte; the runs below give the same bytes faster.
 // One keystream byte; S and T carry on from byte to byte, the key bytes do not change.
-uint8_t CipherByte(TPC1Key& key) {
+[[maybe_unused]] uint8_t CipherByte(TPC1Key& key) {
     uint16_t inter = 0;
     uint16_t left = 0;
     for (uint32_t i = 0; i < 8; ++i) {
@@ -36,7 +37,7 @@ uint8_t CipherByte(TPC1Key& key) {
     return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
 }
 
-void Feed(TPC1Key& key, uint8_t plain) {
+[[maybe_unused]] void Feed(TPC1Key& key, uint8_t plain) {
     for (uint8_t& b : key.Key)
         b ^= plain;
 }
@@ -58,9 +59,9 @@ void Wipe(void* data, size_t length) {
 using TLanes = uint16_t __attribute__((vector_size(16)));
 
 struct TKeyRow {
-    TLanes M;     // M_0..M_7
-    uint16_t T7;  // T after the byte
-    uint16_t Lx;  // XOR of the eight "left" words
+    TLanes M;    // M_0..M_7
+    uint16_t T7; // T after the byte
+    uint16_t Lx; // XOR of the eight "left" words
     uint16_t pad[6];
 };
 
@@ -176,6 +177,67 @@ private:
     TKeyTable& table_;
 };
 
+// Both passes over a buffer: the outer key (key 2) first, then the inner one (key 1). They
+// run together: a byte's second pass needs only its first pass, and the two independent
+// chains overlap in the processor.
+void DecipherBoth(TPC1Key& outerKey, TKeyTable& outerTable, TPC1Key& innerKey,
+                  TKeyTable& innerTable, uint8_t* buffer, size_t length) {
+    TKeyRun outerRun(outerKey, outerTable), innerRun(innerKey, innerTable);
+    TRunState outer = outerRun.State, inner = innerRun.State;
+    for (size_t i = 0; i < length; ++i)
+        buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
+    outerRun.State = outer;
+    innerRun.State = inner;
+}
+
+// The check block is the plaintext XORed together in rows of 16 bytes, carrying on from
+// where the previous buffer stopped.
+void FoldCheck(TDigest& block, int32_t& index, const uint8_t* plain, size_t length) {
+    TDigest check = block;
+    size_t at = static_cast<size_t>(index);
+    size_t i = 0;
+    for (; i < length && (at & 15) != 0; ++i, ++at)
+        check[at & 15] ^= plain[i];
+    for (; i + 16 <= length; i += 16)
+        for (size_t k = 0; k < 16; ++k)
+            check[k] ^= plain[i + k];
+    for (; i < length; ++i, ++at)
+        check[at & 15] ^= plain[i];
+    block = check;
+    index = static_cast<int32_t>(at & 15);
+    Wipe(check.data(), check.size());
+}
+
+// The digest: the key starts as the digest key and every data byte is fed to it after the
+// keystream byte of its position is taken; 160 more rounds feed the digest back. The
+// table of the digest key is kept by the caller, since password stretching runs thousands
+// of digests under the same key.
+TDigest DigestOf(const TDigest& digestKey, TKeyTable& table, const void* data, size_t length) {
+    TPC1Key key;
+    key.Key = digestKey;
+    TDigest digest{};
+    {
+        TKeyRun run(key, table);
+        TRunState state = run.State;
+        size_t c = 0;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < length; ++i) {
+            digest[c] = state.Next();
+            state.Fed ^= bytes[i];
+            c = (c + 1) & 15;
+        }
+        for (int32_t round = 0; round < DigestExtraRounds; ++round) {
+            const uint8_t x = digest[c];
+            digest[c] = state.Next();
+            state.Fed ^= x;
+            c = (c + 1) & 15;
+        }
+        run.State = state;
+    }
+    Wipe(&key, sizeof key);
+    return digest;
+}
+
 } // namespace
 
 void FillRandom(uint8_t* buffer, size_t length) {
@@ -192,6 +254,7 @@ void FillRandom(uint8_t* buffer, size_t length) {
 struct TEncryptionManager::TKeyTables {
     TKeyTable Inner;
     TKeyTable Outer;
+    TKeyTable Digest;
 };
 
 TEncryptionManager::~TEncryptionManager() {
@@ -240,54 +303,16 @@ void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
-    {
-        TKeyRun outerRun(Key2, Tables->Outer), innerRun(Key1, Tables->Inner);
-        TRunState outer = outerRun.State, inner = innerRun.State;
-        for (size_t i = 0; i < length; ++i)
-            buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
-        outerRun.State = outer;
-        innerRun.State = inner;
-    }
+    DecipherBoth(Key2, Tables->Outer, Key1, Tables->Inner, buffer, length);
     FoldIntoCheck(buffer, length);
 }
 
-// The check block is the plaintext XORed together in rows of 16 bytes, carrying on from
-// where the previous buffer stopped.
 void TEncryptionManager::FoldIntoCheck(const uint8_t* plain, size_t length) {
-    TDigest check = Check;
-    size_t at = static_cast<size_t>(CheckIndex);
-    size_t i = 0;
-    for (; i < length && (at & 15) != 0; ++i, ++at)
-        check[at & 15] ^= plain[i];
-    for (; i + 16 <= length; i += 16)
-        for (size_t k = 0; k < 16; ++k)
-            check[k] ^= plain[i + k];
-    for (; i < length; ++i, ++at)
-        check[at & 15] ^= plain[i];
-    Check = check;
-    CheckIndex = static_cast<int32_t>(at & 15);
-    Wipe(check.data(), check.size());
+    FoldCheck(Check, CheckIndex, plain, length);
 }
 
 TDigest TEncryptionManager::Hash(const void* data, size_t length) const {
-    TPC1Key key;
-    key.Key = DigestKey;
-    TDigest digest{};
-    size_t c = 0;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < length; ++i) {
-        digest[c] = CipherByte(key);
-        Feed(key, bytes[i]);
-        c = (c + 1) & 15;
-    }
-    for (int32_t round = 0; round < DigestExtraRounds; ++round) {
-        const uint8_t x = digest[c];
-        digest[c] = CipherByte(key);
-        Feed(key, x);
-        c = (c + 1) & 15;
-    }
-    Wipe(&key, sizeof key);
-    return digest;
+    return DigestOf(DigestKey, Tables->Digest, data, length);
 }
 
 TDigest TEncryptionManager::PasswordKey(std::string_view password,
@@ -349,6 +374,58 @@ void TEncryptionManager::OpenHeader(uint8_t* header, std::string_view password) 
     Wipe(passwordKey.data(), passwordKey.size());
 }
 
+struct TBodyDecipher::TPass {
+    TPC1Key Key;
+    TKeyTable Table;
+};
+
+TBodyDecipher::TBodyDecipher(const TDigest& digestKey)
+    : Outer(std::make_unique<TPass>()), Inner(std::make_unique<TPass>()), DigestKey(digestKey) {}
+
+TBodyDecipher::~TBodyDecipher() {
+    Wipe(Outer.get(), sizeof *Outer);
+    Wipe(Inner.get(), sizeof *Inner);
+    Wipe(Check.data(), Check.size());
+}
+
+void TBodyDecipher::Decipher(uint8_t* buffer, size_t length) {
+    DecipherBoth(Outer->Key, Outer->Table, Inner->Key, Inner->Table, buffer, length);
+    FoldCheck(Check, CheckIndex, buffer, length);
+}
+
+bool TBodyDecipher::CheckMatches(const uint8_t* stored) {
+    auto table = std::make_unique<TKeyTable>();
+    TDigest expected = DigestOf(DigestKey, *table, Check.data(), Check.size());
+    TDigest value;
+    std::memcpy(value.data(), stored, value.size());
+    Decipher(value.data(), value.size());
+    const bool same = value == expected;
+    Wipe(table.get(), sizeof *table);
+    Wipe(expected.data(), expected.size());
+    Wipe(value.data(), value.size());
+    return same;
+}
+
+std::unique_ptr<TBodyDecipher> TEncryptionManager::OpenBody(const uint8_t* header,
+                                                            std::string_view password) const {
+    std::unique_ptr<TBodyDecipher> body(new TBodyDecipher(DigestKey));
+    TDigest passwordKey = PasswordKey(password, {});
+    body->Outer->Key = {passwordKey, 0, 0};
+    body->Inner->Key = {passwordKey, 0, 0};
+    TDigest blocks[2];
+    std::memcpy(blocks[0].data(), header + 10, 16);
+    std::memcpy(blocks[1].data(), header + 26, 16);
+    body->Decipher(blocks[0].data(), 16);
+    body->Decipher(blocks[1].data(), 16);
+    body->Inner->Key = {blocks[0], 0, 0};
+    body->Outer->Key = {blocks[1], 0, 0};
+    body->Check = {};
+    body->CheckIndex = 0;
+    Wipe(blocks, sizeof blocks);
+    Wipe(passwordKey.data(), passwordKey.size());
+    return body;
+}
+
 void TEncryptionManager::SetKeysFromSeed(const TDigest& seed) {
     const TDigest key = Hash(seed.data(), seed.size());
     Key1 = {key, 0, 0};
@@ -406,6 +483,8 @@ const char* DecryptStatusText(TDecryptStatus status) {
         return "damaged document body";
     case TDecryptStatus::DamagedCheck:
         return "damaged check value";
+    case TDecryptStatus::ReadFailed:
+        return "read error";
     }
     return "unknown error";
 }
@@ -440,21 +519,16 @@ TDecryptResult DecryptDocument(std::string_view file, std::string_view password,
     const auto size = static_cast<int64_t>(file.size());
     if (size < MinEncryptedDocSize) return {TDecryptStatus::TooShort, size};
     if (!file.starts_with(EncryptedDocSignature)) return {TDecryptStatus::NoSignature, 0};
-    TEncryptionManager& manager = GetEncryptionManager();
-    uint8_t header[EncryptedHeaderSize];
-    std::memcpy(header, file.data(), sizeof header);
-    manager.OpenHeader(header, password);
+    std::unique_ptr<TBodyDecipher> cipher =
+        GetEncryptionManager().OpenBody(reinterpret_cast<const uint8_t*>(file.data()), password);
     std::string plain(
         file.substr(EncryptedHeaderSize, file.size() - EncryptedHeaderSize - EncryptedCheckSize));
     auto* bytes = reinterpret_cast<uint8_t*>(plain.data());
     for (size_t at = 0; at < plain.size(); at += DocumentPiece)
-        manager.DecryptBuffer(bytes + at, std::min(DocumentPiece, plain.size() - at));
-    const TDigest expected = manager.Hash(manager.CheckBlock().data(), EncryptedCheckSize);
-    TDigest stored;
-    std::memcpy(stored.data(), file.data() + file.size() - EncryptedCheckSize, stored.size());
-    manager.DecryptBuffer(stored.data(), stored.size());
-    manager.SetCheckBlock(expected);
-    if (stored != expected) {
+        cipher->Decipher(bytes + at, std::min(DocumentPiece, plain.size() - at));
+    const bool matches = cipher->CheckMatches(
+        reinterpret_cast<const uint8_t*>(file.data() + file.size() - EncryptedCheckSize));
+    if (!matches) {
         const auto wipe = [&] { Wipe(plain.data(), plain.size()); };
         if (!plain.starts_with("{\\rtf")) {
             wipe();

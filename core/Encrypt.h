@@ -40,6 +40,33 @@ struct TPC1Key {
     uint16_t T = 0;
 };
 
+// The two body keys of one document and its check block, apart from the process's manager,
+// so a body can be deciphered on a worker thread while the manager serves other callers.
+// Wiped when destroyed.
+class TBodyDecipher {
+public:
+    ~TBodyDecipher();
+    TBodyDecipher(const TBodyDecipher&) = delete;
+    TBodyDecipher& operator=(const TBodyDecipher&) = delete;
+
+    // Both passes, continuing from the bytes before (pieces of any size); XORs the
+    // plaintext into the check block.
+    void Decipher(uint8_t* buffer, size_t length);
+    // Once the whole body went through: deciphers the stored check value (the file's last
+    // 16 bytes, as they are in the file) and compares it with the digest of the check block.
+    bool CheckMatches(const uint8_t* stored);
+
+private:
+    friend class TEncryptionManager;
+    explicit TBodyDecipher(const TDigest& digestKey);
+    struct TPass;
+    std::unique_ptr<TPass> Outer; // key 2
+    std::unique_ptr<TPass> Inner; // key 1
+    TDigest Check{};
+    int32_t CheckIndex = 0; // 0..15
+    TDigest DigestKey{};
+};
+
 class TEncryptionManager {
 public:
     // Records the creation seed of the in-memory password obfuscation.
@@ -65,6 +92,9 @@ public:
                      const std::function<void(int32_t position)>& progress = {});
     // Deciphers the header's key blocks in place and sets them as the body keys.
     void OpenHeader(uint8_t* header, std::string_view password);
+    // The same for a decipher of its own; the header is left as it is and the manager's
+    // keys are not touched.
+    std::unique_ptr<TBodyDecipher> OpenBody(const uint8_t* header, std::string_view password) const;
 
     // Key 1 = key 2 = digest of the seed, both states 0.
     void SetKeysFromSeed(const TDigest& seed);
@@ -122,6 +152,7 @@ enum class TDecryptStatus : uint8_t {
     WrongPassword, // the body deciphers to no RTF: a wrong password or damaged key blocks
     DamagedBody,   // the body begins right but is damaged; the offset is where that shows
     DamagedCheck,  // the body is whole but the check value does not match it
+    ReadFailed,    // the file could not be read to its end
 };
 struct TDecryptResult {
     TDecryptStatus Status = TDecryptStatus::Ok;

@@ -63,6 +63,9 @@ public:
     // Lets the user pick a template file, starting from the name (relative to the templates
     // folder); true with the chosen file's full path. Without the shell: a message, false.
     virtual bool ChooseDocumentTemplate(const std::string& title, std::string& path);
+    // The open-document dialog forgets the file its preview last showed (a template that
+    // was changed is previewed anew).
+    virtual void ForgetDocumentPreview() {}
     // Runs a command through the command manager (a dialog's sort buttons, say); false when
     // it did not run.
     virtual bool ExecuteCommand(int32_t) { return false; }

@@ -74,7 +74,42 @@ private:
     std::vector<size_t> starts_;
 };
 
+// The cells are every cell of the table in AllCells order.
+bool IsWholeTable(const std::vector<TRowFormat>& copies, const std::vector<TCellRef>& cells) {
+    size_t i = 0;
+    for (int32_t r = 0; r < static_cast<int32_t>(copies.size()); ++r)
+        for (int32_t c = 0; c < Cells(copies[static_cast<size_t>(r)]); ++c, ++i)
+            if (i >= cells.size() || cells[i].Row != r || cells[i].Cell != c) return false;
+    return i == cells.size();
+}
+
+// What the neighbour sets depend on: the rows' cells, edges and merges.
+void TableGeometry(const std::vector<TRowFormat>& copies, std::vector<int32_t>& out) {
+    out.clear();
+    for (const TRowFormat& row : copies) {
+        out.push_back(Cells(row));
+        out.push_back(row.LeftEdge);
+        for (int32_t c = 0; c < Cells(row); ++c) {
+            const TCellRecord& cell = row.Cells[static_cast<size_t>(c)];
+            out.push_back(cell.RightEdge);
+            out.push_back((cell.Merged ? 1 : 0) | (cell.MergeFirst ? 2 : 0));
+        }
+    }
+}
+
 } // namespace
+
+const std::vector<TCellNeighbors>& TTableNeighborCache::Get(const std::vector<TRowFormat>& copies) {
+    std::vector<int32_t> geometry;
+    geometry.reserve(geometry_.size());
+    TableGeometry(copies, geometry);
+    if (!valid_ || geometry != geometry_) {
+        sets_ = BuildCellNeighbors(copies, AllCells(copies));
+        geometry_ = std::move(geometry);
+        valid_ = true;
+    }
+    return sets_;
+}
 
 void GetMergedRowSpan(const std::vector<TRowFormat>& copies, const TCellRef& ref, int32_t& first,
                       int32_t& last) {
@@ -114,39 +149,50 @@ std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& co
     const int32_t rows = static_cast<int32_t>(copies.size());
     std::vector<TCellNeighbors> sets(cells.size());
     std::vector<TSpan> spans(cells.size());
-    // The cells of the set that start in each row.
-    std::vector<std::vector<int32_t>> byRow(static_cast<size_t>(rows));
+    std::vector<uint8_t> continues(cells.size());
+    // The cells of the set that start in each row: byRow[rowStart[r]] to byRow[rowStart[r + 1]].
+    std::vector<int32_t> rowStart(static_cast<size_t>(rows) + 1, 0);
     int32_t longest = 0; // the most rows a merge of the set covers
     for (size_t i = 0; i < cells.size(); ++i) {
         spans[i] = SpanOf(copies, cells[i]);
-        byRow[static_cast<size_t>(cells[i].Row)].push_back(static_cast<int32_t>(i));
+        continues[i] = ContinuesMerge(Cell(copies, cells[i])) ? 1 : 0;
+        ++rowStart[static_cast<size_t>(cells[i].Row) + 1];
         longest = std::max(longest, spans[i].Last - spans[i].First);
     }
+    for (size_t r = 0; r < static_cast<size_t>(rows); ++r)
+        rowStart[r + 1] += rowStart[r];
+    std::vector<int32_t> byRow(cells.size());
+    {
+        std::vector<int32_t> next(rowStart.begin(), rowStart.end() - 1);
+        for (size_t i = 0; i < cells.size(); ++i)
+            byRow[static_cast<size_t>(next[static_cast<size_t>(cells[i].Row)]++)] =
+                static_cast<int32_t>(i);
+    }
     for (size_t i = 0; i < cells.size(); ++i) {
-        if (ContinuesMerge(Cell(copies, cells[i]))) continue;
+        if (continues[i]) continue;
         const TSpan& c = spans[i];
         // The rows beside the cell, widened by the merges that may reach into them.
         const int32_t from = std::max(0, c.First - 1 - longest);
         const int32_t to = std::min(rows - 1, c.Last + 1 + longest);
-        for (int32_t r = from; r <= to; ++r)
-            for (int32_t j : byRow[static_cast<size_t>(r)]) {
-                if (static_cast<size_t>(j) == i) continue;
-                const TSpan& d = spans[static_cast<size_t>(j)];
-                const bool continuation =
-                    ContinuesMerge(Cell(copies, cells[static_cast<size_t>(j)]));
-                if (!continuation && d.First <= c.Last && c.First <= d.Last) {
-                    if (Near(d.Right, c.Left))
-                        sets[i].Add(ecLeft, j);
-                    else if (Near(c.Right, d.Left))
-                        sets[i].Add(ecRight, j);
-                }
-                if (d.Left < c.Right - 3 && c.Left < d.Right - 3) {
-                    if (d.Last + 1 == c.First)
-                        sets[i].Add(ecTop, j);
-                    else if (c.Last + 1 == d.First)
-                        sets[i].Add(ecBottom, j);
-                }
+        for (int32_t k = rowStart[static_cast<size_t>(from)];
+             k < rowStart[static_cast<size_t>(to) + 1]; ++k) {
+            const int32_t j = byRow[static_cast<size_t>(k)];
+            if (static_cast<size_t>(j) == i) continue;
+            const TSpan& d = spans[static_cast<size_t>(j)];
+            const bool continuation = continues[static_cast<size_t>(j)] != 0;
+            if (!continuation && d.First <= c.Last && c.First <= d.Last) {
+                if (Near(d.Right, c.Left))
+                    sets[i].Add(ecLeft, j);
+                else if (Near(c.Right, d.Left))
+                    sets[i].Add(ecRight, j);
             }
+            if (d.Left < c.Right - 3 && c.Left < d.Right - 3) {
+                if (d.Last + 1 == c.First)
+                    sets[i].Add(ecTop, j);
+                else if (c.Last + 1 == d.First)
+                    sets[i].Add(ecBottom, j);
+            }
+        }
     }
     return sets;
 }
@@ -161,24 +207,31 @@ TBorderRec NormalBorder(const TBorderRec& border) {
 }
 
 TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
-                            const std::vector<TCellRef>& all) {
+                            const std::vector<TCellRef>& all, TTableNeighborCache* cache) {
     TEdgeSlots out;
     std::vector<TCellRef> targets;
+    targets.reserve(all.size());
     for (const TCellRef& ref : all)
         if (!ContinuesMerge(Cell(copies, ref))) targets.push_back(ref);
-    const std::vector<TCellNeighbors> inSet = BuildCellNeighbors(copies, targets);
+    // The whole table's sets serve as the target's own when the target is the whole table.
+    TTableNeighborCache local;
+    const std::vector<TCellNeighbors>& inTable = (cache ? *cache : local).Get(copies);
+    std::vector<TCellNeighbors> ownSets;
+    const bool whole = IsWholeTable(copies, targets);
+    if (!whole) ownSets = BuildCellNeighbors(copies, targets);
+    const std::vector<TCellNeighbors>& inSet = whole ? inTable : ownSets;
     uint8_t flags = 0;
     for (const TCellNeighbors& n : inSet)
         flags = static_cast<uint8_t>(flags | n.Flags);
     const bool twoRows = (flags & 0x0A) != 0, twoColumns = (flags & 0x05) != 0;
     out.Shape = (twoRows ? 1 : 0) + (twoColumns ? 2 : 0);
 
-    const std::vector<TCellRef> whole = AllCells(copies);
-    // The whole table as the target set needs its neighbours found once.
-    std::vector<TCellNeighbors> others;
-    if (!(targets == whole)) others = BuildCellNeighbors(copies, whole);
-    const std::vector<TCellNeighbors>& inTable = targets == whole ? inSet : others;
     const TCellIndex index(copies);
+    std::vector<TCellRef> wholeCells; // by index, for the facing cells
+    wholeCells.reserve(index.Count());
+    for (int32_t r = 0; r < static_cast<int32_t>(copies.size()); ++r)
+        for (int32_t c = 0; c < Cells(copies[static_cast<size_t>(r)]); ++c)
+            wholeCells.push_back({r, c});
     for (TBorderRec& slot : out.Slots)
         slot = {0, kBorderUnset, 0};
     auto merge = [](TBorderRec& slot, const TBorderRec& border) {
@@ -200,14 +253,14 @@ TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
                 inside ? (side == ecTop || side == ecBottom ? ecInsideH : ecInsideV) : side;
             TBorderRec& slot = out.Slots[static_cast<size_t>(slotIndex)];
             const TBorderRec own = NormalBorder(cell.Borders[static_cast<size_t>(side)]);
-            const std::vector<int32_t>& facing = m.Sides[static_cast<size_t>(side)];
+            const TNeighborList& facing = m.Sides[static_cast<size_t>(side)];
             if (facing.empty()) {
                 merge(slot, own);
                 continue;
             }
             for (int32_t f : facing) {
                 const TBorderRec other =
-                    NormalBorder(Cell(copies, whole[static_cast<size_t>(f)])
+                    NormalBorder(Cell(copies, wholeCells[static_cast<size_t>(f)])
                                      .Borders[static_cast<size_t>(kOpposite[side])]);
                 if (!merge(slot, CompareBorders(own, other) >= 0 ? own : other)) break;
             }
@@ -221,12 +274,14 @@ namespace {
 class TBorderWriter {
 public:
     TBorderWriter(std::vector<TRowFormat>& copies, const std::vector<TCellRef>& targets,
-                  const TBorderRequest& request)
+                  const TBorderRequest& request, TTableNeighborCache& cache)
         : copies_(copies), request_(request), targets_(targets), whole_(AllCells(copies)),
           index_(copies) {
-        inTarget_ = BuildCellNeighbors(copies, targets_);
-        if (!(targets_ == whole_)) others_ = BuildCellNeighbors(copies, whole_);
-        inTable_ = targets_ == whole_ ? &inTarget_ : &others_;
+        // Writing borders leaves the geometry as it is: the sets stay valid throughout.
+        inTable_ = &cache.Get(copies);
+        const bool whole = targets_ == whole_;
+        if (!whole) inTarget_ = BuildCellNeighbors(copies, targets_);
+        inTargetSets_ = whole ? inTable_ : &inTarget_;
         isTarget_.assign(index_.Count(), false);
         for (const TCellRef& ref : targets_)
             isTarget_[index_(ref)] = true;
@@ -235,7 +290,7 @@ public:
     void Run() {
         const uint8_t mask = request_.RemoveMask | request_.SetMask;
         for (size_t t = targets_.size(); t-- > 0;) {
-            const TCellNeighbors& n = inTarget_[t];
+            const TCellNeighbors& n = (*inTargetSets_)[t];
             const TCellNeighbors& m = (*inTable_)[index_(targets_[t])];
             for (int32_t e = ecInsideV; e >= ecLeft; --e) {
                 if (!((mask >> e) & 1)) continue;
@@ -290,7 +345,7 @@ private:
             target = border;
             return;
         }
-        const std::vector<int32_t>& facing =
+        const TNeighborList& facing =
             (*inTable_)[index_(neighbour)].Sides[static_cast<size_t>(side)];
         bool covered = std::all_of(facing.begin(), facing.end(),
                                    [&](int32_t f) { return isTarget_[static_cast<size_t>(f)]; });
@@ -325,7 +380,8 @@ private:
     const TBorderRequest& request_;
     const std::vector<TCellRef>& targets_;
     std::vector<TCellRef> whole_;
-    std::vector<TCellNeighbors> inTarget_, others_;
+    std::vector<TCellNeighbors> inTarget_;
+    const std::vector<TCellNeighbors>* inTargetSets_ = nullptr;
     const std::vector<TCellNeighbors>* inTable_ = nullptr; // the whole table's sets
     TCellIndex index_;
     std::vector<bool> isTarget_; // by index in whole_
@@ -334,8 +390,9 @@ private:
 } // namespace
 
 void ApplyBorders(std::vector<TRowFormat>& copies, const std::vector<TCellRef>& targets,
-                  const TBorderRequest& request) {
-    TBorderWriter(copies, targets, request).Run();
+                  const TBorderRequest& request, TTableNeighborCache* cache) {
+    TTableNeighborCache local;
+    TBorderWriter(copies, targets, request, cache ? *cache : local).Run();
 }
 
 std::string BorderHint(const TBorderRec& slot) {

@@ -9,8 +9,10 @@
 
 #include "dialogs/TableProps.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,50 @@ inline constexpr int32_t kBorderUnset = -1;
 inline constexpr int32_t kBorderMixed = INT32_MIN;
 inline constexpr int32_t kNoBorderStyle = 255;
 
+// The indexes of a cell's neighbours on one side. Nearly every side has one or two, which
+// are kept in place: a whole-table set of thousands of cells then allocates nothing per cell.
+class TNeighborList {
+public:
+    TNeighborList() = default;
+    TNeighborList(TNeighborList&&) noexcept = default;
+    TNeighborList& operator=(TNeighborList&&) noexcept = default;
+    TNeighborList(const TNeighborList& other) { *this = other; }
+    TNeighborList& operator=(const TNeighborList& other) {
+        if (this == &other) return *this;
+        count_ = other.count_;
+        inPlace_ = other.inPlace_;
+        more_ = other.more_ ? std::make_unique<std::vector<int32_t>>(*other.more_) : nullptr;
+        return *this;
+    }
+    void push_back(int32_t index) {
+        if (count_ < kInPlace) {
+            inPlace_[count_++] = index;
+            return;
+        }
+        if (!more_) more_ = std::make_unique<std::vector<int32_t>>(inPlace_.begin(), inPlace_.end());
+        more_->push_back(index);
+        ++count_;
+    }
+    const int32_t* begin() const { return count_ > kInPlace ? more_->data() : inPlace_.data(); }
+    const int32_t* end() const { return begin() + count_; }
+    size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    bool operator==(const std::vector<int32_t>& other) const {
+        return std::equal(begin(), end(), other.begin(), other.end());
+    }
+
+private:
+    static constexpr uint32_t kInPlace = 2;
+    uint32_t count_ = 0;
+    std::array<int32_t, kInPlace> inPlace_{};
+    std::unique_ptr<std::vector<int32_t>> more_; // all of them, once they do not fit in place
+};
+
 // One cell's neighbours within a set of cells: bit d of Flags when there is one on side d
 // (0 left, 1 top, 2 right, 3 bottom), and their indexes in the set.
 struct TCellNeighbors {
     uint8_t Flags = 0;
-    std::array<std::vector<int32_t>, 4> Sides;
+    std::array<TNeighborList, 4> Sides;
     void Add(int32_t side, int32_t index) {
         if (side < 0 || side > 3) return;
         Flags = static_cast<uint8_t>(Flags | (1u << side));
@@ -40,6 +81,19 @@ struct TCellNeighbors {
 // One set per cell of `cells`, in order; continuations of a vertical merge get none.
 std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& copies,
                                                const std::vector<TCellRef>& cells);
+
+// The whole table's neighbour sets (continuations included, in AllCells order), kept for
+// as long as the table's cell edges and merges stay as they are: the borders change at every
+// click in the dialog, the geometry seldom.
+class TTableNeighborCache {
+public:
+    const std::vector<TCellNeighbors>& Get(const std::vector<TRowFormat>& copies);
+
+private:
+    std::vector<int32_t> geometry_;
+    std::vector<TCellNeighbors> sets_;
+    bool valid_ = false;
+};
 
 // First and last row a cell covers with its vertical merge.
 void GetMergedRowSpan(const std::vector<TRowFormat>& copies, const TCellRef& cell, int32_t& first,
@@ -60,7 +114,8 @@ struct TEdgeSlots {
     int32_t Shape = 0;
 };
 TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
-                            const std::vector<TCellRef>& targets);
+                            const std::vector<TCellRef>& targets,
+                            TTableNeighborCache* cache = nullptr);
 
 struct TBorderRequest {
     uint8_t RemoveMask = 0;
@@ -75,7 +130,7 @@ struct TBorderRequest {
 // shared edge goes to the facing side too, except that a partial border is never spread onto
 // a longer neighbour edge that it would not cover.
 void ApplyBorders(std::vector<TRowFormat>& copies, const std::vector<TCellRef>& targets,
-                  const TBorderRequest& request);
+                  const TBorderRequest& request, TTableNeighborCache* cache = nullptr);
 
 // The preview's hint for a slot: "Mix of different border types", "No border", or
 // "Width: %s pt\rColor: %s".

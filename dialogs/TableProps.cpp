@@ -1,5 +1,8 @@
 #include "dialogs/TableProps.h"
 
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
+
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -118,6 +121,17 @@ int32_t GetTableWidth(const std::vector<TRowFormat>& copies) {
 }
 
 int32_t TableTextWidth(TDoc& doc, int32_t firstParagraph) {
+    if (doc.ViewMode == 0) {
+        // Page layout: the width of the text area (the column) that holds the first row.
+        const TPar* first = doc.GetParagraph(firstParagraph);
+        const TLine* line = first && !first->Lines.empty() ? first->Lines.front() : nullptr;
+        const TBox* table = line && line->Box ? line->Box->FindTableBox() : nullptr;
+        const TBox* area = table ? table->FindTextArea() : nullptr;
+        const int64_t width =
+            area ? int64_t{area->Width()} - area->Padding.Left - area->Padding.Right : 0;
+        if (width > 0) return Clamp32(width);
+        // Not laid out: the page's text width serves.
+    }
     const TSection* section = doc.GetSectionGroupStart(firstParagraph);
     if (!section) return 0;
     const TPageSetup& setup = section->PageSetup;

@@ -60,7 +60,9 @@ bool ContinuesMerge(const TCellRecord& cell);
 // The smallest left edge of the copies, and the widest (last right edge - table left).
 int32_t GetTableLeft(const std::vector<TRowFormat>& copies);
 int32_t GetTableWidth(const std::vector<TRowFormat>& copies);
-// The width a table may fill: the text width of the page setup of the table's section group.
+// The width a table may fill (its 100 %): in page layout the width of the text area, i.e. the
+// column, that holds the table's first row; in the draft views, or before the table is laid
+// out, the text width of the page setup of the table's section group.
 int32_t TableTextWidth(TDoc& doc, int32_t firstParagraph);
 
 // Table widths in percent: tenths of a percent of the text width for the dialog's box, and

@@ -60,6 +60,7 @@ enum : uint32_t {
     sfRebuildWindowList = 0x80,
     sfFromPopupMenu = 0x100, // the running command was chosen in a popup menu
     sfGalleryList = 0x200,   // the list command applies a gallery template from a drop-down
+    sfOneSectionDialog = 0x400, // the Columns dialog runs for one section: "This section" only
     sfCopyingToClipboard = 0x2000,
     sfSavingSelection = 0x4000,     // Save Selection or Add to Clip Library runs
     sfCancellable = 0x8000,         // a long operation that Esc cancels runs

@@ -12,6 +12,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
+#include "engine/ops/PasteRequest.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Folders.h"
@@ -128,6 +129,16 @@ const char* const TooManyDocumentsMessage =
 TDocDispatcher::TDocDispatcher() : WindowHost_(std::make_unique<TDocWindowHost>()) {
     // Default names of new documents skip the names of open documents.
     SetIsDocumentOpenFunc(IsDocumentOpenInDispatcher);
+    // Documents and pictures inserted from files come back in the recent lists of the
+    // insertion commands.
+    PasteEnvironment().AddRecentDocument = [](const std::string& file) {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            dispatcher->FileHistory(fhInsertDocFiles).AddFile(file, Options().General.DocsToKeep);
+    };
+    PasteEnvironment().AddRecentPicture = [](const std::string& file) {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            dispatcher->FileHistory(fhPictureFiles).AddFile(file, Options().General.DocsToKeep);
+    };
 }
 
 TDocDispatcher::~TDocDispatcher() {
@@ -468,6 +479,25 @@ void SetDocDispatcher(std::unique_ptr<TDocDispatcher> replacement) {
     // The old one is freed after the new one is in place: its documents never see a
     // dispatcher that is half gone.
     std::swap(dispatcher, replacement);
+}
+
+TClipInsertionScope::TClipInsertionScope() : pasteBefore_(PasteEnvironment().InsertingClip) {
+    PasteEnvironment().InsertingClip = true;
+    if (TDocDispatcher* dispatcher = GetDocDispatcher()) {
+        stateBefore_ = dispatcher->State & dsInsertingClip;
+        dispatcher->State |= dsInsertingClip;
+    }
+}
+
+TClipInsertionScope::~TClipInsertionScope() {
+    PasteEnvironment().InsertingClip = pasteBefore_;
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        dispatcher->State = static_cast<uint16_t>((dispatcher->State & ~dsInsertingClip) |
+                                                  stateBefore_);
+}
+
+bool IsInsertingClip() {
+    return PasteEnvironment().InsertingClip;
 }
 
 } // namespace vel

@@ -38,6 +38,7 @@ enum TDispatcherState : uint16_t {
     dsLoading = 0x0002,   // OpenDocument is loading a file
     dsReopening = 0x0004, // the documents of the last run are being reopened
     dsOpeningTemplate = 0x0020,
+    dsInsertingClip = 0x0080, // a clip is pasted: its text brings no final paragraph mark
     dsOpeningProject = 0x0400,
     dsSideBySide = 0x0800,
 };
@@ -70,6 +71,8 @@ extern const std::string DavevuVodePath;
 // formats only.
 extern const std::array<const char*, 7> FormatFilters;
 std::string OpenDocumentFilter();
+// The index of "All Document Types" in OpenDocumentFilter(): the reader is found by content.
+inline constexpr int32_t kAllDocumentTypesFilter = 8;
 std::string SaveDocumentFilter();
 
 // The name of a new document made from a picture file: the picture's name with the default
@@ -250,6 +253,22 @@ private:
     TDocDispatcher& dispatcher_;
     uint16_t bit_;
 };
+
+// The dispatcher's clip-insertion flag for the time of one paste, told to the engine's paste
+// too; both are put back as they were.
+class TClipInsertionScope {
+public:
+    TClipInsertionScope();
+    ~TClipInsertionScope();
+    TClipInsertionScope(const TClipInsertionScope&) = delete;
+    TClipInsertionScope& operator=(const TClipInsertionScope&) = delete;
+
+private:
+    bool pasteBefore_;
+    uint16_t stateBefore_ = 0;
+};
+// Whether a clip is being inserted now (what a load asks while the paste reads the clip).
+bool IsInsertingClip();
 
 // The dispatcher, or nullptr before start-up makes it and after shutdown frees it.
 TDocDispatcher* GetDocDispatcher();

@@ -18,7 +18,10 @@
 #include "panels/ClipboardManager.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "shell/FileCommandDialogs.h"
 #include "shell/Events.h"
+#include "shell/JumpRepaint.h"
 #include "shell/SaveCommands.h"
 #include "shell/SavePictures.h"
 #include "shell/ShellManagers.h"
@@ -622,6 +625,32 @@ void SaveSelection(TCommandManager& manager, TDoc& doc) {
     SaveSelectionAs(doc);
 }
 
+// Insert File: the open-document dialog, and each chosen document pasted at the caret in the
+// format of the chosen filter (a filter of several types finds it); together they are one
+// undo step. A selection of several ranges takes the first file only.
+void InsertFilesCommand(TDoc& doc) {
+    TFileDialogRequest request;
+    request.Kind = fdOpenDocument;
+    request.Title = "Insert File";
+    request.Filter = OpenDocumentFilter();
+    request.FilterIndex = kAllDocumentTypesFilter;
+    request.MultiSelect = true;
+    if (!FileDialogs().Run(request)) return;
+    const int32_t filter = request.FilterIndex;
+    const int32_t format = filter >= 1 && filter <= 7 ? filter - 1 : DETECT_FORMAT;
+    std::vector<std::string> files = request.Files;
+    if (files.empty() && !request.FileName.empty()) files.push_back(request.FileName);
+    if (files.size() > 1 && doc.Selection && doc.Selection->GetCount() > 1) files.resize(1);
+    int32_t inserted = 0;
+    for (const std::string& file : files) {
+        const uint32_t serial = doc.GetLastOperationSerial();
+        doc.InsertFile(file, format);
+        if (doc.GetLastOperationSerial() == serial) continue;
+        if (inserted++ > 0) JoinToPrevious(doc, doc.GetLastOperationSerial());
+    }
+    FileDialogs().RefreshInterface();
+}
+
 void RunEditCommand(TCommandManager& manager, int32_t id) {
     TDoc* command = GetCommandDocument();
     if (!command) return;
@@ -652,6 +681,8 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
         InsertDateTime(doc, id);
     else if (id == 3510 || id == 3511)
         CopyOrPasteAllFormatting(manager, doc, id);
+    else if (id == 3620)
+        InsertFilesCommand(doc);
     else if (id == 3680)
         SaveSelection(manager, doc);
     else if (id == 3700)
@@ -662,8 +693,10 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
         PlaySoundEvent(evIns);
     } else if (id >= 3740 && id <= 3810)
         SelectionCommand(manager, doc, id);
-    else if (id == 3820)
+    else if (id == 3820) {
+        const TJumpRepaint repaint(doc);
         doc.GoToLastEditPosition();
+    }
     else if (id == 3840) {
         doc.Undo(true);
         PlaySoundEvent(evUndo);
@@ -835,7 +868,7 @@ void RegisterEditCommands(TCommandManager& manager) {
     add(3025, 3027);
     add(3080, 3083);
     for (int32_t id :
-         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3510, 3511, 3540, 3560, 3680,
+         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3510, 3511, 3540, 3560, 3620, 3680,
           3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900})
         add(id, id);
     add(4260, 4300);

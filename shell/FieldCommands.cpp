@@ -14,6 +14,7 @@
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
+#include "shell/JumpRepaint.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -111,8 +112,7 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
     TDoc* document = GetCommandDocument();
     if (!document) return;
     TDoc& doc = *document;
-    const bool jump = (id >= 4510 && id <= 4511) || (id >= 4545 && id <= 4547);
-    const int32_t scrolledX = doc.ScrollPos[0], scrolledY = doc.ScrollPos[1];
+    const TJumpRepaint repaint(doc, (id >= 4510 && id <= 4511) || (id >= 4545 && id <= 4547));
     switch (id) {
     case 3570:
         PerformInsertFieldOfType(doc, ftPage, {});
@@ -203,9 +203,6 @@ void RunFieldCommand(TCommandManager& manager, int32_t id) {
     default:
         return;
     }
-    // Going to a bookmark or along the links moves the scroll position outside any
-    // operation: the view is painted at its new place here.
-    if (jump && (doc.ScrollPos[0] != scrolledX || doc.ScrollPos[1] != scrolledY)) doc.Repaint();
     RequestInterfaceUpdate();
 }
 

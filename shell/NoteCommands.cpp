@@ -20,7 +20,9 @@ uint8_t CaretStory(const TDoc& doc) {
 
 void GoTo(TDoc& doc, const TDocPosition& at) {
     doc.ClearSelection(0);
-    doc.SetCaret(at.Par, at.Offset);
+    // The laid-out caret moves too: the view scrolls to where it now stands, not to where
+    // the caret was drawn last.
+    doc.SetCaret(at.Par, at.Offset, 0, 0);
     doc.ScrollToCaret(1);
     doc.Repaint();
     RequestInterfaceUpdate();

@@ -210,8 +210,25 @@ void TLayoutManager::Refresh() {
         keymaps_->Typed.push_back(typed);
     }
     if (context) xkb_context_unref(context);
-    const int32_t wanted = source_.ActiveIndex ? source_.ActiveIndex() : 0;
+    int32_t wanted = source_.ActiveIndex ? source_.ActiveIndex() : 0;
+    desktopActive_ = wanted;
+    if (wanted != desktopAtActivation_) activated_ = 0;
+    // The layout the program activated stays active while it is installed (searched from
+    // the end, as the desktop's own layout would be) and the desktop's has not changed.
+    for (int32_t i = static_cast<int32_t>(layouts_.size()) - 1; activated_ != 0 && i >= 0; --i)
+        if (layouts_[static_cast<size_t>(i)].Handle == activated_) {
+            wanted = i;
+            break;
+        }
     active_ = layouts_.empty() ? -1 : std::clamp<int32_t>(wanted, 0, int32_t(layouts_.size()) - 1);
+}
+
+bool TLayoutManager::ActivateLayout(int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(layouts_.size())) return false;
+    active_ = index;
+    activated_ = layouts_[static_cast<size_t>(index)].Handle;
+    desktopAtActivation_ = desktopActive_;
+    return true;
 }
 
 int32_t TLayoutManager::IndexOfLanguage(uint32_t language) const {

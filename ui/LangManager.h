@@ -101,6 +101,11 @@ public:
     // bytes of the layouts' code pages.
     uint8_t TranslateChar(uint8_t c, int32_t source, int32_t target) const;
     uint32_t GetActiveLayout() const;
+    // Makes the layout the program's active one: text typed from now on is taken to come from
+    // it, and later refreshes keep it active while it is still installed. The desktop keeps its
+    // own layout (a program cannot switch it on every Linux desktop): false when the index
+    // names no layout, and then nothing changes.
+    bool ActivateLayout(int32_t index);
 
 private:
     struct TKeymaps;
@@ -108,6 +113,10 @@ private:
     std::vector<TLayout> layouts_;
     std::unique_ptr<TKeymaps> keymaps_;
     int32_t active_ = -1;
+    uint32_t activated_ = 0; // the handle ActivateLayout chose, 0 none
+    // The desktop's active index at the last refresh and when the program chose its own;
+    // once the user switches the desktop's layout, the desktop's choice counts again.
+    int32_t desktopActive_ = 0, desktopAtActivation_ = 0;
 };
 
 TLayoutManager& GetLayoutManager();

@@ -2,13 +2,16 @@
 // platform, the real dialog), each 20 times:
 //
 // - the dialog built and shown on the table, goal at most 50 ms;
-// - the border preview brought up to date for the whole table (the scope switched), goal at
-//   most 5 ms;
+// - the border preview brought up to date for the whole table (the scope switched): the
+//   edges found over all cells and the sample table laid out and painted again, goal at most
+//   5 ms;
 // - "Set all borders" on the whole table, then OK: the rows' records replaced as one step,
 //   with re-layout and a repaint of the visible page, goal at most 30 ms.
-// Medians and 99th percentiles.
+// Medians and 99th percentiles. Then LibreOffice, through its scripting interface, sets every
+// border of a table of the same size in one step until its pages are counted again.
 
 #include "bench/EngineSetup.h"
+#include "bench/LibreOfficeScripted.h"
 #include "core/Settings.h"
 #include "dialogs/gui/TablePropsDlg.h"
 #include "engine/layout/DocView.h"
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -116,9 +120,16 @@ void BM_TableProperties(benchmark::State& state) {
     doc->View = nullptr;
 }
 
+void BM_LibreOfficeSetAllBorders(benchmark::State& state) {
+    for (auto _ : state)
+        RunLibreOfficeScripted(
+            {"borders", std::to_string(kRows), std::to_string(kColumns), std::to_string(kRuns)});
+}
+
 } // namespace
 
 BENCHMARK(BM_TableProperties)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibreOfficeSetAllBorders)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,8 +8,10 @@
 #include "engine/model/Document.h"
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
+#include "ui/Resources.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/ChooseLang.h"
+#include "ui/gui/SharedGlyph.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +29,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vel {
 
 namespace {
@@ -40,6 +44,9 @@ std::string Sample(const std::string& picture, uint32_t language, TDateTime time
     if (style == 0) return text;
     return WideToUtf8(ApplyDateCaseStyle(Utf8ToWide(text), style, language));
 }
+
+constexpr int kDesktopFormatGlyph = 8; // the small screen of the shared glyphs
+constexpr int kDesktopFormatGlyphSide = 11;
 
 // The list's rows: "D" or "T" beside the defaults, the marker of the desktop's own formats
 // (indexes 0 and 1) and the sample.
@@ -67,12 +74,16 @@ public:
                               Qt::AlignLeft | Qt::AlignVCenter, mark);
         }
         if (formatIndex <= 1) {
-            const int side = ScaleByUIFont(11);
+            // The desktop's own formats carry the shared screen glyph, 11 pixels square at
+            // 96 dots per inch.
+            const int side = std::max(1, kDesktopFormatGlyphSide * ScreenPixelsPerInch / 96);
             const QRect glyph(rect.left() + ScaleByUIFont(13), rect.center().y() - side / 2, side,
                               side);
-            painter->drawRect(glyph.adjusted(0, 0, -1, -1));
-            painter->drawLine(glyph.left() + 2, glyph.top() + 3, glyph.right() - 2,
-                              glyph.top() + 3);
+            const QColor background =
+                selected ? palette.highlight().color() : palette.base().color();
+            painter->drawImage(glyph, SharedGlyphImage(kDesktopFormatGlyph, background)
+                                          .scaled(side, side, Qt::IgnoreAspectRatio,
+                                                  Qt::SmoothTransformation));
         }
         painter->setFont(option.font);
         painter->drawText(rect.adjusted(ScaleByUIFont(2 + 25), 0, 0, 0),

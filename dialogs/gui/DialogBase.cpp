@@ -17,6 +17,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <map>
 #include <span>
 #include <vector>
 
@@ -66,11 +67,32 @@ public:
         if (watched == &form_ && event->type() == QEvent::Show && !done_) {
             done_ = true;
             FitDialogToBody(form_, body_);
+            FocusFirstControl();
         }
         return false;
     }
 
 private:
+    // The user types into the dialog's first control, as its tab order has it, unless the
+    // dialog chose another: the button row, made before the body, would otherwise take the
+    // focus and the first keys typed would be lost.
+    void FocusFirstControl() {
+        QWidget* current = form_.focusWidget();
+        if (current && !IsRowButton(current)) return;
+        for (QWidget* w = body_->nextInFocusChain(); w && w != body_; w = w->nextInFocusChain()) {
+            if (!body_->isAncestorOf(w)) continue;
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(&form_)) {
+                w->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+    bool IsRowButton(QWidget* w) const {
+        for (TDlgButton* button : form_.DlgButtons->Buttons)
+            if (button == w) return true;
+        return false;
+    }
+
     TStdDlgForm& form_;
     QWidget* body_;
     bool done_ = false;
@@ -131,12 +153,15 @@ QIcon ToolbarGlyph(int32_t id) {
                                                static_cast<uint32_t>(list[i + 2]) << 16 |
                                                static_cast<uint32_t>(list[i + 3]) << 24));
     }
+    // Every refresh sets the buttons' glyphs: each is cut out of the strip once.
+    static std::map<int32_t, QIcon> made;
+    if (const auto it = made.find(id); it != made.end()) return it->second;
     const auto at = std::find(ids.begin(), ids.end(), id);
     if (at == ids.end() || strip.isNull()) return {};
     const int index = static_cast<int>(at - ids.begin());
     QPixmap glyph = QPixmap::fromImage(strip.copy(index * size, 0, size, size));
     glyph.setMask(glyph.createMaskFromColor(Qt::white));
-    return QIcon(glyph);
+    return made.emplace(id, QIcon(glyph)).first->second;
 }
 
 } // namespace vel

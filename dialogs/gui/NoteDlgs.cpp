@@ -1,5 +1,7 @@
 #include "dialogs/gui/NoteDlgs.h"
 
+#include "panels/gui/InsertSymbol.h"
+
 #include "core/Languages.h"
 #include "core/NumberFormat.h"
 #include "dialogs/gui/DialogBase.h"
@@ -7,6 +9,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/ops/Operation.h"
+#include "panels/gui/InsertSymbol.h"
 #include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/ValidCmp.h"
@@ -18,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -104,9 +108,6 @@ TFootnoteFrm::TFootnoteFrm(TDoc* document, const TNoteSettings& footnotes,
     MarkEdt = new QLineEdit(format);
     MarkLbl = BuddyLabel("&Custom mark:", MarkEdt, format);
     SymbolBtn = Button("&Symbol...", format);
-    // The symbol picker is not part of this program yet.
-    SymbolBtn->setEnabled(false);
-    SymbolBtn->setToolTip("The symbol dialog is not available in this version.");
     formatGrid->addWidget(MarkLbl, 1, 0);
     formatGrid->addWidget(MarkEdt, 1, 1);
     formatGrid->addWidget(SymbolBtn, 1, 2);
@@ -218,6 +219,7 @@ TFootnoteFrm::TFootnoteFrm(TDoc* document, const TNoteSettings& footnotes,
             Settings[Kind - 1].StartNumber = StartEdt->Value();
     };
     connect(MarkEdt, &QLineEdit::textEdited, this, [this] { MarkTyped(); });
+    connect(SymbolBtn, &QPushButton::clicked, this, [this] { SymbolClick(); });
     FontBtn->OnClick = [this](TModalButton*) { FontClick(); };
     InsertBtn->OnClick = [this](TModalButton*) { Close(ndInsert); };
     ApplyBtn->OnClick = [this](TModalButton*) { Close(ndApply); };
@@ -267,6 +269,28 @@ void TFootnoteFrm::ControlChanged() {
 void TFootnoteFrm::MarkTyped() {
     MarkEdt->setFont(font());
     symbolPicked_ = false;
+}
+
+TNoteSymbolMemory& NoteSymbolMemory() {
+    static TNoteSymbolMemory memory;
+    return memory;
+}
+
+void TFootnoteFrm::SymbolClick() {
+    TNoteSymbolMemory& memory = NoteSymbolMemory();
+    std::string font = memory.Font;
+    const int32_t code = PickSymbol(font, memory.Code, nullptr, psmChooseFont);
+    if (code == 0) return;
+    memory.Font = font;
+    memory.Code = code;
+    // The mark is that one character in that font until something is typed in the box.
+    Options.CustomMark = std::u16string(1, static_cast<char16_t>(code));
+    Options.SymbolFont = font;
+    QFont shown = MarkEdt->font();
+    shown.setFamily(Q(font));
+    MarkEdt->setFont(shown);
+    MarkEdt->setText(QString(QChar(static_cast<char16_t>(code))));
+    symbolPicked_ = true;
 }
 
 void TFootnoteFrm::FontClick() {

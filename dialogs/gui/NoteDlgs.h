@@ -10,6 +10,8 @@
 #include "engine/ops/NoteCommands.h"
 #include "ui/gui/Forms.h"
 
+#include <string>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +22,14 @@ namespace vel {
 class TDoc;
 class TModalButton;
 class TUpDownEdit;
+
+// The symbol last picked for a custom mark, where the picker opens next time (program
+// lifetime; an empty font is the symbol picker's own).
+struct TNoteSymbolMemory {
+    std::string Font;
+    int32_t Code = 0;
+};
+TNoteSymbolMemory& NoteSymbolMemory();
 
 // What ShowNoteDialog returns.
 enum TNoteDialogResult : int32_t { ndInsert = 0, ndCancelled = 1, ndApply = 2 };
@@ -63,6 +73,7 @@ private:
     void ControlChanged();
     void MarkTyped();
     void FontClick();
+    void SymbolClick();
     void Close(int32_t result);
     void ConvertClick();
 

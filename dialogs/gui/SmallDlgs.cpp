@@ -212,7 +212,9 @@ void TDocFmtAssocForm::ChangeTemplateBtnClick() {
     if (slot < 0) return;
     const std::filesystem::path folder(GetTemplatesFolder());
     std::string path = (folder / Record.Templates[static_cast<size_t>(slot)]).string();
-    if (!DialogServices().ChooseDocumentTemplate("Choose Document Template", path)) return;
+    const bool picked = DialogServices().ChooseDocumentTemplate("Choose Document Template", path);
+    DialogServices().ForgetDocumentPreview(); // chosen or not
+    if (!picked) return;
     // Kept relative to the templates folder when it lies inside it.
     const std::filesystem::path chosen(path);
     std::error_code error;

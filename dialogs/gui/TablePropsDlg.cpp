@@ -5,6 +5,13 @@
 #include "core/Units.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DialogBase.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
+#include "engine/layout/Painter.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
+#include "platform/gdi/Canvas.h"
+#include "ui/ColorManager.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
@@ -35,6 +42,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QToolTip>
@@ -129,7 +137,149 @@ QColor BorderColour(const TBorderRec& border) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+// An item of the border width list: its label right-aligned in a column as wide as the
+// widest label, then a bar as thick as the width at the document's zoom.
+class TBorderWidthDelegate : public QStyledItemDelegate {
+public:
+    TBorderWidthDelegate(QObject* parent, std::function<int32_t(int32_t)> pixels)
+        : QStyledItemDelegate(parent), pixels_(std::move(pixels)) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), ScaleByUIFont(28)};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette& colors = option.palette;
+        painter->save();
+        painter->fillRect(option.rect, selected ? colors.highlight() : colors.base());
+        const QColor ink = selected ? colors.highlightedText().color() : colors.text().color();
+        const QFontMetrics metrics(option.font);
+        int column = 0;
+        for (const char* label : kBorderWidthLabels)
+            column = std::max(column, metrics.horizontalAdvance(QString::fromUtf8(label)));
+        const QString label = index.data(Qt::DisplayRole).toString();
+        const QRect r = option.rect;
+        painter->setPen(ink);
+        painter->setFont(option.font);
+        painter->drawText(QRect(r.left() + 5 + column - metrics.horizontalAdvance(label), r.top(),
+                                metrics.horizontalAdvance(label), r.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft, label);
+        const int32_t thickness = std::max(1, pixels_(index.data(Qt::UserRole).toInt()));
+        const int32_t left = r.left() + 5 + column + 15, right = r.right() - 10;
+        if (right > left)
+            painter->fillRect(QRect(left, r.top() + (r.height() - thickness) / 2, right - left,
+                                    thickness),
+                              ink);
+        painter->restore();
+    }
+
+private:
+    std::function<int32_t(int32_t)> pixels_;
+};
+
+QColor FromColorRef(gdi::TColorRef color) {
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// The view options a paint reads, changed for the sample and put back on every path.
+class TSampleViewFlags {
+public:
+    TSampleViewFlags() : saved_(Options().View.ViewFlags) {
+        // White space shown, so that the sample page is whole.
+        Options().View.ViewFlags = static_cast<uint16_t>(saved_ & ~kViewHideWhiteSpace);
+    }
+    ~TSampleViewFlags() { Options().View.ViewFlags = saved_; }
+    TSampleViewFlags(const TSampleViewFlags&) = delete;
+    TSampleViewFlags& operator=(const TSampleViewFlags&) = delete;
+
+private:
+    uint16_t saved_;
+};
+
 } // namespace
+
+bool RenderBorderSample(const TEdgeSlots& edges, int32_t width, int32_t height, QImage& picture,
+                        QRect& cells) {
+    constexpr int32_t kTwipsPerPixel = 15, kMargin = 25;
+    const TSampleViewFlags flags;
+    if (width <= 2 * kMargin + 4 || height <= 2 * kMargin + 4) return false;
+    try {
+        auto doc = std::make_unique<TDoc>();
+        doc->InitAsNewDocument();
+        // A page as wide as the picture with margins of 25 pixels.
+        const TSection* section = doc->GetSectionOf(0);
+        if (!section) return false;
+        TPageSetup setup = section->PageSetup;
+        setup[psWidth] = width * kTwipsPerPixel;
+        setup[psHeight] = (height + 2 * kMargin) * kTwipsPerPixel;
+        for (int32_t margin : {psLeft, psRight, psTop, psBottom})
+            setup[margin] = kMargin * kTwipsPerPixel;
+        const TPar* only = doc->GetParagraph(0);
+        doc->ChangePageSettings(setup, {{0, 0, 0, 0}, {0, only ? only->CharCount() : 0, 0, 0}});
+
+        // One or two rows and columns filling the text, each edge with its slot's border.
+        int32_t rows = (edges.Shape & 1) ? 2 : 1, columns = (edges.Shape & 2) ? 2 : 1;
+        const int32_t textWidth = (width - 2 * kMargin) * kTwipsPerPixel;
+        const int32_t rowHeight = (height - 2 * kMargin) / rows * kTwipsPerPixel;
+        auto slot = [&](int32_t edge) {
+            return NormalBorder(edges.Slots[static_cast<size_t>(edge)]);
+        };
+        std::vector<TRowFormat> records(static_cast<size_t>(rows));
+        for (int32_t r = 0; r < rows; ++r) {
+            TRowFormat& row = records[static_cast<size_t>(r)];
+            row.CellCount = columns;
+            row.PreferredWidth = 5000;
+            row.Shading = AUTOMATIC_COLOR;
+            row.RowHeight = -rowHeight;
+            for (int32_t c = 0; c < columns; ++c) {
+                TCellRecord& cell = row.Cells[static_cast<size_t>(c)];
+                cell.RightEdge = textWidth * (c + 1) / columns;
+                cell.Shading = AUTOMATIC_COLOR;
+                cell.Padding[0] = UNDEFINED_VALUE;
+                cell.Borders[bsTop] = slot(r == 0 ? ecTop : ecInsideH);
+                cell.Borders[bsBottom] = slot(r == rows - 1 ? ecBottom : ecInsideH);
+                cell.Borders[bsLeft] = slot(c == 0 ? ecLeft : ecInsideV);
+                cell.Borders[bsRight] = slot(c == columns - 1 ? ecRight : ecInsideV);
+            }
+        }
+        int32_t join = 0;
+        doc->SetCaret(0, 0);
+        doc->Perform(otInsertTable, {&rows, &columns, &join, &records});
+        doc->PaginateAll();
+        if (doc->Pages.empty()) return false;
+
+        // The pixel rectangle from the first cell's top-left to the last cell's bottom-right.
+        auto cellBox = [&](int32_t paragraph) -> const TCellBox* {
+            const TPar* par = doc->GetParagraph(paragraph);
+            if (!par || par->Lines.empty() || !par->Lines.front()->Box) return nullptr;
+            return par->Lines.front()->Box->FindCellBox();
+        };
+        const TCellBox* first = cellBox(0);
+        const TCellBox* last = cellBox((rows - 1) * (columns + 1) + columns - 1);
+        if (!first || !last) return false;
+        const gdi::TPoint topLeft = first->LocalToPage({0, 0});
+        const gdi::TPoint bottomRight =
+            last->LocalToPage({last->PixelBounds.Width(), last->PixelBounds.Height()});
+        cells = QRect(QPoint(topLeft.X, topLeft.Y), QPoint(bottomRight.X, bottomRight.Y));
+
+        std::unique_ptr<gdi::TCanvas> canvas = gdi::TCanvas::CreateImage(width, height);
+        if (!canvas) return false;
+        canvas->FillRect({0, 0, width, height}, PaletteColor(crPageBackground));
+        doc->Paint.DirectPaint = true;
+        // Gridlines, so that an edge without a border can still be seen and clicked.
+        doc->Paint.ForceGridlines = true;
+        doc->Pages.front()->Paint(*canvas, 0, 0, nullptr);
+        canvas->BeginDirectAccess();
+        picture = QImage(reinterpret_cast<const uchar*>(canvas->Bits()), width, height,
+                         canvas->StrideWords() * 4, QImage::Format_RGB32)
+                      .copy();
+        return !picture.isNull();
+    } catch (...) {
+        return false;
+    }
+}
 
 TBorderClipboard& BorderClipboard() {
     static TBorderClipboard clipboard;
@@ -148,8 +298,20 @@ TBorderPreview::TBorderPreview(TTablePropsForm& form, QWidget* parent)
 }
 
 void TBorderPreview::Layout() {
-    const int32_t margin = 25;
-    table_ = rect().adjusted(margin, margin, -margin, -margin);
+    // The sample is laid out and painted again only when what it shows changed.
+    if (!rendered_ || renderedSlots_.Slots != Slots.Slots || renderedSlots_.Shape != Slots.Shape ||
+        renderedSize_ != size()) {
+        renderedSlots_ = Slots;
+        renderedSize_ = size();
+        rendered_ = true;
+        ++Renders;
+        if (!RenderBorderSample(Slots, width(), height(), picture_, table_)) {
+            // Without the engine's picture the edges are drawn by hand on the same frame.
+            picture_ = QImage();
+            const int32_t margin = 25;
+            table_ = rect().adjusted(margin, margin, -margin, -margin);
+        }
+    }
     const int32_t l = table_.left(), t = table_.top(), r = table_.right(), b = table_.bottom();
     HitAreas[ecLeft] = QRect(QPoint(l - 5, t), QPoint(l + 4, b));
     HitAreas[ecTop] = QRect(QPoint(l, t - 5), QPoint(r, t + 4));
@@ -175,6 +337,28 @@ int32_t TBorderPreview::HitTest(const QPoint& point) const {
 void TBorderPreview::paintEvent(QPaintEvent*) {
     Layout();
     QPainter painter(this);
+    if (!picture_.isNull()) {
+        QImage shown = picture_;
+        if (HotEdge < 6) {
+            // The hot edge's area tinted: white becomes the highlight, dark stays dark.
+            const QColor h = FromColorRef(PaletteColor(crSelection));
+            const QRect area =
+                HitAreas[static_cast<size_t>(HotEdge)].intersected(shown.rect().adjusted(0, 0, -1, -1));
+            auto tint = [](int highlight, int pixel) {
+                return std::max(0, highlight - 2 * (255 - pixel) / 3);
+            };
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb p = shown.pixel(x, y);
+                    shown.setPixel(x, y, qRgb(tint(h.red(), qRed(p)), tint(h.green(), qGreen(p)),
+                                              tint(h.blue(), qBlue(p))));
+                }
+        }
+        painter.drawImage(0, 0, shown);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        return;
+    }
     painter.fillRect(rect(), palette().color(QPalette::Base));
     const QPoint ends[6][2] = {
         {table_.topLeft(), table_.bottomLeft()},
@@ -248,6 +432,9 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     setWindowTitle("Table Properties");
     SetHelpTopic(37630);
     unedited_ = Table.Copies;
+    // The paragraph after the table laid out, so that the table's widths are known.
+    if (Table.LastParagraph + 1 < document.ParagraphCount())
+        document.EnsureParagraphLaidOut(Table.LastParagraph + 1);
     textWidth_ = TableTextWidth(document, Table.FirstParagraph);
     spans_ = GetColumnSpans(Table.Copies);
     columns_ = GetSelectedColumnIndexes(document, Table, spans_);
@@ -382,6 +569,10 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
             new QListWidgetItem(QString::fromUtf8(kBorderWidthLabels[i]), BorderWidthLstBx);
         item->setData(Qt::UserRole, kBorderWidths[i]);
     }
+    BorderWidthLstBx->setItemDelegate(new TBorderWidthDelegate(
+        BorderWidthLstBx, [&document](int32_t twips) { return document.TwipsToPixelsY(twips); }));
+    // Nine rows shown.
+    BorderWidthLstBx->setMinimumHeight(9 * ScaleByUIFont(28) + 2 * BorderWidthLstBx->frameWidth());
     bordersGrid->addWidget(BuddyLabel("Border &width to apply:", BorderWidthLstBx, bordersPage), 2,
                            0);
     bordersGrid->addWidget(BorderWidthLstBx, 3, 0);
@@ -422,10 +613,25 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     ShadingScopeCmbBx->addItem("whole table", 1);
     shadingGrid->addWidget(BuddyLabel("&Modify shading of:", ShadingScopeCmbBx, shadingPage), 0, 0);
     shadingGrid->addWidget(ShadingScopeCmbBx, 0, 1);
+    // Two pickers, one of them shown: the palette grid while the palette is short enough to
+    // fit the page, else the colour box.
+    ShadingPalGrid = new TColorPal(shadingPage);
+    ShadingPalGrid->HasSpecial1 = true;
+    ShadingPalGrid->SpecialValues[0] = static_cast<uint32_t>(AUTOMATIC_COLOR);
+    ShadingPalGrid->SpecialCaptions[0] = "(None)";
+    ShadingPalGrid->SpecialSwatches[0] = 0xFFFFFF;
+    ShadingPalGrid->OnResize = [this] {
+        ShadingPalGrid->setFixedSize(ShadingPalGrid->Layout().Width,
+                                     ShadingPalGrid->Layout().Height);
+    };
+    ShadingPalGrid->OnSelect = [this] { ShadingPicked(); };
+    ShadingPalGrid->OnPaletteChanged = [this] { PaletteEdited(); };
+    shadingGrid->addWidget(ShadingPalGrid, 1, 0, 1, 2, Qt::AlignLeft | Qt::AlignTop);
     ShadingCmbBx = new TColorPalComboBox(shadingPage);
     ShadingCmbBx->AddSpecial(AUTOMATIC_COLOR, "(None)", 0xFFFFFF);
-    shadingGrid->addWidget(ShadingCmbBx, 1, 0, 1, 2);
-    shadingGrid->setRowStretch(2, 1);
+    ShadingCmbBx->Palette()->OnPaletteChanged = [this] { PaletteEdited(); };
+    shadingGrid->addWidget(ShadingCmbBx, 2, 0, 1, 2);
+    shadingGrid->setRowStretch(3, 1);
     Pages->addTab(shadingPage, "Shading");
 
     DefaultBtn = new QPushButton("Default...", body);
@@ -617,14 +823,14 @@ void TTablePropsForm::Refresh(const void* sender) {
     RefreshScopeBox(BordersScopeCmbBx);
     RefreshScopeBox(ShadingScopeCmbBx);
     const std::vector<TCellRef> shaded = CellTargets(false, KindOf(ShadingScopeCmbBx) == 1);
-    if (!shaded.empty() && AllSame(shaded, [&](const TCellRef& r) { return cell(r).Shading; }))
-        ShadingCmbBx->SetSelectedColor(cell(shaded.front()).Shading);
-    else
-        ShadingCmbBx->SetSelectedColor(UNDEFINED_VALUE);
+    ShowShading(!shaded.empty() &&
+                        AllSame(shaded, [&](const TCellRef& r) { return cell(r).Shading; })
+                    ? cell(shaded.front()).Shading
+                    : UNDEFINED_VALUE);
 
     // Borders page.
-    BorderPreview->Slots =
-        ComputeEdgeSlots(copies, CellTargets(false, KindOf(BordersScopeCmbBx) == 1));
+    BorderPreview->Slots = ComputeEdgeSlots(
+        copies, CellTargets(false, KindOf(BordersScopeCmbBx) == 1), &neighbors_);
     BorderPreview->Layout();
     BorderPreview->PressTick = 0;
     BorderPreview->update();
@@ -680,7 +886,7 @@ void TTablePropsForm::ApplyBorderRequest(TBorderRequest request) {
     request.WholeTable = whole;
     request.Chosen = ChosenBorder();
     request.Clipboard = BorderClipboard().Records;
-    ApplyBorders(Table.Copies, CellTargets(true, whole), request);
+    ApplyBorders(Table.Copies, CellTargets(true, whole), request, &neighbors_);
     ApplyPendingWidth();
     Refresh(BorderPreview);
 }
@@ -947,13 +1153,55 @@ void TTablePropsForm::ApplyChange(const void* sender) {
     }
 }
 
+bool TTablePropsForm::ShadingGridShown() {
+    return PaletteColors().size() < 50;
+}
+
+int32_t TTablePropsForm::ShadingColor() const {
+    return ShadingPalGrid->isHidden() ? ShadingCmbBx->SelectedColor()
+                                      : static_cast<int32_t>(ShadingPalGrid->SelectedColor);
+}
+
+void TTablePropsForm::ShowShading(int32_t color) {
+    const bool grid = ShadingGridShown();
+    ShadingPalGrid->setVisible(grid);
+    ShadingCmbBx->setVisible(!grid);
+    if (!grid) {
+        ShadingCmbBx->SetSelectedColor(color);
+        return;
+    }
+    TColorPal& pal = *ShadingPalGrid;
+    const auto value = static_cast<uint32_t>(color);
+    pal.SelectedColor = value;
+    // A colour outside the palette is shown as the grid's custom colour, which takes a
+    // rebuild; otherwise only the pressed cell changes.
+    const std::vector<uint32_t>& shown = pal.Layout().Colors;
+    const bool listed = value == kNoSelectedColor || value == pal.SpecialValues[0] ||
+                        std::find(shown.begin(), shown.end(), value) != shown.end();
+    if (pal.ColorButtons.empty() || !listed || pal.Layout().ShowCustom) {
+        pal.BuildColorButtons();
+        return;
+    }
+    for (TPalButton* button : pal.SpecialButtons)
+        button->setChecked(button->Value == value);
+    for (TPalButton* button : pal.ColorButtons)
+        button->setChecked(button->Value == value);
+}
+
+void TTablePropsForm::PaletteEdited() {
+    ShadingPalGrid->BuildColorButtons();
+    ShadingCmbBx->BuildColorButtons();
+    Refresh(nullptr);
+}
+
 void TTablePropsForm::ShadingPicked() {
     if (!live_) return;
-    const int32_t color = ShadingCmbBx->SelectedColor();
+    const int32_t color = ShadingColor();
     if (color == UNDEFINED_VALUE) return;
     ApplyPendingWidth();
     ShadeCells(Table.Copies, CellTargets(true, KindOf(ShadingScopeCmbBx) == 1), color);
-    Refresh(ShadingCmbBx);
+    Refresh(ShadingPalGrid->isHidden() ? static_cast<const void*>(ShadingCmbBx)
+                                       : static_cast<const void*>(ShadingPalGrid));
 }
 
 void TTablePropsForm::MoveRow(bool next) {

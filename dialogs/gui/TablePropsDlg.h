@@ -14,6 +14,7 @@
 #include "dialogs/gui/DialogBase.h"
 #include "ui/gui/Forms.h"
 
+#include <QImage>
 #include <QRect>
 #include <QWidget>
 
@@ -33,6 +34,7 @@ class QTabWidget;
 
 namespace vel {
 
+class TColorPal;
 class TColorPalComboBox;
 class TDoc;
 
@@ -62,8 +64,12 @@ public:
     int64_t PressTick = 0; // of the last left press, 0 none
     // Milliseconds of a monotonic clock; tests script it.
     std::function<int64_t()> Clock;
-    // Lays the sample out for the slots and the widget's size.
+    // Lays the sample out for the slots and the widget's size (again only when they changed)
+    // and places the hit areas on it.
     void Layout();
+    // How often the sample was laid out and painted.
+    int32_t Renders = 0;
+    const QImage& Picture() const { return picture_; }
     // The edge under the point; the hot edge stays hot inside its area grown by 1 pixel.
     int32_t HitTest(const QPoint& point) const;
 
@@ -76,8 +82,19 @@ protected:
 
 private:
     TTablePropsForm& form_;
-    QRect table_;
+    QRect table_; // from the first cell's top-left to the last cell's bottom-right
+    QImage picture_;
+    TEdgeSlots renderedSlots_;
+    QSize renderedSize_;
+    bool rendered_ = false;
 };
+
+// The preview's sample: a table of one or two rows and columns with the slots' borders,
+// built in a document of its own, laid out and painted by the engine into a picture of the
+// size given; `cells` receives the cells' pixel rectangle. The view options it changes for
+// the paint are put back on every path. False when no picture could be made.
+bool RenderBorderSample(const TEdgeSlots& edges, int32_t width, int32_t height, QImage& picture,
+                        QRect& cells);
 
 class TTablePropsForm : public TStdDlgForm {
 public:
@@ -123,14 +140,18 @@ public:
     std::array<QAction*, 4> BorderMenuItems{}; // copy, copy all, paste, paste all
     // Shading
     QComboBox* ShadingScopeCmbBx = nullptr;
-    TColorPalComboBox* ShadingCmbBx = nullptr;
+    TColorPal* ShadingPalGrid = nullptr; // shown while the palette has fewer than 50 colours
+    TColorPalComboBox* ShadingCmbBx = nullptr; // shown otherwise
     QPushButton* DefaultBtn = nullptr;
 
     int32_t TableWidth() const { return GetTableWidth(Table.Copies); }
     int32_t TextWidth() const { return textWidth_; }
     const TValidationEdit* PendingWidthEdit() const { return pending_; }
-    // A shading colour picked by the user (the colour box's change).
+    // A shading colour picked by the user in the shown picker.
     void ShadingPicked();
+    // The palette grid is the shading picker while the palette has fewer than 50 colours.
+    static bool ShadingGridShown();
+    int32_t ShadingColor() const;
     // The chosen border: a single line of the listed width and the box's colour.
     TBorderRec ChosenBorder() const;
     // A click on an edge of the preview: toggles it, or picks its border up after a press
@@ -152,6 +173,9 @@ private:
     void ApplyPendingWidth();
     void ApplyBorderRequest(TBorderRequest request);
     void RefreshScopeBox(QComboBox* box);
+    void ShowShading(int32_t color);
+    // The palette was edited in one of the pickers: both are rebuilt, the dialog refreshed.
+    void PaletteEdited();
     void ApplyChange(const void* sender);
     void ApplyCellWidth(const std::vector<TCellRef>& cells, QComboBox* kind, TValidationEdit* edit);
     void MoveRow(bool next);
@@ -170,6 +194,7 @@ private:
     std::vector<TRowFormat> unedited_;
     std::vector<TColumnSpan> spans_;
     std::vector<int32_t> columns_; // indexes into spans_
+    TTableNeighborCache neighbors_;
     int32_t textWidth_ = 0;
     std::set<const void*> touched_;
     TValidationEdit* pending_ = nullptr;

@@ -96,6 +96,8 @@ void ToTocOptions(const TGenerateTOC_Options& options, TTocOptions& out) {
     // no common leader: dots, the usual one
     out.Leader = static_cast<uint8_t>(options.TabLeader < 0 ? 1 : options.TabLeader);
     out.Levels = std::clamp(options.Levels, 1, 9);
+    out.ShowTitle = options.ShowTitle ? 1 : 0;
+    out.Title = options.ShowTitle ? options.TitleW : std::u16string();
 }
 
 void InferTocLayout(const TDoc& templateDoc, TGenerateTOC_Options& options) {
@@ -295,8 +297,15 @@ void TTOCForm::BuildPreview() {
     scratch->SetCaret(0, 0);
     TTocOptions toc;
     ToTocOptions(working_, toc);
+    // the chosen template's TOC styles, from the document the dialog holds open (one it
+    // could not open is not tried again here, where nothing may be asked)
+    TTocStyleSources sources;
+    if (!working_.Template.empty() && template_) {
+        sources.FormatsFrom = working_.Template;
+        sources.FormatsFromDocument = template_;
+    }
     TDoc& doc = *scratch;
-    GenerateTableOfContents(doc, toc, false);
+    GenerateTableOfContents(doc, toc, false, sources);
     // the entries' page numbers once the sample is paginated; the pages are then laid out
     // again around the numbers
     doc.PaginateAll();

@@ -525,8 +525,9 @@ public:
     // sections the text refers to go to `held` for the insertion to register. False when
     // there is nothing to take.
     bool ImportDocumentRuns(TDoc& source, int32_t pars, TMemory& out, THeldObjects* held);
-    // Pastes a document or picture file at the caret (operation 14).
-    void InsertFile(const std::string& fileName, int32_t value);
+    // Pastes a document or picture file at the caret (operation 14), read in the given
+    // document format (7 finds it from the content).
+    void InsertFile(const std::string& fileName, int32_t format);
     // The room for a picture at the caret (twips).
     void GetAvailablePictureArea(int32_t& width, int32_t& height);
     // ---- pasting (engine/ops/Paste*.cpp) and moving text (engine/ops/MoveText.cpp) ----

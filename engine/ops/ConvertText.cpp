@@ -557,6 +557,8 @@ void TDoc::ConvertText(const TCompoundFragment* fragment, const TDocRange* range
             ConversionLayouts().Layouts()[static_cast<size_t>(targetLayout)].Handle & 0xFFFF);
         for (const TDocRange& r : ranges)
             if (ComparePositions(r.Start, r.End) < 0) FormatFont(nullptr, &r, language, 0);
+        // The user goes on typing in the language the text was meant to be in.
+        ConversionLayouts().ActivateLayout(targetLayout);
     }
     Caret = caret;
     GetPostActions().Caret = caret;

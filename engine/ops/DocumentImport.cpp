@@ -213,12 +213,12 @@ TDocPicture* LoadPictureBytes(TDoc& doc, const std::vector<uint8_t>& data, uint8
     return result;
 }
 
-void TDoc::InsertFile(const std::string& fileName, int32_t value) {
+void TDoc::InsertFile(const std::string& fileName, int32_t format) {
     TPasteData request;
     request.Kind = pkFile;
     request.Command = pmPaste;
     request.FileName = fileName;
-    request.Flags = static_cast<uint8_t>(value);
+    request.FileFormat = format;
     Perform(otPaste, {&request});
 }
 

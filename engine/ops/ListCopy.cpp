@@ -321,7 +321,13 @@ void ConvertListNumbersToTextCommand(TDoc& doc, const TOpParams& params) {
                     o += RECORD_SIZE;
                     continue;
                 }
-                value = static_cast<int32_t>(doc.CloneObject(*bullet)->Handle());
+                // It keeps the size the label drew it at: the label's scale, both ways.
+                TDocObject* copy = doc.CloneObject(*bullet);
+                if (const int32_t scale = par.Label->LabelMetrics[0]; scale > 0) {
+                    copy->Params.ScaleX = copy->Params.ScaleY = scale;
+                    copy->Params.FitToPage = 0;
+                }
+                value = static_cast<int32_t>(copy->Handle());
             }
             AppendControlRecord(runs, code, value);
             o += RECORD_SIZE;

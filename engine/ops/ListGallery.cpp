@@ -1,16 +1,21 @@
 // The List Gallery, read from the options' saved copy or the built-in "LSTGAL" resource (an
-// RTF list table without body text). Picture bullets of the clip library join it when the
-// clip library exists; until then the gallery holds the built-in lists only.
+// RTF list table without body text). The built-in gallery gains a bulleted list for each
+// picture of the clip library's picture-bullet folder ("Images/Bullets").
 
 #include "engine/ops/ListGallery.h"
 
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "ui/ColorReduction.h"
+#include "ui/Png.h"
 #include "ui/Resources.h"
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -33,14 +38,12 @@ int32_t& DefaultIndex(int32_t kind) {
     return kind == 0 ? internal.DefBulList : kind == 1 ? internal.DefNumList : internal.DefOutlList;
 }
 
+// The gallery document read from RTF; nullptr when the text is empty or does not load.
 std::unique_ptr<TListGallery> ReadGallery(std::string_view rtf) {
+    if (rtf.empty()) return nullptr;
     auto gallery = std::make_unique<TListGallery>();
     gallery->Document = std::make_unique<TDoc>(true);
-    if (rtf.empty() || !LoadRtfFromMemory(*gallery->Document, rtf).Ok()) return nullptr;
-    for (const auto& list : gallery->Document->Lists)
-        gallery->Kinds[static_cast<size_t>(list->GetKind())].push_back(list.get());
-    for (const auto& kind : gallery->Kinds)
-        if (kind.empty()) return nullptr;
+    if (!LoadRtfFromMemory(*gallery->Document, rtf).Ok()) return nullptr;
     return gallery;
 }
 
@@ -49,25 +52,121 @@ std::string_view BuiltInGallery() {
     return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
+constexpr int32_t kListGalleryModified = 0x200; // "LstGal_Modified"
+constexpr uint8_t kDetectPictureType = 10;
+
+// The pictures of the clip library's picture-bullet folder, in name order.
+std::vector<std::string> PictureBulletFiles() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    const std::string& library = Options().ClipLib.ClipLibraryFolder;
+    if (library.empty()) return files;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(library) / "Images" / "Bullets", error), end;
+         !error && it != end; it.increment(error))
+        if (it->is_regular_file(error)) files.push_back(it->path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The picture file as a PNG picture of the gallery document (a palette image when it has at
+// most 256 colours), sized by its pixels at 96 dpi; nullptr when it is no picture.
+TDocObject* LoadBulletPicture(TDoc& doc, const std::string& file) {
+    TDocPicture* loaded = doc.LoadPictureFile(file, kDetectPictureType, 1);
+    if (!loaded) return nullptr;
+    std::unique_ptr<TBitmap> bitmap;
+    TDocObjectImage& image = loaded->Image;
+    image.SetUnloaded(false);
+    if (const TBitmap* picture = image.Picture()) {
+        bitmap = std::make_unique<TBitmap>(*picture);
+    } else if (const std::string& png = image.BuildPngCache(); !png.empty()) {
+        auto decoded = std::make_unique<TPNGImage>();
+        decoded->LoadFromStream(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+        bitmap = std::move(decoded);
+    }
+    doc.RemoveObject(loaded);
+    if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0) return nullptr;
+    CompactBitmapToPalette(*bitmap);
+    TPNGImage encoder;
+    encoder.Assign(*bitmap);
+    std::string png;
+    encoder.SaveToStream(png);
+    auto picture = std::make_unique<TDocPicture>(&doc);
+    if (png.empty() || !picture->Image.StoreToTempFile(std::span<const uint8_t>(
+                           reinterpret_cast<const uint8_t*>(png.data()), png.size())))
+        return nullptr;
+    picture->Image.Kind = ikPng;
+    picture->Params.GoalWidth = bitmap->Width() * 15; // twips of a 96-dpi pixel
+    picture->Params.GoalHeight = bitmap->Height() * 15;
+    TDocObject* result = picture.get();
+    doc.AddObject(std::move(picture));
+    return result;
+}
+
+// Each picture of the picture-bullet folder becomes a simple bulleted list, a copy of the
+// gallery's first list with the picture as its bullet, placed after the last simple
+// bulleted list; the label's indent grows until it holds the picture.
+void AddPictureBullets(TDoc& doc) {
+    const std::vector<std::string> files = PictureBulletFiles();
+    if (files.empty() || doc.Lists.empty()) return;
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < doc.Lists.size(); ++i)
+        if (doc.Lists[i]->IsSingleLevel() && doc.Lists[i]->GetKind() == 0) at = i + 1;
+    for (const std::string& file : files) {
+        TDocObject* picture = LoadBulletPicture(doc, file);
+        if (!picture) continue; // not a picture: left out without a word
+        auto list = std::make_unique<TAutoList>(&doc);
+        list->Assign(*doc.Lists.front());
+        TListLevel& level = list->Levels[0];
+        level.PictureBullet = picture;
+        int32_t& first = level.ParFormat[paFirstIndent];
+        int32_t& left = level.ParFormat[paLeftIndent];
+        const int64_t width = picture->Params.GoalWidth;
+        if (first != UNDEFINED_VALUE && left != UNDEFINED_VALUE)
+            while (-int64_t{first} * 100 < width * 105) {
+                first -= 90;
+                left += 90;
+            }
+        doc.AddList(std::move(list));
+        std::rotate(doc.Lists.begin() + static_cast<std::ptrdiff_t>(at), doc.Lists.end() - 1,
+                    doc.Lists.end());
+        ++at;
+    }
+    Options().Internal.InternalFlags &= ~kListGalleryModified;
+}
+
 } // namespace
 
 void LoadListGallery(bool useDefaults) {
     std::unique_ptr<TListGallery>& gallery = Gallery();
     if (gallery) return;
-    if (!useDefaults) gallery = ReadGallery(Options().ListGallery);
-    if (!gallery) {
-        // A saved gallery that is empty, damaged or lacks a kind gives way to the built-in one.
-        gallery = ReadGallery(BuiltInGallery());
-        if (!gallery) return;
-        if (!useDefaults)
-            for (int32_t kind = 0; kind < 3; ++kind)
-                DefaultIndex(kind) = 0;
-    }
-    for (int32_t kind = 0; kind < 3; ++kind) {
-        int32_t& index = DefaultIndex(kind);
-        if (index < 0 ||
-            index >= static_cast<int32_t>(gallery->Kinds[static_cast<size_t>(kind)].size()))
-            index = 0;
+    for (;;) {
+        // A saved gallery that is empty or damaged gives way to the built-in one.
+        if (!useDefaults) gallery = ReadGallery(Options().ListGallery);
+        if (!gallery) {
+            gallery = ReadGallery(BuiltInGallery());
+            if (!gallery) return;
+            AddPictureBullets(*gallery->Document);
+        }
+        for (const auto& list : gallery->Document->Lists)
+            gallery->Kinds[static_cast<size_t>(list->GetKind())].push_back(list.get());
+        for (int32_t kind = 0; kind < 3; ++kind) {
+            int32_t& index = DefaultIndex(kind);
+            if (index < 0 ||
+                index >= static_cast<int32_t>(gallery->Kinds[static_cast<size_t>(kind)].size()))
+                index = 0;
+        }
+        const bool complete = std::none_of(gallery->Kinds.begin(), gallery->Kinds.end(),
+                                           [](const auto& kind) { return kind.empty(); });
+        if (complete) return;
+        // A gallery that lacks a kind is dropped for the built-in one, with the first list of
+        // each kind as its default.
+        gallery.reset();
+        for (int32_t kind = 0; kind < 3; ++kind)
+            DefaultIndex(kind) = 0;
+        if (useDefaults) return; // the built-in gallery itself lacks a kind: none is made
+        useDefaults = true;
     }
 }
 

@@ -248,14 +248,19 @@ void BringInTocStyles(TDoc& doc, const TTocOptions& options, bool updateExisting
             if (!Open) delete Document;
         }
     } formatsFrom, formatTemplate;
-    if (!updateExisting && !sources.FormatsFrom.empty())
+    const TDoc* formatsFromDocument = nullptr;
+    if (!updateExisting && sources.FormatsFromDocument) {
+        formatsFromDocument = sources.FormatsFromDocument;
+    } else if (!updateExisting && !sources.FormatsFrom.empty()) {
         formatsFrom.Document = services.OpenTemplate(sources.FormatsFrom, formatsFrom.Open);
+        formatsFromDocument = formatsFrom.Document;
+    }
     if (doc.Flag(flNeverSaved) || !services.IsInTemplatesFolder(doc.FileName)) {
         const std::string name = services.TemplateNameForFormat(doc.FormatCode);
         if (!name.empty())
             formatTemplate.Document = services.OpenTemplate(name, formatTemplate.Open);
     }
-    ImportTocStyles(doc, sources.StyleSource, formatsFrom.Document, formatTemplate.Document,
+    ImportTocStyles(doc, sources.StyleSource, formatsFromDocument, formatTemplate.Document,
                     options.Levels, updateExisting);
 }
 

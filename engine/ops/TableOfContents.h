@@ -17,6 +17,9 @@ class TField;
 struct TTocStyleSources {
     const TDoc* StyleSource = nullptr; // every style of it is imported first (previews)
     std::string FormatsFrom; // a document or template whose TOC styles are used; empty none
+    // FormatsFrom's document when the caller holds it open already (it is then not opened
+    // again by name)
+    const TDoc* FormatsFromDocument = nullptr;
 };
 
 // Brings TOC Title and TOC 1 to TOC levels into the document's style sheet, inside the

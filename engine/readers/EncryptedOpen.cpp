@@ -1,5 +1,5 @@
-// Opening the program's encrypted documents: the password loop and the check of a password
-// against the whole file.
+// Opening the program's encrypted documents: the password loop and the body deciphered on
+// a worker thread while the reader reads it.
 
 #include "engine/readers/EncryptedOpen.h"
 
@@ -9,7 +9,10 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -17,12 +20,8 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kCheckBlock = 16384;
-
 void Wipe(void* bytes, size_t count) {
-    volatile auto* p = static_cast<volatile uint8_t*>(bytes);
-    for (size_t i = 0; i < count; ++i)
-        p[i] = 0;
+    explicit_bzero(bytes, count);
 }
 
 } // namespace
@@ -64,90 +63,198 @@ bool ReadChecked(int handle, int64_t offset, uint8_t* out, size_t count,
 
 } // namespace
 
-TDecryptResult VerifyEncryptedFile(int handle, int64_t size, const std::string& fileName,
-                                   std::string_view password, std::vector<uint8_t>* deciphered) {
-    if (deciphered) WipeBytes(*deciphered);
+namespace {
+
+// A byte no RTF writer puts out: a control byte other than tab and line breaks. The cipher
+// feeds its plaintext back, so a damaged byte garbles everything after it and the first
+// such byte is near it.
+int64_t FirstNonRtfByte(const uint8_t* bytes, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t c = bytes[k];
+        if (c < 32 && c != 9 && c != 10 && c != 13) return static_cast<int64_t>(k);
+    }
+    return -1;
+}
+
+// pread until count bytes are in or the file fails; no questions (worker threads ask none).
+bool ReadQuietly(int handle, int64_t offset, uint8_t* out, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(handle, out + done, count - done,
+                                static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+TEncryptedBodyInput::TEncryptedBodyInput(int handle, int64_t bodySize,
+                                         std::unique_ptr<TBodyDecipher> cipher)
+    : handle_(handle), bodySize_(bodySize), blocks_((bodySize + BlockSize - 1) / BlockSize),
+      cipher_(std::move(cipher)), ring_(BlockCount) {
+    size_ = EncryptedHeaderSize + bodySize;
+    sourceDone_ = false;
+}
+
+TDecryptResult TEncryptedBodyInput::Open(int handle, int64_t size, const std::string& fileName,
+                                         std::string_view password,
+                                         std::unique_ptr<TEncryptedBodyInput>& input) {
+    input.reset();
     if (size < MinEncryptedDocSize) return {TDecryptStatus::TooShort, size};
-    TLoadServices& services = LoadServices();
-    const bool progress = LoadEnvironment().ShowProgress;
-    if (progress) services.BeginProgress(size, std::string(MsgCheckProgress));
-    TEncryptionManager& manager = GetEncryptionManager();
-    TDigest stored{};
     const int64_t bodyEnd = size - EncryptedCheckSize;
-    // Without a caller to keep the bytes, one block is reused; with one, the blocks are the
-    // pieces of the image it gets.
-    std::vector<uint8_t> scratch;
-    if (deciphered)
-        deciphered->resize(static_cast<size_t>(size));
-    else
-        scratch.resize(kCheckBlock);
-    TDecryptResult result;
-    bool startsRight = false;
-    int64_t broken = -1; // the first byte of the deciphered body that no RTF holds
-    int64_t at = 0;
-    if (!ReadChecked(handle, bodyEnd, stored.data(), stored.size(), fileName)) {
-        result = {TDecryptStatus::WrongPassword, bodyEnd};
-        at = bodyEnd + 1; // nothing more is read
+    uint8_t header[EncryptedHeaderSize];
+    if (!ReadChecked(handle, 0, header, sizeof header, fileName))
+        return {TDecryptStatus::WrongPassword, 0};
+    if (!std::equal(EncryptedDocSignature.begin(), EncryptedDocSignature.end(), header))
+        return {TDecryptStatus::NoSignature, 0};
+    std::unique_ptr<TBodyDecipher> cipher = GetEncryptionManager().OpenBody(header, password);
+    std::unique_ptr<TEncryptedBodyInput> body(
+        new TEncryptedBodyInput(handle, bodyEnd - EncryptedHeaderSize, std::move(cipher)));
+    std::memcpy(body->header_, header, sizeof header);
+    if (!ReadChecked(handle, bodyEnd, body->stored_, sizeof body->stored_, fileName))
+        return {TDecryptStatus::WrongPassword, bodyEnd};
+    // The first block is deciphered here: it says whether the password is right.
+    std::vector<uint8_t>& first = body->ring_[0];
+    first.resize(static_cast<size_t>(std::min<int64_t>(BlockSize, body->bodySize_)));
+    if (!ReadChecked(handle, EncryptedHeaderSize, first.data(), first.size(), fileName))
+        return {TDecryptStatus::WrongPassword, EncryptedHeaderSize};
+    body->cipher_->Decipher(first.data(), first.size());
+    static constexpr std::string_view start = "{\\rtf";
+    if (first.size() < start.size() || std::memcmp(first.data(), start.data(), start.size()) != 0)
+        return {TDecryptStatus::WrongPassword, 10}; // the destructor wipes the block
+    body->broken_ = FirstNonRtfByte(first.data(), first.size());
+    body->ready_ = 1;
+    if (body->blocks_ > 1) {
+        try {
+            body->worker_ = std::thread([raw = body.get()] { raw->ReadAndDecipher(); });
+        } catch (const std::system_error&) {
+            // no thread to be had: the reader's own thread deciphers each block it reaches
+        }
     }
-    for (; at < bodyEnd;) {
-        const int32_t count = static_cast<int32_t>(std::min<int64_t>(kCheckBlock, bodyEnd - at));
-        uint8_t* block = deciphered ? deciphered->data() + at : scratch.data();
-        if (!ReadChecked(handle, at, block, static_cast<size_t>(count), fileName)) {
-            result = {TDecryptStatus::WrongPassword, at};
-            break;
-        }
-        int32_t from = 0;
-        if (at == 0) {
-            if (!std::equal(EncryptedDocSignature.begin(), EncryptedDocSignature.end(),
-                            block)) {
-                result = {TDecryptStatus::NoSignature, 0};
-                break;
-            }
-            // The header keeps its enciphered key blocks in the image.
-            uint8_t header[EncryptedHeaderSize];
-            std::memcpy(header, block, sizeof header);
-            manager.OpenHeader(header, password);
-            Wipe(header, sizeof header);
-            from = EncryptedHeaderSize;
-        }
-        manager.DecryptBuffer(block + from, static_cast<size_t>(count - from));
-        if (at == 0) {
-            static constexpr std::string_view start = "{\\rtf";
-            startsRight = count - from >= static_cast<int32_t>(start.size()) &&
-                          std::memcmp(block + from, start.data(), start.size()) == 0;
-        }
-        if (startsRight && broken < 0)
-            for (int32_t k = from; k < count; ++k) {
-                const uint8_t c = block[static_cast<size_t>(k)];
-                if (c < 32 && c != 9 && c != 10 && c != 13) {
-                    broken = at + k;
-                    break;
-                }
-            }
-        if (!deciphered) Wipe(block, static_cast<size_t>(count));
-        at += count;
-        if (progress) services.SetProgress(at);
+    input = std::move(body);
+    return {};
+}
+
+TEncryptedBodyInput::~TEncryptedBodyInput() {
+    Stop();
+    for (std::vector<uint8_t>& block : ring_)
+        WipeBytes(block);
+    WipeBytes(block_);
+}
+
+void TEncryptedBodyInput::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
     }
-    if (result.Ok()) {
-        const TDigest expected = manager.Hash(manager.CheckBlock().data(), EncryptedCheckSize);
-        manager.DecryptBuffer(stored.data(), stored.size());
-        if (deciphered) std::memcpy(deciphered->data() + bodyEnd, stored.data(), stored.size());
-        if (stored != expected) {
-            if (!startsRight)
-                result = {TDecryptStatus::WrongPassword, 10};
-            else if (broken >= 0)
-                result = {TDecryptStatus::DamagedBody, broken};
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+bool TEncryptedBodyInput::ProduceBlock(int64_t k) {
+    std::vector<uint8_t>& block = ring_[static_cast<size_t>(k % BlockCount)];
+    const int64_t from = k * BlockSize;
+    block.resize(static_cast<size_t>(std::min<int64_t>(BlockSize, bodySize_ - from)));
+    if (!ReadQuietly(handle_, EncryptedHeaderSize + from, block.data(), block.size())) return false;
+    cipher_->Decipher(block.data(), block.size());
+    if (broken_ < 0) {
+        const int64_t at = FirstNonRtfByte(block.data(), block.size());
+        if (at >= 0) broken_ = from + at;
+    }
+    return true;
+}
+
+void TEncryptedBodyInput::ReadAndDecipher() {
+    for (int64_t k = 1; k < blocks_; ++k) {
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stop_ || k < consumed_ + BlockCount; });
+            if (stop_) return;
+        }
+        // The place of block k is free: the reader does not touch it until ready_ passes k.
+        const bool read = ProduceBlock(k);
+        {
+            std::lock_guard lock(mutex_);
+            if (read)
+                ready_ = k + 1;
             else
-                result = {TDecryptStatus::DamagedCheck, bodyEnd};
+                readFailed_ = true;
         }
+        changed_.notify_all();
+        if (!read) return;
     }
-    if (deciphered && !result.Ok()) WipeBytes(*deciphered);
-    if (progress) services.EndProgress(result.Ok());
-    return result;
+}
+
+bool TEncryptedBodyInput::AwaitBlock() {
+    std::unique_lock lock(mutex_);
+    if (!worker_.joinable()) {
+        if (consumed_ < ready_) return true;
+        if (readFailed_ || ready_ >= blocks_) return false;
+        if (!ProduceBlock(ready_)) {
+            readFailed_ = true;
+            return false;
+        }
+        ++ready_;
+        return true;
+    }
+    changed_.wait(lock, [&] { return consumed_ < ready_ || readFailed_; });
+    return consumed_ < ready_;
+}
+
+void TEncryptedBodyInput::ReleaseBlock() {
+    WipeBytes(ring_[static_cast<size_t>(consumed_ % BlockCount)]);
+    readInBlock_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        ++consumed_;
+    }
+    changed_.notify_all();
+}
+
+int32_t TEncryptedBodyInput::ReadBlock(uint8_t* out, int32_t count) {
+    int32_t done = 0;
+    if (headerRead_ < EncryptedHeaderSize) {
+        done = std::min(count, EncryptedHeaderSize - headerRead_);
+        std::memcpy(out, header_ + headerRead_, static_cast<size_t>(done));
+        headerRead_ += done;
+    }
+    while (done < count && consumed_ < blocks_) {
+        if (!AwaitBlock()) return done > 0 ? done : -1;
+        const std::vector<uint8_t>& block = ring_[static_cast<size_t>(consumed_ % BlockCount)];
+        const auto n = static_cast<int32_t>(
+            std::min<size_t>(static_cast<size_t>(count - done), block.size() - readInBlock_));
+        std::memcpy(out + done, block.data() + readInBlock_, static_cast<size_t>(n));
+        done += n;
+        readInBlock_ += n;
+        if (static_cast<size_t>(readInBlock_) == block.size()) ReleaseBlock();
+    }
+    return done;
+}
+
+TDecryptResult TEncryptedBodyInput::Finish() {
+    if (finished_) return result_;
+    finished_ = true;
+    // What the reader left is deciphered all the same: the check value covers the whole body.
+    while (consumed_ < blocks_ && AwaitBlock())
+        ReleaseBlock();
+    Stop();
+    bool failed = false;
+    {
+        std::lock_guard lock(mutex_);
+        failed = readFailed_;
+    }
+    if (failed)
+        return result_ = {TDecryptStatus::ReadFailed, EncryptedHeaderSize + consumed_ * BlockSize};
+    if (cipher_->CheckMatches(stored_)) return result_ = {};
+    if (broken_ >= 0) return result_ = {TDecryptStatus::DamagedBody, EncryptedHeaderSize + broken_};
+    return result_ = {TDecryptStatus::DamagedCheck, EncryptedHeaderSize + bodySize_};
 }
 
 TPasswordOutcome AskPassword(TDoc& doc, int handle, int64_t size, const std::string& fileName,
-                             std::vector<uint8_t>& deciphered) {
+                             std::unique_ptr<TEncryptedBodyInput>& input) {
     TLoadServices& services = LoadServices();
     TLoadEnvironment& environment = LoadEnvironment();
     TEncryptionManager& manager = GetEncryptionManager();
@@ -178,7 +285,8 @@ TPasswordOutcome AskPassword(TDoc& doc, int handle, int64_t size, const std::str
         }
         if (environment.ShowProgress) services.EndProgress(false);
         std::string plain = manager.DecryptMemoryText(candidate);
-        const TDecryptResult check = VerifyEncryptedFile(handle, size, fileName, plain, &deciphered);
+        const TDecryptResult check =
+            TEncryptedBodyInput::Open(handle, size, fileName, plain, input);
         WipeString(plain);
         restartProgress();
         if (check.Ok()) break;

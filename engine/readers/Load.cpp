@@ -267,14 +267,17 @@ private:
     TDoc* template_ = nullptr;
     bool templateOpen_ = false;
     std::unique_ptr<TLoadInput> input_;
-    // An encrypted document's bytes with the body deciphered, read by the load from memory;
-    // wiped when the load ends.
-    std::vector<uint8_t> deciphered_;
+    // An encrypted document's body, deciphered as the reader reads it (input_ then points
+    // at it); its plaintext is wiped when the load ends.
+    TEncryptedBodyInput* encrypted_ = nullptr;
     bool succeeded_ = false;
 };
 
 void TLoadRun::Release() {
-    WipeBytes(deciphered_);
+    if (encrypted_) {
+        encrypted_ = nullptr;
+        input_.reset();
+    }
     if (handle_ >= 0 && doc_.File.Handle != handle_) close(handle_);
     handle_ = -1;
     if (!tempCopy_.empty()) unlink(tempCopy_.c_str());
@@ -468,13 +471,15 @@ bool TLoadRun::Run() {
         doc_.FormatCode = format;
         if (format == dfCOD) {
             input.reset();
+            std::unique_ptr<TEncryptedBodyInput> body;
             const TPasswordOutcome outcome =
-                AskPassword(doc_, handle_, fileSize_, openedName_, deciphered_);
+                AskPassword(doc_, handle_, fileSize_, openedName_, body);
             if (outcome != TPasswordOutcome::Opened) {
                 options_.Format = dfFailed;
                 return false;
             }
-            input_ = std::make_unique<TMemoryLoadInput>(std::span<const uint8_t>(deciphered_));
+            encrypted_ = body.get();
+            input_ = std::move(body);
             first = {};
         } else {
             input_ = std::move(input);
@@ -518,6 +523,20 @@ bool TLoadRun::Run() {
     }
     auto* fileInput = dynamic_cast<TDocFileInput*>(input_.get());
     if (fileInput && fileInput->Cancelled()) return false; // the user cancelled a read error
+    if (encrypted_) {
+        // Only a whole body whose check value matches opens; the reader may have read it
+        // all without fault and still have been given damaged text.
+        const TDecryptResult check = encrypted_->Finish();
+        if (!check.Ok()) {
+            ShowErrorMessage(
+                check.Status == TDecryptStatus::ReadFailed
+                    ? FormatLoadMessage(MsgReadError, {options_.FileName})
+                    : FormatLoadMessage(MsgDamaged,
+                                        {options_.FileName, DecryptStatusText(check.Status)}));
+            options_.Format = dfFailed;
+            return false;
+        }
+    }
     if (!error.Ok()) {
         if (file_)
             ShowErrorMessage(

@@ -1,6 +1,9 @@
 #include "shell/gui/CommandBar.h"
 
 #include "core/Settings.h"
+#include "core/SettingsCatalogue.h"
+#include "docwindow/MouseDecisions.h"
+#include "docwindow/gui/Cursors.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
@@ -9,13 +12,16 @@
 #include "shell/Command.h"
 #include "shell/CommandData.h"
 #include "shell/CommandParams.h"
+#include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
+#include "shell/gui/ComboPreview.h"
 #include "shell/gui/CommandBarWindows.h"
 #include "shell/gui/ToolbarDropDownMenus.h"
 #include "ui/ColorManager.h"
 #include "ui/FontManager.h"
+#include "ui/KeyNames.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 
@@ -35,6 +41,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 namespace vel {
 
@@ -51,6 +58,13 @@ TRgb FromSettingsColor(uint32_t color) {
 }
 
 const char* const DragMimeType = "application/x-velmoran-toolbar-control";
+
+// The edit option "Format without selection": it also makes the word at the caret the font
+// preview's sample.
+constexpr uint32_t kFormatWordAtCaretOption = 0x0080;
+constexpr int32_t kSymbolCharset = 2;
+// The font preview's sample is one line: longer selections are cut before they are measured.
+constexpr size_t kMaxFontPreviewText = 100;
 
 TCommandBarComboBox* FocusedCombo() {
     return dynamic_cast<TCommandBarComboBox*>(QApplication::focusWidget());
@@ -108,6 +122,18 @@ bool DecodeDrag(const QMimeData* data, TToolbarDrag& drag) {
     return true;
 }
 
+// The control drag that runs now, whose pointer the bars under it choose.
+QPointer<QDrag> runningDrag;
+TToolbarDrag runningDragInfo;
+
+// The pointer of the running drag where no bar takes it.
+void SetRefusedDragPointer(bool overSourceBar) {
+    if (!runningDrag) return;
+    runningDrag->setDragCursor(
+        PointerCursor(ToolbarDragPointer(runningDragInfo, false, overSourceBar)).pixmap(),
+        Qt::IgnoreAction);
+}
+
 // Runs a drag of a control of the bar: the drop goes through the bar under the pointer,
 // and a control dropped off its bar leaves its list.
 void RunControlDrag(QWidget& control, TCommandBar& bar, int32_t command, int32_t listIndex) {
@@ -117,8 +143,15 @@ void RunControlDrag(QWidget& control, TCommandBar& bar, int32_t command, int32_t
     auto* qdrag = new QDrag(&control);
     qdrag->setMimeData(data);
     qdrag->setPixmap(control.grab());
+    qdrag->setDragCursor(PointerCursor(ToolbarDragPointer(drag, true, false)).pixmap(),
+                         Qt::MoveAction);
+    runningDrag = qdrag;
+    runningDragInfo = drag;
+    // The drag starts over its own bar.
+    SetRefusedDragPointer(true);
     QPointer<TCommandBar> source = &bar;
     const Qt::DropAction action = qdrag->exec(Qt::MoveAction);
+    runningDrag = nullptr;
     bool overSource = false;
     if (source) {
         TCommandBar& main = source->MainBar();
@@ -460,12 +493,25 @@ TCommandBarComboBox::TCommandBarComboBox(QWidget* parent, int32_t command)
         for (const auto& [name, index] : FontManager()->GetFontNames(false))
             addItem(QString::fromStdString(name), index);
     } else if (command == SIZE_COMBO) {
-        for (const int32_t half : {16, 18, 20, 22, 24, 28, 32, 36, 40, 44, 48, 56, 64, 72, 96, 144})
-            addItem(QString::number(half / 2.0), half);
+        FillSizes();
     }
     connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) { Apply(); });
     if (QLineEdit* edit = lineEdit())
         connect(edit, &QLineEdit::textEdited, this, [this] { UserChanged = true; });
+}
+
+void TCommandBarComboBox::FillSizes() {
+    std::vector<int32_t> sizes = Options().General.FontSizes;
+    if (sizes.empty()) sizes.assign(BuiltInFontSizes().begin(), BuiltInFontSizes().end());
+    bool same = count() == static_cast<int>(sizes.size());
+    for (int i = 0; same && i < count(); ++i)
+        same = itemData(i).toInt() == sizes[static_cast<size_t>(i)];
+    if (same) return;
+    const QString shown = currentText();
+    clear();
+    for (const int32_t half : sizes)
+        addItem(QString::number(half / 2.0), half);
+    if (isEditable()) setEditText(shown);
 }
 
 void TCommandBarComboBox::AddPreview() {
@@ -489,48 +535,107 @@ void TCommandBarComboBox::AddPreview() {
         height, width);
 }
 
+QString TCommandBarComboBox::PreviewText(int32_t index) const {
+    if (index < 0 || index >= count()) return {};
+    const QString name = itemText(index);
+    // A name with its hot key, "Arial (Ctrl+Alt+A)".
+    auto withKey = [&name](int32_t key) {
+        const std::string keyText = key ? HotKeyCodeToText(key) : std::string();
+        return keyText.empty() ? name
+                               : QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(keyText));
+    };
+    TDoc* doc = GetActiveDocument();
+    const THotKeyManager* keys = GetHotKeyManager();
+    if (Command == FONT_COMBO) {
+        // The selected text (up to its first paragraph end) or, when formatting without a
+        // selection takes the word at the caret, that word.
+        std::u16string sample;
+        if (doc && doc->HasSelection() && doc->Selection && doc->Selection->GetCount() > 0) {
+            TDocRange first = doc->Selection->GetItem(0);
+            if (ComparePositions(first.End, first.Start) < 0) std::swap(first.Start, first.End);
+            if (first.End.Par != first.Start.Par) first.End = {first.Start.Par, INT32_MAX, 0, 0};
+            sample = doc->GetRangeTextW(first, 0);
+        } else if (doc && (Options().Edit.EditFlags & kFormatWordAtCaretOption)) {
+            const TSpan word = doc->GetWordAt(doc->Caret);
+            if (word.Length > 0) sample = doc->GetSpanTextW(word, 0);
+        }
+        sample.erase(std::find_if(sample.begin(), sample.end(),
+                                  [](char16_t c) { return c == u'\r' || c == u'\n'; }),
+                     sample.end());
+        if (sample.size() > kMaxFontPreviewText) sample.resize(kMaxFontPreviewText);
+        const QString text = QString::fromStdU16String(sample).trimmed();
+        if (!text.isEmpty()) return text;
+        // A symbol font's name is shown without its key.
+        const TFontManager* fonts = FontManager();
+        const int32_t family = itemData(index).toInt();
+        const bool symbol = fonts && family >= 0 && family < fonts->FamilyCount() &&
+                            fonts->Family(family).CharacterSet == kSymbolCharset;
+        return symbol || !keys ? name : withKey(keys->FindComplexHotKey(0, name.toStdString(), 0));
+    }
+    if (Command == SIZE_COMBO)
+        return keys ? withKey(keys->FindComplexHotKey(1, {}, itemData(index).toInt())) : name;
+    if (Command == STYLE_COMBO && doc && doc->Styles)
+        if (const TStyle* style = doc->Styles->Get(itemData(index).toInt()))
+            return withKey(style->HotKey);
+    return name;
+}
+
 void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int32_t index) {
     painter.fillRect(rect, palette().base());
     if (index < 0 || index >= count()) return;
     const TBarFacts facts = GatherBarFacts(GetActiveDocument());
     QFont font = this->font();
-    QString text = itemText(index);
+    QString text = PreviewText(index);
+    QImage styled;
+    QColor ink = palette().text().color();
     if (Command == FONT_COMBO) {
         // The highlighted font at the current size; small or mixed sizes preview at 16 pt.
-        font = QFont(text);
+        font = QFont(itemText(index));
         const double points = facts.SizeHalfPoints / 2.0;
         font.setPointSizeF(facts.SizeHalfPoints == 0 || points < 17 ? 16 : points);
-        // The selected text shows in the font; without a selection, the font's name.
-        if (facts.Document && facts.Document->HasSelection() && facts.Document->Selection) {
-            const QString selected =
-                QString::fromStdU16String(
-                    facts.Document->GetRangeTextW(facts.Document->Selection->GetItem(0), 0))
-                    .trimmed();
-            if (!selected.isEmpty()) text = selected;
+        // Bold, italic, underline and colour of the current format: the Format Brush's, else
+        // the first selected character's (the typing format without a selection).
+        TCharFormat current = FormatBrushState().CharFormat;
+        if (!facts.FormatBrush && facts.Document) {
+            TDoc& doc = *facts.Document;
+            current = doc.SelectionCharFormat;
+            if (doc.HasSelection() && doc.Selection && doc.Selection->GetCount() > 0) {
+                const TDocRange first = doc.Selection->GetItem(0);
+                // The format query reads the character before a position.
+                TDocPosition at =
+                    ComparePositions(first.End, first.Start) < 0 ? first.End : first.Start;
+                ++at.Offset;
+                doc.GetCharFormatAt(at, current);
+            }
         }
+        font.setBold(current[cfBold] == 1);
+        font.setItalic(current[cfItalic] == 1);
+        font.setUnderline(current[cfUnderline] > 0);
+        const auto color = static_cast<uint32_t>(current[cfColor]);
+        if (current[cfColor] != UNDEFINED_VALUE && color != kAutomaticColor)
+            ink = QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
     } else if (Command == SIZE_COMBO) {
         if (!facts.FontName.empty()) font = QFont(QString::fromStdString(facts.FontName));
         font.setPointSizeF(std::min(72.0, itemData(index).toInt() / 2.0));
-    } else if (Command == STYLE_COMBO && facts.Document && facts.Document->Styles) {
-        // The style's name in the style's own font, as large as the window holds.
-        if (const TStyle* style = facts.Document->Styles->Get(itemData(index).toInt())) {
-            TCharFormat character;
-            TParFormat paragraph;
-            style->ResolveFormat(&character, &paragraph, 0);
-            if (FontManager() && character[cfFont] != UNDEFINED_VALUE)
-                if (const TRegFont* regFont = FontManager()->GetRegFont(character[cfFont]))
-                    font = QFont(QString::fromStdString(regFont->GetName()));
-            if (character[cfSize] > 0) font.setPointSizeF(character[cfSize] / 2.0);
-            font.setBold(character[cfBold] == 1);
-            font.setItalic(character[cfItalic] == 1);
-            if (QFontMetrics(font).height() > rect.height() - 4)
-                font.setPixelSize(std::max(6, rect.height() - 8));
-        }
+    } else if (Command == STYLE_COMBO && facts.Document) {
+        // The name set by the engine in the style itself. Nothing while the list waits to be
+        // filled again: its entries may name styles that are gone.
+        const int32_t style = itemData(index).toInt();
+        const TStyle* entry = facts.Document->Styles ? facts.Document->Styles->Get(style) : nullptr;
+        if (!entry || QString::fromStdString(entry->DisplayName) != itemText(index)) return;
+        if (!stylePreview_.isNull() && stylePreviewKey_ == std::tuple(facts.Document, style, text))
+            styled = stylePreview_;
+        else
+            styled = RenderStylePreview(*facts.Document, style, text.toStdU16String(),
+                                        palette().base().color());
+        stylePreview_ = styled;
+        stylePreviewKey_ = {facts.Document, style, text};
     }
     // The window grows to its content plus 20 pixels each way, never below its first size
     // and never past the screen; the text is shortened to what then fits.
     if (Preview) {
-        const QSize content = QFontMetrics(font).size(Qt::TextSingleLine, text);
+        const QSize content =
+            styled.isNull() ? QFontMetrics(font).size(Qt::TextSingleLine, text) : styled.size();
         const int32_t screenWidth = screen() ? screen()->availableGeometry().width() : 1920;
         const int32_t w = std::clamp(content.width() + 40, previewSize_.width(),
                                      std::max(previewSize_.width(), screenWidth));
@@ -543,14 +648,20 @@ void TCommandBarComboBox::PaintPreview(QPainter& painter, const QRect& rect, int
             });
         }
     }
-    painter.setFont(font);
-    painter.setPen(palette().text().color());
-    text = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width() - 4);
     painter.setClipRect(rect);
+    if (!styled.isNull()) {
+        painter.drawImage(rect.left() + (rect.width() - styled.width()) / 2,
+                          rect.top() + (rect.height() - styled.height()) / 2, styled);
+        return;
+    }
+    painter.setFont(font);
+    painter.setPen(ink);
+    text = QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width() - 4);
     painter.drawText(rect, Qt::AlignCenter, text);
 }
 
 void TCommandBarComboBox::showPopup() {
+    stylePreview_ = QImage(); // the styles may have changed since the list was last open
     auto* bar = dynamic_cast<TCommandBar*>(parentWidget());
     HideRichHint(bar);
     if (bar && bar->IsOverflowBar) {
@@ -732,6 +843,9 @@ void TCommandBarComboBox::Refresh(const TBarFacts& facts) {
     case FONT_COMBO:
         return SetShownText(facts.FontName);
     case SIZE_COMBO:
+        // The list follows the options' font sizes ("Font Sizes" may have changed them);
+        // a box shown as a picture while customising keeps its one entry.
+        if (isEditable()) FillSizes();
         return SetShownText(facts.SizeHalfPoints > 0
                                 ? QString::number(facts.SizeHalfPoints / 2.0).toStdString()
                                 : std::string());
@@ -1458,11 +1572,14 @@ void TCommandBar::dragMoveEvent(QDragMoveEvent* event) {
         event->acceptProposedAction();
     else
         event->ignore();
+    if (known && !accepted)
+        SetRefusedDragPointer(!drag.FromCommandList && MainBar().Category == drag.Category);
 }
 
 void TCommandBar::dragLeaveEvent(QDragLeaveEvent*) {
     dropMark_ = -1;
     update();
+    SetRefusedDragPointer(false);
 }
 
 void TCommandBar::dropEvent(QDropEvent* event) {
@@ -1476,6 +1593,11 @@ void TCommandBar::dropEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [self = QPointer<TCommandBar>(this), drag, target = drop.Target] {
         if (self) DropOnBar(*self, drag, target);
     });
+}
+
+int32_t ToolbarDragPointer(const TToolbarDrag& drag, bool accepted, bool overSourceBar) {
+    if (accepted) return psDragText;
+    return overSourceBar || drag.FromCommandList ? psNo : psDragRemove;
 }
 
 bool TCommandBar::InRowHandle(QPoint at) const {

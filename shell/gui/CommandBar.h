@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class QMenu;
@@ -120,6 +121,12 @@ public:
     // font size boxes outside customise mode).
     void AddPreview();
     void PaintPreview(QPainter& painter, const QRect& rect, int32_t index);
+    // The text the preview shows for an item: a style or size with its hot key; for a font
+    // the selected text, or the word at the caret when formatting without a selection takes
+    // it, else the font's name with its hot key.
+    QString PreviewText(int32_t index) const;
+    // The size box's list: the options' font sizes (the built-in ones when none are set).
+    void FillSizes();
     TComboBoxHint* Preview = nullptr;
     void showPopup() override;
 
@@ -134,6 +141,9 @@ private:
     void SetShownText(const std::string& text);
     QPoint dragFrom_;
     QSize previewSize_; // the preview window's first size
+    // The last style preview and what it shows (document, style, text).
+    QImage stylePreview_;
+    std::tuple<TDoc*, int32_t, QString> stylePreviewKey_;
     void RefreshZoom(const TBarFacts& facts);
     void RefreshStyles(const TBarFacts& facts);
 };
@@ -255,6 +265,11 @@ struct TToolbarDrag {
     int32_t Command = 0;
     bool FromCommandList = false;
 };
+// The pointer shape (numbers of the document window's cursor table) while a control is
+// dragged: "DragText" where a bar takes it; where nothing takes it, the no-drop pointer over
+// its own bar or for a command from the customise window's list, else "DragRmv" (dropping
+// there removes the control).
+int32_t ToolbarDragPointer(const TToolbarDrag& drag, bool accepted, bool overSourceBar);
 // True when the drop changed the category's list.
 bool DropOnBar(TCommandBar& bar, const TToolbarDrag& drag, int32_t target);
 // accepted: a bar took the drop; overSourceBar: the drag ended over its own bar, its

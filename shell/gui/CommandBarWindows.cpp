@@ -1,6 +1,8 @@
 #include "shell/gui/CommandBarWindows.h"
 
 #include "core/Settings.h"
+#include "docwindow/DocBar.h"
+#include "docwindow/Ruler.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
 #include "shell/HotKeys.h"
@@ -279,6 +281,9 @@ void ScaleToolbarMetrics(int32_t pixelsPerInch) {
     m.SizePreviewWidth = scale(design.SizePreviewWidth);
     m.ComboItemHeight = scale(design.ComboItemHeight);
     m.ScrollButtonSize = scale(design.ScrollButtonSize);
+    // The rulers and the document bar sit among the bars and follow the same screen.
+    ScaleRulerMetrics(pixelsPerInch);
+    ScaleDocBarMetrics(pixelsPerInch);
 }
 
 } // namespace vel

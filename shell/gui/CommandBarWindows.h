@@ -76,7 +76,8 @@ struct TCommandBarWindowMetrics {
     int32_t ScrollButtonSize = 24;
 };
 const TCommandBarWindowMetrics& CommandBarWindowMetrics();
-// Scales the design-pixel constants of the bars' windows to the screen (once at start-up
+// Scales the design-pixel constants of the bars' windows, the rulers and the document bar
+// to the screen (once at start-up
 // when the screen is not at 96 dots per inch; again whenever asked with another resolution).
 void ScaleToolbarMetrics(int32_t pixelsPerInch);
 // The resolution the constants are scaled for.

@@ -72,6 +72,9 @@ public:
         path = request.FileName;
         return true;
     }
+    void ForgetDocumentPreview() override {
+        if (main_) main_->OpenDocDlg.ForgetPreview();
+    }
     bool SaveDefaultTable(TDoc& document, const TTableCopies& table) override {
         return vel::SaveDefaultTable(document, table);
     }

@@ -234,6 +234,13 @@ TTocTemplates TocTemplates() {
     return templates;
 }
 
+// The table takes its TOC styles from the template the dialog chose ("This document": none).
+TTocStyleSources TocStyleSources(const TGenerateTOC_Options& options) {
+    TTocStyleSources sources;
+    sources.FormatsFrom = options.Template;
+    return sources;
+}
+
 void TableOfContentsCommand(TCommandManager& manager, int32_t id) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
@@ -250,6 +257,8 @@ void TableOfContentsCommand(TCommandManager& manager, int32_t id) {
         remembered.RightAlign = current.RightAligned != 0;
         if (current.RightAligned) remembered.TabLeader = static_cast<int8_t>(current.Leader);
         remembered.Levels = current.Levels;
+        remembered.ShowTitle = current.ShowTitle != 0;
+        if (current.ShowTitle) remembered.TitleW = current.Title;
     }
     if (ShowTOCDialog(remembered, TocTemplates())) {
         TTocOptions options;
@@ -258,7 +267,7 @@ void TableOfContentsCommand(TCommandManager& manager, int32_t id) {
         if (!IsOperationBuilt(otGenerateTableOfContents))
             manager.ReportNotBuilt(id);
         else
-            PerformTableOfContents(*doc, options, false);
+            PerformTableOfContents(*doc, options, false, TocStyleSources(remembered));
     }
     if (id == kModifyTableOfContents) {
         // the next new table keeps the options it had; only the template choice stays

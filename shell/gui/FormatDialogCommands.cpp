@@ -285,6 +285,9 @@ void RunInsertHorizontalLine(TCommandManager& manager, int32_t id) {
     paste.Kind = pkMemory;
     paste.Command = pmPaste;
     paste.Data = &rtf;
+    // Pasted as a clip is: the reader brings no final paragraph mark of its own, so the line
+    // is followed by exactly the paragraphs the text above asks for.
+    const TClipInsertionScope asClip;
     doc->UndoNameOverride = HorizontalLineUndoName;
     PerformForCommand(manager, id, *doc, otPaste, {&paste});
     doc->UndoNameOverride = 255;

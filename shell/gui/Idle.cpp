@@ -107,6 +107,8 @@ public:
     bool AskOpeningPassword(const std::string&, std::string& password) override {
         return AskPasswordForOpening(password);
     }
+    // The dispatcher inserts a clip while a paste runs with its clip-insertion flag set.
+    bool InsertingClip() override { return IsInsertingClip(); }
 
 private:
     TMainForm& form_;

@@ -69,11 +69,11 @@ void RunNoteDialog(TCommandManager& manager, int32_t id) {
     RequestInterfaceUpdate();
 }
 
-void RunColumnsDialog() {
+void RunColumnsDialog(const TCommandManager& manager) {
     TDoc* doc = GetCommandDocument();
     if (!doc) return;
     doc->EndOvertypeMulSelection();
-    if (!ShowColumnsDialog(*doc)) return;
+    if (!ShowColumnsDialog(*doc, manager.StateFlags & sfOneSectionDialog)) return;
     doc->Repaint();
     RequestInterfaceUpdate();
 }
@@ -154,8 +154,10 @@ void RegisterLayoutDialogCommands(TCommandManager& manager) {
                              NoteOptionsCommand,
                              [&manager](int32_t id) { RunNoteDialog(manager, id); },
                              {}});
-    manager.RegisterHandler(
-        {ColumnsCommand, ColumnsCommand, [](int32_t) { RunColumnsDialog(); }, {}});
+    manager.RegisterHandler({ColumnsCommand,
+                             ColumnsCommand,
+                             [&manager](int32_t) { RunColumnsDialog(manager); },
+                             {}});
     manager.RegisterHandler({TablePropertiesCommand,
                              TablePropertiesCommand,
                              [](int32_t) { RunTableProperties(); },

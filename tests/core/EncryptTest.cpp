@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,44 @@ TEST(EncryptTest, DocumentsRoundTripAndRefuseWrongPasswordsAndDamage) {
 
     // The empty password is a password like any other.
     EXPECT_TRUE(DecryptDocument(EncryptDocument(body, ""), "", back).Ok());
+}
+
+// A body opened apart from the manager deciphers in pieces of any size and gives the body
+// back; the manager's own keys are left alone.
+TEST(EncryptTest, BodiesOpenedApartDecipherInAnyPieces) {
+    const std::vector<uint8_t> sample = Sample(70000);
+    const std::string body = "{\\rtf1 " + std::string(sample.begin(), sample.end()) + "}";
+    const std::string file = EncryptDocument(body, "pa55");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    const uint8_t* stored = bytes + file.size() - EncryptedCheckSize;
+    TEncryptionManager& manager = GetEncryptionManager();
+    const std::string hidden = manager.EncryptMemoryText("kept");
+
+    std::unique_ptr<TBodyDecipher> cipher = manager.OpenBody(bytes, "pa55");
+    std::vector<uint8_t> plain(bytes + EncryptedHeaderSize, stored);
+    size_t at = 0;
+    for (size_t piece : {size_t{5}, size_t{4096}, size_t{0}, size_t{1}, size_t{99999}}) {
+        const size_t n = std::min(piece, plain.size() - at);
+        cipher->Decipher(plain.data() + at, n);
+        at += n;
+    }
+    EXPECT_EQ(std::string(plain.begin(), plain.end()), body);
+    EXPECT_TRUE(cipher->CheckMatches(stored));
+    EXPECT_EQ(manager.DecryptMemoryText(hidden), "kept");
+
+    // A changed check value, or a wrong password, fails the check.
+    std::string damaged = file;
+    damaged.back() = static_cast<char>(damaged.back() ^ 1);
+    cipher = manager.OpenBody(bytes, "pa55");
+    plain.assign(bytes + EncryptedHeaderSize, stored);
+    cipher->Decipher(plain.data(), plain.size());
+    EXPECT_FALSE(cipher->CheckMatches(
+        reinterpret_cast<const uint8_t*>(damaged.data() + damaged.size() - EncryptedCheckSize)));
+    cipher = manager.OpenBody(bytes, "pa56");
+    plain.assign(bytes + EncryptedHeaderSize, stored);
+    cipher->Decipher(plain.data(), plain.size());
+    EXPECT_NE(std::string(plain.begin(), plain.begin() + 5), "{\\rtf");
+    EXPECT_FALSE(cipher->CheckMatches(stored));
 }
 
 TEST(EncryptTest, FormatTestNeedsTheSignatureAndAWholeBody) {

@@ -106,6 +106,32 @@ TEST(TableBorders, AMergedCellHasTheCellsBesideItsWholeHeightAsNeighbours) {
     EXPECT_EQ(sets[2].Flags, 0) << "a continuation has no set of its own";
 }
 
+TEST(TableBorders, KeptNeighboursFollowAChangedGeometry) {
+    // Two rows of two cells; the dialog keeps the whole table's neighbours between clicks.
+    std::vector<TRowFormat> rows = Rows({{1440, 2880}, {1440, 2880}});
+    TTableNeighborCache cache;
+    EXPECT_EQ(ComputeEdgeSlots(rows, AllCells(rows), &cache).Shape, 3);
+    EXPECT_EQ(cache.Get(rows)[0].Sides[ecBottom], (std::vector<int32_t>{2}));
+
+    // A width edit moves the upper left cell's edge: it no longer meets the cell below it on
+    // the right, and (0,1) now lies over both lower cells.
+    rows[0].Cells[0].RightEdge = 720;
+    EXPECT_EQ(cache.Get(rows)[1].Sides[ecBottom], (std::vector<int32_t>{2, 3}));
+    // A merge down the left column: (1,0) continues (0,0) and has no set of its own.
+    rows[0].Cells[0].RightEdge = 1440;
+    rows[0].Cells[0].Merged = rows[0].Cells[0].MergeFirst = 1;
+    rows[1].Cells[0].Merged = 1;
+    const TBorderRec red{60, 1, 0x0000FF};
+    TBorderRequest request;
+    request.SetMask = 1 << ecInsideV;
+    request.Chosen = red;
+    ApplyBorders(rows, AllCells(rows), request, &cache);
+    EXPECT_EQ(rows[0].Cells[0].Borders[ecRight], red);
+    EXPECT_EQ(rows[1].Cells[1].Borders[ecLeft], red) << "the merged cell faces both right cells";
+    EXPECT_EQ(cache.Get(rows)[2].Flags, 0);
+    EXPECT_EQ(ComputeEdgeSlots(rows, AllCells(rows), &cache).Slots[ecInsideV], red);
+}
+
 TEST(TableBorders, HintsNameWidthAndColour) {
     struct Case {
         TBorderRec Slot;

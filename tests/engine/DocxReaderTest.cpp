@@ -243,6 +243,25 @@ TEST_F(DocxReader, TextBreaksAndSpecials) {
     EXPECT_FALSE(Contains(text, "nested")) << text;
 }
 
+// A page break opening a paragraph of text right after a content control (a table of
+// contents, whose last paragraph the writer cannot reach) is the paragraph's break before.
+// Elsewhere, alone in its paragraph, or after text, it stays a character.
+TEST_F(DocxReader, APageBreakOpeningTextAfterAControlIsABreakBefore) {
+    const std::string control =
+        "<w:sdt><w:sdtContent>" + P(R("Contents")) + "</w:sdtContent></w:sdt>";
+    const std::string leading = "<w:r><w:br w:type=\"page\"/><w:t>Heading</w:t></w:r>";
+    auto doc = OpenBody(
+        control +
+        P("<w:bookmarkStart w:id=\"0\" w:name=\"h\"/><w:bookmarkEnd w:id=\"0\"/>" + leading) +
+        P(leading) + control + P("<w:r><w:br w:type=\"page\"/></w:r>") + control +
+        P(R("a") + "<w:r><w:br w:type=\"page\"/></w:r>"));
+    EXPECT_EQ(Text(*doc), "\"Contents\" [par]\n[start #0] [end #0] \"Heading\" [par]\n"
+                          "[page] \"Heading\" [par]\n\"Contents\" [par]\n[page] [par]\n"
+                          "\"Contents\" [par]\n\"a\" [page] [par]\n");
+    for (int32_t i = 0; i < 7; ++i)
+        EXPECT_EQ(doc->Paragraphs[i]->Format[paPageBreakBefore] == 1, i == 1) << i;
+}
+
 TEST_F(DocxReader, FieldsSimpleComplexAndNested) {
     auto doc = OpenBody(
         P("<w:fldSimple w:instr=\" PAGE \"/>") +

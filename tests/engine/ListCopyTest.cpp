@@ -4,7 +4,9 @@
 #include "tests/engine/EditFixture.h"
 
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/ListFormatting.h"
 
@@ -86,6 +88,46 @@ TEST_F(ListCopyTest, LabelsBecomeTextAndTheListGoesWithItsIndentsKept) {
     EXPECT_EQ(ModelDump(doc), before);
     doc.Redo();
     EXPECT_EQ(ModelDump(doc), after);
+}
+
+TEST_F(ListCopyTest, APictureBulletBecomesAPictureOfTheSizeTheLabelDrewIt) {
+    TAutoList* list = NewList(false, true);
+    TDocPicture* bullet = Picture(720);
+    list->Levels[0].PictureBullet = bullet;
+    Para("First", InList(list));
+    doc.RenumberLists();
+    ASSERT_TRUE(doc.GetParagraph(0)->Label);
+    const int32_t scale = doc.GetParagraph(0)->Label->LabelMetrics[0];
+    ASSERT_GT(scale, 0);
+    ASSERT_NE(scale, 100) << "a half-inch picture is drawn smaller than itself";
+    const std::string before = ModelDump(doc);
+    ASSERT_EQ(doc.Perform(otConvertListNumbersToText, {list}), TPerformResult::Done);
+    const TPar& p = *doc.GetParagraph(0);
+    const TDocObject* copy = nullptr;
+    for (int32_t o = 0; o + RECORD_SIZE <= p.RunBuffer.Size;) {
+        const uint8_t* b = p.RunBuffer.Bytes() + o;
+        if (b[0] != 0) {
+            ++o;
+            continue;
+        }
+        if (RecordCode(b) == ccObject) {
+            copy = TDocObject::FromHandle(static_cast<THandle>(RecordValue(b)));
+            break;
+        }
+        o += RECORD_SIZE;
+    }
+    ASSERT_TRUE(copy) << "the bullet is a picture of the text";
+    EXPECT_NE(copy, bullet);
+    EXPECT_EQ(copy->Params.ScaleX, scale);
+    EXPECT_EQ(copy->Params.ScaleY, scale);
+    EXPECT_EQ(bullet->Params.ScaleX, 100) << "the list's own bullet is untouched";
+    doc.Undo(true);
+    // The copy stays in the object list for redo; the rest is as it was.
+    std::string undone = ModelDump(doc);
+    const size_t held = undone.find("object #1 ");
+    ASSERT_NE(held, std::string::npos);
+    undone.erase(held, undone.find('\n', held) + 1 - held);
+    EXPECT_EQ(undone, before);
 }
 
 TEST_F(ListCopyTest, LabelsOfAStyleControlledListBecomeTextOnce) {

@@ -424,6 +424,48 @@ TEST_F(EncryptedLoad, ARememberedPasswordThatFailsLeadsStraightToTheDialog) {
     EXPECT_TRUE(box_.Asked.empty()) << Asked();
 }
 
+// A body longer than the blocks the deciphering keeps at once (the ring wraps) reads
+// whole; damage in its middle fails the load once the check value is compared, with the
+// damaged-file message and nothing opened.
+TEST_F(EncryptedLoad, ALongBodyReadsWholeAndDamageInItFailsTheLoad) {
+    std::string rtf = "{\\rtf1 ";
+    int32_t paragraphs = 0;
+    while (rtf.size() < 1500000) {
+        rtf += "paragraph " + std::to_string(++paragraphs) + " of a long secret letter\\par ";
+    }
+    rtf += "the end}";
+    TDoc source(true);
+    ASSERT_EQ(LoadRtfFromMemory(source, rtf).Status, TLoadStatus::Ok);
+    source.File.Password = GetEncryptionManager().EncryptMemoryText("right");
+    source.FileName = path_;
+    TDocSavingOptions save;
+    save.Range = source.GetMainTextRange();
+    save.Format = dfCOD;
+    ASSERT_EQ(source.Save(save), 0);
+    const std::string bytes = ReadFileBytes(path_);
+    ASSERT_GT(bytes.size(), 1200000u); // more than the sixteen blocks of 64 KB held at once
+
+    passwords_.Typed = {"right"};
+    bool ok = false;
+    auto doc = LoadFile(path_, dfDetect, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(DumpText(*doc), DumpText(source));
+    EXPECT_TRUE(box_.Asked.empty()) << Asked();
+    doc.reset(); // lets the file go
+
+    std::string damaged = bytes;
+    damaged[damaged.size() / 2] ^= 0x40;
+    WriteFileBytes(path_, damaged);
+    passwords_.Typed = {"right"};
+    TDocOpeningOptions options;
+    LoadFile(path_, dfDetect, &ok, &options);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(options.Format, dfFailed);
+    ASSERT_EQ(box_.Asked.size(), 1u) << Asked();
+    EXPECT_NE(box_.Asked[0].Text.find("damaged"), std::string::npos) << Asked();
+    EXPECT_EQ(passwords_.PasswordDialogs, 2);
+}
+
 TEST_F(EncryptedLoad, AChangedLastByteFailsEveryPassword) {
     std::string bytes = ReadFileBytes(path_);
     bytes.back() = static_cast<char>(bytes.back() ^ 1);

@@ -281,6 +281,20 @@ TEST_F(OdtStructure, LinksBookmarksAndFields) {
     EXPECT_TRUE(Contains(text, "\"iv\"")) << text;
 }
 
+// A fixed date or time is the text it holds; only a live one becomes a field.
+TEST_F(OdtStructure, FixedDatesStayAsWritten) {
+    auto doc = OpenBody(
+        "<text:p>on <text:date text:fixed=\"true\" text:date-value=\"2001-02-03\">"
+        "03/02/2001</text:date> at <text:time text:fixed=\"true\">10:20</text:time>, now "
+        "<text:date text:fixed=\"false\">01/01/2020</text:date><text:date>x</text:date></text:p>");
+    std::vector<std::u16string> instructions;
+    for (const auto& field : doc->Fields)
+        if (field->Kind == fkField) instructions.push_back(field->Instruction);
+    EXPECT_EQ(instructions, (std::vector<std::u16string>{u"DATE", u"DATE"}));
+    const std::string text = Text(*doc);
+    EXPECT_TRUE(Contains(text, "\"on 03/02/2001 at 10:20, now \"")) << text;
+}
+
 TEST_F(OdtStructure, TabStopsCountFromTheIndentUnlessTheSettingsSayNot) {
     const std::string automatic =
         "<style:style style:name=\"P1\" style:family=\"paragraph\"><style:paragraph-properties "

@@ -1,5 +1,6 @@
 #include "tests/engine/RtfTestSupport.h"
 
+#include "core/Languages.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/ShapeProperties.h"
@@ -164,6 +165,41 @@ TEST_F(RtfReaderTest, TruncatedAndEmptyInputReadsWhatIsThere) {
     // a field left open at the end is closed
     auto doc = Read("{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 1");
     EXPECT_EQ(Runs(*doc), "[start #0] \"1\" [end #0]\n");
+}
+
+// \chpgn, the page number symbol of headers and footers, is a PAGE field; inside a PAGE
+// field's own result it is that field's number, and a field instruction ignores it.
+TEST_F(RtfReaderTest, PageNumberSymbolIsAPageField) {
+    auto doc = Read("{\\rtf1{\\footer Page \\chpgn\\par}x\\par}");
+    std::string text;
+    for (int32_t i = doc->GetStoryFirstParagraph(3); i <= doc->GetStoryLastParagraph(3); ++i)
+        text += DumpRunBuffer(*doc, *doc->GetParagraph(i)) + "\n";
+    // The footer's own field is made once its story is read, after the PAGE field.
+    EXPECT_EQ(text, "[start #1] \"Page \" [start #0] \"1\" [end #0] [par] [end #1]\n");
+    ASSERT_EQ(doc->Fields.size(), 2u);
+    const TField& page = *doc->Fields[0];
+    EXPECT_EQ(page.Kind, fkField);
+    EXPECT_EQ(page.Type, ftPage);
+    EXPECT_EQ(WideToUtf8(page.Instruction), "PAGE");
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+
+    struct Case {
+        const char* Rtf;
+        const char* Runs;
+    };
+    const Case cases[] = {
+        {"{\\rtf1 a\\chpgn b}", "\"a\" [start #0] \"1\" [end #0] \"b\"\n"},
+        {"{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt \\chpgn}}}", "[start #0] \"1\" [end #0]\n"},
+        {"{\\rtf1{\\field{\\*\\fldinst PAGE \\chpgn}{\\fldrslt 2}}}",
+         "[start #0] \"2\" [end #0]\n"},
+        {"{\\rtf1{\\*\\unknown \\chpgn}a}", "\"a\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Rtf);
+        auto one = Read(c.Rtf);
+        EXPECT_EQ(Runs(*one), c.Runs);
+        EXPECT_EQ(CheckRunBuffers(*one), "");
+    }
 }
 
 TEST_F(RtfReaderTest, AnInputTooLargeToHoldIsRefused) {

@@ -135,6 +135,42 @@ TEST_F(WordReader, BothLayoutsWithAndWithoutPiecesReadTheirTextAndProperties) {
     }
 }
 
+// Text boxes whose anchors the file does not give (the older layout has none the reader
+// knows; here neither layout has any) keep their text at the end of the main text: boxes of
+// the text first, then those of headers; a box holding only its mark is dropped.
+TEST_F(WordReader, TextBoxesWithoutAnchorsKeepTheirTextAtTheEnd) {
+    // The text-box tables: n + 1 CPs of the story, then n 22-byte entries, the last one no
+    // box. Main boxes "First box\r" (two paragraphs: "Box two\r" too) and an empty one;
+    // one header box "Head box\r".
+    auto plc = [](std::vector<uint32_t> cps) {
+        std::vector<uint8_t> b;
+        for (uint32_t cp : cps)
+            Put32(b, b.size(), cp);
+        b.resize(b.size() + 22 * (cps.size() - 1), 0);
+        return b;
+    };
+    const std::u16string main = u"Main text\r", boxes = u"First box\rBox two\r\r\r",
+                         headerBoxes = u"Head box\r\r";
+    for (const bool word97 : {false, true}) {
+        SCOPED_TRACE(word97);
+        TWordBuild build{.Word97 = word97, .Text = main + boxes + headerBoxes + u"\r"};
+        build.StoryLengths = {static_cast<uint32_t>(main.size()),
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<uint32_t>(boxes.size()),
+                              static_cast<uint32_t>(headerBoxes.size())};
+        build.Tables = {{word97 ? 0x25A : 0x222, plc({0, 18, 19, 20})},
+                        {word97 ? 0x26A : 0x232, plc({0, 9, 10})}};
+        bool ok = false;
+        auto doc = Open(BuildWordFile(build), &ok);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(DumpText(*doc), "Main text\nFirst box\nBox two\nHead box\n");
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+    }
+}
+
 TEST_F(WordReader, OlderParagraphNumberingMakesAListOfItsOwn) {
     // sprmPNLvlAnm 10 (a single-level list), then sprmPAnld: arabic numbers from 3, the text
     // after the number one NUL (a full stop), bold set; twice, as a second paragraph would.

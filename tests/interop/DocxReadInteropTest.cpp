@@ -99,11 +99,9 @@ TEST(DocxReadInterop, WeReadTheDocxLibreOfficeWrites) {
         // leaves text boxes out, while the DOCX it writes holds both; its heading numbers of
         // two levels ("1.2.") are labels we keep beside the text, which the pattern below
         // strips only for one level; a section of columns ends in an empty paragraph of its
-        // own that holds its properties. After a table of contents we read an empty
-        // paragraph that LibreOffice does not show: a difference still open.
+        // own that holds its properties.
         const std::string stem = entry.path().stem().string();
-        if (stem == "fields" || stem == "frames" || stem == "outline" || stem == "columns" ||
-            stem == "contents")
+        if (stem == "fields" || stem == "frames" || stem == "outline" || stem == "columns")
             continue;
         names.push_back(entry.path().stem().string());
         fs::copy_file(entry.path(), folder / entry.path().filename());

@@ -187,14 +187,15 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
             EXPECT_EQ(doc->Sections[2]->Format[sfColumnCount], 1);
         }
         if (name == "fields") {
-            // The fields stay fields, their number kinds and date picture with them.
+            // The fields stay fields, their number kinds with them; the fixed date stays the
+            // date it was given.
             std::vector<std::u16string> instructions;
             for (const auto& field : doc->Fields)
                 if (field->Kind == fkField) instructions.push_back(field->Instruction);
             EXPECT_EQ(instructions,
-                      (std::vector<std::u16string>{u"TITLE", u"SUBJECT", u"COMMENTS",
-                                                   u"DATE \\@ \"dd MMMM yyyy\"", u"PAGE",
+                      (std::vector<std::u16string>{u"TITLE", u"SUBJECT", u"COMMENTS", u"PAGE",
                                                    u"NUMPAGES", u"PAGE \\* roman", u"PAGE"}));
+            EXPECT_NE(DocumentText(*doc).find(", dated 05 March 2024."), std::string::npos);
         }
         if (name == "contents") {
             // A table of contents two levels deep whose entries lead to their headings.

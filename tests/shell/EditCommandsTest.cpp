@@ -8,10 +8,16 @@
 #include "engine/ops/Operation.h"
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
+#include "shell/DocDisp.h"
+#include "shell/FileCommandDialogs.h"
 #include "shell/FontCommands.h"
 #include "shell/ParagraphCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace vel::test {
 namespace {
@@ -281,6 +287,42 @@ TEST(EditCommands, WordSeparators) {
     for (uint8_t c : {'a', 'Z', '0', '\'', '\xE9', '\x01', '\x12'})
         EXPECT_FALSE(IsWordSeparatorCode(c, false)) << int(c);
     EXPECT_TRUE(IsWordSeparatorCode('\x01', true)) << "controls count for undo grouping";
+}
+
+// Insert File pastes each chosen document at the caret, its reader found by content under
+// "All Document Types" (a Word file among them); the files together are one undo step, and a
+// cancelled dialog changes nothing.
+TEST_F(EditCommandsTest, InsertFilePastesEachChosenDocumentAsOneStep) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("velmoran-insert-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string rtf = (folder / "part.rtf").string();
+    std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi alpha\\par}";
+    const std::string word = std::string(VELMORAN_TEST_DATA) + "/word/sample.doc";
+    Para("one");
+    Para("two");
+    doc.SetCaret(1, 0);
+    const std::string before = ModelDump(doc);
+    DefaultFileDialogs().Answers.push_back([&](TFileDialogRequest& r) {
+        r.Files = {rtf, word};
+        return true;
+    });
+    ASSERT_TRUE(Run(3620));
+    ASSERT_FALSE(DefaultFileDialogs().Asked.empty());
+    EXPECT_EQ(DefaultFileDialogs().Asked.back().Kind, fdOpenDocument);
+    EXPECT_EQ(DefaultFileDialogs().Asked.back().FilterIndex, kAllDocumentTypesFilter);
+    const std::string story = Story();
+    EXPECT_EQ(story.rfind("one|alpha|", 0), 0u) << story;
+    EXPECT_NE(story.find("Title here"), std::string::npos) << story;
+    EXPECT_EQ(story.substr(story.size() - 4), "|two") << story;
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+
+    ASSERT_TRUE(Run(3620)); // no answer left: cancelled
+    EXPECT_EQ(ModelDump(doc), before);
+    DefaultFileDialogs().Answers.clear();
+    DefaultFileDialogs().Asked.clear();
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -84,16 +84,19 @@ TEST_F(ListFormatCommandsTest, GalleryCommandsToggleTheirKindOfList) {
     const TAutoList* outline = ListOfFormat(doc, doc.GetParagraph(1)->Format);
     ASSERT_NE(outline, nullptr);
     EXPECT_FALSE(outline->IsSingleLevel());
-    // Numbering on a level that is not numbered switches the list, and Bullets back again.
-    doc.UpdateSelectionFormat();
-    ASSERT_TRUE(manager.Execute(9321));
-    EXPECT_TRUE(ListOfFormat(doc, doc.GetParagraph(1)->Format)->IsNumberedLevel(0));
+    EXPECT_TRUE(outline->IsNumberedLevel(0)) << "the default outline numbers 1), a), i)";
+    // Bullets on a level that is no bullet switches the list, and Numbering back again.
     doc.UpdateSelectionFormat();
     ASSERT_TRUE(manager.Execute(9320));
     const TAutoList* bullets = ListOfFormat(doc, doc.GetParagraph(1)->Format);
     ASSERT_NE(bullets, nullptr);
     EXPECT_TRUE(bullets->IsSingleLevel());
     EXPECT_TRUE(bullets->IsBulletLevel(0));
+    doc.UpdateSelectionFormat();
+    ASSERT_TRUE(manager.Execute(9321));
+    const TAutoList* renumbered = ListOfFormat(doc, doc.GetParagraph(1)->Format);
+    ASSERT_NE(renumbered, nullptr);
+    EXPECT_TRUE(renumbered->IsNumberedLevel(0));
     for (int i = 0; i < 5; ++i)
         doc.Undo(true);
     EXPECT_EQ(doc.GetParagraph(1)->Format[paList], 0);

@@ -93,6 +93,25 @@ TEST(FindLangEntry, FirstRecordOfTheLanguageWithACount) {
     EXPECT_EQ(FindLangEntry(records, 3, kRussian), -1);
 }
 
+// The program's own choice of layout holds over refreshes until the user switches the
+// desktop's layout.
+TEST(LayoutManager, AnActivatedLayoutStaysActiveUntilTheDesktopSwitches) {
+    int32_t desktop = 0;
+    TLayoutManager layouts(
+        {[] { return std::vector<std::string>{"us", "ru", "de"}; }, [&desktop] { return desktop; }});
+    ASSERT_EQ(layouts.Layouts().size(), 3u);
+    EXPECT_FALSE(layouts.ActivateLayout(3));
+    EXPECT_FALSE(layouts.ActivateLayout(-1));
+    EXPECT_EQ(layouts.ActiveIndex(), 0) << "no such layout: nothing changes";
+    ASSERT_TRUE(layouts.ActivateLayout(1));
+    EXPECT_EQ(layouts.GetActiveLayout(), layouts.Layouts()[1].Handle);
+    layouts.Refresh();
+    EXPECT_EQ(layouts.ActiveIndex(), 1);
+    desktop = 2;
+    layouts.Refresh();
+    EXPECT_EQ(layouts.ActiveIndex(), 2);
+}
+
 // The us and ru layouts of xkb-data: the key that types a character in one types another in
 // the other.
 TEST(LayoutManager, TranslatesKeysBetweenLayouts) {

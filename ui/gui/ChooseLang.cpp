@@ -1,11 +1,10 @@
 #include "ui/gui/ChooseLang.h"
 
 #include "core/Languages.h"
-#include "ui/Bitmap.h"
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
-#include "ui/Resources.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/SharedGlyph.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -17,21 +16,6 @@ namespace vel {
 namespace {
 
 constexpr int kSpellingGlyph = 17;
-
-QImage GlyphImage(int index, const QColor& background) {
-    TBitmap bitmap;
-    const uint32_t bg = static_cast<uint32_t>(background.red()) |
-                        static_cast<uint32_t>(background.green()) << 8 |
-                        static_cast<uint32_t>(background.blue()) << 16;
-    LoadSharedGlyph(index, bitmap, bg);
-    QImage image(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
-    for (int32_t y = 0; y < bitmap.Height(); ++y)
-        for (int32_t x = 0; x < bitmap.Width(); ++x) {
-            const TRGB c = bitmap.GetPixel(x, y);
-            image.setPixel(x, y, qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        }
-    return image;
-}
 
 class TLangItemDelegate : public QStyledItemDelegate {
 public:
@@ -95,7 +79,7 @@ QFontDatabase::WritingSystem WritingSystemOfCharset(int32_t charset) {
 
 QIcon LanguageItemIcon(uint32_t language, const QColor& background) {
     if (!HasSpellchecker(language)) return {};
-    return QIcon(QPixmap::fromImage(GlyphImage(kSpellingGlyph, background)));
+    return QIcon(QPixmap::fromImage(SharedGlyphImage(kSpellingGlyph, background)));
 }
 
 void DrawLangItem(QPainter& painter, uint32_t language, const QRect& rect, bool underline,
@@ -103,7 +87,7 @@ void DrawLangItem(QPainter& painter, uint32_t language, const QRect& rect, bool 
     painter.fillRect(rect, background);
     int x = rect.left() + 3;
     if (HasSpellchecker(language)) {
-        const QImage glyph = GlyphImage(kSpellingGlyph, background);
+        const QImage glyph = SharedGlyphImage(kSpellingGlyph, background);
         painter.drawImage(x, rect.top() + (rect.height() - glyph.height()) / 2, glyph);
         x += glyph.width() + 3;
     }

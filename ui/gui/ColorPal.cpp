@@ -224,9 +224,10 @@ void TColorPal::AddCustomColor() {
     if (OnPaletteChanged) OnPaletteChanged();
 }
 
-// A modal dialog takes the focus, which closes the pop-up the picker lives in.
+// A modal dialog takes the focus, which closes the pop-up the picker lives in. A picker
+// placed on a dialog page leaves its window as it is.
 void TColorPal::BeforeDialog() {
-    if (window() != this) window()->hide();
+    if (window() != this && window()->windowType() == Qt::Popup) window()->hide();
 }
 
 void TColorPal::MoreColors() {

@@ -176,6 +176,7 @@ bool TOpenDialog::DoExecute(bool save) {
     const bool accepted = dialog.exec() == QDialog::Accepted;
     dialog_ = nullptr;
     preview_ = nullptr;
+    PreviewName.clear();
 
     SetOpenDialogSize(static_cast<uint32_t>(MulDiv(dialog.width(), 100, m.width())) << 16 |
                       static_cast<uint32_t>(MulDiv(dialog.height(), 100, m.height())));

@@ -85,6 +85,10 @@ public:
     QFileDialog* Dialog() const { return dialog_; }
     QRect GetStaticRect() const;
     QWidget* PreviewArea() const { return preview_; }
+    // The file the preview area last showed, kept so that the same file is not loaded again;
+    // cleared when the dialog closes and by ForgetPreview.
+    std::string PreviewName;
+    void ForgetPreview() { PreviewName.clear(); }
 
 protected:
     bool DoExecute(bool save);

@@ -15,12 +15,13 @@
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
-#include "platform/text/SymbolFontChars.h"
 #include "engine/readers/docx/TextPieces.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/SymbolFontChars.h"
 #include "ui/FontManager.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vel {
 
@@ -157,6 +158,7 @@ void TDocxReader::ReadDocxBlockElement(TXML* node) {
     if (tag == "mc:AlternateContent") return ReadAlternateContent(node, false);
     if (tag == "w:altChunk") return ReadAltChunk(node);
     ReadDocxChildren(node);
+    if (tag == "w:sdt" && !inParagraph_) blockControlEnded_ = true;
 }
 
 void TDocxReader::ReadAlternateContent(TXML* node, bool inRun) {
@@ -186,6 +188,7 @@ void TDocxReader::ReadParagraph(TXML* p) {
     // A paragraph inside a paragraph (a text box drawn inside a run) is not read.
     if (inParagraph_) return;
     inParagraph_ = true;
+    const bool afterControl = std::exchange(blockControlEnded_, false);
     TXML* pPr = p->FindChild("w:pPr");
     TParFormat& format = st_.CurPar->Format;
     format = UndefinedParFormat;
@@ -226,9 +229,25 @@ void TDocxReader::ReadParagraph(TXML* p) {
     EmitRunFormat();
     for (TXML* child : p->Children())
         if (child != pPr) ReadDocxBlockElement(child);
+    if (afterControl) LeadingPageBreakToProperty();
     EndParagraph(pPr);
     cnf_ = savedCnf;
     inParagraph_ = false;
+}
+
+// A page break that opens a paragraph of text right after a content control is that
+// paragraph's page break before. Writers put a break before a paragraph at the end of the
+// paragraph before it, but the last paragraph of a control (a table of contents) belongs to
+// the control, so the break opens the next one instead; kept as a character it would leave
+// an empty line at the foot of the page before. Elsewhere a leading break is a character,
+// as written.
+void TDocxReader::LeadingPageBreakToProperty() {
+    TPar& p = *st_.CurPar;
+    if (p.CharCount() < 2 || p.Companion.Bytes()[0] != scPageBreak) return;
+    const int32_t at = p.BufferOffset(0);
+    p.RunBuffer.Delete(at, RECORD_SIZE);
+    p.RebuildCompanion();
+    p.Format[paPageBreakBefore] = 1;
 }
 
 void TDocxReader::EndParagraph(TXML* pPr) {

@@ -112,6 +112,7 @@ private:
     void ReadDocxBlockElement(TXML* node);
     void ReadDocxChildren(TXML* node);
     void ReadParagraph(TXML* p);
+    void LeadingPageBreakToProperty();
     void EndParagraph(TXML* pPr);
     void ReadRun(TXML* r);
     void ReadRunChild(TXML* child);
@@ -217,6 +218,7 @@ private:
     std::string minorFont_, majorFont_, eastAsiaFont_;
     TNoteSettings footnoteProps_, endnoteProps_;
 
+    bool blockControlEnded_ = false; // a block-level content control was the last block
     bool inParagraph_ = false;
     bool inHeaderFooter_ = false;
     bool styleToggle_ = false;

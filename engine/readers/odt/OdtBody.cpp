@@ -446,6 +446,13 @@ void TOdtReader::ReadFramePicture(TXML* frame) {
 
 bool TOdtReader::ReadFieldElement(TXML* node, int32_t depth) {
     const std::string_view tag = node->Tag.View();
+    // A fixed date or time keeps the value it was given: the model has no locked fields,
+    // so it is the element's text, not a field that would show today's date.
+    if ((tag == "text:date" || tag == "text:time") && OdtAttr(node, "text:fixed") == "true") {
+        for (TXML* child : node->Children())
+            ReadOdtText(child, depth + 1);
+        return true;
+    }
     for (const TSimpleField& f : kSimpleFields) {
         if (f.Tag != tag) continue;
         std::u16string instruction(f.Instruction);

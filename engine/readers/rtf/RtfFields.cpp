@@ -89,6 +89,19 @@ void TRtfReader::ReadField() {
     field_ = outer;
 }
 
+void TRtfReader::ReadPageNumberSymbol() {
+    if (SkippingText() || (flags_ & sfFieldInstruction)) return;
+    static constexpr uint8_t firstPage = '1'; // the result until pages are counted
+    // In the result of a PAGE field the symbol is that field's number, not a second field.
+    if (field_ && field_->Type == ftPage) return AppendText(&firstPage, 1);
+    Charge(sizeof(TField) + 8);
+    TField* field = st_.StartField(u"PAGE", ftPage, (flags_ & sfHeaderFooter) != 0);
+    if (!field) return;
+    AppendText(&firstPage, 1);
+    RemoveOpenField(field, false);
+    WriteFieldEnd(field, true);
+}
+
 void TRtfReader::ReadFieldInstruction() {
     // one instruction per field, and only in a field's own group
     if (field_ || fieldStoryDepth_ != storyDepth_) return SkipGroup();

@@ -83,7 +83,12 @@ int32_t TRtfReader::PageBreakOrLine(uint8_t special) const {
 }
 
 void TRtfReader::HandleControlWord(const TRtfToken& token, int32_t index, const TTargets& targets) {
-    if (index < 0) return;
+    if (index < 0) {
+        // Words the shared table does not hold (its indexes never change).
+        if (targets.Text && token.LetterCount == 5 && token.Word() == "chpgn")
+            ReadPageNumberSymbol();
+        return;
+    }
     if (HandleCharacterWord(token, index, targets)) return;
     if (HandleParagraphWord(token, index, targets)) return;
     // Styles and list levels take formatting only: the section words of a section style,

@@ -280,6 +280,8 @@ private:
 
     // ---- fields, notes, headers (RtfFields.cpp) ----
     void ReadField();
+    // \chpgn: the current page number, as a PAGE field.
+    void ReadPageNumberSymbol();
     void ReadFieldInstruction();
     void FinishEmptyField(TField* field);
     bool AdoptPictureIntoLink(TField* field);

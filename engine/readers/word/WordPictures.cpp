@@ -342,4 +342,41 @@ void TWordReader::PlaceTextBox(int32_t story, int32_t index) {
     CheckBudget();
 }
 
+// A text box whose anchor was not found keeps its text: its paragraphs end the main text,
+// the boxes of the text first, then those of headers and footers, each in the file's order.
+// Older files hold no anchors the reader knows, and a guessed anchor could split a
+// paragraph in the middle of a sentence. Boxes without text (a mark only, as a deleted
+// box leaves) are dropped.
+void TWordReader::KeepUnplacedTextBoxes() {
+    std::vector<TPar*> kept;
+    for (auto& boxes : textBoxes_)
+        for (auto& box : boxes) {
+            const bool text = std::any_of(box.begin(), box.end(), [](const TPar* p) {
+                const int32_t n = p->CharCount();
+                return n > 1 || (n == 1 && p->Companion.Bytes()[0] != scParagraphMark);
+            });
+            if (!text) continue; // freed with the reader
+            for (TPar* p : box) {
+                p->Format[paInTable] = 0;
+                kept.push_back(p);
+            }
+            box.clear();
+        }
+    if (kept.empty()) return;
+    TPar& last = *kept.back();
+    if (last.CharCount() == 0 || last.Companion.Bytes()[last.CharCount() - 1] != scParagraphMark) {
+        AppendControlRecord(last.RunBuffer, ccSpecialChar, scParagraphMark);
+        last.Companion.AppendByte(scParagraphMark);
+    }
+    auto& pars = doc_.Paragraphs;
+    if (!pars.empty() && st_.CurPar == pars.back() && st_.CurPar->CharCount() == 0) {
+        // before the empty paragraph the text ends in, which keeps the formats written
+        pars.insert(pars.end() - 1, kept.begin(), kept.end());
+    } else {
+        pars.insert(pars.end(), kept.begin(), kept.end());
+        st_.CurPar = pars.back();
+    }
+    CheckBudget();
+}
+
 } // namespace vel

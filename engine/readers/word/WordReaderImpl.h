@@ -75,7 +75,7 @@ struct TWordField {
 class TWordReader {
 public:
     TWordReader(TDocLoadState& state, const TCompoundFile& cfb);
-    ~TWordReader(); // frees text boxes that no anchor placed
+    ~TWordReader(); // frees text boxes that were never read to the end
     TWordReader(const TWordReader&) = delete;
     TWordReader& operator=(const TWordReader&) = delete;
     bool Run(const std::string& fileName);
@@ -167,6 +167,8 @@ private:
     void IndexShapes(std::span<const uint8_t> records, int32_t depth);
     void ReadDrawnObject(int64_t cp);
     void PlaceTextBox(int32_t story, int32_t index);
+    // Text boxes that no anchor placed (the older layout gives none) end the main text.
+    void KeepUnplacedTextBoxes();
 
     TDocLoadState& st_;
     TDoc& doc_;

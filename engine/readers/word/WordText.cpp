@@ -985,10 +985,12 @@ void TWordReader::ReadStories() {
     CloseStoryFields(0);
     ApplySection(*section_, -1);
     RepairTrailingSection();
-    if (doc_.Flag(flReadIntoNote)) return;
-    ReadSideStory(1);
-    ReadSideStory(4);
-    if (!headerCps_.empty()) ReadSideStory(2);
+    if (!doc_.Flag(flReadIntoNote)) {
+        ReadSideStory(1);
+        ReadSideStory(4);
+        if (!headerCps_.empty()) ReadSideStory(2);
+    }
+    KeepUnplacedTextBoxes();
 }
 
 void TWordReader::RepairTrailingSection() {

@@ -6,6 +6,7 @@
 #include "DialogGuiTools.h"
 #include "core/Settings.h"
 #include "dialogs/DateTimeText.h"
+#include "ui/Resources.h"
 #include "ui/WindowMetrics.h"
 
 #include <QCheckBox>
@@ -15,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace vel {
 namespace {
@@ -122,6 +125,39 @@ TEST_F(DateTimeDialog, CancelKeepsTheCatalogueAndOkWritesCaseAndUpdating) {
     EXPECT_EQ(info.LastDateFmt, chosen);
     EXPECT_EQ(Options().DateTime.LastUsedDateTimeCaseFormat, 1);
     EXPECT_TRUE(Options().DateTime.UpdDtTm);
+}
+
+// Whether the row shows a pixel of the screen glyph's light blue (the glyph is resampled, so
+// near it) in the columns of the marker.
+bool RowShowsScreenGlyph(const QImage& list, const QRect& row) {
+    const QColor screen(160, 200, 248);
+    for (int y = row.top(); y <= row.bottom(); ++y)
+        for (int x = ScaleByUIFont(13); x < ScaleByUIFont(13) + 11; ++x) {
+            const QColor c = list.pixelColor(x, y);
+            if (std::abs(c.red() - screen.red()) < 24 && std::abs(c.green() - screen.green()) < 24 &&
+                std::abs(c.blue() - screen.blue()) < 24)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(DateTimeDialog, TheDesktopsOwnFormatsCarryTheSharedScreenGlyph) {
+    if (!SharedGlyphs()) LoadSharedGlyphs();
+    ASSERT_TRUE(SharedGlyphs());
+    uint32_t language = 1033;
+    WhileModal({[this] {
+        auto* form = ModalWindow<TDateTimeForm>();
+        SelectLanguage(form, 1033);
+        form->FmtLstBx->setCurrentRow(4);
+        const QImage list = form->FmtLstBx->viewport()->grab().toImage();
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(RowShowsScreenGlyph(
+                          list, form->FmtLstBx->visualItemRect(form->FmtLstBx->item(row))),
+                      RowIndex(form, row) <= 1)
+                << row;
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    EXPECT_FALSE(ShowDateTimeDialog(language));
 }
 
 TEST_F(DateTimeDialog, RowsFollowTheCaseStyle) {

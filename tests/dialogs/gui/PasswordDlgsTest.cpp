@@ -127,5 +127,21 @@ TEST_F(PasswordDialogs, OpeningAsksForAnyNonBlankPasswordAndCanTryItOnAll) {
     EXPECT_EQ(PasswordMemory().OpeningPassword(), "any one");
 }
 
+// The password box has the focus as the prompt opens: what the user types at once goes into
+// it and Return confirms it (the button row, made first, used to take the keys).
+TEST_F(PasswordDialogs, TheOpeningPromptTakesTypedKeysAtOnce) {
+    std::string password;
+    WhileModal({[&] {
+        auto* form = ModalWindow<TEncPswdForOpeningForm>();
+        ASSERT_TRUE(form);
+        QWidget* focus = form->focusWidget() ? form->focusWidget() : form;
+        EXPECT_EQ(focus, form->PasswordEdt);
+        for (const QChar c : QString("typed at once")) PressKey(focus, 0, Qt::NoModifier, c);
+        PressKey(focus, Qt::Key_Return);
+    }});
+    EXPECT_TRUE(AskPasswordForOpening(password));
+    EXPECT_EQ(password, "typed at once");
+}
+
 } // namespace
 } // namespace vel

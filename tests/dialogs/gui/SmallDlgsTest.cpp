@@ -76,11 +76,14 @@ TEST_F(SmallDialogs, FontSizesKeepTheirOrderAndAtLeastOneItem) {
 // Picks the template file the test names.
 class TTemplateChooser : public TTestDialogServices {
 public:
-    std::string Chosen;
+    std::string Chosen; // empty: the user cancels
     bool ChooseDocumentTemplate(const std::string&, std::string& path) override {
+        if (Chosen.empty()) return false;
         path = Chosen;
         return true;
     }
+    void ForgetDocumentPreview() override { ++PreviewsForgotten; }
+    int32_t PreviewsForgotten = 0;
     std::vector<TOpenDocument> OpenDocuments() override { return Open; }
     std::vector<TOpenDocument> Open;
 };
@@ -95,15 +98,20 @@ TEST_F(SmallDialogs, AMissingTemplateIsReportedAndCanBeReplaced) {
     record.Templates = {"Missing.rtf", "", "", "", ""};
     TBoxScope boxes;
     TTemplateChooser services;
-    services.Chosen = chosen.string();
-    WhileModal({[] {
+    WhileModal({[&services, &chosen] {
         auto* form = ModalWindow<TDocFmtAssocForm>();
         ASSERT_TRUE(form);
         const std::vector<QString> expected = {"Rich Text Format", "MS Word DOC", "MS Word DOCX",
                                                "Encrypted Document", "Plain Text"};
         EXPECT_EQ(Rows(form->DocFmtLstBx), expected);
         EXPECT_EQ(form->TemplateEdt->text(), "Missing.rtf");
+        // Cancelled or chosen, the open dialog forgets the file it previewed last.
         form->ChangeTemplateBtn->click();
+        EXPECT_EQ(form->TemplateEdt->text(), "Missing.rtf");
+        EXPECT_EQ(services.PreviewsForgotten, 1);
+        services.Chosen = chosen.string();
+        form->ChangeTemplateBtn->click();
+        EXPECT_EQ(services.PreviewsForgotten, 2);
         EXPECT_EQ(form->TemplateEdt->text(), "Letters/Plain.rtf");
         form->DocFmtCmbBx->setCurrentIndex(4);
         form->DlgButtons->Buttons[bkOK]->click();

@@ -217,6 +217,24 @@ TEST_F(RulerControlTest, DoubleClickOnTheVerticalRulerOpensPageSettings) {
     EXPECT_EQ(services_.Commands, std::vector<int32_t>{PageSettingsCommand});
 }
 
+TEST_F(RulerControlTest, DoubleClickOnACellBoundaryOpensTableProperties) {
+    Open(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}}
+\pard before\par
+\trowd\trgaph108\cellx2880\cellx5760\cellx8640
+\pard\intbl a\cell b\cell c\cell\row
+\pard after\par})");
+    doc_->SetCaret(2, 0, -1, TDoc::cpClearSelection); // "b"
+    form_->Ruler->Refresh();
+    form_->Ruler->repaint();
+    const TRuler& ruler = form_->Ruler->Control();
+    ASSERT_GE(ruler.Geometry.CellRectCount, 2);
+    const gdi::TRect block = ruler.Geometry.CellRects[1];
+    const QPoint at((block.Left + block.Right) / 2, (block.Top + block.Bottom) / 2);
+    ASSERT_EQ(ruler.HitTest({at.x(), at.y()}).Hit, rhCellBoundary);
+    Send(form_->Ruler, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    EXPECT_EQ(services_.Commands, std::vector<int32_t>{TablePropertiesCommand});
+}
+
 TEST_F(RulerControlTest, CaretMoveRepaintsOnlyWhatChanged) {
     Open(kTwoParagraphs);
     EXPECT_FALSE(form_->Ruler->Refresh());

@@ -7,6 +7,8 @@
 #include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
+#include "dialogs/gui/IndexDlg.h"
+#include "dialogs/gui/IndexEntryDlg.h"
 #include "dialogs/gui/TocDlg.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -19,6 +21,7 @@
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/gui/FieldDialogCommands.h"
+#include "shell/gui/IndexDialogCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -59,6 +63,7 @@ protected:
         StyleManager()->EnsureNormalStyle(*doc.Styles);
         RegisterEditCommands(manager);
         RegisterFieldDialogCommands(manager);
+        RegisterIndexDialogCommands(manager);
         PushCommandDocument(&doc);
     }
     void TearDown() override {
@@ -82,6 +87,26 @@ protected:
             Ok();
         }});
         EXPECT_TRUE(manager.Execute(3630)) << row;
+    }
+    // Saves the document as RTF and gives LibreOffice's flat ODT of it ("" when it failed).
+    std::string ThroughLibreOffice(const std::filesystem::path& folder, const std::string& name) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        doc.FileName = (folder / (name + ".rtf")).string();
+        TDocSavingOptions options;
+        options.Range = doc.GetMainTextRange();
+        if (doc.Save(options) != 0) return {};
+        int pid = 0;
+        if (!StartProgram("soffice",
+                          {"-env:UserInstallation=file://" + (folder / "profile").string(),
+                           "--headless", "--convert-to", "fodt", "--outdir", folder.string(),
+                           doc.FileName},
+                          {}, &pid))
+            return {};
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+        return ReadWholeFile((folder / (name + ".fodt")).string());
     }
     TCommandManager manager;
     TRecordingMessageBox boxes;
@@ -170,6 +195,64 @@ TEST_F(FieldDialogsInterop, LibreOfficeShowsTheReferencesTheLinkAndTheTable) {
         }));
     }
     EXPECT_NE(xml.find("chapter"), std::string::npos) << "STYLEREF shows as a chapter field";
+    if (!HasFailure()) std::filesystem::remove_all(folder); // kept to look into
+}
+
+// Slow: one LibreOffice conversion.
+TEST_F(FieldDialogsInterop, LibreOfficeShowsTheIndexEntriesAndTheIndexMadeThroughTheDialogs) {
+    if (!HasProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    Para("Apples grow here.");
+    Para("Pears grow there.");
+    Para("Ripe Pears fall.");
+    Para("");
+    // one entry on the selection, through Mark
+    doc.SetSelection(0, 0, 0, 6, 0);
+    WhileModal({[] {
+        auto* form = ModalWindow<TXEForm>();
+        if (!form) return;
+        form->XEEdt->setText("Fruit:apple");
+        form->MarkBtn->click();
+    }});
+    ASSERT_TRUE(manager.Execute(5300));
+    // the word at the caret in every paragraph, through Mark All
+    doc.ClearSelection(0);
+    doc.SetCaret(1, 1);
+    WhileModal({[] {
+        auto* form = ModalWindow<TXEForm>();
+        if (!form) return;
+        EXPECT_EQ(form->XEEdt->text(), "Pears");
+        form->XEEdt->setText("Fruit:pear");
+        form->MarkAllBtn->click();
+    }});
+    ASSERT_TRUE(manager.Execute(5300));
+    ASSERT_FALSE(boxes.Asked.empty());
+    EXPECT_EQ(boxes.Asked.back().Text, "New entries added: 2");
+    // the index at the end, through Insert Index
+    doc.SetCaret(3, 0);
+    WhileModal({[] {
+        if (auto* form = ModalWindow<TIndexForm>()) form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(5295));
+
+    const std::filesystem::path folder = std::filesystem::path(VELMORAN_TEST_OUTPUT) /
+                                         ("index-dialogs-interop-" + std::to_string(getpid()));
+    const std::string xml = ThroughLibreOffice(folder, "index");
+    ASSERT_FALSE(xml.empty()) << "see " << folder;
+    // every entry we marked is an index mark with its text, sub-entry included
+    const std::regex mark("<text:alphabetical-index-mark [^>]*text:key1=\"([^\"]*)\"");
+    std::vector<std::string> keys;
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), mark); it != std::sregex_iterator();
+         ++it)
+        keys.push_back((*it)[1].str());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<std::string>{"Fruit:apple", "Fruit:pear", "Fruit:pear"}));
+    // the generated index: the heading entry and its two sub-entries with their page
+    const size_t body = xml.find("<office:body>");
+    ASSERT_NE(body, std::string::npos);
+    const std::string text = std::regex_replace(xml.substr(body), std::regex("<[^>]*>"), " ");
+    EXPECT_NE(text.find("Fruit"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(text, std::regex("apple[ ,\t]+1")));
+    EXPECT_TRUE(std::regex_search(text, std::regex("pear[ ,\t]+1")));
     if (!HasFailure()) std::filesystem::remove_all(folder); // kept to look into
 }
 

@@ -4,6 +4,8 @@
 
 #include "shell/gui/CommandBar.h"
 
+#include "docwindow/DocBar.h"
+#include "docwindow/Ruler.h"
 #include "shell/Command.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarSettings.h"
@@ -160,9 +162,17 @@ TEST_F(CommandBarTest, WindowConstantsFollowTheScreen) {
     EXPECT_EQ(m.FontPreviewWidth, 345);
     EXPECT_EQ(m.FontPreviewHeight, 75);
     EXPECT_EQ(m.ScrollButtonSize, 36);
+    // The rulers and the document bar among the bars follow too.
+    EXPECT_EQ(RulerMetrics().VerBandWidth, 21);
+    EXPECT_EQ(RulerMetrics().GripSize, 11);
+    EXPECT_EQ(DocBarMetrics().RowHeight, 39);
+    EXPECT_EQ(DocBarMetrics().Inset, 3);
+    EXPECT_EQ(DocBarMetrics().WidestButton, 240);
     ScaleToolbarMetrics(96);
     EXPECT_EQ(m.TooltipWidth, 300);
     EXPECT_EQ(m.StylePreviewWidth, 200);
+    EXPECT_EQ(RulerMetrics().VerBandWidth, 14);
+    EXPECT_EQ(DocBarMetrics().RowHeight, 26);
 }
 
 // Whether an arrow's tip, its thinnest dark line, comes first (left or top).

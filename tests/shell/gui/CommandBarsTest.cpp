@@ -4,10 +4,14 @@
 #include "core/CommandLine.h"
 #include "core/Instance.h"
 #include "core/Settings.h"
+#include "core/SettingsCatalogue.h"
 #include "dialogs/gui/TableDlgs.h"
+#include "docwindow/MouseDecisions.h"
+#include "docwindow/gui/Cursors.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
+#include "engine/ops/Operation.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
 #include "shell/Command.h"
@@ -23,6 +27,7 @@
 #include "tests/core/ScratchHome.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/FontManager.h"
+#include "ui/KeyNames.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
 #include "ui/gui/RichViewer.h"
@@ -461,6 +466,104 @@ TEST_F(CommandBarsTest, TheBoxesPreviewTheHighlightedItem) {
     });
 }
 
+// The font preview's sample: the selection, the word at the caret while formatting without
+// a selection takes that word, else the font's name with its hot key.
+TEST_F(CommandBarsTest, TheFontPreviewShowsTheSelectionTheCaretWordOrTheHotKey) {
+    InstallHotKeyManager(); // as the program's main does before it runs
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc& doc) {
+        form.UpdateUI();
+        auto* font = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(FONT_COMBO));
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(SIZE_COMBO));
+        THotKeyManager* keys = GetHotKeyManager();
+        ASSERT_TRUE(font);
+        ASSERT_TRUE(size);
+        ASSERT_TRUE(keys);
+        const int item = font->findText("DejaVu Sans");
+        ASSERT_GE(item, 0);
+        const int32_t ctrlAltD = hkCtrl | hkAlt | 'D' << 8, ctrlAlt2 = hkCtrl | hkAlt | '2' << 8;
+        const auto savedLists = keys->ComplexLists;
+        keys->AddComplexHotKey(0, "DejaVu Sans", ctrlAltD);
+        keys->AddComplexHotKey(1, "24", ctrlAlt2);
+        const uint32_t savedFlags = Options().Edit.EditFlags;
+        const std::string withKey = "DejaVu Sans (" + HotKeyCodeToText(ctrlAltD) + ")";
+        const struct {
+            bool Selected, WordAtCaret;
+            std::string Shown;
+        } cases[] = {
+            {true, false, "world"},   // "Hello [world]"
+            {false, true, "Hello"},   // "He|llo world"
+            {false, false, withKey},
+        };
+        for (const auto& c : cases) {
+            if (c.Selected)
+                doc.SetSelection(0, 6, 0, 11, 0);
+            else {
+                doc.ClearSelection(0);
+                doc.SetCaret(0, 2);
+            }
+            Options().Edit.EditFlags =
+                c.WordAtCaret ? savedFlags | 0x80u : savedFlags & ~0x80u;
+            EXPECT_EQ(font->PreviewText(item).toStdString(), c.Shown);
+        }
+        // The sample is set in the selection's own bold and colour.
+        doc.SetSelection(0, 6, 0, 11, 0);
+        auto paint = [&] {
+            QImage image(230, 50, QImage::Format_RGB32);
+            QPainter painter(&image);
+            font->PaintPreview(painter, image.rect(), item);
+            painter.end();
+            int32_t ink = 0, red = 0;
+            for (int32_t y = 0; y < image.height(); ++y)
+                for (int32_t x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    ink += qGray(c.rgb()) < 160;
+                    red += c.red() > 150 && c.green() < 100 && c.blue() < 100;
+                }
+            return std::pair(ink, red);
+        };
+        const auto [plainInk, plainRed] = paint();
+        const TDocRange world{{0, 6, 0, 0}, {0, 11, 0, 0}};
+        TCharFormat boldRed = UndefinedCharFormat;
+        boldRed[cfBold] = 1;
+        boldRed[cfColor] = 0x0000FF;
+        uint8_t fontFlags = 0;
+        doc.Perform(otFormatFont, {nullptr, &world, &fontFlags, &boldRed});
+        doc.SetSelection(0, 6, 0, 11, 0);
+        const auto [boldInk, boldRedInk] = paint();
+        EXPECT_EQ(plainRed, 0);
+        EXPECT_GT(boldRedInk, plainInk / 2) << "red ink";
+        EXPECT_GT(boldInk, plainInk) << "bold strokes are wider";
+        EXPECT_EQ(size->PreviewText(size->findData(24)).toStdString(),
+                  "12 (" + HotKeyCodeToText(ctrlAlt2) + ")");
+        EXPECT_EQ(size->PreviewText(size->findData(20)).toStdString(), "10");
+        Options().Edit.EditFlags = savedFlags;
+        keys->ComplexLists = savedLists;
+    });
+}
+
+// The size box offers the options' font sizes, and follows them when they change.
+TEST_F(CommandBarsTest, TheSizeBoxListsTheOptionsFontSizes) {
+    const std::vector<int32_t> saved = Options().General.FontSizes;
+    Options().General.FontSizes.clear();
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        form.UpdateUI();
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(SIZE_COMBO));
+        ASSERT_TRUE(size);
+        std::vector<int32_t> listed;
+        for (int i = 0; i < size->count(); ++i)
+            listed.push_back(size->itemData(i).toInt());
+        EXPECT_EQ(listed, std::vector<int32_t>(BuiltInFontSizes().begin(), BuiltInFontSizes().end()));
+        const QString shown = size->currentText();
+        EXPECT_FALSE(shown.isEmpty());
+        Options().General.FontSizes = {20, 21, 30};
+        form.UpdateUI();
+        ASSERT_EQ(size->count(), 3);
+        EXPECT_EQ(size->itemText(1), "10.5");
+        EXPECT_EQ(size->currentText(), shown) << "the shown size stays";
+    });
+    Options().General.FontSizes = saved;
+}
+
 TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
     Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
         TCommandManager& commands = GetCommandManager();
@@ -489,6 +592,24 @@ TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
         const TToolbarDrag first{2, 0, before[0], false};
         EXPECT_FALSE(DropOnBar(font, {2, 0, before[0], false}, 1)); // its own place
         EXPECT_FALSE(EndButtonDrag(first, false, true));
+        // The pointer tells which of these a drop would do.
+        const TToolbarDrag fromList{-1, -1, 3840, true};
+        const struct {
+            const TToolbarDrag* Drag;
+            bool Accepted, OverSource;
+            int32_t Pointer;
+        } pointers[] = {
+            {&first, true, false, psDragText},     // a bar takes it
+            {&first, false, true, psNo},           // back over its own bar: stays
+            {&first, false, false, psDragRemove},  // off the bars: removed
+            {&fromList, false, false, psNo},       // the list's command is never removed
+        };
+        for (const auto& c : pointers)
+            EXPECT_EQ(ToolbarDragPointer(*c.Drag, c.Accepted, c.OverSource), c.Pointer)
+                << c.Accepted << c.OverSource;
+        EXPECT_FALSE(PointerCursor(psDragRemove).pixmap().isNull());
+        EXPECT_NE(PointerCursor(psDragRemove).pixmap().toImage(),
+                  PointerCursor(psDragText).pixmap().toImage());
         EXPECT_TRUE(EndButtonDrag(first, false, false));
         EXPECT_EQ(settings.BarCommandList(2),
                   std::vector<int32_t>(before.begin() + 1, before.end()));

@@ -598,7 +598,6 @@ TEST_F(FieldDialogTest, LoadingKeepsWhatTheFieldsSay) {
 TEST_F(FieldDialogTest, InsertAndModifyAreOneUndoStepEach) {
     EXPECT_FALSE(IsWaitingCommand(3630));
     EXPECT_FALSE(IsWaitingCommand(4930));
-    EXPECT_TRUE(IsWaitingCommand(3620)) << "the file insertion dialog still waits";
     doc.SetCaret(0, 5);
     const std::string before = ModelDump(doc);
     WhileModal({[] {
@@ -792,6 +791,65 @@ TEST_F(TocDialogTest, ATableIsOneUndoStepAndModifyingItKeepsTheNextOnesOptions) 
     ASSERT_TRUE(manager.Execute(kUndo));
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(TocDialogTest, TheTableHasTheTitleAndTheChosenTemplatesTocStyles) {
+    namespace fs = std::filesystem;
+    const std::string folder = GetTemplatesFolder() + "toc-look/";
+    fs::create_directories(folder);
+    std::ofstream(folder + "Look.rtf")
+        << "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s19\\li567 toc 1;}}\\pard x\\par}";
+    Para("Body text.");
+    Para("First heading");
+    const TStyleList& builtIn = StyleManager()->BuiltIn;
+    TStyle* heading = doc.Styles->Add(
+        std::make_unique<TStyle>(doc.Styles.get(), *builtIn.Get(builtIn.IndexOfBuiltIn(1))));
+    doc.GetParagraph(1)->Format[paStyle] = heading->ParFormat[paStyle];
+    doc.SetCaret(0, 0);
+    Options().Internal.TOC.TitleW = u"Our \"Contents\"";
+    WhileModal({[] {
+        ASSERT_TRUE(Toc());
+        EXPECT_TRUE(Toc()->ShowTitleChkBx->isChecked());
+        const int32_t look = Toc()->FormatCmbBx->findText("Look.rtf");
+        ASSERT_GT(look, 0);
+        Toc()->FormatCmbBx->setCurrentIndex(look);
+        EXPECT_NE(Toc()->PreviewText.find(u"Our \"Contents\""), std::u16string::npos)
+            << "the preview shows the title";
+        Ok();
+    }});
+    ASSERT_TRUE(manager.Execute(4600));
+    fs::remove_all(folder);
+    EXPECT_EQ(Options().Internal.TOC.Template, "toc-look/Look.rtf");
+    const int32_t titleStyle = doc.Styles->IndexOfBuiltIn(91);
+    const int32_t tocStyle = doc.Styles->IndexOfBuiltIn(19);
+    ASSERT_GE(titleStyle, 0);
+    ASSERT_GE(tocStyle, 0);
+    EXPECT_EQ(doc.Styles->Get(tocStyle)->ParFormat[paLeftIndent], 567) << "the template's TOC 1";
+    // the title paragraph first, then the entry, then the text
+    EXPECT_EQ(Text(0), "Our \"Contents\"\x02");
+    EXPECT_EQ(doc.GetParagraph(0)->Format[paStyle], titleStyle);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paStyle], tocStyle);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paLeftIndent], 567);
+    doc.RebuildFieldIndex();
+    TField* toc = nullptr;
+    for (TField* f : doc.FieldIndex.Fields)
+        if (f->Kind == fkField && f->Type == ftTOC) toc = f;
+    ASSERT_TRUE(toc);
+    EXPECT_NE(toc->Instruction.find(u"\\e \"Our \\\"Contents\\\"\""), std::u16string::npos)
+        << "the instruction keeps the title, escaped";
+
+    // Modify Properties reads the title back from the table's instruction.
+    Options().Internal.TOC.TitleW = u"Something else";
+    TDocRange range;
+    ASSERT_TRUE(doc.GetFieldRange(toc, range));
+    doc.SetSelection(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset, 0);
+    WhileModal({[] {
+        ASSERT_TRUE(Toc());
+        EXPECT_EQ(Toc()->TitleEdt->text(), "Our \"Contents\"");
+        Cancel();
+    }});
+    ASSERT_TRUE(manager.Execute(4601));
+    EXPECT_EQ(Options().Internal.TOC.TitleW, u"Something else") << "put back after the dialog";
 }
 
 TEST_F(TocDialogTest, TheCommandOffersTemplatesWithTocStylesAndAsksNothing) {

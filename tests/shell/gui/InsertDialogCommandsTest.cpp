@@ -18,6 +18,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/ConvertText.h"
 #include "engine/ops/PageNumbers.h"
+#include "engine/readers/LoadServices.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
@@ -281,6 +282,36 @@ TEST_F(InsertDialogCommandsTest, AHorizontalLineGoesInWithTheDefaultsAndFormatsL
     ExpectUndoGives(before);
 }
 
+// Load services that answer, as the main window's do, that a clip is being inserted while
+// the paste runs with the dispatcher's clip flag.
+class TClipAwareLoads : public TLoadServices {
+public:
+    bool InsertingClip() override {
+        SeenInsertingClip = SeenInsertingClip || IsInsertingClip();
+        return IsInsertingClip();
+    }
+    bool SeenInsertingClip = false;
+};
+
+// Inside a paragraph the line goes on a paragraph of its own between the two halves: the
+// pasted text brings no final paragraph mark, so no empty paragraph follows the line.
+TEST_F(InsertDialogCommandsTest, AHorizontalLineIsPastedAsAClip) {
+    Options().Internal.InternalFlags |= kOmitHorizontalLineDialogBit;
+    TClipAwareLoads loads;
+    SetLoadServices(&loads);
+    doc.SetCaret(0, 3); // "one| two"
+    const int32_t paragraphs = doc.ParagraphCount();
+    const bool executed = manager.Execute(3590);
+    SetLoadServices(nullptr);
+    ASSERT_TRUE(executed);
+    EXPECT_TRUE(loads.SeenInsertingClip);
+    EXPECT_FALSE(IsInsertingClip()) << "the flag is down after the paste";
+    ASSERT_EQ(doc.ParagraphCount(), paragraphs + 2);
+    EXPECT_EQ(Text(0), "one\x02");
+    EXPECT_EQ(doc.GetParagraph(1)->CharCount(), 2) << "the line and its mark";
+    EXPECT_NE(Text(2).find("two"), std::string::npos);
+}
+
 TEST_F(InsertDialogCommandsTest, LayoutConversionAsksForTheTwoLayouts) {
     TLayoutManager layouts({[] {
                                 return std::vector<std::string>{"us", "ru", "de"};
@@ -305,6 +336,7 @@ TEST_F(InsertDialogCommandsTest, LayoutConversionAsksForTheTwoLayouts) {
     }});
     ASSERT_TRUE(manager.Execute(3960));
     SetConversionLayoutManager(nullptr);
+    EXPECT_EQ(layouts.ActiveIndex(), 1) << "the user goes on in the Russian layout";
     // "one" typed on the Russian keys: щту.
     EXPECT_EQ(Text(0).substr(0, 3), "\xf9\xf2\xf3");
     TCharFormat at;

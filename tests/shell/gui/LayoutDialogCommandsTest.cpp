@@ -9,21 +9,25 @@
 
 #include "shell/gui/LayoutDialogCommands.h"
 
+#include "core/Languages.h"
 #include "core/Units.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/NoteDlgs.h"
 #include "dialogs/gui/TablePropsDlg.h"
+#include "engine/layout/Painter.h"
 #include "engine/model/ColumnLayouts.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/TableEdit.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "panels/gui/InsertSymbol.h"
 #include "shell/Command.h"
 #include "shell/EditCommands.h"
 #include "shell/NoteCommands.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
 #include "tests/engine/EditFixture.h"
+#include "ui/ColorManager.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/ValidCmp.h"
 
@@ -39,6 +43,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -223,6 +228,53 @@ TEST_F(LayoutDialogCommandsTest, ARememberedTextScopeBecomesSelectedSectionsOrTh
     }
 }
 
+TEST_F(LayoutDialogCommandsTest, APickedSymbolIsTheMarkInItsFontUntilTextIsTyped) {
+    struct Case {
+        bool TypeAfter;
+        size_t SymbolFields;
+    };
+    const Case cases[] = {{false, 2}, {true, 0}}; // a symbol mark: in the reference and the note
+    Options().Internal.NoteKind = 1;
+    NoteSymbolMemory() = {"DejaVu Sans", 0x2660};
+    for (const Case& c : cases) {
+        doc.SetCaret(0, 3);
+        const std::string before = ModelDump(doc);
+        const size_t fields = doc.Fields.size();
+        WhileModal({[&c] {
+            TFootnoteFrm* form = Form();
+            ASSERT_TRUE(form);
+            ASSERT_TRUE(form->SymbolBtn->isEnabled());
+            // The picker runs modally inside the click, at the remembered symbol.
+            QTimer::singleShot(0, [] {
+                auto* picker = ModalWindow<TInsertSymbolForm>();
+                ASSERT_TRUE(picker);
+                EXPECT_EQ(picker->CurrentFont(), "DejaVu Sans");
+                EXPECT_EQ(picker->CurrentCode(), 0x2660);
+                picker->DlgButtons->Buttons[bkOK]->click();
+            });
+            form->SymbolBtn->click();
+            EXPECT_EQ(form->MarkEdt->text(), QString(QChar(0x2660)));
+            EXPECT_EQ(form->MarkEdt->font().family(), "DejaVu Sans");
+            if (c.TypeAfter) {
+                form->MarkEdt->setText("*");
+                emit form->MarkEdt->textEdited("*");
+            }
+            form->InsertBtn->click();
+        }});
+        ASSERT_TRUE(manager.Execute(5050));
+        size_t symbols = 0;
+        for (size_t i = fields; i < doc.Fields.size(); ++i)
+            if (const TField* field = doc.Fields[i].get(); field && field->Type == ftSymbol) {
+                ++symbols;
+                EXPECT_NE(WideToUtf8(field->Instruction).find("DejaVu Sans"), std::string::npos);
+            }
+        EXPECT_EQ(symbols, c.SymbolFields) << "typed after: " << c.TypeAfter;
+        ASSERT_EQ(Notes(1).size(), 1u);
+        ASSERT_TRUE(manager.Execute(kUndo));
+        EXPECT_EQ(ModelDump(doc), before);
+    }
+}
+
 TEST_F(LayoutDialogCommandsTest, ConvertingNotesFromTheDialogRenamesCancel) {
     doc.SetCaret(0, 3);
     ASSERT_TRUE(manager.Execute(5051));
@@ -386,6 +438,35 @@ TEST_F(ColumnsDialogTest, ACountThatDiffersBetweenSectionsStaysEachSections) {
     EXPECT_EQ(doc.Sections[0]->Format[sfBreakType], 1) << "each section keeps its break";
 }
 
+TEST_F(ColumnsDialogTest, ForOneSectionOnlyThisSectionIsOffered) {
+    // How a section's own page runs the command: the caret in it, the flag set around it.
+    SectionBreakPara("Break");
+    Para("Seven eight nine.");
+    Page();
+    doc.UpdateSectionRanges();
+    RememberedColumnsApplyTo() = asWholeDocument;
+    doc.SetCaret(3, 0);
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        TColumnEditForm* form = Form();
+        ASSERT_TRUE(form);
+        ASSERT_EQ(form->ApplyToCmbBx->count(), 1);
+        EXPECT_EQ(form->ApplyToCmbBx->itemText(0), "This section");
+        EXPECT_FALSE(form->ApplyToCmbBx->isEnabled());
+        form->CountEdt->setText("2");
+        Ok(form);
+    }});
+    manager.StateFlags |= sfOneSectionDialog;
+    const bool ran = manager.Execute(15600);
+    manager.StateFlags &= ~sfOneSectionDialog;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(doc.Sections[0]->Format[sfColumnCount], 1) << "the other section keeps its own";
+    EXPECT_EQ(doc.Sections[1]->Format[sfColumnCount], 2);
+    EXPECT_EQ(RememberedColumnsApplyTo(), asWholeDocument) << "the user's choice is kept";
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
 TEST_F(ColumnsDialogTest, ReadyMadeLayoutsAreFramedWhenTheyMatch) {
     Page();
     ComputeColumnPresets(Section().PageSetup);
@@ -527,6 +608,34 @@ TEST_F(TablePropertiesTest, APercentWidthTypedJustBeforeOkIsOneUndoStep) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
+TEST_F(TablePropertiesTest, APercentTableWidthIsOfTheColumnInPageLayout) {
+    // Two columns of 4320 twips on a text width of 9360; the table fills one column.
+    struct Case {
+        int32_t ViewMode;
+        const char* Shown;
+    };
+    const Case cases[] = {{0, "100%"}, {1, "46.1%"}};
+    Table(1);
+    TSectionFormat& format = doc.Sections.front()->Format;
+    format[sfColumnCount] = 2;
+    format[sfEqualColumns] = 1;
+    format[sfColumnGap] = 720;
+    RowAt(0).Format.Cells[0].RightEdge = 2160;
+    RowAt(0).Format.Cells[1].RightEdge = 4320;
+    for (const Case& c : cases) {
+        doc.ViewMode = c.ViewMode;
+        doc.RelayoutAll();
+        WhileModal({[&c] {
+            TTablePropsForm* form = Form();
+            ASSERT_TRUE(form);
+            form->TableKindCmbBx->setCurrentIndex(0); // "Percent"
+            EXPECT_EQ(form->TableWidthEdt->text(), c.Shown) << "view mode " << c.ViewMode;
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        ASSERT_TRUE(manager.Execute(16000));
+    }
+}
+
 TEST_F(TablePropertiesTest, APercentCellWidthLeavesTheOtherCells180Twips) {
     Table(1);
     WhileModal({[] {
@@ -547,23 +656,101 @@ TEST_F(TablePropertiesTest, APercentCellWidthLeavesTheOtherCells180Twips) {
     EXPECT_EQ(row.Cells[0].RelativeWidth, 1);
 }
 
-TEST_F(TablePropertiesTest, ShadingACellHandsTheRowShadingToItsNeighbours) {
+// The palette grid's cell of a colour.
+TPalButton* GridCell(TColorPal* grid, uint32_t color) {
+    for (TPalButton* button : grid->ColorButtons)
+        if (button->Value == color) return button;
+    return nullptr;
+}
+
+// The options' palette cut to its first `count` colours for a test, then put back.
+class TShortPalette {
+public:
+    explicit TShortPalette(size_t count) : kept_(Options().CustomPalette) {
+        std::vector<uint32_t> colors = PaletteColors();
+        colors.resize(std::min(colors.size(), count));
+        SetPaletteColors(colors);
+    }
+    ~TShortPalette() { Options().CustomPalette = kept_; }
+
+private:
+    std::vector<uint32_t> kept_;
+};
+
+TEST_F(TablePropertiesTest, ShadingACellInThePaletteGridHandsTheRowShadingToItsNeighbours) {
+    const TShortPalette palette(40);
     Table(1);
-    constexpr int32_t blue = 0xFF0000, red = 0x0000FF;
-    RowAt(0).Format.Shading = blue;
-    WhileModal({[] {
+    const uint32_t blue = 0xFF0000, red = PaletteColors().at(3);
+    RowAt(0).Format.Shading = static_cast<int32_t>(blue);
+    const std::string before = ModelDump(doc);
+    WhileModal({[red] {
         TTablePropsForm* form = Form();
         ASSERT_TRUE(form);
+        form->Pages->setCurrentIndex(tpShading);
         EXPECT_EQ(form->ShadingScopeCmbBx->itemText(0), "current cell");
-        form->ShadingCmbBx->SetSelectedColor(red);
-        form->ShadingPicked();
+        ASSERT_FALSE(form->ShadingPalGrid->isHidden()) << "a short palette shows as a grid";
+        EXPECT_TRUE(form->ShadingCmbBx->isHidden());
+        ASSERT_EQ(form->ShadingPalGrid->SpecialButtons.size(), 1u);
+        EXPECT_EQ(form->ShadingPalGrid->SpecialButtons[0]->text(), "(None)");
+        EXPECT_TRUE(form->ShadingPalGrid->SpecialButtons[0]->isChecked()) << "not shaded";
+        TPalButton* cell = GridCell(form->ShadingPalGrid, red);
+        ASSERT_TRUE(cell);
+        cell->click();
+        cell = GridCell(form->ShadingPalGrid, red);
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->isChecked());
         form->DlgButtons->Buttons[bkOK]->click();
     }});
     ASSERT_TRUE(manager.Execute(16000));
     const TRowFormat& row = RowAt(0).Format;
-    EXPECT_EQ(row.Cells[0].Shading, red);
-    EXPECT_EQ(row.Cells[1].Shading, blue);
+    EXPECT_EQ(row.Cells[0].Shading, static_cast<int32_t>(red));
+    EXPECT_EQ(row.Cells[1].Shading, static_cast<int32_t>(blue));
     EXPECT_EQ(row.Shading, AUTOMATIC_COLOR);
+    ASSERT_TRUE(manager.Execute(kUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(TablePropertiesTest, TheShadingPickerFollowsThePaletteSize) {
+    Table(1);
+    const uint32_t outside = 0x123456; // in no palette
+    RowAt(0).Format.Cells[0].Shading = static_cast<int32_t>(outside);
+    {
+        // A colour outside a short palette shows as the grid's custom colour.
+        const TShortPalette palette(49);
+        WhileModal({[outside] {
+            TTablePropsForm* form = Form();
+            ASSERT_TRUE(form);
+            const TColorPal* grid = form->ShadingPalGrid;
+            ASSERT_FALSE(grid->isHidden());
+            EXPECT_TRUE(grid->Layout().ShowCustom);
+            ASSERT_FALSE(grid->ColorButtons.empty());
+            EXPECT_EQ(grid->ColorButtons.back()->Value, outside);
+            EXPECT_TRUE(grid->ColorButtons.back()->isChecked());
+            // Adding it to the palette makes 50 colours: the colour box takes over.
+            ASSERT_FALSE(grid->AddButton->isHidden());
+            grid->AddButton->click();
+            EXPECT_EQ(PaletteColors().size(), 50u);
+            EXPECT_TRUE(form->ShadingPalGrid->isHidden());
+            EXPECT_FALSE(form->ShadingCmbBx->isHidden());
+            EXPECT_EQ(form->ShadingCmbBx->SelectedColor(), static_cast<int32_t>(outside));
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        ASSERT_TRUE(manager.Execute(16000));
+    }
+    // With 50 colours or more (the built-in palette has 72) the colour box takes the grid's
+    // place and picks as well.
+    ASSERT_GE(PaletteColors().size(), 50u);
+    const uint32_t green = PaletteColors()[9];
+    WhileModal({[green] {
+        TTablePropsForm* form = Form();
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->ShadingPalGrid->isHidden());
+        ASSERT_FALSE(form->ShadingCmbBx->isHidden());
+        form->ShadingCmbBx->Palette()->SelectColor(green);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(16000));
+    EXPECT_EQ(RowAt(0).Format.Cells[0].Shading, static_cast<int32_t>(green));
 }
 
 TEST_F(TablePropertiesTest, AnInvalidWidthKeepsTheDialogOpenOnItsPage) {
@@ -635,6 +822,88 @@ TEST_F(TablePropertiesTest, TheInsideLineOfTwoCellsIsClickedInThePreview) {
     EXPECT_EQ(RowAt(0).Format.Cells[1].Borders[ecLeft].Style, 1);
     ASSERT_TRUE(manager.Execute(kUndo));
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+// The highlight colour the hot edge's white turns into.
+QColor FromSelectionColour() {
+    const gdi::TColorRef c = PaletteColor(crSelection);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// A pixel of the area whose colour is near the given one.
+bool Shows(const QImage& picture, const QRect& area, QColor colour) {
+    for (int y = std::max(0, area.top()); y <= std::min(picture.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(picture.width() - 1, area.right());
+             ++x) {
+            const QColor p = picture.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) < 40 && std::abs(p.green() - colour.green()) < 40 &&
+                std::abs(p.blue() - colour.blue()) < 40)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(TablePropertiesTest, ThePreviewIsTheEnginesPictureOfTheBorders) {
+    Table(1);
+    // A 3-point red line over the caret's cell, nothing under it.
+    RowAt(0).Format.Cells[0].Borders[ecTop] = {60, 1, 0x0000FF};
+    const uint16_t flags = Options().View.ViewFlags;
+    Options().View.ViewFlags = static_cast<uint16_t>(flags | kViewHideWhiteSpace);
+    // The program's own colours: a white page and a highlight that is not white.
+    ASSERT_TRUE(ColorManager());
+    struct TDefaultColours {
+        TDefaultColours() { ColorManager()->UseDefaultPalette(); }
+        ~TDefaultColours() { ColorManager()->UseSchemePalette(); }
+    } colours;
+    ASSERT_EQ(PaletteColor(crPageBackground), 0xFFFFFFu);
+    ASSERT_NE(PaletteColor(crSelection), 0xFFFFFFu);
+    WhileModal({[] {
+                    ASSERT_TRUE(Form());
+                    Form()->Pages->setCurrentIndex(tpBorders);
+                },
+                [] {
+                    TBorderPreview* preview = Form()->BorderPreview;
+                    preview->Layout();
+                    const QImage& picture = preview->Picture();
+                    ASSERT_FALSE(picture.isNull()) << "the engine painted the sample";
+                    EXPECT_EQ(picture.size(), preview->size());
+                    EXPECT_EQ(picture.pixelColor(2, 2), QColor(Qt::white));
+                    EXPECT_TRUE(Shows(picture, preview->HitAreas[ecTop], Qt::red));
+                    EXPECT_FALSE(Shows(picture, preview->HitAreas[ecBottom], Qt::red));
+                    EXPECT_TRUE(Options().View.ViewFlags & kViewHideWhiteSpace)
+                        << "the user's view options are back";
+                    // Moving over an edge tints it and lays nothing out again.
+                    const int32_t renders = preview->Renders;
+                    ASSERT_FALSE(
+                        Shows(picture, preview->HitAreas[ecBottom], FromSelectionColour()));
+                    preview->HotEdge = ecBottom;
+                    const QImage shown = preview->grab().toImage();
+                    EXPECT_TRUE(Shows(shown, preview->HitAreas[ecBottom],
+                                      FromSelectionColour()));
+                    EXPECT_EQ(preview->Renders, renders);
+                    // The width list draws each width as a bar that thick at the zoom.
+                    QListWidget* widths = Form()->BorderWidthLstBx;
+                    const QImage list = widths->viewport()->grab().toImage();
+                    auto thickness = [&](int row) {
+                        const QRect r = widths->visualItemRect(widths->item(row));
+                        int rows = 0;
+                        for (int y = r.top(); y <= r.bottom(); ++y)
+                            if (list.pixelColor(r.right() - 20, y).lightness() < 100) ++rows;
+                        return rows;
+                    };
+                    EXPECT_EQ(thickness(0), 1) << "a quarter point is one pixel";
+                    EXPECT_EQ(widths->currentRow(), 6) << "3 pt, the border in use";
+                    EXPECT_EQ(thickness(7), 6) << "4 1/2 pt";
+                    EXPECT_EQ(thickness(8), 8) << "6 pt";
+                    Form()->DlgButtons->Buttons[bkCancel]->click();
+                }});
+    EXPECT_TRUE(manager.Execute(16000));
+    // A picture too small for the sample is refused, the options again as they were.
+    QImage picture;
+    QRect cells;
+    EXPECT_FALSE(RenderBorderSample(TEdgeSlots{}, 20, 20, picture, cells));
+    EXPECT_TRUE(Options().View.ViewFlags & kViewHideWhiteSpace);
+    Options().View.ViewFlags = flags;
 }
 
 TEST_F(TablePropertiesTest, ALongPressPicksUpABorderThatSetAllThenSpreads) {

@@ -621,11 +621,17 @@ TEST_F(ProgramMainTest, EveryMenuCommandRunsOrSaysTrulyWhyNot) {
 
 // Ctrl+Alt+F in the running program puts a footnote after the caret and the caret into its
 // text, where typing goes on.
+// Go To Footnote Reference from the note at the foot of the page brings the reference at the
+// top back into view.
 TEST_F(ProgramMainTest, CtrlAltFInsertsAFootnoteWithTheCaretInIt) {
     const std::string file = Home.Root + "notes.txt";
-    WriteFileAtomic(file, "Hello world\r\n");
+    std::string text = "Hello world\r\n";
+    for (int i = 0; i < 40; ++i) // the page's foot, where the note goes, is a scroll away
+        text += "Line " + std::to_string(i) + "\r\n";
+    WriteFileAtomic(file, text);
     InstallHotKeyManager();
-    int32_t footnotes = -1, caretStory = -1;
+    int32_t footnotes = -1, caretStory = -1, backStory = -1;
+    bool referenceShown = false;
     std::string noteText;
     Setup.BeforeMainLoop = [&](TMainForm& form) {
         TDoc* doc = GetActiveDocument();
@@ -646,12 +652,19 @@ TEST_F(ProgramMainTest, CtrlAltFInsertsAFootnoteWithTheCaretInIt) {
         doc->Perform(otTypeText, {&typed});
         for (uint8_t c : doc->GetParagraph(doc->GetStoryFirstParagraph(1))->Companion.View())
             if (c >= 32) noteText += static_cast<char>(c);
+        QApplication::processEvents();
+        GetCommandManager().Execute(5075);
+        QApplication::processEvents();
+        backStory = doc->GetStoryOfParagraph(doc->Caret.Par);
+        referenceShown = doc->IsCaretVisible();
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", file}), 0);
     EXPECT_EQ(footnotes, 1);
     EXPECT_EQ(caretStory, 1);
     EXPECT_EQ(noteText, " Note");
+    EXPECT_EQ(backStory, 0);
+    EXPECT_TRUE(referenceShown);
 }
 
 // In the running program: Bullets puts the caret's paragraph into a list and takes it out
