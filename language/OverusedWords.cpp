@@ -273,8 +273,12 @@ bool SameOrRelatedWord(TOverusedWords_LangData& data, const std::string& a, cons
 }
 
 bool IsIgnoredPair(const TOverusedWords_LangData& data, std::string_view a, std::string_view b) {
+    // Without regard to case, like every list of the tool: "The ... the" at a sentence's
+    // start is the pair "the,the". Only words that already repeat get here, so a walk
+    // over the few pairs costs little.
     const auto has = [&](const std::string& pair) {
-        return std::binary_search(data.WordsToIgnore.begin(), data.WordsToIgnore.end(), pair);
+        return std::any_of(data.WordsToIgnore.begin(), data.WordsToIgnore.end(),
+                           [&](const std::string& entry) { return data.SameWord(entry, pair); });
     };
     return has(std::string(a) + "," + std::string(b)) || has(std::string(b) + "," + std::string(a));
 }

@@ -47,6 +47,15 @@ std::string RangeText(const TDoc& document, const std::vector<TDocWord>& words, 
     return WideToLanguageText(words[first].Language, text);
 }
 
+// The same word twice in a row with nothing but spaces between: a typing slip.
+bool IsDoubledWord(const TDoc& document, const TOverusedWords_LangData& data, const TDocWord& a,
+                   const TDocWord& b) {
+    if (a.Par != b.Par || !data.SameWord(a.Text, b.Text)) return false;
+    for (int32_t i = a.End; i < b.Start; ++i)
+        if (document.GetCharAt(a.Par, i) != u' ') return false;
+    return true;
+}
+
 } // namespace
 
 std::vector<TDocWord> CollectDocumentWords(const TDoc& document) {
@@ -84,12 +93,13 @@ std::vector<TDocWord> CollectDocumentWords(const TDoc& document) {
 
 bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
                       TOverusedWords_LangData& data, const TRepetitionOptions& options,
-                      size_t& first1, size_t& last1, size_t& first2, size_t& last2) {
+                      size_t& first1, size_t& last1, size_t& first2, size_t& last2,
+                      TSpellchecker* checker) {
     const auto pairOf = [&](size_t k1, size_t k2) -> int {
         // 0: no step; 1: a step; 2: a provisional step (digits or an ignored pair).
         const TDocWord &x = words[k1], &y = words[k2];
         if (x.Language == NoLanguage || y.Language == NoLanguage) return 0;
-        if (!SameOrRelatedWord(data, x.Text, y.Text, options)) return 0;
+        if (!SameOrRelatedWord(data, x.Text, y.Text, options, checker)) return 0;
         return (IsAllDigits(x.Text) && IsAllDigits(y.Text)) || IsIgnoredPair(data, x.Text, y.Text) ? 2 : 1;
     };
     bool widened = false;
@@ -161,10 +171,12 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
             TrimApostrophes(t2, s2, e2);
             if (t2.empty()) continue;
             ++seen;
-            if (!SameOrRelatedWord(lang, t1, t2, search.Options, check) || IsIgnoredPair(lang, t1, t2))
+            if (!SameOrRelatedWord(lang, t1, t2, search.Options, check)) continue;
+            if (IsIgnoredPair(lang, t1, t2) && !(j == i + 1 && IsDoubledWord(document, lang, w1, words[j])))
                 continue;
             size_t a1 = i, b1 = i, a2 = j, b2 = j;
-            const bool widened = ExtendRepetition(document, words, lang, search.Options, a1, b1, a2, b2);
+            const bool widened =
+                ExtendRepetition(document, words, lang, search.Options, a1, b1, a2, b2, check);
             if (widened && IsIgnoredPair(lang, RangeText(document, words, a1, b1),
                                          RangeText(document, words, a2, b2)))
                 continue;
@@ -236,29 +248,32 @@ std::optional<TSentence> FindOverlongSentence(const TDoc& document, const TDocPo
     return std::nullopt;
 }
 
-std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& words,
+TWordCountHooks WordCountHooks(std::function<TOverusedWords_LangData&(int32_t)> data) {
+    TWordCountHooks hooks;
+    hooks.UnwantedWords = [data](int32_t language) {
+        return (data ? data(language) : GetOverusedWordsData(language)).UnwantedWords;
+    };
+    return hooks;
+}
+
+std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistics,
                                                 const TOverusedWords_LangData& data,
                                                 const TFrequencyOptions& options) {
-    // The document's words, each once without regard to case, in first-seen spelling.
+    // The statistics' entries, without numerals and phrases unless asked for.
     std::vector<TFrequencyEntry> entries;
     std::map<std::string, size_t> byKey;
-    for (const TDocWord& w : words) {
-        std::string text = w.Text;
-        int32_t start = w.Start, end = w.End;
-        TrimApostrophes(text, start, end);
-        if (text.empty()) continue;
-        const auto [it, added] = byKey.emplace(data.Lower(text), entries.size());
-        if (added) {
-            TFrequencyEntry entry;
-            entry.Text = text;
-            entry.Numeral = IsAllDigits(text);
-            entry.Unwanted = std::binary_search(data.UnwantedWords.begin(), data.UnwantedWords.end(),
-                                                text) ||
-                             std::binary_search(data.UnwantedWords.begin(), data.UnwantedWords.end(),
-                                                it->first);
-            entries.push_back(std::move(entry));
-        }
-        entries[it->second].Occurrences.push_back({w.Par, start, end});
+    for (const auto& [text, offset] : statistics.Entries) {
+        const TWordOccurrenceRecord& head = statistics.First(offset);
+        if ((head.Numeric && !options.Numerals) || (head.Phrase && !options.Phrases)) continue;
+        TFrequencyEntry entry;
+        entry.Text = text;
+        entry.Numeral = head.Numeric;
+        entry.Phrase = head.Phrase;
+        entry.Unwanted = head.Unwanted;
+        const auto [first, end] = statistics.Run(offset);
+        for (auto r = first; r != end; ++r) entry.Occurrences.push_back({r->Paragraph, r->Start, r->End});
+        if (!entry.Phrase) byKey.emplace(data.Lower(text), entries.size());
+        entries.push_back(std::move(entry));
     }
     if (options.GroupInflected) {
         // Each entry's related forms: from the user's sets (followed further), its inflection
@@ -266,7 +281,7 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& wor
         enum : int { FromCustom = 1, FromGroup = 2, FromStem = 3 };
         std::vector<std::vector<std::pair<std::string, int>>> related(entries.size());
         for (size_t n = 0; n < entries.size(); ++n) {
-            if (entries[n].Numeral) continue;
+            if (entries[n].Numeral || entries[n].Phrase) continue;
             std::vector<std::pair<std::string, int32_t>> forms;
             AppendWordGroup(data, entries[n].Text, FromCustom, forms, data.CustomInflectionIndex,
                             data.CustomInflectedForms);
@@ -350,7 +365,6 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& wor
     }
     std::vector<TFrequencyEntry> list;
     for (TFrequencyEntry& entry : entries) {
-        if (entry.Numeral && !options.Numerals) continue;
         std::sort(entry.Occurrences.begin(), entry.Occurrences.end(),
                   [](const TWordOccurrence& a, const TWordOccurrence& b) {
                       return a.Par != b.Par ? a.Par < b.Par : a.Start < b.Start;

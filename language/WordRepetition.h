@@ -3,6 +3,7 @@
 // homophone, as the options say) in a document's text stories, for the overused-words tool.
 
 #include "engine/model/Formats.h"
+#include "engine/model/WordStatistics.h"
 #include "language/OverusedWords.h"
 
 #include <functional>
@@ -33,10 +34,12 @@ std::vector<TDocWord> CollectDocumentWords(const TDoc& document);
 // Widens a repetition, word indexes first..last of each range, over the equal (or related)
 // words before and after both that only spaces, hyphens and quotation marks separate, as in
 // "in the end ... in the end". Steps over digits or ignored pairs hold only when an ordinary
-// step follows. True when a range grew.
+// step follows. The language's checker, when given, is asked as for the words themselves.
+// True when a range grew.
 bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
                       TOverusedWords_LangData& data, const TRepetitionOptions& options,
-                      size_t& first1, size_t& last1, size_t& first2, size_t& last2);
+                      size_t& first1, size_t& last1, size_t& first2, size_t& last2,
+                      TSpellchecker* checker = nullptr);
 
 struct TRepetitionSearch {
     int32_t Distance = 15; // how many following words are compared, 1..500
@@ -48,7 +51,8 @@ struct TRepetitionSearch {
 };
 
 // The next (or previous) repetition from the position: two word ranges, the first word and
-// its repetition. Next begins with the word that starts at the position, or with the one
+// its repetition. A word typed twice with only spaces between ("the the") is reported even
+// when the pair is one to ignore: the ignored pairs are meant for words a few words apart. Next begins with the word that starts at the position, or with the one
 // after a word the position is inside; Previous looks at words that start before the
 // position, or before the word the position is inside (unless fromExactPosition, used while
 // a repetition is shown). Nothing when there is none.
@@ -56,23 +60,28 @@ std::optional<std::pair<TDocRange, TDocRange>>
 FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forward,
                    const TRepetitionSearch& search, bool fromExactPosition = false);
 
-// The frequency list: one entry per word (without regard to case), or per group of the forms
-// of one word when grouping is on, with where it occurs.
+// The frequency list: one entry per word or phrase of the document's statistics (without
+// regard to case), or per group of the forms of one word when grouping is on, with where it
+// occurs.
 struct TWordOccurrence {
     int32_t Par = 0, Start = 0, End = 0;
 };
 struct TFrequencyEntry {
-    std::string Text; // the word, or the group's forms joined by " / "
+    std::string Text; // the word or phrase, or the group's forms joined by " / "
     std::vector<TWordOccurrence> Occurrences; // in document order
     int32_t Count = 0;
-    bool Numeral = false, Unwanted = false;
+    bool Numeral = false, Phrase = false, Unwanted = false;
 };
 struct TFrequencyOptions {
     bool Numerals = false, GroupInflected = false, Alphabetical = false, UnwantedToTop = false;
+    bool Phrases = false;
 };
-std::vector<TFrequencyEntry> BuildFrequencyList(const std::vector<TDocWord>& words,
+std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistics,
                                                 const TOverusedWords_LangData& data,
                                                 const TFrequencyOptions& options);
+// The count's hooks that mark the unwanted words of each language's data (the program's
+// data when none is given).
+TWordCountHooks WordCountHooks(std::function<TOverusedWords_LangData&(int32_t)> data = {});
 
 // The words of the document within [from, to).
 int32_t CountSentenceWords(const std::vector<TDocWord>& words, const TDocPosition& from,

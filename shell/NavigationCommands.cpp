@@ -164,6 +164,11 @@ std::function<void(TDoc&, bool)>& FindBrowseStep() {
     return step;
 }
 
+std::function<void(uint8_t, bool)>& WordToolsBrowseStep() {
+    static std::function<void(uint8_t, bool)> step;
+    return step;
+}
+
 void BrowseStep(TCommandManager& manager, int32_t id) {
     TDoc* command = GetCommandDocument();
     if (!command) return;
@@ -172,6 +177,12 @@ void BrowseStep(TCommandManager& manager, int32_t id) {
     const bool next = id == 4226;
     if (object == boFind && FindBrowseStep()) {
         FindBrowseStep()(doc, next);
+        return;
+    }
+    if ((object == boRepetition || object == boOverlongSentence) && WordToolsBrowseStep()) {
+        if (doc.EditedHeaderFooter) manager.Execute(7200);
+        WordToolsBrowseStep()(object, next);
+        RequestInterfaceUpdate();
         return;
     }
     if (object == boFind || object == boRepetition || object == boOverlongSentence) {
@@ -217,6 +228,10 @@ void RunNavigationCommand(TCommandManager& manager, int32_t id) {
 
 void SetFindBrowseStep(std::function<void(TDoc&, bool)> step) {
     FindBrowseStep() = std::move(step);
+}
+
+void SetWordToolsBrowseStep(std::function<void(uint8_t, bool)> step) {
+    WordToolsBrowseStep() = std::move(step);
 }
 
 std::optional<TDocRange> FindBrowseTarget(TDoc& doc, uint8_t object, bool next) {

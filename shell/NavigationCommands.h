@@ -19,6 +19,9 @@ void RegisterNavigationCommands(TCommandManager& manager);
 // The step to the previous or next occurrence of the find text, which the find window's code
 // installs; without it, browsing by find says that it is not there.
 void SetFindBrowseStep(std::function<void(TDoc&, bool next)> step);
+// The step to the previous or next repetition or overlong sentence (object boRepetition or
+// boOverlongSentence), which the overused-words tool installs.
+void SetWordToolsBrowseStep(std::function<void(uint8_t object, bool next)> step);
 
 // Browse objects (the "NavObjType" option), in the order of the commands 4230 to 4242.
 enum TBrowseObject : uint8_t {

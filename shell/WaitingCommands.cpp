@@ -22,7 +22,7 @@ constexpr TWaitingCommands Waiting[] = {
     {829, 830, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {832, 839, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {841, 844, "the spelling, autocorrect, hyphenation and thesaurus tools"},
-    {846, 890, "the spelling, autocorrect, hyphenation and thesaurus tools"},
+    {846, 889, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {1200, 1200, "the envelopes dialog"},
     {3370, 3370, "the paste options menu"},
     {3440, 3486, "the Davevu Vode"},

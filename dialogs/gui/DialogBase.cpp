@@ -1,9 +1,14 @@
 #include "dialogs/gui/DialogBase.h"
 
+#include "ui/Resources.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/Forms.h"
 
 #include <QAbstractButton>
+#include <QBitmap>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -12,6 +17,9 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <map>
+#include <span>
+#include <vector>
 
 namespace vel {
 
@@ -127,6 +135,33 @@ QLabel* BuddyLabel(const char* caption, QWidget* buddy, QWidget* parent) {
     auto* label = new QLabel(QString::fromUtf8(caption), parent);
     label->setBuddy(buddy);
     return label;
+}
+
+// A glyph of the toolbar image strip by its id; an empty icon when the strip lacks it.
+QIcon ToolbarGlyph(int32_t id) {
+    constexpr int32_t size = 24;
+    static QImage strip;
+    static std::vector<int32_t> ids;
+    if (strip.isNull()) {
+        const std::span<const uint8_t> png = GetResourceData("TOOLBARIMAGES", "PNG");
+        strip.loadFromData(png.data(), static_cast<int>(png.size()), "PNG");
+        const std::span<const uint8_t> list =
+            GetResourceData("TOOLBARIMAGECOMMANDS", "TOOLBARIMAGECOMMANDS");
+        for (size_t i = 0; i + 4 <= list.size(); i += 4)
+            ids.push_back(static_cast<int32_t>(static_cast<uint32_t>(list[i]) |
+                                               static_cast<uint32_t>(list[i + 1]) << 8 |
+                                               static_cast<uint32_t>(list[i + 2]) << 16 |
+                                               static_cast<uint32_t>(list[i + 3]) << 24));
+    }
+    // Every refresh sets the buttons' glyphs: each is cut out of the strip once.
+    static std::map<int32_t, QIcon> made;
+    if (const auto it = made.find(id); it != made.end()) return it->second;
+    const auto at = std::find(ids.begin(), ids.end(), id);
+    if (at == ids.end() || strip.isNull()) return {};
+    const int index = static_cast<int>(at - ids.begin());
+    QPixmap glyph = QPixmap::fromImage(strip.copy(index * size, 0, size, size));
+    glyph.setMask(glyph.createMaskFromColor(Qt::white));
+    return made.emplace(id, QIcon(glyph)).first->second;
 }
 
 } // namespace vel

@@ -12,6 +12,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QIcon;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -51,6 +52,8 @@ QWidget* DialogBody(TStdDlgForm& form);
 void FitDialogToBody(TStdDlgForm& form, QWidget* body);
 // A label whose "&" marks the buddy's accelerator.
 QLabel* BuddyLabel(const char* caption, QWidget* buddy, QWidget* parent);
+// A glyph of the toolbar image strip by its id; an empty icon when the strip lacks it.
+QIcon ToolbarGlyph(int32_t id);
 
 inline QString Q(const std::string& text) {
     return QString::fromStdString(text);

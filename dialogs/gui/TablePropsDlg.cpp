@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/Units.h"
 #include "dialogs/DialogServices.h"
+#include "dialogs/gui/DialogBase.h"
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/Painter.h"
@@ -49,7 +50,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <span>
 
 namespace vel {
@@ -130,33 +130,6 @@ constexpr int32_t kBorderGlyphs[4][4] = {
     {0, 1000000009, 1000000013, 1000000010},
     {1000000008, 1000000011, 1000000014, 1000000012},
 };
-
-// A glyph of the toolbar image strip by its id; an empty icon when the strip lacks it.
-QIcon ToolbarGlyph(int32_t id) {
-    constexpr int32_t size = 24;
-    static QImage strip;
-    static std::vector<int32_t> ids;
-    if (strip.isNull()) {
-        const std::span<const uint8_t> png = GetResourceData("TOOLBARIMAGES", "PNG");
-        strip.loadFromData(png.data(), static_cast<int>(png.size()), "PNG");
-        const std::span<const uint8_t> list =
-            GetResourceData("TOOLBARIMAGECOMMANDS", "TOOLBARIMAGECOMMANDS");
-        for (size_t i = 0; i + 4 <= list.size(); i += 4)
-            ids.push_back(static_cast<int32_t>(static_cast<uint32_t>(list[i]) |
-                                               static_cast<uint32_t>(list[i + 1]) << 8 |
-                                               static_cast<uint32_t>(list[i + 2]) << 16 |
-                                               static_cast<uint32_t>(list[i + 3]) << 24));
-    }
-    // Every refresh sets the buttons' glyphs: each is cut out of the strip once.
-    static std::map<int32_t, QIcon> made;
-    if (const auto it = made.find(id); it != made.end()) return it->second;
-    const auto at = std::find(ids.begin(), ids.end(), id);
-    if (at == ids.end() || strip.isNull()) return {};
-    const int index = static_cast<int>(at - ids.begin());
-    QPixmap glyph = QPixmap::fromImage(strip.copy(index * size, 0, size, size));
-    glyph.setMask(glyph.createMaskFromColor(Qt::white));
-    return made.emplace(id, QIcon(glyph)).first->second;
-}
 
 QColor BorderColour(const TBorderRec& border) {
     if (border.Color == AUTOMATIC_COLOR) return Qt::black;

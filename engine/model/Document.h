@@ -45,6 +45,8 @@ class TSection;
 class TField;
 class TAutoList;
 class TDocObject;
+struct TWordCountHooks;
+struct TWordStatistics;
 class TDocPicture;
 class TStyleList;
 class TCompoundFragment;
@@ -772,6 +774,18 @@ public:
     void CheckPendingWord(bool repaint);
     bool PendingWordDue() const;
 
+    // ---- word statistics (WordStatistics.cpp) ----
+    // The language of most paragraphs of the text stories (by their first character); on
+    // a tie the one whose last paragraph lies nearer the start.
+    int32_t GetPredominantLanguage() const;
+    // The words and phrases of the text stories, counted again when an edit, undo or redo
+    // came since the last count; nullptr when the user cancelled (nothing is kept then).
+    const TWordStatistics* CollectWordStatistics(const TWordCountHooks& hooks);
+    // The next request counts again (after the unwanted words changed).
+    void ForgetWordStatistics();
+    // The kept statistics, whatever their stamps; nullptr when none are kept.
+    TWordStatistics* KeptWordStatistics() const { return WordStatistics.get(); }
+
     // ---- formats and selection for editing (DocumentEditing.cpp) ----
     void SetCaret(int32_t paragraph, int32_t offset);
     // A range starting inside a table row after its start or ending inside one before its
@@ -1208,6 +1222,7 @@ public:
     int32_t EditCounter = 0;
     uint32_t FieldTimeStamp = 0;
     TBackgroundSpelling Spelling; // the state byte is Paint.BackgroundSpelling
+    std::shared_ptr<TWordStatistics> WordStatistics;
 };
 
 // Mode bits of TDoc::GetSpanTextW.

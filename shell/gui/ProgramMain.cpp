@@ -60,6 +60,7 @@
 #include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/OverusedWordsCommands.h"
 #include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
 #include "shell/gui/SpellDialogCommands.h"
@@ -290,6 +291,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterFieldCommands(GetCommandManager());
         RegisterParamCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
+        InstallOverusedWordsCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         RegisterNoteCommands(GetCommandManager());
         RegisterSectionCommands(GetCommandManager());

@@ -62,7 +62,9 @@ TEST(OverusedWords, GroupsAreFoundThroughEveryForm) {
     EXPECT_EQ(Words(forms), (std::vector<std::string>{"swim", "swims", "swimming", "swam", "swum"}));
     EXPECT_EQ(forms[0].second, 7);
     forms.clear();
-    AppendWordGroup(english, "zebra", 0, forms, english.InflectionIndex, english.InflectionGroups);
+    EXPECT_TRUE(InSameWordGroup(english, "Abandoned", "abandons", english.InflectionIndex))
+        << "regular forms are grouped too";
+    AppendWordGroup(english, "xylyl", 0, forms, english.InflectionIndex, english.InflectionGroups);
     EXPECT_TRUE(forms.empty());
     // "lay" belongs to both "lay" and "lie": either group links it.
     EXPECT_TRUE(InSameWordGroup(english, "lay", "lain", english.InflectionIndex));
@@ -98,6 +100,7 @@ TEST(OverusedWords, IgnoredPairsDigitsAndApostrophes) {
     EXPECT_TRUE(IsIgnoredPair(english, "a", "an"));
     EXPECT_TRUE(IsIgnoredPair(english, "an", "a"));
     EXPECT_FALSE(IsIgnoredPair(english, "an", "the"));
+    EXPECT_TRUE(IsIgnoredPair(english, "The", "the")) << "a sentence may start with either";
     EXPECT_TRUE(IsAllDigits("2026"));
     EXPECT_TRUE(IsAllDigits(""));
     EXPECT_FALSE(IsAllDigits("4th"));

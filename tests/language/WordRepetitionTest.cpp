@@ -2,10 +2,14 @@
 
 #include "language/WordRepetition.h"
 
+#include "platform/system/Files.h"
 #include "engine/model/Paragraph.h"
+#include "language/Spellcheck.h"
 #include "tests/engine/LayoutFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using namespace vel;
 
@@ -32,6 +36,9 @@ protected:
         };
         return r(found->first) + " " + r(found->second);
     }
+    TWordCountHooks Hooks() {
+        return WordCountHooks([this](int32_t l) -> TOverusedWords_LangData& { return store.Get(l); });
+    }
     TOverusedWordsStore store{"", ""};
 };
 
@@ -53,6 +60,15 @@ TEST_F(WordRepetition, WordsAreComparedWithinTheDistance) {
     EXPECT_EQ(Find({0, 23}, false), "");
 }
 
+TEST_F(WordRepetition, AWordTypedTwiceIsReportedDespiteTheIgnoredPairs) {
+    Text("It was the the best. Of  of course the end.");
+    Text("The cat and the dog, a an owl, the-the hat.");
+    EXPECT_EQ(Find({0, 0}, true), "0:7-10 0:11-14") << "'the the' at distance 1";
+    EXPECT_EQ(Find({0, 12}, true), "0:21-23 0:25-27") << "any number of spaces, any case";
+    EXPECT_EQ(Find({0, 26}, true), "") << "'the ... the' a few words apart stays ignored; so do "
+                                          "'a an' and a pair joined by a hyphen";
+}
+
 TEST_F(WordRepetition, HomophonesAndTextWithoutLanguage) {
     Text("Their house is there.");
     Text("xyz xyz", 1024);
@@ -66,6 +82,30 @@ TEST_F(WordRepetition, RepeatedRunsAreSelectedWhole) {
     Text("We 12 dog and we 12 cat.");
     EXPECT_EQ(Find({0, 0}, true), "0:0-10 0:12-22");
     EXPECT_EQ(Find({1, 0}, true), "1:0-2 1:14-16") << "digits alone do not widen a repetition";
+}
+
+TEST_F(WordRepetition, WideningAsksTheLanguagesChecker) {
+    // Without a checker "Zorb" and "zorbing" pass for forms of one word (a stem and its -ing);
+    // the checker knows "Zorb" only as a name, so the run stops there.
+    const std::string folder = std::string(VELMORAN_TEST_OUTPUT) + "/repetition-checker/";
+    std::filesystem::create_directories(folder);
+    WriteFileAtomic(folder + "en_US.aff", "SET UTF-8\n");
+    WriteFileAtomic(folder + "en_US.dic", "4\nZorb\nzorbing\nmet\nus\n");
+    auto checker = TSpellchecker::ForHunspellDictionary(folder + "en.vsc", kEnglishUS,
+                                                        folder + "en_US.dic", nullptr);
+    ASSERT_TRUE(checker->Start());
+    Text("Zorb met us and zorbing met us.");
+    const std::vector<TDocWord> words = CollectDocumentWords(doc);
+    const TRepetitionOptions inflected{true, false};
+    for (TSpellchecker* asked : {static_cast<TSpellchecker*>(nullptr), checker.get()}) {
+        size_t first1 = 1, last1 = 1, first2 = 5, last2 = 5; // "met" and "met"
+        store.Get(kEnglishUS).InflectionTestCache.clear();
+        ExtendRepetition(doc, words, store.Get(kEnglishUS), inflected, first1, last1, first2, last2,
+                         asked);
+        EXPECT_EQ(first1, asked ? 1u : 0u);
+        EXPECT_EQ(first2, asked ? 5u : 4u);
+        EXPECT_EQ(last2, 6u) << "'us' follows both";
+    }
 }
 
 TEST_F(WordRepetition, OverlongSentences) {
@@ -99,10 +139,11 @@ TEST_F(WordRepetition, FrequencyListGroupsTheFormsOfAWord) {
     Text("We went home. The house and the houses. We go, going gone. 12 12 basically.");
     TOverusedWords_LangData& data = store.Get(kEnglishUS);
     data.UnwantedWords = {"basically"};
-    const std::vector<TDocWord> words = CollectDocumentWords(doc);
+    const TWordStatistics* statistics = doc.CollectWordStatistics(Hooks());
+    ASSERT_TRUE(statistics);
     const auto list = [&](TFrequencyOptions options) {
         std::string out;
-        for (const TFrequencyEntry& e : BuildFrequencyList(words, data, options))
+        for (const TFrequencyEntry& e : BuildFrequencyList(*statistics, data, options))
             out += (out.empty() ? "" : "|") + e.Text + ":" + std::to_string(e.Count);
         return out;
     };
@@ -110,8 +151,38 @@ TEST_F(WordRepetition, FrequencyListGroupsTheFormsOfAWord) {
               "basically:1|go / going / went / gone:4|house / houses:2|The:2|We:2|and:1|home:1");
     EXPECT_EQ(list({true, false, true, false}),
               "12:2|and:1|basically:1|go:1|going:1|gone:1|home:1|house:1|houses:1|The:2|We:2|went:1");
-    const auto grouped = BuildFrequencyList(words, data, {false, true, false, false});
+    const auto grouped = BuildFrequencyList(*statistics, data, {false, true, false, false});
     ASSERT_EQ(grouped.front().Count, 4);
     EXPECT_EQ(grouped.front().Occurrences.front().Start, 3) << "occurrences in document order";
     EXPECT_EQ(grouped.front().Occurrences.back().Start, 53);
+}
+
+TEST_F(WordRepetition, PhrasesThatRepeatAreListed) {
+    Text("In the long run we win. In the long run we lose.");
+    Text("He went to see her; we went to see him. To the sea, to the sea!");
+    Text("Not here. Not here (really).");
+    const TWordStatistics* statistics = doc.CollectWordStatistics(Hooks());
+    ASSERT_TRUE(statistics);
+    std::string phrases;
+    for (const TFrequencyEntry& e :
+         BuildFrequencyList(*statistics, store.Get(kEnglishUS), {false, false, true, false, true}))
+        if (e.Phrase) phrases += (phrases.empty() ? "" : "|") + e.Text + ":" + std::to_string(e.Count);
+    // "long run" and the like lie inside "In the long run we" at every occurrence; "to the"
+    // and "the long" end or start with a filler word, "to the sea" is "to" and two words;
+    // "here (really" stops at the parenthesis.
+    EXPECT_EQ(phrases, "In the long run we:2|Not here:2|To the sea:2|went to see:2");
+    EXPECT_EQ(doc.CollectWordStatistics(Hooks()), statistics) << "no edit: the count is kept";
+    doc.ForgetWordStatistics();
+    EXPECT_NE(doc.CollectWordStatistics(Hooks()), nullptr);
+}
+
+TEST_F(WordRepetition, ACancelledCountKeepsNothing) {
+    Text("One two three.");
+    TWordCountHooks hooks = Hooks();
+    int asked = 0;
+    hooks.Cancelled = [&] { return ++asked == 2; };
+    EXPECT_EQ(doc.CollectWordStatistics(hooks), nullptr);
+    EXPECT_EQ(doc.KeptWordStatistics(), nullptr);
+    hooks.Cancelled = {};
+    EXPECT_NE(doc.CollectWordStatistics(hooks), nullptr) << "the next request counts again";
 }

@@ -76,7 +76,8 @@ TEST(WordStems, FormsOfOneWord) {
     } cases[] = {
         {"went", "Going", true},        {"swam", "swimming", true}, {"feet", "foot", true},
         {"wolves", "wolf", true},       {"chemistry", "chemist", true},
-        {"Countries", "country", true}, {"apple", "orange", false}, {"cat", "cats", false},
+        {"Countries", "country", true}, {"apple", "orange", false}, {"cat", "cats", true},
+        {"care", "car", false},
     };
     std::unordered_map<std::string, bool> cache;
     for (const Case& c : cases)

@@ -10,6 +10,7 @@
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
 #include "dialogs/gui/OrganiserDlgs.h"
+#include "dialogs/gui/OverusedWordsForm.h"
 #include "dialogs/gui/PrintDlg.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/layout/HyphenationLookup.h"
@@ -934,6 +935,34 @@ TEST_F(ProgramMainTest, BrowsingToTheNextPageScrollsToIt) {
     EXPECT_EQ(page, 1);
     EXPECT_GT(scrolled, 0);
     EXPECT_TRUE(visible);
+}
+
+// "Overused words" opens its window; browsing by repetition selects the next one and says
+// nothing when there is none.
+TEST_F(ProgramMainTest, OverusedWordsOpensItsWindowAndBrowsingFindsRepetitions) {
+    const std::string file = Home.Root + "repeated.txt";
+    WriteFileAtomic(file, "My cat saw a dog; the cat ran.\r\n");
+    bool shown = false;
+    int32_t ranges = 0, rangesAfter = 0;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        GetCommandManager().Execute(890);
+        shown = OverusedWordsForm() && OverusedWordsForm()->isVisible();
+        if (OverusedWordsForm()) OverusedWordsForm()->CloseBtnClick();
+        Options().Internal.NavObjType = boRepetition;
+        doc->SetCaret(0, 0);
+        GetCommandManager().Execute(4226);
+        ranges = doc->HasSelection() ? doc->Selection->GetCount() : 0;
+        GetCommandManager().Execute(4226);
+        rangesAfter = doc->HasSelection() ? doc->Selection->GetCount() : 0;
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", file}), 0);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ranges, 2) << "'cat' and 'cat'";
+    EXPECT_EQ(rangesAfter, 2) << "nothing further: the selection stays";
+    for (const auto& asked : Box.Asked) EXPECT_NE(asked.Text, "No word repetitions.");
 }
 
 // Default Language from its command: the dialog offers the document's language and changes
