@@ -438,6 +438,22 @@ TEST_F(ColumnsDialogTest, ACountThatDiffersBetweenSectionsStaysEachSections) {
     EXPECT_EQ(doc.Sections[0]->Format[sfBreakType], 1) << "each section keeps its break";
 }
 
+// The count's arrows stand beside its box, clear of the preview beside them.
+TEST_F(ColumnsDialogTest, TheCountArrowsStayBesideTheirBox) {
+    WhileModal({[] {
+        TColumnEditForm* form = Form();
+        ASSERT_TRUE(form);
+        const QWidget* arrows = form->CountEdt->UpDown;
+        const QWidget* preview = form->PreviewImg->parentWidget();
+        ASSERT_EQ(arrows->parentWidget(), preview->parentWidget());
+        EXPECT_TRUE(arrows->isVisible());
+        EXPECT_FALSE(arrows->geometry().intersects(preview->geometry()));
+        EXPECT_GT(arrows->geometry().left(), form->CountEdt->geometry().right());
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(15600));
+}
+
 TEST_F(ColumnsDialogTest, ForOneSectionOnlyThisSectionIsOffered) {
     // How a section's own page runs the command: the caret in it, the flag set around it.
     SectionBreakPara("Break");
