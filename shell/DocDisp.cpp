@@ -327,6 +327,7 @@ void TDocDispatcher::HandleDroppedFiles(const std::vector<std::string>& files, i
     TDoc* doc = GetCommandDocument() ? GetCommandDocument() : GetActiveDocument();
     if (!doc) return;
     // Each file is pasted at the caret; together they are one undo step.
+    TFileInsertionScope insertingFiles;
     int32_t inserted = 0;
     for (const std::string& file : files) {
         const uint32_t serial = doc->GetLastOperationSerial();
@@ -487,6 +488,22 @@ TClipInsertionScope::~TClipInsertionScope() {
 
 bool IsInsertingClip() {
     return PasteEnvironment().InsertingClip;
+}
+
+namespace {
+bool insertingFile = false;
+} // namespace
+
+TFileInsertionScope::TFileInsertionScope() : before_(insertingFile) {
+    insertingFile = true;
+}
+
+TFileInsertionScope::~TFileInsertionScope() {
+    insertingFile = before_;
+}
+
+bool IsInsertingFile() {
+    return insertingFile;
 }
 
 } // namespace vel

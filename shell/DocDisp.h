@@ -270,6 +270,21 @@ private:
 // Whether a clip is being inserted now (what a load asks while the paste reads the clip).
 bool IsInsertingClip();
 
+// The dispatcher inserts files into a document (Insert File, files dropped into the text)
+// for the time of a scope: the loads then neither ask about a file that another program
+// holds (they read a copy) nor bring the file's final paragraph mark. Put back as it was.
+class TFileInsertionScope {
+public:
+    TFileInsertionScope();
+    ~TFileInsertionScope();
+    TFileInsertionScope(const TFileInsertionScope&) = delete;
+    TFileInsertionScope& operator=(const TFileInsertionScope&) = delete;
+
+private:
+    bool before_;
+};
+bool IsInsertingFile();
+
 // The dispatcher, or nullptr before start-up makes it and after shutdown frees it.
 TDocDispatcher* GetDocDispatcher();
 // Installs a dispatcher (nullptr frees the installed one).

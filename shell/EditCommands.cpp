@@ -641,6 +641,7 @@ void InsertFilesCommand(TDoc& doc) {
     std::vector<std::string> files = request.Files;
     if (files.empty() && !request.FileName.empty()) files.push_back(request.FileName);
     if (files.size() > 1 && doc.Selection && doc.Selection->GetCount() > 1) files.resize(1);
+    TFileInsertionScope insertingFiles;
     int32_t inserted = 0;
     for (const std::string& file : files) {
         const uint32_t serial = doc.GetLastOperationSerial();

@@ -174,6 +174,7 @@ TColumnEditForm::TColumnEditForm(TDoc& document, uint32_t commandFlags)
     CountEdt->Increment = 1;
     countRow->addWidget(BuddyLabel("&Number of columns:", CountEdt, body));
     countRow->addWidget(CountEdt);
+    countRow->addSpacing(CountEdt->UpDown->width() + 2); // the arrows beside the box
     left->addLayout(countRow);
 
     auto* widths = new QGroupBox("Width and spacing", body);

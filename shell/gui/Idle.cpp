@@ -109,6 +109,7 @@ public:
     }
     // The dispatcher inserts a clip while a paste runs with its clip-insertion flag set.
     bool InsertingClip() override { return IsInsertingClip(); }
+    bool InsertingFile() override { return IsInsertingFile(); }
 
 private:
     TMainForm& form_;

@@ -47,9 +47,18 @@ void RunNoteDialog(TCommandManager& manager, int32_t id) {
     options.ReferenceFormats[1] = doc->NoteReferenceFormats[1];
     options.Kind = Options().Internal.NoteKind == 2 ? 2 : 1;
     int32_t applyTo = asWholeDocument;
+    const uint32_t opened = doc->GetLastOperationSerial();
     const int32_t result =
         ShowNoteDialog(doc, footnotes, endnotes, id == NoteOptionsCommand, false, options, applyTo);
-    if (result == ndCancelled) return;
+    if (result == ndCancelled) {
+        // Notes converted from the dialog stay converted when it is closed: their new marks
+        // are painted.
+        if (doc->GetLastOperationSerial() != opened) {
+            doc->Repaint();
+            RequestInterfaceUpdate();
+        }
+        return;
+    }
     Options().Internal.NoteKind = options.Kind;
 
     const uint32_t serial = doc->GetLastOperationSerial();

@@ -6,6 +6,7 @@
 
 #include "engine/model/FormatBrush.h"
 #include "engine/ops/Operation.h"
+#include "engine/readers/LoadServices.h"
 #include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
@@ -17,6 +18,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace vel::test {
@@ -323,6 +326,52 @@ TEST_F(EditCommandsTest, InsertFilePastesEachChosenDocumentAsOneStep) {
     DefaultFileDialogs().Answers.clear();
     DefaultFileDialogs().Asked.clear();
     std::filesystem::remove_all(folder);
+}
+
+// Load services that answer as the main window's do: a file is being inserted while the
+// dispatcher inserts files.
+class TFileAwareLoads : public TLoadServices {
+public:
+    bool InsertingFile() override {
+        SeenInsertingFile = SeenInsertingFile || IsInsertingFile();
+        return IsInsertingFile();
+    }
+    bool SeenInsertingFile = false;
+};
+
+// A file that is open elsewhere (here: held as an open document holds it) is read from a copy
+// without the question that opening it would ask, and the inserted text brings no final
+// paragraph mark: in an empty paragraph it leaves that paragraph's mark alone.
+TEST_F(EditCommandsTest, InsertFileReadsAHeldFileWithoutAskingAndBringsNoFinalMark) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("velmoran-insert-held-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string rtf = (folder / "held.rtf").string();
+    std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi alpha\\par}";
+    const int holder = open(rtf.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_SH | LOCK_NB), 0);
+    TFileAwareLoads loads;
+    SetLoadServices(&loads);
+    Para("one");
+    Para("");
+    Para("two");
+    doc.SetCaret(1, 0);
+    DefaultFileDialogs().Answers.push_back([&](TFileDialogRequest& r) {
+        r.Files = {rtf};
+        return true;
+    });
+    const bool ran = Run(3620);
+    SetLoadServices(nullptr);
+    close(holder);
+    DefaultFileDialogs().Answers.clear();
+    DefaultFileDialogs().Asked.clear();
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(loads.SeenInsertingFile);
+    EXPECT_FALSE(IsInsertingFile()) << "the flag is down after the command";
+    EXPECT_TRUE(boxes.Asked.empty()) << boxes.Asked.front().Text;
+    EXPECT_EQ(Story(), "one|alpha|two");
 }
 
 } // namespace

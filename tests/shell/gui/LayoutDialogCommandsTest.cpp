@@ -15,6 +15,7 @@
 #include "dialogs/gui/ColumnsDlg.h"
 #include "dialogs/gui/NoteDlgs.h"
 #include "dialogs/gui/TablePropsDlg.h"
+#include "engine/layout/DocView.h"
 #include "engine/layout/Painter.h"
 #include "engine/model/ColumnLayouts.h"
 #include "engine/model/StyleSheet.h"
@@ -275,10 +276,17 @@ TEST_F(LayoutDialogCommandsTest, APickedSymbolIsTheMarkInItsFontUntilTextIsTyped
     }
 }
 
+// Closing the dialog after a conversion keeps the converted notes, and the view shows them.
 TEST_F(LayoutDialogCommandsTest, ConvertingNotesFromTheDialogRenamesCancel) {
     doc.SetCaret(0, 3);
     ASSERT_TRUE(manager.Execute(5051));
     doc.SetCaret(0, 0);
+    TRecordingDocView view{800, 600};
+    doc.View = &view;
+    doc.ClientSize[0] = view.Width;
+    doc.ClientSize[1] = view.Height;
+    doc.PaginateAll();
+    view.Log.clear();
     WhileModal({[] {
         TFootnoteFrm* form = Form();
         ASSERT_TRUE(form);
@@ -297,9 +305,14 @@ TEST_F(LayoutDialogCommandsTest, ConvertingNotesFromTheDialogRenamesCancel) {
         EXPECT_EQ(form->CancelBtn->text(), "Close");
         form->CancelBtn->click();
     }});
-    ASSERT_TRUE(manager.Execute(5050));
+    const bool ran = manager.Execute(5050);
+    doc.View = nullptr;
+    ASSERT_TRUE(ran);
     EXPECT_TRUE(Notes(1).empty());
     EXPECT_EQ(Notes(2).size(), 1u);
+    EXPECT_TRUE(std::any_of(view.Log.begin(), view.Log.end(),
+                            [](const std::string& s) { return s.rfind("present", 0) == 0; }))
+        << "the view is painted again";
 }
 
 class ColumnsDialogTest : public LayoutDialogCommandsTest {
@@ -436,6 +449,22 @@ TEST_F(ColumnsDialogTest, ACountThatDiffersBetweenSectionsStaysEachSections) {
     EXPECT_EQ(doc.Sections[0]->Format[sfLineBetween], 1);
     EXPECT_EQ(doc.Sections[1]->Format[sfLineBetween], 1);
     EXPECT_EQ(doc.Sections[0]->Format[sfBreakType], 1) << "each section keeps its break";
+}
+
+// The count's arrows stand beside its box, clear of the preview beside them.
+TEST_F(ColumnsDialogTest, TheCountArrowsStayBesideTheirBox) {
+    WhileModal({[] {
+        TColumnEditForm* form = Form();
+        ASSERT_TRUE(form);
+        const QWidget* arrows = form->CountEdt->UpDown;
+        const QWidget* preview = form->PreviewImg->parentWidget();
+        ASSERT_EQ(arrows->parentWidget(), preview->parentWidget());
+        EXPECT_TRUE(arrows->isVisible());
+        EXPECT_FALSE(arrows->geometry().intersects(preview->geometry()));
+        EXPECT_GT(arrows->geometry().left(), form->CountEdt->geometry().right());
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(15600));
 }
 
 TEST_F(ColumnsDialogTest, ForOneSectionOnlyThisSectionIsOffered) {
