@@ -61,30 +61,15 @@ void FillUnderlines(QMenu& menu) {
     }
 }
 
-// A list's labels as text: the level's number places show as 1.
-QString LevelLabel(const TListLevel& level) {
-    std::u16string text = level.TextBefore;
-    for (char16_t c : level.LevelText)
-        text += c <= 8 ? u'1' : c;
-    text += level.TextAfter;
-    return QString::fromStdU16String(text).trimmed();
-}
-
-QString GalleryCaption(const TAutoList& list) {
-    if (list.IsSingleLevel()) return LevelLabel(list.UsedLevel(0));
-    QStringList levels;
-    for (int32_t i = 0; i < 3; ++i)
-        levels << LevelLabel(list.UsedLevel(i));
-    return levels.join(QStringLiteral("  /  "));
-}
-
 void FillGallery(QMenu& menu, int32_t command) {
     LoadListGallery(false);
     const int32_t current = CurrentGalleryEntry(command);
     const std::vector<const TAutoList*>& entries = ListGalleryKind(command - 9320);
     for (int32_t i = -1; i < static_cast<int32_t>(entries.size()); ++i) {
         const QString caption =
-            i < 0 ? QStringLiteral("(None)") : GalleryCaption(*entries[static_cast<size_t>(i)]);
+            i < 0 ? QStringLiteral("(None)")
+                  : QString::fromStdU16String(ListGalleryCaption(*entries[static_cast<size_t>(i)],
+                                                                 GetActiveDocument()));
         QAction* item = menu.addAction(caption.isEmpty() ? QStringLiteral(" ") : caption);
         SetMenuItemTag(item, i);
         item->setCheckable(true);
