@@ -2,6 +2,7 @@
 
 #include "core/DateFormats.h"
 #include "core/DateTime.h"
+#include "core/NumberFormat.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
@@ -166,6 +167,46 @@ int32_t CurrentGalleryEntry(int32_t command) {
     for (size_t i = 0; i < entries.size(); ++i)
         if (current->SameAs(*entries[i], 0)) return static_cast<int32_t>(i);
     return -1;
+}
+
+namespace {
+
+std::u16string LevelLabel(const TAutoList& list, const TListLevel& level, const TDoc* doc) {
+    std::u16string text = level.TextBefore;
+    for (char16_t c : level.LevelText) {
+        if (c > 8) {
+            text += c;
+            continue;
+        }
+        const int32_t format = list.UsedLevel(c).NumberFormat;
+        if (doc) {
+            text += doc->FormatListNumber(-1, 1, format);
+        } else {
+            const std::string number = format >= 0 && format <= 4 ? FormatNoteNumber(1, format)
+                                                                   : std::string("1");
+            text += std::u16string(number.begin(), number.end());
+        }
+    }
+    text += level.TextAfter;
+    const size_t first = text.find_first_not_of(u" \t");
+    if (first == std::u16string::npos) return {};
+    return text.substr(first, text.find_last_not_of(u" \t") - first + 1);
+}
+
+} // namespace
+
+std::u16string ListGalleryLevelLabel(const TAutoList& list, int32_t level, const TDoc* doc) {
+    return LevelLabel(list, list.UsedLevel(level), doc);
+}
+
+std::u16string ListGalleryCaption(const TAutoList& list, const TDoc* doc) {
+    if (list.IsSingleLevel()) return LevelLabel(list, list.UsedLevel(0), doc);
+    std::u16string out;
+    for (int32_t i = 0; i < 3; ++i) {
+        if (i) out += u"  /  ";
+        out += LevelLabel(list, list.UsedLevel(i), doc);
+    }
+    return out;
 }
 
 void ChooseGalleryEntry(TCommandManager& manager, int32_t command, int32_t index) {

@@ -11,7 +11,9 @@
 
 namespace vel {
 
+class TAutoList;
 class TCommandManager;
+class TDoc;
 
 // Highlight, Font color, Underline color and Cell shading open a colour picker.
 bool IsColorDropDownCommand(int32_t command);
@@ -39,6 +41,12 @@ int32_t CurrentUnderlineKind(const TCommandManager& manager);
 bool IsGalleryCommand(int32_t command);
 // The entry of the gallery the selection's list equals, -1 for none.
 int32_t CurrentGalleryEntry(int32_t command);
+// A gallery entry's caption: the labels of its first levels (one for a single-level list),
+// each number place shown as the number 1 in its level's own numbering ("i.", "a)", "A.").
+// The document, when there is one, speaks the language of its worded numbers.
+std::u16string ListGalleryCaption(const TAutoList& list, const TDoc* doc);
+// The label of one level of a gallery entry, as the caption shows it.
+std::u16string ListGalleryLevelLabel(const TAutoList& list, int32_t level, const TDoc* doc);
 // Runs the gallery command with the entry `index` of its kind (-1: no list) instead of the
 // kind's default.
 void ChooseGalleryEntry(TCommandManager& manager, int32_t command, int32_t index);

@@ -345,6 +345,8 @@ void TFieldForm::UpdateControls() {
     FootnoteLstBx->setVisible(!endnotes);
     EndnoteLstBx->setVisible(endnotes);
     QListWidget* notes = endnotes ? EndnoteLstBx : FootnoteLstBx;
+    // the label's access key leads to the list it names (and is not shown as a "&")
+    WhichNoteLbl->setBuddy(notes);
     bool ok = true;
     if ((o & ifoBookmark) && BookmarkLstBx->count() == 0) ok = false;
     if (row.FieldType == ftNoteRef && notes->selectedItems().isEmpty() && instructions_.size() == 1)

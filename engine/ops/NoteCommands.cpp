@@ -258,8 +258,11 @@ void InsertNoteCommand(TDoc& doc, const TOpParams& params) {
             ? 1
             : std::max<int32_t>(1, static_cast<int32_t>(options->CustomMark.size()));
     const TDocPosition caret{range.Start.Par, markLength + 1, 0, 0};
-    doc.Caret = caret;
     doc.Selection->Clear();
+    // What is typed next takes the format at the caret in the note: not a typing format
+    // the note text's insertion kept from the paragraph it was put before.
+    doc.SetFlag(flKeepTypingFormat, false);
+    doc.SetCaret(caret.Par, caret.Offset);
     TPostActions& post = doc.GetPostActions();
     post.Caret = caret;
     post.Selection->Clear();

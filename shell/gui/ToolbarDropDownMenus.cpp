@@ -171,21 +171,14 @@ void FillUnderlines(QMenu& menu) {
     }
 }
 
-// A list's labels as text: the level's number places show as 1.
-QString LevelLabel(const TListLevel& level) {
-    std::u16string text = level.TextBefore;
-    for (char16_t c : level.LevelText)
-        text += c <= 8 ? u'1' : c;
-    text += level.TextAfter;
-    return QString::fromStdU16String(text).trimmed();
+// A level's label as text: each number place shows as the number 1 in its level's own
+// numbering ("i.", "a)", "A."), so the entries of a gallery can be told apart.
+QString LevelLabel(const TAutoList& list, int32_t level) {
+    return QString::fromStdU16String(ListGalleryLevelLabel(list, level, GetActiveDocument()));
 }
 
 QString GalleryCaption(const TAutoList& list) {
-    if (list.IsSingleLevel()) return LevelLabel(list.UsedLevel(0));
-    QStringList levels;
-    for (int32_t i = 0; i < 3; ++i)
-        levels << LevelLabel(list.UsedLevel(i));
-    return levels.join(QStringLiteral("  /  "));
+    return QString::fromStdU16String(ListGalleryCaption(list, GetActiveDocument()));
 }
 
 // A gallery entry's picture: on the window colour, each shown level's label followed by
@@ -211,7 +204,7 @@ QPixmap GalleryPicture(const TAutoList* list, int32_t kind, const QFont& font) {
         for (int32_t j = 0; j < rows; ++j) {
             const int32_t y = 7 + 2 * pitch * j;
             const int32_t x = 7 + (list->IsSingleLevel() ? 0 : 6 * j);
-            const QString label = LevelLabel(list->UsedLevel(j));
+            const QString label = LevelLabel(*list, j);
             painter.setPen(Qt::black);
             painter.drawText(QRect(x, y, size.width() - x, pitch), Qt::AlignVCenter, label);
             const int32_t after = x + metrics.horizontalAdvance(label) + 4;

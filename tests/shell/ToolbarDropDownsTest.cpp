@@ -3,8 +3,10 @@
 #include "shell/ToolbarDropDowns.h"
 
 #include "core/Settings.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Formats.h"
+#include "engine/ops/ListGallery.h"
 #include "platform/system/Files.h"
 #include "shell/Command.h"
 #include "tests/core/ScratchHome.h"
@@ -170,6 +172,51 @@ TEST_F(CellShadingSetupTest, TheSharedShadingOfTheSelectedCells) {
         EXPECT_EQ(setup.Caption, "(None)");
         EXPECT_EQ(setup.Selected, c.Selected);
     }
+}
+
+TEST(ListGalleryCaptionTest, NumberPlacesShowInTheirLevelsNumbering) {
+    struct Case {
+        std::vector<int32_t> Formats; // of levels 0, 1, ...
+        std::u16string Text;          // of the last level given
+        bool SingleLevel;
+        std::u16string Caption;
+    };
+    const Case cases[] = {
+        {{0}, std::u16string(u"\0.", 2), true, u"1."},
+        {{2}, std::u16string(u"\0.", 2), true, u"i."},
+        {{4}, std::u16string(u"\0)", 2), true, u"a)"},
+        {{1}, std::u16string(u"(\0)", 3), true, u"(I)"},
+        {{3}, std::u16string(u"\0.", 2), true, u"A."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Caption.begin(), c.Caption.end()));
+        TAutoList list;
+        list.KindByte = c.SingleLevel ? 1 : 0;
+        for (size_t i = 0; i < c.Formats.size(); ++i)
+            list.Levels[i].NumberFormat = c.Formats[i];
+        list.Levels[c.Formats.size() - 1].LevelText = c.Text;
+        EXPECT_EQ(ListGalleryCaption(list, nullptr), c.Caption);
+    }
+    // A multi-level label borrows the numbering of the levels above it.
+    TAutoList outline;
+    outline.Levels[0].NumberFormat = 1;
+    outline.Levels[0].LevelText = std::u16string(u"\0.", 2);
+    outline.Levels[1].NumberFormat = 3;
+    outline.Levels[1].LevelText = std::u16string(u"\0.\1", 3);
+    outline.Levels[2].NumberFormat = 4;
+    outline.Levels[2].LevelText = std::u16string(u"\2)", 2);
+    EXPECT_EQ(ListGalleryCaption(outline, nullptr), u"I.  /  I.A  /  a)");
+}
+
+TEST(ListGalleryCaptionTest, TheNumberingGalleryEntriesCanBeToldApart) {
+    LoadListGallery(false);
+    const std::vector<const TAutoList*>& entries = ListGalleryKind(1);
+    ASSERT_GT(entries.size(), 1u);
+    std::vector<std::u16string> captions;
+    for (const TAutoList* list : entries) captions.push_back(ListGalleryCaption(*list, nullptr));
+    for (size_t i = 0; i < captions.size(); ++i)
+        for (size_t j = i + 1; j < captions.size(); ++j)
+            EXPECT_NE(captions[i], captions[j]) << i << " and " << j;
 }
 
 } // namespace

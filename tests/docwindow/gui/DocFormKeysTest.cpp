@@ -13,6 +13,8 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/SpellingLookup.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/NoteCommands.h"
+#include "engine/ops/Operation.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "tests/platform/PinnedFonts.h"
@@ -155,6 +157,25 @@ TEST_F(DocFormKeysTest, TheWordBeingTypedWaitsUntilASpaceEndsIt) {
     EXPECT_EQ(doc_->Spelling.PendingLength, 0) << "the finished word is left to the checks";
     Options().SpellcheckFlags2 = saved;
     RegisterSpellingLookup(nullptr);
+
+TEST_F(DocFormKeysTest, TextTypedIntoANewNoteTakesTheNoteFormatWhereverTheNoteGoes) {
+    // A note after an existing one and a note before it: what is typed into each new note
+    // is in the note's own format, never in the format of the text around its reference.
+    for (const int32_t paragraph : {1, 0}) {
+        SCOPED_TRACE(paragraph);
+        doc_->SetCaret(paragraph, 5, 0, TDoc::cpClearSelection);
+        TInsertNote_Options options;
+        options.Kind = 1;
+        ASSERT_EQ(doc_->Perform(otInsertNote, {&options}), TPerformResult::Done);
+        QApplication::processEvents();
+        const TDocPosition at = doc_->Caret;
+        ASSERT_EQ(doc_->GetStoryOfParagraph(at.Par), 1);
+        TypeString("x");
+        TCharFormat space, typed;
+        doc_->GetParagraphCharFormat(at.Par, at.Offset, space);
+        doc_->GetParagraphCharFormat(at.Par, at.Offset + 1, typed);
+        EXPECT_EQ(typed[cfSize], space[cfSize]);
+    }
 }
 
 TEST_F(DocFormKeysTest, ShiftEndSelectsToTheEndOfTheLineAndTypingReplacesIt) {

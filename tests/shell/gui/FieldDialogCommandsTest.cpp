@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -547,6 +548,21 @@ TEST_F(FieldDialogTest, AChosenNoteGetsARefBookmarkOnceAndItIsReused) {
     EXPECT_EQ(Run(24, {u""}, 255, choose)[0], u"\"_Ref2\" \\* MERGEFORMAT");
     EXPECT_EQ(Run(24, {u""}, 255, choose)[0], u"\"_Ref2\" \\* MERGEFORMAT");
     EXPECT_EQ(BookmarkNames(), (std::vector<std::u16string>{u"_Ref1", u"_Ref2"}));
+}
+
+TEST_F(FieldDialogTest, TheNoteListsLabelLeadsToTheListShown) {
+    ASSERT_EQ(Footnote(5), TPerformResult::Done);
+    WhileModal({[] {
+        ASSERT_TRUE(Form());
+        Form()->FieldLstBx->setCurrentRow(24);
+        EXPECT_EQ(Form()->WhichNoteLbl->buddy(), Form()->FootnoteLstBx);
+        Form()->NoteRefCmbBx->setCurrentIndex(1);
+        EXPECT_EQ(Form()->WhichNoteLbl->buddy(), Form()->EndnoteLstBx);
+        Cancel();
+    }});
+    uint8_t type = 255;
+    std::vector<std::u16string> instructions{u""};
+    EXPECT_FALSE(ShowFieldDialog(doc, type, instructions));
 }
 
 TEST_F(FieldDialogTest, NoteLabelsAreCutByCharacters) {
