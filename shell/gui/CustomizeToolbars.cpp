@@ -173,15 +173,16 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
             "Click actual toolbar (or enabled toolbar name on the left) to customize it."),
         this));
     InfoLbl2 =
-        new QLabel(QStringLiteral("To resize the toolbar, grab && drag its red border."), this);
+        new QLabel(QStringLiteral("To resize the toolbar, grab & drag its red border."), this);
     InfoLbl3 =
-        new QLabel(QStringLiteral("Use drag && drop to reorder icons on the toolbar."), this);
+        new QLabel(QStringLiteral("Use drag & drop to reorder icons on the toolbar."), this);
     InfoLbl4 = new QLabel(
         QStringLiteral("Drag icon off the toolbar to remove command from the toolbar."), this);
     InfoLbl5 = new QLabel(
         QStringLiteral(
             "Use the list of available commands to grab and drag icons onto the toolbar."),
         this);
+    // Plain labels show an ampersand as it is: no doubling.
     for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
         l->setTextFormat(Qt::PlainText);
     for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})

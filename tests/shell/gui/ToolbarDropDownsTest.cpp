@@ -401,6 +401,11 @@ TEST_F(ToolbarDropDownsTest, CustomizeToolbarsEditsLiveAndCancelPutsEverythingBa
         ASSERT_TRUE(form && form->isVisible());
         EXPECT_TRUE(GetCommandManager().Customizing);
         EXPECT_FALSE(main.close()) << "the program stays while the toolbars are customised";
+        // The help lines read as sentences, with a single "&" between the two actions.
+        EXPECT_EQ(form->InfoLbl2->text().toStdString(),
+                  "To resize the toolbar, grab & drag its red border.");
+        EXPECT_EQ(form->InfoLbl3->text().toStdString(),
+                  "Use drag & drop to reorder icons on the toolbar.");
 
         // Live edits in the tool-band style, then a switch to classic and more edits there.
         form->CompactChkBx->click();
