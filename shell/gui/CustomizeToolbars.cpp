@@ -9,6 +9,7 @@
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandBarBand.h"
 #include "shell/gui/FloatingToolbar.h"
+#include "shell/gui/MainForm.h"
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
@@ -474,6 +475,9 @@ void TCustomizeToolbarsForm::done(int result) {
     TheForm() = nullptr;
     RebuildToolbars();
     QDialog::done(result);
+    // With this window gone, the status bar, the shown bars and the states of the rebuilt
+    // controls come back now, not at the user's next key or click.
+    if (TMainForm* main = GetMainForm()) main->UpdateUI();
 }
 
 } // namespace vel

@@ -458,6 +458,11 @@ TEST_F(ToolbarDropDownsTest, ACommandFromTheAvailableListDroppedOnTheEditedBarLe
         EXPECT_TRUE(form->DefBtn->isEnabled());
         form->CancelBtn->click();
         EXPECT_EQ(GetToolbarManager()->GetActiveSettings().BarCommandList(2), onBar);
+        // The rebuilt bar shows the selection's format at once, not at the next key or click.
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(SIZE_COMBO));
+        ASSERT_TRUE(size);
+        EXPECT_TRUE(size->isEnabled());
+        EXPECT_FALSE(size->currentText().isEmpty());
     });
 }
 
