@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCursor>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
 #include <QTimerEvent>
@@ -42,18 +43,38 @@ void ApplyMetricsOfSettings() {
     }
 }
 
-// The band goes to the top of the client or beside the document area.
-void PlaceBand(TMainForm& form, TCommandBarBand& band, int32_t position) {
+// The band goes to the top of the client or beside the document area; auto-hidden, it is
+// taken out of both and laid over the documents at its side (see OverlayBand).
+void PlaceBand(TMainForm& form, TCommandBarBand& band, int32_t position, bool overlaid) {
     auto* column = qobject_cast<QBoxLayout*>(form.centralWidget()->layout());
     auto* row = form.centralWidget()->findChild<QBoxLayout*>(QStringLiteral("DocumentRow"));
     if (!column || !row) return;
     column->removeWidget(&band);
     row->removeWidget(&band);
-    if (position == 0)
-        column->insertWidget(0, &band);
-    else
-        row->insertWidget(position == 1 ? 0 : row->count(), &band);
+    if (!overlaid) {
+        if (position == 0)
+            column->insertWidget(0, &band);
+        else
+            row->insertWidget(position == 1 ? 0 : row->count(), &band);
+    }
     column->activate();
+}
+
+// An auto-hidden band covers the documents' top, left or right edge, in front of them.
+void OverlayBand(TMainForm& form, TCommandBarBand& band) {
+    const QWidget* client = form.centralWidget();
+    const QRect documents = form.DocumentArea ? form.DocumentArea->geometry() : client->rect();
+    const int32_t thickness = std::max(band.Thickness(), 1);
+    QRect place;
+    if (band.Position == 0)
+        place = QRect(0, 0, client->width(), thickness);
+    else if (band.Position == 1)
+        place = QRect(0, documents.top(), thickness, documents.height());
+    else
+        place = QRect(client->width() - thickness, documents.top(), thickness,
+                      documents.height());
+    if (band.geometry() != place) band.setGeometry(place);
+    band.raise();
 }
 
 // Auto-hidden bars show while the pointer is at their side of the window or over them, and
@@ -347,6 +368,7 @@ void TCommandBarBand::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor(look.Tint.R, look.Tint.G, look.Tint.B));
     painter.setPen(QColor(160, 160, 160));
     painter.drawLine(rect().topLeft(), rect().topRight());
+    if (Position == 0 && Overlaid) painter.drawLine(rect().bottomLeft(), rect().bottomRight());
     if (Position == 1) painter.drawLine(rect().topRight(), rect().bottomRight());
     if (Position == 2) painter.drawLine(rect().topLeft(), rect().bottomLeft());
     for (TCommandBar* bar : Bars)
@@ -370,10 +392,12 @@ void UpdateCommandBand(uint32_t visibleBars) {
     uint32_t shown = visibleBars;
     for (const int32_t hidden : manager->GetActiveSettings().HiddenBars)
         shown &= ~(1u << hidden);
+    const bool overlaid = options.View.Toolbars == 2;
     const bool rebuild = band->Position != position || band->Bars[0]->children().isEmpty();
-    if (band->Position != position) {
+    if (band->Position != position || band->Overlaid != overlaid) {
         band->Position = position;
-        PlaceBand(*form, *band, position);
+        band->Overlaid = overlaid;
+        PlaceBand(*form, *band, position, overlaid);
     }
     if (rebuild) band->RebuildBars();
     if (band->Shown != shown || rebuild) {
@@ -391,6 +415,7 @@ void UpdateCommandBand(uint32_t visibleBars) {
     const bool visible =
         options.View.Toolbars == 1 || (options.View.Toolbars == 2 && PointerNearBand(*form, *band));
     band->WatchPointer(options.View.Toolbars == 2);
+    if (visible && overlaid) OverlayBand(*form, *band);
     if (band->isVisible() != visible) band->setVisible(visible);
     if (visible) band->UpdateAllBars();
 }

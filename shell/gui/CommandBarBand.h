@@ -23,6 +23,8 @@ public:
     int32_t FirstIndex = 0;
     bool Scrolling = false;
     int32_t Position = 0; // 0 top, 1 left, 2 right
+    // Auto-hidden, the band lies over the documents at its side instead of taking room.
+    bool Overlaid = false;
     TCommandBarButton* BackButton = nullptr;
     TCommandBarButton* ForwardButton = nullptr;
 

@@ -3,13 +3,13 @@
 #include "core/Settings.h"
 #include "shell/Command.h"
 #include "shell/CommandData.h"
-#include "shell/CommandSupport.h"
 #include "shell/ShellManagers.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarMetrics.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandBarBand.h"
 #include "shell/gui/FloatingToolbar.h"
+#include "shell/gui/MainForm.h"
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
@@ -174,20 +174,18 @@ TCustomizeToolbarsForm::TCustomizeToolbarsForm(QWidget* owner)
             "Click actual toolbar (or enabled toolbar name on the left) to customize it."),
         this));
     InfoLbl2 =
-        new QLabel(QStringLiteral("To resize the toolbar, grab && drag its red border."), this);
+        new QLabel(QStringLiteral("To resize the toolbar, grab & drag its red border."), this);
     InfoLbl3 =
-        new QLabel(QStringLiteral("Use drag && drop to reorder icons on the toolbar."), this);
+        new QLabel(QStringLiteral("Use drag & drop to reorder icons on the toolbar."), this);
     InfoLbl4 = new QLabel(
         QStringLiteral("Drag icon off the toolbar to remove command from the toolbar."), this);
     InfoLbl5 = new QLabel(
         QStringLiteral(
             "Use the list of available commands to grab and drag icons onto the toolbar."),
         this);
-    // The texts keep the doubled "&" of captions; a plain label shows it as one.
-    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5}) {
+    // Plain labels show an ampersand as it is: no doubling.
+    for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
         l->setTextFormat(Qt::PlainText);
-        l->setText(l->text().replace(QStringLiteral("&&"), QStringLiteral("&")));
-    }
     for (QLabel* l : {InfoLbl2, InfoLbl3, InfoLbl4, InfoLbl5})
         info->addWidget(l);
     auto* cat = new QHBoxLayout;
@@ -563,10 +561,10 @@ void TCustomizeToolbarsForm::done(int result) {
     if (TToolbarManager* manager = GetToolbarManager()) manager->CustomizingCategory = -1;
     TheForm() = nullptr;
     RebuildToolbars();
-    // The bars, the status bar and the boxes show the document's state again at once, not
-    // at the user's next key or click.
-    RequestInterfaceUpdate();
     QDialog::done(result);
+    // With this window gone, the status bar, the shown bars and the states of the rebuilt
+    // controls come back now, not at the user's next key or click.
+    if (TMainForm* main = GetMainForm()) main->UpdateUI();
 }
 
 } // namespace vel

@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -314,6 +315,54 @@ TEST_F(CommandBarsTest, TheLayoutComesBackAtTheNextStart) {
         EXPECT_EQ(band.Position, 0);
         EXPECT_TRUE(band.Bars[7]->isVisible());
         EXPECT_TRUE(band.Bars[7]->FindControl(209050));
+    });
+}
+
+// Auto-hidden toolbars come over the documents at their side: the documents never move when
+// the pointer brings them up or takes them away.
+TEST_F(CommandBarsTest, AutoHiddenToolbarsComeOverTheDocumentsWithoutMovingThem) {
+    Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        QWidget& client = *form.centralWidget();
+        auto settle = [&form] {
+            form.UpdateUI();
+            QApplication::processEvents();
+        };
+        const struct {
+            int32_t Dock; // 6075 top, 6076 left, 6077 right
+            QPoint Near, Away;
+        } cases[] = {
+            {6075, {client.width() / 2, 2}, {client.width() / 2, client.height() / 2}},
+            {6076, {2, client.height() / 2}, {client.width() / 2, client.height() / 2}},
+            {6077, {client.width() - 3, client.height() / 2}, {client.width() / 4, 40}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Dock);
+            ASSERT_TRUE(GetCommandManager().Execute(c.Dock));
+            ASSERT_TRUE(GetCommandManager().Execute(6072));
+            QCursor::setPos(client.mapToGlobal(c.Away));
+            settle();
+            ASSERT_FALSE(band.isVisible());
+            const QRect documents = form.DocumentArea->geometry();
+            QCursor::setPos(client.mapToGlobal(c.Near));
+            settle();
+            ASSERT_TRUE(band.isVisible());
+            EXPECT_EQ(form.DocumentArea->geometry(), documents);
+            // The band lies over the documents' side, in front of them.
+            EXPECT_TRUE(band.geometry().intersects(documents));
+            EXPECT_GT(band.width(), 0);
+            EXPECT_GT(band.height(), 0);
+            if (c.Dock == 6077)
+                EXPECT_EQ(band.geometry().right(), client.width() - 1);
+            else
+                EXPECT_EQ(band.x(), 0);
+            EXPECT_TRUE(band.Bars[0]->isVisible() || band.Bars[2]->isVisible());
+            // Shown for good, the band takes its room again.
+            ASSERT_TRUE(GetCommandManager().Execute(6071));
+            settle();
+            EXPECT_FALSE(band.geometry().intersects(form.DocumentArea->geometry()));
+        }
+        ASSERT_TRUE(GetCommandManager().Execute(6075));
+        settle();
     });
 }
 

@@ -583,6 +583,11 @@ TEST_F(ToolbarDropDownsTest, CustomizeToolbarsEditsLiveAndCancelPutsEverythingBa
         ASSERT_TRUE(form && form->isVisible());
         EXPECT_TRUE(GetCommandManager().Customizing);
         EXPECT_FALSE(main.close()) << "the program stays while the toolbars are customised";
+        // The help lines read as sentences, with a single "&" between the two actions.
+        EXPECT_EQ(form->InfoLbl2->text().toStdString(),
+                  "To resize the toolbar, grab & drag its red border.");
+        EXPECT_EQ(form->InfoLbl3->text().toStdString(),
+                  "Use drag & drop to reorder icons on the toolbar.");
 
         // Live edits in the tool-band style, then a switch to classic and more edits there.
         form->CompactChkBx->click();
@@ -602,13 +607,10 @@ TEST_F(ToolbarDropDownsTest, CustomizeToolbarsEditsLiveAndCancelPutsEverythingBa
         EXPECT_EQ(GetToolbarManager()->Settings[1].ButtonSize, 2);
         EXPECT_NE(StoredToolbars(), before);
 
-        main.Flags.UIUpdateRequested = false;
         form->CancelBtn->click();
         EXPECT_EQ(TCustomizeToolbarsForm::Instance(), nullptr);
         EXPECT_FALSE(GetCommandManager().Customizing);
         EXPECT_EQ(StoredToolbars(), before);
-        EXPECT_TRUE(main.Flags.UIUpdateRequested)
-            << "the bars and the status bar show the document again without waiting for input";
     });
 }
 
@@ -638,6 +640,11 @@ TEST_F(ToolbarDropDownsTest, ACommandFromTheAvailableListDroppedOnTheEditedBarLe
         EXPECT_TRUE(form->DefBtn->isEnabled());
         form->CancelBtn->click();
         EXPECT_EQ(GetToolbarManager()->GetActiveSettings().BarCommandList(2), onBar);
+        // The rebuilt bar shows the selection's format at once, not at the next key or click.
+        auto* size = dynamic_cast<TCommandBarComboBox*>(band.Bars[2]->FindControl(SIZE_COMBO));
+        ASSERT_TRUE(size);
+        EXPECT_TRUE(size->isEnabled());
+        EXPECT_FALSE(size->currentText().isEmpty());
     });
 }
 
