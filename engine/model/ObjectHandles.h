@@ -58,9 +58,11 @@ public:
     explicit THandleRegistry(uint32_t slotLimit = kSlotLimit)
         : limit_(slotLimit < kSlotLimit ? slotLimit : kSlotLimit) {}
 
+    // Never destroyed: objects held by other statics (the list gallery's document, for one)
+    // unregister at exit after every static made before them is gone.
     static THandleRegistry& Instance() {
-        static THandleRegistry registry;
-        return registry;
+        static THandleRegistry* registry = new THandleRegistry;
+        return *registry;
     }
 
     // The object registers while its base is constructed, before it is a T: the registry

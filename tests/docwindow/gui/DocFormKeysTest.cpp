@@ -157,6 +157,7 @@ TEST_F(DocFormKeysTest, TheWordBeingTypedWaitsUntilASpaceEndsIt) {
     EXPECT_EQ(doc_->Spelling.PendingLength, 0) << "the finished word is left to the checks";
     Options().SpellcheckFlags2 = saved;
     RegisterSpellingLookup(nullptr);
+}
 
 TEST_F(DocFormKeysTest, TextTypedIntoANewNoteTakesTheNoteFormatWhereverTheNoteGoes) {
     // A note after an existing one and a note before it: what is typed into each new note
