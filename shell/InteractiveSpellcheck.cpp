@@ -37,6 +37,41 @@ std::string Printf(const char* pattern, const std::string& argument) {
     return text;
 }
 
+// Moves `at` to the next word before `end` that starts at or after it and is to be checked,
+// and gives it with its language; false when none is left. `paragraphEnded` tells that the
+// step passed the end of a paragraph.
+bool StepToWord(TDoc& doc, TSpellcheckManager& manager, TDocPosition& at, const TDocPosition& end,
+                TWordRange& word, int32_t& language, bool& paragraphEnded) {
+    paragraphEnded = false;
+    while (Before(at, end)) {
+        const TPar* par = doc.GetParagraph(at.Par);
+        if (!par) return false;
+        if (at.Offset >= par->CharCount()) {
+            at = {at.Par + 1, 0};
+            paragraphEnded = true;
+            continue;
+        }
+        language = 0;
+        word = manager.FindWordRange(doc, at, language);
+        if (word.Length == 0) {
+            ++at.Offset;
+            continue;
+        }
+        const int32_t wordEnd = word.Position.Offset + word.Length;
+        if (word.Position.Par != at.Par || word.Position.Offset < at.Offset) {
+            // A word that began before the stretch is not checked.
+            at.Offset = std::max(at.Offset + 1, wordEnd);
+            continue;
+        }
+        if (word.Skip) {
+            at.Offset = wordEnd + 1;
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 // One interactive run over a list of ranges.
 class TInteractiveRun {
 public:
@@ -48,30 +83,12 @@ public:
     // Walks [start, end); `end` follows the changes made in its paragraph.
     void Walk(TDocPosition at, TDocPosition& end) {
         previous_ = {};
-        while (!Result.Cancelled && Before(at, end)) {
-            const TPar* par = doc_.GetParagraph(at.Par);
-            if (!par) break;
-            if (at.Offset >= par->CharCount()) {
-                at = {at.Par + 1, 0};
-                previous_ = {};
-                continue;
-            }
-            int32_t language = 0;
-            const TWordRange word = m_.FindWordRange(doc_, at, language);
-            if (word.Length == 0) {
-                ++at.Offset;
-                continue;
-            }
-            const int32_t wordEnd = word.Position.Offset + word.Length;
-            if (word.Position.Par != at.Par || word.Position.Offset < at.Offset) {
-                // A word that began before the stretch is not checked.
-                at.Offset = std::max(at.Offset + 1, wordEnd);
-                continue;
-            }
-            if (word.Skip) {
-                at.Offset = wordEnd + 1;
-                continue;
-            }
+        TWordRange word;
+        int32_t language = 0;
+        bool paragraphEnded = false;
+        while (!Result.Cancelled &&
+               StepToWord(doc_, m_, at, end, word, language, paragraphEnded)) {
+            if (paragraphEnded) previous_ = {};
             at.Offset = CheckWord(word, language, end);
         }
     }
@@ -250,30 +267,12 @@ public:
         : doc_(doc), m_(manager), withoutChecker_(withoutChecker), caret_(doc.Caret) {}
 
     bool Scan(TDocPosition at, const TDocPosition& end) {
-        TWordRange previous;
-        while (Before(at, end)) {
-            const TPar* par = doc_.GetParagraph(at.Par);
-            if (!par) break;
-            if (at.Offset >= par->CharCount()) {
-                at = {at.Par + 1, 0};
-                previous = {};
-                continue;
-            }
-            int32_t language = 0;
-            const TWordRange word = m_.FindWordRange(doc_, at, language);
-            if (word.Length == 0) {
-                ++at.Offset;
-                continue;
-            }
+        TWordRange previous, word;
+        int32_t language = 0;
+        bool paragraphEnded = false;
+        while (StepToWord(doc_, m_, at, end, word, language, paragraphEnded)) {
+            if (paragraphEnded) previous = {};
             const int32_t wordEnd = word.Position.Offset + word.Length;
-            if (word.Position.Par != at.Par || word.Position.Offset < at.Offset) {
-                at.Offset = std::max(at.Offset + 1, wordEnd);
-                continue;
-            }
-            if (word.Skip) {
-                at.Offset = wordEnd + 1;
-                continue;
-            }
             at.Offset = wordEnd;
             if (language == NO_PROOFING_LANGUAGE) {
                 previous = {};
@@ -283,7 +282,7 @@ public:
             if (!checker) {
                 previous = {};
                 if (withoutChecker_) {
-                    doc_.SetCaret(word.Position.Par, word.Position.Offset);
+                    doc_.SetCaret(word.Position.Par, word.Position.Offset, 0, 0);
                     doc_.ScrollToCaret(0);
                     return true;
                 }
@@ -293,7 +292,7 @@ public:
             previous = word;
             if (withoutChecker_ || !IsProblem(*checker, word, before, language)) continue;
             if (word.Position.Par == caret_.Par && wordEnd == caret_.Offset) continue;
-            doc_.SetCaret(word.Position.Par, wordEnd);
+            doc_.SetCaret(word.Position.Par, wordEnd, 0, 0);
             doc_.ScrollToCaret(0);
             return true;
         }
