@@ -370,6 +370,8 @@ bool TDocForm::IsCaretInMisspelling() {
 void TDocForm::ShowSpellingMenu(const TDocPosition& back, const TCheckedWord& word) {
     if (!IsViewReady()) return;
     TDoc& doc = *FDoc;
+    // `back` may be the caret itself, which the measuring below moves.
+    const TDocPosition clicked = back;
     // Below the word's line, never over it.
     doc.SetCaret(word.Par, word.Offset);
     doc.UpdateCaretCoordinates();
@@ -377,13 +379,17 @@ void TDocForm::ShowSpellingMenu(const TDocPosition& back, const TCheckedWord& wo
     doc.SetCaret(word.Par, word.Offset + word.Length);
     doc.UpdateCaretCoordinates();
     const int32_t bottom = doc.CaretState.Y + doc.CaretState.Height;
+    // The caret goes back where the click put it, inside the word: the menu's items (a
+    // suggestion, Add to Dictionary) work on the word at the caret.
+    doc.SetCaret(clicked.Par, clicked.Offset);
+    doc.UpdateCaretCoordinates();
     const QPoint at = view_->mapToGlobal(QPoint(x + 1, bottom + 1));
     const QScreen* screen = view_->screen();
     const QRect screenRect = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
     const QRect exclude(QPoint(screenRect.left(), view_->mapToGlobal(QPoint(0, top)).y()),
                         QPoint(screenRect.right(), at.y() - 1));
 
-    const TSpellingMenuPlan plan = PlanSpellingMenu(doc, word, back);
+    const TSpellingMenuPlan plan = PlanSpellingMenu(doc, word, clicked);
     delete spellingMenu_;
     spellingMenu_ = new QMenu(this);
     QMenu& menu = *spellingMenu_;

@@ -221,6 +221,12 @@ TEST_F(DocFormButtons, RightClickOnAMarkedWordShowsItsSuggestionsFirst) {
     QMenu* menu = form_->findChild<QMenu*>("SpellingMenu");
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(menu->isVisible());
+    // The items work on the word at the caret: it stays where the click put it, inside the
+    // word, not at the word's end where the menu was measured.
+    const TDocPosition clicked = doc_->Caret;
+    EXPECT_EQ(clicked.Par, 0);
+    EXPECT_GT(clicked.Offset, 0);
+    EXPECT_LT(clicked.Offset, 5);
     const QList<QAction*> items = menu->actions();
     ASSERT_GE(items.size(), 5);
     EXPECT_EQ(items[0]->text(), "Fist");
