@@ -327,7 +327,8 @@ public:
         Runs.Assign(current);
         p->RebuildCompanion();
         p->Flags &= static_cast<uint16_t>(~(pfNormalized | pfWideTextValid | pfWordListValid));
-        p->ContentChanged();
+        // The lines stay valid until the relayout: a paragraph whose lines are already
+        // marked stale is taken for one never laid out, and would be left without lines.
         Document->RelayoutParagraph(Paragraph);
     }
     int32_t Paragraph;

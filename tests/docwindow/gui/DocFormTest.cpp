@@ -5,6 +5,9 @@
 #include "tests/docwindow/gui/DocWindowFixture.h"
 
 #include "core/CharTables.h"
+#include "engine/ops/ConvertText.h"
+#include "engine/ops/Operation.h"
+#include "ui/LangManager.h"
 #include "tests/platform/PinnedFonts.h"
 
 #include <QApplication>
@@ -259,6 +262,40 @@ TEST_F(DocFormTest, ScrollBarOptionDecidesTheBars) {
     EXPECT_TRUE(form_->VerScrlBar95->isVisible());
     EXPECT_TRUE(form_->NavPanel->isVisible());
     EXPECT_EQ(form_->FViewWidth, form_->ClientRect().Width() - form_->VerScrlBar95->width());
+}
+
+// Text retyped on the Russian layout takes the Cyrillic variant of its font and the Russian
+// language; the window goes on painting the page and its text after that, and after undo.
+TEST_F(DocFormTest, PaintsThePageAfterAKeyboardLayoutConversion) {
+    TLayoutManager layouts({[] { return std::vector<std::string>{"us", "ru"}; }, [] { return 0; }});
+    SetConversionLayoutManager(&layouts);
+    const gdi::TRect page = doc_->GetPageRect(0);
+    const gdi::TRect firstLine{page.Left + 48, page.Top + 48, page.Right - 48, page.Top + 70};
+    ASSERT_GT(InkIn(firstLine), 20);
+    doc_->Selection->SetSingle(0, 0, 0, 6);
+    doc_->Caret = {0, 6, 0, 0};
+    doc_->UpdateSelectionFormat();
+    TConvertTextRequest request;
+    request.LayoutMode = 2;
+    request.SourceLayout = 0;
+    request.TargetLayout = 1;
+    uint8_t kind = ckKeyboardLayout;
+    uint16_t flags = kConvertRestoreSelection;
+    const TPerformResult result =
+        doc_->Perform(otConvertText, {doc_->Selection, nullptr, &kind, &flags, &request});
+    SetConversionLayoutManager(nullptr);
+    ASSERT_EQ(result, TPerformResult::Done);
+    for (bool undone : {false, true}) {
+        if (undone) doc_->Undo(true);
+        QApplication::processEvents();
+        form_->View()->repaint();
+        EXPECT_FALSE(doc_->Flag(flNoRepaint)) << undone;
+        EXPECT_FALSE(doc_->Flag(flDeferPainting)) << undone;
+        EXPECT_GE(doc_->Pages.size(), 1u) << undone;
+        EXPECT_EQ(PixelAt({page.Left + 5, page.Top + 5}) & 0xFFFFFF, 0xFFFFFFu) << undone;
+        EXPECT_NE(PixelAt({page.Left - 3, page.Top + 20}) & 0xFFFFFF, 0xFFFFFFu) << undone;
+        EXPECT_GT(InkIn(firstLine), 20) << undone;
+    }
 }
 
 } // namespace
