@@ -2,14 +2,18 @@
 // abbreviations, words in quotes and sentence ends.
 
 #include "core/CharTables.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "core/SpellingText.h"
 #include "engine/model/Document.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "language/SpellcheckManager.h"
 #include "language/WordForms.h"
 #include "platform/text/CodePage.h"
+#include "ui/FontManager.h"
+#include "ui/SharedManagers.h"
 
 #include <algorithm>
 
@@ -336,6 +340,31 @@ private:
     int32_t count_;
 };
 
+// Note reference marks (a custom mark such as a dagger) and characters of symbol fonts are
+// not words of any language: a word that starts with one is skipped, one that runs into one
+// ends before it.
+void LeaveOutMarksAndSymbols(const TDoc& document, TWordRange& range) {
+    const TPar* par = document.GetParagraph(range.Position.Par);
+    if (!par) return;
+    TFontManager* fonts = FontManager();
+    const int32_t end = std::min(range.Position.Offset + range.Length, par->CharCount());
+    for (int32_t i = range.Position.Offset; i < end; ++i) {
+        bool outside =
+            document.FindFieldAt({range.Position.Par, i}, nullptr, nullptr, 255, fkNoteReference);
+        if (!outside && fonts) {
+            TCharFormat format;
+            document.GetParagraphCharFormat(*par, i + 1, format);
+            outside = fonts->GetFontCharset(format[cfFont]) == SYMBOL_CHARSET;
+        }
+        if (!outside) continue;
+        if (i == range.Position.Offset)
+            range.Skip = true;
+        else
+            range.Length = i - range.Position.Offset;
+        return;
+    }
+}
+
 } // namespace
 
 bool IsParenthesizedPluralSuffix(const TPar& par, int32_t start, const std::string& token,
@@ -409,6 +438,7 @@ TWordRange TSpellcheckManager::FindWordRange(TDoc& document, const TDocPosition&
         if (at == language) break;
         language = at;
     }
+    if (range.Length > 0 && !range.Skip) LeaveOutMarksAndSymbols(document, range);
     return range;
 }
 

@@ -369,6 +369,12 @@ bool MarkAt(const TPar& p, int32_t offset) {
     return false;
 }
 
+// Operator signs take no space after them when typed against text, but a space the user
+// already put after one ("x = ") belongs to the text and is kept.
+bool IsOperatorSign(uint8_t c) {
+    return c == '*' || c == '+' || c == '-' || c == '/' || c == '=' || c == '^' || c == '~';
+}
+
 bool SpaceWanted(uint8_t before, uint8_t after) {
     return (before == 2 || before == 3) && (after == 1 || after == 3);
 }
@@ -480,6 +486,8 @@ void TDoc::FixSpacingAtJunction(const TDocPosition& position, TSpacingFix& resul
     uint8_t outer[5], inner[5];
     GetSpacingContext(position.Par, offset - left, outer);
     GetSpacingContext(position.Par, offset + right, inner);
+    if (left > 0 && outer[0] == 1 && offset - left > 0 && IsOperatorSign(c[offset - left - 1]))
+        outer[0] = 3;
     const bool twoSpaces = SpacingRulesFor(GetLanguageAt(*p, offset)).TwoSpacesAfterSentence;
     auto sentenceEnd = [&](int32_t i) {
         return i >= 0 && (c[i] == '.' || c[i] == '!' || c[i] == '?');

@@ -204,6 +204,15 @@ void TConvertNotesOperation::Undo() {
         if (doc.GetFieldRange(note, range))
             if (TPar* p = doc.GetParagraph(range.Start.Par)) p->RebuildLines(false, 0);
     }
+    // Flipping notes renumbers both sequences: every reference mark and note number may show
+    // another number now, so their lines are laid out again.
+    for (const auto& field : doc.Fields) {
+        if (field->Kind != fkNoteReference && field->Kind != fkNoteNumberMark) continue;
+        TDocRange range;
+        if (!doc.GetFieldRange(field.get(), range)) continue;
+        for (int32_t par = range.Start.Par; par <= range.End.Par; ++par)
+            if (TPar* p = doc.GetParagraph(par)) p->RebuildLines(false, 0);
+    }
 }
 
 void TNoteSeparatorOperation::Undo() {

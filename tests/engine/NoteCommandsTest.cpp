@@ -138,6 +138,23 @@ TEST_F(NoteCommandsTest, ConvertingMovesTheTextToTheOtherStoryInReferenceOrder) 
     EXPECT_EQ(ModelDump(doc), after);
 }
 
+TEST_F(NoteCommandsTest, UndoingAConversionLaysOutTheRenumberedMarksAgain) {
+    doc.SetCaret(1, 5);
+    ASSERT_EQ(Insert(1), TPerformResult::Done);
+    doc.SetCaret(0, 5);
+    ASSERT_EQ(Insert(1), TPerformResult::Done);
+    std::vector<TField*> notes = Notes(1);
+    ASSERT_EQ(notes.size(), 2u);
+    notes.resize(1);
+    ASSERT_EQ(doc.Perform(otConvertNotes, {&notes}), TPerformResult::Done);
+    // Both main-text paragraphs hold a reference whose number the undo changes.
+    for (int32_t par : {0, 1})
+        doc.GetParagraph(par)->RebuildLines(true, 9000);
+    doc.Undo(true);
+    for (int32_t par : {0, 1})
+        EXPECT_FALSE(doc.GetParagraph(par)->Flags & pfLinesValid) << par;
+}
+
 TEST_F(NoteCommandsTest, NotesAreRefusedOutsideTheMainText) {
     ASSERT_EQ(Insert(1), TPerformResult::Done);
     const std::string before = ModelDump(doc);

@@ -102,6 +102,32 @@ TEST_F(TextEditingTest, SmartSpacingAddsSpacesAtBothJunctions) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
+TEST_F(TextEditingTest, SmartSpacingKeepsTheSpaceAfterAnOperatorButNotAfterABracket) {
+    const struct {
+        const char* Text;
+        const char* Result;
+    } cases[] = {{"= x", "= 16 x"}, {"1 + x", "1 + 16 x"}, {"( x", "(16 x"}};
+    TMemory date;
+    date.AppendString("16");
+    const TOperationCommand previous =
+        SetOperationCommand(kStandInType, [](TDoc& d, const TOpParams& p) {
+            const int32_t at = d.GetParagraph(0)->CharCount() - 2; // before "x"
+            d.ComputeInsertionFormat({0, at, 0, 0}, true);
+            d.InsertPlainText(*p.Get<TMemory>(0), {0, at, 0, 0}, 0x0020);
+        });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        while (doc.ParagraphCount() > 0)
+            doc.DeleteParagraph(0);
+        doc.UndoList.clear();
+        doc.UndoIndex = -1;
+        Para(c.Text);
+        doc.Perform(kStandInType, {&date});
+        EXPECT_EQ(Story(), c.Result);
+    }
+    SetOperationCommand(kStandInType, previous);
+}
+
 TEST_F(TextEditingTest, SmartSpacingLeavesTextAtMarksAlone) {
     Para("ab");
     Bookmark(0, 1, 1, u"here");
@@ -131,6 +157,9 @@ TEST_F(TextEditingTest, DeletingAWordWithSmartSpacingKeepsOneSpace) {
         {"End.  word next", {0, 6}, {0, 10}, true, "End.  next"},
         {"End.  word next", {0, 6}, {0, 10}, false, "End. next"},
         {"(two) x", {0, 1}, {0, 4}, false, "() x"},
+        // a space after an operator sign stays
+        {"a = b c", {0, 4}, {0, 5}, false, "a = c"},
+        {"a - b c", {0, 4}, {0, 5}, false, "a - c"},
     };
     static bool twoSpaces = false;
     SetSpacingRulesSource([](int32_t) {

@@ -129,6 +129,8 @@ TEST_F(WriteReader, PictureParagraphsBecomePicturesOfTheirOwn) {
             continue;
         }
         EXPECT_EQ(DumpText(*doc), "Before\n[10]\nAfter\n");
+        // the picture's stored spacing of 0 is the default spacing, not a zero-height line
+        EXPECT_EQ(doc->GetParagraph(1)->Format[paLineSpacing], DefaultParFormat[paLineSpacing]);
         ASSERT_EQ(doc->Objects.size(), 1u);
         const TDocObject& object = *doc->Objects.front();
         EXPECT_EQ(object.Params.GoalWidth, 1440);

@@ -1,10 +1,14 @@
+#include "core/Languages.h"
 #include "core/Settings.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/SpellcheckManager.h"
 #include "platform/system/Files.h"
 #include "tests/engine/LayoutFixture.h"
+#include "ui/FontManager.h"
 #include "ui/MessageBox.h"
+#include "ui/SharedManagers.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +179,34 @@ TEST_F(SpellcheckDocument, WordRanges) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(WordAt(c.paragraph, c.offset), c.word) << c.paragraph << "." << c.offset;
+}
+
+TEST_F(SpellcheckDocument, NoteMarksAndSymbolCharactersAreNotChecked) {
+    // Custom note marks glued to a word and standing alone, then a symbol-font character
+    // between words; "wurd" is the one misspelling.
+    TField* glued = doc.AddField(std::make_unique<TField>(fkNoteReference, 0, &doc));
+    TField* alone = doc.AddField(std::make_unique<TField>(fkNoteReference, 0, &doc));
+    const int32_t symbol = FontManager()->FindOrAddFont("Symbol", SYMBOL_CHARSET, false);
+    Add(In(Times())
+            .Attr(cfLanguage, kEnglishUS)
+            .Text("the cat")
+            .Start(glued->Handle())
+            .Text("zz")
+            .End(glued->Handle())
+            .Text(" sat ")
+            .Start(alone->Handle())
+            .Text("\x86")
+            .End(alone->Handle())
+            .Text(" on a ")
+            .Attr(cfFont, symbol)
+            .Text("qxj")
+            .Attr(cfFont, Times())
+            .Text(" wurd mat")
+            .ParMark());
+    doc.FieldIndex.Dirty = true;
+    EXPECT_EQ(WordAt(0, 4), "cat");
+    CheckInBackground();
+    EXPECT_EQ(Marks(0), "25-29");
 }
 
 TEST_F(SpellcheckDocument, BackgroundMarksEqualAWordByWordCheck) {

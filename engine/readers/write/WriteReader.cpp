@@ -152,7 +152,9 @@ void TWriReader::NextPap() {
     parFormat_[paRightIndent] = s16(4);
     parFormat_[paLeftIndent] = s16(6);
     parFormat_[paFirstIndent] = s16(8);
-    parFormat_[paLineSpacing] = s16(10);
+    // A stored spacing of 0 (as picture paragraphs carry) means the default spacing.
+    const int16_t lineSpacing = s16(10);
+    parFormat_[paLineSpacing] = lineSpacing != 0 ? lineSpacing : DefaultParFormat[paLineSpacing];
     parFormat_[paLineSpacingMultiple] = 1;
     if (s16(22) != 0) {
         TTabTable& tabs = st_.ReaderTabs;
