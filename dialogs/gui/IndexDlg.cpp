@@ -269,6 +269,8 @@ void TIndexForm::BuildPreview() {
             break;
         }
 
+    // The edits above leave the loaded layout behind: lay the sample out afresh.
+    preview.ResetPageLayout();
     preview.PaginateAll();
     const int32_t width = bitmapWidth_, height = kPreviewHeightTwips / kTwipsPerPixel;
     std::unique_ptr<gdi::TCanvas> canvas = gdi::TCanvas::CreateImage(width, height);

@@ -504,3 +504,25 @@ TEST_F(Pagination, PagesGivenBackAfterAnEditKeepTheirBoxesAndTheirLinesReadAsNot
     doc.PaginateAll();
     EXPECT_EQ(again, Pages()) << "as laid out from scratch";
 }
+
+TEST_F(Pagination, AContinuousBreakTypedIntoAParagraphKeepsTheNextSectionOnThePage) {
+    // Typed in the middle of a paragraph of a one-page document, before and after its first
+    // layout: the text after the break goes on below it, never on a page of its own.
+    for (const bool laidOutFirst : {false, true}) {
+        Para(2);
+        Para(4);
+        Para(2);
+        if (laidOutFirst) doc.PaginateAll();
+        TMemory text;
+        text.AppendString(std::string_view("\x0c\0\0", 3));
+        doc.InsertPlainText(text, {1, 10, 0, 0}, 0);
+        doc.UpdateSectionRanges();
+        ASSERT_EQ(doc.Sections.size(), 2u) << laidOutFirst;
+        doc.Paginate(0, INT32_MAX);
+        EXPECT_TRUE(doc.Pagination.Complete) << laidOutFirst;
+        EXPECT_EQ(doc.Pages.size(), 1u) << laidOutFirst;
+        EXPECT_EQ(doc.Pages.front()->CountLines(1 << akMain), 8) << laidOutFirst;
+        TearDown();
+        SetUp();
+    }
+}
