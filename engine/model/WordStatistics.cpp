@@ -322,7 +322,9 @@ const TWordStatistics* TDoc::CollectWordStatistics(const TWordCountHooks& hooks)
         const TPar* par = pars[size_t(head.Paragraph)];
         const size_t at = size_t(firstRecord[n]);
         const std::vector<int32_t>& entryOfRecord = entryOf[size_t(head.Paragraph)];
-        const auto [phraseFirst, phraseEnd] = statistics->Run(entries[n].second);
+        // Plain variables, not a structured binding: the lambda below captures them.
+        const auto phraseRun = statistics->Run(entries[n].second);
+        const auto phraseFirst = phraseRun.first, phraseEnd = phraseRun.second;
         const auto coversEveryOccurrence = [&](size_t r) {
             const TWordRecord& longer = par->WordRecords[r];
             if (longer.End < head.End || par->WordList[r].size() <= entries[n].first.size())
