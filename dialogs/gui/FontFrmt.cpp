@@ -70,18 +70,6 @@ TUpDownEdit* ValueBox(QWidget* parent, int32_t digits, int32_t min, int32_t max,
     return edit;
 }
 
-QPixmap UnderlinePixmap(int32_t kind, int width, int height) {
-    auto canvas = gdi::TCanvas::CreateImage(width, height);
-    canvas->FillRect({0, 0, width, height}, gdi::MakeRgb(255, 255, 255));
-    canvas->SetBrush({false, gdi::MakeRgb(0, 0, 0)});
-    if (kind != 0) DrawUnderlineSample(*canvas, {2, 0, width - 2, height}, kind, true);
-    canvas->BeginDirectAccess();
-    const QImage image(reinterpret_cast<const uchar*>(canvas->Bits()), width, height,
-                       canvas->StrideWords() * 4, QImage::Format_RGB32);
-    QPixmap pixmap = QPixmap::fromImage(image.copy());
-    canvas->EndDirectAccess();
-    return pixmap;
-}
 
 std::string RegisteredFontName(int32_t font) {
     if (font == kUndefinedWord || !FontManager()) return {};
@@ -133,6 +121,19 @@ std::u16string PreviewSample(const std::string& fontName) {
 }
 
 } // namespace
+
+QPixmap UnderlinePixmap(int32_t kind, int width, int height) {
+    auto canvas = gdi::TCanvas::CreateImage(width, height);
+    canvas->FillRect({0, 0, width, height}, gdi::MakeRgb(255, 255, 255));
+    canvas->SetBrush({false, gdi::MakeRgb(0, 0, 0)});
+    if (kind != 0) DrawUnderlineSample(*canvas, {2, 0, width - 2, height}, kind, true);
+    canvas->BeginDirectAccess();
+    const QImage image(reinterpret_cast<const uchar*>(canvas->Bits()), width, height,
+                       canvas->StrideWords() * 4, QImage::Format_RGB32);
+    QPixmap pixmap = QPixmap::fromImage(image.copy());
+    canvas->EndDirectAccess();
+    return pixmap;
+}
 
 std::u16string& FontPreviewSample() {
     static std::u16string sample;

@@ -10,6 +10,7 @@
 #include "ui/gui/Forms.h"
 
 #include <QCheckBox>
+#include <QPixmap>
 
 #include <array>
 #include <memory>
@@ -50,6 +51,8 @@ protected:
 // A text that the preview shows instead of the selection (a note's reference mark, a list
 // level's number); callers set it before opening the dialog and clear it afterwards.
 std::u16string& FontPreviewSample();
+// An underline kind's sample, a black line on white across the picture (none for kind 0).
+QPixmap UnderlinePixmap(int32_t kind, int width, int height);
 
 class TFontFormatForm : public TStdDlgForm {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/DisplayText.h"
 #include "core/Settings.h"
+#include "dialogs/gui/FontFrmt.h"
 #include "docwindow/gui/DocPreview.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/ColumnLayouts.h"
@@ -132,19 +133,6 @@ QAction* AddPictureItem(QMenu& menu, const QString& caption, const QPixmap& pict
     return action;
 }
 
-QPixmap UnderlineSample(int32_t kind, int width, int height) {
-    auto canvas = gdi::TCanvas::CreateImage(width, height);
-    canvas->FillRect({0, 0, width, height}, gdi::MakeRgb(255, 255, 255));
-    canvas->SetBrush({false, gdi::MakeRgb(0, 0, 0)});
-    if (kind != 0) DrawUnderlineSample(*canvas, {2, 0, width - 2, height}, kind, true);
-    canvas->BeginDirectAccess();
-    const QImage image(reinterpret_cast<const uchar*>(canvas->Bits()), width, height,
-                       canvas->StrideWords() * 4, QImage::Format_RGB32);
-    QPixmap pixmap = QPixmap::fromImage(image.copy());
-    canvas->EndDirectAccess();
-    return pixmap;
-}
-
 void FillUnderlines(QMenu& menu) {
     const int32_t current = CurrentUnderlineKind(GetCommandManager());
     const int height = menu.fontMetrics().height() + 6;
@@ -152,7 +140,7 @@ void FillUnderlines(QMenu& menu) {
     // it to a few pixels); the two kinds without a line of their own are named.
     for (int32_t kind : UnderlineKinds) {
         const bool named = kind == 0 || kind == 2;
-        QPixmap sample = UnderlineSample(named ? 0 : kind, 100, height);
+        QPixmap sample = UnderlinePixmap(named ? 0 : kind, 100, height);
         const QString caption = kind == 0   ? QStringLiteral("(None)")
                                 : kind == 2 ? QStringLiteral("Words only")
                                             : QString();
