@@ -391,7 +391,7 @@ struct TIndexWriter {
             style->ResolveFormat(&chars, &par, 0);
         chars[cfLanguage] = Language;
         par[paStyle] = index;
-        if (InTable) par[paInTable] = 1;
+        par[paInTable] = InTable ? 1 : 0;
         AppendFormatRecords(Runs, chars);
         AppendIndexText(Runs, text, chars);
         if (endsSection)

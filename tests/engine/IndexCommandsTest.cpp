@@ -451,6 +451,26 @@ TEST_F(IndexCommandsTest, ColumnsPutTheIndexInAContinuousSectionOfItsOwn) {
     EXPECT_EQ(doc.Sections.size(), sections);
 }
 
+TEST_F(IndexCommandsTest, AnIndexInColumnsWithHeadingsIsLaidOutBelowTheTextBeforeIt) {
+    // The letter headings keep with their entries; the index paragraphs are no table rows.
+    Para("Apple and berry.");
+    Para("");
+    ASSERT_EQ(Mark(0, 0, u"XE \"Apple\""), TPerformResult::Done);
+    ASSERT_EQ(Mark(0, 10, u"XE \"Berry\""), TPerformResult::Done);
+    doc.SetCaret(1, 0);
+    ASSERT_EQ(Generate(u"INDEX \\h \"A\" \\c \"2\""), TPerformResult::Done);
+    ASSERT_EQ(IndexLines(), (std::vector<std::string>{"Normal: ", "Index Heading: A",
+                                                      "Index 1: Apple, 1", "Index Heading: B",
+                                                      "Index 1: Berry, 1", "Normal: "}));
+    for (int32_t i = 0; i < doc.ParagraphCount(); ++i)
+        EXPECT_EQ(doc.GetParagraph(i)->Format[paInTable], 0) << i;
+    doc.ResetPageLayout();
+    doc.PaginateAll();
+    EXPECT_EQ(doc.Pages.size(), 1u);
+    for (int32_t i = 0; i < doc.ParagraphCount(); ++i)
+        EXPECT_GT(doc.GetParagraph(i)->LineCount(), 0) << i;
+}
+
 // An index that pushes its own entries to another page on every pass is built again only a
 // bounded number of times.
 TEST_F(IndexCommandsTest, RepeatedGenerationStopsWhenPagesKeepMoving) {

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -398,7 +399,14 @@ TEST_F(IndexDialogTest, PreviewShowsTheSampleIndexAndStaysWhileColumnsAreInvalid
     for (const char16_t* expected : {u"Apple", u"Berry", u"Strawberry", u"See Banana", u"Lime"})
         EXPECT_NE(text.find(expected), std::u16string::npos) << WideToUtf8(expected);
     EXPECT_EQ(text.find(u"orchards"), std::u16string::npos) << "the sample text is gone";
-    EXPECT_FALSE(form.PreviewImg->pixmap().isNull());
+    ASSERT_FALSE(form.PreviewImg->pixmap().isNull());
+    // The picture shows the laid-out index, not a blank page.
+    const QImage shown = form.PreviewImg->pixmap().toImage();
+    bool inked = false;
+    for (int y = 0; y < shown.height() && !inked; ++y)
+        for (int x = 0; x < shown.width() && !inked; ++x)
+            inked = (shown.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_TRUE(inked);
 
     const int32_t builds = form.PreviewBuilds;
     form.ColUpDnEdt->setText("7");
