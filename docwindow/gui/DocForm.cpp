@@ -387,6 +387,7 @@ gdi::TPoint TDocForm::DocToClient(gdi::TPoint p) const {
 void TDocForm::Invalidate(const gdi::TRect* rect) {
     const QRect r = rect ? ToQRect(*rect) : view_->rect();
     stale_ += r;
+    fresh_ -= r; // a scroll since the last paint may have called it fresh
     view_->update(r);
 }
 
