@@ -170,10 +170,20 @@ void TDocLayout::SetCaretPosition(const TDocPosition& requested, uint8_t flags) 
         if (!Doc.Flags[flPostActionsView]) UpdateCaretShape();
         if (focused) CreateSystemCaret();
         UpdateCaretCoordinates();
+        const int32_t fromX = Doc.ScrollPos[0], fromY = Doc.ScrollPos[1];
         ScrollToCaret(Doc.Flags[flScrollMode3] ? 3 : 0);
         int32_t x = Doc.ScrollPos[0], y = Doc.ScrollPos[1];
         ClampScrollPosition(x, y);
         if (x != Doc.ScrollPos[0]) Doc.ScrollTo(x, y);
+        // A caret placed by a key or the mouse moves the view's pixels with the text; the
+        // post actions of a command move them once for all it changed.
+        if (View && !Doc.Flag(flStoreScrollOnly) && (x != fromX || y != fromY)) {
+            Doc.ScrollPos[0] = fromX;
+            Doc.ScrollPos[1] = fromY;
+            if (x != fromX) ScrollHorzTo(x);
+            if (y != fromY) ScrollVertTo(y);
+            UpdateCaretCoordinates();
+        }
         if (focused) {
             PlaceSystemCaret();
             View->ShowCaret();

@@ -89,6 +89,15 @@ protected:
         form_->Invalidate(nullptr);
         form_->View()->repaint();
         EXPECT_TRUE(shown == form_->ViewImage()) << "the screen is stale after " << after;
+        {
+            const QImage now = form_->ViewImage();
+            int top = -1, bottom = -1;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != now.pixel(x, y)) { if (top < 0) top = y; bottom = y; break; }
+            fprintf(stderr, "differ rows %d..%d\n", top, bottom);
+            static int n = 0; ++n; shown.save(QString("/tmp/shown%1.png").arg(n)); now.save(QString("/tmp/now%1.png").arg(n));
+        }
         // The caret stands where the document's caret is.
         const QRect caret =
             static_cast<QWidget*>(form_->View())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -168,6 +177,40 @@ TEST_F(DocWindowKeysTest, TypedTextShowsOnTheScreen) {
     ExpectScreenIsDocument("a selection made with the keys");
     Press(Qt::Key_Right);
     ExpectScreenIsDocument("the selection's end");
+}
+
+TEST_F(DocWindowKeysTest, TheScreenFollowsTheTextWhenTheViewScrolls) {
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
+    doc_ = GetDocDispatcher()->GetDocument(0);
+    form_ = TDocAreaHost::FormOf(*doc_);
+    ASSERT_NE(form_, nullptr);
+    QApplication::processEvents();
+    for (int i = 0; i < 30; ++i) {
+        if (i) Press(Qt::Key_Return, Qt::NoModifier, "\r");
+        TypeString("Words of a line");
+    }
+    ASSERT_GT(doc_->ScrollPos[1], 0) << "the lines reach below the window";
+    ExpectScreenIsDocument("typing down the window");
+
+    // The caret keys scroll the view line by line.
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    for (int i = 0; i < 29; ++i)
+        Press(Qt::Key_Down);
+    ExpectScreenIsDocument("moving the caret down the window");
+
+    // A continuous section break typed in the line at the window's foot: its new line
+    // scrolls the view, and the text after it goes on below it on the same page.
+    Press(Qt::Key_End);
+    for (int i = 0; i < 4; ++i)
+        Press(Qt::Key_Left);
+    const int32_t scrolled = doc_->ScrollPos[1];
+    ASSERT_TRUE(GetCommandManager().Execute(3080));
+    QApplication::processEvents();
+    EXPECT_GT(doc_->ScrollPos[1], scrolled);
+    EXPECT_EQ(doc_->Sections.size(), 2u);
+    EXPECT_EQ(doc_->Pages.size(), 1u) << "the next section goes on below the break";
+    ExpectScreenIsDocument("a continuous section break");
 }
 
 } // namespace
