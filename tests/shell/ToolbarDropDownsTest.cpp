@@ -219,5 +219,18 @@ TEST(ListGalleryCaptionTest, TheNumberingGalleryEntriesCanBeToldApart) {
             EXPECT_NE(captions[i], captions[j]) << i << " and " << j;
 }
 
+TEST(ListGalleryCaptionTest, SymbolFaceBulletsShowAsTheCharactersTheyStandFor) {
+    // The gallery's pictures draw labels in the menu's font, which has no private-use glyphs.
+    LoadListGallery(false);
+    for (const int32_t kind : {0, 2})
+        for (const TAutoList* list : ListGalleryKind(kind)) {
+            const std::u16string caption = ListGalleryCaption(*list, nullptr);
+            EXPECT_EQ(std::count_if(caption.begin(), caption.end(),
+                                    [](char16_t c) { return c >= 0xE000 && c <= 0xF8FF; }),
+                      0)
+                << kind;
+        }
+}
+
 } // namespace
 } // namespace vel
