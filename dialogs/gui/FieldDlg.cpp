@@ -23,6 +23,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -58,6 +60,12 @@ QListWidget* List(QWidget* parent, std::initializer_list<const char*> rows = {})
     for (const char* row : rows)
         list->addItem(row);
     return list;
+}
+
+// The rows show whole, whatever the lists beside them hold: the dialog grows to fit them.
+void FitListWidth(QListWidget* list) {
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                          list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
 }
 
 int32_t RowWithData(QListWidget* list, int32_t value) {
@@ -162,6 +170,7 @@ TFieldForm::TFieldForm(TDoc& doc, int32_t fieldType,
     for (const TInsertableField& row : InsertableFields)
         FieldLstBx->addItem(row.Caption && *row.Caption ? row.Caption
                                                         : FieldTypeNames[row.FieldType]);
+    FitListWidth(FieldLstBx);
     layout->addWidget(FieldLstBx, 1);
     auto* right = new QVBoxLayout;
     layout->addLayout(right, 2);
@@ -234,6 +243,14 @@ TFieldForm::TFieldForm(TDoc& doc, int32_t fieldType,
         row->setData(Qt::UserRole, item.Index);
         row->setData(Qt::UserRole + 1, Q(item.Text));
     }
+    // The panel is as wide as the widest pair of lists it shows (the case list beside the
+    // date or time pictures), so that no list is squeezed when the chosen field changes.
+    for (QListWidget* list : {CaseLstBx, DateFmtLstBx, TimeFmtLstBx})
+        FitListWidth(list);
+    right->addItem(new QSpacerItem(CaseLstBx->minimumWidth() + lists->spacing() +
+                                       std::max(DateFmtLstBx->minimumWidth(),
+                                                TimeFmtLstBx->minimumWidth()),
+                                   0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     DateFmtLstBx->setCurrentRow(std::max(0, RowWithData(DateFmtLstBx, info.DefDateFmt)));
     TimeFmtLstBx->setCurrentRow(std::max(0, RowWithData(TimeFmtLstBx, info.DefTimeFmt)));
     CaseLstBx->setCurrentRow(0);

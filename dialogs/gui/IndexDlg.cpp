@@ -120,7 +120,7 @@ TIndexForm::TIndexForm(TDoc& doc, const std::u16string& instruction, bool column
     ColUpDnEdt->OnParseText = ParseAutoColumns;
     ColUpDnEdt->setEnabled(columnsAllowed_);
     grid->addWidget(BuddyLabel("&Columns:", ColUpDnEdt, body), 1, 2);
-    grid->addWidget(ColUpDnEdt, 1, 3);
+    grid->addLayout(WithRoomForArrows(ColUpDnEdt), 1, 3);
     LangCmbBx = new QComboBox(body);
     grid->addWidget(BuddyLabel("&Language:", LangCmbBx, body), 2, 2);
     grid->addWidget(LangCmbBx, 2, 3);

@@ -153,7 +153,7 @@ TTOCForm::TTOCForm(TGenerateTOC_Options& options, TTocTemplates templates)
     grid->addWidget(BuddyLabel("&Tab leader:", LeaderCmbBx, body), 2, 0);
     grid->addWidget(LeaderCmbBx, 2, 1);
     grid->addWidget(BuddyLabel("Show &levels:", LevelUpDnEdt, body), 3, 0);
-    grid->addWidget(LevelUpDnEdt, 3, 1);
+    grid->addLayout(WithRoomForArrows(LevelUpDnEdt), 3, 1);
     grid->addWidget(ShowTitleChkBx, 4, 0);
     grid->addWidget(TitleEdt, 4, 1);
     grid->addWidget(BuddyLabel("Use &formats from:", FormatCmbBx, body), 5, 0);

@@ -192,6 +192,14 @@ void TUpDownEdit::AttachUpDown() {
     UpDown->setVisible(parentWidget() && !isHidden());
 }
 
+QHBoxLayout* WithRoomForArrows(TUpDownEdit* edit) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(edit);
+    row->addSpacing(edit->UpDown->width() + 2);
+    return row;
+}
+
 void TUpDownEdit::Step(int32_t delta) {
     if (delta == 0) return;
     const int64_t m = delta < 0 ? -int64_t{delta} : delta;

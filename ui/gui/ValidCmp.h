@@ -3,6 +3,7 @@
 // (" pt"), or in a numbering style, parses what the user typed, checks a range and reports
 // errors in fixed words; TUpDownEdit adds spin buttons and arrow-key stepping.
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -104,5 +105,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 };
+
+// The edit in a row of its own that leaves room for its arrows after it: a layout cell for
+// an edit whose arrows would otherwise stand over the next cell or outside the dialog.
+QHBoxLayout* WithRoomForArrows(TUpDownEdit* edit);
 
 } // namespace vel
