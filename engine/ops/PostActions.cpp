@@ -96,7 +96,15 @@ void ScrollToCaret(TDoc& doc) {
     const TPage* page = nullptr;
     const TLine* line = LineAt(doc, doc.Caret, top, page);
     if (!line) return;
-    ScrollToShow(doc, doc.ScrollPos[0], top, doc.ScrollPos[0], top + line->PixelHeight());
+    // Below the line, as much room as a caret placed by a key keeps (its area and a few
+    // pixels), so that the next key does not scroll the view again by those pixels.
+    doc.UpdateCaretCoordinates();
+    const int32_t height = line->PixelHeight();
+    const gdi::TRect caret = doc.GetCaretArea();
+    int32_t bottom = top + height;
+    if (caret.Top >= top - height && caret.Bottom <= top + 2 * height)
+        bottom = std::max(bottom, caret.Bottom + 4);
+    ScrollToShow(doc, doc.ScrollPos[0], top, doc.ScrollPos[0], bottom);
 }
 
 // A scroll point asked for by a command: the 50 by 50 pixel square whose lower right corner

@@ -191,6 +191,10 @@ TEST_F(DocWindowKeysTest, TheScreenFollowsTheTextWhenTheViewScrolls) {
     }
     ASSERT_GT(doc_->ScrollPos[1], 0) << "the lines reach below the window";
     ExpectScreenIsDocument("typing down the window");
+    // The typed line stands where a key leaves the caret's line: the next key keeps the view.
+    const int32_t typedTo = doc_->ScrollPos[1];
+    Press(Qt::Key_Left);
+    EXPECT_EQ(doc_->ScrollPos[1], typedTo);
 
     // The caret keys scroll the view line by line.
     Press(Qt::Key_Home, Qt::ControlModifier);
