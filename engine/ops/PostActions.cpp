@@ -285,8 +285,9 @@ void TDoc::ApplyPostActions() {
     // to the body of the page it was on.
     const bool inHeaderStory = GetStoryOfParagraph(target.Par) == 3;
     TDocRange edited{};
-    if (EditedHeaderFooter && GetEditedHeaderFooterRange(edited) &&
-        !PosInFragmentInclusive(target, edited)) {
+    // The edited text may be gone too: undo took away the step that made it.
+    if (EditedHeaderFooter &&
+        (!GetEditedHeaderFooterRange(edited) || !PosInFragmentInclusive(target, edited))) {
         LeaveHeaderFooterEditing(*this);
         actions.Selection->Clear();
         wholeView = true;
