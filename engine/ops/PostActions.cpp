@@ -275,10 +275,14 @@ void TDoc::ApplyPostActions() {
         Caret = target;
         int32_t last = std::max(actions.FirstPageToLayOut, GetLastVisiblePage());
         if (EditedHeaderFooter) last = std::max(last, EditedPage);
+        const int32_t shownX = ScrollPos[0], shownY = ScrollPos[1];
         PushFlagOn(flKeepEditedHeaderFooter);
         Paginate(actions.FirstPageToLayOut, last + 5);
         PopFlag();
         Caret = saved;
+        // Pages that grew fewer under the view pull the scroll position in with them: the
+        // pixels shown belong to the old position, so none of them can be kept.
+        if (ScrollPos[0] != shownX || ScrollPos[1] != shownY) wholeView = true;
     }
 
     // The caret's place. A caret left in the headers and footers while none is edited goes
