@@ -450,7 +450,8 @@ bool THotKeyManager::ExecuteDocumentKey(int32_t code) {
     if (doc.Styles && doc.Styles->HasHotKey(code)) {
         KeyConsumed = true;
         int32_t index = doc.Styles->IndexOfHotKey(code), whole = 1;
-        doc.Perform(otApplyStyle, {&index, &whole});
+        // The style goes to the selection, or to the caret's paragraph.
+        doc.Perform(otApplyStyle, {doc.Selection, nullptr, &index, &whole});
         return true;
     }
     // Malformed symbol lines are dropped as the walk meets them.

@@ -244,12 +244,14 @@ TFieldForm::TFieldForm(TDoc& doc, int32_t fieldType,
         row->setData(Qt::UserRole + 1, Q(item.Text));
     }
     // The panel is as wide as the widest pair of lists it shows (the case list beside the
-    // date or time pictures), so that no list is squeezed when the chosen field changes.
+    // date or time pictures) and the note row with its two boxes, so that nothing is
+    // squeezed or cut when the chosen field changes.
     for (QListWidget* list : {CaseLstBx, DateFmtLstBx, TimeFmtLstBx})
         FitListWidth(list);
-    right->addItem(new QSpacerItem(CaseLstBx->minimumWidth() + lists->spacing() +
-                                       std::max(DateFmtLstBx->minimumWidth(),
-                                                TimeFmtLstBx->minimumWidth()),
+    const int32_t listsWidth = CaseLstBx->minimumWidth() + lists->spacing() +
+                               std::max(DateFmtLstBx->minimumWidth(), TimeFmtLstBx->minimumWidth());
+    right->addItem(new QSpacerItem(std::max({listsWidth, NoteRefPanel->minimumSizeHint().width(),
+                                             SearchPagePanel->minimumSizeHint().width()}),
                                    0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     DateFmtLstBx->setCurrentRow(std::max(0, RowWithData(DateFmtLstBx, info.DefDateFmt)));
     TimeFmtLstBx->setCurrentRow(std::max(0, RowWithData(TimeFmtLstBx, info.DefTimeFmt)));
@@ -294,8 +296,10 @@ TFieldForm::TFieldForm(TDoc& doc, int32_t fieldType,
 
     connect(FieldLstBx, &QListWidget::currentRowChanged, this, [this] { UpdateControls(); });
     connect(NoteRefCmbBx, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
-    connect(FootnoteLstBx, &QListWidget::currentRowChanged, this, [this] { UpdateControls(); });
-    connect(EndnoteLstBx, &QListWidget::currentRowChanged, this, [this] { UpdateControls(); });
+    // OK follows the note's selection: a click on a list that has just taken the focus
+    // selects its current row without changing it.
+    connect(FootnoteLstBx, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
+    connect(EndnoteLstBx, &QListWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
     connect(NumFmtLstBx, &QListWidget::itemClicked, this, [this] { numberListClicked_ = true; });
     for (QListWidget* list : {FieldLstBx, CaseLstBx, NumFmtLstBx, DateFmtLstBx, TimeFmtLstBx,
                               StyleLstBx, BookmarkLstBx, FootnoteLstBx, EndnoteLstBx})

@@ -372,13 +372,22 @@ void TDocForm::ShowSpellingMenu(const TDocPosition& back, const TCheckedWord& wo
     TDoc& doc = *FDoc;
     // `back` may be the caret itself, which the measuring below moves.
     const TDocPosition clicked = back;
-    // Below the word's line, never over it.
-    doc.SetCaret(word.Par, word.Offset);
-    doc.UpdateCaretCoordinates();
-    const int32_t top = doc.CaretState.Y, x = doc.CaretState.X;
+    // Below the word's line, never over it. The caret's place is in document pixels: the
+    // view shows them less its scroll position.
     doc.SetCaret(word.Par, word.Offset + word.Length);
     doc.UpdateCaretCoordinates();
-    const int32_t bottom = doc.CaretState.Y + doc.CaretState.Height;
+    const int32_t bottom = doc.CaretState.Y + doc.CaretState.Height - doc.ScrollPos[1];
+    const int32_t line = doc.Caret.Line;
+    doc.SetCaret(word.Par, word.Offset);
+    doc.UpdateCaretCoordinates();
+    // A word that starts a line: its start also ends the line above; the second character
+    // stands on the word's own line.
+    if (doc.Caret.Line != line && word.Length > 1) {
+        doc.SetCaret(word.Par, word.Offset + 1);
+        doc.UpdateCaretCoordinates();
+    }
+    const int32_t top = doc.CaretState.Y - doc.ScrollPos[1];
+    const int32_t x = doc.CaretState.X - doc.ScrollPos[0];
     // The caret goes back where the click put it, inside the word: the menu's items (a
     // suggestion, Add to Dictionary) work on the word at the caret.
     doc.SetCaret(clicked.Par, clicked.Offset);

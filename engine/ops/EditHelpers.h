@@ -38,7 +38,8 @@ std::vector<TField*> NotesReferencedIn(TDoc& doc, const TDocPosition& s, const T
 void DeleteNoteTexts(TDoc& doc, const std::vector<TField*>& notes);
 
 // The ranges a formatting command acts on: the range, else the fragment, else the selection
-// (normalised); with nothing selected, the caret as an empty range.
+// (normalised); with nothing selected (no fragment, or the document's collapsed selection),
+// the caret as an empty range.
 std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment,
                                         const TDocRange* range);
 // The post actions keep the caret and the selection as they are.

@@ -31,7 +31,10 @@ TAutoList* ListOfFormat(const TDoc& doc, const TParFormat& format) {
 std::vector<TDocRange> FormattingRanges(TDoc& doc, const TCompoundFragment* fragment,
                                         const TDocRange* range) {
     if (range) return {*range};
-    if (!fragment && !doc.HasSelection()) return {{doc.Caret, doc.Caret}};
+    // A collapsed selection keeps no position of its own (it rests at the story's start), so
+    // the document's selection handed over with nothing selected means the caret.
+    if ((!fragment || fragment == doc.Selection) && !doc.HasSelection())
+        return {{doc.Caret, doc.Caret}};
     TCompoundFragment copy(fragment ? *fragment : *doc.Selection);
     copy.Normalize();
     std::vector<TDocRange> out;

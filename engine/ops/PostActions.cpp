@@ -206,6 +206,15 @@ gdi::TRect MovedBand(const TDoc& doc, const TPlacedPages& placed) {
     if (same > 0) {
         const TPlaced& kept = before[same - 1];
         top = kept.Line ? kept.Rect.Bottom : kept.Rect.Top;
+        // The lines of a paragraph the edit laid out afresh are gone before this list was
+        // taken: when what changed starts a page, such a paragraph may have ended the page
+        // before, whose foot is then painted again too.
+        if (!kept.Line)
+            for (size_t i = same - 1; i-- > 0;)
+                if (!before[i].Line) {
+                    top = before[i].Rect.Top;
+                    break;
+                }
     }
     for (const auto* list : {&before, &after})
         for (size_t i = same; i < (list == &before ? endBefore : endAfter); ++i)

@@ -228,5 +228,40 @@ TEST_F(PostActionsTest, ADocumentShorteningUnderTheViewPaintsTheWholeView) {
     EXPECT_TRUE(whole) << "the rows above the edit keep the pages that were there before";
 }
 
+TEST_F(PostActionsTest, AParagraphThatMovesToTheNextPageIsPaintedAwayFromTheFirst) {
+    const auto pageOf = [&](int32_t paragraph) {
+        TDocPosition at{paragraph, 0, 0, 0};
+        doc.LocatePosition(at, false);
+        return at.Page;
+    };
+    int32_t last = 0; // the last paragraph of the first page
+    while (pageOf(last + 1) == 0)
+        ++last;
+    const TLine& line = *doc.GetParagraph(last)->Lines.front();
+    // The view shows the foot of the first page and the head of the second.
+    doc.ScrollTo(0, LineOrigin(doc, line).Y - 300);
+    const int32_t scrolled = doc.ScrollPos[1];
+    const int32_t top = LineOrigin(doc, line).Y - scrolled, bottom = top + line.PixelHeight();
+    doc.SetCaret(last, 0);
+    // Kept with the next paragraph and taller, as a heading: it goes to the second page.
+    TParFormat heading = UndefinedParFormat;
+    heading[paKeepWithNext] = 1;
+    heading[paSpaceBefore] = 240;
+    const TDocRange range{{last, 0, 0, 0}, {last, 0, 0, 0}};
+    view.Log.clear();
+    ASSERT_EQ(doc.Perform(otFormatParagraphs, {nullptr, &range, &heading}), TPerformResult::Done);
+    ASSERT_EQ(pageOf(last), 1);
+    ASSERT_EQ(doc.ScrollPos[1], scrolled);
+    bool painted = false;
+    for (const std::string& entry : view.Log) {
+        if (entry.rfind("present", 0) == 0) painted = true;
+        int32_t left = 0, from = 0, right = 0, to = 0;
+        if (std::sscanf(entry.c_str(), "invalidate %d,%d,%d,%d", &left, &from, &right, &to) == 4 &&
+            from <= top && to >= bottom)
+            painted = true;
+    }
+    EXPECT_TRUE(painted) << "the line left at " << top << " on the first page";
+}
+
 } // namespace
 } // namespace vel::test

@@ -392,6 +392,30 @@ TEST_F(SymbolKeyTest, AKeyWhoseSymbolCannotGoInIsLeftToTheWindow) {
     EXPECT_EQ(doc.GetNewestOperation(), nullptr);
 }
 
+TEST_F(SymbolKeyTest, AStylesKeyAppliesItToTheCaretsParagraphAsOneStep) {
+    Para("cd");
+    ASSERT_NE(doc.Styles, nullptr);
+    auto add = [&](const char* name, int32_t key) {
+        auto style = std::make_unique<TStyle>(doc.Styles.get());
+        style->Name = style->DisplayName = name;
+        style->HotKey = key;
+        const int32_t index = doc.Styles->Count();
+        style->ParFormat[paStyle] = index;
+        doc.Styles->Add(std::move(style));
+        return index;
+    };
+    if (doc.Styles->Count() == 0) add("Normal", 0);
+    const int32_t quote = add("Quote", Code(C | A, 'Q'));
+    doc.SetSelection(0, 0, 0, 0, 0);
+    doc.SetCaret(1, 1);
+    const std::string before = test::ModelDump(doc);
+    EXPECT_EQ(keys.ProcessKey(C | A, 'Q'), 1);
+    EXPECT_EQ(doc.GetParagraph(1)->Format[paStyle], quote);
+    EXPECT_NE(doc.GetParagraph(0)->Format[paStyle], quote);
+    doc.Undo(true);
+    EXPECT_EQ(test::ModelDump(doc), before);
+}
+
 TEST_F(HotKeyTest, AltCodesTypeCharactersByNumber) {
     auto keyDowns = [&](std::initializer_list<uint8_t> strokes, bool numLock = true) {
         std::vector<int32_t> results;

@@ -73,6 +73,20 @@ TEST_F(ParamCommandsTest, AStyleIsFoundByItsDisplayedNameThenByItsStoredName) {
     EXPECT_TRUE(box.Asked.empty());
 }
 
+TEST_F(ParamCommandsTest, WithoutASelectionAStyleGoesToTheCaretsParagraph) {
+    // The collapsed selection rests at the story's start, wherever the caret went since.
+    if (doc.Styles->Count() == 0) AddStyle("Normal", "Normal");
+    const int32_t index = AddStyle("heading", "Heading");
+    ASSERT_GT(index, 0);
+    doc.SetSelection(0, 0, 0, 0, 0);
+    doc.SetCaret(1, 2);
+    ASSERT_FALSE(doc.HasSelection());
+    RunAndUndo(cmStyleByName, TStyleNameParam{"Heading"}, [&] {
+        EXPECT_EQ(StyleOf(1), index);
+        EXPECT_EQ(StyleOf(0), 0) << "the first paragraph is not the caret's";
+    });
+}
+
 TEST_F(ParamCommandsTest, AnAbsentStyleIsMadeFromTheSelectionOnYesInOneStep) {
     const int32_t count = doc.Styles->Count();
     box.Answers.push_back(mrYes);

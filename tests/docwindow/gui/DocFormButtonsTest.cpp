@@ -248,6 +248,32 @@ TEST_F(DocFormButtons, RightClickOnAMarkedWordShowsItsSuggestionsFirst) {
     menu->close();
 }
 
+TEST_F(DocFormButtons, TheSpellingMenuOpensBelowTheClickedWordInAScrolledView) {
+    TSuggestingChecker checker;
+    SetSpellingMenuSource(&checker);
+    TKeepingShellServices shell;
+    SetShellServices(&shell);
+    for (int i = 0; i < 6; ++i)
+        Wheel({0, -120});
+    ASSERT_GT(doc_->ScrollPos[1], 100);
+    // The first paragraph whose first line is well inside the view.
+    int32_t paragraph = 2;
+    while (paragraph < doc_->ParagraphCount() && CharCentre(paragraph, 2).y() < 30)
+        ++paragraph;
+    ASSERT_LT(paragraph, doc_->ParagraphCount());
+    const QPoint word = CharCentre(paragraph, 2);
+    Button(QEvent::MouseButtonPress, Qt::RightButton, word);
+    Button(QEvent::MouseButtonRelease, Qt::RightButton, word);
+    QMenu* menu = form_->findChild<QMenu*>("SpellingMenu");
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->isVisible());
+    const QPoint clicked = form_->View()->mapToGlobal(word);
+    EXPECT_GT(menu->pos().y(), clicked.y());
+    EXPECT_LT(menu->pos().y(), clicked.y() + 30) << "just below the word's line";
+    EXPECT_LE(std::abs(menu->pos().x() - clicked.x()), 30) << "at the word's start";
+    menu->close();
+}
+
 TEST_F(DocFormButtons, TooltipOverALinkShowsItsAddressAsPlainText) {
     const QPoint link = CharCentre(1, 4);
     QHelpEvent help(QEvent::ToolTip, link, form_->View()->mapToGlobal(link));

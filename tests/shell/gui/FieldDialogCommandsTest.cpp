@@ -8,9 +8,9 @@
 #include "core/Settings.h"
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/BookmarkDlgs.h"
-#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/HyperlinkDlg.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/TocDlg.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
@@ -29,6 +29,7 @@
 #include "ui/gui/ValidCmp.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -548,6 +549,54 @@ TEST_F(FieldDialogTest, AChosenNoteGetsARefBookmarkOnceAndItIsReused) {
     EXPECT_EQ(Run(24, {u""}, 255, choose)[0], u"\"_Ref2\" \\* MERGEFORMAT");
     EXPECT_EQ(Run(24, {u""}, 255, choose)[0], u"\"_Ref2\" \\* MERGEFORMAT");
     EXPECT_EQ(BookmarkNames(), (std::vector<std::u16string>{u"_Ref1", u"_Ref2"}));
+}
+
+TEST_F(FieldDialogTest, ANoteClickedInAListThatJustTookTheFocusEnablesOk) {
+    ASSERT_EQ(Footnote(5), TPerformResult::Done);
+    WhileModal({[] {
+        ASSERT_TRUE(Form());
+        Form()->FieldLstBx->setCurrentRow(24);
+        QListWidget* notes = Form()->FootnoteLstBx;
+        ASSERT_EQ(notes->count(), 1);
+        // The focus makes the first row current without selecting it; the click then
+        // selects that row, and the current row does not change.
+        notes->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        EXPECT_FALSE(Form()->DlgButtons->Buttons[bkOK]->isEnabled());
+        notes->item(0)->setSelected(true);
+        EXPECT_TRUE(Form()->DlgButtons->Buttons[bkOK]->isEnabled());
+        notes->item(0)->setSelected(false);
+        EXPECT_FALSE(Form()->DlgButtons->Buttons[bkOK]->isEnabled());
+        Cancel();
+    }});
+    uint8_t type = 255;
+    std::vector<std::u16string> instructions{u""};
+    EXPECT_FALSE(ShowFieldDialog(doc, type, instructions));
+}
+
+TEST_F(FieldDialogTest, EveryRowsControlsShowWholeWhicheverRowTheDialogOpenedOn) {
+    ASSERT_EQ(Footnote(5), TPerformResult::Done);
+    for (const int32_t opened : {0, 24}) {
+        // The row OK'd is remembered for the next opening.
+        Run(opened, {u""}, 255, [](TFieldForm* f) { f->FootnoteLstBx->setCurrentRow(0); });
+        WhileModal({[opened] {
+            ASSERT_TRUE(Form());
+            ASSERT_EQ(Form()->FieldLstBx->currentRow(), opened);
+            for (int32_t row = 0; row < INSERTABLE_FIELD_COUNT; ++row) {
+                Form()->FieldLstBx->setCurrentRow(row);
+                QApplication::processEvents();
+                for (QAbstractButton* box : Form()->findChildren<QAbstractButton*>()) {
+                    if (!box->isVisibleTo(Form()) || qobject_cast<QPushButton*>(box)) continue;
+                    EXPECT_GE(box->width(), box->sizeHint().width())
+                        << box->text().toStdString() << " cut on row " << row << ", opened on "
+                        << opened;
+                }
+            }
+            Cancel();
+        }});
+        uint8_t type = 255;
+        std::vector<std::u16string> instructions{u""};
+        EXPECT_FALSE(ShowFieldDialog(doc, type, instructions));
+    }
 }
 
 TEST_F(FieldDialogTest, TheNoteListsLabelLeadsToTheListShown) {
