@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -89,15 +90,11 @@ protected:
         form_->Invalidate(nullptr);
         form_->View()->repaint();
         EXPECT_TRUE(shown == form_->ViewImage()) << "the screen is stale after " << after;
-        {
-            const QImage now = form_->ViewImage();
-            int top = -1, bottom = -1;
-            for (int y = 0; y < shown.height(); ++y)
-                for (int x = 0; x < shown.width(); ++x)
-                    if (shown.pixel(x, y) != now.pixel(x, y)) { if (top < 0) top = y; bottom = y; break; }
-            fprintf(stderr, "differ rows %d..%d\n", top, bottom);
-            static int n = 0; ++n; shown.save(QString("/tmp/shown%1.png").arg(n)); now.save(QString("/tmp/now%1.png").arg(n));
-        }
+        // The scroll bars stand where the view is.
+        EXPECT_EQ(form_->VerScrlBar95->value(), doc_->ScrollPos[1])
+            << "the vertical bar is stale after " << after;
+        EXPECT_EQ(form_->HorScrlBar95->value(), doc_->ScrollPos[0])
+            << "the horizontal bar is stale after " << after;
         // The caret stands where the document's caret is.
         const QRect caret =
             static_cast<QWidget*>(form_->View())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -107,6 +104,25 @@ protected:
             static_cast<QWidget*>(form_->View())->inputMethodQuery(Qt::ImCursorRectangle).toRect())
             << "the caret is stale after " << after;
     }
+    // A new window on a document of many lines of words, a few pages long.
+    void OpenLongDocument(int paragraphs = 120) {
+        std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ";
+        for (int i = 1; i <= paragraphs; ++i)
+            rtf += "Paragraph " + std::to_string(i) +
+                   " holds words enough to wrap on to a second line of the page in the "
+                   "window.\\par ";
+        rtf += "}";
+        const std::string path = home_.Root + "long.rtf";
+        test::Touch(path, rtf);
+        ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, DETECT_FORMAT, 0));
+        doc_ = GetDocDispatcher()->GetDocument(0);
+        form_ = TDocAreaHost::FormOf(*doc_);
+        ASSERT_NE(form_, nullptr);
+        form_->View()->setFocus();
+        QApplication::processEvents();
+        ASSERT_GT(doc_->ViewSize[1], 4 * doc_->ClientSize[1]) << "many windows long";
+    }
+
     // The undo list's names up to the current step, oldest first.
     std::vector<std::string> Undoable() const {
         std::vector<std::string> names;
@@ -215,6 +231,50 @@ TEST_F(DocWindowKeysTest, TheScreenFollowsTheTextWhenTheViewScrolls) {
     EXPECT_EQ(doc_->Sections.size(), 2u);
     EXPECT_EQ(doc_->Pages.size(), 1u) << "the next section goes on below the break";
     ExpectScreenIsDocument("a continuous section break");
+}
+
+TEST_F(DocWindowKeysTest, CaretKeysOnALongDocumentKeepTheScreenAndTheBarsWithTheView) {
+    OpenLongDocument();
+    struct TStep {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const TStep steps[] = {
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"a second Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier},
+        {"Shift+Ctrl+End", Qt::Key_End, shiftCtrl},
+        {"Shift+Ctrl+Home", Qt::Key_Home, shiftCtrl},
+        {"Down", Qt::Key_Down, Qt::NoModifier},
+    };
+    for (const TStep& step : steps) {
+        Press(step.key, step.modifiers);
+        ExpectScreenIsDocument(step.name);
+    }
+    for (int i = 0; i < 40; ++i)
+        Press(Qt::Key_Down);
+    ExpectScreenIsDocument("Down through the window's foot");
+}
+
+TEST_F(DocWindowKeysTest, EditingAtTheWindowsFootKeepsTheBarsWithTheView) {
+    OpenLongDocument();
+    for (int i = 0; i < 40; ++i)
+        Press(Qt::Key_Down);
+    const int32_t before = doc_->ScrollPos[1];
+    for (int i = 0; i < 20; ++i)
+        Press(Qt::Key_Return, Qt::NoModifier, "\r");
+    ASSERT_GT(doc_->ScrollPos[1], before) << "the new lines scroll the view";
+    ExpectScreenIsDocument("Enter at the window's foot");
+    for (int i = 0; i < 20; ++i)
+        Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    ExpectScreenIsDocument("Backspace up through the window's top");
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ExpectScreenIsDocument("undo");
 }
 
 } // namespace
