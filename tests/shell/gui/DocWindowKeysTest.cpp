@@ -15,6 +15,7 @@
 #include "shell/DocDisp.h"
 #include "shell/EditCommands.h"
 #include "shell/HotKeys.h"
+#include "shell/ViewCommands.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/MessageBox.h"
@@ -52,6 +53,7 @@ protected:
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         InstallDocWindowHost(*GetDocDispatcher(), area_);
         RegisterEditCommands(GetCommandManager());
+        RegisterViewCommands(GetCommandManager());
         InstallHotKeyManager();
     }
     ~DocWindowKeysTest() override {
@@ -110,7 +112,8 @@ protected:
         for (int i = 1; i <= paragraphs; ++i)
             rtf += "Paragraph " + std::to_string(i) +
                    " holds words enough to wrap on to a second line of the page in the "
-                   "window.\\par ";
+                   "window, and a few more that make it long enough to wrap at a small zoom "
+                   "too.\\par ";
         rtf += "}";
         const std::string path = home_.Root + "long.rtf";
         test::Touch(path, rtf);
@@ -275,6 +278,46 @@ TEST_F(DocWindowKeysTest, EditingAtTheWindowsFootKeepsTheBarsWithTheView) {
     ExpectScreenIsDocument("Backspace up through the window's top");
     Press(Qt::Key_Z, Qt::ControlModifier);
     ExpectScreenIsDocument("undo");
+}
+
+// Pixels dark enough to be text.
+int TextPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) ++count;
+    return count;
+}
+
+TEST_F(DocWindowKeysTest, TheDraftViewsShowTheTextAndFollowTheCaret) {
+    OpenLongDocument();
+    struct TMode {
+        int32_t command;
+        int32_t viewMode;
+        const char* name;
+    };
+    for (const TMode& mode :
+         {TMode{8100, 1, "draft"}, TMode{8102, 2, "draft wrapped to the window"},
+          TMode{8101, 0, "print layout"}}) {
+        SCOPED_TRACE(mode.name);
+        ASSERT_TRUE(GetCommandManager().Execute(mode.command));
+        QApplication::processEvents();
+        ASSERT_EQ(doc_->ViewMode, mode.viewMode);
+        EXPECT_GT(TextPixels(form_->ViewImage()), 1000) << "the view shows no text";
+        ExpectScreenIsDocument("a new view mode");
+        Press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_GT(TextPixels(form_->ViewImage()), 100) << "the document's end shows no text";
+        ExpectScreenIsDocument("Ctrl+End");
+        Press(Qt::Key_PageUp);
+        ExpectScreenIsDocument("Page Up");
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 40; ++i)
+            Press(Qt::Key_Down);
+        Press(Qt::Key_Return, Qt::NoModifier, "\r");
+        ExpectScreenIsDocument("Enter at the window's foot");
+        Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+        ExpectScreenIsDocument("Backspace");
+    }
 }
 
 } // namespace
