@@ -398,6 +398,9 @@ void TDocLayout::ScrollToCaret(uint8_t mode) {
         CaretState.DelayedSpotlightRecentre = 1;
         return;
     }
+    // The caret may have been moved in the text only (a jump to a page, a bookmark): the view
+    // goes where the caret is now, not where it was last drawn.
+    UpdateCaretCoordinates();
     gdi::TRect r = GetCaretArea();
     const gdi::TRect area = r;
     const int32_t clientHeight = Doc.ClientSize[1], clientWidth = Doc.ClientSize[0];

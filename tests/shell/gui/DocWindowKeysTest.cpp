@@ -5,6 +5,7 @@
 #include "shell/gui/DocWindowHost.h"
 
 #include "core/Settings.h"
+#include "dialogs/find/GoTo.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -318,6 +319,21 @@ TEST_F(DocWindowKeysTest, TheDraftViewsShowTheTextAndFollowTheCaret) {
         Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
         ExpectScreenIsDocument("Backspace");
     }
+}
+
+TEST_F(DocWindowKeysTest, AJumpOfTheGoToDialogBringsTheCaretIntoView) {
+    OpenLongDocument();
+    doc_->PaginateAll(); // as the background pagination leaves a document the dialog lists
+    doc_->ArrangePages();
+    GoToPosition(*doc_, {100, 0, 0, 0});
+    QApplication::processEvents();
+    ASSERT_EQ(doc_->Caret.Par, 100);
+    doc_->UpdateCaretCoordinates();
+    const gdi::TRect caret = doc_->GetCaretArea();
+    EXPECT_GE(caret.Top, doc_->ScrollPos[1]) << "the caret is above the view";
+    EXPECT_LE(caret.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
+        << "the caret is below the view";
+    ExpectScreenIsDocument("a jump to a far paragraph");
 }
 
 } // namespace
