@@ -544,7 +544,9 @@ void TDocForm::ScrollToCaretWhenShown() {
     TDoc& doc = *FDoc;
     const int32_t x = doc.ScrollPos[0], y = doc.ScrollPos[1];
     doc.UpdateCaretCoordinates(); // the layout may have changed since the caret was placed
-    doc.ScrollToCaret(0);         // only stores the position the caret needs
+    doc.PushFlagOn(flStoreScrollOnly);
+    doc.ScrollToCaret(0); // only stores the position the caret needs
+    doc.PopFlag();
     if (doc.ScrollPos[0] == x && doc.ScrollPos[1] == y) return;
     const int32_t toX = doc.ScrollPos[0], toY = doc.ScrollPos[1];
     doc.ScrollPos[0] = x;

@@ -5,6 +5,7 @@
 #include "shell/gui/DocWindowHost.h"
 
 #include "core/Settings.h"
+#include "dialogs/find/FindReplace.h"
 #include "dialogs/find/GoTo.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
@@ -334,6 +335,24 @@ TEST_F(DocWindowKeysTest, AJumpOfTheGoToDialogBringsTheCaretIntoView) {
     EXPECT_LE(caret.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
         << "the caret is below the view";
     ExpectScreenIsDocument("a jump to a far paragraph");
+}
+
+TEST_F(DocWindowKeysTest, AMatchFoundFarBelowShowsOnTheScreen) {
+    OpenLongDocument();
+    doc_->PaginateAll();
+    doc_->ArrangePages();
+    TFindEngine engine;
+    engine.FindText = u"Paragraph 100 ";
+    doc_->ResetSearchStart();
+    ASSERT_TRUE(engine.FindNext(*doc_));
+    QApplication::processEvents();
+    ASSERT_EQ(doc_->Caret.Par, 99);
+    doc_->UpdateCaretCoordinates();
+    const gdi::TRect caret = doc_->GetCaretArea();
+    EXPECT_GE(caret.Top, doc_->ScrollPos[1]) << "the match is above the view";
+    EXPECT_LE(caret.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
+        << "the match is below the view";
+    ExpectScreenIsDocument("finding a match far below");
 }
 
 } // namespace
