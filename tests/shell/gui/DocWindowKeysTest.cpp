@@ -5,6 +5,7 @@
 #include "shell/gui/DocWindowHost.h"
 
 #include "core/Settings.h"
+#include "dialogs/find/FindMatcher.h"
 #include "dialogs/find/FindReplace.h"
 #include "dialogs/find/GoTo.h"
 #include "docwindow/gui/DocForm.h"
@@ -353,6 +354,31 @@ TEST_F(DocWindowKeysTest, AMatchFoundFarBelowShowsOnTheScreen) {
     EXPECT_LE(caret.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
         << "the match is below the view";
     ExpectScreenIsDocument("finding a match far below");
+}
+
+TEST_F(DocWindowKeysTest, TheInstancesOfASelectedWordLoseTheirTintWhenTheSelectionMoves) {
+    ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
+    doc_ = GetDocDispatcher()->GetDocument(0);
+    form_ = TDocAreaHost::FormOf(*doc_);
+    ASSERT_NE(form_, nullptr);
+    QApplication::processEvents();
+    // Instances on other lines than the selection, which its own repaint leaves alone.
+    TypeString("words and more");
+    for (const char* line : {"other words here", "words again"}) {
+        Press(Qt::Key_Return, Qt::NoModifier, "\r");
+        TypeString(line);
+    }
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    // The idle search finds the other instances, and the view tints them.
+    while (doc_->InstanceState >= 0)
+        SearchInstancesStep(*doc_, false);
+    ASSERT_GE(doc_->InstanceCount, 2);
+    ExpectScreenIsDocument("the instances were found");
+    // A whole line selected is no word: the tints go.
+    Press(Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_EQ(doc_->InstanceCount, 0);
+    ExpectScreenIsDocument("the selection grew past the word");
 }
 
 } // namespace
