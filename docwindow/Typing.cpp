@@ -203,11 +203,15 @@ bool HandleDocumentKey(TDoc& doc, uint8_t virtualKey, uint8_t modifiers) {
     const bool atItemStart = !doc.HasSelection() && doc.Caret.Offset == 0;
     if (atItemStart && (Options().Edit.EditFlags & TabChangesListLevelsFlag)) {
         // The key is taken even when the command then refuses: it is the list's key here.
+        // Shift+Tab takes the item back out a level, as Backspace does; Tab with Ctrl or Alt
+        // stays the hot keys' (Ctrl+Shift+Tab types a tab).
         int32_t command = 0;
-        if (virtualKey == VkBack && services.IsCommandEnabled(PromoteListItemCommand))
+        const bool backTab = virtualKey == VkTab && modifiers == kmShift;
+        if ((virtualKey == VkBack || backTab) && services.IsCommandEnabled(PromoteListItemCommand))
             command = PromoteListItemCommand;
-        else if (virtualKey == VkTab && (services.IsCommandEnabled(PromoteListItemCommand) ||
-                                         services.IsCommandEnabled(DemoteListItemCommand)))
+        else if (virtualKey == VkTab && modifiers == 0 &&
+                 (services.IsCommandEnabled(PromoteListItemCommand) ||
+                  services.IsCommandEnabled(DemoteListItemCommand)))
             command = DemoteListItemCommand;
         if (command != 0) {
             services.ExecuteCommand(command);

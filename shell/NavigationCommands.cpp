@@ -95,16 +95,12 @@ std::vector<TDocRange> NoteCandidates(TDoc& doc, uint8_t object) {
         if (inNotes) out.push_back({field->Start, field->Start});
     }
     if (inNotes) return out;
+    // The references in the main text whose own note is one of the kind's.
     for (const auto& field : doc.Fields)
-        if (field->Kind == fkNoteReference && doc.GetStoryOfParagraph(field->Start.Par) == 0) {
-            // A reference's note is in the story of its kind.
-            for (TField* note : notes)
-                if (note->Start.Par >= 0 && field->Start.Par >= 0 &&
-                    doc.GetStoryOfParagraph(note->Start.Par) == (object == boFootnote ? 1 : 2)) {
-                    out.push_back({field->Start, field->End});
-                    break;
-                }
-        }
+        if (field->Kind == fkNoteReference && field->Start.Par >= 0 &&
+            doc.GetStoryOfParagraph(field->Start.Par) == 0 &&
+            std::find(notes.begin(), notes.end(), field->Note) != notes.end())
+            out.push_back({field->Start, field->End});
     return out;
 }
 

@@ -142,6 +142,11 @@ void RearrangeDocumentView(TDoc& doc) {
     doc.SetZoom(doc.Zoom); // a zoom that follows the window is computed for its new size
     doc.ArrangePages();
     doc.ScrollTo(doc.ScrollPos[0], doc.ScrollPos[1]);
+    // The caret's line may stand elsewhere now (another view mode, another zoom), or not be
+    // laid out yet when the mode's pages were made afresh.
+    doc.EnsureParagraphLaidOut(doc.ClampPosition(doc.Caret).Par);
+    doc.UpdateCaretCoordinates();
+    if (doc.View && doc.View->HasFocus()) doc.PlaceSystemCaret();
     if (doc.View) doc.View->Invalidate(nullptr);
 }
 

@@ -28,7 +28,11 @@ public:
     // ---- what the document tells it (TLayoutListener) ----
     void ParagraphsChanged(int32_t first, int32_t last) override;
     void SectionsChanged() override { ComputeMaxPageSize(); }
-    void EverythingChanged() override { InvalidateAllLines(); }
+    // The lines and the pages holding them both go: a view mode lays out pages of its own.
+    void EverythingChanged() override {
+        InvalidateAllLines();
+        ResetPageLayout();
+    }
     void DocumentDiscarded() override { FreeLayout(); }
 
     // ---- line formats and pages (LineFormats.cpp, DocLayout.cpp) ----

@@ -148,6 +148,20 @@ struct TPlacedPages {
     std::vector<TPlaced> Items;
 };
 
+void AddNoteAreas(const TBox& box, std::vector<TPlaced>& items) {
+    for (const TBox* child : box.Children) {
+        if (!child) continue;
+        if ((child->Flags & bfArea) && (child->Area == akFootnotes || child->Area == akEndnotes)) {
+            const gdi::TPoint at = child->LocalToGlobal({0, 0});
+            items.push_back({nullptr,
+                             {at.X, at.Y, at.X + child->PixelBounds.Width(),
+                              at.Y + child->PixelBounds.Height()}});
+        } else if (!(child->Flags & bfLineBox)) {
+            AddNoteAreas(*child, items);
+        }
+    }
+}
+
 TPlacedPages PlacedPages(const TDoc& doc, int32_t first, int32_t last) {
     TPlacedPages placed{first, last, {}};
     last = std::min(last, static_cast<int32_t>(doc.Pages.size()) - 1);
@@ -159,6 +173,9 @@ TPlacedPages PlacedPages(const TDoc& doc, int32_t first, int32_t last) {
             const gdi::TPoint at = LineOrigin(doc, *line);
             placed.Items.push_back({line, {at.X, at.Y, at.X, at.Y + line->PixelHeight()}});
         }
+        // The note areas too: an edit detaches a deleted note's lines before this is taken,
+        // and its area, separator and all, is then known only by the box.
+        AddNoteAreas(page, placed.Items);
     }
     return placed;
 }
@@ -196,8 +213,15 @@ gdi::TRect MovedBand(const TDoc& doc, const TPlacedPages& placed) {
     // Tints and marks reach a pixel beyond the line.
     const int32_t sy = doc.ScrollPos[1];
     top = std::max(0, top - sy - 1);
+    // Down to the next thing left in place, unless it stands above something that changed:
+    // the pages list a page's footnotes before the endnotes drawn higher up, after the text.
+    int32_t changedBottom = INT32_MIN;
+    for (const auto* list : {&before, &after})
+        for (size_t i = same; i < (list == &before ? endBefore : endAfter); ++i)
+            changedBottom = std::max(changedBottom, (*list)[i].Rect.Bottom);
     int32_t bottom = doc.ClientSize[1];
-    if (endBefore < before.size()) bottom = std::min(bottom, before[endBefore].Rect.Top - sy + 1);
+    if (endBefore < before.size() && before[endBefore].Rect.Top >= changedBottom)
+        bottom = std::min(bottom, before[endBefore].Rect.Top - sy + 1);
     if (top >= bottom) return {};
     return {0, top, std::max(doc.ClientSize[0], 1), bottom};
 }
@@ -251,18 +275,23 @@ void TDoc::ApplyPostActions() {
         Caret = target;
         int32_t last = std::max(actions.FirstPageToLayOut, GetLastVisiblePage());
         if (EditedHeaderFooter) last = std::max(last, EditedPage);
+        const int32_t shownX = ScrollPos[0], shownY = ScrollPos[1];
         PushFlagOn(flKeepEditedHeaderFooter);
         Paginate(actions.FirstPageToLayOut, last + 5);
         PopFlag();
         Caret = saved;
+        // Pages that grew fewer under the view pull the scroll position in with them: the
+        // pixels shown belong to the old position, so none of them can be kept.
+        if (ScrollPos[0] != shownX || ScrollPos[1] != shownY) wholeView = true;
     }
 
     // The caret's place. A caret left in the headers and footers while none is edited goes
     // to the body of the page it was on.
     const bool inHeaderStory = GetStoryOfParagraph(target.Par) == 3;
     TDocRange edited{};
-    if (EditedHeaderFooter && GetEditedHeaderFooterRange(edited) &&
-        !PosInFragmentInclusive(target, edited)) {
+    // The edited text may be gone too: undo took away the step that made it.
+    if (EditedHeaderFooter &&
+        (!GetEditedHeaderFooterRange(edited) || !PosInFragmentInclusive(target, edited))) {
         LeaveHeaderFooterEditing(*this);
         actions.Selection->Clear();
         wholeView = true;

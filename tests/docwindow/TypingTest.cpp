@@ -209,8 +209,12 @@ TEST_F(Typing, TabMovesBetweenCellsAndListLevelsWhereTheOptionSaysSo) {
     services.Enabled = {PromoteListItemCommand};
     EXPECT_TRUE(HandleDocumentKey(doc, VkBack, 0));
     EXPECT_TRUE(HandleDocumentKey(doc, VkTab, 0));
+    EXPECT_TRUE(HandleDocumentKey(doc, VkTab, kmShift));
     EXPECT_EQ(services.Commands,
-              (std::vector<int32_t>{PromoteListItemCommand, DemoteListItemCommand}));
+              (std::vector<int32_t>{PromoteListItemCommand, DemoteListItemCommand,
+                                    PromoteListItemCommand}))
+        << "Shift+Tab takes the item out a level, never in";
+    EXPECT_FALSE(HandleDocumentKey(doc, VkTab, kmCtrl | kmShift)) << "Ctrl+Shift+Tab types a tab";
     doc.SetCaret(3, 2, 0, TDoc::cpClearSelection);
     EXPECT_FALSE(HandleDocumentKey(doc, VkTab, 0)) << "mid-paragraph Tab is the hot key's";
     doc.SetCaret(3, 0, 0, TDoc::cpClearSelection);

@@ -110,6 +110,22 @@ TEST_F(HeaderFooterModeTest, TypingGoesIntoTheHeaderAndLeavingRestoresTheCaret) 
     EXPECT_EQ(doc.Caret.Offset, 5);
 }
 
+// Undo past the step that made the header and footer texts takes the edited header away: the
+// editing ends with it, and the caret stays in the body, rather than the window staying in a
+// header mode with nothing to edit.
+TEST_F(HeaderFooterModeTest, UndoingTheCreationOfTheEditedHeaderEndsTheEditing) {
+    doc.ToggleHeaderFooterMode(nullptr, 0);
+    ASSERT_EQ(Type("Title"), TPerformResult::Done);
+    doc.Undo(true); // the typing
+    TDocRange edited;
+    EXPECT_TRUE(doc.GetEditedHeaderFooterRange(edited)) << "the header is still edited";
+    doc.Undo(true); // the creation of the texts
+    ASSERT_EQ(doc.StoryCounts[3], 0);
+    EXPECT_EQ(doc.EditedHeaderFooter, nullptr);
+    EXPECT_EQ(doc.EditedPage, -1);
+    EXPECT_EQ(doc.GetStoryOfParagraph(doc.Caret.Par), 0);
+}
+
 TEST_F(HeaderFooterModeTest, TheFooterBoxOfThePageEditsTheFooter) {
     doc.ToggleHeaderFooterMode(nullptr, 0);
     doc.ToggleHeaderFooterMode(nullptr, -1);

@@ -4,8 +4,12 @@
 
 #include "tests/engine/EditFixture.h"
 
+#include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/NoteCommands.h"
+
+#include <cstdio>
 
 namespace vel::test {
 namespace {
@@ -175,6 +179,51 @@ TEST_F(NoteCommandsTest, DeletingTheReferenceTakesTheNoteTextWithIt) {
     EXPECT_EQ(Story(), "Alphaa beta gamma.|Delta epsilon.");
     doc.Undo(true);
     EXPECT_EQ(ModelDump(doc), withNote);
+}
+
+// The page's foot, where the last footnote stood with its separator, is painted again when the
+// note goes, though the view scrolls up to the reference meanwhile and the endnotes drawn after
+// the text lie between the two.
+TEST_F(NoteCommandsTest, DeletingThePagesLastFootnotePaintsItsPlaceAgain) {
+    doc.SetCaret(0, 5);
+    ASSERT_EQ(Insert(2), TPerformResult::Done); // an endnote, laid out right after the text
+    doc.SetCaret(1, 5);
+    ASSERT_EQ(Insert(1), TPerformResult::Done);
+    TRecordingDocView view{1000, 2000};
+    doc.View = &view;
+    doc.PaginateAll();
+    const TPar& note = *doc.GetParagraph(doc.GetStoryFirstParagraph(1));
+    ASSERT_EQ(note.LineCount(), 1);
+    const int32_t noteTop = LineOrigin(doc, *note.Lines.front()).Y;
+    const int32_t noteBottom = noteTop + note.Lines.front()->PixelHeight();
+    // A view that shows the page's foot and, after a short scroll, the reference's line too.
+    const int32_t referenceTop = LineOrigin(doc, *doc.GetParagraph(1)->Lines.front()).Y;
+    const int32_t height = noteBottom - referenceTop - 30;
+    view.Height = height;
+    doc.ClientSize[1] = height;
+    doc.ArrangePages();
+    doc.ScrollTo(0, noteBottom + 5 - height);
+
+    // As the note's context menu deletes it: its reference selected, then deleted.
+    view.Log.clear();
+    Select(1, 5, 1, 6);
+    TCompoundFragment fragments(*doc.Selection);
+    const TDocPosition none;
+    uint16_t flags = 0;
+    ASSERT_EQ(doc.Perform(otDeleteText, {&fragments, &none, &none, &flags}), TPerformResult::Done);
+    ASSERT_EQ(doc.StoryCounts[1], 0);
+    // The note's rows where the view now shows them (a scroll moves the pixels with it).
+    const int32_t top = noteTop - 20 - doc.ScrollPos[1], bottom = noteBottom - doc.ScrollPos[1];
+    bool painted = bottom <= 0 || top >= height;
+    for (const std::string& entry : view.Log) {
+        int32_t left = 0, from = 0, right = 0, to = 0;
+        if (entry == "invalidate all" || entry.rfind("present", 0) == 0 ||
+            (std::sscanf(entry.c_str(), "invalidate %d,%d,%d,%d", &left, &from, &right, &to) == 4 &&
+             from <= std::max(top, 0) && to >= std::min(bottom, height)))
+            painted = true;
+    }
+    EXPECT_TRUE(painted) << "the note's rows " << top << ".." << bottom << " stay stale";
+    doc.View = nullptr;
 }
 
 } // namespace

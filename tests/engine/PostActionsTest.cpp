@@ -206,5 +206,27 @@ TEST_F(PostActionsTest, EnterOnTheLastLineInViewMovesTheViewAndPaintsTheStripBel
     EXPECT_EQ(moves, 1);
 }
 
+// A document that grows shorter under a view at its end moves the view up with it: what the
+// view showed no longer stands there, so all of it is painted again.
+TEST_F(PostActionsTest, ADocumentShorteningUnderTheViewPaintsTheWholeView) {
+    doc.ScrollTo(0, 1000000);
+    const int32_t bottom = doc.ScrollPos[1];
+    ASSERT_GT(bottom, 2000);
+    const int32_t last = doc.StoryCounts[0] - 1;
+    view.Log.clear();
+    ASSERT_EQ(Delete({120, 0, 0, 0}, {last, doc.GetParagraph(last)->CharCount() - 1, 0, 0}),
+              TPerformResult::Done);
+    ASSERT_LT(doc.ScrollPos[1], bottom - 800) << "the view moved up by more than its height";
+    bool whole = false;
+    for (const std::string& entry : view.Log) {
+        int32_t left = 0, from = 0, right = 0, to = 0;
+        if (entry == "invalidate all" || entry.rfind("present", 0) == 0 ||
+            (std::sscanf(entry.c_str(), "invalidate %d,%d,%d,%d", &left, &from, &right, &to) == 4 &&
+             from <= 0 && to >= 800))
+            whole = true;
+    }
+    EXPECT_TRUE(whole) << "the rows above the edit keep the pages that were there before";
+}
+
 } // namespace
 } // namespace vel::test

@@ -189,6 +189,32 @@ TEST_F(ViewGeometry, DraftViewsShowChunksOneBelowTheOther) {
     EXPECT_EQ(doc.ViewSize[0], std::max(900, doc.TwipsToPixelsX(2 * margin + width)));
 }
 
+// Switching between the print layout and a draft view lays the text out again in the new
+// mode: three page-broken paragraphs are three pages in print layout and one draft chunk.
+TEST_F(ViewGeometry, SwitchingTheViewModeLaysTheTextOutAgain) {
+    TRecordingDocView view(900, 600);
+    Show(view);
+    MakePages(3);
+    doc.PaginateAll();
+    ASSERT_EQ(doc.Pages.size(), 3u);
+    const struct {
+        int32_t Mode;
+        size_t Pages;
+    } steps[] = {{1, 1u}, {0, 3u}};
+    const uint8_t newDocMode = Options().NewDocViewMode; // the switch sets it
+    for (const auto& step : steps) {
+        doc.SetViewMode(step.Mode);
+        doc.PaginateAll();
+        ASSERT_EQ(doc.Pages.size(), step.Pages) << step.Mode;
+        size_t lines = 0;
+        for (const TPage* page : doc.Pages)
+            lines += page->CollectLines(1 << akMain).size();
+        EXPECT_EQ(lines, 3u) << "mode " << step.Mode << ": every paragraph has its line";
+        EXPECT_GT(doc.GetParagraph(0)->LineCount(), 0) << step.Mode;
+    }
+    Options().NewDocViewMode = newDocMode;
+}
+
 TEST_F(ViewGeometry, ResettingThePageLayoutDropsThePages) {
     MakePages(3);
     doc.PaginateAll();

@@ -4,6 +4,8 @@
 // undo list; a picture command acts on the pictures of the text; the keyboard-layout
 // conversion takes its record, refuses any other, and retypes the selection on the pair.
 
+#include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
 #include "engine/model/Document.h"
 #include "engine/ops/ConvertText.h"
 #include "platform/text/CodePage.h"
@@ -119,6 +121,26 @@ TEST_F(CommandDumpsTest, ViewCommandsChangeTheViewAndNeverTheContentOrTheUndoLis
     ASSERT_TRUE(manager.ExecuteWithParam(206100, zoom));
     EXPECT_EQ(doc.Zoom, 500);
     EXPECT_EQ(Content(), before);
+}
+
+// After a switch of view mode the caret stands on its line as the new mode lays it out, not
+// where the old mode had it.
+TEST_F(CommandDumpsTest, TheCaretFollowsItsLineThroughAViewModeSwitch) {
+    TRecordingDocView view{1000, 800};
+    view.Focused = true;
+    doc.View = &view;
+    doc.PaginateAll();
+    doc.SetCaret(0, 0);
+    for (const int32_t command : {8100, 8101}) {
+        ASSERT_TRUE(manager.Execute(command)) << command;
+        doc.PaginateAll();
+        const TLine& line = *doc.GetParagraph(0)->Lines.front();
+        const int32_t top = LineOrigin(doc, line).Y;
+        const gdi::TRect caret = doc.GetCaretArea();
+        EXPECT_GE(caret.Top, top) << command;
+        EXPECT_LE(caret.Bottom, top + line.PixelHeight()) << command;
+    }
+    doc.View = nullptr;
 }
 
 TEST_F(CommandDumpsTest, PictureCommandsSelectAndDeleteThePicturesOfTheText) {

@@ -7,6 +7,7 @@
 #include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
+#include "shell/NavigationCommands.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
 
@@ -93,6 +94,31 @@ TEST_F(NoteShellCommandsTest, WalkingGoesBetweenReferencesAndTexts) {
     EXPECT_EQ(ComparePositions(doc.Caret, text.Start), 0);
     Run(5065);
     EXPECT_EQ(ComparePositions(doc.Caret, first.Start), 0);
+}
+
+// Browsing by footnote stops at footnote references only, by endnote at endnote ones.
+TEST_F(NoteShellCommandsTest, BrowsingByNoteKindPassesTheOtherKindsReferences) {
+    doc.SetCaret(0, 3);
+    Run(5052); // an endnote after "One"
+    doc.SetCaret(1, 4);
+    Run(5051); // a footnote after "Four"
+    doc.SetCaret(0, 0);
+    TDocRange endnote, footnote;
+    ASSERT_TRUE(doc.GetFieldRange(Notes(2).at(0)->Reference, endnote));
+    ASSERT_TRUE(doc.GetFieldRange(Notes(1).at(0)->Reference, footnote));
+    const struct {
+        uint8_t Object;
+        TDocRange Expected;
+    } cases[] = {{boFootnote, footnote}, {boEndnote, endnote}};
+    for (const auto& c : cases) {
+        doc.SetCaret(0, 0, 0, TDoc::cpClearSelection);
+        const std::optional<TDocRange> first = FindBrowseTarget(doc, c.Object, true);
+        ASSERT_TRUE(first.has_value()) << int(c.Object);
+        EXPECT_EQ(ComparePositions(first->Start, c.Expected.Start), 0) << int(c.Object);
+        doc.SetCaret(c.Expected.End.Par, c.Expected.End.Offset, 0, TDoc::cpClearSelection);
+        EXPECT_FALSE(FindBrowseTarget(doc, c.Object, true).has_value())
+            << int(c.Object) << ": the other kind's reference is no stop";
+    }
 }
 
 TEST_F(NoteShellCommandsTest, SelectedNotesAreConvertedAndDeleted) {

@@ -66,6 +66,14 @@ protected:
         Options() = saved_;
     }
 
+    // A new document in its window, shown and ready for keys.
+    void OpenNewDocument() {
+        ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
+        doc_ = GetDocDispatcher()->GetDocument(0);
+        form_ = TDocAreaHost::FormOf(*doc_);
+        ASSERT_NE(form_, nullptr);
+        QApplication::processEvents();
+    }
     void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                const QString& text = {}) {
         QWidget* view = form_->View();
@@ -148,11 +156,7 @@ protected:
 TEST_F(DocWindowKeysTest, TypingBackspaceUndoAndRedoThroughTheHotKeys) {
     // Every deletion its own undo step: undo grouping of typing is the engine's.
     Options().Edit.EditFlags &= ~0x02u;
-    ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
-    doc_ = GetDocDispatcher()->GetDocument(0);
-    form_ = TDocAreaHost::FormOf(*doc_);
-    ASSERT_NE(form_, nullptr);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
 
     TypeString("Velmoran types");
     EXPECT_EQ(Text(), "Velmoran types");
@@ -184,11 +188,7 @@ TEST_F(DocWindowKeysTest, TypingBackspaceUndoAndRedoThroughTheHotKeys) {
 }
 
 TEST_F(DocWindowKeysTest, TypedTextShowsOnTheScreen) {
-    ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
-    doc_ = GetDocDispatcher()->GetDocument(0);
-    form_ = TDocAreaHost::FormOf(*doc_);
-    ASSERT_NE(form_, nullptr);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
     const QImage empty = form_->ViewImage().copy();
 
     TypeString("Velmoran types");
@@ -202,11 +202,7 @@ TEST_F(DocWindowKeysTest, TypedTextShowsOnTheScreen) {
 }
 
 TEST_F(DocWindowKeysTest, TheScreenFollowsTheTextWhenTheViewScrolls) {
-    ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
-    doc_ = GetDocDispatcher()->GetDocument(0);
-    form_ = TDocAreaHost::FormOf(*doc_);
-    ASSERT_NE(form_, nullptr);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
     for (int i = 0; i < 30; ++i) {
         if (i) Press(Qt::Key_Return, Qt::NoModifier, "\r");
         TypeString("Words of a line");
