@@ -58,12 +58,7 @@ void ZoomByKey(TCommandManager& manager, const TDoc& doc, bool enlarge) {
 
 void SetViewModeCommand(TDoc& doc, int32_t id) {
     if (id != 8101) doc.SetFlag(flTempViewMode, false);
-    const int32_t mode = id == 8100 ? 1 : id == 8101 ? 0 : 2;
-    const bool changed = mode != doc.ViewMode;
-    doc.SetViewMode(mode);
-    // The pages of the old mode are no use to the new one: they are laid out afresh (the
-    // caret located on them), or the view stays blank.
-    if (changed) doc.RelayoutAll();
+    doc.SetViewMode(id == 8100 ? 1 : id == 8101 ? 0 : 2);
     RearrangeDocumentView(doc);
 }
 

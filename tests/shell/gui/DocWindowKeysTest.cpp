@@ -353,11 +353,7 @@ TEST_F(DocWindowKeysTest, AMatchFoundFarBelowShowsOnTheScreen) {
 }
 
 TEST_F(DocWindowKeysTest, TheInstancesOfASelectedWordLoseTheirTintWhenTheSelectionMoves) {
-    ASSERT_TRUE(GetDocDispatcher()->NewDocument(std::string(), 0, 0));
-    doc_ = GetDocDispatcher()->GetDocument(0);
-    form_ = TDocAreaHost::FormOf(*doc_);
-    ASSERT_NE(form_, nullptr);
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
     // Instances on other lines than the selection, which its own repaint leaves alone.
     TypeString("words and more");
     for (const char* line : {"other words here", "words again"}) {
