@@ -8,6 +8,7 @@
 #include "dialogs/find/FindMatcher.h"
 #include "dialogs/find/FindReplace.h"
 #include "dialogs/find/GoTo.h"
+#include "docwindow/DocScroll.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -135,6 +137,14 @@ protected:
         form_->View()->setFocus();
         QApplication::processEvents();
         ASSERT_GT(doc_->ViewSize[1], 4 * doc_->ClientSize[1]) << "many windows long";
+    }
+
+    // A mouse event at a point of the view, as the platform sends it.
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), form_->View()->mapToGlobal(QPointF(at)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(form_->View(), &event);
     }
 
     // The undo list's names up to the current step, oldest first.
@@ -371,6 +381,32 @@ TEST_F(DocWindowKeysTest, TheInstancesOfASelectedWordLoseTheirTintWhenTheSelecti
     Press(Qt::Key_End, Qt::ShiftModifier);
     ASSERT_EQ(doc_->InstanceCount, 0);
     ExpectScreenIsDocument("the selection grew past the word");
+}
+
+TEST_F(DocWindowKeysTest, ASelectionDraggedAboveTheWindowFollowsTheScrollingText) {
+    OpenLongDocument();
+    Press(Qt::Key_End, Qt::ControlModifier);
+    int64_t now = 1000;
+    form_->AutoScrollClock().Clock = [&now] { return now; };
+    const int x = doc_->ClientSize[0] / 2;
+    Mouse(QEvent::MouseButtonPress, {x, doc_->ClientSize[1] / 2}, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, {x, 100}, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, {x, -30}, Qt::LeftButton); // held above the window
+    // Ten steps take the view from the end to near the top without reaching it.
+    for (int i = 0; i < 10; ++i) {
+        now += TAutoScrollClock::kAutoScrollTickMs;
+        form_->AutoScrollTick();
+        // The moving end of the selection stays on the text nearest the window's top edge,
+        // which may lie across the gap and margins between two pages.
+        doc_->UpdateCaretCoordinates();
+        const gdi::TRect caret = doc_->GetCaretArea();
+        const int32_t slack = doc_->ClientSize[1] / 3;
+        EXPECT_GT(caret.Bottom, doc_->ScrollPos[1] - slack) << "step " << i;
+        EXPECT_LT(caret.Top, doc_->ScrollPos[1] + slack) << "step " << i;
+    }
+    Mouse(QEvent::MouseButtonRelease, {x, -30}, Qt::NoButton);
+    EXPECT_TRUE(doc_->HasSelection());
+    ExpectScreenIsDocument("a selection dragged above the window");
 }
 
 } // namespace
