@@ -544,7 +544,9 @@ void TDocForm::ScrollToCaretWhenShown() {
     TDoc& doc = *FDoc;
     const int32_t x = doc.ScrollPos[0], y = doc.ScrollPos[1];
     doc.UpdateCaretCoordinates(); // the layout may have changed since the caret was placed
-    doc.ScrollToCaret(0);         // only stores the position the caret needs
+    doc.PushFlagOn(flStoreScrollOnly);
+    doc.ScrollToCaret(0); // only stores the position the caret needs
+    doc.PopFlag();
     if (doc.ScrollPos[0] == x && doc.ScrollPos[1] == y) return;
     const int32_t toX = doc.ScrollPos[0], toY = doc.ScrollPos[1];
     doc.ScrollPos[0] = x;
@@ -672,13 +674,17 @@ void TDocForm::AutoScrollTick() {
         FGesturePoint = point;
         EndFeedback();
         ScrollView(next.X, next.Y);
-        // The gesture goes on at the point as it now lies over the document; the replay is
-        // not a real move.
+        // The gesture goes on over the text at the window's edge: the stored point runs on
+        // outward to speed the scroll up, and beyond the view it would find no text. The
+        // replay is not a real move.
         const int64_t time = FGestureTime;
-        const QPointF local(FGesturePoint.X - FViewRect.Left, FGesturePoint.Y - FViewRect.Top);
+        const gdi::TPoint stored = FGesturePoint;
+        const QPointF local(std::clamp(stored.X - FViewRect.Left, 0, std::max(0, FViewWidth - 1)),
+                            std::clamp(stored.Y - FViewRect.Top, 0, std::max(0, FViewHeight - 1)));
         QMouseEvent replay(QEvent::MouseMove, local, view_->mapToGlobal(local), Qt::NoButton,
                            Qt::LeftButton, FGestureKeys);
         ViewMouseMove(&replay);
+        FGesturePoint = stored;
         FGestureTime = time;
     }
 }

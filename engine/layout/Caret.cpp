@@ -177,13 +177,7 @@ void TDocLayout::SetCaretPosition(const TDocPosition& requested, uint8_t flags) 
         if (x != Doc.ScrollPos[0]) Doc.ScrollTo(x, y);
         // A caret placed by a key or the mouse moves the view's pixels with the text; the
         // post actions of a command move them once for all it changed.
-        if (View && !Doc.Flag(flStoreScrollOnly) && (x != fromX || y != fromY)) {
-            Doc.ScrollPos[0] = fromX;
-            Doc.ScrollPos[1] = fromY;
-            if (x != fromX) ScrollHorzTo(x);
-            if (y != fromY) ScrollVertTo(y);
-            UpdateCaretCoordinates();
-        }
+        MoveViewFrom(fromX, fromY);
         if (focused) {
             PlaceSystemCaret();
             View->ShowCaret();
@@ -398,6 +392,9 @@ void TDocLayout::ScrollToCaret(uint8_t mode) {
         CaretState.DelayedSpotlightRecentre = 1;
         return;
     }
+    // The caret may have been moved in the text only (a jump to a page, a bookmark): the view
+    // goes where the caret is now, not where it was last drawn.
+    UpdateCaretCoordinates();
     gdi::TRect r = GetCaretArea();
     const gdi::TRect area = r;
     const int32_t clientHeight = Doc.ClientSize[1], clientWidth = Doc.ClientSize[0];
@@ -442,6 +439,16 @@ void TDocLayout::ScrollToCaret(uint8_t mode) {
         const gdi::TPoint to = ComputeScrollToShow(r, mode, false);
         Doc.ScrollTo(to.X, to.Y);
     }
+}
+
+void TDocLayout::MoveViewFrom(int32_t fromX, int32_t fromY) {
+    const int32_t x = Doc.ScrollPos[0], y = Doc.ScrollPos[1];
+    if (!View || Doc.Flag(flStoreScrollOnly) || (x == fromX && y == fromY)) return;
+    Doc.ScrollPos[0] = fromX;
+    Doc.ScrollPos[1] = fromY;
+    if (x != fromX) ScrollHorzTo(x);
+    if (y != fromY) ScrollVertTo(y);
+    UpdateCaretCoordinates();
 }
 
 gdi::TPoint TDocLayout::ComputeScrollToShow(const gdi::TRect& requested, uint8_t mode,
@@ -576,7 +583,11 @@ void TDoc::InvertCaret(gdi::TCanvas& canvas, gdi::TPoint origin) const {
     Layout->InvertCaret(canvas, origin);
 }
 void TDoc::ScrollToCaret(uint8_t mode) {
+    // Callers outside the caret code get the pixels moved too, unless they only store the
+    // position for a paint of their own.
+    const int32_t fromX = ScrollPos[0], fromY = ScrollPos[1];
     Layout->ScrollToCaret(mode);
+    Layout->MoveViewFrom(fromX, fromY);
 }
 gdi::TPoint TDoc::ComputeScrollToShow(const gdi::TRect& requested, uint8_t mode,
                                       bool toolBand) const {

@@ -89,6 +89,9 @@ public:
     bool IsCaretVisible() const;
     bool IsRangeVisible(const TDocRange& range);
     void ScrollToCaret(uint8_t mode);
+    // The scroll position was stored since (fromX, fromY) without moving the view: its pixels
+    // follow now (nothing while positions are only stored, or without a view).
+    void MoveViewFrom(int32_t fromX, int32_t fromY);
     gdi::TPoint ComputeScrollToShow(const gdi::TRect& target, uint8_t mode, bool toolBand) const;
     void InvertCaret(gdi::TCanvas& canvas, gdi::TPoint origin) const;
     void CreateSystemCaret();

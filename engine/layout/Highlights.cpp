@@ -57,10 +57,14 @@ void TDocLayout::GetSpotlightRange(TDocRange& out) const {
 
 void TDocLayout::ClearInstanceHighlighting() {
     if (Doc.Flags[flHighlightChanging]) return;
-    // The instances found are painted by the view painter; with none built there is
-    // nothing to paint away.
+    // The view painter tints the instances while a search has found two or more: their
+    // lines are painted again without the tint.
+    const bool shown = Doc.InstanceState == -2 && Doc.InstanceCount > 1 && Doc.Instances;
     Doc.InstanceState = -1;
     Doc.InstanceCount = 0;
+    if (shown && View)
+        for (int32_t i = 0; i < Doc.Instances->GetCount(); ++i)
+            Doc.InvalidateRangeLines(Doc.Instances->GetItem(i));
 }
 
 bool TDocLayout::HasInstanceHighlights() const {

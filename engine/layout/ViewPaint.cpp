@@ -462,6 +462,9 @@ void TDocLayout::PaintView(gdi::TCanvas* canvas, const TCompoundFragment* fragme
 
 void TDocLayout::Repaint() {
     if (!View || Doc.Flag(flNoRepaint)) return;
+    // Who stores a scroll position quietly repaints after it: the bars come along with the
+    // pixels, or they stay where the view was.
+    View->SetScrollPosition(Doc.ScrollPos[0], Doc.ScrollPos[1]);
     PaintView(nullptr, nullptr);
     if (!Geometry.NoRulerUpdates) View->UpdateRulers(false);
 }

@@ -378,6 +378,7 @@ void TDoc::ApplyPostActions() {
             wholeView = true;
         }
     }
+    if (View && (dx != 0 || dy != 0)) View->SetScrollPosition(ScrollPos[0], ScrollPos[1]);
 
     if (!Flag(flNoRepaint)) {
         if (wholeView || (IsSpotlightActive() && Flag(flSpotlightRecentre))) {

@@ -5,6 +5,10 @@
 #include "shell/gui/DocWindowHost.h"
 
 #include "core/Settings.h"
+#include "dialogs/find/FindMatcher.h"
+#include "dialogs/find/FindReplace.h"
+#include "dialogs/find/GoTo.h"
+#include "docwindow/DocScroll.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -15,6 +19,7 @@
 #include "shell/DocDisp.h"
 #include "shell/EditCommands.h"
 #include "shell/HotKeys.h"
+#include "shell/ViewCommands.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/MessageBox.h"
@@ -23,6 +28,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +58,7 @@ protected:
         SetDocDispatcher(std::make_unique<TDocDispatcher>());
         InstallDocWindowHost(*GetDocDispatcher(), area_);
         RegisterEditCommands(GetCommandManager());
+        RegisterViewCommands(GetCommandManager());
         InstallHotKeyManager();
     }
     ~DocWindowKeysTest() override {
@@ -97,15 +105,11 @@ protected:
         form_->Invalidate(nullptr);
         form_->View()->repaint();
         EXPECT_TRUE(shown == form_->ViewImage()) << "the screen is stale after " << after;
-        {
-            const QImage now = form_->ViewImage();
-            int top = -1, bottom = -1;
-            for (int y = 0; y < shown.height(); ++y)
-                for (int x = 0; x < shown.width(); ++x)
-                    if (shown.pixel(x, y) != now.pixel(x, y)) { if (top < 0) top = y; bottom = y; break; }
-            fprintf(stderr, "differ rows %d..%d\n", top, bottom);
-            static int n = 0; ++n; shown.save(QString("/tmp/shown%1.png").arg(n)); now.save(QString("/tmp/now%1.png").arg(n));
-        }
+        // The scroll bars stand where the view is.
+        EXPECT_EQ(form_->VerScrlBar95->value(), doc_->ScrollPos[1])
+            << "the vertical bar is stale after " << after;
+        EXPECT_EQ(form_->HorScrlBar95->value(), doc_->ScrollPos[0])
+            << "the horizontal bar is stale after " << after;
         // The caret stands where the document's caret is.
         const QRect caret =
             static_cast<QWidget*>(form_->View())->inputMethodQuery(Qt::ImCursorRectangle).toRect();
@@ -115,6 +119,34 @@ protected:
             static_cast<QWidget*>(form_->View())->inputMethodQuery(Qt::ImCursorRectangle).toRect())
             << "the caret is stale after " << after;
     }
+    // A new window on a document of many lines of words, a few pages long.
+    void OpenLongDocument(int paragraphs = 120) {
+        std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 ";
+        for (int i = 1; i <= paragraphs; ++i)
+            rtf += "Paragraph " + std::to_string(i) +
+                   " holds words enough to wrap on to a second line of the page in the "
+                   "window, and a few more that make it long enough to wrap at a small zoom "
+                   "too.\\par ";
+        rtf += "}";
+        const std::string path = home_.Root + "long.rtf";
+        test::Touch(path, rtf);
+        ASSERT_TRUE(GetDocDispatcher()->OpenDocument(path, DETECT_FORMAT, 0));
+        doc_ = GetDocDispatcher()->GetDocument(0);
+        form_ = TDocAreaHost::FormOf(*doc_);
+        ASSERT_NE(form_, nullptr);
+        form_->View()->setFocus();
+        QApplication::processEvents();
+        ASSERT_GT(doc_->ViewSize[1], 4 * doc_->ClientSize[1]) << "many windows long";
+    }
+
+    // A mouse event at a point of the view, as the platform sends it.
+    void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), form_->View()->mapToGlobal(QPointF(at)), button, held,
+                          Qt::NoModifier);
+        QApplication::sendEvent(form_->View(), &event);
+    }
+
     // The undo list's names up to the current step, oldest first.
     std::vector<std::string> Undoable() const {
         std::vector<std::string> names;
@@ -211,6 +243,170 @@ TEST_F(DocWindowKeysTest, TheScreenFollowsTheTextWhenTheViewScrolls) {
     EXPECT_EQ(doc_->Sections.size(), 2u);
     EXPECT_EQ(doc_->Pages.size(), 1u) << "the next section goes on below the break";
     ExpectScreenIsDocument("a continuous section break");
+}
+
+TEST_F(DocWindowKeysTest, CaretKeysOnALongDocumentKeepTheScreenAndTheBarsWithTheView) {
+    OpenLongDocument();
+    struct TStep {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
+    const TStep steps[] = {
+        {"Ctrl+End", Qt::Key_End, Qt::ControlModifier},
+        {"Ctrl+Home", Qt::Key_Home, Qt::ControlModifier},
+        {"Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"a second Page Down", Qt::Key_PageDown, Qt::NoModifier},
+        {"Page Up", Qt::Key_PageUp, Qt::NoModifier},
+        {"Shift+Page Down", Qt::Key_PageDown, Qt::ShiftModifier},
+        {"Shift+Ctrl+End", Qt::Key_End, shiftCtrl},
+        {"Shift+Ctrl+Home", Qt::Key_Home, shiftCtrl},
+        {"Down", Qt::Key_Down, Qt::NoModifier},
+    };
+    for (const TStep& step : steps) {
+        Press(step.key, step.modifiers);
+        ExpectScreenIsDocument(step.name);
+    }
+    for (int i = 0; i < 40; ++i)
+        Press(Qt::Key_Down);
+    ExpectScreenIsDocument("Down through the window's foot");
+}
+
+TEST_F(DocWindowKeysTest, EditingAtTheWindowsFootKeepsTheBarsWithTheView) {
+    OpenLongDocument();
+    for (int i = 0; i < 40; ++i)
+        Press(Qt::Key_Down);
+    const int32_t before = doc_->ScrollPos[1];
+    for (int i = 0; i < 20; ++i)
+        Press(Qt::Key_Return, Qt::NoModifier, "\r");
+    ASSERT_GT(doc_->ScrollPos[1], before) << "the new lines scroll the view";
+    ExpectScreenIsDocument("Enter at the window's foot");
+    for (int i = 0; i < 20; ++i)
+        Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    ExpectScreenIsDocument("Backspace up through the window's top");
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    ExpectScreenIsDocument("undo");
+}
+
+// Pixels dark enough to be text.
+int TextPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) ++count;
+    return count;
+}
+
+TEST_F(DocWindowKeysTest, TheDraftViewsShowTheTextAndFollowTheCaret) {
+    OpenLongDocument();
+    struct TMode {
+        int32_t command;
+        int32_t viewMode;
+        const char* name;
+    };
+    for (const TMode& mode :
+         {TMode{8100, 1, "draft"}, TMode{8102, 2, "draft wrapped to the window"},
+          TMode{8101, 0, "print layout"}}) {
+        SCOPED_TRACE(mode.name);
+        ASSERT_TRUE(GetCommandManager().Execute(mode.command));
+        QApplication::processEvents();
+        ASSERT_EQ(doc_->ViewMode, mode.viewMode);
+        EXPECT_GT(TextPixels(form_->ViewImage()), 1000) << "the view shows no text";
+        ExpectScreenIsDocument("a new view mode");
+        Press(Qt::Key_End, Qt::ControlModifier);
+        EXPECT_GT(TextPixels(form_->ViewImage()), 100) << "the document's end shows no text";
+        ExpectScreenIsDocument("Ctrl+End");
+        Press(Qt::Key_PageUp);
+        ExpectScreenIsDocument("Page Up");
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        for (int i = 0; i < 40; ++i)
+            Press(Qt::Key_Down);
+        Press(Qt::Key_Return, Qt::NoModifier, "\r");
+        ExpectScreenIsDocument("Enter at the window's foot");
+        Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+        ExpectScreenIsDocument("Backspace");
+    }
+}
+
+TEST_F(DocWindowKeysTest, AJumpOfTheGoToDialogBringsTheCaretIntoView) {
+    OpenLongDocument();
+    doc_->PaginateAll(); // as the background pagination leaves a document the dialog lists
+    doc_->ArrangePages();
+    GoToPosition(*doc_, {100, 0, 0, 0});
+    QApplication::processEvents();
+    ASSERT_EQ(doc_->Caret.Par, 100);
+    doc_->UpdateCaretCoordinates();
+    const gdi::TRect caret = doc_->GetCaretArea();
+    EXPECT_GE(caret.Top, doc_->ScrollPos[1]) << "the caret is above the view";
+    EXPECT_LE(caret.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
+        << "the caret is below the view";
+    ExpectScreenIsDocument("a jump to a far paragraph");
+}
+
+TEST_F(DocWindowKeysTest, AMatchFoundFarBelowShowsOnTheScreen) {
+    OpenLongDocument();
+    doc_->PaginateAll();
+    doc_->ArrangePages();
+    TFindEngine engine;
+    engine.FindText = u"Paragraph 100 ";
+    doc_->ResetSearchStart();
+    ASSERT_TRUE(engine.FindNext(*doc_));
+    QApplication::processEvents();
+    ASSERT_EQ(doc_->Caret.Par, 99);
+    doc_->UpdateCaretCoordinates();
+    const gdi::TRect caret = doc_->GetCaretArea();
+    EXPECT_GE(caret.Top, doc_->ScrollPos[1]) << "the match is above the view";
+    EXPECT_LE(caret.Bottom, doc_->ScrollPos[1] + doc_->ClientSize[1])
+        << "the match is below the view";
+    ExpectScreenIsDocument("finding a match far below");
+}
+
+TEST_F(DocWindowKeysTest, TheInstancesOfASelectedWordLoseTheirTintWhenTheSelectionMoves) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
+    // Instances on other lines than the selection, which its own repaint leaves alone.
+    TypeString("words and more");
+    for (const char* line : {"other words here", "words again"}) {
+        Press(Qt::Key_Return, Qt::NoModifier, "\r");
+        TypeString(line);
+    }
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    Press(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    // The idle search finds the other instances, and the view tints them.
+    while (doc_->InstanceState >= 0)
+        SearchInstancesStep(*doc_, false);
+    ASSERT_GE(doc_->InstanceCount, 2);
+    ExpectScreenIsDocument("the instances were found");
+    // A whole line selected is no word: the tints go.
+    Press(Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_EQ(doc_->InstanceCount, 0);
+    ExpectScreenIsDocument("the selection grew past the word");
+}
+
+TEST_F(DocWindowKeysTest, ASelectionDraggedAboveTheWindowFollowsTheScrollingText) {
+    OpenLongDocument();
+    Press(Qt::Key_End, Qt::ControlModifier);
+    int64_t now = 1000;
+    form_->AutoScrollClock().Clock = [&now] { return now; };
+    const int x = doc_->ClientSize[0] / 2;
+    Mouse(QEvent::MouseButtonPress, {x, doc_->ClientSize[1] / 2}, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, {x, 100}, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, {x, -30}, Qt::LeftButton); // held above the window
+    // Ten steps take the view from the end to near the top without reaching it.
+    for (int i = 0; i < 10; ++i) {
+        now += TAutoScrollClock::kAutoScrollTickMs;
+        form_->AutoScrollTick();
+        // The moving end of the selection stays on the text nearest the window's top edge,
+        // which may lie across the gap and margins between two pages.
+        doc_->UpdateCaretCoordinates();
+        const gdi::TRect caret = doc_->GetCaretArea();
+        const int32_t slack = doc_->ClientSize[1] / 3;
+        EXPECT_GT(caret.Bottom, doc_->ScrollPos[1] - slack) << "step " << i;
+        EXPECT_LT(caret.Top, doc_->ScrollPos[1] + slack) << "step " << i;
+    }
+    Mouse(QEvent::MouseButtonRelease, {x, -30}, Qt::NoButton);
+    EXPECT_TRUE(doc_->HasSelection());
+    ExpectScreenIsDocument("a selection dragged above the window");
 }
 
 } // namespace
