@@ -78,6 +78,8 @@ TEST_F(ParamCommandsTest, WithoutASelectionAStyleGoesToTheCaretsParagraph) {
     if (doc.Styles->Count() == 0) AddStyle("Normal", "Normal");
     const int32_t index = AddStyle("heading", "Heading");
     ASSERT_GT(index, 0);
+    // As a loaded sheet is, where another test left the style manager installed.
+    if (StyleManager()) StyleManager()->IdentifyBuiltInStyles(*doc.Styles);
     doc.SetSelection(0, 0, 0, 0, 0);
     doc.SetCaret(1, 2);
     ASSERT_FALSE(doc.HasSelection());
