@@ -894,7 +894,11 @@ bool HandleCaretKey(TDoc& doc, TCaretKeyState& state, uint8_t virtualKey, uint8_
                     const TCaretKeyEnvironment& environment) {
     if (!IsCaretKey(virtualKey) || (modifiers & AltBit) != 0) return false;
     if (doc.ParagraphCount() == 0) return true;
+    if (doc.Caret.Par != state.LeftAtPar || doc.Caret.Offset != state.LeftAtOffset)
+        state.Forget();
     TCaretMover(doc, state, virtualKey, modifiers, environment).Run();
+    state.LeftAtPar = doc.Caret.Par;
+    state.LeftAtOffset = doc.Caret.Offset;
     return true;
 }
 

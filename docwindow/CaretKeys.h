@@ -38,6 +38,10 @@ struct TCaretKeyState {
     // The screen point Page Up and Page Down keep between presses (client pixels).
     gdi::TRect LastRange{};
     bool HasLastRange = false;
+    // Where the last caret key left the caret: a caret moved since by anything else (a
+    // command, a jump, the mouse) takes a new goal column.
+    int32_t LeftAtPar = -1;
+    int32_t LeftAtOffset = -1;
 
     void Forget() {
         GoalX = NoGoalX;

@@ -158,6 +158,11 @@ TEST_F(CaretKeys, TheGoalColumnSurvivesVerticalKeysOnly) {
     Press(VkLeft);
     Press(VkDown);
     EXPECT_EQ(Press(VkDown), (TPos{2, 19})) << "Left took a new goal column";
+    // A caret moved by something else than a key (a command, a jump) takes a new one too.
+    At({0, 20});
+    Press(VkDown);
+    doc.SetCaret(1, 1, 0, TDoc::cpClearSelection);
+    EXPECT_EQ(Press(VkDown), (TPos{2, 1})) << "the column of the moved caret";
 
     // Shift+Down extends in the text's own order and keeps the column too.
     At({0, 20});
