@@ -1,11 +1,13 @@
-// libFuzzer entry for the DOCX writer: a document read from RTF input is saved as DOCX, the
-// package read again, saved again and read a third time. Refusing the RTF is fine; a save
-// that fails, a package our reader refuses, an invalid model, text that changes between the
-// second and the third reading, a crash or a leak is a fault.
+// libFuzzer entry for a writer (VELMORAN_FUZZ_WRITER: the file format, DOCX or Word 97-2003):
+// a document read from RTF input is saved in the format, the file read again, saved again and
+// read a third time. Refusing the RTF is fine; a save that fails, a file our reader refuses,
+// an invalid model, text that changes between the second and the third reading, a crash or a
+// leak is a fault.
 
 #include "core/Memory.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
 #include "engine/model/Formats.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
@@ -26,27 +28,30 @@
 
 namespace {
 
-std::string SaveAsDocx(vel::TDoc& doc) {
+constexpr int32_t kFormat = VELMORAN_FUZZ_WRITER;
+
+std::string Save(vel::TDoc& doc) {
     vel::TMemory memory;
     vel::TDocSavingOptions options;
     options.ToMemory = true;
     options.Memory = &memory;
     options.Range = doc.GetMainTextRange();
-    options.Format = vel::dfDOCX;
+    options.Format = kFormat;
     if (doc.Save(options) != 0) {
-        std::fprintf(stderr, "a document that was read could not be saved as DOCX\n");
+        std::fprintf(stderr, "a document that was read could not be saved\n");
         __builtin_trap();
     }
     return std::string(memory.View());
 }
 
-void ReadDocx(vel::TDoc& doc, const std::string& package) {
+void Read(vel::TDoc& doc, const std::string& file) {
+    doc.PushFlagOn(vel::flNoQuestions);
     vel::TDocOpeningOptions options;
     options.Source = 1;
-    options.Format = vel::dfDOCX;
-    options.Data = std::span(reinterpret_cast<const uint8_t*>(package.data()), package.size());
+    options.Format = kFormat;
+    options.Data = std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size());
     if (!doc.Load(options)) {
-        std::fprintf(stderr, "the saved package cannot be read\n");
+        std::fprintf(stderr, "the saved file cannot be read\n");
         __builtin_trap();
     }
     if (const std::string fault = vel::test::CheckRunBuffers(doc); !fault.empty()) {
@@ -74,9 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vel::TDoc first(true);
     if (!vel::LoadRtfFromMemory(first, bytes).Ok()) return 0;
     vel::TDoc second(true);
-    ReadDocx(second, SaveAsDocx(first));
+    Read(second, Save(first));
     vel::TDoc third(true);
-    ReadDocx(third, SaveAsDocx(second));
+    Read(third, Save(second));
     const std::string text = vel::test::DumpText(second), again = vel::test::DumpText(third);
     if (text != again) {
         std::fprintf(stderr, "text differs after a second save:\n%s\n---- read again\n%s\n",
