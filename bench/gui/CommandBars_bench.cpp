@@ -7,6 +7,7 @@
 // - building all thirty bars, printed beside.
 
 #include "bench/EngineSetup.h"
+#include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
@@ -118,15 +119,5 @@ void BM_CommandBars(benchmark::State& state) {
 BENCHMARK(BM_CommandBars)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    application = &app;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    application = nullptr;
-    return 0;
+    return vel::bench::RunGuiBenchmarks(argc, argv, application);
 }

@@ -8,6 +8,7 @@
 // slowest key, and the 99th percentile of the key's handling alone (before painting).
 
 #include "bench/EngineSetup.h"
+#include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
@@ -122,15 +123,5 @@ void BM_KeysToPaintedCaret(benchmark::State& state) {
 BENCHMARK(BM_KeysToPaintedCaret)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    application = &app;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    application = nullptr;
-    return 0;
+    return vel::bench::RunGuiBenchmarks(argc, argv, application);
 }

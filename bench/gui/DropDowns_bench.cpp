@@ -7,6 +7,7 @@
 // - the font box dropped down with its preview window painted, goal at most 30 ms.
 
 #include "bench/EngineSetup.h"
+#include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocPreview.h"
 #include "engine/model/StyleSheet.h"
@@ -166,15 +167,5 @@ BENCHMARK(BM_QuickTables)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FontBoxPreview)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    application = &app;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    application = nullptr;
-    return 0;
+    return vel::bench::RunGuiBenchmarks(argc, argv, application);
 }

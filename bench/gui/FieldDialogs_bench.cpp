@@ -7,6 +7,7 @@
 //   at most 50 ms.
 
 #include "bench/EngineSetup.h"
+#include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "dialogs/gui/FieldDlg.h"
 #include "dialogs/gui/IndexDlg.h"
@@ -185,15 +186,5 @@ BENCHMARK(BM_IndexPreviewRebuilt)->UseManualTime()->Iterations(50)->Unit(benchma
 BENCHMARK(BM_TocDialogShown)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    application = &app;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    application = nullptr;
-    return 0;
+    return vel::bench::RunGuiBenchmarks(argc, argv, application);
 }

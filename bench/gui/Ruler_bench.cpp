@@ -9,6 +9,7 @@
 //   1 ms.
 
 #include "bench/EngineSetup.h"
+#include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
 #include "docwindow/gui/RulerControl.h"
@@ -168,15 +169,5 @@ void BM_Rulers(benchmark::State& state) {
 BENCHMARK(BM_Rulers)->Arg(100)->Arg(200)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    application = &app;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    application = nullptr;
-    return 0;
+    return vel::bench::RunGuiBenchmarks(argc, argv, application);
 }

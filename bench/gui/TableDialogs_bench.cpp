@@ -12,6 +12,7 @@
 
 #include "bench/EngineSetup.h"
 #include "bench/LibreOfficeScripted.h"
+#include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "dialogs/gui/TablePropsDlg.h"
 #include "engine/layout/DocView.h"
@@ -132,15 +133,5 @@ BENCHMARK(BM_TableProperties)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibreOfficeSetAllBorders)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    char* qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    application = &app;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    application = nullptr;
-    return 0;
+    return vel::bench::RunGuiBenchmarks(argc, argv, application);
 }
