@@ -291,7 +291,9 @@ def bold(office, path, runs):
     doc.close(True)
 
 
-def spell(office, path, locale_name, count):
+def spell_checker(office, path, locale_name, count):
+    """The first words of the file, LibreOffice's Hunspell checker, its locale and the empty
+    property sequence its calls take."""
     import uno
     from com.sun.star.lang import Locale
 
@@ -305,13 +307,26 @@ def spell(office, path, locale_name, count):
     locale = Locale(language, country, "")
     # An empty property sequence must be typed for the bridge to pass it.
     no_properties = uno.Any("[]com.sun.star.beans.PropertyValue", ())
+    return words, checker, locale, no_properties
+
+
+def has_locale(checker, locale, locale_name):
+    if checker.hasLocale(locale):
+        return True
+    print("LibreOffice has no %s spell checker: no comparison" % locale_name)
+    return False
+
+
+def spell(office, path, locale_name, count):
+    import uno
+
+    words, checker, locale, no_properties = spell_checker(office, path, locale_name, count)
 
     def valid(word):
         return uno.invoke(checker, "isValid", (word, locale, no_properties))
 
     start = time.perf_counter()
-    if not checker.hasLocale(locale):
-        print("LibreOffice has no %s spell checker: no comparison" % locale_name)
+    if not has_locale(checker, locale, locale_name):
         return
     valid("the")
     start_ms = (time.perf_counter() - start) * 1000
@@ -325,17 +340,9 @@ def spell(office, path, locale_name, count):
 
 def suggest(office, path, locale_name, count):
     import uno
-    from com.sun.star.lang import Locale
 
-    with open(path, encoding="utf-8") as f:
-        words = f.read().split()[:count]
-    checker = office.context.ServiceManager.createInstanceWithContext(
-        "org.openoffice.lingu.MySpellSpellChecker", office.context)
-    language, _, country = locale_name.partition("_")
-    locale = Locale(language, country, "")
-    no_properties = uno.Any("[]com.sun.star.beans.PropertyValue", ())
-    if not checker.hasLocale(locale):
-        print("LibreOffice has no %s spell checker: no comparison" % locale_name)
+    words, checker, locale, no_properties = spell_checker(office, path, locale_name, count)
+    if not has_locale(checker, locale, locale_name):
         return
     uno.invoke(checker, "spell", ("teh", locale, no_properties))
     times = []
