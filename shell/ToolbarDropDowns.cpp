@@ -173,26 +173,25 @@ int32_t CurrentGalleryEntry(int32_t command) {
 
 namespace {
 
-// The face a level's label is drawn in, where the font list knows it.
-std::string LabelFace(const TListLevel& level) {
+// A literal character of a level's label as the gallery shows it in its own font: a bullet of
+// a symbol face as the character it stands for, or as a plain bullet when the face is not known.
+char16_t ShownLabelChar(const TListLevel& level, char16_t c) {
+    if (c < 0xE000 || c > 0xF8FF) return c;
     const TFontManager* fonts = FontManager();
     const TRegFont* font = fonts ? fonts->GetRegFont(level.CharFormat[cfFont]) : nullptr;
-    return font ? font->GetName() : std::string();
+    char16_t standIn = 0;
+    if (font)
+        standIn = PrivateUseStandIn(font->GetName(), c);
+    else if (c >= 0xF020 && c <= 0xF0FF)
+        standIn = u'\u2022';
+    return standIn ? standIn : c;
 }
 
 std::u16string LevelLabel(const TAutoList& list, const TListLevel& level, const TDoc* doc) {
     std::u16string text = level.TextBefore;
     for (char16_t c : level.LevelText) {
         if (c > 8) {
-            // The gallery draws labels in its own font: a bullet of a symbol face shows as
-            // the character it stands for, or as a plain bullet when the face is not known.
-            char16_t standIn = 0;
-            if (c >= 0xE000 && c <= 0xF8FF) {
-                const std::string face = LabelFace(level);
-                standIn = face.empty() ? (c >= 0xF020 && c <= 0xF0FF ? u'\u2022' : 0)
-                                       : PrivateUseStandIn(face, c);
-            }
-            text += standIn ? standIn : c;
+            text += ShownLabelChar(level, c);
             continue;
         }
         const int32_t format = list.UsedLevel(c).NumberFormat;
