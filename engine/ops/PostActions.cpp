@@ -216,18 +216,18 @@ gdi::TRect MovedBand(const TDoc& doc, const TPlacedPages& placed) {
                     break;
                 }
     }
+    // What changed, before and after the edit: its top, and its bottom for the band's end.
+    int32_t changedBottom = INT32_MIN;
     for (const auto* list : {&before, &after})
-        for (size_t i = same; i < (list == &before ? endBefore : endAfter); ++i)
+        for (size_t i = same; i < (list == &before ? endBefore : endAfter); ++i) {
             top = std::min(top, (*list)[i].Rect.Top);
+            changedBottom = std::max(changedBottom, (*list)[i].Rect.Bottom);
+        }
     // Tints and marks reach a pixel beyond the line.
     const int32_t sy = doc.ScrollPos[1];
     top = std::max(0, top - sy - 1);
     // Down to the next thing left in place, unless it stands above something that changed:
     // the pages list a page's footnotes before the endnotes drawn higher up, after the text.
-    int32_t changedBottom = INT32_MIN;
-    for (const auto* list : {&before, &after})
-        for (size_t i = same; i < (list == &before ? endBefore : endAfter); ++i)
-            changedBottom = std::max(changedBottom, (*list)[i].Rect.Bottom);
     int32_t bottom = doc.ClientSize[1];
     if (endBefore < before.size() && before[endBefore].Rect.Top >= changedBottom)
         bottom = std::min(bottom, before[endBefore].Rect.Top - sy + 1);
