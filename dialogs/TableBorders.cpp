@@ -39,13 +39,13 @@ int32_t ContinuationAt(const TRowFormat& row, int32_t right) {
     return -1;
 }
 
-struct TSpan {
+struct TMergedSpan {
     int32_t First = 0, Last = 0; // rows
     int32_t Left = 0, Right = 0; // twips
 };
 
-TSpan SpanOf(const std::vector<TRowFormat>& copies, const TCellRef& ref) {
-    TSpan span;
+TMergedSpan SpanOf(const std::vector<TRowFormat>& copies, const TCellRef& ref) {
+    TMergedSpan span;
     GetMergedRowSpan(copies, ref, span.First, span.Last);
     const TRowFormat& row = copies[static_cast<size_t>(ref.Row)];
     span.Left = CellLeft(row, ref.Cell);
@@ -148,7 +148,7 @@ std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& co
                                                const std::vector<TCellRef>& cells) {
     const int32_t rows = static_cast<int32_t>(copies.size());
     std::vector<TCellNeighbors> sets(cells.size());
-    std::vector<TSpan> spans(cells.size());
+    std::vector<TMergedSpan> spans(cells.size());
     std::vector<uint8_t> continues(cells.size());
     // The cells of the set that start in each row: byRow[rowStart[r]] to byRow[rowStart[r + 1]].
     std::vector<int32_t> rowStart(static_cast<size_t>(rows) + 1, 0);
@@ -170,7 +170,7 @@ std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& co
     }
     for (size_t i = 0; i < cells.size(); ++i) {
         if (continues[i]) continue;
-        const TSpan& c = spans[i];
+        const TMergedSpan& c = spans[i];
         // The rows beside the cell, widened by the merges that may reach into them.
         const int32_t from = std::max(0, c.First - 1 - longest);
         const int32_t to = std::min(rows - 1, c.Last + 1 + longest);
@@ -178,7 +178,7 @@ std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& co
              k < rowStart[static_cast<size_t>(to) + 1]; ++k) {
             const int32_t j = byRow[static_cast<size_t>(k)];
             if (static_cast<size_t>(j) == i) continue;
-            const TSpan& d = spans[static_cast<size_t>(j)];
+            const TMergedSpan& d = spans[static_cast<size_t>(j)];
             const bool continuation = continues[static_cast<size_t>(j)] != 0;
             if (!continuation && d.First <= c.Last && c.First <= d.Last) {
                 if (Near(d.Right, c.Left))

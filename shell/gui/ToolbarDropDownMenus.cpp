@@ -90,7 +90,7 @@ protected:
             painter.drawText(QRect(2, height() - captionHeight_ - 2, width() - 4, captionHeight_),
                              Qt::AlignCenter, caption_);
         }
-        const bool hot = underMouse() || Menu() && Menu()->activeAction() == &action_;
+        const bool hot = underMouse() || (Menu() && Menu()->activeAction() == &action_);
         QPen frame(hot ? QColor(0, 0, 255) : QColor(0xC0, 0xC0, 0xC0), 2);
         frame.setJoinStyle(Qt::MiterJoin);
         painter.setPen(frame);

@@ -325,7 +325,7 @@ void DumpBorders(std::string& out, const TBorderRec* borders, int count, const c
 }
 
 void DumpSections(std::string& out, const TDoc& doc, const TIndex& index) {
-    static const char* const slots[] = {"evenheader", "header",      "evenfooter",
+    static const char* const slotNames[] = {"evenheader", "header",      "evenfooter",
                                         "footer",     "firstheader", "firstfooter"};
     for (size_t i = 0; i < doc.Sections.size(); ++i) {
         const TSection& s = *doc.Sections[i];
@@ -359,7 +359,7 @@ void DumpSections(std::string& out, const TDoc& doc, const TIndex& index) {
         out += "\n  footnotes=" + notes(s.Footnotes) + " endnotes=" + notes(s.Endnotes);
         for (int slot = 0; slot < HEADER_FOOTER_SLOTS; ++slot)
             if (s.HeaderFooter[static_cast<size_t>(slot)])
-                out += std::string(" ") + slots[slot] + "=" +
+                out += std::string(" ") + slotNames[slot] + "=" +
                        index.Field(s.HeaderFooter[static_cast<size_t>(slot)]);
         out += "\n";
     }

@@ -269,9 +269,10 @@ TEST(ListsSectionsInterop, LibreOfficeShowsTheListsAndSectionsWeChanged) {
     EXPECT_EQ(depth("Plain one."), 1);
     EXPECT_EQ(depth("Plain two."), 2) << "a level down";
     EXPECT_EQ(depth("Plain three."), 1);
-    if (paragraphs.count("Plain one.") && paragraphs.count("Plain three."))
+    if (paragraphs.count("Plain one.") && paragraphs.count("Plain three.")) {
         EXPECT_NE(paragraphs.at("Plain one.").ListStyle, paragraphs.at("Plain three.").ListStyle)
             << "the restarted list is a list of its own";
+    }
 
     // Sections after the first take page styles of their own: two sections, one header text.
     std::set<std::string> pageStyles;
