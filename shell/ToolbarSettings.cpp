@@ -66,7 +66,7 @@ constexpr int32_t ComboWidths96[5][3][2] = {
     {{60, 54}, {68, 62}, {76, 70}},       // zoom
     {{128, 112}, {143, 128}, {161, 145}}, // style
     {{80, 80}, {80, 80}, {80, 80}},       // outline level
-    {{88, 75}, {103, 93}, {116, 108}},    // font
+    {{124, 116}, {140, 132}, {156, 148}}, // font: common names whole
     {{44, 42}, {46, 42}, {51, 45}},       // font size
 };
 
@@ -187,15 +187,16 @@ int32_t DefaultComboWidth96(int32_t command, int32_t buttonSize, bool compact) {
 
 // ---- the record ----
 
-void TToolbarSettings::Reset(int32_t screenWidth, int32_t pixelsPerInch) {
+// The defaults no longer depend on the screen: buttons are as tall as other programs'
+// toolbars at any width.
+void TToolbarSettings::Reset(int32_t /*screenWidth*/, int32_t /*pixelsPerInch*/) {
     const bool classic = Kind == 1;
     Customized = false;
     CustomizeContextBars = false;
     IconBrightness = DefaultBrightness();
     CommandRows = DefaultRows();
     CompactSpacing = true;
-    const int32_t dpi = pixelsPerInch > 0 ? pixelsPerInch : 96;
-    ButtonSize = !classic && screenWidth * 96 / dpi > 1300 ? 1 : 0;
+    ButtonSize = classic ? 0 : 1;
     HiddenBars = classic ? std::vector<int32_t>{} : std::vector<int32_t>{7, 8, 9};
     Banners = true;
     AdvancedTooltips = true;

@@ -27,6 +27,7 @@
 #include "ui/Resources.h"
 #include "ui/gui/CommandPictures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
 #include <QEnterEvent>
@@ -684,6 +685,13 @@ void TCommandBarComboBox::showPopup() {
         if (lineEdit()) lineEdit()->setFocus();
         overflow->resize(overflow->width() + 1, overflow->height());
         overflow->resize(overflow->width() - 1, overflow->height());
+    }
+    if (Command == FONT_COMBO || Command == STYLE_COMBO) {
+        // The list is as wide as its longest name, which shows whole.
+        view()->setTextElideMode(Qt::ElideNone);
+        view()->setMinimumWidth(
+            std::max(width(), view()->sizeHintForColumn(0) +
+                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8));
     }
     TAdvComboBox::showPopup();
 }
