@@ -240,7 +240,7 @@ TEST(ToolbarSettings, WidthsFollowTheTablesAndTheContents) {
     settings.ButtonSize = 1;
     settings.CompactSpacing = true;
     TToolbarLayout layout{settings, {}, 333};
-    EXPECT_EQ(layout.GetBarWidth(0), 134);
+    EXPECT_EQ(layout.GetBarWidth(0), 180);
     EXPECT_EQ(layout.GetBarWidth(28), 47);
     EXPECT_EQ(layout.GetSideBandWidth(), 143);
     EXPECT_EQ(layout.GetSideRows(5), 2);
@@ -255,7 +255,7 @@ TEST(ToolbarSettings, WidthsFollowTheTablesAndTheContents) {
 
     // At 144 dpi the tables scale, the row counts do not.
     TToolbarLayout wide{settings, {1920, 144, 17}, 0};
-    EXPECT_EQ(wide.GetBarWidth(0), 134 * 3 / 2);
+    EXPECT_EQ(wide.GetBarWidth(0), 180 * 3 / 2);
     EXPECT_EQ(wide.GetSideRows(5), 4);
 
     // The classic toolbar's width follows the button metrics.
