@@ -132,6 +132,66 @@ TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
     }
 }
 
+// The text, the character and paragraph formats and the sections of a document, runs in
+// their canonical form.
+// Fields are numbered in the order the dump meets them, whatever order the reader made them
+// in; the headers and footers are listed by their text, as the file holds them in an order of
+// its own.
+// An embedded object is written as the picture it shows (the file keeps no object store).
+std::string TextFormatsAndSections(TDoc& doc) {
+    for (TPar* p : doc.Paragraphs)
+        CanonicalizeParagraph(*p);
+    doc.GetSectionOfParagraph(0); // columns of no width are fitted to the page
+    const std::string dump =
+        std::regex_replace(std::regex_replace(DumpDocument(doc, dpParagraphs | dpSections),
+                                              std::regex(" fullysaved"), ""),
+                           std::regex("\\[ole #"), "[object #");
+    std::map<std::string, std::string> numbers;
+    std::string renumbered;
+    const std::regex field("((?:start |end |header=|footer=)#)([0-9]+)");
+    auto at = dump.cbegin();
+    for (std::sregex_iterator it(dump.begin(), dump.end(), field), end; it != end; ++it) {
+        renumbered.append(at, (*it)[2].first);
+        auto [number, added] = numbers.emplace((*it)[2].str(), std::to_string(numbers.size()));
+        renumbered += number->second;
+        at = (*it)[2].second;
+    }
+    renumbered.append(at, dump.cend());
+    std::istringstream lines(renumbered);
+    std::string out;
+    std::vector<std::string> headers;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("paragraph ", 0) == 0 && line.find(" story 3") != std::string::npos) {
+            std::string run;
+            std::getline(lines, run);
+            headers.push_back(line.substr(line.find(" story 3")) + "\n" + run);
+            continue;
+        }
+        out += line + "\n";
+    }
+    std::sort(headers.begin(), headers.end());
+    for (const std::string& header : headers)
+        out += header + "\n";
+    return out;
+}
+
+// Every fixture, opened, saved as Word 97-2003 and opened again, has the same text, formats
+// and sections.
+TEST_F(WordWriterTest, EveryFixtureComesBackWithItsTextFormatsAndSections) {
+    std::vector<std::filesystem::path> fixtures;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(VELMORAN_TEST_DATA) + "/rtf"))
+        if (entry.path().extension() == ".rtf") fixtures.push_back(entry.path());
+    std::sort(fixtures.begin(), fixtures.end());
+    ASSERT_GE(fixtures.size(), 10u);
+    for (const std::filesystem::path& path : fixtures) {
+        auto first = Open(path.string());
+        const std::string before = TextFormatsAndSections(*first);
+        auto second = Open(SaveDoc(*first, path.stem().string() + ".doc"));
+        EXPECT_EQ(TextFormatsAndSections(*second), before) << path.filename();
+    }
+}
+
 std::vector<TDocObject*> PicturesOf(TDoc& doc);
 
 // Word files, with pictures, notes and drawn objects: read, saved and read again, then saved

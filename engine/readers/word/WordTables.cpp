@@ -68,6 +68,14 @@ const std::array<int32_t, WORD_SEP_VALUES> kDefaultWordSection = [] {
     return s;
 }();
 
+void WordRootFormats(int32_t lid, TCharFormat& chr, TParFormat& par) {
+    chr = DefaultCharFormat;
+    chr[cfSize] = 20;
+    chr[cfLanguage] = lid;
+    par = DefaultParFormat;
+    par[paWidowControl] = 1;
+}
+
 double DttmToDateTime(uint32_t dttm) {
     if (dttm == 0) return 0;
     const int64_t minute = dttm & 0x3F, hour = (dttm >> 6) & 0x1F, day = (dttm >> 11) & 0x1F;

@@ -8,6 +8,9 @@
 
 namespace vel {
 
+struct TCharFormat;
+struct TParFormat;
+
 // A DTTM (minute bits 0-5, hour 6-10, day 11-15, month 16-19, year - 1900 20-28) as a
 // date-time value (days since 1899-12-30); 0 gives 0, fields that form no date and time
 // give the current date and time.
@@ -53,6 +56,10 @@ enum TWordSepValue : int32_t {
     WORD_SEP_VALUES
 };
 extern const std::array<int32_t, WORD_SEP_VALUES> kDefaultWordSection;
+
+// The formats a style without a base starts from when a Word file is read: Word's own
+// defaults (10 points, widow control on) over the program's, in the language `lid`.
+void WordRootFormats(int32_t lid, TCharFormat& chr, TParFormat& par);
 
 // The two-byte opcode of a one-sprm piece property (7-bit index), 0 for an index that
 // names none.

@@ -164,16 +164,20 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
     s.clear();
     Add16(s, static_cast<uint32_t>(IsSet(f[paStyle]) ? Istd(f[paStyle]) : 0));
     const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
-    // the list first: the level's indents it brings give way to the paragraph's own after it
+    // The list first: the level's indents it brings give way to the paragraph's own after it.
+    // Its level comes before it, for readers that take the level's format when they meet
+    // the list.
+    if (IsSet(f[paListLevel])) Sprm8(s, 0x260A, std::clamp(f[paListLevel], 0, 8));
     if (IsSet(f[paList])) {
         const int32_t number = f[paList] == 0 ? 0 : ListSaveNumber(f[paList]);
         if (f[paList] == 0 || number > 0) Sprm16(s, 0x460B, number);
     }
-    if (IsSet(f[paListLevel])) Sprm8(s, 0x260A, std::clamp(f[paListLevel], 0, 8));
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w) {
         const int32_t v = f[w];
         if (w == paTabs) {
-            if (IsSet(v) ? v != -1 : !inStyle && IsSet(f[paStyle]) && StyleHasTabs(f[paStyle])) {
+            // a paragraph without stops of its own under a style with stops takes them out
+            const bool styleTabs = !inStyle && IsSet(f[paStyle]) && StyleHasTabs(f[paStyle]);
+            if ((IsSet(v) && v != -1) || styleTabs) {
                 Add16(s, 0xC60D);
                 BuildTabsOperand(f, s, inStyle);
             }
@@ -231,7 +235,12 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
             if (!style || !style->IsHeading()) Sprm8(s, 0x2640, v);
             break;
         case paInTable:
-            if (Ctx.WholeTableRows) Sprm8(s, 0x2416, v);
+            if (Ctx.WholeTableRows) {
+                Sprm8(s, 0x2416, v);
+                // the table depth: readers that go by it alone put paragraphs without it
+                // outside every table
+                if (v == 1 && !inStyle) Sprm32(s, 0x6649, 1);
+            }
             break;
         default:
             break;
@@ -1177,7 +1186,6 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
             }
         }
     }
-    Add8(s, 6);
 }
 
 } // namespace vel
