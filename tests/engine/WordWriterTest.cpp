@@ -192,6 +192,28 @@ TEST_F(WordWriterTest, EveryFixtureComesBackWithItsTextFormatsAndSections) {
     }
 }
 
+// Documents made here: what the fixtures do not show.
+TEST_F(WordWriterTest, MadeDocumentsComeBackWithTheirTextFormatsAndSections) {
+    const char* const documents[] = {
+        // 12-point text at 115 % under a Normal style that says so
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs24\\sl276\\slmult1 "
+        "Normal;}}\\pard\\plain\\s0\\fs24\\sl276\\slmult1 body\\par}",
+        // a line between two columns
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\sectd\\cols2\\linebetcol\\pard one\\par}",
+        // Arabic and Hebrew in their logical order
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset177 Arial;}{\\f2\\fcharset178 "
+        "Arial;}}\\pard\\rtlpar{\\rtlch\\f1 "
+        "\\u1513?\\u1500?\\u1493?\\u1501?}\\par\\pard\\rtlpar{\\rtlch\\f2 "
+        "\\'e3\\'d1\\'cd\\'c8\\'c7}\\par}",
+    };
+    for (const char* rtf : documents) {
+        auto first = OpenRtf(rtf);
+        const std::string before = TextFormatsAndSections(*first);
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(TextFormatsAndSections(*second), before) << rtf;
+    }
+}
+
 std::vector<TDocObject*> PicturesOf(TDoc& doc);
 
 // Word files, with pictures, notes and drawn objects: read, saved and read again, then saved

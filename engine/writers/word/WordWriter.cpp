@@ -123,9 +123,10 @@ TWordBytes TWordWriter::Run() {
     SetFib32(0x18, 0x600);
     SetFib16(0x20, 14);
     SetFib16(0x3E, 22);
+    // The FIB of Word 2003: its 164 places of tables, then the version. Only there: a version
+    // word at another version's place makes readers take the file for that version
+    // (LibreOffice then puts the paragraphs before a table of 8-bit text into its first cell).
     SetFib16(0x98, 0x00A4);
-    SetFib16(0x3FA, 2);
-    SetFib16(0x3FC, 0x00D9);
     SetFib16(0x5BA, 2);
     SetFib16(0x5BC, 0x010C);
 

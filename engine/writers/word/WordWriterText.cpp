@@ -235,11 +235,12 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
             if (!style || !style->IsHeading()) Sprm8(s, 0x2640, v);
             break;
         case paInTable:
-            if (Ctx.WholeTableRows) {
-                Sprm8(s, 0x2416, v);
-                // the table depth: readers that go by it alone put paragraphs without it
-                // outside every table
-                if (v == 1 && !inStyle) Sprm32(s, 0x6649, 1);
+            // Only a paragraph in a table says so, with the table's depth beside: readers
+            // take a paragraph that says it is in none for the start of the table's first
+            // cell.
+            if (Ctx.WholeTableRows && v == 1) {
+                Sprm8(s, 0x2416, 1);
+                if (!inStyle) Sprm32(s, 0x6649, 1);
             }
             break;
         default:
