@@ -8,12 +8,14 @@
 #include "core/Memory.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/PropertySet.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -211,6 +213,52 @@ TEST_F(WordWriterTest, MadeDocumentsComeBackWithTheirTextFormatsAndSections) {
         const std::string before = TextFormatsAndSections(*first);
         auto second = Open(SaveDoc(*first));
         EXPECT_EQ(TextFormatsAndSections(*second), before) << rtf;
+    }
+}
+
+// Settings of the document, its styles and its tables come back as they were.
+TEST_F(WordWriterTest, DocumentSettingsStylesAndTableBordersComeBack) {
+    auto settings = [](TDoc& doc) {
+        return "widow=" + std::to_string(doc.Settings.DefaultWidowControl) +
+               " separators=" + std::to_string(doc.NoteSeparators);
+    };
+    auto styles = [](TDoc& doc) {
+        std::string out;
+        for (int32_t i = 0; i < doc.Styles->Count(); ++i) {
+            const TStyle& style = *doc.Styles->Get(i);
+            const TStyle* next = doc.Styles->Get(style.NextStyle);
+            out += style.Name + " > " + (next ? next->Name : "itself") + "\n";
+        }
+        return out;
+    };
+    auto borders = [](TDoc& doc) {
+        std::string out;
+        for (const auto& row : doc.Rows)
+            for (const TBorderRec& b : row->Format.TableBorders)
+                out += std::to_string(b.Width) + "/" + std::to_string(b.Style) + "/" +
+                       std::to_string(b.Color) + " ";
+        return out;
+    };
+    const struct {
+        const char* Rtf;
+        std::function<std::string(TDoc&)> Part;
+    } cases[] = {
+        {"{\\rtf1\\ansi\\widowctrl{\\fonttbl{\\f0 Arial;}}{\\*\\ftnsep \\pard\\par}"
+         "\\pard text\\par}",
+         settings},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s1\\snext2 "
+         "Title;}{\\s2\\sbasedon0 Body;}}\\pard\\s1 text\\par}",
+         styles},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+         "\\trowd\\trbrdrt\\brdrs\\brdrw10\\brdrcf1\\trbrdrl\\brdrdb\\brdrw15\\trbrdrh"
+         "\\brdrs\\brdrw20\\cellx2000\\pard\\intbl cell\\cell\\row\\pard after\\par}",
+         borders},
+    };
+    for (const auto& c : cases) {
+        auto first = OpenRtf(c.Rtf);
+        const std::string before = c.Part(*first);
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(c.Part(*second), before) << c.Rtf;
     }
 }
 

@@ -132,6 +132,7 @@ void TWordReader::ReadDop() {
     };
     TSection& first = *doc_.Sections.front();
     first.PageSetup.SetFlagByte(1, (b[0] & 1) != 0);
+    doc_.Settings.DefaultWidowControl = (b[0] >> 1) & 1;
     first.PageSetup.SetFlagByte(0, (b[6] & 0x20) != 0);
     first.Footnotes.Restart = u16(2) & 3;
     first.Footnotes.StartNumber = std::clamp<int32_t>(u16(2) >> 2, 1, 16383);

@@ -574,6 +574,7 @@ void TWordWriter::WriteDop() {
     const TSection& first = *Doc.Sections.front();
     uint8_t* b = dop.data();
     b[0] = static_cast<uint8_t>((first.PageSetup.DifferentOddEven() ? 1 : 0) |
+                                (Doc.Settings.DefaultWidowControl ? 2 : 0) |
                                 (first.Footnotes.Position & 3) << 5);
     Put16At(b + 2, static_cast<uint32_t>((first.Footnotes.Restart & 3) |
                                          std::clamp(first.Footnotes.StartNumber, 0, 16383) << 2));

@@ -675,17 +675,26 @@ uint32_t TWordTextWriter::WriteRange(const TDocRange& range) {
 // header and footer) after six for the note separators, which stay empty; an empty slot takes
 // the previous section's. The story ends with a guard paragraph mark.
 uint32_t TWordTextWriter::WriteHeaderStory() {
-    if (doc_.StoryCounts[3] <= 0 || !SameFragments(w_.Ctx.Options.Range, w_.Ctx.MainRange))
-        return 0;
+    if (!SameFragments(w_.Ctx.Options.Range, w_.Ctx.MainRange)) return 0;
+    // a note separator that draws no line is an empty paragraph of its own; the others are
+    // left to the reader's default line
+    const bool separators = (doc_.NoteSeparators & 3) != 3;
     bool any = false;
     for (const auto& [cp, section] : w_.Sections)
         for (const TField* story : section->HeaderFooter)
             any |= story != nullptr;
-    if (!any) return 0;
+    if (!separators && (!any || doc_.StoryCounts[3] <= 0)) return 0;
     const uint32_t base = Cp();
     Story = 2;
     StoryBaseCp = base;
-    std::vector<uint32_t> cps(6, 0);
+    std::vector<uint32_t> cps;
+    for (uint32_t k = 0; k < 6; ++k) {
+        cps.push_back(Cp() - base);
+        if (k < 2 && !(doc_.NoteSeparators & (1u << k))) {
+            PutPlainMark();
+            PutPlainMark();
+        }
+    }
     for (const auto& [cp, section] : w_.Sections) {
         for (TField* story : section->HeaderFooter) {
             cps.push_back(Cp() - base);
@@ -1118,6 +1127,25 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
         if (cell.Shading != AUTOMATIC_COLOR) {
             shaded = true;
             lastShaded = c;
+        }
+    }
+    // the table's borders: top, left, bottom, right, inside horizontal and vertical
+    if (std::any_of(f.TableBorders.begin(), f.TableBorders.end(),
+                    [](const TBorderRec& b) { return b != TBorderRec{}; })) {
+        static constexpr int kFileOrder[6] = {bsTop, bsLeft, bsBottom, bsRight, 4, 5};
+        Add16(s, 0xD613);
+        Add8(s, 48);
+        for (const int side : kFileOrder) {
+            const TBorderRec& b = f.TableBorders[static_cast<size_t>(side)];
+            if (b.Style == 255) {
+                Add32(s, 0);
+                Add32(s, 0xFFFFFFFF);
+                continue;
+            }
+            Add32(s, static_cast<uint32_t>(b.Color));
+            Add8(s, static_cast<uint32_t>(std::clamp(b.Width * 8 / 20, 0, 255)));
+            Add8(s, static_cast<uint32_t>(std::clamp(b.Style, 0, 254)));
+            Add16(s, 0);
         }
     }
     Sprm16(s, 0x9407, f.RowHeight);
