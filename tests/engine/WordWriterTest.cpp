@@ -239,10 +239,24 @@ TEST_F(WordWriterTest, DocumentSettingsStylesAndTableBordersComeBack) {
                        std::to_string(b.Color) + " ";
         return out;
     };
+    auto shading = [](TDoc& doc) {
+        const std::string rows = DumpDocument(doc, dpRows);
+        std::string out;
+        const std::regex word("shading=[^ \\n]*");
+        for (std::sregex_iterator it(rows.begin(), rows.end(), word), end; it != end; ++it)
+            out += it->str() + " ";
+        return out;
+    };
     const struct {
         const char* Rtf;
         std::function<std::string(TDoc&)> Part;
     } cases[] = {
+        // cells shaded 25 % and 50 % in a pattern colour over their own
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;"
+         "\\red0\\green128\\blue0;}\\trowd\\clcbpat2\\clcfpat1\\clshdng2500\\cellx2000"
+         "\\clshdng5000\\cellx4000\\cellx6000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+         "\\pard after\\par}",
+         shading},
         {"{\\rtf1\\ansi\\widowctrl{\\fonttbl{\\f0 Arial;}}{\\*\\ftnsep \\pard\\par}"
          "\\pard text\\par}",
          settings},

@@ -376,7 +376,8 @@ void TWordReader::KeepUnplacedTextBoxes() {
     } else {
         // the main text's last paragraph, open until now, is no longer the last
         const int32_t n = last ? last->CharCount() : 0;
-        const uint8_t end = n > 0 ? last->Companion.Bytes()[n - 1] : scParagraphMark;
+        const uint8_t end =
+            n > 0 ? last->Companion.Bytes()[n - 1] : static_cast<uint8_t>(scParagraphMark);
         if (end != scParagraphMark && end != scCellEnd && end != scRowEnd &&
             end != scSectionBreak) {
             AppendControlRecord(last->RunBuffer, ccSpecialChar, scParagraphMark);

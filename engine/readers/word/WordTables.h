@@ -23,6 +23,11 @@ uint32_t DateTimeToDttm(double dateTime);
 uint8_t MapPageNumberFormat(uint8_t format);
 // A Word colour index (ico) as a colour; 0 and anything above 16 are automatic.
 int32_t WordIndexColor(int32_t ico);
+// A shading pattern (ipat) as the share of its pattern colour in hundredths of a percent:
+// clear 0, solid 10000; a hatched pattern or an unknown one gives UNDEFINED_VALUE.
+int32_t ShadingPatternPercent(uint16_t ipat);
+// The other way: the pattern nearest to `hundredths` (0..10000).
+uint16_t PercentShadingPattern(int32_t hundredths);
 
 // The reader's section record: 27 values, defaults in kDefaultWordSection.
 enum TWordSepValue : int32_t {

@@ -488,6 +488,8 @@ void TWordReader::BuildRow(TRowFormat& f) {
     f.CantSplit = set(v[wpCantSplit], 0) != 0;
     f.HeadingRow = set(v[wpHeaderRow], 0) != 0;
     f.Shading = set(v[wpTableShading], AUTOMATIC_COLOR);
+    f.Further[fwPatternColor] = v[wpTablePattern];
+    f.Further[fwShadingPercent] = v[wpTableShadingPercent];
     f.PreferredWidth = set(v[wpPreferredWidth], 0);
     for (int k = 0; k < 4; ++k)
         if (v[wpDefaultPadding + k] != UNDEFINED_VALUE)
@@ -520,6 +522,8 @@ void TWordReader::BuildRow(TRowFormat& f) {
         for (int k = 0; k < 4; ++k)
             cell.Padding[static_cast<size_t>(k)] = v[wpCellPadding + 4 * c + k];
         cell.Shading = set(v[wpCellShading + c], AUTOMATIC_COLOR);
+        cell.Further[fwPatternColor] = v[wpCellPattern + c];
+        cell.Further[fwShadingPercent] = v[wpCellShadingPercent + c];
     }
 }
 

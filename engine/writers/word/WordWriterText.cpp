@@ -14,6 +14,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
+#include "engine/readers/word/WordTables.h"
 #include "engine/writers/SaveContext.h"
 #include "engine/writers/word/WordWriterImpl.h"
 #include "platform/text/CodePage.h"
@@ -1100,6 +1101,28 @@ uint32_t TWordTextWriter::TakeParagraphStart() {
 
 // ---- table rows ----
 
+namespace {
+
+// Whether a row's or cell's further words lay a pattern over its shading.
+template <size_t N> bool HasPattern(const std::array<int32_t, N>& further) {
+    return IsSet(further[fwPatternColor]) || IsSet(further[fwShadingPercent]);
+}
+
+template <size_t N> uint16_t ShadingPattern(const std::array<int32_t, N>& further) {
+    return IsSet(further[fwShadingPercent]) ? PercentShadingPattern(further[fwShadingPercent]) : 0;
+}
+
+// A shading of ten bytes: the pattern colour, the background, the pattern.
+template <size_t N>
+void AddShading(TWordBytes& s, int32_t shading, const std::array<int32_t, N>& further) {
+    const int32_t pattern = further[fwPatternColor];
+    Add32(s, static_cast<uint32_t>(IsSet(pattern) ? pattern : AUTOMATIC_COLOR));
+    Add32(s, static_cast<uint32_t>(shading));
+    Add16(s, ShadingPattern(further));
+}
+
+} // namespace
+
 void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
     const TRowFormat& f = row.Format;
     const int32_t n = row.CellCountClamped();
@@ -1124,7 +1147,7 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
         Add32(s, BorderToBrc80(cell.Borders[bsLeft]));
         Add32(s, BorderToBrc80(cell.Borders[bsBottom]));
         Add32(s, BorderToBrc80(cell.Borders[bsRight]));
-        if (cell.Shading != AUTOMATIC_COLOR) {
+        if (cell.Shading != AUTOMATIC_COLOR || HasPattern(cell.Further)) {
             shaded = true;
             lastShaded = c;
         }
@@ -1162,21 +1185,22 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
             Add16(s, kShadingSprms[part]);
             Add8(s, static_cast<uint32_t>((to - from) * 2 + 2));
             for (int32_t c = from; c <= to; ++c) {
-                const int32_t color = f.Cells[static_cast<size_t>(c)].Shading;
-                Add16(s, color == AUTOMATIC_COLOR
-                             ? 0u
-                             : static_cast<uint32_t>(ColorToHighlightIndex(
-                                   static_cast<uint32_t>(color), kHighlightExcluded))
-                                   << 5);
+                const TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+                auto index = [](int32_t color) {
+                    return color == AUTOMATIC_COLOR || color == UNDEFINED_VALUE
+                               ? 0u
+                               : static_cast<uint32_t>(ColorToHighlightIndex(
+                                     static_cast<uint32_t>(color), kHighlightExcluded));
+                };
+                Add16(s, index(cell.Further[fwPatternColor]) | index(cell.Shading) << 5 |
+                             uint32_t{ShadingPattern(cell.Further)} << 10);
             }
         }
     }
-    if (f.Shading != AUTOMATIC_COLOR) {
+    if (f.Shading != AUTOMATIC_COLOR || HasPattern(f.Further)) {
         Add16(s, 0xD660);
         Add8(s, 10);
-        Add32(s, 0xFF000000);
-        Add32(s, static_cast<uint32_t>(f.Shading));
-        Add16(s, 0);
+        AddShading(s, f.Shading, f.Further);
     }
     static constexpr int32_t kSides[4] = {bsTop, bsLeft, bsBottom, bsRight};
     static constexpr uint8_t kMasks[4] = {1, 2, 4, 8};
@@ -1209,9 +1233,8 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
             Add16(s, code);
             Add8(s, static_cast<uint32_t>(last * 10 + 10));
             for (int32_t c = 0; c <= last; ++c) {
-                Add32(s, 0xFF000000);
-                Add32(s, static_cast<uint32_t>(f.Cells[static_cast<size_t>(c)].Shading));
-                Add16(s, 0);
+                const TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+                AddShading(s, cell.Shading, cell.Further);
             }
         }
     }
