@@ -103,6 +103,8 @@ private:
     void ReadStory(int32_t story);
     void ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compressed, int32_t story,
                    std::span<const uint8_t> grpprl);
+    int64_t PlainTextAfter(std::span<const uint8_t> bytes, bool compressed, int64_t i, int64_t cp,
+                           int64_t fc, int64_t count);
     bool FindRun(const TWordBinTable& table, bool paragraphs, uint32_t fc, TWordRun& run);
     void ParagraphProps(uint32_t fc);
     void CharacterProps(uint32_t fc);

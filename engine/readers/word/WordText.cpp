@@ -963,8 +963,32 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
             continue;
         }
         PutUnit(unit, cp + i);
+        if (unit >= 32 && unit < 0x80) i = PlainTextAfter(bytes, compressed, i, cp, fc, count);
     }
     FlushText();
+}
+
+// Most characters are plain ones of the run before them: those after unit `i` that share its
+// formats and come before the next event are appended at once. The last unit taken.
+int64_t TWordReader::PlainTextAfter(std::span<const uint8_t> bytes, bool compressed, int64_t i,
+                                    int64_t cp, int64_t fc, int64_t count) {
+    if (charDirty_ || parStart_ || pendingRef_ || chp_.V[wcDeleted] == 1 ||
+        chp_.V[wcSpecial] == 1 || InFieldInstruction())
+        return i;
+    const int64_t size = compressed ? 1 : 2;
+    int64_t stop = std::min(count, (static_cast<int64_t>(chpRun_.Limit) - fc + size - 1) / size);
+    if (nextEvent_ < events_.size()) stop = std::min(stop, events_[nextEvent_].Cp - cp);
+    if (story_ != 2 && nextBookmark_ < bookmarkEvents_.size())
+        stop = std::min(stop, bookmarkEvents_[nextBookmark_].Cp - cp);
+    int64_t j = i + 1;
+    for (; j < stop; ++j) {
+        const size_t at = static_cast<size_t>(j * size);
+        const uint32_t unit = compressed ? bytes[at] : bytes[at] | bytes[at + 1] << 8;
+        if (unit < 32 || unit >= 0x80) break;
+        pending_ += static_cast<char>(unit);
+    }
+    unitCp_ += j - 1 - i;
+    return j - 1;
 }
 
 void TWordReader::ReadStory(int32_t story) {
