@@ -200,6 +200,8 @@ TEST_F(WordWriterTest, MadeDocumentsComeBackWithTheirTextFormatsAndSections) {
         // 12-point text at 115 % under a Normal style that says so
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs24\\sl276\\slmult1 "
         "Normal;}}\\pard\\plain\\s0\\fs24\\sl276\\slmult1 body\\par}",
+        // a section break that ends the text: an empty last section follows it
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect\\pard two\\sect}",
         // a line between two columns
         "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\sectd\\cols2\\linebetcol\\pard one\\par}",
         // Arabic and Hebrew in their logical order

@@ -1114,10 +1114,23 @@ void TWordReader::ReadStories() {
 void TWordReader::RepairTrailingSection() {
     auto& pars = doc_.Paragraphs;
     if (pars.size() < 2 || pars.back()->CharCount() != 0) return;
+    auto endsWith = [](const TPar& par, uint8_t code) {
+        return par.CharCount() > 0 && par.Companion.Bytes()[par.CharCount() - 1] == code;
+    };
     TPar& before = *pars[pars.size() - 2];
-    if (before.CharCount() == 0 ||
-        before.Companion.Bytes()[before.CharCount() - 1] != scSectionBreak)
+    if (pars.size() >= 3 && before.CharCount() == 1 && endsWith(before, scParagraphMark) &&
+        endsWith(*pars[pars.size() - 3], scSectionBreak)) {
+        // A last section of one empty paragraph: the document holds that paragraph empty,
+        // without the mark (and its formats) every text ends with.
+        TPar::Recycle(pars.back());
+        pars.pop_back();
+        st_.CurPar = &before;
+        before.RunBuffer.Delete(0, before.RunBuffer.Size);
+        before.RebuildCompanion();
+        before.ContentChanged();
         return;
+    }
+    if (!endsWith(before, scSectionBreak)) return;
     TPar::Recycle(pars.back());
     pars.pop_back();
     st_.CurPar = &before;

@@ -522,14 +522,16 @@ void TWordWriter::WriteText() {
     CcpText = text.WriteRange(Ctx.Options.Range);
     text.OwnBookmarksPending = false;
     // The main text ends with a paragraph mark: after a table's last row readers would
-    // otherwise make up a paragraph of their own, in the table.
+    // otherwise make up a paragraph of their own, in the table, and a section break that
+    // ends the last section but one would end the text.
     for (int32_t p = std::min(range.End.Par, Doc.ParagraphCount() - 1);
          p >= std::max(range.Start.Par, 0); --p) {
         const TPar& par = *Doc.GetParagraph(p);
         const int32_t count = par.CharCount();
         if (count == 0) continue; // written as nothing
-        if (par.Companion.Bytes()[count - 1] == scRowEnd &&
-            (p < range.End.Par || range.End.Offset >= count)) {
+        const uint8_t end = par.Companion.Bytes()[count - 1];
+        if ((end == scRowEnd && (p < range.End.Par || range.End.Offset >= count)) ||
+            (end == scSectionBreak && p < range.End.Par)) {
             text.PutPlainMark();
             ++CcpText;
         }
