@@ -3,6 +3,7 @@
 // program does not compute, and the undo of an update.
 
 #include "engine/ops/FieldUpdate.h"
+#include "core/CharTables.h"
 #include "core/Settings.h"
 #include "engine/layout/Box.h"
 #include "engine/model/Field.h"
@@ -260,6 +261,35 @@ TEST_F(FieldUpdate, PageRefShowsWhereTheBookmarkIs) {
     UpdateAll(*doc);
     EXPECT_EQ(Text(*doc, 1), "above ?");
     EXPECT_EQ(TextStarting(*doc, "on"), "on page 1");
+}
+
+// Breaks typed at the start of a bookmarked heading stay before the bookmark: the heading
+// goes to the new page or column with its mark, and a reference to it follows.
+TEST_F(FieldUpdate, ABreakTypedWhereABookmarkStartsStaysBeforeIt) {
+    // A column break on a page of one column goes to the next page too.
+    const std::pair<const char*, std::string> cases[] = {
+        {"page break", "\x0C"},
+        {"page break after a paragraph mark", "\r\x0C"},
+        {"column break", "\x0F"},
+    };
+    BuildCharacterTables(); // typed control characters become breaks through them
+    for (const auto& [name, typed] : cases) {
+        SCOPED_TRACE(name);
+        auto doc = Read(Document("\\pard Intro\\par\\pard{\\*\\bkmkstart h}Heading{\\*\\bkmkend "
+                                 "h}\\par\\pard See " +
+                                 Field("PAGEREF h", "x") + "\\par"));
+        doc->SetFlag(flHidden, false);
+        doc->SetCaret(1, 0, 0, 0);
+        TMemory text;
+        text.AppendString(typed);
+        int32_t flags = 0;
+        ASSERT_EQ(doc->Perform(otTypeText, {&text, &flags}), TPerformResult::Done);
+        TDocRange mark;
+        ASSERT_TRUE(doc->GetFieldRange(doc->FindBookmark(u"h"), mark));
+        EXPECT_TRUE(doc->GetRangeTextW(mark, 0) == u"Heading") << "the break is not marked";
+        UpdateAll(*doc);
+        EXPECT_EQ(TextStarting(*doc, "See"), "See 2");
+    }
 }
 
 TEST_F(FieldUpdate, StyleRefFindsTheNearestHeading) {
