@@ -195,6 +195,10 @@ TEST_F(NoteCommandsTest, UndoingADeletionOfSeveralReferencesPutsEveryNoteBack) {
         {"numbered, all three across paragraphs", 1, {}, {0, 3, 0, 0}, {1, 8, 0, 0}},
         {"plain marks, all three", 1, {u"x", u"y", u"z"}, {0, 3, 0, 0}, {1, 8, 0, 0}},
         {"endnotes, the last two", 2, {}, {0, 8, 0, 0}, {1, 8, 0, 0}},
+        {"from the first reference to just after the second", 1, {}, {0, 5, 0, 0}, {0, 12, 0, 0}},
+        {"plain marks, the references alone", 1, {u"x", u"y", u"z"}, {0, 5, 0, 0}, {0, 12, 0, 0}},
+        {"the whole text", 1, {}, {0, 0, 0, 0}, {1, 17, 0, 0}},
+        {"the whole text, plain marks", 1, {u"x", u"y", u"z"}, {0, 0, 0, 0}, {1, 17, 0, 0}},
         {"endnotes with plain marks, all three", 2, {u"x", u"y", u"z"}, {0, 0, 0, 0}, {1, 8, 0, 0}},
     };
     const std::string plain = ModelDump(doc);
@@ -216,6 +220,14 @@ TEST_F(NoteCommandsTest, UndoingADeletionOfSeveralReferencesPutsEveryNoteBack) {
         ASSERT_EQ(Type("new"), TPerformResult::Done);
         doc.Undo(true);
         EXPECT_EQ(ModelDump(doc), before) << "typed over";
+        // And formatted text pasted over it.
+        Select(c.from.Par, c.from.Offset, c.to.Par, c.to.Offset);
+        TMemory runs;
+        runs.AppendString("new");
+        int32_t noMarks = 0, noFlags = 0;
+        ASSERT_EQ(doc.Perform(otTypeRuns, {&runs, &noMarks, &noFlags}), TPerformResult::Done);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before) << "pasted over";
         while (doc.CanUndo())
             doc.Undo(true);
         ASSERT_EQ(ModelDump(doc), plain);
