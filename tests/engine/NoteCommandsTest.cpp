@@ -215,6 +215,18 @@ TEST_F(NoteCommandsTest, UndoingADeletionOfSeveralReferencesPutsEveryNoteBack) {
         ASSERT_EQ(Delete(c.from, c.to), TPerformResult::Done);
         doc.Undo(true);
         EXPECT_EQ(ModelDump(doc), before) << "deleted";
+        {
+            // The first and the last reference selected apart, the middle one kept.
+            TPooledFragment two;
+            two->SetSingle(0, 4, 0, 7);
+            two->Insert(1, {{1, 4, 0, 0}, {1, 7, 0, 0}});
+            uint16_t flags = 0;
+            ASSERT_EQ(doc.Perform(otDeleteText, {two.get(), nullptr, nullptr, &flags}),
+                      TPerformResult::Done);
+            EXPECT_EQ(Notes(c.kind).size(), 1u) << "the middle note stays";
+            doc.Undo(true);
+            EXPECT_EQ(ModelDump(doc), before) << "two ranges";
+        }
         // Plain text typed over the range takes the references the same way.
         Select(c.from.Par, c.from.Offset, c.to.Par, c.to.Offset);
         ASSERT_EQ(Type("new"), TPerformResult::Done);
