@@ -590,4 +590,15 @@ TEST_F(DocxReader, TemplatesAndMacroPackagesOpenAsDocuments) {
     }
 }
 
+TEST_F(DocxReader, PartsReadByNamespaceWhateverTheirPrefix) {
+    const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const std::string document =
+        "<?xml version=\"1.0\"?><ns0:document xmlns:ns0=\"" + main +
+        "\"><ns0:body><ns0:p><ns0:r><ns0:rPr><ns0:b/></ns0:rPr><ns0:t>bold</ns0:t></ns0:r>"
+        "</ns0:p><p xmlns=\"" +
+        main + "\"><r><t>plain</t></r></p></ns0:body></ns0:document>";
+    auto doc = Open({{"word/document.xml", document}});
+    EXPECT_EQ(Text(*doc), "<b=1> \"bold\" <b=0> [par]\n\"plain\" [par]\n");
+}
+
 } // namespace
