@@ -263,6 +263,9 @@ void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
             }
             break;
         }
+        case dePStyle:
+            levelOfStyle_.emplace(value, index);
+            break;
         case deNumFmt: {
             static constexpr std::pair<std::string_view, int32_t> kinds[] = {
                 {"bullet", 23},     {"cardinalText", 6}, {"decimal", 0},    {"decimalZero", 22},
@@ -324,6 +327,15 @@ void TDocxReader::ReadDocxStyles() {
         style->Name = WideToUtf8(name);
         style->DisplayName = style->Name;
         ReadDocxParProps(style->ParFormat, child->FindChild("w:pPr"), false);
+        if (list == &styles) {
+            // A style's level is the one its list links to it, unless it names one.
+            TXML* numbering = Path(child, {"w:pPr", "w:numPr"});
+            if (numbering->FindChild("w:ilvl") == XmlEmptyNode()) {
+                const auto linked = levelOfStyle_.find(Attr(child, "w:styleId"));
+                style->ParFormat[paListLevel] =
+                    linked != levelOfStyle_.end() ? linked->second : UNDEFINED_VALUE;
+            }
+        }
         styleToggle_ = true;
         ReadDocxRunProps(style->CharFormat, child->FindChild("w:rPr"));
         styleToggle_ = false;

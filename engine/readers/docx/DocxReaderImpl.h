@@ -213,6 +213,7 @@ private:
     std::vector<std::string> numStyleIds_;
     std::unique_ptr<TStyleList> numStyles_;
     std::map<const TAutoList*, std::string> linkedStyles_; // a list's numbering style id
+    std::map<std::string, int32_t> levelOfStyle_; // paragraph style id: the list level linked
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     std::string minorFont_, majorFont_, eastAsiaFont_;
