@@ -475,7 +475,9 @@ TXML* TDocxWriter::WriteParagraphProps(const TParFormat& f, TXML* parent, int32_
         auto space = [&](int32_t value, std::string_view name, std::string_view automatic) {
             if (!IsSet(value)) return;
             AttrInt(spacing, name, value == -20 ? 280 : value);
-            Attr(spacing, automatic, value == -20 ? "1" : "0");
+            // only when on: LibreOffice takes the attribute, even off, as the automatic
+            // spacing of web pages and drops the space between the items of a list
+            if (value == -20) Attr(spacing, automatic, "1");
         };
         space(f[paSpaceBefore], "w:before", "w:beforeAutospacing");
         space(f[paSpaceAfter], "w:after", "w:afterAutospacing");

@@ -170,7 +170,22 @@ void TDocxWriter::WriteStyles() {
     Attr(root, "xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
     Attr(root, "xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
     TXML* defaults = root->AddChild("w:docDefaults");
-    WriteRunProps(defaultRunFormat_, defaults->AddChild("w:rPrDefault"));
+    // What every reader takes as the default already is left out: an explicit "no
+    // underline" or "not bold" among the defaults only gives other programs a format to
+    // put over a run's own.
+    TCharFormat runDefaults = defaultRunFormat_;
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w) {
+        const int32_t value = runDefaults[w];
+        const bool none = (IsToggle(w) || w == cfUnderline || w == cfVertPos || w == cfSpacing ||
+                           w == cfPosition || w == cfKerning)
+                              ? value == 0
+                          : w == cfUnderlineColor || w == cfColor || w == cfHighlight
+                              ? value == AUTOMATIC_COLOR
+                          : w == cfScale ? value == 100
+                                         : false;
+        if (none) runDefaults[w] = UNDEFINED_VALUE;
+    }
+    WriteRunProps(runDefaults, defaults->AddChild("w:rPrDefault"));
     TParFormat par = DefaultParFormat;
     par[paStyle] = par[paInTable] = par[paList] = par[paListLevel] = par[paTabs] = UNDEFINED_VALUE;
     TXML* pPrDefault = defaults->AddChild("w:pPrDefault");
