@@ -261,8 +261,9 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
          "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1\\par}}B\\par",
          "</w:p><w:p><w:pPr><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:pPr><w:r><w:rPr><w:sz "
          "w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>"},
-        {"text that XML cannot hold is dropped, the rest escaped", "a\\u1?b<&>\\par",
-         "<w:t>ab&lt;&amp;&gt;</w:t>"},
+        {"each character that XML cannot hold is U+FFFD, the rest escaped", "a\\u-2?b<&>\\par",
+         "<w:t>a\xEF\xBF\xBD"
+         "b&lt;&amp;&gt;</w:t>"},
         {"outer spaces are kept", " A \\par", "<w:t xml:space=\"preserve\"> A </w:t>"},
     };
     for (const TCase& c : cases) {

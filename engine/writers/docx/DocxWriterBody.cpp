@@ -269,7 +269,16 @@ TXML* TDocxWriter::CurrentText() {
 
 void TDocxWriter::AppendText(std::u16string_view text) {
     if (text.empty()) return;
-    CurrentText()->Text += text;
+    TXmlText& out = CurrentText()->Text;
+    const size_t from = out.size();
+    out += text;
+    // XML holds no control character but tab, LF and CR and no U+FFFE or U+FFFF: each
+    // becomes U+FFFD, as a lone surrogate does in the XML writer, so the text keeps its
+    // length and its other characters. (A pair's halves come one call each.)
+    for (size_t i = from; i < out.size(); ++i) {
+        const char16_t c = out[i];
+        if ((c < 32 && c != 9 && c != 10 && c != 13) || c == 0xFFFE || c == 0xFFFF) out[i] = 0xFFFD;
+    }
 }
 
 void TDocxWriter::WriteSpecial(uint8_t kind) {
