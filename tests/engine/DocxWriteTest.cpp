@@ -54,8 +54,7 @@ std::map<std::string, std::string> Members(const std::string& bytes) {
 // picture's goal size apart from its scale (the file gives the shown size), and a creation
 // date the opening fills in when the file has none.
 std::string WithoutRtfOnlyDetails(const std::string& dump) {
-    std::string out = std::regex_replace(dump, std::regex(" rtflang=-?[0-9]+| widow=[0-9]+"), "");
-    out = std::regex_replace(out, std::regex("hyphen=([0-9]+)/([0-9]+)/[0-9]+/"), "hyphen=$1/$2/");
+    std::string out = std::regex_replace(dump, std::regex(" rtflang=-?[0-9]+"), "");
     out = std::regex_replace(out, std::regex("(f=[^/>]*)/[0-9]+"), "$1");
     out =
         std::regex_replace(out, std::regex("(shading=[0-9A-Fa-fu]+)/[-0-9a-z]+/[-0-9a-z]+"), "$1");
@@ -185,6 +184,18 @@ TEST_F(DocxWriteTest, DocumentsBuiltInTheModelOpenAgainAsTheSameModel) {
         ExpectSameModelAfterSaving(doc, name,
                                    "\nstyle 0 [^\n]*|\n  (\\[par\\])?(?=\n)| borders( "
                                    "[a-z]=255/0/auto)*");
+    }
+}
+
+// Small documents whose details the fixtures do not hold.
+TEST_F(DocxWriteTest, DocumentSettingsOpenAgainAsTheyWere) {
+    const char* const bodies[] = {
+        "\\widowctrl\\hyphauto1\\hyphconsec3 A\\par",
+        "\\hyphconsec0 A\\par",
+    };
+    for (const char* body : bodies) {
+        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + body + "}");
+        ExpectSameModelAfterSaving(*doc, body);
     }
 }
 

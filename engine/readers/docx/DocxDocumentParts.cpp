@@ -65,6 +65,8 @@ void TDocxReader::ReadDocxSettings() {
     TXML* settings = LoadDocxPartByType(std::string(WordPrefix) + "settings+xml", false);
     for (TXML* child : settings->Children()) {
         const std::string value = GetDocxVal(child);
+        if (child->Tag.View() == "w:consecutiveHyphenLimit")
+            doc_.Hyphenation.ConsecutiveLimit = std::clamp(DocxNumber(value, 0), 0, 32767);
         switch (Index(child)) {
         case deAutoHyphenation:
             doc_.Hyphenation.Automatic = ReadDocxOnOff(child) ? 1 : 0;
@@ -308,6 +310,7 @@ void TDocxReader::ReadDocxStyles() {
     for (TXML* child : styles_->Children()) {
         if (Index(child) == deDocDefaults) {
             ReadDocxParProps(st_.ParFormat, Path(child, {"w:pPrDefault", "w:pPr"}), false);
+            doc_.Settings.DefaultWidowControl = st_.ParFormat[paWidowControl] == 1 ? 1 : 0;
             ReadDocxRunProps(st_.CharFormat, Path(child, {"w:rPrDefault", "w:rPr"}));
             doc_.Settings.DefaultLanguage = ChildNumber(child, "vlm:defLang", 0);
             continue;

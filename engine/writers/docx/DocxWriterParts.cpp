@@ -188,6 +188,7 @@ void TDocxWriter::WriteStyles() {
     WriteRunProps(runDefaults, defaults->AddChild("w:rPrDefault"));
     TParFormat par = DefaultParFormat;
     par[paStyle] = par[paInTable] = par[paList] = par[paListLevel] = par[paTabs] = UNDEFINED_VALUE;
+    par[paWidowControl] = doc_.Settings.DefaultWidowControl ? 1 : 0;
     TXML* pPrDefault = defaults->AddChild("w:pPrDefault");
     WriteParagraphProps(par, pPrDefault, -1);
     if (doc_.Settings.DefaultLanguage != 0)
@@ -349,6 +350,8 @@ void TDocxWriter::WriteSettings() {
     if (first.MirrorMargins()) root->AddChild("w:mirrorMargins");
     SetValInt(root->AddChild("w:defaultTabStop"), doc_.DefaultTab);
     if (doc_.Hyphenation.Automatic) root->AddChild("w:autoHyphenation");
+    if (doc_.Hyphenation.ConsecutiveLimit > 0)
+        SetValInt(root->AddChild("w:consecutiveHyphenLimit"), doc_.Hyphenation.ConsecutiveLimit);
     SetValInt(root->AddChild("w:hyphenationZone"), doc_.Hyphenation.Zone);
     if (!doc_.Hyphenation.Capitals) root->AddChild("w:doNotHyphenateCaps");
     if (first.DifferentOddEven()) root->AddChild("w:evenAndOddHeaders");
