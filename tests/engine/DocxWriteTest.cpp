@@ -164,8 +164,6 @@ TEST_F(DocxWriteTest, EveryRtfFixtureOpensAgainAsTheSameModel) {
         {"program.rtf", "\nobject #[^\n]*|\n  [^\n]*after plain[^\n]*"},
         // columns of no width, which the reader leaves out
         {"sections.rtf", "\n  columns=[^\n]*"},
-        // a centred table: the reader places it by its grid alone
-        {"tables.rtf", " left=-?[0-9]+| right=-?[0-9]+"},
     };
     for (const std::filesystem::path& path : files) {
         auto first = Open(path.string());

@@ -215,7 +215,9 @@ void TDocxReader::ReadDocxTableProps(TXML* tblPr, TRowFormat& row) {
     if (jc == "center") row.Alignment = 1;
     if (jc == "right") row.Alignment = 2;
     if (jc == "left") row.Alignment = 0;
-    if (row.Alignment == 0) ReadDocxWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
+    // A centred or right-aligned table is placed by its width alone; its indent still says
+    // where its cells' edges stand.
+    ReadDocxWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
     TXML* width = tblPr->FindChild("w:tblW");
     if (HasAttr(width, "w:type"))
         row.PreferredWidth =
