@@ -511,7 +511,8 @@ TEST_F(DocxReader, PicturesScaleToTheirExtents) {
     const std::string objects = DumpDocument(*doc, dpObjects);
     EXPECT_TRUE(Contains(objects, "object #0 picture png data=")) << objects;
     EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=100x100 fit")) << objects;
-    EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=1000x100 fit")) << objects;
+    // beyond ten times its own size: the extent is its size
+    EXPECT_TRUE(Contains(objects, "goal=31496x1440 scale=100x100 fit")) << objects;
     // no width: the scale stays as loaded
     EXPECT_TRUE(Contains(objects, "object #2 picture png data=")) << objects;
     // 1.5 inches wide; no height given

@@ -157,9 +157,9 @@ TEST_F(DocxWriteTest, EveryRtfFixtureOpensAgainAsTheSameModel) {
         // into runs of its own
         {"codepages.rtf", "\n  [^\n]*"},
         {"unicode.rtf", "\n  [^\n]*"},
-        // metafiles are written as PNG, embedded objects as their pictures, cropping is left
-        // out, and the reader bounds a picture's scale
-        {"pictures.rtf", "\nobject #[^\n]*|\n  [^\n]*(object|ole) #[^\n]*"},
+        // metafiles are written as PNG (objects 4 and 5), embedded objects as their pictures
+        // (8), cropping is left out (1)
+        {"pictures.rtf", "\nobject #[1458] [^\n]*|\n  [^\n]*(object|ole) #[^\n]*"},
         // a picture of four bytes that no reader decodes
         {"program.rtf", "\nobject #[^\n]*|\n  [^\n]*after plain[^\n]*"},
         // columns of no width, which the reader leaves out
