@@ -55,7 +55,6 @@ std::map<std::string, std::string> Members(const std::string& bytes) {
 // date the opening fills in when the file has none.
 std::string WithoutRtfOnlyDetails(const std::string& dump) {
     std::string out = std::regex_replace(dump, std::regex(" rtflang=-?[0-9]+"), "");
-    out = std::regex_replace(out, std::regex("(f=[^/>]*)/[0-9]+"), "$1");
     out =
         std::regex_replace(out, std::regex("(shading=[0-9A-Fa-fu]+)/[-0-9a-z]+/[-0-9a-z]+"), "$1");
     out = std::regex_replace(out, std::regex(" created=[^ \n]*"), "");
@@ -187,13 +186,16 @@ TEST_F(DocxWriteTest, DocumentsBuiltInTheModelOpenAgainAsTheSameModel) {
 
 // Small documents whose details the fixtures do not hold.
 TEST_F(DocxWriteTest, DocumentSettingsOpenAgainAsTheyWere) {
-    const char* const bodies[] = {
-        "\\widowctrl\\hyphauto1\\hyphconsec3 A\\par",
-        "\\hyphconsec0 A\\par",
+    const char* const documents[] = {
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\widowctrl\\hyphauto1\\hyphconsec3 A\\par}",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\hyphconsec0 A\\par}",
+        // faces of other character sets
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Times New Roman Cyr;}"
+        "{\\f2\\fcharset161 Tahoma;}}{\\f1 A\\'c0}{\\f2 B\\'e1}\\par}",
     };
-    for (const char* body : bodies) {
-        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + body + "}");
-        ExpectSameModelAfterSaving(*doc, body);
+    for (const char* rtf : documents) {
+        auto doc = OpenRtf(rtf);
+        ExpectSameModelAfterSaving(*doc, rtf);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/text/SymbolFontChars.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vel {
 
@@ -55,6 +56,19 @@ void TDocxReader::ReadDocxNoteProps(TNoteSettings& props, TXML* node) {
         default:
             break;
         }
+    }
+}
+
+void TDocxReader::ReadFontTable() {
+    TXML* table = LoadDocxPartByType(std::string(WordPrefix) + "fontTable+xml", false);
+    for (TXML* font : table->Children()) {
+        if (font->Tag != "w:font" || !HasAttr(font, "w:name")) continue;
+        const std::string hex = GetDocxVal(font->FindChild("w:charset"));
+        if (hex.empty()) continue;
+        char* end = nullptr;
+        const unsigned long charset = std::strtoul(hex.c_str(), &end, 16);
+        if (end == hex.c_str() + hex.size() && charset <= 255)
+            fontCharsets_.emplace(Attr(font, "w:name"), static_cast<int32_t>(charset));
     }
 }
 

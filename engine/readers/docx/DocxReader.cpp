@@ -271,6 +271,7 @@ TDocxResult TDocxReader::Run() {
     if (!st_.CurPar) st_.AppendParagraph();
     numStyles_ = std::make_unique<TStyleList>(&doc_);
     ReadDocxSettings();
+    ReadFontTable();
     ReadTheme();
     ReadDocxProperties();
     ReadDocxNumbering();

@@ -84,6 +84,7 @@ private:
 
     // ---- settings, properties, numbering, styles (DocxDocumentParts.cpp) ----
     void ReadDocxSettings();
+    void ReadFontTable();
     void ReadTheme();
     void ReadDocxProperties();
     void ReadDocxNumbering();
@@ -217,6 +218,7 @@ private:
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     std::string minorFont_, majorFont_, eastAsiaFont_;
+    std::map<std::string, int32_t, std::less<>> fontCharsets_; // the font table's, by face
     TNoteSettings footnoteProps_, endnoteProps_;
 
     bool blockControlEnded_ = false; // a block-level content control was the last block

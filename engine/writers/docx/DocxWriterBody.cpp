@@ -594,6 +594,8 @@ TXML* TDocxWriter::WriteRunProps(const TCharFormat& f, TXML* parent) {
         if (font) {
             TXML* node = rPr->AddChild("w:rFonts");
             const std::u16string face = ModelText(font->Name);
+            if (font->CharacterSet != DefaultCharset)
+                fontCharsets_.try_emplace(font->Name, font->CharacterSet);
             for (const char* name : {"w:ascii", "w:hAnsi", "w:eastAsia"})
                 node->AddAttributeW(name, face);
         }

@@ -124,6 +124,7 @@ private:
     void WriteNumbering();
     void WriteListLevel(const TAutoList& list, int32_t level, TXML* abstractNum);
     void WriteSettings();
+    void WriteFontTable();
     void WriteHeaderFooter(int32_t slot, const TSection& section, TXML* sectPr);
     TXML* EnsureNotesPart(int32_t kind);
     const std::string& StyleId(int32_t index) const;
@@ -148,6 +149,7 @@ private:
 
     // styles
     std::vector<std::string> styleIds_;
+    std::map<std::string, int32_t> fontCharsets_; // faces of another character set: theirs
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     TCharFormat defaultRunFormat_{};

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <strings.h>
 
 namespace vel {
@@ -360,6 +361,25 @@ void TDocxWriter::WriteSettings() {
         TXML* props = root->AddChild(kind == 1 ? "w:footnotePr" : "w:endnotePr");
         for (const char* id : {"0", "1"})
             Attr(props->AddChild(kind == 1 ? "w:footnote" : "w:endnote"), "w:id", id);
+    }
+}
+
+// ---- fonts ----
+
+// Runs name their fonts by face alone: the table gives the character set of each face that
+// has another than the default, so that "Times New Roman Cyr" opens as the Cyrillic font.
+void TDocxWriter::WriteFontTable() {
+    if (fontCharsets_.empty()) return;
+    AddOverride("/word/fontTable.xml", std::string(WordTypes) + "fontTable+xml");
+    AddRelationship(document_, "fontTable", "fontTable.xml", false);
+    TXML* root = AddPart("word/fontTable.xml", "w:fonts", false);
+    Attr(root, "xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    for (const auto& [face, charset] : fontCharsets_) {
+        TXML* font = root->AddChild("w:font");
+        font->AddAttributeW("w:name", ModelText(face));
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(charset & 0xFF));
+        Attr(font->AddChild("w:charset"), "w:val", hex);
     }
 }
 
