@@ -55,8 +55,6 @@ std::map<std::string, std::string> Members(const std::string& bytes) {
 // date the opening fills in when the file has none.
 std::string WithoutRtfOnlyDetails(const std::string& dump) {
     std::string out = std::regex_replace(dump, std::regex(" rtflang=-?[0-9]+"), "");
-    out =
-        std::regex_replace(out, std::regex("(shading=[0-9A-Fa-fu]+)/[-0-9a-z]+/[-0-9a-z]+"), "$1");
     out = std::regex_replace(out, std::regex(" created=[^ \n]*"), "");
     std::string result;
     std::istringstream lines(out);
@@ -189,6 +187,11 @@ TEST_F(DocxWriteTest, DocumentSettingsOpenAgainAsTheyWere) {
     const char* const documents[] = {
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\widowctrl\\hyphauto1\\hyphconsec3 A\\par}",
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\hyphconsec0 A\\par}",
+        // shading patterns of cells and rows
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;"
+        "\\red0\\green0\\blue255;}\\trowd\\trcbpat1\\trcfpat2\\trshdng5000"
+        "\\clcbpat1\\clcfpat2\\clshdng2500\\cellx2000\\clshdng1250\\cellx4000"
+        "\\intbl A\\cell B\\cell\\row\\pard C\\par}",
         // faces of other character sets
         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Times New Roman Cyr;}"
         "{\\f2\\fcharset161 Tahoma;}}{\\f1 A\\'c0}{\\f2 B\\'e1}\\par}",

@@ -65,6 +65,7 @@ private:
     int32_t ReadDocxOnOff(const TXML* node) const;
     static bool ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag);
     static void ReadDocxShading(const TXML* node, int32_t& color);
+    static void ReadTableShading(const TXML* node, int32_t& color, int32_t* further);
     static int32_t Index(const TXML* node);
     static TXML* Path(TXML* node, std::initializer_list<std::string_view> tags);
 

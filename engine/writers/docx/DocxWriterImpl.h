@@ -113,6 +113,8 @@ private:
                          int32_t indent);
     static void SetWidthDxa(TXML* node, int32_t twips);
     static void SetBorderAttrs(const TBorderRec& border, TXML* node);
+    static bool HasShadingPattern(const int32_t* further);
+    static void WriteShading(int32_t fill, const int32_t* further, TXML* parent);
     void WriteSectionProps(const TSection& section, TXML* parent);
     static void WriteNoteProps(const TNoteSettings& settings, TXML* node, bool endnotes);
 
