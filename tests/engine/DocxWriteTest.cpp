@@ -279,6 +279,8 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
          "<w:t>a\xEF\xBF\xBD"
          "b&lt;&amp;&gt;</w:t>"},
         {"outer spaces are kept", " A \\par", "<w:t xml:space=\"preserve\"> A </w:t>"},
+        {"a note's number mark outside a note is kept", "A{\\super\\chftn}B\\par",
+         "<w:footnoteRef/>"},
     };
     for (const TCase& c : cases) {
         auto parts = PackageOfRtf(c.Body);

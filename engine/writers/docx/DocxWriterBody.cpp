@@ -312,8 +312,10 @@ void TDocxWriter::WriteSpecial(uint8_t kind) {
         element("w:softHyphen");
         return;
     case scNoteNumber:
-        // in the text the reference shows the number; in a note its number mark
-        if (st_.Story == 1) element("w:footnoteRef");
+        // In a note its number mark; in the text a reference shows the number, and a mark
+        // outside both is kept as a footnote's.
+        if (st_.Story == 1 || (st_.Story != 2 && !st_.FootnoteRefMode && !st_.EndnoteRefMode))
+            element("w:footnoteRef");
         if (st_.Story == 2) element("w:endnoteRef");
         return;
     case scEnSpace:
