@@ -530,6 +530,27 @@ TEST_F(ToolbarDropDownsTest, AColourPickedInThePickerColoursTheSelection) {
     });
 }
 
+// A font colour picked with nothing selected is the colour of what is typed next at the
+// caret; no mode starts that would recolour the words clicked later.
+TEST_F(ToolbarDropDownsTest, AFontColourForTheCaretColoursWhatIsTypedNext) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        doc.SetCaret(0, 5);
+        Click(*DropDownPart(band, 705));
+        TColorPalForm* picker = ColorDropDownForm();
+        ASSERT_TRUE(picker && picker->isVisible());
+        const int32_t colour = static_cast<int32_t>(picker->Palette->ColorButtons[1]->Value);
+        picker->Palette->ColorButtons[1]->click();
+        EXPECT_EQ(GetCommandManager().MainFormMode, mmNormal);
+        EXPECT_EQ(doc.SelectionCharFormat[cfColor], colour);
+        EXPECT_EQ(FormatAt(doc, 1, cfColor), AUTOMATIC_COLOR);
+        // The button itself, with the colour already picked, does the same.
+        doc.SetCaret(0, 2);
+        ASSERT_TRUE(GetCommandManager().Execute(705));
+        EXPECT_EQ(GetCommandManager().MainFormMode, mmNormal);
+        EXPECT_EQ(doc.SelectionCharFormat[cfColor], colour);
+    });
+}
+
 TEST_F(ToolbarDropDownsTest, AnUnderlineColourForTheCaretBringsASingleUnderline) {
     Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
         doc.SetCaret(0, 5);
