@@ -190,7 +190,8 @@ int32_t THtmlWriter::WriteTable(int32_t first) {
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     const int32_t columns = static_cast<int32_t>(edges.size()) - 1;
-    const int32_t width = std::max(1, edges.back() - edges.front());
+    // lengths of the model may lie far apart: their differences are taken in 64 bits
+    const int64_t width = std::max<int64_t>(1, int64_t{edges.back()} - edges.front());
     const TRowFormat& top = rows.front().Row->Format;
     const bool percent = top.PreferredWidth > 0;
 
@@ -203,8 +204,11 @@ int32_t THtmlWriter::WriteTable(int32_t first) {
     Put(open + "\">\r\n");
 
     auto columnWidth = [&](int32_t from, int32_t to) {
-        const int32_t w = edges[static_cast<size_t>(to)] - edges[static_cast<size_t>(from)];
-        return percent ? HtmlNumber(100.0 * w / width) + "%" : HtmlPoints(w);
+        const int64_t w =
+            int64_t{edges[static_cast<size_t>(to)]} - edges[static_cast<size_t>(from)];
+        return percent
+                   ? HtmlNumber(100.0 * static_cast<double>(w) / static_cast<double>(width)) + "%"
+                   : HtmlPoints(w);
     };
     auto filler = [&](int32_t from, int32_t to) {
         if (to <= from) return;
