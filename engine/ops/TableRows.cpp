@@ -10,15 +10,22 @@ namespace vel {
 
 void TDoc::FormatRows(const std::vector<TTableRow*>& rows, const std::vector<TRowFormat>& formats,
                       int32_t tableParagraph) {
-    bool changes = false;
-    for (size_t r = 0; r < rows.size() && r < formats.size() && !changes; ++r)
-        changes = rows[r] && !(rows[r]->Format == formats[r]);
-    if (!changes) return;
-    auto step = std::make_unique<TFormatRowsOperation>(this, rows, formats, tableParagraph);
+    // Only the rows whose format changes are kept, undone and laid out again: putting a long
+    // table right after one row is added touches that row, not the thousand around it.
+    std::vector<TTableRow*> changedRows;
+    std::vector<TRowFormat> changedFormats;
+    for (size_t r = 0; r < rows.size() && r < formats.size(); ++r)
+        if (rows[r] && !(rows[r]->Format == formats[r])) {
+            changedRows.push_back(rows[r]);
+            changedFormats.push_back(formats[r]);
+        }
+    if (changedRows.empty()) return;
+    auto step =
+        std::make_unique<TFormatRowsOperation>(this, changedRows, changedFormats, tableParagraph);
     step->Redo();
     AddSubOperation(std::move(step));
-    for (TTableRow* row : rows)
-        if (row) row->Dirty = 1;
+    for (TTableRow* row : changedRows)
+        row->Dirty = 1;
     ClearTableCache();
     TPostActions& actions = GetPostActions();
     actions.Caret = Caret;
