@@ -452,8 +452,7 @@ bool LineFits(TLineFlow& flow, const TLine& line, int32_t i, int32_t needed) {
     // Only the space after overflows at the page foot: the line stays.
     if (!fits && i == flow.Count - 1 && flow.P.AppliedSpaceAfter > 0 && box.Area == akMain &&
         flow.Print && !flow.TableParagraph && !flow.Balancing && IsAtPageFoot(box)) {
-        const int32_t without = needed - flow.Doc.ScreenPixelsToTwips(
-                                             TDoc::TwipsToScreenPixels(flow.P.AppliedSpaceAfter));
+        const int32_t without = needed - flow.P.AppliedSpaceAfter;
         const int32_t space = box.HeightTwips() - box.Padding.Top - box.Padding.Bottom;
         fits = without <= space ||
                (box.Parent && box.Parent->GrowChild(&box, without - space, false, granted));
@@ -534,7 +533,7 @@ bool PlaceLine(TLineFlow& flow, int32_t i) {
         if (line->FootnoteRef) noteCheckpoint = page.SaveCheckpoint();
     }
 
-    const int32_t needed = flow.Box.FilledHeight + flow.Doc.ScreenPixelsToTwips(line->Height);
+    const int32_t needed = flow.Box.FilledHeight + line->HeightTwips;
     if (!LineFits(flow, *line, i, needed)) {
         if (noteCheckpoint) page.DiscardCheckpoint(noteCheckpoint);
         return false;

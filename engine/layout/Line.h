@@ -115,6 +115,7 @@ public:
     // ---- queries of the flow, painting and the caret ----
     // The paragraph's space before in unzoomed pixels for the line that opens it, else 0.
     int32_t SpaceAbove() const;
+    int32_t SpaceAboveTwips() const;
     // Height in zoomed pixels reaching the next line's top in the box; at least 1.
     int32_t PixelHeight() const;
     // The last character is a column, line or page break.
@@ -154,7 +155,11 @@ public:
     int32_t BufferOffset = 0;     // first byte of the line in the run buffer
     int32_t BufferLength = 0;     // run-buffer bytes of the line, records included
     int32_t Height = 0;           // unzoomed pixels, spacing included
-    int32_t Top = 0;              // twips within the box
+    // Above and Below of the text in twips, from the faces' designs, and the height the line
+    // takes in its box, spacing included: what pages are filled with.
+    int32_t AboveTwips = 0, BelowTwips = 0;
+    int32_t HeightTwips = 0;
+    int32_t Top = 0; // twips within the box
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
     TLineBox Box; // nullptr while unplaced

@@ -191,8 +191,8 @@ public:
                 return false;
             const TPar& p = *line->Paragraph;
             entries_.push_back({&box, line, &p, i, line->Index, line->FirstChar, line->CharCount,
-                                line->Height, line->AvailableWidth, line->Top, p.AppliedSpaceBefore,
-                                p.AppliedSpaceAfter});
+                                line->Height, line->HeightTwips, line->AvailableWidth, line->Top,
+                                p.AppliedSpaceBefore, p.AppliedSpaceAfter});
         }
         return std::all_of(box.Children.begin(), box.Children.end(),
                            [&](TBox* c) { return Take(*c); });
@@ -213,8 +213,9 @@ public:
             if (line->Paragraph != &p || e.LineIndex >= p.LineCount() ||
                 p.Lines[static_cast<size_t>(e.LineIndex)] != line ||
                 line->FirstChar != e.FirstChar || line->CharCount != e.CharCount ||
-                line->Height != e.Height || line->AvailableWidth != e.Width ||
-                p.AppliedSpaceBefore != e.SpaceBefore || p.AppliedSpaceAfter != e.SpaceAfter)
+                line->Height != e.Height || line->HeightTwips != e.HeightTwips ||
+                line->AvailableWidth != e.Width || p.AppliedSpaceBefore != e.SpaceBefore ||
+                p.AppliedSpaceAfter != e.SpaceAfter)
                 return false;
         }
         for (const TEntry& e : entries_) {
@@ -232,7 +233,8 @@ private:
         TLine* Line;
         const TPar* Paragraph;
         size_t Index;
-        int32_t LineIndex, FirstChar, CharCount, Height, Width, Top, SpaceBefore, SpaceAfter;
+        int32_t LineIndex, FirstChar, CharCount, Height, HeightTwips, Width, Top, SpaceBefore,
+            SpaceAfter;
     };
     std::vector<TEntry> entries_;
 };

@@ -360,6 +360,24 @@ void TGdiFont::Measure(TFaceData* data) {
         tm.CharSet = data->CharSets.empty() ? kAnsiCharset : data->CharSets.front();
 }
 
+TLineHeights TGdiFont::LineHeightsAtEm(int32_t em) const {
+    TLineHeights heights;
+    const TFaceData* data = face_;
+    if (!data || em <= 0 || data->UnitsPerEm <= 0) return heights;
+    int32_t ascent = data->HheaAscender, descent = -data->HheaDescender, gap = data->HheaLineGap;
+    if (ascent + descent <= 0) {
+        // A header without heights: the Windows metrics, which every face has.
+        ascent = data->WinAscent;
+        descent = data->WinDescent;
+        gap = 0;
+    }
+    const double scale = static_cast<double>(em) / data->UnitsPerEm;
+    heights.Ascent = std::max(0, RoundHalfUp(ascent * scale));
+    heights.Descent = std::max(0, RoundHalfUp(descent * scale));
+    heights.LineGap = std::max(0, RoundHalfUp(gap * scale));
+    return heights;
+}
+
 TGdiFont::~TGdiFont() = default;
 
 const std::string& TGdiFont::FileFamily() const {

@@ -39,6 +39,9 @@ public:
     // The em size in pixels and the horizontal scale applied to it.
     double EmPixels() const { return emPixels_; }
     double XScale() const { return xScale_; }
+    // The face's line heights at an em of em units (any unit: twips for page layout); all 0
+    // without a face.
+    TLineHeights LineHeightsAtEm(int32_t em) const;
     bool SimulatedBold() const { return simulatedBold_; }
     bool SimulatedItalic() const { return simulatedItalic_; }
 
