@@ -307,7 +307,7 @@ void TDocLayout::UpdateCaretCoordinates() {
     const gdi::TPoint origin = LineOrigin(Doc, *line);
     const int32_t offset =
         std::clamp(Doc.Caret.Offset - line->FirstChar, 0, std::max(0, line->CharCount));
-    CaretState.X = Doc.ApplyZoomX(line->CharX(offset)) + origin.X - c.SlantShift;
+    CaretState.X = Doc.ApplyZoomX(line->CaretX(offset)) + origin.X - c.SlantShift;
 
     const TParFormat& f = p.Format;
     int32_t baseline = 0;

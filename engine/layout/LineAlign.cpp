@@ -78,7 +78,15 @@ void TLine::Align() {
     int32_t* p = Positions;
 
     // 1. Alignment.
-    const int32_t alignment = (Flags & lfRuleLine) ? RuleAlignment(*this) : par.Format[paAlignment];
+    int32_t alignment = (Flags & lfRuleLine) ? RuleAlignment(*this) : par.Format[paAlignment];
+    // A right-to-left paragraph starts at the right: its "left" is there, its "right" at the
+    // left, and the last line of justified text keeps to the right.
+    if (!(Flags & lfRuleLine) && CharCount > 0 && IsRightToLeftParagraph(par)) {
+        if (alignment == 0 || (alignment == 3 && Index + 1 == par.LineCount()))
+            alignment = 2;
+        else if (alignment == 2)
+            alignment = 0;
+    }
     if (alignment != 0 && CharCount > 0 && p) {
         int32_t end = CharCount;
         const uint8_t last = CodeAt(*this, end - 1);

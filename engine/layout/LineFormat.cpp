@@ -14,6 +14,8 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
+#include "platform/gdi/Shaping.h"
+#include "platform/text/Bidi.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "ui/FontManager.h"
@@ -145,8 +147,8 @@ void TLineFormatter::EnsureFont() {
                       (charset == ANSI_CHARSET && IsFarEastCodePage(DefaultCodePage)) ||
                       own == SHIFTJIS_CHARSET || own == GB2312_CHARSET ||
                       own == CHINESEBIG5_CHARSET;
-    uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
-    if (codePage < 1250) codePage = 1252;
+    // Bytes are stored in the code page of the font's own set, whatever the family's is.
+    const uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetTextCodePage(own);
 
     const int32_t flags = sffKerning | sffScripts | sffSmallCaps;
     if (format[cfSmallCaps]) {
@@ -186,6 +188,9 @@ void TLineFormatter::EnsureFont() {
         cur_.KerningBits = KerningBitsOf(*selected.Kerning);
     }
     if (format[cfAllCaps] || format[cfSmallCaps]) cur_.Upper = UpperTable(language_, codePage);
+    cur_.CodePage = codePage;
+    cur_.Shaped = !selected.Font->Handle->IsSymbolFont() &&
+                  (codePage == 874 || codePage == 1255 || codePage == 1256);
 }
 
 const uint8_t* TLineFormatter::UpperTable(int32_t language, uint32_t codePage) {
@@ -282,6 +287,68 @@ int32_t TLineFormatter::WideCharWidth(char16_t unit) {
 
 TLineFormatter::TCharMetrics TLineFormatter::RunningMetrics() const {
     return {cur_.Above, cur_.Below, cur_.Above, cur_.AboveTwips, cur_.BelowTwips};
+}
+
+int32_t TLineFormatter::ShapedWidth(const uint8_t* base, int32_t pos, int32_t end) {
+    if (!cur_.Font || !cur_.Font->Handle) return -1;
+    // One unit per item: a byte of the font's page, or a UTF-16 record.
+    auto unitAt = [&](const uint8_t* item) -> char16_t {
+        if (item[0] != 0) {
+            const std::u16string u =
+                AnsiToWide(cur_.CodePage, {reinterpret_cast<const char*>(item), 1});
+            return u.size() == 1 ? u[0] : u'?';
+        }
+        return static_cast<char16_t>(RecordValue(item) & 0xFFFF);
+    };
+    const uint8_t* at = base + pos;
+    const char16_t own = unitAt(at);
+    if (!NeedsShaping(own)) return -1;
+    const gdi::TGdiFont* font = cur_.Font->Handle.get();
+    if (shapedWord_.Font == font && at >= shapedWord_.Start && at < shapedWord_.End) {
+        const auto it =
+            std::lower_bound(shapedWord_.ItemOffsets.begin(), shapedWord_.ItemOffsets.end(),
+                             static_cast<int32_t>(at - shapedWord_.Start));
+        if (it != shapedWord_.ItemOffsets.end() && *it == at - shapedWord_.Start)
+            return shapedWord_.Advances[static_cast<size_t>(it - shapedWord_.ItemOffsets.begin())];
+    }
+    // The word: the text bytes and UTF-16 records around the character, up to a space, a
+    // format change or any other record, within the paragraph.
+    const uint8_t* first = base;
+    if (par_ && par_->RunBuffer.Bytes() <= base &&
+        base < par_->RunBuffer.Bytes() + par_->RunBuffer.Size)
+        first = par_->RunBuffer.Bytes();
+    const uint8_t* last = base + end;
+    auto isWordItem = [&](const uint8_t* item) {
+        if (item[0] != 0) return item[0] != ' ';
+        return last - item >= RECORD_SIZE && RecordCode(item) == ccWideChar && unitAt(item) != u' ';
+    };
+    constexpr int32_t kMaxWord = 256;
+    const uint8_t* start = at;
+    for (int32_t n = 0; n < kMaxWord && start > first; ++n) {
+        const uint8_t* before =
+            start[-1] == 1 && start - first >= RECORD_SIZE && start[-RECORD_SIZE] == 0
+                ? start - RECORD_SIZE
+                : start - 1;
+        if (!isWordItem(before)) break;
+        start = before;
+    }
+    std::u16string text;
+    std::vector<int32_t> offsets;
+    const uint8_t* stop = start;
+    while (stop < last && static_cast<int32_t>(text.size()) < 2 * kMaxWord &&
+           (stop <= at || isWordItem(stop))) {
+        offsets.push_back(static_cast<int32_t>(stop - start));
+        text.push_back(unitAt(stop));
+        stop += stop[0] != 0 ? 1 : RECORD_SIZE;
+    }
+    shapedWord_.Start = start;
+    shapedWord_.End = stop;
+    shapedWord_.Font = font;
+    shapedWord_.ItemOffsets = std::move(offsets);
+    shapedWord_.Advances = gdi::ShapedAdvances(*font, text, StartsRightToLeft(text));
+    const auto it = std::lower_bound(shapedWord_.ItemOffsets.begin(), shapedWord_.ItemOffsets.end(),
+                                     static_cast<int32_t>(at - start));
+    return shapedWord_.Advances[static_cast<size_t>(it - shapedWord_.ItemOffsets.begin())];
 }
 
 TLineFormatter::TCharMetrics TLineFormatter::WideCharMetrics(char16_t unit) const {
@@ -409,6 +476,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
     if (!par_) return;
     line_ = &line;
     run_ = &run;
+    shapedWord_.Font = nullptr; // the bytes may have changed since the last line
     avail_ =
         zoomed_ ? static_cast<int32_t>(int64_t{line.AvailableWidth} * scaling_.HorizontalZoom / 800)
                 : line.AvailableWidth;
@@ -451,7 +519,12 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
                 while (pos < n && base[pos] != 0) {
                     pos = FastRun(base, pos, n);
                     if (pos >= n || base[pos] == 0) break;
-                    const TAction a = AddOrdinary(base[pos], pos);
+                    const int32_t shaped = cur_.Shaped ? ShapedWidth(base, pos, n) : -1;
+                    const TAction a =
+                        shaped >= 0
+                            ? AddChar(shaped + cur_.Spacing, base[pos], pos, pos + 1,
+                                      {cur_.Above, cur_.Below, cur_.Above}, 0, false, false, -1)
+                            : AddOrdinary(base[pos], pos);
                     if (a == TAction::End) return;
                     if (a == TAction::Restart) {
                         restart = true;
@@ -481,7 +554,8 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
                 case ccWideChar: {
                     EnsureFont();
                     const auto unit = static_cast<char16_t>(value & 0xFFFF);
-                    const int32_t width = WideCharWidth(unit);
+                    const int32_t shaped = ShapedWidth(base, pos, n);
+                    const int32_t width = shaped >= 0 ? shaped : WideCharWidth(unit);
                     a = AddChar(width + cur_.Spacing, scWideChar, pos, pos + RECORD_SIZE,
                                 WideCharMetrics(unit), 0, false, false, -1);
                     break;
@@ -667,7 +741,7 @@ void TLineFormatter::TakeBreak(int32_t byteEnd, bool hyphenPoint) {
 // its position.
 int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
     if (fontPending_) EnsureFont();
-    if (pointsKnown_ || manualLine_ || symbolOverride_ || fitSeen_ || zoomed_ ||
+    if (pointsKnown_ || manualLine_ || symbolOverride_ || fitSeen_ || zoomed_ || cur_.Shaped ||
         (line_->Flags & lfRuleLine) || cur_.SmallCaps ||
         (pendingTab_.Index >= 0 && pendingTab_.Alignment == taDecimal))
         return pos;

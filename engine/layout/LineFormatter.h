@@ -42,6 +42,10 @@ struct TMeasureFont {
     int32_t Raise = 0;   // raised (positive) or lowered text, layout units
     int32_t RaiseTwips = 0;
     bool SmallCaps = false;
+    // The bytes are of a page whose letters are shaped in context (Thai, Hebrew, Arabic),
+    // and the page's character of each byte.
+    uint32_t CodePage = 1252;
+    bool Shaped = false;
 };
 
 class TLineFormatter {
@@ -145,6 +149,9 @@ private:
     const int32_t* WideMeasuredWidths(const TSharedFont& font, uint32_t codePage);
     const uint64_t* KerningBitsOf(const TKerningPairs& pairs);
     int32_t WideCharWidth(char16_t unit);
+    // The width of the character at pos (a byte or a UTF-16 record) among the characters of
+    // its word, for text whose glyphs change with their neighbours; -1 for other text.
+    int32_t ShapedWidth(const uint8_t* base, int32_t pos, int32_t end);
 
     // Paragraph state.
     TPar* par_ = nullptr;
@@ -207,6 +214,15 @@ private:
         std::array<int32_t, 256> Widths;
     };
     std::vector<TWideTable> wideTables_;
+    // The word measured last in context: its first byte, its font and its units' advances.
+    struct TShapedWord {
+        const uint8_t* Start = nullptr;
+        const uint8_t* End = nullptr;
+        const gdi::TGdiFont* Font = nullptr;
+        std::vector<int32_t> ItemOffsets; // byte offset of each unit from Start
+        std::vector<int32_t> Advances;
+    };
+    TShapedWord shapedWord_;
     struct TKerningBits {
         const TKerningPairs* Pairs;
         std::array<int32_t, 24> Key;

@@ -469,6 +469,31 @@ std::u16string TGdiFont::DecodeAnsi(uint32_t codePage, std::string_view bytes) c
     return AnsiToWide(codePage, bytes);
 }
 
+std::vector<TShapedGlyph> TGdiFont::Shape(std::u16string_view text, size_t start, size_t length,
+                                          bool rightToLeft) const {
+    std::vector<TShapedGlyph> out;
+    if (!face_ || length == 0 || start + length > text.size()) return out;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+                        static_cast<int>(text.size()), static_cast<unsigned>(start),
+                        static_cast<int>(length));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    // Kerning stays the layout's (pairs of the font's kern table, on bytes only).
+    const hb_feature_t features[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u}};
+    hb_shape(HarfBuzzFont(*face_), buffer, features, std::size(features));
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    const double sx = yScale_ * xScale_;
+    out.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        out.push_back({info[i].codepoint, info[i].cluster, RoundHalfUp(pos[i].x_advance * sx),
+                       pos[i].x_offset * sx, -pos[i].y_offset * yScale_});
+    hb_buffer_destroy(buffer);
+    return out;
+}
+
 std::vector<TKerningPair> TGdiFont::KerningPairs(uint32_t codePage) const {
     std::vector<TKerningPair> pairs;
     if (!face_) return pairs;
