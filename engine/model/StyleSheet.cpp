@@ -20,10 +20,6 @@ namespace {
 TStyleManager* styleManager = nullptr;
 THotKeyTextFunc hotKeyText = nullptr;
 
-bool IsSet(int32_t v) {
-    return v != UNDEFINED_VALUE;
-}
-
 // The style, its base, its base's base...; a base already in the chain or out of range
 // ends it, so a loop is cut where it closes.
 std::vector<const TStyle*> Chain(const TStyle& style) {

@@ -12,6 +12,7 @@
 #include "engine/readers/PackageImage.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
+#include "platform/system/Files.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,11 +33,6 @@ constexpr std::string_view MainDocumentTypes[] = {
     "application/vnd.ms-word.document.macroEnabled.main+xml",
     "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
 };
-
-std::string FolderOf(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-}
 
 } // namespace
 
