@@ -52,19 +52,9 @@ constexpr uint16_t UseDocFolderBit = 0x80;
 constexpr uint8_t ChangedOnDiskMessage = 3; // the optional message
 constexpr int32_t SaveSound = 2060;
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
 }
 
 // The name with the format's extension (replacing the one it has).

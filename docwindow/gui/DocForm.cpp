@@ -10,6 +10,7 @@
 #include "engine/ops/Operation.h"
 #include "platform/gdi/Canvas.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/QtGeometry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,10 +47,6 @@ protected:
 private:
     TDocForm& form_;
 };
-
-QRect ToQRect(const gdi::TRect& r) {
-    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
-}
 
 // The browse buttons' glyphs: two triangles up or down, or a circle.
 QIcon BrowseGlyph(int32_t command, int32_t side) {

@@ -10,6 +10,7 @@
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/LineFormats.h"
+#include "engine/layout/ViewGeometry.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -26,7 +27,6 @@ namespace vel {
 namespace {
 
 constexpr uint32_t kAnticipatoryScrolling = 0x40; // edit flag "DiscrVerScroll"
-constexpr uint16_t kSpotlightCentred = 0x40;      // "Center spotlight vertically"
 constexpr int32_t kVkEnd = 35, kVkDown = 40;
 
 int32_t PageIndexOf(const TLine& line) {

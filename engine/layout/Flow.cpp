@@ -3,6 +3,7 @@
 // text on, and leaves the rest of the range to the caller's next box.
 
 #include "engine/layout/Flow.h"
+#include "engine/layout/ViewGeometry.h"
 
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr uint8_t kBreakFlags = frPageBreak | frColumnBreak | frSectionBreak;
 constexpr int32_t kAutoSpacing = -20; // space before or after chosen by the context
 constexpr int32_t kAutoSpacingTwips = 280;
-
-bool IsDraft(const TDoc& doc) {
-    return doc.ViewMode == 1 || doc.ViewMode == 2;
-}
 
 uint8_t LastCompanion(const TPar& p) {
     return p.CharCount() > 0 ? p.Companion.Bytes()[p.CharCount() - 1] : 0;

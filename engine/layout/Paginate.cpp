@@ -35,10 +35,6 @@ constexpr int32_t kChunkStep = 15840;      // twips a draft chunk shrinks by
 constexpr int64_t kChunkMilliseconds = 25; // what building one draft chunk may take
 constexpr uint8_t kTextAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
 
-bool IsDraft(const TDoc& doc) {
-    return doc.ViewMode == 1 || doc.ViewMode == 2;
-}
-
 int64_t Milliseconds(const TDoc& doc) {
     if (doc.Pagination.Clock) return doc.Pagination.Clock();
     using namespace std::chrono;

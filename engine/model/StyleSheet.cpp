@@ -21,10 +21,6 @@ namespace {
 TStyleManager* styleManager = nullptr;
 THotKeyTextFunc hotKeyText = nullptr;
 
-bool IsSet(int32_t v) {
-    return v != UNDEFINED_VALUE;
-}
-
 // The style, its base, its base's base...; a base already in the chain or out of range
 // ends it, so a loop is cut where it closes. Styles met are marked by their index, so that
 // a chain thousands of styles deep is walked once, not searched at every step.

@@ -21,6 +21,10 @@
 
 namespace vel {
 
+// A paragraph's run buffer never grows past this in any reader; beyond it the model's
+// 32-bit offsets and the layout would not cope. Reading stops with TooLarge.
+inline constexpr int32_t kMaxParagraphBytes = 1 << 28;
+
 class TDoc;
 class TPar;
 class TField;

@@ -21,6 +21,7 @@
 #include "engine/writers/rtf/RtfWriter.h"
 #include "engine/writers/text/TextWriter.h"
 #include "engine/writers/word/WordWriter.h"
+#include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
 
@@ -36,11 +37,6 @@ namespace {
 constexpr const char* UnsupportedFormatText =
     "This version of Velmoran does not support saving documents in the \"%s\" format. Please "
     "choose another format.";
-
-std::string FolderOf(const std::string& fileName) {
-    const size_t slash = fileName.rfind('/');
-    return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-}
 
 std::string DavevuVodeFileName() {
     return GetDataFolder(4) + "Davevu Vode.rtf";

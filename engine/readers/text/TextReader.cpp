@@ -10,6 +10,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/LoadInput.h"
+#include "engine/readers/LoadState.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
 
@@ -112,9 +113,6 @@ TTextEncodingChoice ChooseTextEncoding(std::span<const uint8_t> text) {
 // ---- the reader ----
 
 namespace {
-
-// A paragraph's run buffer never grows past this (as in the other readers).
-constexpr int32_t kMaxParagraphBytes = 1 << 28;
 
 struct EStop {
     TLoadStatus Status;

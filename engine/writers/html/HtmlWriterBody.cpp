@@ -20,6 +20,7 @@
 #include "engine/writers/html/HtmlText.h"
 #include "engine/writers/html/HtmlWriterImpl.h"
 #include "engine/writers/html/WebExport.h"
+#include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/SymbolFontChars.h"
 #include "ui/FontManager.h"
@@ -85,11 +86,6 @@ bool HasScheme(std::u16string_view address) {
             return false;
     }
     return true;
-}
-
-std::string FolderOf(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
 bool IsNoBreakClass(uint8_t kind) {
