@@ -32,7 +32,7 @@ namespace {
 
 constexpr int32_t kZeroWidths[256] = {};
 // Beyond any page; lengths a damaged file gives are clamped to it before they are scaled.
-constexpr int32_t kMaxTwips = 1 << 24;
+constexpr int32_t kMaxLayoutTwips = 1 << 24;
 constexpr int32_t kMaxHalfPoints = 3276; // 1638 points
 constexpr int32_t kMaxPoints = 1584;     // raised or lowered text
 
@@ -74,11 +74,13 @@ TLineFormatter& TLineFormatter::Instance() {
 // ---- conversions ----
 
 int32_t TLineFormatter::LayoutX(int32_t twips) const {
-    return TDoc::TwipsToScreenPixels(DocScaleX(std::clamp(twips, -kMaxTwips, kMaxTwips), scale_));
+    return TDoc::TwipsToScreenPixels(
+        DocScaleX(std::clamp(twips, -kMaxLayoutTwips, kMaxLayoutTwips), scale_));
 }
 
 int32_t TLineFormatter::LayoutY(int32_t twips) const {
-    return TDoc::TwipsToScreenPixels(DocScaleY(std::clamp(twips, -kMaxTwips, kMaxTwips), scale_));
+    return TDoc::TwipsToScreenPixels(
+        DocScaleY(std::clamp(twips, -kMaxLayoutTwips, kMaxLayoutTwips), scale_));
 }
 
 int32_t TLineFormatter::TwipsOfX(int32_t layout) const {
@@ -445,8 +447,8 @@ bool TLineFormatter::ManualOnLine() const {
 
 int32_t TLineFormatter::StartX() const {
     const TParFormat& f = par_->Format;
-    const int32_t left = std::clamp(f[paLeftIndent], -kMaxTwips, kMaxTwips);
-    const int32_t first = std::clamp(f[paFirstIndent], -kMaxTwips, kMaxTwips);
+    const int32_t left = std::clamp(f[paLeftIndent], -kMaxLayoutTwips, kMaxLayoutTwips);
+    const int32_t first = std::clamp(f[paFirstIndent], -kMaxLayoutTwips, kMaxLayoutTwips);
     const bool opening = line_->Index == 0 || line_->OnlyBreaksBefore();
     int64_t x = LayoutX(opening ? left + first : left);
     if (opening && line_->HasListLabel()) {
@@ -1030,8 +1032,8 @@ TLineFormatter::TAction TLineFormatter::AddObject(uint8_t code, int32_t value, i
     } else {
         object->GetScale(scaleX, scaleY);
     }
-    const int32_t goalWidth = std::clamp(params.GoalWidth, 0, kMaxTwips);
-    const int32_t goalHeight = std::clamp(params.GoalHeight, 0, kMaxTwips);
+    const int32_t goalWidth = std::clamp(params.GoalWidth, 0, kMaxLayoutTwips);
+    const int32_t goalHeight = std::clamp(params.GoalHeight, 0, kMaxLayoutTwips);
     const int32_t width = ScaledLayout(DocScaleX(goalWidth, scale_), scaleX);
     const int32_t height = ScaledLayout(DocScaleY(goalHeight, scale_), scaleY);
     const int32_t heightTwips = MulDiv(goalHeight, std::clamp(scaleY, 0, 100000), 100);
