@@ -78,6 +78,9 @@ struct TPageView {
             surface->Width = std::max(surface->Width, View.Width + 32);
             surface->Height = std::max(surface->Height, View.Height + 32);
             surface->AllocateDIB();
+            // The shared drawing context points into the surface just freed: hand it the
+            // new one, as the main window does when it grows the surface.
+            SetServiceBitmap(surface);
         }
         Doc->View = &View;
         Doc->PaginateAll();

@@ -186,6 +186,98 @@ void TXML::SetFileName(std::string_view fileName) {
     FileName = OwnStore().Arena.Copy(fileName);
 }
 
+// ---------------------------------------------------------------------------------------
+// Namespaces
+
+class TXmlPrefixResolver {
+public:
+    explicit TXmlPrefixResolver(std::span<const TXmlPrefix> prefixes) : prefixes_(prefixes) {}
+
+    void Walk(TXML* node) {
+        const size_t scopeMark = scope_.size();
+        const int32_t oddMark = odd_;
+        const int32_t count = node->AttributeCount();
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string_view name = node->AttributeName(i);
+            if (name != "xmlns" && name.substr(0, 6) != "xmlns:") continue;
+            const std::string_view prefix = name.size() > 6 ? name.substr(6) : std::string_view();
+            const std::u16string uri = node->AttributeValue(i);
+            int32_t known = -1;
+            for (size_t k = 0; k < prefixes_.size() && known < 0; ++k)
+                if (std::equal(uri.begin(), uri.end(), prefixes_[k].Uri.begin(),
+                               prefixes_[k].Uri.end()))
+                    known = static_cast<int32_t>(k);
+            scope_.push_back({prefix, known});
+            if (known >= 0 ? prefixes_[static_cast<size_t>(known)].Prefix != prefix
+                           : IsKnownPrefix(prefix))
+                ++odd_;
+        }
+        if (odd_ > 0 && !node->Comment) {
+            std::string renamed;
+            if (Renamed(node->Tag, true, renamed)) node->SetTag(renamed);
+            for (int32_t i = 0; i < count; ++i) {
+                TXmlAttribute& attribute = node->Store->Attributes[node->FirstAttribute + i];
+                if (!Renamed(attribute.NameView(), false, renamed)) continue;
+                const std::string_view copy = node->Store->Arena.Copy(renamed);
+                attribute.Name = copy.data();
+                attribute.NameLength = static_cast<uint32_t>(copy.size());
+            }
+        }
+        for (TXML* child : node->Children())
+            Walk(child);
+        scope_.resize(scopeMark);
+        odd_ = oddMark;
+    }
+
+private:
+    struct TBinding {
+        std::string_view Prefix;
+        int32_t Known; // index into the prefixes; -1: a namespace of no interest
+    };
+
+    bool IsKnownPrefix(std::string_view prefix) const {
+        return std::any_of(prefixes_.begin(), prefixes_.end(),
+                           [&](const TXmlPrefix& p) { return p.Prefix == prefix; });
+    }
+
+    // The name the reader should see, when it is not the one written.
+    bool Renamed(std::string_view name, bool element, std::string& out) const {
+        const size_t colon = name.find(':');
+        // an attribute without a prefix is in no namespace
+        if (colon == std::string_view::npos && !element) return false;
+        const std::string_view prefix =
+            colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+        const std::string_view local =
+            colon == std::string_view::npos ? name : name.substr(colon + 1);
+        if (prefix == "xml" || prefix == "xmlns") return false;
+        for (auto it = scope_.rbegin(); it != scope_.rend(); ++it) {
+            if (it->Prefix != prefix) continue;
+            if (it->Known < 0) {
+                if (!IsKnownPrefix(prefix)) return false;
+                out = "~";
+                out += name;
+                return true;
+            }
+            const std::string_view wanted = prefixes_[static_cast<size_t>(it->Known)].Prefix;
+            if (wanted == prefix) return false;
+            out = wanted;
+            out += ':';
+            out += local;
+            return true;
+        }
+        return false; // undeclared: taken as written
+    }
+
+    std::span<const TXmlPrefix> prefixes_;
+    std::vector<TBinding> scope_;
+    int32_t odd_ = 0; // bindings in scope under which some name reads otherwise than written
+};
+
+void ResolveXmlPrefixes(TXML* root, std::span<const TXmlPrefix> prefixes) {
+    if (root == nullptr || root == XmlEmptyNode() || prefixes.empty()) return;
+    TXmlPrefixResolver(prefixes).Walk(root);
+}
+
 TXML* TXML::FindChild(std::string_view tag) const {
     for (TXML* child : Children()) {
         if (child->Tag == tag) return child;

@@ -167,6 +167,7 @@ private:
     friend TXML* NewXmlNode(TXmlStore* store, std::string_view tag);
     friend void FreeXmlTree(TXML* node);
     friend TXML* ParseXmlDocument(std::string bytes, TXmlParseResult* result);
+    friend class TXmlPrefixResolver;
     explicit TXML(TXmlStore* store);
     TXmlStore& OwnStore();
 
@@ -196,6 +197,20 @@ TXML* LoadXmlFile(const std::string& fileName, std::vector<TXML*>* roots = nullp
 
 // The header text unchanged, then the tree as UTF-8.
 std::string WriteXmlDocument(const TXML* root, std::string_view header);
+
+// A namespace and the prefix by which a reader matches the names in it.
+struct TXmlPrefix {
+    std::string_view Prefix;
+    std::string_view Uri;
+};
+
+// Names are matched as written, prefix included, which is fast; a file may bind a known
+// namespace to a prefix of its own (ns0:p) or make it the default one (<p xmlns="...">).
+// This renames, in a parsed tree, the elements and attributes of the given namespaces to
+// the given prefixes, and puts a name that is written with one of those prefixes bound to
+// another namespace out of their reach ("~w:p"). Declarations stay as written. A tree
+// that uses the usual prefixes is walked once and left untouched.
+void ResolveXmlPrefixes(TXML* root, std::span<const TXmlPrefix> prefixes);
 
 // Writes header + tree to root->FileName (atomically), creating missing folders. Throws
 // std::system_error when the file cannot be written.

@@ -70,6 +70,9 @@ public:
     const TXmlAttribute& operator[](int32_t index) const {
         return Chunks[static_cast<size_t>(index) >> ChunkShift][index & (ChunkSize - 1)];
     }
+    TXmlAttribute& operator[](int32_t index) {
+        return Chunks[static_cast<size_t>(index) >> ChunkShift][index & (ChunkSize - 1)];
+    }
     void PushBack(const TXmlAttribute& attribute, TXmlArena& arena) {
         if ((Count & (ChunkSize - 1)) == 0)
             Chunks.push_back(static_cast<TXmlAttribute*>(

@@ -1,5 +1,6 @@
 // libFuzzer entry for the RTF round trip: a document read from the input, saved as RTF and
-// read again must hold the same text and the same model. Refusing the input is fine; text or
+// read again must hold the same text, compared as the characters it shows, and the same
+// model. RTF holds all of the model: nothing may change. Refusing the input is fine; text or
 // formatting that the writer cannot give back, a crash or a saved file that cannot be read
 // is a fault.
 
@@ -13,6 +14,7 @@
 #include "engine/readers/LoadInput.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
+#include "fuzz/RoundTripModel.h"
 #include "tests/engine/DocumentDump.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
@@ -27,182 +29,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace {
-
-// The first place where two dumps part, with some context on either side.
-void ReportDifference(const char* what, const std::string& before, const std::string& after,
-                      const std::string& rtf) {
-    size_t at = 0;
-    while (at < before.size() && at < after.size() && before[at] == after[at])
-        ++at;
-    const size_t from = at > 300 ? at - 300 : 0;
-    std::fprintf(
-        stderr, "%s differs after a save at %zu:\n%s\n---- read again\n%s\n---- saved\n%s\n", what,
-        at, before.substr(from, 600).c_str(), after.substr(from, 600).c_str(), rtf.c_str());
-}
-
-// The model of the document's content: every paragraph of every story (its format,
-// characters and character formats, in canonical form), the table rows and the fields.
-// Objects and lists are named without their place in the document's lists, which may hold
-// pictures and lists that nothing refers to (the writer leaves those out); fields are
-// numbered by where their marks first stand, as the order of the document's list only says
-// in which order a file named them.
-std::string ContentModel(vel::TDoc& doc) {
-    // Formats after a paragraph's last character format nothing.
-    for (vel::TPar* p : doc.Paragraphs) {
-        const uint8_t* b = p->RunBuffer.Bytes();
-        const int32_t size = p->RunBuffer.Size;
-        int32_t end = 0;
-        for (int32_t o = 0; o < size;) {
-            if (b[o] != 0) {
-                end = ++o;
-            } else {
-                if (o + vel::RECORD_SIZE <= size && vel::OccupiesPosition(vel::RecordCode(b + o)))
-                    end = o + vel::RECORD_SIZE;
-                o += vel::RECORD_SIZE;
-            }
-        }
-        for (int32_t o = size - vel::RECORD_SIZE; o >= end; o -= vel::RECORD_SIZE)
-            if (p->RunBuffer.Bytes()[o] == 0 &&
-                vel::IsAttributeCode(vel::RecordCode(p->RunBuffer.Bytes() + o)))
-                p->RunBuffer.Delete(o, vel::RECORD_SIZE);
-        p->RebuildCompanion();
-    }
-    const std::string dump = vel::test::RoundTripDump(doc);
-    std::vector<std::string> fields, rows, blocks;
-    std::string* current = nullptr;
-    for (size_t at = 0; at < dump.size();) {
-        size_t end = dump.find('\n', at);
-        if (end == std::string::npos) end = dump.size();
-        const std::string line = dump.substr(at, end - at);
-        at = end + 1;
-        if (line.starts_with("  ")) {
-            if (current) *current += "\n" + line;
-            continue;
-        }
-        if (line.starts_with("field #")) {
-            fields.push_back(line.substr(line.find(' ', 6)));
-            current = &fields.back();
-        } else if (line.starts_with("row #")) {
-            rows.push_back(line.substr(line.find(' ', 4)));
-            current = &rows.back();
-        } else {
-            blocks.push_back(line);
-            current = &blocks.back();
-        }
-    }
-    std::erase_if(blocks, [](const std::string& b) { return !b.starts_with("paragraph "); });
-    // An empty header or footer is no header or footer: the writer leaves those of the first
-    // section out.
-    static const std::regex emptyStory("paragraph [0-9]+ story 3[^\n]*\n *\\[start #([0-9]+)\\]"
-                                       "( <[^<>\n]*>)* \\[par\\]( <[^<>\n]*>)* \\[end #\\1\\]");
-    std::vector<bool> dropped(fields.size());
-    std::erase_if(blocks, [&](const std::string& b) {
-        std::smatch m;
-        if (!std::regex_match(b, m, emptyStory)) return false;
-        if (const size_t holder = std::stoul(m[1].str()); holder < dropped.size())
-            dropped[holder] = true;
-        return true;
-    });
-
-    for (std::string& b : blocks)
-        b = std::regex_replace(b, std::regex("^paragraph [0-9]+"), "paragraph");
-    // Headers and footers stand in the order the file gave them, and the writer gives them
-    // in the order of their places: they are compared as a set, each story whole.
-    {
-        static const std::regex storyStart("^paragraph story 3[^\n]*\n *\\[start #([0-9]+)\\]");
-        std::vector<std::string> kept, stories;
-        for (const std::string& b : blocks) {
-            std::smatch m;
-            if (b.find(" story 3") == std::string::npos) {
-                kept.push_back(b);
-            } else if (std::regex_search(b, m, storyStart) &&
-                       std::stoul(m[1].str()) < fields.size() &&
-                       fields[std::stoul(m[1].str())].starts_with(" kind=5 ")) {
-                stories.push_back(b);
-            } else if (!stories.empty()) {
-                stories.back() += "\n" + b;
-            } else {
-                stories.push_back(b);
-            }
-        }
-        auto key = [](const std::string& story) {
-            return std::regex_replace(story, std::regex("#[0-9]+"), "");
-        };
-        std::stable_sort(
-            stories.begin(), stories.end(),
-            [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
-        kept.insert(kept.end(), stories.begin(), stories.end());
-        blocks = std::move(kept);
-    }
-
-    std::string out;
-    // The last paragraph of the main text, which no paragraph mark ends, has the format in
-    // effect at the end of the input: RTF gives a paragraph its format at its end.
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-        if (it->find(" story 0") != std::string::npos) {
-            const size_t brace = it->find(" {"), lineEnd = it->find('\n');
-            if (it->find("[par]") == std::string::npos && brace < lineEnd)
-                it->erase(brace, lineEnd - brace);
-            break;
-        }
-
-    std::map<int, int> number;
-    static const std::regex mark("(\\[(start|end) |reference=|note=)#([0-9]+)");
-    auto renumber = [&](const std::string& text) {
-        std::string result;
-        auto last = text.cbegin();
-        for (std::sregex_iterator m(text.begin(), text.end(), mark), stop; m != stop; ++m) {
-            const int field = std::stoi((*m)[3].str());
-            const int next = static_cast<int>(number.size());
-            result.append(last, (*m)[0].first);
-            result +=
-                (*m)[1].str() + "#" + std::to_string(number.try_emplace(field, next).first->second);
-            last = (*m)[0].second;
-        }
-        return result.append(last, text.cend());
-    };
-    std::string body;
-    for (const std::string& b : blocks)
-        body += renumber(b) + "\n";
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (!dropped[i]) number.try_emplace(static_cast<int>(i), static_cast<int>(number.size()));
-    std::map<int, std::string> listed;
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (auto it = number.find(static_cast<int>(i)); it != number.end())
-            listed[it->second] = renumber(fields[i]);
-    for (const auto& [n, field] : listed)
-        out += "field #" + std::to_string(n) + field + "\n";
-    // Rows too are numbered by where they end: the document lists those of headers and
-    // footers in the order a file gave them.
-    std::map<int, int> rowNumber;
-    static const std::regex rowEnd("\\[row #([0-9]+)\\]");
-    std::string renumbered;
-    auto last = body.cbegin();
-    for (std::sregex_iterator m(body.begin(), body.end(), rowEnd), stop; m != stop; ++m) {
-        const int row = std::stoi((*m)[1].str());
-        const int next = static_cast<int>(rowNumber.size());
-        renumbered.append(last, (*m)[0].first);
-        renumbered +=
-            "[row #" + std::to_string(rowNumber.try_emplace(row, next).first->second) + "]";
-        last = (*m)[0].second;
-    }
-    body = renumbered.append(last, body.cend());
-    for (size_t i = 0; i < rows.size(); ++i)
-        rowNumber.try_emplace(static_cast<int>(i), static_cast<int>(rowNumber.size()));
-    std::map<int, std::string> rowsListed;
-    for (const auto& [row, n] : rowNumber)
-        if (static_cast<size_t>(row) < rows.size()) rowsListed[n] = rows[static_cast<size_t>(row)];
-    for (const auto& [n, row] : rowsListed)
-        out += "row #" + std::to_string(n) + row + "\n";
-    out += body;
-    out = std::regex_replace(out, std::regex(" +"), " ");
-    out = std::regex_replace(out, std::regex(" \n"), "\n");
-    return std::regex_replace(out, std::regex("(object|list=)#[0-9]+"), "$1");
-}
-
-} // namespace
 
 // The managers the reader uses live for the process (see RtfFuzzer.cpp).
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -240,14 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "the saved document cannot be read:\n%s\n", rtf.c_str());
         __builtin_trap();
     }
-    const std::string text = vel::test::DumpText(first), textAgain = vel::test::DumpText(second);
+    // The text as the characters it shows: the same bytes in another code page are other
+    // characters.
+    const std::u16string text = vel::test::DumpWideText(first),
+                         textAgain = vel::test::DumpWideText(second);
     if (text != textAgain) {
-        ReportDifference("text", text, textAgain, rtf);
+        vel::fuzz::ReportDifference("text", vel::fuzz::Narrow(text), vel::fuzz::Narrow(textAgain),
+                                    rtf);
         __builtin_trap();
     }
-    const std::string model = ContentModel(first), modelAgain = ContentModel(second);
+    const std::string model = vel::fuzz::ContentModel(first),
+                      modelAgain = vel::fuzz::ContentModel(second);
     if (model != modelAgain) {
-        ReportDifference("model", model, modelAgain, rtf);
+        vel::fuzz::ReportDifference("model", model, modelAgain, rtf);
         __builtin_trap();
     }
     return 0;

@@ -1,8 +1,18 @@
 // libFuzzer entry for a writer (VELMORAN_FUZZ_WRITER: the file format, DOCX or Word 97-2003):
 // a document read from RTF input is saved in the format, the file read again, saved again and
 // read a third time. Refusing the RTF is fine; a save that fails, a file our reader refuses,
-// an invalid model, text that changes between the second and the third reading, a crash or a
-// leak is a fault.
+// an invalid model, a crash or a leak is a fault, and so is every later read that differs
+// from the first in what the format holds:
+//
+// - The text, as the characters it shows, must come back whole. XML (DOCX) holds no control
+//   character but tab, LF and CR, no U+FFFE or U+FFFF and no lone surrogate: the writer puts
+//   U+FFFD in place of each, one for one, so the text keeps its length and every other
+//   character; the first read is compared with those replaced.
+// - The content model (every story's paragraphs with their text, special characters, note
+//   references, objects and field marks, and the fields themselves) must come back whole. The
+//   formats of the first read are in RTF's words, which the format may say otherwise (a
+//   shading pattern, a font's character set): they are left out of the comparison with the
+//   first read, and the whole model of the second read must come back from every later one.
 
 #include "core/Memory.h"
 #include "core/Settings.h"
@@ -13,6 +23,7 @@
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/Save.h"
+#include "fuzz/RoundTripModel.h"
 #include "tests/engine/DocumentDump.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
@@ -22,6 +33,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <regex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,6 +73,91 @@ void Read(vel::TDoc& doc, const std::string& file) {
     }
 }
 
+// The text as the format can hold it.
+std::u16string Holdable(std::u16string text) {
+    if (kFormat != vel::dfDOCX) return text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if ((c < 32 && c != 9 && c != 10 && c != 13) || c == 0xFFFE || c == 0xFFFF || high || low)
+            text[i] = 0xFFFD;
+    }
+    return text;
+}
+
+// The content model without the formats: paragraph format words, attribute records, rows and
+// cells go. What a DOCX file says otherwise and may: the main text's last paragraph, which
+// RTF may leave open, ends with a mark; a character of the ANSI code page's upper half may
+// come back as the Unicode character it shows (the text itself is compared as UTF-16).
+std::string Content(const std::string& model) {
+    std::string out = "\n";
+    bool inRow = false;
+    for (size_t at = 0; at < model.size();) {
+        size_t end = model.find('\n', at);
+        if (end == std::string::npos) end = model.size();
+        const std::string line = model.substr(at, end - at);
+        at = end + 1;
+        if (line.starts_with("row #"))
+            inRow = true;
+        else if (!line.starts_with(" "))
+            inRow = false;
+        if (!inRow) out += line + "\n";
+    }
+    out = std::regex_replace(out, std::regex("(\nparagraph[^{\n]*) \\{[^}\n]*\\}"), "$1");
+    out = std::regex_replace(out, std::regex(" ?<[^<>\n]*>"), "");
+    if (const size_t last = out.rfind("\nparagraph story 0\n"); last != std::string::npos) {
+        const size_t lineEnd = out.find('\n', last + 19);
+        if (lineEnd != std::string::npos && lineEnd >= last + 25 &&
+            out.compare(lineEnd - 6, 6, " [par]") == 0)
+            out.erase(lineEnd - 6, 6);
+    }
+    static constexpr char16_t upperHalf[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i) {
+        if (upperHalf[i] == 0) continue;
+        char wide[16], narrow[16];
+        std::snprintf(wide, sizeof wide, "[u+%04X]", static_cast<unsigned>(upperHalf[i]));
+        std::snprintf(narrow, sizeof narrow, "\"\\x%02X\"", 0x80 + i);
+        for (size_t at; (at = out.find(wide)) != std::string::npos;)
+            out.replace(at, std::strlen(wide), narrow);
+    }
+    if (kFormat == vel::dfDOCX) {
+        // U+FFFD for what XML cannot hold, as in the text
+        static const std::regex unit("\\[u\\+([0-9A-F]{4})\\]");
+        std::string held;
+        auto last = out.cbegin();
+        bool pairOpen = false;
+        for (std::sregex_iterator m(out.begin(), out.end(), unit), stop; m != stop; ++m) {
+            const unsigned c = std::stoul((*m)[1].str(), nullptr, 16);
+            const bool high = c >= 0xD800 && c <= 0xDBFF, low = c >= 0xDC00 && c <= 0xDFFF;
+            auto next = std::next(m);
+            const bool pairs = high && next != stop && (*m)[0].second == (*next)[0].first &&
+                               std::stoul((*next)[1].str(), nullptr, 16) >= 0xDC00 &&
+                               std::stoul((*next)[1].str(), nullptr, 16) <= 0xDFFF;
+            const bool lone = (high && !pairs) || (low && !pairOpen);
+            pairOpen = pairs;
+            held.append(last, (*m)[0].first);
+            held += lone || c == 0xFFFE || c == 0xFFFF ? "[u+FFFD]" : (*m)[0].str();
+            last = (*m)[0].second;
+        }
+        out = held.append(last, out.cend());
+    }
+    // text that attribute records or the change above split is one text
+    return std::regex_replace(out, std::regex("\" \""), "");
+}
+
+void Compare(const char* what, const std::string& before, const std::string& after) {
+    if (before == after) return;
+    vel::fuzz::ReportDifference(what, before, after, "(the crash input)");
+    __builtin_trap();
+}
+
 } // namespace
 
 // The managers live for the process (see RtfFuzzer.cpp).
@@ -78,15 +176,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     vel::TDoc first(true);
     if (!vel::LoadRtfFromMemory(first, bytes).Ok()) return 0;
+    const std::string firstFile = Save(first);
     vel::TDoc second(true);
-    Read(second, Save(first));
+    Read(second, firstFile);
+    const std::string secondFile = Save(second);
     vel::TDoc third(true);
-    Read(third, Save(second));
-    const std::string text = vel::test::DumpText(second), again = vel::test::DumpText(third);
-    if (text != again) {
-        std::fprintf(stderr, "text differs after a second save:\n%s\n---- read again\n%s\n",
-                     text.c_str(), again.c_str());
-        __builtin_trap();
-    }
+    Read(third, secondFile);
+
+    const std::string text = vel::fuzz::Narrow(Holdable(vel::test::DumpWideText(first)));
+    Compare("text of the first save", text, vel::fuzz::Narrow(vel::test::DumpWideText(second)));
+    Compare("text of the second save", text, vel::fuzz::Narrow(vel::test::DumpWideText(third)));
+    const std::string content = Content(vel::fuzz::ContentModel(first));
+    const std::string model = vel::fuzz::ContentModel(second);
+    Compare("content of the first save", content, Content(model));
+    const std::string modelAgain = vel::fuzz::ContentModel(third);
+    Compare("content of the second save", content, Content(modelAgain));
+    Compare("model of the second save", model, modelAgain);
     return 0;
 }

@@ -294,7 +294,7 @@ void TLineDecorations::PaintBarTabs(TLinePainter& p) {
     for (int32_t stop : table->Stops()) {
         if (TabAlignment(stop) != taBar) continue;
         const int32_t x = p.doc_.TwipsToPixelsX(TabPosition(stop)) + p.ox_;
-        p.dc_.InvertRect(ToDevice(p.doc_, {x, p.y_, x + width, p.y_ + p.line_.PixelHeight()}));
+        p.dc_.InvertRect({x, p.y_, x + width, p.y_ + p.line_.PixelHeight()});
     }
 }
 

@@ -28,7 +28,8 @@ void TPaintSurface::Fill(const gdi::TRect& rect, gdi::TColorRef color) const {
     if (bitmap_)
         bitmap_->FillRect(rect, color);
     else
-        canvas_.FillRect(ToDevice(doc_, rect), color);
+        // The canvas's own scale takes pixels to its units; only clipping works in those.
+        canvas_.FillRect(rect, color);
 }
 
 void TPaintSurface::Frame(const gdi::TRect& r, gdi::TColorRef color) const {

@@ -38,10 +38,15 @@ bool Overlaps(const TField& f, const TDocRange& r) {
 // one paragraph: anything more would have to be rebuilt for every page.
 bool HasSimpleResult(TDoc& doc, const TField& field) {
     if (field.Start.Par != field.End.Par) return false;
-    for (const TField* other : doc.FieldIndex.Fields)
-        if (other != &field && ComparePositions(other->Start, field.Start) >= 0 &&
+    for (const TField* other : doc.FieldIndex.Fields) {
+        // What holds the whole field (the header or footer text itself, a bookmark around
+        // it) keeps holding it whatever the result becomes.
+        const bool encloses = ComparePositions(other->Start, field.Start) <= 0 &&
+                              ComparePositions(other->End, field.End) >= 0;
+        if (other != &field && !encloses && ComparePositions(other->Start, field.Start) >= 0 &&
             ComparePositions(other->Start, field.End) < 0)
             return false;
+    }
     const TPar* p = doc.GetParagraph(field.Start.Par);
     if (!p) return false;
     const std::string_view text = p->Companion.View();
@@ -179,6 +184,20 @@ void Collect(TDoc& doc, const std::vector<TDocRange>& ranges, const TFieldTypeSe
     }
 }
 
+// Each section with its number of pages, in page order.
+std::vector<std::pair<const TSection*, int32_t>> PagesBySection(const TDoc& doc) {
+    std::vector<std::pair<const TSection*, int32_t>> counts;
+    for (const TPage* page : doc.Pages) {
+        auto it = std::find_if(counts.begin(), counts.end(),
+                               [&](const auto& e) { return e.first == page->Section; });
+        if (it == counts.end())
+            counts.emplace_back(page->Section, 1);
+        else
+            ++it->second;
+    }
+    return counts;
+}
+
 } // namespace
 
 void UpdateFields(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
@@ -301,19 +320,12 @@ void RefreshLayoutDependentFields(TDoc& doc) {
     doc.PaginateAll();
     if (HeaderFooterHasFieldOfTypes(doc, StatisticsFieldTypes()))
         CountMainTextWords(doc, index.CachedWords, index.CachedChars);
-    const int32_t pages = static_cast<int32_t>(doc.Pages.size());
-    std::vector<std::pair<const TSection*, int32_t>> sectionPages;
-    for (const TPage* page : doc.Pages) {
-        auto it = std::find_if(sectionPages.begin(), sectionPages.end(),
-                               [&](const auto& e) { return e.first == page->Section; });
-        if (it == sectionPages.end())
-            sectionPages.emplace_back(page->Section, 1);
-        else
-            ++it->second;
-    }
     // Laying the pages out again with the counts may change them once more (a page count
-    // that gains a digit): at most three passes.
+    // that gains a digit and makes a footer taller): at most three passes, each with the
+    // counts the pass before left.
     for (int pass = 0; pass < 3; ++pass) {
+        const int32_t pages = static_cast<int32_t>(doc.Pages.size());
+        const std::vector<std::pair<const TSection*, int32_t>> sectionPages = PagesBySection(doc);
         const bool same =
             index.CachedPageCount == pages && index.CachedSectionPages == sectionPages;
         index.CachedPageCount = pages;
@@ -321,9 +333,8 @@ void RefreshLayoutDependentFields(TDoc& doc) {
         if (same && pass > 0) break;
         doc.PushFlagOn(flUseCachedCounts);
         doc.PushFlagOn(flKeepEditedHeaderFooter);
-        doc.Paginate(0, pages);
+        doc.Paginate(0, INT32_MAX);
         doc.PopFlags(2);
-        if (static_cast<int32_t>(doc.Pages.size()) == pages) break;
     }
     doc.SetFlag(flRefreshLayoutFields, false);
     doc.SetFlag(flForceLayoutFieldRefresh, false);

@@ -245,6 +245,7 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
     };
     THeldObjects newSections;
     bool firstBreak = true;
+    bool endsWithBreak = false; // the text ends in a page, column or section break
     int32_t parMarks = 0, produced = 0;
     size_t run = 0;
     const int32_t baseFont = running[cfFont];
@@ -262,6 +263,7 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
                 i + 1 < n ? static_cast<uint8_t>(bytes[static_cast<size_t>(i + 1)]) : 0;
             if ((b == 13 && next == 10) || (b == 10 && next == 13)) ++i;
             AppendControlRecord(out, ccSpecialChar, scParagraphMark);
+            endsWithBreak = false;
             afterParagraphEnd();
             ++parMarks;
             ++produced;
@@ -286,6 +288,7 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
                 AddSubOperation(std::move(step));
             }
             firstBreak = false;
+            endsWithBreak = true;
             AppendControlRecord(out, ccSectionBreak, static_cast<int32_t>(section->Handle()));
             newSections.Sections.emplace_back(-1, std::move(section));
             afterParagraphEnd();
@@ -305,10 +308,12 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
             if (inTable && (special == scPageBreak || special == scColumnBreak))
                 special = scLineBreak;
             AppendControlRecord(out, ccSpecialChar, special);
+            endsWithBreak = special == scPageBreak || special == scColumnBreak;
             ++produced;
             continue;
         }
         if (b < 32) continue;
+        endsWithBreak = false;
         if (!wide) {
             out.AppendByte(b);
             ++produced;
@@ -332,9 +337,13 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
         GetPostActions().Caret = position;
         return;
     }
+    // A break typed where a bookmark starts goes before it: the bookmarked text moves to the
+    // new page or column with its mark, as a heading that a reference points at must.
+    if (endsWithBreak) PushFlagOn(flDetachBookmarks);
     InsertRunBuffer(out, position, parMarks,
                     static_cast<uint8_t>(GetStoryOfParagraph(position.Par)), flags | 0x0001,
                     &newSections);
+    if (endsWithBreak) PopFlag();
 }
 
 // ---- smart spacing ----

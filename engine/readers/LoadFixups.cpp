@@ -307,6 +307,24 @@ void FixStyles(TDocLoadState& state) {
             s.ParFormat = ownPars;
         }
     }
+    // A style that names no list of its own numbers with its base's list (a heading of the
+    // second level that sets only its outline level under the first level's heading);
+    // the level too, unless it names its own.
+    for (int32_t i = 0; i < count; ++i) {
+        TStyle& s = *styles.Get(i);
+        if (s.ParFormat[paList] != UNDEFINED_VALUE) continue;
+        std::vector<int32_t> chain;
+        styles.GetBaseChain(i, chain);
+        for (int32_t base : chain) {
+            const TParFormat& inherited = styles.Get(base)->ParFormat;
+            if (s.ParFormat[paListLevel] == UNDEFINED_VALUE)
+                s.ParFormat[paListLevel] = inherited[paListLevel];
+            if (inherited[paList] == UNDEFINED_VALUE) continue;
+            s.ParFormat[paList] = inherited[paList];
+            break;
+        }
+        if (s.ParFormat[paList] == UNDEFINED_VALUE) s.ParFormat[paListLevel] = UNDEFINED_VALUE;
+    }
     const bool listNumbers =
         (state.Format == dfRTF || state.Format == dfCOD) && state.ListsFromTable;
     for (int32_t i = 0; i < count; ++i) {

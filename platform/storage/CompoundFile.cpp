@@ -112,10 +112,16 @@ bool TCfbStream::Read(uint64_t offset, void* out, size_t count) const {
     while (count > 0) {
         const size_t index = static_cast<size_t>(offset / sectorSize_);
         const uint32_t within = static_cast<uint32_t>(offset % sectorSize_);
-        const size_t n = std::min<size_t>(count, sectorSize_ - within);
-        if (index >= sectorOffsets_.size() ||
-            !source_->ReadAt(sectorOffsets_[index] + within, dest, n))
-            return false;
+        if (index >= sectorOffsets_.size()) return false;
+        // sectors that follow each other in the file are read at once: a stream is mostly
+        // written in one piece
+        size_t n = std::min<size_t>(count, sectorSize_ - within);
+        for (size_t next = index + 1;
+             n < count && next < sectorOffsets_.size() &&
+             sectorOffsets_[next] == sectorOffsets_[next - 1] + sectorSize_;
+             ++next)
+            n = std::min<size_t>(count, n + sectorSize_);
+        if (!source_->ReadAt(sectorOffsets_[index] + within, dest, n)) return false;
         dest += n;
         offset += n;
         count -= n;

@@ -269,6 +269,37 @@ TEST_F(XmlTest, TreesOwnTheirAttributes) {
     EXPECT_EQ(WriteXmlDocument(&root, ""), "<r><one a=\"1\" c=\"3\"/><two b=\"2\"/></r>");
 }
 
+TEST_F(XmlTest, NamesOfKnownNamespacesTakeTheirUsualPrefixes) {
+    static constexpr TXmlPrefix prefixes[] = {{"w", "urn:main"}, {"r", "urn:rel"}};
+    struct Case {
+        const char* Input;
+        const char* Expected;
+    } cases[] = {
+        // the usual prefixes: left as they are
+        {"<w:p xmlns:w='urn:main' w:a='1' b='2'/>",
+         "<w:p xmlns:w=\"urn:main\" w:a=\"1\" b=\"2\"/>"},
+        // another prefix, declared on the root and further down
+        {"<ns0:p xmlns:ns0='urn:main' ns0:a='1' b='2'><ns0:r/></ns0:p>",
+         "<w:p xmlns:ns0=\"urn:main\" w:a=\"1\" b=\"2\"><w:r/></w:p>"},
+        {"<x><q:r xmlns:q='urn:rel' q:id='7'/><q:r/></x>",
+         "<x><r:r xmlns:q=\"urn:rel\" r:id=\"7\"/><q:r/></x>"},
+        // the default namespace names elements, never attributes
+        {"<p xmlns='urn:main' a='1'><r/></p>", "<w:p xmlns=\"urn:main\" a=\"1\"><w:r/></w:p>"},
+        // a usual prefix bound to another namespace is put out of reach
+        {"<w:p xmlns:w='urn:other' w:a='1'/>", "<~w:p xmlns:w=\"urn:other\" ~w:a=\"1\"/>"},
+        // an inner declaration hides an outer one
+        {"<a:p xmlns:a='urn:main'><a:r xmlns:a='urn:else'/></a:p>",
+         "<w:p xmlns:a=\"urn:main\"><a:r xmlns:a=\"urn:else\"/></w:p>"},
+        // undeclared prefixes are taken as written
+        {"<w:p><ns0:r/></w:p>", "<w:p><ns0:r/></w:p>"},
+    };
+    for (const Case& c : cases) {
+        TXML* root = Parse(c.Input);
+        ResolveXmlPrefixes(root, prefixes);
+        EXPECT_EQ(WriteXmlDocument(root, ""), c.Expected) << c.Input;
+    }
+}
+
 TEST_F(XmlTest, FreedTreesReturnTheirMemoryToThePool) {
     std::string text = "<a>";
     for (int i = 0; i < 2000; ++i)

@@ -326,7 +326,7 @@ void DumpBorders(std::string& out, const TBorderRec* borders, int count, const c
 
 void DumpSections(std::string& out, const TDoc& doc, const TIndex& index) {
     static const char* const slotNames[] = {"evenheader", "header",      "evenfooter",
-                                        "footer",     "firstheader", "firstfooter"};
+                                            "footer",     "firstheader", "firstfooter"};
     for (size_t i = 0; i < doc.Sections.size(); ++i) {
         const TSection& s = *doc.Sections[i];
         const TPageSetup& p = s.PageSetup;
@@ -564,6 +564,29 @@ std::string DumpText(const TDoc& doc) {
                 out += "[" + std::to_string(b) + "]";
         }
         out += "\n";
+    }
+    return out;
+}
+
+std::u16string DumpWideText(const TDoc& doc) {
+    std::u16string out;
+    TMemory wide;
+    for (int32_t i = 0; i < doc.StoryCounts[0] && i < doc.ParagraphCount(); ++i) {
+        const TPar& p = *doc.GetParagraph(i);
+        BuildWideTextUnits(p.RunBuffer.Bytes(), p.RunBuffer.Size, p.CharCount(), wide);
+        const auto* units = reinterpret_cast<const char16_t*>(wide.Bytes());
+        for (int32_t c = 0; c < p.CharCount(); ++c) {
+            const uint8_t kind = p.Companion.Bytes()[c];
+            if (kind >= 32 || kind == scWideChar) {
+                out += units[c];
+            } else if (kind != scParagraphMark) {
+                const char* name = SpecialName(kind);
+                const std::string text =
+                    name ? std::string("[") + name + "]" : "[" + std::to_string(kind) + "]";
+                out.append(text.begin(), text.end());
+            }
+        }
+        out += u'\n';
     }
     return out;
 }

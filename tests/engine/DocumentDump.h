@@ -40,6 +40,9 @@ std::string DumpDocument(const TDoc& doc, uint32_t parts = dpAll);
 std::string DumpRunBuffer(const TDoc& doc, const TPar& paragraph);
 // The plain text of the main story, one line per paragraph, specials as in the dump.
 std::string DumpText(const TDoc& doc);
+// The same text as the characters it shows: text bytes through their font's code page,
+// wide characters as they are, specials as in the dump.
+std::u16string DumpWideText(const TDoc& doc);
 // Empty when every paragraph's run buffer is valid (records whole, handles naming the
 // document's objects, one paragraph end at the end; only the main story's last paragraph
 // may be open) and its companion buffer matches it; else what is wrong, and where.

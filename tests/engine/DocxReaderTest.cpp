@@ -166,6 +166,38 @@ TEST_F(DocxReader, NumberingWithOverridesAndPlaceholders) {
     EXPECT_EQ(doc->Paragraphs[1]->Format[paList], 0); // no list has the id 0
 }
 
+// Headings numbered by one list: the second level's style names only its outline level and
+// takes the list from its base; its level is the one the list links to it, else its base's.
+TEST_F(DocxReader, HeadingStylesTakeTheirBasesListAndTheirLinkedLevel) {
+    const std::string numbering =
+        "<w:numbering " + std::string(kWordNs) +
+        "><w:abstractNum w:abstractNumId=\"0\">"
+        "<w:lvl w:ilvl=\"0\"><w:pStyle w:val=\"Heading1\"/><w:lvlText w:val=\"%1\"/></w:lvl>"
+        "<w:lvl w:ilvl=\"1\"><w:pStyle w:val=\"Heading2\"/><w:lvlText w:val=\"%1.%2\"/></w:lvl>"
+        "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>"
+        "</w:numbering>";
+    const std::string styles =
+        Styles("<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+               "<w:name w:val=\"Normal\"/></w:style>"
+               "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+               "<w:basedOn w:val=\"Normal\"/><w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr>"
+               "<w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"
+               "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:name w:val=\"heading 2\"/>"
+               "<w:basedOn w:val=\"Heading1\"/><w:pPr><w:outlineLvl w:val=\"1\"/></w:pPr></w:style>"
+               "<w:style w:type=\"paragraph\" w:styleId=\"Sub\"><w:name w:val=\"Sub\"/>"
+               "<w:basedOn w:val=\"Heading2\"/></w:style>");
+    auto doc = OpenBody(P(R("Scope"), "<w:pStyle w:val=\"Heading1\"/>") +
+                            P(R("Terminology"), "<w:pStyle w:val=\"Heading2\"/>") +
+                            P(R("Below"), "<w:pStyle w:val=\"Sub\"/>"),
+                        {{"word/numbering.xml", numbering}, {"word/styles.xml", styles}});
+    ASSERT_EQ(doc->Lists.size(), 1u);
+    const int32_t list = static_cast<int32_t>(doc->Lists[0]->Handle());
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(doc->Paragraphs[i]->Format[paList], list) << i;
+        EXPECT_EQ(doc->Paragraphs[i]->Format[paListLevel], i == 0 ? 0 : 1) << i;
+    }
+}
+
 TEST_F(DocxReader, PrivateUseSymbolCharactersReadAsTheirUnicodeCharacters) {
     const std::string numbering =
         "<w:numbering " + std::string(kWordNs) +
@@ -479,7 +511,8 @@ TEST_F(DocxReader, PicturesScaleToTheirExtents) {
     const std::string objects = DumpDocument(*doc, dpObjects);
     EXPECT_TRUE(Contains(objects, "object #0 picture png data=")) << objects;
     EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=100x100 fit")) << objects;
-    EXPECT_TRUE(Contains(objects, "goal=1440x1440 scale=1000x100 fit")) << objects;
+    // beyond ten times its own size: the extent is its size
+    EXPECT_TRUE(Contains(objects, "goal=31496x1440 scale=100x100 fit")) << objects;
     // no width: the scale stays as loaded
     EXPECT_TRUE(Contains(objects, "object #2 picture png data=")) << objects;
     // 1.5 inches wide; no height given
@@ -588,6 +621,17 @@ TEST_F(DocxReader, TemplatesAndMacroPackagesOpenAsDocuments) {
              {"word/vbaProject.bin", "macros are never read"}});
         EXPECT_EQ(Text(*doc), "\"body\" [par]\n") << type;
     }
+}
+
+TEST_F(DocxReader, PartsReadByNamespaceWhateverTheirPrefix) {
+    const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const std::string document =
+        "<?xml version=\"1.0\"?><ns0:document xmlns:ns0=\"" + main +
+        "\"><ns0:body><ns0:p><ns0:r><ns0:rPr><ns0:b/></ns0:rPr><ns0:t>bold</ns0:t></ns0:r>"
+        "</ns0:p><p xmlns=\"" +
+        main + "\"><r><t>plain</t></r></p></ns0:body></ns0:document>";
+    auto doc = Open({{"word/document.xml", document}});
+    EXPECT_EQ(Text(*doc), "<b=1> \"bold\" <b=0> [par]\n\"plain\" [par]\n");
 }
 
 } // namespace

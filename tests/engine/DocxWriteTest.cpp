@@ -54,11 +54,7 @@ std::map<std::string, std::string> Members(const std::string& bytes) {
 // picture's goal size apart from its scale (the file gives the shown size), and a creation
 // date the opening fills in when the file has none.
 std::string WithoutRtfOnlyDetails(const std::string& dump) {
-    std::string out = std::regex_replace(dump, std::regex(" rtflang=-?[0-9]+| widow=[0-9]+"), "");
-    out = std::regex_replace(out, std::regex("hyphen=([0-9]+)/([0-9]+)/[0-9]+/"), "hyphen=$1/$2/");
-    out = std::regex_replace(out, std::regex("(f=[^/>]*)/[0-9]+"), "$1");
-    out =
-        std::regex_replace(out, std::regex("(shading=[0-9A-Fa-fu]+)/[-0-9a-z]+/[-0-9a-z]+"), "$1");
+    std::string out = std::regex_replace(dump, std::regex(" rtflang=-?[0-9]+"), "");
     out = std::regex_replace(out, std::regex(" created=[^ \n]*"), "");
     std::string result;
     std::istringstream lines(out);
@@ -158,15 +154,13 @@ TEST_F(DocxWriteTest, EveryRtfFixtureOpensAgainAsTheSameModel) {
         // into runs of its own
         {"codepages.rtf", "\n  [^\n]*"},
         {"unicode.rtf", "\n  [^\n]*"},
-        // metafiles are written as PNG, embedded objects as their pictures, cropping is left
-        // out, and the reader bounds a picture's scale
-        {"pictures.rtf", "\nobject #[^\n]*|\n  [^\n]*(object|ole) #[^\n]*"},
+        // metafiles are written as PNG (objects 4 and 5), embedded objects as their pictures
+        // (8), cropping is left out (1)
+        {"pictures.rtf", "\nobject #[1458] [^\n]*|\n  [^\n]*(object|ole) #[^\n]*"},
         // a picture of four bytes that no reader decodes
         {"program.rtf", "\nobject #[^\n]*|\n  [^\n]*after plain[^\n]*"},
         // columns of no width, which the reader leaves out
         {"sections.rtf", "\n  columns=[^\n]*"},
-        // a centred table: the reader places it by its grid alone
-        {"tables.rtf", " left=-?[0-9]+| right=-?[0-9]+"},
     };
     for (const std::filesystem::path& path : files) {
         auto first = Open(path.string());
@@ -185,6 +179,26 @@ TEST_F(DocxWriteTest, DocumentsBuiltInTheModelOpenAgainAsTheSameModel) {
         ExpectSameModelAfterSaving(doc, name,
                                    "\nstyle 0 [^\n]*|\n  (\\[par\\])?(?=\n)| borders( "
                                    "[a-z]=255/0/auto)*");
+    }
+}
+
+// Small documents whose details the fixtures do not hold.
+TEST_F(DocxWriteTest, DocumentSettingsOpenAgainAsTheyWere) {
+    const char* const documents[] = {
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\widowctrl\\hyphauto1\\hyphconsec3 A\\par}",
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\hyphconsec0 A\\par}",
+        // shading patterns of cells and rows
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;"
+        "\\red0\\green0\\blue255;}\\trowd\\trcbpat1\\trcfpat2\\trshdng5000"
+        "\\clcbpat1\\clcfpat2\\clshdng2500\\cellx2000\\clshdng1250\\cellx4000"
+        "\\intbl A\\cell B\\cell\\row\\pard C\\par}",
+        // faces of other character sets
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset204 Times New Roman Cyr;}"
+        "{\\f2\\fcharset161 Tahoma;}}{\\f1 A\\'c0}{\\f2 B\\'e1}\\par}",
+    };
+    for (const char* rtf : documents) {
+        auto doc = OpenRtf(rtf);
+        ExpectSameModelAfterSaving(*doc, rtf);
     }
 }
 
@@ -261,9 +275,12 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
          "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1\\par}}B\\par",
          "</w:p><w:p><w:pPr><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:pPr><w:r><w:rPr><w:sz "
          "w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>"},
-        {"text that XML cannot hold is dropped, the rest escaped", "a\\u1?b<&>\\par",
-         "<w:t>ab&lt;&amp;&gt;</w:t>"},
+        {"each character that XML cannot hold is U+FFFD, the rest escaped", "a\\u-2?b<&>\\par",
+         "<w:t>a\xEF\xBF\xBD"
+         "b&lt;&amp;&gt;</w:t>"},
         {"outer spaces are kept", " A \\par", "<w:t xml:space=\"preserve\"> A </w:t>"},
+        {"a note's number mark outside a note is kept", "A{\\super\\chftn}B\\par",
+         "<w:footnoteRef/>"},
     };
     for (const TCase& c : cases) {
         auto parts = PackageOfRtf(c.Body);

@@ -3,12 +3,14 @@
 // program does not compute, and the undo of an update.
 
 #include "engine/ops/FieldUpdate.h"
+#include "core/CharTables.h"
 #include "core/Settings.h"
 #include "engine/layout/Box.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/PageNumbers.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/TableOfContents.h"
 #include "tests/engine/RtfTestSupport.h"
@@ -58,24 +60,92 @@ protected:
     }
 };
 
-TEST_F(FieldUpdate, FooterShowsPageNOfMOnEachPage) {
-    const std::string footer =
-        "{\\footer\\pard Page " + Field("PAGE", "1") + " of " + Field("NUMPAGES", "1") + "\\par}";
-    auto doc = Read(Document(footer + "\\pard One\\page Two\\page Three\\par"));
+TEST_F(FieldUpdate, FooterShowsItsPageNumberOnEachPage) {
+    struct Case {
+        std::string footer;
+        std::string shown; // # stands for the page's number
+    } cases[] = {
+        {"Page " + Field("PAGE", "1") + " of " + Field("NUMPAGES", "1"), "Page # of 3"},
+        // A number alone starts where its footer does, and where a bookmark around it does.
+        {Field("PAGE", "?"), "#"},
+        {"{\\*\\bkmkstart n}" + Field("PAGE", "?") + "{\\*\\bkmkend n}", "#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.footer);
+        auto doc = Read(Document("{\\footer\\pard " + c.footer +
+                                 "\\par}\\pard One\\page Two\\page Three\\par"));
+        doc->ViewMode = 0;
+        doc->PaginateAll();
+        ASSERT_EQ(doc->Pages.size(), 3u);
+        for (int32_t page = 0; page < 3; ++page) {
+            SCOPED_TRACE(page);
+            TField* holder = doc->Pages[static_cast<size_t>(page)]->FooterObject;
+            ASSERT_NE(holder, nullptr);
+            TDocRange range;
+            ASSERT_TRUE(doc->GetFieldRange(holder, range));
+            EXPECT_TRUE(doc->UpdateHeaderFooterFields(holder, page, range));
+            std::string shown = c.shown;
+            shown.replace(shown.find('#'), 1, std::to_string(page + 1));
+            EXPECT_EQ(Text(*doc, range.Start.Par), shown);
+        }
+        // Filling a footer for a page is no edit: nothing to undo, the document unchanged.
+        EXPECT_FALSE(doc->CanUndo());
+    }
+}
+
+// Insert > Page Numbers in a document without footers: each page shows its own number,
+// and the footer laid out last keeps a number, not the placeholder, for saving.
+TEST_F(FieldUpdate, PageNumbersPutIntoNewFootersShowOnEachPage) {
+    auto doc = Read(Document("\\pard One\\page Two\\page Three\\par"));
     doc->ViewMode = 0;
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
+    ASSERT_TRUE(InsertPageNumbers(*doc, TPageNumberPlacement{}));
+    SetMessageBoxService(nullptr);
     doc->PaginateAll();
     ASSERT_EQ(doc->Pages.size(), 3u);
+    TDocRange range;
+    ASSERT_TRUE(doc->GetFieldRange(doc->Pages.back()->FooterObject, range));
+    EXPECT_EQ(Text(*doc, range.Start.Par), "3");
     for (int32_t page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
         TField* holder = doc->Pages[static_cast<size_t>(page)]->FooterObject;
-        ASSERT_NE(holder, nullptr);
+        ASSERT_TRUE(doc->GetFieldRange(holder, range));
+        doc->UpdateHeaderFooterFields(holder, page, range);
+        EXPECT_EQ(Text(*doc, range.Start.Par), std::to_string(page + 1));
+    }
+}
+
+// A footer of page counts that wraps once the count has two digits: the taller footer
+// makes one more page, which the refresh counts again rather than showing the count of
+// the layout before.
+TEST_F(FieldUpdate, APageCountThatChangesTheLayoutIsCountedAgain) {
+    std::string footer = "{\\footer\\pard\\fs40 ";
+    for (int i = 0; i < 24; ++i)
+        footer += Field("NUMPAGES", "1") + " ";
+    std::string body;
+    for (int i = 0; i < 460; ++i)
+        body += "\\pard Line " + std::to_string(i) + "\\par\n";
+    auto doc = Read(Document(footer + "\\par}" + body, "\\margb720\\footery180"));
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    doc->PaginateAll();
+    const size_t before = doc->Pages.size();
+    ASSERT_EQ(before, 10u) << "one-digit counts on the first nine pages";
+    doc->SetFlag(flLayoutFieldsAllowed, true);
+    doc->SetFlag(flRefreshLayoutFields, true);
+    doc->SetFlag(flForceLayoutFieldRefresh, true);
+    RefreshLayoutDependentFields(*doc);
+    ASSERT_EQ(doc->Pages.size(), 11u) << "two-digit counts on every page";
+    EXPECT_EQ(doc->FieldIndex.CachedPageCount, 11);
+    for (size_t page = 0; page < doc->Pages.size(); ++page) {
+        SCOPED_TRACE(page);
+        TField* holder = doc->Pages[page]->FooterObject;
         TDocRange range;
         ASSERT_TRUE(doc->GetFieldRange(holder, range));
-        EXPECT_TRUE(doc->UpdateHeaderFooterFields(holder, page, range));
-        EXPECT_EQ(Text(*doc, range.Start.Par), "Page " + std::to_string(page + 1) + " of 3");
+        doc->UpdateHeaderFooterFields(holder, static_cast<int32_t>(page), range);
+        EXPECT_TRUE(Text(*doc, range.Start.Par).starts_with("11 11 "));
     }
-    // Filling a footer for a page is no edit: nothing to undo, the document unchanged.
-    EXPECT_FALSE(doc->CanUndo());
 }
 
 TEST_F(FieldUpdate, PageNumbersFollowSectionRestartsAndStyles) {
@@ -191,6 +261,35 @@ TEST_F(FieldUpdate, PageRefShowsWhereTheBookmarkIs) {
     UpdateAll(*doc);
     EXPECT_EQ(Text(*doc, 1), "above ?");
     EXPECT_EQ(TextStarting(*doc, "on"), "on page 1");
+}
+
+// Breaks typed at the start of a bookmarked heading stay before the bookmark: the heading
+// goes to the new page or column with its mark, and a reference to it follows.
+TEST_F(FieldUpdate, ABreakTypedWhereABookmarkStartsStaysBeforeIt) {
+    // A column break on a page of one column goes to the next page too.
+    const std::pair<const char*, std::string> cases[] = {
+        {"page break", "\x0C"},
+        {"page break after a paragraph mark", "\r\x0C"},
+        {"column break", "\x0F"},
+    };
+    BuildCharacterTables(); // typed control characters become breaks through them
+    for (const auto& [name, typed] : cases) {
+        SCOPED_TRACE(name);
+        auto doc = Read(Document("\\pard Intro\\par\\pard{\\*\\bkmkstart h}Heading{\\*\\bkmkend "
+                                 "h}\\par\\pard See " +
+                                 Field("PAGEREF h", "x") + "\\par"));
+        doc->SetFlag(flHidden, false);
+        doc->SetCaret(1, 0, 0, 0);
+        TMemory text;
+        text.AppendString(typed);
+        int32_t flags = 0;
+        ASSERT_EQ(doc->Perform(otTypeText, {&text, &flags}), TPerformResult::Done);
+        TDocRange mark;
+        ASSERT_TRUE(doc->GetFieldRange(doc->FindBookmark(u"h"), mark));
+        EXPECT_TRUE(doc->GetRangeTextW(mark, 0) == u"Heading") << "the break is not marked";
+        UpdateAll(*doc);
+        EXPECT_EQ(TextStarting(*doc, "See"), "See 2");
+    }
 }
 
 TEST_F(FieldUpdate, StyleRefFindsTheNearestHeading) {

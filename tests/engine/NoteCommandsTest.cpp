@@ -181,6 +181,71 @@ TEST_F(NoteCommandsTest, DeletingTheReferenceTakesTheNoteTextWithIt) {
     EXPECT_EQ(ModelDump(doc), withNote);
 }
 
+// A deletion taking several references takes their notes, and its undo gives every note its
+// own reference and place back, with numbered marks and with marks of plain text.
+TEST_F(NoteCommandsTest, UndoingADeletionOfSeveralReferencesPutsEveryNoteBack) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        std::u16string marks[3];
+        TDocPosition from, to;
+    } cases[] = {
+        {"numbered, two in one paragraph", 1, {}, {0, 0, 0, 0}, {0, 14, 0, 0}},
+        {"plain marks, two in one paragraph", 1, {u"x", u"y", u"z"}, {0, 0, 0, 0}, {0, 14, 0, 0}},
+        {"numbered, all three across paragraphs", 1, {}, {0, 3, 0, 0}, {1, 8, 0, 0}},
+        {"plain marks, all three", 1, {u"x", u"y", u"z"}, {0, 3, 0, 0}, {1, 8, 0, 0}},
+        {"endnotes, the last two", 2, {}, {0, 8, 0, 0}, {1, 8, 0, 0}},
+        {"from the first reference to just after the second", 1, {}, {0, 5, 0, 0}, {0, 12, 0, 0}},
+        {"plain marks, the references alone", 1, {u"x", u"y", u"z"}, {0, 5, 0, 0}, {0, 12, 0, 0}},
+        {"the whole text", 1, {}, {0, 0, 0, 0}, {1, 17, 0, 0}},
+        {"the whole text, plain marks", 1, {u"x", u"y", u"z"}, {0, 0, 0, 0}, {1, 17, 0, 0}},
+        {"endnotes with plain marks, all three", 2, {u"x", u"y", u"z"}, {0, 0, 0, 0}, {1, 8, 0, 0}},
+    };
+    const std::string plain = ModelDump(doc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // References after "Alpha", "beta" and "Delta", put in from the last.
+        const TDocPosition at[3] = {{0, 5, 0, 0}, {0, 10, 0, 0}, {1, 5, 0, 0}};
+        for (int i = 2; i >= 0; --i) {
+            doc.SetCaret(at[i].Par, at[i].Offset);
+            ASSERT_EQ(Insert(c.kind, c.marks[i]), TPerformResult::Done);
+            Type("note " + std::to_string(i + 1));
+        }
+        const std::string before = ModelDump(doc);
+        ASSERT_EQ(Delete(c.from, c.to), TPerformResult::Done);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before) << "deleted";
+        {
+            // The first and the last reference selected apart, the middle one kept.
+            TPooledFragment two;
+            two->SetSingle(0, 4, 0, 7);
+            two->Insert(1, {{1, 4, 0, 0}, {1, 7, 0, 0}});
+            uint16_t flags = 0;
+            ASSERT_EQ(doc.Perform(otDeleteText, {two.get(), nullptr, nullptr, &flags}),
+                      TPerformResult::Done);
+            EXPECT_EQ(Notes(c.kind).size(), 1u) << "the middle note stays";
+            doc.Undo(true);
+            EXPECT_EQ(ModelDump(doc), before) << "two ranges";
+        }
+        // Plain text typed over the range takes the references the same way.
+        Select(c.from.Par, c.from.Offset, c.to.Par, c.to.Offset);
+        ASSERT_EQ(Type("new"), TPerformResult::Done);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before) << "typed over";
+        // And formatted text pasted over it.
+        Select(c.from.Par, c.from.Offset, c.to.Par, c.to.Offset);
+        TMemory runs;
+        runs.AppendString("new");
+        int32_t noMarks = 0, noFlags = 0;
+        ASSERT_EQ(doc.Perform(otTypeRuns, {&runs, &noMarks, &noFlags}), TPerformResult::Done);
+        doc.Undo(true);
+        EXPECT_EQ(ModelDump(doc), before) << "pasted over";
+        while (doc.CanUndo())
+            doc.Undo(true);
+        ASSERT_EQ(ModelDump(doc), plain);
+    }
+}
+
 // The page's foot, where the last footnote stood with its separator, is painted again when the
 // note goes, though the view scrolls up to the reference meanwhile and the endnotes drawn after
 // the text lie between the two.

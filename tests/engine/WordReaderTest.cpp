@@ -149,12 +149,15 @@ TEST_F(WordReader, TextBoxesWithoutAnchorsKeepTheirTextAtTheEnd) {
         b.resize(b.size() + 22 * (cps.size() - 1), 0);
         return b;
     };
-    const std::u16string main = u"Main text\r", boxes = u"First box\rBox two\r\r\r",
-                         headerBoxes = u"Head box\r\r";
-    for (const bool word97 : {false, true}) {
+    const std::u16string boxes = u"First box\rBox two\r\r\r", headerBoxes = u"Head box\r\r";
+    // a main text whose last paragraph has no mark of its own ends before the boxes
+    for (const auto& [word97, main] : {std::pair{false, u"Main text\r"},
+                                       {true, u"Main text\r"},
+                                       {true, u"Main text"},
+                                       {false, u"Main text"}}) {
         SCOPED_TRACE(word97);
         TWordBuild build{.Word97 = word97, .Text = main + boxes + headerBoxes + u"\r"};
-        build.StoryLengths = {static_cast<uint32_t>(main.size()),
+        build.StoryLengths = {static_cast<uint32_t>(std::u16string_view(main).size()),
                               0,
                               0,
                               0,
@@ -168,6 +171,56 @@ TEST_F(WordReader, TextBoxesWithoutAnchorsKeepTheirTextAtTheEnd) {
         ASSERT_TRUE(ok) << Asked();
         EXPECT_EQ(DumpText(*doc), "Main text\nFirst box\nBox two\nHead box\n");
         EXPECT_EQ(CheckRunBuffers(*doc), "");
+    }
+}
+
+// Files of other programs: a Word 6/95 edition's identifier, 8-bit text in a Cyrillic font
+// and a phonetic guide stored without its result.
+TEST_F(WordReader, OtherProgramsFilesReadAsTheyMeanThem) {
+    auto font = [](const std::u16string& name, uint8_t charset) {
+        std::vector<uint8_t> f = {static_cast<uint8_t>(2 * name.size() + 41), 0, 0, 0, charset};
+        f.resize(f.size() + 35, 0);
+        for (const char16_t c : name)
+            f.insert(f.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+        f.insert(f.end(), {0, 0});
+        return f;
+    };
+    std::vector<uint8_t> fonts = {2, 0, 0, 0};
+    for (const auto& f : {font(u"Times New Roman", 0), font(u"Arial Cyr", 204)})
+        fonts.insert(fonts.end(), f.begin(), f.end());
+    std::vector<uint8_t> table;
+    std::vector<uint8_t> older = BuildWordStreams({.Word97 = false, .Text = u"Old text\r"}, table);
+    older[1] = 0xA6;
+    older[0] = 0x99;
+    TCompoundFileWriter cfb;
+    cfb.AddStream(u"WordDocument", older);
+    const std::vector<uint8_t> olderFile = cfb.Finish();
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::string Text;
+    } cases[] = {
+        {"Word 95 edition", {olderFile.begin(), olderFile.end()}, "<fs=20> \"Old text\" [par]"},
+        // "\xD7\xE5\xF2" is the start of "Chetyre" in the Cyrillic code page
+        {"Cyrillic",
+         BuildWordFile({.Compressed = true,
+                        .Text = u"\xD7\xE5\xF2\r",
+                        .Chpx = {0x4F, 0x4A, 1, 0},
+                        .Tables = {{0x112, fonts}}}),
+         "<f=Arial Cyr/204> <fs=20> \"\\xD7\\xE5\\xF2\" [par]"},
+        {"phonetic guide",
+         BuildWordFile({.Text = u"A\x13 EQ \\* jc2 \\* hps10 \\o\\ad(\\s\\up 9(ka),KA)\x15"
+                                u"B\r"}),
+         "<fs=20> \"A\" [start #0] \"KA\" [end #0] \"B\" [par]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        bool ok = false;
+        TDocOpeningOptions options;
+        auto doc = LoadFile(Write("other.doc", c.Bytes), dfDetect, &ok, &options);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(options.Format, dfDOC);
+        EXPECT_EQ(DumpRunBuffer(*doc, *doc->GetParagraph(0)), c.Text);
     }
 }
 

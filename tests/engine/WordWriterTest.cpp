@@ -8,12 +8,14 @@
 #include "core/Memory.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Field.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/storage/PropertySet.h"
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -129,6 +131,150 @@ TEST_F(WordWriterTest, DocumentsComeBackAsTheSameText) {
         const std::string again = RoundTripDump(*second);
         auto third = Open(SaveDoc(*second, "again.doc"));
         EXPECT_EQ(RoundTripDump(*third), again) << name;
+    }
+}
+
+// The text, the character and paragraph formats and the sections of a document, runs in
+// their canonical form.
+// Fields are numbered in the order the dump meets them, whatever order the reader made them
+// in; the headers and footers are listed by their text, as the file holds them in an order of
+// its own.
+// An embedded object is written as the picture it shows (the file keeps no object store).
+std::string TextFormatsAndSections(TDoc& doc) {
+    for (TPar* p : doc.Paragraphs)
+        CanonicalizeParagraph(*p);
+    doc.GetSectionOfParagraph(0); // columns of no width are fitted to the page
+    const std::string dump =
+        std::regex_replace(std::regex_replace(DumpDocument(doc, dpParagraphs | dpSections),
+                                              std::regex(" fullysaved"), ""),
+                           std::regex("\\[ole #"), "[object #");
+    std::map<std::string, std::string> numbers;
+    std::string renumbered;
+    const std::regex field("((?:start |end |header=|footer=)#)([0-9]+)");
+    auto at = dump.cbegin();
+    for (std::sregex_iterator it(dump.begin(), dump.end(), field), end; it != end; ++it) {
+        renumbered.append(at, (*it)[2].first);
+        auto [number, added] = numbers.emplace((*it)[2].str(), std::to_string(numbers.size()));
+        renumbered += number->second;
+        at = (*it)[2].second;
+    }
+    renumbered.append(at, dump.cend());
+    std::istringstream lines(renumbered);
+    std::string out;
+    std::vector<std::string> headers;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("paragraph ", 0) == 0 && line.find(" story 3") != std::string::npos) {
+            std::string run;
+            std::getline(lines, run);
+            headers.push_back(line.substr(line.find(" story 3")) + "\n" + run);
+            continue;
+        }
+        out += line + "\n";
+    }
+    std::sort(headers.begin(), headers.end());
+    for (const std::string& header : headers)
+        out += header + "\n";
+    return out;
+}
+
+// Every fixture, opened, saved as Word 97-2003 and opened again, has the same text, formats
+// and sections.
+TEST_F(WordWriterTest, EveryFixtureComesBackWithItsTextFormatsAndSections) {
+    std::vector<std::filesystem::path> fixtures;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(VELMORAN_TEST_DATA) + "/rtf"))
+        if (entry.path().extension() == ".rtf") fixtures.push_back(entry.path());
+    std::sort(fixtures.begin(), fixtures.end());
+    ASSERT_GE(fixtures.size(), 10u);
+    for (const std::filesystem::path& path : fixtures) {
+        auto first = Open(path.string());
+        const std::string before = TextFormatsAndSections(*first);
+        auto second = Open(SaveDoc(*first, path.stem().string() + ".doc"));
+        EXPECT_EQ(TextFormatsAndSections(*second), before) << path.filename();
+    }
+}
+
+// Documents made here: what the fixtures do not show.
+TEST_F(WordWriterTest, MadeDocumentsComeBackWithTheirTextFormatsAndSections) {
+    const char* const documents[] = {
+        // 12-point text at 115 % under a Normal style that says so
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs24\\sl276\\slmult1 "
+        "Normal;}}\\pard\\plain\\s0\\fs24\\sl276\\slmult1 body\\par}",
+        // a section break that ends the text: an empty last section follows it
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect\\pard two\\sect}",
+        // a line between two columns
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\sectd\\cols2\\linebetcol\\pard one\\par}",
+        // Arabic and Hebrew in their logical order
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset177 Arial;}{\\f2\\fcharset178 "
+        "Arial;}}\\pard\\rtlpar{\\rtlch\\f1 "
+        "\\u1513?\\u1500?\\u1493?\\u1501?}\\par\\pard\\rtlpar{\\rtlch\\f2 "
+        "\\'e3\\'d1\\'cd\\'c8\\'c7}\\par}",
+    };
+    for (const char* rtf : documents) {
+        auto first = OpenRtf(rtf);
+        const std::string before = TextFormatsAndSections(*first);
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(TextFormatsAndSections(*second), before) << rtf;
+    }
+}
+
+// Settings of the document, its styles and its tables come back as they were.
+TEST_F(WordWriterTest, DocumentSettingsStylesAndTableBordersComeBack) {
+    auto settings = [](TDoc& doc) {
+        return "widow=" + std::to_string(doc.Settings.DefaultWidowControl) +
+               " separators=" + std::to_string(doc.NoteSeparators);
+    };
+    auto styles = [](TDoc& doc) {
+        std::string out;
+        for (int32_t i = 0; i < doc.Styles->Count(); ++i) {
+            const TStyle& style = *doc.Styles->Get(i);
+            const TStyle* next = doc.Styles->Get(style.NextStyle);
+            out += style.Name + " > " + (next ? next->Name : "itself") + "\n";
+        }
+        return out;
+    };
+    auto borders = [](TDoc& doc) {
+        std::string out;
+        for (const auto& row : doc.Rows)
+            for (const TBorderRec& b : row->Format.TableBorders)
+                out += std::to_string(b.Width) + "/" + std::to_string(b.Style) + "/" +
+                       std::to_string(b.Color) + " ";
+        return out;
+    };
+    auto shading = [](TDoc& doc) {
+        const std::string rows = DumpDocument(doc, dpRows);
+        std::string out;
+        const std::regex word("shading=[^ \\n]*");
+        for (std::sregex_iterator it(rows.begin(), rows.end(), word), end; it != end; ++it)
+            out += it->str() + " ";
+        return out;
+    };
+    const struct {
+        const char* Rtf;
+        std::function<std::string(TDoc&)> Part;
+    } cases[] = {
+        // cells shaded 25 % and 50 % in a pattern colour over their own
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;"
+         "\\red0\\green128\\blue0;}\\trowd\\clcbpat2\\clcfpat1\\clshdng2500\\cellx2000"
+         "\\clshdng5000\\cellx4000\\cellx6000\\pard\\intbl a\\cell b\\cell c\\cell\\row"
+         "\\pard after\\par}",
+         shading},
+        {"{\\rtf1\\ansi\\widowctrl{\\fonttbl{\\f0 Arial;}}{\\*\\ftnsep \\pard\\par}"
+         "\\pard text\\par}",
+         settings},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}{\\s1\\snext2 "
+         "Title;}{\\s2\\sbasedon0 Body;}}\\pard\\s1 text\\par}",
+         styles},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+         "\\trowd\\trbrdrt\\brdrs\\brdrw10\\brdrcf1\\trbrdrl\\brdrdb\\brdrw15\\trbrdrh"
+         "\\brdrs\\brdrw20\\cellx2000\\pard\\intbl cell\\cell\\row\\pard after\\par}",
+         borders},
+    };
+    for (const auto& c : cases) {
+        auto first = OpenRtf(c.Rtf);
+        const std::string before = c.Part(*first);
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(c.Part(*second), before) << c.Rtf;
     }
 }
 

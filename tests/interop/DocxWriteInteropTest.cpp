@@ -103,3 +103,53 @@ TEST_F(DocxWriteInterop, LibreOfficeReadsTheDocxWeWrite) {
     }
     std::filesystem::remove_all(folder);
 }
+
+// What LibreOffice shows of the formats of a DOCX we wrote: underlines of runs and links, and
+// the spacing of a list item. Judged by the flat OpenDocument it converts the file to: the
+// automatic style of the span or paragraph that holds each text.
+TEST_F(DocxWriteInterop, LibreOfficeShowsTheFormatsOfTheDocxWeWrite) {
+    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("docx-formats-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "out");
+    auto doc = Read(
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+        "{\\*\\listtable{\\list\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc0\\leveljc0"
+        "\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+        "\\fi-360\\li720}\\listid200}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid200\\listoverridecount0\\ls1}}"
+        "\\pard plain {\\ul under} text\\par"
+        "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt {\\ul link}}}"
+        "\\par"
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720\\sb240\\sa480 spaced item\\par}");
+    doc->FileName = (folder / "formats.docx").string();
+    TDocSavingOptions options;
+    options.Range = doc->GetMainTextRange();
+    options.Format = dfDOCX;
+    ASSERT_EQ(doc->Save(options), 0);
+    ASSERT_EQ(
+        RunProgram("soffice",
+                   {"-env:UserInstallation=file://" + (folder / "profile").string(), "--headless",
+                    "--convert-to", "fodt", "--outdir", (folder / "out").string(), doc->FileName}),
+        0);
+    const std::string flat = ReadFileBytes(folder / "out" / "formats.fodt");
+    // The properties of the automatic style the element around the text names.
+    auto styleOf = [&](const std::string& element, const std::string& text) {
+        std::smatch m;
+        const std::regex around("<text:" + element + " text:style-name=\"([^\"]+)\"[^>]*>" +
+                                "(<[^>]*>)*" + text);
+        if (!std::regex_search(flat, m, around)) return std::string("no " + element);
+        const std::regex style("<style:style style:name=\"" + m[1].str() +
+                               "\"[^>]*>([\\s\\S]*?)</style:style>");
+        return std::regex_search(flat, m, style) ? m[1].str() : std::string("no style");
+    };
+    for (const char* text : {"under", "link"})
+        EXPECT_NE(styleOf("span", text).find("style:text-underline-style=\"solid\""),
+                  std::string::npos)
+            << text << ": " << styleOf("span", text);
+    const std::string item = styleOf("p", "spaced item");
+    EXPECT_NE(item.find("fo:margin-top=\"0.1665in\""), std::string::npos) << item;
+    EXPECT_NE(item.find("fo:margin-bottom=\"0.3335in\""), std::string::npos) << item;
+    if (!HasFailure()) std::filesystem::remove_all(folder);
+}

@@ -10,6 +10,8 @@
 #include "tests/engine/SampleDocuments.h"
 #include "tests/engine/SaveTestSupport.h"
 #include "tests/interop/InteropText.h"
+#include "tests/platform/PinnedFonts.h"
+#include "tests/ui/PictureTestTools.h"
 
 #include <filesystem>
 #include <map>
@@ -40,29 +42,66 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
 
 class WordWriteInterop : public RtfReaderTest {};
 
+// Documents made here beside the fixtures: paragraphs before and after a table, and five pages
+// of a list of three levels, a page break, two columns with a line between and a landscape
+// section.
+const std::pair<const char*, const char*> kMadeDocuments[] = {
+    {"made-table", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+                   "\\pard First para\\par\\pard Second para\\par"
+                   "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A1\\cell B1\\cell\\row"
+                   "\\trowd\\cellx3000\\cellx6000\\pard\\intbl A2\\cell B2\\cell\\row"
+                   "\\pard After table\\par}"},
+    {"made-pages",
+     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}}{\\*\\listtable{\\list"
+     "\\listtemplateid1\\listhybrid{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat1"
+     "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4"
+     "\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}"
+     "\\fi-360\\li1440}{\\listlevel\\levelnfc2\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext"
+     "\\'02\\'02.;}{\\levelnumbers\\'01;}\\fi-180\\li2160}\\listid1}}{\\*\\listoverridetable"
+     "{\\listoverride\\listid1\\listoverridecount0\\ls1}}\\sectd\\pard\\fs24 Title page text.\\par"
+     "\\pard\\ls1\\ilvl0\\fi-360\\li720\\fs24 First item\\par"
+     "\\pard\\ls1\\ilvl1\\fi-360\\li1440\\fs24 Sub item a\\par"
+     "\\pard\\ls1\\ilvl1\\fi-360\\li1440\\fs24 Sub item b\\par"
+     "\\pard\\ls1\\ilvl2\\fi-180\\li2160\\fs24 Sub sub item\\par"
+     "\\pard\\ls1\\ilvl0\\fi-360\\li720\\fs24 Second item\\par"
+     "\\pard\\fs24 Before the break.\\par\\pard\\fs24 {\\page}After the break on page two.\\par"
+     "\\sect\\sectd\\sbkpage\\cols2\\colsx720\\linebetcol\\pard\\fs24 Column text.\\par"
+     "\\sect\\sectd\\sbkpage\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\pard\\fs24 Landscape page.\\par"
+     "\\sect\\sectd\\sbkpage\\pard\\fs24 Last page portrait.\\par}"},
+};
+
+int32_t PdfPages(const std::filesystem::path& pdf) {
+    const TToolResult info = RunTool({FindTool({"pdfinfo"}), pdf.string()});
+    const size_t at = info.Output.find("Pages:");
+    return info.ExitCode == 0 && at != std::string::npos ? std::stoi(info.Output.substr(at + 6))
+                                                         : -1;
+}
+
 } // namespace
 
+// Every fixture and the documents made here, saved as .doc: LibreOffice shows the text we show,
+// on as many pages as we lay it out on, and keeps the paragraphs outside a table out of it.
 TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
-    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!FindProgram("soffice") || !FindProgram("pdfinfo"))
+        GTEST_SKIP() << "LibreOffice or pdfinfo is not installed";
+    (void)kPinnedFonts;
     const std::filesystem::path folder =
         std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("doc-interop-" + std::to_string(getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "out");
     std::map<std::string, std::string> expected;
-    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
-                                              (folder / "profile").string(),
-                                          "--headless",
-                                          "--convert-to",
-                                          "txt:Text (encoded):UTF8",
-                                          "--outdir",
-                                          (folder / "out").string()};
+    std::map<std::string, int32_t> pages;
+    const std::string profile = "-env:UserInstallation=file://" + (folder / "profile").string();
+    std::vector<std::string> files;
     auto save = [&](TDoc& doc, const std::string& name) {
+        doc.PaginateAll();
+        pages[name] = static_cast<int32_t>(doc.Pages.size());
         doc.FileName = (folder / (name + ".doc")).string();
         TDocSavingOptions options;
         options.Range = doc.GetMainTextRange();
         options.Format = dfDOC;
         ASSERT_EQ(doc.Save(options), 0) << name;
-        arguments.push_back(doc.FileName);
+        files.push_back(doc.FileName);
         expected[name] = DocumentText(doc);
     };
     for (const char* name : {"formatting", "tables", "sections"}) {
@@ -71,16 +110,30 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         save(doc, name);
     }
     // 8-bit text, UTF-16 text and text in fonts of other code pages; headers and footers,
-    // which stay out of the main text; lists; fields; notes; pictures between the words
-    for (const char* name : {"formatting", "unicode", "codepages", "sections", "lists", "fields",
-                             "notes", "pictures"}) {
-        const std::string path = std::string(VELMORAN_TEST_DATA) + "/rtf/" + name + ".rtf";
+    // which stay out of the main text; lists; fields; notes; pictures between the words;
+    // tables; styles
+    std::vector<std::string> sources;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(VELMORAN_TEST_DATA) + "/rtf"))
+        if (entry.path().extension() == ".rtf") sources.push_back(entry.path().string());
+    for (const auto& [name, rtf] : kMadeDocuments) {
+        sources.push_back((folder / (std::string(name) + ".rtf")).string());
+        WriteFileBytes(sources.back(), rtf);
+    }
+    for (const std::string& path : sources) {
         auto doc = std::make_unique<TDoc>(true);
         TDocOpeningOptions opening;
         opening.FileName = path;
         ASSERT_TRUE(doc->Load(opening)) << path;
-        save(*doc, std::string("rtf-") + name);
+        const std::string stem = std::filesystem::path(path).stem().string();
+        save(*doc, stem.rfind("made-", 0) == 0 ? stem : "rtf-" + stem);
     }
+    std::vector<std::string> arguments = {profile,        "--headless",
+                                          "--convert-to", "txt:Text (encoded):UTF8",
+                                          "--outdir",     (folder / "out").string()};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    ASSERT_EQ(RunProgram("soffice", arguments), 0);
+    arguments[3] = "pdf";
     ASSERT_EQ(RunProgram("soffice", arguments), 0);
 
     // LibreOffice writes a non-breaking space, a non-breaking hyphen and an optional hyphen
@@ -90,17 +143,31 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         return std::regex_replace(text, std::regex("\xC2\xAD|\xE2\x80\x91"), "");
     };
     for (const auto& [name, text] : expected) {
+        // a picture that fits itself to the page is ours alone: the file shows it at its size
+        if (name != "rtf-program" && name != "rtf-pictures")
+            EXPECT_EQ(PdfPages(folder / "out" / (name + ".pdf")), pages[name]) << name;
         std::string converted = ReadFileBytes(folder / "out" / (name + ".txt"));
         if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
         std::vector<std::string> theirs = Lines(plain(converted));
         std::vector<std::string> ours = Lines(plain(text));
+        if (name == "made-pages") {
+            // the levels keep their own numbers, and what follows the list has none
+            const std::vector<std::string> labels = {"1. First item",  "a) Sub item a",
+                                                     "b) Sub item b",  "i. Sub sub item",
+                                                     "2. Second item", "Before the break."};
+            for (const std::string& label : labels)
+                EXPECT_NE(std::find(theirs.begin(), theirs.end(), label), theirs.end()) << label;
+        }
         if (name == "rtf-lists") {
-            // the lists reach LibreOffice: it puts their labels before the text
             ASSERT_FALSE(theirs.empty());
             EXPECT_EQ(theirs.front(), "\xE2\x80\xA2 bullet");
+        }
+        if (name == "rtf-lists" || name == "rtf-lists-libreoffice" || name == "made-pages") {
+            // the lists reach LibreOffice: it puts their labels before the text (a level
+            // text may show the number of the level above after its own)
             for (std::string& line : theirs)
                 line = std::regex_replace(
-                    line, std::regex("^\\s*(\xE2\x80\xA2|\\(?[0-9a-z]*[.)]|\\(\\)) "), "");
+                    line, std::regex("^\\s*(\xE2\x80\xA2|\\(?[0-9a-z]*[.)][0-9]*|\\(\\)) "), "");
         }
         if (name == "rtf-fields") {
             // LibreOffice brings page counts and dates up to date: the fields reach it
@@ -118,7 +185,13 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
                     line = std::regex_replace(std::regex_replace(line, std::regex("[0-9]+"), "#"),
                                               std::regex("morei\\."), "more#.");
         }
-        if (name == "rtf-sections") {
+        if (name == "rtf-tables") {
+            // a row of fewer cells than the next one gets empty ones from LibreOffice
+            ASSERT_GT(theirs.size(), 6u);
+            EXPECT_EQ(theirs[6], "");
+            theirs.erase(theirs.begin() + 6);
+        }
+        if (name == "rtf-sections" || name == "made-pages") {
             // a paragraph holding only a section break is folded into the one before
             std::erase(ours, std::string());
             std::erase(theirs, std::string());
@@ -130,8 +203,18 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
         EXPECT_EQ(theirs, ours) << name;
     }
 
-    // Headers and footers, bookmarks and note texts reach it too: its HTML shows them
+    // the paragraphs before a table stay outside it
     std::filesystem::create_directories(folder / "html");
+    ASSERT_EQ(
+        RunProgram("soffice", {profile, "--headless", "--convert-to", "html", "--outdir",
+                               (folder / "html").string(), (folder / "made-table.doc").string()}),
+        0);
+    const std::string table = std::regex_replace(ReadFileBytes(folder / "html" / "made-table.html"),
+                                                 std::regex("\\s+"), " ");
+    EXPECT_LT(table.find("Second para"), table.find("<table")) << table;
+    EXPECT_GT(table.find("After table"), table.find("</table>")) << table;
+
+    // Headers and footers, bookmarks and note texts reach it too: its HTML shows them
     ASSERT_EQ(
         RunProgram("soffice",
                    {arguments[0], "--headless", "--convert-to", "html", "--outdir",

@@ -1,11 +1,13 @@
 #include "output/PrintJob.h"
 
 #include "core/Settings.h"
+#include "engine/layout/Box.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "output/PrinterMargins.h"
+#include "platform/gdi/Canvas.h"
 #include "tests/platform/PinnedFonts.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
@@ -80,10 +82,10 @@ struct TGreyImage {
     int Width = 0, Height = 0;
     std::vector<unsigned char> Pixels;
 };
-TGreyImage Render(const std::string& pdf, int sheet, const std::string& stem) {
+TGreyImage Render(const std::string& pdf, int sheet, const std::string& stem, int dpi = 30) {
     const std::string n = std::to_string(sheet);
-    RunText("pdftoppm -r 30 -gray -singlefile -f " + n + " -l " + n + " '" + pdf + "' '" + stem +
-            "'");
+    RunText("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " + n + " -l " + n +
+            " '" + pdf + "' '" + stem + "'");
     TGreyImage image;
     FILE* f = fopen((stem + ".pgm").c_str(), "rb");
     if (!f) return image;
@@ -95,11 +97,11 @@ TGreyImage Render(const std::string& pdf, int sheet, const std::string& stem) {
     fclose(f);
     return image;
 }
-struct TBox {
+struct TPixelBox {
     int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
 };
-TBox DarkBox(const TGreyImage& image, int x0, int x1) {
-    TBox box;
+TPixelBox DarkBox(const TGreyImage& image, int x0, int x1) {
+    TPixelBox box;
     for (int y = 0; y < image.Height; ++y)
         for (int x = x0; x < x1 && x < image.Width; ++x)
             if (image.Pixels[static_cast<size_t>(y * image.Width + x)] < 128) {
@@ -107,6 +109,50 @@ TBox DarkBox(const TGreyImage& image, int x0, int x1) {
                        std::max(box.Bottom, y)};
             }
     return box;
+}
+
+// A page painted as the screen paints it, at 96 pixels to the inch, in grey levels.
+TGreyImage PaintedPage(TDoc& doc, int32_t index) {
+    TPage* page = doc.Pages[static_cast<size_t>(index)];
+    page->ComputePixelRects();
+    const gdi::TRect bounds = page->PixelBounds;
+    auto canvas = gdi::TCanvas::CreateImage(bounds.Width(), bounds.Height());
+    const bool direct = doc.Paint.DirectPaint;
+    doc.Paint.DirectPaint = true;
+    page->Paint(*canvas, 0, 0, nullptr);
+    doc.Paint.DirectPaint = direct;
+    TGreyImage image{canvas->Width(), canvas->Height(), {}};
+    for (int32_t y = 0; y < image.Height; ++y)
+        for (int32_t x = 0; x < image.Width; ++x) {
+            const gdi::TColorRef c = canvas->GetPixel(x, y);
+            image.Pixels.push_back(
+                static_cast<unsigned char>((gdi::RedOf(c) + gdi::GreenOf(c) + gdi::BlueOf(c)) / 3));
+        }
+    return image;
+}
+
+// The pixels of one image whose grey level no pixel of the other comes near within two
+// pixels each way (anti-aliasing and rounding move edges by a pixel or so), and the box
+// they lie in.
+struct TDifference {
+    int Pixels = 0;
+    TPixelBox Where;
+};
+TDifference Unmatched(const TGreyImage& a, const TGreyImage& b) {
+    TDifference d;
+    for (int y = 0; y < a.Height; ++y)
+        for (int x = 0; x < a.Width; ++x) {
+            const int level = a.Pixels[static_cast<size_t>(y * a.Width + x)];
+            bool near = false;
+            for (int v = std::max(0, y - 2); !near && v <= std::min(b.Height - 1, y + 2); ++v)
+                for (int u = std::max(0, x - 2); !near && u <= std::min(b.Width - 1, x + 2); ++u)
+                    near = std::abs(b.Pixels[static_cast<size_t>(v * b.Width + u)] - level) < 80;
+            if (near) continue;
+            ++d.Pixels;
+            d.Where = {std::min(d.Where.Left, x), std::min(d.Where.Top, y),
+                       std::max(d.Where.Right, x), std::max(d.Where.Bottom, y)};
+        }
+    return d;
 }
 
 // Answers the steps of two-sided printing and records them.
@@ -275,8 +321,8 @@ TEST_F(PrintJob, SixteenPageBookletStacksIntoOne) {
     // A dotted cut line across the first side of each sheet only.
     auto across = [&](int n) {
         const TGreyImage image = Render(File(), n, (folder_ / "cut").string());
-        const TBox box = DarkBox(image, 0, image.Width);
-        const TBox middle = DarkBox(image, image.Width / 3, image.Width / 3 + 1);
+        const TPixelBox box = DarkBox(image, 0, image.Width);
+        const TPixelBox middle = DarkBox(image, image.Width / 3, image.Width / 3 + 1);
         return box.Right - box.Left > image.Width * 9 / 10 && middle.Top < image.Height;
     };
     EXPECT_TRUE(across(1));
@@ -299,10 +345,10 @@ TEST_F(PrintJob, LandscapePagesAreTurnedAmongPortraitOnes) {
     // part (the page's top lies along the left edge of its cell).
     const TGreyImage sheet = Render(File(), 1, (folder_ / "sheet").string());
     ASSERT_GT(sheet.Width, 0);
-    const TBox turned = DarkBox(sheet, sheet.Width / 2, sheet.Width);
+    const TPixelBox turned = DarkBox(sheet, sheet.Width / 2, sheet.Width);
     EXPECT_GT(turned.Bottom - turned.Top, 2 * (turned.Right - turned.Left));
     EXPECT_GT(turned.Top, sheet.Height / 2);
-    const TBox upright = DarkBox(sheet, 0, sheet.Width / 2);
+    const TPixelBox upright = DarkBox(sheet, 0, sheet.Width / 2);
     EXPECT_GT(upright.Right - upright.Left, upright.Bottom - upright.Top);
 }
 
@@ -353,6 +399,33 @@ TEST_F(PrintJob, CancelStopsAfterThePageAndLeavesNoFile) {
     EXPECT_FALSE(job.PrintNext());
     EXPECT_TRUE(job.Outcome().Cancelled);
     EXPECT_FALSE(std::filesystem::exists(File()));
+}
+
+// What goes on paper is what the screen shows: table borders and shading, an underline,
+// the footnote separator and the line between columns.
+TEST_F(PrintJob, APrintedPageShowsTheLinesAndFillsOfTheScreen) {
+    auto doc = std::make_unique<TDoc>(true);
+    TDocOpeningOptions options;
+    options.FileName = std::string(VELMORAN_TEST_DATA) + "/libreoffice/lines-and-fills.docx";
+    ASSERT_TRUE(doc->Load(options));
+    doc->PaginateAll();
+    std::vector<TGreyImage> screen;
+    for (size_t i = 0; i < doc->Pages.size(); ++i)
+        screen.push_back(PaintedPage(*doc, static_cast<int32_t>(i)));
+    const TPrintOutcome outcome = Print(*doc, TPrintChoices{});
+    ASSERT_TRUE(outcome.Printed) << outcome.Error;
+    ASSERT_EQ(SheetCount(File()), static_cast<int>(screen.size()));
+    for (size_t i = 0; i < screen.size(); ++i) {
+        const int sheet = static_cast<int>(i) + 1;
+        const TGreyImage paper = Render(File(), sheet, (folder_ / "page").string(), 96);
+        ASSERT_EQ(paper.Width, screen[i].Width);
+        ASSERT_EQ(paper.Height, screen[i].Height);
+        for (const auto& [name, d] : {std::pair{"missing on paper", Unmatched(screen[i], paper)},
+                                      std::pair{"only on paper", Unmatched(paper, screen[i])}})
+            EXPECT_LT(d.Pixels, 50)
+                << "page " << sheet << ", " << name << " from (" << d.Where.Left << ", "
+                << d.Where.Top << ") to (" << d.Where.Right << ", " << d.Where.Bottom << ")";
+    }
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vel {
 namespace {
 
@@ -69,6 +71,30 @@ TLayout LayoutOf(const std::vector<uint8_t>& f) {
     for (size_t e = dirAt; e < dirAt + 512; e += 128)
         if (f[e] == 'W') word = Get32(f, e + 116);
     return {Get32(f, 76), dir, word};
+}
+
+// A stream whose sectors lie out of order in the file reads back in its own order, whole and
+// across the sectors that were swapped.
+TEST(CompoundFile, StreamSectorsOutOfFileOrderReadInChainOrder) {
+    auto file = SampleFile();
+    const TLayout layout = LayoutOf(file);
+    const uint32_t s = layout.WordStart, fat = 512 * (layout.FatSector + 1);
+    // s -> s+2 -> s+1 -> s+3, the two sectors' bytes swapped to match
+    Put32(file, fat + 4 * s, s + 2);
+    Put32(file, fat + 4 * (s + 2), s + 1);
+    Put32(file, fat + 4 * (s + 1), s + 3);
+    std::swap_ranges(file.begin() + 512 * (s + 2), file.begin() + 512 * (s + 3),
+                     file.begin() + 512 * (s + 3));
+    TMemoryCfbSource source(file);
+    TCompoundFile cfb;
+    ASSERT_TRUE(cfb.Open(source).Ok());
+    TCfbStream word;
+    ASSERT_TRUE(cfb.OpenStream(u"WordDocument", word).Ok());
+    const auto expected = Pattern(10000, 1);
+    EXPECT_EQ(word.ReadAll(), expected);
+    std::vector<uint8_t> part(1500);
+    ASSERT_TRUE(word.Read(100, part.data(), part.size()));
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), expected.begin() + 100));
 }
 
 TEST(CompoundFile, DamagedStructuresEndWithAStatusNeverAHang) {

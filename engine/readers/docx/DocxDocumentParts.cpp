@@ -12,6 +12,7 @@
 #include "platform/text/SymbolFontChars.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vel {
 
@@ -58,6 +59,19 @@ void TDocxReader::ReadDocxNoteProps(TNoteSettings& props, TXML* node) {
     }
 }
 
+void TDocxReader::ReadFontTable() {
+    TXML* table = LoadDocxPartByType(std::string(WordPrefix) + "fontTable+xml", false);
+    for (TXML* font : table->Children()) {
+        if (font->Tag != "w:font" || !HasAttr(font, "w:name")) continue;
+        const std::string hex = GetDocxVal(font->FindChild("w:charset"));
+        if (hex.empty()) continue;
+        char* end = nullptr;
+        const unsigned long charset = std::strtoul(hex.c_str(), &end, 16);
+        if (end == hex.c_str() + hex.size() && charset <= 255)
+            fontCharsets_.emplace(Attr(font, "w:name"), static_cast<int32_t>(charset));
+    }
+}
+
 void TDocxReader::ReadDocxSettings() {
     TSection& first = *doc_.Sections.front();
     footnoteProps_ = first.Footnotes;
@@ -65,6 +79,8 @@ void TDocxReader::ReadDocxSettings() {
     TXML* settings = LoadDocxPartByType(std::string(WordPrefix) + "settings+xml", false);
     for (TXML* child : settings->Children()) {
         const std::string value = GetDocxVal(child);
+        if (child->Tag.View() == "w:consecutiveHyphenLimit")
+            doc_.Hyphenation.ConsecutiveLimit = std::clamp(DocxNumber(value, 0), 0, 32767);
         switch (Index(child)) {
         case deAutoHyphenation:
             doc_.Hyphenation.Automatic = ReadDocxOnOff(child) ? 1 : 0;
@@ -263,6 +279,9 @@ void TDocxReader::ReadDocxListLevel(TAutoList& list, TXML* node) {
             }
             break;
         }
+        case dePStyle:
+            levelOfStyle_.emplace(value, index);
+            break;
         case deNumFmt: {
             static constexpr std::pair<std::string_view, int32_t> kinds[] = {
                 {"bullet", 23},     {"cardinalText", 6}, {"decimal", 0},    {"decimalZero", 22},
@@ -305,6 +324,7 @@ void TDocxReader::ReadDocxStyles() {
     for (TXML* child : styles_->Children()) {
         if (Index(child) == deDocDefaults) {
             ReadDocxParProps(st_.ParFormat, Path(child, {"w:pPrDefault", "w:pPr"}), false);
+            doc_.Settings.DefaultWidowControl = st_.ParFormat[paWidowControl] == 1 ? 1 : 0;
             ReadDocxRunProps(st_.CharFormat, Path(child, {"w:rPrDefault", "w:rPr"}));
             doc_.Settings.DefaultLanguage = ChildNumber(child, "vlm:defLang", 0);
             continue;
@@ -324,6 +344,15 @@ void TDocxReader::ReadDocxStyles() {
         style->Name = WideToUtf8(name);
         style->DisplayName = style->Name;
         ReadDocxParProps(style->ParFormat, child->FindChild("w:pPr"), false);
+        if (list == &styles) {
+            // A style's level is the one its list links to it, unless it names one.
+            TXML* numbering = Path(child, {"w:pPr", "w:numPr"});
+            if (numbering->FindChild("w:ilvl") == XmlEmptyNode()) {
+                const auto linked = levelOfStyle_.find(Attr(child, "w:styleId"));
+                style->ParFormat[paListLevel] =
+                    linked != levelOfStyle_.end() ? linked->second : UNDEFINED_VALUE;
+            }
+        }
         styleToggle_ = true;
         ReadDocxRunProps(style->CharFormat, child->FindChild("w:rPr"));
         styleToggle_ = false;

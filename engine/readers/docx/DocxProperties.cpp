@@ -244,7 +244,11 @@ TAutoList* TDocxReader::FindListById(int32_t id) const {
 
 int32_t TDocxReader::FontIndex(const std::string& face) const {
     TFontManager* fonts = FontManager();
-    return fonts ? fonts->FindOrAddFont(face, DefaultCharset, false) : 0;
+    const auto charset = fontCharsets_.find(face);
+    return fonts
+               ? fonts->FindOrAddFont(
+                     face, charset != fontCharsets_.end() ? charset->second : DefaultCharset, false)
+               : 0;
 }
 
 std::string_view TDocxReader::FaceOf(int32_t font) {

@@ -33,6 +33,21 @@ constexpr std::string_view MainDocumentTypes[] = {
     "application/vnd.ms-word.template.macroEnabledTemplate.main+xml",
 };
 
+// The namespaces whose names the reader matches, by the prefixes it matches them with.
+constexpr TXmlPrefix KnownPrefixes[] = {
+    {"w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
+    {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"},
+    {"wp", "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"},
+    {"a", "http://schemas.openxmlformats.org/drawingml/2006/main"},
+    {"pic", "http://schemas.openxmlformats.org/drawingml/2006/picture"},
+    {"mc", "http://schemas.openxmlformats.org/markup-compatibility/2006"},
+    {"v", "urn:schemas-microsoft-com:vml"},
+    {"o", "urn:schemas-microsoft-com:office:office"},
+    {"cp", "http://schemas.openxmlformats.org/package/2006/metadata/core-properties"},
+    {"dc", "http://purl.org/dc/elements/1.1/"},
+    {"dcterms", "http://purl.org/dc/terms/"},
+};
+
 std::string FolderOf(std::string_view path) {
     const size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
@@ -148,6 +163,7 @@ TXML* TDocxReader::LoadMember(const std::string& path, bool collapseSpaces) {
         XmlTrimUnlessPreserved = collapseSpaces ? 1 : 0;
         root = ParseXmlDocument(std::move(bytes));
         XmlTrimUnlessPreserved = 0;
+        ResolveXmlPrefixes(root, KnownPrefixes);
         if (root != XmlEmptyNode()) {
             trees_.push_back(root);
             sizes_[root] = size;
@@ -255,6 +271,7 @@ TDocxResult TDocxReader::Run() {
     if (!st_.CurPar) st_.AppendParagraph();
     numStyles_ = std::make_unique<TStyleList>(&doc_);
     ReadDocxSettings();
+    ReadFontTable();
     ReadTheme();
     ReadDocxProperties();
     ReadDocxNumbering();

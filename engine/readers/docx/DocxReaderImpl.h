@@ -65,6 +65,7 @@ private:
     int32_t ReadDocxOnOff(const TXML* node) const;
     static bool ReadDocxOnOffAttribute(const TXML* node, std::string_view name, bool& flag);
     static void ReadDocxShading(const TXML* node, int32_t& color);
+    static void ReadTableShading(const TXML* node, int32_t& color, int32_t* further);
     static int32_t Index(const TXML* node);
     static TXML* Path(TXML* node, std::initializer_list<std::string_view> tags);
 
@@ -84,6 +85,7 @@ private:
 
     // ---- settings, properties, numbering, styles (DocxDocumentParts.cpp) ----
     void ReadDocxSettings();
+    void ReadFontTable();
     void ReadTheme();
     void ReadDocxProperties();
     void ReadDocxNumbering();
@@ -213,9 +215,11 @@ private:
     std::vector<std::string> numStyleIds_;
     std::unique_ptr<TStyleList> numStyles_;
     std::map<const TAutoList*, std::string> linkedStyles_; // a list's numbering style id
+    std::map<std::string, int32_t> levelOfStyle_; // paragraph style id: the list level linked
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     std::string minorFont_, majorFont_, eastAsiaFont_;
+    std::map<std::string, int32_t, std::less<>> fontCharsets_; // the font table's, by face
     TNoteSettings footnoteProps_, endnoteProps_;
 
     bool blockControlEnded_ = false; // a block-level content control was the last block

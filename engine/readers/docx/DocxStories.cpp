@@ -125,11 +125,18 @@ int64_t VmlLength(std::string_view value) {
     return static_cast<int64_t>(amount * 12700 * (unit == "in" ? 72 : 1));
 }
 
-// Percent of the picture's own size that an extent in EMU asks for, 1..1000.
-int32_t ScaleOf(int64_t extent, int32_t twips) {
-    if (extent <= 0 || twips <= 0) return 0;
+// The size a picture is shown at from an extent in EMU: a percent of its own size where
+// one of 1..1000 says it, else the extent itself as its size at 100 % (a small picture shown
+// large, a placeholder of a few pixels, would otherwise shrink to ten times its own size).
+void ShowAt(int64_t extent, int32_t& twips, int32_t& scale) {
+    if (extent <= 0 || twips <= 0) return;
     const int64_t percent = (extent * 1440 + int64_t{twips} * 9144 / 2) / (int64_t{twips} * 9144);
-    return static_cast<int32_t>(std::clamp<int64_t>(percent, 1, 1000));
+    if (percent >= 1 && percent <= 1000) {
+        scale = static_cast<int32_t>(percent);
+        return;
+    }
+    twips = static_cast<int32_t>(std::clamp<int64_t>((extent + 317) / 635, 1, 31680));
+    scale = 100;
 }
 
 } // namespace
@@ -380,8 +387,8 @@ void TDocxReader::ReadDrawing(TXML* drawing) {
         Path(frame, {"a:graphic", "a:graphicData", "pic:pic", "pic:blipFill", "a:blip"}));
     if (picture) {
         TDocObjFormatParams& params = picture->Params;
-        if (const int32_t x = ScaleOf(extentX_, params.GoalWidth)) params.ScaleX = x;
-        if (const int32_t y = ScaleOf(extentY_, params.GoalHeight)) params.ScaleY = y;
+        ShowAt(extentX_, params.GoalWidth, params.ScaleX);
+        ShowAt(extentY_, params.GoalHeight, params.ScaleY);
         if (frame->FindChild("vlm:zoomToFitPage") != XmlEmptyNode()) params.FitToPage = 1;
         AppendObject(picture);
     }
@@ -409,8 +416,8 @@ TDocObject* TDocxReader::ReadDocxVmlPicture(TXML* pict) {
     TDocPicture* picture = data != XmlEmptyNode() ? ReadDocxImage(data) : nullptr;
     if (picture) {
         TDocObjFormatParams& params = picture->Params;
-        if (const int32_t x = ScaleOf(width, params.GoalWidth)) params.ScaleX = x;
-        if (const int32_t y = ScaleOf(height, params.GoalHeight)) params.ScaleY = y;
+        ShowAt(width, params.GoalWidth, params.ScaleX);
+        ShowAt(height, params.GoalHeight, params.ScaleY);
         params.SetProperty(spFLockAspectRatio,
                            Attr(shape->FindChild("o:lock"), "aspectratio") == "t" ? 1 : 0);
         return picture;

@@ -215,13 +215,33 @@ void TDocxReader::ReadDocxTableProps(TXML* tblPr, TRowFormat& row) {
     if (jc == "center") row.Alignment = 1;
     if (jc == "right") row.Alignment = 2;
     if (jc == "left") row.Alignment = 0;
-    if (row.Alignment == 0) ReadDocxWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
+    // A centred or right-aligned table is placed by its width alone; its indent still says
+    // where its cells' edges stand.
+    ReadDocxWidth(tblPr->FindChild("w:tblInd"), row.TableIndent);
     TXML* width = tblPr->FindChild("w:tblW");
     if (HasAttr(width, "w:type"))
         row.PreferredWidth =
             Attr(width, "w:type") == "pct" ? std::clamp(NumAttr(width, "w:w", 0), 0, 5000) : 0;
     TXML* shading = tblPr->FindChild("w:shd");
-    if (shading != XmlEmptyNode()) ReadDocxShading(shading, row.Shading);
+    if (shading != XmlEmptyNode()) ReadTableShading(shading, row.Shading, row.Further.data());
+}
+
+// A pattern of some percent keeps its percent and its colour; a solid one is the colour.
+void TDocxReader::ReadTableShading(const TXML* node, int32_t& color, int32_t* further) {
+    ReadDocxShading(node, color);
+    further[fwShadingPercent] = further[fwPatternColor] = UNDEFINED_VALUE;
+    const std::string pattern = GetDocxVal(node);
+    if (!pattern.starts_with("pct")) return;
+    int32_t percent = DocxNumber(pattern.substr(3), 0);
+    if (percent <= 0 || percent >= 100) return;
+    // the eighths between the steps of 5 %
+    if (percent % 5 != 0)
+        percent = percent * 100 + 50;
+    else
+        percent *= 100;
+    further[fwShadingPercent] = percent;
+    if (HasAttr(node, "w:color") && Attr(node, "w:color") != "auto")
+        further[fwPatternColor] = ParseDocxColor(Attr(node, "w:color"));
 }
 
 void TDocxReader::ReadDocxRowProps(TXML* trPr, TRowFormat& row) {
@@ -259,7 +279,7 @@ void TDocxReader::ReadDocxCellProps(TXML* tcPr, TCellRecord& cell) {
         ReadDocxBorder(border, cell.Borders[static_cast<size_t>(side++)]);
     }
     TXML* shading = tcPr->FindChild("w:shd");
-    if (shading != XmlEmptyNode()) ReadDocxShading(shading, cell.Shading);
+    if (shading != XmlEmptyNode()) ReadTableShading(shading, cell.Shading, cell.Further.data());
     const int32_t span = DocxNumber(GetDocxVal(tcPr->FindChild("w:gridSpan")), 0);
     if (span > 0) cell.Further[fwColumnSpan] = std::min(span, 4096);
 }

@@ -46,6 +46,10 @@ int32_t FontForPiece(TFontManager* fonts, int32_t font, const TTextPiece& piece)
     const int32_t charset = fonts->GetFontCharset(font);
     const uint32_t fontPage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
     if (fontPage == piece.Page) return font;
+    // ASCII reads the same in every code page: the font keeps its own character set
+    if (std::all_of(piece.Bytes.begin(), piece.Bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return font;
     return fonts->GetCharsetVariant(fonts->GetRegFont(font)->FontId, CodePageToCharset(piece.Page));
 }
 

@@ -363,16 +363,26 @@ void TWordReader::KeepUnplacedTextBoxes() {
             box.clear();
         }
     if (kept.empty()) return;
-    TPar& last = *kept.back();
-    if (last.CharCount() == 0 || last.Companion.Bytes()[last.CharCount() - 1] != scParagraphMark) {
-        AppendControlRecord(last.RunBuffer, ccSpecialChar, scParagraphMark);
-        last.Companion.AppendByte(scParagraphMark);
+    TPar& box = *kept.back();
+    if (box.CharCount() == 0 || box.Companion.Bytes()[box.CharCount() - 1] != scParagraphMark) {
+        AppendControlRecord(box.RunBuffer, ccSpecialChar, scParagraphMark);
+        box.Companion.AppendByte(scParagraphMark);
     }
     auto& pars = doc_.Paragraphs;
-    if (!pars.empty() && st_.CurPar == pars.back() && st_.CurPar->CharCount() == 0) {
+    TPar* last = pars.empty() ? nullptr : pars.back();
+    if (last && last->CharCount() == 0) {
         // before the empty paragraph the text ends in, which keeps the formats written
         pars.insert(pars.end() - 1, kept.begin(), kept.end());
     } else {
+        // the main text's last paragraph, open until now, is no longer the last
+        const int32_t n = last ? last->CharCount() : 0;
+        const uint8_t end =
+            n > 0 ? last->Companion.Bytes()[n - 1] : static_cast<uint8_t>(scParagraphMark);
+        if (end != scParagraphMark && end != scCellEnd && end != scRowEnd &&
+            end != scSectionBreak) {
+            AppendControlRecord(last->RunBuffer, ccSpecialChar, scParagraphMark);
+            last->Companion.AppendByte(scParagraphMark);
+        }
         pars.insert(pars.end(), kept.begin(), kept.end());
         st_.CurPar = pars.back();
     }

@@ -57,7 +57,8 @@ bool IsWordCompoundFile(const TCfbSource& source) {
     if (!cfb.OpenStream(u"WordDocument", stream).Ok() || !stream.Read(0, fib, 4)) return false;
     const uint16_t ident = static_cast<uint16_t>(fib[0] | fib[1] << 8);
     const uint16_t version = static_cast<uint16_t>(fib[2] | fib[3] << 8);
-    return (ident == 0xA5DC || ident == 0xA5EC) && version > 100;
+    // Word 6 and 95 wrote 0xA5DC, or 0xA699 in some of their editions; Word 97 on 0xA5EC
+    return (ident == 0xA5DC || ident == 0xA699 || ident == 0xA5EC) && version > 100;
 }
 
 // ---- the reader ----
@@ -131,11 +132,17 @@ void TWordReader::ReadDop() {
     };
     TSection& first = *doc_.Sections.front();
     first.PageSetup.SetFlagByte(1, (b[0] & 1) != 0);
+    doc_.Settings.DefaultWidowControl = (b[0] >> 1) & 1;
     first.PageSetup.SetFlagByte(0, (b[6] & 0x20) != 0);
     first.Footnotes.Restart = u16(2) & 3;
     first.Footnotes.StartNumber = std::clamp<int32_t>(u16(2) >> 2, 1, 16383);
     first.Endnotes.Restart = u16(0x34) & 3;
     first.Endnotes.StartNumber = std::clamp<int32_t>(u16(0x34) >> 2, 1, 16383);
+    // the number formats of the notes, where the properties are long enough to hold them
+    if (dop.size() >= 496) {
+        first.Footnotes.NumberFormat = u16(492);
+        first.Endnotes.NumberFormat = u16(494);
+    }
     doc_.Hyphenation.Capitals = (b[5] >> 3) & 1;
     doc_.Hyphenation.Automatic = (b[5] >> 4) & 1;
     if (u16(0x0A) != 0) doc_.DefaultTab = u16(0x0A);

@@ -55,6 +55,7 @@ struct TWordStyle {
     bool Defined = false;
     bool Character = false;
     int32_t Base = -1;
+    int32_t Next = -1;
     int32_t DocIndex = 0;
     TWordPapRecord* Pap = nullptr; // paragraph styles: own sprms over the base
     TCharFormat Char{};            // resolved character format
@@ -102,11 +103,18 @@ private:
     void ReadStory(int32_t story);
     void ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compressed, int32_t story,
                    std::span<const uint8_t> grpprl);
+    int64_t PlainTextAfter(std::span<const uint8_t> bytes, bool compressed, int64_t i, int64_t cp,
+                           int64_t fc, int64_t count);
     bool FindRun(const TWordBinTable& table, bool paragraphs, uint32_t fc, TWordRun& run);
     void ParagraphProps(uint32_t fc);
     void CharacterProps(uint32_t fc);
     const TWordChpRecord* CharStyleChp(int32_t istd);
     void WriteCharChanges();
+    char16_t EightBitUnit(uint8_t byte);
+    // The code page of the current font, when the font changed.
+    void TrackFontCodePage();
+    // The characters of bytes 128-255 in a single-byte code page.
+    const std::u16string& EightBitUnits(uint32_t page);
     void PutUnit(char16_t unit, int64_t cp);
     void FieldMark(char16_t unit);
     int32_t FieldTypeAt(int64_t storyCp) const;
@@ -205,6 +213,9 @@ private:
     std::array<uint8_t, 65536> toAnsi_{}; // UTF-16 unit -> byte of the code page, 0 none
     int32_t codePageFont_ = INT32_MIN;    // the font whose code page fontCodePage_ is
     uint32_t fontCodePage_ = 0;
+    bool fontDoubleByte_ = false; // the font's character set is a double-byte one
+    uint32_t eightBitPage_ = 0;   // the page eightBitUnits_ decodes bytes 128-255 of
+    std::u16string eightBitUnits_;
     // Bookmark starts and ends by CP (ends first where both fall), and their names.
     struct TBookmarkEvent {
         uint32_t Cp;

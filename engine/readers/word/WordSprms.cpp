@@ -54,6 +54,17 @@ void Toggle(int32_t& value, uint8_t byte) {
     value = byte == 129 && value == 129 ? UNDEFINED_VALUE : byte;
 }
 
+// A shading's colour (the pattern colour when solid, else the background) and the pattern
+// over it; the automatic colour sets no pattern colour, and a clear pattern in it no pattern.
+void SetShading(std::array<int32_t, WORD_PAP_VALUES>& v, int32_t shading, int32_t pattern,
+                int32_t percent, int32_t fore, int32_t back, uint16_t ipat) {
+    v[static_cast<size_t>(shading)] = ipat == 1 ? fore : back;
+    const bool automatic = fore == AUTOMATIC_COLOR;
+    v[static_cast<size_t>(pattern)] = automatic ? UNDEFINED_VALUE : fore;
+    v[static_cast<size_t>(percent)] =
+        ipat == 0 && automatic ? UNDEFINED_VALUE : ShadingPatternPercent(ipat);
+}
+
 // A border slot from one of the three encodings: width (twips), style, colour.
 void BorderFromOld(uint16_t v, int32_t* slot) {
     if (v == 0) {
@@ -307,8 +318,9 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
         const int32_t count = std::min<int32_t>(o[0] / 2, 63);
         for (int32_t c = 0; c < count; ++c) {
             const uint16_t shd = U16(o, 1 + 2 * c);
-            v[wpCellShading + c] =
-                WordIndexColor((shd >> 10) == 1 ? shd & 0x1F : (shd >> 5) & 0x1F);
+            SetShading(v, wpCellShading + c, wpCellPattern + c, wpCellShadingPercent + c,
+                       WordIndexColor(shd & 0x1F), WordIndexColor((shd >> 5) & 0x1F),
+                       static_cast<uint16_t>(shd >> 10));
         }
         break;
     }
@@ -316,8 +328,9 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
         const int32_t count = std::min<int32_t>(o[0] / 10, 63);
         for (int32_t c = 0; c < count; ++c) {
             const size_t at = 1 + 10 * static_cast<size_t>(c);
-            v[wpCellShading + c] =
-                static_cast<int32_t>(U16(o, at + 8) == 1 ? U32(o, at) : U32(o, at + 4));
+            SetShading(v, wpCellShading + c, wpCellPattern + c, wpCellShadingPercent + c,
+                       static_cast<int32_t>(U32(o, at)), static_cast<int32_t>(U32(o, at + 4)),
+                       U16(o, at + 8));
         }
         break;
     }
@@ -384,7 +397,8 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
         break;
     }
     case 0xD660:
-        v[wpTableShading] = static_cast<int32_t>(U16(o, 9) == 1 ? U32(o, 1) : U32(o, 5));
+        SetShading(v, wpTableShading, wpTablePattern, wpTableShadingPercent,
+                   static_cast<int32_t>(U32(o, 1)), static_cast<int32_t>(U32(o, 5)), U16(o, 9));
         break;
     case 0xF614:
         v[wpPreferredWidth] = U8(o, 0) == 2 ? U16(o, 1) : 0;
@@ -523,7 +537,8 @@ void MoveCell(TWordPapRecord& pap, int32_t from, int32_t to) {
     for (int32_t k = 0; k < kCellValues; ++k)
         v[wpCells + to * kCellValues + k] =
             from < 0 ? UNDEFINED_VALUE : v[wpCells + from * kCellValues + k];
-    v[wpCellShading + to] = from < 0 ? UNDEFINED_VALUE : v[wpCellShading + from];
+    for (const int32_t slot : {wpCellShading, wpCellPattern, wpCellShadingPercent})
+        v[slot + to] = from < 0 ? UNDEFINED_VALUE : v[slot + from];
     for (int32_t k = 0; k < 4; ++k)
         v[wpCellPadding + 4 * to + k] =
             from < 0 ? UNDEFINED_VALUE : v[wpCellPadding + 4 * from + k];

@@ -36,7 +36,11 @@ enum TWordPapValue : int32_t {
     wpCellPadding = 1983,  // 4 per cell: left, top, right, bottom
     wpDefaultPadding = 2239,
     wpPreferredWidth = 2243,
-    WORD_PAP_VALUES = 2244
+    wpTablePattern = 2244, // the pattern colour and its share in hundredths, as in the cells
+    wpTableShadingPercent = 2245,
+    wpCellPattern = 2246,        // 63
+    wpCellShadingPercent = 2309, // 63
+    WORD_PAP_VALUES = 2372
 };
 // Within a cell record.
 enum TWordCellValue : int32_t {

@@ -5,6 +5,7 @@
 #include "engine/model/Formats.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 namespace vel {
@@ -68,6 +69,14 @@ const std::array<int32_t, WORD_SEP_VALUES> kDefaultWordSection = [] {
     return s;
 }();
 
+void WordRootFormats(int32_t lid, TCharFormat& chr, TParFormat& par) {
+    chr = DefaultCharFormat;
+    chr[cfSize] = 20;
+    chr[cfLanguage] = lid;
+    par = DefaultParFormat;
+    par[paWidowControl] = 1;
+}
+
 double DttmToDateTime(uint32_t dttm) {
     if (dttm == 0) return 0;
     const int64_t minute = dttm & 0x3F, hour = (dttm >> 6) & 0x1F, day = (dttm >> 11) & 0x1F;
@@ -113,6 +122,36 @@ int32_t WordIndexColor(int32_t ico) {
                                             0x808000,        0x008000, 0x800080, 0x000080, 0x008080,
                                             0x808080,        0xC0C0C0};
     return ico >= 0 && ico <= 16 ? kColors[ico] : AUTOMATIC_COLOR;
+}
+
+namespace {
+
+// The patterns that are a share of the pattern colour, with that share in hundredths.
+struct TShadingPattern {
+    uint16_t Ipat;
+    int32_t Percent;
+};
+constexpr TShadingPattern kShadingPatterns[] = {
+    {0, 0},     {1, 10000}, {2, 500},   {3, 1000},  {4, 2000},  {5, 2500},  {6, 3000},
+    {7, 4000},  {8, 5000},  {9, 6000},  {10, 7000}, {11, 7500}, {12, 8000}, {13, 9000},
+    {35, 250},  {36, 750},  {37, 1250}, {38, 1500}, {39, 1750}, {40, 2250}, {41, 2750},
+    {42, 3250}, {43, 3500}, {44, 3750}, {45, 4250}, {46, 4500}, {47, 4750}, {48, 5250},
+    {49, 5500}, {50, 5750}, {51, 6250}, {52, 6500}, {53, 6750}, {54, 7250}, {55, 7750},
+    {56, 8250}, {57, 8500}, {58, 8750}, {59, 9250}, {60, 9500}, {61, 9750}, {62, 9700}};
+
+} // namespace
+
+int32_t ShadingPatternPercent(uint16_t ipat) {
+    for (const TShadingPattern& p : kShadingPatterns)
+        if (p.Ipat == ipat) return p.Percent;
+    return UNDEFINED_VALUE;
+}
+
+uint16_t PercentShadingPattern(int32_t hundredths) {
+    const TShadingPattern* best = &kShadingPatterns[0];
+    for (const TShadingPattern& p : kShadingPatterns)
+        if (std::abs(p.Percent - hundredths) < std::abs(best->Percent - hundredths)) best = &p;
+    return best->Ipat;
 }
 
 uint16_t Prm0Opcode(uint8_t index) {

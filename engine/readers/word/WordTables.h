@@ -8,6 +8,9 @@
 
 namespace vel {
 
+struct TCharFormat;
+struct TParFormat;
+
 // A DTTM (minute bits 0-5, hour 6-10, day 11-15, month 16-19, year - 1900 20-28) as a
 // date-time value (days since 1899-12-30); 0 gives 0, fields that form no date and time
 // give the current date and time.
@@ -20,6 +23,11 @@ uint32_t DateTimeToDttm(double dateTime);
 uint8_t MapPageNumberFormat(uint8_t format);
 // A Word colour index (ico) as a colour; 0 and anything above 16 are automatic.
 int32_t WordIndexColor(int32_t ico);
+// A shading pattern (ipat) as the share of its pattern colour in hundredths of a percent:
+// clear 0, solid 10000; a hatched pattern or an unknown one gives UNDEFINED_VALUE.
+int32_t ShadingPatternPercent(uint16_t ipat);
+// The other way: the pattern nearest to `hundredths` (0..10000).
+uint16_t PercentShadingPattern(int32_t hundredths);
 
 // The reader's section record: 27 values, defaults in kDefaultWordSection.
 enum TWordSepValue : int32_t {
@@ -53,6 +61,10 @@ enum TWordSepValue : int32_t {
     WORD_SEP_VALUES
 };
 extern const std::array<int32_t, WORD_SEP_VALUES> kDefaultWordSection;
+
+// The formats a style without a base starts from when a Word file is read: Word's own
+// defaults (10 points, widow control on) over the program's, in the language `lid`.
+void WordRootFormats(int32_t lid, TCharFormat& chr, TParFormat& par);
 
 // The two-byte opcode of a one-sprm piece property (7-bit index), 0 for an index that
 // names none.

@@ -40,6 +40,36 @@ char16_t FromCp1252(uint8_t byte) {
     return table[byte];
 }
 
+// The base text of a phonetic guide (EQ \o\ad(\s\up n(guide),base)): the argument of the
+// overstrike that is no \s group. Empty for any other instruction.
+std::u16string PhoneticGuideBase(std::u16string_view code) {
+    const size_t first = code.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos || code.size() - first < 2 ||
+        (code[first] | 0x20) != u'e' || (code[first + 1] | 0x20) != u'q')
+        return {};
+    const size_t over = code.find(u"\\o", first);
+    const size_t open = over == std::u16string_view::npos ? over : code.find(u'(', over);
+    if (open == std::u16string_view::npos) return {};
+    std::vector<std::u16string> arguments(1);
+    int depth = 0;
+    for (size_t i = open + 1; i < code.size(); ++i) {
+        const char16_t c = code[i];
+        if (c == u'(') ++depth;
+        if (c == u')' && depth-- == 0) break;
+        if (c == u',' && depth == 0) {
+            arguments.emplace_back();
+            continue;
+        }
+        arguments.back() += c;
+    }
+    for (std::u16string& argument : arguments) {
+        const size_t at = argument.find_first_not_of(u' ');
+        if (at == std::u16string::npos || argument.compare(at, 2, u"\\s") == 0) continue;
+        return argument.substr(at);
+    }
+    return {};
+}
+
 } // namespace
 
 // ---- styles ----
@@ -80,6 +110,7 @@ void TWordReader::ReadStyle(int32_t istd, std::span<const uint8_t> s, size_t bas
     style.Character = sgc == 2;
     style.Base = (s[2] | s[3] << 8) >> 4;
     if (style.Base == 0xFFF) style.Base = -1;
+    style.Next = (s[4] | s[5] << 8) >> 4;
     // The name: Word 97 a 16-bit length and UTF-16, the older layout a byte and 8-bit text;
     // both end with a NUL.
     size_t at = baseSize;
@@ -126,9 +157,9 @@ void TWordReader::ReadStyle(int32_t istd, std::span<const uint8_t> s, size_t bas
 }
 
 void TWordReader::ResolveStyles() {
-    TCharFormat rootChar = DefaultCharFormat;
-    rootChar[cfSize] = 20;
-    rootChar[cfLanguage] = TDocLoadState::NormalizeLanguage(WordGet16(main_, 6));
+    TCharFormat rootChar;
+    TParFormat rootPar;
+    WordRootFormats(TDocLoadState::NormalizeLanguage(WordGet16(main_, 6)), rootChar, rootPar);
     // Bases first: each style's base chain is walked to a resolved style or the root, at
     // most kMaxStyleDepth steps (a loop of bases is cut there).
     std::vector<uint8_t> state(styles_.size(), 0); // 0 open, 1 resolved
@@ -151,8 +182,7 @@ void TWordReader::ResolveStyles() {
                                  base != static_cast<int32_t>(*it);
             const TWordStyle* from = hasBase ? &styles_[static_cast<size_t>(base)] : nullptr;
             TCharFormat chr = from ? from->Char : rootChar;
-            TParFormat par = from ? from->Par : DefaultParFormat;
-            if (!from) par[paWidowControl] = 1;
+            TParFormat par = from ? from->Par : rootPar;
             for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
                 if (style.Pap->V[w] != UNDEFINED_VALUE && w != paStyle) par[w] = style.Pap->V[w];
             TWordChpRecord chp;
@@ -198,6 +228,15 @@ void TWordReader::ResolveStyles() {
         target.ParFormat[paInTable] = UNDEFINED_VALUE;
         target.BaseStyle = base && base->DocIndex != style.DocIndex ? base->DocIndex : -1;
         style.Par[paStyle] = style.DocIndex;
+    }
+    // The style that follows each: a style of its own or none (the same style again).
+    for (size_t i = 0; i < styles_.size(); ++i) {
+        const TWordStyle& style = styles_[i];
+        if (!style.Defined || style.Character || (i != 0 && style.DocIndex == 0)) continue;
+        const size_t next = static_cast<size_t>(style.Next);
+        const bool named =
+            next < styles_.size() && next != i && styles_[next].Defined && !styles_[next].Character;
+        list.Get(style.DocIndex)->NextStyle = named ? styles_[next].DocIndex : -1;
     }
     st_.NoStyleSheet = false;
     sprms_.StyleIndex = [this](int32_t istd) { return StyleIndex(istd); };
@@ -449,6 +488,8 @@ void TWordReader::BuildRow(TRowFormat& f) {
     f.CantSplit = set(v[wpCantSplit], 0) != 0;
     f.HeadingRow = set(v[wpHeaderRow], 0) != 0;
     f.Shading = set(v[wpTableShading], AUTOMATIC_COLOR);
+    f.Further[fwPatternColor] = v[wpTablePattern];
+    f.Further[fwShadingPercent] = v[wpTableShadingPercent];
     f.PreferredWidth = set(v[wpPreferredWidth], 0);
     for (int k = 0; k < 4; ++k)
         if (v[wpDefaultPadding + k] != UNDEFINED_VALUE)
@@ -481,6 +522,8 @@ void TWordReader::BuildRow(TRowFormat& f) {
         for (int k = 0; k < 4; ++k)
             cell.Padding[static_cast<size_t>(k)] = v[wpCellPadding + 4 * c + k];
         cell.Shading = set(v[wpCellShading + c], AUTOMATIC_COLOR);
+        cell.Further[fwPatternColor] = v[wpCellPattern + c];
+        cell.Further[fwShadingPercent] = v[wpCellShadingPercent + c];
     }
 }
 
@@ -697,10 +740,13 @@ void TWordReader::FieldMark(char16_t unit) {
     top.Collecting = false;
     if (unit == 20) return;
     if (top.Field) {
-        // an empty result still shows: a space stands for it
+        // an empty result still shows: a phonetic guide's base text, or a space
         const bool xe = top.Field->Type == ftXE;
         if (!xe && top.StartPar == st_.CurPar && top.StartAt == st_.CurPar->CharCount()) {
-            pending_ += ' ';
+            const std::u16string base = PhoneticGuideBase(top.Field->Instruction);
+            if (base.empty()) pending_ += ' ';
+            for (const char16_t c : base)
+                if (c >= 32) PutUnit(c, unitCp_);
             FlushText();
         }
         // a result that ends with its paragraph mark ends in that paragraph
@@ -805,15 +851,24 @@ void TWordReader::PutUnit(char16_t unit, int64_t cp) {
         break;
     }
     if (unit < 32) return;
-    uint8_t byte = unit < 0x80 ? static_cast<uint8_t>(unit) : toAnsi_[unit];
-    // Bytes stand for characters of their font's code page: where that is not the program's,
-    // the character is kept as UTF-16 (the euro in a Cyrillic font is no byte 0x80 there).
-    if (byte >= 0x80) {
-        if (charFormat_[cfFont] != codePageFont_) {
-            codePageFont_ = charFormat_[cfFont];
-            fontCodePage_ = FontCodePage(codePageFont_);
+    // Bytes stand for characters of their font's code page: a character that page has is
+    // kept as its byte there, as the other readers keep it; others stay UTF-16 (the euro in a
+    // Cyrillic font is no byte 0x80 there).
+    uint8_t byte = unit < 0x80 ? static_cast<uint8_t>(unit) : 0;
+    if (unit >= 0x80) {
+        TrackFontCodePage();
+        // a font of a double-byte script keeps its characters as UTF-16, as the other
+        // readers keep them
+        if (fontDoubleByte_) {
+            byte = 0;
+        } else if (fontCodePage_ == DefaultCodePage) {
+            byte = toAnsi_[unit];
+        } else if (!IsDoubleByteCodePage(fontCodePage_)) {
+            EightBitUnits(fontCodePage_);
+            const auto at = std::find(eightBitUnits_.begin(), eightBitUnits_.end(), unit);
+            if (at != eightBitUnits_.end())
+                byte = static_cast<uint8_t>(128 + (at - eightBitUnits_.begin()));
         }
-        if (fontCodePage_ != DefaultCodePage) byte = 0;
     }
     if (byte == 0) {
         const uint8_t special = CharToSpecialCode(unit);
@@ -828,6 +883,36 @@ void TWordReader::PutUnit(char16_t unit, int64_t cp) {
         WriteCharChanges();
     }
     pending_ += static_cast<char>(byte);
+}
+
+// An 8-bit character stands in the code page of its font's character set, as programs that
+// write 8-bit text for fonts of other scripts mean it; Western where the font says nothing
+// else, or where its page is a double-byte one.
+char16_t TWordReader::EightBitUnit(uint8_t byte) {
+    if (byte < 0x80) return byte;
+    TrackFontCodePage();
+    const uint32_t page = IsDoubleByteCodePage(fontCodePage_) ? 1252 : fontCodePage_;
+    if (page == 1252) return FromCp1252(byte);
+    return EightBitUnits(page)[byte - 128u];
+}
+
+void TWordReader::TrackFontCodePage() {
+    if (charFormat_[cfFont] == codePageFont_) return;
+    codePageFont_ = charFormat_[cfFont];
+    fontCodePage_ = FontCodePage(codePageFont_);
+    fontDoubleByte_ = IsDoubleByteCodePage(CharsetToCodePage(FontCharset(codePageFont_)));
+}
+
+const std::u16string& TWordReader::EightBitUnits(uint32_t page) {
+    if (page != eightBitPage_) {
+        std::string high(128, '\0');
+        for (int k = 0; k < 128; ++k)
+            high[static_cast<size_t>(k)] = static_cast<char>(128 + k);
+        eightBitUnits_ = AnsiToWide(page, high);
+        eightBitUnits_.resize(128, u'\xFFFD');
+        eightBitPage_ = page;
+    }
+    return eightBitUnits_;
 }
 
 void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compressed, int32_t story,
@@ -866,7 +951,7 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
         ProcessEvents(cp + i);
         unitCp_ = cp + i - storyBase;
         const char16_t unit =
-            compressed ? FromCp1252(bytes[static_cast<size_t>(i)])
+            compressed ? EightBitUnit(bytes[static_cast<size_t>(i)])
                        : static_cast<char16_t>(bytes[static_cast<size_t>(2 * i)] |
                                                bytes[static_cast<size_t>(2 * i + 1)] << 8);
         if (chp_.V[wcDeleted] == 1 && unit != 12) continue;
@@ -878,8 +963,32 @@ void TWordReader::ReadPiece(int64_t cp, int64_t fc, int64_t count, bool compress
             continue;
         }
         PutUnit(unit, cp + i);
+        if (unit >= 32 && unit < 0x80) i = PlainTextAfter(bytes, compressed, i, cp, fc, count);
     }
     FlushText();
+}
+
+// Most characters are plain ones of the run before them: those after unit `i` that share its
+// formats and come before the next event are appended at once. The last unit taken.
+int64_t TWordReader::PlainTextAfter(std::span<const uint8_t> bytes, bool compressed, int64_t i,
+                                    int64_t cp, int64_t fc, int64_t count) {
+    if (charDirty_ || parStart_ || pendingRef_ || chp_.V[wcDeleted] == 1 ||
+        chp_.V[wcSpecial] == 1 || InFieldInstruction())
+        return i;
+    const int64_t size = compressed ? 1 : 2;
+    int64_t stop = std::min(count, (static_cast<int64_t>(chpRun_.Limit) - fc + size - 1) / size);
+    if (nextEvent_ < events_.size()) stop = std::min(stop, events_[nextEvent_].Cp - cp);
+    if (story_ != 2 && nextBookmark_ < bookmarkEvents_.size())
+        stop = std::min(stop, bookmarkEvents_[nextBookmark_].Cp - cp);
+    int64_t j = i + 1;
+    for (; j < stop; ++j) {
+        const size_t at = static_cast<size_t>(j * size);
+        const uint32_t unit = compressed ? bytes[at] : bytes[at] | bytes[at + 1] << 8;
+        if (unit < 32 || unit >= 0x80) break;
+        pending_ += static_cast<char>(unit);
+    }
+    unitCp_ += j - 1 - i;
+    return j - 1;
 }
 
 void TWordReader::ReadStory(int32_t story) {
@@ -1005,10 +1114,23 @@ void TWordReader::ReadStories() {
 void TWordReader::RepairTrailingSection() {
     auto& pars = doc_.Paragraphs;
     if (pars.size() < 2 || pars.back()->CharCount() != 0) return;
+    auto endsWith = [](const TPar& par, uint8_t code) {
+        return par.CharCount() > 0 && par.Companion.Bytes()[par.CharCount() - 1] == code;
+    };
     TPar& before = *pars[pars.size() - 2];
-    if (before.CharCount() == 0 ||
-        before.Companion.Bytes()[before.CharCount() - 1] != scSectionBreak)
+    if (pars.size() >= 3 && before.CharCount() == 1 && endsWith(before, scParagraphMark) &&
+        endsWith(*pars[pars.size() - 3], scSectionBreak)) {
+        // A last section of one empty paragraph: the document holds that paragraph empty,
+        // without the mark (and its formats) every text ends with.
+        TPar::Recycle(pars.back());
+        pars.pop_back();
+        st_.CurPar = &before;
+        before.RunBuffer.Delete(0, before.RunBuffer.Size);
+        before.RebuildCompanion();
+        before.ContentChanged();
         return;
+    }
+    if (!endsWith(before, scSectionBreak)) return;
     TPar::Recycle(pars.back());
     pars.pop_back();
     st_.CurPar = &before;

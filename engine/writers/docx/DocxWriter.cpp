@@ -348,6 +348,7 @@ std::string TDocxWriter::Run() {
         EnsureNotesPart(1);
         EnsureNotesPart(2);
     }
+    WriteFontTable();
     return ZipParts();
 }
 

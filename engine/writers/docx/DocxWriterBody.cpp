@@ -269,7 +269,16 @@ TXML* TDocxWriter::CurrentText() {
 
 void TDocxWriter::AppendText(std::u16string_view text) {
     if (text.empty()) return;
-    CurrentText()->Text += text;
+    TXmlText& out = CurrentText()->Text;
+    const size_t from = out.size();
+    out += text;
+    // XML holds no control character but tab, LF and CR and no U+FFFE or U+FFFF: each
+    // becomes U+FFFD, as a lone surrogate does in the XML writer, so the text keeps its
+    // length and its other characters. (A pair's halves come one call each.)
+    for (size_t i = from; i < out.size(); ++i) {
+        const char16_t c = out[i];
+        if ((c < 32 && c != 9 && c != 10 && c != 13) || c == 0xFFFE || c == 0xFFFF) out[i] = 0xFFFD;
+    }
 }
 
 void TDocxWriter::WriteSpecial(uint8_t kind) {
@@ -303,8 +312,10 @@ void TDocxWriter::WriteSpecial(uint8_t kind) {
         element("w:softHyphen");
         return;
     case scNoteNumber:
-        // in the text the reference shows the number; in a note its number mark
-        if (st_.Story == 1) element("w:footnoteRef");
+        // In a note its number mark; in the text a reference shows the number, and a mark
+        // outside both is kept as a footnote's.
+        if (st_.Story == 1 || (st_.Story != 2 && !st_.FootnoteRefMode && !st_.EndnoteRefMode))
+            element("w:footnoteRef");
         if (st_.Story == 2) element("w:endnoteRef");
         return;
     case scEnSpace:
@@ -475,7 +486,9 @@ TXML* TDocxWriter::WriteParagraphProps(const TParFormat& f, TXML* parent, int32_
         auto space = [&](int32_t value, std::string_view name, std::string_view automatic) {
             if (!IsSet(value)) return;
             AttrInt(spacing, name, value == -20 ? 280 : value);
-            Attr(spacing, automatic, value == -20 ? "1" : "0");
+            // only when on: LibreOffice takes the attribute, even off, as the automatic
+            // spacing of web pages and drops the space between the items of a list
+            if (value == -20) Attr(spacing, automatic, "1");
         };
         space(f[paSpaceBefore], "w:before", "w:beforeAutospacing");
         space(f[paSpaceAfter], "w:after", "w:afterAutospacing");
@@ -583,6 +596,8 @@ TXML* TDocxWriter::WriteRunProps(const TCharFormat& f, TXML* parent) {
         if (font) {
             TXML* node = rPr->AddChild("w:rFonts");
             const std::u16string face = ModelText(font->Name);
+            if (font->CharacterSet != DefaultCharset)
+                fontCharsets_.try_emplace(font->Name, font->CharacterSet);
             for (const char* name : {"w:ascii", "w:hAnsi", "w:eastAsia"})
                 node->AddAttributeW(name, face);
         }

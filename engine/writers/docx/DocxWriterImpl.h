@@ -113,6 +113,8 @@ private:
                          int32_t indent);
     static void SetWidthDxa(TXML* node, int32_t twips);
     static void SetBorderAttrs(const TBorderRec& border, TXML* node);
+    static bool HasShadingPattern(const int32_t* further);
+    static void WriteShading(int32_t fill, const int32_t* further, TXML* parent);
     void WriteSectionProps(const TSection& section, TXML* parent);
     static void WriteNoteProps(const TNoteSettings& settings, TXML* node, bool endnotes);
 
@@ -124,6 +126,7 @@ private:
     void WriteNumbering();
     void WriteListLevel(const TAutoList& list, int32_t level, TXML* abstractNum);
     void WriteSettings();
+    void WriteFontTable();
     void WriteHeaderFooter(int32_t slot, const TSection& section, TXML* sectPr);
     TXML* EnsureNotesPart(int32_t kind);
     const std::string& StyleId(int32_t index) const;
@@ -148,6 +151,7 @@ private:
 
     // styles
     std::vector<std::string> styleIds_;
+    std::map<std::string, int32_t> fontCharsets_; // faces of another character set: theirs
     std::vector<TCharFormat> resolvedChar_;
     std::vector<TParFormat> resolvedPar_;
     TCharFormat defaultRunFormat_{};

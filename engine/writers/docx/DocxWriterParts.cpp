@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <strings.h>
 
 namespace vel {
@@ -170,9 +171,25 @@ void TDocxWriter::WriteStyles() {
     Attr(root, "xmlns:r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
     Attr(root, "xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
     TXML* defaults = root->AddChild("w:docDefaults");
-    WriteRunProps(defaultRunFormat_, defaults->AddChild("w:rPrDefault"));
+    // What every reader takes as the default already is left out: an explicit "no
+    // underline" or "not bold" among the defaults only gives other programs a format to
+    // put over a run's own.
+    TCharFormat runDefaults = defaultRunFormat_;
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w) {
+        const int32_t value = runDefaults[w];
+        const bool none = (IsToggle(w) || w == cfUnderline || w == cfVertPos || w == cfSpacing ||
+                           w == cfPosition || w == cfKerning)
+                              ? value == 0
+                          : w == cfUnderlineColor || w == cfColor || w == cfHighlight
+                              ? value == AUTOMATIC_COLOR
+                          : w == cfScale ? value == 100
+                                         : false;
+        if (none) runDefaults[w] = UNDEFINED_VALUE;
+    }
+    WriteRunProps(runDefaults, defaults->AddChild("w:rPrDefault"));
     TParFormat par = DefaultParFormat;
     par[paStyle] = par[paInTable] = par[paList] = par[paListLevel] = par[paTabs] = UNDEFINED_VALUE;
+    par[paWidowControl] = doc_.Settings.DefaultWidowControl ? 1 : 0;
     TXML* pPrDefault = defaults->AddChild("w:pPrDefault");
     WriteParagraphProps(par, pPrDefault, -1);
     if (doc_.Settings.DefaultLanguage != 0)
@@ -334,6 +351,8 @@ void TDocxWriter::WriteSettings() {
     if (first.MirrorMargins()) root->AddChild("w:mirrorMargins");
     SetValInt(root->AddChild("w:defaultTabStop"), doc_.DefaultTab);
     if (doc_.Hyphenation.Automatic) root->AddChild("w:autoHyphenation");
+    if (doc_.Hyphenation.ConsecutiveLimit > 0)
+        SetValInt(root->AddChild("w:consecutiveHyphenLimit"), doc_.Hyphenation.ConsecutiveLimit);
     SetValInt(root->AddChild("w:hyphenationZone"), doc_.Hyphenation.Zone);
     if (!doc_.Hyphenation.Capitals) root->AddChild("w:doNotHyphenateCaps");
     if (first.DifferentOddEven()) root->AddChild("w:evenAndOddHeaders");
@@ -342,6 +361,25 @@ void TDocxWriter::WriteSettings() {
         TXML* props = root->AddChild(kind == 1 ? "w:footnotePr" : "w:endnotePr");
         for (const char* id : {"0", "1"})
             Attr(props->AddChild(kind == 1 ? "w:footnote" : "w:endnote"), "w:id", id);
+    }
+}
+
+// ---- fonts ----
+
+// Runs name their fonts by face alone: the table gives the character set of each face that
+// has another than the default, so that "Times New Roman Cyr" opens as the Cyrillic font.
+void TDocxWriter::WriteFontTable() {
+    if (fontCharsets_.empty()) return;
+    AddOverride("/word/fontTable.xml", std::string(WordTypes) + "fontTable+xml");
+    AddRelationship(document_, "fontTable", "fontTable.xml", false);
+    TXML* root = AddPart("word/fontTable.xml", "w:fonts", false);
+    Attr(root, "xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main");
+    for (const auto& [face, charset] : fontCharsets_) {
+        TXML* font = root->AddChild("w:font");
+        font->AddAttributeW("w:name", ModelText(face));
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(charset & 0xFF));
+        Attr(font->AddChild("w:charset"), "w:val", hex);
     }
 }
 

@@ -175,12 +175,8 @@ void TDocxWriter::WriteCellProps(const TCellRecord& cell, int32_t span, TXML* tc
             if (cell.Borders[static_cast<size_t>(side)].Style != 0)
                 SetBorderAttrs(cell.Borders[static_cast<size_t>(side)], borders->AddChild(tag));
     }
-    if (cell.Shading != AUTOMATIC_COLOR) {
-        TXML* shd = tcPr->AddChild("w:shd");
-        Attr(shd, "w:val", "clear");
-        Attr(shd, "w:color", "auto");
-        Attr(shd, "w:fill", ColorToHex(cell.Shading));
-    }
+    if (cell.Shading != AUTOMATIC_COLOR || HasShadingPattern(cell.Further.data()))
+        WriteShading(cell.Shading, cell.Further.data(), tcPr);
     const auto& pad = cell.Padding;
     if (std::any_of(pad.begin(), pad.end(), [](int32_t v) { return v != UNDEFINED_VALUE; })) {
         TXML* margins = tcPr->AddChild("w:tcMar");
@@ -196,6 +192,30 @@ void TDocxWriter::WriteCellProps(const TCellRecord& cell, int32_t span, TXML* tc
          align == 1   ? "center"
          : align == 2 ? "bottom"
                       : "top");
+}
+
+bool TDocxWriter::HasShadingPattern(const int32_t* further) {
+    return further[fwShadingPercent] != UNDEFINED_VALUE && further[fwShadingPercent] > 0;
+}
+
+// A shading of some percent is a pattern in the pattern colour over the fill; the file knows
+// the steps of 5 % and the eighths between them.
+void TDocxWriter::WriteShading(int32_t fill, const int32_t* further, TXML* parent) {
+    TXML* shd = parent->AddChild("w:shd");
+    std::string pattern = "clear";
+    if (HasShadingPattern(further)) {
+        const int32_t percent = std::min(further[fwShadingPercent], 10000);
+        const bool eighth = percent % 1250 == 0 && percent / 1250 % 2 == 1;
+        const int32_t step = eighth ? percent / 100 : (percent + 250) / 500 * 5;
+        pattern = step >= 100 ? "solid" : step > 0 ? "pct" + std::to_string(step) : "clear";
+    }
+    Attr(shd, "w:val", pattern);
+    const int32_t color = further[fwPatternColor];
+    Attr(shd, "w:color",
+         color != UNDEFINED_VALUE && color != AUTOMATIC_COLOR && pattern != "clear"
+             ? ColorToHex(color)
+             : std::string("auto"));
+    Attr(shd, "w:fill", fill != AUTOMATIC_COLOR ? ColorToHex(fill) : std::string("auto"));
 }
 
 void TDocxWriter::WriteTableProps(const TRowFormat* first, const TRowFormat& row, TXML* parent,
@@ -222,12 +242,9 @@ void TDocxWriter::WriteTableProps(const TRowFormat* first, const TRowFormat& row
                 SetBorderAttrs(row.TableBorders[static_cast<size_t>(side)], node->AddChild(tag));
     }
     // a later row without the first row's shading says so
-    if ((row.Shading != AUTOMATIC_COLOR && !first) || (first && row.Shading != first->Shading)) {
-        TXML* shd = parent->AddChild("w:shd");
-        Attr(shd, "w:val", "clear");
-        Attr(shd, "w:color", "auto");
-        Attr(shd, "w:fill", ColorToHex(row.Shading));
-    }
+    if (((row.Shading != AUTOMATIC_COLOR || HasShadingPattern(row.Further.data())) && !first) ||
+        (first && (row.Shading != first->Shading || row.Further != first->Further)))
+        WriteShading(row.Shading, row.Further.data(), parent);
     if (!first) Attr(parent->AddChild("w:tblLayout"), "w:type", "fixed");
     if (!first || row.CellPadding != first->CellPadding) {
         TXML* margins = parent->AddChild("w:tblCellMar");

@@ -78,6 +78,7 @@ void AddWide(TWordBytes& out, std::u16string_view text) {
 }
 
 constexpr size_t kFibSize = 1536;
+constexpr int32_t kFibLanguage = 0x0409;
 
 } // namespace
 
@@ -116,15 +117,16 @@ TWordBytes TWordWriter::Run() {
     // the fixed fields of the FIB
     SetFib16(0x00, 0xA5EC);
     SetFib16(0x02, 0x00C1);
-    SetFib16(0x06, 0x0409);
+    SetFib16(0x06, kFibLanguage);
     SetFib16(0x0A, 0x1200);
     SetFib16(0x0C, 0x0065);
     SetFib32(0x18, 0x600);
     SetFib16(0x20, 14);
     SetFib16(0x3E, 22);
+    // The FIB of Word 2003: its 164 places of tables, then the version. Only there: a version
+    // word at another version's place makes readers take the file for that version
+    // (LibreOffice then puts the paragraphs before a table of 8-bit text into its first cell).
     SetFib16(0x98, 0x00A4);
-    SetFib16(0x3FA, 2);
-    SetFib16(0x3FC, 0x00D9);
     SetFib16(0x5BA, 2);
     SetFib16(0x5BC, 0x010C);
 
@@ -298,29 +300,39 @@ void TWordWriter::WriteStyleEntry(int32_t index, TWordBytes& out) const {
         int32_t styleIndex = -1;
         for (size_t i = 0; i < istd_.size(); ++i)
             if (istd_[i] == index) styleIndex = static_cast<int32_t>(i);
-        const TStyle& style = *StyleAt(styleIndex);
-        const int32_t id = style.BuiltInId;
-        const TStyle* base = StyleAt(style.BaseStyle);
-        if (style.BaseStyle == styleIndex) base = nullptr;
-        const TStyle* nextStyle = StyleAt(style.NextStyle);
+        // A document without styles still has its Normal style in the file: readers take
+        // istd 0 for it.
+        const TStyle* style = StyleAt(styleIndex);
+        const int32_t id = style ? style->BuiltInId : 0;
+        const TStyle* base = style ? StyleAt(style->BaseStyle) : nullptr;
+        if (style && style->BaseStyle == styleIndex) base = nullptr;
+        const TStyle* nextStyle = style ? StyleAt(style->NextStyle) : nullptr;
         Add16(out, (id >= 0 && id <= 90 ? static_cast<uint32_t>(id) : 4094u) | 0x4000);
-        Add16(out, 1 | (base ? static_cast<uint32_t>(Istd(style.BaseStyle)) << 4 : 0xFFF0u));
-        Add16(out, 2 | static_cast<uint32_t>(nextStyle ? Istd(style.NextStyle) : index) << 4);
+        Add16(out, 1 | (base ? static_cast<uint32_t>(Istd(style->BaseStyle)) << 4 : 0xFFF0u));
+        Add16(out, 2 | static_cast<uint32_t>(nextStyle ? Istd(style->NextStyle) : index) << 4);
         Add16(out, 10);
         Add16(out, 0);
-        name(ModelNameToWide(style.Name));
-        TCharFormat c = resolvedChar_[static_cast<size_t>(styleIndex)];
-        TParFormat p = resolvedPar_[static_cast<size_t>(styleIndex)];
+        name(style ? ModelNameToWide(style->Name) : u"Normal");
+        TCharFormat c = style ? resolvedChar_[static_cast<size_t>(styleIndex)] : DefaultCharFormat;
+        TParFormat p = style ? resolvedPar_[static_cast<size_t>(styleIndex)] : DefaultParFormat;
         if (base) {
-            SubtractCharFormat(c, resolvedChar_[static_cast<size_t>(style.BaseStyle)]);
-            SubtractParFormat(p, resolvedPar_[static_cast<size_t>(style.BaseStyle)]);
+            SubtractCharFormat(c, resolvedChar_[static_cast<size_t>(style->BaseStyle)]);
+            SubtractParFormat(p, resolvedPar_[static_cast<size_t>(style->BaseStyle)]);
         } else {
-            SubtractCharFormat(c, DefaultCharFormat);
-            SubtractParFormat(p, DefaultParFormat);
+            // against what a reader starts from, not the program's defaults; the font and
+            // the language always, as readers differ in where they take them from
+            const int32_t font = c[cfFont], language = c[cfLanguage];
+            TCharFormat rootChar;
+            TParFormat rootPar;
+            WordRootFormats(kFibLanguage, rootChar, rootPar);
+            SubtractCharFormat(c, rootChar);
+            SubtractParFormat(p, rootPar);
+            c[cfFont] = font;
+            c[cfLanguage] = language;
         }
         c[cfCharStyle] = UNDEFINED_VALUE;
-        p[paStyle] = styleIndex;
-        p[paList] = style.ParFormat[paList];
+        p[paStyle] = std::max(styleIndex, 0);
+        p[paList] = style ? style->ParFormat[paList] : UNDEFINED_VALUE;
         p[paInTable] = UNDEFINED_VALUE;
         BuildPapx(p, bytes, true);
         list(bytes);
@@ -343,7 +355,7 @@ void TWordWriter::WriteStyleSheet() {
          {20u, static_cast<uint32_t>(cstd), 10u, 1u, 105u, 15u, 3u, 0u, 0u, 0u, 0u})
         Add16(out, value);
     for (int32_t index = 0; index < cstd; ++index) {
-        const bool own = index >= 10 && index <= 12;
+        const bool own = index == 0 || (index >= 10 && index <= 12);
         if (own || std::find(istd_.begin(), istd_.end(), index) != istd_.end())
             WriteStyleEntry(index, out);
         else
@@ -405,10 +417,14 @@ TWordBytes TWordWriter::SectionProperties(const TSection& section,
     if (columns > 1) {
         if (f[sfEqualColumns] != 1) sprm8(0x3005, f[sfEqualColumns]);
         if (f[sfColumnGap] != 720) sprm16(0x900C, f[sfColumnGap]);
-        for (int32_t c = 0; c < columns; ++c) {
-            Add16(s, 0xF203);
-            Add8(s, static_cast<uint32_t>(c));
-            Add16(s, static_cast<uint32_t>(Clamp16(f.Column(c, clWidth))));
+        // Widths of even columns are the page's to share: readers that take the widths
+        // given would make columns of no width. A column without a width gets none either.
+        for (int32_t c = 0; c < columns && f[sfEqualColumns] != 1; ++c) {
+            if (f.Column(c, clWidth) > 0) {
+                Add16(s, 0xF203);
+                Add8(s, static_cast<uint32_t>(c));
+                Add16(s, static_cast<uint32_t>(Clamp16(f.Column(c, clWidth))));
+            }
             Add16(s, 0xF204);
             Add8(s, static_cast<uint32_t>(c));
             Add16(s, static_cast<uint32_t>(Clamp16(f.Column(c, clGap))));
@@ -558,6 +574,7 @@ void TWordWriter::WriteDop() {
     const TSection& first = *Doc.Sections.front();
     uint8_t* b = dop.data();
     b[0] = static_cast<uint8_t>((first.PageSetup.DifferentOddEven() ? 1 : 0) |
+                                (Doc.Settings.DefaultWidowControl ? 2 : 0) |
                                 (first.Footnotes.Position & 3) << 5);
     Put16At(b + 2, static_cast<uint32_t>((first.Footnotes.Restart & 3) |
                                          std::clamp(first.Footnotes.StartNumber, 0, 16383) << 2));

@@ -14,6 +14,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
+#include "engine/readers/word/WordTables.h"
 #include "engine/writers/SaveContext.h"
 #include "engine/writers/word/WordWriterImpl.h"
 #include "platform/text/CodePage.h"
@@ -164,16 +165,20 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
     s.clear();
     Add16(s, static_cast<uint32_t>(IsSet(f[paStyle]) ? Istd(f[paStyle]) : 0));
     const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
-    // the list first: the level's indents it brings give way to the paragraph's own after it
+    // The list first: the level's indents it brings give way to the paragraph's own after it.
+    // Its level comes before it, for readers that take the level's format when they meet
+    // the list.
+    if (IsSet(f[paListLevel])) Sprm8(s, 0x260A, std::clamp(f[paListLevel], 0, 8));
     if (IsSet(f[paList])) {
         const int32_t number = f[paList] == 0 ? 0 : ListSaveNumber(f[paList]);
         if (f[paList] == 0 || number > 0) Sprm16(s, 0x460B, number);
     }
-    if (IsSet(f[paListLevel])) Sprm8(s, 0x260A, std::clamp(f[paListLevel], 0, 8));
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w) {
         const int32_t v = f[w];
         if (w == paTabs) {
-            if (IsSet(v) ? v != -1 : !inStyle && IsSet(f[paStyle]) && StyleHasTabs(f[paStyle])) {
+            // a paragraph without stops of its own under a style with stops takes them out
+            const bool styleTabs = !inStyle && IsSet(f[paStyle]) && StyleHasTabs(f[paStyle]);
+            if ((IsSet(v) && v != -1) || styleTabs) {
                 Add16(s, 0xC60D);
                 BuildTabsOperand(f, s, inStyle);
             }
@@ -231,7 +236,13 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) co
             if (!style || !style->IsHeading()) Sprm8(s, 0x2640, v);
             break;
         case paInTable:
-            if (Ctx.WholeTableRows) Sprm8(s, 0x2416, v);
+            // Only a paragraph in a table says so, with the table's depth beside: readers
+            // take a paragraph that says it is in none for the start of the table's first
+            // cell.
+            if (Ctx.WholeTableRows && v == 1) {
+                Sprm8(s, 0x2416, 1);
+                if (!inStyle) Sprm32(s, 0x6649, 1);
+            }
             break;
         default:
             break;
@@ -511,14 +522,16 @@ void TWordWriter::WriteText() {
     CcpText = text.WriteRange(Ctx.Options.Range);
     text.OwnBookmarksPending = false;
     // The main text ends with a paragraph mark: after a table's last row readers would
-    // otherwise make up a paragraph of their own, in the table.
+    // otherwise make up a paragraph of their own, in the table, and a section break that
+    // ends the last section but one would end the text.
     for (int32_t p = std::min(range.End.Par, Doc.ParagraphCount() - 1);
          p >= std::max(range.Start.Par, 0); --p) {
         const TPar& par = *Doc.GetParagraph(p);
         const int32_t count = par.CharCount();
         if (count == 0) continue; // written as nothing
-        if (par.Companion.Bytes()[count - 1] == scRowEnd &&
-            (p < range.End.Par || range.End.Offset >= count)) {
+        const uint8_t end = par.Companion.Bytes()[count - 1];
+        if ((end == scRowEnd && (p < range.End.Par || range.End.Offset >= count)) ||
+            (end == scSectionBreak && p < range.End.Par)) {
             text.PutPlainMark();
             ++CcpText;
         }
@@ -665,17 +678,26 @@ uint32_t TWordTextWriter::WriteRange(const TDocRange& range) {
 // header and footer) after six for the note separators, which stay empty; an empty slot takes
 // the previous section's. The story ends with a guard paragraph mark.
 uint32_t TWordTextWriter::WriteHeaderStory() {
-    if (doc_.StoryCounts[3] <= 0 || !SameFragments(w_.Ctx.Options.Range, w_.Ctx.MainRange))
-        return 0;
+    if (!SameFragments(w_.Ctx.Options.Range, w_.Ctx.MainRange)) return 0;
+    // a note separator that draws no line is an empty paragraph of its own; the others are
+    // left to the reader's default line
+    const bool separators = (doc_.NoteSeparators & 3) != 3;
     bool any = false;
     for (const auto& [cp, section] : w_.Sections)
         for (const TField* story : section->HeaderFooter)
             any |= story != nullptr;
-    if (!any) return 0;
+    if (!separators && (!any || doc_.StoryCounts[3] <= 0)) return 0;
     const uint32_t base = Cp();
     Story = 2;
     StoryBaseCp = base;
-    std::vector<uint32_t> cps(6, 0);
+    std::vector<uint32_t> cps;
+    for (uint32_t k = 0; k < 6; ++k) {
+        cps.push_back(Cp() - base);
+        if (k < 2 && !(doc_.NoteSeparators & (1u << k))) {
+            PutPlainMark();
+            PutPlainMark();
+        }
+    }
     for (const auto& [cp, section] : w_.Sections) {
         for (TField* story : section->HeaderFooter) {
             cps.push_back(Cp() - base);
@@ -1081,6 +1103,28 @@ uint32_t TWordTextWriter::TakeParagraphStart() {
 
 // ---- table rows ----
 
+namespace {
+
+// Whether a row's or cell's further words lay a pattern over its shading.
+template <size_t N> bool HasPattern(const std::array<int32_t, N>& further) {
+    return IsSet(further[fwPatternColor]) || IsSet(further[fwShadingPercent]);
+}
+
+template <size_t N> uint16_t ShadingPattern(const std::array<int32_t, N>& further) {
+    return IsSet(further[fwShadingPercent]) ? PercentShadingPattern(further[fwShadingPercent]) : 0;
+}
+
+// A shading of ten bytes: the pattern colour, the background, the pattern.
+template <size_t N>
+void AddShading(TWordBytes& s, int32_t shading, const std::array<int32_t, N>& further) {
+    const int32_t pattern = further[fwPatternColor];
+    Add32(s, static_cast<uint32_t>(IsSet(pattern) ? pattern : AUTOMATIC_COLOR));
+    Add32(s, static_cast<uint32_t>(shading));
+    Add16(s, ShadingPattern(further));
+}
+
+} // namespace
+
 void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
     const TRowFormat& f = row.Format;
     const int32_t n = row.CellCountClamped();
@@ -1105,9 +1149,28 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
         Add32(s, BorderToBrc80(cell.Borders[bsLeft]));
         Add32(s, BorderToBrc80(cell.Borders[bsBottom]));
         Add32(s, BorderToBrc80(cell.Borders[bsRight]));
-        if (cell.Shading != AUTOMATIC_COLOR) {
+        if (cell.Shading != AUTOMATIC_COLOR || HasPattern(cell.Further)) {
             shaded = true;
             lastShaded = c;
+        }
+    }
+    // the table's borders: top, left, bottom, right, inside horizontal and vertical
+    if (std::any_of(f.TableBorders.begin(), f.TableBorders.end(),
+                    [](const TBorderRec& b) { return b != TBorderRec{}; })) {
+        static constexpr int kFileOrder[6] = {bsTop, bsLeft, bsBottom, bsRight, 4, 5};
+        Add16(s, 0xD613);
+        Add8(s, 48);
+        for (const int side : kFileOrder) {
+            const TBorderRec& b = f.TableBorders[static_cast<size_t>(side)];
+            if (b.Style == 255) {
+                Add32(s, 0);
+                Add32(s, 0xFFFFFFFF);
+                continue;
+            }
+            Add32(s, static_cast<uint32_t>(b.Color));
+            Add8(s, static_cast<uint32_t>(std::clamp(b.Width * 8 / 20, 0, 255)));
+            Add8(s, static_cast<uint32_t>(std::clamp(b.Style, 0, 254)));
+            Add16(s, 0);
         }
     }
     Sprm16(s, 0x9407, f.RowHeight);
@@ -1124,21 +1187,22 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
             Add16(s, kShadingSprms[part]);
             Add8(s, static_cast<uint32_t>((to - from) * 2 + 2));
             for (int32_t c = from; c <= to; ++c) {
-                const int32_t color = f.Cells[static_cast<size_t>(c)].Shading;
-                Add16(s, color == AUTOMATIC_COLOR
-                             ? 0u
-                             : static_cast<uint32_t>(ColorToHighlightIndex(
-                                   static_cast<uint32_t>(color), kHighlightExcluded))
-                                   << 5);
+                const TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+                auto index = [](int32_t color) {
+                    return color == AUTOMATIC_COLOR || color == UNDEFINED_VALUE
+                               ? 0u
+                               : static_cast<uint32_t>(ColorToHighlightIndex(
+                                     static_cast<uint32_t>(color), kHighlightExcluded));
+                };
+                Add16(s, index(cell.Further[fwPatternColor]) | index(cell.Shading) << 5 |
+                             uint32_t{ShadingPattern(cell.Further)} << 10);
             }
         }
     }
-    if (f.Shading != AUTOMATIC_COLOR) {
+    if (f.Shading != AUTOMATIC_COLOR || HasPattern(f.Further)) {
         Add16(s, 0xD660);
         Add8(s, 10);
-        Add32(s, 0xFF000000);
-        Add32(s, static_cast<uint32_t>(f.Shading));
-        Add16(s, 0);
+        AddShading(s, f.Shading, f.Further);
     }
     static constexpr int32_t kSides[4] = {bsTop, bsLeft, bsBottom, bsRight};
     static constexpr uint8_t kMasks[4] = {1, 2, 4, 8};
@@ -1171,13 +1235,11 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
             Add16(s, code);
             Add8(s, static_cast<uint32_t>(last * 10 + 10));
             for (int32_t c = 0; c <= last; ++c) {
-                Add32(s, 0xFF000000);
-                Add32(s, static_cast<uint32_t>(f.Cells[static_cast<size_t>(c)].Shading));
-                Add16(s, 0);
+                const TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+                AddShading(s, cell.Shading, cell.Further);
             }
         }
     }
-    Add8(s, 6);
 }
 
 } // namespace vel
