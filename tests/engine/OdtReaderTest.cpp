@@ -107,9 +107,11 @@ TEST_F(OdtReader, ContainersGiveTheirParagraphsAndHiddenPartsStayHidden) {
         "</text:p></office:annotation><text:a xlink:href=\"http://x\">link</text:a>"
         "<text:page-number>7</text:page-number><text:bookmark text:name=\"b\"/></text:p>");
     // A note without a class is no note; the link, the field and the bookmark are marks.
-    EXPECT_EQ(Text(*doc), "\"item\" [par]\n\"inner\" [par]\n\"head\" [cell]\n[row #0]\n"
-                          "\"c1\" [cell]\n\"c2\" [cell]\n[row #1]\n\"a\" [start #0] \"link\" "
-                          "[end #0] [start #1] \"7\" [end #1] [start #2] [end #2] [par]\n");
+    EXPECT_EQ(Text(*doc),
+              "\"item\" [par]\n\"inner\" [par]\n\"head\" [cell]\n[row #0]\n"
+              "\"c1\" [cell]\n\"c2\" [cell]\n[row #1]\n\"a\" [start #0] <ul=1> "
+              "<cf=000080> \"link\" [end #0] [start #1] <ul=0> <cf=auto> \"7\" [end #1] "
+              "[start #2] [end #2] [par]\n");
 }
 
 TEST_F(OdtReader, PropertiesComeFromMeta) {

@@ -178,7 +178,8 @@ TEST_F(OdtStructure, TablesBecomeRowsOfCells) {
         "<style:table-column-properties style:column-width=\"2in\"/></style:style>"
         "<style:style style:name=\"T1.C1\" style:family=\"table-cell\">"
         "<style:table-cell-properties fo:border=\"0.5pt solid #000000\" "
-        "fo:background-color=\"#FF0000\" style:vertical-align=\"middle\"/></style:style>";
+        "fo:background-color=\"#FF0000\" style:vertical-align=\"middle\" fo:padding=\"0.1in\" "
+        "fo:padding-left=\"0.25in\"/></style:style>";
     const std::string body =
         "<table:table table:style-name=\"T1\"><table:table-column table:style-name=\"T1.A\"/>"
         "<table:table-column table:style-name=\"T1.B\" table:number-columns-repeated=\"2\"/>"
@@ -205,6 +206,8 @@ TEST_F(OdtStructure, TablesBecomeRowsOfCells) {
     EXPECT_EQ(head.Cells[0].Borders[0].Style, 1);
     EXPECT_EQ(head.Cells[0].Shading, 0x0000FF);
     EXPECT_EQ(head.Cells[0].VerticalAlignment, 1);
+    EXPECT_EQ(head.Cells[0].Padding, (std::array<int32_t, 4>{360, 144, 144, 144}));
+    EXPECT_EQ(head.Cells[1].Padding[bsLeft], UNDEFINED_VALUE);
     EXPECT_EQ(head.Cells[1].MergeFirst, 1);
     const TRowFormat& body2 = doc->Rows[1]->Format;
     ASSERT_EQ(body2.CellCount, 3);
@@ -279,6 +282,58 @@ TEST_F(OdtStructure, LinksBookmarksAndFields) {
     const std::string text = Text(*doc);
     EXPECT_TRUE(Contains(text, "\"link\"")) << text;
     EXPECT_TRUE(Contains(text, "\"iv\"")) << text;
+}
+
+// A link looks as its character style says; one without a style takes the "Internet link"
+// style, or that style's usual look when the document does not define it.
+TEST_F(OdtStructure, LinksTakeTheirCharacterStyle) {
+    const std::string styles = OdtStyles(
+        "<style:style style:name=\"Internet_20_link\" style:family=\"text\"><style:text-properties "
+        "fo:color=\"#FF0000\" style:text-underline-style=\"solid\"/></style:style>"
+        "<style:style style:name=\"Plain\" style:family=\"text\"><style:text-properties "
+        "fo:font-weight=\"bold\"/></style:style>");
+    const std::string body =
+        "<text:p><text:a xlink:href=\"http://e.org\">a</text:a> <text:a "
+        "xlink:href=\"http://e.org\" text:style-name=\"Plain\">b</text:a></text:p>";
+    auto defined = OpenBody(body, "", {{"styles.xml", styles}});
+    const std::string text = Text(*defined);
+    EXPECT_EQ(text,
+              "[start #0] <ul=1> <cf=FF0000> \"a\" [end #0] <ul=0> <cf=auto> \" \" [start #1] "
+              "<b=1> \"b\" [end #1] <b=0> [par]\n");
+    auto undefined = OpenBody(body);
+    EXPECT_EQ(Text(*undefined),
+              "[start #0] <ul=1> <cf=000080> \"a\" [end #0] <ul=0> <cf=auto> \" \" "
+              "[start #1] \"b\" [end #1] [par]\n");
+}
+
+// A table that begins a page names the page's master page in its own style.
+TEST_F(OdtStructure, ATableBeginsTheMasterPageItsStyleNames) {
+    const std::string styles =
+        OdtStyles("", "<style:page-layout style:name=\"pm1\"><style:page-layout-properties "
+                      "fo:page-width=\"8.5in\" fo:page-height=\"11in\"/></style:page-layout>"
+                      "<style:page-layout style:name=\"pm2\"><style:page-layout-properties "
+                      "fo:page-width=\"11in\" fo:page-height=\"8.5in\" "
+                      "style:print-orientation=\"landscape\"/></style:page-layout>");
+    const std::string masters =
+        "<office:master-styles><style:master-page style:name=\"Standard\" "
+        "style:page-layout-name=\"pm1\"/><style:master-page style:name=\"Wide\" "
+        "style:page-layout-name=\"pm2\"/></office:master-styles>";
+    const std::string withMasters = styles.substr(0, styles.find("</office:document-styles>")) +
+                                    masters + "</office:document-styles>";
+    const std::string automatic = "<style:style style:name=\"Table1\" style:family=\"table\" "
+                                  "style:master-page-name=\"Wide\"/>";
+    const std::string table = "<table:table table:style-name=\"Table1\"><table:table-row>"
+                              "<table:table-cell><text:p>cell</text:p></table:table-cell>"
+                              "</table:table-row></table:table>";
+    for (const std::string& before : {std::string("<text:p>portrait</text:p>"), std::string()}) {
+        auto doc = OpenBody(before + table + "<text:p>after</text:p>", automatic,
+                            {{"styles.xml", withMasters}});
+        const TSection& last = *doc->Sections.back();
+        EXPECT_EQ(doc->Sections.size(), before.empty() ? 1u : 2u) << before;
+        EXPECT_EQ(last.PageSetup[psLandscape], 1) << before;
+        EXPECT_EQ(last.PageSetup[psWidth], 15840) << before;
+        EXPECT_EQ(doc->Sections[0]->PageSetup[psWidth], before.empty() ? 15840 : 12240);
+    }
 }
 
 // A fixed date or time is the text it holds; only a live one becomes a field.
@@ -435,6 +490,6 @@ TEST_F(OdtStructure, TableOfContentsLinksAndChapterFields) {
     EXPECT_EQ(others[1], u"STYLEREF \"Heading 1\"");
     // The entries lie between the TOC field's marks; the headings after it.
     const std::string text = Text(*doc);
-    EXPECT_TRUE(Contains(text, "[end #2] [end #0] [par]")) << text;
+    EXPECT_TRUE(Contains(text, "[end #2] [end #0] <ul=0> <cf=auto> [par]")) << text;
     EXPECT_TRUE(CheckRunBuffers(*doc).empty()) << CheckRunBuffers(*doc);
 }

@@ -87,6 +87,9 @@ TEST_F(RtfCharactersTest, FontsWithoutACharacterSetReadInTheAnsiCodePage) {
         {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
         {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
         {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 \\'c6}", u"\u00C6"},
+        {"{\\rtf1\\ansi\\ansicpg10000{\\fonttbl{\\f0 Arial;}}\\f0 caf\\'8e}", u"caf\u00E9"},
+        // a Mac Roman font reads Mac Roman in a Windows file too
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 Arial;}}\\f0 caf\\'8e}", u"caf\u00E9"},
     };
     for (const Case& c : cases) {
         auto doc = Read(c.Rtf);

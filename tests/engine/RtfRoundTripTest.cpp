@@ -4,7 +4,9 @@
 #include "tests/engine/EditFixture.h"
 #include "tests/engine/SaveTestSupport.h"
 
+#include "engine/model/AutoList.h"
 #include "engine/model/DocObjectImage.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
 
 #include <zlib.h>
@@ -171,6 +173,60 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         const std::string text = DumpText(*first);
         ExpectSameModelAfterSaving(*first, c.Name);
         EXPECT_EQ(DumpText(*Open((folder_ / "saved.rtf").string())), text) << c.Name;
+    }
+}
+
+// A picture shape's picture stands where the shape does, also in a SHAPE field's result;
+// the shape's result, the same picture again, is then passed over.
+TEST_F(RtfRoundTripTest, PictureShapesGiveTheirPictureOnce) {
+    const std::string pict = "{\\pict\\pngblip " + Hex(LargeBlankPng(20, 10)) + "}";
+    const std::string shape = "{\\shp{\\*\\shpinst\\shpleft0\\shpright600{\\sp{\\sn "
+                              "shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " +
+                              pict + "}}}";
+    const std::string cases[] = {
+        "A{\\field{\\*\\fldinst SHAPE \\\\* MERGEFORMAT}{\\fldrslt" + shape + "}}}B\\par",
+        "A" + shape + "{\\shprslt " + pict + "}}B\\par",
+        "A{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 255}}}{\\shprslt " + pict + "}}B\\par",
+    };
+    for (const std::string& body : cases) {
+        auto doc = OpenText("{\\rtf1\\ansi " + body + "}");
+        EXPECT_EQ(doc->Objects.size(), 1u) << body;
+        EXPECT_EQ(doc->GetParagraph(0)->CharCount(), 4) << DumpText(*doc); // A, picture, B, mark
+        ExpectSameModelAfterSaving(*doc, body);
+    }
+}
+
+// Old-style numbering in a style gives the style a list of the document, whether the file
+// has a list table or not.
+TEST_F(RtfRoundTripTest, OldStyleNumberingInAStyleGivesItsOwnList) {
+    const std::string style =
+        "{\\stylesheet{Normal;}{\\s1{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}Numbered;}}";
+    const std::string table = "{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0{\\leveltext"
+                              "\\'02\\'00);}{\\levelnumbers\\'01;}}}}{\\*\\listoverridetable{"
+                              "\\listoverride\\listid7\\ls1}}";
+    for (const std::string& lists : {std::string(), table}) {
+        auto doc = OpenText("{\\rtf1\\ansi" + lists + style + "\\pard\\s1 A\\par}");
+        const TStyle* numbered = doc->Styles->Get(doc->Styles->IndexOfName("Numbered"));
+        ASSERT_NE(numbered, nullptr) << lists;
+        const int32_t handle = numbered->ParFormat[paList];
+        const TAutoList* list = TAutoList::FromHandle(static_cast<THandle>(handle));
+        ASSERT_NE(list, nullptr) << lists;
+        EXPECT_TRUE(list->Levels[0].LevelText.ends_with(u".")) << lists;
+        EXPECT_TRUE(std::any_of(doc->Lists.begin(), doc->Lists.end(), [&](const auto& own) {
+            return own.get() == list;
+        })) << lists;
+    }
+}
+
+// Text in Mac Roman, by the document's page or by the font's set, is the same text when it
+// is read again.
+TEST_F(RtfRoundTripTest, MacRomanTextOpensAgainAsTheSameText) {
+    for (const std::string rtf :
+         {"{\\rtf1\\ansi\\ansicpg10000{\\fonttbl{\\f0 Arial;}}\\f0 caf\\'8e\\par}",
+          "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 Arial;}}\\f0 caf\\'8e\\par}"}) {
+        auto first = OpenText(rtf);
+        ExpectSameModelAfterSaving(*first, rtf);
+        EXPECT_EQ(DumpText(*Open((folder_ / "saved.rtf").string())), DumpText(*first)) << rtf;
     }
 }
 

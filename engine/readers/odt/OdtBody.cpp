@@ -216,7 +216,7 @@ void TOdtReader::ReadOdtParagraph(TXML* p, int32_t outline, int32_t depth) {
         WriteOdtNoteCitation(noteNumbered_, noteLabel_);
         if (par[paFirstIndent] != 0) AppendSpecial(scTab);
     }
-    StartMasterPage(name, doc_.Paragraphs.size() == 1);
+    StartMasterPage("paragraph", name, doc_.Paragraphs.size() == 1);
     const TCharFormat saved = run_;
     inParagraph_ = true;
     for (TXML* child : p->Children())
@@ -337,7 +337,20 @@ void TOdtReader::ReadLink(TXML* link, int32_t depth) {
     const std::u16string address = href.substr(0, hash);
     const std::u16string location = hash == std::u16string::npos ? u"" : href.substr(hash + 1);
     std::u16string instruction = BuildHyperlinkField(address, location, u"");
+    // A link without a style of its own looks as the "Internet link" style says, or as that
+    // style looks by default when the document does not define it.
+    const TCharFormat saved = run_;
+    std::string style = OdtAttr(link, "text:style-name");
+    if (style.empty()) style = "Internet_20_link";
+    TParFormat unused = DefaultParFormat;
+    if (FindOdtStyle("text", style)) {
+        Resolve("text", style, unused, run_);
+    } else if (style == "Internet_20_link") {
+        run_[cfColor] = kOdtLinkColor;
+        run_[cfUnderline] = 1;
+    }
     TField* field = ReadField(link, ftHyperlink, std::move(instruction), depth);
+    run_ = saved;
     if (field && inToc_) tocLinks_.emplace_back(field, tocLevel_);
 }
 

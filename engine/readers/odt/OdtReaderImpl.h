@@ -32,6 +32,9 @@ inline constexpr int32_t kOdtMaxNesting = 200;
 // Parent chains of styles longer than this are cut (a loop is cut at its first repeat).
 inline constexpr int32_t kOdtMaxStyleChain = 64;
 
+// The colour of a link when the document has no "Internet link" style (navy, as 0xBBGGRR).
+inline constexpr int32_t kOdtLinkColor = 0x800000;
+
 struct EOdtStop {
     TLoadStatus Status;
 };
@@ -194,7 +197,7 @@ private:
 
     // ---- sections (OdtSections.cpp) ----
     // A paragraph (or table) whose style names a master page starts a section with it.
-    void StartMasterPage(std::string_view styleName, bool firstParagraph);
+    void StartMasterPage(std::string_view family, std::string_view styleName, bool firstParagraph);
     void ReadOdtMasterPage(std::string_view name, TSection& section, const TSection* previous);
     void ReadOdtHeaderFooter(TXML* node, int32_t slot, TSection& section, const TSection* previous);
     void ReadSection(TXML* node, int32_t depth);

@@ -43,12 +43,13 @@ void MarkSectionBreak(TPar& p, const TSection& ended) {
 
 // ---- master pages ----
 
-void TOdtReader::StartMasterPage(std::string_view styleName, bool firstParagraph) {
+void TOdtReader::StartMasterPage(std::string_view family, std::string_view styleName,
+                                 bool firstParagraph) {
     if (inNote_ || inHeaderFooter_ || doc_.Flag(flReadIntoNote) || doc_.Flag(flReadNoBreaks) ||
         doc_.Sections.empty())
         return;
     std::string pending;
-    if (const TOdtStyle* style = FindOdtStyle("paragraph", styleName);
+    if (const TOdtStyle* style = FindOdtStyle(family, styleName);
         style && !style->MasterPage.empty())
         pending = style->MasterPage;
     else if (firstParagraph && !masterPageRead_)

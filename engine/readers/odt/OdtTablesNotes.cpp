@@ -39,14 +39,15 @@ void TOdtReader::ReadTable(TXML* table, int32_t depth) {
         --table_.Depth;
         return;
     }
+    // A table that begins a page names the page's master page.
+    const std::string style = OdtAttr(table, "table:style-name");
+    StartMasterPage("table", style, doc_.Paragraphs.size() == 1);
     TTableState saved = std::move(table_);
     table_ = TTableState{};
     table_.Depth = 1;
     ReadTableColumns(table);
     const std::string align =
-        OdtAttr(OdtStyleProps(automaticStyles_, OdtAttr(table, "table:style-name"),
-                              "style:table-properties"),
-                "table:align");
+        OdtAttr(OdtStyleProps(automaticStyles_, style, "style:table-properties"), "table:align");
     table_.Alignment = align == "center" ? 1 : align == "right" ? 2 : 0;
     const size_t first = doc_.Paragraphs.size() - 1;
     ReadTableRows(table, depth);
@@ -193,7 +194,7 @@ void TOdtReader::ReadTableCell(TXML* cell, int32_t depth, bool merged) {
     table_.LastCellEnd = &last;
 }
 
-// Borders, background and vertical alignment of a cell's automatic style.
+// Borders, paddings, background and vertical alignment of a cell's automatic style.
 void TOdtReader::ReadCellStyle(std::string_view name, TCellRecord& record) const {
     TXML* props = OdtStyleProps(automaticStyles_, name, "style:table-cell-properties");
     if (props == XmlEmptyNode()) return;
@@ -205,6 +206,14 @@ void TOdtReader::ReadCellStyle(std::string_view name, TCellRecord& record) const
         if (!HasLine(own.empty() ? all : own)) continue;
         record.Borders[side].Style = 1;
         record.Borders[side].Width = 10;
+    }
+    const std::string padding = OdtAttr(props, "fo:padding");
+    static constexpr std::string_view paddings[4] = {"fo:padding-left", "fo:padding-top",
+                                                     "fo:padding-right", "fo:padding-bottom"};
+    for (size_t side = 0; side < 4; ++side) {
+        const std::string own = OdtAttr(props, paddings[side]);
+        const std::string& value = own.empty() ? padding : own;
+        if (!value.empty()) record.Padding[side] = std::clamp(ParseOdtLength(value), 0, 31680);
     }
     const std::string background = OdtAttr(props, "fo:background-color");
     if (background.size() == 7) record.Shading = ParseOdtColor(background);

@@ -64,6 +64,8 @@ int32_t WindowsCharset(int32_t charset) {
 // for the others (read in the Windows page).
 uint32_t MacCodePage(int32_t charset) {
     switch (charset) {
+    case MAC_CHARSET:
+        return kMacRomanCodePage;
     case 83:
         return 10005; // Hebrew
     case 84:
@@ -262,7 +264,11 @@ void TRtfReader::FinishFontTable() {
                          CodePageOfCharset(UNDEFINED_VALUE) != ansiCodePage_;
     for (size_t i = 1; i < fonts_.size(); ++i) {
         TFontInfo& f = fonts_[i];
-        if (f.Charset == UNDEFINED_VALUE && ansiSet) f.Charset = ansiCharset;
+        if (f.Charset == UNDEFINED_VALUE && ansiSet) {
+            // Read as a font that names the page's character set.
+            f.Charset = WindowsCharset(ansiCharset);
+            f.MacCodePage = MacCodePage(ansiCharset);
+        }
         f.Index = fonts ? fonts->FindOrAddFont(f.Name, f.Charset, true) : 0;
         if (f.MacCodePage) macPages_.emplace_back(f.Index, f.MacCodePage);
     }
@@ -718,7 +724,25 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
         target[paListLevel] >= 0 && target[paListLevel] <= 8 ? target[paListLevel] : 0;
     list->Levels[static_cast<size_t>(at)] = level;
     target[paList] = static_cast<int32_t>(list->Handle());
+    if (style_ && &target == &style_->ParFormat) {
+        // A style's lists are named by number until the file's lists are known; this one
+        // takes a number no list override gives.
+        list->SourceNumbers = {kStyleNumberingBase + static_cast<int32_t>(styleNumberings_.size())};
+        target[paList] = list->SourceNumbers.front();
+        styleNumberings_.push_back(list.get());
+    }
     doc_.AddList(std::move(list));
+}
+
+void TRtfReader::FinishStyleNumberings() {
+    // Without a list table a style names its list by handle.
+    if (st_.ListsFromTable || styleNumberings_.empty() || !doc_.Styles) return;
+    for (int32_t i = 0; i < doc_.Styles->Count(); ++i) {
+        int32_t& list = doc_.Styles->Get(i)->ParFormat[paList];
+        const int64_t k = int64_t{list} - kStyleNumberingBase;
+        if (list != UNDEFINED_VALUE && k >= 0 && k < static_cast<int64_t>(styleNumberings_.size()))
+            list = static_cast<int32_t>(styleNumberings_[static_cast<size_t>(k)]->Handle());
+    }
 }
 
 // ---- information ----

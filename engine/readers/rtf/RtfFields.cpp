@@ -543,6 +543,7 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
 }
 
 void TRtfReader::ReadShapeText() {
+    shapePictureRead_ = false;
     doc_.PushFlagOn(flTablesAsText);
     PushState();
     TRowScope rows(*this);

@@ -265,6 +265,31 @@ void TRtfReader::ReadShapeProperty(std::string& name, std::string& value) {
               [](int) {});
 }
 
+void TRtfReader::ReadShapePictureProperty() {
+    // {\sp{\sn pib}{\sv{\pict ...}}}: the value holds the picture; other values are passed
+    // over.
+    std::string name;
+    WalkGroup([](const TRtfToken&, int32_t) {},
+              [&] {
+                  TGroupStart start;
+                  if (!BeginGroup(start)) return;
+                  TDepth depth(*this);
+                  if (start.Index == rwSn) {
+                      name.clear();
+                      PushState();
+                      ReadGroupText(nullptr, &name);
+                      PopState();
+                      return;
+                  }
+                  if (start.Index != rwSv || strcasecmp(name.c_str(), "pib") != 0 || SkippingText())
+                      return SkipGroup();
+                  const int32_t before = st_.CurPar->CharCount();
+                  ReadOrdinaryGroup();
+                  if (st_.CurPar->CharCount() > before) shapePictureRead_ = true;
+              },
+              [](int) {});
+}
+
 // ---- embedded objects ----
 
 void TRtfReader::ReadObject() {

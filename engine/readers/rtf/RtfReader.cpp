@@ -135,6 +135,7 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
             ReadGroup(false);
         }
         st_.CloseOpenFields();
+        FinishStyleNumberings();
         st_.ReadOk = true;
     } catch (const ERtfStop& stop) {
         result.Status = stop.Status;
@@ -335,6 +336,12 @@ bool TRtfReader::OpenGroup() {
             --depth_;
             return false;
         }
+        if (word && index < 0 && token.Word() == "shprslt" &&
+            std::exchange(shapePictureRead_, false)) {
+            SkipGroup();
+            --depth_;
+            return false;
+        }
         PushState();
         if (word) HandleControlWord(token, index, CurrentTargets());
         return true;
@@ -492,10 +499,13 @@ void TRtfReader::AppendInputBytes(const uint8_t* bytes, int32_t count) {
     const int32_t charset = CurrentCharset();
     const uint32_t page = CodePageOfCharset(charset);
     if (IsDoubleByteCodePage(page)) return AppendDoubleByteText(page, bytes, count);
-    if (const uint32_t input = InputCodePage(); input != page)
+    const uint32_t input = InputCodePage();
+    if (input != page && input != kMacRomanCodePage)
         return AppendTranslatedText(input, bytes, count);
-    // A Macintosh file's text is Mac Roman, except in symbol fonts, whose bytes are glyphs.
-    if ((flags_ & sfMac) && charset != SYMBOL_CHARSET) return AppendMacText(bytes, count);
+    // A Macintosh file's text is Mac Roman, except in symbol fonts, whose bytes are glyphs;
+    // so is that of a Mac Roman font in any file.
+    if (((flags_ & sfMac) || input == kMacRomanCodePage) && charset != SYMBOL_CHARSET)
+        return AppendMacText(bytes, count);
     AppendSingleByteText(bytes, count);
 }
 
@@ -1218,6 +1228,8 @@ void TRtfReader::ReadDestination(int32_t index, const TRtfToken& token) {
         return CheckSeparator(true);
     case rwShpinst:
         return ReadShapeText();
+    case rwSp:
+        return ReadShapePictureProperty();
     case rwPict:
         return ReadPictureGroup();
     case rwObject:

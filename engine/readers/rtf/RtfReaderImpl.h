@@ -28,6 +28,13 @@ class TSection;
 class TDocObject;
 class TDocOLEObject;
 
+// Mac Roman, the page of Macintosh fonts and files.
+inline constexpr uint32_t kMacRomanCodePage = 10000;
+
+// Old-style numbering in the k-th style that has some names its list by this number and k
+// until reading ends (far above the list override numbers of files).
+inline constexpr int32_t kStyleNumberingBase = 1000000000;
+
 // Thrown to end reading: the model cannot take more (the status says why).
 struct ERtfStop {
     TLoadStatus Status;
@@ -293,6 +300,9 @@ private:
     void ReadNote();
     void ReadHeaderFooter(int32_t slot);
     void ReadShapeText();
+    void FinishStyleNumberings();
+    // A shape property: the picture of a picture shape is read where the shape stands.
+    void ReadShapePictureProperty();
     void CheckSeparator(bool endnote);
     void ScanForSeparator(bool& found);
     void ReadUnicodeAlternative();
@@ -363,6 +373,11 @@ private:
     TDocOLEObject* object_ = nullptr; // the embedded object being read
     bool inObjectResult_ = false;     // its result group is being read
     bool objectHasResult_ = false;    // its result picture was read
+    // The last shape's own picture was read: the shape's result, the same picture for
+    // readers that know no shapes, is passed over.
+    bool shapePictureRead_ = false;
+    // The lists of old-style numbering in styles, by their place (see kStyleNumberingBase).
+    std::vector<TAutoList*> styleNumberings_;
 
     TSection* section_ = nullptr;
     int32_t column_ = 1;
