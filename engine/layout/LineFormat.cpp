@@ -525,7 +525,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
                     const TAction a =
                         shaped >= 0
                             ? AddChar(shaped + cur_.Spacing, base[pos], pos, pos + 1,
-                                      {cur_.Above, cur_.Below, cur_.Above}, 0, false, false, -1)
+                                      RunningMetrics(), 0, false, false, -1)
                             : AddOrdinary(base[pos], pos);
                     if (a == TAction::End) return;
                     if (a == TAction::Restart) {
