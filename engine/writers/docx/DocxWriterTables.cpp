@@ -343,7 +343,12 @@ void TDocxWriter::WriteSectionProps(const TSection& section, TXML* parent) {
             if (f.Column(c, clWidth) > 0) own.push_back(c);
     if (!own.empty()) columns = static_cast<int32_t>(own.size());
     TXML* cols = sectPr->AddChild("w:cols");
-    if (!f[sfEqualColumns]) Attr(cols, "w:equalWidth", "0");
+    // Columns none of which has a width share the text width equally; readers given no widths
+    // would otherwise make one column of them.
+    if (!own.empty())
+        Attr(cols, "w:equalWidth", "0");
+    else if (columns > 1)
+        Attr(cols, "w:equalWidth", "1");
     if (f[sfLineBetween] == 1) Attr(cols, "w:sep", "1");
     AttrInt(cols, "w:space", f[sfColumnGap]);
     if (columns > 1 || !own.empty()) AttrInt(cols, "w:num", columns);
