@@ -322,6 +322,29 @@ TEST_F(DocxWriteTest, ColumnsKeepTheirCountAndWidths) {
     }
 }
 
+// Cells that no row end closes still make a row, and text after the last cell stays after it.
+TEST_F(DocxWriteTest, CellsWithoutARowEndKeepTheirCells) {
+    const struct {
+        const char* Body;
+        const char* Opened;
+    } cases[] = {
+        {"\\trowd\\cellx2000\\intbl A\\cell", "paragraph 0 story 0 {intbl=1}\n  \"A\" "
+                                              "[cell]\nparagraph 1 story 0 {intbl=1}\n  [row #0]"},
+        {"\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\par",
+         "\"A\" [cell]\nparagraph 1 story 0 {intbl=1}\n  [row #0]\nparagraph 2 story 0\n  "
+         "\"B\" [par]"},
+        {"\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row C\\cell D\\cell\\pard E\\par",
+         "\"C\" [cell]\nparagraph 4 story 0 {intbl=1}\n  \"D\" [cell]\nparagraph 5 story 0 "
+         "{intbl=1}\n  [row #1]\nparagraph 6 story 0\n  \"E\" [par]"},
+    };
+    for (const auto& c : cases) {
+        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.Body + "}");
+        auto opened = Open(SaveDocx(*doc));
+        const std::string paragraphs = DumpDocument(*opened, dpParagraphs);
+        EXPECT_TRUE(Contains(paragraphs, c.Opened)) << c.Body << "\n" << paragraphs;
+    }
+}
+
 // A row's end has no paragraph of its own in the file: marks that end or start there are
 // written at the next paragraph, never dropped.
 TEST_F(DocxWriteTest, MarksAtARowEndAreKept) {
