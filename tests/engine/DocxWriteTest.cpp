@@ -281,6 +281,11 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
         {"outer spaces are kept", " A \\par", "<w:t xml:space=\"preserve\"> A </w:t>"},
         {"a note's number mark outside a note is kept", "A{\\super\\chftn}B\\par",
          "<w:footnoteRef/>"},
+        {"a symbol field has no result that readers would show besides the symbol",
+         "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }}\\par",
+         "<w:instrText xml:space=\"preserve\"> SYMBOL 183 \\f \"Symbol\" </w:instrText></w:r><w:r>"
+         "<w:rPr><w:sz w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>",
+         "separate"},
     };
     for (const TCase& c : cases) {
         auto parts = PackageOfRtf(c.Body);

@@ -268,7 +268,7 @@ TXML* TDocxWriter::CurrentText() {
 }
 
 void TDocxWriter::AppendText(std::u16string_view text) {
-    if (text.empty()) return;
+    if (text.empty() || st_.SymbolField) return;
     TXmlText& out = CurrentText()->Text;
     const size_t from = out.size();
     out += text;
@@ -282,6 +282,7 @@ void TDocxWriter::AppendText(std::u16string_view text) {
 }
 
 void TDocxWriter::WriteSpecial(uint8_t kind) {
+    if (st_.SymbolField) return;
     auto element = [&](std::string_view tag) { return CurrentRun()->AddChild(tag); };
     switch (kind) {
     case scColumnBreak:
@@ -374,7 +375,10 @@ void TDocxWriter::WriteFieldStart(TField* field) {
         TXML* code = CurrentRun()->AddChild("w:instrText");
         code->Text = u" " + field->Instruction + u" ";
         CloseRun();
-        if (!field->IsXE()) {
+        // A symbol field has no result: readers draw the symbol from the code.
+        if (field->IsSymbolField())
+            st_.SymbolField = field;
+        else if (!field->IsXE()) {
             Attr(CurrentRun()->AddChild("w:fldChar"), "w:fldCharType", "separate");
             CloseRun();
         }
@@ -416,6 +420,7 @@ void TDocxWriter::WriteFieldEnd(TField* field) {
     st_.OpenMarks.erase(it);
     switch (field->Kind) {
     case fkField:
+        if (st_.SymbolField == field) st_.SymbolField = nullptr;
         CloseRun();
         st_.InFieldCode = true;
         Attr(CurrentRun()->AddChild("w:fldChar"), "w:fldCharType", "end");
