@@ -10,6 +10,7 @@
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
+#include "platform/system/Heap.h"
 #include "ui/SharedManagers.h"
 
 #include <benchmark/benchmark.h>
@@ -132,6 +133,7 @@ std::string GeneratedDocx() {
 } // namespace
 
 int main(int argc, char** argv) {
+    PrepareLargeHeap(); // as the program does first
     EngineUnitInit(0x0409);
     BuildCharacterTables();
     CreateSharedManagers();

@@ -1,13 +1,14 @@
 #pragma once
-// What a benchmark that lays documents out needs once per process: the engine's unit
-// tables, the character tables and the shared managers (fonts, colours, the service
-// bitmap); and long plain documents to lay out.
+// What a benchmark that lays documents out needs once per process: the heap prepared as the
+// program prepares it, the engine's unit tables, the character tables and the shared
+// managers (fonts, colours, the service bitmap); and long plain documents to lay out.
 
 #include "core/CharTables.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
+#include "platform/system/Heap.h"
 #include "ui/FontManager.h"
 #include "ui/SharedManagers.h"
 
@@ -20,6 +21,7 @@ namespace vel {
 
 inline void EnsureLayoutReady() {
     static const bool ready = [] {
+        PrepareLargeHeap();
         EngineUnitInit(0x0409);
         BuildCharacterTables();
         CreateSharedManagers();

@@ -86,7 +86,9 @@ inline int RunAndWait(const std::string& program, std::vector<std::string> argum
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// LibreOffice converting the same file to PDF, once.
+// LibreOffice converting the same file to PDF, timed once its profile has settled: the first
+// start with a fresh profile runs a graphics self-test that about doubles its time, which a
+// user meets once, not at every open.
 inline void ReportLibreOffice(const std::string& path, double ourOpenMs) {
     const std::string soffice = FindInPath("soffice");
     if (soffice.empty()) {
@@ -95,15 +97,20 @@ inline void ReportLibreOffice(const std::string& path, double ourOpenMs) {
     }
     const auto folder = std::filesystem::temp_directory_path() /
                         ("velmoran-load-bench-" + std::to_string(getpid()));
+    auto convert = [&] {
+        return RunAndWait(soffice, {"--headless", "--norestore",
+                                    "-env:UserInstallation=file://" + (folder / "profile").string(),
+                                    "--convert-to", "pdf", "--outdir", folder.string(), path});
+    };
+    const auto settling = std::chrono::steady_clock::now();
+    convert();
+    const double firstMs = Ms(settling);
     const auto start = std::chrono::steady_clock::now();
-    const int code =
-        RunAndWait(soffice, {"--headless", "--norestore",
-                             "-env:UserInstallation=file://" + (folder / "profile").string(),
-                             "--convert-to", "pdf", "--outdir", folder.string(), path});
+    const int code = convert();
     const double ms = Ms(start);
-    std::printf("LibreOffice to PDF: %.0f ms (exit %d); ours %.1f ms: %.0f times faster "
-                "(aim: 25)\n",
-                ms, code, ourOpenMs, ourOpenMs > 0 ? ms / ourOpenMs : 0.0);
+    std::printf("LibreOffice to PDF with a settled profile: %.0f ms (exit %d; %.0f ms with a "
+                "fresh one); ours %.1f ms: %.0f times faster (aim: 25)\n",
+                ms, code, firstMs, ourOpenMs, ourOpenMs > 0 ? ms / ourOpenMs : 0.0);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }
@@ -113,10 +120,11 @@ struct TLoadGoals {
     double LoadMs = 40, OpenMs = 150, MemoryMb = 40;
 };
 
-// The measure every load benchmark makes of its generated file: one load, then one load with
-// pagination and the first page painted, with the memory above an empty document, printed
-// beside the goals and LibreOffice's PDF conversion of the same file; then the Google
-// Benchmark cases Load<Name> and Open<Name> of the same two steps.
+// The measure every load benchmark makes of its generated file: the first load in the process
+// (what a user meets: nothing the reader sets up on first use is ready yet), then one load
+// with pagination and the first page painted, with the memory above an empty document,
+// printed beside the goals and LibreOffice's PDF conversion of the same file; then the
+// Google Benchmark cases Load<Name> and Open<Name> of the same two steps, in steady state.
 inline void MeasureLoading(int argc, char** argv, const std::string& path, const char* kind,
                            const std::string& name, TLoadGoals goals = {}) {
     const double emptyMb = PeakMb();
@@ -127,9 +135,9 @@ inline void MeasureLoading(int argc, char** argv, const std::string& path, const
     start = std::chrono::steady_clock::now();
     const int32_t pages = OpenAndPaint(path, kind);
     const double openMs = Ms(start);
-    std::printf("generated 300-page %s: load %.1f ms (goal %.0f), load + pagination + first "
-                "page %.1f ms (goal %.0f), %d pages, %.1f MB above an empty document "
-                "(goal %.0f)\n",
+    std::printf("generated 300-page %s: first load in the process %.1f ms (goal %.0f), load "
+                "+ pagination + first page %.1f ms (goal %.0f), %d pages, %.1f MB above an "
+                "empty document (goal %.0f)\n",
                 kind, loadMs, goals.LoadMs, openMs, goals.OpenMs, pages, PeakMb() - emptyMb,
                 goals.MemoryMb);
     ReportLibreOffice(path, openMs);

@@ -69,7 +69,7 @@ std::vector<std::string> Split(std::string_view s, char separator, bool keepEmpt
 }
 
 // Lines, blank ones kept; the line break that ends the text makes no line of its own.
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> SplitLineStrings(std::string_view text) {
     std::vector<std::string> lines = Split(text, '\n', true);
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
@@ -165,7 +165,7 @@ public:
     bool Load() {
         std::optional<std::string> text = ReadIfPresent(MimeAppsListFile());
         if (!text) return false;
-        Lines_ = SplitLines(*text);
+        Lines_ = SplitLineStrings(*text);
         return true;
     }
     bool Save() {
@@ -534,7 +534,7 @@ bool IsOwnDesktopEntry(const std::string& path) {
     }
     close(fd);
     bool inEntry = false;
-    for (const std::string& raw : SplitLines(text)) {
+    for (const std::string& raw : SplitLineStrings(text)) {
         std::string line = Trim(raw);
         if (!line.empty() && line[0] == '[') inEntry = line == "[Desktop Entry]";
         if (inEntry && line.compare(0, 5, "Exec=") == 0)
@@ -570,7 +570,7 @@ std::string MimeTypeOfExtension(std::string_view extension) {
     for (const std::string& folder : folders) {
         std::optional<std::string> text = ReadIfPresent(folder + "mime/globs2");
         if (!text) continue;
-        for (const std::string& line : SplitLines(*text)) {
+        for (const std::string& line : SplitLineStrings(*text)) {
             if (line[0] == '#') continue;
             std::vector<std::string> f = Split(line, ':', true);
             if (f.size() < 3 || f[2].size() < 2 || f[2][0] != '*') continue;

@@ -47,6 +47,12 @@ inline int32_t DefaultCharset = ANSI_CHARSET;
 // code page of their own in CodePageForChar.
 inline bool UnmappedSpecials = false;
 
+// Primary language ids (the low 10 bits of a language id) as the signed words that formats
+// and rule sets hold.
+namespace primary {
+inline constexpr int32_t German = 7, English = 9, Spanish = 10, French = 12;
+}
+
 // A language tag and its language id; both tables are sorted by the tag's bytes.
 struct TLanguageTag {
     const char* Tag;

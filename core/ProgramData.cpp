@@ -23,7 +23,7 @@ std::string NoSlash(std::string path) {
     return path;
 }
 
-std::string WithSlash(std::string path) {
+std::string WithTrailingSeparator(std::string path) {
     AddTrailingBackslash(path);
     return path;
 }
@@ -151,7 +151,7 @@ void ForceFolder(const std::string& path) {
 }
 
 bool IsFolderEmpty(const std::string& path) {
-    return ReadFolder(WithSlash(path)).empty();
+    return ReadFolder(WithTrailingSeparator(path)).empty();
 }
 
 void AddTrailingBackslash(std::string& path) {
@@ -176,7 +176,7 @@ int64_t GetClusterSize(const std::string& folder) {
 }
 
 int64_t GetFolderDiskUsage(const std::string& folder) {
-    std::string root = WithSlash(folder);
+    std::string root = WithTrailingSeparator(folder);
     int64_t cluster = GetClusterSize(root);
     std::vector<std::pair<std::string, mode_t>> entries;
     ListTree(root, "", entries);
@@ -214,11 +214,11 @@ void ListFilesInTree(const std::string& folder, const std::string& mask,
                      std::vector<std::string>& list, bool addEmpty) {
     // "*.*" means every file, with or without a dot.
     std::string pattern = mask == "*.*" || mask.empty() ? "*" : mask;
-    ListFiles(WithSlash(folder), pattern, list, addEmpty, true);
+    ListFiles(WithTrailingSeparator(folder), pattern, list, addEmpty, true);
 }
 
 void RemoveEmptySubfolders(const std::string& folder) {
-    std::string root = WithSlash(folder);
+    std::string root = WithTrailingSeparator(folder);
     for (const TEntry& e : ReadFolder(root))
         if (S_ISDIR(e.Mode)) rmdir((root + e.Name).c_str()); // fails unless empty
 }
@@ -244,7 +244,7 @@ bool DeleteFolderTree(const std::string& folder) {
 }
 
 void ListTreeEntries(const std::string& folder, std::vector<std::string>& list) {
-    std::string root = WithSlash(folder);
+    std::string root = WithTrailingSeparator(folder);
     std::vector<std::pair<std::string, mode_t>> entries;
     ListTree(root, "", entries);
     for (const auto& [rel, mode] : entries)
@@ -253,7 +253,7 @@ void ListTreeEntries(const std::string& folder, std::vector<std::string>& list) 
 
 bool CopyFolderTree(const std::string& source, const std::string& destination, bool overwrite,
                     bool move) {
-    std::string from = WithSlash(source), to = WithSlash(destination);
+    std::string from = WithTrailingSeparator(source), to = WithTrailingSeparator(destination);
     std::vector<std::pair<std::string, mode_t>> entries;
     ListTree(from, "", entries); // taken first: what the copy itself creates is not copied
     ForceFolder(to);

@@ -40,6 +40,14 @@ std::set<std::string>& DamagedFiles() {
 
 const char Escape = '\x1B';
 
+// The INI file's first and last lines, both of which the dialect passes over (a line before
+// the first section, a line without "="). A file cut while it was written may end where a
+// line ended; only the end line tells that it is whole. A file without the header (of an
+// older writer, or made by hand) needs no end line.
+constexpr std::string_view IniHeaderLine =
+    "; Velmoran Word Processor settings (a whole file ends with the line \"; end\")";
+constexpr std::string_view IniEndLine = "; end";
+
 } // namespace
 
 void NoteDamagedSettingsFile(const std::string& fileName) {
@@ -304,12 +312,23 @@ TIniFile::TIniFile(std::string fileName, bool writeMode)
         Damaged_ = true;
     }
     // Every line is written with its line end: a last line without one was cut off while
-    // the file was written or copied, and its value may be cut too. What is there is read
-    // (a file of an older writer is whole), and the file is kept as it was before the next
-    // save replaces it.
-    if (!text.empty() && text.back() != '\r' && text.back() != '\n') Damaged_ = true;
+    // the file was written or copied, and its value may be cut too. A file of ours then
+    // loses that line; one of an older writer (whose last line had no line end) keeps it.
+    // Either way the file is kept as it was before the next save replaces it.
+    const bool cutLine = !text.empty() && text.back() != '\r' && text.back() != '\n';
+    if (cutLine) Damaged_ = true;
+    std::vector<std::string_view> lines = SplitLines(text);
+    const bool marked = !lines.empty() && lines.front() == IniHeaderLine;
+    if (marked && cutLine) lines.pop_back();
+    bool ended = false;
     TIniFileGroup* group = nullptr;
-    for (std::string_view line : SplitLines(text)) {
+    for (size_t i = marked ? 1 : 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
+        if (ended) Damaged_ = true; // lines after the end were added by something else
+        if (line == IniEndLine) {
+            ended = true;
+            continue;
+        }
         if (line.size() <= 2) continue;
         if (line[0] == '[') {
             group = &Groups_[std::string(line.substr(1, line.size() - 2))];
@@ -323,6 +342,7 @@ TIniFile::TIniFile(std::string fileName, bool writeMode)
         // When a key repeats, the first value stays.
         group->Keys.emplace(DecodeField(line.substr(0, eq)), DecodeField(line.substr(eq + 1)));
     }
+    if (marked && !ended) Damaged_ = true;
     if (Damaged_) NoteDamagedSettingsFile(FileName_);
 }
 
@@ -337,10 +357,10 @@ TIniFile::~TIniFile() {
 
 std::string TIniFile::Text() const {
     // The last line ends with CR LF too, so a file cut short is known by its last line.
-    std::string text;
+    std::string text = std::string(IniHeaderLine) + "\r\n";
     for (const std::string& line : Lines_)
         text += line + "\r\n";
-    return text;
+    return text + "\r\n" + std::string(IniEndLine) + "\r\n";
 }
 
 void TIniFile::Save() {

@@ -117,9 +117,10 @@ public:
     const std::string& FileName() const { return FileName_; }
     bool WriteMode() const { return WriteMode_; }
     // Read mode: the file existed but could not be read, held a NUL byte or lines that are
-    // neither a section nor a key=value pair, or its last line had no line end (the file
-    // was cut short). Its content is then kept as a copy beside it before the file is next
-    // written.
+    // neither a section nor a key=value pair, or was cut short: its last line had no line
+    // end (that line is not read when the file is one of ours), or it began with our header
+    // line but lacked our end line. What was read stays; the content is kept as a copy
+    // beside the file before the file is next written.
     bool Damaged() const { return Damaged_; }
     // The text written so far (write mode), as Save writes it.
     std::string Text() const;

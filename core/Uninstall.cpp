@@ -21,11 +21,6 @@ namespace {
 
 constexpr size_t ListedProblems = 20; // more would not fit a message box
 
-std::string WithSlash(std::string s) {
-    if (!s.empty() && s.back() != '/') s += '/';
-    return s;
-}
-
 // The path's components; false unless the path is absolute and free of "." and "..",
 // which could lead a path that looks inside a folder out of it.
 bool SplitAbsolute(const std::string& path, std::vector<std::string>& parts) {

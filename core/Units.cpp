@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "platform/text/Locale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,21 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c) {
     return static_cast<int32_t>(negative ? -q : q);
 }
 
+namespace {
+
+// A length near the end of the range stays at the end instead of wrapping round to the
+// other sign.
+int32_t ClampedLength(int64_t n) {
+    return static_cast<int32_t>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
+}
+
+// The units counted in steps of ten.
+int32_t TimesTen(int32_t n) {
+    return ClampedLength(int64_t{n} * 10);
+}
+
+} // namespace
+
 int32_t MeasurementUnit() {
     return Options().General.Measurements;
 }
@@ -38,13 +54,13 @@ int32_t TwipsToHundredthsInch(int32_t n) {
     return MulDiv(n, 100, 1440);
 }
 int32_t TwipsToCentiPoints(int32_t n) {
-    return MulDiv(n, 100, 200) * 10;
+    return TimesTen(MulDiv(n, 100, 200));
 }
 int32_t TwipsToHundredthsPica(int32_t n) {
     return MulDiv(n, 600, 1440);
 }
 int32_t TwipsToHundredthsMm(int32_t n) {
-    return MulDiv(n, 25400, 144000) * 10;
+    return TimesTen(MulDiv(n, 25400, 144000));
 }
 int32_t TenthsMmToTwips(int32_t n) {
     return MulDiv(n, 1440, 254);
@@ -217,16 +233,16 @@ std::string TranslateStyleName(std::string_view name) {
 namespace {
 
 int32_t ScaleNonNegative(int64_t a, int32_t zoom, bool zoomed) {
-    if (!zoomed) return static_cast<int32_t>(a * 8);
+    if (!zoomed) return ClampedLength(a * 8);
     int64_t p = a * zoom;
-    return static_cast<int32_t>(p / 100 + (p % 100 >= 50 ? 1 : 0));
+    return ClampedLength(p / 100 + (p % 100 >= 50 ? 1 : 0));
 }
 
 int32_t UnscaleNonNegative(int64_t a, int32_t zoom, bool zoomed) {
-    if (!zoomed) return static_cast<int32_t>((a + 4) / 8);
-    if (zoom <= 0) return static_cast<int32_t>(a);
+    if (!zoomed) return ClampedLength((a + 4) / 8);
+    if (zoom <= 0) return ClampedLength(a);
     int64_t p = a * 100;
-    return static_cast<int32_t>(p / zoom + (2 * (p % zoom) >= zoom ? 1 : 0));
+    return ClampedLength(p / zoom + (2 * (p % zoom) >= zoom ? 1 : 0));
 }
 
 // Negative lengths mirror around one half: f(a) = 1 - f(1 - a), so that every unscale

@@ -4,6 +4,7 @@
 #include "core/PortableMode.h"
 #include "core/ProgramData.h"
 #include "platform/system/Drives.h"
+#include "platform/system/Files.h"
 
 #include <sys/statvfs.h>
 
@@ -68,11 +69,6 @@ bool DeleteOne(const std::string& path, TBackupDeletion& out) {
     }
     out.Failed.push_back(path);
     return false;
-}
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int32_t kUndefinedLanguage = INT32_MIN;
 
-std::string Lower(std::string_view text) {
+std::string AsciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -38,7 +38,7 @@ bool ApplyPageNumbering(TPageNumbering& record, int32_t format, int32_t start) {
     return true;
 }
 
-const TPasteFormat PasteSpecialFormatTable[6] = {
+const TPasteSpecialFormat PasteSpecialFormatTable[6] = {
     {cfPlainText, PasteSpecialFormats[0]}, {cfUnicodeText, PasteSpecialFormats[1]},
     {cfRichText, PasteSpecialFormats[2]},  {cfMetafile, PasteSpecialFormats[3]},
     {cfBitmap, PasteSpecialFormats[4]},    {cfFiles, PasteSpecialFormats[5]}};
@@ -46,7 +46,7 @@ const TPasteFormat PasteSpecialFormatTable[6] = {
 TPasteSpecialList BuildPasteSpecialList(TClipboardFormatSource& source, int32_t lastChosen) {
     TPasteSpecialList out;
     if (!source.Open()) return out;
-    for (const TPasteFormat& format : PasteSpecialFormatTable)
+    for (const TPasteSpecialFormat& format : PasteSpecialFormatTable)
         if (source.HasFormat(format.Code)) out.Rows.push_back(format);
     out.OkEnabled = source.HasContent() && !out.Rows.empty();
     source.Close();
@@ -78,7 +78,7 @@ std::vector<TTemplateCandidate> ListTemplateCandidates(const std::vector<std::st
         out.push_back(std::move(candidate));
     }
     std::sort(out.begin(), out.end(), [](const TTemplateCandidate& a, const TTemplateCandidate& b) {
-        return Lower(a.Caption) < Lower(b.Caption);
+        return AsciiLower(a.Caption) < AsciiLower(b.Caption);
     });
     return out;
 }
@@ -117,7 +117,6 @@ void TApplyTemplateSession::Cancel() {
     Applied = -1;
 }
 
-
 std::string LanguageDisplayName(int32_t language) {
     if (language == kNoLanguage || language == kUndefinedLanguage) return "<none>";
     const std::string name = language > 0 ? GetLocaleLangName(static_cast<uint32_t>(language)) : "";
@@ -141,7 +140,7 @@ std::vector<TLanguageItem> DefaultLanguageItems(const std::vector<int32_t>& rece
             all.push_back({name, tag.Id});
     }
     std::sort(all.begin(), all.end(), [](const TLanguageItem& a, const TLanguageItem& b) {
-        return Lower(a.Name) < Lower(b.Name);
+        return AsciiLower(a.Name) < AsciiLower(b.Name);
     });
     out.insert(out.end(), all.begin(), all.end());
     if (documentLanguage != 0 && std::none_of(out.begin(), out.end(), [&](const TLanguageItem& i) {
@@ -157,7 +156,7 @@ std::vector<std::pair<std::string, int32_t>> SortedStyleNames(const TStyleList* 
     for (int32_t i = 0; i < styles->Count(); ++i)
         out.emplace_back(styles->Get(i)->DisplayName, i);
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-        const std::string la = Lower(a.first), lb = Lower(b.first);
+        const std::string la = AsciiLower(a.first), lb = AsciiLower(b.first);
         return la != lb ? la < lb : a.first < b.first;
     });
     return out;
@@ -165,9 +164,9 @@ std::vector<std::pair<std::string, int32_t>> SortedStyleNames(const TStyleList* 
 
 int32_t FindStyleName(const std::vector<std::pair<std::string, int32_t>>& names,
                       std::string_view name) {
-    const std::string wanted = Lower(name);
+    const std::string wanted = AsciiLower(name);
     for (size_t i = 0; i < names.size(); ++i)
-        if (Lower(names[i].first) == wanted) return static_cast<int32_t>(i);
+        if (AsciiLower(names[i].first) == wanted) return static_cast<int32_t>(i);
     return -1;
 }
 

@@ -41,11 +41,11 @@ enum : int32_t {
     cfBitmap = 2,
     cfFiles = 15
 };
-struct TPasteFormat {
+struct TPasteSpecialFormat {
     int32_t Code;
     const char* Name;
 };
-extern const TPasteFormat PasteSpecialFormatTable[6];
+extern const TPasteSpecialFormat PasteSpecialFormatTable[6];
 
 // What the clipboard offers, as the dialog asks it; the clipboard manager answers, tests
 // script it.
@@ -61,7 +61,7 @@ public:
 };
 
 struct TPasteSpecialList {
-    std::vector<TPasteFormat> Rows;
+    std::vector<TPasteSpecialFormat> Rows;
     int32_t Selected = -1; // the last format chosen, else the first row; -1 with no rows
     bool OkEnabled = false;
 };

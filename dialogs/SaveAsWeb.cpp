@@ -52,7 +52,8 @@ TSaveAsWebSession::TSaveAsWebSession(TDoc& doc, std::string target)
     : Doc(doc), Target(std::move(target)), Saved(Options().SaveAsWeb) {
     Title = Utf8ToWide(doc.SuggestFileName(std::string(), true));
     Keywords = Utf8ToWide(Saved.KWrds);
-    Author = Utf8ToWide(Saved.Author);
+    // the document's author, where it names one; else the author last given for pages
+    Author = doc.Props.Author.empty() ? Utf8ToWide(Saved.Author) : doc.Props.Author;
 }
 
 bool TSaveAsWebSession::CommitFields() {

@@ -15,10 +15,6 @@ namespace vel {
 
 namespace {
 
-bool Before(const TDocPosition& a, const TDocPosition& b) {
-    return ComparePositions(a, b) < 0;
-}
-
 bool HasPosition(const TDocHitInfo& hit) {
     return hit.Pos.Par != kNoPosition;
 }

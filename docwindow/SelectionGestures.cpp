@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint32_t kSelectWholeWords = 0x10; // edit option "SelWholeWords"
 
-bool Before(const TDocPosition& a, const TDocPosition& b) {
-    return ComparePositions(a, b) < 0;
-}
-
 TDocPosition At(int32_t paragraph, int32_t offset) {
     return {paragraph, offset, 0, 0};
 }

@@ -4,6 +4,7 @@
 #include "docwindow/DocFormServices.h"
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocHelpers.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/OpParams.h"
@@ -27,11 +28,6 @@ constexpr int32_t WideTextFlag = 0x0800;
 constexpr int32_t OvertypeMarkFlag = 0x4;
 // The editing option "Tab and Backspace change list levels".
 constexpr uint32_t TabChangesListLevelsFlag = 0x400;
-
-bool InTable(const TDoc& doc, int32_t paragraph) {
-    const TPar* p = doc.GetParagraph(paragraph);
-    return p && p->Format[paInTable] != 0;
-}
 
 bool InList(const TDoc& doc, int32_t paragraph) {
     const TPar* p = doc.GetParagraph(paragraph);

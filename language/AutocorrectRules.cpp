@@ -15,8 +15,6 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kGerman = 7, kFrench = 12;
-
 std::string Section(int32_t language) {
     return "Autocorrect\\" + std::to_string(language);
 }
@@ -134,9 +132,11 @@ void SetAll(std::array<bool, 256>& set, std::string_view chars) {
 TAutocorrectLangOptions::TAutocorrectLangOptions(int32_t language) : Language(language & 0x3FF) {
     FirstIndex.fill(NO_INDEX);
     LastIndex.fill(NO_INDEX);
-    Flags = Language == kFrench ? 0x7FFFFFFD : 0x7FFFFFFF;
-    Quotes = Language == kGerman ? qsGerman : Language == kFrench ? qsFrench : qsEnglish;
-    LanguageOptionsEntry = Language == kFrench ? 0 : Language == 10 ? 1 : -1;
+    Flags = Language == primary::French ? 0x7FFFFFFD : 0x7FFFFFFF;
+    Quotes = Language == primary::German   ? qsGerman
+             : Language == primary::French ? qsFrench
+                                           : qsEnglish;
+    LanguageOptionsEntry = Language == primary::French ? 0 : Language == 10 ? 1 : -1;
     SepL = DefaultSeparatorSet(Language, true);
     SepR = DefaultSeparatorSet(Language, false);
 }
@@ -351,7 +351,7 @@ std::array<bool, 256> DefaultSeparatorSet(int32_t language, bool left) {
     for (int32_t i : {2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 19, 20, 21, 32, 64})
         set[static_cast<size_t>(i)] = true;
     if (!left) set[17] = true;
-    const bool french = (language & 0x3FF) == kFrench && UserDefaultLangId() != 0x0C0C;
+    const bool french = (language & 0x3FF) == primary::French && UserDefaultLangId() != 0x0C0C;
     if (french)
         SetAll(set, left ? "#(*+-/=[^_{~\x84\x93" : ")*+,-./;=]^_}~\x82\x94");
     else
@@ -381,7 +381,8 @@ std::string WriteSeparatorSet(const std::array<bool, 256>& set) {
 }
 
 namespace {
-auto FindDecision(const std::vector<std::pair<std::string, TPassDecision>>& list, std::string_view text) {
+auto FindDecision(const std::vector<std::pair<std::string, TPassDecision>>& list,
+                  std::string_view text) {
     return std::lower_bound(list.begin(), list.end(), text,
                             [](const auto& item, std::string_view t) { return item.first < t; });
 }

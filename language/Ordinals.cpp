@@ -1,5 +1,6 @@
 #include "language/Ordinals.h"
 
+#include "core/Languages.h"
 #include "core/NumberFormat.h"
 #include "language/WordForms.h"
 #include "platform/text/CodePage.h"
@@ -12,8 +13,6 @@
 namespace vel {
 
 namespace {
-
-constexpr int32_t kEnglish = 9, kFrench = 12;
 
 bool IsRomanLetter(char c) {
     return c == 'C' || c == 'D' || c == 'I' || c == 'L' || c == 'M' || c == 'V' || c == 'X';
@@ -156,7 +155,7 @@ constexpr char kOeLower = '\x9C', kOeUpper = '\x8C', kAeLower = '\xE6', kAeUpper
 
 std::string ApplyLigaturesToWord(const TAutocorrectLangOptions& rules, std::string word) {
     bool doubledConsonantRule = true;
-    if (rules.Language == kFrench) {
+    if (rules.Language == primary::French) {
         const std::string key = CaseFoldKey(rules.Language, word);
         if (FrenchLigatureExceptions().contains(key)) return word;
         doubledConsonantRule = key != "loess" && key != "loessique";
@@ -225,10 +224,11 @@ TSuffixRange FindOrdinalSuffix(TAutocorrectLangOptions& rules, std::string_view 
     const int32_t language = rules.Language;
     std::string number, suffix;
     bool roman = false;
-    const bool allowRoman = language == kEnglish || language == kFrench;
+    const bool allowRoman = language == primary::English || language == primary::French;
     if (!SplitOrdinalToken(token, allowRoman, number, roman, suffix)) return result;
     if (roman && (!IsAllLowerCase(language, suffix) || std::stoi(number) > 30)) return result;
-    if (roman && language == kFrench && IsFrenchNumeralLookalike(ToLowerCase(language, token)))
+    if (roman && language == primary::French &&
+        IsFrenchNumeralLookalike(ToLowerCase(language, token)))
         return result;
     if (!rules.OrdinalsSorted) SortOrdinals(rules);
     size_t longest = 0;
@@ -239,7 +239,7 @@ TSuffixRange FindOrdinalSuffix(TAutocorrectLangOptions& rules, std::string_view 
         if (number.size() < entryNumber.size() || !number.ends_with(entryNumber)) continue;
         if (entryNumber.size() < longest) break;
         const bool same = SameIgnoringCase(language, suffix, entrySuffix) &&
-                          (language != kFrench || suffix == entrySuffix);
+                          (language != primary::French || suffix == entrySuffix);
         if (same && !rules.IsOtherException(std::string(token))) {
             result.Length = static_cast<int32_t>(suffix.size());
             result.Start = static_cast<int32_t>(token.size() - suffix.size());

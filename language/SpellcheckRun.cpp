@@ -28,10 +28,6 @@ bool IsBlank(uint8_t c) {
     return (c >= 2 && c <= 9) || c == 12 || (c >= 19 && c <= 21) || c == ' ';
 }
 
-bool Before(const TDocPosition& a, const TDocPosition& b) {
-    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
-}
-
 } // namespace
 
 // One call of CheckDocument.

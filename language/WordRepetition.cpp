@@ -16,7 +16,9 @@ namespace {
 
 constexpr int32_t NoLanguage = 1024;
 
-bool IsApostrophe(char16_t c) { return c == u'\'' || c == 0x2019 || c == 0x2018; }
+bool IsApostrophe(char16_t c) {
+    return c == u'\'' || c == 0x2019 || c == 0x2018;
+}
 
 // Letters and digits of the scripts one-byte code pages carry, as the text engine's words.
 bool IsWordLetter(char16_t c) {
@@ -100,7 +102,9 @@ bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
         const TDocWord &x = words[k1], &y = words[k2];
         if (x.Language == NoLanguage || y.Language == NoLanguage) return 0;
         if (!SameOrRelatedWord(data, x.Text, y.Text, options, checker)) return 0;
-        return (IsAllDigits(x.Text) && IsAllDigits(y.Text)) || IsIgnoredPair(data, x.Text, y.Text) ? 2 : 1;
+        return (IsAllDigits(x.Text) && IsAllDigits(y.Text)) || IsIgnoredPair(data, x.Text, y.Text)
+                   ? 2
+                   : 1;
     };
     bool widened = false;
     // Backwards: the words before both ranges.
@@ -118,7 +122,8 @@ bool ExtendRepetition(const TDoc& document, const std::vector<TDocWord>& words,
     // Forwards: the words after both ranges.
     for (size_t l1 = last1, l2 = last2;;) {
         const size_t k1 = l1 + 1, k2 = l2 + 1;
-        if (k2 >= words.size() || k1 >= first2 || !JoinedBySeparators(document, words[l1], words[k1]) ||
+        if (k2 >= words.size() || k1 >= first2 ||
+            !JoinedBySeparators(document, words[l1], words[k1]) ||
             !JoinedBySeparators(document, words[l2], words[k2]))
             break;
         const int step = pairOf(k1, k2);
@@ -172,7 +177,8 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
             if (t2.empty()) continue;
             ++seen;
             if (!SameOrRelatedWord(lang, t1, t2, search.Options, check)) continue;
-            if (IsIgnoredPair(lang, t1, t2) && !(j == i + 1 && IsDoubledWord(document, lang, w1, words[j])))
+            if (IsIgnoredPair(lang, t1, t2) &&
+                !(j == i + 1 && IsDoubledWord(document, lang, w1, words[j])))
                 continue;
             size_t a1 = i, b1 = i, a2 = j, b2 = j;
             const bool widened =
@@ -199,11 +205,7 @@ FindWordRepetition(const TDoc& document, const TDocPosition& position, bool forw
     return std::nullopt;
 }
 
-namespace {
-bool Before(const TDocPosition& a, const TDocPosition& b) {
-    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
-}
-} // namespace
+namespace {} // namespace
 
 int32_t CountSentenceWords(const std::vector<TDocWord>& words, const TDocPosition& from,
                            const TDocPosition& to) {
@@ -271,7 +273,8 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistic
         entry.Phrase = head.Phrase;
         entry.Unwanted = head.Unwanted;
         const auto [first, end] = statistics.Run(offset);
-        for (auto r = first; r != end; ++r) entry.Occurrences.push_back({r->Paragraph, r->Start, r->End});
+        for (auto r = first; r != end; ++r)
+            entry.Occurrences.push_back({r->Paragraph, r->Start, r->End});
         if (!entry.Phrase) byKey.emplace(data.Lower(text), entries.size());
         entries.push_back(std::move(entry));
     }
@@ -291,9 +294,11 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistic
             if (forms.size() == custom) {
                 std::vector<std::string> stems;
                 GetStemCandidates(entries[n].Text, data.Language, stems);
-                for (std::string& stem : stems) forms.emplace_back(std::move(stem), FromStem);
+                for (std::string& stem : stems)
+                    forms.emplace_back(std::move(stem), FromStem);
             }
-            for (auto& [form, from] : forms) related[n].emplace_back(data.Lower(form), from);
+            for (auto& [form, from] : forms)
+                related[n].emplace_back(data.Lower(form), from);
         }
         std::vector<bool> absorbed(entries.size(), false);
         std::vector<TFrequencyEntry> grouped;
@@ -329,7 +334,8 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistic
                 // the other members: those with the shortest member's first letter, then by
                 // first letter, shorter first, then by collation.
                 std::vector<std::string> memberWords{group.Text};
-                for (size_t m = 1; m < members.size(); ++m) memberWords.push_back(entries[members[m]].Text);
+                for (size_t m = 1; m < members.size(); ++m)
+                    memberWords.push_back(entries[members[m]].Text);
                 std::vector<std::string> names;
                 const auto isMember = [&](const std::string& word) {
                     for (const std::string& w : memberWords)
@@ -346,18 +352,22 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistic
                     if (from != FromStem) name(form);
                 std::vector<std::string> rest = memberWords;
                 const std::string shortest = *std::min_element(
-                    rest.begin(), rest.end(), [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+                    rest.begin(), rest.end(),
+                    [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
                 const char lead = shortest.empty() ? 0 : data.Lower(shortest)[0];
-                std::sort(rest.begin(), rest.end(), [&](const std::string& a, const std::string& b) {
-                    const char fa = data.Lower(a)[0], fb = data.Lower(b)[0];
-                    if ((fa == lead) != (fb == lead)) return fa == lead;
-                    if (fa != fb) return fa < fb;
-                    if (a.size() != b.size()) return a.size() < b.size();
-                    return data.Lower(a) < data.Lower(b);
-                });
-                for (const std::string& w : rest) name(w);
+                std::sort(rest.begin(), rest.end(),
+                          [&](const std::string& a, const std::string& b) {
+                              const char fa = data.Lower(a)[0], fb = data.Lower(b)[0];
+                              if ((fa == lead) != (fb == lead)) return fa == lead;
+                              if (fa != fb) return fa < fb;
+                              if (a.size() != b.size()) return a.size() < b.size();
+                              return data.Lower(a) < data.Lower(b);
+                          });
+                for (const std::string& w : rest)
+                    name(w);
                 group.Text.clear();
-                for (size_t i = 0; i < names.size(); ++i) group.Text += (i ? " / " : "") + names[i];
+                for (size_t i = 0; i < names.size(); ++i)
+                    group.Text += (i ? " / " : "") + names[i];
             }
             grouped.push_back(std::move(group));
         }
@@ -372,12 +382,14 @@ std::vector<TFrequencyEntry> BuildFrequencyList(const TWordStatistics& statistic
         entry.Count = int32_t(entry.Occurrences.size());
         list.push_back(std::move(entry));
     }
-    std::stable_sort(list.begin(), list.end(), [&](const TFrequencyEntry& a, const TFrequencyEntry& b) {
-        if (!options.Alphabetical && a.Count != b.Count) return a.Count > b.Count;
-        return data.Lower(a.Text) < data.Lower(b.Text);
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const TFrequencyEntry& a, const TFrequencyEntry& b) {
+                         if (!options.Alphabetical && a.Count != b.Count) return a.Count > b.Count;
+                         return data.Lower(a.Text) < data.Lower(b.Text);
+                     });
     if (options.UnwantedToTop)
-        std::stable_partition(list.begin(), list.end(), [](const TFrequencyEntry& e) { return e.Unwanted; });
+        std::stable_partition(list.begin(), list.end(),
+                              [](const TFrequencyEntry& e) { return e.Unwanted; });
     return list;
 }
 

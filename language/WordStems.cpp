@@ -1,5 +1,6 @@
 #include "language/WordStems.h"
 
+#include "core/Languages.h"
 #include "language/OverusedWords.h"
 #include "language/Spellcheck.h"
 #include "language/WordForms.h"
@@ -13,8 +14,6 @@
 namespace vel {
 
 namespace {
-
-constexpr int32_t kEnglish = 9, kFrench = 12;
 
 constexpr std::array<std::string_view, 34> kEnglishPrefixes = {
     "anti",  "counter", "de",   "dis",   "dys",   "extra", "fore", "hyper", "im",
@@ -188,10 +187,10 @@ void GetStemCandidates(std::string_view typed, int32_t language, std::vector<std
                        const std::function<bool(const std::string&)>& inInflectionIndex,
                        bool removePrefixes) {
     const int32_t primary = language & 0x3FF;
-    const bool english = primary == kEnglish;
+    const bool english = primary == primary::English;
     const std::string word = ToLowerCase(language, typed);
     std::vector<std::string> found{word};
-    if (primary == kEnglish || primary == kFrench) {
+    if (primary == primary::English || primary == primary::French) {
         std::vector<std::string> working{word};
         if (english) AddTrimmedE(word, working);
         if (english && removePrefixes)
@@ -237,7 +236,8 @@ void CollectRelatedForms(const TOverusedWords_LangData& data, const std::string&
     if (forms.size() == custom) {
         std::vector<std::string> stems;
         GetStemCandidates(word, language, stems);
-        for (std::string& stem : stems) forms.emplace_back(std::move(stem), 0);
+        for (std::string& stem : stems)
+            forms.emplace_back(std::move(stem), 0);
     }
     for (size_t i = 0; i < forms.size(); ++i) {
         std::string form = ToLowerCase(language, forms[i].first);
@@ -275,8 +275,9 @@ bool AreFormsOfSameWord(const TOverusedWords_LangData& data, const std::string& 
     const int32_t language = data.Language;
     const auto firstGroup = [&](const TWordGroupIndex& index, const std::string& w) {
         const std::string lowered = ToLowerCase(language, w);
-        const auto it = std::lower_bound(index.begin(), index.end(), std::make_pair(lowered, 0),
-                                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto it =
+            std::lower_bound(index.begin(), index.end(), std::make_pair(lowered, 0),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
         return it != index.end() && it->first == lowered ? it->second : -1;
     };
     const auto sameGroup = [&](const TWordGroupIndex& index) {

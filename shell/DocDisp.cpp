@@ -14,6 +14,7 @@
 #include "engine/ops/Paste.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/writers/Save.h"
+#include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
@@ -42,11 +43,6 @@ constexpr uint32_t NewDocAtStartUpFlag = 1; // bit of the general options
 bool IsUntouchedNewDocument(const TDoc& doc) {
     // Nothing typed, pasted or formatted leaves a new document unmodified.
     return doc.Flag(flNeverSaved) && !doc.Modified;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 const char* const RevertQuestion =
@@ -482,8 +478,8 @@ TClipInsertionScope::TClipInsertionScope() : pasteBefore_(PasteEnvironment().Ins
 TClipInsertionScope::~TClipInsertionScope() {
     PasteEnvironment().InsertingClip = pasteBefore_;
     if (TDocDispatcher* dispatcher = GetDocDispatcher())
-        dispatcher->State = static_cast<uint16_t>((dispatcher->State & ~dsInsertingClip) |
-                                                  stateBefore_);
+        dispatcher->State =
+            static_cast<uint16_t>((dispatcher->State & ~dsInsertingClip) | stateBefore_);
 }
 
 bool IsInsertingClip() {

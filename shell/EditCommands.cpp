@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocHelpers.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
@@ -19,8 +20,8 @@
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
-#include "shell/FileCommandDialogs.h"
 #include "shell/Events.h"
+#include "shell/FileCommandDialogs.h"
 #include "shell/JumpRepaint.h"
 #include "shell/SaveCommands.h"
 #include "shell/SavePictures.h"
@@ -88,11 +89,6 @@ bool TypingSoundsOn() {
 int32_t ParLength(const TDoc& doc, int32_t paragraph) {
     const TPar* p = doc.GetParagraph(paragraph);
     return p ? p->CharCount() : 0;
-}
-
-bool InTable(const TDoc& doc, int32_t paragraph) {
-    const TPar* p = doc.GetParagraph(paragraph);
-    return p && p->Format[paInTable] != 0;
 }
 
 bool IsStoryLast(const TDoc& doc, int32_t paragraph) {
@@ -697,8 +693,7 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
     else if (id == 3820) {
         const TJumpRepaint repaint(doc);
         doc.GoToLastEditPosition();
-    }
-    else if (id == 3840) {
+    } else if (id == 3840) {
         doc.Undo(true);
         PlaySoundEvent(evUndo);
     } else if (id == 3860) {

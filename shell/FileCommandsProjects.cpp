@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* ProjectExtension = ".vdpr";
 
-std::string Fill(std::string pattern, const std::string& value) {
+std::string FillPattern(std::string pattern, const std::string& value) {
     const size_t at = pattern.find("%s");
     if (at != std::string::npos) pattern.replace(at, 2, value);
     return pattern;
@@ -100,9 +100,9 @@ bool SaveProject(TDocDispatcher& dispatcher) {
 bool CloseProject(TDocDispatcher& dispatcher, bool withDocuments) {
     TDocProject* project = CurrentProject();
     if (!project) return true;
-    const uint16_t answer =
-        ShowMessageBox(Fill(SaveProjectBeforeClosingQuestion, ProjectDisplayName(project->Path)),
-                       mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo) | ButtonBit(mbCancel));
+    const uint16_t answer = ShowMessageBox(
+        FillPattern(SaveProjectBeforeClosingQuestion, ProjectDisplayName(project->Path)),
+        mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo) | ButtonBit(mbCancel));
     if (answer == mrCancel) return false;
     if (answer == mrYes &&
         (!SaveAllDocuments(dispatcher) || !project->SaveToFile(dispatcher, project->Path)))
@@ -126,7 +126,7 @@ void OfferToCloseProject(TDocDispatcher& dispatcher) {
     if (!project) return;
     for (int32_t i = 0; i < dispatcher.DocumentCount(); ++i)
         if (TDoc* doc = dispatcher.GetDocument(i); doc && !IsClipDocument(*doc)) return;
-    if (ShowMessageBox(Fill(CloseProjectQuestion, ProjectDisplayName(project->Path)),
+    if (ShowMessageBox(FillPattern(CloseProjectQuestion, ProjectDisplayName(project->Path)),
                        mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) == mrYes)
         CloseProject(dispatcher, true);
 }

@@ -27,10 +27,6 @@ constexpr uint8_t kHeadersAndFootersToo = 30;
 constexpr uint8_t kOtherHeadersAndFooters = 31;
 constexpr uint8_t kSpellcheckComplete = 48;
 
-bool Before(const TDocPosition& a, const TDocPosition& b) {
-    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
-}
-
 std::string Printf(const char* pattern, const std::string& argument) {
     char text[512];
     std::snprintf(text, sizeof text, pattern, argument.c_str());
@@ -86,8 +82,7 @@ public:
         TWordRange word;
         int32_t language = 0;
         bool paragraphEnded = false;
-        while (!Result.Cancelled &&
-               StepToWord(doc_, m_, at, end, word, language, paragraphEnded)) {
+        while (!Result.Cancelled && StepToWord(doc_, m_, at, end, word, language, paragraphEnded)) {
             if (paragraphEnded) previous_ = {};
             at.Offset = CheckWord(word, language, end);
         }
@@ -228,8 +223,7 @@ std::vector<TDocRange> OtherHeaderFooterTexts(TDoc& doc) {
         for (const TSection* section : sections)
             for (const THeaderFooterSlot slot : slots) {
                 const TField* holder = section ? section->HeaderFooter[slot] : nullptr;
-                if (!holder || std::find(seen.begin(), seen.end(), holder) != seen.end())
-                    continue;
+                if (!holder || std::find(seen.begin(), seen.end(), holder) != seen.end()) continue;
                 seen.push_back(holder);
                 TDocRange range;
                 if (!doc.GetFieldRange(holder, range)) continue;
@@ -438,7 +432,8 @@ TInteractiveSpellcheckResult RunCheck(TDoc& doc, TSpellcheckManager& manager,
         // Headers and footers are stories of their own: offered once the body (or the
         // edited one) is done, and walked one by one.
         std::vector<TDocRange> others = OtherHeaderFooterTexts(doc);
-        if (!others.empty() && Asks(inHeaderFooter ? kOtherHeadersAndFooters : kHeadersAndFootersToo))
+        if (!others.empty() &&
+            Asks(inHeaderFooter ? kOtherHeadersAndFooters : kHeadersAndFootersToo))
             for (TDocRange& range : others) {
                 if (run.Result.Cancelled) break;
                 run.Walk(range.Start, range.End);
@@ -479,7 +474,6 @@ TInteractiveSpellcheckResult RunCheck(TDoc& doc, TSpellcheckManager& manager,
     ShowOptionalMessage(summary, mtInformation, kSpellcheckComplete);
     return run.Result;
 }
-
 
 } // namespace
 

@@ -88,6 +88,8 @@ bool PersonalizationDue() {
 
 void AskForPersonalization() {
     Options().Internal.InternalFlags &= ~ForcePersonalizationBit;
+    // Offering a set-up that then turns out not to exist would only disappoint.
+    if (!ShellManagers().QuickPersonalization) return;
     uint16_t answer;
     {
         TPersonalizationCaptions captions;
@@ -98,10 +100,7 @@ void AskForPersonalization() {
                            mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo));
     }
     if (answer == mrYes) {
-        if (ShellManagers().QuickPersonalization)
-            ShellManagers().QuickPersonalization();
-        else
-            ShowInfoMessage("Quick Personalization is not available in this version of Velmoran.");
+        ShellManagers().QuickPersonalization();
         return;
     }
     ShowInfoMessage(

@@ -194,6 +194,11 @@ TMenuItemUpdate TMenuBinder::Update(int32_t id, std::string_view resourceCaption
                          doc->CellsParagraphAlignment() == cell % 3;
     }
     Captions(id, resourceCaption, doc, update);
+    // Outside tables the cells item turns into Insert Table: the main menu has that item of
+    // its own, so there it would only stand beside it, disabled.
+    if (id == 16150 && mainMenu && update.Caption)
+        update.Visible = !update.Caption->starts_with("Insert Table") &&
+                         !update.Caption->starts_with("Convert Text to Table");
     return update;
 }
 

@@ -103,6 +103,14 @@ void SetEditorMode(TCommandManager& manager, int32_t id) {
     }
     const uint8_t old = manager.MainFormMode;
     const auto wanted = static_cast<uint8_t>(id - 700);
+    // The font colour colours the selection, or with nothing selected what is typed next at
+    // the caret, as in other word processors: a pen that silently recoloured each word
+    // clicked later, until Esc, surprised users who only wanted coloured text.
+    if (wanted == mmFontColor && old != mmFontColor && doc) {
+        if (doc->HasSelection()) doc->UndoNameOverride = unFontColor;
+        manager.Execute(12520);
+        return;
+    }
     const uint8_t mode = wanted == old ? uint8_t{mmNormal} : wanted;
     if (mode == mmFormatBrush && doc) PickUpFormats(*doc);
     manager.MainFormMode = mode;

@@ -25,10 +25,6 @@ constexpr uint8_t kPictureCode = 28, kObjectCode = 29;
 constexpr uint32_t efEnterSelectsInstances = 0x40000;
 constexpr uint32_t efNoInstancePreviews = 0x80000;
 
-bool Before(const TDocPosition& a, const TDocPosition& b) {
-    return a.Par < b.Par || (a.Par == b.Par && a.Offset < b.Offset);
-}
-
 // The main text and the notes: what browsing walks (never the headers and footers).
 int32_t LastBrowsedParagraph(const TDoc& doc) {
     return std::min(doc.GetStoryLastParagraph(2), doc.ParagraphCount() - 1);

@@ -61,11 +61,6 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
-}
-
 // This instance's folder and the descriptor that holds its lock.
 struct TInstanceFolder {
     std::string Path;

@@ -25,6 +25,7 @@
 #include "ui/MessageBox.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,19 +52,9 @@ constexpr uint16_t UseDocFolderBit = 0x80;
 constexpr uint8_t ChangedOnDiskMessage = 3; // the optional message
 constexpr int32_t SaveSound = 2060;
 
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
 }
 
 // The name with the format's extension (replacing the one it has).
@@ -192,6 +183,60 @@ int32_t SaveFilterIndexOfFormat(int32_t format) {
 int32_t FormatOfSaveFilterIndex(int32_t index) {
     const int32_t format = SaveFilterIndexToFormat(index);
     return format < 0 ? 0 : format;
+}
+
+namespace {
+
+// The folder of the file last chosen in a save dialog, in this session.
+std::string& LastSaveFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// The writable format whose extension the name has, or -1.
+int32_t WritableFormatOfName(const std::string& path) {
+    const std::string name = NameOf(path);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return -1;
+    const std::string extension = name.substr(dot + 1);
+    for (int32_t format = 0; format <= dfTXT; ++format)
+        if (IsFormatSaveable(format) &&
+            strcasecmp(extension.c_str(), FormatCodeExtension(format)) == 0)
+            return format;
+    return -1;
+}
+
+// The chosen name and type agree: a name typed with a known extension after the type was
+// picked makes that its type (picking a type afterwards changes the name in the dialog);
+// a name without an extension takes the type's.
+void ReconcileNameAndType(std::string& name, int32_t& format) {
+    if (!HasExtension(name)) {
+        name = WithExtension(name, format);
+        return;
+    }
+    if (const int32_t typed = WritableFormatOfName(name); typed >= 0) format = typed;
+}
+
+// A document that cannot be written in its own format is offered the one its users most
+// likely share files in.
+int32_t OtherFormatFor(const TDoc& doc) {
+    return IsFormatSaveable(doc.FormatCode) ? Options().General.DefDocTemplates.DefDocFmt
+                                            : int32_t{dfDOCX};
+}
+
+} // namespace
+
+std::string SaveDialogFolder(const TDoc& doc) {
+    const std::string own = FolderOf(doc.FileName);
+    if (!doc.Flag(flNeverSaved) && !own.empty() && FolderExists(own) &&
+        !IsInTemporaryFolder(doc.FileName))
+        return own;
+    if (!LastSaveFolder().empty() && FolderExists(LastSaveFolder())) return LastSaveFolder();
+    return DocumentFolder();
+}
+
+void RememberSaveFolder(const std::string& file) {
+    if (const std::string folder = FolderOf(file); !folder.empty()) LastSaveFolder() = folder;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -332,8 +377,7 @@ uint8_t SaveDocument(TDoc& doc) {
         result = SaveAsImpl(doc, name, true, {}, false);
         if (result != srSaved) doc.File.FormatLossWarned = false;
     } else if (doc.CheckFormatLoss(nullptr, doc.FormatCode)) {
-        const int32_t format = Options().General.DefDocTemplates.DefDocFmt;
-        result = SaveAsImpl(doc, WithExtension(doc.FileName, format), true, {}, true);
+        result = SaveAsImpl(doc, WithExtension(doc.FileName, OtherFormatFor(doc)), true, {}, true);
         if (result != srSaved) doc.File.FormatLossWarned = false;
     } else {
         struct stat info {};
@@ -368,7 +412,7 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
             format = Options().Internal.SaveSelAs_DefDocFmt;
             name = doc.SuggestFileName(WithExtension("Clip", format), false);
         } else if (choosingOther) {
-            format = Options().General.DefDocTemplates.DefDocFmt;
+            format = OtherFormatFor(doc);
         } else if (!IsFormatSaveable(format)) {
             format = FormatOfSaveFilterIndex(1);
             name = WithExtension(name, format);
@@ -377,10 +421,12 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
         if (!HasExtension(name)) name += ".";
         if (untitled && (ls.LoadSaveFlags & GetFileNameFromDocBit))
             name = FolderOf(name) + doc.SuggestFileName(NameOf(name), false);
+        // A document is saved beside its file unless the caller says otherwise; one without
+        // a folder of its own goes where the user saved last.
         if (!folder.empty())
             name = WithSlash(folder) + NameOf(name);
-        else if ((ls.LoadSaveFlags & UseDocFolderBit) && !doc.File.OpenedAsCopy)
-            name = DocumentFolder() + NameOf(name);
+        else if (untitled || FolderOf(name).empty())
+            name = SaveDialogFolder(doc) + NameOf(name);
         request.InitialDir = FolderOf(name);
         request.FileName = name;
         if (untitled || doc.File.OpenedAsCopy) request.SkipName = name;
@@ -389,9 +435,10 @@ uint8_t SaveAsImpl(TDoc& doc, std::string name, bool withDialog, const std::stri
             if (!FileDialogs().Run(asked)) return srCancelled;
             std::string chosen = CanonicalizePath(asked.FileName);
             request.FileName = chosen;
-            request.FilterIndex = asked.FilterIndex;
             format = FormatOfSaveFilterIndex(asked.FilterIndex);
-            if (!HasExtension(chosen)) chosen = WithExtension(chosen, format);
+            ReconcileNameAndType(chosen, format);
+            request.FilterIndex = SaveFilterIndexOfFormat(format);
+            RememberSaveFolder(chosen);
             const bool own = chosen == doc.FileName;
             if (IsOtherOpenDocument(doc, chosen)) {
                 WarnOverwrite(chosen);
@@ -485,10 +532,10 @@ template <class Accept> std::string RunSaveLoop(TFileDialogRequest& request, Acc
     for (;;) {
         TFileDialogRequest asked = request;
         if (!FileDialogs().Run(asked)) return {};
-        request.FilterIndex = asked.FilterIndex;
         std::string chosen = CanonicalizePath(asked.FileName);
-        if (!HasExtension(chosen))
-            chosen = WithExtension(chosen, FormatOfSaveFilterIndex(asked.FilterIndex));
+        int32_t format = FormatOfSaveFilterIndex(asked.FilterIndex);
+        ReconcileNameAndType(chosen, format);
+        request.FilterIndex = SaveFilterIndexOfFormat(format);
         request.FileName = chosen;
         if (PathTooLong(chosen)) {
             ShowErrorMessage(FillPlaceholders("Cannot create file \"%s\".", {chosen}));
@@ -521,7 +568,7 @@ uint8_t SaveCopyAs(TDoc& doc) {
     const std::string own = doc.File.ClipDocument
                                 ? doc.SuggestFileName(WithExtension("Clip", doc.FormatCode), false)
                                 : NameOf(doc.FileName);
-    request.InitialDir = DocumentFolder();
+    request.InitialDir = SaveDialogFolder(doc);
     request.FileName = request.InitialDir + own;
     const std::string file = RunSaveLoop(request, [&](const std::string& chosen) {
         if (!IsOtherOpenDocument(doc, chosen)) return true;
@@ -658,8 +705,7 @@ uint8_t SaveSelectionAs(TDoc& doc) {
     request.Title = "Save Selection As";
     request.Filter = SaveDocumentFilter();
     request.FilterIndex = SaveFilterIndexOfFormat(format);
-    const bool useDocFolder = Options().LoadSave.LoadSaveFlags & UseDocFolderBit;
-    request.InitialDir = useDocFolder ? DocumentFolder() : GetCurrentFolder();
+    request.InitialDir = SaveDialogFolder(doc);
     request.FileName = request.InitialDir + WithExtension(proposed, format);
 
     const TDocProps props = doc.Props;

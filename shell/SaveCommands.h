@@ -67,6 +67,12 @@ void AttachFileHandle(TDoc& doc);
 int32_t SaveFilterIndexOfFormat(int32_t format);
 int32_t FormatOfSaveFilterIndex(int32_t index);
 
+// The folder a save dialog starts in for the document (with "/"): beside its file; for a
+// document without a folder of its own, the folder last saved into, else the document folder.
+std::string SaveDialogFolder(const TDoc& doc);
+// A file was chosen in a save dialog: its folder is where the next new document is saved.
+void RememberSaveFolder(const std::string& file);
+
 // A path that Linux cannot create: a name part over 255 bytes or a path of PATH_MAX or more.
 bool PathTooLong(const std::string& path);
 

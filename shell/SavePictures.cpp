@@ -11,6 +11,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/writers/Save.h"
 #include "output/PictureFiles.h"
+#include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
@@ -23,11 +24,6 @@
 namespace vel {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string StemOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -48,11 +44,6 @@ std::string ProposalFolder() {
     const std::string pictures = HomeFolder() + "Pictures/";
     if (FolderExists(pictures)) return pictures;
     return GetCurrentFolder();
-}
-
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
 }
 
 // The folder of a clip relative to the clip library ("" for the library itself).

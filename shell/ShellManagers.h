@@ -93,8 +93,9 @@ struct TShellManagers {
     std::function<void(TDoc& document)> ResetEngineState;
 
     // The main window's timers (1, 2, 9, 10, 11, 12 and 100) run only once their handler
-    // exists; each tick calls it with the timer's number.
-    std::function<void(int32_t timer)> MainTimer;
+    // exists; each tick calls it with the timer's number, and a timer whose tick answers
+    // false rests until the main window wakes its timers.
+    std::function<bool(int32_t timer)> MainTimer;
     // TMainForm.UpdateUI: menus, bars, panels and captions brought up to date.
     std::function<void()> UpdateUI;
 };

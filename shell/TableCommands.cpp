@@ -97,6 +97,20 @@ void InsertTableCommand(TDoc& doc) {
     }
 }
 
+} // namespace
+
+void InsertTableOfSize(TDoc& doc, int32_t rows, int32_t columns) {
+    rows = std::clamp(rows, 1, 16384);
+    columns = std::clamp(columns, 1, MAX_ROW_CELLS);
+    TInternalOptions& remembered = Options().Internal;
+    remembered.InsTableCols = columns;
+    remembered.InsTableRows = rows;
+    Perform(doc, otInsertTable, {&rows, &columns});
+    UpdateUI();
+}
+
+namespace {
+
 // ---- selecting parts of a table ----
 
 void SelectTablePart(TCommandManager& manager, TDoc& doc, int32_t id) {

@@ -42,6 +42,9 @@ void SetTableDialogService(TTableDialogService* service);
 TTableDialogService& TableDialogs();
 
 void RegisterTableCommands(TCommandManager& manager);
+// Inserts a table of that size at the caret without the dialog (the size grid of the Insert
+// Table drop-down), and keeps the size for the dialog's next opening.
+void InsertTableOfSize(TDoc& doc, int32_t rows, int32_t columns);
 // The main window's dialogs (shell/gui); false puts the scripted default back.
 void InstallTableDialogs(bool install);
 

@@ -52,38 +52,48 @@ void TMainTimers::Forget(const TDoc& document) {
     std::erase_if(backups_, [&](const auto& entry) { return entry.first == &document; });
 }
 
-void TMainTimers::Tick(int32_t timer) {
-    if (Gated()) return;
+bool TMainTimers::PaginationPending() const {
+    const auto pending = [](const TDoc* doc) {
+        return doc && (doc->Pagination.RepaginationRequested ||
+                       (!doc->Pagination.Complete && !doc->Pagination.PageLimitReached));
+    };
+    for (const auto& source : {env_.ActiveDocument, env_.SideBySideLeft, env_.SideBySideRight})
+        if (source && pending(source())) return true;
+    return false;
+}
+
+bool TMainTimers::Tick(int32_t timer) {
+    if (Gated()) return true;
     TDoc* active = env_.ActiveDocument ? env_.ActiveDocument() : nullptr;
     switch (timer) {
     case tmPagination: {
-        if (!active) break;
+        if (!active) return false;
         PaginationStep(*active);
         for (const auto& side : {env_.SideBySideLeft, env_.SideBySideRight})
             if (TDoc* other = side ? side() : nullptr; other && other != active)
                 PaginationStep(*other);
         if (!Call(env_.PrintJobPreparing) && env_.SelectColorPalette)
             env_.SelectColorPalette(*active);
-        break;
+        return PaginationPending() || env_.SelectColorPalette;
     }
     case tmFontCache:
         if (env_.SortSharedFonts) env_.SortSharedFonts();
-        break;
+        return true;
     case tmSpelling:
-        if (env_.SpellingStep) env_.SpellingStep();
-        break;
-    case tmIconCounter:
-        if (!active) break;
+        return Call(env_.SpellingStep);
+    case tmIconCounter: {
+        if (!active) return false;
         IconCounter = (IconCounter + 1) % 6;
-        if (env_.SpellingInProgress && env_.SpellingInProgress(*active) && env_.RequestUIUpdate)
-            env_.RequestUIUpdate();
-        break;
+        const bool animating = env_.SpellingInProgress && env_.SpellingInProgress(*active);
+        if (animating && env_.RequestUIUpdate) env_.RequestUIUpdate();
+        return animating;
+    }
     case tmAutoScroll:
-        if (env_.AutoScrollStep) env_.AutoScrollStep();
-        break;
+        if (!env_.AutoScrollStep) return false;
+        env_.AutoScrollStep();
+        return true;
     case tmCallback:
-        if (env_.TimerCallback) env_.TimerCallback();
-        break;
+        return Call(env_.TimerCallback);
     case tmHousekeeping:
         if (env_.ReadOptions) env_.ReadOptions(env_);
         if (env_.PrintDialogUpkeep) env_.PrintDialogUpkeep();
@@ -91,9 +101,9 @@ void TMainTimers::Tick(int32_t timer) {
         SafeCopyRun();
         if (env_.ZoomRepeat) env_.ZoomRepeat();
         if (Idle() >= 5000 && env_.OfferMissingDictionaries) env_.OfferMissingDictionaries();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 

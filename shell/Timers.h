@@ -80,15 +80,18 @@ struct TTimerEnvironment {
     std::function<void(TDoc&)> SelectColorPalette;
     std::function<void(TDoc&)> RefreshLayoutDependentFields;
     std::function<void()> SortSharedFonts;
-    std::function<void()> SpellingStep; // the language tools' background check
+    // The language tools' background check; true while it has more to do (a typed word
+    // waits, the document is not checked through, the writing target blinks).
+    std::function<bool()> SpellingStep;
     // The document's background spelling check is in progress (the icon animates).
     std::function<bool(TDoc&)> SpellingInProgress;
     // Once idle for 5 s: offers the spelling dictionaries found missing. What it downloads
     // is data only; nothing downloaded is ever run.
     std::function<void()> OfferMissingDictionaries;
     std::function<void()> AutoScrollStep;
-    std::function<void()> TimerCallback; // timer 12's installed callback
-    std::function<void()> ZoomRepeat;    // the status bar's zoom buttons
+    // Timer 12's installed callback; false when none is installed.
+    std::function<bool()> TimerCallback;
+    std::function<void()> ZoomRepeat; // the status bar's zoom buttons
     std::function<void()> PrintDialogUpkeep;
 
     // Backups and safe copies: the writing belongs to the saving code.
@@ -112,8 +115,10 @@ class TMainTimers {
 public:
     explicit TMainTimers(TTimerEnvironment environment);
 
-    // One tick of a timer.
-    void Tick(int32_t timer);
+    // One tick of a timer; false when the timer has nothing to do until something new
+    // happens (the user acts, a document changes), so that it can rest until then and an
+    // idle program does not wake for it.
+    bool Tick(int32_t timer);
 
     // The pieces of the ticks, for tests and the benchmark.
     void PaginationStep(TDoc& document);
@@ -134,6 +139,7 @@ public:
 
 private:
     int64_t Now() const;
+    bool PaginationPending() const;
     int64_t Idle() const;
     bool Gated() const;
 

@@ -53,8 +53,8 @@ const std::initializer_list<int32_t> DefaultLists[TOOLBAR_COUNT] = {
 constexpr uint8_t WidthGroup[TOOLBAR_COUNT] = {0, 1, 2, 0, 2, 3, 4, 5, 5, 5, 6, 3, 3, 3, 6,
                                                7, 7, 7, 3, 7, 3, 6, 3, 3, 3, 6, 6, 6, 8, 9};
 constexpr int32_t GroupWidths[10][3][2] = {
-    {{138, 118}, {153, 134}, {171, 151}}, {{114, 98}, {127, 111}, {141, 125}},
-    {{146, 126}, {163, 143}, {181, 161}}, {{70, 60}, {78, 68}, {86, 76}},
+    {{138, 118}, {200, 180}, {222, 202}}, {{114, 98}, {170, 150}, {188, 168}},
+    {{146, 126}, {230, 210}, {255, 235}}, {{70, 60}, {78, 68}, {86, 76}},
     {{82, 70}, {91, 79}, {101, 89}},      {{125, 125}, {150, 150}, {180, 180}},
     {{38, 32}, {42, 36}, {46, 40}},       {{102, 88}, {114, 100}, {126, 112}},
     {{50, 42}, {55, 47}, {61, 53}},       {{270, 270}, {270, 270}, {270, 270}},
@@ -66,7 +66,7 @@ constexpr int32_t ComboWidths96[5][3][2] = {
     {{60, 54}, {68, 62}, {76, 70}},       // zoom
     {{128, 112}, {143, 128}, {161, 145}}, // style
     {{80, 80}, {80, 80}, {80, 80}},       // outline level
-    {{88, 75}, {103, 93}, {116, 108}},    // font
+    {{124, 116}, {140, 132}, {156, 148}}, // font: common names whole
     {{44, 42}, {46, 42}, {51, 45}},       // font size
 };
 
@@ -187,15 +187,16 @@ int32_t DefaultComboWidth96(int32_t command, int32_t buttonSize, bool compact) {
 
 // ---- the record ----
 
-void TToolbarSettings::Reset(int32_t screenWidth, int32_t pixelsPerInch) {
+// The defaults no longer depend on the screen: buttons are as tall as other programs'
+// toolbars at any width.
+void TToolbarSettings::Reset(int32_t /*screenWidth*/, int32_t /*pixelsPerInch*/) {
     const bool classic = Kind == 1;
     Customized = false;
     CustomizeContextBars = false;
     IconBrightness = DefaultBrightness();
     CommandRows = DefaultRows();
     CompactSpacing = true;
-    const int32_t dpi = pixelsPerInch > 0 ? pixelsPerInch : 96;
-    ButtonSize = !classic && screenWidth * 96 / dpi > 1300 ? 1 : 0;
+    ButtonSize = classic ? 0 : 1;
     HiddenBars = classic ? std::vector<int32_t>{} : std::vector<int32_t>{7, 8, 9};
     Banners = true;
     AdvancedTooltips = true;

@@ -79,7 +79,8 @@ public:
 
 private:
     uint8_t DefaultBrightness() const { return Kind == 1 ? 4 : 1; }
-    uint8_t DefaultRows() const { return Kind == 1 ? 2 : 3; }
+    // Two rows of buttons as tall as other programs' toolbars hold the commands used most.
+    uint8_t DefaultRows() const { return 2; }
     void ReadRecord(int32_t tag, std::string_view value);
     void ReadPairs(std::string_view value, bool widths);
 };

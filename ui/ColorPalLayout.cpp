@@ -13,7 +13,7 @@ int32_t CeilDiv(int32_t a, int32_t b) {
     return (a + b - 1) / b;
 }
 
-gdi::TRect At(int32_t x, int32_t y, int32_t width, int32_t height) {
+gdi::TRect RectAt(int32_t x, int32_t y, int32_t width, int32_t height) {
     return {x, y, x + width, y + height};
 }
 
@@ -39,24 +39,24 @@ TColorPalLayout LayoutColorPal(const TColorPalLayoutInput& in) {
     if (out.ShowCustom) out.Colors.push_back(sel);
 
     for (int32_t i = 0; i < H; ++i)
-        out.Specials.push_back(At(7, 7 + i * (D + 4), 8 * D, D + 4));
+        out.Specials.push_back(RectAt(7, 7 + i * (D + 4), 8 * D, D + 4));
     const int32_t gridTop = 7 + H * (D + 4);
     for (int32_t i = 0; i < static_cast<int32_t>(in.Colors.size()); ++i)
-        out.Cells.push_back(At(7 + (i % 8) * D, gridTop + (i / 8) * D, D, D));
+        out.Cells.push_back(RectAt(7 + (i % 8) * D, gridTop + (i / 8) * D, D, D));
     if (out.ShowCustom) {
         const gdi::TRect cell =
-            At(7 + CeilDiv(in.CustomLabelWidth + 14, D) * D, gridTop + R * D + D / 2, D, D);
+            RectAt(7 + CeilDiv(in.CustomLabelWidth + 14, D) * D, gridTop + R * D + D / 2, D, D);
         out.Cells.push_back(cell);
-        out.Separator = At(0, cell.Top - D / 4 - 1, out.Width, 2);
-        out.Label = At(14, cell.Top + (D - in.CustomLabelHeight) / 2, in.CustomLabelWidth,
-                       in.CustomLabelHeight);
-        out.Add = At(cell.Right, cell.Top, D, D);
+        out.Separator = RectAt(0, cell.Top - D / 4 - 1, out.Width, 2);
+        out.Label = RectAt(14, cell.Top + (D - in.CustomLabelHeight) / 2, in.CustomLabelWidth,
+                           in.CustomLabelHeight);
+        out.Add = RectAt(cell.Right, cell.Top, D, D);
     }
     // 7 pixels left, right, below and between the two buttons.
     const int32_t buttonWidth = (out.Width - 21) / 2;
     const int32_t buttonTop = out.Height - 7 - (D + 4);
-    out.More = At(7, buttonTop, buttonWidth, D + 4);
-    out.Customize = At(out.More.Right + 7, buttonTop, buttonWidth, D + 4);
+    out.More = RectAt(7, buttonTop, buttonWidth, D + 4);
+    out.Customize = RectAt(out.More.Right + 7, buttonTop, buttonWidth, D + 4);
     return out;
 }
 

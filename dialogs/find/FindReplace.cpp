@@ -811,8 +811,10 @@ bool TFindEngine::ReplaceAllPass(TDoc& doc, TRun& run, TDocPosition from,
             break;
         }
         if (!found.Found) break;
+        // A match that straddles the point where the run began was not reached by the
+        // first pass (it searched from there on): the wrapped pass takes it.
         if (stopAt && (backward ? ComparePositions(found.Start, stop) < 0
-                                : ComparePositions(found.End, stop) > 0))
+                                : ComparePositions(found.Start, stop) >= 0))
             break;
         if (!run.Replace) {
             if (run.Selected.IsEmpty())

@@ -29,7 +29,7 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kPreviewSize = 110;
+constexpr int32_t kColumnsPreviewSize = 110;
 constexpr int32_t kRows = 3;
 constexpr int32_t kBoxPresets[5] = {cpOne, cpTwo, cpThree, cpLeft, cpRight};
 const char* const kBoxCaptions[5] = {"&One", "T&wo", "&Three", "&Left", "&Right"};
@@ -398,7 +398,7 @@ void TColumnEditForm::SpacingChanged(int32_t row) {
 }
 
 void TColumnEditForm::DrawPreview() {
-    const int32_t size = ScaleByUIFont(kPreviewSize);
+    const int32_t size = ScaleByUIFont(kColumnsPreviewSize);
     const int32_t count = Format[sfColumnCount];
     const bool mixed = count == kUndefinedWord || count < 1 || count > MAX_COLUMNS;
     PreviewImg->setFixedSize(size, size);

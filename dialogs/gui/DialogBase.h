@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 class QAbstractButton;
 class QComboBox;
@@ -60,6 +61,9 @@ inline QString Q(const std::string& text) {
 }
 inline std::string S(const QString& text) {
     return text.toStdString();
+}
+inline QString W(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace vel

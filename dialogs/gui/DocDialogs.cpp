@@ -192,7 +192,7 @@ bool TQtClipboardFormats::HasFormat(int32_t code) const {
 }
 
 bool TQtClipboardFormats::HasContent() const {
-    for (const TPasteFormat& format : PasteSpecialFormatTable)
+    for (const TPasteSpecialFormat& format : PasteSpecialFormatTable)
         if (HasFormat(format.Code)) return true;
     return false;
 }
@@ -220,7 +220,7 @@ void TPasteSpecialForm::Rebuild() {
     ++Rebuilds;
     List = BuildPasteSpecialList(*source_, Options().Internal.PasteSpec_Fmt);
     FmtLstBx->clear();
-    for (const TPasteFormat& format : List.Rows)
+    for (const TPasteSpecialFormat& format : List.Rows)
         FmtLstBx->addItem(format.Name);
     FmtLstBx->setCurrentRow(List.Selected);
     DlgButtons->Buttons[bkOK]->setEnabled(List.OkEnabled);

@@ -43,10 +43,6 @@ int32_t& RememberedRow() {
     return row;
 }
 
-QString W(std::u16string_view text) {
-    return QString::fromStdU16String(std::u16string(text));
-}
-
 bool IsPageType(int32_t type) {
     return type == ftPage || type == ftPageRef;
 }

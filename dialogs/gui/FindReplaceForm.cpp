@@ -49,9 +49,6 @@ std::unique_ptr<TFindReplaceForm>& FormSlot() {
     return form;
 }
 
-QString W(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
 std::u16string U(const QString& text) {
     return text.toStdU16String();
 }

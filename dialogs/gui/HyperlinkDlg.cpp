@@ -71,10 +71,6 @@ std::string Format(std::string pattern, std::initializer_list<std::string> value
     return pattern;
 }
 
-QString W(std::u16string_view text) {
-    return QString::fromStdU16String(std::u16string(text));
-}
-
 bool IsHex(char16_t c) {
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }

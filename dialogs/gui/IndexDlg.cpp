@@ -41,7 +41,7 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kHelpTopic = 37655;
+constexpr int32_t kIndexHelpTopic = 37655;
 constexpr int32_t kMaxColumns = 4;
 constexpr int32_t kPreviewHeightTwips = 31680;
 constexpr int32_t kTwipsPerPixel = 15;
@@ -90,7 +90,7 @@ const TSection* CurrentSection(TDoc& doc) {
 TIndexForm::TIndexForm(TDoc& doc, const std::u16string& instruction, bool columnsAllowed)
     : TStdDlgForm(592, 394), doc_(doc), columnsAllowed_(columnsAllowed) {
     setWindowTitle("Index");
-    SetHelpTopic(kHelpTopic);
+    SetHelpTopic(kIndexHelpTopic);
     QWidget* body = DialogBody(*this);
     auto* layout = new QVBoxLayout(body);
     auto* grid = new QGridLayout;

@@ -37,7 +37,7 @@ const char* const UnknownIndexBookmarkQuestion =
 
 namespace {
 
-constexpr int32_t kHelpTopic = 37650;
+constexpr int32_t kIndexEntryHelpTopic = 37650;
 
 bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == 0xA0;
@@ -51,10 +51,6 @@ std::u16string Trimmed(std::u16string_view text) {
     return std::u16string(text);
 }
 
-QString W(std::u16string_view text) {
-    return QString::fromStdU16String(std::u16string(text));
-}
-
 TModalButton* RowButton(const char* caption, int32_t result, QWidget* parent) {
     auto* button = new TModalButton(parent);
     button->setText(caption);
@@ -66,7 +62,7 @@ TModalButton* RowButton(const char* caption, int32_t result, QWidget* parent) {
 
 TXEForm::TXEForm(TDoc& doc, const std::u16string& instruction, int32_t mode) : doc_(doc) {
     setWindowTitle(mode == 0 ? "Mark Index Entry" : "Modify Index Entry");
-    SetHelpTopic(kHelpTopic + mode);
+    SetHelpTopic(kIndexEntryHelpTopic + mode);
     auto* layout = new QVBoxLayout(this);
 
     XEEdt = new QLineEdit(this);

@@ -43,7 +43,7 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kHelpTopic = 20020;
+constexpr int32_t kOverusedWordsHelpTopic = 20020;
 constexpr int32_t kCloseHeaderFooterCommand = 7200;
 constexpr int kCountRole = Qt::UserRole;
 constexpr int kUnwantedRole = Qt::UserRole + 1;
@@ -207,7 +207,7 @@ TOverusedWordsForm::TOverusedWordsForm(QWidget* parent) : TFloatingNonModalForm(
     setWindowTitle("Overused Words");
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    SetHelpTopic(kHelpTopic);
+    SetHelpTopic(kOverusedWordsHelpTopic);
     BuildControls();
     DistanceEdt->installEventFilter(this);
     SentSizeEdt->installEventFilter(this);
@@ -698,7 +698,7 @@ void TOverusedWordsForm::WordlistBtnClick(int32_t tag) {
     editor.Caption = caption;
     editor.LabelCaption = e.Label;
     editor.Language = uint32_t(language);
-    editor.HelpTopic = kHelpTopic;
+    editor.HelpTopic = kOverusedWordsHelpTopic;
     if (tag < 3)
         editor.ItemCheck = [tag](const std::string& line) {
             return ValidateWordSet(line, tag == 0);

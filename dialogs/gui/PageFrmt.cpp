@@ -28,7 +28,7 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kPreviewSize = 120;
+constexpr int32_t kPagePreviewSize = 120;
 const char* const kApplyToCaptions[] = {"Whole document", "This point forward", "Selected text",
                                         "This section", "Selected sections"};
 
@@ -140,7 +140,7 @@ TPageFormatForm::TPageFormatForm(TDoc* document, const TPageSetup& setup, uint32
     auto* preview = new QGroupBox("Preview", body);
     auto* previewBox = new QVBoxLayout(preview);
     PreviewImg = new QLabel(preview);
-    PreviewImg->setFixedSize(kPreviewSize, kPreviewSize);
+    PreviewImg->setFixedSize(kPagePreviewSize, kPagePreviewSize);
     previewBox->addWidget(PreviewImg);
     side->addWidget(preview);
     ApplyToCmbBx = new QComboBox(body);
@@ -274,7 +274,7 @@ void TPageFormatForm::GetDataFromControls(const void* sender) {
 }
 
 void TPageFormatForm::DrawPreview() {
-    const int32_t size = ScaleByUIFont(kPreviewSize);
+    const int32_t size = ScaleByUIFont(kPagePreviewSize);
     auto canvas = gdi::TCanvas::CreateImage(size, size);
     const QColor face = palette().color(QPalette::Button);
     canvas->SetBrush(

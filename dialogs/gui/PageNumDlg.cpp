@@ -22,7 +22,7 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kPreviewSize = 120;
+constexpr int32_t kPageNumberPreviewSize = 120;
 
 std::function<bool()>& FormatRunner() {
     static std::function<bool()> runner;
@@ -78,7 +78,7 @@ void TPageNumForm::ControlChange() {
     // Inside and outside numbers need two facing pages to be seen.
     PreviewFacing = mark.Alignment == 3 || mark.Alignment == 4;
     setup.SetFlagByte(0, PreviewFacing);
-    const int32_t size = ScaleByUIFont(kPreviewSize);
+    const int32_t size = ScaleByUIFont(kPageNumberPreviewSize);
     auto canvas = gdi::TCanvas::CreateImage(size, size);
     const QColor face = palette().color(QPalette::Button);
     canvas->SetBrush(

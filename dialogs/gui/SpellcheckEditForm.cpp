@@ -23,14 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kHelpTopic = 30000;
+constexpr int32_t kEditSpellcheckerHelpTopic = 30000;
 
 TSpellcheckerBackup& Backup() {
     static TSpellcheckerBackup backup;
     return backup;
 }
 
-std::string Printf(const char* pattern, const std::string& argument) {
+std::string FormatWith(const char* pattern, const std::string& argument) {
     char text[2048];
     std::snprintf(text, sizeof text, pattern, argument.c_str());
     return text;
@@ -215,7 +215,7 @@ TSpellcheckEditForm::TSpellcheckEditForm(TSpellcheckManager& manager, QWidget* p
     : TStdDlgForm(420, 330, parent), AddDlg(this), NewDlg(this), manager_(manager) {
     setObjectName("SpellcheckEditForm");
     setWindowTitle("Spellcheckers & Dictionaries");
-    SetHelpTopic(kHelpTopic);
+    SetHelpTopic(kEditSpellcheckerHelpTopic);
     QWidget* body = DialogBody(*this);
     auto* grid = new QGridLayout(body);
     auto list = [&](const char* caption, int row) {
@@ -343,9 +343,9 @@ void TSpellcheckEditForm::UninstallClick() {
     TSpellchecker* checker = Current();
     if (!checker) return;
     const std::string question =
-        Printf("Are you sure that you want to remove the %s spellchecker from Velmoran "
-               "completely?",
-               LanguageNameOf(*checker));
+        FormatWith("Are you sure that you want to remove the %s spellchecker from Velmoran "
+                   "completely?",
+                   LanguageNameOf(*checker));
     if (ShowMessageBox(question, mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
         return;
     UninstallSpellchecker(manager_, checker);
@@ -365,7 +365,7 @@ bool TSpellcheckEditForm::ChooseDictionaryFile(TOpenDialog& dialog, std::string&
             break;
         }
         ShowWarningMessage(
-            Printf("Spellchecker files should be stored under this folder:\r\r%s", folder));
+            FormatWith("Spellchecker files should be stored under this folder:\r\r%s", folder));
     }
     PopCurrentFolder();
     return chosen;

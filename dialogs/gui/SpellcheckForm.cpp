@@ -25,7 +25,7 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kHelpTopic = 20000;
+constexpr int32_t kSpellcheckHelpTopic = 20000;
 constexpr int32_t kMaxWordLength = 63;
 
 std::string Printf(const char* pattern, const std::string& a, const std::string& b = {}) {
@@ -38,7 +38,7 @@ std::string Printf(const char* pattern, const std::string& a, const std::string&
 
 TSpellcheckForm::TSpellcheckForm(QWidget* parent) : TFormEx(parent) {
     setObjectName("SpellcheckForm");
-    SetHelpTopic(kHelpTopic);
+    SetHelpTopic(kSpellcheckHelpTopic);
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;

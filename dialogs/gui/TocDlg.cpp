@@ -84,7 +84,7 @@ bool TemplateUsable(const TTocTemplates& source, const std::string& name) {
     return usable;
 }
 
-std::string FileNameOf(const std::string& name) {
+std::string StyleFileName(const std::string& name) {
     return std::filesystem::path(name).filename().string();
 }
 
@@ -176,7 +176,7 @@ TTOCForm::TTOCForm(TGenerateTOC_Options& options, TTocTemplates templates)
         working_.Template.clear();
     FormatCmbBx->addItem("This document");
     for (const std::string& name : templates_)
-        FormatCmbBx->addItem(Q(FileNameOf(name))); // file names shown as text
+        FormatCmbBx->addItem(Q(StyleFileName(name))); // file names shown as text
     if (!working_.Template.empty() && source_.Open) {
         template_ = source_.Open(working_.Template, ownedTemplate_);
         templateName_ = working_.Template;

@@ -10,6 +10,7 @@
 #include "engine/ops/Operation.h"
 #include "platform/gdi/Canvas.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/QtGeometry.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,10 +47,6 @@ protected:
 private:
     TDocForm& form_;
 };
-
-QRect ToQRect(const gdi::TRect& r) {
-    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
-}
 
 // The browse buttons' glyphs: two triangles up or down, or a circle.
 QIcon BrowseGlyph(int32_t command, int32_t side) {
@@ -465,6 +462,7 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
     const QRegion stale = event->region().subtracted(fresh_);
     fresh_ = QRegion();
     stale_ -= event->region();
+    const QRect caretBefore = LitCaretRect();
     if (!stale.isEmpty() || image_.isNull()) {
         if (doc.Flag(flNoRepaint)) {
             view_->update(); // painting is suspended: it comes again when it resumes
@@ -488,9 +486,15 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
     }
     painter.drawImage(event->rect(), image_, event->rect());
     // The drop caret of a text drag stands at the caret's place while the selection shows.
-    if ((((FState & dfCaretShown) && caretBlinkOn_) || (FState & dfDropCaret)) && caretCreated_) {
+    const QRect caret = LitCaretRect();
+    if (!caret.isNull()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.fillRect(ToQRect(CaretRect()), Qt::white);
+        painter.fillRect(caret, Qt::white);
+    }
+    // The paint moved, lit or put out the caret: its pixels outside this paint follow.
+    if (caret != caretBefore) {
+        const QRegion missed = (QRegion(caret) + caretBefore).subtracted(event->region());
+        if (!missed.isEmpty()) view_->update(missed);
     }
     PaintDragFeedback(painter);
     PaintRulerGuides(painter);
@@ -805,8 +809,19 @@ gdi::TRect TDocForm::CaretRect() const {
     return {caretAt_.X, caretAt_.Y, caretAt_.X + caretWidth_, caretAt_.Y + caretHeight_};
 }
 
+QRect TDocForm::LitCaretRect() const {
+    const bool lit = ((FState & dfCaretShown) && caretBlinkOn_) || (FState & dfDropCaret);
+    return lit && caretCreated_ ? ToQRect(CaretRect()) : QRect();
+}
+
+void TDocForm::RepaintCaretArea() {
+    // A paint draws the caret as it stands once the pages are drawn, and it hides and shows
+    // the caret around them: asking for a paint from there would paint again and again.
+    if (!painting_) view_->update(ToQRect(CaretRect()));
+}
+
 void TDocForm::CreateCaret(int32_t width, int32_t height, const gdi::TCanvas*) {
-    view_->update(ToQRect(CaretRect()));
+    RepaintCaretArea();
     caretWidth_ = std::max(1, width);
     caretHeight_ = std::max(1, height);
     caretCreated_ = true;
@@ -819,10 +834,10 @@ void TDocForm::DestroyCaret() {
 
 void TDocForm::PlaceCaret(gdi::TPoint point) {
     if (point == caretAt_) return;
-    view_->update(ToQRect(CaretRect()));
+    RepaintCaretArea();
     caretAt_ = point;
     caretBlinkOn_ = true;
-    view_->update(ToQRect(CaretRect()));
+    RepaintCaretArea();
 }
 
 void TDocForm::ShowCaret() {
@@ -831,13 +846,13 @@ void TDocForm::ShowCaret() {
     if (FState & dfCaretShown) return;
     FState |= dfCaretShown;
     caretBlinkOn_ = true;
-    view_->update(ToQRect(CaretRect()));
+    RepaintCaretArea();
 }
 
 void TDocForm::HideCaret() {
     if (!(FState & dfCaretShown)) return;
     FState &= ~dfCaretShown;
-    view_->update(ToQRect(CaretRect()));
+    RepaintCaretArea();
 }
 
 void TDocForm::BlinkCaret() {

@@ -396,6 +396,9 @@ private:
     void Activated(bool active);
     void BlinkCaret();
     gdi::TRect CaretRect() const;
+    // The caret's pixels as the screen shows them: none while it is hidden or blinked off.
+    QRect LitCaretRect() const;
+    void RepaintCaretArea();
     TDocFormMetrics Metrics() const;
     int32_t ContentWidth() const;
 

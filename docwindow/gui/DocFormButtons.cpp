@@ -6,10 +6,12 @@
 #include "core/Encrypt.h"
 #include "docwindow/DocFormServices.h"
 #include "docwindow/Hints.h"
+#include "docwindow/MouseDecisions.h"
 #include "docwindow/gui/DocForm.h"
 #include "docwindow/gui/RulerControl.h"
 #include "engine/model/Document.h"
 #include "ui/gui/Menus.h"
+#include "ui/gui/QtGeometry.h"
 #include "ui/gui/ShellServices.h"
 
 #include <QApplication>
@@ -32,8 +34,6 @@ namespace vel {
 
 namespace {
 
-// The main window's pointer modes (TDocFormServices::PointerMode).
-enum : uint8_t { pmNormal = 0, pmEasyHand = 1, pmMagnifyingGlass = 3, pmPickFormat = 6 };
 // The wheel with Ctrl zooms by the zoom factor commands' step.
 constexpr int32_t kWheelZoomStep = 10; // per cent
 constexpr int kWheelPanTimerMs = 16;
@@ -49,10 +49,6 @@ constexpr int32_t AutoCorrectPlaceholder = 818;
 constexpr int32_t LanguagesPlaceholder = 820;
 constexpr int32_t AddToDictionaryCommand = 816;
 constexpr int32_t EditDictionaryCommand = 817;
-
-QRect ToQRect(const gdi::TRect& r) {
-    return QRect(r.Left, r.Top, std::max(0, r.Width()), std::max(0, r.Height()));
-}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -183,7 +179,7 @@ void TDocForm::WMRButtonDown(gdi::TPoint client, Qt::KeyboardModifiers keys) {
     doc.EndOvertypeMulSelection();
     doc.PushFlagOn(flHandlingInput);
     const uint8_t mode = services.PointerMode();
-    if (mode == pmMagnifyingGlass) {
+    if (mode == pmMagnifier) {
         ZoomAtPoint(client.X, client.Y, false, keys);
     } else if (mode == pmPickFormat) {
         services.ExecuteCommand(NormalPointerCommand);
@@ -227,7 +223,7 @@ void TDocForm::WMRButtonUp() {
 }
 
 void TDocForm::WMRButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers keys) {
-    if (IsViewReady() && DocFormServices().PointerMode() == pmMagnifyingGlass)
+    if (IsViewReady() && DocFormServices().PointerMode() == pmMagnifier)
         ZoomAtPoint(client.X, client.Y, false, keys);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/LineFormats.h"
+#include "engine/layout/ViewGeometry.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -26,7 +27,6 @@ namespace vel {
 namespace {
 
 constexpr uint32_t kAnticipatoryScrolling = 0x40; // edit flag "DiscrVerScroll"
-constexpr uint16_t kSpotlightCentred = 0x40;      // "Center spotlight vertically"
 constexpr int32_t kVkEnd = 35, kVkDown = 40;
 
 int32_t PageIndexOf(const TLine& line) {
@@ -307,7 +307,7 @@ void TDocLayout::UpdateCaretCoordinates() {
     const gdi::TPoint origin = LineOrigin(Doc, *line);
     const int32_t offset =
         std::clamp(Doc.Caret.Offset - line->FirstChar, 0, std::max(0, line->CharCount));
-    CaretState.X = Doc.ApplyZoomX(line->CharX(offset)) + origin.X - c.SlantShift;
+    CaretState.X = Doc.ApplyZoomX(line->CaretX(offset)) + origin.X - c.SlantShift;
 
     const TParFormat& f = p.Format;
     int32_t baseline = 0;

@@ -3,6 +3,7 @@
 // text on, and leaves the rest of the range to the caller's next box.
 
 #include "engine/layout/Flow.h"
+#include "engine/layout/ViewGeometry.h"
 
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr uint8_t kBreakFlags = frPageBreak | frColumnBreak | frSectionBreak;
 constexpr int32_t kAutoSpacing = -20; // space before or after chosen by the context
 constexpr int32_t kAutoSpacingTwips = 280;
-
-bool IsDraft(const TDoc& doc) {
-    return doc.ViewMode == 1 || doc.ViewMode == 2;
-}
 
 uint8_t LastCompanion(const TPar& p) {
     return p.CharCount() > 0 ? p.Companion.Bytes()[p.CharCount() - 1] : 0;
@@ -452,8 +449,7 @@ bool LineFits(TLineFlow& flow, const TLine& line, int32_t i, int32_t needed) {
     // Only the space after overflows at the page foot: the line stays.
     if (!fits && i == flow.Count - 1 && flow.P.AppliedSpaceAfter > 0 && box.Area == akMain &&
         flow.Print && !flow.TableParagraph && !flow.Balancing && IsAtPageFoot(box)) {
-        const int32_t without = needed - flow.Doc.ScreenPixelsToTwips(
-                                             TDoc::TwipsToScreenPixels(flow.P.AppliedSpaceAfter));
+        const int32_t without = needed - flow.P.AppliedSpaceAfter;
         const int32_t space = box.HeightTwips() - box.Padding.Top - box.Padding.Bottom;
         fits = without <= space ||
                (box.Parent && box.Parent->GrowChild(&box, without - space, false, granted));
@@ -534,7 +530,7 @@ bool PlaceLine(TLineFlow& flow, int32_t i) {
         if (line->FootnoteRef) noteCheckpoint = page.SaveCheckpoint();
     }
 
-    const int32_t needed = flow.Box.FilledHeight + flow.Doc.ScreenPixelsToTwips(line->Height);
+    const int32_t needed = flow.Box.FilledHeight + line->HeightTwips;
     if (!LineFits(flow, *line, i, needed)) {
         if (noteCheckpoint) page.DiscardCheckpoint(noteCheckpoint);
         return false;

@@ -159,6 +159,10 @@ bool TLine::HasListLabel() const {
 }
 
 int32_t TLine::SpaceAbove() const {
+    return TDoc::TwipsToScreenPixels(SpaceAboveTwips());
+}
+
+int32_t TLine::SpaceAboveTwips() const {
     if (!Paragraph) return 0;
     const TPar* paragraph = Paragraph;
     if (paragraph->HasFlag(pfListLabel)) {
@@ -175,13 +179,17 @@ int32_t TLine::SpaceAbove() const {
         opens = line0->CharCount == 1 && IsPageOrColumnBreak(CompanionAt(paragraph, 0));
     }
     if (!opens) return 0;
-    return TDoc::TwipsToScreenPixels(paragraph->AppliedSpaceBefore);
+    return paragraph->AppliedSpaceBefore;
 }
 
 int32_t TLine::PixelHeight() const {
     const TDoc* doc = Paragraph ? Paragraph->Document : nullptr;
     const int32_t zoom = doc ? doc->Zoom : 100;
-    int32_t height = static_cast<int32_t>(int64_t{Height} * zoom / 100);
+    // Lines are placed in twips: the line ends where its twips height reaches, not where its
+    // pixel-rounded height would, so that it never overlaps the line below.
+    int32_t height = doc && HeightTwips > 0
+                         ? doc->TwipsToPixelsY(Top + HeightTwips) - doc->TwipsToPixelsY(Top)
+                         : static_cast<int32_t>(int64_t{Height} * zoom / 100);
     if (Box && BoxIndex + 1 < static_cast<int32_t>(Box->Lines.size())) {
         const TLine* next = Box->Lines[static_cast<size_t>(BoxIndex + 1)];
         if (next && doc)

@@ -14,6 +14,7 @@
 #include "platform/gdi/GdiTypes.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vel {
@@ -101,6 +102,17 @@ public:
     void CharXs(std::vector<int32_t>& out);
     // The boundary nearest to x (unzoomed pixels).
     int32_t CharIndexAtX(int32_t x);
+    // Text of both directions. Positions, CharX and the widths stay in logical order; a line
+    // whose characters are not all left to right in a left-to-right paragraph is shown in
+    // the visual order of the bidirectional algorithm, the paragraph's direction being that
+    // of its first strong character.
+    // The embedding level of each character; false (levels empty) for a line shown as is.
+    bool BidiLevels(std::vector<uint8_t>& levels);
+    // x (unzoomed pixels) of each character's left edge where it is shown, 0 to CharCount - 1.
+    void VisualCharXs(std::vector<int32_t>& out);
+    // x (unzoomed pixels) of the caret before character n: at the edge of the character
+    // where text of its direction starts, or after the last one at the line's end.
+    int32_t CaretX(int32_t n);
     // Characters first .. last - 1 covered by a column selection from x b to x a (zoomed
     // pixels, either order); 0 and 0 when b equals a.
     void GetColumnSelection(int32_t b, int32_t a, int32_t& first, int32_t& last);
@@ -115,6 +127,7 @@ public:
     // ---- queries of the flow, painting and the caret ----
     // The paragraph's space before in unzoomed pixels for the line that opens it, else 0.
     int32_t SpaceAbove() const;
+    int32_t SpaceAboveTwips() const;
     // Height in zoomed pixels reaching the next line's top in the box; at least 1.
     int32_t PixelHeight() const;
     // The last character is a column, line or page break.
@@ -154,7 +167,11 @@ public:
     int32_t BufferOffset = 0;     // first byte of the line in the run buffer
     int32_t BufferLength = 0;     // run-buffer bytes of the line, records included
     int32_t Height = 0;           // unzoomed pixels, spacing included
-    int32_t Top = 0;              // twips within the box
+    // Above and Below of the text in twips, from the faces' designs, and the height the line
+    // takes in its box, spacing included: what pages are filled with.
+    int32_t AboveTwips = 0, BelowTwips = 0;
+    int32_t HeightTwips = 0;
+    int32_t Top = 0; // twips within the box
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
     TLineBox Box; // nullptr while unplaced
@@ -169,6 +186,9 @@ public:
 private:
     void DetachFromBox();
 };
+
+// The paragraph reads right to left: its first strong character is of such a script.
+bool IsRightToLeftParagraph(TPar& paragraph);
 
 // widths[i] := positions[i + 1] - positions[i] for i < n.
 void PositionsToWidths(const int32_t* positions, int32_t* widths, int32_t n);

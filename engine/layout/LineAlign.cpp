@@ -49,6 +49,24 @@ int32_t RuleAlignment(const TLine& line) {
     return 0;
 }
 
+// More space before or after a paragraph than any page is tall means nothing more.
+constexpr int32_t kMaxSpaceTwips = 31680 * 2;
+
+// A line of text this many twips high at the paragraph's line spacing, in twips. Multiples
+// scale the text's height and drop the fraction, as other word processors space lines (1.15
+// lines of 253 twips take 290); exact and at-least spacing are twips already.
+int32_t SpacedHeightTwips(const TParFormat& format, int32_t text) {
+    constexpr int32_t kMost = 31680 * 2;
+    const int32_t value = std::clamp(format[paLineSpacing], -kMost, kMost);
+    if (format[paLineSpacingMultiple] != 0) {
+        const int32_t scaled = static_cast<int32_t>(
+            std::min<int64_t>(int64_t{text} * std::max(value, 0) / 240, kMost));
+        return std::max(1, value > 240 ? std::max(text, scaled) : scaled);
+    }
+    if (value < 0) return -value;
+    return std::max(text, value);
+}
+
 } // namespace
 
 void TLine::Align() {
@@ -60,7 +78,15 @@ void TLine::Align() {
     int32_t* p = Positions;
 
     // 1. Alignment.
-    const int32_t alignment = (Flags & lfRuleLine) ? RuleAlignment(*this) : par.Format[paAlignment];
+    int32_t alignment = (Flags & lfRuleLine) ? RuleAlignment(*this) : par.Format[paAlignment];
+    // A right-to-left paragraph starts at the right: its "left" is there, its "right" at the
+    // left, and the last line of justified text keeps to the right.
+    if (!(Flags & lfRuleLine) && CharCount > 0 && IsRightToLeftParagraph(par)) {
+        if (alignment == 0 || (alignment == 3 && Index + 1 == par.LineCount()))
+            alignment = 2;
+        else if (alignment == 2)
+            alignment = 0;
+    }
     if (alignment != 0 && CharCount > 0 && p) {
         int32_t end = CharCount;
         const uint8_t last = CodeAt(*this, end - 1);
@@ -119,6 +145,7 @@ void TLine::Align() {
         Above = std::max(Above, label->LabelAbove);
         TextAbove = std::max(TextAbove, label->LabelTextAbove);
         RawAbove = std::max(RawAbove, label->LabelRawAbove);
+        AboveTwips = std::max(AboveTwips, label->AboveTwips);
         label->Above = Above;
         label->TextAbove = TextAbove;
         label->RawAbove = RawAbove;
@@ -127,6 +154,10 @@ void TLine::Align() {
     // 3. Line spacing.
     int32_t height = Above + Below;
     const int32_t value = par.Format[paLineSpacing];
+    int64_t twips = int64_t{SpacedHeightTwips(par.Format, AboveTwips + BelowTwips)} +
+                    std::clamp(SpaceAboveTwips(), 0, kMaxSpaceTwips);
+    if (Index + 1 == par.LineCount()) twips += std::clamp(par.AppliedSpaceAfter, 0, kMaxSpaceTwips);
+    HeightTwips = static_cast<int32_t>(twips);
     if (par.Format[paLineSpacingMultiple] != 0) {
         if (value > 240) {
             // The factor applies to the font's height before it is rounded to pixels, as
@@ -162,6 +193,7 @@ struct TSavedLine {
           LabelTextAbove(l.LabelTextAbove), LabelRawAbove(l.LabelRawAbove),
           AvailableWidth(l.AvailableWidth), Above(l.Above), Below(l.Below), RawAbove(l.RawAbove),
           BufferOffset(l.BufferOffset), BufferLength(l.BufferLength), Height(l.Height),
+          AboveTwips(l.AboveTwips), BelowTwips(l.BelowTwips), HeightTwips(l.HeightTwips),
           CharCount(l.CharCount), FootnoteRef(l.FootnoteRef), EndnoteRef(l.EndnoteRef),
           Flags(l.Flags), Positions(l.Positions), PositionsCapacity(l.PositionsCapacity) {}
     void RestoreTo(TLine& l) const {
@@ -177,6 +209,9 @@ struct TSavedLine {
         l.BufferOffset = BufferOffset;
         l.BufferLength = BufferLength;
         l.Height = Height;
+        l.AboveTwips = AboveTwips;
+        l.BelowTwips = BelowTwips;
+        l.HeightTwips = HeightTwips;
         l.CharCount = CharCount;
         l.FootnoteRef = FootnoteRef;
         l.EndnoteRef = EndnoteRef;
@@ -185,7 +220,8 @@ struct TSavedLine {
         l.PositionsCapacity = PositionsCapacity;
     }
     int32_t Left, TextAbove, LabelAbove, LabelTextAbove, LabelRawAbove, AvailableWidth, Above,
-        Below, RawAbove, BufferOffset, BufferLength, Height, CharCount;
+        Below, RawAbove, BufferOffset, BufferLength, Height, AboveTwips, BelowTwips, HeightTwips,
+        CharCount;
     TField* FootnoteRef;
     TField* EndnoteRef;
     uint8_t Flags;

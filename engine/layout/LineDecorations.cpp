@@ -151,7 +151,8 @@ void TLineDecorations::PaintHighlight(TLinePainter& p) {
         auto color = static_cast<uint32_t>(highlight) & 0xFFFFFF;
         if (p.background_ == kAutomaticColor) color = ReadableTextColor(color, kAutomaticColor);
         if (p.dimmed_) color = LightenColor(color);
-        p.surface_.Fill(p.TextRect(spanStart, to), color);
+        for (const auto& [x1, x2] : p.Spans(spanStart, to))
+            p.surface_.Fill(p.TextRectBetween(x1, x2), color);
         spanStart = -1;
     };
     auto highlighted = [&] { return highlight != AUTOMATIC_COLOR && highlight != UNDEFINED_VALUE; };
@@ -212,7 +213,8 @@ void TLineDecorations::PaintFieldShading(TLinePainter& p) {
         if (e <= a) continue;
         gdi::TColorRef color = ReadableTextColor(kSilver, p.background_);
         if (p.dimmed_) color = LightenColor(color);
-        p.surface_.Fill(p.TextRect(a, e), color);
+        for (const auto& [x1, x2] : p.Spans(a, e))
+            p.surface_.Fill(p.TextRectBetween(x1, x2), color);
         line.Flags |= lfFieldShading;
     }
     line.FieldStamp = doc.Paint.FieldCounter;
@@ -255,9 +257,10 @@ void TLineDecorations::PaintSelectionLayers(TLinePainter& p) {
                                   ? line.CharCount
                                   : std::min(line.CharCount, r.End.Offset - line.FirstChar);
             if (e < a) continue;
-            const int32_t x1 = p.X(a);
-            const int32_t x2 = std::max(x1 + 2, p.X(e));
-            doc.AddToTintRegion({x1, p.y_, x2, p.y_ + line.PixelHeight()});
+            for (const auto& [x1, right] : p.Spans(a, e)) {
+                const int32_t x2 = std::max(x1 + 2, right);
+                doc.AddToTintRegion({x1, p.y_, x2, p.y_ + line.PixelHeight()});
+            }
         }
         doc.PopFlag();
         doc.Paint.TintLayer = 0;
@@ -355,10 +358,12 @@ void TLineDecorations::PaintUnderlines(TLinePainter& p) {
                 const int32_t from = k;
                 while (k < s.Last && word(k))
                     ++k;
-                if (k > from) stretches.push_back({p.X(from), p.X(k)});
+                if (k > from)
+                    for (const auto& stretch : p.Spans(from, k))
+                        stretches.push_back(stretch);
             }
         } else {
-            stretches.push_back({p.X(s.First), p.X(s.Last)});
+            stretches = p.Spans(s.First, s.Last);
         }
 
         auto drawAll = [&](int32_t dx, int32_t dy, gdi::TColorRef c) {

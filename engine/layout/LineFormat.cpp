@@ -14,6 +14,8 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
+#include "platform/gdi/Shaping.h"
+#include "platform/text/Bidi.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "ui/FontManager.h"
@@ -30,7 +32,7 @@ namespace {
 
 constexpr int32_t kZeroWidths[256] = {};
 // Beyond any page; lengths a damaged file gives are clamped to it before they are scaled.
-constexpr int32_t kMaxTwips = 1 << 24;
+constexpr int32_t kMaxLayoutTwips = 1 << 24;
 constexpr int32_t kMaxHalfPoints = 3276; // 1638 points
 constexpr int32_t kMaxPoints = 1584;     // raised or lowered text
 
@@ -72,11 +74,13 @@ TLineFormatter& TLineFormatter::Instance() {
 // ---- conversions ----
 
 int32_t TLineFormatter::LayoutX(int32_t twips) const {
-    return TDoc::TwipsToScreenPixels(DocScaleX(std::clamp(twips, -kMaxTwips, kMaxTwips), scale_));
+    return TDoc::TwipsToScreenPixels(
+        DocScaleX(std::clamp(twips, -kMaxLayoutTwips, kMaxLayoutTwips), scale_));
 }
 
 int32_t TLineFormatter::LayoutY(int32_t twips) const {
-    return TDoc::TwipsToScreenPixels(DocScaleY(std::clamp(twips, -kMaxTwips, kMaxTwips), scale_));
+    return TDoc::TwipsToScreenPixels(
+        DocScaleY(std::clamp(twips, -kMaxLayoutTwips, kMaxLayoutTwips), scale_));
 }
 
 int32_t TLineFormatter::TwipsOfX(int32_t layout) const {
@@ -126,9 +130,11 @@ void TLineFormatter::EnsureFont() {
     cur_.Widths = kZeroWidths;
     cur_.FullWidths = kZeroWidths;
     cur_.Spacing = LayoutX(running_[cfSpacing]);
-    if (running_[cfPosition] != 0)
-        cur_.Raise = LayoutX(
-            CentiPointsToTwips(std::clamp(running_[cfPosition], -kMaxPoints, kMaxPoints) * 100));
+    if (running_[cfPosition] != 0) {
+        cur_.RaiseTwips =
+            CentiPointsToTwips(std::clamp(running_[cfPosition], -kMaxPoints, kMaxPoints) * 100);
+        cur_.Raise = LayoutX(cur_.RaiseTwips);
+    }
 
     TFontManager* manager = FontManager();
     if (!manager) return; // nothing to measure with: every width and height is 0
@@ -143,8 +149,8 @@ void TLineFormatter::EnsureFont() {
                       (charset == ANSI_CHARSET && IsFarEastCodePage(DefaultCodePage)) ||
                       own == SHIFTJIS_CHARSET || own == GB2312_CHARSET ||
                       own == CHINESEBIG5_CHARSET;
-    uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
-    if (codePage < 1250) codePage = 1252;
+    // Bytes are stored in the code page of the font's own set, whatever the family's is.
+    const uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetTextCodePage(own);
 
     const int32_t flags = sffKerning | sffScripts | sffSmallCaps;
     if (format[cfSmallCaps]) {
@@ -167,6 +173,14 @@ void TLineFormatter::EnsureFont() {
     cur_.Font = selected.Font;
     cur_.Above = selected.Above;
     cur_.Below = selected.Below;
+    if (selected.Font->Handle) {
+        // The size in points, as the font was asked for before scaling to layout units.
+        int32_t halfPoints = DocUnscaleX(format[cfSize], scale_);
+        if (format[cfSmallCaps]) halfPoints = ScalePercent(halfPoints, 80);
+        const gdi::TLineHeights h = selected.Font->Handle->LineHeightsAtEm(halfPoints * 10);
+        cur_.AboveTwips = h.Ascent + h.LineGap / 2;
+        cur_.BelowTwips = h.Descent + h.LineGap - h.LineGap / 2;
+    }
     cur_.Widths =
         wide ? WideMeasuredWidths(*selected.Font, codePage) : selected.Font->Widths.data();
     if (!cur_.SmallCaps) cur_.FullWidths = cur_.Widths;
@@ -176,6 +190,9 @@ void TLineFormatter::EnsureFont() {
         cur_.KerningBits = KerningBitsOf(*selected.Kerning);
     }
     if (format[cfAllCaps] || format[cfSmallCaps]) cur_.Upper = UpperTable(language_, codePage);
+    cur_.CodePage = codePage;
+    cur_.Shaped = !selected.Font->Handle->IsSymbolFont() &&
+                  (codePage == 874 || codePage == 1255 || codePage == 1256);
 }
 
 const uint8_t* TLineFormatter::UpperTable(int32_t language, uint32_t codePage) {
@@ -270,8 +287,74 @@ int32_t TLineFormatter::WideCharWidth(char16_t unit) {
     return width;
 }
 
+TLineFormatter::TCharMetrics TLineFormatter::RunningMetrics() const {
+    return {cur_.Above, cur_.Below, cur_.Above, cur_.AboveTwips, cur_.BelowTwips};
+}
+
+int32_t TLineFormatter::ShapedWidth(const uint8_t* base, int32_t pos, int32_t end) {
+    if (!cur_.Font || !cur_.Font->Handle) return -1;
+    // One unit per item: a byte of the font's page, or a UTF-16 record.
+    auto unitAt = [&](const uint8_t* item) -> char16_t {
+        if (item[0] != 0) {
+            const std::u16string u =
+                AnsiToWide(cur_.CodePage, {reinterpret_cast<const char*>(item), 1});
+            return u.size() == 1 ? u[0] : u'?';
+        }
+        return static_cast<char16_t>(RecordValue(item) & 0xFFFF);
+    };
+    const uint8_t* at = base + pos;
+    const char16_t own = unitAt(at);
+    if (!NeedsShaping(own)) return -1;
+    const gdi::TGdiFont* font = cur_.Font->Handle.get();
+    if (shapedWord_.Font == font && at >= shapedWord_.Start && at < shapedWord_.End) {
+        const auto it =
+            std::lower_bound(shapedWord_.ItemOffsets.begin(), shapedWord_.ItemOffsets.end(),
+                             static_cast<int32_t>(at - shapedWord_.Start));
+        if (it != shapedWord_.ItemOffsets.end() && *it == at - shapedWord_.Start)
+            return shapedWord_.Advances[static_cast<size_t>(it - shapedWord_.ItemOffsets.begin())];
+    }
+    // The word: the text bytes and UTF-16 records around the character, up to a space, a
+    // format change or any other record, within the paragraph.
+    const uint8_t* first = base;
+    if (par_ && par_->RunBuffer.Bytes() <= base &&
+        base < par_->RunBuffer.Bytes() + par_->RunBuffer.Size)
+        first = par_->RunBuffer.Bytes();
+    const uint8_t* last = base + end;
+    auto isWordItem = [&](const uint8_t* item) {
+        if (item[0] != 0) return item[0] != ' ';
+        return last - item >= RECORD_SIZE && RecordCode(item) == ccWideChar && unitAt(item) != u' ';
+    };
+    constexpr int32_t kMaxWord = 256;
+    const uint8_t* start = at;
+    for (int32_t n = 0; n < kMaxWord && start > first; ++n) {
+        const uint8_t* before =
+            start[-1] == 1 && start - first >= RECORD_SIZE && start[-RECORD_SIZE] == 0
+                ? start - RECORD_SIZE
+                : start - 1;
+        if (!isWordItem(before)) break;
+        start = before;
+    }
+    std::u16string text;
+    std::vector<int32_t> offsets;
+    const uint8_t* stop = start;
+    while (stop < last && static_cast<int32_t>(text.size()) < 2 * kMaxWord &&
+           (stop <= at || isWordItem(stop))) {
+        offsets.push_back(static_cast<int32_t>(stop - start));
+        text.push_back(unitAt(stop));
+        stop += stop[0] != 0 ? 1 : RECORD_SIZE;
+    }
+    shapedWord_.Start = start;
+    shapedWord_.End = stop;
+    shapedWord_.Font = font;
+    shapedWord_.ItemOffsets = std::move(offsets);
+    shapedWord_.Advances = gdi::ShapedAdvances(*font, text, StartsRightToLeft(text));
+    const auto it = std::lower_bound(shapedWord_.ItemOffsets.begin(), shapedWord_.ItemOffsets.end(),
+                                     static_cast<int32_t>(at - start));
+    return shapedWord_.Advances[static_cast<size_t>(it - shapedWord_.ItemOffsets.begin())];
+}
+
 TLineFormatter::TCharMetrics TLineFormatter::WideCharMetrics(char16_t unit) const {
-    TCharMetrics m{cur_.Above, cur_.Below, cur_.Above};
+    TCharMetrics m = RunningMetrics();
     if (!cur_.Font || !cur_.Font->Handle) return m;
     const gdi::TGdiFont& own = *cur_.Font->Handle;
     const gdi::TGdiFont& shown = own.FontFor(unit);
@@ -284,9 +367,14 @@ TLineFormatter::TCharMetrics TLineFormatter::WideCharMetrics(char16_t unit) cons
     };
     const gdi::TTextMetric& a = own.Metrics();
     const gdi::TTextMetric& b = shown.Metrics();
-    if (above(a) > 0)
+    if (above(a) > 0) {
         m.Above = m.TextAbove = std::max(m.Above, MulDiv(m.Above, above(b), above(a)));
-    if (below(a) > 0) m.Below = std::max(m.Below, MulDiv(m.Below, below(b), below(a)));
+        m.AboveTwips = std::max(m.AboveTwips, MulDiv(m.AboveTwips, above(b), above(a)));
+    }
+    if (below(a) > 0) {
+        m.Below = std::max(m.Below, MulDiv(m.Below, below(b), below(a)));
+        m.BelowTwips = std::max(m.BelowTwips, MulDiv(m.BelowTwips, below(b), below(a)));
+    }
     return m;
 }
 
@@ -322,10 +410,9 @@ void TLineFormatter::ApplyFormatRecord(uint8_t code, int32_t value) {
     case cfPosition:
         SaveBreakState();
         running_[code] = value;
-        cur_.Raise =
-            value != 0
-                ? LayoutX(CentiPointsToTwips(std::clamp(value, -kMaxPoints, kMaxPoints) * 100))
-                : 0;
+        cur_.RaiseTwips =
+            value != 0 ? CentiPointsToTwips(std::clamp(value, -kMaxPoints, kMaxPoints) * 100) : 0;
+        cur_.Raise = value != 0 ? LayoutX(cur_.RaiseTwips) : 0;
         return;
     case cfHighlight:
         if (value != AUTOMATIC_COLOR && line_) line_->Flags |= lfHighlight;
@@ -360,8 +447,8 @@ bool TLineFormatter::ManualOnLine() const {
 
 int32_t TLineFormatter::StartX() const {
     const TParFormat& f = par_->Format;
-    const int32_t left = std::clamp(f[paLeftIndent], -kMaxTwips, kMaxTwips);
-    const int32_t first = std::clamp(f[paFirstIndent], -kMaxTwips, kMaxTwips);
+    const int32_t left = std::clamp(f[paLeftIndent], -kMaxLayoutTwips, kMaxLayoutTwips);
+    const int32_t first = std::clamp(f[paFirstIndent], -kMaxLayoutTwips, kMaxLayoutTwips);
     const bool opening = line_->Index == 0 || line_->OnlyBreaksBefore();
     int64_t x = LayoutX(opening ? left + first : left);
     if (opening && line_->HasListLabel()) {
@@ -391,6 +478,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
     if (!par_) return;
     line_ = &line;
     run_ = &run;
+    shapedWord_.Font = nullptr; // the bytes may have changed since the last line
     avail_ =
         zoomed_ ? static_cast<int32_t>(int64_t{line.AvailableWidth} * scaling_.HorizontalZoom / 800)
                 : line.AvailableWidth;
@@ -400,6 +488,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
     line.BufferLength = 0;
     line.Positions[0] = StartX();
     line.Above = line.Below = line.TextAbove = 0;
+    line.AboveTwips = line.BelowTwips = 0;
     line.Flags &= static_cast<uint8_t>(~lfRuleLine);
     line.ZoomKey = INT32_MIN;
     pendingTab_ = {};
@@ -412,8 +501,7 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
     pointsKnown_ = false;
     manualLine_ = ManualOnLine();
     EnsureFont();
-    defaultAbove_ = cur_.Above;
-    defaultBelow_ = cur_.Below;
+    default_ = RunningMetrics();
     if (running_[cfHighlight] != AUTOMATIC_COLOR) line.Flags |= lfHighlight;
     // The line's start stands for the last break until a real one comes.
     break_ = TBreakPoint{};
@@ -433,7 +521,12 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
                 while (pos < n && base[pos] != 0) {
                     pos = FastRun(base, pos, n);
                     if (pos >= n || base[pos] == 0) break;
-                    const TAction a = AddOrdinary(base[pos], pos);
+                    const int32_t shaped = cur_.Shaped ? ShapedWidth(base, pos, n) : -1;
+                    const TAction a =
+                        shaped >= 0
+                            ? AddChar(shaped + cur_.Spacing, base[pos], pos, pos + 1,
+                                      {cur_.Above, cur_.Below, cur_.Above}, 0, false, false, -1)
+                            : AddOrdinary(base[pos], pos);
                     if (a == TAction::End) return;
                     if (a == TAction::Restart) {
                         restart = true;
@@ -463,7 +556,8 @@ void TLineFormatter::Format(TLine& line, TRunDescriptor& run) {
                 case ccWideChar: {
                     EnsureFont();
                     const auto unit = static_cast<char16_t>(value & 0xFFFF);
-                    const int32_t width = WideCharWidth(unit);
+                    const int32_t shaped = ShapedWidth(base, pos, n);
+                    const int32_t width = shaped >= 0 ? shaped : WideCharWidth(unit);
                     a = AddChar(width + cur_.Spacing, scWideChar, pos, pos + RECORD_SIZE,
                                 WideCharMetrics(unit), 0, false, false, -1);
                     break;
@@ -575,23 +669,13 @@ TLineFormatter::TAction TLineFormatter::AddChar(int32_t width, uint8_t code, int
 
     const bool white = IsWhiteCode(code);
     if (white) {
-        defaultAbove_ = cur_.Above;
-        defaultBelow_ = cur_.Below;
+        default_ = RunningMetrics();
     } else if (kerning != 0) {
         line.Positions[count_] = ClampX(int64_t{line.Positions[count_]} + kerning);
     }
     const int32_t advance = width < 0 || code == scOptionalHyphen ? 0 : width;
     Append(ClampX(int64_t{line.Positions[count_]} + advance));
-    if (!white) {
-        int32_t above = metrics.Above, below = metrics.Below;
-        if (cur_.Raise != 0 && !exactSpacing_) {
-            above = std::max(0, above + cur_.Raise);
-            below = std::max(0, below - cur_.Raise);
-        }
-        line.Above = std::max(line.Above, above);
-        line.Below = std::max(line.Below, below);
-        line.TextAbove = std::max(line.TextAbove, metrics.TextAbove);
-    }
+    if (!white) RaiseLineMetrics(metrics);
     ++count_;
     lastCode_ = code;
     previousTab_ = code == scTab;
@@ -610,6 +694,26 @@ TLineFormatter::TAction TLineFormatter::AddChar(int32_t width, uint8_t code, int
     return TAction::Continue;
 }
 
+TLineFormatter::TCharMetrics TLineFormatter::Raised(TCharMetrics m) const {
+    if (cur_.Raise != 0 && !exactSpacing_) {
+        m.Above = std::max(0, m.Above + cur_.Raise);
+        m.Below = std::max(0, m.Below - cur_.Raise);
+        m.AboveTwips = std::max(0, m.AboveTwips + cur_.RaiseTwips);
+        m.BelowTwips = std::max(0, m.BelowTwips - cur_.RaiseTwips);
+    }
+    return m;
+}
+
+void TLineFormatter::RaiseLineMetrics(const TCharMetrics& metrics) {
+    TLine& line = *line_;
+    const TCharMetrics raised = Raised(metrics);
+    line.Above = std::max(line.Above, raised.Above);
+    line.Below = std::max(line.Below, raised.Below);
+    line.TextAbove = std::max(line.TextAbove, metrics.TextAbove);
+    line.AboveTwips = std::max(line.AboveTwips, raised.AboveTwips);
+    line.BelowTwips = std::max(line.BelowTwips, raised.BelowTwips);
+}
+
 void TLineFormatter::TakeBreak(int32_t byteEnd, bool hyphenPoint) {
     const TLine& line = *line_;
     hasBreak_ = true;
@@ -619,6 +723,8 @@ void TLineFormatter::TakeBreak(int32_t byteEnd, bool hyphenPoint) {
     break_.Above = line.Above;
     break_.Below = line.Below;
     break_.TextAbove = line.TextAbove;
+    break_.AboveTwips = line.AboveTwips;
+    break_.BelowTwips = line.BelowTwips;
     break_.FootnoteRef = line.FootnoteRef;
     break_.EndnoteRef = line.EndnoteRef;
     break_.PreviousByte = previousByte_;
@@ -637,7 +743,7 @@ void TLineFormatter::TakeBreak(int32_t byteEnd, bool hyphenPoint) {
 // its position.
 int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
     if (fontPending_) EnsureFont();
-    if (pointsKnown_ || manualLine_ || symbolOverride_ || fitSeen_ || zoomed_ ||
+    if (pointsKnown_ || manualLine_ || symbolOverride_ || fitSeen_ || zoomed_ || cur_.Shaped ||
         (line_->Flags & lfRuleLine) || cur_.SmallCaps ||
         (pendingTab_.Index >= 0 && pendingTab_.Alignment == taDecimal))
         return pos;
@@ -647,11 +753,17 @@ int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
     int32_t count = count_;
     int32_t previous = previousByte_;
     int32_t above = line.Above, below = line.Below, textAbove = line.TextAbove;
-    int32_t charAbove = cur_.Above, charBelow = cur_.Below;
-    if (cur_.Raise != 0 && !exactSpacing_) {
-        charAbove = std::max(0, charAbove + cur_.Raise);
-        charBelow = std::max(0, charBelow - cur_.Raise);
-    }
+    const TCharMetrics raised = Raised(RunningMetrics());
+    const int32_t charAbove = raised.Above, charBelow = raised.Below;
+    const int32_t charAboveTwips = raised.AboveTwips, charBelowTwips = raised.BelowTwips;
+    // The run's characters share one font: its twips heights join the line's once, where the
+    // line's state is written back, when the run placed anything but spaces.
+    bool ink = false;
+    auto joinTwips = [&] {
+        if (!ink) return;
+        line.AboveTwips = std::max(line.AboveTwips, charAboveTwips);
+        line.BelowTwips = std::max(line.BelowTwips, charBelowTwips);
+    };
     const int32_t* widths = cur_.Widths;
     const uint8_t* upper = cur_.Upper;
     const uint64_t* kerningBits = cur_.KerningBits;
@@ -676,10 +788,10 @@ int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
         }
         int32_t from = x;
         if (byte == 32) {
-            defaultAbove_ = cur_.Above;
-            defaultBelow_ = cur_.Below;
+            default_ = RunningMetrics();
         } else {
             if (kerning != 0) p[count] = from = ClampX(int64_t{x} + kerning);
+            ink = true;
             above = std::max(above, charAbove);
             below = std::max(below, charBelow);
             textAbove = std::max(textAbove, cur_.Above);
@@ -692,6 +804,7 @@ int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
             line.Above = above;
             line.Below = below;
             line.TextAbove = textAbove;
+            joinTwips();
             previousByte_ = previous;
             lastCode_ = byte;
             previousTab_ = false;
@@ -703,6 +816,7 @@ int32_t TLineFormatter::FastRun(const uint8_t* base, int32_t pos, int32_t end) {
         line.Above = above;
         line.Below = below;
         line.TextAbove = textAbove;
+        joinTwips();
         previousByte_ = previous;
         lastCode_ = base[pos - 1];
         previousTab_ = false;
@@ -724,8 +838,8 @@ TLineFormatter::TAction TLineFormatter::AddOrdinary(uint8_t byte, int32_t byteSt
     if (cur_.KerningBits && count_ >= 1 && previousByte_ >= 0 &&
         (cur_.KerningBits[previousByte_ * 4 + shown / 64] >> (shown % 64) & 1))
         kerning = cur_.Kerning->GetPairAmount(previousByte_, shown);
-    return AddChar(widths[shown] + cur_.Spacing, byte, byteStart, byteStart + 1,
-                   {cur_.Above, cur_.Below, cur_.Above}, kerning, false, false, shown);
+    return AddChar(widths[shown] + cur_.Spacing, byte, byteStart, byteStart + 1, RunningMetrics(),
+                   kerning, false, false, shown);
 }
 
 TLineFormatter::TAction TLineFormatter::AddSpecial(uint8_t number, int32_t byteStart) {
@@ -766,7 +880,7 @@ TLineFormatter::TAction TLineFormatter::AddSpecial(uint8_t number, int32_t byteS
         break; // a number that names no character: a character without width
     }
     return AddChar(width + cur_.Spacing, number, byteStart, byteStart + RECORD_SIZE,
-                   {cur_.Above, cur_.Below, cur_.Above}, 0, false, false, -1);
+                   RunningMetrics(), 0, false, false, -1);
 }
 
 int32_t TLineFormatter::NoteNumberWidth() const {
@@ -794,8 +908,7 @@ TLineFormatter::TAction TLineFormatter::AddMark(uint8_t number) {
     previousTab_ = false;
     previousByte_ = -1;
     noteStart_ = nullptr;
-    defaultAbove_ = cur_.Above;
-    defaultBelow_ = cur_.Below;
+    default_ = RunningMetrics();
     if (symbolOverride_) EndSymbolOverride();
     return TAction::Continue;
 }
@@ -872,8 +985,8 @@ TLineFormatter::TAction TLineFormatter::AddTab(uint8_t* record, int32_t byteStar
     record[2] = static_cast<uint8_t>(alignment + leader * 16); // for painting
     const int32_t stopX = ClampX(LayoutX(stop));
     const int32_t width = alignment == taLeft ? stopX - x : 0;
-    const TAction a = AddChar(width, scTab, byteStart, byteStart + RECORD_SIZE,
-                              {cur_.Above, cur_.Below, cur_.Above}, 0, false, false, -1);
+    const TAction a = AddChar(width, scTab, byteStart, byteStart + RECORD_SIZE, RunningMetrics(), 0,
+                              false, false, -1);
     if (a == TAction::Continue && alignment != taLeft)
         pendingTab_ = {count_ - 1, alignment, stopX, -1};
     return a;
@@ -919,16 +1032,19 @@ TLineFormatter::TAction TLineFormatter::AddObject(uint8_t code, int32_t value, i
     } else {
         object->GetScale(scaleX, scaleY);
     }
-    const int32_t goalWidth = std::clamp(params.GoalWidth, 0, kMaxTwips);
-    const int32_t goalHeight = std::clamp(params.GoalHeight, 0, kMaxTwips);
+    const int32_t goalWidth = std::clamp(params.GoalWidth, 0, kMaxLayoutTwips);
+    const int32_t goalHeight = std::clamp(params.GoalHeight, 0, kMaxLayoutTwips);
     const int32_t width = ScaledLayout(DocScaleX(goalWidth, scale_), scaleX);
     const int32_t height = ScaledLayout(DocScaleY(goalHeight, scale_), scaleY);
+    const int32_t heightTwips = MulDiv(goalHeight, std::clamp(scaleY, 0, 100000), 100);
     const TAction a = AddChar(width, kind, byteStart, byteStart + RECORD_SIZE,
-                              {height, 0, cur_.Above}, 0, fit, rule, -1);
+                              {height, 0, cur_.Above, heightTwips, 0}, 0, fit, rule, -1);
     if (a == TAction::Continue) {
         if (rule) {
             line_->Above = line_->TextAbove = height;
             line_->Below = 0;
+            line_->AboveTwips = heightTwips;
+            line_->BelowTwips = 0;
             line_->Flags |= lfRuleLine;
         }
         if (fit) line_->Flags |= lfFitObject;
@@ -1011,15 +1127,18 @@ void TLineFormatter::AddEndHyphen() {
     if (count_ == 0) return;
     if ((line_->Flags & lfHyphenated) || (lastCode_ == scOptionalHyphen && !manualLine_)) {
         EnsureFont();
-        line_->Positions[count_] = ClampX(int64_t{line_->Positions[count_]} + cur_.Widths[uint8_t{'-'}]);
+        line_->Positions[count_] =
+            ClampX(int64_t{line_->Positions[count_]} + cur_.Widths[uint8_t{'-'}]);
     }
 }
 
 void TLineFormatter::ApplyDefaultMetrics() {
     TLine& line = *line_;
     if (line.Above == 0 && line.Below == 0) {
-        line.Above = line.TextAbove = defaultAbove_;
-        line.Below = defaultBelow_;
+        line.Above = line.TextAbove = default_.Above;
+        line.Below = default_.Below;
+        line.AboveTwips = default_.AboveTwips;
+        line.BelowTwips = default_.BelowTwips;
     }
 }
 
@@ -1052,6 +1171,8 @@ void TLineFormatter::RestoreBreak() {
     line.Above = break_.Above;
     line.Below = break_.Below;
     line.TextAbove = break_.TextAbove;
+    line.AboveTwips = break_.AboveTwips;
+    line.BelowTwips = break_.BelowTwips;
     line.FootnoteRef = break_.FootnoteRef;
     line.EndnoteRef = break_.EndnoteRef;
     previousByte_ = break_.PreviousByte;

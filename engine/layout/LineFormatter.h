@@ -34,10 +34,18 @@ struct TMeasureFont {
     const uint64_t* KerningBits = nullptr; // 256 × 4 words: bit set when a pair exists
     const TKerningPairs* Kerning = nullptr;
     int32_t Above = 0, Below = 0; // of the full-size font
-    int32_t Em = 0;               // tmHeight - tmInternalLeading of the measuring font
-    int32_t Spacing = 0;          // letter spacing, layout units
-    int32_t Raise = 0;            // raised (positive) or lowered text, layout units
+    // The same heights in twips, from the face's design at the size in points: pages are
+    // filled in twips, and pixel-rounded heights would run a long document pages long.
+    int32_t AboveTwips = 0, BelowTwips = 0;
+    int32_t Em = 0;      // tmHeight - tmInternalLeading of the measuring font
+    int32_t Spacing = 0; // letter spacing, layout units
+    int32_t Raise = 0;   // raised (positive) or lowered text, layout units
+    int32_t RaiseTwips = 0;
     bool SmallCaps = false;
+    // The bytes are of a page whose letters are shaped in context (Thai, Hebrew, Arabic),
+    // and the page's character of each byte.
+    uint32_t CodePage = 1252;
+    bool Shaped = false;
 };
 
 class TLineFormatter {
@@ -59,6 +67,7 @@ private:
     enum class TAction { Continue, End, Restart };
     struct TCharMetrics {
         int32_t Above = 0, Below = 0, TextAbove = 0;
+        int32_t AboveTwips = 0, BelowTwips = 0;
     };
     // The line as it was after the last break opportunity (or at its start).
     struct TBreakPoint {
@@ -66,6 +75,7 @@ private:
         int32_t Bytes = 0; // run bytes of the line up to it
         int32_t Position = 0;
         int32_t Above = 0, Below = 0, TextAbove = 0;
+        int32_t AboveTwips = 0, BelowTwips = 0;
         TField* FootnoteRef = nullptr;
         TField* EndnoteRef = nullptr;
         int32_t PreviousByte = -1;
@@ -93,6 +103,13 @@ private:
                     const TCharMetrics& metrics, int32_t kerning, bool fitObject, bool ruleObject,
                     int32_t displayed);
     TAction AddOrdinary(uint8_t byte, int32_t byteStart);
+    // The running font's heights, for characters it measures.
+    TCharMetrics RunningMetrics() const;
+    // The heights moved by the font's position, unless the line's spacing is exact.
+    TCharMetrics Raised(TCharMetrics metrics) const;
+    // The line grows to hold a character of these heights (raised or lowered by the font's
+    // position unless the line's spacing is exact).
+    void RaiseLineMetrics(const TCharMetrics& metrics);
     // Heights of a UTF-16 unit: the running font's, or taller where another face shows it.
     TCharMetrics WideCharMetrics(char16_t unit) const;
     int32_t FastRun(const uint8_t* base, int32_t pos, int32_t end);
@@ -132,6 +149,9 @@ private:
     const int32_t* WideMeasuredWidths(const TSharedFont& font, uint32_t codePage);
     const uint64_t* KerningBitsOf(const TKerningPairs& pairs);
     int32_t WideCharWidth(char16_t unit);
+    // The width of the character at pos (a byte or a UTF-16 record) among the characters of
+    // its word, for text whose glyphs change with their neighbours; -1 for other text.
+    int32_t ShapedWidth(const uint8_t* base, int32_t pos, int32_t end);
 
     // Paragraph state.
     TPar* par_ = nullptr;
@@ -170,7 +190,8 @@ private:
     uint8_t lastCode_ = 0;
     TPendingTab pendingTab_;
     TField* noteStart_ = nullptr; // a note reference opened among the records before a character
-    int32_t defaultAbove_ = 0, defaultBelow_ = 0;
+    // The heights an empty line takes: the font of the last white character or mark.
+    TCharMetrics default_;
     bool manualLine_ = false;
 
     // Hyphenation of the word at the overflow.
@@ -193,6 +214,15 @@ private:
         std::array<int32_t, 256> Widths;
     };
     std::vector<TWideTable> wideTables_;
+    // The word measured last in context: its first byte, its font and its units' advances.
+    struct TShapedWord {
+        const uint8_t* Start = nullptr;
+        const uint8_t* End = nullptr;
+        const gdi::TGdiFont* Font = nullptr;
+        std::vector<int32_t> ItemOffsets; // byte offset of each unit from Start
+        std::vector<int32_t> Advances;
+    };
+    TShapedWord shapedWord_;
     struct TKerningBits {
         const TKerningPairs* Pairs;
         std::array<int32_t, 24> Key;

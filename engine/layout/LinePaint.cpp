@@ -20,6 +20,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "platform/gdi/Canvas.h"
+#include "platform/text/Bidi.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 #include "ui/ColorManager.h"
@@ -197,6 +198,15 @@ void TLinePainter::ComputeXs() {
     xs_.resize(static_cast<size_t>(count) + 1);
     for (int32_t i = 0; i <= count; ++i)
         xs_[static_cast<size_t>(i)] = doc_.ApplyZoomX(unzoomed[static_cast<size_t>(i)]);
+    lefts_.clear();
+    if (!line_.BidiLevels(levels_)) return;
+    lefts_.assign(static_cast<size_t>(count), 0);
+    int32_t x = xs_.front();
+    for (int32_t logical : VisualOrder(levels_)) {
+        const auto i = static_cast<size_t>(logical);
+        lefts_[i] = x;
+        x += xs_[i + 1] - xs_[i];
+    }
 }
 
 bool TLinePainter::IsDimmed() const {
@@ -215,6 +225,39 @@ bool TLinePainter::IsDimmed() const {
 int32_t TLinePainter::X(int32_t index) const {
     const int32_t i = std::clamp(index, 0, static_cast<int32_t>(xs_.size()) - 1);
     return ox_ + xs_[static_cast<size_t>(i)];
+}
+
+int32_t TLinePainter::Left(int32_t index) const {
+    if (lefts_.empty() || index < 0 || index >= static_cast<int32_t>(lefts_.size()))
+        return X(index);
+    return ox_ + lefts_[static_cast<size_t>(index)];
+}
+
+int32_t TLinePainter::Right(int32_t index) const {
+    return Left(index) + X(index + 1) - X(index);
+}
+
+uint8_t TLinePainter::Level(int32_t index) const {
+    if (levels_.empty() || index < 0 || index >= static_cast<int32_t>(levels_.size())) return 0;
+    return levels_[static_cast<size_t>(index)];
+}
+
+std::vector<std::pair<int32_t, int32_t>> TLinePainter::Spans(int32_t a, int32_t b) const {
+    if (lefts_.empty() || b <= a) return {{X(a), X(b)}};
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    for (int32_t i = std::max(0, a); i < b && i < static_cast<int32_t>(lefts_.size()); ++i)
+        spans.emplace_back(Left(i), Right(i));
+    std::sort(spans.begin(), spans.end());
+    // Characters side by side make one stretch.
+    std::vector<std::pair<int32_t, int32_t>> merged;
+    for (const auto& s : spans) {
+        if (!merged.empty() && s.first <= merged.back().second)
+            merged.back().second = std::max(merged.back().second, s.second);
+        else
+            merged.push_back(s);
+    }
+    if (merged.empty()) merged.emplace_back(X(a), X(a));
+    return merged;
 }
 
 int32_t TLinePainter::Zoomed(int32_t v) const {
@@ -245,8 +288,12 @@ int32_t TLinePainter::TextTop(const TCharFormat& format, const TRunFont& font) c
 }
 
 gdi::TRect TLinePainter::TextRect(int32_t a, int32_t b) const {
+    return TextRectBetween(X(a), X(b));
+}
+
+gdi::TRect TLinePainter::TextRectBetween(int32_t x1, int32_t x2) const {
     const TParFormat& f = par_.Format;
-    gdi::TRect r{X(a), y_, X(b), y_};
+    gdi::TRect r{x1, y_, x2, y_};
     const int32_t textHeight = Zoomed(line_.Above + line_.Below);
     if (ExactSpacing(f)) {
         const int32_t exact = doc_.TwipsToPixelsY(-std::max(f[paLineSpacing], -31680 * 2));
@@ -283,11 +330,15 @@ TRunFont TLinePainter::SelectFont(const TCharFormat& format, int32_t percent) {
     dc_.SetFont(out.Handle);
     out.Above = shared->Metrics.Ascent;
     out.Below = shared->Metrics.Descent;
+    // The bytes are in the code page of the registered font's own character set, as a font
+    // made for that set reads them; the family's first set only tells a symbol family.
     const TRegFont* reg = manager->GetRegFont(format[cfFont]);
     out.CharSet = reg ? reg->CharacterSet : ANSI_CHARSET;
+    int32_t familySet = out.CharSet;
     if (reg && reg->Installed && reg->Family >= 0 && reg->Family < manager->FamilyCount())
-        out.CharSet = manager->Family(reg->Family).CharacterSet;
-    out.Symbol = out.CharSet == SYMBOL_CHARSET || (out.Handle && out.Handle->IsSymbolFont());
+        familySet = manager->Family(reg->Family).CharacterSet;
+    out.Symbol = out.CharSet == SYMBOL_CHARSET || familySet == SYMBOL_CHARSET ||
+                 (out.Handle && out.Handle->IsSymbolFont());
     return out;
 }
 
@@ -322,9 +373,7 @@ TRunFont TLinePainter::MarkFont(char16_t glyph) {
 }
 
 uint32_t TLinePainter::CodePageOf(const TRunFont& font) const {
-    if (font.CharSet == SYMBOL_CHARSET) return 1252;
-    const uint32_t codePage = CharsetToCodePage(font.CharSet);
-    return codePage < 1250 ? 1252 : codePage;
+    return font.Symbol ? 1252 : CharsetTextCodePage(font.CharSet);
 }
 
 std::u16string TLinePainter::Decode(const TRunFont& font, std::string_view bytes) const {
@@ -513,6 +562,8 @@ void TLinePainter::AddText(int32_t index, char16_t unit, bool fromByte) {
         symbolPending_ = false;
         symbolOverride_ = true;
     }
+    // A run keeps to one direction: the line's levels split it.
+    if (runFirst_ >= 0 && Level(index) != Level(runFirst_)) FlushRun();
     if (runFirst_ < 0) runFirst_ = index;
     runText_.push_back(unit);
     runBytes_.push_back(fromByte ? 1 : 0);
@@ -570,8 +621,11 @@ void TLinePainter::DrawRun(int32_t first, int32_t count, const std::u16string& i
 
     const int32_t* widths = line_.ZoomWidths ? line_.ZoomWidths + first : nullptr;
     const int32_t top = TextTop(f, font);
-    if (!smallCaps) {
-        DrawTextWithEffects(X(first), top, text, widths, f, font.Above, font.Below);
+    const bool rightToLeft = (Level(first) & 1) != 0;
+    const int32_t left = Spans(first, first + count).front().first;
+    if (!smallCaps || rightToLeft) {
+        DrawTextWithEffects(left, top, text, widths, f, font.Above, font.Below,
+                            rightToLeft ? gdi::kEtoRtlReading : 0);
     } else {
         // Lower-case letters at the small size, everything else at full size.
         TRunFont reduced = SelectFont(f, smallPercent);
@@ -582,7 +636,7 @@ void TLinePainter::DrawRun(int32_t first, int32_t count, const std::u16string& i
                 ++e;
             const TRunFont& part = isSmall ? reduced : font;
             dc_.SetFont(part.Handle);
-            DrawTextWithEffects(X(first + k), TextTop(f, part),
+            DrawTextWithEffects(Left(first + k), TextTop(f, part),
                                 text.substr(static_cast<size_t>(k), static_cast<size_t>(e - k)),
                                 widths ? widths + k : nullptr, f, part.Above, part.Below);
             k = e;
@@ -598,12 +652,13 @@ void TLinePainter::DrawRun(int32_t first, int32_t count, const std::u16string& i
         dc_.SetTextColor(TextColor(f));
         dc_.TextOut(X(line_.CharCount) - w, top, hyphen);
     }
-    DrawStrike(X(first), X(first + count), top, font.Above, f);
+    for (const auto& [x1, x2] : Spans(first, first + count))
+        DrawStrike(x1, x2, top, font.Above, f);
 }
 
 void TLinePainter::DrawTextWithEffects(int32_t x, int32_t top, const std::u16string& text,
                                        const int32_t* dx, const TCharFormat& f, int32_t above,
-                                       int32_t below) {
+                                       int32_t below, uint32_t options) {
     if (text.empty()) return;
     const std::span<const int32_t> spacing =
         dx ? std::span<const int32_t>(dx, text.size()) : std::span<const int32_t>();
@@ -613,24 +668,24 @@ void TLinePainter::DrawTextWithEffects(int32_t x, int32_t top, const std::u16str
     if (on(cfShadow)) {
         const int32_t d = std::max(1, ScalePercent(height, 4)) + (on(cfOutline) ? 1 : 0);
         dc_.SetTextColor(kSilver);
-        dc_.TextOut(x + d, top + d, text, spacing);
+        dc_.TextOut(x + d, top + d, text, spacing, options);
     }
     if (on(cfOutline)) {
         dc_.SetTextColor(color);
         for (int32_t dy = -1; dy <= 1; ++dy)
             for (int32_t ddx = -1; ddx <= 1; ++ddx)
-                if (dy != 0 || ddx != 0) dc_.TextOut(x + ddx, top + dy, text, spacing);
+                if (dy != 0 || ddx != 0) dc_.TextOut(x + ddx, top + dy, text, spacing, options);
         dc_.SetTextColor(PaletteColor(crPageBackground));
-        dc_.TextOut(x, top, text, spacing);
+        dc_.TextOut(x, top, text, spacing, options);
     } else if (on(cfEmboss) || on(cfEngrave)) {
         const int32_t d = std::max(1, ScalePercent(height, 2)) * (on(cfEmboss) ? -1 : 1);
         dc_.SetTextColor(kGrey);
-        dc_.TextOut(x, top, text, spacing);
+        dc_.TextOut(x, top, text, spacing, options);
         dc_.SetTextColor(color);
-        dc_.TextOut(x + d, top + d, text, spacing);
+        dc_.TextOut(x + d, top + d, text, spacing, options);
     } else {
         dc_.SetTextColor(color);
-        dc_.TextOut(x, top, text, spacing);
+        dc_.TextOut(x, top, text, spacing, options);
     }
 }
 
@@ -680,11 +735,11 @@ void TLinePainter::DrawOneChar(int32_t index, char16_t ch, gdi::TColorRef color,
     const int32_t width = line_.ZoomWidths && index < line_.CharCount ? line_.ZoomWidths[index] : 0;
     if (font.Handle && ch != u' ') {
         dc_.SetTextColor(color);
-        dc_.TextOut(X(index), top, text, std::span<const int32_t>(&width, 1));
+        dc_.TextOut(Left(index), top, text, std::span<const int32_t>(&width, 1));
     }
     if (f[cfUnderline] != 0 && f[cfUnderline] != UNDEFINED_VALUE)
         RecordUnderline(index, index + 1, top, font.Above, font.Below);
-    DrawStrike(X(index), X(index + 1), top, font.Above, f);
+    DrawStrike(Left(index), Right(index), top, font.Above, f);
 }
 
 void TLinePainter::DrawMarkGlyph(int32_t index, uint8_t display) {
@@ -694,7 +749,7 @@ void TLinePainter::DrawMarkGlyph(int32_t index, uint8_t display) {
     const int32_t top = TextTop(f, font);
     const int32_t width = line_.ZoomWidths && index < line_.CharCount ? line_.ZoomWidths[index] : 0;
     dc_.SetTextColor(coloredMarks_ ? markColor_ : TextColor(f));
-    dc_.TextOut(X(index), top, std::u16string(1, glyph), std::span<const int32_t>(&width, 1));
+    dc_.TextOut(Left(index), top, std::u16string(1, glyph), std::span<const int32_t>(&width, 1));
 }
 
 void TLinePainter::DrawBars(int32_t left, int32_t top, std::initializer_list<gdi::TRect> bars,
@@ -781,8 +836,8 @@ void TLinePainter::DrawBreakLabel(int32_t index, uint8_t kind) {
     if (!font.Handle) return;
     const std::u16string text = Utf8ToWide(label);
     const int32_t labelWidth = dc_.TextWidth(text);
-    const int32_t left = X(index);
-    const int32_t charWidth = X(index + 1) - left;
+    const int32_t left = Left(index);
+    const int32_t charWidth = Right(index) - left;
     const int32_t c = std::max(charWidth, labelWidth + 30);
     const gdi::TColorRef color = coloredMarks_ ? markColor_ : TextColor(format_);
     // The label sits at the text top of the line's own font.
@@ -810,7 +865,7 @@ void TLinePainter::DrawLineBreakArrow(int32_t index) {
     TRunFont font = SelectFont(format_, 100);
     const int32_t top = TextTop(format_, font);
     const int32_t w = Zoomed(11), h = font.Above;
-    const int32_t left = X(index) + (w - 11) / 2, y = top + (h - 7) / 2;
+    const int32_t left = Left(index) + (w - 11) / 2, y = top + (h - 7) / 2;
     DrawBars(left, y, {{0, 4, 9, 1}, {1, 3, 2, 3}, {2, 2, 2, 5}, {9, 0, 1, 4}}, MarkColor());
 }
 
@@ -820,8 +875,8 @@ void TLinePainter::DrawTab(int32_t index, const uint8_t* record) {
     TRunFont font = SelectFont(format_, 100);
     const int32_t top = TextTop(format_, font);
     if (marks_ && !printing_ && (kinds_ & mkTabs)) {
-        const int32_t w = X(index + 1) - X(index), h = font.Above + font.Below;
-        DrawBars(X(index) + (w - 10) / 2, top + (h - 5) / 2,
+        const int32_t w = Right(index) - Left(index), h = font.Above + font.Below;
+        DrawBars(Left(index) + (w - 10) / 2, top + (h - 5) / 2,
                  {{0, 2, 6, 1}, {6, 0, 2, 5}, {8, 1, 2, 3}, {9, 2, 3, 1}}, MarkColor());
     }
     if (leader >= 1 && leader <= 3) DrawTabLeader(index, alignment, leader);
@@ -836,7 +891,7 @@ void TLinePainter::DrawTabLeader(int32_t index, int32_t alignment, int32_t leade
     if (!font.Handle) return;
     const char16_t ch = leader == 1 ? u'.' : leader == 2 ? u'-' : u'_';
     const int32_t cw = font.Handle->CharWidthW(ch);
-    const int32_t left = X(index), right = X(index + 1), width = right - left;
+    const int32_t left = Left(index), right = Right(index), width = right - left;
     // A leader glyph of no width would never fill the tab.
     if (cw <= 0 || width <= 0) return;
     int32_t n = width / cw;
@@ -857,7 +912,7 @@ void TLinePainter::DrawTabLeader(int32_t index, int32_t alignment, int32_t leade
 }
 
 void TLinePainter::DrawOptionalHyphen(int32_t index) {
-    const int32_t width = X(index + 1) - X(index);
+    const int32_t width = Right(index) - Left(index);
     const bool shown = marks_ && !printing_ && (kinds_ & mkOptionalHyphens);
     if (!shown) {
         if (width > 0) DrawOneChar(index, u'-', TextColor(format_), false);
@@ -865,7 +920,7 @@ void TLinePainter::DrawOptionalHyphen(int32_t index) {
     }
     TRunFont font = SelectFont(format_, 100);
     const int32_t top = TextTop(format_, font);
-    const int32_t barX = (X(index) + X(index + 1)) / 2;
+    const int32_t barX = (Left(index) + Right(index)) / 2;
     const int32_t barTop = top + 2;
     const int32_t barHeight = std::max(1, font.Above + font.Below - 4);
     const gdi::TColorRef color = MarkColor();
@@ -886,7 +941,7 @@ void TLinePainter::DrawNoteNumber(int32_t index) {
     if (!font.Handle) return;
     const int32_t top = TextTop(format_, font);
     const std::u16string text = Decode(font, number);
-    const int32_t left = X(index), total = X(index + 1) - left;
+    const int32_t left = Left(index), total = Right(index) - left;
     const TSection* section = doc_.GetSectionOf(par_.Index);
     const bool endnote = reference && reference->Note && reference->Note->Endnote;
     const int32_t numbering =
@@ -940,7 +995,7 @@ void TLinePainter::DrawObject(int32_t index, uint8_t code, int32_t value) {
         if (twips > 0 && line_.RawAbove > 0)
             raise = static_cast<int32_t>(int64_t{raise} * line_.Above * 8 / line_.RawAbove);
     }
-    const int32_t left = X(index);
+    const int32_t left = Left(index);
     const int32_t top = y_ + Zoomed(spaceAbove_ + line_.Above - unzoomedHeight) + raise;
     TDrawObjectRecord record;
     record.Canvas = &dc_;
@@ -993,7 +1048,7 @@ void TLinePainter::DrawMark(int32_t index, uint8_t code, int32_t value) {
         top -= MulDiv(line_.TextAbove, 240 - std::max(pf[paLineSpacing], 0), 240);
     }
     const int32_t height = Zoomed(line_.Above + line_.Below);
-    const int32_t x = X(index);
+    const int32_t x = Left(index);
     gdi::TColorRef color = SchemeMarkColor() ? markColor_ : PaletteColor(crAutoText);
     if (dimmed_) color = TextColor(format_);
     if (field->Kind == fkBookmark) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vel {
@@ -59,7 +60,8 @@ private:
     void DrawRun(int32_t first, int32_t count, const std::u16string& bytesOrUnits,
                  const std::vector<uint8_t>& fromByte);
     void DrawTextWithEffects(int32_t x, int32_t top, const std::u16string& text, const int32_t* dx,
-                             const TCharFormat& format, int32_t above, int32_t below);
+                             const TCharFormat& format, int32_t above, int32_t below,
+                             uint32_t options = 0);
     void DrawSpecial(int32_t index, uint8_t kind, uint8_t* record);
     void DrawMarkGlyph(int32_t index, uint8_t display);
     void DrawOneChar(int32_t index, char16_t ch, gdi::TColorRef color, bool markFont);
@@ -87,10 +89,21 @@ private:
 
     // ---- geometry (LinePaint.cpp) ----
     int32_t X(int32_t index) const; // boundary before the character, device pixels
+    // Where character index is shown: its left and right edges, device pixels (in a line of
+    // both directions not where X puts it).
+    int32_t Left(int32_t index) const;
+    int32_t Right(int32_t index) const;
+    // The stretches of the line that characters a .. b - 1 cover where they are shown, left
+    // to right: one, or more where the directions of the line reorder them.
+    std::vector<std::pair<int32_t, int32_t>> Spans(int32_t a, int32_t b) const;
+    // The level of a character: odd ones read right to left.
+    uint8_t Level(int32_t index) const;
     // Baseline of text in the format, device pixels (the raise included unless told not).
     int32_t Baseline(const TCharFormat& format, bool withRaise = true) const;
     int32_t TextTop(const TCharFormat& format, const TRunFont& font) const;
     gdi::TRect TextRect(int32_t a, int32_t b) const;
+    // The same between two x (device pixels).
+    gdi::TRect TextRectBetween(int32_t x1, int32_t x2) const;
     int32_t Zoomed(int32_t unzoomedPixels) const;
 
     TLine& line_;
@@ -101,6 +114,10 @@ private:
     int32_t x_ = 0, y_ = 0;   // the line's top-left as given
     int32_t ox_ = 0;          // x origin: the box's left padding added
     std::vector<int32_t> xs_; // zoomed x of each boundary, relative to ox_
+    // A line of both directions: each character's level and the zoomed x of its left edge
+    // where it is shown, relative to ox_ (empty for a line shown in logical order).
+    std::vector<uint8_t> levels_;
+    std::vector<int32_t> lefts_;
     bool printing_ = false;
     bool preview_ = false;
     bool dimmed_ = false;

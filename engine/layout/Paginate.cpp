@@ -35,10 +35,6 @@ constexpr int32_t kChunkStep = 15840;      // twips a draft chunk shrinks by
 constexpr int64_t kChunkMilliseconds = 25; // what building one draft chunk may take
 constexpr uint8_t kTextAreas = (1 << akMain) | (1 << akFootnotes) | (1 << akEndnotes);
 
-bool IsDraft(const TDoc& doc) {
-    return doc.ViewMode == 1 || doc.ViewMode == 2;
-}
-
 int64_t Milliseconds(const TDoc& doc) {
     if (doc.Pagination.Clock) return doc.Pagination.Clock();
     using namespace std::chrono;
@@ -191,8 +187,8 @@ public:
                 return false;
             const TPar& p = *line->Paragraph;
             entries_.push_back({&box, line, &p, i, line->Index, line->FirstChar, line->CharCount,
-                                line->Height, line->AvailableWidth, line->Top, p.AppliedSpaceBefore,
-                                p.AppliedSpaceAfter});
+                                line->Height, line->HeightTwips, line->AvailableWidth, line->Top,
+                                p.AppliedSpaceBefore, p.AppliedSpaceAfter});
         }
         return std::all_of(box.Children.begin(), box.Children.end(),
                            [&](TBox* c) { return Take(*c); });
@@ -213,8 +209,9 @@ public:
             if (line->Paragraph != &p || e.LineIndex >= p.LineCount() ||
                 p.Lines[static_cast<size_t>(e.LineIndex)] != line ||
                 line->FirstChar != e.FirstChar || line->CharCount != e.CharCount ||
-                line->Height != e.Height || line->AvailableWidth != e.Width ||
-                p.AppliedSpaceBefore != e.SpaceBefore || p.AppliedSpaceAfter != e.SpaceAfter)
+                line->Height != e.Height || line->HeightTwips != e.HeightTwips ||
+                line->AvailableWidth != e.Width || p.AppliedSpaceBefore != e.SpaceBefore ||
+                p.AppliedSpaceAfter != e.SpaceAfter)
                 return false;
         }
         for (const TEntry& e : entries_) {
@@ -232,7 +229,8 @@ private:
         TLine* Line;
         const TPar* Paragraph;
         size_t Index;
-        int32_t LineIndex, FirstChar, CharCount, Height, Width, Top, SpaceBefore, SpaceAfter;
+        int32_t LineIndex, FirstChar, CharCount, Height, HeightTwips, Width, Top, SpaceBefore,
+            SpaceAfter;
     };
     std::vector<TEntry> entries_;
 };

@@ -137,7 +137,7 @@ void TPar::RestoreLines(TSavedLines& saved) {
 
 TPaginatedLineInfo::TPaginatedLineInfo(const TLine& line)
     : Box(line.Box), BoxIndex(line.BoxIndex), Top(line.Top), Flags(line.Flags), Height(line.Height),
-      FirstChar(line.FirstChar), CharCount(line.CharCount) {}
+      HeightTwips(line.HeightTwips), FirstChar(line.FirstChar), CharCount(line.CharCount) {}
 
 void TPaginatedLineInfo::RestoreTo(TLine& line) const {
     line.Box = Box;

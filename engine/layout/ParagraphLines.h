@@ -20,6 +20,7 @@ struct TPaginatedLineInfo {
     int32_t Top = 0;
     uint8_t Flags = 0;
     int32_t Height = 0;
+    int32_t HeightTwips = 0;
     int32_t FirstChar = 0;
     int32_t CharCount = 0;
 };

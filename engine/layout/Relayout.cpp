@@ -111,8 +111,8 @@ void TDocLayout::RelayoutParagraph(int32_t paragraph, int32_t changeStart, int32
     bool same = p->LineCount() == static_cast<int32_t>(old.size());
     for (size_t k = 0; same && k < old.size(); ++k) {
         const TLine& line = *p->Lines[k];
-        same = line.Height == old[k].Height && !(line.Flags & lfFitObject) &&
-               !(old[k].Flags & lfFitObject);
+        same = line.Height == old[k].Height && line.HeightTwips == old[k].HeightTwips &&
+               !(line.Flags & lfFitObject) && !(old[k].Flags & lfFitObject);
     }
     Pagination.StaleFrom = staleBefore;
     if (!same) {

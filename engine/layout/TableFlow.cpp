@@ -4,6 +4,7 @@
 // leave room at the top of every later part, and borders collapse where cells meet.
 
 #include "engine/layout/Flow.h"
+#include "engine/layout/ViewGeometry.h"
 
 #include "engine/layout/Line.h"
 #include "engine/model/DocHelpers.h"
@@ -16,10 +17,6 @@
 namespace vel {
 
 namespace {
-
-bool IsDraft(const TDoc& doc) {
-    return doc.ViewMode == 1 || doc.ViewMode == 2;
-}
 
 const TCellRecord* RecordOf(const TTableRow* row, int32_t cell) {
     if (!row || cell < 0 || cell >= row->CellCountClamped()) return nullptr;

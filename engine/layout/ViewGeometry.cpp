@@ -24,21 +24,20 @@ namespace {
 
 constexpr uint16_t kCenteredDraft = 0x02;  // view flag "CenteredDraft"
 constexpr uint16_t kHideWhiteSpace = 0x08; // view flag "HideWhiteSpace"
-constexpr uint16_t kSpotlightCentred = 0x40;
-constexpr int32_t kGap = 10; // pixels between pages
+constexpr int32_t kGap = 10;               // pixels between pages
 // The draft views' left margin: half the ruler's marker (9 pixels at the interface's base
 // scale) and 24 pixels.
 constexpr int32_t kDraftMarginPixels = 9 / 2 + 24;
-
-bool IsDraft(const TDoc& doc) {
-    return doc.ViewMode == 1 || doc.ViewMode == 2;
-}
 
 int32_t Percent(int32_t value, int32_t percent) {
     return MulDiv(value, percent, 100);
 }
 
 } // namespace
+
+bool IsDraft(const TDoc& doc) {
+    return doc.ViewMode == 1 || doc.ViewMode == 2;
+}
 
 void GetPageSideMargins(const TPageSetup& setup, int32_t pageIndex, int32_t& left, int32_t& right) {
     left = setup[psLeft];

@@ -7,7 +7,14 @@
 
 namespace vel {
 
+class TDoc;
 struct TPageSetup;
+
+// The view option "Center spotlight vertically".
+inline constexpr uint16_t kSpotlightCentred = 0x40;
+
+// The draft views (1 draft, 2 draft wrapped to the window) show the text without pages.
+bool IsDraft(const TDoc& doc);
 
 // (left, right) margins of a page in twips; mirrored margins change sides on the pages of
 // odd index.

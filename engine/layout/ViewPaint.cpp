@@ -11,6 +11,7 @@
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/Painter.h"
+#include "engine/layout/ViewGeometry.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr uint16_t kSpotlightBlur = 0x01;
 constexpr uint16_t kSpotlightParagraph = 0x20;
-constexpr uint16_t kSpotlightCentred = 0x40;
-
-bool IsDraft(const TDoc& doc) {
-    return doc.ViewMode == 1 || doc.ViewMode == 2;
-}
 
 // Clears the document's painting mark however the paint ends.
 struct TPaintingScope {

@@ -4,7 +4,9 @@
 
 #include "core/Settings.h"
 #include "core/Units.h"
+#include "engine/model/Document.h"
 #include "engine/model/Formats.h"
+#include "engine/model/Paragraph.h"
 #include "ui/ColorManager.h"
 #include "ui/DrawingHelpers.h"
 
@@ -42,11 +44,20 @@ int32_t SnapRulerPosition(int32_t value, int32_t own, const std::vector<int32_t>
     // Twips of one grid step of each unit; the grid point is a whole number of steps.
     double step = 1440.0 / 2.54 / 8; // centimetres
     switch (MeasurementUnit()) {
-    case muCm: break;
-    case muInch: step = 1440.0 / 16; break;
-    case muPoint: step = 60; break;
-    case muPica: step = 120; break;
-    default: step = 1440.0 / 25.4; break;
+    case muCm:
+        break;
+    case muInch:
+        step = 1440.0 / 16;
+        break;
+    case muPoint:
+        step = 60;
+        break;
+    case muPica:
+        step = 120;
+        break;
+    default:
+        step = 1440.0 / 25.4;
+        break;
     }
     const int64_t grid = std::llround(std::round(static_cast<double>(value) / step) * step);
     int64_t best = grid;
@@ -63,8 +74,7 @@ int32_t SnapRulerPosition(int32_t value, int32_t own, const std::vector<int32_t>
     if (list)
         for (auto it = list->rbegin(); it != list->rend(); ++it)
             consider(*it);
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(best, INT32_MIN + 1, INT32_MAX));
+    return static_cast<int32_t>(std::clamp<int64_t>(best, INT32_MIN + 1, INT32_MAX));
 }
 
 int32_t CompareBorders(const TBorderRec& a, const TBorderRec& b, uint8_t priorityA,
@@ -135,6 +145,11 @@ void FitTableColumns(const std::vector<TTableRow*>& rows, int32_t width, bool ke
         row->LayoutWidth = width;
         row->Dirty = 0;
     }
+}
+
+bool InTable(const TDoc& doc, int32_t paragraph) {
+    const TPar* p = doc.GetParagraph(paragraph);
+    return p && p->Format[paInTable] != 0;
 }
 
 } // namespace vel

@@ -11,8 +11,12 @@
 
 namespace vel {
 
+class TDoc;
 class TMemory;
 class TTableRow;
+
+// The paragraph exists and stands in a table.
+bool InTable(const TDoc& doc, int32_t paragraph);
 
 // A colour (0x00BBGGRR) adjusted so that it reads on the background. An automatic background
 // (0xFF000000) is the page colour of the current palette while the "SmrtClrs" option is on;

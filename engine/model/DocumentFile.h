@@ -41,14 +41,18 @@ struct TDocFileState {
     std::string Password;
 
     // Plain text: the encoding the file was read in and whether it began with a byte-order
-    // mark, the code page of an 8-bit file (0: the program's own), the line end between its
-    // lines and whether its last line ended with one too. A save writes the text back the
-    // same way unless told otherwise, so a file opened and saved unchanged keeps its bytes.
-    uint8_t TextEncoding = teAnsi;
+    // mark, the code page of an 8-bit file (0: the program's own), the line end most of its
+    // lines end with (each paragraph read from it keeps its own, TPar::TextLineEnd), whether
+    // its last line ended with one too, and the odd last byte of a UTF-16 file (-1: none). A
+    // save writes the text back the same way unless told otherwise, so a file opened and
+    // saved unchanged keeps its bytes. A document that was not read from text is written as
+    // a new text file on Linux is: UTF-8.
+    uint8_t TextEncoding = teUtf8;
     bool TextByteOrderMark = false;
     uint32_t TextCodePage = 0;
     uint8_t TextLineEnd = tlCrLf;
     bool TextFinalLineBreak = false;
+    int32_t TextOddByte = -1;
 
     // Kinds of save in progress, set by their callers around TDoc::Save.
     bool WritingSafeCopy = false;

@@ -13,7 +13,7 @@ namespace vel {
 
 namespace {
 
-bool InTable(const TDoc& doc, int32_t paragraph) {
+bool IsTableParagraph(const TDoc& doc, int32_t paragraph) {
     const TPar* p = doc.GetParagraph(paragraph);
     return p && p->Format[paInTable] > 0;
 }
@@ -127,7 +127,7 @@ TCompoundFragment* TDoc::SplitFragmentsAtRows(const TCompoundFragment& fragment)
         TDocPosition start = range.Start;
         const int32_t last = std::min(range.End.Par, ParagraphCount() - 1);
         for (int32_t p = std::max(0, range.Start.Par); p <= last; ++p) {
-            if (!InTable(*this, p) || !IsRowEndParagraph(p)) continue;
+            if (!IsTableParagraph(*this, p) || !IsRowEndParagraph(p)) continue;
             const TPar* before = GetParagraph(p - 1);
             if (before) add(start, {p - 1, before->CharCount()});
             start = {p + 1, 0};

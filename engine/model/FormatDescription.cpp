@@ -15,10 +15,6 @@ namespace {
 
 constexpr const char* NBSP = "\xC2\xA0"; // UTF-8 of U+00A0
 
-bool IsSet(int32_t v) {
-    return v != UNDEFINED_VALUE;
-}
-
 std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);

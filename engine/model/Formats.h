@@ -14,6 +14,9 @@ class TMemory;
 class TFontManager;
 
 inline constexpr int32_t UNDEFINED_VALUE = INT32_MIN; // 0x80000000
+inline constexpr bool IsSet(int32_t value) {
+    return value != UNDEFINED_VALUE;
+}
 inline constexpr int32_t AUTOMATIC_COLOR = static_cast<int32_t>(0xFF000000u);
 
 // Words 0 and 1 are the position; words 2 and 3 are a cache filled when the position is
@@ -137,6 +140,9 @@ void MakePosition(int32_t par, int32_t offset, TDocPosition& position);
 void MakeFragment(int32_t startPar, int32_t startOffset, int32_t endPar, int32_t endOffset,
                   TDocRange& range);
 int ComparePositions(const TDocPosition& a, const TDocPosition& b);
+inline bool Before(const TDocPosition& a, const TDocPosition& b) {
+    return ComparePositions(a, b) < 0;
+}
 bool PosInFragment(const TDocPosition& position, const TDocRange& range);
 bool PosInFragmentInclusive(const TDocPosition& position, const TDocRange& range);
 bool IsFragmentEmpty(const TDocRange& range);

@@ -31,6 +31,7 @@ TPar* TPar::Allocate(TDoc* document) {
     p->ListLevel = 0;
     p->ListNumber = 0;
     p->MergedCellStart = -1;
+    p->TextLineEnd = NO_LINE_END;
     p->Document = document;
     return p;
 }

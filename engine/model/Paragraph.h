@@ -136,6 +136,10 @@ public:
     int32_t LabelMetrics[2] = {0, 0};
     uint8_t LabelAlignment = 0; // in a label paragraph: its list level's alignment
     TPar* Owner = nullptr;      // in a label paragraph: the paragraph it labels
+    // Read from plain text: the line end (a TTextLineEnd) its line ended with in the file,
+    // so that a save gives each line back its own; NO_LINE_END for a paragraph made since.
+    static constexpr uint8_t NO_LINE_END = 255;
+    uint8_t TextLineEnd = NO_LINE_END;
 
     // Entry n of the word list owns record n; Sentences[n] is its sentence number.
     std::vector<std::string> WordList;

@@ -17,9 +17,13 @@ int32_t FontCharset(int32_t font) {
 }
 
 uint32_t FontCodePage(int32_t font) {
-    const int32_t charset = FontCharset(font);
-    const uint32_t codePage = charset == SYMBOL_CHARSET ? 1252 : CharsetToCodePage(charset);
-    return codePage < 1250 ? 1252 : codePage;
+    return CharsetTextCodePage(FontCharset(font));
+}
+
+uint32_t CharsetTextCodePage(int32_t charset) {
+    if (charset == SYMBOL_CHARSET) return 1252;
+    const uint32_t codePage = CharsetToCodePage(charset);
+    return codePage < 1250 && codePage != 874 ? 1252 : codePage;
 }
 
 void WriteRecord(uint8_t* r, uint8_t code, int32_t value) {

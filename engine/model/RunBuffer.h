@@ -114,6 +114,9 @@ int32_t TextRunLength(const uint8_t* p, int32_t maxLength);
 // code page its text is stored in: symbol fonts and the DOS pages read as 1252.
 int32_t FontCharset(int32_t font);
 uint32_t FontCodePage(int32_t font);
+// The code page of the bytes of a font of the character set: 1252 for symbol fonts and for
+// the OEM and double-byte sets, whose text is held as characters; Thai bytes are 874.
+uint32_t CharsetTextCodePage(int32_t charset);
 
 // The companion byte of a record of codes 23..29; -1 for records without a position.
 int CompanionByteOf(uint8_t code, int32_t value);

@@ -1,4 +1,5 @@
 #include "engine/model/StyleSheet.h"
+#include "engine/model/StyleResolve.h"
 
 #include "core/ConstTables.h"
 #include "core/Languages.h"
@@ -20,18 +21,18 @@ namespace {
 TStyleManager* styleManager = nullptr;
 THotKeyTextFunc hotKeyText = nullptr;
 
-bool IsSet(int32_t v) {
-    return v != UNDEFINED_VALUE;
-}
-
 // The style, its base, its base's base...; a base already in the chain or out of range
-// ends it, so a loop is cut where it closes.
+// ends it, so a loop is cut where it closes. Styles met are marked by their index, so that
+// a chain thousands of styles deep is walked once, not searched at every step.
 std::vector<const TStyle*> Chain(const TStyle& style) {
     std::vector<const TStyle*> chain{&style};
     const TStyleList* list = style.Owner;
-    for (int32_t base = style.BaseStyle; list && base >= 0;) {
+    if (!list || style.BaseStyle < 0) return chain;
+    std::vector<bool> met(static_cast<size_t>(list->Count()), false);
+    for (int32_t base = style.BaseStyle; base >= 0;) {
         const TStyle* next = list->Get(base);
-        if (!next || std::find(chain.begin(), chain.end(), next) != chain.end()) break;
+        if (!next || next == &style || met[static_cast<size_t>(base)]) break;
+        met[static_cast<size_t>(base)] = true;
         chain.push_back(next);
         base = next->BaseStyle;
     }
@@ -88,9 +89,10 @@ void MergeParFormat(TParFormat& target, const TParFormat& source) {
         if (IsSet(source[i])) target[i] = source[i];
 }
 
-void TStyle::ResolveFormat(TCharFormat* charOut, TParFormat* parOut, int32_t flags) const {
-    TCharFormat c;
-    TParFormat p;
+namespace {
+
+// What resolving starts from, before the root of a chain is merged.
+void StartResolving(TCharFormat& c, TParFormat& p, int32_t flags) {
     if (flags & rfFromUndefined) {
         c = UndefinedCharFormat;
         p = UndefinedParFormat;
@@ -100,24 +102,44 @@ void TStyle::ResolveFormat(TCharFormat* charOut, TParFormat* parOut, int32_t fla
         p[paWidowControl] = 0;
         p[paInTable] = UNDEFINED_VALUE;
     }
-    std::vector<const TStyle*> chain = Chain(*this);
+}
+
+// The formats of the style's whole chain merged from its root down to it.
+void MergeChain(const TStyle& style, TCharFormat& c, TParFormat& p, int32_t flags) {
+    StartResolving(c, p, flags);
+    std::vector<const TStyle*> chain = Chain(style);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         MergeCharFormat(c, (*it)->CharFormat);
         MergeParFormat(p, (*it)->ParFormat);
     }
+}
+
+// What resolving does after the chain's formats are merged: the style's own outline level,
+// list and list indents.
+void FinishResolving(const TStyle& style, TCharFormat& c, TParFormat& p, int32_t flags) {
+    const TParFormat& own = style.ParFormat;
     // Outline level and list belong to the style itself, not to its bases.
-    p[paOutlineLevel] = ParFormat[paOutlineLevel];
-    p[paList] = ParFormat[paList];
+    p[paOutlineLevel] = own[paOutlineLevel];
+    p[paList] = own[paList];
     if (!(flags & rfKeepLanguage)) c[cfLanguage] = UNDEFINED_VALUE;
     const TAutoList* list =
-        HasList() ? TAutoList::FromHandle(static_cast<THandle>(ParFormat[paList])) : nullptr;
+        style.HasList() ? TAutoList::FromHandle(static_cast<THandle>(own[paList])) : nullptr;
     if ((flags & rfListIndents) && list) {
-        const TListLevel& level = list->UsedLevel(ParFormat[paListLevel]);
+        const TListLevel& level = list->UsedLevel(own[paListLevel]);
         p[paFirstIndent] = level.ParFormat[paFirstIndent];
         p[paLeftIndent] = level.ParFormat[paLeftIndent];
     }
     if (!(flags & rfFromUndefined) && !IsSet(p[paOutlineLevel])) p[paOutlineLevel] = 9;
-    if (!HasList()) p[paListLevel] = (flags & rfFromUndefined) ? UNDEFINED_VALUE : 0;
+    if (!style.HasList()) p[paListLevel] = (flags & rfFromUndefined) ? UNDEFINED_VALUE : 0;
+}
+
+} // namespace
+
+void TStyle::ResolveFormat(TCharFormat* charOut, TParFormat* parOut, int32_t flags) const {
+    TCharFormat c;
+    TParFormat p;
+    MergeChain(*this, c, p, flags);
+    FinishResolving(*this, c, p, flags);
     if (charOut) *charOut = c;
     if (parOut) *parOut = p;
 }
@@ -218,6 +240,51 @@ int32_t TStyleList::IndexOfListLevel(const TAutoList* list, int32_t level) const
         if (Get(i)->ParFormat[paList] == handle && Get(i)->ParFormat[paListLevel] == level)
             return i;
     return -1;
+}
+
+void ResolveAllStyles(const TStyleList& list, int32_t flags, std::vector<TCharFormat>& chars,
+                      std::vector<TParFormat>& pars) {
+    const size_t n = static_cast<size_t>(list.Count());
+    chars.assign(n, TCharFormat{});
+    pars.assign(n, TParFormat{});
+    // Each style's chain merged once: a style takes its base's merged formats and adds its
+    // own, so that a chain thousands deep costs one merge per style, not one per level.
+    enum : uint8_t { kOpen, kOnPath, kMerged };
+    std::vector<uint8_t> state(n, kOpen);
+    std::vector<int32_t> path;
+    for (size_t i = 0; i < n; ++i) {
+        path.clear();
+        int32_t k = static_cast<int32_t>(i);
+        while (list.Get(k) && state[static_cast<size_t>(k)] == kOpen) {
+            state[static_cast<size_t>(k)] = kOnPath;
+            path.push_back(k);
+            k = list.Get(k)->BaseStyle;
+        }
+        // A base back on the path closes a loop: every style of the path is cut where its own
+        // chain closes, so each is merged apart.
+        const bool looped = list.Get(k) && state[static_cast<size_t>(k)] == kOnPath;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            const size_t at = static_cast<size_t>(*it);
+            const TStyle& style = *list.Get(*it);
+            if (looped) {
+                MergeChain(style, chars[at], pars[at], flags);
+            } else {
+                const int32_t base = style.BaseStyle;
+                if (list.Get(base)) {
+                    chars[at] = chars[static_cast<size_t>(base)];
+                    pars[at] = pars[static_cast<size_t>(base)];
+                } else {
+                    StartResolving(chars[at], pars[at], flags);
+                }
+                MergeCharFormat(chars[at], style.CharFormat);
+                MergeParFormat(pars[at], style.ParFormat);
+            }
+        }
+        for (int32_t s : path)
+            state[static_cast<size_t>(s)] = kMerged;
+    }
+    for (size_t i = 0; i < n; ++i)
+        FinishResolving(*list.Get(static_cast<int32_t>(i)), chars[i], pars[i], flags);
 }
 
 void TStyleList::GetBaseChain(int32_t index, std::vector<int32_t>& out) const {

@@ -6,6 +6,7 @@
 // shrunk or ignored.
 
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocHelpers.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
@@ -30,11 +31,6 @@ constexpr uint16_t dfWholeParagraphs = 0x0080;
 constexpr uint16_t dfEndAsGiven = 0x0100;
 constexpr uint16_t dfListFormat = 0x0400;
 constexpr uint16_t dfKeepSections = 0x1000;
-
-bool InTable(const TDoc& doc, int32_t paragraph) {
-    const TPar* p = doc.GetParagraph(paragraph);
-    return p && p->Format[paInTable];
-}
 
 bool InList(const TPar& p) {
     return p.Format[paList] != 0 && p.Format[paList] != UNDEFINED_VALUE;

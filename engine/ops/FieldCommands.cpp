@@ -38,7 +38,7 @@ std::vector<TDocRange> SelectionRanges(const TDoc& doc) {
     return ranges;
 }
 
-void KeepCaretAndSelection(TDoc& doc) {
+void KeepCaretAndSelectionOrNone(TDoc& doc) {
     doc.GetPostActions().Caret = doc.Caret;
     if (doc.HasSelection())
         doc.GetPostActions().Selection->Assign(*doc.Selection);
@@ -141,7 +141,7 @@ void RemoveField(TDoc& doc, TField* field) {
     step->End = range.End;
     step->Redo();
     doc.AddSubOperation(std::move(step));
-    KeepCaretAndSelection(doc);
+    KeepCaretAndSelectionOrNone(doc);
 }
 
 TField* FindFieldAtCaret(TDoc& doc, int32_t type, TDocRange* range) {
@@ -225,7 +225,7 @@ TField* InsertBookmarks(TDoc& doc, const std::u16string& name) {
                                  INT32_MAX);
         doc.RebuildFieldIndex();
     }
-    KeepCaretAndSelection(doc);
+    KeepCaretAndSelectionOrNone(doc);
     return last;
 }
 
@@ -250,7 +250,7 @@ void EditFieldCodeCommand(TDoc& doc, const TOpParams& p) {
     auto step = std::make_unique<TEditFieldOperation>(&doc, field, *instruction);
     step->Redo();
     doc.AddSubOperation(std::move(step));
-    KeepCaretAndSelection(doc);
+    KeepCaretAndSelectionOrNone(doc);
 }
 
 void RemoveHyperlinkCommand(TDoc& doc, const TOpParams&) {

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocHelpers.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/EditHelpers.h"
@@ -39,11 +40,6 @@ constexpr int32_t kJoinProgressThreshold = 50;
 
 bool SmartSpacing() {
     return (Options().Edit.EditFlags & kSmartSpacingOption) != 0;
-}
-
-bool InTable(const TDoc& doc, int32_t paragraph) {
-    const TPar* p = doc.GetParagraph(paragraph);
-    return p && p->Format[paInTable];
 }
 
 uint8_t LastChar(const TPar& p) {

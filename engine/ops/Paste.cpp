@@ -322,7 +322,7 @@ void TPasteRun::Run() {
             return;
         }
         hold.Clipboard = Clipboard;
-        if (Clipboard->ContentKind() == pcFileList && !Request.Internal) {
+        if (Clipboard->ContentKind() == pkFileList && !Request.Internal) {
             Env.DragDrop = false;
             if (Env.HandleDroppedFiles)
                 Env.HandleDroppedFiles(Doc, Clipboard->FileList());
@@ -335,8 +335,8 @@ void TPasteRun::Run() {
         Plain = (Request.Command == pmEnvironment &&
                  (Clipboard->HasFormat(pfText) || Clipboard->HasFormat(pfUnicodeText))) ||
                 IsTextFormat(Request.Format) ||
-                (Request.Format == pfAuto && Clipboard->ContentKind() == pcText);
-        if (Clipboard->ContentKind() == pcNothing) {
+                (Request.Format == pfAuto && Clipboard->ContentKind() == pkText);
+        if (Clipboard->ContentKind() == pkNothing) {
             SayNothingPasted();
             return;
         }

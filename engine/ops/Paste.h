@@ -24,11 +24,11 @@ class TDocPicture;
 
 // What the clipboard holds, by its best content.
 enum TPasteContentKind : uint8_t {
-    pcNothing = 0,
-    pcText = 1,
-    pcRtf = 2,
-    pcPicture = 3,
-    pcFileList = 4,
+    pkNothing = 0,
+    pkText = 1,
+    pkRtf = 2,
+    pkPicture = 3,
+    pkFileList = 4,
 };
 
 class TPasteClipboard {

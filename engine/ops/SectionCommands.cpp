@@ -4,6 +4,8 @@
 
 #include "engine/ops/SectionCommands.h"
 
+#include "engine/ops/EditHelpers.h"
+
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
@@ -13,17 +15,6 @@
 #include "engine/ops/UndoSteps.h"
 
 namespace vel {
-
-namespace {
-
-// Caret and selection stay as they are after the operation.
-void KeepCaretAndSelection(TDoc& doc) {
-    TPostActions& actions = doc.GetPostActions();
-    actions.Caret = doc.Caret;
-    actions.Selection->Assign(*doc.Selection);
-}
-
-} // namespace
 
 void TDoc::FormatSections(const TDocRange& range, const TSectionFormat& format) {
     auto step = std::make_unique<TFormatSectOperation>(this, range, format);

@@ -6,6 +6,7 @@
 // needs one leaves that range unchanged.
 
 #include "engine/ops/SectionScope.h"
+#include "engine/model/DocHelpers.h"
 
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -44,11 +45,6 @@ TSectionSnapshot TakeSnapshot(const TDoc& doc) {
     s.References[0] = doc.NoteReferenceFormats[0];
     s.References[1] = doc.NoteReferenceFormats[1];
     return s;
-}
-
-bool InTable(const TDoc& doc, int32_t paragraph) {
-    const TPar* p = doc.GetParagraph(paragraph);
-    return p && p->Format[paInTable] != 0;
 }
 
 int32_t CharCount(const TDoc& doc, int32_t paragraph) {

@@ -15,11 +15,6 @@ namespace {
 
 constexpr int32_t kMaxNewRows = 16384;
 
-bool InTable(const TDoc& doc, int32_t paragraph) {
-    const TPar* p = doc.GetParagraph(paragraph);
-    return p && p->Format[paInTable] != 0;
-}
-
 // Where the table goes: after the selection's last range, or at the caret.
 TDocPosition InsertionPoint(const TDoc& doc) {
     if (!doc.HasSelection()) return doc.Caret;

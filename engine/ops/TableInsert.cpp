@@ -1,6 +1,7 @@
 // Rows, columns and cells added to a table. Rows copy a template row; columns are as wide
-// as the narrowest cell beside the insertion edge; no row ever passes the 63-cell limit:
-// a request that would is refused before anything changes.
+// as the narrowest cell beside the insertion edge, and then the table is narrowed back to
+// its width; no row ever passes the 63-cell limit: a request that would is refused before
+// anything changes.
 
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocHelpers.h"
@@ -125,6 +126,53 @@ void NarrowBlock(TRowFormat& f, const TColumnBlock& block) {
     }
 }
 
+// The leftmost left edge and the rightmost right edge of rows.
+struct TExtent {
+    int32_t Left = INT32_MAX, Right = INT32_MIN;
+    void Add(const TRowFormat& f) {
+        const int32_t cells = std::clamp(f.CellCount, 0, MAX_ROW_CELLS);
+        if (cells == 0) return;
+        Left = std::min(Left, f.LeftEdge);
+        Right = std::max(Right, f.Cells[static_cast<size_t>(cells - 1)].RightEdge);
+    }
+    int64_t Width() const { return Left < Right ? int64_t{Right} - Left : 0; }
+};
+
+// New columns take their width from the others, as other word processors keep a table
+// inside its margins: every row of the table (rows given their new formats, the others
+// added as they are) is scaled about the table's left edge until the table is as wide as
+// it was. A cell keeps at least a twip.
+void KeepTableWidth(const TTableMap& map, std::vector<TTableRow*>& rows,
+                    std::vector<TRowFormat>& formats) {
+    TExtent before, after;
+    for (const TRowMap& row : map.Rows) {
+        before.Add(row.Row->Format);
+        if (std::find(rows.begin(), rows.end(), row.Row) == rows.end()) {
+            rows.push_back(row.Row);
+            formats.push_back(row.Row->Format);
+        }
+    }
+    for (const TRowFormat& f : formats)
+        after.Add(f);
+    const int64_t was = before.Width(), now = int64_t{after.Right} - before.Left;
+    if (was <= 0 || now <= was || after.Left < before.Left) return;
+    const int32_t left = before.Left;
+    auto scaled = [&](int32_t x) {
+        const int64_t d = int64_t{x} - left;
+        return static_cast<int32_t>(left + (d * was + now / 2) / now);
+    };
+    for (TRowFormat& f : formats) {
+        const int32_t cells = std::clamp(f.CellCount, 0, MAX_ROW_CELLS);
+        f.LeftEdge = scaled(f.LeftEdge);
+        int32_t previous = f.LeftEdge;
+        for (int32_t c = 0; c < cells; ++c) {
+            TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
+            cell.RightEdge = std::max(scaled(cell.RightEdge), previous + 1);
+            previous = cell.RightEdge;
+        }
+    }
+}
+
 // A column at x: a new cell where x is a boundary of a row, a wider cell where x falls
 // inside one, the whole row moved where it starts right of x.
 void InsertColumnAt(TDoc& doc, const TTableInsertRequest& request) {
@@ -191,6 +239,7 @@ void InsertColumnAt(TDoc& doc, const TTableInsertRequest& request) {
         rows.push_back(it->Row);
         formats.push_back(f);
     }
+    KeepTableWidth(map, rows, formats);
     doc.FormatRows(rows, formats, map.First);
     doc.GetPostActions().Selection->Clear();
 }
@@ -484,6 +533,8 @@ bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool test
         formats.push_back(f);
     }
     PopFlag();
+    // Cells inserted into one row shift that row only; whole columns keep the table's width.
+    if (!fragment) KeepTableWidth(map, rows, formats);
     FormatRows(rows, formats, map.First);
     NormalizeTable(map.First);
     GetPostActions().Selection->Clear();

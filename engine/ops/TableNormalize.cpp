@@ -95,6 +95,8 @@ bool TDoc::NormalizeTable(int32_t paragraph) {
         if (MapTable(*this, first, map)) {
             std::vector<TTableRow*> rows;
             std::vector<TRowFormat> formats;
+            rows.reserve(map.Rows.size());
+            formats.reserve(map.Rows.size());
             for (const TRowMap& row : map.Rows) {
                 rows.push_back(row.Row);
                 formats.push_back(row.Row->Format);

@@ -31,7 +31,6 @@ namespace {
 
 constexpr int32_t kWideText = 0x0800;
 constexpr uint8_t kUndoNameTableOfContents = 46;
-constexpr int32_t kTocTitleId = 91;
 constexpr uint8_t kOwnLeader = 255;
 constexpr uint8_t kUndoNameRemoveFields = 48;
 constexpr uint8_t kRemoveTocBookmarksMessage = 16;

@@ -13,6 +13,9 @@ namespace vel {
 class TDoc;
 class TField;
 
+// The built-in style id of TOC Title.
+inline constexpr int32_t kTocTitleId = 91;
+
 // Where the table's styles come from besides the document itself.
 struct TTocStyleSources {
     const TDoc* StyleSource = nullptr; // every style of it is imported first (previews)

@@ -232,7 +232,6 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
     }
     const TPar* target = GetParagraph(position.Par);
     const bool inTable = target && target->Format[paInTable] && !(flags & 0x4000);
-    TFontManager* fonts = FontManager();
     auto setFont = [&](int32_t font) {
         if (font == running[cfFont]) return;
         running[cfFont] = font;
@@ -319,13 +318,9 @@ void TDoc::InsertPlainText(const TMemory& text, const TDocPosition& position, in
             ++produced;
             continue;
         }
+        // A character the font lacks keeps the font: painting draws it with a face that has
+        // it, and the text typed after it stays in the user's font.
         const bool noPage = run >= codePages.size() || codePages[run] == NoCodePage;
-        if (fonts && !FontHasCharacter(*fonts, running[cfFont], unit)) {
-            const std::string name = FindFontForCharacter(unit, running);
-            if (!name.empty())
-                setFont(fonts->FindOrAddFont(
-                    name, noPage ? DefaultCharset : CodePageToCharset(codePages[run]), false));
-        }
         if (noPage)
             AppendControlRecord(out, ccWideChar, unit);
         else

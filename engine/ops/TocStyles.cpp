@@ -19,7 +19,6 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kTocTitleId = 91;
 constexpr int32_t kToc1Id = 19;
 constexpr int32_t kTocIndentStep = 240; // twips per level
 

@@ -14,6 +14,7 @@
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/model/StyleResolve.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
 #include "engine/readers/LoadServices.h"
@@ -278,11 +279,9 @@ void FixStyles(TDocLoadState& state) {
     if (TStyleManager* manager = StyleManager()) manager->EnsureNormalStyle(styles);
     const int32_t count = styles.Count();
     if (!state.NoStyleSheet) {
-        std::vector<TCharFormat> chars(static_cast<size_t>(count));
-        std::vector<TParFormat> pars(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i)
-            styles.Get(i)->ResolveFormat(&chars[static_cast<size_t>(i)],
-                                         &pars[static_cast<size_t>(i)], rfKeepLanguage);
+        std::vector<TCharFormat> chars;
+        std::vector<TParFormat> pars;
+        ResolveAllStyles(styles, rfKeepLanguage, chars, pars);
         for (int32_t i = 0; i < count; ++i) {
             TStyle& s = *styles.Get(i);
             const TStyle* base = styles.Get(s.BaseStyle);

@@ -21,6 +21,14 @@
 
 namespace vel {
 
+// A paragraph's run buffer never grows past this in any reader; beyond it the model's
+// 32-bit offsets and the layout would not cope. Reading stops with TooLarge.
+inline constexpr int32_t kMaxParagraphBytes = 1 << 28;
+// Lengths read from files are kept within the largest page (22 inches); edges of table
+// cells add up widths and stay within four such pages, far inside 32 bits.
+inline constexpr int32_t kMaxTwips = 31680;
+inline constexpr int32_t kMaxEdge = 4 * kMaxTwips;
+
 class TDoc;
 class TPar;
 class TField;

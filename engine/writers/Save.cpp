@@ -21,11 +21,13 @@
 #include "engine/writers/rtf/RtfWriter.h"
 #include "engine/writers/text/TextWriter.h"
 #include "engine/writers/word/WordWriter.h"
+#include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <strings.h>
 
 namespace vel {
@@ -35,11 +37,6 @@ namespace {
 constexpr const char* UnsupportedFormatText =
     "This version of Velmoran does not support saving documents in the \"%s\" format. Please "
     "choose another format.";
-
-std::string FolderOf(const std::string& fileName) {
-    const size_t slash = fileName.rfind('/');
-    return slash == std::string::npos ? std::string() : fileName.substr(0, slash + 1);
-}
 
 std::string DavevuVodeFileName() {
     return GetDataFolder(4) + "Davevu Vode.rtf";
@@ -76,7 +73,7 @@ void PrepareTableRows(TSaveContext& ctx) {
     }
     if (!ctx.WholeTableRows) return;
     const TPageSetup& page = doc.Sections.front()->PageSetup;
-    const int32_t width = page[psWidth] - page[psLeft] - page[psRight];
+    const int64_t width = int64_t{page[psWidth]} - page[psLeft] - page[psRight];
     for (const auto& row : doc.Rows) {
         TRowFormat& f = row->Format;
         const int32_t n = row->CellCountClamped();
@@ -85,24 +82,28 @@ void PrepareTableRows(TSaveContext& ctx) {
             if (f.Cells[static_cast<size_t>(c)].RightEdge != UNDEFINED_VALUE) unset = false;
         if (!unset) continue;
         for (int32_t c = 0; c < n; ++c)
-            f.Cells[static_cast<size_t>(c)].RightEdge =
-                f.LeftEdge + static_cast<int32_t>(int64_t{width} * (c + 1) / n);
+            f.Cells[static_cast<size_t>(c)].RightEdge = static_cast<int32_t>(
+                std::clamp<int64_t>(f.LeftEdge + width * (c + 1) / n, INT32_MIN + 1, INT32_MAX));
     }
 }
 
 // The encoding of a plain-text save: UTF-16 when asked for, else the one chosen, else (for
-// the document's file) the one the document was read in; ANSI otherwise.
+// the document's file and its copies) the document's: the one it was read in, UTF-8 for a
+// document that was no text file. A selection saved to a file of its own is a new text
+// file: UTF-8. The clipboard's text is ANSI.
 uint8_t TextEncodingOf(const TDoc& doc, const TDocSavingOptions& options) {
     if (options.Flags & sfUnicodeText) return teUtf16LE;
     if (options.TextEncoding >= teAnsi && options.TextEncoding <= teUtf16BE)
         return static_cast<uint8_t>(options.TextEncoding);
-    return options.ToMemory ? static_cast<uint8_t>(teAnsi) : doc.File.TextEncoding;
+    if (options.ToMemory) return teAnsi;
+    return doc.File.SavingSelection ? static_cast<uint8_t>(teUtf8) : doc.File.TextEncoding;
 }
 
 // The code page of an ANSI file save: the one the document's 8-bit text came in; 0 (the
 // program's own) for everything else.
 uint32_t TextCodePageOf(const TDoc& doc, const TDocSavingOptions& options, uint8_t encoding) {
-    return !options.ToMemory && encoding == teAnsi && doc.File.TextEncoding == teAnsi
+    return !options.ToMemory && encoding == teAnsi && doc.File.TextEncoding == teAnsi &&
+                   !doc.File.SavingSelection
                ? doc.File.TextCodePage
                : 0;
 }
@@ -273,7 +274,13 @@ uint8_t TDoc::Save(const TDocSavingOptions& options) {
     if (result != 0 && fileSave && !ctx.UserAsked) {
         ShowErrorMessage(FillPlaceholders("Error writing file \"%s\".", {FileName}));
     }
-    if (result != 0) Props.Modified = revisionTime;
+    if (result != 0) {
+        Props.Modified = revisionTime;
+        // nothing of a failed save stays behind; a folder is removed only when empty
+        std::error_code error;
+        for (auto made = ctx.MadePaths.rbegin(); made != ctx.MadePaths.rend(); ++made)
+            std::filesystem::remove(*made, error);
+    }
 
     if (fileSave && result == 0) {
         const bool copyKind = (options.Flags & sfCopy) || File.SavingSelection ||
@@ -322,6 +329,36 @@ bool CollectWordLosses(TDoc& doc, const TDocRange& range, std::string& text) {
     return !text.empty();
 }
 
+uint32_t FileCodePage(const TDoc& doc) {
+    return doc.File.TextCodePage != 0 ? doc.File.TextCodePage : DefaultCodePage;
+}
+
+// The characters a text save of the whole document would lose: those its file's code page
+// cannot hold (the first few of them). A text file in UTF-8 or UTF-16 keeps every character,
+// and so does a selection, which is saved as a new file in UTF-8.
+constexpr size_t ShownLostCharacters = 24;
+
+std::u16string LostTextCharacters(TDoc& doc, const TDocRange* selection, int32_t format) {
+    if (format < dfTXT || selection || doc.File.TextEncoding != teAnsi) return {};
+    return FindUnwritableCharacters(doc, doc.GetWholeDocumentRange(), FileCodePage(doc),
+                                    ShownLostCharacters + 1);
+}
+
+std::string LostCharactersLine(const TDoc& doc, std::u16string_view lost) {
+    std::string shown;
+    size_t count = 0;
+    size_t i = 0;
+    for (; i < lost.size() && count < ShownLostCharacters; ++count) {
+        const bool pair = lost[i] >= 0xD800 && lost[i] < 0xDC00 && i + 1 < lost.size();
+        const size_t n = pair ? 2 : 1;
+        shown += (shown.empty() ? "" : " ") + WideToUtf8(lost.substr(i, n));
+        i += n;
+    }
+    if (i < lost.size()) shown += " \xE2\x80\xA6"; // an ellipsis
+    return "\r\n* UNICODE characters that cannot be converted to ANSI (code page " +
+           std::to_string(FileCodePage(doc)) + "): " + shown + ".";
+}
+
 } // namespace
 
 bool TDoc::CheckFormatLoss(const TDocRange* selection, int32_t format) {
@@ -333,13 +370,22 @@ bool TDoc::CheckFormatLoss(const TDocRange* selection, int32_t format) {
     std::string losses;
     if (!CollectFormatLosses(selection, format, losses)) return false;
     if (!selection) File.FormatLossWarned = true;
+    // Characters the file's code page cannot hold are kept by saving the text in UTF-8.
+    const bool characters = !LostTextCharacters(*this, selection, format).empty();
     const std::string name = DocumentFormatName(format);
     const std::string text = FillPlaceholders(
         "\"%s\" contains formatting which will be lost as a result of converting to format "
-        "\"%s\".%s\r\rPress \"Yes\" to save in format \"%s\".\rPress \"No\" to select "
+        "\"%s\".%s\r\rPress \"Yes\" to save in format \"%s\"%s.\rPress \"No\" to select "
         "another format.",
-        {FileName, name, "\rThe following formatting will be lost:\r" + losses, name});
-    return ShowOptionalMessage(text, mtWarning, 2) == mrNo;
+        {FileName, name, "\rThe following formatting will be lost:\r" + losses, name,
+         characters ? " in UTF-8, which keeps these characters" : ""});
+    if (ShowOptionalMessage(text, mtWarning, 2) == mrNo) return true;
+    if (characters) {
+        File.TextEncoding = teUtf8;
+        File.TextCodePage = 0;
+        File.TextByteOrderMark = false;
+    }
+    return false;
 }
 
 bool TDoc::CollectFormatLosses(const TDocRange* selection, int32_t format, std::string& text) {
@@ -356,15 +402,7 @@ bool TDoc::CollectFormatLosses(const TDocRange* selection, int32_t format, std::
     TParFormat par = GetParagraph(first)->Format;
     bool parMixed = false;
     TCharFormat running = DefaultCharFormat, seen{};
-    bool haveChar = false, charMixed = false, wide = false, pictures = false;
-    const uint32_t ownPage = File.TextCodePage != DefaultCodePage ? File.TextCodePage : 0;
-    auto fitsOwnPage = [ownPage](int32_t value) {
-        if (ownPage == 0) return false;
-        const char16_t unit = static_cast<char16_t>(value & 0xFFFF);
-        bool lossy = false;
-        WideToAnsi(ownPage, std::u16string_view(&unit, 1), &lossy);
-        return !lossy;
-    };
+    bool haveChar = false, charMixed = false, pictures = false;
     for (int32_t p = first; p <= lastPar; ++p) {
         const TPar& paragraph = *GetParagraph(p);
         for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
@@ -393,17 +431,14 @@ bool TDoc::CollectFormatLosses(const TDocRange* selection, int32_t format, std::
                 running[code] = value;
                 continue;
             }
-            // text files in UTF-8 or UTF-16 keep every character, a text file of another
-            // code page every character of that page
-            if (code == ccWideChar && File.TextEncoding == teAnsi && !fitsOwnPage(value))
-                wide = true;
             if (code == ccObject || code == ccOleObject) pictures = true;
             if (OccupiesPosition(code)) character();
         }
     }
     if (parMixed) text += "\r\n* Paragraph formatting.";
     if (charMixed) text += "\r\n* Font formatting.";
-    if (wide) text += "\r\n* UNICODE characters that cannot be converted to ANSI.";
+    const std::u16string lost = LostTextCharacters(*this, selection, format);
+    if (!lost.empty()) text += LostCharactersLine(*this, lost);
     if (pictures) text += "\r\n* Pictures.";
     return !text.empty();
 }

@@ -99,6 +99,9 @@ public:
     int32_t ProgressParagraph = 0;
     // The user saw an error box of this save (and answered Cancel to end it).
     bool UserAsked = false;
+    // Files and folders this save made beside its target (a web page's pictures and their
+    // folder), in the order made: removed, last first, when the save fails.
+    std::vector<std::string> MadePaths;
 
     // ---- the marking pass ----
     // Finds the fonts, colours and lists in use (formats below 6).

@@ -1,6 +1,8 @@
 #include "platform/gdi/Canvas.h"
 
+#include "platform/gdi/Shaping.h"
 #include "platform/system/Files.h"
+#include "platform/text/Bidi.h"
 
 #include <algorithm>
 #include <cairo-pdf.h>
@@ -476,25 +478,34 @@ void TCanvas::Ellipse(const TRect& rect) {
 int32_t TCanvas::TextWidth(std::u16string_view text) const {
     if (!font_) return 0;
     int32_t width = 0;
+    if (NeedsShaping(text)) {
+        for (int32_t w : ShapedAdvances(*font_, text, StartsRightToLeft(text)))
+            width += w;
+        return width;
+    }
     for (char16_t c : text)
         width += font_->FontFor(c).CharWidthW(c);
     return width;
 }
 
-void TCanvas::TextOut(int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> dx,
-                      uint32_t options, const TRect* rect) {
-    if (!font_) return;
-    const TTextMetric& tm = font_->Metrics();
-    // The glyphs by the font that draws them: characters the font lacks come from the face
-    // that stands in for them, on the same baseline.
-    struct TGlyphRun {
-        const TGdiFont* Font;
-        std::vector<cairo_glyph_t> Glyphs;
-    };
-    std::vector<TGlyphRun> runs{{font_.get(), {}}};
-    runs.front().Glyphs.reserve(text.size());
-    const double baseline = textBaseline_ ? y : y + tm.Ascent;
-    double pen = x;
+namespace {
+
+// The glyphs by the font that draws them: characters the font lacks come from the face
+// that stands in for them, on the same baseline.
+struct TGlyphRun {
+    const TGdiFont* Font;
+    std::vector<cairo_glyph_t> Glyphs;
+};
+
+std::vector<TGlyphRun>::iterator RunOf(std::vector<TGlyphRun>& runs, const TGdiFont& font) {
+    auto run =
+        std::find_if(runs.begin(), runs.end(), [&](const TGlyphRun& r) { return r.Font == &font; });
+    return run != runs.end() ? run : runs.insert(runs.end(), {&font, {}});
+}
+
+// Glyphs one per character, each advancing by its width or its entry of dx; the pen after.
+double PlaceSimple(const TGdiFont& base, std::u16string_view text, std::span<const int32_t> dx,
+                   double pen, double baseline, std::vector<TGlyphRun>& runs) {
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t ch = text[i];
         const size_t at = i;
@@ -503,15 +514,60 @@ void TCanvas::TextOut(int32_t x, int32_t y, std::u16string_view text, std::span<
             ch = 0x10000 + ((ch - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        const TGdiFont& font = font_->FontFor(ch);
+        const TGdiFont& font = base.FontFor(ch);
         int32_t advance = at < dx.size() ? dx[at] : font.CharWidthW(text[at]);
         if (i != at) advance += i < dx.size() ? dx[i] : 0;
-        auto run = std::find_if(runs.begin(), runs.end(),
-                                [&](const TGlyphRun& r) { return r.Font == &font; });
-        if (run == runs.end()) run = runs.insert(runs.end(), {&font, {}});
-        run->Glyphs.push_back({font.GlyphOf(ch), pen, baseline});
+        RunOf(runs, font)->Glyphs.push_back({font.GlyphOf(ch), pen, baseline});
         pen += advance;
     }
+    return pen;
+}
+
+// Shaped text in visual order: the runs of each direction reordered as the bidirectional
+// algorithm says, each cluster as wide as the entries of dx of its characters (its shaped
+// advance without them); the pen after.
+double PlaceShaped(const TGdiFont& base, std::u16string_view text, std::span<const int32_t> dx,
+                   bool rightToLeft, double pen, double baseline, std::vector<TGlyphRun>& runs) {
+    const std::vector<uint8_t> levels = BidiLevels(text, rightToLeft ? 1 : 0);
+    const std::vector<TLevelRun> levelRuns = LevelRuns(levels);
+    std::vector<uint8_t> runLevels;
+    for (const TLevelRun& r : levelRuns)
+        runLevels.push_back(r.Level);
+    for (int32_t index : VisualOrder(runLevels)) {
+        const TLevelRun& r = levelRuns[static_cast<size_t>(index)];
+        const std::u16string_view part =
+            text.substr(static_cast<size_t>(r.Start), static_cast<size_t>(r.Length));
+        for (const TShapedCluster& c : ShapeRun(base, part, (r.Level & 1) != 0)) {
+            int32_t width = c.Advance;
+            if (!dx.empty()) {
+                width = 0;
+                for (int32_t k = 0; k < c.Count; ++k) {
+                    const size_t unit = static_cast<size_t>(r.Start + c.First + k);
+                    width += unit < dx.size() ? dx[unit] : 0;
+                }
+            }
+            auto run = RunOf(runs, *c.Font);
+            for (const TShapedGlyph& g : c.Glyphs)
+                run->Glyphs.push_back({g.Glyph, pen + g.OffsetX, baseline + g.OffsetY});
+            pen += width;
+        }
+    }
+    return pen;
+}
+
+} // namespace
+
+void TCanvas::TextOut(int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> dx,
+                      uint32_t options, const TRect* rect) {
+    if (!font_) return;
+    const TTextMetric& tm = font_->Metrics();
+    std::vector<TGlyphRun> runs{{font_.get(), {}}};
+    runs.front().Glyphs.reserve(text.size());
+    const double baseline = textBaseline_ ? y : y + tm.Ascent;
+    const bool rightToLeft = (options & kEtoRtlReading) != 0;
+    const double pen = rightToLeft || NeedsShaping(text)
+                           ? PlaceShaped(*font_, text, dx, rightToLeft, x, baseline, runs)
+                           : PlaceSimple(*font_, text, dx, x, baseline, runs);
     const TRect extent{x, textBaseline_ ? y - tm.Ascent : y, static_cast<int32_t>(pen),
                        (textBaseline_ ? y - tm.Ascent : y) + tm.Height};
     cairo_save(cr_);

@@ -113,6 +113,9 @@ struct TStrokeStyle {
 
 inline constexpr uint32_t kEtoOpaque = 0x02;
 inline constexpr uint32_t kEtoClipped = 0x04;
+// The text reads right to left: its runs are laid out from the right, as in a paragraph of
+// that direction.
+inline constexpr uint32_t kEtoRtlReading = 0x80;
 
 class TCanvas {
 public:
@@ -185,8 +188,10 @@ public:
     void Ellipse(const TRect& rect);
 
     // Draws UTF-16 text from (x, y); each character advances by its entry of dx when given
-    // (as many entries as characters), else by the font's width. kEtoOpaque fills rect with
-    // the background colour first, kEtoClipped clips the text to rect.
+    // (as many entries as characters), else by the font's width. Text of scripts that join,
+    // combine or run right to left is shaped and put in visual order, a cluster of glyphs
+    // taking the entries of its characters. kEtoOpaque fills rect with the background colour
+    // first, kEtoClipped clips the text to rect.
     void TextOut(int32_t x, int32_t y, std::u16string_view text, std::span<const int32_t> dx = {},
                  uint32_t options = 0, const TRect* rect = nullptr);
     // The same for bytes in a code page (a symbol font reads them as its own codes).

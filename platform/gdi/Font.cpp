@@ -360,6 +360,24 @@ void TGdiFont::Measure(TFaceData* data) {
         tm.CharSet = data->CharSets.empty() ? kAnsiCharset : data->CharSets.front();
 }
 
+TLineHeights TGdiFont::LineHeightsAtEm(int32_t em) const {
+    TLineHeights heights;
+    const TFaceData* data = face_;
+    if (!data || em <= 0 || data->UnitsPerEm <= 0) return heights;
+    int32_t ascent = data->HheaAscender, descent = -data->HheaDescender, gap = data->HheaLineGap;
+    if (ascent + descent <= 0) {
+        // A header without heights: the Windows metrics, which every face has.
+        ascent = data->WinAscent;
+        descent = data->WinDescent;
+        gap = 0;
+    }
+    const double scale = static_cast<double>(em) / data->UnitsPerEm;
+    heights.Ascent = std::max(0, RoundHalfUp(ascent * scale));
+    heights.Descent = std::max(0, RoundHalfUp(descent * scale));
+    heights.LineGap = std::max(0, RoundHalfUp(gap * scale));
+    return heights;
+}
+
 TGdiFont::~TGdiFont() = default;
 
 const std::string& TGdiFont::FileFamily() const {
@@ -449,6 +467,31 @@ std::u16string TGdiFont::DecodeAnsi(uint32_t codePage, std::string_view bytes) c
         return text;
     }
     return AnsiToWide(codePage, bytes);
+}
+
+std::vector<TShapedGlyph> TGdiFont::Shape(std::u16string_view text, size_t start, size_t length,
+                                          bool rightToLeft) const {
+    std::vector<TShapedGlyph> out;
+    if (!face_ || length == 0 || start + length > text.size()) return out;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.data()),
+                        static_cast<int>(text.size()), static_cast<unsigned>(start),
+                        static_cast<int>(length));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_buffer_set_direction(buffer, rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    // Kerning stays the layout's (pairs of the font's kern table, on bytes only).
+    const hb_feature_t features[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u}};
+    hb_shape(HarfBuzzFont(*face_), buffer, features, std::size(features));
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    const double sx = yScale_ * xScale_;
+    out.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        out.push_back({info[i].codepoint, info[i].cluster, RoundHalfUp(pos[i].x_advance * sx),
+                       pos[i].x_offset * sx, -pos[i].y_offset * yScale_});
+    hb_buffer_destroy(buffer);
+    return out;
 }
 
 std::vector<TKerningPair> TGdiFont::KerningPairs(uint32_t codePage) const {

@@ -18,6 +18,17 @@ namespace vel::gdi {
 
 struct TFaceData;
 
+// One glyph of shaped text. Cluster is the index of the first UTF-16 unit of the characters
+// the glyph shows; the advance is rounded to whole pixels as widths are, the offsets (from
+// the pen, y downwards) are not.
+struct TShapedGlyph {
+    uint32_t Glyph = 0;
+    uint32_t Cluster = 0;
+    int32_t Advance = 0;
+    double OffsetX = 0;
+    double OffsetY = 0;
+};
+
 class TGdiFont {
 public:
     // Never fails: a face that does not exist falls back to what fontconfig offers.
@@ -39,6 +50,9 @@ public:
     // The em size in pixels and the horizontal scale applied to it.
     double EmPixels() const { return emPixels_; }
     double XScale() const { return xScale_; }
+    // The face's line heights at an em of em units (any unit: twips for page layout); all 0
+    // without a face.
+    TLineHeights LineHeightsAtEm(int32_t em) const;
     bool SimulatedBold() const { return simulatedBold_; }
     bool SimulatedItalic() const { return simulatedItalic_; }
 
@@ -59,6 +73,11 @@ public:
     bool HasGlyph(char32_t ch) const { return GlyphOf(ch) != 0; }
     // The characters of a byte string in this font's reading (code page or symbol area).
     std::u16string DecodeAnsi(uint32_t codePage, std::string_view bytes) const;
+    // Shapes units start .. start + length of the text with this font's face alone (the
+    // text around them is their context): joined and reordered as their script asks, the
+    // glyphs in visual order, left to right.
+    std::vector<TShapedGlyph> Shape(std::u16string_view text, size_t start, size_t length,
+                                    bool rightToLeft) const;
 
     // Kerning pairs of the byte codes of a code page, in pixels: from the font's kern
     // table or, where it has none, from the pair adjustments of its GPOS kern feature.

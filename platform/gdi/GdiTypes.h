@@ -99,6 +99,15 @@ struct TTextMetric {
     int32_t CharSet = kAnsiCharset;
 };
 
+// The heights a line of a face takes at some em size, each rounded apart in the unit of the
+// em: ascent and descent of the horizontal header and its line gap, as layout engines that
+// work in twips or points space lines.
+struct TLineHeights {
+    int32_t Ascent = 0;
+    int32_t Descent = 0;
+    int32_t LineGap = 0;
+};
+
 // One kerning pair in pixels of the font's size; characters are code-page bytes for
 // ANSI requests and Unicode for wide ones.
 struct TKerningPair {

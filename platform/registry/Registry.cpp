@@ -15,6 +15,13 @@ namespace vel {
 
 namespace {
 
+// The file's first and last lines. A file cut while it was written may end where a line
+// ended; only the end line tells that it is whole. A file without the header (made by hand)
+// needs no end line.
+constexpr std::string_view HeaderLine =
+    "; Velmoran Word Processor settings (a whole file ends with the line \"; end\")";
+constexpr std::string_view EndLine = "; end";
+
 std::string Fold(std::string_view s) {
     std::string r(s);
     for (char& c : r)
@@ -172,8 +179,16 @@ void TRegistryFile::Parse(std::string_view text) {
     // holds is read when it is whole (a value's closing quote, all eight digits).
     bool damaged = text.find('\0') != std::string_view::npos ||
                    (!text.empty() && text.back() != '\n' && text.back() != '\r');
+    const std::vector<std::string_view> lines = SplitLines(text);
+    const bool marked = !lines.empty() && lines.front() == HeaderLine;
+    bool ended = false;
     TKey* current = nullptr;
-    for (std::string_view line : SplitLines(text)) {
+    for (std::string_view line : lines) {
+        if (ended) damaged = true; // lines after the end were added by something else
+        if (line == EndLine) {
+            ended = true;
+            continue;
+        }
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             std::string path;
@@ -218,7 +233,7 @@ void TRegistryFile::Parse(std::string_view text) {
         SetValue(current->Path, name, std::move(value));
     }
     Dirty_ = false;
-    Damaged_ = damaged;
+    Damaged_ = damaged || (marked && !ended);
 }
 
 std::string TRegistryFile::UserFileName() {
@@ -307,7 +322,7 @@ std::vector<std::string> TRegistryFile::ValueNames(std::string_view path) const 
 }
 
 std::string TRegistryFile::Serialize() const {
-    std::string out = "; Velmoran Word Processor settings\n";
+    std::string out = std::string(HeaderLine) + "\n";
     for (const auto& [folded, key] : Keys_) {
         out += "\n[" + EscapePath(key.Path) + "]\n";
         for (const auto& f : key.Order) {
@@ -323,7 +338,7 @@ std::string TRegistryFile::Serialize() const {
             out += '\n';
         }
     }
-    return out;
+    return out + "\n" + std::string(EndLine) + "\n";
 }
 
 void TRegistryFile::Flush() {

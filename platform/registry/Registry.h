@@ -6,7 +6,9 @@
 // File form: a line "[Key\Path]" opens a key; below it each value is one line,
 // "Name"=dword:0000002a or "Name"="text". Inside quotes a backslash escapes \\ \" \r \n \t and
 // \xHH (any other byte below 32 and 127); other bytes stand as they are. In key paths "%HH"
-// escapes "%", "]" and control bytes. Lines starting with ";" are comments.
+// escapes "%", "]" and control bytes. Lines starting with ";" are comments. The program's
+// file begins with a header line that says so and ends with the line "; end": a file that
+// begins with the header but lacks the end line was cut where a line ended.
 
 #include <cstdint>
 #include <map>
@@ -27,9 +29,9 @@ struct TRegValue {
 class TRegistryFile {
 public:
     // Reads the file; a missing file is an empty store. Lines that cannot be parsed are
-    // skipped and mark the store damaged, as does a last line without its line end (the file
-    // was cut short): the damaged file is then kept as a copy beside itself before it is
-    // next written.
+    // skipped and mark the store damaged, as do a last line without its line end and a
+    // missing end line (the file was cut short): what was read stays, and the damaged file
+    // is kept as a copy beside itself before it is next written.
     explicit TRegistryFile(std::string fileName);
     ~TRegistryFile();
 

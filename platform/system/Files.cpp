@@ -180,4 +180,14 @@ std::string KeepDamagedCopy(const std::string& fileName) {
     return std::string();
 }
 
+std::string FolderOf(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+std::string WithSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
 } // namespace vel

@@ -40,6 +40,11 @@ private:
     int64_t written_ = 0;
 };
 
+// The folder of a path with its final slash ("" for a bare name).
+std::string FolderOf(std::string_view path);
+// The path with a final slash (an empty path stays empty).
+std::string WithSlash(std::string path);
+
 // The file a name stands for: the name itself, or the final target of a chain of symbolic
 // links (relative targets taken from the link's folder). The target need not exist.
 std::string ResolveSymbolicLinks(const std::string& fileName);

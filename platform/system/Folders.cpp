@@ -14,11 +14,6 @@ namespace vel {
 
 namespace {
 
-std::string WithSlash(std::string s) {
-    if (!s.empty() && s.back() != '/') s += '/';
-    return s;
-}
-
 // An XDG variable counts only when it holds an absolute path.
 std::string XdgVariable(const char* name) {
     const char* v = std::getenv(name);

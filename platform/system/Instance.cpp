@@ -1,5 +1,6 @@
 #include "platform/system/Instance.h"
 
+#include "platform/system/Files.h"
 #include "platform/system/Folders.h"
 
 #include <algorithm>
@@ -30,11 +31,6 @@ constexpr char Magic[4] = {'V', 'l', 'm', '1'};
 constexpr size_t HeaderSize = 9;
 
 std::string FolderOverride;
-
-std::string WithSlash(std::string s) {
-    if (!s.empty() && s.back() != '/') s += '/';
-    return s;
-}
 
 void CloseFd(int& fd) {
     if (fd >= 0) close(fd);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 #include <unordered_map>
@@ -123,6 +124,91 @@ const TLeadBytes& LeadBytes(uint32_t codePage) {
     return cache.emplace(codePage, leads).first->second;
 }
 
+// The Macintosh Arabic, Hebrew and Thai pages, which the converters lack: the character of
+// each byte from 0x80 on, as Apple's tables give them. Bytes the page leaves undefined, and
+// a ligature that has no single character, read as U+F700 + byte; the Thai page's second
+// and third forms of the tone marks read as the marks themselves.
+constexpr std::array<char16_t, 128> MacArabic = {
+    0x00C4, 0x00A0, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x06BA,
+    0x00AB, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x2026, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00BB, 0x00F4, 0x00F6, 0x00F7, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x0020, 0x0021, 0x0022, 0x0023,
+    0x0024, 0x066A, 0x0026, 0x0027, 0x0028, 0x0029, 0x002A, 0x002B, 0x060C, 0x002D, 0x002E, 0x002F,
+    0x0660, 0x0661, 0x0662, 0x0663, 0x0664, 0x0665, 0x0666, 0x0667, 0x0668, 0x0669, 0x003A, 0x061B,
+    0x003C, 0x003D, 0x003E, 0x061F, 0x274A, 0x0621, 0x0622, 0x0623, 0x0624, 0x0625, 0x0626, 0x0627,
+    0x0628, 0x0629, 0x062A, 0x062B, 0x062C, 0x062D, 0x062E, 0x062F, 0x0630, 0x0631, 0x0632, 0x0633,
+    0x0634, 0x0635, 0x0636, 0x0637, 0x0638, 0x0639, 0x063A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0640, 0x0641, 0x0642, 0x0643, 0x0644, 0x0645, 0x0646, 0x0647, 0x0648, 0x0649, 0x064A, 0x064B,
+    0x064C, 0x064D, 0x064E, 0x064F, 0x0650, 0x0651, 0x0652, 0x067E, 0x0679, 0x0686, 0x06D5, 0x06A4,
+    0x06AF, 0x0688, 0x0691, 0x007B, 0x007C, 0x007D, 0x0698, 0x06D2,
+};
+constexpr std::array<char16_t, 128> MacHebrew = {
+    0x00C4, 0xFB1F, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3,
+    0x00E5, 0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x0020, 0x0021, 0x0022, 0x0023,
+    0x0024, 0x0025, 0x20AA, 0x0027, 0x0029, 0x0028, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037, 0x0038, 0x0039, 0x003A, 0x003B,
+    0x003C, 0x003D, 0x003E, 0x003F, 0xF7C0, 0x201E, 0xF89B, 0xF89C, 0xF89D, 0xF89E, 0x05BC, 0xFB4B,
+    0xFB35, 0x2026, 0x00A0, 0x05B8, 0x05B7, 0x05B5, 0x05B6, 0x05B4, 0x2013, 0x2014, 0x201C, 0x201D,
+    0x2018, 0x2019, 0xFB2A, 0xFB2B, 0x05BF, 0x05B0, 0x05B2, 0x05B1, 0x05BB, 0x05B9, 0x05C7, 0x05B3,
+    0x05D0, 0x05D1, 0x05D2, 0x05D3, 0x05D4, 0x05D5, 0x05D6, 0x05D7, 0x05D8, 0x05D9, 0x05DA, 0x05DB,
+    0x05DC, 0x05DD, 0x05DE, 0x05DF, 0x05E0, 0x05E1, 0x05E2, 0x05E3, 0x05E4, 0x05E5, 0x05E6, 0x05E7,
+    0x05E8, 0x05E9, 0x05EA, 0x007D, 0x005D, 0x007B, 0x005B, 0x007C,
+};
+constexpr std::array<char16_t, 128> MacThai = {
+    0x00AB, 0x00BB, 0x2026, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B,
+    0x0E4C, 0x201C, 0x201D, 0x0E4D, 0xF790, 0x2022, 0x0E31, 0x0E47, 0x0E34, 0x0E35, 0x0E36, 0x0E37,
+    0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C, 0x2018, 0x2019, 0xF79F, 0x00A0, 0x0E01, 0x0E02, 0x0E03,
+    0x0E04, 0x0E05, 0x0E06, 0x0E07, 0x0E08, 0x0E09, 0x0E0A, 0x0E0B, 0x0E0C, 0x0E0D, 0x0E0E, 0x0E0F,
+    0x0E10, 0x0E11, 0x0E12, 0x0E13, 0x0E14, 0x0E15, 0x0E16, 0x0E17, 0x0E18, 0x0E19, 0x0E1A, 0x0E1B,
+    0x0E1C, 0x0E1D, 0x0E1E, 0x0E1F, 0x0E20, 0x0E21, 0x0E22, 0x0E23, 0x0E24, 0x0E25, 0x0E26, 0x0E27,
+    0x0E28, 0x0E29, 0x0E2A, 0x0E2B, 0x0E2C, 0x0E2D, 0x0E2E, 0x0E2F, 0x0E30, 0x0E31, 0x0E32, 0x0E33,
+    0x0E34, 0x0E35, 0x0E36, 0x0E37, 0x0E38, 0x0E39, 0x0E3A, 0x2060, 0x200B, 0x2013, 0x2014, 0x0E3F,
+    0x0E40, 0x0E41, 0x0E42, 0x0E43, 0x0E44, 0x0E45, 0x0E46, 0x0E47, 0x0E48, 0x0E49, 0x0E4A, 0x0E4B,
+    0x0E4C, 0x0E4D, 0x2122, 0x0E4F, 0x0E50, 0x0E51, 0x0E52, 0x0E53, 0x0E54, 0x0E55, 0x0E56, 0x0E57,
+    0x0E58, 0x0E59, 0x00AE, 0x00A9, 0xF7FC, 0xF7FD, 0xF7FE, 0xF7FF,
+};
+
+const std::array<char16_t, 128>* MacTable(uint32_t codePage) {
+    switch (codePage) {
+    case 10004:
+        return &MacArabic;
+    case 10005:
+        return &MacHebrew;
+    case 10021:
+        return &MacThai;
+    default:
+        return nullptr;
+    }
+}
+
+std::u16string MacToWide(const std::array<char16_t, 128>& table, std::string_view bytes) {
+    std::u16string out(bytes.size(), u'\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        out[i] = b < 0x80 ? char16_t{b} : table[b - 0x80];
+    }
+    return out;
+}
+
+// Characters the page has more than one byte for are written as the ASCII byte or, among the
+// others, the last one: the Thai tone marks' own places, not their raised forms.
+std::string WideToMac(const std::array<char16_t, 128>& table, std::u16string_view text) {
+    static std::unordered_map<const void*, std::unordered_map<char16_t, char>> reverse;
+    auto& bytes = reverse[&table];
+    if (bytes.empty())
+        for (size_t b = 0; b < table.size(); ++b)
+            if (table[b] >= 0x80) bytes[table[b]] = static_cast<char>(0x80 + b);
+    std::string out(text.size(), '?');
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < 0x80) {
+            out[i] = static_cast<char>(text[i]);
+        } else if (const auto it = bytes.find(text[i]); it != bytes.end()) {
+            out[i] = it->second;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool IsLeadByte(uint32_t codePage, uint8_t byte) {
@@ -134,11 +220,12 @@ bool IsDoubleByteCodePage(uint32_t codePage) {
 }
 
 bool IsCodePageAvailable(uint32_t codePage) {
-    return Converter(codePage) != nullptr;
+    return MacTable(codePage) || Converter(codePage) != nullptr;
 }
 
 std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes) {
     if (bytes.empty()) return {};
+    if (const auto* table = MacTable(codePage)) return MacToWide(*table, bytes);
     UConverter* c = ConverterOr1252(codePage);
     std::u16string out(bytes.size() + 1, u'\0');
     UErrorCode status = U_ZERO_ERROR;
@@ -159,6 +246,11 @@ std::u16string AnsiToWide(uint32_t codePage, std::string_view bytes) {
 std::string WideToAnsi(uint32_t codePage, std::u16string_view text, bool* lossy) {
     if (lossy) *lossy = false;
     if (text.empty()) return {};
+    if (const auto* table = MacTable(codePage)) {
+        std::string out = WideToMac(*table, text);
+        if (lossy) *lossy = MacToWide(*table, out) != text;
+        return out;
+    }
     UConverter* c = ConverterOr1252(codePage);
     std::string out;
     if (!IsSingleByte(c) || std::none_of(text.begin(), text.end(), IsUndefinedByteChar)) {
@@ -265,9 +357,69 @@ struct DetectorCloser {
     void operator()(UCharsetDetector* d) const { ucsdet_close(d); }
 };
 
-} // namespace
+// The letters other than ASCII of the languages written in the Western and Central European
+// pages, lower case: those the language uses often, and those it seldom uses.
+struct TAlphabet {
+    std::u16string_view Common;
+    std::u16string_view Rare;
+};
+constexpr TAlphabet LatinAlphabets[] = {
+    {u"áčéěířšúůýž", u"ďňóť"},   // Czech
+    {u"áčéíňšťúýž", u"äďĺľóôŕ"}, // Slovak
+    {u"ąćęłńóśźż", u""},         // Polish
+    {u"áéíóöőúüű", u""},         // Hungarian
+    {u"čćđšž", u""},             // Croatian, Slovene
+    {u"ăâîșşțţ", u""},           // Romanian
+    {u"àçéèê", u"âæëîïôœùûüÿ"},  // French
+    {u"äöüß", u""},              // German
+    {u"áéíñóú", u"ü"},           // Spanish
+    {u"àèéìòù", u"íóú"},         // Italian
+    {u"áâãàçéêíóôõú", u""},      // Portuguese
+    {u"åæøäö", u"é"},            // Danish, Norwegian, Swedish
+    {u"äöõü", u"šž"},            // Finnish, Estonian
+    {u"áðéíóúýþæö", u""},        // Icelandic
+    {u"", u"éèëïóöü"},           // Dutch
+    {u"àçèéíòóú", u"ï"},         // Catalan
+};
 
-uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack) {
+// How well the bytes above ASCII read as the letters of one language in a page: two for
+// each of its common letters, one for each of its rare ones, for the language they suit best.
+int32_t LanguageFit(uint32_t codePage, std::span<const uint8_t> text) {
+    const std::u16string wide =
+        AnsiToWide(codePage, {reinterpret_cast<const char*>(text.data()), text.size()});
+    if (wide.size() != text.size()) return 0;
+    std::array<int32_t, std::size(LatinAlphabets)> fits{};
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] < 0x80 || !u_isalpha(wide[i])) continue;
+        const auto lower = static_cast<char16_t>(u_tolower(wide[i]));
+        for (size_t a = 0; a < fits.size(); ++a) {
+            if (LatinAlphabets[a].Common.find(lower) != std::u16string_view::npos)
+                fits[a] += 2;
+            else if (LatinAlphabets[a].Rare.find(lower) != std::u16string_view::npos)
+                fits[a] += 1;
+        }
+    }
+    return *std::max_element(fits.begin(), fits.end());
+}
+
+// Text the detector reads as Western or Central European but is not sure of (a short text
+// has too few letters above ASCII for it): the page in which those bytes are the letters of
+// one language the most, the detected one when no other does better.
+uint32_t LatinPageByLetters(uint32_t detected, std::span<const uint8_t> text) {
+    uint32_t best = detected;
+    int32_t bestFit = LanguageFit(detected, text);
+    for (uint32_t page : {1252u, 1250u, 28592u}) {
+        if (page == detected || !IsCodePageAvailable(page)) continue;
+        if (const int32_t fit = LanguageFit(page, text); fit > bestFit) {
+            best = page;
+            bestFit = fit;
+        }
+    }
+    return best;
+}
+
+// What ICU's detector makes of the text, fallBack where it is not sure.
+uint32_t DetectTextCodePage(std::span<const uint8_t> text, uint32_t fallBack) {
     if (text.empty()) return fallBack;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UCharsetDetector, DetectorCloser> detector(ucsdet_open(&status));
@@ -307,6 +459,14 @@ uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack) {
     if (high < EnoughHighBytes && bestConfidence < CertainConfidence) return fallBack;
     if (IsNonLatinPage(best) && high < asciiLetters) return fallBack;
     return best;
+}
+
+} // namespace
+
+uint32_t GuessTextCodePage(std::span<const uint8_t> text, uint32_t fallBack) {
+    const uint32_t detected = DetectTextCodePage(text, fallBack);
+    if (detected != 1252 && detected != 1250 && detected != 28592) return detected;
+    return LatinPageByLetters(detected, text.first(std::min<size_t>(text.size(), 65536)));
 }
 
 } // namespace vel

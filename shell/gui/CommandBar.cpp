@@ -25,7 +25,9 @@
 #include "ui/KeyNames.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
+#include "ui/gui/CommandPictures.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
 #include <QEnterEvent>
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <chrono>
 #include <tuple>
+#include <vector>
 
 namespace vel {
 
@@ -190,27 +193,31 @@ void SetToolbarMetrics(int32_t spacing, int32_t buttonSize) {
     look.Metrics = ComputeToolbarMetrics(spacing, buttonSize, ScreenPixelsPerInch);
     if (ScreenPixelsPerInch != ToolbarMetricsPixelsPerInch())
         ScaleToolbarMetrics(ScreenPixelsPerInch);
+    // Command glyphs are drawn at the glyph size (the theme's icons and our vector pictures);
+    // the glyphs used outside the toolbars come from the strip at their design size.
     const std::span<const uint8_t> data = GetResourceData("TOOLBARIMAGES", "PNG");
-    QImage strip = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG")
-                       .convertToFormat(QImage::Format_RGB32);
+    const QImage designed = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG")
+                                .convertToFormat(QImage::Format_RGB32);
+    const std::span<const int32_t> ids = GlyphCommands();
     const int32_t g = look.Metrics.GlyphSize;
-    if (g != GLYPH_DESIGN_SIZE && !strip.isNull()) {
-        const int32_t count = strip.width() / GLYPH_DESIGN_SIZE;
-        QImage sized(count * g, std::max(GLYPH_DESIGN_SIZE, g), QImage::Format_RGB32);
-        sized.fill(Qt::white);
-        QPainter painter(&sized);
-        const int32_t pseudoFrom = count - 33;
-        const int32_t pseudoSize = GLYPH_DESIGN_SIZE * ScreenPixelsPerInch / 96;
-        for (int32_t i = 0; i < count; ++i) {
-            const int32_t size = i >= pseudoFrom ? std::min(pseudoSize, g) : g;
-            const QImage glyph =
-                strip.copy(i * GLYPH_DESIGN_SIZE, 0, GLYPH_DESIGN_SIZE, GLYPH_DESIGN_SIZE)
-                    .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            painter.drawImage(i * g, 0, glyph);
+    const int32_t count = static_cast<int32_t>(ids.size());
+    QImage strip(std::max(count, 1) * g, std::max(GLYPH_DESIGN_SIZE, g), QImage::Format_RGB32);
+    strip.fill(Qt::white);
+    QPainter painter(&strip);
+    const int32_t pseudoSize = std::min(GLYPH_DESIGN_SIZE * ScreenPixelsPerInch / 96, g);
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t id = ids[static_cast<size_t>(i)];
+        if (id < FIRST_PSEUDO_GLYPH_ID) {
+            painter.drawImage(i * g, 0, CommandPicture(id, g));
+        } else if (!designed.isNull() && (i + 1) * GLYPH_DESIGN_SIZE <= designed.width()) {
+            painter.drawImage(
+                i * g, 0,
+                designed.copy(i * GLYPH_DESIGN_SIZE, 0, GLYPH_DESIGN_SIZE, GLYPH_DESIGN_SIZE)
+                    .scaled(pseudoSize, pseudoSize, Qt::IgnoreAspectRatio,
+                            Qt::SmoothTransformation));
         }
-        painter.end();
-        strip = sized;
     }
+    painter.end();
     look.Strip = strip;
     UpdateToolbarColors();
 }
@@ -543,8 +550,9 @@ QString TCommandBarComboBox::PreviewText(int32_t index) const {
     // A name with its hot key, "Arial (Ctrl+Alt+A)".
     auto withKey = [&name](int32_t key) {
         const std::string keyText = key ? HotKeyCodeToText(key) : std::string();
-        return keyText.empty() ? name
-                               : QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(keyText));
+        return keyText.empty()
+                   ? name
+                   : QStringLiteral("%1 (%2)").arg(name, QString::fromStdString(keyText));
     };
     TDoc* doc = GetActiveDocument();
     const THotKeyManager* keys = GetHotKeyManager();
@@ -678,6 +686,13 @@ void TCommandBarComboBox::showPopup() {
         overflow->resize(overflow->width() + 1, overflow->height());
         overflow->resize(overflow->width() - 1, overflow->height());
     }
+    if (Command == FONT_COMBO || Command == STYLE_COMBO) {
+        // The list is as wide as its longest name, which shows whole.
+        view()->setTextElideMode(Qt::ElideNone);
+        view()->setMinimumWidth(
+            std::max(width(), view()->sizeHintForColumn(0) +
+                                  style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 8));
+    }
     TAdvComboBox::showPopup();
 }
 
@@ -785,6 +800,9 @@ void TCommandBarComboBox::SetShownText(const std::string& text) {
     UserChanged = false;
     const QString shown = QString::fromStdString(text);
     if (isEditable()) {
+        // The open list highlights the item shown, not the first one.
+        const int found = findText(shown);
+        if (found != currentIndex()) setCurrentIndex(found);
         QLineEdit* edit = lineEdit();
         if (edit->text() != shown) edit->setText(shown);
         // setText leaves the cursor at the end, which scrolls a name wider than the box so
@@ -1001,12 +1019,21 @@ void TCommandBar::BuildButtons(const std::vector<int32_t>& commands, size_t firs
     int32_t x = 1, row = 0;
     bool firstInRow = true;
     size_t i = first;
+    chevron_ = QRect();
+    // What the last row holds, so that items give way to the chevron when some do not fit.
+    struct TPlaced {
+        size_t Index;
+        int32_t X;
+        QWidget* Control;
+    };
+    std::vector<TPlaced> lastRow;
     for (; i < commands.size(); ++i) {
         const int32_t command = commands[i];
         if (command == 0) break;
         if (command == -2 || (command == TOOLBAR_ROW_BREAK && !Customizable)) {
             if (row + 1 >= rows) continue;
             x = 1, ++row, firstInRow = true;
+            lastRow.clear();
             continue;
         }
         int32_t slot = 2 * m.Gap;
@@ -1026,6 +1053,7 @@ void TCommandBar::BuildButtons(const std::vector<int32_t>& commands, size_t firs
         if (!fits) {
             if (row + 1 < rows) {
                 x = 1, ++row, firstInRow = true;
+                lastRow.clear();
                 --i;
                 continue;
             }
@@ -1039,17 +1067,34 @@ void TCommandBar::BuildButtons(const std::vector<int32_t>& commands, size_t firs
             mark->resize(std::clamp(widthLimit - x - 2 * m.Gap, 1, m.ButtonStep), mark->height());
             mark->setVisible(Customizing());
             if (row + 1 < rows)
-                x = 1, ++row, firstInRow = true;
+                x = 1, ++row, firstInRow = true, lastRow.clear();
             else
                 x = widthLimit, firstInRow = false;
             continue;
         }
-        AddControl(command, static_cast<int32_t>(i), x + m.Gap, top, flags);
+        lastRow.push_back(
+            {i, x, AddControl(command, static_cast<int32_t>(i), x + m.Gap, top, flags)});
         x += slot - m.Gap;
         firstInRow = false;
     }
     RowsUsed = row + 1;
-    const bool rest = i < commands.size() && commands[i] != 0;
+    bool rest = i < commands.size() && commands[i] != 0;
+    if (rest && HasOverflow && !IsOverflowBar) {
+        // The chevron ends the last row; the items it needs the room of go to the overflow.
+        const int32_t chevronWidth = m.SeparatorWidth + m.Gap;
+        while (!lastRow.empty() && x + chevronWidth > widthLimit - 1) {
+            const TPlaced last = lastRow.back();
+            lastRow.pop_back();
+            auto* button = dynamic_cast<TCommandBarButton*>(last.Control);
+            for (QWidget* w :
+                 {last.Control, button ? static_cast<QWidget*>(button->SplitPartner) : nullptr})
+                if (w) w->deleteLater(), w->hide(), w->setParent(nullptr);
+            i = last.Index;
+            x = last.X;
+        }
+        chevron_ = QRect(widthLimit - 1 - chevronWidth, top0 + row * (m.ButtonStep + m.Gap),
+                         m.SeparatorWidth, m.ButtonStep);
+    }
     if (HasOverflow) {
         if (!overflowWindow_) {
             overflowWindow_ = std::make_unique<TExtCommandBarForm>(*this);
@@ -1272,7 +1317,7 @@ void TCommandBar::CloseOverflow() {
     StopTimerWhenIdle();
 }
 
-void TCommandBar::PollHover(uint32_t tick, bool overBar, bool overOverflow) {
+void TCommandBar::PollHover(uint32_t tick, bool overBar, bool overOverflow, bool overChevron) {
     TToolbarManager* manager = GetToolbarManager();
     const bool banners = manager && manager->GetActiveSettings().Banners;
     const bool nothingToShow = !overflowBar_ || (overflowBar_->children().isEmpty() && !banners);
@@ -1303,6 +1348,10 @@ void TCommandBar::PollHover(uint32_t tick, bool overBar, bool overOverflow) {
     }
     leaveTick_ = 0;
     if (OverflowOpen) return;
+    if (!overChevron) {
+        enterTick_ = 0;
+        return;
+    }
     if (enterTick_ == 0) enterTick_ = tick;
     TDoc* doc = GetActiveDocument();
     const bool mouseOperation =
@@ -1384,7 +1433,12 @@ void TCommandBar::timerEvent(QTimerEvent* event) {
                                overflowWindow_->geometry().contains(cursor)) ||
                               (banner && banner->isVisible() && banner->Bar == this &&
                                banner->geometry().contains(cursor));
-    if (HasOverflow) PollHover(tick, overBar, overOverflow);
+    const bool overChevron = chevron_.contains(mapFromGlobal(cursor));
+    if (overChevron != chevronHot_) {
+        chevronHot_ = overChevron;
+        update(chevron_);
+    }
+    if (HasOverflow) PollHover(tick, overBar, overOverflow, overChevron);
     const bool overControl =
         hintControl_ && hintControl_->rect().contains(hintControl_->mapFromGlobal(cursor));
     PollHint(tick, overControl);
@@ -1455,6 +1509,19 @@ void TCommandBar::paintEvent(QPaintEvent*) {
                 painter.drawRect(combo->geometry().adjusted(-1, -1, 0, 0));
                 painter.drawRect(combo->geometry().adjusted(-2, -2, 1, 1));
             }
+    }
+    if (!chevron_.isEmpty()) {
+        // Two small arrow heads pointing down, toward where the overflow window opens.
+        const QRect c = chevron_;
+        const bool hot = chevronHot_ || OverflowOpen;
+        if (hot) painter.fillRect(c.adjusted(0, 2, 0, -2), QColor(200, 223, 247));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(46, 52, 54), std::max(1.5, c.width() / 7.0)));
+        const qreal half = c.width() * 0.3, cx = c.center().x() + 0.5, cy = c.center().y();
+        for (const qreal y : {cy - half * 0.9, cy + half * 0.1})
+            painter.drawPolyline(QPolygonF{} << QPointF(cx - half, y) << QPointF(cx, y + half * 0.8)
+                                             << QPointF(cx + half, y));
+        painter.setRenderHint(QPainter::Antialiasing, false);
     }
     if (dropMark_ >= 0) {
         const TToolbarMetrics& m = ToolbarLook().Metrics;
@@ -1722,6 +1789,14 @@ void TCommandBar::mousePressEvent(QMouseEvent* event) {
         resizeLine_ = height() - 3;
         grabMouse();
         PlaceGuide(QRect(0, resizeLine_, width(), 2));
+        return;
+    }
+    if (event->button() == Qt::LeftButton && chevron_.contains(event->pos()) &&
+        !GetCommandManager().Customizing) {
+        if (OverflowOpen)
+            CloseOverflow();
+        else
+            OpenOverflow();
         return;
     }
     if (event->button() == Qt::LeftButton && MainBar().OnBarClick) MainBar().OnBarClick(MainBar());

@@ -192,10 +192,15 @@ public:
 
     void OpenOverflow();
     void CloseOverflow();
-    // One step of the hover logic: the overflow opens after 500 ms over the bar and closes
-    // 200 ms after the pointer left bar and window. Ticks in milliseconds.
-    // pointerOverOverflow counts the overflow window and this bar's banner.
-    void PollHover(uint32_t tick, bool pointerOverBar, bool pointerOverOverflow);
+    // One step of the hover logic: the overflow opens after 500 ms over the bar's chevron
+    // (resting elsewhere on the bar opens nothing over the text) and closes 200 ms after the
+    // pointer left bar and window. Ticks in milliseconds. pointerOverOverflow counts the
+    // overflow window and this bar's banner.
+    void PollHover(uint32_t tick, bool pointerOverBar, bool pointerOverOverflow,
+                   bool pointerOverChevron = false);
+    // The button at the end of the last row that opens the overflow window when commands
+    // did not fit; empty when all of them did.
+    QRect ChevronRect() const { return chevron_; }
     // Remembers the control under the pointer for the advanced tooltip.
     void StartHintTimer(QWidget* control);
     // One step of the advanced tooltip: it shows 3 s after StartHintTimer and hides when
@@ -251,6 +256,8 @@ private:
     void StopTimerWhenIdle();
     int32_t RowsOfLine(int32_t line) const;
 
+    QRect chevron_;
+    bool chevronHot_ = false;
     TCommandBar* overflowBar_ = nullptr;
     std::unique_ptr<TExtCommandBarForm> overflowWindow_;
     uint32_t enterTick_ = 0, leaveTick_ = 0;

@@ -13,6 +13,9 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QToolTip>
 
 #include <filesystem>
 #include <vector>
@@ -27,6 +30,8 @@ const char* const BoundProperty = "velCommandBound";
 const char* const ResourceCaptionProperty = "velResourceCaption";
 // Set on a menu whose closing takes its item's hint off the status bar.
 const char* const HintClearingProperty = "velHintClearing";
+// Set on a menu whose disabled items say why when the pointer rests on them.
+const char* const DisabledHintProperty = "velDisabledHint";
 
 constexpr int32_t OpenedSoundEvent = 2020;
 
@@ -50,6 +55,51 @@ private:
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
 }
+
+// Qt gives a disabled item neither the highlight nor a hover signal, so the menu's own
+// pointer moves tell when one is under the pointer: its reason goes to the status bar and
+// into a tooltip beside it.
+class TDisabledItemHint : public QObject {
+public:
+    TDisabledItemHint(QMenu& menu, TCommandManager& manager)
+        : QObject(&menu), menu_(menu), manager_(manager) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &menu_) return false;
+        if (event->type() == QEvent::MouseMove)
+            Show(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+            Forget();
+        return false;
+    }
+
+private:
+    void Show(QPoint at) {
+        QAction* item = menu_.actionAt(at);
+        const int32_t id = item ? MenuItemTag(item) : 0;
+        if (!item || item->isEnabled() || item->isSeparator() || item->menu() || id <= 0) {
+            Forget();
+            return;
+        }
+        if (item == shown_) return;
+        shown_ = item;
+        const std::string text = manager_.MenuItemStatusText(id);
+        if (manager_.Environment.ShowStatusMessage) manager_.Environment.ShowStatusMessage(text);
+        const QRect place = menu_.actionGeometry(item);
+        QToolTip::showText(menu_.mapToGlobal(QPoint(place.right(), place.top())), Text(text),
+                           &menu_, place);
+    }
+    void Forget() {
+        if (!shown_) return;
+        shown_ = nullptr;
+        QToolTip::hideText();
+    }
+
+    QMenu& menu_;
+    TCommandManager& manager_;
+    QPointer<QAction> shown_;
+};
 
 bool InMainMenu(QWidget& menu) {
     if (qobject_cast<QMenuBar*>(&menu)) return true;
@@ -119,8 +169,17 @@ void TCommandShellServices::ClearHintOnClose(QMenu& menu) {
     });
 }
 
+void TCommandShellServices::ExplainDisabledItems(QMenu& menu) {
+    if (menu.property(DisabledHintProperty).toBool()) return;
+    menu.setProperty(DisabledHintProperty, true);
+    menu.installEventFilter(new TDisabledItemHint(menu, manager_));
+}
+
 void TCommandShellServices::BindMenu(QWidget& menu) {
-    if (auto* popup = qobject_cast<QMenu*>(&menu)) ClearHintOnClose(*popup);
+    if (auto* popup = qobject_cast<QMenu*>(&menu)) {
+        ClearHintOnClose(*popup);
+        ExplainDisabledItems(*popup);
+    }
     BindItems(menu, qobject_cast<QMenuBar*>(&menu) == nullptr);
     TShellServices::BindMenu(menu);
 }
@@ -129,6 +188,7 @@ void TCommandShellServices::BindItems(QWidget& menu, bool popup) {
     for (QAction* item : menu.actions()) {
         if (QMenu* sub = item->menu()) {
             ClearHintOnClose(*sub);
+            ExplainDisabledItems(*sub);
             BindItems(*sub, popup);
         }
         const int32_t id = MenuItemTag(item);

@@ -56,6 +56,9 @@ private:
     void BindItems(QWidget& menu, bool popup);
     // A closed menu leaves no hint of its items on the status bar.
     void ClearHintOnClose(QMenu& menu);
+    // A disabled item under the pointer says why it is disabled, as enabled items give their
+    // hint.
+    void ExplainDisabledItems(QMenu& menu);
     void UpdateItems(QWidget& menu, bool mainMenu);
     void Rebuild(QWidget& mainMenu, int32_t placeholder, int32_t endMarker,
                  const std::vector<TGeneratedItem>& items);

@@ -182,6 +182,7 @@ bool TBackgroundWork::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:
     case QEvent::InputMethod:
         MarkUserActivity();
+        form_.WakeTimers();
         break;
     default:
         break;
@@ -267,24 +268,34 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
     };
     env.SpellingStep = [this] {
         TDoc* doc = GetActiveDocument();
+        if (!doc) return false;
         // The word typed last is checked once the caret has left it, or after a while.
-        if (doc && doc->PendingWordDue()) doc->CheckPendingWord(true);
-        if (doc && SpellingLookup() && form_.isEnabled() &&
-            GetSpellcheckManager().BackgroundStep(*doc))
+        if (doc->PendingWordDue()) doc->CheckPendingWord(true);
+        const bool checking =
+            SpellingLookup() && (Options().SpellcheckFlags2 & soAsYouType) && !doc->PrintPreview;
+        if (checking && form_.isEnabled() && GetSpellcheckManager().BackgroundStep(*doc))
             form_.RequestUIUpdate();
+        const uint8_t state = doc->Paint.BackgroundSpelling;
+        const bool busy =
+            doc->Spelling.PendingLength > 0 ||
+            (checking && (state == bsOff || state == bsNotStarted || state == bsInProgress));
         // The writing target's section blinks once the target is reached.
         TStatusBarWidget* bar = form_.StatusBarWidget();
-        if (!bar || !doc || !doc->WritingTargetReached || bar->isHidden()) return;
+        if (!bar || !doc->WritingTargetReached || bar->isHidden()) return busy;
         TStatusBarModel& model = bar->Model();
         const int64_t now = MonotonicMs();
-        if (now - model.BlinkTime < 500) return;
-        model.BlinkTime = now;
-        model.BlinkState = !model.BlinkState;
-        bar->update();
+        if (now - model.BlinkTime >= 500) {
+            model.BlinkTime = now;
+            model.BlinkState = !model.BlinkState;
+            bar->update();
+        }
+        return true;
     };
     // The arrow buttons of a pop-up list repeat while held.
     env.TimerCallback = [] {
-        if (PopupRepeatCallback) PopupRepeatCallback();
+        if (!PopupRepeatCallback) return false;
+        PopupRepeatCallback();
+        return true;
     };
     env.ZoomRepeat = [this] {
         TStatusBarWidget* bar = form_.StatusBarWidget();

@@ -39,6 +39,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QThread>
@@ -185,9 +186,13 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     background_ = std::make_unique<TBackgroundWork>(*this);
     if (!ShellManagers().MainTimer)
         ShellManagers().MainTimer = [](int32_t timer) {
-            if (TMainForm* form = GetMainForm()) form->Background().Timers.Tick(timer);
+            TMainForm* form = GetMainForm();
+            return form && form->Background().Timers.Tick(timer);
         };
-    StartTimers();
+    std::vector<int32_t> numbers;
+    for (const auto& [number, interval] : MainTimers)
+        numbers.push_back(number);
+    StartTimers(numbers);
 }
 
 TMainForm::~TMainForm() {
@@ -226,11 +231,14 @@ void TMainForm::SetUpDialogs() {
         dialog->Template = "OPENDOC_NOPREVIEW";
 }
 
-void TMainForm::StartTimers() {
+void TMainForm::StartTimers(std::vector<int32_t> numbers) {
     // Timer 11 ticks every millisecond: without a handler it would only burn the battery.
     if (!ShellManagers().MainTimer) return;
     for (const auto& [number, interval] : MainTimers)
-        timers_[startTimer(interval)] = number;
+        if (std::find(numbers.begin(), numbers.end(), number) != numbers.end()) {
+            timers_[startTimer(interval)] = number;
+            std::erase(restingTimers_, number);
+        }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -279,11 +287,21 @@ QMenu* TMainForm::GetPopupMenu(std::string_view name) {
 // Showing, placing, the interface update
 
 void TMainForm::PlaceFormAtBottom(QWidget& form, bool aboveStatusBar) {
+    // A form not shown yet has neither its laid-out size nor its frame: both are counted,
+    // so that it does not open partly below the screen.
+    if (QLayout* layout = form.layout()) layout->activate();
     const QRect frame = frameGeometry();
-    const QRect own = form.frameGeometry();
+    QSize own = form.frameGeometry().size();
+    if (!form.isVisible()) own += frame.size() - geometry().size();
     int x = frame.left() + (frame.width() - own.width()) / 2;
     int y = frame.bottom() + 1 - own.height();
     if (aboveStatusBar && StatusBar->isVisible()) y -= StatusBar->height();
+    const QScreen* screen = this->screen();
+    if (screen) {
+        const QRect available = screen->availableGeometry();
+        x = std::max(available.left(), std::min(x, available.right() + 1 - own.width()));
+        y = std::max(available.top(), std::min(y, available.bottom() + 1 - own.height()));
+    }
     form.move(x, y);
 }
 
@@ -448,7 +466,12 @@ void TMainForm::timerEvent(QTimerEvent* event) {
         TCommandForm::timerEvent(event);
         return;
     }
-    if (ShellManagers().MainTimer) ShellManagers().MainTimer(it->second);
+    const int32_t number = it->second;
+    if (!ShellManagers().MainTimer || ShellManagers().MainTimer(number)) return;
+    // Nothing to do until something new happens: an idle program does not wake for it.
+    killTimer(it->first);
+    timers_.erase(it);
+    restingTimers_.push_back(number);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

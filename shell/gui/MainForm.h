@@ -76,7 +76,16 @@ public:
     // Hides the find window and the other tool windows that exist.
     void HideToolWindows();
 
-    void RequestUIUpdate() { Flags.UIUpdateRequested = true; }
+    void RequestUIUpdate() {
+        Flags.UIUpdateRequested = true;
+        WakeTimers();
+    }
+    // Starts again the timers that rested for want of work: something new may give them some.
+    void WakeTimers() {
+        if (!restingTimers_.empty()) StartTimers(restingTimers_);
+    }
+    // The timers that run: Qt's timer id to the timer's number.
+    const std::map<int, int32_t>& RunningTimers() const { return timers_; }
     // Menus, bars, the status bar and captions brought in line with the active document and
     // the options (shell/gui/UIUpdate.cpp). Does not nest; returns at once while the active
     // document is inside an editing operation (the request stays for the idle work).
@@ -169,7 +178,7 @@ protected:
 
 private:
     void SetUpDialogs();
-    void StartTimers();
+    void StartTimers(std::vector<int32_t> numbers);
     void FirstRun();
     void ApplicationStateChanged(bool active);
     void ClipboardDataChanged();
@@ -186,6 +195,7 @@ private:
     std::unique_ptr<TDriveWatch> driveWatch_;
     QSocketNotifier* driveNotifier_ = nullptr;
     std::map<int, int32_t> timers_; // Qt's timer id to the timer's number
+    std::vector<int32_t> restingTimers_;
     bool placed_ = false;
     Qt::WindowStates stateBeforeFailure_;
 };

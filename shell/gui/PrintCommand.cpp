@@ -14,6 +14,7 @@
 #include "panels/ClipDocuments.h"
 #include "platform/print/PrintOutput.h"
 #include "shell/Command.h"
+#include "shell/SaveCommands.h"
 #include "shell/Sounds.h"
 #include "shell/ViewCommands.h"
 #include "shell/gui/MainForm.h"
@@ -141,7 +142,8 @@ bool AskWhatToPrint(TDoc& doc, TPrintRequest& request) {
     for (const print::TPrinterInfo& printer : print::ListPrinters())
         setup.Printers.push_back(printer.Name);
     const std::filesystem::path name(doc.FileName.empty() ? "Document" : doc.FileName);
-    setup.DocumentName = (name.parent_path() / name.stem()).string() + ".pdf";
+    // A file printed to goes where the document would be saved.
+    setup.DocumentName = SaveDialogFolder(doc) + name.stem().string() + ".pdf";
     if (!doc.Sections.empty()) {
         setup.FirstPageWidth = doc.Sections.front()->PageSetup[psWidth];
         setup.FirstPageHeight = doc.Sections.front()->PageSetup[psHeight];
@@ -208,14 +210,12 @@ constexpr int32_t EnvelopesCommand = 1200;
 void OfferEnvelopes(TDoc& doc, int32_t envelopes) {
     if (envelopes <= 0 || static_cast<int32_t>(doc.Pages.size()) <= envelopes) return;
     const TOptionalMessage& question = OptionalMessages[PrintEnvelopesQuestion];
-    if (ShowOptionalMessage(question.Text, mtConfirmation, PrintEnvelopesQuestion) != mrYes)
-        return;
+    if (ShowOptionalMessage(question.Text, mtConfirmation, PrintEnvelopesQuestion) != mrYes) return;
     const TDocRange main = doc.GetMainTextRange();
     const TPage& first = *doc.Pages[doc.Pages.size() - static_cast<size_t>(envelopes)];
     for (const TLine* line : first.CollectLines(0xFF)) {
         if (!line->Paragraph || doc.GetStoryOfParagraph(line->Paragraph->Index) != 0) continue;
-        doc.SetSelection(line->Paragraph->Index, line->FirstChar, main.End.Par, main.End.Offset,
-                         0);
+        doc.SetSelection(line->Paragraph->Index, line->FirstChar, main.End.Par, main.End.Offset, 0);
         break;
     }
     // Until the Envelopes dialog exists the command says so in the status bar.

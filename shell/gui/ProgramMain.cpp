@@ -20,6 +20,7 @@
 #include "output/PrinterMargins.h"
 #include "platform/sound/Sound.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Heap.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/EditCommands.h"
@@ -417,6 +418,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
 }
 
 int ProgramMain(int argc, char** argv) {
+    PrepareLargeHeap();
     TApplication app(argc, argv);
     // Qt has taken its own arguments (-platform, -display ...); the rest are the program's.
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -6,6 +6,7 @@
 #include "shell/Main.h"
 #include "shell/gui/LanguageCommands.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/QtGeometry.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -35,10 +36,6 @@ int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-QRect ToQRect(const gdi::TRect& r) {
-    return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
 }
 
 QString Hint(const std::string& text) {

@@ -18,6 +18,7 @@
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
 #include "shell/Sounds.h"
+#include "shell/TableCommands.h"
 #include "shell/ToolbarDropDowns.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandMenus.h"
@@ -409,6 +410,80 @@ QPixmap MakeQuickTablePreview(const std::string& file, gdi::TColorRef window,
     return QPixmap::fromImage(image);
 }
 
+// Rows x columns picked by moving over the cells; the caption under them says the size.
+class TTableSizeGrid : public QWidget {
+public:
+    explicit TTableSizeGrid(QWidgetAction& action) : action_(action) {
+        setObjectName(QStringLiteral("tableSizeGrid"));
+        setMouseTracking(true);
+    }
+    QSize sizeHint() const override {
+        return {2 * kTableGridMargin + kTableGridColumns * kTableGridCell,
+                2 * kTableGridMargin + kTableGridRows * kTableGridCell + CaptionHeight()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        for (int32_t r = 0; r < kTableGridRows; ++r)
+            for (int32_t c = 0; c < kTableGridColumns; ++c) {
+                const QRect cell(kTableGridMargin + c * kTableGridCell + 1,
+                                 kTableGridMargin + r * kTableGridCell + 1, kTableGridCell - 3,
+                                 kTableGridCell - 3);
+                const bool picked = r < rows_ && c < columns_;
+                painter.fillRect(cell, picked ? QColor(200, 223, 247) : QColor(Qt::white));
+                painter.setPen(picked ? QColor(52, 101, 164) : QColor(160, 160, 160));
+                painter.drawRect(cell);
+            }
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(
+            QRect(0, height() - CaptionHeight() - kTableGridMargin, width(), CaptionHeight()),
+            Qt::AlignCenter, Caption());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint at = e->position().toPoint() - QPoint(kTableGridMargin, kTableGridMargin);
+        const bool inside = at.x() >= 0 && at.y() >= 0 &&
+                            at.x() < kTableGridColumns * kTableGridCell &&
+                            at.y() < kTableGridRows * kTableGridCell;
+        const int32_t columns = inside ? at.x() / kTableGridCell + 1 : 0;
+        const int32_t rows = inside ? at.y() / kTableGridCell + 1 : 0;
+        if (rows == rows_ && columns == columns_) return;
+        rows_ = rows;
+        columns_ = columns;
+        update();
+    }
+    void leaveEvent(QEvent*) override {
+        rows_ = columns_ = 0;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        mouseMoveEvent(e);
+        if (rows_ == 0 || columns_ == 0) return;
+        const int32_t rows = rows_, columns = columns_;
+        if (auto* menu = qobject_cast<QMenu*>(parentWidget())) menu->close();
+        TDoc* doc = GetActiveDocument();
+        if (!doc || !GetCommandManager().IsEnabled(15900)) return;
+        InsertTableOfSize(*doc, rows, columns);
+    }
+
+private:
+    int32_t CaptionHeight() const { return fontMetrics().height() + 4; }
+    QString Caption() const {
+        if (rows_ == 0) return action_.text();
+        return QStringLiteral("%1 x %2 Table").arg(rows_).arg(columns_);
+    }
+    QWidgetAction& action_;
+    int32_t rows_ = 0, columns_ = 0;
+};
+
+void AddTableSizeGrid(QMenu& menu) {
+    auto* action = new QWidgetAction(&menu);
+    action->setText(QStringLiteral("Insert Table"));
+    action->setDefaultWidget(new TTableSizeGrid(*action));
+    menu.addAction(action);
+}
+
 void FillQuickTables(QMenu& menu) {
     TQuickTablePreviews& cache = QuickTablePreviews();
     std::vector<TQuickTableFile> files = QuickTableList(GetClipLibraryFolder());
@@ -436,6 +511,7 @@ void FillQuickTables(QMenu& menu) {
             cache.Images.push_back(MakeQuickTablePreview(file.Name, window, area.height()));
         ++cache.Builds;
     }
+    if (!menu.actions().isEmpty()) menu.addSeparator(); // under the size grid
     for (size_t i = 0; i < files.size(); ++i) {
         const QFileInfo info(QString::fromStdString(files[i].Name));
         QPixmap picture = cache.Images[i];
@@ -508,6 +584,9 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
             });
         }
     } else if (command == 15900) {
+        // Selected text is converted by the button itself: the grid inserts a new table.
+        const TDoc* doc = GetActiveDocument();
+        if (doc && !doc->HasSelection()) AddTableSizeGrid(menu);
         FillQuickTables(menu);
     } else if (command == 12440) {
         BuildLanguageMenu(menu, GetCommandManager()); // nothing without recent languages

@@ -28,6 +28,13 @@ void OpenColorDropDown(QWidget& button, int32_t command);
 // The picker, nullptr before its first use (tests).
 TColorPalForm* ColorDropDownForm();
 
+// The Insert Table drop-down starts with a grid of cells: the pointer moving over it picks
+// rows x columns from its top-left cell, and a click inserts that table at the caret. The
+// widget is named "tableSizeGrid"; its cells are squares of kTableGridCell pixels, starting
+// kTableGridMargin from its corner.
+inline constexpr int32_t kTableGridColumns = 10, kTableGridRows = 8, kTableGridCell = 18,
+                         kTableGridMargin = 4;
+
 // The quick tables' previews, kept between openings: the files the menu showed last, with
 // their times, and a picture for each (null for a file that gave none: unreadable, asking a
 // password, or larger than the preview limit). Builds counts how often they were made.

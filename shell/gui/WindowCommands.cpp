@@ -79,7 +79,8 @@ void ActivateNumbered(int32_t index) {
 }
 
 // Full Screen: the main window fills the screen without its frame, the active document
-// window maximised; leaving gives back the placements of the windows that still exist.
+// window maximised; leaving gives back the main window's state (maximised or not) and the
+// placements of the windows that still exist.
 class TFullScreen {
 public:
     void Toggle(QMdiArea& area, QWidget& main) {
@@ -88,11 +89,15 @@ public:
             placements_.clear();
             for (QMdiSubWindow* sub : area.subWindowList())
                 placements_.push_back({sub, sub->geometry(), StateOf(*sub)});
+            mainMaximised_ = main.isMaximized();
             main.showFullScreen();
             if (QMdiSubWindow* active = area.activeSubWindow()) active->showMaximized();
             return;
         }
-        main.showNormal();
+        if (mainMaximised_)
+            main.showMaximized();
+        else
+            main.showNormal();
         for (const TPlacement& p : placements_) {
             if (!p.Window) continue; // closed meanwhile
             SetState(*p.Window, p.State);
@@ -108,6 +113,7 @@ private:
         int32_t State = 0;
     };
     std::vector<TPlacement> placements_;
+    bool mainMaximised_ = false;
 };
 
 void FillRuleAnswers(QMdiArea& area) {

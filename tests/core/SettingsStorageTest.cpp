@@ -55,9 +55,11 @@ TEST(IniFile, WritesSectionsWithPrefixAndEveryLineEnded) {
         ini.WriteString("S", "x=y");
         ini.Save();
     }
-    EXPECT_EQ(ReadWholeFile(file), "[\\Software\\Velmoran Word Processor\\General]\r\n"
-                                   "DocsToKeep=-5\r\nB=1\r\n\r\n"
-                                   "[\\Software\\Velmoran Word Processor\\View]\r\nS=x=y\r\n");
+    EXPECT_EQ(ReadWholeFile(file),
+              "; Velmoran Word Processor settings (a whole file ends with the line \"; end\")\r\n"
+              "[\\Software\\Velmoran Word Processor\\General]\r\n"
+              "DocsToKeep=-5\r\nB=1\r\n\r\n"
+              "[\\Software\\Velmoran Word Processor\\View]\r\nS=x=y\r\n\r\n; end\r\n");
 }
 
 // A file whose last line has no line end was cut while it was written or copied: it is
@@ -75,6 +77,38 @@ TEST(IniFile, AFileCutShortIsDamagedAndKept) {
     out.Save();
     EXPECT_EQ(ReadWholeFile(file + ".damaged"), cut);
     EXPECT_FALSE(TIniFile(file, false).Damaged());
+}
+
+// A file of ours cut while it was written is damaged wherever the cut fell, between two
+// lines too; the lines before the cut are read, a cut line is not.
+TEST(IniFile, AFileOfOursCutAnywhereIsDamagedAndKeepsWhatCameBefore) {
+    test::TScratchHome home;
+    const std::string file = home.Root + "ours.ini";
+    {
+        TIniFile ini(file, true);
+        ini.OpenSection("S");
+        ini.WriteInteger("Width", 1234);
+        ini.WriteInteger("Height", 5678);
+    }
+    const std::string whole = ReadWholeFile(file);
+    EXPECT_FALSE(IniFrom(file, whole)->Damaged());
+    struct Case {
+        const char* Name;
+        size_t Length;
+        int32_t Width, Height; // as read; 0 for the default
+    } cases[] = {
+        {"between two lines", whole.find("Height"), 1234, 0},
+        {"inside a value", whole.find("5678") + 2, 1234, 0},
+        {"before the end line", whole.rfind("; end"), 1234, 5678},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto ini = IniFrom(file, whole.substr(0, c.Length));
+        EXPECT_TRUE(ini->Damaged());
+        ini->OpenSection("S");
+        EXPECT_EQ(ini->ReadInteger("Width", 0, 100000, 0), c.Width);
+        EXPECT_EQ(ini->ReadInteger("Height", 0, 100000, 0), c.Height);
+    }
 }
 
 TEST(IniFile, KeysAndValuesThatCouldSplitTheFileReadBackUnchanged) {

@@ -75,6 +75,29 @@ TEST_F(Units, UnitValuesRoundTripThroughTwips) {
     EXPECT_EQ(MulDiv(1, 1, 0), -1);
 }
 
+// Lengths at the ends of the range keep their sign in every unit: the units counted in steps
+// of ten stop at the end of the range instead of wrapping round.
+TEST_F(Units, LengthsAtTheEndsOfTheRangeKeepTheirSign) {
+    for (int32_t unit = muCm; unit <= muMm; ++unit) {
+        SetMeasurementUnit(unit);
+        for (const int32_t twips : {INT32_MAX, INT32_MAX / 2, INT32_MIN + 1, INT32_MIN / 2}) {
+            const int32_t value = TwipsToUnitValue(twips);
+            EXPECT_EQ(value > 0, twips > 0) << unit << " " << twips << " " << value;
+        }
+    }
+    EXPECT_EQ(TwipsToCentiPoints(INT32_MAX), INT32_MAX);
+    EXPECT_EQ(TwipsToCentiPoints(INT32_MIN + 1), INT32_MIN);
+    EXPECT_EQ(TwipsToHundredthsMm(INT32_MAX), INT32_MAX);
+    // and so do lengths scaled for the layout and back
+    const TDocScaling z400{true, 400, 10};
+    for (const int32_t length : {INT32_MAX, INT32_MAX / 3, INT32_MIN, INT32_MIN / 3}) {
+        for (const TDocScaling* scaling : {static_cast<const TDocScaling*>(nullptr), &z400}) {
+            EXPECT_EQ(DocScaleX(length, scaling) > 0, length > 0) << length;
+            EXPECT_EQ(DocUnscaleY(length, scaling) > 0, length > 0) << length;
+        }
+    }
+}
+
 TEST_F(Units, PageSizesMatchWithinTwentyTwipsEitherWayRound) {
     EXPECT_EQ(FindPageSizeIndex(15840, 12240), 0);
     EXPECT_EQ(FindPageSizeIndex(12260, 15820), 0);

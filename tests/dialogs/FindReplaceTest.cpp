@@ -107,6 +107,37 @@ TEST_F(FindReplaceTest, ReplaceAllWrapsOnceAndUndoesInOneStep) {
     EXPECT_EQ(ModelDump(doc), before) << "both passes undo together";
 }
 
+// The wrapped pass of Replace All reaches every match the first one did not: up to the
+// starting point, including one the caret stands in.
+struct TWrapCase {
+    int32_t Par, Caret;
+    const char* Find;
+    const char* After;
+    int32_t Count;
+};
+
+class ReplaceAllWrapTest : public FindReplaceTest,
+                           public ::testing::WithParamInterface<TWrapCase> {};
+
+TEST_P(ReplaceAllWrapTest, ReachesEveryMatchBeforeTheStart) {
+    const TWrapCase& c = GetParam();
+    Para("ab cd ab");
+    Para("abab");
+    doc.SetCaret(c.Par, c.Caret);
+    Setup(c.Find, "X");
+    DefaultMessageBox().Answers = {mrYes};
+    EXPECT_EQ(engine.RunAll(doc, true), c.Count);
+    EXPECT_EQ(Story(), c.After);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReplaceAllWrapTest,
+                         ::testing::Values(TWrapCase{0, 1, "ab", "X cd X|XX", 4},
+                                           TWrapCase{0, 7, "ab", "X cd X|XX", 4},
+                                           TWrapCase{1, 3, "ab", "X cd X|XX", 4},
+                                           TWrapCase{0, 4, "ab", "X cd X|XX", 4},
+                                           TWrapCase{0, 4, "cd ab", "ab X|abab", 1},
+                                           TWrapCase{1, 1, "abab", "ab cd ab|X", 1}));
+
 TEST_F(FindReplaceTest, ReplaceAllFromTheStartAsksNothing) {
     Para("a b a");
     doc.SetCaret(0, 0);

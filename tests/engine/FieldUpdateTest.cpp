@@ -124,7 +124,7 @@ TEST_F(FieldUpdate, APageCountThatChangesTheLayoutIsCountedAgain) {
     for (int i = 0; i < 24; ++i)
         footer += Field("NUMPAGES", "1") + " ";
     std::string body;
-    for (int i = 0; i < 460; ++i)
+    for (int i = 0; i < 483; ++i)
         body += "\\pard Line " + std::to_string(i) + "\\par\n";
     auto doc = Read(Document(footer + "\\par}" + body, "\\margb720\\footery180"));
     doc->SetFlag(flHidden, false);

@@ -302,7 +302,7 @@ TEST_F(FormattingCommandsTest, ShrinkingDropsAPageAndUndoesAsOne) {
     TPageSetup& page = doc.Sections.front()->PageSetup;
     TPar* probe = Para("n");
     probe->RebuildLines(true, 7200);
-    const int32_t line = doc.ScreenPixelsToTwips(probe->Lines.front()->Height);
+    const int32_t line = probe->Lines.front()->HeightTwips;
     page[psHeight] = page[psTop] + page[psBottom] + 10 * line + line / 2;
     doc.UpdatePixelMetrics();
     for (int32_t i = 1; i < 11; ++i)

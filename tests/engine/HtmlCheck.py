@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Parses a page with html5lib in strict mode and writes what the HTML tests look at, one
 # fact a line: "error <text>" for each parse error, then "script", "event <attribute>",
-# "img <src>", "a <href>", "tip <title attribute>", "id <id>", "title <text>" and "p <text>" for each paragraph (its
-# text with runs of white space as one space; no-break spaces kept as U+00A0).
+# "img <src>", "a <href>", "tip <title attribute>", "id <id>", "title <text>", "p <text>" for each paragraph and
+# "h <element> <text>" for each heading (its text with runs of white space as one space;
+# no-break spaces kept as U+00A0).
 import sys
 import html5lib
 
@@ -33,9 +34,10 @@ def main(page, report):
             lines.append("id " + element.get("id"))
         if tag == "title":
             lines.append("title " + "".join(element.itertext()))
-        if tag == "p":
+        if tag == "p" or tag in ("h1", "h2", "h3", "h4", "h5", "h6"):
             text = "".join(element.itertext())
-            lines.append("p " + " ".join(text.replace("\u00a0", "\x01").split()).replace("\x01", "\u00a0"))
+            text = " ".join(text.replace("\u00a0", "\x01").split()).replace("\x01", "\u00a0")
+            lines.append("p " + text if tag == "p" else "h " + tag + " " + text)
     with open(report, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
 

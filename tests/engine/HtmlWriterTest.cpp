@@ -219,6 +219,25 @@ TEST_F(HtmlWriter, NotesLinkBothWays) {
     EXPECT_NE(html.find("<a href=\"#_" + own + "\">", rule), std::string::npos);
 }
 
+// A note of a mark of its own shows that mark, at the reference and before the note's text.
+TEST_F(HtmlWriter, NotesOfTheirOwnMarkShowIt) {
+    if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
+    TDoc doc(true);
+    BuildSample(doc, "notes");
+    for (const auto& field : doc.Fields) {
+        if (field->Kind != fkNoteReference) continue;
+        field->Flags &= ~FIELD_AUTO_NUMBERED;
+        field->ResultText = "\xA7"; // a section sign
+    }
+    SavePage(doc, "marks.htm");
+    const std::vector<std::string> paragraphs = With(Parse("marks.htm"), "p ");
+    EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(),
+                        "A sentence with a note\xC2\xA7 and more text."),
+              paragraphs.end());
+    EXPECT_NE(std::find(paragraphs.begin(), paragraphs.end(), "\xC2\xA7 The footnote's text."),
+              paragraphs.end());
+}
+
 TEST_F(HtmlWriter, LinkTargets) {
     TDoc doc(true);
     DocBuilder b(doc);
@@ -347,4 +366,131 @@ TEST_F(HtmlWriter, ExportLeavesTheDocumentAsItWas) {
     EXPECT_TRUE(doc.Modified);
     EXPECT_EQ(doc.FormatCode, format);
     EXPECT_TRUE(services_.RecentDocuments.empty());
+}
+
+// A page never links a picture that was not written: a picture folder that cannot be made
+// fails the save with a message that names it; a save that fails leaves no pictures behind.
+TEST_F(HtmlWriter, PicturesThatCannotBeWrittenFailTheSaveAndLeaveNothing) {
+    TDoc doc(true);
+    BuildSample(doc, "pictures");
+    Options().SaveAsWeb.SepFldr = true;
+    WriteFileBytes(folder_ / "Report_files", "a file of the user's");
+    EXPECT_EQ(SaveToFile(doc, (folder_ / "Report.htm").string(), 0, sfHtml), 2);
+    EXPECT_FALSE(fs::exists(folder_ / "Report.htm"));
+    ASSERT_FALSE(box_.Asked.empty());
+    EXPECT_EQ(box_.Asked.back().Text,
+              "Cannot create folder \"" + (folder_ / "Report_files").string() + "\".");
+    EXPECT_EQ(ReadFileBytes(folder_ / "Report_files"), "a file of the user's");
+
+    // the page cannot take the place of a folder: its pictures go again
+    fs::create_directories(folder_ / "Folder.htm");
+    EXPECT_EQ(SaveToFile(doc, (folder_ / "Folder.htm").string(), 0, sfHtml), 2);
+    EXPECT_TRUE(fs::is_directory(folder_ / "Folder.htm"));
+    EXPECT_FALSE(fs::exists(folder_ / "Folder_files"));
+}
+
+// Paragraphs of the heading styles are headings; the deeper levels share the sixth.
+TEST_F(HtmlWriter, HeadingStylesBecomeHeadings) {
+    if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
+    TDoc doc(true);
+    DocBuilder b(doc);
+    doc.Styles->Add(std::make_unique<TStyle>(doc.Styles.get())); // Normal
+    for (const int32_t level : {1, 2, 8}) {
+        auto heading = std::make_unique<TStyle>(doc.Styles.get());
+        heading->BuiltInId = level;
+        doc.Styles->Add(std::move(heading));
+    }
+    for (int32_t style = 0; style < 4; ++style) {
+        TParFormat f = DefaultParFormat;
+        f[paStyle] = style;
+        b.Add(RunBuilder().Text("Style " + std::to_string(style)).ParMark(), 0, &f);
+    }
+    b.Finish();
+    const std::string html = SavePage(doc, "headings.htm");
+    const std::vector<std::string> lines = Parse("headings.htm");
+    EXPECT_TRUE(With(lines, "error ").empty()) << With(lines, "error ")[0];
+    EXPECT_EQ(With(lines, "p "), (std::vector<std::string>{"Style 0", "\xC2\xA0"}));
+    EXPECT_EQ(With(lines, "h "),
+              (std::vector<std::string>{"h1 Style 1", "h2 Style 2", "h6 Style 3"}));
+    // a heading looks as it was formatted, not as a browser makes headings look
+    EXPECT_NE(html.find("h1,h2,h3,h4,h5,h6{font-size:1em;font-weight:normal;margin:1em 0}"),
+              std::string::npos);
+}
+
+// A bullet of a symbol face reads as the character it stands for, in a text face; a
+// character of such a face without one is still drawn.
+TEST_F(HtmlWriter, SymbolFaceBulletsAreTheirCharacters) {
+    if (!HaveHtml5lib()) GTEST_SKIP() << "python3-html5lib is not installed";
+    TDoc doc(true);
+    DocBuilder b(doc);
+    TAutoList* list = b.BulletList();
+    list->Levels[0].LevelText.assign(1, u'\uF0B7');
+    list->Levels[0].CharFormat[cfFont] =
+        FontManager()->FindOrAddFont("Symbol", SYMBOL_CHARSET, false);
+    TParFormat f = DefaultParFormat;
+    f[paList] = static_cast<int32_t>(list->Handle());
+    b.Para("Point", &f);
+    b.Finish();
+    const std::string html = SavePage(doc, "bullets.htm");
+    const std::vector<std::string> lines = Parse("bullets.htm");
+    const std::vector<std::string> paragraphs = With(lines, "p ");
+    ASSERT_FALSE(paragraphs.empty());
+    EXPECT_EQ(paragraphs[0].rfind("\xE2\x80\xA2", 0), 0u) << html; // the bullet, then its tab
+    EXPECT_EQ(paragraphs[0].substr(paragraphs[0].size() - 5), "Point");
+    EXPECT_TRUE(With(lines, "img ").empty());
+}
+
+// The page carries the document's author; the author given for pages stands in when the
+// document names none.
+TEST_F(HtmlWriter, TheAuthorIsTheDocumentsAuthor) {
+    Options().SaveAsWeb.Author = "login";
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Para("text");
+    b.Finish();
+    doc.Props.Author = u"Jane Author";
+    EXPECT_NE(SavePage(doc, "author.htm").find("<meta name=\"Author\" content=\"Jane Author\">"),
+              std::string::npos);
+    doc.Props.Author.clear();
+    EXPECT_NE(SavePage(doc, "author.htm").find("<meta name=\"Author\" content=\"login\">"),
+              std::string::npos);
+}
+
+// A contents line's tab reaches across the page: on a web page a space parts the entry from
+// its page number.
+TEST_F(HtmlWriter, ContentsLinesAreNotPaddedAcrossThePage) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    TField* toc = b.Field(fkField, ftTOC, u"TOC \\o \"1-3\" \\h");
+    b.Add(
+        RunBuilder().Start(toc->Handle()).Text("Introduction").Special(scTab).Text("3").ParMark());
+    b.Add(RunBuilder().Text("Details").Special(scTab).Text("4").End(toc->Handle()).ParMark());
+    b.Add(RunBuilder().Text("After").Special(scTab).Text("x").ParMark());
+    b.Finish();
+    const std::string html = SavePage(doc, "contents.htm");
+    EXPECT_NE(html.find("<p>Introduction 3</p>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<p>Details 4</p>"), std::string::npos);
+    EXPECT_NE(html.find("<p>After&nbsp;"), std::string::npos) << "other tabs keep their fill";
+}
+
+// Lengths at the ends of the model's range are written as they are, with their sign: none
+// wraps round on the way to points.
+TEST_F(HtmlWriter, HugeLengthsKeepTheirSize) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    TParFormat f = DefaultParFormat;
+    f[paLeftIndent] = INT32_MAX;
+    f[paLineSpacing] = INT32_MIN + 1; // INT32_MIN: not set
+    f[paLineSpacingMultiple] = 0;
+    for (int i = 0; i < 2; ++i)
+        b.Para("plain");
+    b.Para("far", &f);
+    TTableRow* row = b.Row({INT32_MAX});
+    row->Format.LeftEdge = INT32_MIN + 1;
+    b.Cells(row, {"wide"});
+    b.Finish();
+    const std::string html = SavePage(doc, "huge.htm");
+    EXPECT_NE(html.find("margin-left:107374182.4pt"), std::string::npos) << html;
+    EXPECT_NE(html.find("line-height:107374182.4pt"), std::string::npos);
+    EXPECT_NE(html.find("width:214748364.7pt"), std::string::npos);
 }

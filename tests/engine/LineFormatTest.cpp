@@ -310,6 +310,51 @@ TEST_F(LineFormat, MultipleSpacingScalesTheUnroundedFontHeight) {
     }
 }
 
+// Pages are filled in twips with the faces' own heights (ascent, descent and line gap of
+// the design, each rounded), multiples dropping the fraction: the pitches LibreOffice's PDFs
+// show, so that a long document takes as many pages there as here.
+TEST_F(LineFormat, PagesAreFilledWithTheFacesHeightsInTwips) {
+    const int32_t arial = FontManager()->FindOrAddFont("Arial", 0, false);
+    const int32_t calibri = FontManager()->FindOrAddFont("Calibri", 0, false);
+    const int32_t dejaVu = FontManager()->FindOrAddFont("DejaVu Sans", 0, false);
+    const struct {
+        const char* Name;
+        int32_t Font, HalfPoints, Value, Multiple, Twips;
+    } cases[] = {
+        {"Times 11 single", Times(), 22, 240, 1, 253},
+        {"Times 11 at 1.15", Times(), 22, 276, 1, 290},
+        {"Times 11 at 1.5", Times(), 22, 360, 1, 379},
+        {"Times 12 single", Times(), 24, 240, 1, 276},
+        {"Times 12 at 1.15", Times(), 24, 276, 1, 317},
+        {"Arial 12 at 1.5", arial, 24, 360, 1, 414},
+        {"Calibri 11 single", calibri, 22, 240, 1, 269},
+        {"Calibri 11 at 1.15", calibri, 22, 276, 1, 309},
+        {"Calibri 12 at 1.15", calibri, 24, 276, 1, 336},
+        {"Calibri 12 at 1.5", calibri, 24, 360, 1, 439},
+        {"DejaVu Sans 11 at 1.15", dejaVu, 22, 276, 1, 294},
+        {"DejaVu Sans 12 at 1.5", dejaVu, 24, 360, 1, 420},
+        {"exactly 18 points", Times(), 24, -360, 0, 360},
+        {"at least 24 points", Times(), 24, 480, 0, 480},
+        {"at least 6 points", Times(), 24, 120, 0, 276},
+    };
+    for (const auto& c : cases) {
+        TParFormat format = DefaultParFormat;
+        format[paLineSpacing] = c.Value;
+        format[paLineSpacingMultiple] = c.Multiple;
+        TPar* p = Add(In(c.Font, c.HalfPoints).Text("n").ParMark(), format);
+        Break(p, 7200);
+        EXPECT_EQ(p->Lines[0]->HeightTwips, c.Twips) << c.Name;
+    }
+    // Space before opens the paragraph's first line; space after ends its last.
+    TPar* p = AddText("nnn nnn");
+    p->AppliedSpaceBefore = 240;
+    p->AppliedSpaceAfter = 130;
+    Break(p, 600);
+    ASSERT_EQ(p->LineCount(), 2);
+    EXPECT_EQ(p->Lines[0]->HeightTwips, 276 + 240);
+    EXPECT_EQ(p->Lines[1]->HeightTwips, 276 + 130);
+}
+
 TEST_F(LineFormat, AParagraphFromThePoolForgetsTheSpacingOfItsLastUse) {
     TPar* p = AddText("n");
     p->AppliedSpaceBefore = p->AppliedSpaceAfter = 480;
@@ -661,7 +706,8 @@ TEST_F(LineFormat, LineQueriesOfTheFlow) {
     section->Format[sfBreakType] = 2;
     EXPECT_TRUE(q->Lines.back()->EndsWithPageOrColumnBreak());
 
-    // The pixel height reaches the next line's top in the box, and is never 0.
+    // The pixel height reaches the next line's top in the box; the last line's is its twips
+    // height (276) from where it stands, and it is never 0.
     TPar* r = AddText("nnn nnn nnn");
     Break(r, 600);
     ASSERT_GE(r->LineCount(), 2);
@@ -674,6 +720,9 @@ TEST_F(LineFormat, LineQueriesOfTheFlow) {
         box->Lines.push_back(line);
     }
     EXPECT_EQ(r->Lines[0]->PixelHeight(), 40);
+    EXPECT_EQ(r->Lines.back()->PixelHeight(), doc.TwipsToPixelsY(r->Lines.back()->Top + 276) -
+                                                  doc.TwipsToPixelsY(r->Lines.back()->Top));
+    r->Lines.back()->HeightTwips = 0;
     EXPECT_EQ(r->Lines.back()->PixelHeight(), r->Lines.back()->Height);
     r->Lines.back()->Height = 0;
     EXPECT_EQ(r->Lines.back()->PixelHeight(), 1);

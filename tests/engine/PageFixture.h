@@ -58,7 +58,7 @@ public:
             p->RunBuffer = In(Times()).Text("n").ParMark().Memory();
             p->RebuildCompanion();
             p->RebuildLines(true, 7200);
-            lineTwips_ = scratch.ScreenPixelsToTwips(p->Lines.front()->Height);
+            lineTwips_ = p->Lines.front()->HeightTwips;
         }
         return lineTwips_;
     }

@@ -149,7 +149,7 @@ public:
         out = format == pfRtf ? Rtf : "1";
         return true;
     }
-    TPasteContentKind ContentKind() const override { return pcRtf; }
+    TPasteContentKind ContentKind() const override { return pkRtf; }
     int32_t BestFormat() const override { return pfRtf; }
     int32_t BestTextFormat() const override { return pfAuto; }
 
@@ -171,7 +171,7 @@ public:
         out = Text;
         return true;
     }
-    TPasteContentKind ContentKind() const override { return pcText; }
+    TPasteContentKind ContentKind() const override { return pkText; }
     int32_t BestFormat() const override { return pfUnicodeText; }
     int32_t BestTextFormat() const override { return pfUnicodeText; }
 

@@ -5,6 +5,7 @@
 #include "core/CharTables.h"
 #include "engine/model/DocumentFile.h"
 #include "engine/readers/Load.h"
+#include "tests/engine/SampleDocuments.h"
 #include "tests/engine/SaveTestSupport.h"
 
 #include <unicode/ucnv.h>
@@ -93,6 +94,7 @@ TEST_F(PlainTextFile, OpenedAndSavedUnchangedKeepsItsBytes) {
         {"CR LF, no final line break", "one\r\ntwo"},
         {"CR", "one\rtwo\r"},
         {"LF CR", "one\n\rtwo"},
+        {"mixed line ends", "one\r\ntwo\nthree\rfour\n\rfive\r\n"},
         {"empty lines at the end", "one\n\n\n"},
         {"only a line break", "\n"},
         {"empty", ""},
@@ -106,6 +108,8 @@ TEST_F(PlainTextFile, OpenedAndSavedUnchangedKeepsItsBytes) {
         {"UTF-16 with a lone surrogate", Utf16(u"a\xD83D"
                                                u"b\n",
                                                false)},
+        {"UTF-16 with an odd last byte", Utf16(u"ab\n", false) + "c"},
+        {"UTF-16 BE with an odd last byte", Utf16(u"ab", true) + "\xD8"},
         {"single bytes with no-break space", "100\xA0km, caf\xE9\n"},
         {"single bytes with dashes", "a\x96"
                                      "b\x97"
@@ -119,6 +123,21 @@ TEST_F(PlainTextFile, OpenedAndSavedUnchangedKeepsItsBytes) {
             EXPECT_EQ(SaveOver(*doc), c.Bytes) << (window ? "in a window" : "hidden");
         }
     }
+}
+
+// An edited file keeps each line's own line end; a line made since takes the one most of
+// the file's lines have.
+TEST_F(PlainTextFile, EditedLinesKeepTheirOwnLineEnds) {
+    auto doc = Open(File("mixed.txt", "one\r\ntwo\nthree\r\n"));
+    EXPECT_EQ(doc->File.TextLineEnd, tlCrLf);
+    TPar* added = doc->InsertParagraph(1);
+    RunBuilder run;
+    run.Text("new").ParMark();
+    added->RunBuffer.SetData(run.Memory().Data, run.Memory().Size);
+    added->RebuildCompanion();
+    EXPECT_EQ(SaveOver(*doc), "one\r\nnew\r\ntwo\nthree\r\n");
+    // the first line's end does not decide for the others
+    EXPECT_EQ(Open(File("lf.txt", "a\r\nb\nc\nd"))->File.TextLineEnd, tlLf);
 }
 
 TEST_F(PlainTextFile, Utf16GivesTheDocumentOfTheSameTextInUtf8) {

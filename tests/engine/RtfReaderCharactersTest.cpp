@@ -95,8 +95,8 @@ TEST_F(RtfCharactersTest, FontsWithoutACharacterSetReadInTheAnsiCodePage) {
     }
 }
 
-// The Macintosh Cyrillic, Greek, Central European and Turkish sets read their bytes in their
-// own pages, as the Windows set of the same script; Hebrew names the Windows Hebrew set.
+// The Macintosh Cyrillic, Greek, Central European, Turkish, Hebrew, Arabic and Thai sets read
+// their bytes in their own pages, as the Windows set of the same script.
 TEST_F(RtfCharactersTest, MacintoshCharacterSetsReadAsTheirScripts) {
     struct Case {
         int Charset;
@@ -109,7 +109,9 @@ TEST_F(RtfCharactersTest, MacintoshCharacterSetsReadAsTheirScripts) {
         {85, "\\'e1", u"\u03B1", GREEK_CHARSET},
         {88, "\\'89", u"\u010C", EASTEUROPE_CHARSET},
         {86, "\\'db", u"\u011F", TURKISH_CHARSET},
-        {83, "x", u"x", HEBREW_CHARSET},
+        {83, "\\'a6\\'e0", u"\u20AA\u05D0", HEBREW_CHARSET},
+        {84, "\\'c7\\'f3", u"\u0627\u067E", ARABIC_CHARSET},
+        {87, "\\'a1\\'d1\\'88", u"\u0E01\u0E31\u0E48", THAI_CHARSET},
     };
     for (const Case& c : cases) {
         const std::string rtf = "{\\rtf1\\mac{\\fonttbl{\\f1\\fcharset" +

@@ -1,6 +1,7 @@
 #include "engine/model/StyleSheet.h"
 
 #include "engine/model/FormatDescription.h"
+#include "engine/model/StyleResolve.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -127,6 +128,60 @@ TEST_F(StyleSheet, BaseAndNextLoopsAreCut) {
     ASSERT_EQ(dest.Count(), 3);
     EXPECT_EQ(dest.Get(1)->BaseStyle, 2);
     EXPECT_EQ(dest.Get(2)->BaseStyle, 1);
+}
+
+// Chains thousands of styles deep, each based on the one before, as damaged or generated
+// files hold them: the deepest style inherits from the root, and a loop that closes at the
+// far end is cut there.
+TEST_F(StyleSheet, DeepChainsResolveToTheirRootAndLoopsAtTheirEndAreCut) {
+    constexpr int32_t kDepth = 20000;
+    for (const bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looped" : "open");
+        TStyleList list;
+        Add(list, "Root")->CharFormat[cfBold] = 1;
+        for (int32_t i = 1; i < kDepth; ++i)
+            Add(list, "Level", i - 1);
+        list.Get(kDepth / 2)->CharFormat[cfItalic] = 1;
+        if (loop) list.Get(0)->BaseStyle = kDepth - 1;
+        TCharFormat c;
+        list.Get(kDepth - 1)->ResolveFormat(&c, nullptr, 0);
+        EXPECT_EQ(c[cfBold], 1);
+        EXPECT_EQ(c[cfItalic], 1);
+        std::vector<int32_t> chain;
+        list.GetBaseChain(kDepth - 1, chain);
+        ASSERT_EQ(chain.size(), static_cast<size_t>(kDepth - 1));
+        EXPECT_EQ(chain.front(), kDepth - 2);
+        EXPECT_EQ(chain.back(), 0);
+    }
+}
+
+// Resolving every style at once gives what each gives alone: chains, a loop with a tail
+// leading into it, a style based on itself and a base out of range.
+TEST_F(StyleSheet, ResolvingAllAtOnceGivesWhatEachGivesAlone) {
+    TStyleList list;
+    Add(list, "Root")->CharFormat[cfBold] = 1;                   // 0
+    Add(list, "Child", 0)->ParFormat[paLeftIndent] = 720;        // 1
+    Add(list, "Grandchild", 1)->ParFormat[paFirstIndent] = -360; // 2
+    Add(list, "LoopA", 4)->CharFormat[cfItalic] = 1;             // 3
+    Add(list, "LoopB", 3)->CharFormat[cfSize] = 30;              // 4
+    Add(list, "Tail", 3)->ParFormat[paLeftIndent] = 100;         // 5
+    Add(list, "Self", 6)->CharFormat[cfItalic] = 0;              // 6
+    Add(list, "Dangling", 99);                                   // 7
+    Add(list, "Before its base", 9)->CharFormat[cfSize] = 40;    // 8
+    Add(list, "Late base", 2)->ParFormat[paFirstIndent] = 200;   // 9
+    for (const int32_t flags : {0, rfFromUndefined | rfKeepLanguage}) {
+        std::vector<TCharFormat> chars;
+        std::vector<TParFormat> pars;
+        ResolveAllStyles(list, flags, chars, pars);
+        ASSERT_EQ(chars.size(), static_cast<size_t>(list.Count()));
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            TCharFormat c;
+            TParFormat p;
+            list.Get(i)->ResolveFormat(&c, &p, flags);
+            EXPECT_TRUE(c == chars[static_cast<size_t>(i)]) << i << " " << flags;
+            EXPECT_TRUE(p == pars[static_cast<size_t>(i)]) << i << " " << flags;
+        }
+    }
 }
 
 TEST_F(StyleSheet, DeletionRenumbersLinks) {

@@ -231,8 +231,10 @@ TEST_F(TableOps, TheWindowsMarkersInsertARowOrAColumn) {
     doc.TableInsertion = {2, 0, nullptr, nullptr, 1440};
     EXPECT_EQ(PerformChecked(otInsertRowOrColumn), TPerformResult::Done);
     EXPECT_EQ(Shape(), "|||#a||b|#after/");
-    EXPECT_EQ(Edge(4, 1), 2880);
-    EXPECT_EQ(Edge(4, 2), 4320);
+    // A new cell as wide as the others, and the table narrowed back to its 2880 twips.
+    EXPECT_EQ(Edge(4, 0), 960);
+    EXPECT_EQ(Edge(4, 1), 1920);
+    EXPECT_EQ(Edge(4, 2), 2880);
 }
 
 TEST_F(TableOps, AColumnBesideSelectedColumnsSharesTheirWidth) {
@@ -264,8 +266,9 @@ TEST_F(TableOps, AColumnBesideSelectedColumnsSharesTheirWidth) {
     doc.Selection->Insert(1, {{5, 0, 0, 0}, {6, 3, 0, 0}});
     doc.UpdateSelectionFormat();
     EXPECT_EQ(PerformChecked(otInsertRowOrColumn), TPerformResult::Done);
-    EXPECT_EQ(Edge(4, 1), 1700) << "as wide as the cell that begins at the edge";
-    EXPECT_EQ(Edge(4, 3), 2220);
+    // As wide as the cell that begins at the edge (260), then the row narrowed back to 1960.
+    EXPECT_EQ(Edge(4, 1), 1501);
+    EXPECT_EQ(Edge(4, 3), 1960);
 }
 
 // ---- columns and cells ----
@@ -280,11 +283,49 @@ TEST_F(TableOps, ColumnsGoInAtTheSelectionsEdgeAsWideAsTheNarrowestCell) {
     EXPECT_EQ(PerformChecked(otInsertColumnsLeft), TPerformResult::Done);
     EXPECT_EQ(Shape(), "a1|||b1|c1|#a2|||b2|c2|#after/");
     EXPECT_EQ(Cells(0), 5);
-    // Two new cells at 1440, each as wide as the narrowest cell right of that edge (b: 560).
-    EXPECT_EQ(Edge(0, 1), 2000);
-    EXPECT_EQ(Edge(0, 2), 2560);
-    EXPECT_EQ(Edge(0, 3), 3120);
-    EXPECT_EQ(Edge(0, 4), 4320 + 1120);
+    // Two new cells at 1440, each as wide as the narrowest cell right of that edge (b: 560),
+    // and then every cell narrowed in proportion so that the table keeps its 4320 twips
+    // (1440, 2000, 2560, 3120, 5440 scaled by 4320 / 5440) in every row.
+    const int32_t edges[] = {1144, 1588, 2033, 2478, 4320};
+    for (int32_t row : {0, 6})
+        for (int32_t c = 0; c < 5; ++c)
+            EXPECT_EQ(Edge(row, c), edges[c]) << row << " " << c;
+}
+
+TEST_F(TableOps, ColumnsKeepTheTableWidthCellsInsertedIntoARowShiftIt) {
+    const struct {
+        const char* Name;
+        uint8_t Operation;
+        int32_t Right;
+    } cases[] = {
+        {"a column right of the caret", otInsertColumnsRight, 4320},
+        {"a column left of the caret", otInsertColumnsLeft, 4320},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Reset();
+        Row({"a1", "b1", "c1"}); // 0-3
+        Row({"a2", "b2", "c2"}); // 4-7
+        Para("after");
+        doc.SetCaret(1, 0);
+        EXPECT_EQ(PerformChecked(c.Operation), TPerformResult::Done);
+        ASSERT_EQ(Cells(0), 4);
+        for (int32_t row : {0, 5}) {
+            EXPECT_EQ(Fmt(row).LeftEdge, 0);
+            EXPECT_EQ(Edge(row, 3), c.Right);
+        }
+        EXPECT_EQ(Edge(0, 0), 1080);
+        EXPECT_EQ(Edge(0, 1), 2160);
+    }
+    // Cells inserted into one row move that row's cells right, as before.
+    Reset();
+    Row({"a1", "b1"}); // 0-2
+    Row({"a2", "b2"}); // 3-5
+    Para("after");
+    doc.SetCaret(0, 0);
+    EXPECT_EQ(InsertCells(0), TPerformResult::Done);
+    EXPECT_EQ(Edge(0, 2), 4320);
+    EXPECT_EQ(Edge(4, 1), 2880);
 }
 
 TEST_F(TableOps, AColumnPastTheCellLimitIsRefusedWithTheMessage) {

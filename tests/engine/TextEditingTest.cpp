@@ -254,24 +254,26 @@ TEST_F(TextEditingTest, FormFeedZeroTypeInsertsASectionBreak) {
     EXPECT_EQ(doc.Sections.front()->HeaderFooter[hfOddHeader], header);
 }
 
-TEST_F(TextEditingTest, CharactersTheFontLacksTakeAFallbackFont) {
+TEST_F(TextEditingTest, CharactersTheFontLacksKeepTheTypingFont) {
+    // A face that has them draws them; the model keeps the user's font, so that what is
+    // typed after them is neither typed nor saved in that face.
     Para("");
-    const char16_t snowman = 0x2603;
     TCharFormat format = DefaultCharFormat;
     format[cfFont] = Times();
-    const std::string name = doc.FindFontForCharacter(snowman, format);
-    ASSERT_FALSE(name.empty()) << "no installed font shows U+2603";
+    ASSERT_FALSE(doc.FindFontForCharacter(0x4E2D, format).empty()) << "no font shows U+4E2D";
     TMemory text;
-    text.AppendWideString(u"a\u2603\u2603");
+    text.AppendWideString(u"a\u4E2D\u6587\u2603");
     doc.SetCaret(0, 0);
     const int32_t flags = 0x0800;
     doc.Perform(otTypeText, {&text, &flags});
-    EXPECT_EQ(Companion(doc.GetParagraph(0)), "a\x12\x12\x02");
-    TCharFormat at;
-    doc.GetCharFormatAt({0, 1, 0, 0}, at);
-    EXPECT_EQ(at[cfFont], Times());
-    doc.GetCharFormatAt({0, 3, 0, 0}, at);
-    EXPECT_EQ(FontManager()->GetRegFont(at[cfFont])->GetName(), name);
+    Type("b");
+    EXPECT_EQ(Companion(doc.GetParagraph(0)), "a\x12\x12\x12"
+                                              "b\x02");
+    for (int32_t offset = 1; offset <= 5; ++offset) {
+        TCharFormat at;
+        doc.GetCharFormatAt({0, offset, 0, 0}, at);
+        EXPECT_EQ(at[cfFont], Times()) << "character " << offset - 1;
+    }
 }
 
 TEST_F(TextEditingTest, EnterAtAParagraphEndStartsOneInTheSameFormats) {

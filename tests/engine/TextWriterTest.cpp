@@ -1,4 +1,5 @@
 #include "core/ConstTables.h"
+#include "core/Languages.h"
 #include "tests/engine/SampleDocuments.h"
 #include "tests/engine/SaveTestSupport.h"
 
@@ -130,4 +131,100 @@ TEST_F(SaveTest, PlainTextUtf8WritesALoneSurrogateAsTheReplacementCharacter) {
     doc.File.TextEncoding = teUtf8;
     EXPECT_EQ(SaveText(doc, (folder_ / "lone.txt").string()), "a\xEF\xBF\xBD"
                                                               "b\xF0\x9F\x98\x80\xEF\xBF\xBD");
+}
+
+// Every script comes out as the document shows it: text of fonts of other code pages is
+// read in its own page, not written as the bytes it is stored in, and a new text file is
+// UTF-8, which holds them all.
+TEST_F(SaveTest, PlainTextKeepsTextOfEveryScript) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    const int32_t arabic = FontManager()->FindOrAddFont("Arial", ARABIC_CHARSET, false);
+    const int32_t hebrew = FontManager()->FindOrAddFont("Arial", HEBREW_CHARSET, false);
+    b.Add(RunBuilder().Rec(ccWideChar, 0x65E5).Rec(ccWideChar, 0x672C).ParMark());
+    b.Add(RunBuilder().Attr(cfFont, arabic).Text("\xD3\xE1\xC7\xE3").ParMark()); // cp1256
+    b.Add(RunBuilder().Attr(cfFont, hebrew).Text("\xF9\xEC\xE5\xED").ParMark()); // cp1255
+    b.Finish();
+    const std::string file = (folder_ / "scripts.txt").string();
+    EXPECT_EQ(SaveText(doc, file), "\xE6\x97\xA5\xE6\x9C\xAC\r\n"         // 日本
+                                   "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\r\n" // سلام
+                                   "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");   // שלום
+    EXPECT_EQ(doc.File.TextEncoding, teUtf8);
+    // text of a code page asked for by name is of that page alone
+    EXPECT_EQ(SaveText(doc, file, teAnsi), "??\r\n????\r\n????");
+}
+
+// A text file of a code page that cannot hold what was typed into it: the question names
+// the characters, and Yes saves the file in UTF-8, which keeps them.
+TEST_F(SaveTest, CharactersTheCodePageCannotHoldAreNamedAndOfferUtf8) {
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Add(RunBuilder().Text("caf").Rec(ccWideChar, 0x00E9).Rec(ccWideChar, 0x65E5).ParMark());
+    b.Add(RunBuilder()
+              .Rec(ccWideChar, 0x65E5)
+              .Rec(ccWideChar, 0xD83D)
+              .Rec(ccWideChar, 0xDE00)
+              .ParMark());
+    b.Finish();
+    doc.FileName = (folder_ / "letter.txt").string();
+    doc.File.TextEncoding = teAnsi;
+    doc.File.TextCodePage = 1252;
+    std::string losses;
+    EXPECT_TRUE(doc.CollectFormatLosses(nullptr, dfTXT, losses));
+    EXPECT_EQ(losses, "\r\n* UNICODE characters that cannot be converted to ANSI (code page 1252): "
+                      "\xE6\x97\xA5 "
+                      "\xF0\x9F\x98\x80.")
+        << "each once; the e with an accent fits";
+
+    box_.Answers = {mrNo};
+    EXPECT_TRUE(doc.CheckFormatLoss(nullptr, dfTXT)) << "No chooses another format";
+    EXPECT_EQ(doc.File.TextEncoding, teAnsi);
+    doc.File.FormatLossWarned = false;
+    box_.Answers = {mrYes};
+    EXPECT_FALSE(doc.CheckFormatLoss(nullptr, dfTXT));
+    ASSERT_EQ(box_.Asked.size(), 2u);
+    EXPECT_NE(box_.Asked[1].Text.find("(code page 1252): \xE6\x97\xA5"), std::string::npos);
+    EXPECT_NE(box_.Asked[1].Text.find("\"Plain Text\" in UTF-8, which keeps these characters"),
+              std::string::npos)
+        << box_.Asked[1].Text;
+    EXPECT_EQ(SaveText(doc, doc.FileName), "caf\xC3\xA9\xE6\x97\xA5\r\n"
+                                           "\xE6\x97\xA5\xF0\x9F\x98\x80");
+    EXPECT_FALSE(doc.CollectFormatLosses(nullptr, dfTXT, losses)) << losses;
+}
+
+// Labels and reference marks read as the document shows them: a bullet of a symbol face is
+// the character it stands for, a note reference its number.
+TEST_F(SaveTest, PlainTextKeepsLabelsAndNoteMarksAsShown) {
+    struct Case {
+        const char* Face; // nullptr: the paragraph's own font
+        char16_t Bullet;
+        const char* Text; // UTF-8
+    } cases[] = {
+        {nullptr, u'\u2022', "\xE2\x80\xA2 Point"},
+        {"Symbol", u'\uF0B7', "\xE2\x80\xA2 Point"},
+        {"Wingdings", u'\uF0A7', "\xE2\x96\xAA Point"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Face ? c.Face : "own font");
+        TDoc doc(true);
+        DocBuilder b(doc);
+        TAutoList* list = b.BulletList();
+        list->Levels[0].LevelText.assign(1, c.Bullet);
+        if (c.Face)
+            list->Levels[0].CharFormat[cfFont] =
+                FontManager()->FindOrAddFont(c.Face, SYMBOL_CHARSET, false);
+        TParFormat f = DefaultParFormat;
+        f[paList] = static_cast<int32_t>(list->Handle());
+        b.Para("Point", &f);
+        b.Finish();
+        doc.RenumberLists();
+        EXPECT_EQ(SaveText(doc, (folder_ / "bullet.txt").string()), c.Text);
+    }
+    TDoc doc(true);
+    BuildSample(doc, "notes");
+    doc.PaginateAll(); // numbers the notes
+    EXPECT_EQ(SaveText(doc, (folder_ / "notes.txt").string()),
+              "A sentence with a note1 and more text.\r\nA second paragraph.");
+    EXPECT_EQ(SaveToMemory(doc, dfTXT), "A sentence with a note1 and more text.\r\n"
+                                        "A second paragraph.\r\n");
 }

@@ -54,6 +54,25 @@ std::vector<std::string> PageLines(std::string text) {
 
 class HtmlInterop : public RtfReaderTest {};
 
+// Converts the files with LibreOffice, in a profile of the folder's own, into folder/out.
+void ConvertPages(const std::filesystem::path& folder, const std::string& to,
+                  const std::vector<std::string>& files) {
+    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
+                                              (folder / "profile").string(),
+                                          "--headless",
+                                          "--infilter=HTML (StarWriter)",
+                                          "--convert-to",
+                                          to,
+                                          "--outdir",
+                                          (folder / "out").string()};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    int pid = 0;
+    ASSERT_TRUE(StartProgram("soffice", arguments, {}, &pid));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 } // namespace
 
 TEST_F(HtmlInterop, LibreOfficeImportsThePagesWeWrite) {
@@ -64,14 +83,7 @@ TEST_F(HtmlInterop, LibreOfficeImportsThePagesWeWrite) {
     fs::remove_all(folder);
     fs::create_directories(folder / "out");
     std::map<std::string, std::string> expected;
-    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
-                                              (folder / "profile").string(),
-                                          "--headless",
-                                          "--infilter=HTML (StarWriter)",
-                                          "--convert-to",
-                                          "txt:Text (encoded):UTF8",
-                                          "--outdir",
-                                          (folder / "out").string()};
+    std::vector<std::string> pages;
     for (const char* name : SampleNames) {
         TDoc doc(true);
         BuildSample(doc, name);
@@ -80,14 +92,11 @@ TEST_F(HtmlInterop, LibreOfficeImportsThePagesWeWrite) {
         options.Range = doc.GetMainTextRange();
         options.Flags = sfHtml;
         ASSERT_EQ(doc.Save(options), 0) << name;
-        arguments.push_back(doc.FileName);
+        pages.push_back(doc.FileName);
         expected[name] = DocumentText(doc);
     }
-    int pid = 0;
-    ASSERT_TRUE(StartProgram("soffice", arguments, {}, &pid));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ConvertPages(folder, "txt:Text (encoded):UTF8", pages);
+    if (HasFatalFailure()) return;
 
     for (const auto& [name, text] : expected) {
         const std::vector<std::string> theirs =
@@ -100,5 +109,45 @@ TEST_F(HtmlInterop, LibreOfficeImportsThePagesWeWrite) {
         EXPECT_EQ(std::vector<std::string>(theirs.begin(), theirs.begin() + ours.size()), ours)
             << name;
     }
+    fs::remove_all(folder);
+}
+
+// A table keeps its width and its columns' widths in LibreOffice, which passes over the widths
+// of the style sheet.
+TEST_F(HtmlInterop, LibreOfficeKeepsTheTableWidths) {
+    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    namespace fs = std::filesystem;
+    const fs::path folder =
+        fs::path(VELMORAN_TEST_OUTPUT) / ("html-widths-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "out");
+    TDoc doc(true);
+    DocBuilder b(doc);
+    b.Para("Before.");
+    for (const char* text : {"a", "1"}) {
+        TTableRow* row = b.Row({1440, 5760}); // one inch and three
+        b.Cells(row, {text, text});
+    }
+    b.Para("After.");
+    b.Finish();
+    doc.FileName = (folder / "widths.htm").string();
+    TDocSavingOptions options;
+    options.Range = doc.GetMainTextRange();
+    options.Flags = sfHtml;
+    ASSERT_EQ(doc.Save(options), 0);
+    ConvertPages(folder, "fodt", {doc.FileName});
+    if (HasFatalFailure()) return;
+    const std::string fodt = ReadFileBytes(folder / "out" / "widths.fodt");
+    std::vector<double> widths; // inches: the table's, then its columns'
+    const std::regex width(
+        "(?:<style:table-properties style:width|style:column-width)=\"([0-9.]+)in\"");
+    for (auto m = std::sregex_iterator(fodt.begin(), fodt.end(), width);
+         m != std::sregex_iterator(); ++m)
+        widths.push_back(std::stod((*m)[1]));
+    ASSERT_EQ(widths.size(), 3u) << fodt;
+    // within the cells' padding
+    EXPECT_NEAR(widths[0], 4.0, 0.15);
+    EXPECT_NEAR(widths[1], 1.0, 0.15);
+    EXPECT_NEAR(widths[2], 3.0, 0.15);
     fs::remove_all(folder);
 }

@@ -1,5 +1,5 @@
 // Page counts against LibreOffice: long documents are built here (plain text, columns, a long
-// table, and text at single, 1.15 and 1.5 line spacing in four families), and the same
+// table, and text at single, 1.15 and 1.5 line spacing in four families at two sizes), and the same
 // content is written as RTF, and also saved by our DOCX writer, converted to PDF by LibreOffice
 // (one soffice call for all of them) and its pages counted with pdfinfo. Ours must be within
 // one page of LibreOffice's for both files. Both
@@ -214,7 +214,7 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
     BuildCharacterTables();
     CreateSharedManagers();
     std::vector<TSample> samples(3);
-    samples.reserve(15);
+    samples.reserve(27);
 
     samples[0].Name = "plain paragraphs";
     TBuilder plain(samples[0]);
@@ -238,17 +238,19 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
     table.Paragraph("After the table.");
     table.Finish();
 
-    // Single, 1.15 and 1.5 lines in the four families documents name most: one-line
-    // paragraphs and longer ones, so that the line height, not the breaks, decides.
-    for (const char* font : {"Times New Roman", "Arial", "Courier New", "Calibri"})
-        for (const int32_t spacing : {240, 276, 360}) {
-            TSample& sample = samples.emplace_back();
-            sample.Name = std::string(font) + " at " + std::to_string(spacing);
-            TBuilder text(sample, {font, 22, spacing});
-            for (int32_t i = 0; i < kSpacingParagraphs; ++i)
-                text.Paragraph(Join(Words(i, i % 3 == 0 ? 30 : 2 + i % 5)));
-            text.Finish();
-        }
+    // Single, 1.15 and 1.5 lines in four families of different line gaps, at two sizes:
+    // one-line paragraphs and longer ones, so that the line height, not the breaks, decides.
+    for (const char* font : {"Liberation Serif", "Liberation Sans", "Carlito", "DejaVu Sans"})
+        for (const int32_t size : {22, 24})
+            for (const int32_t spacing : {240, 276, 360}) {
+                TSample& sample = samples.emplace_back();
+                sample.Name = std::string(font) + " " + std::to_string(size) + " at " +
+                              std::to_string(spacing);
+                TBuilder text(sample, {font, size, spacing});
+                for (int32_t i = 0; i < kSpacingParagraphs; ++i)
+                    text.Paragraph(Join(Words(i, i % 3 == 0 ? 30 : 2 + i % 5)));
+                text.Finish();
+            }
 
     const std::map<std::string, int32_t> theirs = ConvertWithLibreOffice(samples);
     ASSERT_EQ(theirs.size(), 2 * samples.size())

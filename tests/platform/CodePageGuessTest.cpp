@@ -34,6 +34,14 @@ TEST(CodePageGuess, ShortWesternTextStaysWindows1252) {
         "e, Z\xF6lle, \xDC"
         "bergr\xF6\xDF"
         "e\r\n",
+        "tr\xE8s \xE9lev\xE9",
+        "perch\xE9 \xE8 cos\xEC",
+        "Espa\xF1"
+        "a, ma\xF1"
+        "ana",
+        "\xC6r\xF8 og \xE6"
+        "bler",
+        "A\xE7\xE3o",
     };
     for (const char* text : cases)
         EXPECT_EQ(Guess(text), 1252u) << text;
@@ -51,6 +59,49 @@ TEST(CodePageGuess, ShortCyrillicTextKeepsItsPage) {
     };
     for (const TCase& c : cases)
         EXPECT_EQ(Guess(c.Bytes), c.CodePage) << c.Bytes;
+}
+
+TEST(CodePageGuess, ShortCentralEuropeanTextKeepsItsPage) {
+    struct TCase {
+        const char* Bytes;
+        uint32_t CodePage;
+    };
+    const TCase cases[] = {
+        {"Dobr\xFD den, jak se m\xE1\x9A? D\xECkuji.", 1250}, // Czech
+        {"P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2", 1250},
+        {"Cze\x9C\xE6, jak si\xEA masz?", 1250}, // Polish
+        {"Za\xBF\xF3\xB3\xE6 g\xEA\x9Cl\xB9 ja\x9F\xF1", 1250},
+        {"Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1", 28592},
+        {"\xC1rv\xEDzt\xFBr\xF5 t\xFCk\xF6rf\xFAr\xF3g\xE9p", 1250}, // Hungarian
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Guess(c.Bytes), c.CodePage) << c.Bytes;
+}
+
+// The Macintosh Arabic, Hebrew and Thai pages read and write every byte as its own character.
+TEST(CodePageGuess, MacintoshPagesOfRightToLeftAndThaiScripts) {
+    struct TCase {
+        uint32_t CodePage;
+        std::string Bytes;
+        std::u16string Text;
+    };
+    const TCase cases[] = {
+        {10005, "\x87\xA6\xC6\xCB\xDE\xE0\xFA", u"\u00E1\u20AA\u05BC\u05B8\u05C7\u05D0\u05EA"},
+        {10004, "\x8B\xA5\xB1\xC7\xE4\xF3\xFF", u"\u06BA\u066A\u0661\u0627\u0644\u067E\u06D2"},
+        {10021, "\x80\xA1\xD1\xE8\xEE\xF9", u"\u00AB\u0E01\u0E31\u0E48\u2122\u0E59"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_TRUE(IsCodePageAvailable(c.CodePage)) << c.CodePage;
+        EXPECT_EQ(AnsiToWide(c.CodePage, c.Bytes), c.Text) << c.CodePage;
+        bool lossy = true;
+        EXPECT_EQ(WideToAnsi(c.CodePage, c.Text, &lossy), c.Bytes) << c.CodePage;
+        EXPECT_FALSE(lossy) << c.CodePage;
+    }
+    // A raised tone mark writes as the mark's own byte; a character the page lacks as '?'.
+    EXPECT_EQ(AnsiToWide(10021, "\x83"), u"\u0E48");
+    bool lossy = false;
+    EXPECT_EQ(WideToAnsi(10005, u"\u05D0\u0410", &lossy), "\xE0?");
+    EXPECT_TRUE(lossy);
 }
 
 } // namespace

@@ -88,6 +88,30 @@ TEST(RegistryFile, AFileCutShortIsDamaged) {
     EXPECT_EQ(cut.DamagedCopy(), name + ".damaged");
 }
 
+// A file cut where a line ended lacks its end line: damaged, and what came before stays.
+TEST(RegistryFile, AFileCutBetweenTwoLinesIsDamaged) {
+    TTempFolder dir;
+    const std::string name = dir.Path + "r.txt";
+    {
+        TRegistryFile reg(name);
+        reg.SetValue("Software\\A", "First", {TRegKind::Dword, 1, ""});
+        reg.SetValue("Software\\A", "Second", {TRegKind::String, 0, "two"});
+        reg.Flush();
+    }
+    const std::string whole = ReadWholeFile(name);
+    for (const size_t length : {whole.find("\"Second\""), whole.rfind("; end")}) {
+        WriteFileAtomic(name, whole.substr(0, length));
+        TRegistryFile cut(name);
+        EXPECT_TRUE(cut.Damaged()) << length;
+        const TRegValue* first = cut.FindValue("Software\\A", "First");
+        ASSERT_NE(first, nullptr) << length;
+        EXPECT_EQ(first->Dword, 1u);
+    }
+    // a file made by hand has no header and needs no end line
+    WriteFileAtomic(name, "[Software\\A]\n\"First\"=dword:00000001\n");
+    EXPECT_FALSE(TRegistryFile(name).Damaged());
+}
+
 TEST(RegistryFile, DeletedValuesAreGoneAfterTheNextRead) {
     TTempFolder dir;
     TRegistryFile reg(dir.Path + "sub/r.txt"); // the folder is made on the first write

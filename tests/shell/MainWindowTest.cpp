@@ -140,6 +140,13 @@ TEST_F(MainWindowTest, FirstRunQuestionHasItsOwnCaptionsAndPutsThemBack) {
     AskForPersonalization();
     ASSERT_EQ(box.Asked.size(), 3u);
     EXPECT_EQ(box.Asked[2].Text.rfind("You can always personalize Velmoran", 0), 0u);
+
+    // Without the set-up it would offer, nothing is offered.
+    ShellManagers().QuickPersonalization = nullptr;
+    Options().Internal.InternalFlags = 1 << 2;
+    AskForPersonalization();
+    EXPECT_EQ(box.Asked.size(), 3u);
+    EXPECT_FALSE(PersonalizationDue());
 }
 
 TEST_F(MainWindowTest, SaveDialogTypeChangeGivesTheNameTheTypesExtension) {

@@ -120,6 +120,16 @@ TEST_F(MenuBindingTest, StatesOfTheTables) {
     EXPECT_EQ(binder.Update(4900, {}, true).Visible, std::optional<bool>(true));
     doc.Fields = {1, 88, "HYPERLINK", ""};
     EXPECT_EQ(binder.Update(4900, {}, true).Visible, std::optional<bool>(false));
+    // Outside tables the main menu's own Insert Table item stands for the cells item.
+    doc.Selection = true;
+    EXPECT_EQ(binder.Update(16150, {}, true).Visible, std::optional<bool>(false));
+    EXPECT_FALSE(binder.Update(16150, {}, false).Visible.has_value());
+    doc.Selection = false;
+    doc.InTable = true;
+    doc.Table = 1;
+    EXPECT_EQ(binder.Update(16150, {}, true).Visible, std::optional<bool>(true));
+    doc.InTable = false;
+    doc.Table = 0;
     // The cell-alignment grid checks the cell whose two alignments match.
     doc.OneTable = true;
     doc.Vertical = 1;

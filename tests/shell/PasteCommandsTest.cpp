@@ -33,8 +33,8 @@ public:
         return true;
     }
     TPasteContentKind ContentKind() const override {
-        if (HasFormat(pfRtf)) return pcRtf;
-        return HasFormat(pfUnicodeText) ? pcText : pcNothing;
+        if (HasFormat(pfRtf)) return pkRtf;
+        return HasFormat(pfUnicodeText) ? pkText : pkNothing;
     }
     int32_t BestFormat() const override { return HasFormat(pfRtf) ? pfRtf : BestTextFormat(); }
     int32_t BestTextFormat() const override {

@@ -231,6 +231,68 @@ TEST_F(SaveCommandsTest, ADocumentFromTheTemporaryFolderIsSavedElsewhere) {
     }
 }
 
+// Save As starts beside the document's file, even with a document folder set; a new document
+// starts where the user saved last. Print to File proposes the same folder.
+TEST_F(SaveCommandsTest, SaveAsStartsBesideTheFileOrWhereTheUserSavedLast) {
+    ASSERT_TRUE(Options().LoadSave.LoadSaveFlags & 0x80) << "a document folder is set";
+    TDoc& doc = OpenModified("a.rtf");
+    const std::string elsewhere = Home.Root + "elsewhere/";
+    fs::create_directories(elsewhere);
+    Dialogs.Answers = {ChooseFile(elsewhere + "b.rtf")};
+    ASSERT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].FileName, Folder + "a.rtf");
+    EXPECT_EQ(Dialogs.Asked[0].InitialDir, Folder);
+    EXPECT_EQ(SaveDialogFolder(doc), elsewhere) << "now beside its new file";
+
+    ASSERT_TRUE(D().NewDocument("", dfRTF, 0));
+    TDoc& untitled = *D().GetDocument(D().DocumentCount() - 1);
+    EXPECT_EQ(SaveDialogFolder(untitled), elsewhere);
+    Dialogs.Asked.clear();
+    EXPECT_EQ(SaveDocument(untitled), srCancelled);
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].InitialDir, elsewhere);
+}
+
+// The name and the type chosen agree: a known extension typed with another type makes the
+// type (the dialog renames the file when the type is picked after the name); a name without
+// one takes the type's; an unknown one is kept.
+TEST_F(SaveCommandsTest, TheTypeFollowsAKnownExtensionOfTheChosenName) {
+    struct Case {
+        const char* typed;
+        int32_t type;
+        const char* saved;
+        int32_t format;
+    } cases[] = {{"out.rtf", dfDOC, "out.rtf", dfRTF},
+                 {"out.DOCX", dfTXT, "out.DOCX", dfDOCX},
+                 {"out", dfDOC, "out.doc", dfDOC},
+                 {"out.notes", dfTXT, "out.notes", dfTXT},
+                 {"out.doc", dfDOC, "out.doc", dfDOC}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        TDoc& doc = OpenModified("a.rtf");
+        Dialogs.Answers = {ChooseFile(Folder + c.typed, SaveFilterIndexOfFormat(c.type))};
+        Box.Answers = {mrYes, mrYes}; // whatever plain text loses
+        ASSERT_EQ(SaveAs(doc, doc.FileName, true), srSaved);
+        EXPECT_EQ(doc.FileName, Folder + c.saved);
+        EXPECT_EQ(doc.FormatCode, c.format);
+        ASSERT_TRUE(D().CloseDocument(&doc, false));
+    }
+}
+
+// Save on a document whose format cannot be written says so, then offers Save As beside
+// the file as DOCX, the format of the other word processors its users share files with.
+TEST_F(SaveCommandsTest, SavingAnOpenDocumentFileOffersDocxBesideIt) {
+    TDoc& doc = OpenModified("memo.rtf");
+    doc.FormatCode = dfODT;
+    Box.Answers = {mrOK};
+    EXPECT_EQ(SaveDocument(doc), srCancelled);
+    EXPECT_TRUE(Asked("does not support saving documents in the \"OpenDocument ODF\""));
+    ASSERT_EQ(Dialogs.Asked.size(), 1u);
+    EXPECT_EQ(Dialogs.Asked[0].FileName, Folder + "memo.docx");
+    EXPECT_EQ(Dialogs.Asked[0].FilterIndex, SaveFilterIndexOfFormat(dfDOCX));
+}
+
 TEST_F(SaveCommandsTest, CopiesAndSelectionsGoToOtherFilesWithoutMovingTheDocument) {
     TDoc& doc = OpenModified("a.rtf");
     Dialogs.Answers = {ChooseFile(Folder + "copy.txt", SaveFilterIndexOfFormat(dfTXT))};

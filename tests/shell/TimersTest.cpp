@@ -119,6 +119,37 @@ TEST_F(TimersPaginationTest, BackgroundPaginationStopsAtAThousandPages) {
     EXPECT_FALSE(Doc().Pagination.Complete);
 }
 
+// A timer with nothing to do says so, so that it can rest: an idle program does not wake
+// every few milliseconds for it. The clocks of backups and safe copies never rest.
+TEST_F(TimersPaginationTest, TimersWithoutWorkAskToRest) {
+    Lines(12);
+    TFakeClock clock;
+    TTimerEnvironment env = Environment(clock);
+    TMainTimers timers(env);
+    for (int32_t timer : {tmPagination, tmSpelling, tmIconCounter, tmAutoScroll, tmCallback})
+        EXPECT_FALSE(timers.Tick(timer)) << "without a document, timer " << timer;
+    for (int32_t timer : {tmFontCache, tmHousekeeping})
+        EXPECT_TRUE(timers.Tick(timer)) << "timer " << timer;
+
+    timers.Environment().ActiveDocument = [this] { return &Doc(); };
+    bool spellingBusy = true, popupShown = true;
+    timers.Environment().SpellingStep = [&] { return spellingBusy; };
+    timers.Environment().TimerCallback = [&] { return popupShown; };
+    timers.Environment().SpellingInProgress = [&](TDoc&) { return spellingBusy; };
+    clock.Idle = 0; // the user types: pagination waits, but its work is still there
+    EXPECT_TRUE(timers.Tick(tmPagination));
+    for (int32_t timer : {tmSpelling, tmIconCounter, tmCallback})
+        EXPECT_TRUE(timers.Tick(timer)) << "busy, timer " << timer;
+    clock.Idle = 1'000'000;
+    EXPECT_FALSE(timers.Tick(tmPagination)) << "the pages are all made";
+    spellingBusy = popupShown = false;
+    for (int32_t timer : {tmSpelling, tmIconCounter, tmCallback})
+        EXPECT_FALSE(timers.Tick(timer)) << "done, timer " << timer;
+    // A gated tick did nothing yet: it comes again.
+    timers.Environment().Starting = [] { return true; };
+    EXPECT_TRUE(timers.Tick(tmSpelling));
+}
+
 // Open documents and what was written of them.
 struct TDocs {
     std::vector<std::unique_ptr<TDoc>> Docs;

@@ -69,7 +69,7 @@ TEST(ToolbarSettings, DefaultsDependOnKindAndScreen) {
     TToolbarSettings bands = Defaults(0), classic = Defaults(1);
     EXPECT_EQ(bands.HiddenBars, (std::vector<int32_t>{7, 8, 9}));
     EXPECT_EQ(bands.IconBrightness, 1);
-    EXPECT_EQ(bands.CommandRows, 3);
+    EXPECT_EQ(bands.CommandRows, 2);
     EXPECT_EQ(bands.BackgroundColor, 0xFFFFFFu);
     EXPECT_TRUE(classic.HiddenBars.empty());
     EXPECT_EQ(classic.IconBrightness, 4);
@@ -77,12 +77,11 @@ TEST(ToolbarSettings, DefaultsDependOnKindAndScreen) {
     EXPECT_EQ(classic.BackgroundColor, 0xC0C0C0u);
     EXPECT_EQ(classic.ButtonSize, 0);
 
-    bands.Reset(1920, 96);
-    EXPECT_EQ(bands.ButtonSize, 1);
-    bands.Reset(1280, 96);
-    EXPECT_EQ(bands.ButtonSize, 0);
-    bands.Reset(2560, 192); // 1280 logical pixels
-    EXPECT_EQ(bands.ButtonSize, 0);
+    // Buttons as tall as other programs' toolbars on any screen.
+    for (const auto& [width, dpi] : {std::pair{1920, 96}, {1280, 96}, {2560, 192}}) {
+        bands.Reset(width, dpi);
+        EXPECT_EQ(bands.ButtonSize, 1) << width;
+    }
 
     // The classic toolbar shows its own fixed list, with separators and a row break.
     const std::vector<int32_t> classicList = classic.BarCommandList(TOOLBAR_CLASSIC);
@@ -171,13 +170,13 @@ TEST(ToolbarSettings, DamagedValuesAreSkippedOrLimited) {
     const std::vector<Case> cases = {
         {"short record", Record(20, {4}, 2) + Record(10, {3}),
          [](const TToolbarSettings& s) {
-             EXPECT_EQ(s.CommandRows, 3);
+             EXPECT_EQ(s.CommandRows, 2);
              EXPECT_EQ(s.IconBrightness, 3);
          }},
         {"record past the end", Record(10, {3}) + Record(20, {4}).substr(0, 6),
          [](const TToolbarSettings& s) {
              EXPECT_EQ(s.IconBrightness, 3);
-             EXPECT_EQ(s.CommandRows, 3);
+             EXPECT_EQ(s.CommandRows, 2);
          }},
         {"unknown tag", Record(77, {1, 2, 3}) + Record(20, {4}),
          [](const TToolbarSettings& s) { EXPECT_EQ(s.CommandRows, 4); }},
@@ -190,12 +189,12 @@ TEST(ToolbarSettings, DamagedValuesAreSkippedOrLimited) {
         {"out of range", Record(10, {9}) + Record(20, {0}) + Record(35, {7}) + Record(100, {5}),
          [](const TToolbarSettings& s) {
              EXPECT_EQ(s.IconBrightness, 1);
-             EXPECT_EQ(s.CommandRows, 3);
+             EXPECT_EQ(s.CommandRows, 2);
              EXPECT_EQ(s.ButtonSize, 2);
              EXPECT_EQ(s.SideBandWidth, MIN_TOOLBAR_WIDTH_96);
          }},
         {"rows above five", Record(20, {6}),
-         [](const TToolbarSettings& s) { EXPECT_EQ(s.CommandRows, 3); }},
+         [](const TToolbarSettings& s) { EXPECT_EQ(s.CommandRows, 2); }},
         {"help widths, small widths, unknown ids",
          Record(70, {HelpId, 500, ViewId, 20, EditId, 200, 4242, 300}) +
              Record(75, {HelpId, 3, ViewId, 0, FileId, 2}),
@@ -241,7 +240,7 @@ TEST(ToolbarSettings, WidthsFollowTheTablesAndTheContents) {
     settings.ButtonSize = 1;
     settings.CompactSpacing = true;
     TToolbarLayout layout{settings, {}, 333};
-    EXPECT_EQ(layout.GetBarWidth(0), 134);
+    EXPECT_EQ(layout.GetBarWidth(0), 180);
     EXPECT_EQ(layout.GetBarWidth(28), 47);
     EXPECT_EQ(layout.GetSideBandWidth(), 143);
     EXPECT_EQ(layout.GetSideRows(5), 2);
@@ -256,7 +255,7 @@ TEST(ToolbarSettings, WidthsFollowTheTablesAndTheContents) {
 
     // At 144 dpi the tables scale, the row counts do not.
     TToolbarLayout wide{settings, {1920, 144, 17}, 0};
-    EXPECT_EQ(wide.GetBarWidth(0), 134 * 3 / 2);
+    EXPECT_EQ(wide.GetBarWidth(0), 180 * 3 / 2);
     EXPECT_EQ(wide.GetSideRows(5), 4);
 
     // The classic toolbar's width follows the button metrics.
@@ -270,14 +269,14 @@ TEST(ToolbarSettings, WidthsFollowTheTablesAndTheContents) {
 TEST(ToolbarSettings, ComboWidthsAreKeptWithinTheScreen) {
     TToolbarSettings settings = Defaults(0);
     TToolbarLayout layout{settings, {1000, 96, 17}, 0};
-    EXPECT_EQ(layout.GetComboWidth(2, FONT_COMBO), 93);
+    EXPECT_EQ(layout.GetComboWidth(2, FONT_COMBO), 132);
     EXPECT_EQ(layout.GetComboWidth(2, 12120), 0);
     SetComboWidth(settings, 2, FONT_COMBO, 5);
     EXPECT_EQ(layout.GetComboWidth(2, FONT_COMBO), 34);
     SetComboWidth(settings, 2, FONT_COMBO, 5000);
     EXPECT_EQ(layout.GetComboWidth(2, FONT_COMBO), 250);
     EXPECT_EQ(settings.ComboWidths.size(), 1u);
-    EXPECT_EQ(layout.GetComboWidth(3, FONT_COMBO), 93); // another bar's box keeps its default
+    EXPECT_EQ(layout.GetComboWidth(3, FONT_COMBO), 132); // another bar's box keeps its default
     SetComboWidth(settings, 2, FONT_COMBO, 0);
     EXPECT_TRUE(settings.ComboWidths.empty());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/text/Locale.h"
 #include "ui/Resources.h"
+#include "ui/gui/QtGeometry.h"
 #include "ui/gui/ShellServices.h"
 
 #include <QApplication>
@@ -21,10 +22,6 @@ namespace {
 
 // Where the last picker was left.
 TBrowseListMemory pickerMemory;
-
-QRect ToQRect(const gdi::TRect& r) {
-    return QRect(r.Left, r.Top, r.Width(), r.Height());
-}
 
 std::vector<std::u16string> WideItems(const std::vector<std::string>& items) {
     std::vector<std::u16string> wide;

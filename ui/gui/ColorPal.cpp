@@ -4,6 +4,7 @@
 #include "ui/WindowMetrics.h"
 #include "ui/gui/FileDialogs.h"
 #include "ui/gui/Forms.h"
+#include "ui/gui/QtGeometry.h"
 #include "ui/gui/ShellServices.h"
 
 #include <QApplication>
@@ -32,10 +33,6 @@ QColor ToQColor(uint32_t colorRef) {
 QColor SwatchColor(uint32_t color) {
     if (color == kAutomaticColor) return QApplication::palette().color(QPalette::WindowText);
     return ToQColor(color);
-}
-
-QRect ToQRect(const gdi::TRect& r) {
-    return QRect(r.Left, r.Top, r.Width(), r.Height());
 }
 
 QFont ArialFont(const QWidget& widget) {

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWhatsThis>
 
 #include <algorithm>
@@ -84,14 +85,19 @@ bool TForm::CloseQuery() {
 }
 
 void TForm::reject() {
+    ClickCancelButton();
+}
+
+bool TForm::ClickCancelButton() {
     for (QObject* child : children()) {
         auto* button = dynamic_cast<TModalButton*>(child);
         if (!button || !button->Cancel || button->isHidden() || !button->isEnabled()) continue;
         escape_ = true;
         button->click();
         escape_ = false;
-        return;
+        return true;
     }
+    return false;
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
@@ -196,6 +202,23 @@ void TFloatingNonModalForm::ShowFloating() {
     }
     show();
     ++ShowCount;
+}
+
+void TFloatingNonModalForm::reject() {
+    if (!ClickCancelButton()) close();
+}
+
+void TFloatingNonModalForm::hideEvent(QHideEvent* event) {
+    TFormEx::hideEvent(event);
+    // Once the window system has taken the keyboard from this window: when no other window
+    // has it then, the main window gets it back.
+    QWidget* main = ShellServices().MainWindow();
+    if (!main) return;
+    QTimer::singleShot(0, main, [main] {
+        if (QApplication::activeWindow() || !main->isVisible()) return;
+        main->activateWindow();
+        if (QWidget* focus = main->focusWidget()) focus->setFocus(Qt::ActiveWindowFocusReason);
+    });
 }
 
 TShadowedForm::TShadowedForm(QWidget* parent)

@@ -48,6 +48,8 @@ public:
 protected:
     void reject() override; // Esc
     void closeEvent(QCloseEvent* event) override;
+    // Esc clicks the cancel button; false when the form has none to click.
+    bool ClickCancelButton();
 
 private:
     bool CloseQuery();
@@ -110,6 +112,13 @@ public:
     int32_t SavedLeft = kNoPosition, SavedTop = kNoPosition;
 
     void ShowFloating();
+
+protected:
+    // Esc closes the window when no cancel button takes it, and a window that closes while
+    // it has the keyboard hands it back to the main window, so that the next keys go to the
+    // document and not nowhere.
+    void reject() override;
+    void hideEvent(QHideEvent* event) override;
 };
 
 // A frameless window with the desktop's drop shadow.

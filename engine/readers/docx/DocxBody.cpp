@@ -13,6 +13,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/LoadInput.h"
+#include "engine/readers/LoadState.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
 #include "engine/readers/docx/TextPieces.h"
@@ -26,9 +27,6 @@
 namespace vel {
 
 namespace {
-
-// A paragraph's run buffer never grows past this (the model's offsets are 32-bit).
-constexpr int32_t kMaxParagraphBytes = 1 << 28;
 
 // Property elements and the table grid hold no text of their own.
 bool HoldsNoText(std::string_view tag) {

@@ -12,6 +12,7 @@
 #include "engine/readers/PackageImage.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
+#include "platform/system/Files.h"
 
 #include <algorithm>
 #include <charconv>
@@ -47,11 +48,6 @@ constexpr TXmlPrefix KnownPrefixes[] = {
     {"dc", "http://purl.org/dc/elements/1.1/"},
     {"dcterms", "http://purl.org/dc/terms/"},
 };
-
-std::string FolderOf(std::string_view path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
-}
 
 } // namespace
 

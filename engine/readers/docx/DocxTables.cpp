@@ -5,6 +5,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
+#include "engine/readers/LoadState.h"
 #include "engine/readers/docx/DocxReaderImpl.h"
 #include "engine/readers/docx/DocxVocabulary.h"
 
@@ -13,10 +14,6 @@
 namespace vel {
 
 namespace {
-
-constexpr int32_t kMaxTwips = 31680; // 22 inches
-// Edges of cells add up widths; they stay far inside 32 bits and any page.
-constexpr int32_t kMaxEdge = 4 * kMaxTwips;
 
 int32_t Twips(std::string_view text, int32_t defaultValue) {
     return std::clamp(DocxNumber(text, defaultValue), -kMaxTwips, kMaxTwips);

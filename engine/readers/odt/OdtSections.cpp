@@ -8,6 +8,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
+#include "engine/readers/LoadState.h"
 #include "engine/readers/odt/OdtReaderImpl.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 namespace vel {
 
 namespace {
-
-constexpr int32_t kMaxTwips = 31680;
 
 bool EndsWith(const TPar& p, uint8_t kind) {
     return p.CharCount() > 0 && p.Companion.Bytes()[p.CharCount() - 1] == kind;
@@ -49,7 +48,8 @@ void TOdtReader::StartMasterPage(std::string_view styleName, bool firstParagraph
         doc_.Sections.empty())
         return;
     std::string pending;
-    if (const TOdtStyle* style = FindOdtStyle("paragraph", styleName); style && !style->MasterPage.empty())
+    if (const TOdtStyle* style = FindOdtStyle("paragraph", styleName);
+        style && !style->MasterPage.empty())
         pending = style->MasterPage;
     else if (firstParagraph && !masterPageRead_)
         pending = "Standard";

@@ -7,6 +7,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/readers/LoadState.h"
 #include "engine/readers/odt/OdtReaderImpl.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
@@ -441,7 +442,6 @@ void TOdtReader::ReadOdtListLevelProps(TXML* props, TAutoList& list, int32_t ind
 // model clamps what it takes after loading.
 void TOdtReader::ReadPageLayout(TXML* props, TSection& section, const TSection* previous) {
     TPageSetup& page = section.PageSetup;
-    constexpr int32_t kMaxTwips = 31680;
     auto word = [&](std::string_view name, int32_t index) {
         const std::string value = OdtAttr(props, name);
         if (!value.empty()) page[index] = std::clamp(ParseOdtLength(value), 0, kMaxTwips);

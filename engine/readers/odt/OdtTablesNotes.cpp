@@ -8,6 +8,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
+#include "engine/readers/LoadState.h"
 #include "engine/readers/odt/OdtReaderImpl.h"
 #include "platform/text/CodePage.h"
 
@@ -18,7 +19,6 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kMaxEdge = 31680 * 4;
 constexpr int32_t kMaxColumns = 4096;
 
 bool HasLine(std::string_view border) {

@@ -60,14 +60,20 @@ int32_t WindowsCharset(int32_t charset) {
     }
 }
 
-// The Macintosh code pages whose bytes differ from the Windows page of the same script and
-// that the converters know; 0 for the others (read in the Windows page).
+// The Macintosh code pages whose bytes differ from the Windows page of the same script; 0
+// for the others (read in the Windows page).
 uint32_t MacCodePage(int32_t charset) {
     switch (charset) {
+    case 83:
+        return 10005; // Hebrew
+    case 84:
+        return 10004; // Arabic
     case 85:
         return 10006; // Greek
     case 86:
         return 10081; // Turkish
+    case 87:
+        return 10021; // Thai
     case 88:
         return 10029; // Central European
     case 89:

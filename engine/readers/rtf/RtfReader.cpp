@@ -13,6 +13,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/model/ShapeProperties.h"
+#include "engine/readers/LoadState.h"
 #include "engine/readers/rtf/RtfReaderImpl.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Hex.h"
@@ -25,10 +26,6 @@
 namespace vel {
 
 namespace {
-
-// A paragraph's run buffer never grows past this; beyond it the model's 32-bit offsets and
-// the layout would not cope. Reading stops with TooLarge.
-constexpr int32_t kMaxParagraphBytes = 1 << 28;
 
 // Bytes of a plain run of text: not a control byte, not "\", "{" or "}".
 constexpr bool IsPlainTextByte(uint8_t c) {

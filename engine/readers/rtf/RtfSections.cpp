@@ -6,6 +6,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
+#include "engine/readers/LoadState.h"
 #include "engine/readers/rtf/RtfReaderImpl.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 namespace vel {
 
 namespace {
-
-constexpr int32_t kMaxTwips = 31680; // 22 inches
 
 // Border words and the border styles they give.
 struct TBorderWord {

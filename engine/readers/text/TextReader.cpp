@@ -10,6 +10,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/LoadInput.h"
+#include "engine/readers/LoadState.h"
 #include "platform/text/CodePage.h"
 #include "ui/FontManager.h"
 
@@ -113,9 +114,6 @@ TTextEncodingChoice ChooseTextEncoding(std::span<const uint8_t> text) {
 
 namespace {
 
-// A paragraph's run buffer never grows past this (as in the other readers).
-constexpr int32_t kMaxParagraphBytes = 1 << 28;
-
 struct EStop {
     TLoadStatus Status;
 };
@@ -142,8 +140,11 @@ private:
     void CheckSize() {
         if (st_.CurPar->RunBuffer.Size > kMaxParagraphBytes) throw EStop{TLoadStatus::TooLarge};
     }
-    // A line break of the text: the first one tells the file's line end.
+    // A line break of the text: it ends the paragraph, which keeps the kind of line end.
     void LineBreak(uint32_t unit, bool paired);
+    void SetLineEnd(TPar& par, uint8_t kind);
+    // The line end most lines of the text end with (the first line's on a tie).
+    uint8_t DominantLineEnd() const;
     bool TakeLineEnd(uint8_t c);
     void AppendText(std::span<const uint8_t> run);
     void AppendRun(std::span<const uint8_t> run);
@@ -164,10 +165,14 @@ private:
     TParFormat baseFormat_;
     int64_t charged_ = 0;
     int64_t budget_ = 0;
-    // Line ends as the text has them.
-    int64_t breaks_ = 0;
-    uint8_t lineEnd_ = tlCrLf;
+    // Line ends as the text has them: how many lines end with each kind, the first line
+    // and the line the last break ended.
+    int64_t lineEnds_[4] = {};
+    TPar* firstEnded_ = nullptr;
+    TPar* lastEnded_ = nullptr;
     bool endsWithBreak_ = false;
+    // UTF-16 text of an odd length: its last byte, which is no character; -1 when none.
+    int32_t oddByte_ = -1;
     // Decoded text: the line break that may still take its partner (CR after LF or LF after
     // CR), and plain ASCII characters waiting to be appended as one run.
     char16_t openBreak_ = 0;
@@ -265,8 +270,25 @@ void TTextReader::Character(uint32_t value) {
     }
 }
 
+void TTextReader::SetLineEnd(TPar& par, uint8_t kind) {
+    if (par.TextLineEnd < 4) --lineEnds_[par.TextLineEnd];
+    par.TextLineEnd = kind;
+    ++lineEnds_[kind];
+}
+
+uint8_t TTextReader::DominantLineEnd() const {
+    if (!firstEnded_) return tlCrLf;
+    uint8_t best = firstEnded_->TextLineEnd;
+    for (uint8_t kind = 0; kind < 4; ++kind)
+        if (lineEnds_[kind] > lineEnds_[best]) best = kind;
+    return best;
+}
+
 void TTextReader::LineBreak(uint32_t unit, bool paired) {
-    if (++breaks_ == 1) lineEnd_ = unit == 13 ? (paired ? tlCrLf : tlCr) : (paired ? tlLfCr : tlLf);
+    TPar& ended = *st_.CurPar;
+    SetLineEnd(ended, unit == 13 ? (paired ? tlCrLf : tlCr) : (paired ? tlLfCr : tlLf));
+    if (!firstEnded_) firstEnded_ = &ended;
+    lastEnded_ = &ended;
     endsWithBreak_ = true;
     EndParagraph();
 }
@@ -304,9 +326,8 @@ void TTextReader::PutUnit(char16_t unit) {
     if (unit == 13 || unit == 10) {
         FlushAscii();
         if (openBreak_ != 0 && unit != openBreak_) {
-            // the partner of the break just made: one break, and the first one tells the
-            // file's line end
-            if (breaks_ == 1) lineEnd_ = openBreak_ == 13 ? tlCrLf : tlLfCr;
+            // the partner of the break just made: one break of two characters
+            SetLineEnd(*lastEnded_, openBreak_ == 13 ? tlCrLf : tlLfCr);
             openBreak_ = 0;
             return;
         }
@@ -424,7 +445,11 @@ void TTextReader::ReadUtf16() {
     for (;;) {
         const int32_t unit = unitAt(0);
         if (unit < 0) {
-            if (in_.Peek() >= 0) in_.Skip(); // an odd last byte is no character
+            // an odd last byte is no character, but it is the file's: a save gives it back
+            if (in_.Peek() >= 0) {
+                oddByte_ = in_.Peek();
+                in_.Skip();
+            }
             if (in_.Peek() < 0) break;
             continue;
         }
@@ -483,8 +508,9 @@ TLoadError TTextReader::Run() {
         file.TextEncoding = encoding_.Encoding;
         file.TextByteOrderMark = encoding_.ByteOrderMark;
         file.TextCodePage = encoding_.Encoding == teAnsi ? encoding_.CodePage : 0;
-        file.TextLineEnd = lineEnd_;
+        file.TextLineEnd = DominantLineEnd();
         file.TextFinalLineBreak = endsWithBreak_;
+        file.TextOddByte = oddByte_;
     } catch (const EStop& stop) {
         result.Status = stop.Status;
     } catch (const std::bad_alloc&) {

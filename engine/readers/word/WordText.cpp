@@ -12,6 +12,7 @@
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/model/TableRow.h"
+#include "engine/readers/LoadState.h"
 #include "engine/readers/word/WordReader.h"
 #include "engine/readers/word/WordReaderImpl.h"
 #include "platform/text/CodePage.h"
@@ -25,7 +26,6 @@ namespace vel {
 
 namespace {
 
-constexpr int32_t kMaxParagraphBytes = 1 << 28;
 constexpr int32_t kMaxStyleDepth = 64;
 
 char16_t FromCp1252(uint8_t byte) {

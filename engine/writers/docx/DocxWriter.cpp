@@ -13,6 +13,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/writers/SaveContext.h"
 #include "engine/writers/docx/DocxWriterImpl.h"
+#include "platform/system/Files.h"
 
 #include <algorithm>
 #include <charconv>
@@ -52,11 +53,6 @@ constexpr std::pair<std::string_view, std::string_view> MainNamespaces[] = {
     {"xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"},
     {"xmlns:wne", "http://schemas.microsoft.com/office/word/2006/wordml"},
 };
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 std::string NameOf(const std::string& path) {
     const size_t slash = path.rfind('/');

@@ -27,10 +27,6 @@ namespace vel {
 
 namespace {
 
-bool IsSet(int32_t value) {
-    return value != UNDEFINED_VALUE;
-}
-
 // Points as "%g" would print them, always with a point.
 std::string Points(int64_t twips) {
     char buffer[32];

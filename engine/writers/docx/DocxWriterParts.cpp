@@ -24,10 +24,6 @@ namespace {
 constexpr std::string_view WordTypes =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.";
 
-bool IsSet(int32_t value) {
-    return value != UNDEFINED_VALUE;
-}
-
 bool IsToggle(int w) {
     return (w >= cfBold && w <= cfDoubleStrike) || (w >= cfSmallCaps && w <= cfEngrave);
 }

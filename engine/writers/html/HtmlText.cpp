@@ -2,9 +2,9 @@
 
 #include "core/HtmlVocabulary.h"
 #include "core/Languages.h"
-#include "core/Units.h"
 
 #include <charconv>
+#include <cstdlib>
 
 namespace vel {
 
@@ -109,8 +109,10 @@ std::string HtmlNumber(double value, int decimals) {
     return text;
 }
 
-std::string HtmlPoints(int32_t twips) {
-    return HtmlNumber(TwipsToCentiPoints(twips) / 100.0, 1) + "pt";
+std::string HtmlPoints(int64_t twips) {
+    // a tenth of a point is two twips
+    const int64_t tenths = (std::abs(twips) + 1) / 2;
+    return HtmlNumber((twips < 0 ? -tenths : tenths) / 10.0, 1) + "pt";
 }
 
 std::string CssFontName(std::string_view name) {

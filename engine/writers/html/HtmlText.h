@@ -20,8 +20,9 @@ std::string EncodeHtmlText(std::u16string_view text);
 std::string EncodeHtmlAttribute(std::u16string_view text);
 std::string EncodeHtmlAttribute(std::string_view utf8);
 
-// Twips as points rounded to tenths, with ".": 240 -> "12pt", 10 -> "0.5pt".
-std::string HtmlPoints(int32_t twips);
+// Twips as points rounded to tenths (halves away from zero), with ".": 240 -> "12pt",
+// 10 -> "0.5pt". Wide enough for the difference of any two lengths of the model.
+std::string HtmlPoints(int64_t twips);
 // A number with "." and at most `decimals` decimals, trailing zeros dropped: 1.5, 12, 33.33.
 std::string HtmlNumber(double value, int decimals = 2);
 

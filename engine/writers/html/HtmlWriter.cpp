@@ -43,6 +43,8 @@ uint8_t WriteHtml(TSaveContext& ctx) {
     if (!installed) {
         own = MakeWebExport(ctx.Doc.FileName, SaveEnvironment().Copying);
         if (ctx.Options.ToMemory && !SaveEnvironment().Copying) own.PageFolder.clear();
+        // the page is the document's: its author, where it names one
+        if (!ctx.Doc.Props.Author.empty()) own.Author = ctx.Doc.Props.Author;
     }
     THtmlExport& page = installed ? *installed : own;
     return RunWriter([&] { THtmlWriter(ctx, page).Run(); });
@@ -91,8 +93,16 @@ void THtmlWriter::WriteHead() {
         Put("<meta name=\"Author\" content=\"" + EncodeHtmlAttribute(page_.Author) + "\">\r\n");
     if (!page_.Keywords.empty())
         Put("<meta name=\"keywords\" content=\"" + EncodeHtmlAttribute(page_.Keywords) + "\">\r\n");
-    // raw CSS: every part of it is made here or passed through CssFontName
-    if (!defaultStyle_.empty()) Put("<style>p{" + defaultStyle_ + "}</style>\r\n");
+    // raw CSS: every part of it is made here or passed through CssFontName. Headings start
+    // from the look of a paragraph: their size, weight and spacing are those they were given.
+    constexpr std::string_view headings = "h1,h2,h3,h4,h5,h6";
+    std::string style;
+    if (headings_)
+        style = std::string(headings) + "{font-size:1em;font-weight:normal;margin:1em 0}";
+    if (!defaultStyle_.empty())
+        style += (headings_ ? "p," + std::string(headings) : std::string("p")) + "{" +
+                 defaultStyle_ + "}";
+    if (!style.empty()) Put("<style>" + style + "</style>\r\n");
     Put("</head>\r\n\r\n");
 }
 
@@ -173,6 +183,7 @@ void THtmlWriter::ComputeDefaultStyles() {
         format[paSpaceAfter] = EffectiveSpacing(format[paSpaceAfter], false);
         pars.AddRecord(format, 1);
         CountCharacterFormats(par, chars);
+        if (ElementOf(par) != "p") headings_ = true;
     }
     if (pars.MostFrequentIndex() >= 0)
         std::memcpy(&defaultPar_, pars.Block(pars.MostFrequentIndex()).data(), sizeof defaultPar_);
@@ -222,7 +233,7 @@ std::string THtmlWriter::ParagraphCss(const TParFormat& f) const {
         if (f[paLineSpacingMultiple] == 1)
             css += "line-height:" + HtmlNumber(spacing / 240.0) + ";";
         else if (spacing < 0)
-            css += "line-height:" + HtmlPoints(-spacing) + ";";
+            css += "line-height:" + HtmlPoints(-int64_t{spacing}) + ";";
         else
             css += "line-height:1;";
     }

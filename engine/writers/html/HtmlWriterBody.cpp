@@ -15,11 +15,14 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/writers/SaveContext.h"
 #include "engine/writers/html/HtmlText.h"
 #include "engine/writers/html/HtmlWriterImpl.h"
 #include "engine/writers/html/WebExport.h"
+#include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/SymbolFontChars.h"
 #include "ui/FontManager.h"
 #include "ui/Tabs.h"
 
@@ -36,6 +39,14 @@ constexpr int32_t MaxTabFills = 400; // a tab never spans more than a page of fi
 
 bool IsSymbolFont(int32_t font) {
     return FontCharset(font) == 2;
+}
+
+// The face of a font when it is one of the faces whose characters live in the private-use
+// block (Symbol, Wingdings); empty otherwise.
+std::string SymbolFaceOf(int32_t font) {
+    const TFontManager* fonts = FontManager();
+    const TRegFont* reg = fonts ? fonts->GetRegFont(font) : nullptr;
+    return reg && IsPrivateUseSymbolFace(reg->Name) ? reg->Name : std::string();
 }
 
 // The field's type by its number, or by its keyword where a reader left the number out.
@@ -77,11 +88,6 @@ bool HasScheme(std::u16string_view address) {
     return true;
 }
 
-std::string FolderOf(const std::string& file) {
-    const size_t slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
-
 bool IsNoBreakClass(uint8_t kind) {
     return kind == scLineBreak || kind == scColumnBreak || kind == scPageBreak ||
            kind == scNonBreakingSpace;
@@ -120,8 +126,10 @@ void THtmlWriter::WriteParagraph(int32_t index) {
     if (format[paSpaceBefore] == -20 && first) format[paSpaceBefore] = 0;
     SubtractParFormat(format, defaultPar_);
     const std::string css = ParagraphCss(format);
+    element_ = ElementOf(par);
     paragraphOpen_ =
-        css.empty() ? "<p>" : "<p style=\"" + EncodeHtmlAttribute(std::string_view(css)) + "\">";
+        "<" + element_ +
+        (css.empty() ? ">" : " style=\"" + EncodeHtmlAttribute(std::string_view(css)) + "\">");
     Put(paragraphOpen_);
 
     link_ = nullptr;
@@ -149,7 +157,14 @@ void THtmlWriter::WriteParagraph(int32_t index) {
         const TCssTags tags = CharacterCss(end, false);
         Put(tags.Open + "&nbsp;" + tags.Close);
     }
-    Put("</p>\r\n");
+    Put("</" + element_ + ">\r\n");
+}
+
+std::string THtmlWriter::ElementOf(const TPar& par) const {
+    const TStyle* style = doc_.Styles ? doc_.Styles->Get(par.Format[paStyle]) : nullptr;
+    if (!style || !style->IsHeading()) return "p";
+    // HTML has six levels of heading: the deeper ones of the document share the last
+    return "h" + std::to_string(std::min(style->BuiltInId, 6));
 }
 
 void THtmlWriter::WriteRuns(const TPar& par, bool label) {
@@ -218,9 +233,9 @@ void THtmlWriter::AddPending(std::string_view html) {
 
 void THtmlWriter::WriteText(const uint8_t* bytes, int32_t count) {
     const int32_t font = current_[cfFont];
-    if (IsSymbolFont(font)) {
+    if (IsSymbolFont(font) || !SymbolFaceOf(font).empty()) {
         for (int32_t i = 0; i < count; ++i)
-            WriteSymbolPicture(static_cast<char16_t>(0xF000 + bytes[i]));
+            WriteSymbolChar(static_cast<char16_t>(0xF000 + bytes[i]));
         atLineStart_ = false;
         return;
     }
@@ -243,7 +258,10 @@ void THtmlWriter::WriteText(const uint8_t* bytes, int32_t count) {
 }
 
 void THtmlWriter::WriteWideChar(char16_t unit) {
-    if (IsSymbolFont(current_[cfFont])) {
+    const int32_t font = current_[cfFont];
+    if (unit >= 0xF020 && unit <= 0xF0FF && (IsSymbolFont(font) || !SymbolFaceOf(font).empty())) {
+        WriteSymbolChar(unit);
+    } else if (IsSymbolFont(current_[cfFont])) {
         WriteSymbolPicture(unit);
     } else {
         // a surrogate pair comes as two records: the first half waits for its partner
@@ -258,6 +276,22 @@ void THtmlWriter::WriteWideChar(char16_t unit) {
         AddPending(EncodeHtmlText(text));
     }
     atLineStart_ = false;
+}
+
+void THtmlWriter::WriteSymbolChar(char16_t code) {
+    const std::string face = SymbolFaceOf(current_[cfFont]);
+    const char16_t character = face.empty() ? char16_t{0} : SymbolFaceCharToUnicode(face, code);
+    if (!character) {
+        WriteSymbolPicture(code);
+        return;
+    }
+    // in the page's own face: a browser with the symbol face would draw another glyph there
+    FlushText();
+    const int32_t font = current_[cfFont];
+    current_[cfFont] = defaultChar_[cfFont];
+    AddPending(EncodeHtmlText(std::u16string(1, character)));
+    FlushText();
+    current_[cfFont] = font;
 }
 
 void THtmlWriter::WriteSpecial(const TPar& par, int32_t character, uint8_t kind) {
@@ -338,6 +372,9 @@ void THtmlWriter::FlushText() {
 
 std::string THtmlWriter::NoteNumberText(const TField* reference) const {
     if (!reference) return {};
+    // a note of a mark of its own shows that mark
+    if (!reference->IsAutoNumbered())
+        return EncodeHtmlText(AnsiToWide(1252, reference->ResultText));
     const auto found = noteNumbers_.find(reference);
     const int32_t number = found != noteNumbers_.end() ? found->second : reference->Number;
     const bool endnote = reference->Note && reference->Note->Endnote;
@@ -501,6 +538,12 @@ void THtmlWriter::WriteFieldEnd(TField& field) {
 // ---- tabs ----
 
 void THtmlWriter::WriteTab(const TPar& par, int32_t character) {
+    if (tocDepth_ > 0) {
+        // A contents line's tab reaches across the page to its page number; a page has no
+        // width of its own, and its entries are links: a space parts them.
+        AddPending(" ");
+        return;
+    }
     int32_t units = 0; // the tab's width on its laid-out line, eighths of a pixel
     int32_t end = -1;  // where it ends, twips from the line's start
     const int32_t perInch = 8 * std::max(1, doc_.ScreenResolution);
@@ -511,7 +554,9 @@ void THtmlWriter::WriteTab(const TPar& par, int32_t character) {
         end = static_cast<int32_t>(int64_t{line->Positions[i + 1]} * 1440 / perInch);
         break;
     }
-    if (units <= 0) units = doc_.DefaultTab * perInch / 1440;
+    if (units <= 0)
+        units = static_cast<int32_t>(
+            std::clamp<int64_t>(int64_t{doc_.DefaultTab} * perInch / 1440, 0, INT32_MAX));
     const int32_t leader = TabLeaderAt(par, end);
     const char16_t fill = leader == tlDots        ? u'.'
                           : leader == tlHyphens   ? u'-'
@@ -532,11 +577,12 @@ int32_t THtmlWriter::TabLeaderAt(const TPar& par, int32_t end) const {
     const TTabTable* table = tabs ? tabs->Table(par.Format[paTabs]) : nullptr;
     if (!table || end < 0) return tlNone;
     // the stop the tab reached, measured from the line's start or from the page margin
-    int32_t best = tlNone, distance = 90;
+    int32_t best = tlNone;
+    int64_t distance = 90;
     for (int32_t s = 0; s < table->Count(); ++s) {
         int32_t position = 0, alignment = 0, leader = 0;
         UnpackTabStop((*table)[s], position, alignment, leader);
-        for (const int32_t at : {end, end + par.Format[paLeftIndent]}) {
+        for (const int64_t at : {int64_t{end}, int64_t{end} + par.Format[paLeftIndent]}) {
             if (std::abs(position - at) < distance) {
                 distance = std::abs(position - at);
                 best = leader;

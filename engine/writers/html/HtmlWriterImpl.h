@@ -62,6 +62,8 @@ private:
     void WriteBody();
     void WriteStory(int32_t first, int32_t last);
     void WriteParagraph(int32_t index);
+    // The element of a paragraph: "h1" to "h6" for the heading styles, else "p".
+    std::string ElementOf(const TPar& par) const;
     // The paragraph's or its label's buffer: text, records and marks.
     void WriteRuns(const TPar& par, bool label);
     void WriteText(const uint8_t* bytes, int32_t count);
@@ -93,7 +95,16 @@ private:
     void WriteObject(TDocObject& object, bool label);
     void WriteHorizontalLine(const TDocObject& object);
     void WriteSymbolPicture(char16_t code);
+    // A character of a symbol face (U+F020..U+F0FF): the Unicode character it stands for,
+    // written as text; a picture of it where it has none.
+    void WriteSymbolChar(char16_t code);
+    // False when the picture has nothing to show (no file is made then).
     bool WritePictureFile(TDocObject& object, const std::string& file);
+    // The folder of a picture file, made where missing; a new file of the page. Either one
+    // that cannot be made ends the save (FailPicture).
+    void MakePictureFolder(const std::string& file);
+    void WriteNewFile(const std::string& file, std::string_view bytes);
+    [[noreturn]] void FailPicture(const char* message, const std::string& path);
     std::string PictureAddress(const std::string& name) const;
     void WriteBackgroundPicture();
 
@@ -106,6 +117,7 @@ private:
     TParFormat defaultPar_;    // words equal to it are not written; undefined words always
     TCharFormat defaultChar_;  // the head's character format
     std::string defaultStyle_; // the head's "p" rule
+    bool headings_ = false;    // paragraphs of heading styles are written as headings
     std::unordered_map<const TField*, int32_t> fieldNumbers_;     // position in the field list
     std::unordered_map<const TField*, int32_t> noteNumbers_;      // automatic note numbers
     std::unordered_map<const TField*, const TField*> noteOfMark_; // kind 4 -> its reference
@@ -113,7 +125,8 @@ private:
     // The paragraph being written.
     TCharFormat current_;
     std::string pending_;
-    std::string paragraphOpen_; // its <p> tag, to reopen after a horizontal line
+    std::string paragraphOpen_; // its start tag, to reopen after a horizontal line
+    std::string element_;       // its element: "p" or a heading's
     bool atLineStart_ = true;   // leading spaces become no-break spaces
     bool wroteContent_ = false;
     char16_t highSurrogate_ = 0;   // the first half of a pair, waiting for the second

@@ -1,19 +1,24 @@
 // The HTML writer's pictures: pictures and objects as image files in the page's picture
 // folder, horizontal lines as <hr>, characters of symbol fonts drawn into small PNG files,
 // and the page's background picture. A picture file is created only where none exists:
-// an export never writes over a file.
+// an export never writes over a file. A picture or folder that cannot be written ends the
+// save with a message that names it (a page never links a picture that is not there), and
+// what the save made is removed again (TSaveContext::MadePaths).
 
+#include "core/DisplayText.h"
 #include "core/HtmlVocabulary.h"
 #include "engine/layout/LineFormats.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
+#include "engine/writers/SaveContext.h"
 #include "engine/writers/html/HtmlText.h"
 #include "engine/writers/html/HtmlWriterImpl.h"
 #include "engine/writers/html/WebExport.h"
 #include "platform/gdi/Canvas.h"
 #include "ui/FontManager.h"
+#include "ui/MessageBox.h"
 #include "ui/Png.h"
 
 #include <algorithm>
@@ -21,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 namespace vel {
 
@@ -39,8 +45,8 @@ bool CreateNewFile(const std::string& path, std::string_view bytes) {
 }
 
 int32_t TwipsToPixels96(int64_t twips, int32_t percent) {
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(twips * percent * 96 / (1440 * 100), 0, 100000));
+    const int64_t scale = std::clamp(percent, 0, 100000);
+    return static_cast<int32_t>(std::clamp<int64_t>(twips * scale * 96 / (1440 * 100), 0, 100000));
 }
 
 // A PNG of the character: black (or its colour) on white, in its font.
@@ -90,20 +96,40 @@ std::string THtmlWriter::PictureAddress(const std::string& name) const {
     return UrlForm(name);
 }
 
+void THtmlWriter::FailPicture(const char* message, const std::string& path) {
+    ShowErrorMessage(FillPlaceholders(message, {path}));
+    ctx_.UserAsked = true;
+    throw std::runtime_error("a picture of the page cannot be written");
+}
+
+void THtmlWriter::MakePictureFolder(const std::string& file) {
+    if (!PreparePictureFolder(page_, file, &ctx_.MadePaths))
+        FailPicture("Cannot create folder \"%s\".",
+                    std::filesystem::path(file).parent_path().string());
+}
+
+void THtmlWriter::WriteNewFile(const std::string& file, std::string_view bytes) {
+    if (!CreateNewFile(file, bytes)) FailPicture("Cannot create file \"%s\".", file);
+    ctx_.MadePaths.push_back(file);
+}
+
 bool THtmlWriter::WritePictureFile(TDocObject& object, const std::string& file) {
-    std::error_code error;
-    if (std::filesystem::exists(file, error) || !PreparePictureFolder(page_, file)) return false;
+    if (std::find(ctx_.MadePaths.begin(), ctx_.MadePaths.end(), file) != ctx_.MadePaths.end())
+        return true; // a picture the page shows more than once (a picture bullet)
     TDocObjectImage& image = object.Image;
+    std::string bytes;
     if (image.Kind == ikMetafile) {
         const bool unloaded = image.IsUnloaded();
-        const std::string png = image.BuildPngCache();
+        bytes = image.BuildPngCache();
         if (unloaded) image.SetUnloaded(true);
-        return !png.empty() && CreateNewFile(file, png);
+    } else {
+        const std::vector<uint8_t> data = image.ReadData();
+        bytes.assign(data.begin(), data.end());
     }
-    const std::vector<uint8_t> data = image.ReadData();
-    return !data.empty() &&
-           CreateNewFile(file,
-                         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    if (bytes.empty()) return false; // nothing to show
+    MakePictureFolder(file);
+    WriteNewFile(file, bytes);
+    return true;
 }
 
 void THtmlWriter::WriteObject(TDocObject& object, bool label) {
@@ -113,7 +139,7 @@ void THtmlWriter::WriteObject(TDocObject& object, bool label) {
         if (label) return;
         // an <hr> cannot stand in a paragraph: the paragraph closes around it
         CloseLink();
-        Put("</p>\r\n");
+        Put("</" + element_ + ">\r\n");
         WriteHorizontalLine(object);
         Put(paragraphOpen_);
         atLineStart_ = true;
@@ -125,7 +151,7 @@ void THtmlWriter::WriteObject(TDocObject& object, bool label) {
         found = page_.PictureNumbers.find(&object);
     }
     const std::string& name = page_.PictureNames[static_cast<size_t>(found->second)];
-    WritePictureFile(object, page_.PageFolder + name);
+    if (page_.PageFolder.empty() || !WritePictureFile(object, page_.PageFolder + name)) return;
     std::string tag = "<img border=\"0\" src=\"" + EncodeHtmlAttribute(PictureAddress(name)) + "\"";
     if (object.Params.FitToPage && inCell_) {
         tag += " style=\"width:100%;max-height:100%\">";
@@ -178,9 +204,13 @@ void THtmlWriter::WriteSymbolPicture(char16_t code) {
         name = AssignSymbolPictureName(page_);
         bool drawn = false;
         const std::string file = page_.PageFolder + name;
-        if (PreparePictureFolder(page_, file)) {
+        if (!page_.PageFolder.empty()) {
             const std::string png = DrawSymbol(doc_, current_, code);
-            drawn = !png.empty() && CreateNewFile(file, png);
+            if (!png.empty()) {
+                MakePictureFolder(file);
+                WriteNewFile(file, png);
+                drawn = true;
+            }
         }
         if (!drawn) name = "-"; // no picture: the character is written as text
     }
@@ -197,13 +227,13 @@ void THtmlWriter::WriteBackgroundPicture() {
     if (source.empty() || !std::filesystem::is_regular_file(source, error)) return;
     if (page_.PictureNames[0].empty()) AssignWebPictureName(page_, nullptr, source);
     const std::string& name = page_.PictureNames[0];
+    if (page_.PageFolder.empty()) return;
     const std::string target = page_.PageFolder + name;
-    if (PreparePictureFolder(page_, target)) {
-        std::ifstream in(source, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
-        CreateNewFile(target, bytes);
-    }
+    std::ifstream in(source, std::ios::binary);
+    if (!in) FailPicture("Cannot open file \"%s\".", source);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MakePictureFolder(target);
+    WriteNewFile(target, bytes);
     Put(" background=\"" + EncodeHtmlAttribute(PictureAddress(name)) + "\"");
 }
 

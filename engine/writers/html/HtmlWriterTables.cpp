@@ -190,11 +190,22 @@ int32_t THtmlWriter::WriteTable(int32_t first) {
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     const int32_t columns = static_cast<int32_t>(edges.size()) - 1;
-    const int32_t width = std::max(1, edges.back() - edges.front());
+    // lengths of the model may lie far apart: their differences are taken in 64 bits
+    const int64_t width = std::max<int64_t>(1, int64_t{edges.back()} - edges.front());
     const TRowFormat& top = rows.front().Row->Format;
     const bool percent = top.PreferredWidth > 0;
 
-    std::string open = "<table style=\"border-spacing:0;border-collapse:collapse;";
+    // Widths stand as attributes too, in pixels of 96 to the inch or in percent: importers
+    // that pass over the style sheet's widths (LibreOffice's) otherwise shrink the table to
+    // its text.
+    auto widthAttribute = [&](int64_t twips, double share) {
+        return " width=\"" +
+               (percent ? HtmlNumber(share) + "%"
+                        : std::to_string(std::max<int64_t>(1, (twips + 7) / 15))) +
+               "\"";
+    };
+    std::string open = "<table" + widthAttribute(width, top.PreferredWidth / 50.0) +
+                       " style=\"border-spacing:0;border-collapse:collapse;";
     if (top.Alignment == 0 && top.LeftEdge > 0)
         open += "margin-left:" + HtmlPoints(top.LeftEdge) + ";";
     open += "width:" + (percent ? HtmlNumber(top.PreferredWidth / 50.0) + "%" : HtmlPoints(width));
@@ -203,13 +214,21 @@ int32_t THtmlWriter::WriteTable(int32_t first) {
     Put(open + "\">\r\n");
 
     auto columnWidth = [&](int32_t from, int32_t to) {
-        const int32_t w = edges[static_cast<size_t>(to)] - edges[static_cast<size_t>(from)];
-        return percent ? HtmlNumber(100.0 * w / width) + "%" : HtmlPoints(w);
+        const int64_t w =
+            int64_t{edges[static_cast<size_t>(to)]} - edges[static_cast<size_t>(from)];
+        return percent
+                   ? HtmlNumber(100.0 * static_cast<double>(w) / static_cast<double>(width)) + "%"
+                   : HtmlPoints(w);
+    };
+    auto columnAttribute = [&](int32_t from, int32_t to) {
+        const int64_t w =
+            int64_t{edges[static_cast<size_t>(to)]} - edges[static_cast<size_t>(from)];
+        return widthAttribute(w, 100.0 * static_cast<double>(w) / static_cast<double>(width));
     };
     auto filler = [&](int32_t from, int32_t to) {
         if (to <= from) return;
-        Put("<td colspan=\"" + std::to_string(to - from) +
-            "\" style=\"width:" + columnWidth(from, to) + ";border:none\"></td>\r\n");
+        Put("<td colspan=\"" + std::to_string(to - from) + "\"" + columnAttribute(from, to) +
+            " style=\"width:" + columnWidth(from, to) + ";border:none\"></td>\r\n");
     };
     bool widthRowDone = false;
     for (const TRowPlan& plan : rows) {
@@ -228,7 +247,7 @@ int32_t THtmlWriter::WriteTable(int32_t first) {
             const int32_t to = std::max(from, ColumnOf(edges, cell.RightEdge));
             lastColumn = std::max(lastColumn, to);
             if (plan.RowSpans[c] == 0) continue;
-            std::string tag = "<td";
+            std::string tag = "<td" + (widthRow ? columnAttribute(from, to) : std::string());
             tag += cell.VerticalAlignment == 0   ? " valign=\"top\""
                    : cell.VerticalAlignment == 1 ? " valign=\"middle\""
                                                  : " valign=\"bottom\"";
@@ -254,7 +273,8 @@ int32_t THtmlWriter::WriteTable(int32_t first) {
     if (!widthRowDone) {
         Put("<tr style=\"height:0;border:none\">\r\n");
         for (int32_t c = 0; c < columns; ++c)
-            Put("<td style=\"width:" + columnWidth(c, c + 1) + ";border:none\"></td>\r\n");
+            Put("<td" + columnAttribute(c, c + 1) + " style=\"width:" + columnWidth(c, c + 1) +
+                ";border:none\"></td>\r\n");
         if (heightColumn) Put("<td style=\"width:0;border:none\"></td>\r\n");
         Put("</tr>\r\n");
     }

@@ -75,15 +75,26 @@ THtmlExport MakeWebExport(const std::string& pageFile, bool clipboard) {
     return page;
 }
 
-bool PreparePictureFolder(THtmlExport& page, const std::string& file) {
+bool PreparePictureFolder(THtmlExport& page, const std::string& file,
+                          std::vector<std::string>* made) {
+    namespace fs = std::filesystem;
     if (page.PageFolder.empty()) return false;
     std::error_code error;
     if (page.EmptyFolderFirst) {
-        std::filesystem::remove_all(page.PageFolder, error);
+        fs::remove_all(page.PageFolder, error);
         page.EmptyFolderFirst = false;
     }
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), error);
-    return !error;
+    const fs::path folder = fs::path(file).parent_path();
+    if (fs::is_directory(folder, error)) return true;
+    std::vector<std::string> missing; // innermost first
+    for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
+        missing.push_back(at.string());
+        if (at == at.parent_path()) break;
+    }
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder, error)) return false;
+    if (made) made->insert(made->end(), missing.rbegin(), missing.rend());
+    return true;
 }
 
 THtmlExport* InstalledWebExport() {

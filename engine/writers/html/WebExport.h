@@ -58,8 +58,10 @@ private:
 };
 
 // Makes the folder a picture file goes into (emptying the page's folder first when the
-// export asks for it); false when there is no page folder to write into.
-bool PreparePictureFolder(THtmlExport& page, const std::string& file);
+// export asks for it); false when there is no page folder to write into or the folder cannot
+// be made (a file bears its name). The folders it made are added to `made`, outermost first.
+bool PreparePictureFolder(THtmlExport& page, const std::string& file,
+                          std::vector<std::string>* made = nullptr);
 
 // The next free picture name: the picture folder, "Img", (in clipboard mode the tick count,)
 // the counter in six digits and the extension (the source file's in lower case for the

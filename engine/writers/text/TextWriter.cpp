@@ -6,13 +6,17 @@
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFile.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/writers/SaveContext.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/SymbolFontChars.h"
+#include "ui/FontManager.h"
 
 #include <algorithm>
 #include <exception>
+#include <unordered_map>
 
 namespace vel {
 
@@ -46,58 +50,88 @@ std::u16string WithoutLoneSurrogates(std::u16string_view text) {
     return out;
 }
 
-class TTextWriter {
+// How the text of a document reads in plain text: the settings of one save, and the text of
+// a span of a paragraph under them.
+class TPlainText {
 public:
-    TTextWriter(TSaveContext& ctx, uint8_t encoding, uint32_t codePage)
-        : ctx_(ctx), doc_(ctx.Doc), encoding_(encoding),
-          codePage_(encoding == teAnsi && codePage != DefaultCodePage ? codePage : 0),
-          singleLine_((ctx.Options.Flags & sfSingleLine) != 0),
-          lineEnd_(ctx.IsFileSave() ? LineEndText(ctx.Doc.File.TextLineEnd) : u"\r\n") {}
+    TPlainText(TDoc& doc, uint8_t encoding, uint32_t codePage, bool fileSave, bool singleLine)
+        : doc_(doc), encoding_(encoding), page_(codePage != 0 ? codePage : DefaultCodePage),
+          programPage_(encoding == teAnsi && page_ == DefaultCodePage), fileSave_(fileSave),
+          singleLine_(singleLine),
+          lineEnd_(fileSave ? LineEndText(doc.File.TextLineEnd) : u"\r\n") {}
 
-    void Run();
+    // Characters start..end-1 of the paragraph; with its list label in front when asked.
+    std::u16string Paragraph(int32_t index, int32_t start, int32_t end, bool label);
+    // The line end after the paragraph: its own when it was read from the file.
+    std::u16string_view LineEndOf(const TPar& par) const {
+        return fileSave_ && par.TextLineEnd < 4 ? LineEndText(par.TextLineEnd) : lineEnd_;
+    }
+
+    uint32_t CodePage() const { return page_; }
 
 private:
-    void WriteParagraph(int32_t index, int32_t start, int32_t end);
-    void WriteLabel(const TPar& par);
-    void WriteAnsi(const TPar& par, int32_t index, int32_t start, int32_t end);
-    void WriteWide(const TPar& par, int32_t index, int32_t start, int32_t end);
-    void PutWide(std::u16string_view text);
-    // The plain-text stand-in of a special character; text of code points.
-    std::u16string_view Special(uint8_t kind, int32_t index) const;
+    // The walk of a paragraph's buffer from its start; characters before `start` are passed
+    // over (their records still set the font and the open note reference).
+    void Walk(const TPar& par, int32_t index, int32_t start, int32_t end, bool label,
+              std::u16string& out);
+    void AppendRun(const uint8_t* bytes, int32_t count, int32_t font, std::u16string& out);
+    char16_t SymbolChar(int32_t font, uint32_t code);
+    std::u16string_view Special(const TPar& par, int32_t index, uint8_t kind) const;
+    std::u16string NoteMark(int32_t index, const TField* reference, int32_t font) const;
+    std::u16string Label(const TPar& par, int32_t index);
     // The character itself where the output can hold it, else its plain stand-in.
     std::u16string_view Fit(std::u16string_view character, std::u16string_view plain) const;
     bool NextIsRowEnd(int32_t index) const;
-    // Text of characters, not of the program's own code page: UTF-8, UTF-16, another page.
-    bool Unicode() const { return encoding_ != teAnsi || codePage_ != 0; }
+    // The face of a font when it is one of the symbol faces whose characters live in the
+    // private-use block; empty otherwise.
+    const std::string& SymbolFace(int32_t font);
 
-    TSaveContext& ctx_;
     TDoc& doc_;
     uint8_t encoding_;
-    uint32_t codePage_; // ANSI text of another code page than the program's own; else 0
+    uint32_t page_;    // of ANSI text
+    bool programPage_; // ANSI text of the program's own code page
+    bool fileSave_;
     bool singleLine_;
     std::u16string_view lineEnd_;
-    int32_t rangeEnd_ = 0;
-    bool lastWhole_ = false; // the range's last paragraph is written to its end
-    std::string bytes_;
+    std::unordered_map<int32_t, std::string> symbolFaces_;
 };
 
-bool TTextWriter::NextIsRowEnd(int32_t index) const {
+const std::string& TPlainText::SymbolFace(int32_t font) {
+    auto found = symbolFaces_.find(font);
+    if (found != symbolFaces_.end()) return found->second;
+    std::string face;
+    if (const TFontManager* fonts = FontManager())
+        if (const TRegFont* reg = fonts->GetRegFont(font))
+            if (IsPrivateUseSymbolFace(reg->Name)) face = reg->Name;
+    return symbolFaces_.emplace(font, std::move(face)).first->second;
+}
+
+char16_t TPlainText::SymbolChar(int32_t font, uint32_t code) {
+    const std::string& face = SymbolFace(font);
+    if (face.empty()) return 0;
+    const char16_t mapped = SymbolFaceCharToUnicode(face, code);
+    // a character the face has no Unicode for stays in its private-use place
+    return mapped ? mapped : static_cast<char16_t>(code < 0x100 ? 0xF000 + code : code);
+}
+
+std::u16string_view TPlainText::Fit(std::u16string_view character,
+                                    std::u16string_view plain) const {
+    if (encoding_ != teAnsi) return character;
+    bool lossy = false;
+    WideToAnsi(page_, character, &lossy);
+    return lossy ? plain : character;
+}
+
+bool TPlainText::NextIsRowEnd(int32_t index) const {
     const TPar* next = doc_.GetParagraph(index + 1);
     const int32_t n = next ? next->CharCount() : 0;
     return n > 0 && next->Companion.Bytes()[n - 1] == scRowEnd;
 }
 
-std::u16string_view TTextWriter::Fit(std::u16string_view character,
-                                     std::u16string_view plain) const {
-    if (codePage_ == 0) return character;
-    bool lossy = false;
-    WideToAnsi(codePage_, character, &lossy);
-    return lossy ? plain : character;
-}
-
-std::u16string_view TTextWriter::Special(uint8_t kind, int32_t index) const {
+std::u16string_view TPlainText::Special(const TPar& par, int32_t index, uint8_t kind) const {
     switch (kind) {
     case scParagraphMark:
+        return singleLine_ ? u" " : LineEndOf(par);
     case scSectionBreak:
     case scColumnBreak:
     case scLineBreak:
@@ -112,15 +146,17 @@ std::u16string_view TTextWriter::Special(uint8_t kind, int32_t index) const {
     case scOleObject:
         return u" ";
     case scNonBreakingSpace:
-        return Unicode() ? Fit(u"\u00A0", u" ") : u" ";
+        // the clipboard's and the calculator's text of the program's own page has plain
+        // spaces; a file keeps the page's no-break space where it has one
+        return programPage_ && (!fileSave_ || singleLine_) ? u" " : Fit(u"\u00A0", u" ");
     case scEnSpace:
-        return Unicode() ? Fit(u"\u2002", u" ") : u" ";
+        return programPage_ ? u" " : Fit(u"\u2002", u" ");
     case scEmSpace:
-        return Unicode() ? Fit(u"\u2003", u" ") : u" ";
+        return programPage_ ? u" " : Fit(u"\u2003", u" ");
     case scQuarterEmSpace:
-        return Unicode() ? Fit(u"\u2005", u" ") : u" ";
+        return programPage_ ? u" " : Fit(u"\u2005", u" ");
     case scNonBreakingHyphen:
-        return singleLine_ || !Unicode() ? u"-" : Fit(u"\u2011", u"-");
+        return singleLine_ || programPage_ ? u"-" : Fit(u"\u2011", u"-");
     case scEmDash:
         return singleLine_ ? u"-" : Fit(u"\u2014", u"-");
     case scEnDash:
@@ -132,7 +168,119 @@ std::u16string_view TTextWriter::Special(uint8_t kind, int32_t index) const {
     }
 }
 
-void TTextWriter::PutWide(std::u16string_view text) {
+// The number a note reference shows, as the layout draws it: in the main text the number of
+// the reference around it, in a note's text that of the note holding the paragraph.
+std::u16string TPlainText::NoteMark(int32_t index, const TField* reference, int32_t font) const {
+    if (!reference) {
+        const TField* note = doc_.FindFieldAt({index, 0}, nullptr, nullptr, 255, fkNote);
+        reference = note ? note->Reference : nullptr;
+    }
+    if (!reference) return {};
+    return AnsiToWide(FontCodePage(font), reference->ResultText);
+}
+
+void TPlainText::AppendRun(const uint8_t* bytes, int32_t count, int32_t font, std::u16string& out) {
+    if (!SymbolFace(font).empty()) {
+        for (int32_t i = 0; i < count; ++i)
+            out += SymbolChar(font, bytes[i]);
+        return;
+    }
+    out += AnsiToWide(FontCodePage(font), std::string_view(reinterpret_cast<const char*>(bytes),
+                                                           static_cast<size_t>(count)));
+}
+
+void TPlainText::Walk(const TPar& par, int32_t index, int32_t start, int32_t end, bool label,
+                      std::u16string& out) {
+    const uint8_t* b = par.RunBuffer.Bytes();
+    const int32_t size = par.RunBuffer.Size;
+    int32_t font = DefaultCharFormat[cfFont];
+    const TField* reference = nullptr;
+    int32_t position = 0;
+    for (int32_t o = 0; o < size && position < end;) {
+        if (b[o] != 0) {
+            const int32_t run = TextRunLength(b + o, size - o);
+            const int32_t from = std::max(start, position), to = std::min(end, position + run);
+            if (from < to) AppendRun(b + o + (from - position), to - from, font, out);
+            position += run;
+            o += run;
+            continue;
+        }
+        if (o + RECORD_SIZE > size) break;
+        const uint8_t code = RecordCode(b + o);
+        const int32_t value = RecordValue(b + o);
+        o += RECORD_SIZE;
+        if (code == cfFont) font = value;
+        if (code == ccMarkStart || code == ccMarkEnd) {
+            const TField* field = TField::ResolveFor(static_cast<THandle>(value), &doc_).Own();
+            if (field && field->Kind == fkNoteReference)
+                reference = code == ccMarkStart ? field : nullptr;
+        }
+        if (!OccupiesPosition(code)) continue;
+        if (position >= start) {
+            if (code == ccWideChar) {
+                const auto unit = static_cast<char16_t>(value & 0xFFFF);
+                const char16_t symbol =
+                    unit >= 0xF020 && unit <= 0xF0FF ? SymbolChar(font, unit) : char16_t{0};
+                out += symbol ? symbol : unit;
+            } else {
+                const auto kind = static_cast<uint8_t>(CompanionByteOf(code, value));
+                if (kind == scNoteNumber)
+                    out += NoteMark(index, reference, font);
+                else if (label && (kind == scObject || kind == scOleObject))
+                    out += Fit(u"\u2022", u"*"); // a picture bullet
+                else
+                    out += Special(par, index, kind);
+            }
+        }
+        ++position;
+    }
+}
+
+// The label as it reads, followed by one space (a tab or space after it is the follow
+// character, not the label's).
+std::u16string TPlainText::Label(const TPar& par, int32_t index) {
+    if (!par.Label || !TAutoList::ResolveFor(static_cast<THandle>(par.Format[paList]), &doc_).Own())
+        return {};
+    std::u16string label;
+    Walk(*par.Label, index, 0, par.Label->CharCount(), true, label);
+    while (!label.empty() && (label.back() == u' ' || label.back() == u'\t'))
+        label.pop_back();
+    if (!label.empty()) label += u' ';
+    return label;
+}
+
+std::u16string TPlainText::Paragraph(int32_t index, int32_t start, int32_t end, bool label) {
+    std::u16string out;
+    const TPar* par = doc_.GetParagraph(index);
+    if (!par) return out;
+    if (label && par->Format[paList] != 0) out = Label(*par, index);
+    end = std::min(end, par->CharCount());
+    if (start < end) Walk(*par, index, start, end, false, out);
+    return out;
+}
+
+class TTextWriter {
+public:
+    TTextWriter(TSaveContext& ctx, uint8_t encoding, uint32_t codePage)
+        : ctx_(ctx), doc_(ctx.Doc), encoding_(encoding),
+          text_(ctx.Doc, encoding, encoding == teAnsi ? codePage : 0, ctx.IsFileSave(),
+                (ctx.Options.Flags & sfSingleLine) != 0) {}
+
+    void Run();
+
+private:
+    void WriteParagraph(int32_t index, int32_t start, int32_t end);
+    void Put(std::u16string_view text);
+
+    TSaveContext& ctx_;
+    TDoc& doc_;
+    uint8_t encoding_;
+    TPlainText text_;
+    int32_t rangeEnd_ = 0;
+    bool lastWhole_ = false; // the range's last paragraph is written to its end
+};
+
+void TTextWriter::Put(std::u16string_view text) {
     if (text.empty()) return;
     switch (encoding_) {
     case teUtf16LE:
@@ -146,133 +294,30 @@ void TTextWriter::PutWide(std::u16string_view text) {
         }
         return;
     case teAnsi:
-        bytes_ = WideToAnsi(codePage_ != 0 ? codePage_ : DefaultCodePage, text);
-        break;
+        ctx_.WriteText(WideToAnsi(text_.CodePage(), text));
+        return;
     default:
-        bytes_ = WideToUtf8(WithoutLoneSurrogates(text));
-        break;
+        ctx_.WriteText(WideToUtf8(WithoutLoneSurrogates(text)));
+        return;
     }
-    ctx_.WriteText(bytes_);
-}
-
-void TTextWriter::WriteLabel(const TPar& par) {
-    const TAutoList* list =
-        TAutoList::ResolveFor(static_cast<THandle>(par.Format[paList]), &doc_).Own();
-    if (!list || !par.Label) return;
-    std::u16string label;
-    if (list->IsBulletLevel(par.Format[paListLevel])) {
-        label = u"*";
-    } else {
-        // the label's bytes, as GetListLabelText gives them, are in the default code page
-        std::string bytes;
-        for (char16_t c : par.GetListLabelText()) {
-            if (c < 256) {
-                bytes += static_cast<char>(c);
-                continue;
-            }
-            label += AnsiToWide(DefaultCodePage, bytes) + c;
-            bytes.clear();
-        }
-        label += AnsiToWide(DefaultCodePage, bytes);
-        while (!label.empty() && (label.back() == u' ' || label.back() == u'\t'))
-            label.pop_back();
-    }
-    if (label.empty()) return;
-    label += u' ';
-    PutWide(label);
-}
-
-void TTextWriter::WriteAnsi(const TPar& par, int32_t index, int32_t start, int32_t end) {
-    const uint8_t* c = par.Companion.Bytes();
-    const uint8_t* b = par.RunBuffer.Bytes();
-    int32_t i = start;
-    while (i < end) {
-        if (c[i] >= 32) {
-            int32_t j = i;
-            while (j < end && c[j] >= 32)
-                ++j;
-            ctx_.WriteBlock(c + i, j - i);
-            i = j;
-            continue;
-        }
-        const uint8_t kind = c[i];
-        if (kind == scEmDash && !singleLine_) {
-            ctx_.WriteByte(151);
-        } else if (kind == scEnDash && !singleLine_) {
-            ctx_.WriteByte(150);
-        } else if (kind == scNonBreakingSpace && ctx_.IsFileSave() && !singleLine_) {
-            // a file keeps the code page's no-break space where it has one
-            bool lossy = false;
-            const std::string byte = WideToAnsi(DefaultCodePage, u"\u00A0", &lossy);
-            ctx_.WriteByte(!lossy && byte.size() == 1 ? static_cast<uint8_t>(byte[0]) : ' ');
-        } else if (kind == scWideChar) {
-            // a character of no code page: the byte a converter gives for it, else "?"
-            const int32_t record = par.BufferOffset(i);
-            const char16_t unit = static_cast<char16_t>(RecordValue(b + record) & 0xFFFF);
-            const std::string byte = WideToAnsi(DefaultCodePage, std::u16string_view(&unit, 1));
-            ctx_.WriteByte(byte.size() == 1 ? static_cast<uint8_t>(byte[0]) : '?');
-        } else {
-            for (char16_t u : Special(kind, index))
-                ctx_.WriteByte(static_cast<uint8_t>(u));
-        }
-        ++i;
-    }
-}
-
-void TTextWriter::WriteWide(const TPar& par, int32_t index, int32_t start, int32_t end) {
-    const uint8_t* b = par.RunBuffer.Bytes();
-    const int32_t size = par.RunBuffer.Size;
-    int32_t font = DefaultCharFormat[cfFont];
-    int32_t position = 0;
-    std::u16string out;
-    for (int32_t o = 0; o < size && position < end;) {
-        if (b[o] != 0) {
-            const int32_t run = TextRunLength(b + o, size - o);
-            const int32_t from = std::max(start, position), to = std::min(end, position + run);
-            if (from < to)
-                out += AnsiToWide(
-                    TSaveContext::FontCodePage(font),
-                    std::string_view(reinterpret_cast<const char*>(b + o + (from - position)),
-                                     static_cast<size_t>(to - from)));
-            position += run;
-            o += run;
-            continue;
-        }
-        const uint8_t code = RecordCode(b + o);
-        const int32_t value = RecordValue(b + o);
-        o += RECORD_SIZE;
-        if (code == cfFont) font = value;
-        if (!OccupiesPosition(code)) continue;
-        if (position >= start) {
-            if (code == ccWideChar)
-                out += static_cast<char16_t>(value & 0xFFFF);
-            else
-                out += Special(static_cast<uint8_t>(CompanionByteOf(code, value)), index);
-        }
-        ++position;
-    }
-    PutWide(out);
 }
 
 void TTextWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
     const TPar& par = *doc_.GetParagraph(index);
-    end = std::min(end, par.CharCount());
-    if (ctx_.IsFileSave() && start == 0 && par.Format[paList] != 0 &&
-        (end == par.CharCount() || (index == rangeEnd_ && lastWhole_)))
-        WriteLabel(par);
-    if (start >= end) return;
-    if (!Unicode())
-        WriteAnsi(par, index, start, end);
-    else
-        WriteWide(par, index, start, end);
+    // the label stands in a file when the paragraph is written from its start to its end
+    const bool label = ctx_.IsFileSave() && start == 0 &&
+                       (end >= par.CharCount() || (index == rangeEnd_ && lastWhole_));
+    Put(text_.Paragraph(index, start, end, label));
 }
 
 void TTextWriter::Run() {
     ctx_.ProgressParagraph = 0;
     TDocRange range = ctx_.Options.Range;
-    // A file that ended with a line break gets it back when its text is written to the end.
-    const bool finalBreak = ctx_.IsFileSave() && !singleLine_ && doc_.File.TextFinalLineBreak &&
-                            ComparePositions(range.End, ctx_.MainRange.End) >= 0;
+    const TDocFileState& file = doc_.File;
+    const bool singleLine = (ctx_.Options.Flags & sfSingleLine) != 0;
+    // A file that ended with a line break gets it back when its text is written to the end,
+    // and a UTF-16 file its odd last byte.
+    const bool toTheEnd = ctx_.IsFileSave() && ComparePositions(range.End, ctx_.MainRange.End) >= 0;
     range.Start.Par = std::clamp(range.Start.Par, 0, doc_.ParagraphCount() - 1);
     range.End.Par = std::clamp(range.End.Par, range.Start.Par, doc_.ParagraphCount() - 1);
     // The open empty paragraph a text ends with holds nothing: the one before it is the last.
@@ -295,9 +340,10 @@ void TTextWriter::Run() {
         range.End.Offset = last.CharCount() - 1;
         lastWhole_ = true;
     }
-    if (ctx_.IsFileSave() && (encoding_ == teUtf16LE || encoding_ == teUtf16BE ||
-                              (encoding_ == teUtf8 && doc_.File.TextByteOrderMark)))
-        PutWide(u"\uFEFF");
+    const bool utf16 = encoding_ == teUtf16LE || encoding_ == teUtf16BE;
+    if (ctx_.IsFileSave() && (utf16 || (encoding_ == teUtf8 && file.TextEncoding == teUtf8 &&
+                                        file.TextByteOrderMark && !file.SavingSelection)))
+        Put(u"\uFEFF");
     if (range.Start.Par == range.End.Par) {
         WriteParagraph(range.Start.Par, range.Start.Offset, range.End.Offset);
     } else {
@@ -311,14 +357,48 @@ void TTextWriter::Run() {
         }
         WriteParagraph(range.End.Par, 0, range.End.Offset);
     }
-    if (finalBreak) PutWide(lineEnd_);
+    if (toTheEnd && !singleLine && file.TextFinalLineBreak) Put(text_.LineEndOf(last));
+    if (toTheEnd && utf16 && file.TextOddByte >= 0)
+        ctx_.WriteByte(static_cast<uint8_t>(file.TextOddByte));
     ctx_.Flush();
+}
+
+// The code point at i of the text, and its length in units.
+std::u16string_view CodePointAt(std::u16string_view text, size_t i) {
+    const bool pair = text[i] >= 0xD800 && text[i] < 0xDC00 && i + 1 < text.size() &&
+                      text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+    return text.substr(i, pair ? 2 : 1);
 }
 
 } // namespace
 
 uint8_t WritePlainText(TSaveContext& ctx, uint8_t encoding, uint32_t codePage) {
     return RunWriter([&] { TTextWriter(ctx, encoding, codePage).Run(); });
+}
+
+std::u16string FindUnwritableCharacters(TDoc& doc, const TDocRange& range, uint32_t codePage,
+                                        size_t limit) {
+    TPlainText text(doc, teAnsi, codePage, true, false);
+    std::u16string found;
+    size_t count = 0;
+    const int32_t first = std::clamp(range.Start.Par, 0, doc.ParagraphCount() - 1);
+    const int32_t last = std::clamp(range.End.Par, first, doc.ParagraphCount() - 1);
+    for (int32_t p = first; p <= last && count < limit; ++p) {
+        const std::u16string paragraph = text.Paragraph(p, 0, INT32_MAX, true);
+        bool lossy = false;
+        WideToAnsi(text.CodePage(), paragraph, &lossy);
+        if (!lossy) continue;
+        for (size_t i = 0; i < paragraph.size() && count < limit;) {
+            const std::u16string_view c = CodePointAt(paragraph, i);
+            i += c.size();
+            bool unwritable = false;
+            WideToAnsi(text.CodePage(), c, &unwritable);
+            if (!unwritable || found.find(c) != std::u16string::npos) continue;
+            found += c;
+            ++count;
+        }
+    }
+    return found;
 }
 
 } // namespace vel

@@ -68,10 +68,6 @@ void TWordStream::AlignPage() {
 
 namespace {
 
-bool IsSet(int32_t value) {
-    return value != UNDEFINED_VALUE;
-}
-
 void AddWide(TWordBytes& out, std::u16string_view text) {
     for (char16_t c : text)
         Add16(out, c);

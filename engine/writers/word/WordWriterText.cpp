@@ -27,10 +27,6 @@ namespace vel {
 
 namespace {
 
-bool IsSet(int32_t value) {
-    return value != UNDEFINED_VALUE;
-}
-
 void Sprm8(TWordBytes& s, uint32_t code, int32_t value) {
     Add16(s, code);
     Add8(s, static_cast<uint32_t>(value));

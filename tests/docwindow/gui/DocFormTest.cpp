@@ -7,8 +7,8 @@
 #include "core/CharTables.h"
 #include "engine/ops/ConvertText.h"
 #include "engine/ops/Operation.h"
-#include "ui/LangManager.h"
 #include "tests/platform/PinnedFonts.h"
+#include "ui/LangManager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -190,6 +190,41 @@ TEST_F(DocFormTest, ACaretPlacedWhileHiddenComesIntoViewOnceShown) {
     form_->show();
     QApplication::processEvents();
     EXPECT_EQ(doc_->ScrollPos[1], 0);
+}
+
+// Counts the paint events a widget receives.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int32_t Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++Paints;
+        return false;
+    }
+};
+
+// A focused window with its caret lit and nothing to do paints nothing: painting the view
+// hides and shows the caret, which must not ask for the next paint.
+TEST_F(DocFormTest, AnIdleWindowPaintsNothingBetweenCaretBlinks) {
+    form_->activateWindow();
+    form_->View()->setFocus();
+    form_->UpdateCaret();
+    QApplication::processEvents();
+    ASSERT_TRUE(form_->HasFocus());
+    for (const bool afterAnEdit : {false, true}) {
+        if (afterAnEdit) {
+            doc_->SetCaret(0, 3);
+            form_->UpdateCaret();
+            doc_->Repaint();
+            QApplication::processEvents();
+        }
+        TPaintCounter counter(*form_->View());
+        for (int turn = 0; turn < 50; ++turn)
+            QApplication::processEvents();
+        EXPECT_LE(counter.Paints, 1) << (afterAnEdit ? "after an edit" : "after opening");
+    }
 }
 
 TEST_F(DocFormTest, HitTestFindsTheCharacterUnderAClick) {

@@ -10,9 +10,13 @@
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarSettings.h"
 #include "shell/gui/CommandBarWindows.h"
+#include "ui/gui/CommandPictures.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +40,20 @@ protected:
     std::function<bool()> active_;
     QWidget window;
 };
+
+// Buttons show the commands' pictures (the theme's or our own), never a placeholder.
+TEST_F(CommandBarTest, ButtonsShowTheCommandsPictures) {
+    const int32_t g = ToolbarLook().Metrics.GlyphSize;
+    for (const int32_t command : {180, 3340, 9320, 12120, 15900}) {
+        QImage expected(g, g, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        QPainter painter(&expected);
+        painter.drawImage(0, 0, CommandPicture(command, g));
+        painter.end();
+        const QImage shown = DrawCommandGlyph(command).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shown, expected) << command;
+    }
+}
 
 TEST_F(CommandBarTest, AnItemFitsOnlyBelowTheWidthLimit) {
     TCommandBar bar(&window);
@@ -66,16 +84,20 @@ TEST_F(CommandBarTest, AOneRowBarNeverWrapsAndTheRestGoesToTheOverflow) {
     EXPECT_EQ(bar.OverflowBar()->FindControl(12180), nullptr);
 }
 
-TEST_F(CommandBarTest, TheOverflowOpensAfterARestAndClosesAfterTheLeave) {
+TEST_F(CommandBarTest, TheOverflowOpensAfterARestOnTheChevronAndClosesAfterTheLeave) {
     TCommandBar bar(&window);
     bar.HasOverflow = true;
     bar.BuildButtons(ThreeButtons, 0, 0, 2, 1, 99);
     window.show();
     EXPECT_FALSE(bar.TimerRunning()); // an idle bar never wakes the program
-    bar.PollHover(1000, true, false);
-    bar.PollHover(1500, true, false);
+    // Resting on the bar's buttons opens nothing over the text.
+    bar.PollHover(100, true, false);
+    bar.PollHover(900, true, false);
     EXPECT_FALSE(bar.OverflowOpen);
-    bar.PollHover(1501, true, false);
+    bar.PollHover(1000, true, false, true);
+    bar.PollHover(1500, true, false, true);
+    EXPECT_FALSE(bar.OverflowOpen);
+    bar.PollHover(1501, true, false, true);
     EXPECT_TRUE(bar.OverflowOpen);
     bar.PollHover(1600, false, true); // over the overflow window
     bar.PollHover(2000, false, false);
@@ -84,6 +106,29 @@ TEST_F(CommandBarTest, TheOverflowOpensAfterARestAndClosesAfterTheLeave) {
     bar.PollHover(2201, false, false);
     EXPECT_FALSE(bar.OverflowOpen);
     EXPECT_FALSE(bar.TimerRunning());
+}
+
+// Commands that do not fit leave a chevron at the end of the last row, and a click on it
+// opens the overflow window at once; a bar that holds all its commands has none.
+TEST_F(CommandBarTest, TheChevronEndsABarWhoseCommandsDoNotFit) {
+    TCommandBar bar(&window);
+    bar.HasOverflow = true;
+    bar.BuildButtons(ThreeButtons, 0, 0, 2, 1, 99);
+    window.show();
+    const QRect chevron = bar.ChevronRect();
+    ASSERT_FALSE(chevron.isEmpty());
+    EXPECT_LE(chevron.right(), bar.width() - 1);
+    for (QObject* child : bar.children())
+        if (auto* control = qobject_cast<QWidget*>(child); control && control->isVisible())
+            EXPECT_FALSE(control->geometry().intersects(chevron)) << control->x();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(chevron.center()),
+                      bar.mapToGlobal(QPointF(chevron.center())), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&bar, &press);
+    EXPECT_TRUE(bar.OverflowOpen);
+    bar.CloseOverflow();
+    bar.BuildButtons(ThreeButtons, 0, 0, 2, 1, 500);
+    EXPECT_TRUE(bar.ChevronRect().isEmpty());
 }
 
 // A drop-down menu opened from the bar: resting on the bar does not open the overflow window
@@ -95,8 +140,8 @@ TEST_F(CommandBarTest, TheOverflowDoesNotOpenOverTheBarsOwnDropDownMenu) {
     window.show();
     QMenu menu(bar.FindControl(12140));
     OpenDropDownMenu() = &menu;
-    bar.PollHover(1000, true, false);
-    bar.PollHover(1600, true, false);
+    bar.PollHover(1000, true, false, true);
+    bar.PollHover(1600, true, false, true);
     OpenDropDownMenu() = nullptr;
     EXPECT_FALSE(bar.OverflowOpen);
     bar.CloseOverflow();
@@ -117,6 +162,23 @@ TEST_F(CommandBarTest, AFontBoxShowsTheStartOfALongName) {
     EXPECT_EQ(edit.cursorPosition(), 0);
     // The first letters are in view: the caret at the start sits at the box's left.
     EXPECT_LT(edit.inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), 10);
+}
+
+// The size list opens on the size the selection has, not on its first size.
+TEST_F(CommandBarTest, TheSizeListHighlightsTheCurrentSize) {
+    TCommandBar bar(&window);
+    bar.BuildButtons({SIZE_COMBO}, 0, 0, 2, 1, 200);
+    auto* size = dynamic_cast<TCommandBarComboBox*>(bar.FindControl(SIZE_COMBO));
+    ASSERT_NE(size, nullptr);
+    window.show();
+    for (const int32_t halfPoints : {24, 36, 21}) {
+        TBarFacts facts;
+        facts.SizeHalfPoints = halfPoints;
+        bar.UpdateButtons(facts);
+        const QString shown = QString::number(halfPoints / 2.0);
+        EXPECT_EQ(size->currentText(), shown);
+        EXPECT_EQ(size->currentIndex(), size->findText(shown)) << halfPoints;
+    }
 }
 
 TEST_F(CommandBarTest, ADraggedItemGoesBeforeOrAfterTheNearestControl) {

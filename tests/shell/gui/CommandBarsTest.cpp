@@ -376,8 +376,8 @@ TEST_F(CommandBarsTest, AnOverflowShowsItsBannerAndARestShowsTheLongHint) {
                 !b->OverflowBar()->children().isEmpty())
                 bar = b;
         ASSERT_NE(bar, nullptr);
-        bar->PollHover(Now, true, false);
-        bar->PollHover(Now + 501, true, false);
+        bar->PollHover(Now, true, false, true);
+        bar->PollHover(Now + 501, true, false, true);
         ASSERT_TRUE(bar->OverflowOpen);
         TCommandBarCatHintWindow* banner = TCommandBarCatHintWindow::Instance(false);
         ASSERT_TRUE(banner && banner->isVisible());
@@ -539,8 +539,8 @@ TEST_F(CommandBarsTest, TheFontPreviewShowsTheSelectionTheCaretWordOrTheHotKey) 
             bool Selected, WordAtCaret;
             std::string Shown;
         } cases[] = {
-            {true, false, "world"},   // "Hello [world]"
-            {false, true, "Hello"},   // "He|llo world"
+            {true, false, "world"}, // "Hello [world]"
+            {false, true, "Hello"}, // "He|llo world"
             {false, false, withKey},
         };
         for (const auto& c : cases) {
@@ -550,8 +550,7 @@ TEST_F(CommandBarsTest, TheFontPreviewShowsTheSelectionTheCaretWordOrTheHotKey) 
                 doc.ClearSelection(0);
                 doc.SetCaret(0, 2);
             }
-            Options().Edit.EditFlags =
-                c.WordAtCaret ? savedFlags | 0x80u : savedFlags & ~0x80u;
+            Options().Edit.EditFlags = c.WordAtCaret ? savedFlags | 0x80u : savedFlags & ~0x80u;
             EXPECT_EQ(font->PreviewText(item).toStdString(), c.Shown);
         }
         // The sample is set in the selection's own bold and colour.
@@ -601,7 +600,8 @@ TEST_F(CommandBarsTest, TheSizeBoxListsTheOptionsFontSizes) {
         std::vector<int32_t> listed;
         for (int i = 0; i < size->count(); ++i)
             listed.push_back(size->itemData(i).toInt());
-        EXPECT_EQ(listed, std::vector<int32_t>(BuiltInFontSizes().begin(), BuiltInFontSizes().end()));
+        EXPECT_EQ(listed,
+                  std::vector<int32_t>(BuiltInFontSizes().begin(), BuiltInFontSizes().end()));
         const QString shown = size->currentText();
         EXPECT_FALSE(shown.isEmpty());
         Options().General.FontSizes = {20, 21, 30};
@@ -618,7 +618,8 @@ TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
         TCommandManager& commands = GetCommandManager();
         TToolbarManager& manager = *GetToolbarManager();
         TToolbarSettings& settings = manager.GetActiveSettings();
-        for (const int32_t id : {645, 646}) EXPECT_TRUE(commands.IsEnabled(id));
+        for (const int32_t id : {645, 646})
+            EXPECT_TRUE(commands.IsEnabled(id));
         commands.Customizing = true;
         manager.CustomizingCategory = 2;
         // A command from the customise window's list dropped at the end of a narrow bar:
@@ -648,10 +649,10 @@ TEST_F(CommandBarsTest, CustomisingEditsTheBarsByDragging) {
             bool Accepted, OverSource;
             int32_t Pointer;
         } pointers[] = {
-            {&first, true, false, psDragText},     // a bar takes it
-            {&first, false, true, psNo},           // back over its own bar: stays
-            {&first, false, false, psDragRemove},  // off the bars: removed
-            {&fromList, false, false, psNo},       // the list's command is never removed
+            {&first, true, false, psDragText},    // a bar takes it
+            {&first, false, true, psNo},          // back over its own bar: stays
+            {&first, false, false, psDragRemove}, // off the bars: removed
+            {&fromList, false, false, psNo},      // the list's command is never removed
         };
         for (const auto& c : pointers)
             EXPECT_EQ(ToolbarDragPointer(*c.Drag, c.Accepted, c.OverSource), c.Pointer)

@@ -14,8 +14,11 @@
 #include "ui/gui/ShellServices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +98,34 @@ TEST_F(CommandMenusTest, AClosedMenuTakesItsHintOffTheStatusBar) {
     menu.show();
     menu.hide();
     EXPECT_EQ(shown.back(), "");
+}
+
+// Qt sends no hover for a disabled item: the pointer resting on one still says why.
+TEST_F(CommandMenusTest, ADisabledItemUnderThePointerSaysWhyItIsDisabled) {
+    std::vector<std::string> shown;
+    manager.Environment.ShowStatusMessage = [&](const std::string& text) { shown.push_back(text); };
+    QMenuBar bar;
+    AppendMenuEntries(bar, {{"&File", 0, {{"&Copy", 3340, {}}, {"&Save", 180, {}}}}});
+    services.BindMenu(bar);
+    auto* file = qobject_cast<QMenu*>(Item(bar, 180)->parent());
+    ASSERT_NE(file, nullptr);
+    services.UpdateMenu(*file);
+    ASSERT_FALSE(Item(bar, 180)->isEnabled());
+    file->popup(QPoint(50, 50));
+    auto moveTo = [&](int32_t command) {
+        const QPoint at = file->actionGeometry(Item(bar, command)).center();
+        QMouseEvent move(QEvent::MouseMove, at, file->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(file, &move);
+    };
+    moveTo(180);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), manager.MenuItemStatusText(180));
+    EXPECT_NE(shown.back().find("unavailable"), std::string::npos) << shown.back();
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text().toStdString(), shown.back());
+
+    file->hide();
 }
 
 TEST_F(CommandMenusTest, ElementsThatPopupsOfferToHideAreCheckedInTheMainMenuOnly) {

@@ -23,6 +23,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -320,9 +322,63 @@ TEST_F(MainFormTest, FormsArePlacedAtTheBottomOfTheMainWindow) {
     QWidget tool;
     tool.resize(200, 100);
     form.PlaceFormAtBottom(tool, false);
+    tool.show(); // with the frame it gets once shown
+    QApplication::processEvents();
     const QRect frame = form.frameGeometry();
     EXPECT_EQ(tool.frameGeometry().center().x(), frame.center().x());
     EXPECT_EQ(tool.frameGeometry().bottom(), frame.bottom());
+}
+
+// A form placed at the bottom of a main window that reaches below the screen opens inside
+// the screen, at the size its layout gives it once shown.
+TEST_F(MainFormTest, FormsOpenInsideTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    TMainForm form;
+    form.setGeometry(screen.left() + 20, screen.bottom() - 150, 600, 500);
+    form.show();
+    QWidget tool;
+    auto* layout = new QVBoxLayout(&tool);
+    auto* content = new QWidget(&tool);
+    content->setMinimumSize(300, 250);
+    layout->addWidget(content);
+    form.PlaceFormAtBottom(tool, true);
+    tool.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(tool.frameGeometry()))
+        << tool.frameGeometry().y() << "+" << tool.frameGeometry().height();
+}
+
+// The number of each running timer of the main window, in order.
+std::vector<int32_t> TimerNumbers(const TMainForm& form) {
+    std::vector<int32_t> numbers;
+    for (const auto& [id, number] : form.RunningTimers())
+        numbers.push_back(number);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// Timers that find nothing to do rest, so that an idle program uses no processor time; a key
+// pressed or an interface update (a document changed) starts them again.
+TEST_F(MainFormTest, IdleTimersRestUntilTheUserActs) {
+    StartupFlag = false;
+    TMainForm form;
+    const std::vector<int32_t> all = TimerNumbers(form);
+    ASSERT_EQ(all, (std::vector<int32_t>{1, 2, 9, 10, 11, 12, 100}));
+    const auto tickAll = [&form] {
+        const std::map<int, int32_t> running = form.RunningTimers();
+        for (const auto& [id, number] : running) {
+            QTimerEvent tick(id);
+            QApplication::sendEvent(&form, &tick);
+        }
+    };
+    tickAll();
+    EXPECT_EQ(TimerNumbers(form), (std::vector<int32_t>{2, 100})) << "no document, no work";
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(&form, &press);
+    EXPECT_EQ(TimerNumbers(form), all);
+    tickAll();
+    form.RequestUIUpdate();
+    EXPECT_EQ(TimerNumbers(form), all);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
+#include "engine/model/TableRow.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/ListGallery.h"
 #include "panels/ClipboardManager.h"
@@ -337,7 +338,8 @@ TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTa
         QStringList captions;
         for (QAction* a : menu->actions())
             captions << a->text();
-        EXPECT_EQ(captions.join(','), "Grid,Huge,Nested,Secret,Edit Quick Tables...");
+        // Under the size grid.
+        EXPECT_EQ(captions.join(','), "Insert Table,,Grid,Huge,Nested,Secret,Edit Quick Tables...");
         EXPECT_EQ(menu->defaultAction(), menu->actions().last());
         const TQuickTablePreviews& cache = QuickTablePreviews();
         ASSERT_EQ(cache.Images.size(), 4u);
@@ -345,8 +347,8 @@ TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTa
         EXPECT_TRUE(cache.Images[1].isNull());
         EXPECT_FALSE(cache.Images[2].isNull());
         EXPECT_TRUE(cache.Images[3].isNull());
-        EXPECT_FALSE(menu->actions()[0]->icon().isNull());
-        EXPECT_TRUE(menu->actions()[3]->icon().isNull());
+        EXPECT_FALSE(menu->actions()[2]->icon().isNull());
+        EXPECT_TRUE(menu->actions()[5]->icon().isNull());
         EXPECT_EQ(Box.Asked.size(), asked);
         menu->hide();
         // An unchanged folder reuses the previews; a touched file has them all made again.
@@ -359,7 +361,7 @@ TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTa
 
         doc.SetCaret(0, 0);
         const std::string before = DumpDocument(doc);
-        menu->actions()[0]->trigger(); // "Grid"
+        menu->actions()[2]->trigger(); // "Grid"
         menu->hide();
         EXPECT_FALSE(doc.Rows.empty());
         EXPECT_NE(DumpDocument(doc), before);
@@ -372,6 +374,36 @@ TEST_F(ToolbarDropDownsTest, QuickTablesShowPreviewsMadeOnceAndInsertTheChosenTa
         EXPECT_EQ(Box.Asked.back().Text, QuickTablesInfo);
         form.UpdateUI();
         Options().ClipLib.ClipLibraryFolder.clear();
+    });
+}
+
+// The table drop-down opens on a grid: moving over it picks rows x columns, and a click
+// inserts that table at the caret, one undo step.
+TEST_F(ToolbarDropDownsTest, TheTableGridInsertsTheSizePickedOnIt) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        doc.SetCaret(0, 0);
+        const std::string before = DumpDocument(doc);
+        QMenu* menu = Drop(band, 15900);
+        ASSERT_NE(menu, nullptr);
+        auto* grid = menu->findChild<QWidget*>(QStringLiteral("tableSizeGrid"));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_GE(grid->sizeHint().width(), kTableGridColumns * kTableGridCell);
+        // The third row, fourth column.
+        const QPoint at(kTableGridMargin + 3 * kTableGridCell + kTableGridCell / 2,
+                        kTableGridMargin + 2 * kTableGridCell + kTableGridCell / 2);
+        for (const QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, QPointF(at), grid->mapToGlobal(QPointF(at)),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(grid, &event);
+        }
+        EXPECT_FALSE(menu->isVisible());
+        ASSERT_EQ(doc.Rows.size(), 3u);
+        EXPECT_EQ(doc.Rows[0]->CellCountClamped(), 4);
+        EXPECT_EQ(Options().Internal.InsTableRows, 3);
+        EXPECT_EQ(Options().Internal.InsTableCols, 4);
+        GetCommandManager().Execute(3840);
+        EXPECT_EQ(DumpDocument(doc), before);
     });
 }
 
@@ -495,6 +527,27 @@ TEST_F(ToolbarDropDownsTest, AColourPickedInThePickerColoursTheSelection) {
         EXPECT_EQ(FormatAt(doc, 7, cfHighlight), colour);
         EXPECT_EQ(FormatAt(doc, 1, cfHighlight), AUTOMATIC_COLOR);
         GetCommandManager().MainFormMode = mmNormal;
+    });
+}
+
+// A font colour picked with nothing selected is the colour of what is typed next at the
+// caret; no mode starts that would recolour the words clicked later.
+TEST_F(ToolbarDropDownsTest, AFontColourForTheCaretColoursWhatIsTypedNext) {
+    Run([&](TMainForm&, TCommandBarBand& band, TDoc& doc) {
+        doc.SetCaret(0, 5);
+        Click(*DropDownPart(band, 705));
+        TColorPalForm* picker = ColorDropDownForm();
+        ASSERT_TRUE(picker && picker->isVisible());
+        const int32_t colour = static_cast<int32_t>(picker->Palette->ColorButtons[1]->Value);
+        picker->Palette->ColorButtons[1]->click();
+        EXPECT_EQ(GetCommandManager().MainFormMode, mmNormal);
+        EXPECT_EQ(doc.SelectionCharFormat[cfColor], colour);
+        EXPECT_EQ(FormatAt(doc, 1, cfColor), AUTOMATIC_COLOR);
+        // The button itself, with the colour already picked, does the same.
+        doc.SetCaret(0, 2);
+        ASSERT_TRUE(GetCommandManager().Execute(705));
+        EXPECT_EQ(GetCommandManager().MainFormMode, mmNormal);
+        EXPECT_EQ(doc.SelectionCharFormat[cfColor], colour);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "GuiTestTools.h"
 #include "ui/MessageBox.h"
 
+#include <QLineEdit>
 #include <QTabWidget>
 
 namespace vel {
@@ -150,6 +151,41 @@ TEST(Forms, FloatingFormsOpenOnTheMonitor) {
     placed.ShowFloating(); // already visible: nothing
     EXPECT_EQ(scope.Shell.Placed, 1) << "without a remembered position the main window places it";
     EXPECT_EQ(placed.ShowCount, 1);
+}
+
+// A tool window without a Cancel button (Go To has only Close) closes on Esc, and the keys
+// that follow go back to the main window's document, not nowhere.
+TEST(Forms, EscClosesAToolWindowAndTheKeysGoBackToTheMainWindow) {
+    struct TShell : TRecordingShell {
+        QWidget* Main = nullptr;
+        QWidget* MainWindow() override { return Main; }
+    } shell;
+    SetShellServices(&shell);
+    QWidget main;
+    auto* document = new QLineEdit(&main);
+    shell.Main = &main;
+    main.show();
+    main.activateWindow();
+    document->setFocus();
+    QApplication::processEvents();
+
+    TFloatingNonModalForm tool;
+    auto* number = new QLineEdit(&tool);
+    tool.ShowFloating();
+    tool.activateWindow();
+    number->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(tool.isActiveWindow());
+    PressKey(number, Qt::Key_Escape);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_FALSE(tool.isVisible());
+    EXPECT_TRUE(main.isActiveWindow());
+    ASSERT_EQ(QApplication::focusWidget(), document);
+    PressKey(QApplication::focusWidget(), Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(document->text(), "a");
+    EXPECT_EQ(number->text(), "");
+    SetShellServices(nullptr);
 }
 
 TEST(Forms, NonFlickListBoxFillsOnlyTheEmptyArea) {

@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <map>
+#include <string_view>
+
 namespace vel {
 namespace {
 
@@ -25,7 +28,7 @@ TEST(Menus, MainMenuFromResources) {
     QStringList heads;
     for (QAction* head : bar.actions())
         heads << head->text();
-    EXPECT_EQ(heads, (QStringList{"&File", "&Edit", "&View", "&Insert", "F&ormat", "T&able",
+    EXPECT_EQ(heads, (QStringList{"&File", "&Edit", "&View", "&Insert", "F&ormat", "Ta&ble",
                                   "&Tools", "F&avorites", "&Window", "&Help"}));
     struct Case {
         int32_t command;
@@ -34,18 +37,18 @@ TEST(Menus, MainMenuFromResources) {
         {240, "&File/P&roperties..."},
         {180, "&File/&Save"},
         {200, "&File/Save &As..."},
-        {1000, "&File/New &Document/&RTF Document"},
+        {1000, "&File/New Doc&ument/&RTF Document"},
         {600, "&Tools/&Word Count..."},
         {640, "&Tools/O&ptions..."},
         {641, "&Tools/So&unds..."},
         {620, "&Tools/&Quick Personalization..."},
         {9300, "F&ormat/&Style..."},
         {9000, "F&ormat/&Paragraph..."},
-        {16000, "T&able/Table P&roperties..."},
+        {16000, "Ta&ble/Table P&roperties..."},
         {101210, "&Help/Check for &Updates"},
         {7200, "&View/Header and &Footer"},
         // The paste options item takes its caption and children from their own resource.
-        {3383, "&Edit/Pa&ste Options/Paste C&ells"},
+        {3383, "&Edit/Pa&ste Options/Paste Ce&lls"},
     };
     for (const Case& c : cases) {
         QAction* item = FindMenuItemByCommand(bar, c.command);
@@ -56,6 +59,55 @@ TEST(Menus, MainMenuFromResources) {
     ASSERT_NE(FindMenuItemByCommand(bar, 1300), nullptr);
     EXPECT_TRUE(FindMenuItemByCommand(bar, 1300)->isSeparator());
     EXPECT_NE(FindMenuItemByCommand(bar, 90300), nullptr);
+}
+
+// The letter after a single "&", upper case; 0 without one.
+QChar AccessKey(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return caption[i + 1].toUpper();
+    }
+    return {};
+}
+
+// Within one menu no two items answer the same access key, or the key would only move
+// between them instead of choosing one.
+void ExpectUniqueAccessKeys(const QWidget& menu, const std::string& where) {
+    std::map<QChar, QString> taken;
+    for (QAction* item : menu.actions()) {
+        if (item->isSeparator()) continue;
+        const QString caption = item->text().section('\t', 0, 0);
+        if (const QChar key = AccessKey(caption); !key.isNull()) {
+            const auto [at, fresh] = taken.emplace(key, caption);
+            EXPECT_TRUE(fresh) << where << ": \"" << caption.toStdString() << "\" and \""
+                               << at->second.toStdString() << "\" share "
+                               << QString(key).toStdString();
+        }
+        if (QMenu* sub = item->menu())
+            ExpectUniqueAccessKeys(*sub, where + "/" + caption.toStdString());
+    }
+}
+
+TEST(Menus, EveryMenuGivesEachAccessKeyOnce) {
+    size_t walked = 0;
+    for (const TBuiltInResource& resource : BuiltInResources()) {
+        if (std::string_view(resource.Type) != "_MENU") continue;
+        ++walked;
+        if (std::string_view(resource.Name) == "MAIN") {
+            QMenuBar bar;
+            LoadMenuFromResource(bar, resource.Name);
+            ExpectUniqueAccessKeys(bar, resource.Name);
+        } else {
+            QMenu menu;
+            LoadMenuFromResource(menu, resource.Name);
+            ExpectUniqueAccessKeys(menu, resource.Name);
+        }
+    }
+    EXPECT_GT(walked, 10u);
 }
 
 TEST(Menus, EveryNamedPopupLoads) {
