@@ -159,7 +159,7 @@ TEST_F(DocxWriteTest, EveryRtfFixtureOpensAgainAsTheSameModel) {
         {"pictures.rtf", "\nobject #[1458] [^\n]*|\n  [^\n]*(object|ole) #[^\n]*"},
         // a picture of four bytes that no reader decodes
         {"program.rtf", "\nobject #[^\n]*|\n  [^\n]*after plain[^\n]*"},
-        // columns of no width, which the reader leaves out
+        // own columns of which only some have a width: the columns of no width are left out
         {"sections.rtf", "\n  columns=[^\n]*"},
     };
     for (const std::filesystem::path& path : files) {
@@ -281,6 +281,11 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
         {"outer spaces are kept", " A \\par", "<w:t xml:space=\"preserve\"> A </w:t>"},
         {"a note's number mark outside a note is kept", "A{\\super\\chftn}B\\par",
          "<w:footnoteRef/>"},
+        {"a symbol field has no result that readers would show besides the symbol",
+         "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }}\\par",
+         "<w:instrText xml:space=\"preserve\"> SYMBOL 183 \\f \"Symbol\" </w:instrText></w:r><w:r>"
+         "<w:rPr><w:sz w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>",
+         "separate"},
     };
     for (const TCase& c : cases) {
         auto parts = PackageOfRtf(c.Body);
@@ -290,6 +295,58 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
         if (c.Absent) {
             EXPECT_FALSE(Contains(document, c.Absent)) << c.Name << "\n" << document;
         }
+    }
+}
+
+// Readers given a column count but no widths make one column; equal columns say so.
+TEST_F(DocxWriteTest, ColumnsKeepTheirCountAndWidths) {
+    const struct {
+        const char* Section;
+        const char* Cols;
+        const char* Opened;
+    } cases[] = {
+        {"\\cols3\\colsx360", "<w:cols w:equalWidth=\"1\" w:space=\"360\" w:num=\"3\"/>",
+         "columns=3 equal gap=360"},
+        // own widths, none of them given: the columns share the width equally
+        {"\\cols3\\colsx360\\colsr200", "<w:cols w:equalWidth=\"1\" w:space=\"360\" w:num=\"3\"/>",
+         "columns=3 equal gap=360"},
+        {"\\cols2\\colno1\\colw2000\\colsr500\\colno2\\colw6140",
+         "<w:cols w:equalWidth=\"0\" w:space=\"720\" w:num=\"2\"><w:col w:w=\"2000\" "
+         "w:space=\"500\"/><w:col w:w=\"6140\" w:space=\"0\"/></w:cols>",
+         "columns=2 own gap=720 2000+500 6140+0"},
+        {"", "<w:cols w:space=\"720\"/>", "columns=1 equal gap=720"},
+    };
+    for (const auto& c : cases) {
+        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\sectd") + c.Section +
+                           " A\\par}");
+        const std::string document = Package(*doc)["word/document.xml"];
+        EXPECT_TRUE(Contains(document, c.Cols)) << c.Section << "\n" << document;
+        auto opened = Open(SaveDocx(*doc));
+        const std::string sections = DumpDocument(*opened, dpSections);
+        EXPECT_TRUE(Contains(sections, c.Opened)) << c.Section << "\n" << sections;
+    }
+}
+
+// Cells that no row end closes still make a row, and text after the last cell stays after it.
+TEST_F(DocxWriteTest, CellsWithoutARowEndKeepTheirCells) {
+    const struct {
+        const char* Body;
+        const char* Opened;
+    } cases[] = {
+        {"\\trowd\\cellx2000\\intbl A\\cell", "paragraph 0 story 0 {intbl=1}\n  \"A\" "
+                                              "[cell]\nparagraph 1 story 0 {intbl=1}\n  [row #0]"},
+        {"\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\par",
+         "\"A\" [cell]\nparagraph 1 story 0 {intbl=1}\n  [row #0]\nparagraph 2 story 0\n  "
+         "\"B\" [par]"},
+        {"\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row C\\cell D\\cell\\pard E\\par",
+         "\"C\" [cell]\nparagraph 4 story 0 {intbl=1}\n  \"D\" [cell]\nparagraph 5 story 0 "
+         "{intbl=1}\n  [row #1]\nparagraph 6 story 0\n  \"E\" [par]"},
+    };
+    for (const auto& c : cases) {
+        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.Body + "}");
+        auto opened = Open(SaveDocx(*doc));
+        const std::string paragraphs = DumpDocument(*opened, dpParagraphs);
+        EXPECT_TRUE(Contains(paragraphs, c.Opened)) << c.Body << "\n" << paragraphs;
     }
 }
 

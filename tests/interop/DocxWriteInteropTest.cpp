@@ -122,7 +122,10 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsTheFormatsOfTheDocxWeWrite) {
         "\\pard plain {\\ul under} text\\par"
         "\\pard {\\field{\\*\\fldinst HYPERLINK \"http://example.com/\"}{\\fldrslt {\\ul link}}}"
         "\\par"
-        "\\pard\\ls1\\ilvl0\\fi-360\\li720\\sb240\\sa480 spaced item\\par}");
+        "\\pard\\ls1\\ilvl0\\fi-360\\li720\\sb240\\sa480 spaced item\\par"
+        "\\pard sym{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }}bol\\par"
+        // columns of no width of their own share the text width
+        "\\sect\\sectd\\sbknone\\cols3\\colsx360\\colsr200 columns\\par}");
     doc->FileName = (folder / "formats.docx").string();
     TDocSavingOptions options;
     options.Range = doc->GetMainTextRange();
@@ -151,5 +154,9 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsTheFormatsOfTheDocxWeWrite) {
     const std::string item = styleOf("p", "spaced item");
     EXPECT_NE(item.find("fo:margin-top=\"0.1665in\""), std::string::npos) << item;
     EXPECT_NE(item.find("fo:margin-bottom=\"0.3335in\""), std::string::npos) << item;
+    // a symbol field shows its symbol once
+    const std::string text = std::regex_replace(flat, std::regex("<[^>]*>"), "");
+    EXPECT_NE(text.find("sym\u00B7bol"), std::string::npos) << text;
+    EXPECT_NE(flat.find("fo:column-count=\"3\""), std::string::npos) << flat;
     if (!HasFailure()) std::filesystem::remove_all(folder);
 }

@@ -356,6 +356,19 @@ void TDocxReader::AppendSymbol(TXML* sym) {
     ClosePendingNote();
 }
 
+// A symbol field is written without its result, which readers that draw the symbol themselves
+// would show twice; the symbol comes back from the field's code.
+void TDocxReader::AppendSymbolOfField(const TField& field) {
+    std::u16string face;
+    const int32_t code = std::max(32, ParseSymbolField(field.Instruction, face));
+    if (!face.empty()) AppendRecord(cfFont, FontIndex(WideToUtf8(face)));
+    if (code >= 256)
+        AppendCharacterRecord(ccWideChar, code & 0xFFFF, scWideChar);
+    else
+        AppendBytes(std::string(1, static_cast<char>(code)), true);
+    if (!face.empty()) AppendRecord(cfFont, cs_.Emitted[cfFont]);
+}
+
 void TDocxReader::AppendPageField() {
     if (InFieldInstruction()) return;
     auto field = std::make_unique<TField>(fkField, ftPage);
@@ -535,6 +548,7 @@ void TDocxReader::ReadFieldChar(TXML* node) {
     TField* field = level.Field;
     if (!hadSeparate) field = st_.StartField(level.Instruction, 255, inHeaderFooter_);
     if (!field) return;
+    if (!hadSeparate && field->IsSymbolField()) AppendSymbolOfField(*field);
     if (hadSeparate && st_.CurParIndex() == level.StartPar &&
         st_.CurPar->CharCount() == level.StartOffset)
         AppendBytes(" ", true);

@@ -127,6 +127,7 @@ private:
     void AppendCharacterRecord(uint8_t code, int32_t value, uint8_t companion);
     void AppendBreak(TXML* br);
     void AppendSymbol(TXML* sym);
+    void AppendSymbolOfField(const TField& field);
     void AppendPageField();
     void ClosePendingNote();
     void ReadBookmarkStart(TXML* node);

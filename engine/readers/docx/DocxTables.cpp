@@ -47,7 +47,11 @@ void TDocxReader::ReadColumns(TSection& section, TXML* cols) {
             std::clamp(NumAttr(col, "w:space", 720), 0, kMaxTwips);
         ++column;
     }
-    f[sfColumnCount] = std::max(1, column);
+    // Without a width of their own, the columns share the text width equally.
+    if (column == 0)
+        f[sfEqualColumns] = 1;
+    else
+        f[sfColumnCount] = column;
 }
 
 void TDocxReader::ReadDocxSectionProps(TXML* sectPr) {

@@ -264,7 +264,7 @@ TXML* TDocxWriter::CurrentText() {
 }
 
 void TDocxWriter::AppendText(std::u16string_view text) {
-    if (text.empty()) return;
+    if (text.empty() || st_.SymbolField) return;
     TXmlText& out = CurrentText()->Text;
     const size_t from = out.size();
     out += text;
@@ -278,6 +278,7 @@ void TDocxWriter::AppendText(std::u16string_view text) {
 }
 
 void TDocxWriter::WriteSpecial(uint8_t kind) {
+    if (st_.SymbolField) return;
     auto element = [&](std::string_view tag) { return CurrentRun()->AddChild(tag); };
     switch (kind) {
     case scColumnBreak:
@@ -370,7 +371,10 @@ void TDocxWriter::WriteFieldStart(TField* field) {
         TXML* code = CurrentRun()->AddChild("w:instrText");
         code->Text = u" " + field->Instruction + u" ";
         CloseRun();
-        if (!field->IsXE()) {
+        // A symbol field has no result: readers draw the symbol from the code.
+        if (field->IsSymbolField())
+            st_.SymbolField = field;
+        else if (!field->IsXE()) {
             Attr(CurrentRun()->AddChild("w:fldChar"), "w:fldCharType", "separate");
             CloseRun();
         }
@@ -412,6 +416,7 @@ void TDocxWriter::WriteFieldEnd(TField* field) {
     st_.OpenMarks.erase(it);
     switch (field->Kind) {
     case fkField:
+        if (st_.SymbolField == field) st_.SymbolField = nullptr;
         CloseRun();
         st_.InFieldCode = true;
         Attr(CurrentRun()->AddChild("w:fldChar"), "w:fldCharType", "end");

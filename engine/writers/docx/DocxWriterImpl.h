@@ -175,6 +175,7 @@ private:
         TCharFormat Current{};
         uint32_t CodePage = 1252;
         bool InFieldCode = false;
+        TField* SymbolField = nullptr; // the symbol field whose result is left out
         bool FootnoteRefMode = false, EndnoteRefMode = false;
         std::vector<TField*> OpenMarks;
         std::vector<TField*> PendingEnds;

@@ -29,9 +29,24 @@ bool EndsCell(const TPar& par) {
 struct TRowSpan {
     const TTableRow* Row = nullptr;
     int32_t First = 0;     // the first paragraph written
-    int32_t End = 0;       // the row-end paragraph
+    int32_t End = 0;       // the row-end paragraph (one past the last cell of an open row)
     int32_t FirstCell = 0; // the cell of the first paragraph
+    bool Open = false;     // no row end follows the cells
 };
+
+// The last paragraph ending a cell among the table paragraphs from `first` that no row end
+// closes, or -1: such cells still make a row, or a reader would take them for plain text.
+int32_t LastCellOfOpenRow(const TDoc& doc, int32_t first, int32_t last) {
+    int32_t cell = -1;
+    for (int32_t p = first; p <= last; ++p) {
+        const TPar& par = *doc.GetParagraph(p);
+        if (par.Format[paInTable] != 1) break;
+        const int32_t n = par.CharCount();
+        if (n > 0 && par.Companion.Bytes()[n - 1] == scRowEnd) return -1;
+        if (EndsCell(par)) cell = p;
+    }
+    return cell;
+}
 
 // The edge left of a cell.
 int32_t LeftOfCell(const TRowFormat& f, int32_t cell) {
@@ -63,7 +78,8 @@ void TDocxWriter::WriteBlocks(const TDocRange& range, TXML* parent) {
         const TPar& par = *doc_.GetParagraph(p);
         if (tableDepth_ == 0 && par.Format[paInTable] == 1) {
             const int32_t rowEnd = FindRowEndParagraph(doc_, p);
-            if (rowEnd >= 0 && rowEnd <= last && doc_.GetTableRow(p)) {
+            if ((rowEnd >= 0 && rowEnd <= last && doc_.GetTableRow(p)) ||
+                (rowEnd < 0 && LastCellOfOpenRow(doc_, p, last) >= 0)) {
                 p = WriteTable(p, range, parent) + 1;
                 offset = 0;
                 continue;
@@ -82,10 +98,28 @@ void TDocxWriter::WriteBlocks(const TDocRange& range, TXML* parent) {
 int32_t TDocxWriter::WriteTable(int32_t first, const TDocRange& range, TXML* parent) {
     const int32_t last = std::min(range.End.Par, doc_.ParagraphCount() - 1);
     std::vector<TRowSpan> rows;
+    TTableRow openRow;
     for (int32_t p = first; p <= last;) {
         const int32_t rowEnd = FindRowEndParagraph(doc_, p);
         const TTableRow* row = doc_.GetTableRow(p);
-        if (rowEnd < 0 || rowEnd > last || !row) break;
+        if (rowEnd < 0) {
+            const int32_t lastCell = LastCellOfOpenRow(doc_, p, last);
+            if (lastCell < 0) break;
+            // cells of the page's text width shared equally
+            TRowFormat& f = openRow.Format;
+            for (int32_t c = p; c <= lastCell; ++c)
+                f.CellCount += EndsCell(*doc_.GetParagraph(c));
+            f.CellCount = std::clamp(f.CellCount, 1, MAX_ROW_CELLS);
+            const int32_t width = std::max(
+                (doc_.Sections.empty() ? 0 : doc_.Sections.front()->PageSetup[psTextWidth]) /
+                    f.CellCount,
+                144);
+            for (int32_t c = 0; c < f.CellCount; ++c)
+                f.Cells[static_cast<size_t>(c)].RightEdge = width * (c + 1);
+            rows.push_back({&openRow, p, lastCell + 1, 0, true});
+            break;
+        }
+        if (rowEnd > last || !row) break;
         rows.push_back({row, p, rowEnd, p == first ? std::max(0, doc_.GetCellIndex(p)) : 0});
         p = rowEnd + 1;
         if (p > last || doc_.GetParagraph(p)->Format[paInTable] != 1) break;
@@ -155,10 +189,10 @@ int32_t TDocxWriter::WriteTable(int32_t first, const TDocRange& range, TXML* par
             WriteBlocks(cellRange, tc);
             p = end + 1;
         }
-        KeepRowEndMarks(*doc_.GetParagraph(span.End));
+        if (!span.Open) KeepRowEndMarks(*doc_.GetParagraph(span.End));
     }
     --tableDepth_;
-    return rows.back().End;
+    return rows.back().Open ? rows.back().End - 1 : rows.back().End;
 }
 
 void TDocxWriter::WriteCellProps(const TCellRecord& cell, int32_t span, TXML* tc) {
@@ -343,7 +377,12 @@ void TDocxWriter::WriteSectionProps(const TSection& section, TXML* parent) {
             if (f.Column(c, clWidth) > 0) own.push_back(c);
     if (!own.empty()) columns = static_cast<int32_t>(own.size());
     TXML* cols = sectPr->AddChild("w:cols");
-    if (!f[sfEqualColumns]) Attr(cols, "w:equalWidth", "0");
+    // Columns none of which has a width share the text width equally; readers given no widths
+    // would otherwise make one column of them.
+    if (!own.empty())
+        Attr(cols, "w:equalWidth", "0");
+    else if (columns > 1)
+        Attr(cols, "w:equalWidth", "1");
     if (f[sfLineBetween] == 1) Attr(cols, "w:sep", "1");
     AttrInt(cols, "w:space", f[sfColumnGap]);
     if (columns > 1 || !own.empty()) AttrInt(cols, "w:num", columns);
