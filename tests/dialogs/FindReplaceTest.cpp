@@ -136,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceAllWrapTest,
                                            TWrapCase{1, 3, "ab", "X cd X|XX", 4},
                                            TWrapCase{0, 4, "ab", "X cd X|XX", 4},
                                            TWrapCase{0, 4, "cd ab", "ab X|abab", 1},
-                                           TWrapCase{1, 1, "abab", "ab cd ab|X", 1}));
+                                           TWrapCase{1, 1, "abab", "ab cd ab|X", 1}),
+                         // Cases by their place in the list: names stay the same from run to run.
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(FindReplaceTest, ReplaceAllFromTheStartAsksNothing) {
     Para("a b a");
