@@ -62,6 +62,23 @@ std::u16string BidiText(TPar& p) {
     return text;
 }
 
+// Text of right-to-left scripts is stored as bytes of the upper half of a code page or as
+// UTF-16 records: a paragraph with neither is left to right throughout.
+bool MayHoldRightToLeft(const TPar& p) {
+    const uint8_t* b = p.RunBuffer.Bytes();
+    const int32_t size = p.RunBuffer.Size;
+    for (int32_t o = 0; o < size;) {
+        if (b[o] != 0) {
+            if (b[o++] >= 0x80) return true;
+            continue;
+        }
+        if (size - o < RECORD_SIZE) break;
+        if (RecordCode(b + o) == ccWideChar) return true;
+        o += RECORD_SIZE;
+    }
+    return false;
+}
+
 bool AnyRightToLeft(std::u16string_view text) {
     return std::any_of(text.begin(), text.end(), [](char16_t c) { return IsRightToLeftChar(c); });
 }
@@ -100,6 +117,8 @@ bool TLine::BidiLevels(std::vector<uint8_t>& levels) {
     levels.clear();
     if (!Paragraph || CharCount <= 0 || Paragraph->HasFlag(pfListLabel)) return false;
     TPar& p = *Paragraph;
+    // Painting asks for every line: most paragraphs are answered without reading their text.
+    if (!MayHoldRightToLeft(p)) return false;
     const std::u16string text = BidiText(p);
     const int32_t first = std::clamp(FirstChar, 0, static_cast<int32_t>(text.size()));
     const int32_t count = std::min(CharCount, static_cast<int32_t>(text.size()) - first);
