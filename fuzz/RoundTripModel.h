@@ -34,6 +34,12 @@ inline void ReportDifference(const char* what, const std::string& before, const 
 // pictures and lists that nothing refers to (the writer leaves those out); fields are
 // numbered by where their marks first stand, as the order of the document's list only says
 // in which order a file named them.
+// The first line of a dumped paragraph, which names its story (its text, which follows,
+// may hold anything).
+inline std::string Head(const std::string& block) {
+    return block.substr(0, block.find('\n'));
+}
+
 inline std::string ContentModel(vel::TDoc& doc) {
     // Formats after a paragraph's last character format nothing.
     for (vel::TPar* p : doc.Paragraphs) {
@@ -101,7 +107,7 @@ inline std::string ContentModel(vel::TDoc& doc) {
         std::vector<std::string> kept, stories;
         for (const std::string& b : blocks) {
             std::smatch m;
-            if (b.find(" story 3") == std::string::npos) {
+            if (Head(b).find(" story 3") == std::string::npos) {
                 kept.push_back(b);
             } else if (std::regex_search(b, m, storyStart) &&
                        std::stoul(m[1].str()) < fields.size() &&
@@ -127,7 +133,7 @@ inline std::string ContentModel(vel::TDoc& doc) {
     // The last paragraph of the main text, which no paragraph mark ends, has the format in
     // effect at the end of the input: RTF gives a paragraph its format at its end.
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-        if (it->find(" story 0") != std::string::npos) {
+        if (Head(*it).find(" story 0") != std::string::npos) {
             const size_t brace = it->find(" {"), lineEnd = it->find('\n');
             if (it->find("[par]") == std::string::npos && brace < lineEnd)
                 it->erase(brace, lineEnd - brace);
@@ -185,7 +191,7 @@ inline std::string ContentModel(vel::TDoc& doc) {
     out += body;
     out = std::regex_replace(out, std::regex(" +"), " ");
     out = std::regex_replace(out, std::regex(" \n"), "\n");
-    return std::regex_replace(out, std::regex("(object|list=)#[0-9]+"), "$1");
+    return std::regex_replace(out, std::regex("(object |ole |list=)#[0-9]+"), "$1");
 }
 
 // The UTF-8 form of a text, for reports.

@@ -9,8 +9,20 @@
 # editor, the stored toolbar layouts, the calculator on arithmetic typed in a document, the
 # index entry and index instructions, and the field-instruction parsers.
 # Usage: fuzz/smoke.sh [seconds per target, default 20] [runs per target, default 3000]
+#        fuzz/smoke.sh --replay
+# The first form explores: libFuzzer mutates the seeds, and what it finds depends on how fast
+# the machine is and on the order the coverage arrives in, so two runs differ. The second
+# form runs each target once over its seeds and over the inputs that once found a fault
+# (fuzz/regressions/<target>/, where a fixed fault's input goes; the round trips share
+# fuzz/regressions/roundtrip/): the same inputs every
+# time, which is what CI runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+replay=0
+if [ "${1:-}" = "--replay" ]; then
+  replay=1
+  shift
+fi
 seconds="${1:-20}"
 runs="${2:-3000}"
 build=build-fuzz
@@ -45,11 +57,26 @@ for t in "${targets[@]}"; do
     rtfroundtrip | docxroundtrip | docroundtrip) cp tests/fixtures/seeds/rtf/* "$corpus"/ 2>/dev/null || true ;;
     *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac
+  # the round trips share theirs, as they share their seeds
+  regressions="fuzz/regressions/$t"
+  case "$t" in *roundtrip) regressions=fuzz/regressions/roundtrip ;; esac
+  if [ -d "$regressions" ]; then
+    cp "$regressions"/* "$corpus"/
+  fi
+  if [ "$replay" = 1 ]; then
+    echo "fuzz/smoke.sh: $t over $(find "$corpus" -type f | wc -l) inputs"
+    inputs=("$corpus"/*)
+    [ -e "${inputs[0]}" ] || continue
+    "$build/fuzz/fuzz_$t" -timeout=10 -rss_limit_mb=2048 "${inputs[@]}" \
+      >"$build/fuzz-$t.log" 2>&1 || {
+      tail -40 "$build/fuzz-$t.log"
+      echo "fuzz/smoke.sh: $t failed on an input it passed before" >&2
+      exit 1
+    }
+    continue
+  fi
   echo "fuzz/smoke.sh: $t for ${seconds}s"
-  # A fixed seed and a fixed number of inputs make the run repeatable: a faster machine
-  # stops at the same input, a slower one (or a shorter time) walks a prefix of it, so what
-  # passed here passes in CI. Exploring with new seeds is a job for longer runs.
-  "$build/fuzz/fuzz_$t" -seed=1 -runs="$runs" -max_total_time="$seconds" -timeout=10 \
+  "$build/fuzz/fuzz_$t" -runs="$runs" -max_total_time="$seconds" -timeout=10 \
     -rss_limit_mb=2048 \
     -print_final_stats=0 -artifact_prefix="$build/" "$corpus" 2>"$build/fuzz-$t.log" || {
     tail -40 "$build/fuzz-$t.log"

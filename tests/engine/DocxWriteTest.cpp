@@ -341,6 +341,10 @@ TEST_F(DocxWriteTest, CellsWithoutARowEndKeepTheirCells) {
         {"\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row C\\cell D\\cell\\pard E\\par",
          "\"C\" [cell]\nparagraph 4 story 0 {intbl=1}\n  \"D\" [cell]\nparagraph 5 story 0 "
          "{intbl=1}\n  [row #1]\nparagraph 6 story 0\n  \"E\" [par]"},
+        // a row end with no cell before it: its paragraph is the row's one cell
+        {"\\pard\\intbl A\\row B\\par", "paragraph 0 story 0 {intbl=1}\n  \"A\" [cell]\n"
+                                        "paragraph 1 story 0 {intbl=1}\n  [row #0]\n"
+                                        "paragraph 2 story 0\n  \"B\" [par]"},
     };
     for (const auto& c : cases) {
         auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + c.Body + "}");

@@ -340,6 +340,9 @@ void TRtfReader::EndRow() {
     }
     while (cellEnds_ < f.CellCount)
         EndCell();
+    // A table paragraph that a row end closes with no cell before it is the row's one cell:
+    // a row of no cells holds nothing a file could give back.
+    if (cellEnds_ == 0) EndCell();
     // A row with more cell ends than cell definitions gets cells 720 twips wide.
     while (f.CellCount < cellEnds_ && f.CellCount < MAX_ROW_CELLS) {
         TCellRecord cell;
