@@ -212,7 +212,17 @@ void DropObjectsWithoutPicture(vel::TDoc& doc) {
                                    object->Image.Kind == vel::ikMetafile ||
                                    (object->Image.HasData() && ReadablePicture(object->Image));
                 if (!shows) {
+                    // a field result it alone made is read as the one space an empty result
+                    // is given
+                    const uint8_t* b = p->RunBuffer.Bytes();
+                    const int32_t after = o + vel::RECORD_SIZE;
+                    const bool onlyResult =
+                        o >= vel::RECORD_SIZE && b[o - vel::RECORD_SIZE] == 0 &&
+                        vel::RecordCode(b + o - vel::RECORD_SIZE) == vel::ccMarkStart &&
+                        after + vel::RECORD_SIZE <= p->RunBuffer.Size && b[after] == 0 &&
+                        vel::RecordCode(b + after) == vel::ccMarkEnd;
                     p->RunBuffer.Delete(o, vel::RECORD_SIZE);
+                    if (onlyResult) p->RunBuffer.Insert(" ", o, 1);
                     dropped = true;
                     continue;
                 }
