@@ -301,6 +301,9 @@ TEST_F(RtfReaderTest, HeadersEndWithOneParagraphMark) {
         {"{\\header a}", "[start #0] \"a\" [par] [end #0]\n"},
         // a row whose paragraphs lack \intbl: the paragraph after its end takes the mark
         {"{\\header a\\cell\\row}", "[start #0] \"a\" [cell]\n[row #0]\n[par] [end #0]\n"},
+        // a header has no page or column to break
+        {"{\\header a\\page b\\column c\\par}",
+         "[start #0] \"a\" [line] \"b\" [line] \"c\" [par] [end #0]\n"},
     };
     for (const Case& c : cases) {
         auto doc = Read(std::string("{\\rtf1 ") + c.Header + "x\\par}");
