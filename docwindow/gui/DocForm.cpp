@@ -359,6 +359,9 @@ void TDocForm::UpdateLayout() {
     doc.ArrangePages();
     UpdateCaret();
     view_->update();
+    // The pages moved with the window's new size: every window's rulers follow them, not
+    // only the active one's, which the interface update refreshes.
+    if (RulersShown()) UpdateRulers(false);
 }
 
 gdi::TPoint TDocForm::ArrangeControls() {

@@ -3,6 +3,7 @@
 // documents.
 
 #include "shell/gui/DocWindowHost.h"
+#include "shell/gui/WindowCommands.h"
 
 #include "shell/RulerCommands.h"
 #include "shell/ViewCommands.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -243,6 +245,48 @@ TEST_F(DocWindowHostTest, TheCaretIsAThinLineSizedForTheZoom) {
         EXPECT_EQ(back.Bounds.size(), first.Bounds.size());
         EXPECT_EQ(back.Widest, first.Widest);
         D().CloseDocument(&doc, true);
+    }
+}
+
+// Window > Tile with three documents: every window's rulers show their page, the inactive
+// windows' as much as the active one's.
+TEST_F(DocWindowHostTest, TiledWindowsAllShowTheirRulers) {
+    Options().NormalView.Ruler = Options().NormalView.VerRuler = true;
+    Options().NewDocMaximize = true;
+    std::vector<TDocForm*> forms;
+    for (const char* name : {"three-pages.rtf", "slanted.rtf", "header.rtf"}) {
+        ASSERT_TRUE(D().OpenPath(FixtureCopy(name)));
+        forms.push_back(TDocAreaHost::FormOf(*D().GetDocument(D().DocumentCount() - 1)));
+    }
+    QApplication::processEvents();
+    for (TDocForm* form : forms) {
+        form->Ruler->repaint();
+        form->VerRuler->repaint();
+    }
+    TCommandManager manager;
+    RegisterWindowCommands(manager, area_, area_);
+    manager.Execute(90040); // side by side
+    QApplication::processEvents();
+    for (TDocForm* form : forms) {
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        TDoc& doc = *form->FDoc;
+        ASSERT_TRUE(form->Ruler->isVisible() && form->VerRuler->isVisible());
+        // The page's band on each ruler stands where the page shows in the view.
+        const gdi::TRect page = doc.GetPageRect(doc.Caret.Page);
+        form->Ruler->grab();
+        form->VerRuler->grab();
+        EXPECT_EQ(form->Ruler->Control().Geometry.Band.Left,
+                  form->GetViewRect().Left + page.Left - doc.ScrollPos[0]);
+        EXPECT_EQ(form->Ruler->Control().Geometry.Band.Width(), page.Width());
+        // A blank ruler is one colour; one over its page shows margins and a scale.
+        for (TRulerControl* ruler : {form->Ruler, form->VerRuler}) {
+            const QImage shot = ruler->grab().toImage();
+            std::set<QRgb> colours;
+            for (int32_t y = 0; y < shot.height(); ++y)
+                for (int32_t x = 0; x < shot.width(); ++x)
+                    colours.insert(shot.pixel(x, y));
+            EXPECT_GE(colours.size(), 3u) << ruler->objectName().toStdString();
+        }
     }
 }
 
