@@ -262,12 +262,6 @@ TEST(DateTimeLegend, BlocksAndNotes) {
     EXPECT_TRUE(times.ends_with("in the final date/time string."));
 }
 
-} // namespace
-} // namespace vel
-
-namespace vel {
-namespace {
-
 // A long picture is shown whole: the list is as wide as its longest row, as far as the
 // dialog stays inside the screen.
 TEST_F(DateTimeDialog, TheListIsAsWideAsItsLongestFormatWithinTheScreen) {
