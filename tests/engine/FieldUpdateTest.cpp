@@ -148,6 +148,28 @@ TEST_F(FieldUpdate, APageCountThatChangesTheLayoutIsCountedAgain) {
     }
 }
 
+// A result that grows by some lines (a long title, as a table of contents put at the start
+// does) pushes the end of the text to a second page: the page numbers, the count and the
+// reference after it are taken from the layout the new result makes.
+TEST_F(FieldUpdate, ResultsThatAddAPageAreFollowedByThePagesTheyMake) {
+    std::string title;
+    for (int i = 0; i < 20; ++i)
+        title += "A long title word ";
+    std::string body = "\\pard " + Field("TITLE", "t") + "\\par\n";
+    for (int i = 0; i < 43; ++i)
+        body += "\\pard Line " + std::to_string(i) + "\\par\n";
+    body += "\\pard {\\*\\bkmkstart end}End{\\*\\bkmkend end} " + Field("PAGE", "1") + " of " +
+            Field("NUMPAGES", "1") + " see " + Field("PAGEREF end", "1") + "\\par";
+    auto doc = Read(Document(body, "{\\info{\\title " + title + "}}"));
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    doc->PaginateAll();
+    ASSERT_EQ(doc->Pages.size(), 1u);
+    UpdateAll(*doc);
+    ASSERT_EQ(doc->Pages.size(), 2u);
+    EXPECT_EQ(TextStarting(*doc, "End"), "End 2 of 2 see 2");
+}
+
 TEST_F(FieldUpdate, PageNumbersFollowSectionRestartsAndStyles) {
     // The second section restarts at 5 in lower-case roman numbers.
     const std::string body = "\\pard A " + Field("PAGE", "x") + "\\par\\sect\\sectd\\pgnrestart" +
