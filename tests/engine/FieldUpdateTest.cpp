@@ -289,17 +289,26 @@ TEST_F(FieldUpdate, PageRefShowsWhereTheBookmarkIs) {
 // goes to the new page or column with its mark, and a reference to it follows.
 TEST_F(FieldUpdate, ABreakTypedWhereABookmarkStartsStaysBeforeIt) {
     // A column break on a page of one column goes to the next page too.
-    const std::pair<const char*, std::string> cases[] = {
-        {"page break", "\x0C"},
-        {"page break after a paragraph mark", "\r\x0C"},
-        {"column break", "\x0F"},
+    const struct {
+        const char* Name;
+        std::string Typed;
+        std::string Heading;
+    } cases[] = {
+        {"page break", "\x0C", "{\\*\\bkmkstart h}Heading{\\*\\bkmkend h}"},
+        {"page break after a paragraph mark", "\r\x0C",
+         "{\\*\\bkmkstart h}Heading{\\*\\bkmkend h}"},
+        {"column break", "\x0F", "{\\*\\bkmkstart h}Heading{\\*\\bkmkend h}"},
+        {"page break, a formatted heading", "\x0C",
+         "{\\*\\bkmkstart h}{\\b\\fs32 Heading}{\\*\\bkmkend h}"},
+        {"page break, a heading style", "\x0C", "\\s1\\b{\\*\\bkmkstart h}Heading{\\*\\bkmkend h}"},
     };
     BuildCharacterTables(); // typed control characters become breaks through them
-    for (const auto& [name, typed] : cases) {
-        SCOPED_TRACE(name);
-        auto doc = Read(Document("\\pard Intro\\par\\pard{\\*\\bkmkstart h}Heading{\\*\\bkmkend "
-                                 "h}\\par\\pard See " +
-                                 Field("PAGEREF h", "x") + "\\par"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string& typed = c.Typed;
+        auto doc = Read(Document("\\pard Intro\\par\\pard " + c.Heading +
+                                     "\\par\\pard\\plain See " + Field("PAGEREF h", "x") + "\\par",
+                                 "{\\stylesheet{\\s0 Normal;}{\\s1\\b heading 1;}}"));
         doc->SetFlag(flHidden, false);
         doc->SetCaret(1, 0, 0, 0);
         TMemory text;
@@ -309,6 +318,15 @@ TEST_F(FieldUpdate, ABreakTypedWhereABookmarkStartsStaysBeforeIt) {
         TDocRange mark;
         ASSERT_TRUE(doc->GetFieldRange(doc->FindBookmark(u"h"), mark));
         EXPECT_TRUE(doc->GetRangeTextW(mark, 0) == u"Heading") << "the break is not marked";
+        // Undo puts the mark back at the heading's start, redo before the break again.
+        doc->Undo(true);
+        ASSERT_TRUE(doc->GetFieldRange(doc->FindBookmark(u"h"), mark));
+        EXPECT_EQ(mark.Start.Par, 1);
+        EXPECT_EQ(mark.Start.Offset, 0);
+        EXPECT_TRUE(doc->GetRangeTextW(mark, 0) == u"Heading");
+        doc->Redo();
+        ASSERT_TRUE(doc->GetFieldRange(doc->FindBookmark(u"h"), mark));
+        EXPECT_TRUE(doc->GetRangeTextW(mark, 0) == u"Heading");
         UpdateAll(*doc);
         EXPECT_EQ(TextStarting(*doc, "See"), "See 2");
     }
