@@ -646,7 +646,7 @@ TEST_F(WordWriterTest, APageBreakAtTheEndComesBack) {
         SCOPED_TRACE(body);
         auto first = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + body + "}");
         auto second = Open(SaveDoc(*first));
-        EXPECT_EQ(DumpText(*second), DumpText(*first));
+        EXPECT_EQ(DumpWideText(*second), DumpWideText(*first));
         EXPECT_EQ(second->Sections.size(), 1u);
     }
 }
