@@ -635,17 +635,25 @@ void TRtfReader::ReadListOverride() {
     flags_ = static_cast<uint16_t>((flags_ & ~(sfListOverride | sfOverrideStart)) |
                                    (saved & (sfListOverride | sfOverrideStart)));
 
-    // The definition the override refers to, from the last; an override without its own
-    // start numbers joins a document list made for the same definition already.
+    // The definition the override refers to, from the last.
     const TAutoList* definition = nullptr;
-    for (size_t i = st_.ListDefs.size(); i-- > 1;) {
-        const TAutoList& candidate = *st_.ListDefs[i];
-        if (candidate.ListId != override_.ListId) continue;
-        if (!hasStart && st_.AddListOverrideId(override_.ListId, override_.Number)) continue;
-        definition = &candidate;
-        break;
-    }
+    for (size_t i = st_.ListDefs.size(); i-- > 1;)
+        if (st_.ListDefs[i]->ListId == override_.ListId) {
+            definition = st_.ListDefs[i].get();
+            break;
+        }
     if (!definition) return;
+    // Overrides without start numbers of their own number one list together; an override
+    // that restarts numbers a list of its own, which no other override joins.
+    if (!hasStart) {
+        const auto joined =
+            std::find_if(continuedLists_.begin(), continuedLists_.end(),
+                         [&](const TAutoList* l) { return l->ListId == override_.ListId; });
+        if (joined != continuedLists_.end()) {
+            (*joined)->SourceNumbers.push_back(override_.Number);
+            return;
+        }
+    }
     Charge(sizeof(TAutoList));
     auto list = std::make_unique<TAutoList>();
     list->Assign(*definition);
@@ -653,6 +661,7 @@ void TRtfReader::ReadListOverride() {
     list->SourceNumbers = {override_.Number};
     for (int32_t l = 0; l < list->UsedLevelCount(); ++l)
         OverlayLevel(list->Levels[static_cast<size_t>(l)], override_.Levels[l]);
+    if (!hasStart) continuedLists_.push_back(list.get());
     doc_.AddList(std::move(list));
 }
 
