@@ -11,7 +11,7 @@ namespace {
 
 using RtfListLabels = LoadTest;
 
-// Each main-text paragraph's label, "-" for none, joined by "|".
+// Each main-text paragraph's number label, "-" for none, joined by "|".
 std::string Labels(TDoc& doc) {
     doc.RenumberLists();
     std::string out;
@@ -64,6 +64,14 @@ TEST_F(RtfListLabels, LabelsAsTheFileGivesThem) {
              "{\\*\\listoverridetable{\\listoverride\\listid30\\listoverridecount0\\ls3}}"
              "\\pard\\ls3 a\\par\\pard\\ls3 b\\par\\pard\\ls9 c\\par\\pard\\par}",
          "(c)|(c)|-|-"},
+        {"older paragraph numbering",
+         kHead + "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}} a\\par"
+                 "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}} b\\par\\pard c\\par"
+                 "\\pard{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart1{\\pntxtb (}{\\pntxta )}} d\\par"
+                 "\\pard{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart1{\\pntxtb (}{\\pntxta )}} e\\par"
+                 "\\pard f\\par\\pard{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxta )}} g\\par"
+                 "\\pard\\par}",
+         "1.|2.|-|(a)|(b)|-|IV)|-"},
     };
     for (const TCase& c : cases) {
         auto doc = LoadMemory(c.Rtf, dfRTF);

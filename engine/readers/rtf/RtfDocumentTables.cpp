@@ -127,6 +127,17 @@ bool IsLevelFormatWord(int32_t index) {
     return std::find(std::begin(words), std::end(words), index) != std::end(words);
 }
 
+// The number format code of an older paragraph numbering style word, -1 for other words.
+int32_t ParNumberingFormat(std::string_view word) {
+    static constexpr std::pair<std::string_view, int32_t> styles[] = {
+        {"pndec", 0},   {"pnucrm", 1}, {"pnlcrm", 2}, {"pnucltr", 3},
+        {"pnlcltr", 4}, {"pnord", 5},  {"pncard", 6}, {"pnordt", 7},
+    };
+    for (const auto& [name, code] : styles)
+        if (word == name) return code;
+    return -1;
+}
+
 } // namespace
 
 // ---- document information ----
@@ -703,6 +714,11 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
                 level.StartNumber = n;
                 break;
             default:
+                // The number styles are no words of the table: known by their letters.
+                if (index < 0) {
+                    const int32_t format = ParNumberingFormat(token.Word());
+                    if (format >= 0) level.NumberFormat = format;
+                }
                 break;
             }
         },
