@@ -536,16 +536,14 @@ void TDocxWriter::WriteTabs(const TParFormat& format, TXML* pPr, int32_t tabsSty
             for (int32_t stop : inherited->Stops())
                 if (!own->HasTabAt(TabPosition(stop))) cleared.push_back(TabPosition(stop));
     } else if (tabsStyle >= 0) {
-        std::vector<int32_t> chain;
-        doc_.Styles->GetBaseChain(tabsStyle, chain);
-        for (int32_t base : chain)
-            if (const TTabTable* table = manager->Table(doc_.Styles->Get(base)->ParFormat[paTabs]))
-                for (int32_t stop : table->Stops()) {
-                    const int32_t at = TabPosition(stop);
-                    if (!own->HasTabAt(at) &&
-                        std::find(cleared.begin(), cleared.end(), at) == cleared.end())
-                        cleared.push_back(at);
-                }
+        // The base's resolved stops are every stop of the style's chain of bases.
+        const TStyle* style = doc_.Styles->Get(tabsStyle);
+        const int32_t base = style ? style->BaseStyle : -1;
+        if (base >= 0 && base < stylesBefore_ && base != tabsStyle)
+            if (const TTabTable* table =
+                    manager->Table(resolvedPar_[static_cast<size_t>(base)][paTabs]))
+                for (int32_t stop : table->Stops())
+                    if (!own->HasTabAt(TabPosition(stop))) cleared.push_back(TabPosition(stop));
     }
     std::vector<int32_t> added;
     for (int32_t stop : own->Stops())
