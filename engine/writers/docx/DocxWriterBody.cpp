@@ -437,6 +437,20 @@ void TDocxWriter::WriteFieldEnd(TField* field) {
     }
 }
 
+// The notes are taken from the field index once a save: looking each up in the index alone
+// walks every field of the document once per note.
+bool TDocxWriter::NoteRange(const TField* note, TDocRange& range) {
+    doc_.RebuildFieldIndex();
+    if (!notesIndexed_) {
+        notesIndexed_ = true;
+        for (const TField* field : doc_.FieldIndex.Fields)
+            if (field->Kind == fkNote) indexedNotes_.insert(field);
+    }
+    if (!note || !indexedNotes_.count(note)) return false;
+    range = {note->Start, note->End};
+    return true;
+}
+
 void TDocxWriter::WriteNoteReference(TField* reference) {
     TField* note = reference->Note;
     const bool endnote = note && note->Endnote;
@@ -446,7 +460,7 @@ void TDocxWriter::WriteNoteReference(TField* reference) {
     TXML* holder = part->AddChild(endnote ? "w:endnote" : "w:footnote");
     AttrInt(holder, "w:id", id);
     TDocRange range{};
-    if (note && doc_.GetFieldRange(note, range)) WriteStoryRange(range, part, holder);
+    if (NoteRange(note, range)) WriteStoryRange(range, part, holder);
     if (holder->Count() == 0) holder->AddChild("w:p");
     CloseRun();
     (endnote ? st_.EndnoteRefMode : st_.FootnoteRefMode) = true;
