@@ -1,8 +1,8 @@
 // Opening and saving documents whose 20,000 styles are each based on the one before, as a
 // generated or hostile file holds them: a DOCX (its paragraph styles chained by basedOn) and
-// an ODT (its paragraph styles chained by parent style), each opened and saved as DOCX.
-// Goals: opened in at most 2 s; saved as DOCX in at most 2 s (a walk of every style's chain
-// once took two minutes).
+// an ODT (its paragraph styles chained by parent style), each opened and saved as DOCX, RTF
+// and Word 97-2003. Goals: opened in at most 2 s; saved in at most 2 s (a walk of every
+// style's chain once took two minutes).
 
 #include "bench/LoadBench.h"
 #include "core/ConstTables.h"
@@ -113,17 +113,17 @@ bool GenerateOdt(const std::string& path) {
                              "</office:text></office:body></office:document-content>"}});
 }
 
-double SaveAsDocx(TDoc& doc) {
+double SaveAs(TDoc& doc, int32_t format) {
     TMemory memory;
     TDocSavingOptions options;
     options.ToMemory = true;
     options.Memory = &memory;
     options.Range = doc.GetMainTextRange();
-    options.Format = dfDOCX;
+    options.Format = format;
     const auto start = std::chrono::steady_clock::now();
     doc.Save(options);
     const double ms = loadbench::Ms(start);
-    if (memory.Size == 0) std::fprintf(stderr, "the DOCX was not written\n");
+    if (memory.Size == 0) std::fprintf(stderr, "the document was not written\n");
     return ms;
 }
 
@@ -133,16 +133,17 @@ void Measure(const std::string& path, const char* kind, const std::string& name)
     auto start = std::chrono::steady_clock::now();
     auto doc = loadbench::LoadFile(path, kind);
     const double openMs = loadbench::Ms(start);
-    const double saveMs = SaveAsDocx(*doc);
-    std::printf("%d chained styles, %s: opened in %.0f ms (goal %.0f), saved as DOCX in %.0f ms "
-                "(goal %.0f)\n",
-                kStyles, kind, openMs, kGoalMs, saveMs, kGoalMs);
+    const double docxMs = SaveAs(*doc, dfDOCX), rtfMs = SaveAs(*doc, dfRTF),
+                 wordMs = SaveAs(*doc, dfDOC);
+    std::printf("%d chained styles, %s: opened in %.0f ms, saved as DOCX in %.0f ms, as RTF in "
+                "%.0f ms, as Word 97-2003 in %.0f ms (goal %.0f each)\n",
+                kStyles, kind, openMs, docxMs, rtfMs, wordMs, kGoalMs);
     loadbench::RegisterLoading("Open" + name, path, kind, kGoalMs);
     benchmark::RegisterBenchmark(("SaveAsDocx" + name).c_str(), [path,
                                                                  kind](benchmark::State& state) {
         auto opened = loadbench::LoadFile(path, kind);
         for (auto _ : state)
-            SaveAsDocx(*opened);
+            SaveAs(*opened, dfDOCX);
         state.counters["goal_ms"] = kGoalMs;
     })->Unit(benchmark::kMillisecond);
 }
