@@ -164,7 +164,7 @@ struct TUserColorScheme {
 struct TSaveAsWebOptions {
     std::string KWrds, Author;
     bool SepFldr = true;
-    int32_t BkClr = 0;
+    int32_t BkClr = INT32_MIN; // no background colour, as the settings catalogue says
     std::string BkImg;
 };
 

@@ -18,6 +18,7 @@
 
 #include "core/Memory.h"
 #include "core/Settings.h"
+#include "core/TempFiles.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
@@ -38,10 +39,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace {
 
@@ -172,13 +175,21 @@ std::string Content(const std::string& model) {
     return std::regex_replace(out, std::regex("\" \""), "");
 }
 
-// Picture data that starts as a PNG file does, or starts and ends as a JPEG file does.
-bool SignedPicture(const vel::TDocObjectImage& image) {
+// Picture data that the DOCX reader takes back: the writer stores it as a JPEG or PNG member,
+// and the reader keeps what its picture loader reads from that file.
+bool ReadablePicture(const vel::TDocObjectImage& image) {
     const std::vector<uint8_t> data = image.ReadData();
-    static constexpr uint8_t png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (data.size() >= 8 && std::equal(png, png + 8, data.begin())) return true;
-    return data.size() >= 6 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF &&
-           data[data.size() - 2] == 0xFF && data[data.size() - 1] == 0xD9;
+    const std::string file = vel::MakeTempFileName(image.Kind == vel::ikJpeg ? ".jpeg" : ".png");
+    if (file.empty()) return false;
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data.data()),
+                  static_cast<std::streamsize>(data.size()));
+    }
+    vel::TDoc scratch(true);
+    const bool read = scratch.LoadPictureFile(file, 10, 1) != nullptr;
+    unlink(file.c_str());
+    return read;
 }
 
 // Objects with no picture to show (none, or one no decoder reads) show nothing, and the
@@ -199,9 +210,19 @@ void DropObjectsWithoutPicture(vel::TDoc& doc) {
                                               .Own();
                 const bool shows = !object || object->IsHorizontalLine() ||
                                    object->Image.Kind == vel::ikMetafile ||
-                                   (object->Image.HasData() && SignedPicture(object->Image));
+                                   (object->Image.HasData() && ReadablePicture(object->Image));
                 if (!shows) {
+                    // a field result it alone made is read as the one space an empty result
+                    // is given
+                    const uint8_t* b = p->RunBuffer.Bytes();
+                    const int32_t after = o + vel::RECORD_SIZE;
+                    const bool onlyResult =
+                        o >= vel::RECORD_SIZE && b[o - vel::RECORD_SIZE] == 0 &&
+                        vel::RecordCode(b + o - vel::RECORD_SIZE) == vel::ccMarkStart &&
+                        after + vel::RECORD_SIZE <= p->RunBuffer.Size && b[after] == 0 &&
+                        vel::RecordCode(b + after) == vel::ccMarkEnd;
                     p->RunBuffer.Delete(o, vel::RECORD_SIZE);
+                    if (onlyResult) p->RunBuffer.Insert(" ", o, 1);
                     dropped = true;
                     continue;
                 }

@@ -13,7 +13,7 @@
 # The first form explores: libFuzzer mutates the seeds, and what it finds depends on how fast
 # the machine is and on the order the coverage arrives in, so two runs differ. The second
 # form runs each target once over its seeds and over the inputs that once found a fault
-# (fuzz/regressions/<target>/, where a fixed fault's input goes; the round trips share
+# (fuzz/regressions/<target>/, where a fixed fault's input goes; the round trips also share
 # fuzz/regressions/roundtrip/): the same inputs every
 # time, which is what CI runs.
 set -euo pipefail
@@ -57,12 +57,14 @@ for t in "${targets[@]}"; do
     rtfroundtrip | docxroundtrip | docroundtrip) cp tests/fixtures/seeds/rtf/* "$corpus"/ 2>/dev/null || true ;;
     *) cp tests/fixtures/seeds/"$t"/* "$corpus"/ 2>/dev/null || true ;;
   esac
-  # the round trips share theirs, as they share their seeds
-  regressions="fuzz/regressions/$t"
-  case "$t" in *roundtrip) regressions=fuzz/regressions/roundtrip ;; esac
-  if [ -d "$regressions" ]; then
-    cp "$regressions"/* "$corpus"/
-  fi
+  # the round trips also share theirs, as they share their seeds
+  regressions=("fuzz/regressions/$t")
+  case "$t" in *roundtrip) regressions+=(fuzz/regressions/roundtrip) ;; esac
+  for dir in "${regressions[@]}"; do
+    if [ -d "$dir" ]; then
+      cp "$dir"/* "$corpus"/
+    fi
+  done
   if [ "$replay" = 1 ]; then
     echo "fuzz/smoke.sh: $t over $(find "$corpus" -type f | wc -l) inputs"
     inputs=("$corpus"/*)

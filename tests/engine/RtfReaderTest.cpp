@@ -301,6 +301,9 @@ TEST_F(RtfReaderTest, HeadersEndWithOneParagraphMark) {
         {"{\\header a}", "[start #0] \"a\" [par] [end #0]\n"},
         // a row whose paragraphs lack \intbl: the paragraph after its end takes the mark
         {"{\\header a\\cell\\row}", "[start #0] \"a\" [cell]\n[row #0]\n[par] [end #0]\n"},
+        // a header has no page or column to break
+        {"{\\header a\\page b\\column c\\par}",
+         "[start #0] \"a\" [line] \"b\" [line] \"c\" [par] [end #0]\n"},
     };
     for (const Case& c : cases) {
         auto doc = Read(std::string("{\\rtf1 ") + c.Header + "x\\par}");
@@ -309,5 +312,28 @@ TEST_F(RtfReaderTest, HeadersEndWithOneParagraphMark) {
         for (int32_t i = doc->GetStoryFirstParagraph(3); i <= doc->GetStoryLastParagraph(3); ++i)
             text += DumpRunBuffer(*doc, *doc->GetParagraph(i)) + "\n";
         EXPECT_EQ(text, c.Text) << c.Header;
+    }
+}
+
+// A row end closes a row of at least one cell, in a table paragraph of its own, whatever came
+// between its cells and it.
+TEST_F(RtfReaderTest, ARowEndClosesARowOfCells) {
+    struct Case {
+        const char* Body;
+        const char* Runs;
+    };
+    const Case cases[] = {
+        {"\\pard\\intbl a\\row b\\par", "\"a\" [cell]\n[row #0]\n\"b\" [par]\n\n"},
+        {"\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard x\\par\\trowd\\row c\\par",
+         "\"a\" [cell]\n\"x\" [par]\n[row #0]\n\"c\" [par]\n\n"},
+    };
+    for (const Case& c : cases) {
+        auto doc = Read(std::string("{\\rtf1 ") + c.Body + "}");
+        EXPECT_EQ(Runs(*doc), c.Runs) << c.Body;
+        for (int32_t i = 0; i < doc->ParagraphCount(); ++i) {
+            const TPar& p = *doc->GetParagraph(i);
+            if (p.CharCount() > 0 && p.Companion.Bytes()[p.CharCount() - 1] == scRowEnd)
+                EXPECT_EQ(p.Format[paInTable], 1) << c.Body;
+        }
     }
 }

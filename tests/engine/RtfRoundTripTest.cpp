@@ -149,6 +149,8 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         {"a switch with a value other than on", "A{\\b2 B}C\\par"},
         {"a page break in a table paragraph",
          "\\trowd\\cellx3000\\intbl one{\\pard\\page}two\\cell\\row after\\par"},
+        {"a page break in a last paragraph that ends in a table", "a\\page b\\pard\\intbl c"},
+        {"a row end with no cell before it", "\\pard\\intbl a\\page b\\row after\\par"},
         {"a cell border of none that has a width",
          "\\trowd\\clbrdrt\\brdrnone\\brdrw10\\cellx1000 a\\cell\\row"},
         {"a bookmark left open after the last paragraph mark", "A{\\*\\bkmkstart x}B\\par"},

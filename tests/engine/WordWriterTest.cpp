@@ -640,6 +640,17 @@ TEST_F(WordWriterTest, ATableAtTheEndIsFollowedByAParagraphMark) {
     }
 }
 
+// A page break that ends the text is a page break, not the end of the last section.
+TEST_F(WordWriterTest, APageBreakAtTheEndComesBack) {
+    for (const char* body : {"a\\par\\page", "a\\page"}) {
+        SCOPED_TRACE(body);
+        auto first = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + body + "}");
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(DumpWideText(*second), DumpWideText(*first));
+        EXPECT_EQ(second->Sections.size(), 1u);
+    }
+}
+
 // ---- pictures and the program's own bookmarks ----
 
 // The pictures of a paragraph range, in text order.

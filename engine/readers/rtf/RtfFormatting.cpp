@@ -76,8 +76,9 @@ void TRtfReader::SetAttribute(const TTargets& targets, int32_t attribute, int32_
 }
 
 int32_t TRtfReader::PageBreakOrLine(uint8_t special) const {
+    // a header, a footer or a text box has no page or column to break
     if (st_.CurPar->Format[paInTable] == 1 || doc_.Flag(flReadIntoNote) ||
-        doc_.Flag(flReadNoBreaks))
+        doc_.Flag(flReadNoBreaks) || story_ != skBody)
         return scLineBreak;
     return special;
 }

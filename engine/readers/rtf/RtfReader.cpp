@@ -134,6 +134,8 @@ TLoadError TRtfReader::Run(TRtfReadNotes* notes) {
         } else {
             ReadGroup(false);
         }
+        // the last paragraph, which no mark ends, is in a table or not as it ends, too
+        TableBreaksAsLines();
         st_.CloseOpenFields();
         FinishStyleNumberings();
         st_.ReadOk = true;

@@ -359,15 +359,11 @@ void TRtfReader::EndRow() {
     row_ = std::make_unique<TTableRow>(&doc_);
     row_->Format = row->Format;
     cellEnds_ = 0;
-    // The end of a row whose cells are table paragraphs is one too, though a \pard came
-    // between: a row end outside its table loses the row's own definition on a save.
+    // The end of a row of cells is a table paragraph, though a \pard came between: a row
+    // end outside its table loses the row's own definition on a save.
     TParFormat& format = st_.CurPar->Format;
     const int32_t inTable = format[paInTable];
-    const std::vector<TPar*>& pars = doc_.Paragraphs;
-    const TPar* before = pars.size() >= 2 ? pars[pars.size() - 2] : nullptr;
-    if (before && before->Format[paInTable] == 1 && before->CharCount() > 0 &&
-        before->Companion.Bytes()[before->CharCount() - 1] == scCellEnd)
-        format[paInTable] = 1;
+    format[paInTable] = 1;
     EndParagraph(ccRowEnd, static_cast<int32_t>(row->Handle()));
     st_.CurPar->Format[paInTable] = inTable;
 }

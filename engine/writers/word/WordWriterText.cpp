@@ -518,8 +518,9 @@ void TWordWriter::WriteText() {
     CcpText = text.WriteRange(Ctx.Options.Range);
     text.OwnBookmarksPending = false;
     // The main text ends with a paragraph mark: after a table's last row readers would
-    // otherwise make up a paragraph of their own, in the table, and a section break that
-    // ends the last section but one would end the text.
+    // otherwise make up a paragraph of their own, in the table, a section break that ends
+    // the last section but one would end the text, and a page break that ends the text
+    // would be read as the end of the last section.
     for (int32_t p = std::min(range.End.Par, Doc.ParagraphCount() - 1);
          p >= std::max(range.Start.Par, 0); --p) {
         const TPar& par = *Doc.GetParagraph(p);
@@ -527,7 +528,8 @@ void TWordWriter::WriteText() {
         if (count == 0) continue; // written as nothing
         const uint8_t end = par.Companion.Bytes()[count - 1];
         if ((end == scRowEnd && (p < range.End.Par || range.End.Offset >= count)) ||
-            (end == scSectionBreak && p < range.End.Par)) {
+            (end == scSectionBreak && p < range.End.Par) ||
+            (end == scPageBreak && (p < range.End.Par || range.End.Offset >= count))) {
             text.PutPlainMark();
             ++CcpText;
         }
