@@ -429,11 +429,19 @@ TEST_F(DocxWriteTest, DeepStyleChainsOpenAgainAsTheSameModel) {
                        std::to_string(kDepth) + "\\b\\tx720\\tx1440\\i foot\\par}");
     ASSERT_EQ(doc->Styles->Count(), kDepth + 1);
     ExpectSameModelAfterSaving(*doc, "deep chain");
-    auto reread = Open(SaveDocx(*doc, "deep.docx"));
-    TCharFormat foot;
-    reread->Styles->Get(kDepth)->ResolveFormat(&foot, nullptr, 0);
-    EXPECT_EQ(foot[cfBold], 1);
-    EXPECT_EQ(foot[cfItalic], 1);
+    // Written by each writer and read again, the foot still takes the root's and the
+    // middle's formats.
+    for (const auto& [format, name] : {std::pair{dfDOCX, "deep.docx"}, std::pair{dfRTF, "deep.rtf"},
+                                       std::pair{dfDOC, "deep.doc"}}) {
+        const std::string file = (folder_ / name).string();
+        ASSERT_EQ(SaveToFile(*doc, file, format), 0) << name;
+        auto reread = Open(file);
+        ASSERT_EQ(reread->Styles->Count(), kDepth + 1) << name;
+        TCharFormat foot;
+        reread->Styles->Get(kDepth)->ResolveFormat(&foot, nullptr, 0);
+        EXPECT_EQ(foot[cfBold], 1) << name;
+        EXPECT_EQ(foot[cfItalic], 1) << name;
+    }
 }
 
 TEST_F(DocxWriteTest, PicturesHaveTheirOwnIdsAndAnAutomaticLineNoFill) {
