@@ -3,9 +3,12 @@
 // its first page, the process's peak memory, and LibreOffice converting the same file to PDF
 // as the comparison.
 
+#include "core/CharTables.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
 #include "engine/readers/Load.h"
+#include "platform/system/Heap.h"
+#include "ui/SharedManagers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,6 +116,37 @@ inline void ReportLibreOffice(const std::string& path, double ourOpenMs) {
                 ms, code, firstMs, ourOpenMs, ourOpenMs > 0 ? ms / ourOpenMs : 0.0);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
+}
+
+// A file of the temporary folder named for the benchmark and this process.
+inline std::string TempPath(const std::string& tag, const std::string& extension) {
+    return (std::filesystem::temp_directory_path() /
+            ("velmoran-" + tag + "-" + std::to_string(getpid()) + extension))
+        .string();
+}
+
+// The Google Benchmark case that loads the file again and again.
+inline void RegisterLoading(const std::string& name, const std::string& path, const char* kind,
+                            double goalMs) {
+    benchmark::RegisterBenchmark(name.c_str(), [path, kind, goalMs](benchmark::State& state) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(LoadFile(path, kind));
+        state.counters["goal_ms"] = goalMs;
+    })->Unit(benchmark::kMillisecond);
+}
+
+// What the program sets up before it opens a document.
+inline void PrepareEngine() {
+    PrepareLargeHeap(); // as the program does first
+    EngineUnitInit(0x0409);
+    BuildCharacterTables();
+    CreateSharedManagers();
+}
+
+inline void RunRegistered(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }
 
 // The goals every load benchmark is held to.

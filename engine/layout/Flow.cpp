@@ -10,10 +10,12 @@
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
 #include "engine/model/TableRow.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vel {
 
@@ -376,6 +378,42 @@ void PrepareLines(TLineFlow& flow) {
     }
 }
 
+// The number marks of a note's paragraph take the text of the note's reference. The note is
+// looked up in the field index by its start, not by a walk of every field of the document:
+// the notes story of a document with thousands of notes is laid out paragraph by paragraph.
+bool SyncNoteNumberMarks(TDoc& doc, TPar& p) {
+    const uint8_t* b = p.RunBuffer.Bytes();
+    std::vector<TField*> marks;
+    for (int32_t o = 0; o < p.RunBuffer.Size;) {
+        if (b[o] != 0) {
+            o += TextRunLength(b + o, p.RunBuffer.Size - o);
+            continue;
+        }
+        if (RecordCode(b + o) == ccMarkStart) {
+            TField* mark = TField::FromHandle(RecordValue(b + o));
+            if (mark && mark->Kind == fkNoteNumberMark) marks.push_back(mark);
+        }
+        o += RECORD_SIZE;
+    }
+    if (marks.empty()) return false;
+    const TDocPosition first{p.Index, 0};
+    std::vector<TField*> near;
+    doc.CollectFieldsInRange({first, first}, near);
+    const auto holder = std::find_if(near.begin(), near.end(), [&](const TField* f) {
+        return f->Kind == fkNote && PosInFragment(first, {f->Start, f->End});
+    });
+    if (holder == near.end()) return false;
+    const TField* reference = (*holder)->Reference;
+    if (!reference || !reference->IsAutoNumbered()) return false;
+    bool changed = false;
+    for (TField* mark : marks)
+        if (mark->ResultText != reference->ResultText) {
+            mark->ResultText = reference->ResultText;
+            changed = true;
+        }
+    return changed;
+}
+
 // The lines from the one the range starts in to the one it ends in, broken for this box.
 // Numbers that depend on the page come first: notes are numbered where they are placed, and
 // a changed number breaks the lines again. The keep rules apply only when printing.
@@ -384,7 +422,7 @@ void ChooseLines(TLineFlow& flow) {
     int32_t first = flow.Range.Start.Offset == 0 ? 0 : LineStartingAt(p, flow.Range.Start.Offset);
     bool renumbered = false;
     if (flow.Box.Area == akFootnotes || flow.Box.Area == akEndnotes) {
-        renumbered = p.SyncNoteNumberMarks();
+        renumbered = SyncNoteNumberMarks(flow.Doc, p);
     } else if (HasNotes(flow.Doc)) {
         int32_t footnote = flow.Page.NextFootnote, endnote = flow.Page.NextEndnote;
         renumbered = p.UpdateNoteNumbers(p.Lines[static_cast<size_t>(first)], footnote, endnote);

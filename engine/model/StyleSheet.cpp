@@ -295,6 +295,34 @@ void TStyleList::GetBaseChain(int32_t index, std::vector<int32_t>& out) const {
         out.push_back(chain[k]->ParFormat[paStyle]);
 }
 
+void TStyleList::GetBaseOrder(std::vector<int32_t>& order, std::vector<int32_t>& bases) const {
+    const size_t n = static_cast<size_t>(Count());
+    order.clear();
+    order.reserve(n);
+    bases.assign(n, -1);
+    enum : uint8_t { kOpen, kOnPath, kPlaced };
+    std::vector<uint8_t> state(n, kOpen);
+    std::vector<int32_t> path;
+    for (int32_t i = 0; i < Count(); ++i) {
+        path.clear();
+        int32_t k = i;
+        while (Get(k) && state[static_cast<size_t>(k)] == kOpen) {
+            state[static_cast<size_t>(k)] = kOnPath;
+            path.push_back(k);
+            k = Get(k)->BaseStyle;
+        }
+        for (size_t at = 0; at + 1 < path.size(); ++at)
+            bases[static_cast<size_t>(path[at])] = path[at + 1];
+        // The walk ends at a style placed before, or at one of its own path: a loop, cut here.
+        if (!path.empty() && Get(k) && state[static_cast<size_t>(k)] == kPlaced)
+            bases[static_cast<size_t>(path.back())] = k;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            state[static_cast<size_t>(*it)] = kPlaced;
+            order.push_back(*it);
+        }
+    }
+}
+
 void TStyleList::GetDerivedStyles(int32_t index, std::vector<int32_t>& out, bool recursive) const {
     std::vector<bool> visited(static_cast<size_t>(Count()), false);
     auto walk = [&](auto&& self, int32_t parent) -> void {

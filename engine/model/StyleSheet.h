@@ -97,6 +97,11 @@ public:
     int32_t IndexOfListLevel(const TAutoList* list, int32_t level) const;
     // Base, base's base, ..., nearest first; stops where the chain loops.
     void GetBaseChain(int32_t index, std::vector<int32_t>& out) const;
+    // Every style once, each after the styles of its chain of bases, and the base each takes
+    // its inherited formats from: -1 for a root, and for the style whose base would close a
+    // loop (the loop is cut there). Resolving each style from its base's result in this order
+    // walks a chain thousands of styles deep once, not once per style.
+    void GetBaseOrder(std::vector<int32_t>& order, std::vector<int32_t>& bases) const;
     void GetDerivedStyles(int32_t index, std::vector<int32_t>& out, bool recursive) const;
     void GetDisplayNames(std::vector<std::pair<std::string, int32_t>>& out) const;
 

@@ -309,18 +309,16 @@ void FixStyles(TDocLoadState& state) {
     // A style that names no list of its own numbers with its base's list (a heading of the
     // second level that sets only its outline level under the first level's heading);
     // the level too, unless it names its own.
-    for (int32_t i = 0; i < count; ++i) {
+    // Each style after its base, which holds what its own chain gives by then.
+    std::vector<int32_t> order, bases;
+    styles.GetBaseOrder(order, bases);
+    for (int32_t i : order) {
         TStyle& s = *styles.Get(i);
         if (s.ParFormat[paList] != UNDEFINED_VALUE) continue;
-        std::vector<int32_t> chain;
-        styles.GetBaseChain(i, chain);
-        for (int32_t base : chain) {
-            const TParFormat& inherited = styles.Get(base)->ParFormat;
+        if (const TStyle* base = styles.Get(bases[static_cast<size_t>(i)])) {
             if (s.ParFormat[paListLevel] == UNDEFINED_VALUE)
-                s.ParFormat[paListLevel] = inherited[paListLevel];
-            if (inherited[paList] == UNDEFINED_VALUE) continue;
-            s.ParFormat[paList] = inherited[paList];
-            break;
+                s.ParFormat[paListLevel] = base->ParFormat[paListLevel];
+            s.ParFormat[paList] = base->ParFormat[paList];
         }
         if (s.ParFormat[paList] == UNDEFINED_VALUE) s.ParFormat[paListLevel] = UNDEFINED_VALUE;
     }

@@ -11,6 +11,7 @@
 #include "engine/readers/LoadInput.h"
 
 #include <algorithm>
+#include <array>
 
 namespace vel {
 
@@ -83,6 +84,7 @@ void TDocLoadState::FixStyleSheet() {
     }
     // Walk each chain of bases; where it comes back to a style already met, the style whose
     // base closes the loop is based on Normal instead (Normal itself then on nothing).
+    // A style met by an earlier walk ends this one: its chain is loop-free already.
     std::vector<int32_t> seenIn(static_cast<size_t>(n), -1);
     for (int32_t i = 0; i < n; ++i) {
         int32_t current = i;
@@ -91,6 +93,8 @@ void TDocLoadState::FixStyleSheet() {
             TStyle& s = *styles.Get(current);
             const int32_t base = s.BaseStyle;
             if (base < 0) break;
+            const int32_t walk = seenIn[static_cast<size_t>(base)];
+            if (walk >= 0 && walk != i) break;
             if (seenIn[static_cast<size_t>(base)] == i) {
                 if (current == 0 || base == 0) styles.Get(0)->BaseStyle = -1;
                 if (current != 0) s.BaseStyle = 0;
@@ -106,30 +110,23 @@ void TDocLoadState::ResolveStyleToggles() {
     static constexpr int toggles[] = {cfBold,    cfItalic, cfStrike,  cfDoubleStrike, cfSmallCaps,
                                       cfAllCaps, cfShadow, cfOutline, cfEmboss,       cfEngrave};
     TStyleList& styles = *Doc.Styles;
-    const int32_t n = styles.Count();
-    // Each style after its base: the chains are loop-free now, so depth orders them.
-    std::vector<std::pair<int32_t, int32_t>> order;
-    for (int32_t i = 0; i < n; ++i) {
-        std::vector<int32_t> chain;
-        styles.GetBaseChain(i, chain);
-        order.emplace_back(static_cast<int32_t>(chain.size()), i);
-    }
-    std::stable_sort(order.begin(), order.end());
-    for (const auto& [depth, i] : order) {
+    // Each style after its base, whose toggles are settled by then: the nearest value set
+    // along a style's chain is its own, else its base's.
+    std::vector<int32_t> order, bases;
+    styles.GetBaseOrder(order, bases);
+    std::vector<std::array<int32_t, std::size(toggles)>> nearest(bases.size());
+    for (int32_t i : order) {
         TStyle& s = *styles.Get(i);
-        std::vector<int32_t> chain;
-        styles.GetBaseChain(i, chain);
-        for (int word : toggles) {
-            if (s.CharFormat[word] != 129) continue;
-            int32_t inherited = CharFormat[word];
-            for (int32_t b : chain) {
-                const int32_t v = styles.Get(b)->CharFormat[word];
-                if (v != UNDEFINED_VALUE) {
-                    inherited = v;
-                    break;
-                }
-            }
-            s.CharFormat[word] = inherited ? 0 : 1;
+        const int32_t base = bases[static_cast<size_t>(i)];
+        for (size_t t = 0; t < std::size(toggles); ++t) {
+            const int word = toggles[t];
+            const int32_t inherited =
+                base >= 0 ? nearest[static_cast<size_t>(base)][t] : UNDEFINED_VALUE;
+            if (s.CharFormat[word] == 129)
+                s.CharFormat[word] =
+                    (inherited != UNDEFINED_VALUE ? inherited : CharFormat[word]) ? 0 : 1;
+            nearest[static_cast<size_t>(i)][t] =
+                s.CharFormat[word] != UNDEFINED_VALUE ? s.CharFormat[word] : inherited;
         }
     }
 }

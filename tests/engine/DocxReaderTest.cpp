@@ -132,6 +132,40 @@ TEST_F(DocxReader, StylesResolveThroughTheirBases) {
     EXPECT_TRUE(Contains(dump, "{q=1 sa=160 style=2}")) << dump;
 }
 
+// A chain thousands of styles deep, each based on the one before: the foot takes the root's
+// formats, a toggle halfway turns bold off for the rest of the chain, and two styles based
+// on each other open with the loop cut.
+TEST_F(DocxReader, DeepStyleChainsResolveToTheirRoot) {
+    constexpr int32_t kDepth = 3000;
+    std::string chain =
+        "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"A\"><w:name w:val=\"A\"/>"
+        "<w:basedOn w:val=\"B\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"B\"><w:name w:val=\"B\"/>"
+        "<w:basedOn w:val=\"A\"/><w:rPr><w:sz w:val=\"30\"/></w:rPr></w:style>";
+    for (int32_t i = 0; i < kDepth; ++i) {
+        const std::string id = "S" + std::to_string(i);
+        chain += "<w:style w:type=\"paragraph\" w:styleId=\"" + id + "\"><w:name w:val=\"" + id +
+                 "\"/><w:basedOn w:val=\"" + (i ? "S" + std::to_string(i - 1) : "Normal") + "\"/>";
+        if (i == 0)
+            chain += "<w:pPr><w:jc w:val=\"center\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"28\"/>"
+                     "</w:rPr>";
+        if (i == kDepth / 2) chain += "<w:rPr><w:b/></w:rPr>";
+        chain += "</w:style>";
+    }
+    auto doc =
+        OpenBody(P(R("half"), "<w:pStyle w:val=\"S" + std::to_string(kDepth / 2 - 1) + "\"/>") +
+                     P(R("foot"), "<w:pStyle w:val=\"S" + std::to_string(kDepth - 1) + "\"/>") +
+                     P(R("loop"), "<w:pStyle w:val=\"A\"/>"),
+                 {{"word/styles.xml", Styles(chain)}});
+    ASSERT_EQ(doc->Styles->Count(), kDepth + 3);
+    EXPECT_EQ(Text(*doc), "<b=1> <fs=28> \"half\" [par]\n<fs=28> \"foot\" [par]\n"
+                          "<fs=30> \"loop\" [par]\n");
+    EXPECT_EQ(doc->Paragraphs[1]->Format[paAlignment], 1);
+    const int32_t a = doc->Styles->Get(1)->BaseStyle, b = doc->Styles->Get(2)->BaseStyle;
+    EXPECT_TRUE((a == 2) != (b == 1)) << a << " " << b;
+}
+
 TEST_F(DocxReader, NumberingWithOverridesAndPlaceholders) {
     const std::string numbering =
         "<w:numbering " + std::string(kWordNs) +

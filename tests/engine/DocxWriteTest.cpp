@@ -417,6 +417,36 @@ TEST_F(DocxWriteTest, StyleIdsAreLettersAndDigitsAndUnique) {
     EXPECT_TRUE(Contains(styles, "w:styleId=\"Style1\"")) << styles;
 }
 
+// A chain thousands of styles deep, each based on the one before, with tab stops set at the
+// root and halfway: it opens again as the same model, the foot bold from the root.
+TEST_F(DocxWriteTest, DeepStyleChainsOpenAgainAsTheSameModel) {
+    constexpr int32_t kDepth = 3000;
+    std::string sheet = "{\\stylesheet{\\s0 Normal;}";
+    for (int32_t i = 1; i <= kDepth; ++i) {
+        sheet += "{\\s" + std::to_string(i) + "\\sbasedon" + std::to_string(i - 1);
+        if (i == 1) sheet += "\\b\\tx720";
+        if (i == kDepth / 2) sheet += "\\b\\tx720\\tx1440\\i";
+        sheet += " S" + std::to_string(i) + ";}";
+    }
+    auto doc = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}" + sheet + "}\\pard\\s" +
+                       std::to_string(kDepth) + "\\b\\tx720\\tx1440\\i foot\\par}");
+    ASSERT_EQ(doc->Styles->Count(), kDepth + 1);
+    ExpectSameModelAfterSaving(*doc, "deep chain");
+    // Written by each writer and read again, the foot still takes the root's and the
+    // middle's formats.
+    for (const auto& [format, name] : {std::pair{dfDOCX, "deep.docx"}, std::pair{dfRTF, "deep.rtf"},
+                                       std::pair{dfDOC, "deep.doc"}}) {
+        const std::string file = (folder_ / name).string();
+        ASSERT_EQ(SaveToFile(*doc, file, format), 0) << name;
+        auto reread = Open(file);
+        ASSERT_EQ(reread->Styles->Count(), kDepth + 1) << name;
+        TCharFormat foot;
+        reread->Styles->Get(kDepth)->ResolveFormat(&foot, nullptr, 0);
+        EXPECT_EQ(foot[cfBold], 1) << name;
+        EXPECT_EQ(foot[cfItalic], 1) << name;
+    }
+}
+
 TEST_F(DocxWriteTest, PicturesHaveTheirOwnIdsAndAnAutomaticLineNoFill) {
     TDoc doc(true);
     BuildSample(doc, "pictures");

@@ -159,6 +159,33 @@ TEST_F(NoteCommandsTest, UndoingAConversionLaysOutTheRenumberedMarksAgain) {
         EXPECT_FALSE(doc.GetParagraph(par)->Flags & pfLinesValid) << par;
 }
 
+// Laid out, each note's number mark shows its own reference's number, also after a note
+// that goes in before it has renumbered the reference.
+TEST_F(NoteCommandsTest, LaidOutNumberMarksShowTheirReferencesNumbers) {
+    doc.SetCaret(1, 5);
+    ASSERT_EQ(Insert(1), TPerformResult::Done);
+    doc.PaginateAll();
+    doc.SetCaret(0, 5);
+    ASSERT_EQ(Insert(1), TPerformResult::Done);
+    doc.ClearPages();
+    doc.PaginateAll();
+    const std::vector<TField*> notes = Notes(1);
+    ASSERT_EQ(notes.size(), 2u);
+    std::vector<std::string> shown;
+    for (const TField* note : notes) {
+        TDocRange range{};
+        ASSERT_TRUE(doc.GetFieldRange(note, range));
+        for (const auto& field : doc.Fields) {
+            TDocRange mark{};
+            if (field->Kind == fkNoteNumberMark && doc.GetFieldRange(field.get(), mark) &&
+                PosInFragment(mark.Start, range))
+                EXPECT_EQ(field->ResultText, note->Reference->ResultText);
+        }
+        shown.push_back(note->Reference->ResultText);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(NoteCommandsTest, NotesAreRefusedOutsideTheMainText) {
     ASSERT_EQ(Insert(1), TPerformResult::Done);
     const std::string before = ModelDump(doc);

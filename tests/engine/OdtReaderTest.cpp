@@ -91,6 +91,32 @@ TEST_F(OdtReader, StylesResolveThroughTheirParents) {
     EXPECT_EQ(doc->Paragraphs[2]->Format[paOutlineLevel], 1);
 }
 
+// A chain of parent styles thousands deep: the foot's style takes the root's formats.
+TEST_F(OdtReader, DeepParentChainsResolveToTheirRoot) {
+    constexpr int32_t kDepth = 3000;
+    std::string common;
+    for (int32_t i = 0; i < kDepth; ++i) {
+        common +=
+            "<style:style style:name=\"S" + std::to_string(i) + "\" style:family=\"paragraph\"";
+        if (i > 0) common += " style:parent-style-name=\"S" + std::to_string(i - 1) + "\"";
+        common += i == 0 ? "><style:paragraph-properties fo:text-align=\"center\"/>"
+                           "<style:text-properties fo:font-weight=\"bold\" fo:font-size=\"14pt\"/>"
+                           "</style:style>"
+                         : "/>";
+    }
+    auto doc =
+        OpenBody("<text:p text:style-name=\"S" + std::to_string(kDepth - 1) + "\">foot</text:p>",
+                 "", {{"styles.xml", OdtStyles(common)}});
+    EXPECT_EQ(Text(*doc), "<fs=28> <b=1> \"foot\" <fs=24> <b=0> [par]\n") << Text(*doc);
+    EXPECT_EQ(doc->Paragraphs[0]->Format[paAlignment], 1);
+    const TStyle& foot = *doc->Styles->Get(doc->Paragraphs[0]->Format[paStyle]);
+    EXPECT_EQ(foot.Name, "S" + std::to_string(kDepth - 1));
+    TCharFormat resolved;
+    foot.ResolveFormat(&resolved, nullptr, 0);
+    EXPECT_EQ(resolved[cfBold], 1);
+    EXPECT_EQ(resolved[cfSize], 28);
+}
+
 TEST_F(OdtReader, ContainersGiveTheirParagraphsAndHiddenPartsStayHidden) {
     auto doc = OpenBody(
         "<text:tracked-changes><text:changed-region><text:deletion><text:p>deleted</text:p>"

@@ -184,6 +184,39 @@ TEST_F(StyleSheet, ResolvingAllAtOnceGivesWhatEachGivesAlone) {
     }
 }
 
+// Every style once, after the base it is resolved from; a loop is cut at the style whose
+// base would close it, and a base out of range is none.
+TEST_F(StyleSheet, BaseOrderPutsEachStyleAfterItsBase) {
+    struct Case {
+        const char* What;
+        std::vector<int32_t> Bases, ResolvedFrom;
+    };
+    const Case cases[] = {
+        {"chain", {-1, 0, 1, 2}, {-1, 0, 1, 2}},
+        {"chain listed from its foot", {1, 2, 3, -1}, {1, 2, 3, -1}},
+        {"two based on each other", {1, 0}, {1, -1}},
+        {"based on itself", {0, -1}, {-1, -1}},
+        {"base out of range", {7, -5, 0}, {-1, -1, 0}},
+        {"loop with a tail into it", {-1, 2, 3, 1, 3}, {-1, 2, 3, -1, 3}},
+    };
+    for (const Case& c : cases) {
+        TStyleList list;
+        for (const int32_t base : c.Bases)
+            Add(list, "S", base);
+        std::vector<int32_t> order, from;
+        list.GetBaseOrder(order, from);
+        EXPECT_EQ(from, c.ResolvedFrom) << c.What;
+        ASSERT_EQ(order.size(), c.Bases.size()) << c.What;
+        std::vector<bool> placed(c.Bases.size(), false);
+        for (const int32_t i : order) {
+            const int32_t base = from[static_cast<size_t>(i)];
+            EXPECT_TRUE(base < 0 || placed[static_cast<size_t>(base)]) << c.What << " " << i;
+            EXPECT_FALSE(placed[static_cast<size_t>(i)]) << c.What << " " << i;
+            placed[static_cast<size_t>(i)] = true;
+        }
+    }
+}
+
 TEST_F(StyleSheet, DeletionRenumbersLinks) {
     TStyleList list;
     Add(list, "Normal", -1, 0);

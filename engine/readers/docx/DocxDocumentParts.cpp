@@ -389,18 +389,19 @@ void TDocxReader::ResolveStyles() {
     st_.FixStyleSheet();
     resolvedChar_.assign(static_cast<size_t>(n), UndefinedCharFormat);
     resolvedPar_.assign(static_cast<size_t>(n), UndefinedParFormat);
-    for (int32_t i = n - 1; i >= 0; --i) {
+    // Each style filled from its base's result, resolved before it.
+    std::vector<int32_t> order, resolveFrom;
+    styles.GetBaseOrder(order, resolveFrom);
+    for (int32_t i : order) {
         TCharFormat& c = resolvedChar_[static_cast<size_t>(i)];
         TParFormat& p = resolvedPar_[static_cast<size_t>(i)];
         c = styles.Get(i)->CharFormat;
         p = styles.Get(i)->ParFormat;
-        std::vector<int32_t> chain;
-        styles.GetBaseChain(i, chain);
-        for (int32_t base : chain) {
-            const TStyle& ancestor = *styles.Get(base);
+        if (const int32_t base = resolveFrom[static_cast<size_t>(i)]; base >= 0) {
+            const TCharFormat& inherited = resolvedChar_[static_cast<size_t>(base)];
             for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-                if (c[w] == UNDEFINED_VALUE) c[w] = ancestor.CharFormat[w];
-            FillUnsetParFormat(p, ancestor.ParFormat);
+                if (c[w] == UNDEFINED_VALUE) c[w] = inherited[w];
+            FillUnsetParFormat(p, resolvedPar_[static_cast<size_t>(base)]);
         }
         p[paStyle] = i;
     }

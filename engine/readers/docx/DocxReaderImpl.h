@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -245,6 +246,9 @@ private:
     std::map<const TField*, int32_t> bookmarkIds_;
     TField* pendingNote_ = nullptr;
     std::set<std::u16string> notesRead_[2];
+    // The notes of each notes part by their id, the first of an id; made at the first reference.
+    std::unordered_map<std::u16string, TXML*> notesById_[2];
+    bool notesIndexed_[2] = {false, false};
     TTableState table_;
     std::string cnf_;
     TXML* defaultTableStyle_ = nullptr;

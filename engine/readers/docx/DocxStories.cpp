@@ -198,8 +198,20 @@ void TDocxReader::ReadDocxNoteReference(TXML* node, int32_t kind) {
     TXML* notes = kind == 1 ? footnotes_ : endnotes_;
     TXML* note = XmlEmptyNode();
     // A note is read at its first reference; later ones get an empty note of their own.
-    if (notesRead_[kind - 1].insert(id).second)
-        note = notes->FindChildByAttribute(kind == 1 ? "w:footnote" : "w:endnote", "w:id", id);
+    if (notesRead_[kind - 1].insert(id).second) {
+        auto& byId = notesById_[kind - 1];
+        if (!notesIndexed_[kind - 1]) {
+            notesIndexed_[kind - 1] = true;
+            const std::string_view tag = kind == 1 ? "w:footnote" : "w:endnote";
+            for (TXML* child : notes->Children()) {
+                if (child->Tag != tag) continue;
+                for (int32_t i = 0; i < child->AttributeCount(); ++i)
+                    if (child->AttributeName(i) == "w:id")
+                        byId.emplace(child->AttributeValue(i), child);
+            }
+        }
+        if (const auto found = byId.find(id); found != byId.end()) note = found->second;
+    }
     ChargeWork(256);
 
     std::vector<TPar*> story;

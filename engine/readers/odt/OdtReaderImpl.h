@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -29,8 +30,6 @@ class TSection;
 inline constexpr int32_t kOdtMaxParagraphBytes = 1 << 28;
 // Lists, sections, tables and spans inside each other; deeper content is left out.
 inline constexpr int32_t kOdtMaxNesting = 200;
-// Parent chains of styles longer than this are cut (a loop is cut at its first repeat).
-inline constexpr int32_t kOdtMaxStyleChain = 64;
 
 // The colour of a link when the document has no "Internet link" style (navy, as 0xBBGGRR).
 inline constexpr int32_t kOdtLinkColor = 0x800000;
@@ -242,6 +241,16 @@ private:
     int64_t work_ = 0, workLimit_ = 0;
     std::map<std::string, std::string> fontFaces_;         // style name -> face
     std::map<std::string, TOdtStyle, std::less<>> styles_; // family "\n" name -> style
+    // A style's chain merged once: what it sets over what comes before it, and the factor its
+    // percentage sizes give a size none of the chain sets; apart in headers and footers,
+    // whose own styles come first. Emptied when a style is read.
+    struct TOdtResolved {
+        TParFormat Par = UndefinedParFormat;
+        TCharFormat Char = UndefinedCharFormat;
+        double Scale = 1;
+    };
+    mutable std::unordered_map<const TOdtStyle*, TOdtResolved> resolved_[2];
+    const TOdtResolved& ResolvedChain(std::string_view family, const TOdtStyle& style) const;
     TCharFormat run_ = DefaultCharFormat, emitted_ = DefaultCharFormat;
     bool lastWasSpace_ = true, pendingSpace_ = false;
     TXML* automaticStyles_ = XmlEmptyNode(); // of content.xml

@@ -89,6 +89,8 @@ void TOdtReader::ReadOdtStyle(TXML* node, std::string_view prefix) {
             ReadOdtProps(props, style);
     if (style.OutlineLevel > 0) style.Par[paOutlineLevel] = style.OutlineLevel - 1;
     styles_[family + "\n" + name] = std::move(style);
+    for (auto& merged : resolved_)
+        merged.clear();
 }
 
 void TOdtReader::ReadOdtProps(TXML* props, TOdtStyle& style) {
@@ -208,29 +210,80 @@ const TOdtStyle* TOdtReader::FindOdtStyle(std::string_view family, std::string_v
     return it == styles_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+// One style's formats over what its chain gives.
+void MergeOdtStyle(const TOdtStyle& style, TParFormat& par, TCharFormat& chr, double& scale) {
+    for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
+        if (style.Par[w] != UNDEFINED_VALUE) par[w] = style.Par[w];
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+        if (style.Char[w] != UNDEFINED_VALUE && w != cfCharStyle) chr[w] = style.Char[w];
+    if (style.SizePercent <= 0 || style.Char[cfSize] != UNDEFINED_VALUE) return;
+    if (chr[cfSize] != UNDEFINED_VALUE)
+        chr[cfSize] =
+            std::clamp(SaturateOdt(int64_t{chr[cfSize]} * style.SizePercent / 100.0), 2, 2000);
+    else
+        scale = std::min(scale * style.SizePercent / 100.0, 1e6);
+}
+
+} // namespace
+
+// The style and its parents up to the first already merged, each merged over its parent's
+// result; the chain of a style whose parents lead back to it stops before it comes again,
+// and is merged for that style alone.
+const TOdtReader::TOdtResolved& TOdtReader::ResolvedChain(std::string_view family,
+                                                          const TOdtStyle& style) const {
+    auto& resolved = resolved_[inHeaderFooter_ ? 1 : 0];
+    if (const auto known = resolved.find(&style); known != resolved.end()) return known->second;
+    std::vector<const TOdtStyle*> chain{&style};
+    std::set<const TOdtStyle*> seen{&style};
+    const TOdtResolved* from = nullptr;
+    bool looped = false;
+    for (const TOdtStyle* current = &style; !current->Parent.empty();) {
+        const TOdtStyle* parent = FindOdtStyle(family, current->Parent);
+        if (!parent) break;
+        if (!seen.insert(parent).second) {
+            looped = true;
+            break;
+        }
+        if (const auto known = resolved.find(parent); known != resolved.end()) {
+            from = &known->second;
+            break;
+        }
+        chain.push_back(parent);
+        current = parent;
+    }
+    TOdtResolved merged;
+    if (from) {
+        merged = *from;
+    } else if (const TOdtStyle* base = FindOdtStyle(family, "")) {
+        MergeOdtStyle(*base, merged.Par, merged.Char, merged.Scale);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        MergeOdtStyle(**it, merged.Par, merged.Char, merged.Scale);
+        // A parent's merge holds its whole chain only when no loop cut it short.
+        if (!looped || *it == &style) resolved[*it] = merged;
+    }
+    return resolved[&style];
+}
+
 void TOdtReader::Resolve(std::string_view family, std::string_view name, TParFormat& par,
                          TCharFormat& chr) const {
-    std::vector<const TOdtStyle*> chain;
-    std::set<std::string> seen;
-    std::string current(name);
-    while (!current.empty() && static_cast<int32_t>(chain.size()) < kOdtMaxStyleChain &&
-           seen.insert(current).second) {
-        const TOdtStyle* style = FindOdtStyle(family, current);
-        if (!style) break;
-        chain.push_back(style);
-        current = style->Parent;
+    const TOdtStyle* style = name.empty() ? nullptr : FindOdtStyle(family, name);
+    if (!style) {
+        // The default style alone.
+        double scale = 1;
+        if (const TOdtStyle* base = FindOdtStyle(family, "")) MergeOdtStyle(*base, par, chr, scale);
+        return;
     }
-    if (const TOdtStyle* base = FindOdtStyle(family, "")) chain.push_back(base);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const TOdtStyle& style = **it;
-        for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
-            if (style.Par[w] != UNDEFINED_VALUE) par[w] = style.Par[w];
-        for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-            if (style.Char[w] != UNDEFINED_VALUE && w != cfCharStyle) chr[w] = style.Char[w];
-        if (style.SizePercent > 0 && style.Char[cfSize] == UNDEFINED_VALUE)
-            chr[cfSize] =
-                std::clamp(SaturateOdt(int64_t{chr[cfSize]} * style.SizePercent / 100.0), 2, 2000);
-    }
+    const TOdtResolved& merged = ResolvedChain(family, *style);
+    for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
+        if (merged.Par[w] != UNDEFINED_VALUE) par[w] = merged.Par[w];
+    const int32_t before = chr[cfSize];
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+        if (merged.Char[w] != UNDEFINED_VALUE) chr[w] = merged.Char[w];
+    if (merged.Char[cfSize] == UNDEFINED_VALUE && merged.Scale != 1 && before != UNDEFINED_VALUE)
+        chr[cfSize] = std::clamp(SaturateOdt(before * merged.Scale), 2, 2000);
 }
 
 // The page of the master page that the first paragraph asks for, else of "Standard", else

@@ -459,6 +459,20 @@ void TDocxWriter::WriteFieldEnd(TField* field) {
     }
 }
 
+// The notes are taken from the field index once a save: looking each up in the index alone
+// walks every field of the document once per note.
+bool TDocxWriter::NoteRange(const TField* note, TDocRange& range) {
+    doc_.RebuildFieldIndex();
+    if (!notesIndexed_) {
+        notesIndexed_ = true;
+        for (const TField* field : doc_.FieldIndex.Fields)
+            if (field->Kind == fkNote) indexedNotes_.insert(field);
+    }
+    if (!note || !indexedNotes_.count(note)) return false;
+    range = {note->Start, note->End};
+    return true;
+}
+
 void TDocxWriter::WriteNoteReference(TField* reference) {
     TField* note = reference->Note;
     const bool endnote = note && note->Endnote;
@@ -468,7 +482,7 @@ void TDocxWriter::WriteNoteReference(TField* reference) {
     TXML* holder = part->AddChild(endnote ? "w:endnote" : "w:footnote");
     AttrInt(holder, "w:id", id);
     TDocRange range{};
-    if (note && doc_.GetFieldRange(note, range)) WriteStoryRange(range, part, holder);
+    if (NoteRange(note, range)) WriteStoryRange(range, part, holder);
     if (holder->Count() == 0) holder->AddChild("w:p");
     CloseRun();
     (endnote ? st_.EndnoteRefMode : st_.FootnoteRefMode) = true;
@@ -558,16 +572,14 @@ void TDocxWriter::WriteTabs(const TParFormat& format, TXML* pPr, int32_t tabsSty
             for (int32_t stop : inherited->Stops())
                 if (!own->HasTabAt(TabPosition(stop))) cleared.push_back(TabPosition(stop));
     } else if (tabsStyle >= 0) {
-        std::vector<int32_t> chain;
-        doc_.Styles->GetBaseChain(tabsStyle, chain);
-        for (int32_t base : chain)
-            if (const TTabTable* table = manager->Table(doc_.Styles->Get(base)->ParFormat[paTabs]))
-                for (int32_t stop : table->Stops()) {
-                    const int32_t at = TabPosition(stop);
-                    if (!own->HasTabAt(at) &&
-                        std::find(cleared.begin(), cleared.end(), at) == cleared.end())
-                        cleared.push_back(at);
-                }
+        // The base's resolved stops are every stop of the style's chain of bases.
+        const TStyle* style = doc_.Styles->Get(tabsStyle);
+        const int32_t base = style ? style->BaseStyle : -1;
+        if (base >= 0 && base < stylesBefore_ && base != tabsStyle)
+            if (const TTabTable* table =
+                    manager->Table(resolvedPar_[static_cast<size_t>(base)][paTabs]))
+                for (int32_t stop : table->Stops())
+                    if (!own->HasTabAt(TabPosition(stop))) cleared.push_back(TabPosition(stop));
     }
     std::vector<int32_t> added;
     for (int32_t stop : own->Stops())

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace vel {
@@ -90,6 +91,7 @@ private:
     void WriteFieldStart(TField* field);
     void WriteFieldEnd(TField* field);
     void WriteNoteReference(TField* reference);
+    bool NoteRange(const TField* note, TDocRange& range);
     // The paragraph's pPr, made (as its first child) when it has none yet.
     TXML* ParagraphProps();
     TXML* WriteParagraphProps(const TParFormat& format, TXML* parent, int32_t tabsStyle);
@@ -136,6 +138,8 @@ private:
 
     TSaveContext& ctx_;
     TDoc& doc_;
+    std::unordered_set<const TField*> indexedNotes_; // the notes of the field index
+    bool notesIndexed_ = false;
     std::vector<TPart> parts_;
     std::vector<std::pair<std::string, std::string>> media_; // package path, bytes
     TXML* types_ = nullptr;

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <strings.h>
+#include <unordered_set>
 
 namespace vel {
 
@@ -93,23 +93,26 @@ void TDocxWriter::PrepareStyleIds() {
     const int32_t count = stylesBefore_ + static_cast<int32_t>(tempStyles_.size());
     styleIds_.assign(static_cast<size_t>(count), std::string());
     int32_t counter = 0;
-    std::vector<std::string> given;
+    // Ids are ASCII letters and digits: folded to lower case, they compare as the file's
+    // readers compare them, without case.
+    std::unordered_set<std::string> given;
+    auto folded = [](std::string id) {
+        for (char& c : id)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return id;
+    };
     for (int32_t i = count - 1; i >= 0; --i) {
         std::string id;
         for (char c : StyleAt(i)->Name)
             if (std::isalnum(static_cast<unsigned char>(c)) && static_cast<uint8_t>(c) < 0x80)
                 id += c;
-        auto taken = [&](const std::string& candidate) {
-            return std::any_of(given.begin(), given.end(), [&](const std::string& g) {
-                return strcasecmp(g.c_str(), candidate.c_str()) == 0;
-            });
-        };
+        auto taken = [&](const std::string& candidate) { return given.count(folded(candidate)); };
         if (id.empty() || taken(id)) {
             do
                 id = "Style" + std::to_string(counter++);
             while (taken(id));
         }
-        given.push_back(id);
+        given.insert(folded(id));
         styleIds_[static_cast<size_t>(i)] = id;
     }
     // the first style in list order that carries a list level is the level's linked style
@@ -133,18 +136,27 @@ void TDocxWriter::ResolveStyleFormats() {
     const int32_t count = static_cast<int32_t>(styleIds_.size());
     resolvedChar_.assign(static_cast<size_t>(std::max(count, 1)), defaultRunFormat_);
     resolvedPar_.assign(static_cast<size_t>(std::max(count, 1)), DefaultParFormat);
-    for (int32_t i = 0; i < stylesBefore_; ++i) {
+    // What each style takes from its chain, filled from its base's, resolved before it.
+    std::vector<int32_t> order, bases;
+    doc_.Styles->GetBaseOrder(order, bases);
+    std::vector<TCharFormat> chainChar(bases.size());
+    std::vector<TParFormat> chainPar(bases.size());
+    for (int32_t i : order) {
         const TStyle& style = *doc_.Styles->Get(i);
-        TCharFormat c = style.CharFormat;
-        TParFormat p = style.ParFormat;
-        std::vector<int32_t> chain;
-        doc_.Styles->GetBaseChain(i, chain);
-        for (int32_t base : chain) {
-            const TStyle& ancestor = *doc_.Styles->Get(base);
+        TCharFormat& c = chainChar[static_cast<size_t>(i)];
+        TParFormat& p = chainPar[static_cast<size_t>(i)];
+        c = style.CharFormat;
+        p = style.ParFormat;
+        if (const int32_t base = bases[static_cast<size_t>(i)]; base >= 0) {
+            const TCharFormat& inherited = chainChar[static_cast<size_t>(base)];
             for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-                if (!IsSet(c[w])) c[w] = ancestor.CharFormat[w];
-            FillUnsetParFormat(p, ancestor.ParFormat);
+                if (!IsSet(c[w])) c[w] = inherited[w];
+            FillUnsetParFormat(p, chainPar[static_cast<size_t>(base)]);
         }
+    }
+    for (int32_t i = 0; i < stylesBefore_; ++i) {
+        TCharFormat c = chainChar[static_cast<size_t>(i)];
+        TParFormat p = chainPar[static_cast<size_t>(i)];
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w) {
             if (!IsSet(c[w])) c[w] = defaultRunFormat_[w];
             // a style's toggle reads as on

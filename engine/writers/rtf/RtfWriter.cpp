@@ -11,6 +11,7 @@
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Section.h"
+#include "engine/model/StyleResolve.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/writers/SaveContext.h"
 #include "engine/writers/rtf/RtfWriterImpl.h"
@@ -347,6 +348,11 @@ void TRtfWriter::WriteStyleSheet() {
     if (!doc_.Styles || doc_.Styles->Count() == 0) return;
     inStyleSheet_ = true;
     const TStyleList& styles = *doc_.Styles;
+    // The effective formats of every style at once: a chain of bases is merged once, not
+    // once for each style on it.
+    std::vector<TCharFormat> chars;
+    std::vector<TParFormat> pars;
+    ResolveAllStyles(styles, 0, chars, pars);
     Open();
     Keyword(rwStylesheet);
     for (int32_t i = 0; i < styles.Count(); ++i) {
@@ -357,9 +363,8 @@ void TRtfWriter::WriteStyleSheet() {
         if (style.BaseStyle >= 0) KeywordValue(rwSbasedon, style.BaseStyle);
         if (style.NextStyle >= 0) KeywordValue(rwSnext, style.NextStyle);
         // The effective formatting, for readers that do not follow base styles.
-        TCharFormat c;
-        TParFormat p;
-        style.ResolveFormat(&c, &p, 0);
+        TCharFormat c = chars[static_cast<size_t>(i)];
+        TParFormat p = pars[static_cast<size_t>(i)];
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
             if (c[w] == UNDEFINED_VALUE)
                 c[w] = w == cfLanguage ? defaultLanguage_ : DefaultCharFormat[w];

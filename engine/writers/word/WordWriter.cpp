@@ -13,6 +13,7 @@
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
+#include "engine/model/StyleResolve.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/word/WordTables.h"
 #include "engine/writers/SaveContext.h"
@@ -23,6 +24,7 @@
 #include "ui/FontManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace vel {
@@ -239,17 +241,17 @@ void TWordWriter::PrepareStyles() {
     resolvedChar_.assign(static_cast<size_t>(count), DefaultCharFormat);
     resolvedPar_.assign(static_cast<size_t>(count), DefaultParFormat);
     int32_t next = 15;
+    // The fixed numbers of the built-in styles 0 to 9, each taken by the first style asking.
+    std::array<bool, 10> taken{};
     for (int32_t i = 0; i < count; ++i) {
-        const TStyle& style = *StyleAt(i);
-        const int32_t id = style.BuiltInId;
+        const int32_t id = StyleAt(i)->BuiltInId;
         // the three character styles the file carries of its own take 10 to 12
         int32_t istd = id == 0 ? 0 : (id >= 1 && id <= 9) ? id : -1;
-        if (istd < 0 || std::find(istd_.begin(), istd_.begin() + i, istd) != istd_.begin() + i)
-            istd = i == 0 ? 0 : next++;
+        if (istd < 0 || taken[static_cast<size_t>(istd)]) istd = i == 0 ? 0 : next++;
+        if (istd >= 0 && istd <= 9) taken[static_cast<size_t>(istd)] = true;
         istd_[static_cast<size_t>(i)] = istd;
-        style.ResolveFormat(&resolvedChar_[static_cast<size_t>(i)],
-                            &resolvedPar_[static_cast<size_t>(i)], 0);
     }
+    if (count > 0) ResolveAllStyles(*Doc.Styles, 0, resolvedChar_, resolvedPar_);
 }
 
 bool TWordWriter::StyleHasTabs(int32_t style) const {

@@ -1,0 +1,112 @@
+// Two large DOCX files, generated: 100,000 paragraphs each in a style of its own choice and
+// with run formats of its own, and one picture of 64 megapixels (8,000 x 8,000). Each is
+// loaded once, printed beside the goal (2 s), then loaded again in steady state.
+
+#include "bench/LoadBench.h"
+#include "core/Zip.h"
+#include "tests/engine/PngBytes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+using namespace vel;
+
+namespace {
+
+constexpr double kGoalMs = 2000;
+const std::string kNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                        "relationships\"";
+const std::string kRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+
+bool WritePackage(const std::string& path, const std::string& body, const std::string& styles,
+                  const std::string& media) {
+    const std::string prefix = "application/vnd.openxmlformats-officedocument.wordprocessingml.";
+    TZipFile zip;
+    if (!zip.Open(path)) return false;
+    zip.AddBytes("<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                 "<Default Extension=\"rels\" ContentType=\"application/"
+                 "vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"png\" "
+                 "ContentType=\"image/png\"/><Override PartName=\"/word/document.xml\" "
+                 "ContentType=\"" +
+                     prefix +
+                     "document.main+xml\"/><Override PartName=\"/word/styles.xml\" "
+                     "ContentType=\"" +
+                     prefix + "styles+xml\"/></Types>",
+                 "[Content_Types].xml");
+    zip.AddBytes(kRelationships +
+                     "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                     "officeDocument/2006/relationships/officeDocument\" "
+                     "Target=\"word/document.xml\"/></Relationships>",
+                 "_rels/.rels");
+    zip.AddBytes(kRelationships +
+                     "<Relationship Id=\"s\" Type=\"http://schemas.openxmlformats.org/"
+                     "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+                     "<Relationship Id=\"img\" Type=\"http://schemas.openxmlformats.org/"
+                     "officeDocument/2006/relationships/image\" Target=\"media/image1.png\"/>"
+                     "</Relationships>",
+                 "word/_rels/document.xml.rels");
+    zip.AddBytes("<w:document " + kNs + "><w:body>" + body + "</w:body></w:document>",
+                 "word/document.xml");
+    zip.AddBytes("<w:styles " + kNs + ">" + styles + "</w:styles>", "word/styles.xml");
+    if (!media.empty()) zip.AddBytes(media, "word/media/image1.png");
+    return zip.Close();
+}
+
+bool GenerateStyledParagraphs(const std::string& path) {
+    std::string styles = "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name "
+                         "w:val=\"Normal\"/></w:style>";
+    for (int32_t s = 0; s < 20; ++s)
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"P" + std::to_string(s) +
+                  "\"><w:name w:val=\"Para " + std::to_string(s) +
+                  "\"/><w:basedOn w:val=\"Normal\"/><w:pPr><w:spacing w:after=\"" +
+                  std::to_string(s * 20) + "\"/></w:pPr><w:rPr><w:sz w:val=\"" +
+                  std::to_string(18 + s) + "\"/></w:rPr></w:style>";
+    std::string body;
+    for (int32_t i = 0; i < 100000; ++i)
+        body += "<w:p><w:pPr><w:pStyle w:val=\"P" + std::to_string(i % 20) +
+                "\"/><w:jc w:val=\"both\"/></w:pPr><w:r><w:rPr><w:b/><w:color w:val=\"" +
+                (i % 2 ? "FF0000" : "0000FF") + "\"/></w:rPr><w:t>Paragraph " + std::to_string(i) +
+                "</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"" +
+                "preserve\"> with a styled run of its own.</w:t></w:r></w:p>";
+    return WritePackage(path, body, styles, {});
+}
+
+bool GenerateBigPicture(const std::string& path) {
+    const std::string body =
+        "<w:p><w:r><w:drawing><wp:inline "
+        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><wp:extent "
+        "cx=\"5486400\" cy=\"5486400\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip "
+        "r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
+        "</w:drawing></w:r></w:p>";
+    return WritePackage(path, body, {}, test::SmallPng(8000, 8000));
+}
+
+void Measure(const std::string& path, const std::string& name) {
+    const auto start = std::chrono::steady_clock::now();
+    loadbench::LoadFile(path, "DOCX");
+    std::printf("%s: loaded in %.0f ms (goal %.0f)\n", name.c_str(), loadbench::Ms(start), kGoalMs);
+    loadbench::RegisterLoading("Load" + name, path, "DOCX", kGoalMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    loadbench::PrepareEngine();
+    const std::string styled = loadbench::TempPath("big-docx", "-styled.docx"),
+                      picture = loadbench::TempPath("big-docx", "-picture.docx");
+    if (!GenerateStyledParagraphs(styled) || !GenerateBigPicture(picture)) return 1;
+    Measure(styled, "StyledParagraphs100k");
+    Measure(picture, "Picture64Megapixels");
+    loadbench::RunRegistered(argc, argv);
+    std::remove(styled.c_str());
+    std::remove(picture.c_str());
+    FreeSharedManagers();
+    return 0;
+}
