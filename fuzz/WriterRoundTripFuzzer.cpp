@@ -132,6 +132,11 @@ std::string Content(const std::string& model) {
     }
     out = std::regex_replace(out, std::regex("(\nparagraph[^{\n]*) \\{[^}\n]*\\}"), "$1");
     out = std::regex_replace(out, std::regex(" ?<[^<>\n]*>"), "");
+    // white space before an instruction says nothing, and the DOCX reader trims it
+    out = std::regex_replace(out,
+                             std::regex("(\nfield #[0-9]+ kind=[0-9]+ type=[0-9]+ \")"
+                                        "(\\\\x0[9AD]| )+"),
+                             "$1");
     if (const size_t last = out.rfind("\nparagraph story 0\n"); last != std::string::npos) {
         const size_t lineEnd = out.find('\n', last + 19);
         if (lineEnd != std::string::npos && lineEnd >= last + 25 &&

@@ -7,6 +7,7 @@
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/ShellManagers.h"
+#include "shell/ViewCommands.h"
 
 #include <cstdint>
 
@@ -22,6 +23,8 @@ void ArrangeAllWindows() {
         if (!doc || !doc->View) continue;
         doc->SetZoom(doc->Zoom); // zooms that follow the window's width are computed again
         doc->ArrangePages();
+        // The view's origin and width moved the pages: the caret follows its text.
+        RebuildCaret(*doc);
         doc->View->Invalidate(nullptr);
         if (doc->View->RulersShown()) doc->View->UpdateRulers(false);
     }

@@ -140,9 +140,22 @@ void RearrangeDocumentView(TDoc& doc) {
     // The caret's line may stand elsewhere now (another view mode, another zoom), or not be
     // laid out yet when the mode's pages were made afresh.
     doc.EnsureParagraphLaidOut(doc.ClampPosition(doc.Caret).Par);
-    doc.UpdateCaretCoordinates();
-    if (doc.View && doc.View->HasFocus()) doc.PlaceSystemCaret();
+    RebuildCaret(doc);
     if (doc.View) doc.View->Invalidate(nullptr);
+}
+
+void RebuildCaret(TDoc& doc) {
+    const bool focused = doc.View && doc.View->HasFocus();
+    if (focused) {
+        doc.View->HideCaret();
+        doc.View->DestroyCaret();
+    }
+    doc.UpdateCaretShape();
+    if (focused) doc.CreateSystemCaret();
+    doc.UpdateCaretCoordinates();
+    if (!focused) return;
+    doc.PlaceSystemCaret();
+    if (!doc.HasSelection()) doc.View->ShowCaret();
 }
 
 void ApplyZoom(TDoc& doc, const TZoomParam& zoom) {

@@ -19,6 +19,10 @@ void RegisterViewCommands(TCommandManager& manager);
 // arranged again and the whole view is repainted.
 void RearrangeDocumentView(TDoc& doc);
 
+// The caret takes its size for the zoom and its place for where the pages now stand; a
+// focused window draws it anew.
+void RebuildCaret(TDoc& doc);
+
 // The parameterised Zoom's work: an explicit percentage (clamped to 10 to 500) in mode 0,
 // else the mode with its computed percentage; Print Preview keeps it as its zoom.
 void ApplyZoom(TDoc& doc, const TZoomParam& zoom);

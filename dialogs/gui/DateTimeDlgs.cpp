@@ -16,7 +16,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
@@ -25,6 +27,8 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -81,9 +85,9 @@ public:
                               side);
             const QColor background =
                 selected ? palette.highlight().color() : palette.base().color();
-            painter->drawImage(glyph, SharedGlyphImage(kDesktopFormatGlyph, background)
-                                          .scaled(side, side, Qt::IgnoreAspectRatio,
-                                                  Qt::SmoothTransformation));
+            painter->drawImage(
+                glyph, SharedGlyphImage(kDesktopFormatGlyph, background)
+                           .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         }
         painter->setFont(option.font);
         painter->drawText(rect.adjusted(ScaleByUIFont(2 + 25), 0, 0, 0),
@@ -230,6 +234,7 @@ void TDateTimeForm::Refresh() {
     }
     while (FmtLstBx->count() > row)
         delete FmtLstBx->takeItem(row);
+    FitListToRows();
     if (FmtLstBx->currentRow() < 0 && FmtLstBx->count() > 0) FmtLstBx->setCurrentRow(0);
 
     const int current = FmtLstBx->currentRow();
@@ -242,6 +247,32 @@ void TDateTimeForm::Refresh() {
         overridden = overridden || !info.Overrides[static_cast<size_t>(entry.Index)].empty();
     RestoreBtn->setEnabled(overridden);
     FmtLstBx->viewport()->update();
+}
+
+void TDateTimeForm::FitListToRows() {
+    // The dialog's parts stand where its layout put them only once it is shown.
+    if (!isVisible()) return;
+    const QFontMetrics metrics(FmtLstBx->font());
+    int widest = 0;
+    for (int i = 0; i < FmtLstBx->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(FmtLstBx->item(i)->text()));
+    // The rows' text starts after the marks and the glyph; the frame and a vertical bar
+    // take their share too.
+    const int wanted = widest + ScaleByUIFont(2 + 25 + 4) + 2 * FmtLstBx->frameWidth() +
+                       FmtLstBx->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    // The rest of the dialog, with the window's frame, keeps its room on the screen.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int others = frameGeometry().width() - FmtLstBx->width();
+    const int width =
+        std::min(wanted, screen ? screen->availableGeometry().width() - others : wanted);
+    if (width <= FmtLstBx->width()) return;
+    FmtLstBx->setMinimumWidth(width);
+    resize(this->width() + width - FmtLstBx->width(), height());
+}
+
+void TDateTimeForm::showEvent(QShowEvent* event) {
+    TStdDlgForm::showEvent(event);
+    FitListToRows();
 }
 
 std::string TDateTimeForm::HintAt(int32_t x, int32_t y) {

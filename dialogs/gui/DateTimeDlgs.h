@@ -44,10 +44,15 @@ public:
 
     void DlgButtonClick(QObject* sender) override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void EditClick();
     void RestoreClick();
+    // The list grows to its longest row, within the screen.
+    void FitListToRows();
     int32_t timeRows_ = 0;
 };
 

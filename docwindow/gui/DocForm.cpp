@@ -168,7 +168,9 @@ TDocForm::TDocForm(TDoc& doc, QWidget* parent) : TCommandForm(parent), FDoc(&doc
     doc.SetFlag(flNoWindowYet, false);
     ArrangeControls(ClientRect());
     SetViewRect(ClientRect());
-    blink_.start(std::max(100, QApplication::cursorFlashTime() / 2), this);
+    // A flash time of zero or less is the desktop's wish for a caret that does not blink.
+    if (const int flash = QApplication::cursorFlashTime(); flash > 0)
+        blink_.start(std::max(100, flash / 2), this);
 }
 
 TDocForm::~TDocForm() {
@@ -357,6 +359,9 @@ void TDocForm::UpdateLayout() {
     doc.ArrangePages();
     UpdateCaret();
     view_->update();
+    // The pages moved with the window's new size: every window's rulers follow them, not
+    // only the active one's, which the interface update refreshes.
+    if (RulersShown()) UpdateRulers(false);
 }
 
 gdi::TPoint TDocForm::ArrangeControls() {
@@ -489,7 +494,12 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
     const QRect caret = LitCaretRect();
     if (!caret.isNull()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        painter.fillRect(caret, Qt::white);
+        // A slanted caret inverts only its white steps; black leaves the pixels as they are.
+        if (caretShape_.isNull())
+            painter.fillRect(caret, Qt::white);
+        else
+            painter.drawImage(caret.topLeft(), caretShape_);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     // The paint moved, lit or put out the caret: its pixels outside this paint follow.
     if (caret != caretBefore) {
@@ -820,10 +830,27 @@ void TDocForm::RepaintCaretArea() {
     if (!painting_) view_->update(ToQRect(CaretRect()));
 }
 
-void TDocForm::CreateCaret(int32_t width, int32_t height, const gdi::TCanvas*) {
+void TDocForm::CreateCaret(int32_t width, int32_t height, const gdi::TCanvas* bitmap) {
     RepaintCaretArea();
     caretWidth_ = std::max(1, width);
     caretHeight_ = std::max(1, height);
+    caretShape_ = QImage();
+    if (bitmap && bitmap->IsImage() && bitmap->Width() > 0 && bitmap->Height() > 0) {
+        // The layout's shape is read once here: the caret blinks without it.
+        auto& source = const_cast<gdi::TCanvas&>(*bitmap);
+        caretShape_ = QImage(source.Width(), source.Height(), QImage::Format_RGB32);
+        source.BeginDirectAccess();
+        const uint32_t* bits = source.Bits();
+        const auto stride = static_cast<size_t>(source.StrideWords());
+        for (int32_t y = 0; y < source.Height(); ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(caretShape_.scanLine(y));
+            for (int32_t x = 0; x < source.Width(); ++x)
+                line[x] = 0xFF000000u | (bits[static_cast<size_t>(y) * stride + x] & 0xFFFFFFu);
+        }
+        source.EndDirectAccess();
+        caretWidth_ = source.Width();
+        caretHeight_ = source.Height();
+    }
     caretCreated_ = true;
 }
 

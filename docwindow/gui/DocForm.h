@@ -414,6 +414,7 @@ private:
     // The caret as the document shapes and places it (view pixels).
     gdi::TPoint caretAt_;
     int32_t caretWidth_ = 1, caretHeight_ = 1;
+    QImage caretShape_; // a slanted caret's pixels: white inverts; none for a plain bar
     bool caretCreated_ = false;
     bool caretBlinkOn_ = true;
     QBasicTimer blink_, autoScroll_;

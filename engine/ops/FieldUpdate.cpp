@@ -154,9 +154,27 @@ std::vector<TDocRange> RangesOf(const TCompoundFragment* fragment, const TDocRan
     return ranges;
 }
 
-void Collect(TDoc& doc, const std::vector<TDocRange>& ranges, const TFieldTypeSet& types,
-             std::vector<TFieldValue>& queue) {
+// Evaluates the field and queues its result when it is not what the text shows.
+void Evaluate(TDoc& doc, TField& f, TFieldRun& run, std::vector<TFieldValue>& queue) {
     TFieldIndex& index = doc.FieldIndex;
+    const bool ownSection = index.CurrentSection == nullptr;
+    if (ownSection) index.CurrentSection = doc.GetSectionOf(f.Start.Par);
+    TFieldValue value;
+    const bool evaluated = EvaluateFieldInRun(doc, f, value, run);
+    if (ownSection) index.CurrentSection = nullptr;
+    if (!evaluated) return;
+    value.Text = value.Text.substr(0, value.Text.find(u'\r'));
+    if (value.Text.empty()) value.Text = u"(None)";
+    const std::u16string present = doc.GetRangeTextW(value.Range, 0);
+    if (present == value.Text && !FormatDiffers(doc, value)) return;
+    value.Fast = CanReplaceInPlace(present, value.Text);
+    queue.push_back(std::move(value));
+}
+
+// Queues the new results of the fields of the types in the ranges, last first; `evaluated`
+// receives the fields that were evaluated.
+void Collect(TDoc& doc, const std::vector<TDocRange>& ranges, const TFieldTypeSet& types,
+             std::vector<TFieldValue>& queue, std::vector<TField*>& evaluated) {
     TFieldRun run;
     std::vector<TField*> met, candidates;
     for (auto r = ranges.rbegin(); r != ranges.rend(); ++r) {
@@ -168,20 +186,22 @@ void Collect(TDoc& doc, const std::vector<TDocRange>& ranges, const TFieldTypeSe
             if (std::find(met.begin(), met.end(), f) != met.end()) continue;
             met.push_back(f);
             if (doc.GetStoryOfParagraph(f->Start.Par) == 3 && !HasSimpleResult(doc, *f)) continue;
-            const bool ownSection = index.CurrentSection == nullptr;
-            if (ownSection) index.CurrentSection = doc.GetSectionOf(f->Start.Par);
-            TFieldValue value;
-            const bool evaluated = EvaluateFieldInRun(doc, *f, value, run);
-            if (ownSection) index.CurrentSection = nullptr;
-            if (!evaluated) continue;
-            value.Text = value.Text.substr(0, value.Text.find(u'\r'));
-            if (value.Text.empty()) value.Text = u"(None)";
-            const std::u16string present = doc.GetRangeTextW(value.Range, 0);
-            if (present == value.Text && !FormatDiffers(doc, value)) continue;
-            value.Fast = CanReplaceInPlace(present, value.Text);
-            queue.push_back(std::move(value));
+            evaluated.push_back(f);
+            Evaluate(doc, *f, run, queue);
         }
     }
+}
+
+// The fields of the list still in the text whose results depend on the pages, evaluated
+// again, last first.
+void CollectAgain(TDoc& doc, const std::vector<TField*>& fields, std::vector<TFieldValue>& queue) {
+    TFieldRun run;
+    doc.RebuildFieldIndex();
+    const std::vector<TField*> live = doc.FieldIndex.Fields;
+    for (auto it = live.rbegin(); it != live.rend(); ++it)
+        if (IsPageDependentFieldType((*it)->Type) &&
+            std::find(fields.begin(), fields.end(), *it) != fields.end())
+            Evaluate(doc, **it, run, queue);
 }
 
 // Each section with its number of pages, in page order.
@@ -204,8 +224,10 @@ void UpdateFields(TDoc& doc, const TCompoundFragment* fragment, const TDocRange*
                   const TFieldTypeSet& types) {
     if (doc.Fields.empty()) return;
     bool tempView = false;
-    if ((types & LayoutDependentFieldTypes()).any() && !doc.Flag(flRefreshingHeaderFooterFields) &&
-        !doc.Flag(flRestoringFieldResults)) {
+    const bool paginated = (types & LayoutDependentFieldTypes()).any() &&
+                           !doc.Flag(flRefreshingHeaderFooterFields) &&
+                           !doc.Flag(flRestoringFieldResults);
+    if (paginated) {
         if (doc.ViewMode != 0) {
             doc.BeginTempViewMode(0);
             tempView = true;
@@ -215,12 +237,32 @@ void UpdateFields(TDoc& doc, const TCompoundFragment* fragment, const TDocRange*
     const std::vector<TDocRange> ranges = RangesOf(fragment, range);
     doc.RebuildFieldIndex();
     std::vector<TFieldValue> queue;
-    Collect(doc, ranges, types, queue);
+    std::vector<TField*> evaluated;
+    Collect(doc, ranges, types, queue, evaluated);
     DropInnerResults(queue);
     TDocPosition caret = doc.Caret;
+    const bool changed = !queue.empty();
     for (TFieldValue& value : queue)
         ApplyValue(doc, value, caret);
-    if (!queue.empty() && !doc.Flag(flRefreshingHeaderFooterFields)) {
+    // New results move text to other pages (a long table of contents pushes what follows it
+    // on): the page numbers and counts are taken again from the new layout until they hold,
+    // in at most three passes.
+    const bool pageDependent = std::any_of(evaluated.begin(), evaluated.end(), [](TField* f) {
+        return IsPageDependentFieldType(f->Type);
+    });
+    const bool repaginate = paginated && pageDependent;
+    for (int pass = 1; pass < 3 && repaginate && !queue.empty(); ++pass) {
+        // The pages from the first one the results changed, as the end of the operation would.
+        const int32_t from = doc.GetPostActions().FirstPageToLayOut;
+        doc.Paginate(from == UNDEFINED_VALUE ? static_cast<int32_t>(doc.Pages.size()) : from,
+                     INT32_MAX);
+        queue.clear();
+        CollectAgain(doc, evaluated, queue);
+        DropInnerResults(queue);
+        for (TFieldValue& value : queue)
+            ApplyValue(doc, value, caret);
+    }
+    if (changed && !doc.Flag(flRefreshingHeaderFooterFields)) {
         if (const TPar* p = doc.GetParagraph(caret.Par))
             caret.Offset = std::clamp(caret.Offset, 0, std::max(0, p->CharCount() - 1));
         doc.GetPostActions().Caret = caret;

@@ -68,14 +68,13 @@ void ApplyDefaultCell(const TDefaultCellFormat& cell, TCharFormat& cf, TParForma
     pf[paInTable] = 1;
 }
 
-// The text width of the section that holds the paragraph (twips).
-int32_t TextWidthAt(TDoc& doc, int32_t paragraph) {
-    const TSection* section = doc.GetSectionOfParagraph(paragraph);
+} // namespace
+
+int32_t TextWidthAt(const TDoc& doc, int32_t paragraph) {
+    const TSection* section = doc.GetSectionOf(paragraph);
     const int32_t width = section ? section->PageSetup[psTextWidth] : 0;
     return width > 0 ? width : 9360;
 }
-
-} // namespace
 
 TRowFormat DefaultRowRecord(const std::vector<std::unique_ptr<TTableRow>>& defaults, int32_t r,
                             int32_t rows, int32_t columns, int32_t width) {

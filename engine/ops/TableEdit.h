@@ -52,6 +52,9 @@ inline bool IsContinuation(const TCellRecord& cell) {
 int32_t CellWithRightEdge(const TRowFormat& row, int32_t rightEdge);
 int32_t LeftEdgeOf(const TRowFormat& row, int32_t cell);
 
+// The text width of the section that holds the paragraph (twips): the width of a new table.
+int32_t TextWidthAt(const TDoc& doc, int32_t paragraph);
+
 // The record of a new row of `cells` cells spread evenly from `left` over `width`, borders
 // single and 1/2 pt, 108-twip side margins, 100 % preferred width.
 TRowFormat NewRowTemplate(int32_t cells, int32_t left, int32_t width);

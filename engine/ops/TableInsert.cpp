@@ -1,7 +1,7 @@
 // Rows, columns and cells added to a table. Rows copy a template row; columns are as wide
-// as the narrowest cell beside the insertion edge, and then the table is narrowed back to
-// its width; no row ever passes the 63-cell limit: a request that would is refused before
-// anything changes.
+// as the narrowest cell beside the insertion edge, and then a table that would pass the right
+// margin is narrowed back to it; no row ever passes the 63-cell limit: a request that would is
+// refused before anything changes.
 
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocHelpers.h"
@@ -138,11 +138,12 @@ struct TExtent {
     int64_t Width() const { return Left < Right ? int64_t{Right} - Left : 0; }
 };
 
-// New columns take their width from the others, as other word processors keep a table
-// inside its margins: every row of the table (rows given their new formats, the others
-// added as they are) is scaled about the table's left edge until the table is as wide as
-// it was. A cell keeps at least a twip.
-void KeepTableWidth(const TTableMap& map, std::vector<TTableRow*>& rows,
+// New columns widen a narrow table up to the right margin; past it they take their width
+// from the others, as other word processors keep a table inside its margins: every row of
+// the table (rows given their new formats, the others added as they are) is scaled about
+// the table's left edge until the table ends at the margin, or where it ended when it stood
+// past the margin already. A cell keeps at least a twip.
+void KeepTableWidth(const TDoc& doc, const TTableMap& map, std::vector<TTableRow*>& rows,
                     std::vector<TRowFormat>& formats) {
     TExtent before, after;
     for (const TRowMap& row : map.Rows) {
@@ -154,8 +155,9 @@ void KeepTableWidth(const TTableMap& map, std::vector<TTableRow*>& rows,
     }
     for (const TRowFormat& f : formats)
         after.Add(f);
-    const int64_t was = before.Width(), now = int64_t{after.Right} - before.Left;
-    if (was <= 0 || now <= was || after.Left < before.Left) return;
+    const int64_t right = std::max<int64_t>(before.Right, TextWidthAt(doc, map.First));
+    const int64_t was = right - before.Left, now = int64_t{after.Right} - before.Left;
+    if (before.Width() <= 0 || was <= 0 || now <= was || after.Left < before.Left) return;
     const int32_t left = before.Left;
     auto scaled = [&](int32_t x) {
         const int64_t d = int64_t{x} - left;
@@ -239,7 +241,7 @@ void InsertColumnAt(TDoc& doc, const TTableInsertRequest& request) {
         rows.push_back(it->Row);
         formats.push_back(f);
     }
-    KeepTableWidth(map, rows, formats);
+    KeepTableWidth(doc, map, rows, formats);
     doc.FormatRows(rows, formats, map.First);
     doc.GetPostActions().Selection->Clear();
 }
@@ -534,7 +536,7 @@ bool TDoc::InsertColumns(bool left, const TCompoundFragment* fragment, bool test
     }
     PopFlag();
     // Cells inserted into one row shift that row only; whole columns keep the table's width.
-    if (!fragment) KeepTableWidth(map, rows, formats);
+    if (!fragment) KeepTableWidth(*this, map, rows, formats);
     FormatRows(rows, formats, map.First);
     NormalizeTable(map.First);
     GetPostActions().Selection->Clear();

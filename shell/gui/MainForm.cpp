@@ -322,6 +322,7 @@ void TMainForm::ShowMainWindow() {
         SavePictDlg.FilterIndex = std::max(1, internal.SavePictDlgFilter);
         if (placement.State == 2) {
             showMaximized();
+            CoverScreenIfNotMaximised();
             return;
         }
     }
@@ -329,6 +330,22 @@ void TMainForm::ShowMainWindow() {
         showNormal();
     else
         show();
+}
+
+void TMainForm::CoverScreenIfNotMaximised() {
+    // With no window manager nothing maximises the window: it would stay at its normal size,
+    // a small part of the screen. It takes the screen itself; the normal size it keeps is
+    // still the one a window manager restores.
+    const QScreen* screen = this->screen();
+    if (!screen || !isMaximized()) return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.width() >= available.width() * 9 / 10 &&
+        frame.height() >= available.height() * 9 / 10)
+        return;
+    const QMargins edges(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                         frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    setGeometry(available.marginsRemoved(edges));
 }
 
 void TMainForm::SaveWindowPlacement() {

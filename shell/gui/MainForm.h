@@ -127,6 +127,9 @@ public:
     // Shows the window as the options place it (first time) and accepts dropped files
     // when the options say so.
     void ShowMainWindow();
+    // A window asked to be maximised that still covers little of the screen (nothing
+    // maximised it) takes the screen's available area.
+    void CoverScreenIfNotMaximised();
 
     // The first-run message: start-up posts it after the window is shown.
     void PostFirstRunMessage();

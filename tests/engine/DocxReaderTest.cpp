@@ -333,6 +333,30 @@ TEST_F(DocxReader, HyperlinksAndBookmarks) {
     EXPECT_TRUE(Contains(fields, "\\\\l \\\"mark\\\"")) << fields;
 }
 
+// A bookmark the body closes after its last paragraph (where Word leaves the one that
+// remembers the last edit) keeps its marks at the end of the text, and after a closing table
+// the paragraph that holds them stays.
+TEST_F(DocxReader, ABookmarkAfterTheLastParagraphKeepsItsMarks) {
+    const std::string mark = "<w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/>"
+                             "<w:bookmarkEnd w:id=\"0\"/>";
+    const struct {
+        std::string Body;
+        const char* Text;
+    } cases[] = {
+        {P(R("one")) + mark, "\"one\" [start #0] [end #0] [par]\n"},
+        {"<w:tbl><w:tr><w:tc>" + P(R("a")) + "</w:tc></w:tr></w:tbl>" + mark,
+         "\"a\" [cell]\n[row #0]\n[start #0] [end #0]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        auto doc = OpenBody(c.Body);
+        EXPECT_EQ(Text(*doc), c.Text);
+        ASSERT_EQ(doc->Fields.size(), 1u);
+        TDocRange range;
+        EXPECT_TRUE(doc->GetFieldRange(doc->Fields[0].get(), range));
+    }
+}
+
 TEST_F(DocxReader, SectionsFromParagraphsAndBody) {
     auto doc = OpenBody(
         P(R("first"),

@@ -286,6 +286,9 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
          "<w:instrText xml:space=\"preserve\"> SYMBOL 183 \\f \"Symbol\" </w:instrText></w:r><w:r>"
          "<w:rPr><w:sz w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>",
          "separate"},
+        {"a symbol field whose result is more than its symbol keeps the result",
+         "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt one\\par two}}\\par",
+         "<w:t>two</w:t>"},
     };
     for (const TCase& c : cases) {
         auto parts = PackageOfRtf(c.Body);

@@ -148,6 +148,28 @@ TEST_F(FieldUpdate, APageCountThatChangesTheLayoutIsCountedAgain) {
     }
 }
 
+// A result that grows by some lines (a long title, as a table of contents put at the start
+// does) pushes the end of the text to a second page: the page numbers, the count and the
+// reference after it are taken from the layout the new result makes.
+TEST_F(FieldUpdate, ResultsThatAddAPageAreFollowedByThePagesTheyMake) {
+    std::string title;
+    for (int i = 0; i < 20; ++i)
+        title += "A long title word ";
+    std::string body = "\\pard " + Field("TITLE", "t") + "\\par\n";
+    for (int i = 0; i < 43; ++i)
+        body += "\\pard Line " + std::to_string(i) + "\\par\n";
+    body += "\\pard {\\*\\bkmkstart end}End{\\*\\bkmkend end} " + Field("PAGE", "1") + " of " +
+            Field("NUMPAGES", "1") + " see " + Field("PAGEREF end", "1") + "\\par";
+    auto doc = Read(Document(body, "{\\info{\\title " + title + "}}"));
+    doc->SetFlag(flHidden, false);
+    doc->ViewMode = 0;
+    doc->PaginateAll();
+    ASSERT_EQ(doc->Pages.size(), 1u);
+    UpdateAll(*doc);
+    ASSERT_EQ(doc->Pages.size(), 2u);
+    EXPECT_EQ(TextStarting(*doc, "End"), "End 2 of 2 see 2");
+}
+
 TEST_F(FieldUpdate, PageNumbersFollowSectionRestartsAndStyles) {
     // The second section restarts at 5 in lower-case roman numbers.
     const std::string body = "\\pard A " + Field("PAGE", "x") + "\\par\\sect\\sectd\\pgnrestart" +
@@ -267,17 +289,26 @@ TEST_F(FieldUpdate, PageRefShowsWhereTheBookmarkIs) {
 // goes to the new page or column with its mark, and a reference to it follows.
 TEST_F(FieldUpdate, ABreakTypedWhereABookmarkStartsStaysBeforeIt) {
     // A column break on a page of one column goes to the next page too.
-    const std::pair<const char*, std::string> cases[] = {
-        {"page break", "\x0C"},
-        {"page break after a paragraph mark", "\r\x0C"},
-        {"column break", "\x0F"},
+    const struct {
+        const char* Name;
+        std::string Typed;
+        std::string Heading;
+    } cases[] = {
+        {"page break", "\x0C", "{\\*\\bkmkstart h}Heading{\\*\\bkmkend h}"},
+        {"page break after a paragraph mark", "\r\x0C",
+         "{\\*\\bkmkstart h}Heading{\\*\\bkmkend h}"},
+        {"column break", "\x0F", "{\\*\\bkmkstart h}Heading{\\*\\bkmkend h}"},
+        {"page break, a formatted heading", "\x0C",
+         "{\\*\\bkmkstart h}{\\b\\fs32 Heading}{\\*\\bkmkend h}"},
+        {"page break, a heading style", "\x0C", "\\s1\\b{\\*\\bkmkstart h}Heading{\\*\\bkmkend h}"},
     };
     BuildCharacterTables(); // typed control characters become breaks through them
-    for (const auto& [name, typed] : cases) {
-        SCOPED_TRACE(name);
-        auto doc = Read(Document("\\pard Intro\\par\\pard{\\*\\bkmkstart h}Heading{\\*\\bkmkend "
-                                 "h}\\par\\pard See " +
-                                 Field("PAGEREF h", "x") + "\\par"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string& typed = c.Typed;
+        auto doc = Read(Document("\\pard Intro\\par\\pard " + c.Heading +
+                                     "\\par\\pard\\plain See " + Field("PAGEREF h", "x") + "\\par",
+                                 "{\\stylesheet{\\s0 Normal;}{\\s1\\b heading 1;}}"));
         doc->SetFlag(flHidden, false);
         doc->SetCaret(1, 0, 0, 0);
         TMemory text;
@@ -287,6 +318,15 @@ TEST_F(FieldUpdate, ABreakTypedWhereABookmarkStartsStaysBeforeIt) {
         TDocRange mark;
         ASSERT_TRUE(doc->GetFieldRange(doc->FindBookmark(u"h"), mark));
         EXPECT_TRUE(doc->GetRangeTextW(mark, 0) == u"Heading") << "the break is not marked";
+        // Undo puts the mark back at the heading's start, redo before the break again.
+        doc->Undo(true);
+        ASSERT_TRUE(doc->GetFieldRange(doc->FindBookmark(u"h"), mark));
+        EXPECT_EQ(mark.Start.Par, 1);
+        EXPECT_EQ(mark.Start.Offset, 0);
+        EXPECT_TRUE(doc->GetRangeTextW(mark, 0) == u"Heading");
+        doc->Redo();
+        ASSERT_TRUE(doc->GetFieldRange(doc->FindBookmark(u"h"), mark));
+        EXPECT_TRUE(doc->GetRangeTextW(mark, 0) == u"Heading");
         UpdateAll(*doc);
         EXPECT_EQ(TextStarting(*doc, "See"), "See 2");
     }

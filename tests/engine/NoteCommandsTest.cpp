@@ -189,6 +189,7 @@ TEST_F(NoteCommandsTest, UndoingADeletionOfSeveralReferencesPutsEveryNoteBack) {
         uint8_t kind;
         std::u16string marks[3];
         TDocPosition from, to;
+        uint8_t middle = 0; // the middle reference's kind, when it differs
     } cases[] = {
         {"numbered, two in one paragraph", 1, {}, {0, 0, 0, 0}, {0, 14, 0, 0}},
         {"plain marks, two in one paragraph", 1, {u"x", u"y", u"z"}, {0, 0, 0, 0}, {0, 14, 0, 0}},
@@ -200,6 +201,21 @@ TEST_F(NoteCommandsTest, UndoingADeletionOfSeveralReferencesPutsEveryNoteBack) {
         {"the whole text", 1, {}, {0, 0, 0, 0}, {1, 17, 0, 0}},
         {"the whole text, plain marks", 1, {u"x", u"y", u"z"}, {0, 0, 0, 0}, {1, 17, 0, 0}},
         {"endnotes with plain marks, all three", 2, {u"x", u"y", u"z"}, {0, 0, 0, 0}, {1, 8, 0, 0}},
+        // Footnotes and endnotes mixed, numbered in their own stories.
+        {"an endnote between footnotes, all three", 1, {}, {0, 3, 0, 0}, {1, 8, 0, 0}, 2},
+        {"a footnote between endnotes, the first two", 2, {}, {0, 0, 0, 0}, {0, 14, 0, 0}, 1},
+        {"mixed plain marks, the whole text",
+         1,
+         {u"x", u"y", u"z"},
+         {0, 0, 0, 0},
+         {1, 17, 0, 0},
+         2},
+        {"mixed, from inside the first paragraph to the last reference",
+         2,
+         {},
+         {0, 8, 0, 0},
+         {1, 8, 0, 0},
+         1},
     };
     const std::string plain = ModelDump(doc);
     for (const Case& c : cases) {
@@ -208,7 +224,8 @@ TEST_F(NoteCommandsTest, UndoingADeletionOfSeveralReferencesPutsEveryNoteBack) {
         const TDocPosition at[3] = {{0, 5, 0, 0}, {0, 10, 0, 0}, {1, 5, 0, 0}};
         for (int i = 2; i >= 0; --i) {
             doc.SetCaret(at[i].Par, at[i].Offset);
-            ASSERT_EQ(Insert(c.kind, c.marks[i]), TPerformResult::Done);
+            const uint8_t kind = i == 1 && c.middle ? c.middle : c.kind;
+            ASSERT_EQ(Insert(kind, c.marks[i]), TPerformResult::Done);
             Type("note " + std::to_string(i + 1));
         }
         const std::string before = ModelDump(doc);
@@ -223,7 +240,7 @@ TEST_F(NoteCommandsTest, UndoingADeletionOfSeveralReferencesPutsEveryNoteBack) {
             uint16_t flags = 0;
             ASSERT_EQ(doc.Perform(otDeleteText, {two.get(), nullptr, nullptr, &flags}),
                       TPerformResult::Done);
-            EXPECT_EQ(Notes(c.kind).size(), 1u) << "the middle note stays";
+            EXPECT_EQ(Notes(1).size() + Notes(2).size(), 1u) << "the middle note stays";
             doc.Undo(true);
             EXPECT_EQ(ModelDump(doc), before) << "two ranges";
         }

@@ -337,3 +337,23 @@ TEST_F(RtfReaderTest, ARowEndClosesARowOfCells) {
         }
     }
 }
+
+// The tab stops of the last paragraph of a note or header, which the story's end ends, are
+// that paragraph's, not the next main-text paragraph's.
+TEST_F(RtfReaderTest, TabStopsOfAStorysLastParagraphStayInTheStory) {
+    for (const char* story : {"A\\chftn{\\footnote\\pard\\plain\\chftn B\\par\\pard\\tx1440 C}",
+                              "{\\header\\pard\\tx1440 C}"}) {
+        auto doc = Read(std::string("{\\rtf1 ") + story + "D\\par}");
+        const std::string dump = DumpDocument(*doc, dpParagraphs);
+        // each paragraph's heading line, then its runs
+        const size_t c = dump.find("\"C\""), d = dump.find("\"D\"");
+        ASSERT_NE(c, std::string::npos) << dump;
+        ASSERT_NE(d, std::string::npos) << dump;
+        const auto heading = [&](size_t at) {
+            const size_t end = dump.rfind('\n', at);
+            return dump.substr(dump.rfind("paragraph ", end), end - dump.rfind("paragraph ", end));
+        };
+        EXPECT_NE(heading(c).find("tabs=[1440l]"), std::string::npos) << story << "\n" << dump;
+        EXPECT_EQ(heading(d).find("tabs="), std::string::npos) << story << "\n" << dump;
+    }
+}

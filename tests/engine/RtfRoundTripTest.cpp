@@ -165,6 +165,11 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
         {"breaks and special characters in a title and a bookmark name",
          "{\\info{\\title A\\tab\\emdash\\par\\sect B}}C{\\*\\bkmkstart x\\tab y}D{\\*\\bkmkend "
          "x\\tab y}\\par"},
+        // the header's row follows the main text's last paragraph, in a row never ended
+        {"a table row in a header after text that ends inside a table",
+         "{\\header\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10\\cellx3000\\cellx6000"
+         "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}"
+         "\\trowd\\cellx100\\intbl t\\cell\\row Text\\par"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };

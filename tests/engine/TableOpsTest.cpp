@@ -231,10 +231,10 @@ TEST_F(TableOps, TheWindowsMarkersInsertARowOrAColumn) {
     doc.TableInsertion = {2, 0, nullptr, nullptr, 1440};
     EXPECT_EQ(PerformChecked(otInsertRowOrColumn), TPerformResult::Done);
     EXPECT_EQ(Shape(), "|||#a||b|#after/");
-    // A new cell as wide as the others, and the table narrowed back to its 2880 twips.
-    EXPECT_EQ(Edge(4, 0), 960);
-    EXPECT_EQ(Edge(4, 1), 1920);
-    EXPECT_EQ(Edge(4, 2), 2880);
+    // A new cell as wide as the others: the narrow table grows by it.
+    EXPECT_EQ(Edge(4, 0), 1440);
+    EXPECT_EQ(Edge(4, 1), 2880);
+    EXPECT_EQ(Edge(4, 2), 4320);
 }
 
 TEST_F(TableOps, AColumnBesideSelectedColumnsSharesTheirWidth) {
@@ -266,9 +266,9 @@ TEST_F(TableOps, AColumnBesideSelectedColumnsSharesTheirWidth) {
     doc.Selection->Insert(1, {{5, 0, 0, 0}, {6, 3, 0, 0}});
     doc.UpdateSelectionFormat();
     EXPECT_EQ(PerformChecked(otInsertRowOrColumn), TPerformResult::Done);
-    // As wide as the cell that begins at the edge (260), then the row narrowed back to 1960.
-    EXPECT_EQ(Edge(4, 1), 1501);
-    EXPECT_EQ(Edge(4, 3), 1960);
+    // As wide as the cell that begins at the edge (260), the narrow table growing by it.
+    EXPECT_EQ(Edge(4, 1), 1700);
+    EXPECT_EQ(Edge(4, 3), 2220);
 }
 
 // ---- columns and cells ----
@@ -284,28 +284,35 @@ TEST_F(TableOps, ColumnsGoInAtTheSelectionsEdgeAsWideAsTheNarrowestCell) {
     EXPECT_EQ(Shape(), "a1|||b1|c1|#a2|||b2|c2|#after/");
     EXPECT_EQ(Cells(0), 5);
     // Two new cells at 1440, each as wide as the narrowest cell right of that edge (b: 560),
-    // and then every cell narrowed in proportion so that the table keeps its 4320 twips
-    // (1440, 2000, 2560, 3120, 5440 scaled by 4320 / 5440) in every row.
-    const int32_t edges[] = {1144, 1588, 2033, 2478, 4320};
+    // in every row; the table, far from the margin, grows by them.
+    const int32_t edges[] = {1440, 2000, 2560, 3120, 5440};
     for (int32_t row : {0, 6})
         for (int32_t c = 0; c < 5; ++c)
             EXPECT_EQ(Edge(row, c), edges[c]) << row << " " << c;
 }
 
-TEST_F(TableOps, ColumnsKeepTheTableWidthCellsInsertedIntoARowShiftIt) {
+// A column put into a table that fills the text width (8640 twips) takes its width from the
+// other columns, so the table stays within the margins; a narrow table grows by the new
+// column up to the margin, and one already past the margin keeps its width.
+TEST_F(TableOps, InsertedColumnsKeepTheTableWithinTheMargins) {
+    ASSERT_EQ(doc.Sections.front()->PageSetup[psTextWidth], 8640);
     const struct {
         const char* Name;
         uint8_t Operation;
-        int32_t Right;
+        int32_t Width; // of each of the three cells
+        int32_t Right; // the table's right edge after
     } cases[] = {
-        {"a column right of the caret", otInsertColumnsRight, 4320},
-        {"a column left of the caret", otInsertColumnsLeft, 4320},
+        {"full width, a column right of the caret", otInsertColumnsRight, 2880, 8640},
+        {"full width, a column left of the caret", otInsertColumnsLeft, 2880, 8640},
+        {"narrow, growing by the new column", otInsertColumnsRight, 1440, 5760},
+        {"narrow, growing up to the margin", otInsertColumnsRight, 2400, 8640},
+        {"past the margin already", otInsertColumnsLeft, 3600, 10800},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Reset();
-        Row({"a1", "b1", "c1"}); // 0-3
-        Row({"a2", "b2", "c2"}); // 4-7
+        RowOf({"a1", "b1", "c1"}, c.Width); // 0-3
+        RowOf({"a2", "b2", "c2"}, c.Width); // 4-7
         Para("after");
         doc.SetCaret(1, 0);
         EXPECT_EQ(PerformChecked(c.Operation), TPerformResult::Done);
@@ -314,8 +321,9 @@ TEST_F(TableOps, ColumnsKeepTheTableWidthCellsInsertedIntoARowShiftIt) {
             EXPECT_EQ(Fmt(row).LeftEdge, 0);
             EXPECT_EQ(Edge(row, 3), c.Right);
         }
-        EXPECT_EQ(Edge(0, 0), 1080);
-        EXPECT_EQ(Edge(0, 1), 2160);
+        // The four columns share the width equally.
+        EXPECT_EQ(Edge(0, 0), c.Right / 4);
+        EXPECT_EQ(Edge(0, 1), c.Right / 2);
     }
     // Cells inserted into one row move that row's cells right, as before.
     Reset();

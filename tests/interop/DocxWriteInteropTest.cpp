@@ -2,8 +2,10 @@
 // documents to text, compared paragraph by paragraph with the documents' own text; every
 // package passes unzip's test and every XML part xmllint's.
 
+#include "core/CharTables.h"
 #include "core/ConstTables.h"
 #include "core/Languages.h"
+#include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
 #include "platform/system/Process.h"
 #include "tests/engine/RtfTestSupport.h"
@@ -39,6 +41,17 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// LibreOffice's arguments to convert files to text in the folder's "out", with a profile of
+// its own; the files follow.
+std::vector<std::string> TextConversion(const std::filesystem::path& folder) {
+    return {"-env:UserInstallation=file://" + (folder / "profile").string(),
+            "--headless",
+            "--convert-to",
+            "txt:Text (encoded):UTF8",
+            "--outdir",
+            (folder / "out").string()};
+}
+
 class DocxWriteInterop : public RtfReaderTest {};
 
 } // namespace
@@ -50,13 +63,7 @@ TEST_F(DocxWriteInterop, LibreOfficeReadsTheDocxWeWrite) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "out");
     std::map<std::string, std::string> expected;
-    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
-                                              (folder / "profile").string(),
-                                          "--headless",
-                                          "--convert-to",
-                                          "txt:Text (encoded):UTF8",
-                                          "--outdir",
-                                          (folder / "out").string()};
+    std::vector<std::string> arguments = TextConversion(folder);
     for (const char* name : SampleNames) {
         TDoc doc(true);
         BuildSample(doc, name);
@@ -158,5 +165,103 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsTheFormatsOfTheDocxWeWrite) {
     const std::string text = std::regex_replace(flat, std::regex("<[^>]*>"), "");
     EXPECT_NE(text.find("sym\u00B7bol"), std::string::npos) << text;
     EXPECT_NE(flat.find("fo:column-count=\"3\""), std::string::npos) << flat;
+    if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// RTF documents opened through the loading door and saved as DOCX: LibreOffice must show the
+// labels the RTF gives its paragraphs (for the older numbering, what its \pntext shows), and
+// a symbol field's symbol once.
+TEST_F(DocxWriteInterop, LibreOfficeShowsTheLabelsOfRtfListsThroughOurDocx) {
+    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("docx-labels-" + std::to_string(getpid()));
+    BuildCharacterTables();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "out");
+    const std::string head =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}";
+    // list 10: "1." on one level; list 20: "1." and "a)" on two; list 30: a literal "(c)"
+    const std::string lists =
+        "{\\*\\listtable{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc0\\leveljc0"
+        "\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"
+        "\\fi-360\\li720}\\listid10}"
+        "{\\list\\listtemplateid2\\listhybrid{\\listlevel\\levelnfc0\\leveljc0\\levelfollow0"
+        "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc4\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'01);}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid20}"
+        "{\\list\\listtemplateid3\\listsimple{\\listlevel\\levelnfc4\\leveljc0"
+        "\\levelfollow0\\levelstartat3{\\leveltext\\'03(c);}{\\levelnumbers;}"
+        "\\fi-360\\li720}\\listid30}}";
+    const std::string restart = "{\\listoverridecount1{\\lfolevel\\listoverridestartat"
+                                "\\levelstartat1}";
+    struct TCase {
+        const char* Name;
+        std::string Rtf;
+        std::vector<std::string> Lines;
+    };
+    const TCase cases[] = {
+        // the override that restarts comes first in the table, its paragraphs last
+        {"restart",
+         head + lists + "{\\*\\listoverridetable{\\listoverride\\listid10" + restart.substr(1) +
+             "\\ls1}{\\listoverride\\listid10\\listoverridecount0\\ls2}"
+             "{\\listoverride\\listid10\\listoverridecount0\\ls3}}"
+             "\\pard\\ls2 one\\par\\pard\\ls2 two\\par\\pard\\ls3 three\\par"
+             "\\pard\\ls1 again\\par\\pard\\ls1 more\\par\\pard\\par}",
+         {"1. one", "2. two", "3. three", "1. again", "2. more"}},
+        {"restart-levels",
+         head + lists + "{\\*\\listoverridetable{\\listoverride\\listid20" + restart.substr(1) +
+             "{\\lfolevel\\listoverridestartat\\levelstartat1}\\ls1}"
+             "{\\listoverride\\listid20\\listoverridecount0\\ls2}}"
+             "\\pard\\ls2 one\\par\\pard\\ls2\\ilvl1 sub\\par\\pard\\ls2 two\\par"
+             "\\pard\\ls1 again\\par\\pard\\ls1\\ilvl1 sub\\par\\pard\\ls1 more\\par\\pard\\par}",
+         {"1. one", "a) sub", "2. two", "1. again", "a) sub", "2. more"}},
+        // a paragraph of a list no override gives shows no label
+        {"literal",
+         head + lists +
+             "{\\*\\listoverridetable{\\listoverride\\listid30\\listoverridecount0\\ls3}}"
+             "\\pard\\ls3 lettered\\par\\pard\\ls3 again\\par\\pard\\ls9 unknown\\par"
+             "\\pard\\par}",
+         {"(c) lettered", "(c) again", "unknown"}},
+        {"older-numbering",
+         head + "{\\pntext 1.\\tab}\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360"
+                "{\\pntxta .}}\\fi-360\\li720 first\\par"
+                "{\\pntext 2.\\tab}\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360"
+                "{\\pntxta .}}\\fi-360\\li720 second\\par\\pard plain\\par"
+                "{\\pntext (a)\\tab}\\pard{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart1\\pnindent360"
+                "{\\pntxtb (}{\\pntxta )}}\\fi-360\\li720 letter\\par"
+                "{\\pntext (b)\\tab}\\pard{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart1\\pnindent360"
+                "{\\pntxtb (}{\\pntxta )}}\\fi-360\\li720 letter\\par\\pard plain\\par"
+                "{\\pntext IV)\\tab}\\pard{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4\\pnindent360"
+                "{\\pntxta )}}\\fi-360\\li720 roman\\par\\pard plain\\par}",
+         {"1. first", "2. second", "plain", "(a) letter", "(b) letter", "plain", "IV) roman",
+          "plain"}},
+        {"symbol",
+         head + "\\pard sym{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\" \\\\s 12}"
+                "{\\fldrslt\\f1\\'b7}}bol\\par}",
+         {"sym\u00B7bol"}},
+    };
+    std::vector<std::string> arguments = TextConversion(folder);
+    for (const TCase& c : cases) {
+        const std::filesystem::path source = folder / (std::string(c.Name) + ".rtf");
+        WriteFileBytes(source, c.Rtf);
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions opening;
+        opening.FileName = source.string();
+        ASSERT_TRUE(doc->Load(opening)) << c.Name;
+        doc->FileName = (folder / (std::string(c.Name) + ".docx")).string();
+        TDocSavingOptions options;
+        options.Range = doc->GetMainTextRange();
+        options.Format = dfDOCX;
+        ASSERT_EQ(doc->Save(options), 0) << c.Name;
+        arguments.push_back(doc->FileName);
+    }
+    ASSERT_EQ(RunProgram("soffice", arguments), 0);
+    for (const TCase& c : cases) {
+        std::string converted = ReadFileBytes(folder / "out" / (std::string(c.Name) + ".txt"));
+        if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
+        std::vector<std::string> theirs = Lines(converted);
+        std::erase(theirs, "");
+        EXPECT_EQ(theirs, c.Lines) << c.Name;
+    }
     if (!HasFailure()) std::filesystem::remove_all(folder);
 }

@@ -136,9 +136,10 @@ TEST_F(CommandDumpsTest, TheCaretFollowsItsLineThroughAViewModeSwitch) {
         doc.PaginateAll();
         const TLine& line = *doc.GetParagraph(0)->Lines.front();
         const int32_t top = LineOrigin(doc, line).Y;
-        const gdi::TRect caret = doc.GetCaretArea();
-        EXPECT_GE(caret.Top, top) << command;
-        EXPECT_LE(caret.Bottom, top + line.PixelHeight()) << command;
+        // The caret's area reaches two pixels above and below the caret itself.
+        const gdi::TRect area = doc.GetCaretArea();
+        EXPECT_GE(area.Top + 2, top) << command;
+        EXPECT_LE(area.Bottom - 2, top + line.PixelHeight()) << command;
     }
     doc.View = nullptr;
 }

@@ -127,6 +127,17 @@ bool IsLevelFormatWord(int32_t index) {
     return std::find(std::begin(words), std::end(words), index) != std::end(words);
 }
 
+// The number format code of an older paragraph numbering style word, -1 for other words.
+int32_t ParNumberingFormat(std::string_view word) {
+    static constexpr std::pair<std::string_view, int32_t> styles[] = {
+        {"pndec", 0},   {"pnucrm", 1}, {"pnlcrm", 2}, {"pnucltr", 3},
+        {"pnlcltr", 4}, {"pnord", 5},  {"pncard", 6}, {"pnordt", 7},
+    };
+    for (const auto& [name, code] : styles)
+        if (word == name) return code;
+    return -1;
+}
+
 } // namespace
 
 // ---- document information ----
@@ -635,17 +646,25 @@ void TRtfReader::ReadListOverride() {
     flags_ = static_cast<uint16_t>((flags_ & ~(sfListOverride | sfOverrideStart)) |
                                    (saved & (sfListOverride | sfOverrideStart)));
 
-    // The definition the override refers to, from the last; an override without its own
-    // start numbers joins a document list made for the same definition already.
+    // The definition the override refers to, from the last.
     const TAutoList* definition = nullptr;
-    for (size_t i = st_.ListDefs.size(); i-- > 1;) {
-        const TAutoList& candidate = *st_.ListDefs[i];
-        if (candidate.ListId != override_.ListId) continue;
-        if (!hasStart && st_.AddListOverrideId(override_.ListId, override_.Number)) continue;
-        definition = &candidate;
-        break;
-    }
+    for (size_t i = st_.ListDefs.size(); i-- > 1;)
+        if (st_.ListDefs[i]->ListId == override_.ListId) {
+            definition = st_.ListDefs[i].get();
+            break;
+        }
     if (!definition) return;
+    // Overrides without start numbers of their own number one list together; an override
+    // that restarts numbers a list of its own, which no other override joins.
+    if (!hasStart) {
+        const auto joined =
+            std::find_if(continuedLists_.begin(), continuedLists_.end(),
+                         [&](const TAutoList* l) { return l->ListId == override_.ListId; });
+        if (joined != continuedLists_.end()) {
+            (*joined)->SourceNumbers.push_back(override_.Number);
+            return;
+        }
+    }
     Charge(sizeof(TAutoList));
     auto list = std::make_unique<TAutoList>();
     list->Assign(*definition);
@@ -653,6 +672,7 @@ void TRtfReader::ReadListOverride() {
     list->SourceNumbers = {override_.Number};
     for (int32_t l = 0; l < list->UsedLevelCount(); ++l)
         OverlayLevel(list->Levels[static_cast<size_t>(l)], override_.Levels[l]);
+    if (!hasStart) continuedLists_.push_back(list.get());
     doc_.AddList(std::move(list));
 }
 
@@ -694,6 +714,11 @@ void TRtfReader::ReadParNumbering(TParFormat& target) {
                 level.StartNumber = n;
                 break;
             default:
+                // The number styles are no words of the table: known by their letters.
+                if (index < 0) {
+                    const int32_t format = ParNumberingFormat(token.Word());
+                    if (format >= 0) level.NumberFormat = format;
+                }
                 break;
             }
         },

@@ -481,6 +481,8 @@ void TRtfReader::ReadNote() {
 
     TPar& last = *st_.CurPar;
     last.Format[paInTable] = 0;
+    // the tab stops of the last paragraph, which the note's end ends, are its own
+    RegisterTabs(last.Format);
     AppendSpecial(scParagraphMark);
     AppendRecord(ccMarkEnd, static_cast<int32_t>(noteField->Handle()));
     guard.Active = false;
@@ -527,7 +529,11 @@ void TRtfReader::ReadHeaderFooter(int32_t slot) {
     }
     TPar& last = *st_.CurPar;
     last.Format[paInTable] = 0;
-    if (lastKind(&last) != scParagraphMark) AppendSpecial(scParagraphMark);
+    if (lastKind(&last) != scParagraphMark) {
+        RegisterTabs(last.Format);
+        AppendSpecial(scParagraphMark);
+    }
+    st_.ReaderTabs.Clear(); // those of a paragraph that went are nobody's
     AppendRecord(ccMarkEnd, static_cast<int32_t>(holder->Handle()));
     TField*& place = section_->HeaderFooter[static_cast<size_t>(slot)];
     const TField* replaced = place;

@@ -361,6 +361,8 @@ private:
     std::vector<int32_t> levelCounters_; // per list definition being read
     TListLevel* level_ = nullptr;        // the list level being read
     TOverride override_;
+    // The lists of overrides without start numbers of their own (owned by the document).
+    std::vector<TAutoList*> continuedLists_;
     std::vector<TDocObject*> listPictures_; // owned by the document
     int32_t date_[6] = {};
 

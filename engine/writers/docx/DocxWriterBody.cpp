@@ -234,12 +234,34 @@ void TDocxWriter::WriteControl(uint8_t code, int32_t value, int32_t index, const
                  r + RECORD_SIZE <= limit && r[0] == 0 && IsAttributeCode(RecordCode(r));
                  r += RECORD_SIZE)
                 st_.Current[RecordCode(r)] = RecordValue(r);
+        st_.SymbolOnlyResult =
+            code == ccMarkStart && field->IsSymbolField() && SymbolOnlyResult(value, next, limit);
         WriteFieldMark(code == ccMarkStart, field);
         return;
     }
     default:
         return;
     }
+}
+
+// Whether a symbol field's result, which starts before `next`, ends in the same paragraph after
+// at most one character: the symbol that readers draw from the code. A longer result is text
+// of its own, written as any field's.
+bool TDocxWriter::SymbolOnlyResult(int32_t handle, const uint8_t* next, const uint8_t* limit) {
+    int32_t characters = 0;
+    for (const uint8_t* r = next; r < limit;) {
+        if (*r != 0) {
+            ++characters;
+            ++r;
+            continue;
+        }
+        if (r + RECORD_SIZE > limit) break;
+        const uint8_t code = RecordCode(r);
+        if (code == ccMarkEnd && RecordValue(r) == handle) return characters <= 1;
+        if (OccupiesPosition(code)) ++characters;
+        r += RECORD_SIZE;
+    }
+    return false;
 }
 
 TXML* TDocxWriter::CurrentRun() {
@@ -372,7 +394,7 @@ void TDocxWriter::WriteFieldStart(TField* field) {
         code->Text = u" " + field->Instruction + u" ";
         CloseRun();
         // A symbol field has no result: readers draw the symbol from the code.
-        if (field->IsSymbolField())
+        if (field->IsSymbolField() && std::exchange(st_.SymbolOnlyResult, false))
             st_.SymbolField = field;
         else if (!field->IsXE()) {
             Attr(CurrentRun()->AddChild("w:fldChar"), "w:fldCharType", "separate");

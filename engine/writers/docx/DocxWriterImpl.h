@@ -79,6 +79,7 @@ private:
     void WalkParagraph(const TPar& par, int32_t index, int32_t start, int32_t end);
     void WriteControl(uint8_t code, int32_t value, int32_t index, const uint8_t* next,
                       const uint8_t* limit);
+    static bool SymbolOnlyResult(int32_t handle, const uint8_t* next, const uint8_t* limit);
     TXML* CurrentRun();
     TXML* CurrentText();
     void CloseRun() { st_.Run = nullptr; }
@@ -176,6 +177,7 @@ private:
         uint32_t CodePage = 1252;
         bool InFieldCode = false;
         TField* SymbolField = nullptr; // the symbol field whose result is left out
+        bool SymbolOnlyResult = false; // the symbol field starting now shows just its symbol
         bool FootnoteRefMode = false, EndnoteRefMode = false;
         std::vector<TField*> OpenMarks;
         std::vector<TField*> PendingEnds;

@@ -397,7 +397,10 @@ void TRtfWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
     const TDocRange& range = ctx_.Options.Range;
 
     if (ctx_.WholeTableRows && !writingLabel_ && par.Format[paInTable] == 1) {
-        const TPar* previous = doc_.GetParagraph(index - 1);
+        // A story's first paragraph starts a row whatever the story before ends with.
+        const int32_t story = doc_.GetStoryOfParagraph(index);
+        const TPar* previous =
+            index > doc_.GetStoryFirstParagraph(story) ? doc_.GetParagraph(index - 1) : nullptr;
         const bool firstOfRow =
             !previous || previous->Format[paInTable] != 1 ||
             (previous->CharCount() > 0 &&
@@ -777,8 +780,10 @@ void TRtfWriter::WriteCellBorder(int32_t word, const TBorderRec& border) {
 
 void TRtfWriter::WriteRowDefinition(int32_t index, bool firstOfRow) {
     const int32_t rowEnd = FindRowEndParagraph(doc_, index);
+    // a row end of another story ends no row of this one
+    if (rowEnd < 0 || rowEnd > doc_.GetStoryLastParagraph(doc_.GetStoryOfParagraph(index))) return;
     const TTableRow* row = doc_.GetTableRow(index);
-    if (!row || rowEnd < 0) return;
+    if (!row) return;
     const TRowFormat& f = row->Format;
     const int32_t n = row->CellCountClamped();
     const TDocRange& range = ctx_.Options.Range;

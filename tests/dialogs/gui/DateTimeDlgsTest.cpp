@@ -11,10 +11,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -134,7 +136,8 @@ bool RowShowsScreenGlyph(const QImage& list, const QRect& row) {
     for (int y = row.top(); y <= row.bottom(); ++y)
         for (int x = ScaleByUIFont(13); x < ScaleByUIFont(13) + 11; ++x) {
             const QColor c = list.pixelColor(x, y);
-            if (std::abs(c.red() - screen.red()) < 24 && std::abs(c.green() - screen.green()) < 24 &&
+            if (std::abs(c.red() - screen.red()) < 24 &&
+                std::abs(c.green() - screen.green()) < 24 &&
                 std::abs(c.blue() - screen.blue()) < 24)
                 return true;
         }
@@ -257,6 +260,34 @@ TEST(DateTimeLegend, BlocksAndNotes) {
     const std::string times = DateTimeLegend(true);
     EXPECT_EQ(times.rfind("h\tHours", 0), 0u);
     EXPECT_TRUE(times.ends_with("in the final date/time string."));
+}
+
+// A long picture is shown whole: the list is as wide as its longest row, as far as the
+// dialog stays inside the screen.
+TEST_F(DateTimeDialog, TheListIsAsWideAsItsLongestFormatWithinTheScreen) {
+    for (const bool wholeFits : {true, false}) {
+        SCOPED_TRACE(wholeFits);
+        TLangDateTimeFormatInfo& english = Options().DateTime.GetLangInfo(1033);
+        english.Overrides[2] = wholeFits ? "dddd, MMMM d, yyyy 'late in the afternoon'"
+                                         : "dddd, MMMM d, yyyy 'late in the afternoon of a "
+                                           "day that would not end, long after the others'";
+        WhileModal({[wholeFits] {
+            auto* form = ModalWindow<TDateTimeForm>();
+            ASSERT_TRUE(form);
+            QListWidget& list = *form->FmtLstBx;
+            const QFontMetrics metrics(list.font());
+            int widest = 0;
+            for (int row = 0; row < list.count(); ++row)
+                widest = std::max(widest, metrics.horizontalAdvance(list.item(row)->text()));
+            // The rows' text starts after the marks and the desktop glyph.
+            if (wholeFits) EXPECT_GE(list.viewport()->width(), widest + ScaleByUIFont(27));
+            const QRect screen = form->screen()->availableGeometry();
+            EXPECT_LE(form->frameGeometry().width(), screen.width());
+            form->DlgButtons->Buttons[bkCancel]->click();
+        }});
+        uint32_t language = 0;
+        EXPECT_FALSE(ShowDateTimeDialog(language));
+    }
 }
 
 } // namespace

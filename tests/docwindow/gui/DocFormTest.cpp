@@ -12,9 +12,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTimer>
 
 namespace vel {
 namespace {
@@ -205,9 +208,24 @@ protected:
     }
 };
 
-// A focused window with its caret lit and nothing to do paints nothing: painting the view
-// hides and shows the caret, which must not ask for the next paint.
-TEST_F(DocFormTest, AnIdleWindowPaintsNothingBetweenCaretBlinks) {
+// A window whose caret does not blink (the desktop's wish).
+class SteadyCaretDocFormTest : public DocFormTest {
+protected:
+    void SetUp() override {
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        DocFormTest::SetUp();
+    }
+    void TearDown() override {
+        DocFormTest::TearDown();
+        QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
+    }
+    const int flashTime_ = QApplication::cursorFlashTime();
+};
+
+// A focused window with its caret lit and nothing to do paints nothing while the event loop
+// idles (a second in all): painting the view hides and shows the caret, which must not ask for
+// the next paint. With the blink stopped, no paint at all is due.
+TEST_F(SteadyCaretDocFormTest, AnIdleWindowPaintsNothing) {
     form_->activateWindow();
     form_->View()->setFocus();
     form_->UpdateCaret();
@@ -218,12 +236,14 @@ TEST_F(DocFormTest, AnIdleWindowPaintsNothingBetweenCaretBlinks) {
             doc_->SetCaret(0, 3);
             form_->UpdateCaret();
             doc_->Repaint();
-            QApplication::processEvents();
         }
+        // What the open or the edit asked for is painted first.
+        form_->View()->repaint();
         TPaintCounter counter(*form_->View());
-        for (int turn = 0; turn < 50; ++turn)
-            QApplication::processEvents();
-        EXPECT_LE(counter.Paints, 1) << (afterAnEdit ? "after an edit" : "after opening");
+        QEventLoop idle;
+        QTimer::singleShot(500, &idle, &QEventLoop::quit);
+        idle.exec();
+        EXPECT_EQ(counter.Paints, 0) << (afterAnEdit ? "after an edit" : "after opening");
     }
 }
 

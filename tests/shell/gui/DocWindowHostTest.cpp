@@ -3,16 +3,21 @@
 // documents.
 
 #include "shell/gui/DocWindowHost.h"
+#include "shell/gui/WindowCommands.h"
 
+#include "shell/RulerCommands.h"
 #include "shell/ViewCommands.h"
 
 #include "core/CharTables.h"
 #include "core/Settings.h"
+#include "docwindow/Ruler.h"
 #include "docwindow/gui/DocForm.h"
+#include "docwindow/gui/RulerControl.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "shell/Command.h"
+#include "shell/CommandParams.h"
 #include "shell/DocDisp.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/platform/PinnedFonts.h"
@@ -24,10 +29,12 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyleHints>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <unistd.h>
@@ -37,14 +44,37 @@ namespace {
 
 // A copy of its own in a folder of this process: test programs run side by side, and a file
 // that another process holds open would make the open ask whether to open a copy.
-std::string FixtureCopy() {
+std::string FixtureCopy(const std::string& name = "three-pages.rtf") {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("docwindowhost-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
-    const std::filesystem::path copy = folder / "three-pages.rtf";
+    const std::filesystem::path copy = folder / name;
     if (!std::filesystem::exists(copy))
-        std::filesystem::copy_file(VELMORAN_TEST_DATA "/docwindow/three-pages.rtf", copy);
+        std::filesystem::copy_file(std::filesystem::path(VELMORAN_TEST_DATA "/docwindow") / name,
+                                   copy);
     return copy.string();
+}
+
+// The caret as the screen shows it: the pixels where the view differs from its painted pages.
+struct TShownCaret {
+    QRect Bounds;
+    int32_t Widest = 0; // the most caret pixels in one row
+};
+
+TShownCaret ShownCaret(TDocForm& form) {
+    const QImage shown = form.View()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage& pages = form.ViewImage();
+    TShownCaret caret;
+    for (int32_t y = 0; y < std::min(shown.height(), pages.height()); ++y) {
+        int32_t row = 0;
+        for (int32_t x = 0; x < std::min(shown.width(), pages.width()); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFF) != (pages.pixel(x, y) & 0xFFFFFF)) {
+                caret.Bounds |= QRect(x, y, 1, 1);
+                ++row;
+            }
+        caret.Widest = std::max(caret.Widest, row);
+    }
+    return caret;
 }
 
 class DocWindowHostTest : public ::testing::Test {
@@ -57,7 +87,9 @@ protected:
     }
     static void TearDownTestSuite() { FreeSharedManagers(); }
 
-    DocWindowHostTest() : saved_(Options()) {
+    DocWindowHostTest() : saved_(Options()), flashTime_(QApplication::cursorFlashTime()) {
+        // A caret that does not blink stands lit whenever the tests look at it.
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
         OptionsHolder().SetDefaults(Options());
         Options().NewDocMaximize = false;
         SetMessageBoxService(&box_);
@@ -71,10 +103,26 @@ protected:
         SetActiveDocument(nullptr);
         SetMessageBoxService(nullptr);
         Options() = saved_;
+        QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
     }
     TDocDispatcher& D() { return *GetDocDispatcher(); }
 
+    // Opens the fixture in a focused window with the caret at the offset of paragraph 0.
+    TDocForm* OpenWithCaretAt(const std::string& name, int32_t offset) {
+        if (!D().OpenPath(FixtureCopy(name))) return nullptr;
+        TDoc* doc = D().GetDocument(D().DocumentCount() - 1);
+        TDocForm* form = TDocAreaHost::FormOf(*doc);
+        area_.activateWindow();
+        form->View()->setFocus();
+        QApplication::processEvents();
+        doc->SetCaret(0, offset);
+        form->UpdateCaret();
+        QApplication::processEvents();
+        return form->HasFocus() ? form : nullptr;
+    }
+
     TOptions saved_;
+    int flashTime_;
     test::TScratchHome home_;
     TRecordingMessageBox box_;
     QMdiArea area_;
@@ -147,6 +195,99 @@ TEST_F(DocWindowHostTest, ZoomStepCommandZoomsTheActiveWindow) {
     EXPECT_EQ(doc->GetPageRect(0).Width(), width * 125 / 100);
     form->View()->repaint();
     EXPECT_EQ(form->ViewImage().width(), form->FViewWidth);
+}
+
+// Showing or hiding the vertical ruler moves the view's origin and re-centres the page: the
+// caret stays on its character.
+TEST_F(DocWindowHostTest, TheCaretStaysOnItsTextWhenTheVerticalRulerComesAndGoes) {
+    Options().NormalView.VerRuler = false;
+    TDocForm* form = OpenWithCaretAt("three-pages.rtf", 6);
+    ASSERT_NE(form, nullptr);
+    TDoc& doc = *form->FDoc;
+    // The caret's place on its page, as the screen shows it.
+    const auto caretOnPage = [&] {
+        const QRect caret = ShownCaret(*form).Bounds;
+        const gdi::TRect page = doc.GetPageRect(0);
+        return caret.topLeft() - QPoint(page.Left - doc.ScrollPos[0], page.Top - doc.ScrollPos[1]);
+    };
+    const QPoint before = caretOnPage();
+    for (const bool shown : {true, false}) {
+        ToggleRuler(VerticalRulerCommand);
+        QApplication::processEvents();
+        ASSERT_EQ(form->VerRuler->isVisible(), shown);
+        EXPECT_EQ(caretOnPage(), before) << (shown ? "ruler shown" : "ruler hidden");
+    }
+}
+
+// The caret is a line one or two pixels wide, slanted in slanted text, and takes the height
+// of the zoomed text; zooming back gives the first caret back.
+TEST_F(DocWindowHostTest, TheCaretIsAThinLineSizedForTheZoom) {
+    // "Upright words then bold slanted words and more": 3 is upright, 24 bold and slanted.
+    for (const int32_t offset : {3, 24}) {
+        SCOPED_TRACE(offset);
+        TDocForm* form = OpenWithCaretAt("slanted.rtf", offset);
+        ASSERT_NE(form, nullptr);
+        TDoc& doc = *form->FDoc;
+        const TShownCaret first = ShownCaret(*form);
+        ASSERT_FALSE(first.Bounds.isEmpty());
+        EXPECT_LE(first.Widest, 2);
+        TZoomParam zoom;
+        zoom.Percent = 200;
+        ApplyZoom(doc, zoom);
+        const TShownCaret zoomed = ShownCaret(*form);
+        EXPECT_LE(zoomed.Widest, 2);
+        // Twice as tall, give or take the fonts' rounding at each size.
+        EXPECT_GE(zoomed.Bounds.height(), first.Bounds.height() * 7 / 4);
+        EXPECT_LE(zoomed.Bounds.height(), first.Bounds.height() * 9 / 4);
+        zoom.Percent = 100;
+        ApplyZoom(doc, zoom);
+        const TShownCaret back = ShownCaret(*form);
+        EXPECT_EQ(back.Bounds.size(), first.Bounds.size());
+        EXPECT_EQ(back.Widest, first.Widest);
+        D().CloseDocument(&doc, true);
+    }
+}
+
+// Window > Tile with three documents: every window's rulers show their page, the inactive
+// windows' as much as the active one's.
+TEST_F(DocWindowHostTest, TiledWindowsAllShowTheirRulers) {
+    Options().NormalView.Ruler = Options().NormalView.VerRuler = true;
+    Options().NewDocMaximize = true;
+    std::vector<TDocForm*> forms;
+    for (const char* name : {"three-pages.rtf", "slanted.rtf", "header.rtf"}) {
+        ASSERT_TRUE(D().OpenPath(FixtureCopy(name)));
+        forms.push_back(TDocAreaHost::FormOf(*D().GetDocument(D().DocumentCount() - 1)));
+    }
+    QApplication::processEvents();
+    for (TDocForm* form : forms) {
+        form->Ruler->repaint();
+        form->VerRuler->repaint();
+    }
+    TCommandManager manager;
+    RegisterWindowCommands(manager, area_, area_);
+    manager.Execute(90040); // side by side
+    QApplication::processEvents();
+    for (TDocForm* form : forms) {
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        TDoc& doc = *form->FDoc;
+        ASSERT_TRUE(form->Ruler->isVisible() && form->VerRuler->isVisible());
+        // The page's band on each ruler stands where the page shows in the view.
+        const gdi::TRect page = doc.GetPageRect(doc.Caret.Page);
+        form->Ruler->grab();
+        form->VerRuler->grab();
+        EXPECT_EQ(form->Ruler->Control().Geometry.Band.Left,
+                  form->GetViewRect().Left + page.Left - doc.ScrollPos[0]);
+        EXPECT_EQ(form->Ruler->Control().Geometry.Band.Width(), page.Width());
+        // A blank ruler is one colour; one over its page shows margins and a scale.
+        for (TRulerControl* ruler : {form->Ruler, form->VerRuler}) {
+            const QImage shot = ruler->grab().toImage();
+            std::set<QRgb> colours;
+            for (int32_t y = 0; y < shot.height(); ++y)
+                for (int32_t x = 0; x < shot.width(); ++x)
+                    colours.insert(shot.pixel(x, y));
+            EXPECT_GE(colours.size(), 3u) << ruler->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(DocWindowHostTest, ClosingTheWindowClosesTheDocument) {

@@ -381,5 +381,26 @@ TEST_F(MainFormTest, IdleTimersRestUntilTheUserActs) {
     EXPECT_EQ(TimerNumbers(form), all);
 }
 
+// The first start asks for a maximised window. Where nothing maximises it (no window
+// manager: the window stays at the normal size it was given), it covers the screen itself;
+// the normal size stays for a window manager to restore.
+TEST_F(MainFormTest, AMaximisedStartThatNothingMaximisedCoversTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect normal(screen.width() / 6, screen.height() / 6, 4 * screen.width() / 6,
+                       4 * screen.height() / 6);
+    TMainForm form;
+    // Asked to be maximised at its normal size, as the window stands when no window manager
+    // acted on the request.
+    form.setGeometry(normal);
+    form.setWindowState(Qt::WindowMaximized);
+    ASSERT_TRUE(form.isMaximized());
+    ASSERT_LT(form.frameGeometry().width(), screen.width() * 9 / 10);
+    form.CoverScreenIfNotMaximised();
+    QApplication::processEvents();
+    EXPECT_TRUE(screen.contains(form.frameGeometry()));
+    EXPECT_GE(form.frameGeometry().width(), screen.width() * 9 / 10);
+    EXPECT_GE(form.frameGeometry().height(), screen.height() * 9 / 10);
+}
+
 } // namespace
 } // namespace vel

@@ -64,9 +64,16 @@ TEST_F(StatusBarGuiTest, CaretOnPageTwoShowsPageTwo) {
     EXPECT_EQ(Bar().Model().Texts[ssPage].substr(0, 7), "Page 1/");
     Doc().SetCaret(2, 3);
     form->RequestUIUpdate();
-    // The idle work runs the update when the loop is about to wait.
+    // The idle work runs the update when the loop is about to wait, which is once the events
+    // already queued are handled: what earlier tests left behind can take longer than any
+    // fixed wait. The loop runs until the update ran, or for long enough to call it lost.
     QEventLoop loop;
-    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (!form->Flags.UIUpdateRequested) loop.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
     EXPECT_FALSE(form->Flags.UIUpdateRequested);
     const std::string page = Bar().Model().Texts[ssPage];
