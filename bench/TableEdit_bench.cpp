@@ -3,8 +3,9 @@
 // a repaint of the view), then undone; each 50 times.
 //
 // Goal: at most 5 ms for the insertion and for its undo (median and 99th percentile). Printed
-// beside them: merging a 2 × 2 block of cells and deleting a column, each once, and
-// LibreOffice inserting and undoing the same row through its scripting interface.
+// beside them: the thread's processor time of each (its median), merging a 2 × 2 block of cells and
+// deleting a column, each once, and LibreOffice inserting and undoing the same row through its
+// scripting interface.
 
 #include "bench/EngineSetup.h"
 #include "bench/LibreOfficeScripted.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <memory>
 #include <string_view>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -58,10 +60,21 @@ int32_t RowStart(int32_t r) {
     return r * (kColumns + 1);
 }
 
-template <class F> double Timed(F&& f) {
+double ThreadCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall time, and beside it the thread's processor time: on a busy machine the wall time
+// carries the waits for a processor, the processor time only the work.
+template <class F> double Timed(F&& f, std::vector<double>* cpu = nullptr) {
+    const double cpuStart = ThreadCpuMilliseconds();
     const auto start = std::chrono::steady_clock::now();
     f();
-    return Milliseconds(std::chrono::steady_clock::now() - start);
+    const double wall = Milliseconds(std::chrono::steady_clock::now() - start);
+    if (cpu) cpu->push_back(ThreadCpuMilliseconds() - cpuStart);
+    return wall;
 }
 
 void BM_InsertRowInLongTable(benchmark::State& state) {
@@ -73,22 +86,28 @@ void BM_InsertRowInLongTable(benchmark::State& state) {
     doc->SetCaret(RowStart(500), 0);
     doc->ScrollToCaret(0);
     doc->PaintView(nullptr, nullptr);
-    std::vector<double> inserts, undos;
+    std::vector<double> inserts, undos, insertsCpu, undosCpu;
     double merge = 0, deleteColumn = 0;
     for (auto _ : state) {
         inserts.clear();
         undos.clear();
+        insertsCpu.clear();
+        undosCpu.clear();
         for (int32_t k = 0; k < kRuns; ++k) {
             doc->ClearSelection(0);
             doc->SetCaret(RowStart(500), 0);
-            inserts.push_back(Timed([&] {
-                doc->Perform(otInsertRowsBelow);
-                doc->PaintView(nullptr, nullptr);
-            }));
-            undos.push_back(Timed([&] {
-                doc->Undo(true);
-                doc->PaintView(nullptr, nullptr);
-            }));
+            inserts.push_back(Timed(
+                [&] {
+                    doc->Perform(otInsertRowsBelow);
+                    doc->PaintView(nullptr, nullptr);
+                },
+                &insertsCpu));
+            undos.push_back(Timed(
+                [&] {
+                    doc->Undo(true);
+                    doc->PaintView(nullptr, nullptr);
+                },
+                &undosCpu));
         }
         state.PauseTiming();
         doc->ClearRedoHistory();
@@ -121,6 +140,8 @@ void BM_InsertRowInLongTable(benchmark::State& state) {
     state.counters["insert_p99_ms"] = Percentile(inserts, 99);
     state.counters["undo_median_ms"] = Percentile(undos, 50);
     state.counters["undo_p99_ms"] = Percentile(undos, 99);
+    state.counters["insert_cpu_median_ms"] = Percentile(insertsCpu, 50);
+    state.counters["undo_cpu_median_ms"] = Percentile(undosCpu, 50);
     state.counters["goal_ms"] = 5;
     state.counters["merge_2x2_ms"] = merge;
     state.counters["delete_cells_ms"] = deleteColumn;

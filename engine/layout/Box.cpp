@@ -304,8 +304,29 @@ void TPage::RelayoutHeaderFooter(TField* textObject) {
 
 // ---- checkpoints ----
 
+namespace {
+
+// A table saves a checkpoint before each row: records discarded are used again, so their
+// lists of boxes keep the room they grew to. A flow nests only a few at a time.
+constexpr size_t kSpareCheckpoints = 16;
+
+std::vector<std::unique_ptr<TCheckpoint>>& SpareCheckpoints() {
+    thread_local std::vector<std::unique_ptr<TCheckpoint>> spare;
+    return spare;
+}
+
+} // namespace
+
 TCheckpoint* TPage::SaveCheckpoint() {
-    auto checkpoint = std::make_unique<TCheckpoint>();
+    std::vector<std::unique_ptr<TCheckpoint>>& spare = SpareCheckpoints();
+    std::unique_ptr<TCheckpoint> checkpoint;
+    if (spare.empty()) {
+        checkpoint = std::make_unique<TCheckpoint>();
+    } else {
+        checkpoint = std::move(spare.back());
+        spare.pop_back();
+        checkpoint->Boxes.clear();
+    }
     auto walk = [&](auto& self, TBox& box) -> void {
         checkpoint->Boxes.push_back(
             {&box, static_cast<int32_t>(box.Lines.size()), box.Bounds.Bottom, box.FilledHeight});
@@ -367,6 +388,8 @@ void TPage::DiscardCheckpoint(TCheckpoint* checkpoint) {
     if (it == Checkpoints.end()) return;
     TCompoundFragment::Recycle((*it)->PendingFootnotes);
     TCompoundFragment::Recycle((*it)->PendingEndnotes);
+    (*it)->PendingFootnotes = (*it)->PendingEndnotes = nullptr;
+    if (SpareCheckpoints().size() < kSpareCheckpoints) SpareCheckpoints().push_back(std::move(*it));
     Checkpoints.erase(it);
 }
 

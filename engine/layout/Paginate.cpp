@@ -92,9 +92,11 @@ bool PlacedToItsEnd(const TDoc& doc, const TPar& p) {
 }
 
 // Every cell of the table whose text is not placed up to its end continues a vertical merge
-// (its text is never shown).
+// (its text is never shown). Asked once a page while a table runs on, so the cells are tried
+// from the last: an unfinished table has its unplaced cells at its end, and the answer then
+// does not wait for a walk over every row placed so far.
 bool IsTableFinished(const TDoc& doc, const TDocRange& table) {
-    for (int32_t i = table.Start.Par; i <= table.End.Par; ++i) {
+    for (int32_t i = table.End.Par; i >= table.Start.Par; --i) {
         const TPar* p = doc.GetParagraph(i);
         if (!p || p->CharCount() == 0 || p->Companion.Bytes()[p->CharCount() - 1] != scCellEnd ||
             PlacedToItsEnd(doc, *p))

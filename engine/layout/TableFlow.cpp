@@ -401,6 +401,9 @@ struct TFlow::TTablePart {
     bool TableDone = false;          // no row of the table is left to place
     bool Stopped = false;            // the row being placed does not fit
     bool Complete = false;           // the table's last row is placed
+    // The rows' borders are resolved: nothing edits the rows while the part flows, so they
+    // stay so, and no later row of the part walks every row of the table again to learn it.
+    bool BordersResolved = false;
 
     // The row being placed.
     TTableRow* Row = nullptr;
@@ -482,7 +485,10 @@ bool TFlow::ChooseRow(TTablePart& part) {
         StartTableRows(part);
         return true;
     }
-    ResolveTableBorders(part.Rows, part.Rows.front()->LayoutWidth);
+    if (!part.BordersResolved) {
+        ResolveTableBorders(part.Rows, part.Rows.front()->LayoutWidth);
+        part.BordersResolved = true;
+    }
     const int32_t n = MaxRowNumber(part.Previous);
     int32_t previousEnd = INT32_MIN;
     TTableRow* previousRow = nullptr;
@@ -509,6 +515,7 @@ void TFlow::StartTableRows(TTablePart& part) {
         width = ClampedTwips(int64_t(setup[psWidth]) - setup[psLeft] - setup[psRight]);
     }
     ResolveTableBorders(part.Rows, width);
+    part.BordersResolved = true;
     table.HeadingRows = 0;
     table.HeadingEnd = part.TableFirst - 1;
     if (!part.Draft) {
