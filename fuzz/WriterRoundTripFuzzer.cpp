@@ -132,6 +132,14 @@ std::string Content(const std::string& model) {
     }
     out = std::regex_replace(out, std::regex("(\nparagraph[^{\n]*) \\{[^}\n]*\\}"), "$1");
     out = std::regex_replace(out, std::regex(" ?<[^<>\n]*>"), "");
+    // noncharacters, which XML cannot hold, leave instructions
+    for (size_t at = out.find("\nfield #"); at != std::string::npos;
+         at = out.find("\nfield #", at + 1)) {
+        const size_t end = out.find('\n', at + 1);
+        std::string line = out.substr(at, end == std::string::npos ? end : end - at);
+        const std::string kept = std::regex_replace(line, std::regex("\\\\uFFF[EF]"), "");
+        out.replace(at, line.size(), kept);
+    }
     // white space before an instruction says nothing, and the DOCX reader trims it
     out = std::regex_replace(out,
                              std::regex("(\nfield #[0-9]+ kind=[0-9]+ type=[0-9]+ \")"
