@@ -270,15 +270,6 @@ void TDocLoadState::CloseOpenFields() {
     OpenFields.clear();
 }
 
-bool TDocLoadState::AddListOverrideId(int32_t listId, int32_t number) {
-    for (auto& list : Doc.Lists)
-        if (list->ListId == listId) {
-            list->SourceNumbers.push_back(number);
-            return true;
-        }
-    return false;
-}
-
 // ---- numbers and paths ----
 
 int32_t TDocLoadState::NormalizeLanguage(int32_t number) {

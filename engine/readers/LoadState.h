@@ -115,8 +115,6 @@ public:
     bool IsFieldOpenAtParStart(const TField* field) const;
     // End records for the fields still open, the most recent first.
     void CloseOpenFields();
-    // Adds an override number to the document list with that list id; false when none has it.
-    bool AddListOverrideId(int32_t listId, int32_t number);
 
     // 0 becomes the program's default language, 1..255 (a bare primary language) gets the
     // default sublanguage, anything else is kept.

@@ -94,4 +94,21 @@ private:
     TOptions savedOptions_;
 };
 
+// Each main-text paragraph's list label, "-" for none, joined by "|".
+inline std::string ListLabels(TDoc& doc) {
+    doc.RenumberLists();
+    std::string out;
+    for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
+        const TPar& p = *doc.GetParagraph(i);
+        const std::u16string label = p.IsNumbered() ? p.GetListLabelText() : u"";
+        std::string text;
+        for (char16_t c : label)
+            if (c >= 32) text += c < 0x80 ? static_cast<char>(c) : '?';
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back(); // what follows the label
+        out += (i ? "|" : "") + (text.empty() ? std::string("-") : text);
+    }
+    return out;
+}
+
 } // namespace vel::test

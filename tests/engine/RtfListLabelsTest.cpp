@@ -11,23 +11,6 @@ namespace {
 
 using RtfListLabels = LoadTest;
 
-// Each main-text paragraph's number label, "-" for none, joined by "|".
-std::string Labels(TDoc& doc) {
-    doc.RenumberLists();
-    std::string out;
-    for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
-        const TPar& p = *doc.GetParagraph(i);
-        const std::u16string label = p.IsNumbered() ? p.GetListLabelText() : u"";
-        std::string text;
-        for (char16_t c : label)
-            if (c >= 32) text += c < 0x80 ? static_cast<char>(c) : '?';
-        while (!text.empty() && text.back() == ' ')
-            text.pop_back(); // what follows the label
-        out += (i ? "|" : "") + (text.empty() ? std::string("-") : text);
-    }
-    return out;
-}
-
 const std::string kHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}";
 // List 10: decimal "1."; list 30: a literal "(c)" with no number in it.
 const std::string kLists =
@@ -75,7 +58,7 @@ TEST_F(RtfListLabels, LabelsAsTheFileGivesThem) {
     };
     for (const TCase& c : cases) {
         auto doc = LoadMemory(c.Rtf, dfRTF);
-        EXPECT_EQ(Labels(*doc), c.Labels) << c.Name;
+        EXPECT_EQ(ListLabels(*doc), c.Labels) << c.Name;
     }
 }
 

@@ -17,8 +17,10 @@ struct TWordBuild {
     bool PieceTable = true;  // the older layout may have none
     bool Compressed = false; // Word 97: 8-bit text (fc bit 30)
     std::u16string Text = u"Hello\r";
-    std::vector<uint8_t> Chpx;        // sprms of the one character run
-    std::vector<uint8_t> Papx;        // sprms of the one paragraph run
+    std::vector<uint8_t> Chpx; // sprms of the one character run
+    std::vector<uint8_t> Papx; // sprms of the one paragraph run
+    // Or the sprms of each paragraph in turn, one run per paragraph.
+    std::vector<std::vector<uint8_t>> ParPapx;
     std::vector<uint8_t> PieceGrpprl; // piece properties, through a grpprl entry
     std::optional<uint16_t> Prm;      // a raw PRM instead
     std::vector<uint8_t> Data;        // the "Data" stream (Word 97)
@@ -30,6 +32,8 @@ struct TWordBuild {
     // when the text holds more than the main story.
     std::vector<std::pair<size_t, std::vector<uint8_t>>> Tables;
     std::vector<uint32_t> StoryLengths;
+    // The list levels, which follow the list definitions (fc 0x2E2) outside their length.
+    std::vector<uint8_t> ListLevels;
 };
 
 inline void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -40,6 +44,40 @@ inline void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     Put16(b, at, v & 0xFFFF);
     Put16(b, at + 2, v >> 16);
+}
+
+// One simple list of decimal numbers ("1." and a space, id 10) and overrides of it, each
+// restarting at a number or not (-1); each paragraph in turn names an override from 1 on, or
+// none (0). A paragraph outside the list names none outright: LibreOffice carries the list
+// of the paragraph before over to one that names no override at all.
+inline void AddListOverrides(TWordBuild& w, const std::vector<int32_t>& starts,
+                             const std::vector<uint8_t>& paragraphs) {
+    std::vector<uint8_t> lst = {1, 0, 10};
+    for (size_t k = 0; k < 9; ++k)
+        Put16(lst, 2 + 8 + 2 * k, 0x0FFF);
+    lst.resize(2 + 28);
+    lst[2 + 26] = 1; // simple
+    w.ListLevels.assign(28, 0);
+    w.ListLevels[0] = 1;  // start
+    w.ListLevels[6] = 1;  // the number is the text's first character
+    w.ListLevels[15] = 1; // a space after the label
+    w.ListLevels.insert(w.ListLevels.end(), {2, 0, 0, 0, '.', 0});
+    std::vector<uint8_t> lfo;
+    Put32(lfo, 0, static_cast<uint32_t>(starts.size()));
+    for (size_t j = 0; j < starts.size(); ++j) {
+        Put32(lfo, 4 + 16 * j, 10);
+        Put32(lfo, 4 + 16 * j + 12, starts[j] >= 0 ? 1 : 0);
+    }
+    for (int32_t start : starts) {
+        Put32(lfo, lfo.size(), 0xFFFFFFFF);
+        if (start < 0) continue;
+        Put32(lfo, lfo.size(), static_cast<uint32_t>(start));
+        Put32(lfo, lfo.size(), 0x10); // level 0, its start number given
+    }
+    w.Tables.push_back({0x2E2, lst});
+    w.Tables.push_back({0x2EA, lfo});
+    for (uint8_t p : paragraphs)
+        w.ParPapx.push_back(std::vector<uint8_t>{0x0B, 0x46, p, 0});
 }
 
 inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<uint8_t>& table) {
@@ -71,25 +109,39 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     }
     page[511] = w.CharRuns.value_or(1);
     main.insert(main.end(), page.begin(), page.end());
-    // The paragraph page: a PAPX of style 0 and the sprms.
+    // The paragraph page: a PAPX of style 0 and the sprms, for all the text or per paragraph.
     const uint32_t papPage = chpPage + 1;
-    page.assign(512, 0);
-    Put32(page, 0, fcText);
-    Put32(page, 4, fcEnd);
-    std::vector<uint8_t> papx = {0, 0};
-    papx.insert(papx.end(), w.Papx.begin(), w.Papx.end());
-    if (papx.size() % 2) papx.push_back(0);
-    const size_t at = (511 - 2 - papx.size()) & ~size_t{1};
-    page[8] = static_cast<uint8_t>(at / 2);
-    if (w97) {
-        page[at] = 0;
-        page[at + 1] = static_cast<uint8_t>(papx.size() / 2);
-        std::copy(papx.begin(), papx.end(), page.begin() + static_cast<ptrdiff_t>(at + 2));
-    } else {
-        page[at] = static_cast<uint8_t>(papx.size() / 2);
-        std::copy(papx.begin(), papx.end(), page.begin() + static_cast<ptrdiff_t>(at + 1));
+    std::vector<std::vector<uint8_t>> runs = {w.Papx};
+    std::vector<uint32_t> fcs = {fcText, fcEnd};
+    if (!w.ParPapx.empty()) {
+        runs = w.ParPapx;
+        fcs = {fcText};
+        for (size_t i = 0; i < w.Text.size(); ++i)
+            if (w.Text[i] == u'\r')
+                fcs.push_back(fcText + static_cast<uint32_t>((i + 1) * (eight ? 1 : 2)));
+        runs.resize(fcs.size() - 1);
     }
-    page[511] = 1;
+    page.assign(512, 0);
+    for (size_t k = 0; k < fcs.size(); ++k)
+        Put32(page, 4 * k, fcs[k]);
+    size_t free = 511;
+    for (size_t r = 0; r < runs.size(); ++r) {
+        std::vector<uint8_t> papx = {0, 0};
+        papx.insert(papx.end(), runs[r].begin(), runs[r].end());
+        if (papx.size() % 2) papx.push_back(0);
+        const size_t at = (free - 2 - papx.size()) & ~size_t{1};
+        page[4 * fcs.size() + (w97 ? 13 : 7) * r] = static_cast<uint8_t>(at / 2);
+        if (w97) {
+            page[at] = 0;
+            page[at + 1] = static_cast<uint8_t>(papx.size() / 2);
+            std::copy(papx.begin(), papx.end(), page.begin() + static_cast<ptrdiff_t>(at + 2));
+        } else {
+            page[at] = static_cast<uint8_t>(papx.size() / 2);
+            std::copy(papx.begin(), papx.end(), page.begin() + static_cast<ptrdiff_t>(at + 1));
+        }
+        free = at;
+    }
+    page[511] = static_cast<uint8_t>(runs.size());
     main.insert(main.end(), page.begin(), page.end());
     // Tables: Word 97 in "0Table", the older layout at the end of the main stream.
     std::vector<uint8_t>& t = w97 ? table : main;
@@ -111,8 +163,10 @@ inline std::vector<uint8_t> BuildWordStreams(const TWordBuild& w, std::vector<ui
     place(w97 ? 0xFA : 0xB8, bins(chpPage));
     place(w97 ? 0x102 : 0xC0, bins(papPage));
     if (!w.Stsh.empty()) place(0xA2, w.Stsh);
-    for (const auto& [fc, bytes] : w.Tables)
+    for (const auto& [fc, bytes] : w.Tables) {
         place(fc, bytes);
+        if (fc == 0x2E2) t.insert(t.end(), w.ListLevels.begin(), w.ListLevels.end());
+    }
     for (size_t s = 0; s < w.StoryLengths.size(); ++s)
         Put32(main, (w97 ? 0x4C : 0x34) + 4 * (s + (s >= 3 ? 1 : 0)), w.StoryLengths[s]);
     if (w.PieceTable) {

@@ -249,6 +249,28 @@ TEST_F(WordReader, OlderParagraphNumberingMakesAListOfItsOwn) {
         EXPECT_EQ(doc->GetParagraph(p)->Format[paList], static_cast<int32_t>(list.Handle()));
 }
 
+TEST_F(WordReader, ListOverridesNumberAsTheFileGivesThem) {
+    struct TCase {
+        const char* Name;
+        std::vector<int32_t> Starts;
+        std::vector<uint8_t> Paragraphs;
+        const char* Labels;
+    } cases[] = {
+        {"a restart after the list", {-1, 1}, {1, 1, 1, 2, 2, 0}, "1.|2.|3.|1.|2.|-"},
+        // the override that restarts comes first in the table, its paragraphs last
+        {"a restart given first", {1, -1, -1}, {2, 2, 3, 1, 1, 0}, "1.|2.|3.|1.|2.|-"},
+        {"a restart at 5 and an unknown override", {5, -1}, {2, 2, 1, 1, 7, 0}, "1.|2.|5.|6.|-|-"},
+    };
+    for (const TCase& c : cases) {
+        TWordBuild build{.Text = u"a\rb\rc\rd\re\rf\r"};
+        AddListOverrides(build, c.Starts, c.Paragraphs);
+        bool ok = false;
+        auto doc = LoadMemory(BuildWordFile(build), dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << c.Name << Asked();
+        EXPECT_EQ(ListLabels(*doc), c.Labels) << c.Name;
+    }
+}
+
 TEST_F(WordReader, CharactersOutsideTheCodePageStayCharacters) {
     bool ok = false;
     auto doc = Open(BuildWordFile({.Text = u"\u0416a\u00A0b\u2014\r"}), &ok);

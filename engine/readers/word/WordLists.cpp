@@ -102,7 +102,9 @@ void TWordReader::ReadLists() {
             at = ReadListLevel(after, at, list->Levels[static_cast<size_t>(k)], true);
         st_.ListDefs.push_back(std::move(list));
     }
-    // The overrides: what paragraphs name. Overrides that change nothing share a list.
+    // The overrides: what paragraphs name. Overrides that change nothing number one list
+    // together; an override that restarts numbers a list of its own, which no other joins.
+    std::vector<TAutoList*> continued; // owned by the document
     const size_t overrides = std::min<size_t>(WordGet32(lfo, 0), kMaxLists);
     at = 4 + 16 * overrides;
     WordSlice(lfo, 0, static_cast<int64_t>(at));
@@ -133,7 +135,14 @@ void TWordReader::ReadLists() {
         }
         at = scan;
         if (!definition) continue;
-        if (!starts && st_.AddListOverrideId(lsid, static_cast<int32_t>(j))) continue;
+        if (!starts) {
+            const auto joined = std::find_if(continued.begin(), continued.end(),
+                                             [&](const TAutoList* l) { return l->ListId == lsid; });
+            if (joined != continued.end()) {
+                (*joined)->SourceNumbers.push_back(static_cast<int32_t>(j));
+                continue;
+            }
+        }
         auto list = std::make_unique<TAutoList>();
         list->Assign(*definition);
         list->ListId = lsid;
@@ -147,7 +156,8 @@ void TWordReader::ReadLists() {
                 level.StartNumber = static_cast<int32_t>(WordGet32(lfolvl, 0));
         }
         charged_ += static_cast<int64_t>(sizeof(TAutoList));
-        doc_.AddList(std::move(list));
+        TAutoList* added = doc_.AddList(std::move(list));
+        if (!starts) continued.push_back(added);
     }
     st_.ListsFromTable = true;
     sprms_.ListOverride = [this](int32_t number, TWordPapRecord& pap) {
