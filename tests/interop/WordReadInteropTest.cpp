@@ -7,6 +7,7 @@
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
 #include "engine/readers/Load.h"
+#include "tests/engine/WordFileBuilder.h"
 #include "tests/interop/InteropText.h"
 #include "tests/platform/PinnedFonts.h"
 #include "tests/ui/PictureTestTools.h"
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <unistd.h>
 
 using namespace vel;
 using namespace vel::test;
@@ -149,4 +151,66 @@ TEST(WordReadInterop, WeReadTheDocFilesLibreOfficeWrites) {
     SetMessageBoxService(nullptr);
     FreeSharedManagers();
     fs::remove_all(folder);
+}
+
+// Word files made here whose list overrides restart numbers, the override that restarts
+// first in the table and its paragraphs last: LibreOffice's text export of each shows the
+// labels we give its paragraphs.
+TEST(WordReadInterop, LibreOfficeShowsTheListLabelsWeRead) {
+    const std::string soffice = FindTool({"soffice"});
+    if (soffice.empty()) GTEST_SKIP() << "LibreOffice is not installed";
+    EngineUnitInit(0x0409);
+    BuildCharacterTables();
+    CreateSharedManagers();
+    const fs::path folder =
+        fs::path(VELMORAN_TEST_OUTPUT) / ("word-labels-interop-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "out");
+    const struct {
+        const char* Name;
+        std::vector<int32_t> Starts;
+        std::vector<uint8_t> Paragraphs;
+    } cases[] = {{"restart-first", {1, -1, -1}, {2, 2, 3, 1, 1, 0}},
+                 {"restart-at-five", {5, -1}, {2, 2, 1, 1, 0}}};
+    std::vector<std::string> docs;
+    for (const auto& c : cases) {
+        TWordBuild build{.Text = u"a\rb\rc\rd\re\rf\r"};
+        build.Text.resize(2 * c.Paragraphs.size());
+        AddListOverrides(build, c.Starts, c.Paragraphs);
+        docs.push_back((folder / (std::string(c.Name) + ".doc")).string());
+        std::ofstream(docs.back(), std::ios::binary) << BuildWordFile(build);
+    }
+    ASSERT_TRUE(Convert(soffice, folder, "txt:Text (encoded):UTF8", docs))
+        << "see " << folder / "soffice.log";
+
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.FileName = docs[i];
+        ASSERT_TRUE(doc->Load(options)) << cases[i].Name;
+        doc->RenumberLists();
+        std::vector<std::string> ours = Lines(DocumentText(*doc));
+        for (size_t p = 0; p < ours.size() && p < static_cast<size_t>(doc->StoryCounts[0]); ++p) {
+            const TPar& par = *doc->GetParagraph(static_cast<int32_t>(p));
+            if (!par.IsNumbered()) continue;
+            std::string label;
+            for (char16_t c : par.GetListLabelText())
+                if (c > 32 && c < 0x80) label += static_cast<char>(c);
+            ours[p] = label + " " + ours[p];
+        }
+        std::string converted = ReadAll(folder / "out" / (std::string(cases[i].Name) + ".txt"));
+        if (converted.rfind("\xEF\xBB\xBF", 0) == 0) converted.erase(0, 3);
+        std::vector<std::string> theirs = Lines(converted);
+        while (!ours.empty() && ours.back().empty())
+            ours.pop_back();
+        while (!theirs.empty() && theirs.back().empty())
+            theirs.pop_back();
+        EXPECT_EQ(ours, theirs) << cases[i].Name;
+    }
+    EXPECT_TRUE(box.Asked.empty()) << box.Asked.front().Text;
+    SetMessageBoxService(nullptr);
+    FreeSharedManagers();
+    if (!HasFailure()) fs::remove_all(folder);
 }
