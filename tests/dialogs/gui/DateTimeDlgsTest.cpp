@@ -280,7 +280,9 @@ TEST_F(DateTimeDialog, TheListIsAsWideAsItsLongestFormatWithinTheScreen) {
             for (int row = 0; row < list.count(); ++row)
                 widest = std::max(widest, metrics.horizontalAdvance(list.item(row)->text()));
             // The rows' text starts after the marks and the desktop glyph.
-            if (wholeFits) EXPECT_GE(list.viewport()->width(), widest + ScaleByUIFont(27));
+            if (wholeFits) {
+                EXPECT_GE(list.viewport()->width(), widest + ScaleByUIFont(27));
+            }
             const QRect screen = form->screen()->availableGeometry();
             EXPECT_LE(form->frameGeometry().width(), screen.width());
             form->DlgButtons->Buttons[bkCancel]->click();
