@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <sys/mman.h>
 
 namespace vel {
 
@@ -99,6 +100,23 @@ std::vector<TPaletteEntry> TBitmap::GreyPalette(int entries) {
     return palette;
 }
 
+void AdvisePixelMemory(void* block, size_t bytes) {
+    constexpr uintptr_t kHugePage = 2 << 20;
+    if (bytes < 4 * kHugePage) return;
+    const auto start = reinterpret_cast<uintptr_t>(block);
+    const uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t to = (start + bytes) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint
+}
+
+namespace {
+
+int32_t RowPitchOf(int32_t width, int bits) {
+    return static_cast<int32_t>(((int64_t(width) * bits + 31) / 32) * 4);
+}
+
+} // namespace
+
 void TBitmap::SetSize(int32_t width, int32_t height) {
     if (width == width_ && height == height_) return;
     if (width <= 0 || height <= 0) {
@@ -107,8 +125,8 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
         return;
     }
     CheckPictureSize(width, height);
-    int32_t pitch = static_cast<int32_t>(((int64_t(width) * bits_ + 31) / 32) * 4);
-    std::vector<uint8_t> pixels(static_cast<size_t>(pitch) * height, 0);
+    const int32_t pitch = RowPitchOf(width, bits_);
+    std::vector<uint8_t, TPixelAllocator<uint8_t>> pixels(static_cast<size_t>(pitch) * height, 0);
     int32_t rows = std::min(height, height_);
     int32_t keepBits = std::min(width, width_) * bits_;
     for (int32_t y = 0; y < rows; ++y) {
@@ -124,6 +142,16 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
     height_ = height;
     pitch_ = pitch;
     pixels_ = std::move(pixels);
+}
+
+void TBitmap::SetSizeForOverwrite(int32_t width, int32_t height) {
+    SetSize(0, 0);
+    if (width <= 0 || height <= 0) return;
+    CheckPictureSize(width, height);
+    pitch_ = RowPitchOf(width, bits_);
+    pixels_.resize(static_cast<size_t>(pitch_) * height);
+    width_ = width;
+    height_ = height;
 }
 
 void TBitmap::SetPixelFormat(int bitsPerPixel) {

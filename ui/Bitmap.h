@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vel {
@@ -38,9 +39,32 @@ struct TPaletteEntry {
 
 // 0x00RRGGBB: blue in the low byte, as a 24-bit pixel's bytes read little-endian.
 using TRGB = uint32_t;
+
 inline constexpr TRGB MakeRGB(uint8_t r, uint8_t g, uint8_t b) {
     return (TRGB(r) << 16) | (TRGB(g) << 8) | b;
 }
+
+// Asks for the pages of a large block of pixels to come as huge pages where the system
+// gives them on request: a frame of hundreds of megabytes is otherwise faulted in 4 KB at
+// a time, which costs more than decoding into it.
+void AdvisePixelMemory(void* block, size_t bytes);
+
+// Pixel memory: elements that a container default-constructs are left as they are, so
+// bitmap memory a decoder writes whole is not cleared first.
+template <class T> struct TPixelAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = TPixelAllocator<U>; };
+    TPixelAllocator() = default;
+    template <class U> TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
+    T* allocate(size_t count) {
+        T* block = std::allocator<T>::allocate(count);
+        AdvisePixelMemory(block, count * sizeof(T));
+        return block;
+    }
+    template <class U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <class U, class... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 class TBitmap {
 public:
@@ -63,6 +87,10 @@ public:
     // Changes the size; the overlapping top-left part keeps its pixels, new pixels are 0.
     // A size of 0 x 0 empties the bitmap. Throws EPictureError past the pixel limit.
     void SetSize(int32_t width, int32_t height);
+    // Gives an empty bitmap its size with the pixels left unset, for a decoder that writes
+    // every byte of every row (the padding up to RowPitch included) before anything reads
+    // them. Throws EPictureError past the pixel limit.
+    void SetSizeForOverwrite(int32_t width, int32_t height);
     // Converts the pixels: indexed to direct colour through the palette, direct colour to
     // indexed by the nearest palette entry (a default palette when there is none).
     void SetPixelFormat(int bitsPerPixel);
@@ -113,7 +141,7 @@ private:
     int32_t height_ = 0;
     int bits_ = 24;
     int32_t pitch_ = 0; // invariant: pixels_.size() == pitch_ x height_
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t, TPixelAllocator<uint8_t>> pixels_;
 };
 
 // Pictures by file extension, as the picture classes register them at start-up.

@@ -389,7 +389,9 @@ void DecodePixels(TBitmap& bitmap, const THeader& h, const TChunkList& list, con
     const size_t batchRows = std::max<size_t>(1, (size_t(128) << 10) / stride);
     std::vector<uint8_t> buffer((batchRows + 1) * stride);
     // A pass's pixels in the bitmap's format, before they go to their columns.
-    std::vector<uint8_t> packed(interlaced ? (size_t(h.Width) * h.OutputBits + 7) / 8 : 0);
+    const size_t rowBytes = (size_t(h.Width) * h.OutputBits + 7) / 8;
+    const auto pitch = static_cast<size_t>(bitmap.RowPitch());
+    std::vector<uint8_t> packed(interlaced ? rowBytes : 0);
     for (const TPass& pass : Passes(h)) {
         const size_t n = h.RowBytes(pass.Pixels), length = n + 1;
         std::fill_n(buffer.begin(), length, 0); // above the first row: zeros
@@ -402,7 +404,9 @@ void DecodePixels(TBitmap& bitmap, const THeader& h, const TChunkList& list, con
                 Unfilter(row[0], row + 1, row - length + 1, n, h.FilterBpp);
                 uint8_t* line = bitmap.ScanLine(static_cast<int32_t>(y));
                 if (!interlaced) {
+                    // The bitmap came unset: its row padding is cleared here.
                     ConvertRow(h, row + 1, pass.Pixels, line, gamma);
+                    std::memset(line + rowBytes, 0, pitch - rowBytes);
                 } else {
                     ConvertRow(h, row + 1, pass.Pixels, packed.data(), gamma);
                     Spread(packed.data(), pass.Pixels, line, pass.X0, pass.DX, h.OutputBits);
@@ -478,7 +482,14 @@ void TPNGImage::LoadFromStream(std::span<const uint8_t> stream) {
         Palette = std::move(palette);
         Transparent = false;
         TransparentColor = 0;
-        SetSize(static_cast<int32_t>(header.Width), static_cast<int32_t>(header.Height));
+        // Every row of a plain image is written whole; the passes of an interlaced one
+        // put pixels in among the bits of others, so its rows start cleared.
+        const auto width = static_cast<int32_t>(header.Width);
+        const auto height = static_cast<int32_t>(header.Height);
+        if (header.Interlace == 0)
+            SetSizeForOverwrite(width, height);
+        else
+            SetSize(width, height);
         DecodePixels(*this, header, list, useGamma ? gamma.data() : nullptr);
     } catch (...) {
         TBitmap::operator=(previous);

@@ -6,15 +6,21 @@
 //
 // Goal: at most 2 ms per key at the 99th percentile. Printed beside it: the median, the
 // slowest key, and the 99th percentile of the key's handling alone (before painting).
+//
+// Enter in the middle of the view, 30 times down the page: the time to the painted caret and
+// the share of the view the window painted for it. Goal: only what moved is painted, the
+// changed lines and the strip the lines below uncover, not the view down to its bottom.
 
 #include "bench/EngineSetup.h"
 #include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
+#include "engine/ops/Operation.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPaintEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -118,8 +124,63 @@ void BM_KeysToPaintedCaret(benchmark::State& state) {
     form.reset();
 }
 
+// The pixels painted on a widget.
+class TPaintedArea : public QObject {
+public:
+    int64_t Pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                Pixels += int64_t(r.width()) * r.height();
+        return false;
+    }
+};
+
+void BM_EnterPaintedArea(benchmark::State& state) {
+    QApplication& app = *application;
+    static constexpr std::string_view words[] = {"the",  "of", "editing", "and", "paragraph",
+                                                 "undo", "a",  "line",    "is",  "page"};
+    std::unique_ptr<TDoc> doc = BuildWordDocument(200, words, 2024);
+    auto form = std::make_unique<TDocForm>(*doc);
+    form->resize(1000, 800);
+    form->show();
+    app.processEvents();
+    form->UpdateLayout();
+    form->View()->setFocus();
+    app.processEvents();
+    const double view = double(form->View()->width()) * form->View()->height();
+    std::vector<double> times, shares;
+    TPaintedArea painted;
+    form->View()->installEventFilter(&painted);
+    for (auto _ : state) {
+        doc->SetCaret(2, 3, 0, TDoc::cpClearSelection);
+        app.processEvents();
+        for (int32_t k = 0; k < 30; ++k) {
+            painted.Pixels = 0;
+            const auto start = std::chrono::steady_clock::now();
+            TMemory mark;
+            mark.AppendString("\r");
+            int32_t flags = 0;
+            doc->Perform(otTypeText, {&mark, &flags});
+            app.processEvents();
+            times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+            shares.push_back(double(painted.Pixels) / view);
+        }
+    }
+    form->View()->removeEventFilter(&painted);
+    std::sort(times.begin(), times.end());
+    std::sort(shares.begin(), shares.end());
+    state.counters["enter_median_ms"] = times[times.size() / 2];
+    state.counters["painted_view_share_median"] = shares[shares.size() / 2];
+    state.counters["painted_view_share_max"] = shares.back();
+    form.reset();
+}
+
 } // namespace
 
+BENCHMARK(BM_EnterPaintedArea)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeysToPaintedCaret)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -164,8 +164,27 @@ bool TViewPainter::Paint() {
     const TPaintSurface surface(doc, *target);
     const bool spotlight = doc.IsSpotlightActive();
     const bool pageEverywhere = IsDraft(doc) || doc.Paint.PreviewPainting;
-    if (!fragment_ || spotlight)
-        surface.Fill(view_, PaletteColor(pageEverywhere ? crPageBackground : crInterpageSpace));
+    // The background is filled where the paint reaches, and the space between pages only
+    // beside the pages already laid out, which fill their own background below.
+    const gdi::TRect reach{
+        std::max(view_.Left, paintBounds.Left), std::max(view_.Top, paintBounds.Top),
+        std::min(view_.Right, paintBounds.Right), std::min(view_.Bottom, paintBounds.Bottom)};
+    if ((!fragment_ || spotlight) && !reach.IsEmpty()) {
+        gdi::TRegion background(reach);
+        if (!pageEverywhere && !fragment_) {
+            const int32_t lastLaidOut =
+                std::min(doc.GetLastVisiblePage(), static_cast<int32_t>(doc.Pages.size()) - 1);
+            for (int32_t i = std::max(0, doc.GetFirstVisiblePage()); i <= lastLaidOut; ++i) {
+                const gdi::TRect r = doc.Pages[static_cast<size_t>(i)]->PixelBounds;
+                background.ExcludeRect({r.Left - doc.ScrollPos[0], r.Top - doc.ScrollPos[1],
+                                        r.Right - doc.ScrollPos[0], r.Bottom - doc.ScrollPos[1]});
+            }
+        }
+        const gdi::TColorRef color =
+            PaletteColor(pageEverywhere ? crPageBackground : crInterpageSpace);
+        for (const gdi::TRect& r : background.Rects())
+            surface.Fill(r, color);
+    }
     if (fragment_) {
         doc.Paint.RepaintRegion.emplace();
         if (!direct && IsDraft(doc) && spotlight)
@@ -198,8 +217,11 @@ bool TViewPainter::Paint() {
         const gdi::TRect r = page->PixelBounds;
         const gdi::TRect at{r.Left - doc.ScrollPos[0], r.Top - doc.ScrollPos[1],
                             r.Right - doc.ScrollPos[0], r.Bottom - doc.ScrollPos[1]};
-        if (!pageEverywhere && (!fragment_ || spotlight))
-            surface.Fill(at, PaletteColor(crPageBackground));
+        const gdi::TRect pageReach{std::max(at.Left, reach.Left), std::max(at.Top, reach.Top),
+                                   std::min(at.Right, reach.Right),
+                                   std::min(at.Bottom, reach.Bottom)};
+        if (!pageEverywhere && (!fragment_ || spotlight) && !pageReach.IsEmpty())
+            surface.Fill(pageReach, PaletteColor(crPageBackground));
         page->Paint(*target, at.Left, at.Top, fragment_);
         if (doc.ViewMode == 0 && !doc.Paint.PreviewPainting && (!fragment_ || spotlight))
             surface.Frame({at.Left - 1, at.Top - 1, at.Right + 1, at.Bottom + 1},

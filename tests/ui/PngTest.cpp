@@ -205,6 +205,23 @@ TEST(Png, RgbAndAlphaPixels) {
     EXPECT_EQ(c.GetIndex(1, 0), 200u);
 }
 
+TEST(Png, RowPaddingIsClearedWhenAPictureReplacesAnother) {
+    // A white 2 x 2 picture leaves its bytes in the bitmap's memory; the 1 x 4 one loaded
+    // next fits in it, with a byte of padding after each row's 3 that no pixel fills.
+    TPngSpec white{2, 2, 2, 8};
+    white.Samples = [](int, int) { return std::vector<uint32_t>{255, 255, 255}; };
+    TPngSpec column{1, 4, 2, 8};
+    column.Samples = [](int, int y) { return std::vector<uint32_t>{uint32_t(y), 0, 0}; };
+    TPNGImage picture;
+    picture.LoadFromStream(Bytes(MakePng(white)));
+    picture.LoadFromStream(Bytes(MakePng(column)));
+    ASSERT_EQ(picture.RowPitch(), 4);
+    for (int32_t y = 0; y < 4; ++y) {
+        EXPECT_EQ(picture.GetPixel(0, y), MakeRGB(static_cast<uint8_t>(y), 0, 0));
+        EXPECT_EQ(picture.ScanLine(y)[3], 0) << "row " << y;
+    }
+}
+
 TEST(Png, EveryFilterAtEveryPixelSize) {
     // Bytes per complete pixel 1 (grey 1, 4, 8), 2 (grey 16, grey + alpha 8), 3 (RGB 8),
     // 4 (RGBA 8, grey + alpha 16), 6 (RGB 16) and 8 (RGBA 16). The wide pictures span several
