@@ -129,12 +129,15 @@ TGreyImage PaintedPage(TDoc& doc, int32_t index) {
     doc.PrintPreview = preview;
     doc.Paint.DirectPaint = direct;
     TGreyImage image{canvas->Width(), canvas->Height(), {}};
+    canvas->BeginDirectAccess();
+    const uint32_t* bits = canvas->Bits();
     for (int32_t y = 0; y < image.Height; ++y)
         for (int32_t x = 0; x < image.Width; ++x) {
-            const gdi::TColorRef c = canvas->GetPixel(x, y);
+            const uint32_t word = bits[static_cast<size_t>(y) * canvas->StrideWords() + x];
             // Weighted as pdftoppm turns colours into grey.
             image.Pixels.push_back(static_cast<unsigned char>(
-                (30 * gdi::RedOf(c) + 59 * gdi::GreenOf(c) + 11 * gdi::BlueOf(c)) / 100));
+                (30 * ((word >> 16) & 0xFF) + 59 * ((word >> 8) & 0xFF) + 11 * (word & 0xFF)) /
+                100));
         }
     return image;
 }
