@@ -218,7 +218,10 @@ bool TEncryptedBodyInput::AwaitBlock() {
 }
 
 void TEncryptedBodyInput::ReleaseBlock() {
-    WipeBytes(ring_[static_cast<size_t>(consumed_ % BlockCount)]);
+    // Wiped but kept at its size: the next block read into this place overwrites it whole,
+    // and a cleared one would be zero-filled again first.
+    std::vector<uint8_t>& block = ring_[static_cast<size_t>(consumed_ % BlockCount)];
+    Wipe(block.data(), block.size());
     readInBlock_ = 0;
     {
         std::lock_guard lock(mutex_);
