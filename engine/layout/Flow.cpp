@@ -520,7 +520,12 @@ bool PlaceFootnotes(TLineFlow& flow, const TLine& line, TCheckpoint* noteCheckpo
     TPage& page = flow.Page;
     line.CollectNoteRanges(false, *page.PendingFootnotes);
     TCheckpoint* withLine = flow.AtTop ? page.SaveCheckpoint() : nullptr;
-    if (FlowFirstPendingFootnote(page, flow.Box)) {
+    // Notes of one line whose texts are not adjacent are ranges of their own: every one of
+    // them goes with the line, or the line's later notes would end the page early.
+    bool placed = FlowFirstPendingFootnote(page, flow.Box);
+    while (placed && !page.PendingFootnotes->IsEmpty())
+        placed = FlowFirstPendingFootnote(page, flow.Box);
+    if (placed) {
         page.NextFootnote = line.FootnoteRef->Number + 1;
     } else if (!withLine) {
         RestoreTo(page, noteCheckpoint);

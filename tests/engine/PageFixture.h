@@ -117,28 +117,37 @@ public:
         return row;
     }
 
-    // A footnote (or endnote) of the given lines referred to at the end of a main-text
-    // paragraph of one line; the note text goes to the footnote (endnote) story.
-    TPar* ParaWithFootnote(int32_t noteLines, bool endnote = false) {
-        auto holder = std::make_unique<TField>(fkNote);
-        holder->Endnote = endnote ? 1 : 0;
-        auto reference = std::make_unique<TField>(fkNoteReference);
-        reference->Note = holder.get();
-        reference->Flags = FIELD_AUTO_NUMBERED;
-        holder->Reference = reference.get();
-        const THandle ref = reference->Handle(), note = holder->Handle();
-        TPar* p = Add(In(Times()).Text("nnnn").Start(ref).Special(scNoteNumber).End(ref).ParMark());
-        reference->Start = {p->Index, 4};
-        reference->End = {p->Index, 5};
-        RunBuilder text = Words(noteLines, In(Times()).Start(note));
-        // Note texts follow the main text in the paragraph list: FinishNotes puts them there.
-        TPar* n = TPar::Allocate(&doc);
-        n->Format = DefaultParFormat;
-        n->RunBuffer = text.End(note).ParMark().Memory();
-        n->RebuildCompanion();
-        (endnote ? endnotes_ : notes_).push_back(n);
-        doc.AddField(std::move(holder));
-        doc.AddField(std::move(reference));
+    // Footnotes (or endnotes) of the given lines referred to at the end of a main-text
+    // paragraph of one line, one after the other; the note texts go to the footnote
+    // (endnote) story.
+    TPar* ParaWithFootnote(int32_t noteLines, bool endnote = false, int32_t notes = 1) {
+        RunBuilder run = In(Times()).Text("nnnn");
+        std::vector<TField*> references;
+        for (int32_t k = 0; k < notes; ++k) {
+            auto holder = std::make_unique<TField>(fkNote);
+            holder->Endnote = endnote ? 1 : 0;
+            auto reference = std::make_unique<TField>(fkNoteReference);
+            reference->Note = holder.get();
+            reference->Flags = FIELD_AUTO_NUMBERED;
+            holder->Reference = reference.get();
+            const THandle ref = reference->Handle(), note = holder->Handle();
+            run.Start(ref).Special(scNoteNumber).End(ref);
+            RunBuilder text = Words(noteLines, In(Times()).Start(note));
+            // Note texts follow the main text in the paragraph list: FinishNotes puts them there.
+            TPar* n = TPar::Allocate(&doc);
+            n->Format = DefaultParFormat;
+            n->RunBuffer = text.End(note).ParMark().Memory();
+            n->RebuildCompanion();
+            (endnote ? endnotes_ : notes_).push_back(n);
+            references.push_back(reference.get());
+            doc.AddField(std::move(holder));
+            doc.AddField(std::move(reference));
+        }
+        TPar* p = Add(run.ParMark());
+        for (int32_t k = 0; k < notes; ++k) {
+            references[static_cast<size_t>(k)]->Start = {p->Index, 4 + k};
+            references[static_cast<size_t>(k)]->End = {p->Index, 5 + k};
+        }
         return p;
     }
     // A header or footer text of the given lines in a slot of the section; it goes to the

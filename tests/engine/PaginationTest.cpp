@@ -526,3 +526,77 @@ TEST_F(Pagination, AContinuousBreakTypedIntoAParagraphKeepsTheNextSectionOnThePa
         SetUp();
     }
 }
+
+TEST_F(Pagination, AContinuousBreakToOtherColumnsGoesOnOnThePage) {
+    // Per paragraph, "page.column" of its first line (column -1 in a section of one column).
+    const auto where = [&] {
+        std::vector<std::string> out(static_cast<size_t>(doc.StoryCounts[0]), "-");
+        for (const TPage* page : doc.Pages)
+            for (const TLine* line : page->CollectLines(1 << akMain)) {
+                std::string& at = out[static_cast<size_t>(line->Paragraph->Index)];
+                if (at != "-") continue;
+                const TBox* box = line->Box;
+                while (box && !(box->Flags & bfColumn))
+                    box = box->Parent;
+                at = std::to_string(page->PageIndex) + "." +
+                     std::to_string(box ? box->ColumnIndex : -9);
+            }
+        return out;
+    };
+    const TParFormat breakBefore = With({{paPageBreakBefore, 1}});
+    const struct {
+        const char* Name;
+        int32_t Before, After; // the columns of the sections before and after the break
+        bool ColumnBreak;      // the second paragraph after the break ends with a column break
+        bool PageBreakBefore;  // the third paragraph after it starts a page
+        std::vector<std::string> Where;
+        int32_t Notes = 0; // footnotes, set beneath the text, on the first paragraph's line
+    } cases[] = {
+        {"one column, then two", 1, 2, false, false, {"0.-1", "0.-1", "0.0", "0.0", "0.0"}},
+        {"two columns, then one", 2, 1, false, false, {"0.0", "0.1", "0.-1", "0.-1", "0.-1"}},
+        {"two columns, then three", 2, 3, false, false, {"0.0", "0.1", "0.0", "0.0", "0.0"}},
+        {"a column break moves on to the next column",
+         1,
+         2,
+         true,
+         false,
+         {"0.-1", "0.-1", "0.0", "0.0", "0.1"}},
+        {"a page break before starts the next page",
+         1,
+         2,
+         false,
+         true,
+         {"0.-1", "0.-1", "0.0", "0.0", "1.0"}},
+        {"two footnotes on one line leave the page room for the rest",
+         1,
+         2,
+         true,
+         false,
+         {"0.-1", "0.-1", "0.0", "0.0", "0.1"},
+         2},
+    };
+    for (const auto& c : cases) {
+        // Room for three columns of one-word lines.
+        doc.Sections.front()->PageSetup[psWidth] = 3 * kTextWidth + 2 * 720 + 2 * kMargin;
+        doc.UpdatePixelMetrics();
+        doc.Sections.front()->Footnotes.Position = 2;
+        if (c.Notes)
+            ParaWithFootnote(1, false, c.Notes);
+        else
+            Para(3);
+        EndSection(3, 0, c.Before)->Format[sfColumnGap] = 720;
+        doc.Sections.back()->Format[sfColumnCount] = c.After;
+        doc.Sections.back()->Format[sfColumnGap] = 720;
+        Para(2);
+        if (c.ColumnBreak)
+            Add(Words(1).Special(scColumnBreak).ParMark());
+        else
+            Para(2);
+        Para(2, c.PageBreakBefore ? breakBefore : DefaultParFormat);
+        FinishNotes();
+        doc.PaginateAll();
+        EXPECT_EQ(where(), c.Where) << c.Name;
+        TearDown();
+        SetUp();
+    }
+}
