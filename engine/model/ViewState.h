@@ -27,9 +27,6 @@ struct TPaintState {
     // Previews, printing and PDF pages: the painters draw straight into the given canvas
     // with its own operations instead of into the service bitmap.
     bool DirectPaint = false;
-    // Canvas units per pixel while painting directly: a canvas scaled to draw pixels as
-    // points (a PDF page) clips in its own units.
-    double DeviceScale = 1;
     bool FirstVisiblePageOnly = false; // previews show one page
     bool PaintedOnce = false;
     bool HideMainText = false;   // while a header or footer is edited, only it shows

@@ -203,7 +203,6 @@ TEST_F(ViewPaint, PageGoesIntoAPdfWithItsText) {
         ASSERT_NE(pdf, nullptr);
         pdf->SetScale(0.75, 0.75);
         doc.Paint.DirectPaint = true;
-        doc.Paint.DeviceScale = 0.75;
         doc.Pages.front()->Paint(*pdf, 0, 0, nullptr);
         pdf->Finish();
     }
