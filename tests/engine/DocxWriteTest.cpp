@@ -357,6 +357,25 @@ TEST_F(DocxWriteTest, CellsWithoutARowEndKeepTheirCells) {
     }
 }
 
+// Paragraphs outside the table between a row's cells and its end, which the RTF reader puts
+// after the row's end: a DOCX file, which ends a row where its cells end, gives them back in
+// their place.
+TEST_F(DocxWriteTest, ParagraphsBetweenCellsAndTheirRowEndKeepTheirPlace) {
+    const char* const bodies[] = {
+        "\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard x\\par\\trowd\\row\\trowd\\cellx1000"
+        "\\pard\\intbl four\\cell\\row\\pard after\\par",
+        "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\pard x\\par y\\par\\row "
+        "c\\par",
+        "\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard {\\*\\bkmkstart m}x\\par\\row{\\*\\bkmkend "
+        "m}c\\par",
+        "\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard x\\sect\\sectd y\\par\\row c\\par",
+    };
+    for (const char* body : bodies) {
+        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + body + "}");
+        ExpectSameModelAfterSaving(*doc, body);
+    }
+}
+
 // A row's end has no paragraph of its own in the file: marks that end or start there are
 // written at the next paragraph, never dropped.
 TEST_F(DocxWriteTest, MarksAtARowEndAreKept) {
