@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <strings.h>
+#include <utility>
 
 namespace vel {
 
@@ -559,12 +560,14 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
     int32_t skip = start - position; // bytes of a text run that lie before the start
     Sync();                          // the format in effect at the start
     const bool lastInRange = index == ctx_.Options.Range.End.Par && InRangeParagraph(index);
-    // Nothing follows the end of a paragraph that no mark ends (a story's last): a field
-    // that starts there is still written, or a bookmark there would be lost.
+    // Nothing follows the end of a paragraph that no mark ends (a story's last, or a note's
+    // last written without its mark): a field that starts there is still written, or a
+    // bookmark there would be lost.
     const int32_t count = par.CharCount();
     const bool openEnd =
-        end >= count && (count == 0 || par.Companion.Bytes()[count - 1] < scParagraphMark ||
-                         par.Companion.Bytes()[count - 1] > scRowEnd);
+        (!label && std::exchange(markDropped_, false)) ||
+        (end >= count && (count == 0 || par.Companion.Bytes()[count - 1] < scParagraphMark ||
+                          par.Companion.Bytes()[count - 1] > scRowEnd));
     auto afterCharacter = [&] {
         if (inNoteReference_ && !suppress_ && !noteWritten_ && currentNote_)
             WriteNote(currentNote_);
@@ -1017,7 +1020,12 @@ void TRtfWriter::WriteStoryParagraphs(int32_t first, int32_t last, bool dropLast
     for (int32_t p = first; p <= last; ++p) {
         const TPar& par = *doc_.GetParagraph(p);
         const int32_t count = par.CharCount();
-        WriteParagraph(p, 0, p == last && dropLastMark ? std::max(0, count - 1) : count);
+        const bool dropped = p == last && dropLastMark;
+        // what starts before the mark left out is still the story's: the reader gives the
+        // story's end its mark after it
+        markDropped_ = dropped;
+        WriteParagraph(p, 0, dropped ? std::max(0, count - 1) : count);
+        markDropped_ = false;
     }
 }
 

@@ -159,6 +159,7 @@ private:
     TPageSetup firstPage_;        // its page setup, which later sections differ from
     std::vector<TDocObject*> listPictures_;
     bool rightToLeftWritten_ = false; // a paragraph was said to read from the right
+    bool markDropped_ = false;        // the paragraph is written without its story's last mark
     int32_t fieldGroupsClosed_ = 0;   // a paragraph's words inside one are gone after it
 };
 
