@@ -477,5 +477,37 @@ TEST_F(DocWindowKeysTest, KeysTypedAsTheFindWindowOpensGoToItsFindBox) {
     FreeFindReplaceForm();
 }
 
+// A drag flung above the window in one move: the selection still reaches the text at the
+// window's top edge (the first line, at the top of the document), not only where the
+// pointer last was inside.
+TEST_F(DocWindowKeysTest, ASelectionFlungAboveTheWindowReachesItsTopEdge) {
+    OpenLongDocument();
+    int64_t now = 1000;
+    form_->AutoScrollClock().Clock = [&now] { return now; };
+    const int x = doc_->ClientSize[0] / 2;
+    struct Case {
+        const char* Name;
+        bool Tick; // the scroll's timer fires once before the button is let go
+    };
+    for (const Case c : {Case{"released at once", false}, Case{"after a tick", true}}) {
+        SCOPED_TRACE(c.Name);
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(doc_->ScrollPos[1], 0);
+        Mouse(QEvent::MouseButtonPress, {x, doc_->ClientSize[1] / 2}, Qt::LeftButton);
+        const int32_t anchor = doc_->Caret.Par;
+        ASSERT_GT(anchor, 1);
+        Mouse(QEvent::MouseMove, {x, -40}, Qt::LeftButton);
+        if (c.Tick) {
+            now += TAutoScrollClock::kAutoScrollTickMs;
+            form_->AutoScrollTick();
+        }
+        Mouse(QEvent::MouseButtonRelease, {x, -40}, Qt::NoButton);
+        EXPECT_TRUE(doc_->HasSelection());
+        EXPECT_EQ(doc_->Caret.Par, 0) << "the selection ends short of the first line";
+        EXPECT_EQ(doc_->SelectionAnchor.Par, anchor);
+    }
+}
+
 } // namespace
 } // namespace vel
