@@ -12,6 +12,8 @@
 #include "engine/readers/docx/DocxVocabulary.h"
 #include "tests/engine/DocxTestSupport.h"
 
+#include <functional>
+
 using namespace vel;
 using namespace vel::test;
 
@@ -398,27 +400,23 @@ TEST_F(DocxReader, TableOfContentsEntriesShowInTheirStyles) {
         return complex(" HYPERLINK \\l \"" + std::string(mark) + "\" ",
                        R(text, link) + "<w:r><w:tab/></w:r>" + pageRef(mark));
     };
-    const std::string toc = " TOC \\o \"1-3\" \\h \\z \\u ";
     const std::string style = "<w:pStyle w:val=\"TOC1\"/>";
     const std::string simple = "<w:fldSimple w:instr=\" TOC \\o &quot;1-3&quot; \\h \">";
+    // two entries in a complex TOC field that starts in the first one's paragraph
+    auto table = [&](const std::function<std::string(const char*, const char*)>& entry) {
+        return P(fieldChar("begin") + "<w:r><w:instrText> TOC \\o \"1-3\" \\h \\z \\u " +
+                     "</w:instrText></w:r>" + fieldChar("separate") + entry("_Toc1", "One"),
+                 style) +
+               P(entry("_Toc2", "Two"), style) + P(fieldChar("end"));
+    };
     const struct {
         const char* what;
         std::string body;
         int32_t entries;
         int32_t paragraphs; // the entries', the table's end and the link's after it
     } cases[] = {
-        {"link elements",
-         P(fieldChar("begin") + "<w:r><w:instrText>" + toc + "</w:instrText></w:r>" +
-               fieldChar("separate") + element("_Toc1", "One"),
-           style) +
-             P(element("_Toc2", "Two"), style) + P(fieldChar("end")),
-         2, 4},
-        {"link fields",
-         P(fieldChar("begin") + "<w:r><w:instrText>" + toc + "</w:instrText></w:r>" +
-               fieldChar("separate") + field("_Toc1", "One"),
-           style) +
-             P(field("_Toc2", "Two"), style) + P(fieldChar("end")),
-         2, 4},
+        {"link elements", table(element), 2, 4},
+        {"link fields", table(field), 2, 4},
         {"a simple field", P(simple + element("_Toc1", "One") + "</w:fldSimple>", style), 1, 2},
     };
     for (const auto& c : cases) {
