@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 namespace vel {
 
@@ -161,9 +163,20 @@ private:
         if (!m_.DoubledPhrase(doc_, previous_, word, phrase)) return;
         const TSpan span{previous_.Position,
                          word.Position.Offset + word.Length - previous_.Position.Offset};
-        if (checker.CheckAndSuggest(phrase, nullptr) != srCorrect &&
+        if (!PhraseKnown(checker, phrase) &&
             checker.CheckWordInContext(doc_, span, phrase) != srCorrect)
             Mark(par, word, MISSPELLING_MARK);
+    }
+
+    // A doubled phrase is rarely in a dictionary, and asking Hunspell about one takes longer
+    // than about a word: within one check, each phrase is asked about once. Nothing changes
+    // the dictionaries or the options while a check runs.
+    bool PhraseKnown(TSpellchecker& checker, const std::string& phrase) {
+        auto& known = phrases_[&checker];
+        if (const auto it = known.find(phrase); it != known.end()) return it->second;
+        const bool correct = checker.CheckAndSuggest(phrase, nullptr) == srCorrect;
+        known.emplace(phrase, correct);
+        return correct;
     }
 
     // The word left of this one over spaces only (at least one).
@@ -194,6 +207,7 @@ private:
     TSpellcheckManager& m_;
     TDoc& doc_;
     TWordRange previous_;
+    std::unordered_map<const TSpellchecker*, std::unordered_map<std::string, bool>> phrases_;
 };
 
 int32_t TSpellcheckManager::CheckDocument(TDoc& doc, TCheckMode mode, TDocRange* argument) {
