@@ -121,21 +121,37 @@ bool TDoc::NormalizeTable(int32_t paragraph) {
             const std::vector<int32_t> grid = TableColumnGrid(rows, true);
             // Each row is put into shape in a copy beside the one above it: a row's record
             // holds every possible cell, and a long table's copies at once would be megabytes.
-            // Only the rows that change go to FormatRows, which takes no others unless rows
-            // are sized in percent; then every row goes, as FormatRows needs them all.
-            std::vector<TTableRow*> changedRows;
+            // Only the rows that change go to FormatRows; rows sized in percent make it keep
+            // every row given, so there all go, the others with the records they have.
+            std::vector<size_t> changedRows;
             std::vector<TRowFormat> changed;
             TRowFormat window[2];
             for (size_t r = 0; r < map.Rows.size(); ++r) {
                 TRowFormat& f = window[r % 2];
                 f = rows[r]->Format;
                 NormalizeRow(map, grid, r > 0 ? &window[(r + 1) % 2] : nullptr, f, r, *this);
-                if (percent || !(f == rows[r]->Format)) {
-                    changedRows.push_back(rows[r]);
+                if (!(f == rows[r]->Format)) {
+                    changedRows.push_back(r);
                     changed.push_back(f);
                 }
             }
-            FormatRows(changedRows, changed, first);
+            if (!changed.empty()) {
+                std::vector<TTableRow*> given;
+                std::vector<TRowFormat> formats;
+                if (percent) {
+                    given = rows;
+                    formats.reserve(rows.size());
+                    for (const TTableRow* row : rows)
+                        formats.push_back(row->Format);
+                    for (size_t k = 0; k < changedRows.size(); ++k)
+                        formats[changedRows[k]] = changed[k];
+                } else {
+                    for (size_t r : changedRows)
+                        given.push_back(rows[r]);
+                    formats = std::move(changed);
+                }
+                FormatRows(given, formats, first);
+            }
         }
     }
     PopFlag();
