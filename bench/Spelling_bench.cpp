@@ -61,12 +61,14 @@ void BM_BackgroundSpelling300(benchmark::State& state) {
     std::unique_ptr<TDoc> doc = BuildWordDocument(300 * 9, words, 7);
     std::unique_ptr<TSpellcheckManager> manager = MakeManager();
     double total = 0, longest = 0, start = 0, hunspell = 0;
+    int64_t hunspellCalls = 0;
     int64_t steps = 0, marks = 0;
     for (auto _ : state) {
         manager->InvalidateResults();
         manager->Checkers().front()->Stop();
         doc->Paint.BackgroundSpelling = bsNotStarted;
         total = longest = start = hunspell = 0;
+        hunspellCalls = 0;
         steps = 0;
         do {
             hunspellclock::Reset();
@@ -75,11 +77,14 @@ void BM_BackgroundSpelling300(benchmark::State& state) {
             manager->BackgroundStep(*doc);
             const double ms = Ms(std::chrono::steady_clock::now() - begin);
             // Starting the dictionary is a step of its own, outside the slices.
-            if (starting && manager->Checkers().front()->Started())
+            if (starting && manager->Checkers().front()->Started()) {
                 start = ms;
-            else
-                longest = std::max(longest, ms), total += ms,
+            } else {
+                longest = std::max(longest, ms);
+                total += ms;
                 hunspell += hunspellclock::Milliseconds();
+                hunspellCalls += hunspellclock::calls;
+            }
             ++steps;
         } while (doc->Paint.BackgroundSpelling == bsInProgress);
     }
@@ -89,6 +94,7 @@ void BM_BackgroundSpelling300(benchmark::State& state) {
     state.counters["check_ms"] = total;
     state.counters["goal_check_ms"] = 300;
     state.counters["hunspell_ms"] = hunspell;
+    state.counters["hunspell_calls"] = static_cast<double>(hunspellCalls);
     state.counters["beyond_hunspell_ms"] = total - hunspell;
     state.counters["longest_step_ms"] = longest;
     state.counters["goal_step_ms"] = 10;
