@@ -144,7 +144,7 @@ private:
             previous_ = word;
             return;
         }
-        TSpellResult result = checker.CheckWord(text, true, nullptr);
+        TSpellResult result = m_.CheckWordOnce(checker, text);
         if (result != srCorrect) result = checker.CheckWordInContext(doc_, span, text);
         if (result != srCorrect) {
             Mark(par, word, MISSPELLING_MARK);
@@ -210,7 +210,23 @@ private:
     std::unordered_map<const TSpellchecker*, std::unordered_map<std::string, bool>> phrases_;
 };
 
+TSpellResult TSpellcheckManager::CheckWordOnce(TSpellchecker& checker, const std::string& word) {
+    if (!runResults_) return checker.CheckWord(word, true, nullptr);
+    auto& results = (*runResults_)[&checker];
+    if (const auto it = results.find(word); it != results.end()) return it->second;
+    const TSpellResult result = checker.CheckWord(word, true, nullptr);
+    results.emplace(word, result);
+    return result;
+}
+
 int32_t TSpellcheckManager::CheckDocument(TDoc& doc, TCheckMode mode, TDocRange* argument) {
+    std::unordered_map<const TSpellchecker*, std::unordered_map<std::string, TSpellResult>> results;
+    runResults_ = &results;
+    // The answers hold for this check only, however it ends.
+    struct TRunScope {
+        TSpellcheckManager& Manager;
+        ~TRunScope() { Manager.runResults_ = nullptr; }
+    } scope{*this};
     TDocRange stories{};
     doc.GetTextStoriesRange(stories);
     TCheckRun run(*this, doc);

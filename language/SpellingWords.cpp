@@ -84,7 +84,7 @@ public:
     }
     bool Covers() const { return start_ <= at_.Offset && at_.Offset <= end_ && end_ > start_; }
     bool Correct(const std::string& text) const {
-        return !text.empty() && checker_->CheckWord(text, true, nullptr) == srCorrect;
+        return !text.empty() && manager_.CheckWordOnce(*checker_, text) == srCorrect;
     }
     TWordRange Range() const { return {{at_.Par, start_}, Covers() ? end_ - start_ : 0, false}; }
 

@@ -241,6 +241,19 @@ TEST_F(SpellcheckDocument, SymbolFontRunsCutWordsWhereTheFontChanges) {
         EXPECT_EQ(Marks(static_cast<int32_t>(p)), cases[p].marks) << p;
 }
 
+// One check over text of two languages: a word is answered by its own language's checker
+// each time it recurs, whatever another checker said about it.
+TEST_F(SpellcheckDocument, ARecurringWordIsAnsweredByTheCheckerOfItsLanguage) {
+    Text("the chat sat on the mat chat");
+    Text("le chat est sur le tapis", kFrench);
+    Text("the chat");
+    TDocRange all{{0, 0}, {2, doc.GetParagraph(2)->CharCount()}};
+    manager->CheckDocument(doc, cmRange, &all);
+    EXPECT_EQ(Marks(0), "4-8 24-28");
+    EXPECT_EQ(Marks(1), "");
+    EXPECT_EQ(Marks(2), "4-8");
+}
+
 TEST_F(SpellcheckDocument, BackgroundMarksEqualAWordByWordCheck) {
     const std::string words[] = {"the", "cat", "sat", "on", "a", "mat", "kat", "mat", "zat"};
     std::string first, second;
