@@ -4,10 +4,13 @@
 // answers the user, so the longest step is the longest an event waits.
 //
 // Goals: the whole document checked in at most 300 ms of steps (check_ms), no step above
-// 10 ms (longest_step_ms); CheckWord of a cached word at most 2 µs. LibreOffice's checker
-// then checks the document's words through its scripting interface, printed beside.
+// 10 ms (longest_step_ms); CheckWord of a cached word at most 2 µs. Printed beside: the time
+// of Hunspell's own calls within the check (hunspell_ms, the floor) and what our steps take
+// beyond it. LibreOffice's checker then checks the document's words through its scripting
+// interface, printed beside.
 
 #include "bench/EngineSetup.h"
+#include "bench/HunspellClock.h"
 #include "bench/LibreOfficeScripted.h"
 #include "core/Settings.h"
 #include "language/SpellcheckManager.h"
@@ -57,24 +60,31 @@ void BM_BackgroundSpelling300(benchmark::State& state) {
     const std::vector<std::string_view> words = Words();
     std::unique_ptr<TDoc> doc = BuildWordDocument(300 * 9, words, 7);
     std::unique_ptr<TSpellcheckManager> manager = MakeManager();
-    double total = 0, longest = 0, start = 0;
+    double total = 0, longest = 0, start = 0, hunspell = 0;
+    int64_t hunspellCalls = 0;
     int64_t steps = 0, marks = 0;
     for (auto _ : state) {
         manager->InvalidateResults();
         manager->Checkers().front()->Stop();
         doc->Paint.BackgroundSpelling = bsNotStarted;
-        total = longest = start = 0;
+        total = longest = start = hunspell = 0;
+        hunspellCalls = 0;
         steps = 0;
         do {
+            hunspellclock::Reset();
             const auto begin = std::chrono::steady_clock::now();
             const bool starting = manager->Checkers().front()->Started() == false;
             manager->BackgroundStep(*doc);
             const double ms = Ms(std::chrono::steady_clock::now() - begin);
             // Starting the dictionary is a step of its own, outside the slices.
-            if (starting && manager->Checkers().front()->Started())
+            if (starting && manager->Checkers().front()->Started()) {
                 start = ms;
-            else
-                longest = std::max(longest, ms), total += ms;
+            } else {
+                longest = std::max(longest, ms);
+                total += ms;
+                hunspell += hunspellclock::Milliseconds();
+                hunspellCalls += hunspellclock::calls;
+            }
             ++steps;
         } while (doc->Paint.BackgroundSpelling == bsInProgress);
     }
@@ -83,6 +93,9 @@ void BM_BackgroundSpelling300(benchmark::State& state) {
         marks += static_cast<int64_t>(doc->GetParagraph(p)->Marks.size());
     state.counters["check_ms"] = total;
     state.counters["goal_check_ms"] = 300;
+    state.counters["hunspell_ms"] = hunspell;
+    state.counters["hunspell_calls"] = static_cast<double>(hunspellCalls);
+    state.counters["beyond_hunspell_ms"] = total - hunspell;
     state.counters["longest_step_ms"] = longest;
     state.counters["goal_step_ms"] = 10;
     state.counters["dictionary_start_ms"] = start;
@@ -109,14 +122,14 @@ void BM_CheckWordCached(benchmark::State& state) {
 BENCHMARK(BM_CheckWordCached)->Unit(benchmark::kNanosecond);
 
 // The words of the benchmark's document in their order, drawn as BuildWordDocument draws them.
-std::vector<std::string_view> DocumentWords(int32_t paragraphs,
-                                            const std::vector<std::string_view>& words,
-                                            uint32_t seed) {
+std::vector<std::string_view>
+DocumentWords(int32_t paragraphs, const std::vector<std::string_view>& words, uint32_t seed) {
     std::minstd_rand random(seed);
     std::vector<std::string_view> out;
     for (int32_t i = 0; i < paragraphs; ++i) {
         const uint32_t count = 40 + random() % 60;
-        for (uint32_t w = 0; w < count; ++w) out.push_back(words[random() % words.size()]);
+        for (uint32_t w = 0; w < count; ++w)
+            out.push_back(words[random() % words.size()]);
     }
     return out;
 }
@@ -127,7 +140,8 @@ void BM_CheckDocumentWordsBesideLibreOffice(benchmark::State& state) {
     constexpr size_t count = 50000;
     EnsureLayoutReady();
     const std::vector<std::string_view> all = DocumentWords(300 * 9, Words(), 7);
-    const std::vector<std::string_view> words(all.begin(), all.begin() + std::min(count, all.size()));
+    const std::vector<std::string_view> words(all.begin(),
+                                              all.begin() + std::min(count, all.size()));
     std::unique_ptr<TSpellcheckManager> manager = MakeManager();
     TSpellchecker* checker = manager->GetSpellchecker(0x0409, true);
     if (!checker) {
@@ -139,20 +153,25 @@ void BM_CheckDocumentWordsBesideLibreOffice(benchmark::State& state) {
     for (auto _ : state) {
         manager->InvalidateResults();
         misspelt = 0;
+        hunspellclock::Reset();
         const auto begin = std::chrono::steady_clock::now();
         for (std::string_view word : words)
             misspelt += checker->CheckWord(std::string(word), true, nullptr) != srCorrect;
         ms = Ms(std::chrono::steady_clock::now() - begin);
     }
+    state.counters["hunspell_ms"] = hunspellclock::Milliseconds();
+    state.counters["ours_ms"] = ms;
     state.counters["words"] = static_cast<double>(words.size());
     state.counters["misspelt"] = static_cast<double>(misspelt);
     state.counters["per_word_ns"] = ms * 1e6 / static_cast<double>(words.size());
     RegisterSpellingLookup(nullptr);
 
-    const std::string file = std::filesystem::temp_directory_path().string() + "/velmoran-spell-words.txt";
+    const std::string file =
+        std::filesystem::temp_directory_path().string() + "/velmoran-spell-words.txt";
     {
         std::ofstream out(file);
-        for (std::string_view word : words) out << word << '\n';
+        for (std::string_view word : words)
+            out << word << '\n';
     }
     RunLibreOfficeScripted({"spell", file, "en_US", std::to_string(words.size())});
     std::filesystem::remove(file);

@@ -1,7 +1,10 @@
 // Suggestions for 100 common misspellings each in English and French, with the installed
 // Hunspell dictionaries. For every word the checker's whole suggestion step (what the
-// spelling menu and the dialog ask for) is timed beside Hunspell's own suggest call on the
-// same word, in the same run: the difference is what our steps add around Hunspell's list.
+// spelling menu and the dialog ask for) is timed, and within it the time of Hunspell's own
+// calls: the difference is what our steps add around Hunspell's list. Hunspell's suggest
+// call alone on the same word is printed beside (the floor). Two suggest calls on one word
+// differ by tens of milliseconds on a busy machine, so our steps are not measured as the
+// difference of two separate calls.
 //
 // Goal: our steps beyond Hunspell's own call at most 5 ms a word at the 99th percentile
 // (beyond_p99_ms); the spelling menu's word (CheckWordAtCaret with suggestions) within
@@ -9,11 +12,12 @@
 // the same words, through its scripting interface, are printed after ours.
 
 #include "bench/EngineSetup.h"
+#include "bench/HunspellClock.h"
 #include "bench/LibreOfficeScripted.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "language/SpellcheckManager.h"
-#include "core/Languages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,46 +34,51 @@ using namespace vel;
 constexpr int32_t kEnglishUS = 0x0409, kFrench = 0x040C;
 
 const std::vector<std::string> EnglishWords = {
-    "teh",        "hte",         "eht",         "alot",         "acommodate",  "accross",
-    "adress",     "agressive",   "apparant",    "arguement",    "basicly",     "begining",
-    "beleive",    "buisness",    "calender",    "camoflage",    "catagory",    "cemetary",
-    "changable",  "collegue",    "comming",     "commitee",     "completly",   "concious",
-    "curiousity", "definately",  "dilemna",     "dissapoint",   "embarass",    "enviroment",
-    "existance",  "experiance",  "familar",     "finaly",       "foriegn",     "fourty",
-    "freind",     "goverment",   "grammer",     "gaurd",        "happend",     "harrass",
-    "heirarchy",  "humerous",    "ignorence",   "immediatly",   "independant", "interupt",
-    "irrelevent", "knowlege",    "liason",      "libary",       "lisence",     "maintainance",
-    "millenium",  "mispell",     "neccessary",  "noticable",    "occassion",   "occured",
-    "occurence",  "paralel",     "parliment",   "peice",        "perseverence", "persue",
-    "posession",  "potatos",     "prefered",    "presance",     "privelege",   "probaly",
-    "publically", "realy",       "recieve",     "reccomend",    "refered",     "relevent",
-    "religous",   "remeber",     "resistence",  "rythm",        "sieze",       "seperate",
-    "similiar",   "sincerly",    "speach",      "succesful",    "suprise",     "tatoo",
-    "tendancy",   "threshhold",  "tommorow",    "tounge",       "truely",      "unforseen",
-    "untill",     "wierd",       "writting",    "Fotograph"};
+    "teh",        "hte",        "eht",        "alot",       "acommodate",   "accross",
+    "adress",     "agressive",  "apparant",   "arguement",  "basicly",      "begining",
+    "beleive",    "buisness",   "calender",   "camoflage",  "catagory",     "cemetary",
+    "changable",  "collegue",   "comming",    "commitee",   "completly",    "concious",
+    "curiousity", "definately", "dilemna",    "dissapoint", "embarass",     "enviroment",
+    "existance",  "experiance", "familar",    "finaly",     "foriegn",      "fourty",
+    "freind",     "goverment",  "grammer",    "gaurd",      "happend",      "harrass",
+    "heirarchy",  "humerous",   "ignorence",  "immediatly", "independant",  "interupt",
+    "irrelevent", "knowlege",   "liason",     "libary",     "lisence",      "maintainance",
+    "millenium",  "mispell",    "neccessary", "noticable",  "occassion",    "occured",
+    "occurence",  "paralel",    "parliment",  "peice",      "perseverence", "persue",
+    "posession",  "potatos",    "prefered",   "presance",   "privelege",    "probaly",
+    "publically", "realy",      "recieve",    "reccomend",  "refered",      "relevent",
+    "religous",   "remeber",    "resistence", "rythm",      "sieze",        "seperate",
+    "similiar",   "sincerly",   "speach",     "succesful",  "suprise",      "tatoo",
+    "tendancy",   "threshhold", "tommorow",   "tounge",     "truely",       "unforseen",
+    "untill",     "wierd",      "writting",   "Fotograph"};
 
 // One-byte text of the French code page (1252).
 const std::vector<std::string> FrenchWords = {
-    "acceuil",      "apeller",       "aparament",    "aggresif",     "ammener",
-    "appercevoir",  "apartement",    "batiment",     "bibliotheque", "boulverser",
-    "cauchemard",   "comission",     "courrir",      "dilemne",      "developement",
-    "embarasser",   "enmener",       "exellent",     "familliarite", "fesait",
-    "innondation",  "language",      "mourrir",      "nourir",       "ortographe",
-    "parmis",       "personalite",   "plutot",       "quelquechose", "rapeller",
-    "receuvoir",    "succes",        "traffic",      "tranquile",    "vraiement",
-    "addresse",     "aujourdhui",    "beaucoups",    "bientot",      "chaqu'un",
-    "connection",   "devellopper",    "dizieme",      "exagerrer",     "enthousiame",
-    "exeption",     "fonctionement", "gouvernment",  "hopital",      "immediatement",
-    "interressant", "malgres",       "mechant",      "milieus",      "naturelement",
-    "occurence",    "parcequ'il",    "pharmatie",    "poid",         "professionel",
-    "quotidiennement", "raisonement", "recommendation", "reponce",   "resonnance",
-    "sincerement",  "sucrre",         "syntaxte",     "temperatur",  "tradtion",
-    "univer",      "vehicule",      "vetement",     "voyagueur",     "accomoder",
-    "agrandissment", "ameliorer",    "anniversair",  "apprentisage", "assurement",
-    "atterir",      "auparavent",    "bizzare",      "boullir",      "cahos",
-    "carrefourd",   "cieu",         "collegue",     "confortablement", "corespondance",
-    "courageu",     "dailleurs",     "deffendre",    "dehor",        "differant",
-    "dificile",     "echaper",       "efficasse",    "enfantillage", "environement"};
+    "acceuil",         "apeller",       "aparament",      "aggresif",
+    "ammener",         "appercevoir",   "apartement",     "batiment",
+    "bibliotheque",    "boulverser",    "cauchemard",     "comission",
+    "courrir",         "dilemne",       "developement",   "embarasser",
+    "enmener",         "exellent",      "familliarite",   "fesait",
+    "innondation",     "language",      "mourrir",        "nourir",
+    "ortographe",      "parmis",        "personalite",    "plutot",
+    "quelquechose",    "rapeller",      "receuvoir",      "succes",
+    "traffic",         "tranquile",     "vraiement",      "addresse",
+    "aujourdhui",      "beaucoups",     "bientot",        "chaqu'un",
+    "connection",      "devellopper",   "dizieme",        "exagerrer",
+    "enthousiame",     "exeption",      "fonctionement",  "gouvernment",
+    "hopital",         "immediatement", "interressant",   "malgres",
+    "mechant",         "milieus",       "naturelement",   "occurence",
+    "parcequ'il",      "pharmatie",     "poid",           "professionel",
+    "quotidiennement", "raisonement",   "recommendation", "reponce",
+    "resonnance",      "sincerement",   "sucrre",         "syntaxte",
+    "temperatur",      "tradtion",      "univer",         "vehicule",
+    "vetement",        "voyagueur",     "accomoder",      "agrandissment",
+    "ameliorer",       "anniversair",   "apprentisage",   "assurement",
+    "atterir",         "auparavent",    "bizzare",        "boullir",
+    "cahos",           "carrefourd",    "cieu",           "collegue",
+    "confortablement", "corespondance", "courageu",       "dailleurs",
+    "deffendre",       "dehor",         "differant",      "dificile",
+    "echaper",         "efficasse",     "enfantillage",   "environement"};
 
 double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -119,22 +128,26 @@ void Suggestions(benchmark::State& state, int32_t language, const std::vector<st
         return;
     }
     RegisterSpellingLookup(manager.get());
-    std::vector<double> ours, hunspell, beyond, menu, menuOver;
+    std::vector<double> ours, hunspell, beyond, inside, calls, menu, menuOver;
     size_t most = 0, withSuggestions = 0;
     for (auto _ : state) {
-        ours.clear(), hunspell.clear(), beyond.clear(), menu.clear(), menuOver.clear();
+        ours.clear(), hunspell.clear(), beyond.clear(), inside.clear(), calls.clear();
+        menu.clear(), menuOver.clear();
         for (const std::string& word : words) {
             manager->InvalidateResults();
             auto begin = std::chrono::steady_clock::now();
             const std::vector<std::string> own = checker->Suggest(word);
             const double h = Ms(std::chrono::steady_clock::now() - begin);
             std::vector<std::string> suggestions;
+            hunspellclock::Reset();
             begin = std::chrono::steady_clock::now();
             checker->CheckWord(word, false, &suggestions);
             const double o = Ms(std::chrono::steady_clock::now() - begin);
             hunspell.push_back(h);
             ours.push_back(o);
-            beyond.push_back(std::max(0.0, o - h));
+            beyond.push_back(o - hunspellclock::Milliseconds());
+            inside.push_back(hunspellclock::Milliseconds());
+            calls.push_back(static_cast<double>(hunspellclock::calls));
             most = std::max(most, suggestions.size());
             withSuggestions += !suggestions.empty();
             benchmark::DoNotOptimize(own);
@@ -143,15 +156,12 @@ void Suggestions(benchmark::State& state, int32_t language, const std::vector<st
         for (size_t i = 0; i < words.size(); i += 10) {
             std::unique_ptr<TDoc> doc = OneWordDocument(words[i], language);
             manager->InvalidateResults();
-            auto begin = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(checker->Suggest(words[i]));
-            const double h = Ms(std::chrono::steady_clock::now() - begin);
-            manager->InvalidateResults();
-            begin = std::chrono::steady_clock::now();
+            hunspellclock::Reset();
+            const auto begin = std::chrono::steady_clock::now();
             benchmark::DoNotOptimize(manager->CheckWordAtCaret(*doc, true).Suggestions.size());
             const double m = Ms(std::chrono::steady_clock::now() - begin);
             menu.push_back(m);
-            menuOver.push_back(m - h);
+            menuOver.push_back(m - hunspellclock::Milliseconds());
         }
     }
     RegisterSpellingLookup(nullptr);
@@ -160,6 +170,9 @@ void Suggestions(benchmark::State& state, int32_t language, const std::vector<st
     state.counters["hunspell_p99_ms"] = Percentile(hunspell, 99);
     state.counters["ours_median_ms"] = Percentile(ours, 50);
     state.counters["ours_p99_ms"] = Percentile(ours, 99);
+    state.counters["hunspell_inside_median_ms"] = Percentile(inside, 50);
+    state.counters["hunspell_calls_most"] = Percentile(calls, 100);
+    state.counters["beyond_median_ms"] = Percentile(beyond, 50);
     state.counters["beyond_p99_ms"] = Percentile(beyond, 99);
     state.counters["goal_beyond_p99_ms"] = 5;
     state.counters["menu_p99_ms"] = Percentile(menu, 99);

@@ -2,7 +2,8 @@
 // the caret in row 500. A row is inserted below it (one undoable operation, re-layout and
 // a repaint of the view), then undone; each 50 times.
 //
-// Goal: at most 5 ms for the insertion and for its undo (median and 99th percentile). Printed
+// Goal: at most 5 ms for the insertion and for its undo (median and 99th percentile; the
+// "_median" line gives their medians over five runs of the benchmark). Printed
 // beside them: the thread's processor time of each (its median), merging a 2 × 2 block of cells and
 // deleting a column, each once, and LibreOffice inserting and undoing the same row through its
 // scripting interface.
@@ -156,5 +157,11 @@ void BM_LibreOfficeInsertRow(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_InsertRowInLongTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+// A busy machine moves one run's medians by milliseconds: the run is repeated on a new
+// document and the medians of the runs are reported.
+BENCHMARK(BM_InsertRowInLongTable)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibreOfficeInsertRow)->Iterations(1)->Unit(benchmark::kSecond);

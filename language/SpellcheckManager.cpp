@@ -168,6 +168,7 @@ bool TSpellcheckManager::IsLanguageSupported(int32_t language) {
 
 void TSpellcheckManager::RemoveChecker(TSpellchecker* checker) {
     if (pendingStart_ == checker) pendingStart_ = nullptr;
+    if (runResults_) runResults_->erase(checker);
     if (ForcedChecker == checker) ForcedChecker = nullptr;
     if (caret_.Checker == checker) {
         caret_ = {};
@@ -242,6 +243,7 @@ TSpellchecker* TSpellcheckManager::GetSpellchecker(int32_t language, bool start)
 
 void TSpellcheckManager::InvalidateResults() {
     ++changeCounter_;
+    if (runResults_) runResults_->clear();
     if (OpenDocuments)
         for (TDoc* doc : OpenDocuments())
             if (doc && doc->Paint.BackgroundSpelling != bsNotStarted)
@@ -279,8 +281,8 @@ bool TSpellcheckManager::CheckSpan(TDoc& document, int32_t paragraph, int32_t st
     return CheckDocument(document, cmRange, &range) > 0;
 }
 
-bool TSpellcheckManager::FindWord(TDoc& document, int32_t paragraph, int32_t offset,
-                                  int32_t& start, int32_t& length) {
+bool TSpellcheckManager::FindWord(TDoc& document, int32_t paragraph, int32_t offset, int32_t& start,
+                                  int32_t& length) {
     int32_t language = 0;
     const TWordRange word = FindWordRange(document, {paragraph, offset}, language);
     if (word.Length <= 0 || word.Skip || word.Position.Par != paragraph) return false;

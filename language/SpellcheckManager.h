@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vel {
@@ -118,6 +119,11 @@ public:
     bool FindWord(TDoc& document, int32_t paragraph, int32_t offset, int32_t& start,
                   int32_t& length) override;
 
+    // The checker's CheckWord of a word with its cache, no suggestions. While CheckDocument
+    // runs, each word is answered once: the checker keeps only correct words, and a misspelt
+    // word recurs (nothing changes the dictionaries or the options during a check).
+    TSpellResult CheckWordOnce(TSpellchecker& checker, const std::string& word);
+
     // While set, every word is of its language and checked by it.
     TSpellchecker* ForcedChecker = nullptr;
     // The open documents (the shell installs the dispatcher's list).
@@ -142,6 +148,9 @@ private:
     bool deferStarts_ = false;
     TSpellchecker* pendingStart_ = nullptr;
     TCaretWord caret_;
+    // CheckWordOnce's answers while CheckDocument runs, by checker and word.
+    std::unordered_map<const TSpellchecker*, std::unordered_map<std::string, TSpellResult>>*
+        runResults_ = nullptr;
     // What the kept caret result was computed for.
     struct TCaretKey {
         const TDoc* Document = nullptr;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <unordered_map>
 
 namespace vel {
 
@@ -142,7 +144,7 @@ private:
             previous_ = word;
             return;
         }
-        TSpellResult result = checker.CheckWord(text, true, nullptr);
+        TSpellResult result = m_.CheckWordOnce(checker, text);
         if (result != srCorrect) result = checker.CheckWordInContext(doc_, span, text);
         if (result != srCorrect) {
             Mark(par, word, MISSPELLING_MARK);
@@ -161,9 +163,20 @@ private:
         if (!m_.DoubledPhrase(doc_, previous_, word, phrase)) return;
         const TSpan span{previous_.Position,
                          word.Position.Offset + word.Length - previous_.Position.Offset};
-        if (checker.CheckAndSuggest(phrase, nullptr) != srCorrect &&
+        if (!PhraseKnown(checker, phrase) &&
             checker.CheckWordInContext(doc_, span, phrase) != srCorrect)
             Mark(par, word, MISSPELLING_MARK);
+    }
+
+    // A doubled phrase is rarely in a dictionary, and asking Hunspell about one takes longer
+    // than about a word: within one check, each phrase is asked about once. Nothing changes
+    // the dictionaries or the options while a check runs.
+    bool PhraseKnown(TSpellchecker& checker, const std::string& phrase) {
+        auto& known = phrases_[&checker];
+        if (const auto it = known.find(phrase); it != known.end()) return it->second;
+        const bool correct = checker.CheckAndSuggest(phrase, nullptr) == srCorrect;
+        known.emplace(phrase, correct);
+        return correct;
     }
 
     // The word left of this one over spaces only (at least one).
@@ -194,9 +207,26 @@ private:
     TSpellcheckManager& m_;
     TDoc& doc_;
     TWordRange previous_;
+    std::unordered_map<const TSpellchecker*, std::unordered_map<std::string, bool>> phrases_;
 };
 
+TSpellResult TSpellcheckManager::CheckWordOnce(TSpellchecker& checker, const std::string& word) {
+    if (!runResults_) return checker.CheckWord(word, true, nullptr);
+    auto& results = (*runResults_)[&checker];
+    if (const auto it = results.find(word); it != results.end()) return it->second;
+    const TSpellResult result = checker.CheckWord(word, true, nullptr);
+    results.emplace(word, result);
+    return result;
+}
+
 int32_t TSpellcheckManager::CheckDocument(TDoc& doc, TCheckMode mode, TDocRange* argument) {
+    std::unordered_map<const TSpellchecker*, std::unordered_map<std::string, TSpellResult>> results;
+    runResults_ = &results;
+    // The answers hold for this check only, however it ends.
+    struct TRunScope {
+        TSpellcheckManager& Manager;
+        ~TRunScope() { Manager.runResults_ = nullptr; }
+    } scope{*this};
     TDocRange stories{};
     doc.GetTextStoriesRange(stories);
     TCheckRun run(*this, doc);

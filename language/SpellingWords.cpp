@@ -84,7 +84,7 @@ public:
     }
     bool Covers() const { return start_ <= at_.Offset && at_.Offset <= end_ && end_ > start_; }
     bool Correct(const std::string& text) const {
-        return !text.empty() && checker_->CheckWord(text, true, nullptr) == srCorrect;
+        return !text.empty() && manager_.CheckWordOnce(*checker_, text) == srCorrect;
     }
     TWordRange Range() const { return {{at_.Par, start_}, Covers() ? end_ - start_ : 0, false}; }
 
@@ -348,13 +348,40 @@ void LeaveOutMarksAndSymbols(const TDoc& document, TWordRange& range) {
     if (!par) return;
     TFontManager* fonts = FontManager();
     const int32_t end = std::min(range.Position.Offset + range.Length, par->CharCount());
+    // Without fields a character's format is the buffer's attributes before it, so it is
+    // the one before it has unless an attribute record stands between them: the format is
+    // read again only there, not from the paragraph's start for every character.
+    const bool fieldless = document.Fields.empty();
+    const uint8_t* bytes = par->RunBuffer.Bytes();
+    const int32_t size = par->RunBuffer.Size;
+    int32_t at = range.Position.Offset < end ? par->BufferOffset(range.Position.Offset) : 0;
+    bool symbol = false;
     for (int32_t i = range.Position.Offset; i < end; ++i) {
-        bool outside =
-            document.FindFieldAt({range.Position.Par, i}, nullptr, nullptr, 255, fkNoteReference);
+        bool formatChanged = i == range.Position.Offset || !fieldless;
+        if (fieldless && i > range.Position.Offset) {
+            // From the previous character's item to this character's.
+            if (at < size && bytes[at] != 0) {
+                ++at;
+            } else {
+                formatChanged |=
+                    at + RECORD_SIZE <= size && IsAttributeCode(RecordCode(bytes + at));
+                at += RECORD_SIZE;
+            }
+            while (at + RECORD_SIZE <= size && bytes[at] == 0 &&
+                   !OccupiesPosition(RecordCode(bytes + at))) {
+                formatChanged |= IsAttributeCode(RecordCode(bytes + at));
+                at += RECORD_SIZE;
+            }
+        }
+        bool outside = !fieldless && document.FindFieldAt({range.Position.Par, i}, nullptr, nullptr,
+                                                          255, fkNoteReference);
         if (!outside && fonts) {
-            TCharFormat format;
-            document.GetParagraphCharFormat(*par, i + 1, format);
-            outside = fonts->GetFontCharset(format[cfFont]) == SYMBOL_CHARSET;
+            if (formatChanged) {
+                TCharFormat format;
+                document.GetParagraphCharFormat(*par, i + 1, format);
+                symbol = fonts->GetFontCharset(format[cfFont]) == SYMBOL_CHARSET;
+            }
+            outside = symbol;
         }
         if (!outside) continue;
         if (i == range.Position.Offset)
@@ -433,7 +460,9 @@ TWordRange TSpellcheckManager::FindWordRange(TDoc& document, const TDocPosition&
         }
         if (checker) finder.Decide();
         range = finder.Range();
-        if (pass || range.Length == 0 || ForcedChecker || pendingStart_) break;
+        if (pass || range.Length == 0 || ForcedChecker || pendingStart_ ||
+            range.Position.Offset == position.Offset)
+            break;
         const int32_t at = document.GetLanguageAt(position.Par, range.Position.Offset + 1);
         if (at == language) break;
         language = at;

@@ -6,17 +6,23 @@
 //   (median);
 // - its OK, making the whole text bold and 14-point as one undoable step: goal at most 50 ms.
 //
+// Before them, the Find window opened by its command on that document, the first time in the
+// process (nothing else has been shown yet) and again once it has been freed: from the command
+// to the window on the screen with its Find box ready, goal at most 100 ms.
+//
 // Printed beside them: LibreOffice setting the same character properties on its whole text,
 // through its scripting interface.
 
 #include "bench/EngineSetup.h"
 #include "bench/LibreOfficeScripted.h"
+#include "dialogs/gui/FindReplaceForm.h"
 #include "dialogs/gui/FontFrmt.h"
 #include "engine/model/Document.h"
 #include "engine/writers/Save.h"
 #include "engine/writers/SaveContext.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
+#include "shell/gui/FindCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "ui/gui/DlgButtons.h"
 
@@ -57,6 +63,32 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
+
+constexpr int32_t kFindCommand = 3640;
+
+void BM_FindWindowShown(benchmark::State& state) {
+    std::unique_ptr<TDoc> doc = LongDocument();
+    doc->SetFlag(flHidden, false);
+    TCommandManager manager;
+    InstallFindCommands(manager);
+    PushCommandDocument(doc.get());
+    std::vector<double> shown;
+    for (auto _ : state) {
+        const Clock::time_point started = Clock::now();
+        manager.Execute(kFindCommand);
+        QApplication::processEvents();
+        shown.push_back(Milliseconds(Clock::now() - started));
+        state.PauseTiming();
+        if (TFindReplaceForm* form = FindReplaceForm()) form->hide();
+        FreeFindReplaceForm();
+        state.ResumeTiming();
+    }
+    PopCommandDocument();
+    state.counters["first_ms"] = shown.front();
+    state.counters["again_ms"] = Median({shown.begin() + 1, shown.end()});
+    state.counters["goal_ms"] = 100;
+}
+BENCHMARK(BM_FindWindowShown)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 void BM_FontDialog(benchmark::State& state) {
     std::unique_ptr<TDoc> doc = LongDocument();

@@ -563,6 +563,7 @@ void TFindReplaceForm::ShowWindow(int focus) {
     QComboBox* box = focus == 1 && ReplaceCmbBx->isVisible() ? ReplaceCmbBx : FindCmbBx;
     box->setFocus();
     box->lineEdit()->selectAll();
+    CatchKeysUntilActive(box);
 }
 
 bool TFindReplaceForm::PumpMessages() {

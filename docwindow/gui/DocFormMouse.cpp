@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -474,6 +475,21 @@ void TDocForm::WMMouseMove(gdi::TPoint client, Qt::KeyboardModifiers modifiers,
     TDoc& doc = *FDoc;
     TDocHitInfo hit;
     HitTest(client.X, client.Y, hit);
+    // A selection dragged out of the window goes on over the text nearest the edge it left
+    // by: a fast move crosses the edge in one step, and beyond it (or right at it) there may
+    // be no text: above the first page, in the gap between two pages.
+    if ((FState & (dfSelecting | dfBlockSelecting)) && !HasPosition(hit) &&
+        !FViewRect.Contains(client.X, client.Y) && FViewWidth > 0 && FViewHeight > 0) {
+        const int32_t bottom = FViewRect.Top + FViewHeight - 1;
+        const int32_t x = std::clamp(client.X, FViewRect.Left, FViewRect.Left + FViewWidth - 1);
+        const int32_t y = std::clamp(client.Y, FViewRect.Top, bottom);
+        const int32_t inward = client.Y < FViewRect.Top ? 1 : client.Y > bottom ? -1 : 0;
+        const int32_t step = std::max(1, ScalePixels(4));
+        for (int32_t moved = 0; !HasPosition(hit) && moved < FViewHeight; moved += step) {
+            HitTest(x, y + inward * moved, hit);
+            if (inward == 0) break;
+        }
+    }
     const bool gesture =
         (FState & (dfTextDrag | dfSelecting | dfBlockSelecting | dfResizing | dfBorderDrag)) != 0;
     if (!gesture) {

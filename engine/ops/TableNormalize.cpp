@@ -36,20 +36,19 @@ void SnapRow(TRowFormat& f, const std::vector<int32_t>& grid) {
     }
 }
 
-// The merge marks of one row, its neighbours' records given (the one above already
-// repaired, the ones below as they stand).
-void RepairMerges(const TTableMap& map, std::vector<TRowFormat>& formats, size_t r,
+// The merge marks of row r, given the row above it already repaired (null for the first
+// row); the rows below are read as they stand.
+void RepairMerges(const TTableMap& map, const TRowFormat* above, TRowFormat& f, size_t r,
                   const TDoc& doc) {
-    TRowFormat& f = formats[r];
+    auto below = [&](size_t k) -> const TRowFormat& { return map.Rows[k].Row->Format; };
     const int32_t cells = std::clamp(f.CellCount, 0, MAX_ROW_CELLS);
     for (int32_t c = cells - 1; c >= 0; --c) {
         TCellRecord& cell = f.Cells[static_cast<size_t>(c)];
         if (cell.MergeFirst) {
-            for (size_t below = r + 1; below < formats.size(); ++below) {
-                const int32_t k = CellWithRightEdge(formats[below], cell.RightEdge);
-                if (k < 0 || !IsContinuation(formats[below].Cells[static_cast<size_t>(k)])) break;
-                cell.Borders[bsBottom] =
-                    formats[below].Cells[static_cast<size_t>(k)].Borders[bsBottom];
+            for (size_t k = r + 1; k < map.Rows.size(); ++k) {
+                const int32_t i = CellWithRightEdge(below(k), cell.RightEdge);
+                if (i < 0 || !IsContinuation(below(k).Cells[static_cast<size_t>(i)])) break;
+                cell.Borders[bsBottom] = below(k).Cells[static_cast<size_t>(i)].Borders[bsBottom];
             }
         } else if (cell.Merged) {
             const TRowMap& row = map.Rows[r];
@@ -57,19 +56,38 @@ void RepairMerges(const TTableMap& map, std::vector<TRowFormat>& formats, size_t
                 static_cast<size_t>(c) < row.Cells.size() &&
                 row.Cells[static_cast<size_t>(c)].First == row.Cells[static_cast<size_t>(c)].Last &&
                 IsEmptyParagraph(doc, row.Cells[static_cast<size_t>(c)].Last);
-            const int32_t k = r > 0 ? CellWithRightEdge(formats[r - 1], cell.RightEdge) : -1;
-            if (bare && k >= 0 && formats[r - 1].Cells[static_cast<size_t>(k)].Merged) {
-                cell.Borders = formats[r - 1].Cells[static_cast<size_t>(k)].Borders;
+            const int32_t k = above ? CellWithRightEdge(*above, cell.RightEdge) : -1;
+            if (bare && k >= 0 && above->Cells[static_cast<size_t>(k)].Merged) {
+                cell.Borders = above->Cells[static_cast<size_t>(k)].Borders;
             } else {
                 cell.MergeFirst = 1;
             }
         }
         if (cell.MergeFirst) {
             const int32_t k =
-                r + 1 < formats.size() ? CellWithRightEdge(formats[r + 1], cell.RightEdge) : -1;
-            if (k < 0 || !IsContinuation(formats[r + 1].Cells[static_cast<size_t>(k)]))
+                r + 1 < map.Rows.size() ? CellWithRightEdge(below(r + 1), cell.RightEdge) : -1;
+            if (k < 0 || !IsContinuation(below(r + 1).Cells[static_cast<size_t>(k)]))
                 cell.MergeFirst = cell.Merged = 0;
         }
+    }
+}
+
+// Row r put into shape, the row above it already done.
+void NormalizeRow(const TTableMap& map, const std::vector<int32_t>& grid, const TRowFormat* above,
+                  TRowFormat& f, size_t r, const TDoc& doc) {
+    SnapRow(f, grid);
+    f.CellPadding = map.Rows.front().Row->Format.CellPadding;
+    if (f.RowHeight == 0 && AllMerged(f)) f.RowHeight = 360;
+    RepairMerges(map, above, f, r, doc);
+    if (above) {
+        const int32_t cells = std::clamp(f.CellCount, 0, MAX_ROW_CELLS);
+        bool continues = false;
+        for (int32_t c = 0; c < cells; ++c)
+            continues = continues || IsContinuation(f.Cells[static_cast<size_t>(c)]);
+        if (!above->HeadingRow)
+            f.HeadingRow = 0;
+        else if (continues)
+            f.HeadingRow = 1;
     }
 }
 
@@ -94,32 +112,46 @@ bool TDoc::NormalizeTable(int32_t paragraph) {
             }
         if (MapTable(*this, first, map)) {
             std::vector<TTableRow*> rows;
-            std::vector<TRowFormat> formats;
             rows.reserve(map.Rows.size());
-            formats.reserve(map.Rows.size());
+            bool percent = false;
             for (const TRowMap& row : map.Rows) {
                 rows.push_back(row.Row);
-                formats.push_back(row.Row->Format);
+                percent = percent || row.Row->Format.PreferredWidth != 0;
             }
             const std::vector<int32_t> grid = TableColumnGrid(rows, true);
-            for (size_t r = 0; r < formats.size(); ++r) {
-                TRowFormat& f = formats[r];
-                SnapRow(f, grid);
-                f.CellPadding = formats[0].CellPadding;
-                if (f.RowHeight == 0 && AllMerged(f)) f.RowHeight = 360;
-                RepairMerges(map, formats, r, *this);
-                if (r > 0) {
-                    const int32_t cells = std::clamp(f.CellCount, 0, MAX_ROW_CELLS);
-                    bool continues = false;
-                    for (int32_t c = 0; c < cells; ++c)
-                        continues = continues || IsContinuation(f.Cells[static_cast<size_t>(c)]);
-                    if (!formats[r - 1].HeadingRow)
-                        f.HeadingRow = 0;
-                    else if (continues)
-                        f.HeadingRow = 1;
+            // Each row is put into shape in a copy beside the one above it: a row's record
+            // holds every possible cell, and a long table's copies at once would be megabytes.
+            // Only the rows that change go to FormatRows; rows sized in percent make it keep
+            // every row given, so there all go, the others with the records they have.
+            std::vector<size_t> changedRows;
+            std::vector<TRowFormat> changed;
+            TRowFormat window[2];
+            for (size_t r = 0; r < map.Rows.size(); ++r) {
+                TRowFormat& f = window[r % 2];
+                f = rows[r]->Format;
+                NormalizeRow(map, grid, r > 0 ? &window[(r + 1) % 2] : nullptr, f, r, *this);
+                if (!(f == rows[r]->Format)) {
+                    changedRows.push_back(r);
+                    changed.push_back(f);
                 }
             }
-            FormatRows(rows, formats, first);
+            if (!changed.empty()) {
+                std::vector<TTableRow*> given;
+                std::vector<TRowFormat> formats;
+                if (percent) {
+                    given = rows;
+                    formats.reserve(rows.size());
+                    for (const TTableRow* row : rows)
+                        formats.push_back(row->Format);
+                    for (size_t k = 0; k < changedRows.size(); ++k)
+                        formats[changedRows[k]] = changed[k];
+                } else {
+                    for (size_t r : changedRows)
+                        given.push_back(rows[r]);
+                    formats = std::move(changed);
+                }
+                FormatRows(given, formats, first);
+            }
         }
     }
     PopFlag();

@@ -12,6 +12,8 @@
 #include "engine/readers/docx/DocxVocabulary.h"
 #include "tests/engine/DocxTestSupport.h"
 
+#include <functional>
+
 using namespace vel;
 using namespace vel::test;
 
@@ -365,6 +367,90 @@ TEST_F(DocxReader, HyperlinksAndBookmarks) {
     EXPECT_TRUE(Contains(fields, "field #0 kind=1 type=0 \"mark\"")) << fields;
     EXPECT_TRUE(Contains(fields, "https://example.org/")) << fields;
     EXPECT_TRUE(Contains(fields, "\\\\l \\\"mark\\\"")) << fields;
+}
+
+// A table of contents as Word writes it: each entry a link in the Hyperlink character style
+// with its page number. Inside the table an entry shows as its TOC style says (here italic
+// and dark red), the first entry too, which holds the table's start; a link outside it keeps
+// the style's colour and underline.
+TEST_F(DocxReader, TableOfContentsEntriesShowInTheirStyles) {
+    const std::string styles = Styles(
+        "<w:style w:type=\"paragraph\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/></w:style>"
+        "<w:style w:type=\"paragraph\" w:styleId=\"TOC1\"><w:name w:val=\"toc 1\"/>"
+        "<w:basedOn w:val=\"Normal\"/><w:rPr><w:i/><w:color w:val=\"C00000\"/></w:rPr></w:style>"
+        "<w:style w:type=\"character\" w:styleId=\"Hyperlink\"><w:name w:val=\"Hyperlink\"/>"
+        "<w:rPr><w:color w:val=\"0563C1\"/><w:u w:val=\"single\"/></w:rPr></w:style>");
+    const std::string link = "<w:rStyle w:val=\"Hyperlink\"/><w:noProof/>";
+    auto fieldChar = [](const char* kind) {
+        return "<w:r><w:fldChar w:fldCharType=\"" + std::string(kind) + "\"/></w:r>";
+    };
+    auto complex = [&](const std::string& instruction, const std::string& result) {
+        return fieldChar("begin") + "<w:r><w:instrText xml:space=\"preserve\">" + instruction +
+               "</w:instrText></w:r>" + fieldChar("separate") + result + fieldChar("end");
+    };
+    auto pageRef = [&](const char* mark) {
+        return complex(" PAGEREF " + std::string(mark) + " \\h ", R("1", "<w:webHidden/>"));
+    };
+    // an entry as a link element, or as a field of its own
+    auto element = [&](const char* mark, const char* text) {
+        return "<w:hyperlink w:anchor=\"" + std::string(mark) + "\">" + R(text, link) +
+               "<w:r><w:tab/></w:r>" + pageRef(mark) + "</w:hyperlink>";
+    };
+    auto field = [&](const char* mark, const char* text) {
+        return complex(" HYPERLINK \\l \"" + std::string(mark) + "\" ",
+                       R(text, link) + "<w:r><w:tab/></w:r>" + pageRef(mark));
+    };
+    const std::string style = "<w:pStyle w:val=\"TOC1\"/>";
+    const std::string simple = "<w:fldSimple w:instr=\" TOC \\o &quot;1-3&quot; \\h \">";
+    // two entries in a complex TOC field that starts in the first one's paragraph
+    auto table = [&](const std::function<std::string(const char*, const char*)>& entry) {
+        return P(fieldChar("begin") + "<w:r><w:instrText> TOC \\o \"1-3\" \\h \\z \\u " +
+                     "</w:instrText></w:r>" + fieldChar("separate") + entry("_Toc1", "One"),
+                 style) +
+               P(entry("_Toc2", "Two"), style) + P(fieldChar("end"));
+    };
+    const struct {
+        const char* what;
+        std::string body;
+        int32_t entries;
+        int32_t paragraphs; // the entries', the table's end and the link's after it
+    } cases[] = {
+        {"link elements", table(element), 2, 4},
+        {"link fields", table(field), 2, 4},
+        {"a simple field", P(simple + element("_Toc1", "One") + "</w:fldSimple>", style), 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = OpenBody(
+            c.body + P("<w:hyperlink w:anchor=\"_Toc1\">" + R("Out", link) + "</w:hyperlink>"),
+            {{"word/styles.xml", styles}});
+        ASSERT_EQ(doc->ParagraphCount(), c.paragraphs) << Text(*doc);
+        // the format the character shows, not the one typing after it would take
+        doc->PushFlagOn(flRawFormats);
+        auto shown = [&](const TPar& p, int32_t at) {
+            TCharFormat f;
+            doc->GetParagraphCharFormat(p, at + 1, f);
+            return f;
+        };
+        for (int32_t i = 0; i < c.entries; ++i) {
+            const TPar& p = *doc->GetParagraph(i);
+            std::string looks; // the letters not italic, dark red and without underline
+            for (int32_t at = 0; at < p.CharCount(); ++at) {
+                if (p.Companion.Bytes()[at] < 'A') continue; // tabs, marks, digits
+                const TCharFormat f = shown(p, at);
+                if (f[cfItalic] != 1 || f[cfColor] != 0x0000C0 || f[cfUnderline] != 0)
+                    looks += std::to_string(at) + " ";
+            }
+            EXPECT_EQ(looks, "") << "entry " << i << ": " << DumpRunBuffer(*doc, p);
+        }
+        const TPar& out = *doc->GetParagraph(doc->ParagraphCount() - 1);
+        const auto* bytes = out.Companion.Bytes();
+        const TCharFormat f = shown(
+            out, static_cast<int32_t>(std::find(bytes, bytes + out.CharCount(), 'O') - bytes));
+        doc->PopFlag();
+        EXPECT_EQ(f[cfUnderline], 1) << DumpRunBuffer(*doc, out);
+        EXPECT_EQ(f[cfColor], 0xC16305) << DumpRunBuffer(*doc, out);
+    }
 }
 
 // A bookmark the body closes after its last paragraph (where Word leaves the one that

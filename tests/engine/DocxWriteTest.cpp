@@ -273,8 +273,9 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
          "w:customMarkFollows=\"1\""},
         {"a field ends in the paragraph after its mark",
          "{\\field{\\*\\fldinst PAGE}{\\fldrslt 1\\par}}B\\par",
-         "</w:p><w:p><w:pPr><w:rPr><w:sz w:val=\"24\"/></w:rPr></w:pPr><w:r><w:rPr><w:sz "
-         "w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>"},
+         "</w:p><w:p><w:pPr><w:rPr><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr></w:pPr>"
+         "<w:r><w:rPr><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr><w:fldChar "
+         "w:fldCharType=\"end\"/>"},
         {"each character that XML cannot hold is U+FFFD, the rest escaped", "a\\u-2?b<&>\\par",
          "<w:t>a\xEF\xBF\xBD"
          "b&lt;&amp;&gt;</w:t>"},
@@ -284,7 +285,8 @@ TEST_F(DocxWriteTest, RunsAndMarksAreWrittenAsWordProcessingMl) {
         {"a symbol field has no result that readers would show besides the symbol",
          "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt }}\\par",
          "<w:instrText xml:space=\"preserve\"> SYMBOL 183 \\f \"Symbol\" </w:instrText></w:r><w:r>"
-         "<w:rPr><w:sz w:val=\"24\"/></w:rPr><w:fldChar w:fldCharType=\"end\"/>",
+         "<w:rPr><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr><w:fldChar "
+         "w:fldCharType=\"end\"/>",
          "separate"},
         {"a symbol field whose result is more than its symbol keeps the result",
          "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt one\\par two}}\\par",
@@ -357,6 +359,25 @@ TEST_F(DocxWriteTest, CellsWithoutARowEndKeepTheirCells) {
     }
 }
 
+// Paragraphs outside the table between a row's cells and its end, which the RTF reader puts
+// after the row's end: a DOCX file, which ends a row where its cells end, gives them back in
+// their place.
+TEST_F(DocxWriteTest, ParagraphsBetweenCellsAndTheirRowEndKeepTheirPlace) {
+    const char* const bodies[] = {
+        "\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard x\\par\\trowd\\row\\trowd\\cellx1000"
+        "\\pard\\intbl four\\cell\\row\\pard after\\par",
+        "\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\pard x\\par y\\par\\row "
+        "c\\par",
+        "\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard {\\*\\bkmkstart m}x\\par\\row{\\*\\bkmkend "
+        "m}c\\par",
+        "\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard x\\sect\\sectd y\\par\\row c\\par",
+    };
+    for (const char* body : bodies) {
+        auto doc = OpenRtf(std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}") + body + "}");
+        ExpectSameModelAfterSaving(*doc, body);
+    }
+}
+
 // A row's end has no paragraph of its own in the file: marks that end or start there are
 // written at the next paragraph, never dropped.
 TEST_F(DocxWriteTest, MarksAtARowEndAreKept) {
@@ -401,7 +422,8 @@ TEST_F(DocxWriteTest, NoProofingIsNoLanguage) {
               .ParMark());
     b.Finish();
     const std::string document = Package(doc)["word/document.xml"];
-    EXPECT_TRUE(Contains(document, "<w:noProof w:val=\"1\"/><w:sz w:val=\"24\"/></w:rPr><w:t>B"))
+    EXPECT_TRUE(Contains(document, "<w:noProof w:val=\"1\"/><w:sz w:val=\"24\"/><w:szCs "
+                                   "w:val=\"24\"/></w:rPr><w:t>B"))
         << document;
     EXPECT_FALSE(Contains(document, "<w:lang")) << document;
 }
@@ -678,3 +700,62 @@ TEST_F(DocxWriteTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
 }
 
 } // namespace
+
+// A paragraph that reads from the right (its first letter is of such a script, as the layout
+// decides) says so in the file, and each size is also the size of complex-script text: other
+// programs then start the paragraph at the right and show its letters at the size this
+// program does. The model comes back as it was.
+TEST_F(DocxWriteTest, RightToLeftParagraphsAndComplexScriptSizesAreWritten) {
+    const struct {
+        const char* Text;
+        bool RightToLeft;
+    } cases[] = {
+        {"\\u1605?\\u1585?\\u1581?\\u1576?\\u1575?", true}, // Arabic
+        {"\\u1513?\\u1500?\\u1493?\\u1501?", true},         // Hebrew
+        {"Latin", false},
+        {"12 \\u1513?\\u1500?", true}, // digits have no direction of their own
+        {"Latin \\u1513?\\u1500?", false},
+        {"{\\b\\fs30 \\u1605?\\u1585?} \\u1581?", true},
+    };
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\fs40";
+    for (const auto& c : cases)
+        body += std::string("\\pard ") + c.Text + "\\par";
+    body += "}";
+    // Every match, the size's value only.
+    auto sizes = [](const std::string& text, const std::regex& size) {
+        std::string out;
+        for (std::sregex_iterator it(text.begin(), text.end(), size), end; it != end; ++it)
+            out += (*it)[1].str() + " ";
+        return out;
+    };
+    for (const int32_t format : {dfDOCX, dfRTF}) {
+        SCOPED_TRACE(format == dfDOCX ? "DOCX" : "RTF");
+        auto doc = OpenRtf(body);
+        const std::string file = (folder_ / (format == dfDOCX ? "rtl.docx" : "rtl.rtf")).string();
+        ASSERT_EQ(SaveToFile(*doc, file, format), 0);
+        const bool docx = format == dfDOCX;
+        const std::string text =
+            docx ? Members(ReadFileBytes(file))["word/document.xml"] : ReadFileBytes(file);
+        // the paragraphs as the file gives them, each with what comes before its text
+        std::vector<std::string> paragraphs;
+        const std::regex paragraph(docx ? "<w:p[ >][\\s\\S]*?</w:p>"
+                                        : "[\\s\\S]*?\\\\par(?![a-z])");
+        for (std::sregex_iterator it(text.begin(), text.end(), paragraph), end; it != end; ++it)
+            paragraphs.push_back(it->str());
+        ASSERT_GE(paragraphs.size(), std::size(cases)) << text;
+        for (size_t i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(paragraphs[i].find(docx ? "<w:bidi/>" : "\\rtlpar") != std::string::npos,
+                      cases[i].RightToLeft)
+                << cases[i].Text << "\n"
+                << paragraphs[i];
+        const std::string latin =
+            sizes(text, std::regex(docx ? "<w:sz w:val=\"([0-9]+)\"/>" : "\\\\fs([0-9]+)"));
+        EXPECT_NE(latin.find("30 "), std::string::npos) << latin;
+        EXPECT_EQ(sizes(text, std::regex(docx ? "<w:sz w:val=\"([0-9]+)\"/><w:szCs w:val=\"\\1\"/>"
+                                              : "\\\\fs([0-9]+)\\\\rtlch\\\\afs\\1\\\\ltrch")),
+                  latin);
+        auto opened = Open(file);
+        EXPECT_EQ(WithoutRtfOnlyDetails(RoundTripDump(*opened)),
+                  WithoutRtfOnlyDetails(RoundTripDump(*doc)));
+    }
+}

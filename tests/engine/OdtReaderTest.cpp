@@ -41,6 +41,29 @@ TEST_F(OdtReader, LengthsAndColours) {
     EXPECT_EQ(ParseOdtColor("transparent"), static_cast<int32_t>(0xFF000000u));
 }
 
+// Each way of giving the height of a paragraph's lines, as line spacing and its mode.
+TEST_F(OdtReader, LineHeightsBecomeLineSpacing) {
+    const struct {
+        const char* Property;
+        int32_t Spacing;
+        int32_t Multiple;
+    } cases[] = {
+        {"fo:line-height=\"115%\"", 276, 1},
+        {"fo:line-height=\"0.5in\"", -720, 0},
+        {"style:line-height-at-least=\"12pt\"", 240, 0},
+        {"style:line-spacing=\"0.1in\"", 384, 0},
+        {"style:line-spacing=\"0cm\"", 240, 0},
+    };
+    for (const auto& c : cases) {
+        auto doc = OpenBody("<text:p text:style-name=\"P1\">a</text:p>",
+                            "<style:style style:name=\"P1\" style:family=\"paragraph\">"
+                            "<style:paragraph-properties " +
+                                std::string(c.Property) + "/></style:style>");
+        EXPECT_EQ(doc->Paragraphs[0]->Format[paLineSpacing], c.Spacing) << c.Property;
+        EXPECT_EQ(doc->Paragraphs[0]->Format[paLineSpacingMultiple], c.Multiple) << c.Property;
+    }
+}
+
 TEST_F(OdtReader, ParagraphsSpansAndWhiteSpace) {
     const std::string automatic =
         "<style:style style:name=\"P1\" style:family=\"paragraph\">"

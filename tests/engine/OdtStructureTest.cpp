@@ -217,6 +217,48 @@ TEST_F(OdtStructure, TablesBecomeRowsOfCells) {
     EXPECT_EQ(doc->Paragraphs[8]->Format[paInTable], 0);
 }
 
+// Column widths: given, or shares of the table's width by the relative widths (what
+// LibreOffice gives every table after the first whose columns look alike), or equal shares.
+TEST_F(OdtStructure, TableColumnsTakeTheirWidthsOrTheirShares) {
+    const struct {
+        const char* what;
+        const char* narrow; // the column properties of the two columns
+        const char* wide;
+        int32_t edges[2];
+    } cases[] = {
+        {"widths", "style:column-width=\"1in\"", "style:column-width=\"3in\"", {1440, 5760}},
+        {"relative widths",
+         "style:rel-column-width=\"1000*\"",
+         "style:rel-column-width=\"3000*\"",
+         {1440, 5760}},
+        {"one relative width missing", "style:rel-column-width=\"1000*\"", "", {2880, 5760}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto column = [](const char* name, const char* properties) {
+            return "<style:style style:name=\"" + std::string(name) +
+                   "\" style:family=\"table-column\"><style:table-column-properties " + properties +
+                   "/></style:style>";
+        };
+        auto doc = OpenBody(
+            "<table:table table:style-name=\"T\"><table:table-column table:style-name=\"A\"/>"
+            "<table:table-column table:style-name=\"B\"/><table:table-row><table:table-cell>"
+            "<text:p>a</text:p></table:table-cell><table:table-cell><text:p>b</text:p>"
+            "</table:table-cell></table:table-row></table:table>",
+            "<style:style style:name=\"T\" style:family=\"table\"><style:table-properties "
+            "style:width=\"4in\"/></style:style>" +
+                column("A", c.narrow) + column("B", c.wide));
+        ASSERT_EQ(doc->Rows.size(), 1u);
+        const TRowFormat& row = doc->Rows[0]->Format;
+        ASSERT_EQ(row.CellCount, 2);
+        EXPECT_EQ(row.Cells[0].RightEdge - row.LeftEdge, c.edges[0]);
+        EXPECT_EQ(row.Cells[1].RightEdge - row.LeftEdge, c.edges[1]);
+        // a cell without padding of its own has none
+        EXPECT_EQ(row.CellPadding[bsLeft], 0);
+        EXPECT_EQ(row.CellPadding[bsRight], 0);
+    }
+}
+
 TEST_F(OdtStructure, NotesGoToTheirStoriesWithTheirMarks) {
     auto doc = OpenBody(
         "<text:p>a<text:note text:note-class=\"footnote\"><text:note-citation>1"

@@ -316,7 +316,7 @@ TEST_F(RtfReaderTest, HeadersEndWithOneParagraphMark) {
 }
 
 // A row end closes a row of at least one cell, in a table paragraph of its own, whatever came
-// between its cells and it.
+// between its cells and it; paragraphs outside the table that came between follow it.
 TEST_F(RtfReaderTest, ARowEndClosesARowOfCells) {
     struct Case {
         const char* Body;
@@ -325,7 +325,7 @@ TEST_F(RtfReaderTest, ARowEndClosesARowOfCells) {
     const Case cases[] = {
         {"\\pard\\intbl a\\row b\\par", "\"a\" [cell]\n[row #0]\n\"b\" [par]\n\n"},
         {"\\trowd\\cellx1000\\pard\\intbl a\\cell\\pard x\\par\\trowd\\row c\\par",
-         "\"a\" [cell]\n\"x\" [par]\n[row #0]\n\"c\" [par]\n\n"},
+         "\"a\" [cell]\n[row #0]\n\"x\" [par]\n\"c\" [par]\n\n"},
     };
     for (const Case& c : cases) {
         auto doc = Read(std::string("{\\rtf1 ") + c.Body + "}");

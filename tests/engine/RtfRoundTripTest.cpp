@@ -170,6 +170,12 @@ TEST_F(RtfRoundTripTest, OddlyWrittenContentOpensAgainAsTheSameModel) {
          "{\\header\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10\\cellx3000\\cellx6000"
          "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par}"
          "\\trowd\\cellx100\\intbl t\\cell\\row Text\\par"},
+        // the note's last mark is left out of the file: what stands before it stays
+        {"a bookmark at the end of a note, its name holding a line break",
+         "A\\chftn{\\footnote\\pard\\plain\\chftn N{\\*\\bkmkstart x\\'0ay}{\\*\\bkmkend "
+         "x\\'0ay}}B\\par"},
+        {"a bookmark in the empty last paragraph of a note",
+         "A\\chftn{\\footnote\\pard\\plain\\chftn N\\par{\\*\\bkmkstart x}{\\*\\bkmkend x}}B\\par"},
         {"a header given twice", "{\\header one\\par}{\\header two{\\field{\\*\\fldinst "
                                  "PAGE}{\\fldrslt 1}}\\par}{\\header three\\par}Text\\par"},
     };

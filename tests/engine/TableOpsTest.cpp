@@ -97,6 +97,34 @@ TEST_F(TableOps, HeaderRowsGrowOnlyThroughMergesFromTheTop) {
     EXPECT_EQ(Fmt(1).CellPadding, Fmt(6).CellPadding);
 }
 
+// Only the rows normalising changes are laid out again, unless the rows are sized in
+// percent: the table's width comes from every row, so then all are.
+TEST_F(TableOps, NormalizingLaysOutTheRowsItChanges) {
+    for (const int32_t percent : {0, 5000}) {
+        SCOPED_TRACE(percent);
+        Reset();
+        Row({"a", "b"});
+        Row({"c", "d"});
+        Row({"e", "f"});
+        Para("after");
+        for (const int32_t row : {0, 3, 6}) {
+            Fmt(row).PreferredWidth = percent;
+            doc.GetTableRow(row)->Dirty = 0;
+        }
+        Fmt(3).Cells[0].RightEdge = 1441;
+        EXPECT_FALSE(Normalize(0));
+        EXPECT_EQ(Edge(3, 0), 1440);
+        EXPECT_TRUE(doc.GetTableRow(3)->Dirty);
+        EXPECT_EQ(doc.GetTableRow(0)->Dirty != 0, percent != 0);
+        EXPECT_EQ(doc.GetTableRow(6)->Dirty != 0, percent != 0);
+        // Nothing to change: nothing is laid out again.
+        doc.GetTableRow(0)->Dirty = doc.GetTableRow(3)->Dirty = doc.GetTableRow(6)->Dirty = 0;
+        EXPECT_FALSE(Normalize(0));
+        EXPECT_FALSE(doc.GetTableRow(0)->Dirty || doc.GetTableRow(3)->Dirty ||
+                     doc.GetTableRow(6)->Dirty);
+    }
+}
+
 // ---- new tables ----
 
 TEST_F(TableOps, InsertTableGivesAFiveByFiveTableThatUndoRemoves) {

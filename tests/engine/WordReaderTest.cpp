@@ -348,6 +348,7 @@ struct TTestStyle {
     std::vector<uint8_t> ParSprms;
     bool Character = false; // a character style: only CharSprms
     std::vector<uint8_t> CharSprms = {0x35, 0x08, 1};
+    uint16_t Sti = 0; // the built-in style it is (85 Hyperlink), 0x0FFE a user's style
 };
 std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
     std::vector<uint8_t> s;
@@ -356,6 +357,7 @@ std::vector<uint8_t> StyleSheet(const std::vector<TTestStyle>& styles) {
     Put16(s, 4, 10); // base size of a style
     for (const TTestStyle& st : styles) {
         std::vector<uint8_t> d(10, 0);
+        Put16(d, 0, st.Sti);
         Put16(d, 2, static_cast<uint32_t>((st.Character ? 2 : 1) | st.Base << 4));
         Put16(d, 10, static_cast<uint32_t>(st.Name.size()));
         for (char16_t c : st.Name)
@@ -520,6 +522,68 @@ TEST_F(WordReader, CharacterStylesTakeTheirBasesFormats) {
         ASSERT_TRUE(ok) << Asked();
         const std::string runs = DumpRunBuffer(*doc, *doc->GetParagraph(0));
         EXPECT_NE(runs.find(c.expected), std::string::npos) << runs;
+    }
+}
+
+// The entries of a table of contents are links in the Hyperlink character style: inside the
+// table they show as their paragraphs' styles say, not blue and underlined; outside it, and
+// in another character style, the style's look stays.
+TEST_F(WordReader, LinksInATableOfContentsKeepTheirParagraphsLook) {
+    const std::vector<uint8_t> blueUnderline = {0x3E, 0x2A, 1, 0x42, 0x2A, 2};
+    const struct {
+        const char* what;
+        uint16_t sti;
+        const char* entry; // what the entry's runs carry, or nothing ("")
+        const char* after;
+    } cases[] = {
+        {"the Hyperlink style", 85, "", "<ul=1> <cf=0000FF>"},
+        {"a style of the user's", 0x0FFE, "<ul=1> <cf=0000FF>", "<ul=1> <cf=0000FF>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = false;
+        auto doc = LoadMemory(
+            BuildWordFile({.Text = u"\x13 TOC \\o \x14\x13 HYPERLINK \\l top \x14"
+                                   u"Entry\x15\r\x15"
+                                   u"After\r",
+                           .Chpx = {0x30, 0x4A, 1, 0},
+                           .Stsh = StyleSheet({{0xFFF, u"Normal", {}, false, {}},
+                                               {0xFFF, u"Link", {}, true, blueUnderline, c.sti}})}),
+            dfDOC, nullptr, &ok);
+        ASSERT_TRUE(ok) << Asked();
+        ASSERT_EQ(DumpText(*doc), "Entry\nAfter\n");
+        ASSERT_EQ(doc->Fields.size(), 2u);
+        EXPECT_EQ(doc->Fields[0]->Type, ftTOC);
+        const std::string entry = DumpRunBuffer(*doc, *doc->GetParagraph(0));
+        const std::string after = DumpRunBuffer(*doc, *doc->GetParagraph(1));
+        if (*c.entry) {
+            EXPECT_NE(entry.find(c.entry), std::string::npos) << entry;
+        } else {
+            EXPECT_EQ(entry.find("<ul="), std::string::npos) << entry;
+            EXPECT_EQ(entry.find("<cf="), std::string::npos) << entry;
+        }
+        EXPECT_NE(after.find(c.after), std::string::npos) << after;
+    }
+}
+
+// LibreOffice's table of contents: each entry in its Contents style, not in the link's look.
+TEST_F(WordReader, ALibreOfficeTableOfContentsShowsItsEntriesInTheirStyles) {
+    bool ok = false;
+    auto doc = LoadFile(Write("contents.doc", Fixture("contents.doc")), dfDetect, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_EQ(CheckRunBuffers(*doc), "");
+    const char* const entries[] = {"Contents 1", "Contents 2", "Contents 1"};
+    for (int32_t i = 1; i <= 3; ++i) {
+        const TPar& p = *doc->GetParagraph(i);
+        EXPECT_EQ(doc->Styles->Get(p.Format[paStyle])->Name, entries[i - 1]);
+        std::string linkLook; // the characters underlined or coloured
+        for (int32_t at = 0; at + 1 < p.CharCount(); ++at) {
+            TCharFormat f;
+            doc->GetParagraphCharFormat(p, at, f);
+            if (f[cfUnderline] != 0 || f[cfColor] != AUTOMATIC_COLOR)
+                linkLook += std::to_string(at) + " ";
+        }
+        EXPECT_EQ(linkLook, "") << "entry " << i;
     }
 }
 

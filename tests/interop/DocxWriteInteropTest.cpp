@@ -168,6 +168,66 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsTheFormatsOfTheDocxWeWrite) {
     if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
+// Arabic and Hebrew paragraphs saved as DOCX and as RTF: LibreOffice must lay them out from
+// the right, as this program does, and show their letters at the size the model gives them,
+// not at a size of its own for complex scripts. A Latin paragraph stays left to right.
+TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
+    if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / ("docx-rtl-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "out");
+    auto doc = Read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\fs40"
+                    "\\pard \\u1605?\\u1585?\\u1581?\\u1576?\\u1575?\\par"
+                    "\\pard \\u1513?\\u1500?\\u1493?\\u1501?\\par"
+                    "\\pard Latin\\par}");
+    std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
+                                              (folder / "profile").string(),
+                                          "--headless",
+                                          "--convert-to",
+                                          "fodt",
+                                          "--outdir",
+                                          (folder / "out").string()};
+    const std::pair<const char*, int32_t> files[] = {{"docx", dfDOCX}, {"rtf", dfRTF}};
+    for (const auto& [name, format] : files) {
+        doc->FileName = (folder / (std::string("saved-") + name + "." + name)).string();
+        TDocSavingOptions options;
+        options.Range = doc->GetMainTextRange();
+        options.Format = format;
+        ASSERT_EQ(doc->Save(options), 0) << name;
+        arguments.push_back(doc->FileName);
+    }
+    ASSERT_EQ(RunProgram("soffice", arguments), 0);
+    for (const auto& [name, format] : files) {
+        SCOPED_TRACE(name);
+        const std::string flat =
+            ReadFileBytes(folder / "out" / (std::string("saved-") + name + ".fodt"));
+        // The properties of the automatic styles of the paragraph that starts with the text
+        // and of a span around the text.
+        auto stylesOf = [&](const std::string& text) {
+            std::string out;
+            for (const char* element : {"p", "span"}) {
+                std::smatch m;
+                const std::regex around(std::string("<text:") + element +
+                                        " text:style-name=\"([^\"]+)\"[^>]*>(<[^>]*>)*" + text);
+                if (!std::regex_search(flat, m, around)) continue;
+                const std::regex style("<style:style style:name=\"" + m[1].str() +
+                                       "\"[^>]*>([\\s\\S]*?)</style:style>");
+                if (std::regex_search(flat, m, style)) out += m[1].str();
+            }
+            return out;
+        };
+        for (const char* text : {"\u0645\u0631\u062D", "\u05E9\u05DC\u05D5\u05DD"}) {
+            const std::string styles = stylesOf(text);
+            EXPECT_NE(styles.find("style:writing-mode=\"rl-tb\""), std::string::npos) << styles;
+            EXPECT_NE(styles.find("style:font-size-complex=\"20pt\""), std::string::npos) << styles;
+        }
+        const std::string latin = stylesOf("Latin");
+        EXPECT_EQ(latin.find("rl-tb"), std::string::npos) << latin;
+    }
+    if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
 // RTF documents opened through the loading door and saved as DOCX: LibreOffice must show the
 // labels the RTF gives its paragraphs (for the older numbering, what its \pntext shows), and
 // a symbol field's symbol once.

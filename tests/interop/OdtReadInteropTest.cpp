@@ -1,8 +1,8 @@
 // LibreOffice, a real peer, writes the OpenDocument packages we read: varied flat-ODT
-// fixtures (and a long generated one) are converted by LibreOffice to .odt, to text and to
-// PDF. We open each package through the loading door, detected by its content; our text must
-// equal LibreOffice's text export paragraph by paragraph (text boxes excepted: its export
-// leaves them out), and our page count must be within one of its PDF's.
+// fixtures (and long generated ones: text, and many small tables) are converted by LibreOffice to
+// .odt, to text and to PDF. We open each package through the loading door, detected by its content;
+// our text must equal LibreOffice's text export paragraph by paragraph (text boxes excepted: its
+// export leaves them out), and our page count must be within one of its PDF's.
 
 #include "core/CharTables.h"
 #include "engine/layout/Box.h"
@@ -62,6 +62,42 @@ std::string LongDocument(const std::string& fixture) {
     return fixture.substr(0, from) + "\n" + body + fixture.substr(to);
 }
 
+// Many small tables of a narrow and a wide column, written as flat ODT. LibreOffice gives
+// the first table's columns their widths and each later one only relative widths.
+std::string LongTables(const std::string& fixture) {
+    static const char* const words[] = {"narrow", "columns", "wrap", "their", "words", "into",
+                                        "more",   "lines",   "than", "wide",  "ones",  "do"};
+    std::string body;
+    uint32_t state = 4242;
+    auto text = [&](int32_t count) {
+        std::string out;
+        for (int32_t w = 0; w < count; ++w) {
+            state = state * 1103515245u + 12345u;
+            out += (w ? " " : "") + std::string(words[(state >> 16) % std::size(words)]);
+        }
+        return out;
+    };
+    auto cell = [](const std::string& content) {
+        return "<table:table-cell office:value-type=\"string\"><text:p>" + content +
+               "</text:p></table:table-cell>";
+    };
+    for (int32_t t = 0; t < 120; ++t)
+        body += "<table:table table:name=\"Table" + std::to_string(t) +
+                "\"><table:table-column table:style-name=\"Narrow\"/><table:table-column "
+                "table:style-name=\"Wide\"/><table:table-row>" +
+                cell(text(12)) + cell(text(2)) + "</table:table-row></table:table>\n";
+    const std::string columns =
+        "<style:style style:name=\"Narrow\" style:family=\"table-column\"><style:table-column-"
+        "properties style:column-width=\"1.2in\"/></style:style><style:style style:name="
+        "\"Wide\" style:family=\"table-column\"><style:table-column-properties "
+        "style:column-width=\"5.3in\"/></style:style>";
+    std::string out = fixture;
+    out.insert(out.find("</office:automatic-styles>"), columns);
+    const size_t from = out.find("<office:text>") + 13;
+    const size_t to = out.find("</office:text>");
+    return out.substr(0, from) + "\n" + body + out.substr(to);
+}
+
 // LibreOffice converts every file of the folder's list in one run; false when it failed.
 bool Convert(const std::string& soffice, const fs::path& folder, const std::string& target,
              const std::vector<std::string>& files) {
@@ -106,6 +142,9 @@ TEST(OdtReadInterop, WeReadTheOdtLibreOfficeWrites) {
     std::ofstream(folder / "long.fodt", std::ios::binary)
         << LongDocument(ReadAll(folder / "text.fodt"));
     names.push_back("long");
+    std::ofstream(folder / "long tables.fodt", std::ios::binary)
+        << LongTables(ReadAll(folder / "table.fodt"));
+    names.push_back("long tables");
     for (const std::string& name : names)
         files.push_back((folder / (name + ".fodt")).string());
     ASSERT_TRUE(Convert(soffice, folder, "odt", files)) << "see " << folder / "soffice.log";

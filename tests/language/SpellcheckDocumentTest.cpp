@@ -209,6 +209,51 @@ TEST_F(SpellcheckDocument, NoteMarksAndSymbolCharactersAreNotChecked) {
     EXPECT_EQ(Marks(0), "25-29");
 }
 
+// Without fields in the document, where the font changes inside a word decides where a
+// word of symbol characters starts or a word running into one ends.
+TEST_F(SpellcheckDocument, SymbolFontRunsCutWordsWhereTheFontChanges) {
+    const int32_t symbol = FontManager()->FindOrAddFont("Symbol", SYMBOL_CHARSET, false);
+    const int32_t arial = FontManager()->FindOrAddFont("Arial", ANSI_CHARSET, false);
+    struct Piece {
+        int32_t font;
+        std::string_view text;
+    };
+    struct Case {
+        std::vector<Piece> pieces;
+        const char* marks;
+    };
+    const Case cases[] = {
+        {{{Times(), "the "}, {symbol, "qxj"}, {Times(), " wurd"}}, "8-12"},
+        {{{Times(), "the wurd"}, {symbol, "qxj"}, {Times(), " mat"}}, "4-8"},
+        {{{Times(), "the wu"}, {arial, "rd"}, {symbol, "qxj"}}, "4-8"},
+        {{{Times(), "the c"}, {arial, "at"}, {Times(), " wu"}, {arial, "rd"}}, "8-12"},
+        {{{Times(), "the "}, {symbol, "q"}, {Times(), "wurd"}}, ""},
+    };
+    for (const Case& c : cases) {
+        RunBuilder run = In(Times()).Attr(cfLanguage, kEnglishUS);
+        for (const Piece& piece : c.pieces)
+            run.Attr(cfFont, piece.font).Text(piece.text);
+        Add(run.ParMark());
+    }
+    ASSERT_TRUE(doc.Fields.empty());
+    CheckInBackground();
+    for (size_t p = 0; p < std::size(cases); ++p)
+        EXPECT_EQ(Marks(static_cast<int32_t>(p)), cases[p].marks) << p;
+}
+
+// One check over text of two languages: a word is answered by its own language's checker
+// each time it recurs, whatever another checker said about it.
+TEST_F(SpellcheckDocument, ARecurringWordIsAnsweredByTheCheckerOfItsLanguage) {
+    Text("the chat sat on the mat chat");
+    Text("le chat est sur le tapis", kFrench);
+    Text("the chat");
+    TDocRange all{{0, 0}, {2, doc.GetParagraph(2)->CharCount()}};
+    manager->CheckDocument(doc, cmRange, &all);
+    EXPECT_EQ(Marks(0), "4-8 24-28");
+    EXPECT_EQ(Marks(1), "");
+    EXPECT_EQ(Marks(2), "4-8");
+}
+
 TEST_F(SpellcheckDocument, BackgroundMarksEqualAWordByWordCheck) {
     const std::string words[] = {"the", "cat", "sat", "on", "a", "mat", "kat", "mat", "zat"};
     std::string first, second;

@@ -73,9 +73,28 @@ void TForm::EndModalIfResult() {
 int32_t TForm::ShowModal() {
     modalResult_ = 0;
     modal_ = true;
+    keyboardOwner_ = QApplication::focusWidget();
     exec();
     modal_ = false;
     return modalResult_;
+}
+
+void TForm::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (modal_) HandKeyboardBack();
+}
+
+void TForm::HandKeyboardBack() {
+    // The window system gives the keyboard to some window once this one has gone, and not
+    // always to ours (or only a while later): keys typed on at once would be lost. The
+    // window the user came from asks for it back, and takes the keys from now on.
+    QWidget* owner = keyboardOwner_;
+    keyboardOwner_ = nullptr;
+    if (!owner || !owner->isVisible()) return;
+    QWidget* window = owner->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    owner->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TForm::CloseQuery() {
@@ -202,6 +221,68 @@ void TFloatingNonModalForm::ShowFloating() {
     }
     show();
     ++ShowCount;
+}
+
+namespace {
+
+// Sends the keys that reach other windows' controls to the target until its window has the
+// keyboard. Messages, menus and lists that are open take their own keys.
+class TKeyCatcher : public QObject {
+public:
+    static constexpr int kLongestWaitMs = 1000;
+
+    TKeyCatcher(QWidget& window, QWidget& target)
+        : QObject(&window), window_(window), target_(&target) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kLongestWaitMs, this, [this] { Stop(); });
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+        case QEvent::Hide:
+            if (watched == &window_) Stop();
+            return false;
+        case QEvent::MouseButtonPress:
+            Stop();
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            return Redirect(watched, static_cast<QKeyEvent*>(event));
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Redirect(QObject* watched, QKeyEvent* key) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !target_ || widget->window() == &window_ ||
+            QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
+        // No hot key of the other window runs: the key is text for the target.
+        if (key->type() == QEvent::ShortcutOverride) {
+            key->accept();
+            return true;
+        }
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                       static_cast<quint16>(key->count()));
+        QApplication::sendEvent(target_, &copy);
+        return true;
+    }
+    void Stop() {
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget& window_;
+    QPointer<QWidget> target_;
+};
+
+} // namespace
+
+void TFloatingNonModalForm::CatchKeysUntilActive(QWidget* target) {
+    if (target && isVisible() && !isActiveWindow()) new TKeyCatcher(*this, *target);
 }
 
 void TFloatingNonModalForm::reject() {

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 
 #include <cstdint>
@@ -48,17 +49,21 @@ public:
 protected:
     void reject() override; // Esc
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     // Esc clicks the cancel button; false when the form has none to click.
     bool ClickCancelButton();
 
 private:
     bool CloseQuery();
     void EndModalIfResult();
+    // Gives the keyboard back to the control that had it before the form was shown modally.
+    void HandKeyboardBack();
 
     int32_t modalResult_ = 0;
     bool modal_ = false;
     bool endPending_ = false;
     bool escape_ = false;
+    QPointer<QWidget> keyboardOwner_;
 };
 
 // The base of the program's dialogs and tool windows: help topics and the close box as a
@@ -112,6 +117,10 @@ public:
     int32_t SavedLeft = kNoPosition, SavedTop = kNoPosition;
 
     void ShowFloating();
+    // Keys typed while the window system has yet to give this window the keyboard (it is
+    // coming up, or coming to the front) go to the target, not to the window they reach
+    // meanwhile. Ends when the window is active or hidden, at a click, or after a moment.
+    void CatchKeysUntilActive(QWidget* target);
 
 protected:
     // Esc closes the window when no cancel button takes it, and a window that closes while

@@ -149,6 +149,10 @@ void TOdtReader::ReadParagraphProp(std::string_view name, const std::string& val
     } else if (name == "style:line-height-at-least") {
         par[paLineSpacing] = std::clamp(length(), 0, kMaxIndent);
         par[paLineSpacingMultiple] = 0;
+    } else if (name == "style:line-spacing") {
+        // Leading added to each line: at least a twelve-point line with the leading on it.
+        par[paLineSpacing] = std::clamp(length() + 240, 0, kMaxIndent);
+        par[paLineSpacingMultiple] = 0;
     }
 }
 

@@ -57,8 +57,9 @@ void TOdtReader::ReadTable(TXML* table, int32_t depth) {
     table_ = std::move(saved);
 }
 
-// The widths of the columns: their styles' widths, else equal parts of the table's width
-// (or of the text's).
+// The widths of the columns: their styles' widths, else shares of the table's width (or of
+// the text's) in proportion to their relative widths, else equal shares. A table whose
+// columns look like an earlier table's gives only the relative widths.
 void TOdtReader::ReadTableColumns(TXML* table) {
     std::vector<TXML*> columns;
     for (TXML* child : table->Children()) {
@@ -69,17 +70,22 @@ void TOdtReader::ReadTableColumns(TXML* table) {
                 if (column->Tag == "table:table-column") columns.push_back(column);
     }
     bool missing = false;
+    std::vector<int64_t> relative; // per column; empty when a column has none
     for (TXML* column : columns) {
         const int32_t repeat = std::clamp(
             OdtNumber(OdtAttr(column, "table:number-columns-repeated"), 1), 1, kMaxColumns);
-        const std::string width =
-            OdtAttr(OdtStyleProps(automaticStyles_, OdtAttr(column, "table:style-name"),
-                                  "style:table-column-properties"),
-                    "style:column-width");
+        TXML* props = OdtStyleProps(automaticStyles_, OdtAttr(column, "table:style-name"),
+                                    "style:table-column-properties");
+        const std::string width = OdtAttr(props, "style:column-width");
         const int32_t twips = width.empty() ? 0 : std::clamp(ParseOdtLength(width), 0, 31680);
+        std::string rel = OdtAttr(props, "style:rel-column-width");
+        if (rel.ends_with('*')) rel.pop_back();
+        const int32_t share = std::clamp(OdtNumber(rel, 0), 0, 1 << 24);
         missing = missing || twips == 0;
-        for (int32_t i = 0; i < repeat && table_.Columns.size() < kMaxColumns; ++i)
+        for (int32_t i = 0; i < repeat && table_.Columns.size() < kMaxColumns; ++i) {
             table_.Columns.push_back(twips);
+            relative.push_back(share);
+        }
     }
     if (!missing || table_.Columns.empty()) return;
     int32_t whole =
@@ -87,10 +93,16 @@ void TOdtReader::ReadTableColumns(TXML* table) {
                                              "style:table-properties"),
                                "style:width"));
     if (whole <= 0 && !doc_.Sections.empty()) whole = doc_.Sections.front()->PageSetup[psTextWidth];
-    const int32_t share =
-        std::max(360, std::clamp(whole, 0, 31680) / static_cast<int32_t>(table_.Columns.size()));
-    for (int32_t& width : table_.Columns)
-        if (width == 0) width = share;
+    whole = std::clamp(whole, 0, 31680);
+    int64_t total = 0;
+    for (const int64_t share : relative)
+        total = share > 0 && total >= 0 ? total + share : -1;
+    const int32_t equal = std::max(360, whole / static_cast<int32_t>(table_.Columns.size()));
+    for (size_t i = 0; i < table_.Columns.size(); ++i)
+        if (table_.Columns[i] == 0)
+            table_.Columns[i] =
+                total > 0 ? std::max(360, static_cast<int32_t>(whole * relative[i] / total))
+                          : equal;
 }
 
 void TOdtReader::ReadTableRows(TXML* holder, int32_t depth) {
@@ -118,7 +130,7 @@ void TOdtReader::ReadTableRow(TXML* row, int32_t depth, bool heading) {
     format.CellCount = 0;
     format.Alignment = table_.Alignment;
     format.HeadingRow = heading ? 1 : 0;
-    format.CellPadding = {100, 0, 100, 0};
+    format.CellPadding = {0, 0, 0, 0}; // a cell's style gives its padding; none is none
     table_.Column = 0;
     table_.LastCellEnd = nullptr;
     int32_t covered = 0; // cells a span to the left covers

@@ -30,6 +30,27 @@ constexpr TBorderWord BorderWords[] = {
     {rwBrdroutset, 26}, {rwBrdrinset, 27},      {rwBrdrnone, 255},
 };
 
+// A row end that paragraphs outside the table came between its row's cells and it is put
+// right after the cells, before those paragraphs: no other format holds a row end anywhere
+// but at its row, and a save there would move it past them. Only a row end with nothing else
+// in its paragraph moves, so no mark or character changes places with the text.
+void MoveRowEndToItsCells(std::vector<TPar*>& pars, int32_t rowEnd) {
+    if (rowEnd < 2 || rowEnd >= static_cast<int32_t>(pars.size())) return;
+    const TPar& end = *pars[static_cast<size_t>(rowEnd)];
+    if (end.CharCount() != 1) return;
+    const uint8_t* b = end.RunBuffer.Bytes();
+    for (int32_t o = 0; o + RECORD_SIZE <= end.RunBuffer.Size; o += RECORD_SIZE)
+        if (b[o] != 0 || IsMarkCode(RecordCode(b + o))) return;
+    int32_t first = rowEnd;
+    while (first > 0 && pars[static_cast<size_t>(first - 1)]->Format[paInTable] != 1)
+        --first;
+    if (first == rowEnd || first == 0) return;
+    const TPar& cell = *pars[static_cast<size_t>(first - 1)];
+    const int32_t n = cell.CharCount();
+    if (n == 0 || cell.Companion.Bytes()[n - 1] != scCellEnd) return;
+    std::rotate(pars.begin() + first, pars.begin() + rowEnd, pars.begin() + rowEnd + 1);
+}
+
 int32_t NoteNumberFormat(int32_t index) {
     switch (index) {
     case rwFtnnar:
@@ -366,6 +387,7 @@ void TRtfReader::EndRow() {
     format[paInTable] = 1;
     EndParagraph(ccRowEnd, static_cast<int32_t>(row->Handle()));
     st_.CurPar->Format[paInTable] = inTable;
+    MoveRowEndToItsCells(doc_.Paragraphs, st_.CurParIndex() - 1);
 }
 
 void TRtfReader::TableBreaksAsLines() {

@@ -54,6 +54,7 @@ struct TWordRun {
 struct TWordStyle {
     bool Defined = false;
     bool Character = false;
+    int32_t Builtin = -1; // the built-in style's identifier (sti), -1 for a user's style
     int32_t Base = -1;
     int32_t Next = -1;
     int32_t DocIndex = 0;
@@ -109,6 +110,8 @@ private:
     void ParagraphProps(uint32_t fc);
     void CharacterProps(uint32_t fc);
     const TWordChpRecord* CharStyleChp(int32_t istd);
+    TCharFormat RunCharFormat(TWordChpRecord chp) const;
+    bool InsideTocField() const;
     void WriteCharChanges();
     char16_t EightBitUnit(uint8_t byte);
     // The code page of the current font, when the font changed.
@@ -206,6 +209,8 @@ private:
     TCharFormat written_{};              // the last written to the paragraph
     TCharFormat styleChar_{};            // the paragraph style's resolved character format
     bool charDirty_ = true;              // charFormat_ differs from what was written
+    bool linkStyled_ = false;            // the run is in the Hyperlink character style
+    TCharFormat tocCharFormat_{};        // its format inside a table of contents
     bool charStale_ = true;              // the character run must be decoded again
     bool parStart_ = true;               // the next character starts a paragraph
     std::span<const uint8_t> pieceGrpprl_;

@@ -27,6 +27,9 @@ namespace vel {
 namespace {
 
 constexpr int32_t kMaxStyleDepth = 64;
+// Identifiers from this one up name a user's style; the built-in Hyperlink style is 85.
+constexpr int32_t kWordUserStyle = 0x0FFE;
+constexpr int32_t kWordHyperlinkStyle = 85;
 
 char16_t FromCp1252(uint8_t byte) {
     static const std::u16string table = [] {
@@ -108,6 +111,8 @@ void TWordReader::ReadStyle(int32_t istd, std::span<const uint8_t> s, size_t bas
     const uint16_t sgc = s[2] & 0x0F;
     if (sgc != 1 && sgc != 2) return;
     style.Character = sgc == 2;
+    const int32_t sti = (s[0] | s[1] << 8) & 0x0FFF;
+    style.Builtin = sti < kWordUserStyle ? sti : -1;
     style.Base = (s[2] | s[3] << 8) >> 4;
     if (style.Base == 0xFFF) style.Base = -1;
     style.Next = (s[4] | s[5] << 8) >> 4;
@@ -378,15 +383,32 @@ void TWordReader::CharacterProps(uint32_t fc) {
     if (!pieceGrpprl_.empty()) sprms_.ApplyChar(pieceGrpprl_, chp_);
     // A character style lies between the paragraph style and the run's own formats.
     const int32_t charStyle = chp_.V[cfCharStyle];
-    if (const TWordChpRecord* style = CharStyleChp(charStyle))
+    const TWordChpRecord* style = CharStyleChp(charStyle);
+    // The entries of a table of contents are links in the Hyperlink style, yet they show in
+    // their paragraphs' TOC styles: inside the table that style gives them nothing.
+    linkStyled_ = style && styles_[static_cast<size_t>(charStyle)].Builtin == kWordHyperlinkStyle;
+    if (linkStyled_) tocCharFormat_ = RunCharFormat(chp_);
+    if (style)
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
             if (chp_.V[w] == UNDEFINED_VALUE) chp_.V[w] = style->V[w];
     ResolveToggles(chp_, styleChar_);
-    charFormat_ = styleChar_;
-    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-        if (chp_.V[w] != UNDEFINED_VALUE && w != cfCharStyle) charFormat_[w] = chp_.V[w];
-    charFormat_[cfCharStyle] = DefaultCharFormat[cfCharStyle];
+    charFormat_ = RunCharFormat(chp_);
     charDirty_ = true;
+}
+
+// The paragraph style's character format with the run's values over it, toggles resolved.
+TCharFormat TWordReader::RunCharFormat(TWordChpRecord chp) const {
+    ResolveToggles(chp, styleChar_);
+    TCharFormat format = styleChar_;
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+        if (chp.V[w] != UNDEFINED_VALUE && w != cfCharStyle) format[w] = chp.V[w];
+    format[cfCharStyle] = DefaultCharFormat[cfCharStyle];
+    return format;
+}
+
+bool TWordReader::InsideTocField() const {
+    return std::any_of(fieldStack_.begin(), fieldStack_.end(),
+                       [](const TWordField& f) { return f.Field && f.Field->Type == ftTOC; });
 }
 
 // ---- writing into the paragraph ----
@@ -398,10 +420,11 @@ void TWordReader::CheckBudget() {
 
 void TWordReader::WriteCharChanges() {
     TPar& p = *st_.CurPar;
+    const TCharFormat& format = linkStyled_ && InsideTocField() ? tocCharFormat_ : charFormat_;
     for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
-        if (charFormat_[w] != written_[w]) {
-            AppendControlRecord(p.RunBuffer, static_cast<uint8_t>(w), charFormat_[w]);
-            written_[w] = charFormat_[w];
+        if (format[w] != written_[w]) {
+            AppendControlRecord(p.RunBuffer, static_cast<uint8_t>(w), format[w]);
+            written_[w] = format[w];
         }
     charDirty_ = false;
 }
@@ -736,6 +759,8 @@ void TWordReader::FieldMark(char16_t unit) {
         top.StartPar = st_.CurPar;
         top.StartAt = st_.CurPar->CharCount();
         charged_ += static_cast<int64_t>(top.Instruction.size()) * 2 + 256;
+        // a link's look changes where a table of contents begins
+        charDirty_ = charDirty_ || linkStyled_;
     }
     top.Collecting = false;
     if (unit == 20) return;
@@ -756,6 +781,7 @@ void TWordReader::FieldMark(char16_t unit) {
         std::erase(st_.OpenFields, top.Field);
     }
     fieldStack_.pop_back();
+    charDirty_ = charDirty_ || linkStyled_;
 }
 
 int32_t TWordReader::FieldTypeAt(int64_t storyCp) const {

@@ -5,6 +5,7 @@
 
 #include "core/Languages.h"
 #include "core/Units.h"
+#include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
@@ -105,7 +106,7 @@ void TDocxWriter::WriteParagraph(int32_t index, int32_t start, int32_t end, TXML
         format[paLineSpacing] = par.Format[paLineSpacing];
         format[paLineSpacingMultiple] = par.Format[paLineSpacingMultiple];
     }
-    st_.PPr = WriteParagraphProps(format, st_.Paragraph, -1);
+    st_.PPr = WriteParagraphProps(format, st_.Paragraph, -1, IsRightToLeftParagraph(par));
 
     for (const auto& [start, field] : std::exchange(st_.RowEndMarks, {}))
         WriteFieldMark(start, field);
@@ -493,11 +494,13 @@ void TDocxWriter::WriteNoteReference(TField* reference) {
 
 // ---- paragraph properties ----
 
-TXML* TDocxWriter::WriteParagraphProps(const TParFormat& f, TXML* parent, int32_t tabsStyle) {
+TXML* TDocxWriter::WriteParagraphProps(const TParFormat& f, TXML* parent, int32_t tabsStyle,
+                                       bool rightToLeft) {
     const bool style = IsSet(f[paStyle]) && !stylesMode_ && f[paStyle] != 0;
-    if (!style && std::none_of(f.W.begin(), f.W.end(), [&](int32_t v) { return IsSet(v); }))
+    if (!style && !rightToLeft &&
+        std::none_of(f.W.begin(), f.W.end(), [&](int32_t v) { return IsSet(v); }))
         return nullptr;
-    if (!style) {
+    if (!style && !rightToLeft) {
         bool any = false;
         for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
             if (w != paStyle && w != paInTable && IsSet(f[w])) any = true;
@@ -518,6 +521,9 @@ TXML* TDocxWriter::WriteParagraphProps(const TParFormat& f, TXML* parent, int32_
     }
     if (IsSet(f[paTabs])) WriteTabs(f, pPr, tabsStyle);
     if (IsSet(f[paNoHyphenation])) SetValOff(pPr, "w:suppressAutoHyphens", f[paNoHyphenation]);
+    // Its alignment stays as it is: in such a paragraph "left" is the side it starts at, the
+    // right, as this program shows it.
+    if (rightToLeft) pPr->AddChild("w:bidi");
     if (IsSet(f[paSpaceBefore]) || IsSet(f[paSpaceAfter]) || IsSet(f[paLineSpacing])) {
         TXML* spacing = pPr->AddChild("w:spacing");
         auto space = [&](int32_t value, std::string_view name, std::string_view automatic) {
@@ -660,7 +666,12 @@ TXML* TDocxWriter::WriteRunProps(const TCharFormat& f, TXML* parent) {
     if (IsSet(f[cfScale])) SetValInt(rPr->AddChild("w:w"), f[cfScale]);
     if (IsSet(f[cfKerning])) SetValInt(rPr->AddChild("w:kern"), f[cfKerning]);
     if (IsSet(f[cfPosition])) SetValInt(rPr->AddChild("w:position"), int64_t{f[cfPosition]} * 2);
-    if (IsSet(f[cfSize])) SetValInt(rPr->AddChild("w:sz"), f[cfSize]);
+    if (IsSet(f[cfSize])) {
+        // One size for every script, as this program shows the text: right-to-left and other
+        // complex scripts take theirs from w:szCs elsewhere.
+        SetValInt(rPr->AddChild("w:sz"), f[cfSize]);
+        SetValInt(rPr->AddChild("w:szCs"), f[cfSize]);
+    }
     bool shading = false;
     if (IsSet(f[cfHighlight])) {
         const int32_t color = f[cfHighlight];

@@ -94,7 +94,10 @@ private:
     bool NoteRange(const TField* note, TDocRange& range);
     // The paragraph's pPr, made (as its first child) when it has none yet.
     TXML* ParagraphProps();
-    TXML* WriteParagraphProps(const TParFormat& format, TXML* parent, int32_t tabsStyle);
+    // rightToLeft: the paragraph reads from the right (the layout's rule), which the file
+    // says so that other programs start it there too.
+    TXML* WriteParagraphProps(const TParFormat& format, TXML* parent, int32_t tabsStyle,
+                              bool rightToLeft = false);
     void WriteTabs(const TParFormat& format, TXML* pPr, int32_t tabsStyle);
     TXML* WriteRunProps(const TCharFormat& format, TXML* parent);
     void WriteObject(TDocObject& object, TXML* run);

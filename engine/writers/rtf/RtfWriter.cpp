@@ -101,6 +101,13 @@ void TRtfWriter::KeywordValue(int32_t word, int32_t value) {
     AppendNumber(out_, value);
 }
 
+void TRtfWriter::ExtraKeyword(std::string_view word) {
+    out_ += '\\';
+    out_ += word;
+    pending_ = true;
+    if (out_.size() >= kOutChunk) FlushOut();
+}
+
 void TRtfWriter::Open() {
     out_ += '{';
     pending_ = false;

@@ -4,6 +4,7 @@
 
 #include "core/Languages.h"
 #include "core/Units.h"
+#include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocHelpers.h"
 #include "engine/model/DocObject.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <strings.h>
+#include <utility>
 
 namespace vel {
 
@@ -110,6 +112,7 @@ void TRtfWriter::WriteCharAttribute(int32_t attribute, int32_t value) {
         return;
     case cfSize:
         KeywordValue(rwFs, value);
+        WriteComplexScriptSize(value);
         return;
     case cfDoubleStrike:
         KeywordValue(rwStriked, value != 0 ? 1 : 0);
@@ -330,8 +333,26 @@ void TRtfWriter::ResetFormats() {
     Keyword(rwPlain);
     KeywordValue(rwF, plain_[cfFont]);
     KeywordValue(rwFs, plain_[cfSize]);
+    WriteComplexScriptSize(plain_[cfSize]);
     current_ = plain_;
     currentPar_ = pard_;
+}
+
+void TRtfWriter::WriteComplexScriptSize(int32_t size) {
+    // \afs is the right-to-left size only after \rtlch; before text the direction goes back.
+    ExtraKeyword("rtlch");
+    ExtraKeyword("afs" + std::to_string(size));
+    ExtraKeyword("ltrch");
+}
+
+void TRtfWriter::WriteParDirection(int32_t index) {
+    if (IsRightToLeftParagraph(*doc_.GetParagraph(index))) {
+        ExtraKeyword("rtlpar");
+        rightToLeftWritten_ = true;
+    } else if (rightToLeftWritten_) {
+        // \pard does not always come between paragraphs
+        ExtraKeyword("ltrpar");
+    }
 }
 
 // ---- the body ----
@@ -425,7 +446,10 @@ void TRtfWriter::WriteParagraph(int32_t index, int32_t start, int32_t end) {
             }
         }
     }
-    if (!writingLabel_) SwitchParFormat(format);
+    if (!writingLabel_) {
+        SwitchParFormat(format);
+        WriteParDirection(index);
+    }
     WriteRuns(par, index, start, end, writingLabel_, format);
     if (groupOpen_) {
         Close();
@@ -509,6 +533,7 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
                            const TParFormat& format) {
     const uint8_t* b = par.RunBuffer.Bytes();
     const int32_t size = par.RunBuffer.Size;
+    const int32_t groupsClosedBefore = fieldGroupsClosed_;
     target_ = DefaultCharFormat;
     int32_t o = 0, position = 0;
     // The records before the start: their formats, and (from offset 0) their marks.
@@ -535,12 +560,14 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
     int32_t skip = start - position; // bytes of a text run that lie before the start
     Sync();                          // the format in effect at the start
     const bool lastInRange = index == ctx_.Options.Range.End.Par && InRangeParagraph(index);
-    // Nothing follows the end of a paragraph that no mark ends (a story's last): a field
-    // that starts there is still written, or a bookmark there would be lost.
+    // Nothing follows the end of a paragraph that no mark ends (a story's last, or a note's
+    // last written without its mark): a field that starts there is still written, or a
+    // bookmark there would be lost.
     const int32_t count = par.CharCount();
     const bool openEnd =
-        end >= count && (count == 0 || par.Companion.Bytes()[count - 1] < scParagraphMark ||
-                         par.Companion.Bytes()[count - 1] > scRowEnd);
+        (!label && std::exchange(markDropped_, false)) ||
+        (end >= count && (count == 0 || par.Companion.Bytes()[count - 1] < scParagraphMark ||
+                          par.Companion.Bytes()[count - 1] > scRowEnd));
     auto afterCharacter = [&] {
         if (inNoteReference_ && !suppress_ && !noteWritten_ && currentNote_)
             WriteNote(currentNote_);
@@ -621,7 +648,10 @@ void TRtfWriter::WriteRuns(const TPar& par, int32_t index, int32_t start, int32_
         const bool paragraphEnd = IsParagraphEnd(code, value);
         if (paragraphEnd && label) break;
         // a field group that closed may have taken the paragraph's words with it
-        if (paragraphEnd) SwitchParFormat(format);
+        if (paragraphEnd) {
+            SwitchParFormat(format);
+            if (fieldGroupsClosed_ != groupsClosedBefore) WriteParDirection(index);
+        }
         if (!suppress_ || paragraphEnd) Sync();
         switch (code) {
         case ccSpecialChar:
@@ -990,7 +1020,12 @@ void TRtfWriter::WriteStoryParagraphs(int32_t first, int32_t last, bool dropLast
     for (int32_t p = first; p <= last; ++p) {
         const TPar& par = *doc_.GetParagraph(p);
         const int32_t count = par.CharCount();
-        WriteParagraph(p, 0, p == last && dropLastMark ? std::max(0, count - 1) : count);
+        const bool dropped = p == last && dropLastMark;
+        // what starts before the mark left out is still the story's: the reader gives the
+        // story's end its mark after it
+        markDropped_ = dropped;
+        WriteParagraph(p, 0, dropped ? std::max(0, count - 1) : count);
+        markDropped_ = false;
     }
 }
 
@@ -1142,6 +1177,7 @@ void TRtfWriter::WriteFieldEnd(TField* field, int32_t index) {
     case fkField: {
         suppress_ = false;
         Put("}}}}");
+        ++fieldGroupsClosed_;
         pending_ = false;
         current_ = charStack_.back();
         currentPar_ = parStack_.back();

@@ -42,6 +42,8 @@ private:
     void Keyword(int32_t word);
     void Toggle(int32_t word, bool on);
     void KeywordValue(int32_t word, int32_t value);
+    // A control word that the shared table, which holds what the reader reads, does not know.
+    void ExtraKeyword(std::string_view word);
     void Open();
     void Close();
     void Delimit(); // the space a pending control word needs before text
@@ -79,6 +81,10 @@ private:
     void WriteTabs(int32_t table);
     void SwitchParFormat(const TParFormat& to);
     void ResetFormats();
+    // The size of complex-script text (right-to-left among it): the one size the model holds.
+    void WriteComplexScriptSize(int32_t size);
+    // Whether the paragraph reads from the right, as the layout decides it.
+    void WriteParDirection(int32_t index);
     // Brings the reader's character format to the model's at this point.
     void Sync();
 
@@ -152,6 +158,9 @@ private:
     bool sectionWritten_ = false; // the first section of the output is written
     TPageSetup firstPage_;        // its page setup, which later sections differ from
     std::vector<TDocObject*> listPictures_;
+    bool rightToLeftWritten_ = false; // a paragraph was said to read from the right
+    bool markDropped_ = false;        // the paragraph is written without its story's last mark
+    int32_t fieldGroupsClosed_ = 0;   // a paragraph's words inside one are gone after it
 };
 
 } // namespace vel

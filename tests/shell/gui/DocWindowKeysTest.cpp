@@ -8,6 +8,8 @@
 #include "dialogs/find/FindMatcher.h"
 #include "dialogs/find/FindReplace.h"
 #include "dialogs/find/GoTo.h"
+#include "dialogs/gui/FindReplaceForm.h"
+#include "dialogs/gui/FontFrmt.h"
 #include "docwindow/DocScroll.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
@@ -20,12 +22,16 @@
 #include "shell/EditCommands.h"
 #include "shell/HotKeys.h"
 #include "shell/ViewCommands.h"
+#include "shell/gui/FindCommands.h"
+#include "shell/gui/FormatDialogCommands.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/platform/PinnedFonts.h"
+#include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 #include "ui/SharedManagers.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -145,6 +151,26 @@ protected:
         QMouseEvent event(type, QPointF(at), form_->View()->mapToGlobal(QPointF(at)), button, held,
                           Qt::NoModifier);
         QApplication::sendEvent(form_->View(), &event);
+    }
+
+    // Keys as QTest types them when given no widget: to the control that has the keyboard
+    // when they come, or to none, and then they are lost.
+    static void TypeToFocus(const QString& text) {
+        for (QChar c : text) {
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus) continue;
+            const int key = Qt::Key_A + (c.toUpper().unicode() - 'A');
+            for (QEvent::Type type :
+                 {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(focus, &event);
+            }
+        }
+    }
+    // The same keys typed once the events already on their way have been handled.
+    static void TypeSoon(const QString& text) {
+        QMetaObject::invokeMethod(
+            qApp, [text] { TypeToFocus(text); }, Qt::QueuedConnection);
     }
 
     // The undo list's names up to the current step, oldest first.
@@ -407,6 +433,80 @@ TEST_F(DocWindowKeysTest, ASelectionDraggedAboveTheWindowFollowsTheScrollingText
     Mouse(QEvent::MouseButtonRelease, {x, -30}, Qt::NoButton);
     EXPECT_TRUE(doc_->HasSelection());
     ExpectScreenIsDocument("a selection dragged above the window");
+}
+
+// The user types on as soon as a dialog's OK is clicked: the keys go to the document, not to
+// the closing dialog or nowhere.
+TEST_F(DocWindowKeysTest, KeysTypedAsADialogClosesReachTheDocument) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
+    RegisterFormatDialogCommands(GetCommandManager());
+    TypeString("ab");
+    form_->View()->setFocus();
+    area_.activateWindow();
+    QApplication::processEvents();
+    WhileModal({[] {
+        auto* dialog = ModalWindow<TFontFormatForm>();
+        ASSERT_TRUE(dialog);
+        dialog->DlgButtons->Buttons[bkOK]->click();
+        TypeSoon("cd");
+    }});
+    ASSERT_TRUE(GetCommandManager().Execute(12000));
+    TypeSoon("ef");
+    QApplication::processEvents();
+    EXPECT_EQ(Text(), "abcdef");
+    EXPECT_EQ(QApplication::focusWidget(), form_->View());
+}
+
+// Keys typed while the Find window comes up go to its Find box, not into the document.
+TEST_F(DocWindowKeysTest, KeysTypedAsTheFindWindowOpensGoToItsFindBox) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
+    InstallFindCommands(GetCommandManager());
+    TypeString("text");
+    form_->View()->setFocus();
+    area_.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(GetCommandManager().Execute(3640));
+    TypeToFocus("wo");
+    TypeSoon("rd");
+    QApplication::processEvents();
+    TFindReplaceForm* find = FindReplaceForm();
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->FindCmbBx->currentText(), "word");
+    EXPECT_EQ(Text(), "text");
+    find->hide();
+    FreeFindReplaceForm();
+}
+
+// A drag flung above the window in one move: the selection still reaches the text at the
+// window's top edge (the first line, at the top of the document), not only where the
+// pointer last was inside.
+TEST_F(DocWindowKeysTest, ASelectionFlungAboveTheWindowReachesItsTopEdge) {
+    OpenLongDocument();
+    int64_t now = 1000;
+    form_->AutoScrollClock().Clock = [&now] { return now; };
+    const int x = doc_->ClientSize[0] / 2;
+    struct Case {
+        const char* Name;
+        bool Tick; // the scroll's timer fires once before the button is let go
+    };
+    for (const Case c : {Case{"released at once", false}, Case{"after a tick", true}}) {
+        SCOPED_TRACE(c.Name);
+        Press(Qt::Key_Home, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(doc_->ScrollPos[1], 0);
+        Mouse(QEvent::MouseButtonPress, {x, doc_->ClientSize[1] / 2}, Qt::LeftButton);
+        const int32_t anchor = doc_->Caret.Par;
+        ASSERT_GT(anchor, 1);
+        Mouse(QEvent::MouseMove, {x, -40}, Qt::LeftButton);
+        if (c.Tick) {
+            now += TAutoScrollClock::kAutoScrollTickMs;
+            form_->AutoScrollTick();
+        }
+        Mouse(QEvent::MouseButtonRelease, {x, -40}, Qt::NoButton);
+        EXPECT_TRUE(doc_->HasSelection());
+        EXPECT_EQ(doc_->Caret.Par, 0) << "the selection ends short of the first line";
+        EXPECT_EQ(doc_->SelectionAnchor.Par, anchor);
+    }
 }
 
 } // namespace
