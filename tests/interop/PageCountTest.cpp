@@ -1,15 +1,17 @@
-// Page counts against LibreOffice: long documents are built here (plain text, columns, a long
-// table, and text at single, 1.15 and 1.5 line spacing in four families at two sizes), and the same
-// content is written as RTF, and also saved by our DOCX writer, converted to PDF by LibreOffice
-// (one soffice call for all of them) and its pages counted with pdfinfo. Ours must be within
-// one page of LibreOffice's for both files. Both
-// measure with the same fonts: the pinned font set reaches soffice through the environment.
+// Page counts against LibreOffice: long documents are built here (plain text, columns,
+// continuous sections of columns with column breaks, a long table, and text at single, 1.15
+// and 1.5 line spacing in four families at two sizes), and the same content is written as
+// RTF, and also saved by our DOCX writer, converted to PDF by LibreOffice (one soffice call
+// for all of them) and its pages counted with pdfinfo. Ours must be within one page of
+// LibreOffice's for both files. Both measure with the same fonts: the pinned font set
+// reaches soffice through the environment.
 
 #include "core/CharTables.h"
 #include "core/ConstTables.h"
 #include "engine/layout/Box.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
 #include "engine/model/TableRow.h"
 #include "engine/writers/Save.h"
 #include "tests/platform/PinnedFonts.h"
@@ -100,9 +102,28 @@ public:
         section.Format[sfColumnGap] = gap;
         s_.Rtf += "\\sectd\\cols" + std::to_string(count) + "\\colsx" + std::to_string(gap) + "\n";
     }
-    void Paragraph(const std::string& text) {
-        s_.Rtf += "\\pard\\plain\\nowidctlpar\\sb0\\sa0" + spacing_ + run_ + " " + text + "\\par\n";
-        Add(text, false, scParagraphMark);
+    // A paragraph; one that starts with a column break begins the next column.
+    void Paragraph(const std::string& text, bool columnBreakBefore = false) {
+        s_.Rtf += "\\pard\\plain\\nowidctlpar\\sb0\\sa0" + spacing_ + run_ +
+                  (columnBreakBefore ? "\\column " : " ") + text + "\\par\n";
+        Add(text, false, scParagraphMark, columnBreakBefore);
+    }
+    // Ends the section with a continuous break; the next one has the given columns.
+    void ContinuousSection(int32_t columns, int32_t gap) {
+        TSection* ended = s_.Doc->Sections.back().get();
+        ended->Format[sfBreakType] = 0;
+        s_.Rtf += "\\pard\\plain\\nowidctlpar\\sb0\\sa0" + run_ + "\\sect\\sectd\\sbknone\\cols" +
+                  std::to_string(columns) + "\\colsx" + std::to_string(gap) + "\n";
+        TPar* p = s_.Doc->InsertParagraph(-1);
+        AppendControlRecord(p->RunBuffer, cfFont, font_);
+        AppendControlRecord(p->RunBuffer, cfSize, format_.HalfPoints);
+        AppendControlRecord(p->RunBuffer, ccSectionBreak, static_cast<int32_t>(ended->Handle()));
+        p->Format = DefaultParFormat;
+        p->RebuildCompanion();
+        TSection* next = s_.Doc->AddSection();
+        next->PageSetup = ended->PageSetup;
+        next->Format[sfColumnCount] = columns;
+        next->Format[sfColumnGap] = gap;
     }
     // One row of cells of the given texts, each 3120 twips wide with 108 twips padding.
     void Row(const std::vector<std::string>& cells) {
@@ -133,10 +154,11 @@ public:
     }
 
 private:
-    void Add(const std::string& text, bool inTable, uint8_t mark) {
+    void Add(const std::string& text, bool inTable, uint8_t mark, bool columnBreakBefore = false) {
         TPar* p = s_.Doc->InsertParagraph(-1);
         AppendControlRecord(p->RunBuffer, cfFont, font_);
         AppendControlRecord(p->RunBuffer, cfSize, format_.HalfPoints);
+        if (columnBreakBefore) AppendControlRecord(p->RunBuffer, ccSpecialChar, scColumnBreak);
         p->RunBuffer.AppendString(text);
         if (inTable)
             AppendControlRecord(p->RunBuffer, ccCellEnd, 0);
@@ -214,7 +236,7 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
     BuildCharacterTables();
     CreateSharedManagers();
     std::vector<TSample> samples(3);
-    samples.reserve(27);
+    samples.reserve(28);
 
     samples[0].Name = "plain paragraphs";
     TBuilder plain(samples[0]);
@@ -237,6 +259,21 @@ TEST(PageCounts, AgreeWithLibreOfficeWithinOnePage) {
                    Join(Words(3 * r + 2, 1 + r % 5))});
     table.Paragraph("After the table.");
     table.Finish();
+
+    // Continuous breaks into two columns and back, a column break in each pair of columns:
+    // the columns go on below the text before them and the break moves on to the next column.
+    TSample& continuous = samples.emplace_back();
+    continuous.Name = "continuous sections of two columns";
+    TBuilder sections(continuous);
+    for (int32_t i = 0; i < 20; ++i) {
+        sections.Paragraph(Join(Words(3 * i, 50 + i % 30)));
+        sections.ContinuousSection(2, 720);
+        sections.Paragraph(Join(Words(3 * i + 1, 40 + i % 20)));
+        sections.Paragraph(Join(Words(3 * i + 2, 20 + i % 10)), true);
+        sections.ContinuousSection(1, 720);
+    }
+    sections.Paragraph("After the columns.");
+    sections.Finish();
 
     // Single, 1.15 and 1.5 lines in four families of different line gaps, at two sizes:
     // one-line paragraphs and longer ones, so that the line height, not the breaks, decides.
