@@ -10,6 +10,7 @@
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "core/TempFiles.h"
+#include "core/Zip.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -39,6 +40,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vel {
 
@@ -264,6 +266,9 @@ private:
     std::string tempCopy_;
     int64_t fileSize_ = 0;
     bool progress_ = false;
+    // The package format detection read whole, handed to the package's reader so that it
+    // is not read and listed a second time.
+    std::shared_ptr<TUnpackedZip> package_;
     TDoc* template_ = nullptr;
     bool templateOpen_ = false;
     std::unique_ptr<TLoadInput> input_;
@@ -419,6 +424,10 @@ int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {
             return dfFailed;
         format = DetectFormat(probe);
     }
+    // A package that could not be read whole is read again by its reader, which reports why.
+    if (probe.Zip && probe.Zip->Listing().Status != TZipStatus::ReadFailed &&
+        probe.Zip->Listing().Status != TZipStatus::NotAnArchive)
+        package_ = probe.Zip;
     if (format >= dfTXT && !doc_.Flag(flNoBinaryQuestion) && LooksBinary(first) &&
         ShowOptionalMessage(FormatLoadMessage(MsgBinaryText, {options_.FileName}), mtConfirmation,
                             36) != mrYes)
@@ -509,7 +518,7 @@ bool TLoadRun::Run() {
             file_ ? ChooseEncoding(first) : ChooseEncoding(options_.Data);
         error = ReadPlainText(state, encoding);
     } else if (format == dfDOCX) {
-        const TDocxResult docx = ReadDocx(state);
+        const TDocxResult docx = ReadDocx(state, std::exchange(package_, nullptr).get());
         if (!docx.Read) {
             if (file_) ShowErrorMessage(FormatLoadMessage(MsgOpenError, {options_.FileName}));
             options_.Format = dfFailed;
@@ -554,7 +563,7 @@ bool TLoadRun::Run() {
 // An enciphered or unreadable package opens nothing: an empty document would look like a
 // successful open.
 bool TLoadRun::ReadOdtPackage(TDocLoadState& state) {
-    const TOdtResult odt = ReadOdt(state);
+    const TOdtResult odt = ReadOdt(state, std::exchange(package_, nullptr).get());
     if (!odt.Read) {
         if (file_)
             ShowErrorMessage(FormatLoadMessage(odt.Encrypted ? MsgOdtEncrypted : MsgOpenError,

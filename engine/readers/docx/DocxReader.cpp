@@ -18,6 +18,7 @@
 #include <charconv>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace vel {
 
@@ -307,18 +308,19 @@ bool TDocxReader::RunEmbedded(TDocxReader& outer) {
     return true;
 }
 
-TDocxResult ReadDocx(TDocLoadState& state) {
+TDocxResult ReadDocx(TDocLoadState& state, TUnpackedZip* package) {
     TDocxResult result;
     std::string image;
-    if (!ReadPackageImage(state.Input, image)) {
+    if (!package && !ReadPackageImage(state.Input, image)) {
         if (state.Input.Failed()) result.Status = TLoadStatus::ReadFailed;
         return result;
     }
     const int32_t flagDepth = state.Doc.FlagStackDepth();
     state.Doc.PushFlagOn(flLoading);
     try {
-        TUnpackedZip zip(std::move(image), "");
-        TDocxReader reader(state, zip, 0);
+        std::optional<TUnpackedZip> own;
+        if (!package) package = &own.emplace(std::move(image), "");
+        TDocxReader reader(state, *package, 0);
         result = reader.Run();
     } catch (const EDocxStop& stop) {
         result.Read = false;

@@ -22,6 +22,8 @@
 
 namespace vel {
 
+class TUnpackedZip;
+
 // Complex fields nest at most this deep; deeper ones are read as their result text.
 inline constexpr int32_t DOCX_MAX_FIELD_DEPTH = 16;
 // Documents embedded in documents ("w:altChunk") are read this many levels deep.
@@ -33,7 +35,9 @@ struct TDocxResult {
     TLoadStatus Status = TLoadStatus::Ok;
 };
 
-TDocxResult ReadDocx(TDocLoadState& state);
+// The package is the one format detection already read from the same file, or nullptr:
+// the reader then reads it from the state's input.
+TDocxResult ReadDocx(TDocLoadState& state, TUnpackedZip* package = nullptr);
 
 inline constexpr std::string_view MsgPartlyOpened =
     "Document \"%s\" repeats its parts more often than it can be read in reasonable time: only "

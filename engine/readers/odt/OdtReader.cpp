@@ -24,6 +24,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -380,18 +381,19 @@ TOdtResult TOdtReader::Run() {
     return result;
 }
 
-TOdtResult ReadOdt(TDocLoadState& state) {
+TOdtResult ReadOdt(TDocLoadState& state, TUnpackedZip* package) {
     TOdtResult result;
     std::string image;
-    if (!ReadPackageImage(state.Input, image)) {
+    if (!package && !ReadPackageImage(state.Input, image)) {
         if (state.Input.Failed()) result.Status = TLoadStatus::ReadFailed;
         return result;
     }
     const int32_t flagDepth = state.Doc.FlagStackDepth();
     state.Doc.PushFlagOn(flLoading);
     try {
-        TUnpackedZip zip(std::move(image), "");
-        TOdtReader reader(state, zip);
+        std::optional<TUnpackedZip> own;
+        if (!package) package = &own.emplace(std::move(image), "");
+        TOdtReader reader(state, *package);
         result = reader.Run();
     } catch (const EOdtStop& stop) {
         result.Read = false;

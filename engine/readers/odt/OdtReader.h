@@ -20,6 +20,8 @@
 
 namespace vel {
 
+class TUnpackedZip;
+
 struct TOdtResult {
     bool Read = false;      // false: no readable text body, or reading failed
     bool Encrypted = false; // the content is enciphered with a password
@@ -27,7 +29,9 @@ struct TOdtResult {
     TLoadStatus Status = TLoadStatus::Ok;
 };
 
-TOdtResult ReadOdt(TDocLoadState& state);
+// The package is the one format detection already read from the same file, or nullptr:
+// the reader then reads it from the state's input.
+TOdtResult ReadOdt(TDocLoadState& state, TUnpackedZip* package = nullptr);
 
 // A length as twips for "pt", "in" and "cm"; any other unit (or none) gives the bare number
 // rounded to the nearest integer (a half to even). Saturates to 32 bits.
