@@ -2,6 +2,7 @@
 
 #include "core/ConstTables.h"
 #include "core/Languages.h"
+#include "core/Xml.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -15,6 +16,10 @@
 
 namespace vel {
 
+// The limits are named in the texts below.
+static_assert(kMaxPackageBytes == int64_t{512} << 20 && kMaxPackageParagraphs == 1000000 &&
+              kMaxPackageElements == 8000000);
+
 const char* LoadStatusText(TLoadStatus status) {
     switch (status) {
     case TLoadStatus::Ok:
@@ -25,6 +30,12 @@ const char* LoadStatusText(TLoadStatus status) {
         return "not enough memory";
     case TLoadStatus::TooLarge:
         return "the document is too large";
+    case TLoadStatus::TooManyBytes:
+        return "its XML parts unpack to more than 512 MB";
+    case TLoadStatus::TooManyParagraphs:
+        return "it holds more than 1,000,000 paragraphs";
+    case TLoadStatus::TooManyElements:
+        return "it holds more than 8,000,000 XML elements";
     }
     return "unknown error";
 }
@@ -56,6 +67,21 @@ TPar* TDocLoadState::AppendParagraph() {
 
 int32_t TDocLoadState::CurParIndex() const {
     return static_cast<int32_t>(Doc.Paragraphs.size()) - 1;
+}
+
+TLoadStatus TDocLoadState::ChargePackagePart(int64_t unpackedSize) {
+    PackageBytes += unpackedSize;
+    return PackageBytes > kMaxPackageBytes ? TLoadStatus::TooManyBytes : TLoadStatus::Ok;
+}
+
+TLoadStatus TDocLoadState::ChargePackageXml(std::string_view bytes,
+                                            std::span<const std::string_view> paragraphNames) {
+    const TXmlCensus census = CountXmlElements(bytes, paragraphNames);
+    PackageParagraphs += census.Named;
+    PackageElements += census.Elements;
+    if (PackageParagraphs > kMaxPackageParagraphs) return TLoadStatus::TooManyParagraphs;
+    if (PackageElements > kMaxPackageElements) return TLoadStatus::TooManyElements;
+    return TLoadStatus::Ok;
 }
 
 // ---- styles ----

@@ -120,6 +120,10 @@ TOdtReader::~TOdtReader() {
         FreeXmlTree(tree);
 }
 
+void TOdtReader::Refuse(TLoadStatus status) {
+    if (status != TLoadStatus::Ok) throw EOdtStop{status};
+}
+
 void TOdtReader::ChargeWork(int64_t units) {
     work_ += units;
     if (work_ > workLimit_) throw EOdtStop{TLoadStatus::TooLarge};
@@ -128,9 +132,12 @@ void TOdtReader::ChargeWork(int64_t units) {
 TXML* TOdtReader::Load(std::string_view member, bool textNodes) {
     const int32_t index = zip_.IndexOf(member);
     if (index < 0) return XmlEmptyNode();
+    Refuse(st_.ChargePackagePart(zip_.Entry(index).Size));
     std::string bytes;
     if (!zip_.ReadEntry(index, bytes).Ok() || bytes.empty()) return XmlEmptyNode();
     ChargeWork(static_cast<int64_t>(bytes.size()));
+    static constexpr std::string_view paragraphNames[] = {"p", "h"};
+    Refuse(st_.ChargePackageXml(bytes, paragraphNames));
     XmlOdfWhitespace = 1;
     XmlTextNodes = textNodes ? 1 : 0;
     TXML* root = ParseXmlDocument(std::move(bytes));
@@ -364,6 +371,7 @@ TOdtResult TOdtReader::Run() {
     try {
         ReadOdtBody(body, 0);
     } catch (const EOdtStop& stop) {
+        if (IsPackageRefusal(stop.Status)) throw;
         result.Partial = true;
         result.Status = stop.Status;
     }
@@ -373,7 +381,8 @@ TOdtResult TOdtReader::Run() {
     FixOdtChapterFields();
     try {
         ReadMeta();
-    } catch (const EOdtStop&) {
+    } catch (const EOdtStop& stop) {
+        if (IsPackageRefusal(stop.Status)) throw;
         result.Partial = true; // the body is read; the properties are what is missing
     }
     result.Read = true;
