@@ -191,7 +191,8 @@ TXML* ParseXmlDocument(std::string bytes, TXmlParseResult* result = nullptr);
 
 // What a document's bytes would make of a tree, counted without building one: readers of
 // untrusted packages weigh a part before they parse it. Markup inside comments and CDATA
-// counts as well, so the counts are upper bounds.
+// counts as well, so the counts are upper bounds. A name ends at the next "<" too: bytes
+// cut just before a "<" count, piece by piece, what they count whole.
 struct TXmlCensus {
     int64_t Elements = 0;
     int64_t Named = 0; // elements whose local name (after any prefix) is one of those asked

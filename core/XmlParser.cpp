@@ -545,7 +545,7 @@ TXmlCensus CountXmlElements(std::string_view bytes, std::span<const std::string_
            nullptr) {
         const uint8_t* name = ++p;
         const uint8_t* local = p;
-        while (p < end && !EndsTag[*p]) {
+        while (p < end && !EndsTag[*p] && *p != '<') {
             if (*p == ':') local = p + 1;
             ++p;
         }

@@ -3,6 +3,7 @@
 #include "core/ConstTables.h"
 #include "core/Languages.h"
 #include "core/Xml.h"
+#include "core/Zip.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -69,19 +70,34 @@ int32_t TDocLoadState::CurParIndex() const {
     return static_cast<int32_t>(Doc.Paragraphs.size()) - 1;
 }
 
-TLoadStatus TDocLoadState::ChargePackagePart(int64_t unpackedSize) {
-    PackageBytes += unpackedSize;
-    return PackageBytes > kMaxPackageBytes ? TLoadStatus::TooManyBytes : TLoadStatus::Ok;
-}
-
-TLoadStatus TDocLoadState::ChargePackageXml(std::string_view bytes,
-                                            std::span<const std::string_view> paragraphNames) {
-    const TXmlCensus census = CountXmlElements(bytes, paragraphNames);
-    PackageParagraphs += census.Named;
-    PackageElements += census.Elements;
-    if (PackageParagraphs > kMaxPackageParagraphs) return TLoadStatus::TooManyParagraphs;
-    if (PackageElements > kMaxPackageElements) return TLoadStatus::TooManyElements;
-    return TLoadStatus::Ok;
+TLoadStatus TDocLoadState::ReadPackageXml(const TUnpackedZip& zip, int32_t index,
+                                          std::string& bytes,
+                                          std::span<const std::string_view> paragraphNames) {
+    bytes.clear();
+    if (index < 0 || index >= zip.Count()) return TLoadStatus::Ok;
+    const auto size = static_cast<size_t>(zip.Entry(index).Size);
+    PackageBytes += static_cast<int64_t>(size);
+    if (PackageBytes > kMaxPackageBytes) return TLoadStatus::TooManyBytes;
+    // Each piece is counted up to its last "<", whose element may go on in the next one.
+    TLoadStatus status = TLoadStatus::Ok;
+    size_t counted = 0;
+    auto piece = [&](size_t produced) {
+        const std::string_view fresh(bytes.data() + counted, produced - counted);
+        const size_t cut = produced == size ? fresh.size() : fresh.rfind('<');
+        if (cut == std::string_view::npos || cut == 0) return true;
+        const TXmlCensus census = CountXmlElements(fresh.substr(0, cut), paragraphNames);
+        counted += cut;
+        PackageParagraphs += census.Named;
+        PackageElements += census.Elements;
+        if (PackageParagraphs > kMaxPackageParagraphs) {
+            status = TLoadStatus::TooManyParagraphs;
+        } else if (PackageElements > kMaxPackageElements) {
+            status = TLoadStatus::TooManyElements;
+        }
+        return status == TLoadStatus::Ok;
+    };
+    if (!zip.ReadEntry(index, bytes, piece).Ok()) bytes.clear();
+    return status;
 }
 
 // ---- styles ----

@@ -43,6 +43,7 @@ class TPar;
 class TField;
 class TAutoList;
 class TLoadInput;
+class TUnpackedZip;
 struct TCellRecord;
 
 // Why reading stopped, and where: the byte offset from the start of the input.
@@ -119,12 +120,13 @@ public:
     TPar* AppendParagraph();
     int32_t CurParIndex() const;
 
-    // Count an XML part of a package: its unpacked size before it is unpacked, then its
-    // bytes before they are parsed (paragraphs are the elements of those local names).
-    // Ok, or the limit the load went past. Pictures are not counted: they go to files.
-    TLoadStatus ChargePackagePart(int64_t unpackedSize);
-    TLoadStatus ChargePackageXml(std::string_view bytes,
-                                 std::span<const std::string_view> paragraphNames);
+    // Unpacks an XML part of a package into bytes, counting it against the limits: its
+    // size before it is unpacked, then its elements piece by piece as it unpacks
+    // (paragraphs are the elements of those local names), so that a part past a limit is
+    // refused after a few megabytes. Ok (bytes empty when the entry is damaged or
+    // missing), or the limit the load went past. Pictures are not counted: they go to files.
+    TLoadStatus ReadPackageXml(const TUnpackedZip& zip, int32_t index, std::string& bytes,
+                               std::span<const std::string_view> paragraphNames);
 
     // The index of the style whose file style number is `number`, searching from the last
     // style; 0 (Normal) when there is none.

@@ -370,6 +370,7 @@ TEST_F(XmlTest, CensusCountsElementsWithoutParsing) {
         {"<!-- <w:p/> --><a/>", 2, 1}, // comments count: an upper bound
         {"< p>x</ p><>", 0, 0},
         {"<a><b", 2, 0}, // cut short
+        {"<p<p/>", 2, 2},
         {"", 0, 0},
     };
     for (const Case& c : cases) {

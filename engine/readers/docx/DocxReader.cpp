@@ -159,12 +159,11 @@ std::string TDocxReader::MemberBytes(const std::string& path) {
 TXML* TDocxReader::LoadMember(const std::string& path, bool collapseSpaces) {
     const std::string key = (collapseSpaces ? "1" : "0") + path;
     if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
-    if (const int32_t index = zip_.IndexOf(path); index >= 0)
-        Refuse(st_.ChargePackagePart(zip_.Entry(index).Size));
-    std::string bytes = MemberBytes(path);
+    std::string bytes;
+    Refuse(st_.ReadPackageXml(zip_, zip_.IndexOf(path), bytes, ParagraphNames));
+    ChargeWork(static_cast<int64_t>(bytes.size()));
     TXML* root = XmlEmptyNode();
     if (!bytes.empty()) {
-        Refuse(st_.ChargePackageXml(bytes, ParagraphNames));
         const int64_t size = static_cast<int64_t>(bytes.size());
         XmlTrimUnlessPreserved = collapseSpaces ? 1 : 0;
         root = ParseXmlDocument(std::move(bytes));

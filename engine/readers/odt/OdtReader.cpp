@@ -132,12 +132,11 @@ void TOdtReader::ChargeWork(int64_t units) {
 TXML* TOdtReader::Load(std::string_view member, bool textNodes) {
     const int32_t index = zip_.IndexOf(member);
     if (index < 0) return XmlEmptyNode();
-    Refuse(st_.ChargePackagePart(zip_.Entry(index).Size));
-    std::string bytes;
-    if (!zip_.ReadEntry(index, bytes).Ok() || bytes.empty()) return XmlEmptyNode();
-    ChargeWork(static_cast<int64_t>(bytes.size()));
     static constexpr std::string_view paragraphNames[] = {"p", "h"};
-    Refuse(st_.ChargePackageXml(bytes, paragraphNames));
+    std::string bytes;
+    Refuse(st_.ReadPackageXml(zip_, index, bytes, paragraphNames));
+    if (bytes.empty()) return XmlEmptyNode();
+    ChargeWork(static_cast<int64_t>(bytes.size()));
     XmlOdfWhitespace = 1;
     XmlTextNodes = textNodes ? 1 : 0;
     TXML* root = ParseXmlDocument(std::move(bytes));
