@@ -253,6 +253,12 @@ private:
         return std::make_unique<TMemoryCfbSource>(options_.Data);
     }
     std::string DisplayName() const { return services_.FormatPathForDisplay(options_.FileName); }
+    // Why a package did not open: the limit it is past, else the general error.
+    std::string RefusalMessage(TLoadStatus status) const {
+        return IsPackageRefusal(status)
+                   ? FormatLoadMessage(MsgPastLimit, {options_.FileName, LoadStatusText(status)})
+                   : FormatLoadMessage(MsgOpenError, {options_.FileName});
+    }
 
     TDoc& doc_;
     TDocOpeningOptions& options_;
@@ -520,7 +526,7 @@ bool TLoadRun::Run() {
     } else if (format == dfDOCX) {
         const TDocxResult docx = ReadDocx(state, std::exchange(package_, nullptr).get());
         if (!docx.Read) {
-            if (file_) ShowErrorMessage(FormatLoadMessage(MsgOpenError, {options_.FileName}));
+            if (file_) ShowErrorMessage(RefusalMessage(docx.Status));
             options_.Format = dfFailed;
             return false;
         }
@@ -566,8 +572,8 @@ bool TLoadRun::ReadOdtPackage(TDocLoadState& state) {
     const TOdtResult odt = ReadOdt(state, std::exchange(package_, nullptr).get());
     if (!odt.Read) {
         if (file_)
-            ShowErrorMessage(FormatLoadMessage(odt.Encrypted ? MsgOdtEncrypted : MsgOpenError,
-                                               {options_.FileName}));
+            ShowErrorMessage(odt.Encrypted ? FormatLoadMessage(MsgOdtEncrypted, {options_.FileName})
+                                           : RefusalMessage(odt.Status));
         options_.Format = dfFailed;
         return false;
     }

@@ -9,6 +9,7 @@
 #include "engine/model/TableRow.h"
 #include "engine/readers/odt/OdtReader.h"
 #include "tests/engine/OdtTestSupport.h"
+#include "tests/engine/PackageBomb.h"
 
 #include <functional>
 
@@ -271,6 +272,24 @@ TEST_F(OdtBadInput, ZipBombIsRefused) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(box_.Asked.size(), 1u) << Asked();
     EXPECT_NE(box_.Asked[0].Text.find("Error opening document"), std::string::npos);
+}
+
+TEST_F(OdtBadInput, ParagraphBombIsRefusedNamingTheLimit) {
+    // Empty paragraphs pack a thousand to one; two megabytes of noise beside them lift the
+    // archive past the ratio check (the benchmark opens such a package of 150 MB)
+    const std::string content = OdtContent("<text:p>a</text:p>");
+    const size_t split = content.find("</office:text>");
+    const std::string archive = BombArchive(
+        {{"mimetype", "application/vnd.oasis.opendocument.text"},
+         {"content.xml", content.substr(0, split), "<text:p/>", 1500000, content.substr(split)},
+         {"Pictures/noise.bin", NoiseBytes(2 << 20)}});
+    bool ok = true;
+    LoadFile(Write("bomb.odt", archive), dfDetect, &ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(box_.Asked.size(), 1u) << Asked();
+    EXPECT_NE(box_.Asked[0].Text.find("cannot be opened: it holds more than 1,000,000 paragraphs"),
+              std::string::npos)
+        << Asked();
 }
 
 TEST_F(OdtBadInput, NoPackageOpensNothing) {

@@ -50,6 +50,9 @@ constexpr TXmlPrefix KnownPrefixes[] = {
     {"dcterms", "http://purl.org/dc/terms/"},
 };
 
+// Local names of the elements that are paragraphs ("w:p"; text boxes' "a:p" count too).
+constexpr std::string_view ParagraphNames[] = {"p"};
+
 } // namespace
 
 std::string DocxText(std::u16string_view text) {
@@ -136,6 +139,10 @@ TDocxReader::~TDocxReader() {
         FreeXmlTree(tree);
 }
 
+void TDocxReader::Refuse(TLoadStatus status) {
+    if (status != TLoadStatus::Ok) throw EDocxStop{status};
+}
+
 void TDocxReader::ChargeWork(int64_t units) {
     work_ += units;
     if (work_ > workLimit_) throw EDocxStop{TLoadStatus::TooLarge};
@@ -153,7 +160,9 @@ std::string TDocxReader::MemberBytes(const std::string& path) {
 TXML* TDocxReader::LoadMember(const std::string& path, bool collapseSpaces) {
     const std::string key = (collapseSpaces ? "1" : "0") + path;
     if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
-    std::string bytes = MemberBytes(path);
+    std::string bytes;
+    Refuse(st_.ReadPackageXml(zip_, zip_.IndexOf(path), bytes, ParagraphNames));
+    ChargeWork(static_cast<int64_t>(bytes.size()));
     TXML* root = XmlEmptyNode();
     if (!bytes.empty()) {
         const int64_t size = static_cast<int64_t>(bytes.size());
@@ -278,6 +287,7 @@ TDocxResult TDocxReader::Run() {
     try {
         ReadDocxContainer(main_->FindChild("w:body"), chunkDepth_ == 0);
     } catch (const EDocxStop& stop) {
+        if (IsPackageRefusal(stop.Status)) throw;
         result.Partial = true;
         result.Status = stop.Status;
     }

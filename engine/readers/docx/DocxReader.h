@@ -14,6 +14,8 @@
 // also bounds the reader's recursion. Work is bounded too: every part read (a header shared
 // by many sections is read for each) counts against a budget that grows with the package's
 // unpacked size; past it reading stops and what was read is kept (the result says so).
+// A package whose parts unpack to more than a load may hold (kMaxPackageBytes and its kin
+// in LoadState.h) is refused, before the part that passes a limit is parsed.
 
 #include "engine/readers/LoadState.h"
 

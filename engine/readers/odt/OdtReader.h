@@ -11,7 +11,9 @@
 // Refused: a package whose content is enciphered (the manifest says so), and one without a
 // readable text body. Bounded: text that expands ("text:s" with a large count) and nesting
 // both count against a budget tied to the unpacked size; past it reading stops and what was
-// read is kept (the result says so). Nothing outside the package is ever read.
+// read is kept (the result says so). A package past the load's limits (kMaxPackageBytes
+// and its kin in LoadState.h) is refused before the part that passes one is parsed.
+// Nothing outside the package is ever read.
 
 #include "engine/readers/LoadState.h"
 

@@ -126,6 +126,8 @@ private:
     // ---- the package (OdtReader.cpp) ----
     TXML* Load(std::string_view member, bool textNodes = true);
     void ChargeWork(int64_t units);
+    // Throws EOdtStop with the status unless it is Ok.
+    static void Refuse(TLoadStatus status);
     bool ContentIsEncrypted();
     void ReadMeta();
     void ReadSettings();
