@@ -297,13 +297,16 @@ TEST_F(WordReader, FieldsKeepTheirInstructionAndShowTheirResult) {
 TEST_F(WordReader, FieldEndsStayWithTheirResults) {
     bool ok = false;
     // a result that ends with its paragraph mark; an empty result
-    auto doc = Open(BuildWordFile({.Text = u"\x13 TOC \x14"
-                                           u"Entry\r\x15"
-                                           u"After\x13 REF x \x14\x15\r"}),
-                    &ok);
+    auto doc =
+        Open(BuildWordFile({.Text = u"\x13 TOC \x14"
+                                    u"Entry\r\x15"
+                                    u"After\x13 REF x \x14\x15\r"
+                                    u"Hidden\x13 SEQ Figure \\h \x14\x15\x13 seq T \\H\x15.\r"}),
+             &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(CheckRunBuffers(*doc), "");
-    EXPECT_EQ(DumpText(*doc), "Entry\nAfter \n");
+    // a sequence number its switch hides shows nothing, with or without a separator
+    EXPECT_EQ(DumpText(*doc), "Entry\nAfter \nHidden.\n");
     const std::string first = DumpRunBuffer(*doc, *doc->GetParagraph(0));
     const std::string second = DumpRunBuffer(*doc, *doc->GetParagraph(1));
     EXPECT_NE(first.find("[end #0]"), std::string::npos) << first;
