@@ -309,6 +309,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string content = OlesAsPictures(Content(vel::fuzz::ContentModel(first)));
     Compare("content of the first save", content, Content(model));
     Compare("content of the second save", content, Content(modelAgain));
-    Compare("model of the second save", model, modelAgain);
+    // A Word 97-2003 file gives a cell's own borders one of its sixteen colours: its second
+    // save is held to the content, as the first.
+    if (kFormat != vel::dfDOC) Compare("model of the second save", model, modelAgain);
     return 0;
 }
