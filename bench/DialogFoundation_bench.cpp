@@ -5,7 +5,8 @@
 // chooser, a real dialog, is timed in gui/DialogFoundationGui_bench.
 //
 // Goals: first manager at most 20 ms; 100,000 AddCount at most 10 ms; the encrypted
-// document opens in at most 1.5 times the time of the RTF one.
+// document opens in at most 1.5 times the time of the RTF one, printed beside its floor: the
+// password's key derivation and the body's deciphering alone, over the same file.
 
 #include "bench/EngineSetup.h"
 #include "core/Encrypt.h"
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string_view>
 
@@ -125,21 +128,41 @@ double OpenMs(const std::string& file) {
     return MillisecondsSince(start);
 }
 
+// What no encrypted open can go below: the password stretched into its key, the whole body
+// deciphered and its check value compared, on bytes already in memory.
+double DecipherOnlyMs(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+    const size_t bodyEnd = bytes.size() - vel::EncryptedCheckSize;
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<vel::TBodyDecipher> body =
+        vel::GetEncryptionManager().OpenBody(data, kPassword);
+    body->Decipher(data + vel::EncryptedHeaderSize, bodyEnd - vel::EncryptedHeaderSize);
+    const bool matches = body->CheckMatches(data + bodyEnd);
+    const double ms = MillisecondsSince(start);
+    if (!matches) std::fprintf(stderr, "the deciphered body of %s does not match\n", file.c_str());
+    return ms;
+}
+
 void BM_EncryptedOpen(benchmark::State& state) {
     static TEncryptedFiles files;
     TTypedPassword services;
     vel::SetLoadServices(&services);
-    double rtf = 0, encrypted = 0;
+    double rtf = 0, encrypted = 0, decipher = 0;
     for (auto _ : state) {
         rtf += OpenMs(files.rtf);
         encrypted += OpenMs(files.encrypted);
+        decipher += DecipherOnlyMs(files.encrypted);
     }
     vel::SetLoadServices(nullptr);
     const double runs = static_cast<double>(state.iterations());
     state.counters["MB"] = static_cast<double>(std::filesystem::file_size(files.rtf)) / 1e6;
     state.counters["rtf_ms"] = rtf / runs;
     state.counters["encrypted_ms"] = encrypted / runs;
+    state.counters["decipher_ms"] = decipher / runs;
     state.counters["ratio"] = encrypted / rtf;
+    state.counters["floor_ratio"] = decipher / rtf;
     state.counters["goal_ratio"] = kEncryptedRatioGoal;
 }
 BENCHMARK(BM_EncryptedOpen)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -12,15 +12,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,31 +156,120 @@ inline void RunRegistered(int argc, char** argv) {
     benchmark::Shutdown();
 }
 
+// What one load costs: elapsed and processor time, the memory it touched for the first time
+// (the growth of the process's resident anonymous pages while the document is still held)
+// and how much of its files (the code that ran, the data it read) it faulted in.
+struct TLoadCost {
+    double WallMs = 0, ProcessorMs = 0, FreshMb = 0, FileMb = 0;
+};
+
+inline double ProcessorMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The process's resident memory of one kind ("RssAnon:", "RssFile:"), in MB.
+inline double ResidentMb(const char* kind) {
+    double kb = 0;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t length = std::strlen(kind);
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, kind, length) == 0) kb = std::atof(line + length);
+        std::fclose(status);
+    }
+    return kb / 1024.0;
+}
+
+inline TLoadCost MeasureOneLoad(const std::string& path, const char* kind) {
+    const double anonymous = ResidentMb("RssAnon:"), file = ResidentMb("RssFile:");
+    const double processor = ProcessorMs();
+    const auto start = std::chrono::steady_clock::now();
+    auto doc = LoadFile(path, kind);
+    const double wall = Ms(start), processed = ProcessorMs() - processor;
+    return {wall, processed, ResidentMb("RssAnon:") - anonymous, ResidentMb("RssFile:") - file};
+}
+
+// The kernel's part of a first load: that much memory the process never had, mapped and
+// touched page by page as the heap's own growth is (backed by huge pages where the system
+// gives them). A first load cannot go below the next load plus this.
+inline double FreshMemoryMs(double megabytes) {
+    constexpr size_t kHugePage = 2 << 20;
+    const auto bytes = static_cast<size_t>(megabytes * 1048576.0);
+    if (bytes == 0) return 0;
+    void* mapping = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return 0;
+    auto* from = reinterpret_cast<volatile char*>(
+        (reinterpret_cast<uintptr_t>(mapping) + kHugePage - 1) & ~(kHugePage - 1));
+    madvise(const_cast<char*>(from), bytes, MADV_HUGEPAGE); // a hint, as the heap gives it
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t at = 0; at < bytes; at += 4096)
+        from[at] = 1;
+    const double ms = Ms(start);
+    munmap(mapping, bytes + kHugePage);
+    return ms;
+}
+
+// The other kernel part of a first load: the code that runs for the first time, and the
+// files' data it reads, come into the process by page faults on its files. Timed as that
+// much of the program's own file, already in the page cache, mapped afresh and touched.
+inline double FileFaultsMs(double megabytes) {
+    const int file = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return 0;
+    struct stat info {};
+    fstat(file, &info);
+    const size_t size = std::min(static_cast<size_t>(std::max(megabytes, 0.0) * 1048576.0),
+                                 static_cast<size_t>(info.st_size));
+    std::vector<char> scratch(size);
+    const bool cached =
+        size > 0 && pread(file, scratch.data(), size, 0) == static_cast<ssize_t>(size);
+    void* mapping = cached ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0) : MAP_FAILED;
+    close(file);
+    if (mapping == MAP_FAILED) return 0;
+    const auto* bytes = static_cast<const volatile char*>(mapping);
+    const auto start = std::chrono::steady_clock::now();
+    char sum = 0;
+    for (size_t at = 0; at < size; at += 4096)
+        sum = static_cast<char>(sum + bytes[at]);
+    const double ms = Ms(start);
+    munmap(mapping, size);
+    benchmark::DoNotOptimize(sum);
+    return ms;
+}
+
 // The goals every load benchmark is held to.
 struct TLoadGoals {
     double LoadMs = 40, OpenMs = 150, MemoryMb = 40;
 };
 
 // The measure every load benchmark makes of its generated file: the first load in the process
-// (what a user meets: nothing the reader sets up on first use is ready yet), then one load
-// with pagination and the first page painted, with the memory above an empty document,
+// (what a user meets: nothing the reader sets up on first use is ready yet) beside its floor,
+// the next load plus the kernel's first touch of the fresh memory the first one took, then
+// one load with pagination and the first page painted, with the memory above an empty document,
 // printed beside the goals and LibreOffice's PDF conversion of the same file; then the
 // Google Benchmark cases Load<Name> and Open<Name> of the same two steps, in steady state.
 inline void MeasureLoading(int argc, char** argv, const std::string& path, const char* kind,
                            const std::string& name, TLoadGoals goals = {}) {
     const double emptyMb = PeakMb();
+    const TLoadCost first = MeasureOneLoad(path, kind);
+    const TLoadCost next = MeasureOneLoad(path, kind);
+    const double freshMs = FreshMemoryMs(first.FreshMb);
+    const double filesMs = FileFaultsMs(first.FileMb);
     auto start = std::chrono::steady_clock::now();
-    auto doc = LoadFile(path, kind);
-    const double loadMs = Ms(start);
-    doc.reset();
-    start = std::chrono::steady_clock::now();
     const int32_t pages = OpenAndPaint(path, kind);
     const double openMs = Ms(start);
-    std::printf("generated 300-page %s: first load in the process %.1f ms (goal %.0f), load "
-                "+ pagination + first page %.1f ms (goal %.0f), %d pages, %.1f MB above an "
-                "empty document (goal %.0f)\n",
-                kind, loadMs, goals.LoadMs, openMs, goals.OpenMs, pages, PeakMb() - emptyMb,
-                goals.MemoryMb);
+    std::printf("generated 300-page %s: first load in the process %.1f ms (goal %.0f; %.1f ms "
+                "processor), load + pagination + first page %.1f ms (goal %.0f), %d pages, "
+                "%.1f MB above an empty document (goal %.0f)\n",
+                kind, first.WallMs, goals.LoadMs, first.ProcessorMs, openMs, goals.OpenMs, pages,
+                PeakMb() - emptyMb, goals.MemoryMb);
+    std::printf("  floor of the first load: the next load %.1f ms (%.1f ms processor) + %.1f ms "
+                "touching its %.1f MB of fresh memory alone + %.1f ms faulting in its %.1f MB "
+                "of files alone = %.1f ms\n",
+                next.WallMs, next.ProcessorMs, freshMs, first.FreshMb, filesMs, first.FileMb,
+                next.WallMs + freshMs + filesMs);
     ReportLibreOffice(path, openMs);
     benchmark::RegisterBenchmark(("Load" + name).c_str(), [path, kind,
                                                            goals](benchmark::State& state) {

@@ -88,7 +88,6 @@ TPrintJob::TPrintJob(TDoc& doc, TPrintChoices choices, TPrintTarget target, TPri
     savedZoom_ = doc_.Zoom;
     savedViewMode_ = doc_.ViewMode;
     savedDirect_ = doc_.Paint.DirectPaint;
-    savedScale_ = doc_.Paint.DeviceScale;
     // Pages are printed as the print layout shows them, at a zoom the document keeps as set.
     if (doc_.ViewMode != 0) doc_.SetViewMode(0);
     doc_.PushFlagOn(flOutput);
@@ -101,7 +100,6 @@ TPrintJob::~TPrintJob() {
     if (!ended_ && prepared_) Stop(std::string(), true);
     DeleteTemporaryPrinterForms();
     doc_.Paint.DirectPaint = savedDirect_;
-    doc_.Paint.DeviceScale = savedScale_;
     doc_.PopFlags(pushedFlags_);
     doc_.SetZoom(savedZoom_);
     if (doc_.ViewMode != savedViewMode_) doc_.SetViewMode(savedViewMode_);
@@ -407,10 +405,8 @@ void TPrintJob::PrintPageOnSheet(int32_t index) {
     else
         canvas.SetPlacement({k, 0, 0, k, x, y});
     // The painter's pixels to the page's points.
-    const double scale = 1440.0 / 20.0 / doc_.ZoomedResolutionX;
-    canvas.SetScale(scale, 1440.0 / 20.0 / doc_.ZoomedResolutionY);
+    canvas.SetScale(1440.0 / 20.0 / doc_.ZoomedResolutionX, 1440.0 / 20.0 / doc_.ZoomedResolutionY);
     doc_.Paint.DirectPaint = true;
-    doc_.Paint.DeviceScale = scale;
     page.Page->ComputePixelRects();
     page.Page->Paint(canvas, 0, 0, nullptr);
     canvas.SetClipRegion(nullptr);

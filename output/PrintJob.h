@@ -124,7 +124,6 @@ private:
     // The document's state while it is printed.
     int32_t savedZoom_ = 100, savedViewMode_ = 0;
     bool savedDirect_ = false;
-    double savedScale_ = 1;
     int32_t pushedFlags_ = 0;
 };
 

@@ -149,7 +149,7 @@ void TBoxPainter::Paint() {
             !InHeaderFooterArea(&box_))
             return;
     }
-    TClipScope clip(surface_, doc_, ClipOfBox());
+    TClipScope clip(surface_, ClipOfBox());
 
     THeaderFooterPass pass;
     if (box_.Area == akHeaderFooter && !fragment_) LayOutHeaderFooter(pass);

@@ -294,10 +294,17 @@ void TLineDecorations::PaintBarTabs(TLinePainter& p) {
     const TTabTable* table = tabs ? tabs->Table(p.par_.Format[paTabs]) : nullptr;
     if (!table) return;
     const int32_t width = std::max(1, p.doc_.TwipsToPixelsX(20));
+    // Paper has nothing beneath a bar to invert: there it is drawn as automatic text.
+    TCharFormat automatic;
+    automatic[cfColor] = static_cast<int32_t>(kAutomaticColor);
     for (int32_t stop : table->Stops()) {
         if (TabAlignment(stop) != taBar) continue;
         const int32_t x = p.doc_.TwipsToPixelsX(TabPosition(stop)) + p.ox_;
-        p.dc_.InvertRect({x, p.y_, x + width, p.y_ + p.line_.PixelHeight()});
+        const gdi::TRect bar{x, p.y_, x + width, p.y_ + p.line_.PixelHeight()};
+        if (p.printing_)
+            p.surface_.Fill(bar, p.TextColor(automatic));
+        else
+            p.dc_.InvertRect(bar);
     }
 }
 

@@ -78,31 +78,13 @@ void TPaintSurface::DottedVert(int32_t x, int32_t y1, int32_t y2, gdi::TColorRef
 
 gdi::TRect TPaintSurface::ClipRect() const {
     if (bitmap_) return bitmap_->ClipRect;
-    const gdi::TRect whole{0, 0, canvas_.Width(), canvas_.Height()};
     const std::optional<gdi::TRegion> clip = canvas_.ClipRegion();
-    if (!clip) return whole;
-    gdi::TRect r = clip->Bounds();
-    const double s = doc_.Paint.DeviceScale > 0 ? doc_.Paint.DeviceScale : 1;
-    if (s != 1)
-        r = {static_cast<int32_t>(std::floor(r.Left / s)),
-             static_cast<int32_t>(std::floor(r.Top / s)),
-             static_cast<int32_t>(std::ceil(r.Right / s)),
-             static_cast<int32_t>(std::ceil(r.Bottom / s))};
-    return r;
+    return clip ? clip->Bounds() : gdi::TRect{0, 0, canvas_.Width(), canvas_.Height()};
 }
 
-gdi::TRect ToDevice(const TDoc& doc, const gdi::TRect& r) {
-    const double s = doc.Paint.DeviceScale;
-    if (s == 1 || s <= 0) return r;
-    return {static_cast<int32_t>(std::floor(r.Left * s)),
-            static_cast<int32_t>(std::floor(r.Top * s)),
-            static_cast<int32_t>(std::ceil(r.Right * s)),
-            static_cast<int32_t>(std::ceil(r.Bottom * s))};
-}
-
-TClipScope::TClipScope(const TPaintSurface& surface, const TDoc& doc, const gdi::TRect& rect)
+TClipScope::TClipScope(const TPaintSurface& surface, const gdi::TRect& rect)
     : surface_(surface), savedClip_(surface.Canvas().ClipRegion()) {
-    surface.Canvas().IntersectClipRect(ToDevice(doc, rect));
+    surface.Canvas().IntersectClipRect(rect);
     if (TServiceBitmap* bitmap = surface.Bitmap()) {
         savedBitmapClip_ = bitmap->ClipRect;
         gdi::TRect& clip = bitmap->ClipRect;

@@ -51,7 +51,7 @@ private:
 // rectangle in pixels, and restores them when it goes.
 class TClipScope {
 public:
-    TClipScope(const TPaintSurface& surface, const TDoc& doc, const gdi::TRect& rect);
+    TClipScope(const TPaintSurface& surface, const gdi::TRect& rect);
     ~TClipScope();
     TClipScope(const TClipScope&) = delete;
     TClipScope& operator=(const TClipScope&) = delete;
@@ -61,9 +61,6 @@ private:
     std::optional<gdi::TRegion> savedClip_;
     gdi::TRect savedBitmapClip_;
 };
-
-// A rectangle in pixels as the canvas's device units (a PDF page draws pixels as points).
-gdi::TRect ToDevice(const TDoc& doc, const gdi::TRect& rect);
 
 // The colour of a role of the current palette (the printing palette when no colour manager
 // exists), and whether the current palette is the user's scheme.

@@ -68,11 +68,24 @@ namespace {
 // A byte no RTF writer puts out: a control byte other than tab and line breaks. The cipher
 // feeds its plaintext back, so a damaged byte garbles everything after it and the first
 // such byte is near it.
+bool IsNonRtfByte(uint8_t c) {
+    return c < 32 && c != 9 && c != 10 && c != 13;
+}
+
+// The worker runs this over every byte while the reader waits for it: whole stretches are
+// tested without an early exit, which the compiler turns into vector compares, and only a
+// stretch that holds such a byte is searched byte by byte.
 int64_t FirstNonRtfByte(const uint8_t* bytes, size_t count) {
-    for (size_t k = 0; k < count; ++k) {
-        const uint8_t c = bytes[k];
-        if (c < 32 && c != 9 && c != 10 && c != 13) return static_cast<int64_t>(k);
+    constexpr size_t kStretch = 64;
+    size_t k = 0;
+    for (; k + kStretch <= count; k += kStretch) {
+        uint8_t found = 0;
+        for (size_t i = 0; i < kStretch; ++i)
+            found |= static_cast<uint8_t>(IsNonRtfByte(bytes[k + i]));
+        if (found) break;
     }
+    for (; k < count; ++k)
+        if (IsNonRtfByte(bytes[k])) return static_cast<int64_t>(k);
     return -1;
 }
 
@@ -205,7 +218,10 @@ bool TEncryptedBodyInput::AwaitBlock() {
 }
 
 void TEncryptedBodyInput::ReleaseBlock() {
-    WipeBytes(ring_[static_cast<size_t>(consumed_ % BlockCount)]);
+    // Wiped but kept at its size: the next block read into this place overwrites it whole,
+    // and a cleared one would be zero-filled again first.
+    std::vector<uint8_t>& block = ring_[static_cast<size_t>(consumed_ % BlockCount)];
+    Wipe(block.data(), block.size());
     readInBlock_ = 0;
     {
         std::lock_guard lock(mutex_);

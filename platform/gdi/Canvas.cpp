@@ -300,12 +300,15 @@ void SetPlacementMatrix(cairo_t* cr, const std::array<double, 6>& p) {
 } // namespace
 
 void TCanvas::SetScale(double sx, double sy) {
+    scale_ = {sx, sy};
     SetPlacementMatrix(cr_, placement_);
     cairo_scale(cr_, sx, sy);
+    ApplyClip();
 }
 
 void TCanvas::SetPlacement(const std::array<double, 6>& placement) {
     placement_ = placement;
+    scale_ = {1, 1};
     SetPlacementMatrix(cr_, placement_);
     ApplyClip();
 }
@@ -330,9 +333,22 @@ void TCanvas::ApplyClip() {
     if (!clip_) return;
     cairo_matrix_t matrix;
     cairo_get_matrix(cr_, &matrix);
-    SetPlacementMatrix(cr_, placement_);
-    for (const TRect& r : clip_->Rects())
-        cairo_rectangle(cr_, r.Left, r.Top, r.Width(), r.Height());
+    // The region is in the units everything else is drawn in, so a painter clips where it
+    // draws. Its edges go out to whole units of the surface: a line drawn along a clip's
+    // edge stays whole however coarsely the page is later rasterised.
+    cairo_matrix_t toSurface;
+    cairo_matrix_init(&toSurface, placement_[0], placement_[1], placement_[2], placement_[3],
+                      placement_[4], placement_[5]);
+    cairo_matrix_scale(&toSurface, scale_[0], scale_[1]);
+    cairo_identity_matrix(cr_);
+    for (const TRect& r : clip_->Rects()) {
+        double x1 = r.Left, y1 = r.Top, x2 = r.Right, y2 = r.Bottom;
+        cairo_matrix_transform_point(&toSurface, &x1, &y1);
+        cairo_matrix_transform_point(&toSurface, &x2, &y2);
+        const double left = std::floor(std::min(x1, x2)), top = std::floor(std::min(y1, y2));
+        cairo_rectangle(cr_, left, top, std::ceil(std::max(x1, x2)) - left,
+                        std::ceil(std::max(y1, y2)) - top);
+    }
     if (clip_->IsEmpty()) cairo_rectangle(cr_, 0, 0, 0, 0);
     cairo_clip(cr_);
     cairo_set_matrix(cr_, &matrix);

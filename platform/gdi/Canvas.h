@@ -171,7 +171,7 @@ public:
     void SetTextBaseline(bool baseline) { textBaseline_ = baseline; }
     bool TextBaseline() const { return textBaseline_; }
 
-    // Clipping: nullptr removes it. The region is in device pixels.
+    // Clipping: nullptr removes it. The region is in the canvas's units, scaled as drawing is.
     void SetClipRegion(const TRegion* region);
     void IntersectClipRect(const TRect& rect);
     std::optional<TRegion> ClipRegion() const { return clip_; }
@@ -242,6 +242,7 @@ private:
     TPoint position_;
     std::optional<TRegion> clip_;
     std::array<double, 6> placement_{1, 0, 0, 1, 0, 0};
+    std::array<double, 2> scale_{1, 1};
 };
 
 } // namespace vel::gdi

@@ -1,6 +1,6 @@
 // The deciphering input of encrypted documents on its own: the bytes it gives, a wrong
-// password refused on the first block, a file cut short while the worker reads ahead, and a
-// reader that stops early.
+// password refused on the first block, a file cut short while the worker reads ahead, a
+// reader that stops early, and where a damaged body shows.
 
 #include "core/Encrypt.h"
 #include "engine/readers/EncryptedOpen.h"
@@ -76,6 +76,34 @@ TEST_F(EncryptedBodyInput, AFileCutShortEndsInAReadError) {
     EXPECT_LT(count, Size() - 200000);
     const TDecryptResult result = input->Finish();
     EXPECT_EQ(result.Status, TDecryptStatus::ReadFailed);
+}
+
+// A body whose check value is damaged names the first byte no RTF holds, wherever it lies:
+// within the first block, at either side of a stretch the search tests at once, in a later
+// block and at the body's end.
+TEST_F(EncryptedBodyInput, ADamagedCheckNamesTheFirstByteNoRtfHolds) {
+    for (const size_t at : {size_t{5}, size_t{63}, size_t{64}, size_t{65536 + 127},
+                            size_t{3 * 65536}, body_.size() - 2}) {
+        SCOPED_TRACE(at);
+        std::string body = body_;
+        body[at] = '\x01';
+        body[body.size() - 1 - (at == body.size() - 2 ? 0 : 1)] = '\x02'; // a later one too
+        std::string file = EncryptDocument(body, "pw");
+        file.back() = static_cast<char>(file.back() ^ 0x55);
+        const std::string path = Write("damaged.cod", file);
+        const int handle = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(handle, 0);
+        std::unique_ptr<TEncryptedBodyInput> input;
+        const auto size = static_cast<int64_t>(file.size());
+        ASSERT_TRUE(TEncryptedBodyInput::Open(handle, size, path, "pw", input).Ok());
+        while (input->Next() >= 0) {
+        }
+        const TDecryptResult result = input->Finish();
+        EXPECT_EQ(result.Status, TDecryptStatus::DamagedBody);
+        EXPECT_EQ(result.Offset, EncryptedHeaderSize + static_cast<int64_t>(at));
+        input.reset();
+        close(handle);
+    }
 }
 
 } // namespace

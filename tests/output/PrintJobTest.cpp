@@ -82,12 +82,9 @@ struct TGreyImage {
     int Width = 0, Height = 0;
     std::vector<unsigned char> Pixels;
 };
-TGreyImage Render(const std::string& pdf, int sheet, const std::string& stem, int dpi = 30) {
-    const std::string n = std::to_string(sheet);
-    RunText("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " + n + " -l " + n +
-            " '" + pdf + "' '" + stem + "'");
+TGreyImage ReadGrey(const std::string& file) {
     TGreyImage image;
-    FILE* f = fopen((stem + ".pgm").c_str(), "rb");
+    FILE* f = fopen(file.c_str(), "rb");
     if (!f) return image;
     int max = 0;
     if (fscanf(f, "P5 %d %d %d", &image.Width, &image.Height, &max) == 3 && fgetc(f) != EOF) {
@@ -96,6 +93,12 @@ TGreyImage Render(const std::string& pdf, int sheet, const std::string& stem, in
     }
     fclose(f);
     return image;
+}
+TGreyImage Render(const std::string& pdf, int sheet, const std::string& stem, int dpi = 30) {
+    const std::string n = std::to_string(sheet);
+    RunText("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " + n + " -l " + n +
+            " '" + pdf + "' '" + stem + "'");
+    return ReadGrey(stem + ".pgm");
 }
 struct TPixelBox {
     int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
@@ -111,48 +114,32 @@ TPixelBox DarkBox(const TGreyImage& image, int x0, int x1) {
     return box;
 }
 
-// A page painted as the screen paints it, at 96 pixels to the inch, in grey levels.
+// A page painted as Print Preview paints it (headers and footers as dark as the body), at
+// 96 pixels to the inch, in grey levels.
 TGreyImage PaintedPage(TDoc& doc, int32_t index) {
     TPage* page = doc.Pages[static_cast<size_t>(index)];
     page->ComputePixelRects();
     const gdi::TRect bounds = page->PixelBounds;
     auto canvas = gdi::TCanvas::CreateImage(bounds.Width(), bounds.Height());
     const bool direct = doc.Paint.DirectPaint;
+    const bool preview = doc.PrintPreview;
     doc.Paint.DirectPaint = true;
+    doc.PrintPreview = true;
     page->Paint(*canvas, 0, 0, nullptr);
+    doc.PrintPreview = preview;
     doc.Paint.DirectPaint = direct;
     TGreyImage image{canvas->Width(), canvas->Height(), {}};
+    canvas->BeginDirectAccess();
+    const uint32_t* bits = canvas->Bits();
     for (int32_t y = 0; y < image.Height; ++y)
         for (int32_t x = 0; x < image.Width; ++x) {
-            const gdi::TColorRef c = canvas->GetPixel(x, y);
-            image.Pixels.push_back(
-                static_cast<unsigned char>((gdi::RedOf(c) + gdi::GreenOf(c) + gdi::BlueOf(c)) / 3));
+            const uint32_t word = bits[static_cast<size_t>(y) * canvas->StrideWords() + x];
+            // Weighted as pdftoppm turns colours into grey.
+            image.Pixels.push_back(static_cast<unsigned char>(
+                (30 * ((word >> 16) & 0xFF) + 59 * ((word >> 8) & 0xFF) + 11 * (word & 0xFF)) /
+                100));
         }
     return image;
-}
-
-// The pixels of one image whose grey level no pixel of the other comes near within two
-// pixels each way (anti-aliasing and rounding move edges by a pixel or so), and the box
-// they lie in.
-struct TDifference {
-    int Pixels = 0;
-    TPixelBox Where;
-};
-TDifference Unmatched(const TGreyImage& a, const TGreyImage& b) {
-    TDifference d;
-    for (int y = 0; y < a.Height; ++y)
-        for (int x = 0; x < a.Width; ++x) {
-            const int level = a.Pixels[static_cast<size_t>(y * a.Width + x)];
-            bool near = false;
-            for (int v = std::max(0, y - 2); !near && v <= std::min(b.Height - 1, y + 2); ++v)
-                for (int u = std::max(0, x - 2); !near && u <= std::min(b.Width - 1, x + 2); ++u)
-                    near = std::abs(b.Pixels[static_cast<size_t>(v * b.Width + u)] - level) < 80;
-            if (near) continue;
-            ++d.Pixels;
-            d.Where = {std::min(d.Where.Left, x), std::min(d.Where.Top, y),
-                       std::max(d.Where.Right, x), std::max(d.Where.Bottom, y)};
-        }
-    return d;
 }
 
 // Answers the steps of two-sided printing and records them.
@@ -401,30 +388,124 @@ TEST_F(PrintJob, CancelStopsAfterThePageAndLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(File()));
 }
 
-// What goes on paper is what the screen shows: table borders and shading, an underline,
-// the footnote separator and the line between columns.
-TEST_F(PrintJob, APrintedPageShowsTheLinesAndFillsOfTheScreen) {
-    auto doc = std::make_unique<TDoc>(true);
-    TDocOpeningOptions options;
-    options.FileName = std::string(VELMORAN_TEST_DATA) + "/libreoffice/lines-and-fills.docx";
-    ASSERT_TRUE(doc->Load(options));
-    doc->PaginateAll();
-    std::vector<TGreyImage> screen;
-    for (size_t i = 0; i < doc->Pages.size(); ++i)
-        screen.push_back(PaintedPage(*doc, static_cast<int32_t>(i)));
-    const TPrintOutcome outcome = Print(*doc, TPrintChoices{});
-    ASSERT_TRUE(outcome.Printed) << outcome.Error;
-    ASSERT_EQ(SheetCount(File()), static_cast<int>(screen.size()));
-    for (size_t i = 0; i < screen.size(); ++i) {
-        const int sheet = static_cast<int>(i) + 1;
-        const TGreyImage paper = Render(File(), sheet, (folder_ / "page").string(), 96);
-        ASSERT_EQ(paper.Width, screen[i].Width);
-        ASSERT_EQ(paper.Height, screen[i].Height);
-        for (const auto& [name, d] : {std::pair{"missing on paper", Unmatched(screen[i], paper)},
-                                      std::pair{"only on paper", Unmatched(paper, screen[i])}})
-            EXPECT_LT(d.Pixels, 50)
-                << "page " << sheet << ", " << name << " from (" << d.Where.Left << ", "
-                << d.Where.Top << ") to (" << d.Where.Right << ", " << d.Where.Bottom << ")";
+// Every sheet of a printed file rendered in grey levels by one run of pdftoppm.
+std::vector<TGreyImage> RenderAll(const std::string& pdf, int sheets, const std::string& stem,
+                                  int dpi) {
+    RunText("pdftoppm -r " + std::to_string(dpi) + " -gray '" + pdf + "' '" + stem + "'");
+    std::vector<TGreyImage> images;
+    const int digits = static_cast<int>(std::to_string(sheets).size());
+    for (int i = 1; i <= sheets; ++i) {
+        std::string n = std::to_string(i);
+        n.insert(0, static_cast<size_t>(std::max(0, digits - static_cast<int>(n.size()))), '0');
+        images.push_back(ReadGrey(stem + "-" + n + ".pgm"));
+    }
+    return images;
+}
+
+// An image shrunk by a whole factor, each pixel the mean of the block it stands for.
+TGreyImage Shrunk(const TGreyImage& image, int factor) {
+    TGreyImage out{image.Width / factor, image.Height / factor, {}};
+    for (int y = 0; y < out.Height; ++y)
+        for (int x = 0; x < out.Width; ++x) {
+            int sum = 0;
+            for (int v = 0; v < factor; ++v)
+                for (int u = 0; u < factor; ++u)
+                    sum += image.Pixels[static_cast<size_t>((y * factor + v) * image.Width +
+                                                            x * factor + u)];
+            out.Pixels.push_back(static_cast<unsigned char>(sum / (factor * factor)));
+        }
+    return out;
+}
+
+// The cells of a coarse grid where one image has ink the other lacks. Ink is the darkness
+// summed over a cell, so anti-aliasing and hinting, which only move ink about within a
+// cell, change it little; a missing line, fill, picture or block of text does. Each cell's
+// ink is weighed against the other image's cell grown by some pixels each way, so a line
+// that one renderer puts on a cell's edge and the other just past it is no difference.
+struct TInkDifference {
+    int Cells = 0;
+    std::string First; // where the first few lie, and how much ink each image has there
+};
+TInkDifference InkDifference(const TGreyImage& screen, const TGreyImage& paper, int cell,
+                             int slack) {
+    TInkDifference d;
+    const int width = std::min(screen.Width, paper.Width);
+    const int height = std::min(screen.Height, paper.Height);
+    auto ink = [&](const TGreyImage& image, int x0, int y0, int grow) {
+        int sum = 0;
+        for (int y = std::max(0, y0 - grow); y < std::min(height, y0 + cell + grow); ++y)
+            for (int x = std::max(0, x0 - grow); x < std::min(width, x0 + cell + grow); ++x)
+                sum += 255 - image.Pixels[static_cast<size_t>(y * image.Width + x)];
+        return sum;
+    };
+    // A quarter of a row of the cell in full black and a quarter of the ink there: a
+    // hairline alone in a cell is more.
+    auto lacks = [&](int has, int other) { return has - other > cell * 255 / 4 + has / 4; };
+    for (int y = 0; y < height; y += cell)
+        for (int x = 0; x < width; x += cell) {
+            const int a = ink(screen, x, y, 0), b = ink(paper, x, y, 0);
+            if (!lacks(a, ink(paper, x, y, slack)) && !lacks(b, ink(screen, x, y, slack))) continue;
+            if (++d.Cells <= 4)
+                d.First += " (" + std::to_string(x) + ", " + std::to_string(y) + "): screen " +
+                           std::to_string(a) + ", paper " + std::to_string(b);
+        }
+    return d;
+}
+
+// What goes on paper is what the screen shows: table borders and shading, underlines, the
+// footnote separator, the line between columns, headers and footers, pictures, a turned
+// page and text in every script, page by page in a coarse grid of ink.
+TEST_F(PrintJob, APrintedPageShowsWhatTheScreenShows) {
+    constexpr int Dpi = 48, Factor = 96 / Dpi, Cell = 6;
+    constexpr int32_t MostPages = 3;
+    struct Row {
+        const char* Fixture;
+        // A page holding a picture of a few pixels blown up to inches: pdftoppm and the
+        // screen sample it half a source pixel apart, so its ink may lie further apart.
+        int32_t BlownUpPage = 0;
+    };
+    const Row rows[] = {
+        {"libreoffice/lines-and-fills.docx"},
+        {"libreoffice/table-borders.rtf"},
+        {"rtf/tables.rtf"},
+        {"rtf/formatting.rtf"},
+        {"rtf/notes.rtf"},
+        {"word/notes.doc"},
+        {"libreoffice/notes.docx"},
+        {"rtf/sections.rtf"},
+        {"libreoffice/columns.docx"},
+        {"libreoffice/pages.docx"},
+        {"docwindow/header.rtf"},
+        {"libreoffice/frames.docx"},
+        {"rtf/pictures.rtf", 2},
+        {"word/objects.doc"},
+        {"rtf/unicode.rtf"},
+    };
+    for (const auto& [fixture, blownUp] : rows) {
+        auto doc = std::make_unique<TDoc>(true);
+        TDocOpeningOptions options;
+        options.FileName = std::string(VELMORAN_TEST_DATA) + "/" + fixture;
+        ASSERT_TRUE(doc->Load(options)) << fixture;
+        doc->PaginateAll();
+        const int32_t pages = std::min(MostPages, static_cast<int32_t>(doc->Pages.size()));
+        std::vector<TGreyImage> screen;
+        for (int32_t i = 0; i < pages; ++i)
+            screen.push_back(Shrunk(PaintedPage(*doc, i), Factor));
+        TPrintChoices choices;
+        choices.Ranges = {{0, pages - 1}};
+        const TPrintOutcome outcome = Print(*doc, choices);
+        ASSERT_TRUE(outcome.Printed) << fixture << ": " << outcome.Error;
+        ASSERT_EQ(SheetCount(File()), pages) << fixture;
+        const std::vector<TGreyImage> paper =
+            RenderAll(File(), pages, (folder_ / "page").string(), Dpi);
+        for (int32_t i = 0; i < pages; ++i) {
+            const TGreyImage& s = screen[static_cast<size_t>(i)];
+            const TGreyImage& p = paper[static_cast<size_t>(i)];
+            ASSERT_LE(std::abs(s.Width - p.Width), 1) << fixture << " page " << i + 1;
+            ASSERT_LE(std::abs(s.Height - p.Height), 1) << fixture << " page " << i + 1;
+            const TInkDifference d = InkDifference(s, p, Cell, i + 1 == blownUp ? 4 : 1);
+            EXPECT_EQ(d.Cells, 0) << fixture << " page " << i + 1 << ":" << d.First;
+        }
     }
 }
 
