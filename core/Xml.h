@@ -189,6 +189,16 @@ TXML* XmlEmptyNode();
 // spare a copy). The result, when asked for, says what was passed over.
 TXML* ParseXmlDocument(std::string bytes, TXmlParseResult* result = nullptr);
 
+// What a document's bytes would make of a tree, counted without building one: readers of
+// untrusted packages weigh a part before they parse it. Markup inside comments and CDATA
+// counts as well, so the counts are upper bounds. A name ends at the next "<" too: bytes
+// cut just before a "<" count, piece by piece, what they count whole.
+struct TXmlCensus {
+    int64_t Elements = 0;
+    int64_t Named = 0; // elements whose local name (after any prefix) is one of those asked
+};
+TXmlCensus CountXmlElements(std::string_view bytes, std::span<const std::string_view> localNames);
+
 // XmlEmptyNode() when the file does not exist or holds no element; otherwise the root, its
 // FileName set and, when a list is given, appended to it. Throws std::system_error when an
 // existing file cannot be read.

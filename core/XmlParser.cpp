@@ -537,6 +537,28 @@ void TXmlParser::SkipElementBody() {
     }
 }
 
+TXmlCensus CountXmlElements(std::string_view bytes, std::span<const std::string_view> localNames) {
+    TXmlCensus census;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint8_t* const end = p + bytes.size();
+    while ((p = static_cast<const uint8_t*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) !=
+           nullptr) {
+        const uint8_t* name = ++p;
+        const uint8_t* local = p;
+        while (p < end && !EndsTag[*p] && *p != '<') {
+            if (*p == ':') local = p + 1;
+            ++p;
+        }
+        if (name == p || *name == '/' || *name == '!' || *name == '?') continue;
+        ++census.Elements;
+        const std::string_view localName(reinterpret_cast<const char*>(local),
+                                         static_cast<size_t>(p - local));
+        if (std::find(localNames.begin(), localNames.end(), localName) != localNames.end())
+            ++census.Named;
+    }
+    return census;
+}
+
 TXML* ParseXmlDocument(std::string bytes, TXmlParseResult* result) {
     auto store = std::make_unique<TXmlStore>();
     const size_t size = bytes.size();

@@ -58,6 +58,7 @@ enum class TZipStatus : uint8_t {
     DamagedData,      // the data does not unpack to the entry's size
     BadCrc,           // the unpacked bytes do not match the entry's CRC
     WriteFailed,      // the extracted file could not be written
+    Stopped,          // the caller stopped reading the entry
 };
 struct TZipResult {
     TZipStatus Status = TZipStatus::Ok;
@@ -171,6 +172,11 @@ public:
     // The entry's bytes into bytes (its memory is reused); the result says what failed.
     // The string gets room for four more bytes, which the XML parser appends.
     TZipResult ReadEntry(int32_t index, std::string& bytes) const;
+    // The same, telling the caller how many bytes stand in bytes each time a piece has been
+    // unpacked (once for a stored entry); when it answers false, reading stops and bytes is
+    // emptied (Stopped). A reader weighs what an entry holds before it is all unpacked.
+    TZipResult ReadEntry(int32_t index, std::string& bytes,
+                         const std::function<bool(size_t produced)>& piece) const;
     // The same, throwing EZipError when the data is damaged.
     std::string ReadEntry(int32_t index) const;
 

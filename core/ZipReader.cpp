@@ -58,6 +58,8 @@ const char* ZipStatusText(TZipStatus status) {
         return "entry data does not match its CRC";
     case TZipStatus::WriteFailed:
         return "the entry could not be written";
+    case TZipStatus::Stopped:
+        return "reading stopped";
     }
     return "unknown error";
 }
@@ -503,6 +505,11 @@ int32_t TUnpackedZip::IndexOf(std::string_view path) const {
 }
 
 TZipResult TUnpackedZip::ReadEntry(int32_t index, std::string& bytes) const {
+    return ReadEntry(index, bytes, nullptr);
+}
+
+TZipResult TUnpackedZip::ReadEntry(int32_t index, std::string& bytes,
+                                   const std::function<bool(size_t produced)>& piece) const {
     if (index < 0 || index >= Count()) {
         bytes.clear();
         return {TZipStatus::NotListed, 0};
@@ -516,8 +523,14 @@ TZipResult TUnpackedZip::ReadEntry(int32_t index, std::string& bytes) const {
         bytes.clear();
         bytes.reserve(size + 4);
     }
+    auto stopped = [&](size_t produced) {
+        if (!piece || piece(produced)) return false;
+        bytes.clear();
+        return true;
+    };
     if (!file.Deflated) {
         bytes.assign(reinterpret_cast<const char*>(packed), size);
+        if (stopped(size)) return {TZipStatus::Stopped, file.Data};
     } else {
         TInflater inflater(packed, file.PackedSize);
         size_t produced = 0;
@@ -525,6 +538,7 @@ TZipResult TUnpackedZip::ReadEntry(int32_t index, std::string& bytes) const {
             const size_t step = std::min(UnpackStep, size - produced);
             if (bytes.size() < produced + step) bytes.resize(produced + step);
             produced += inflater.Read(reinterpret_cast<uint8_t*>(bytes.data()) + produced, step);
+            if (stopped(produced)) return {TZipStatus::Stopped, file.Data + inflater.Consumed()};
         }
         bytes.resize(produced);
         if (produced < size || !inflater.EndsHere()) {

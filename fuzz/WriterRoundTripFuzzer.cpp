@@ -13,8 +13,8 @@
 //   formats of the first read are in RTF's words, which the format may say otherwise (a
 //   shading pattern, a font's character set): they are left out of the comparison with the
 //   first read, and the whole model of the second read must come back from every later one.
-//   The Word 97-2003 round trip is held to its text only: it still changes the content model
-//   around notes and table rows.
+//   A Word 97-2003 file's text ends with its last paragraph mark: the empty paragraphs after
+//   the last one with text are left out, their marks at the end of that one.
 
 #include "core/Memory.h"
 #include "core/Settings.h"
@@ -145,6 +145,26 @@ std::string Content(const std::string& model) {
                              std::regex("(\nfield #[0-9]+ kind=[0-9]+ type=[0-9]+ \")"
                                         "(\\\\x0[9AD]| )+"),
                              "$1");
+    if (kFormat == vel::dfDOC) {
+        // nor empty paragraphs after the last one with text, as in the text: the marks of
+        // such a paragraph stand at the end of the one before, before its mark
+        static const std::regex onlyMarks("(( \\[(start|end) #[0-9]+\\])*)( \\[par\\])?");
+        for (size_t last; (last = out.rfind("\nparagraph story 0\n")) != std::string::npos;) {
+            const size_t text = last + 19, lineEnd = out.find('\n', text);
+            const std::string line = out.substr(text, lineEnd - text);
+            std::smatch m;
+            if (!std::regex_match(line, m, onlyMarks)) break;
+            const std::string marks = m[1].str();
+            out.erase(last, lineEnd == std::string::npos ? std::string::npos : lineEnd - last);
+            if (marks.empty()) continue;
+            const size_t before = out.rfind("\nparagraph story 0\n");
+            if (before == std::string::npos || before >= last) break;
+            size_t end = out.find('\n', before + 19);
+            if (end == std::string::npos) end = out.size();
+            const bool ended = end >= before + 25 && out.compare(end - 6, 6, " [par]") == 0;
+            out.insert(ended ? end - 6 : end, marks);
+        }
+    }
     if (const size_t last = out.rfind("\nparagraph story 0\n"); last != std::string::npos) {
         const size_t lineEnd = out.find('\n', last + 19);
         if (lineEnd != std::string::npos && lineEnd >= last + 25 &&
@@ -286,13 +306,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Ends(vel::fuzz::Narrow(vel::test::DumpWideText(third))));
     const std::string model = vel::fuzz::ContentModel(second);
     const std::string modelAgain = vel::fuzz::ContentModel(third);
-    if (kFormat == vel::dfDOCX) {
-        // The Word 97-2003 round trip still changes formats and the content model around
-        // notes and table rows, also on a second save: it is held to its text.
-        const std::string content = OlesAsPictures(Content(vel::fuzz::ContentModel(first)));
-        Compare("content of the first save", content, Content(model));
-        Compare("content of the second save", content, Content(modelAgain));
-        Compare("model of the second save", model, modelAgain);
-    }
+    const std::string content = OlesAsPictures(Content(vel::fuzz::ContentModel(first)));
+    Compare("content of the first save", content, Content(model));
+    Compare("content of the second save", content, Content(modelAgain));
+    // A Word 97-2003 file gives a cell's own borders one of its sixteen colours: its second
+    // save is held to the content, as the first.
+    if (kFormat != vel::dfDOC) Compare("model of the second save", model, modelAgain);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "core/TempFiles.h"
+#include "core/Zip.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
@@ -39,6 +40,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vel {
 
@@ -251,6 +253,12 @@ private:
         return std::make_unique<TMemoryCfbSource>(options_.Data);
     }
     std::string DisplayName() const { return services_.FormatPathForDisplay(options_.FileName); }
+    // Why a package did not open: the limit it is past, else the general error.
+    std::string RefusalMessage(TLoadStatus status) const {
+        return IsPackageRefusal(status)
+                   ? FormatLoadMessage(MsgPastLimit, {options_.FileName, LoadStatusText(status)})
+                   : FormatLoadMessage(MsgOpenError, {options_.FileName});
+    }
 
     TDoc& doc_;
     TDocOpeningOptions& options_;
@@ -264,6 +272,9 @@ private:
     std::string tempCopy_;
     int64_t fileSize_ = 0;
     bool progress_ = false;
+    // The package format detection read whole, handed to the package's reader so that it
+    // is not read and listed a second time.
+    std::shared_ptr<TUnpackedZip> package_;
     TDoc* template_ = nullptr;
     bool templateOpen_ = false;
     std::unique_ptr<TLoadInput> input_;
@@ -419,6 +430,10 @@ int32_t TLoadRun::DecideFormat(std::span<const uint8_t> first) {
             return dfFailed;
         format = DetectFormat(probe);
     }
+    // A package that could not be read whole is read again by its reader, which reports why.
+    if (probe.Zip && probe.Zip->Listing().Status != TZipStatus::ReadFailed &&
+        probe.Zip->Listing().Status != TZipStatus::NotAnArchive)
+        package_ = probe.Zip;
     if (format >= dfTXT && !doc_.Flag(flNoBinaryQuestion) && LooksBinary(first) &&
         ShowOptionalMessage(FormatLoadMessage(MsgBinaryText, {options_.FileName}), mtConfirmation,
                             36) != mrYes)
@@ -509,9 +524,9 @@ bool TLoadRun::Run() {
             file_ ? ChooseEncoding(first) : ChooseEncoding(options_.Data);
         error = ReadPlainText(state, encoding);
     } else if (format == dfDOCX) {
-        const TDocxResult docx = ReadDocx(state);
+        const TDocxResult docx = ReadDocx(state, std::exchange(package_, nullptr).get());
         if (!docx.Read) {
-            if (file_) ShowErrorMessage(FormatLoadMessage(MsgOpenError, {options_.FileName}));
+            if (file_) ShowErrorMessage(RefusalMessage(docx.Status));
             options_.Format = dfFailed;
             return false;
         }
@@ -554,11 +569,11 @@ bool TLoadRun::Run() {
 // An enciphered or unreadable package opens nothing: an empty document would look like a
 // successful open.
 bool TLoadRun::ReadOdtPackage(TDocLoadState& state) {
-    const TOdtResult odt = ReadOdt(state);
+    const TOdtResult odt = ReadOdt(state, std::exchange(package_, nullptr).get());
     if (!odt.Read) {
         if (file_)
-            ShowErrorMessage(FormatLoadMessage(odt.Encrypted ? MsgOdtEncrypted : MsgOpenError,
-                                               {options_.FileName}));
+            ShowErrorMessage(odt.Encrypted ? FormatLoadMessage(MsgOdtEncrypted, {options_.FileName})
+                                           : RefusalMessage(odt.Status));
         options_.Format = dfFailed;
         return false;
     }

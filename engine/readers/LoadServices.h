@@ -92,6 +92,9 @@ inline constexpr std::string_view MsgOpenError = "Error opening document \"%s\".
 inline constexpr std::string_view MsgNoReader =
     "File \"%s\" is a document in format \"%s\", which this version of Velmoran cannot open "
     "yet.";
+// %s: the file, then the limit it is past (LoadStatusText).
+inline constexpr std::string_view MsgPastLimit =
+    "Document \"%s\" cannot be opened: %s, the limit of what Velmoran opens.";
 inline constexpr std::string_view MsgDamaged =
     "Error opening document \"%s\": %s. The document may be damaged.";
 inline constexpr std::string_view MsgIncorrectPassword =

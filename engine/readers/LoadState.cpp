@@ -2,6 +2,8 @@
 
 #include "core/ConstTables.h"
 #include "core/Languages.h"
+#include "core/Xml.h"
+#include "core/Zip.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -15,6 +17,10 @@
 
 namespace vel {
 
+// The limits are named in the texts below.
+static_assert(kMaxPackageBytes == int64_t{512} << 20 && kMaxPackageParagraphs == 1000000 &&
+              kMaxPackageElements == 8000000);
+
 const char* LoadStatusText(TLoadStatus status) {
     switch (status) {
     case TLoadStatus::Ok:
@@ -25,6 +31,12 @@ const char* LoadStatusText(TLoadStatus status) {
         return "not enough memory";
     case TLoadStatus::TooLarge:
         return "the document is too large";
+    case TLoadStatus::TooManyBytes:
+        return "its XML parts unpack to more than 512 MB";
+    case TLoadStatus::TooManyParagraphs:
+        return "it holds more than 1,000,000 paragraphs";
+    case TLoadStatus::TooManyElements:
+        return "it holds more than 8,000,000 XML elements";
     }
     return "unknown error";
 }
@@ -56,6 +68,36 @@ TPar* TDocLoadState::AppendParagraph() {
 
 int32_t TDocLoadState::CurParIndex() const {
     return static_cast<int32_t>(Doc.Paragraphs.size()) - 1;
+}
+
+TLoadStatus TDocLoadState::ReadPackageXml(const TUnpackedZip& zip, int32_t index,
+                                          std::string& bytes,
+                                          std::span<const std::string_view> paragraphNames) {
+    bytes.clear();
+    if (index < 0 || index >= zip.Count()) return TLoadStatus::Ok;
+    const auto size = static_cast<size_t>(zip.Entry(index).Size);
+    PackageBytes += static_cast<int64_t>(size);
+    if (PackageBytes > kMaxPackageBytes) return TLoadStatus::TooManyBytes;
+    // Each piece is counted up to its last "<", whose element may go on in the next one.
+    TLoadStatus status = TLoadStatus::Ok;
+    size_t counted = 0;
+    auto piece = [&](size_t produced) {
+        const std::string_view fresh(bytes.data() + counted, produced - counted);
+        const size_t cut = produced == size ? fresh.size() : fresh.rfind('<');
+        if (cut == std::string_view::npos || cut == 0) return true;
+        const TXmlCensus census = CountXmlElements(fresh.substr(0, cut), paragraphNames);
+        counted += cut;
+        PackageParagraphs += census.Named;
+        PackageElements += census.Elements;
+        if (PackageParagraphs > kMaxPackageParagraphs) {
+            status = TLoadStatus::TooManyParagraphs;
+        } else if (PackageElements > kMaxPackageElements) {
+            status = TLoadStatus::TooManyElements;
+        }
+        return status == TLoadStatus::Ok;
+    };
+    if (!zip.ReadEntry(index, bytes, piece).Ok()) bytes.clear();
+    return status;
 }
 
 // ---- styles ----

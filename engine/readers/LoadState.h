@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,21 @@ inline constexpr int32_t kMaxParagraphBytes = 1 << 28;
 // cells add up widths and stay within four such pages, far inside 32 bits.
 inline constexpr int32_t kMaxTwips = 31680;
 inline constexpr int32_t kMaxEdge = 4 * kMaxTwips;
+// What one load may take from packages (DOCX, ODT, and the packages embedded in them), all
+// XML parts together. A document of 3,000 pages has some 150,000 paragraphs, two million XML
+// elements and a main part of 100 MB at most; a package past these is built to exhaust
+// memory (a few hundred kilobytes of repeated empty paragraphs unpack to gigabytes of
+// tree) and is refused before its parts are parsed.
+inline constexpr int64_t kMaxPackageBytes = int64_t{512} << 20; // unpacked
+inline constexpr int64_t kMaxPackageParagraphs = 1000000;
+inline constexpr int64_t kMaxPackageElements = 8000000;
 
 class TDoc;
 class TPar;
 class TField;
 class TAutoList;
 class TLoadInput;
+class TUnpackedZip;
 struct TCellRecord;
 
 // Why reading stopped, and where: the byte offset from the start of the input.
@@ -42,6 +52,10 @@ enum class TLoadStatus : uint8_t {
     ReadFailed,  // the source could not be read (or is too large to be read)
     OutOfMemory, // the document would not fit in memory
     TooLarge,    // a paragraph or table grew beyond what the model holds
+    // Refused: a package past one of the limits above.
+    TooManyBytes,
+    TooManyParagraphs,
+    TooManyElements,
 };
 struct TLoadError {
     TLoadStatus Status = TLoadStatus::Ok;
@@ -49,6 +63,11 @@ struct TLoadError {
     bool Ok() const { return Status == TLoadStatus::Ok; }
 };
 const char* LoadStatusText(TLoadStatus status);
+// One of the refusals of a package past the limits.
+inline bool IsPackageRefusal(TLoadStatus status) {
+    return status == TLoadStatus::TooManyBytes || status == TLoadStatus::TooManyParagraphs ||
+           status == TLoadStatus::TooManyElements;
+}
 
 class TDocLoadState {
 public:
@@ -86,6 +105,11 @@ public:
     // Bytes the model may take for what this load reads; 0: 512 MB and 64 times the input
     // (1 GB more when the input's size is not known). A reader stops with TooLarge past it.
     int64_t MemoryBudget = 0;
+    // What package readers have unpacked and what the parts they parsed hold, over the
+    // whole load (see kMaxPackageBytes).
+    int64_t PackageBytes = 0;
+    int64_t PackageParagraphs = 0;
+    int64_t PackageElements = 0;
     // Told the input offset now and then while reading; may be empty.
     std::function<void(int64_t offset)> Progress;
 
@@ -95,6 +119,14 @@ public:
     // it becomes CurPar.
     TPar* AppendParagraph();
     int32_t CurParIndex() const;
+
+    // Unpacks an XML part of a package into bytes, counting it against the limits: its
+    // size before it is unpacked, then its elements piece by piece as it unpacks
+    // (paragraphs are the elements of those local names), so that a part past a limit is
+    // refused after a few megabytes. Ok (bytes empty when the entry is damaged or
+    // missing), or the limit the load went past. Pictures are not counted: they go to files.
+    TLoadStatus ReadPackageXml(const TUnpackedZip& zip, int32_t index, std::string& bytes,
+                               std::span<const std::string_view> paragraphNames);
 
     // The index of the style whose file style number is `number`, searching from the last
     // style; 0 (Normal) when there is none.

@@ -357,6 +357,29 @@ TEST_F(XmlTest, ParseResultSaysWhatWasPassedOver) {
     EXPECT_EQ(result.Offset, 5 + 3 * 1023);
 }
 
+TEST_F(XmlTest, CensusCountsElementsWithoutParsing) {
+    // A count that misses elements would let a package past its reader's limits
+    constexpr std::string_view paragraphs[] = {"p", "h"};
+    struct Case {
+        const char* Text;
+        int64_t Elements, Named;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?><w:p><w:r/></w:p>", 2, 1},
+        {"<p><ns0:p a='1'/><text:h\n/><pp/><p:x/></p>", 5, 3},
+        {"<!-- <w:p/> --><a/>", 2, 1}, // comments count: an upper bound
+        {"< p>x</ p><>", 0, 0},
+        {"<a><b", 2, 0}, // cut short
+        {"<p<p/>", 2, 2},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TXmlCensus census = CountXmlElements(c.Text, paragraphs);
+        EXPECT_EQ(census.Elements, c.Elements) << c.Text;
+        EXPECT_EQ(census.Named, c.Named) << c.Text;
+    }
+}
+
 TEST_F(XmlTest, FilesLoadAndSave) {
     const std::filesystem::path folder =
         std::filesystem::path(VELMORAN_TEST_OUTPUT) / "xml" / "nested" / "folder";

@@ -524,6 +524,30 @@ TEST(ZipTest, EntriesCostMemoryByWhatTheyHold) {
     EXPECT_EQ(ReadWholeFile(target), big);
 }
 
+TEST(ZipTest, ReadersWeighEntriesPieceByPiece) {
+    // A reader that has seen enough stops the unpacking: the rest is never inflated
+    const std::string data(3 << 20, 'x');
+    TUnpackedZip zip(BuildArchive({{"deflated.xml", data}, {"stored.xml", "<a/>", false}}), "");
+    ASSERT_EQ(zip.Count(), 2);
+    for (bool stop : {false, true}) {
+        std::vector<size_t> pieces;
+        std::string bytes;
+        const TZipResult result = zip.ReadEntry(0, bytes, [&](size_t produced) {
+            pieces.push_back(produced);
+            return !stop;
+        });
+        EXPECT_EQ(result.Status, stop ? TZipStatus::Stopped : TZipStatus::Ok);
+        EXPECT_EQ(bytes, stop ? std::string() : data);
+        ASSERT_FALSE(pieces.empty());
+        EXPECT_EQ(pieces.size(), stop ? 1u : 3u);
+        EXPECT_EQ(pieces.back(), stop ? size_t{1} << 20 : data.size());
+    }
+    std::string bytes;
+    EXPECT_EQ(zip.ReadEntry(1, bytes, [](size_t produced) { return produced != 4; }).Status,
+              TZipStatus::Stopped);
+    EXPECT_TRUE(bytes.empty());
+}
+
 TEST(ZipTest, EntriesSharingDataAreRefused) {
     // 300 records of one entry: read once, not 300 times.
     const std::string archive =

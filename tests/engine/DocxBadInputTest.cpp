@@ -6,6 +6,7 @@
 #include "engine/model/Section.h"
 #include "engine/readers/docx/DocxReader.h"
 #include "tests/engine/DocxTestSupport.h"
+#include "tests/engine/PackageBomb.h"
 
 using namespace vel;
 using namespace vel::test;
@@ -145,6 +146,53 @@ TEST_F(DocxBadInput, ZipBombIsRefused) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(box_.Asked.size(), 1u) << Asked();
     EXPECT_NE(box_.Asked[0].Text.find("Error opening document"), std::string::npos);
+}
+
+TEST_F(DocxBadInput, PackageBombsAreRefusedNamingTheLimit) {
+    // Repeated empty elements pack a thousand to one; two megabytes of noise beside them lift
+    // the archive past the ratio check, so only the reader's own limits stand in the way (the
+    // benchmark opens such a package of 150 MB)
+    const std::string head =
+        "<?xml version=\"1.0\"?><w:document " + std::string(kWordNs) + "><w:body><w:p>";
+    const std::string tail = "</w:p></w:body></w:document>";
+    struct Case {
+        const char* Name;
+        std::string Unit;
+        int64_t Count;
+        const char* Limit;
+    };
+    const Case cases[] = {
+        {"empty paragraphs", "<w:p/>", 1500000, "more than 1,000,000 paragraphs"},
+        {"empty elements in one paragraph", "<a/>", 8100000, "more than 8,000,000 XML elements"},
+    };
+    for (const Case& c : cases) {
+        box_.Asked.clear();
+        const std::string archive =
+            BombArchive({{"[Content_Types].xml", DocxContentTypes({{"word/document.xml", ""}})},
+                         {"word/document.xml", head, c.Unit, c.Count, tail},
+                         {"word/media/noise.bin", NoiseBytes(2 << 20)}});
+        bool ok = true;
+        LoadFile(Write("bomb.docx", archive), dfDetect, &ok);
+        EXPECT_FALSE(ok) << c.Name;
+        ASSERT_EQ(box_.Asked.size(), 1u) << c.Name << Asked();
+        EXPECT_NE(box_.Asked[0].Text.find("cannot be opened: it holds " + std::string(c.Limit)),
+                  std::string::npos)
+            << c.Name << Asked();
+    }
+
+    // A long legitimate document is far inside the limits: more empty paragraphs than
+    // 3,000 pages hold
+    box_.Asked.clear();
+    bool ok = false;
+    auto doc = LoadFile(
+        Write("long.docx",
+              BombArchive(
+                  {{"[Content_Types].xml", DocxContentTypes({{"word/document.xml", ""}})},
+                   {"word/document.xml", head + "</w:p>", "<w:p/>", 200000, "<w:p>" + tail}})),
+        dfDetect, &ok);
+    ASSERT_TRUE(ok) << Asked();
+    EXPECT_GE(doc->StoryCounts[0], 200000);
+    EXPECT_TRUE(box_.Asked.empty()) << Asked();
 }
 
 TEST_F(DocxBadInput, RepeatedNotesAndHeadersAreBounded) {

@@ -16,6 +16,7 @@
 #include "ui/Tabs.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace vel::test {
@@ -296,13 +297,16 @@ TEST_F(WordReader, FieldsKeepTheirInstructionAndShowTheirResult) {
 TEST_F(WordReader, FieldEndsStayWithTheirResults) {
     bool ok = false;
     // a result that ends with its paragraph mark; an empty result
-    auto doc = Open(BuildWordFile({.Text = u"\x13 TOC \x14"
-                                           u"Entry\r\x15"
-                                           u"After\x13 REF x \x14\x15\r"}),
-                    &ok);
+    auto doc =
+        Open(BuildWordFile({.Text = u"\x13 TOC \x14"
+                                    u"Entry\r\x15"
+                                    u"After\x13 REF x \x14\x15\r"
+                                    u"Hidden\x13 SEQ Figure \\h \x14\x15\x13 seq T \\H\x15.\r"}),
+             &ok);
     ASSERT_TRUE(ok) << Asked();
     EXPECT_EQ(CheckRunBuffers(*doc), "");
-    EXPECT_EQ(DumpText(*doc), "Entry\nAfter \n");
+    // a sequence number its switch hides shows nothing, with or without a separator
+    EXPECT_EQ(DumpText(*doc), "Entry\nAfter \nHidden.\n");
     const std::string first = DumpRunBuffer(*doc, *doc->GetParagraph(0));
     const std::string second = DumpRunBuffer(*doc, *doc->GetParagraph(1));
     EXPECT_NE(first.find("[end #0]"), std::string::npos) << first;
@@ -600,6 +604,84 @@ TEST(WordTables, DatesAndPageNumberFormats) {
     for (uint8_t f = 0; f < 6; ++f)
         EXPECT_EQ(MapPageNumberFormat(MapPageNumberFormat(f)), f < 5 ? f : 0);
     EXPECT_EQ(MapPageNumberFormat(1), 4);
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+// The streams of a compound file, each at the top, with an edit of the main and table streams.
+std::string
+Reshaped(const std::string& file,
+         const std::function<void(std::vector<uint8_t>&, std::vector<uint8_t>&)>& edit) {
+    TMemoryCfbSource source(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    TCompoundFile cfb;
+    EXPECT_TRUE(cfb.Open(source).Ok());
+    std::vector<std::pair<std::u16string, std::vector<uint8_t>>> streams;
+    for (size_t i = 0; i < cfb.Entries().size(); ++i) {
+        TCfbStream stream;
+        if (cfb.Entries()[i].Type != cetStream ||
+            !cfb.OpenStream(static_cast<int32_t>(i), stream).Ok())
+            continue;
+        streams.emplace_back(cfb.Entries()[i].Name, stream.ReadAll());
+    }
+    auto stream = [&](std::u16string_view name) -> std::vector<uint8_t>& {
+        for (auto& [n, bytes] : streams)
+            if (n == name) return bytes;
+        ADD_FAILURE() << "no stream";
+        return streams.front().second;
+    };
+    std::vector<uint8_t>& main = stream(u"WordDocument");
+    edit(main, stream((main[0x0B] & 0x02) ? u"1Table" : u"0Table"));
+    TCompoundFileWriter out;
+    for (const auto& [name, bytes] : streams)
+        out.AddStream(name, bytes);
+    const std::vector<uint8_t> f = out.Finish();
+    return {f.begin(), f.end()};
+}
+
+// A file in the shape Word 97 gives it: the FIB of that version (nFib 193, its 93 table
+// places and no words after them), the headers and footers of two sections with a title page
+// and facing pages, six slots each; and that file with a header table of fewer places than its
+// sections have, or none, as files of other programs have them.
+TEST_F(WordReader, Word97FilesOpenWithTheirHeadersAndFooters) {
+    const std::string word97 = Fixture("headers-word97.doc");
+    auto places = [](size_t count) {
+        return [count](std::vector<uint8_t>& main, std::vector<uint8_t>&) {
+            Put32(main, 0xF6, static_cast<uint32_t>(4 * count)); // lcbPlcfHdd
+        };
+    };
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        int32_t Headers; // the header and footer stories read
+    } cases[] = {
+        {"as Word 97 writes it", word97, 12},
+        {"no header places", Reshaped(word97, places(0)), 0},
+        {"one place", Reshaped(word97, places(1)), 0},
+        {"the note separators only", Reshaped(word97, places(7)), 0},
+        {"part of the first section", Reshaped(word97, places(10)), 3},
+        {"a size of no whole place",
+         Reshaped(word97, [](auto& main, auto&) { Put32(main, 0xF6, 4 * 20 + 2); }), 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        box_.Asked.clear();
+        bool ok = false;
+        TDocOpeningOptions options;
+        auto doc = LoadFile(Write("word97.doc", c.Bytes), dfDetect, &ok, &options);
+        ASSERT_TRUE(ok) << Asked();
+        EXPECT_EQ(options.Format, dfDOC);
+        EXPECT_EQ(CheckRunBuffers(*doc), "");
+        EXPECT_EQ(DumpText(*doc).substr(0, 34), "First section.[3]\nSecond section.\n");
+        int32_t headers = 0;
+        for (const auto& section : doc->Sections)
+            for (const TField* f : section->HeaderFooter)
+                headers += f ? 1 : 0;
+        EXPECT_EQ(headers, c.Headers);
+    }
 }
 
 } // namespace

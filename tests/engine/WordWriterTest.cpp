@@ -293,6 +293,38 @@ TEST_F(WordWriterTest, WordFilesComeBackAsTheSameModel) {
     }
 }
 
+// What one save brings back, a second save brings back the same, and it holds every field the
+// document had: documents read from RTF as they come, before the loading fix-ups.
+TEST_F(WordWriterTest, ASecondSaveBringsBackWhatTheFirstDid) {
+    const struct {
+        const char* What;
+        const char* Rtf;
+    } cases[] = {
+        // cells without borders: read back as borders of no line, saved as nil borders
+        {"cell borders of no line",
+         "{\\rtf1\\ansi\\trowd\\cellx2000\\pard\\intbl cell\\cell\\row\\pard after\\par}"},
+        // the empty paragraph after the last mark holds a bookmark set at the end of the text
+        {"a bookmark at the end of the text",
+         "{\\rtf1\\ansi A\\par B\\par {\\*\\bkmkstart mark}{\\*\\bkmkend mark}}"},
+    };
+    auto fields = [](TDoc& doc) {
+        std::string out;
+        std::istringstream lines(DumpDocument(doc));
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("field #")) out += line + "\n";
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto first = Read(c.Rtf);
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(fields(*second), fields(*first));
+        const std::string once = DumpDocument(*second, dpParagraphs | dpRows);
+        auto third = Open(SaveDoc(*second, "again.doc"));
+        EXPECT_EQ(DumpDocument(*third, dpParagraphs | dpRows), once);
+    }
+}
+
 // Headers and footers come back in the slots of the sections they were in, with their text,
 // and the main text holds none of it.
 TEST_F(WordWriterTest, HeadersAndFootersComeBackInTheirSlots) {

@@ -18,6 +18,7 @@
 #include <charconv>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace vel {
 
@@ -48,6 +49,9 @@ constexpr TXmlPrefix KnownPrefixes[] = {
     {"dc", "http://purl.org/dc/elements/1.1/"},
     {"dcterms", "http://purl.org/dc/terms/"},
 };
+
+// Local names of the elements that are paragraphs ("w:p"; text boxes' "a:p" count too).
+constexpr std::string_view ParagraphNames[] = {"p"};
 
 } // namespace
 
@@ -135,6 +139,10 @@ TDocxReader::~TDocxReader() {
         FreeXmlTree(tree);
 }
 
+void TDocxReader::Refuse(TLoadStatus status) {
+    if (status != TLoadStatus::Ok) throw EDocxStop{status};
+}
+
 void TDocxReader::ChargeWork(int64_t units) {
     work_ += units;
     if (work_ > workLimit_) throw EDocxStop{TLoadStatus::TooLarge};
@@ -152,7 +160,9 @@ std::string TDocxReader::MemberBytes(const std::string& path) {
 TXML* TDocxReader::LoadMember(const std::string& path, bool collapseSpaces) {
     const std::string key = (collapseSpaces ? "1" : "0") + path;
     if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
-    std::string bytes = MemberBytes(path);
+    std::string bytes;
+    Refuse(st_.ReadPackageXml(zip_, zip_.IndexOf(path), bytes, ParagraphNames));
+    ChargeWork(static_cast<int64_t>(bytes.size()));
     TXML* root = XmlEmptyNode();
     if (!bytes.empty()) {
         const int64_t size = static_cast<int64_t>(bytes.size());
@@ -277,6 +287,7 @@ TDocxResult TDocxReader::Run() {
     try {
         ReadDocxContainer(main_->FindChild("w:body"), chunkDepth_ == 0);
     } catch (const EDocxStop& stop) {
+        if (IsPackageRefusal(stop.Status)) throw;
         result.Partial = true;
         result.Status = stop.Status;
     }
@@ -307,18 +318,19 @@ bool TDocxReader::RunEmbedded(TDocxReader& outer) {
     return true;
 }
 
-TDocxResult ReadDocx(TDocLoadState& state) {
+TDocxResult ReadDocx(TDocLoadState& state, TUnpackedZip* package) {
     TDocxResult result;
     std::string image;
-    if (!ReadPackageImage(state.Input, image)) {
+    if (!package && !ReadPackageImage(state.Input, image)) {
         if (state.Input.Failed()) result.Status = TLoadStatus::ReadFailed;
         return result;
     }
     const int32_t flagDepth = state.Doc.FlagStackDepth();
     state.Doc.PushFlagOn(flLoading);
     try {
-        TUnpackedZip zip(std::move(image), "");
-        TDocxReader reader(state, zip, 0);
+        std::optional<TUnpackedZip> own;
+        if (!package) package = &own.emplace(std::move(image), "");
+        TDocxReader reader(state, *package, 0);
         result = reader.Run();
     } catch (const EDocxStop& stop) {
         result.Read = false;

@@ -14,6 +14,8 @@
 // also bounds the reader's recursion. Work is bounded too: every part read (a header shared
 // by many sections is read for each) counts against a budget that grows with the package's
 // unpacked size; past it reading stops and what was read is kept (the result says so).
+// A package whose parts unpack to more than a load may hold (kMaxPackageBytes and its kin
+// in LoadState.h) is refused, before the part that passes a limit is parsed.
 
 #include "engine/readers/LoadState.h"
 
@@ -21,6 +23,8 @@
 #include <string_view>
 
 namespace vel {
+
+class TUnpackedZip;
 
 // Complex fields nest at most this deep; deeper ones are read as their result text.
 inline constexpr int32_t DOCX_MAX_FIELD_DEPTH = 16;
@@ -33,7 +37,9 @@ struct TDocxResult {
     TLoadStatus Status = TLoadStatus::Ok;
 };
 
-TDocxResult ReadDocx(TDocLoadState& state);
+// The package is the one format detection already read from the same file, or nullptr:
+// the reader then reads it from the state's input.
+TDocxResult ReadDocx(TDocLoadState& state, TUnpackedZip* package = nullptr);
 
 inline constexpr std::string_view MsgPartlyOpened =
     "Document \"%s\" repeats its parts more often than it can be read in reasonable time: only "

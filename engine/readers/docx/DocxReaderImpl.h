@@ -80,6 +80,8 @@ private:
                           std::u16string& target, bool& external) const;
     std::string MemberBytes(const std::string& path);
     void ChargeWork(int64_t units);
+    // Throws EDocxStop with the status unless it is Ok.
+    static void Refuse(TLoadStatus status);
     bool ReadPackage();
     void CheckNoteSeparator(TXML* notes, std::string_view tag, uint8_t bit);
     void FinishStyles();

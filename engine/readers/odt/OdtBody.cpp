@@ -264,29 +264,51 @@ void TOdtReader::ReadList(TXML* node, int32_t depth) {
     list_ = saved;
 }
 
+// The lists of the paragraphs read since the last look, the current one left out: its
+// format is not final.
+void TOdtReader::FollowListTrail() {
+    for (; listsIndexed_ < doc_.Lists.size(); ++listsIndexed_) {
+        TAutoList* list = doc_.Lists[listsIndexed_].get();
+        listsByHandle_.try_emplace(list->Handle(), list);
+    }
+    const auto& pars = doc_.Paragraphs;
+    for (; trail_.Seen + 1 < pars.size(); ++trail_.Seen) {
+        const int32_t handle = pars[trail_.Seen]->Format[paList];
+        if (handle == 0) continue;
+        const auto list = listsByHandle_.find(static_cast<uint32_t>(handle));
+        if (list == listsByHandle_.end()) continue;
+        trail_.Last = list->second;
+        const auto name = listStyleNames_.find(list->second);
+        trail_.LastByStyle[name == listStyleNames_.end() ? std::string() : name->second] =
+            list->second;
+    }
+}
+
 // An outermost list continues the numbers of an earlier one, or starts a list of its style.
 TAutoList* TOdtReader::ChooseList(TXML* node) {
     const std::string styleName = OdtAttr(node, "text:style-name");
     const std::string id = OdtAttr(node, "xml:id");
     if (!doc_.Lists.empty() && OdtAttr(node, "text:continue-numbering") == "true") {
-        TAutoList* found = doc_.Lists.back().get();
-        for (size_t i = doc_.Paragraphs.size() - 1; i-- > 0;) {
-            const int32_t handle = doc_.Paragraphs[i]->Format[paList];
-            if (handle == 0) continue;
-            for (const auto& list : doc_.Lists)
-                if (static_cast<int32_t>(list->Handle()) == handle &&
-                    (styleName.empty() || listStyleNames_[list.get()] == styleName))
-                    return list.get();
+        FollowListTrail();
+        TAutoList* last = trail_.Last;
+        if (!styleName.empty()) {
+            const auto own = trail_.LastByStyle.find(styleName);
+            last = own == trail_.LastByStyle.end() ? nullptr : own->second;
         }
-        return found;
+        return last ? last : doc_.Lists.back().get();
     }
     const std::string continued = OdtAttr(node, "text:continue-list");
     if (!continued.empty()) {
-        for (auto it = doc_.Lists.rbegin(); it != doc_.Lists.rend(); ++it) {
-            const auto own = listIds_.find(it->get());
-            if (own == listIds_.end() || own->second != continued) continue;
-            if (!id.empty()) own->second = id;
-            return it->get();
+        const auto named = listsById_.find(continued);
+        if (named != listsById_.end() && !named->second.empty()) {
+            TAutoList* list = std::prev(named->second.end())->second;
+            if (!id.empty() && id != continued) {
+                const size_t order = listOrder_[list];
+                named->second.erase(order);
+                listsById_[id][order] = list;
+                listIds_[list] = id;
+            }
+            return list;
         }
         // A list that names one not read starts afresh rather than losing its numbers.
     }
@@ -295,6 +317,9 @@ TAutoList* TOdtReader::ChooseList(TXML* node) {
     TAutoList* list = doc_.AddList(std::move(made));
     listIds_[list] = id;
     listStyleNames_[list] = styleName;
+    const size_t order = listOrder_.size();
+    listOrder_[list] = order;
+    listsById_[id][order] = list;
     return list;
 }
 
@@ -574,7 +599,7 @@ std::u16string TOdtReader::OdtDateFormat(std::string_view styleName) const {
     TXML* style = XmlEmptyNode();
     for (TXML* set : {automaticStyles_, commonStyles_})
         for (const char* tag : {"number:date-style", "number:time-style"})
-            if (style == XmlEmptyNode()) style = set->FindChildByAttribute(tag, "style:name", wide);
+            if (style == XmlEmptyNode()) style = NamedChild(set, tag, wide);
     const bool twelveHours = style->FindChild("number:am-pm") != XmlEmptyNode();
     std::u16string picture;
     for (TXML* part : style->Children()) {
@@ -616,15 +641,19 @@ void TOdtReader::ReadBookmark(TXML* node) {
     TField* added = doc_.AddField(std::move(bookmark));
     AppendRecord(ccMarkStart, static_cast<int32_t>(added->Handle()));
     doc_.AddBookmarkName(name, added);
-    if (node->Tag == "text:bookmark")
+    if (node->Tag == "text:bookmark") {
         EndMark(added);
-    else
+    } else {
         st_.OpenFields.push_back(added);
+        openBookmarks_.insert(name);
+    }
 }
 
 void TOdtReader::ReadBookmarkEnd(TXML* node) {
     std::u16string name;
     node->GetAttribute("text:name", name);
+    // Ends of bookmarks never begun, or already ended, are many ends in a hostile file.
+    if (!openBookmarks_.contains(name)) return;
     auto& open = st_.OpenFields;
     // Only bookmarks of this story: an end whose start is in another one is ignored.
     for (size_t i = open.size(); i-- > openBase_;) {
@@ -633,6 +662,7 @@ void TOdtReader::ReadBookmarkEnd(TXML* node) {
         FlushPendingSpace();
         EndMark(f);
         open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+        openBookmarks_.erase(name);
         return;
     }
 }

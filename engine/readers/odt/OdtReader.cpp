@@ -24,6 +24,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,10 @@ TOdtReader::~TOdtReader() {
         FreeXmlTree(tree);
 }
 
+void TOdtReader::Refuse(TLoadStatus status) {
+    if (status != TLoadStatus::Ok) throw EOdtStop{status};
+}
+
 void TOdtReader::ChargeWork(int64_t units) {
     work_ += units;
     if (work_ > workLimit_) throw EOdtStop{TLoadStatus::TooLarge};
@@ -128,8 +133,10 @@ void TOdtReader::ChargeWork(int64_t units) {
 TXML* TOdtReader::Load(std::string_view member, bool textNodes) {
     const int32_t index = zip_.IndexOf(member);
     if (index < 0) return XmlEmptyNode();
+    static constexpr std::string_view paragraphNames[] = {"p", "h"};
     std::string bytes;
-    if (!zip_.ReadEntry(index, bytes).Ok() || bytes.empty()) return XmlEmptyNode();
+    Refuse(st_.ReadPackageXml(zip_, index, bytes, paragraphNames));
+    if (bytes.empty()) return XmlEmptyNode();
     ChargeWork(static_cast<int64_t>(bytes.size()));
     XmlOdfWhitespace = 1;
     XmlTextNodes = textNodes ? 1 : 0;
@@ -364,6 +371,7 @@ TOdtResult TOdtReader::Run() {
     try {
         ReadOdtBody(body, 0);
     } catch (const EOdtStop& stop) {
+        if (IsPackageRefusal(stop.Status)) throw;
         result.Partial = true;
         result.Status = stop.Status;
     }
@@ -373,25 +381,27 @@ TOdtResult TOdtReader::Run() {
     FixOdtChapterFields();
     try {
         ReadMeta();
-    } catch (const EOdtStop&) {
+    } catch (const EOdtStop& stop) {
+        if (IsPackageRefusal(stop.Status)) throw;
         result.Partial = true; // the body is read; the properties are what is missing
     }
     result.Read = true;
     return result;
 }
 
-TOdtResult ReadOdt(TDocLoadState& state) {
+TOdtResult ReadOdt(TDocLoadState& state, TUnpackedZip* package) {
     TOdtResult result;
     std::string image;
-    if (!ReadPackageImage(state.Input, image)) {
+    if (!package && !ReadPackageImage(state.Input, image)) {
         if (state.Input.Failed()) result.Status = TLoadStatus::ReadFailed;
         return result;
     }
     const int32_t flagDepth = state.Doc.FlagStackDepth();
     state.Doc.PushFlagOn(flLoading);
     try {
-        TUnpackedZip zip(std::move(image), "");
-        TOdtReader reader(state, zip);
+        std::optional<TUnpackedZip> own;
+        if (!package) package = &own.emplace(std::move(image), "");
+        TOdtReader reader(state, *package);
         result = reader.Run();
     } catch (const EOdtStop& stop) {
         result.Read = false;

@@ -11,7 +11,9 @@
 // Refused: a package whose content is enciphered (the manifest says so), and one without a
 // readable text body. Bounded: text that expands ("text:s" with a large count) and nesting
 // both count against a budget tied to the unpacked size; past it reading stops and what was
-// read is kept (the result says so). Nothing outside the package is ever read.
+// read is kept (the result says so). A package past the load's limits (kMaxPackageBytes
+// and its kin in LoadState.h) is refused before the part that passes one is parsed.
+// Nothing outside the package is ever read.
 
 #include "engine/readers/LoadState.h"
 
@@ -20,6 +22,8 @@
 
 namespace vel {
 
+class TUnpackedZip;
+
 struct TOdtResult {
     bool Read = false;      // false: no readable text body, or reading failed
     bool Encrypted = false; // the content is enciphered with a password
@@ -27,7 +31,9 @@ struct TOdtResult {
     TLoadStatus Status = TLoadStatus::Ok;
 };
 
-TOdtResult ReadOdt(TDocLoadState& state);
+// The package is the one format detection already read from the same file, or nullptr:
+// the reader then reads it from the state's input.
+TOdtResult ReadOdt(TDocLoadState& state, TUnpackedZip* package = nullptr);
 
 // A length as twips for "pt", "in" and "cm"; any other unit (or none) gives the bare number
 // rounded to the nearest integer (a half to even). Saturates to 32 bits.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,8 +47,6 @@ int32_t OdtNumber(std::string_view text, int32_t defaultValue);
 // locale; 0 when there is none.
 double ParseOdtNumberAndUnit(std::string_view text, std::string_view& unit);
 int32_t SaturateOdt(double value);
-// The properties element of an automatic style of content.xml; empty when there is none.
-TXML* OdtStyleProps(TXML* automatic, std::string_view name, std::string_view props);
 
 // The element names the body reader acts on, by number; okNone for every other name.
 enum TOdtKeyword : uint8_t {
@@ -116,10 +115,19 @@ private:
         std::unique_ptr<TTableRow> Row;
         TPar* LastCellEnd = nullptr;
     };
+    // The lists of the story's paragraphs so far, for a list that continues the numbering:
+    // the last one of any style and the last of each style.
+    struct TListTrail {
+        size_t Seen = 0; // paragraphs looked at
+        TAutoList* Last = nullptr;
+        std::map<std::string, TAutoList*, std::less<>> LastByStyle;
+    };
 
     // ---- the package (OdtReader.cpp) ----
     TXML* Load(std::string_view member, bool textNodes = true);
     void ChargeWork(int64_t units);
+    // Throws EOdtStop with the status unless it is Ok.
+    static void Refuse(TLoadStatus status);
     bool ContentIsEncrypted();
     void ReadMeta();
     void ReadSettings();
@@ -146,6 +154,10 @@ private:
     void ReadListLevel(TAutoList& list, TXML* node);
     void ReadOdtListLevelProps(TXML* props, TAutoList& list, int32_t index);
     TXML* FindListStyle(std::string_view name) const;
+    // The first child of a style set with the tag and that "style:name"; empty when none.
+    TXML* NamedChild(TXML* set, std::string_view tag, std::u16string_view name) const;
+    // The properties element of an automatic style; empty when there is none.
+    TXML* OdtStyleProps(std::string_view name, std::string_view props) const;
 
     // ---- body (OdtBody.cpp) ----
     void ReadOdtBody(TXML* container, int32_t depth);
@@ -191,6 +203,7 @@ private:
         bool lastWasSpace_ = true, pendingSpace_ = false;
         size_t openBase_ = 0;
         TTableState table_;
+        TListTrail trail_;
         TCharFormat run_, emitted_;
     };
 
@@ -257,6 +270,10 @@ private:
     TXML* commonStyles_ = XmlEmptyNode();    // "office:styles" of styles.xml
     TXML* masterStyles_ = XmlEmptyNode();    // "office:master-styles" of styles.xml
     TXML* stylesAutomatic_ = XmlEmptyNode(); // "office:automatic-styles" of styles.xml
+    // Each style set's children by tag and name, made when the set is first asked: every
+    // table cell, column, list, section, date field and page asks for its style by name.
+    mutable std::unordered_map<const TXML*, std::map<std::pair<std::string, std::u16string>, TXML*>>
+        named_;
     // Headers and footers use the automatic styles of styles.xml.
     bool inHeaderFooter_ = false;
     bool masterPageRead_ = false; // the first section has its master page
@@ -268,6 +285,13 @@ private:
     int32_t listDepth_ = -1;
     bool numberedItem_ = false, listHeader_ = false;
     std::map<const TAutoList*, std::string> listIds_, listStyleNames_;
+    // The lists read so far by their current "xml:id", in the order they were made.
+    std::map<std::string, std::map<size_t, TAutoList*>> listsById_;
+    std::map<const TAutoList*, size_t> listOrder_;
+    TListTrail trail_;
+    std::unordered_map<uint32_t, TAutoList*> listsByHandle_;
+    size_t listsIndexed_ = 0; // of doc_.Lists
+    void FollowListTrail();
     // Levels whose indent adds to the paragraph's own instead of replacing it.
     std::map<const TAutoList*, std::array<bool, 9>> relative_;
 
@@ -285,6 +309,8 @@ private:
     int32_t tocLevel_ = 9;
     bool inToc_ = false, chapterFields_ = false;
     std::vector<std::pair<TField*, int32_t>> tocLinks_;
+    // Names of the bookmarks begun and not yet ended.
+    std::set<std::u16string> openBookmarks_;
 };
 
 } // namespace vel

@@ -79,16 +79,14 @@ void TOdtReader::StartMasterPage(std::string_view family, std::string_view style
 
 void TOdtReader::ReadOdtMasterPage(std::string_view name, TSection& section,
                                    const TSection* previous) {
-    TXML* master =
-        masterStyles_->FindChildByAttribute("style:master-page", "style:name", Utf8ToWide(name));
+    TXML* master = NamedChild(masterStyles_, "style:master-page", Utf8ToWide(name));
     // A document whose first page style is not called "Standard" still has a first page.
     if (master == XmlEmptyNode() && !previous)
         master = masterStyles_->FindChild("style:master-page");
     if (master == XmlEmptyNode()) return;
     const std::u16string layoutName = Utf8ToWide(OdtAttr(master, "style:page-layout-name"));
     if (!layoutName.empty()) {
-        TXML* layout =
-            stylesAutomatic_->FindChildByAttribute("style:page-layout", "style:name", layoutName);
+        TXML* layout = NamedChild(stylesAutomatic_, "style:page-layout", layoutName);
         TXML* props = layout->FindChild("style:page-layout-properties");
         if (props != XmlEmptyNode()) {
             ReadPageLayout(props, section, previous);
@@ -160,15 +158,25 @@ void TOdtReader::ReadOdtHeaderFooter(TXML* node, int32_t slot, TSection& section
     target.insert(target.end(), story.begin(), story.end());
 }
 
-TXML* OdtStyleProps(TXML* automatic, std::string_view name, std::string_view props) {
+TXML* TOdtReader::NamedChild(TXML* set, std::string_view tag, std::u16string_view name) const {
+    auto [index, fresh] = named_.try_emplace(set);
+    if (fresh)
+        for (TXML* child : set->Children())
+            for (int32_t i = 0; i < child->AttributeCount(); ++i)
+                if (child->AttributeName(i) == "style:name")
+                    index->second.try_emplace(
+                        {std::string(child->Tag.View()), child->AttributeValue(i)}, child);
+    const auto found = index->second.find({std::string(tag), std::u16string(name)});
+    return found == index->second.end() ? XmlEmptyNode() : found->second;
+}
+
+TXML* TOdtReader::OdtStyleProps(std::string_view name, std::string_view props) const {
     if (name.empty()) return XmlEmptyNode();
-    TXML* style = automatic->FindChildByAttribute("style:style", "style:name", Utf8ToWide(name));
-    return style->FindChild(props);
+    return NamedChild(automaticStyles_, "style:style", Utf8ToWide(name))->FindChild(props);
 }
 
 void TOdtReader::ReadSection(TXML* node, int32_t depth) {
-    TXML* props = OdtStyleProps(automaticStyles_, OdtAttr(node, "text:style-name"),
-                                "style:section-properties");
+    TXML* props = OdtStyleProps(OdtAttr(node, "text:style-name"), "style:section-properties");
     const int32_t columns =
         OdtNumber(OdtAttr(props->FindChild("style:columns"), "fo:column-count"), 1);
     // Only columns need a section of their own; breaks never stand in a table or a note.

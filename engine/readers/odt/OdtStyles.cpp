@@ -402,7 +402,7 @@ TXML* TOdtReader::FindListStyle(std::string_view name) const {
     const std::u16string wide = Utf8ToWide(name);
     for (TXML* set : {automaticStyles_, commonStyles_})
         for (const char* tag : {"text:list-style", "text:outline-style"}) {
-            TXML* style = set->FindChildByAttribute(tag, "style:name", wide);
+            TXML* style = NamedChild(set, tag, wide);
             if (style != XmlEmptyNode()) return style;
         }
     return XmlEmptyNode();

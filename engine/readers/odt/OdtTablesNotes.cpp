@@ -47,7 +47,7 @@ void TOdtReader::ReadTable(TXML* table, int32_t depth) {
     table_.Depth = 1;
     ReadTableColumns(table);
     const std::string align =
-        OdtAttr(OdtStyleProps(automaticStyles_, style, "style:table-properties"), "table:align");
+        OdtAttr(OdtStyleProps(style, "style:table-properties"), "table:align");
     table_.Alignment = align == "center" ? 1 : align == "right" ? 2 : 0;
     const size_t first = doc_.Paragraphs.size() - 1;
     ReadTableRows(table, depth);
@@ -74,7 +74,7 @@ void TOdtReader::ReadTableColumns(TXML* table) {
     for (TXML* column : columns) {
         const int32_t repeat = std::clamp(
             OdtNumber(OdtAttr(column, "table:number-columns-repeated"), 1), 1, kMaxColumns);
-        TXML* props = OdtStyleProps(automaticStyles_, OdtAttr(column, "table:style-name"),
+        TXML* props = OdtStyleProps(OdtAttr(column, "table:style-name"),
                                     "style:table-column-properties");
         const std::string width = OdtAttr(props, "style:column-width");
         const int32_t twips = width.empty() ? 0 : std::clamp(ParseOdtLength(width), 0, 31680);
@@ -88,10 +88,9 @@ void TOdtReader::ReadTableColumns(TXML* table) {
         }
     }
     if (!missing || table_.Columns.empty()) return;
-    int32_t whole =
-        ParseOdtLength(OdtAttr(OdtStyleProps(automaticStyles_, OdtAttr(table, "table:style-name"),
-                                             "style:table-properties"),
-                               "style:width"));
+    int32_t whole = ParseOdtLength(
+        OdtAttr(OdtStyleProps(OdtAttr(table, "table:style-name"), "style:table-properties"),
+                "style:width"));
     if (whole <= 0 && !doc_.Sections.empty()) whole = doc_.Sections.front()->PageSetup[psTextWidth];
     whole = std::clamp(whole, 0, 31680);
     int64_t total = 0;
@@ -208,7 +207,7 @@ void TOdtReader::ReadTableCell(TXML* cell, int32_t depth, bool merged) {
 
 // Borders, paddings, background and vertical alignment of a cell's automatic style.
 void TOdtReader::ReadCellStyle(std::string_view name, TCellRecord& record) const {
-    TXML* props = OdtStyleProps(automaticStyles_, name, "style:table-cell-properties");
+    TXML* props = OdtStyleProps(name, "style:table-cell-properties");
     if (props == XmlEmptyNode()) return;
     const std::string all = OdtAttr(props, "fo:border");
     static constexpr std::string_view sides[4] = {"fo:border-left", "fo:border-top",
@@ -296,6 +295,7 @@ TOdtReader::TNoteScope::TNoteScope(TOdtReader& reader) : r_(reader) {
     inParagraph_ = std::exchange(r_.inParagraph_, false);
     openBase_ = std::exchange(r_.openBase_, r_.st_.OpenFields.size());
     table_ = std::exchange(r_.table_, TTableState{});
+    trail_ = std::exchange(r_.trail_, TListTrail{});
     run_ = r_.run_;
     emitted_ = r_.emitted_;
     lastWasSpace_ = r_.lastWasSpace_;
@@ -324,6 +324,7 @@ std::vector<TPar*> TOdtReader::TNoteScope::Leave(TField* body) {
     auto& open = r_.st_.OpenFields;
     while (open.size() > r_.openBase_) {
         r_.EndMark(open.back());
+        if (open.back()->Kind == fkBookmark) r_.openBookmarks_.erase(open.back()->Instruction);
         open.pop_back();
     }
     if (body) r_.EndMark(body);
@@ -335,6 +336,7 @@ std::vector<TPar*> TOdtReader::TNoteScope::Leave(TField* body) {
     r_.inParagraph_ = inParagraph_;
     r_.openBase_ = openBase_;
     r_.table_ = std::move(table_);
+    r_.trail_ = std::move(trail_);
     r_.run_ = run_;
     r_.emitted_ = emitted_;
     r_.lastWasSpace_ = lastWasSpace_;

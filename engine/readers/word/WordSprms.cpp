@@ -65,6 +65,12 @@ void SetShading(std::array<int32_t, WORD_PAP_VALUES>& v, int32_t shading, int32_
         ipat == 0 && automatic ? UNDEFINED_VALUE : ShadingPatternPercent(ipat);
 }
 
+// A border that draws no line has no colour of its own either: whatever colour the file gives
+// it, it reads as a nil border does, so that saving it as nil brings back the same border.
+void NoLineNoColour(int32_t* slot) {
+    if (slot[1] == 0) slot[2] = AUTOMATIC_COLOR;
+}
+
 // A border slot from one of the three encodings: width (twips), style, colour.
 void BorderFromOld(uint16_t v, int32_t* slot) {
     if (v == 0) {
@@ -77,6 +83,7 @@ void BorderFromOld(uint16_t v, int32_t* slot) {
         slot[1] = line == 6 ? 6 : line == 7 ? 22 : (v >> 3) & 3;
         slot[2] = WordIndexColor((v >> 6) & 0x1F);
     }
+    NoLineNoColour(slot);
 }
 void BorderFrom80(uint32_t v, int32_t* slot) {
     if (v == 0) {
@@ -89,6 +96,7 @@ void BorderFrom80(uint32_t v, int32_t* slot) {
         slot[1] = style > 27 ? 1 : style;
         slot[2] = WordIndexColor((v >> 16) & 0xFF);
     }
+    NoLineNoColour(slot);
 }
 void BorderFrom97(std::span<const uint8_t> b, size_t at, int32_t* slot) {
     const uint32_t second = U32(b, at + 4);
@@ -102,6 +110,7 @@ void BorderFrom97(std::span<const uint8_t> b, size_t at, int32_t* slot) {
         slot[1] = style > 27 ? 1 : style;
         slot[2] = static_cast<int32_t>(U32(b, at));
     }
+    NoLineNoColour(slot);
 }
 
 // Cell edges stay where a page can hold them, however many sprms move them.

@@ -73,6 +73,20 @@ std::u16string PhoneticGuideBase(std::u16string_view code) {
     return {};
 }
 
+// A sequence number that its \h switch hides shows nothing, even where its result is empty.
+bool SequenceHidden(std::u16string_view code) {
+    std::vector<std::u16string> words(1);
+    for (const char16_t c : code) {
+        if (c == u' ' || c == u'\t') {
+            if (!words.back().empty()) words.emplace_back();
+            continue;
+        }
+        words.back() += c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    }
+    return !words.empty() && words.front() == u"seq" &&
+           std::find(words.begin(), words.end(), u"\\h") != words.end();
+}
+
 } // namespace
 
 // ---- styles ----
@@ -767,7 +781,8 @@ void TWordReader::FieldMark(char16_t unit) {
     if (top.Field) {
         // an empty result still shows: a phonetic guide's base text, or a space
         const bool xe = top.Field->Type == ftXE;
-        if (!xe && top.StartPar == st_.CurPar && top.StartAt == st_.CurPar->CharCount()) {
+        if (!xe && !SequenceHidden(top.Field->Instruction) && top.StartPar == st_.CurPar &&
+            top.StartAt == st_.CurPar->CharCount()) {
             const std::u16string base = PhoneticGuideBase(top.Field->Instruction);
             if (base.empty()) pending_ += ' ';
             for (const char16_t c : base)

@@ -823,7 +823,19 @@ void TWordTextWriter::WriteParagraph(int32_t index, int32_t first, int32_t last)
     lastOfRange_ = index == range_.End.Par;
     // a paragraph without characters (one a table leaves after its last row) has nothing a
     // property run could cover: an empty run makes readers see a paragraph that is not there
-    if (par.CharCount() == 0) return;
+    if (par.CharCount() == 0) {
+        // its bookmarks still stand where it would begin (the document's empty last paragraph
+        // holds those set at the end of the text)
+        const uint8_t* marks = par.RunBuffer.Bytes();
+        for (int32_t o = 0; o + RECORD_SIZE <= par.RunBuffer.Size; o += RECORD_SIZE)
+            if (marks[o] == 0 && IsMarkCode(RecordCode(marks + o)))
+                if (const TField* field =
+                        TField::ResolveFor(static_cast<THandle>(RecordValue(marks + o)), &doc_)
+                            .Own();
+                    field && field->Kind == fkBookmark)
+                    Control(RecordCode(marks + o), RecordValue(marks + o), index);
+        return;
+    }
     const uint8_t* b = par.RunBuffer.Bytes();
     const int32_t size = par.RunBuffer.Size;
     const int32_t count = par.CharCount();
