@@ -61,7 +61,7 @@ for t in "${targets[@]}"; do
   regressions=("fuzz/regressions/$t")
   case "$t" in *roundtrip) regressions+=(fuzz/regressions/roundtrip) ;; esac
   for dir in "${regressions[@]}"; do
-    if [ -d "$dir" ]; then
+    if compgen -G "$dir/*" >/dev/null; then
       cp "$dir"/* "$corpus"/
     fi
   done
