@@ -706,17 +706,7 @@ TEST_F(DocxWriteTest, AKilledSaveLeavesTheOldFileOrTheNewOne) {
 // programs then start the paragraph at the right and show its letters at the size this
 // program does. The model comes back as it was.
 TEST_F(DocxWriteTest, RightToLeftParagraphsAndComplexScriptSizesAreWritten) {
-    const struct {
-        const char* Text;
-        bool RightToLeft;
-    } cases[] = {
-        {"\\u1605?\\u1585?\\u1581?\\u1576?\\u1575?", true}, // Arabic
-        {"\\u1513?\\u1500?\\u1493?\\u1501?", true},         // Hebrew
-        {"Latin", false},
-        {"12 \\u1513?\\u1500?", true}, // digits have no direction of their own
-        {"Latin \\u1513?\\u1500?", false},
-        {"{\\b\\fs30 \\u1605?\\u1585?} \\u1581?", true},
-    };
+    const auto& cases = kRightToLeftCases;
     std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\fs40";
     for (const auto& c : cases)
         body += std::string("\\pard ") + c.Text + "\\par";

@@ -23,6 +23,20 @@
 
 namespace vel::test {
 
+// Paragraphs (as RTF) and whether each reads from the right: the first strong letter decides.
+struct TRightToLeftCase {
+    const char* Text;
+    bool RightToLeft;
+};
+inline constexpr TRightToLeftCase kRightToLeftCases[] = {
+    {"\\u1605?\\u1585?\\u1581?\\u1576?\\u1575?", true}, // Arabic
+    {"\\u1513?\\u1500?\\u1493?\\u1501?", true},         // Hebrew
+    {"Latin", false},
+    {"12 \\u1513?\\u1500?", true}, // digits have no direction of their own
+    {"Latin \\u1513?\\u1500?", false},
+    {"{\\b\\fs30 \\u1605?\\u1585?} \\u1581?", true},
+};
+
 inline std::string ReadFileBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;

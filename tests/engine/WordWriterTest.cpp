@@ -218,6 +218,83 @@ TEST_F(WordWriterTest, MadeDocumentsComeBackWithTheirTextFormatsAndSections) {
     }
 }
 
+// The sprm codes of each paragraph's property list, in the order of the text, from the
+// paragraph property pages the bin table names.
+std::vector<std::vector<uint32_t>>
+ParagraphSprms(std::map<std::u16string, std::vector<uint8_t>>& streams) {
+    const auto& main = streams[u"WordDocument"];
+    const auto& table = streams[u"1Table"];
+    const uint32_t bin = Get32(main, 0x102);
+    const uint32_t pages = (Get32(main, 0x106) - 4) / 8;
+    std::vector<std::vector<uint32_t>> out;
+    for (uint32_t i = 0; i < pages; ++i) {
+        const size_t page = size_t{Get32(table, bin + 4 * (pages + 1) + 4 * i)} * 512;
+        if (page + 512 > main.size()) break;
+        const uint8_t count = main[page + 511];
+        for (uint8_t r = 0; r < count; ++r) {
+            size_t at = page + size_t{main[page + 4 * (count + 1) + 13 * r]} * 2;
+            size_t size = main[at++];
+            size = size == 0 ? size_t{main[at++]} * 2 : size * 2 - 1;
+            std::vector<uint32_t> codes;
+            for (size_t o = at + 2; o + 2 <= at + size;) {
+                const uint32_t code = Get16(main, o);
+                o += 2;
+                const uint32_t kind = code >> 13;
+                if (kind == 6)
+                    o += code == 0xD608 ? 2 + Get16(main, o) : 1 + size_t{main[o]};
+                else
+                    o += kind <= 1 ? 1 : kind == 3 ? 4 : kind == 7 ? 3 : 2;
+                codes.push_back(code);
+            }
+            out.push_back(codes);
+        }
+    }
+    return out;
+}
+
+// Bytes of the character size sprm that no complex-script size of the same value follows.
+int32_t SizesWithoutComplexSize(const std::vector<uint8_t>& b, int32_t& sizes) {
+    int32_t alone = 0;
+    for (size_t i = 0; i + 4 <= b.size(); ++i)
+        if (b[i] == 0x43 && b[i + 1] == 0x4A) {
+            ++sizes;
+            if (i + 8 > b.size() || b[i + 4] != 0x61 || b[i + 5] != 0x4A || b[i + 6] != b[i + 2] ||
+                b[i + 7] != b[i + 3])
+                ++alone;
+        }
+    return alone;
+}
+
+// A paragraph that reads from the right (its first letter is of such a script, as the layout
+// decides) says so in its paragraph properties, and every character size, of runs and of
+// styles, is also the size of complex-script text: other programs then start the paragraph
+// at the right and show its letters at the size this program does. The model comes back.
+TEST_F(WordWriterTest, RightToLeftParagraphsAndComplexScriptSizesAreWritten) {
+    std::vector<TRightToLeftCase> cases(std::begin(kRightToLeftCases), std::end(kRightToLeftCases));
+    cases.push_back({"\\qr\\s1 Right", false}); // a style's size
+    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs22 Normal;}"
+                       "{\\s1\\fs28 Big;}}\\fs40";
+    for (const auto& c : cases)
+        body += std::string("\\pard ") + c.Text + "\\par";
+    body += "}";
+    auto doc = OpenRtf(body);
+    auto streams = Streams(ReadFileBytes(SaveDoc(*doc)));
+    const auto paragraphs = ParagraphSprms(streams);
+    ASSERT_GE(paragraphs.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& codes = paragraphs[i];
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 0x2441u), cases[i].RightToLeft ? 1 : 0)
+            << cases[i].Text;
+    }
+    for (const char16_t* name : {u"WordDocument", u"1Table"}) {
+        int32_t sizes = 0;
+        EXPECT_EQ(SizesWithoutComplexSize(streams[name], sizes), 0);
+        EXPECT_GT(sizes, 0);
+    }
+    auto back = Open((folder_ / "saved.doc").string());
+    EXPECT_EQ(Comparable(*back), Comparable(*doc));
+}
+
 // Settings of the document, its styles and its tables come back as they were.
 TEST_F(WordWriterTest, DocumentSettingsStylesAndTableBordersComeBack) {
     auto settings = [](TDoc& doc) {

@@ -168,8 +168,8 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsTheFormatsOfTheDocxWeWrite) {
     if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
-// Arabic and Hebrew paragraphs saved as DOCX and as RTF: LibreOffice must lay them out from
-// the right, as this program does, and show their letters at the size the model gives them,
+// Arabic and Hebrew paragraphs saved as DOCX, RTF and Word 97-2003: LibreOffice must lay them out
+// from the right, as this program does, and show their letters at the size the model gives them,
 // not at a size of its own for complex scripts. A Latin paragraph stays left to right.
 TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
     if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
@@ -188,7 +188,8 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
                                           "fodt",
                                           "--outdir",
                                           (folder / "out").string()};
-    const std::pair<const char*, int32_t> files[] = {{"docx", dfDOCX}, {"rtf", dfRTF}};
+    const std::pair<const char*, int32_t> files[] = {
+        {"docx", dfDOCX}, {"rtf", dfRTF}, {"doc", dfDOC}};
     for (const auto& [name, format] : files) {
         doc->FileName = (folder / (std::string("saved-") + name + "." + name)).string();
         TDocSavingOptions options;

@@ -108,7 +108,10 @@ public:
 
     // ---- property lists ----
     void BuildChpx(const TCharFormat& format, TWordBytes& out) const;
-    void BuildPapx(const TParFormat& format, TWordBytes& out, bool inStyle) const;
+    // rightToLeft: the paragraph reads from the right (the layout's rule), which the file
+    // says so that other programs start it there too.
+    void BuildPapx(const TParFormat& format, TWordBytes& out, bool inStyle,
+                   bool rightToLeft = false) const;
     void BuildTabsOperand(const TParFormat& format, TWordBytes& out, bool inStyle) const;
     bool StyleHasTabs(int32_t style) const;
     void MoveHugePapx(TWordBytes& list);

@@ -4,6 +4,7 @@
 // table row properties of the paragraphs that end rows.
 
 #include "core/Units.h"
+#include "engine/layout/Line.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/BorderRec.h"
 #include "engine/model/DocObject.h"
@@ -72,7 +73,10 @@ void TWordWriter::BuildChpx(const TCharFormat& f, TWordBytes& s) const {
             Sprm16(s, 0x4A51, FontNumber(v));
             break;
         case cfSize:
+            // One size for every script, as this program shows the text: right-to-left and
+            // other complex scripts take theirs from a size of their own elsewhere.
             Sprm16(s, 0x4A43, v);
+            Sprm16(s, 0x4A61, v);
             break;
         case cfBold:
             Sprm8(s, 0x0835, v);
@@ -157,9 +161,13 @@ void TWordWriter::BuildChpx(const TCharFormat& f, TWordBytes& s) const {
     }
 }
 
-void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle) const {
+void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle,
+                            bool rightToLeft) const {
     s.clear();
     Add16(s, static_cast<uint32_t>(IsSet(f[paStyle]) ? Istd(f[paStyle]) : 0));
+    // Before the alignment, for readers that take it as seen from the side the paragraph
+    // starts at. The alignment stays as it is: in such a paragraph "left" is that side.
+    if (rightToLeft) Sprm8(s, 0x2441, 1);
     const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
     // The list first: the level's indents it brings give way to the paragraph's own after it.
     // Its level comes before it, for readers that take the level's format when they meet
@@ -1075,7 +1083,7 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         }
     }
     format[paStyle] = groupStyle_;
-    w_.BuildPapx(format, scratch_, false);
+    w_.BuildPapx(format, scratch_, false, IsRightToLeftParagraph(*doc_.GetParagraph(index)));
     const int32_t count = par.CharCount();
     if (w_.Ctx.WholeTableRows && par.Format[paInTable] == 1 && count > 0 &&
         par.Companion.Bytes()[count - 1] == scRowEnd) {
