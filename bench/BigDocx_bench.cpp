@@ -4,9 +4,9 @@
 
 #include "bench/LoadBench.h"
 #include "core/Zip.h"
-#include "tests/engine/PngBytes.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +17,7 @@ using namespace vel;
 namespace {
 
 constexpr double kGoalMs = 2000;
+constexpr double kGoalMb = 500;
 const std::string kNs = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                         "relationships\"";
@@ -76,6 +77,44 @@ bool GenerateStyledParagraphs(const std::string& path) {
     return WritePackage(path, body, styles, {});
 }
 
+// The picture: 8-bit RGB rows of mid grey, deflated a row at a time. Building the whole raw
+// image and its packed copy first would take some 400 MB, which the process's peak would then
+// report as the load's.
+std::string GreyPng(uint32_t width, uint32_t height) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    auto chunk = [&](std::string& out, const std::string& type, const std::string& data) {
+        out += be32(static_cast<uint32_t>(data.size())) + type + data;
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type.data()), 4);
+        crc =
+            crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+        out += be32(static_cast<uint32_t>(crc));
+    };
+    std::string row = '\0' + std::string(size_t(width) * 3, '\x80'), packed;
+    std::vector<Bytef> out(1 << 16);
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    for (uint32_t y = 0; y < height; ++y) {
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = static_cast<uInt>(row.size());
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, flush);
+            packed.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5));
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
 bool GenerateBigPicture(const std::string& path) {
     const std::string body =
         "<w:p><w:r><w:drawing><wp:inline "
@@ -85,13 +124,14 @@ bool GenerateBigPicture(const std::string& path) {
         "cx=\"5486400\" cy=\"5486400\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip "
         "r:embed=\"img\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline>"
         "</w:drawing></w:r></w:p>";
-    return WritePackage(path, body, {}, test::SmallPng(8000, 8000));
+    return WritePackage(path, body, {}, GreyPng(8000, 8000));
 }
 
 void Measure(const std::string& path, const std::string& name) {
     const auto start = std::chrono::steady_clock::now();
     loadbench::LoadFile(path, "DOCX");
-    std::printf("%s: loaded in %.0f ms (goal %.0f)\n", name.c_str(), loadbench::Ms(start), kGoalMs);
+    std::printf("%s: loaded in %.0f ms (goal %.0f), process peak %.0f MB so far (goal %.0f)\n",
+                name.c_str(), loadbench::Ms(start), kGoalMs, loadbench::PeakMb(), kGoalMb);
     loadbench::RegisterLoading("Load" + name, path, "DOCX", kGoalMs);
 }
 

@@ -38,7 +38,9 @@ constexpr std::array<bool, 256> StopTable(std::string_view stops) {
     return table;
 }
 constexpr std::array<bool, 256> EndsTag = StopTable("/>");
-constexpr std::array<bool, 256> EndsAttributeName = StopTable("/=>");
+// A quote ends a name too: stray text from a value cut short by an unescaped quote must not
+// take the next quote for the start of a value that runs on over the markup after it.
+constexpr std::array<bool, 256> EndsAttributeName = StopTable("/=>\"'");
 
 const uint8_t* Find(const uint8_t* from, const uint8_t* limit, uint8_t c) {
     const void* at = std::memchr(from, c, static_cast<size_t>(limit - from));
@@ -388,9 +390,14 @@ bool TXmlParser::ReadElement(TXML* node, int32_t depth) {
         while (IsXmlSpace(*P))
             ++P;
         if (*P == '/') {
-            P = FindInText(P, Limit, '>');
-            if (P == Limit) return false;
-            ++P;
+            // Only "/>" ends an empty element: a slash inside stray text (an unescaped
+            // quote cut a value short: w:instr=" HYPERLINK "http://x" ") is passed over,
+            // or the element's content and everything after it would land elsewhere.
+            if (P[1] != '>') {
+                ++P;
+                continue;
+            }
+            P += 2;
             return true;
         }
         if (*P == '>') {

@@ -72,6 +72,27 @@ TEST_F(XmlTest, TextDecoding) {
     }
 }
 
+TEST_F(XmlTest, StrayQuotesInATagKeepItsContent) {
+    // Unescaped quotes inside a value leave stray text in the tag; a slash in it is no "/>".
+    const std::string cases[] = {
+        R"(<d><f i=" HYPERLINK "http://x/y" "><r>link</r></f><p>after</p></d>)",
+        R"(<d><f i="a"/b"c"><r>link</r></f><p>after</p></d>)",
+        R"(<d><f i="a" / ><r>link</r></f><p>after</p></d>)",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        TXML* root = Parse(text);
+        ASSERT_EQ(root->Count(), 2);
+        EXPECT_EQ(root->Child(0)->Tag, "f");
+        EXPECT_EQ(root->Child(0)->FindChild("r")->Text, u"link");
+        EXPECT_EQ(root->Child(1)->Text, u"after");
+    }
+    TXML* empty = Parse("<d><e a='1'/><e b='2' /><p>after</p></d>");
+    ASSERT_EQ(empty->Count(), 3);
+    EXPECT_EQ(empty->Child(1)->Count(), 0);
+    EXPECT_EQ(Attribute(empty->Child(1), "b"), u"2");
+}
+
 TEST_F(XmlTest, StrayHighBytesNeverSwallowMarkup) {
     // A cut two-byte sequence, a stray continuation byte and a lone four-byte lead, each
     // right before markup.
