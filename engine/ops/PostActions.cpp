@@ -326,16 +326,17 @@ TMovedLines FindMovedLines(const TDoc& doc, const std::vector<TPlaced>& before,
         ++n;
     }
     // Each line's foot: where it was, moved with it, or, for one that meets the next, where
-    // the next line's top now is. The last one's moved with it.
-    const auto footMoved = [&](size_t i) {
+    // the next line's top now is. The last one's may be a pixel off, rounded on its own: the
+    // rows below the moved lines are painted from a pixel above its foot.
+    const auto footChange = [&](size_t i) {
         const gdi::TRect &now = after[a + i].Rect, &was = before[b + i].Rect;
-        return now.Bottom == was.Bottom + now.Top - was.Top;
+        return now.Bottom - (was.Bottom + now.Top - was.Top);
     };
     for (size_t i = 0; i + 1 < n; ++i)
-        if (!footMoved(i) && (before[b + i].Rect.Bottom != before[b + i + 1].Rect.Top ||
-                              after[a + i].Rect.Bottom != after[a + i + 1].Rect.Top))
+        if (footChange(i) != 0 && (before[b + i].Rect.Bottom != before[b + i + 1].Rect.Top ||
+                                   after[a + i].Rect.Bottom != after[a + i + 1].Rect.Top))
             n = i; // ends the loop: the line is painted instead
-    while (n > 0 && !footMoved(n - 1))
+    while (n > 0 && std::abs(footChange(n - 1)) > 1)
         --n;
     // Moved rows of a page with columns would carry the column beside and the rules between.
     for (const TBox* box = head.Box; box; box = box->Parent)
@@ -429,10 +430,14 @@ void PaintChangeInView(TDoc& doc, const TPlacedPages& placed) {
     // marks that reach beyond a line.
     const int32_t width = band.Right;
     const gdi::TRect above{0, band.Top, width, std::min(band.Bottom, now(0).Top - sy + 1)};
-    const gdi::TRect below{0, std::max(band.Top, now(count - 1).Bottom - sy - 1), width,
-                           std::max(band.Bottom, was(count - 1).Bottom - sy + 1)};
-    for (const gdi::TRect& r : {above, below})
+    const int32_t lastFoot = std::min(
+        now(count - 1).Bottom, was(count - 1).Bottom + now(count - 1).Top - was(count - 1).Top);
+    const gdi::TRect below{0, std::max(band.Top, lastFoot - sy - 1), width,
+                           std::max(band.Bottom, was(count - 1).Bottom - sy + std::max(k, 0) + 2)};
+    for (gdi::TRect r : {above, below}) {
+        r.Bottom = std::min(r.Bottom, doc.ClientSize[1]);
         if (!r.IsEmpty()) doc.View->Invalidate(&r);
+    }
 }
 
 // Every range of the fragment lies in the paragraph (an empty fragment, a bare caret, does).

@@ -41,8 +41,10 @@ protected:
     void SetUp() override {
         // A steady caret: the window shows the same caret when it is painted again.
         QGuiApplication::styleHints()->setCursorFlashTime(0);
+    }
+    void Open(const char* file) {
         ASSERT_NO_FATAL_FAILURE(
-            OpenWindow(VELMORAN_TEST_DATA "/docwindow/paragraphs.rtf", services_));
+            OpenWindow(std::string(VELMORAN_TEST_DATA "/docwindow/") + file, services_));
         form_->activateWindow();
         form_->View()->setFocus();
         doc_->PaginateAll();
@@ -107,6 +109,16 @@ protected:
         return last;
     }
 
+    // What the window shows equals a paint of the whole view, in its image and on screen.
+    void ExpectShownAsAFreshPaint(const char* name) {
+        const QImage image = form_->ViewImage().copy();
+        const QImage shown = Shown();
+        doc_->Repaint();
+        form_->View()->repaint();
+        EXPECT_TRUE(image == form_->ViewImage()) << name << ": the window's image";
+        EXPECT_TRUE(shown == Shown()) << name << ": the screen";
+    }
+
     TDocFormServices services_;
     TPaintedRegion painted_;
     const int flashTime_ = QApplication::cursorFlashTime();
@@ -158,6 +170,7 @@ TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) 
          },
          1, false},
     };
+    ASSERT_NO_FATAL_FAILURE(Open("paragraphs.rtf"));
     const int64_t width = form_->FViewWidth;
     for (const auto& c : cases) {
         const int32_t scrolled = doc_->ScrollPos[1];
@@ -166,14 +179,35 @@ TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) 
         ASSERT_EQ(doc_->ParagraphCount(), paragraphs + c.AddsParagraphs) << c.Name;
         QApplication::processEvents();
         const int64_t area = painted_.Pixels();
-        const QImage image = form_->ViewImage().copy();
-        const QImage shown = Shown();
-        doc_->Repaint();
-        form_->View()->repaint();
-        EXPECT_TRUE(image == form_->ViewImage()) << c.Name << ": the window's image";
-        EXPECT_TRUE(shown == Shown()) << c.Name << ": the screen";
+        ExpectShownAsAFreshPaint(c.Name);
         // Two lines' rows and the strip uncovered, a few pixel rows more.
         if (c.MidView && doc_->ScrollPos[1] == scrolled) EXPECT_LT(area, width * 80) << c.Name;
+    }
+}
+
+// Lines that move with a table below them, and lines in a section of two columns, whose rows
+// hold the other column too: what the window shows is still a fresh paint's pixels.
+TEST_F(DocFormEditPaintTest, LinesBesideATableOrAColumnArePaintedAsAFreshPaintShowsThem) {
+    ASSERT_NO_FATAL_FAILURE(Open("table-columns.rtf"));
+    // Six paragraphs in two columns, two across the page, the table's two cells and its row
+    // end, and two paragraphs more.
+    int32_t table = 0;
+    while (table < doc_->ParagraphCount() && !doc_->GetParagraph(table)->Format[paInTable])
+        ++table;
+    ASSERT_GE(table, 8);
+    ASSERT_FALSE(doc_->GetParagraph(table + 3)->Format[paInTable]);
+    const struct {
+        const char* Name;
+        int32_t Paragraph, Offset;
+    } cases[] = {{"Enter in the first column", 1, 5},
+                 {"Enter above the table", table - 2, 10},
+                 {"Enter in the table", table + 1, 4},
+                 {"Enter below the table", table + 3, 6}};
+    for (const auto& c : cases) {
+        CaretAt(c.Paragraph, c.Offset);
+        Enter();
+        QApplication::processEvents();
+        ExpectShownAsAFreshPaint(c.Name);
     }
 }
 
