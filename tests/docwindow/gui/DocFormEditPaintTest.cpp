@@ -172,17 +172,27 @@ TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) 
     };
     ASSERT_NO_FATAL_FAILURE(Open("paragraphs.rtf"));
     const int64_t width = form_->FViewWidth;
-    for (const auto& c : cases) {
-        const int32_t scrolled = doc_->ScrollPos[1];
-        const int32_t paragraphs = doc_->ParagraphCount();
-        c.Key();
-        ASSERT_EQ(doc_->ParagraphCount(), paragraphs + c.AddsParagraphs) << c.Name;
-        QApplication::processEvents();
-        const int64_t area = painted_.Pixels();
-        ExpectShownAsAFreshPaint(c.Name);
-        // Two lines' rows and the strip uncovered, a few pixel rows more.
-        if (c.MidView && doc_->ScrollPos[1] == scrolled) EXPECT_LT(area, width * 80) << c.Name;
-    }
+    // At 150 % and scrolled a little the lines round to other pixels.
+    for (const int32_t zoom : {100, 150})
+        for (const auto& c : cases) {
+            if (zoom != doc_->Zoom) {
+                doc_->SetZoom(zoom);
+                doc_->ArrangePages();
+                doc_->ScrollTo(40, 30);
+                doc_->Repaint();
+                form_->View()->repaint();
+            }
+            const int32_t scrolled = doc_->ScrollPos[1];
+            const int32_t paragraphs = doc_->ParagraphCount();
+            c.Key();
+            ASSERT_EQ(doc_->ParagraphCount(), paragraphs + c.AddsParagraphs) << c.Name;
+            QApplication::processEvents();
+            const int64_t area = painted_.Pixels();
+            ExpectShownAsAFreshPaint(c.Name);
+            // Two lines' rows and the strip uncovered, a few pixel rows more.
+            if (c.MidView && doc_->ScrollPos[1] == scrolled)
+                EXPECT_LT(area, width * 80 * zoom / 100) << c.Name << " at " << zoom << " %";
+        }
 }
 
 // Lines that move with a table below them, and lines in a section of two columns, whose rows
