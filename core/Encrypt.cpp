@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t PC1MultiplierA = 346;   // 0x015A
 constexpr uint32_t PC1MultiplierB = 20021; // 0x4E35
-constexpr int32_t DigestExtraRounds = 160;
+constexpr size_t DigestExtraRounds = 160;
 constexpr size_t DocumentPiece = 16384;
 
 // The cipher as defined, byte by byte; the runs below give the same bytes faster.
@@ -53,29 +53,50 @@ void Wipe(void* data, size_t length) {
 // and only the running XOR of the bytes fed so far (one byte, `fed`) changes. Everything a
 // byte's eight rounds compute from the words therefore depends on `fed` alone, except the
 // running S and T: with U = B*S + T entering a byte, round i leaves s_i = B^i*U + M_i(fed),
-// where M_i gathers the word products. So a table of 256 rows per key (built once for the
-// key's words) turns a byte into eight independent products, eight sums and an XOR fold.
-// The key is written back at the end.
-using TLanes = uint16_t __attribute__((vector_size(16)));
-
-struct TKeyRow {
-    TLanes M;    // M_0..M_7
-    uint16_t T7; // T after the byte
-    uint16_t Lx; // XOR of the eight "left" words
-    uint16_t pad[6];
+// where M_i gathers the word products, and the next byte's U is B^8*U + C(fed). So a table
+// of 256 rows per key (built once for the key's words) turns a byte into eight independent
+// products and an XOR fold. The key is written back at the end.
+//
+// The plaintext fed back makes every byte wait for the one before: the time of a byte is
+// the path from `fed` to the next `fed`. The products B^i*U are off that path (U is known
+// a byte early), so it holds only table loads, adds and an XOR fold, all in general
+// registers: the keystream byte is the XOR of all sixteen bytes of the eight s_i, and the
+// sums are made two to a 64-bit word, a lane in each 32-bit half. A 16-bit U times a
+// 16-bit power plus a 16-bit M stays below 2^32, so no carry crosses into the other lane,
+// and what lies above a lane's low sixteen bits never reaches the folded byte.
+struct TKeyAux {
+    uint32_t C; // B*M_7 + T after the byte: the next byte's U is B^8*U + C
+    // The byte fold of the "left" words XOR the fed byte: what is known of the next fed
+    // byte before the fold.
+    uint32_t KF;
 };
 
 struct TKeyTable {
     std::array<uint16_t, 8> Words{};
     bool Valid = false;
-    TKeyRow Rows[256];
+    uint64_t M[4][256]; // M_2j in the low half, M_2j+1 in the high half
+    TKeyAux Aux[256];
+    uint16_t M7[256]; // for S after the last byte
+    uint16_t T7[256]; // T after the byte
 };
 
-constexpr uint16_t PowerOfB(int n) {
+constexpr uint64_t PowerOfB(int n) {
     uint32_t v = 1;
     for (int i = 0; i < n; ++i)
         v = (v * PC1MultiplierB) & 0xFFFF;
-    return static_cast<uint16_t>(v);
+    return v;
+}
+
+// B^2j and B^2j+1 in the halves of a word: U times it is two rounds' products at once.
+constexpr uint64_t PowerPair(int j) {
+    return PowerOfB(2 * j) | PowerOfB(2 * j + 1) << 32;
+}
+
+// Left to itself the compiler chains a run of XORs one after another, each waiting for the
+// last; passing a pair through here keeps them a tree, whose depth is what the byte waits.
+template <typename T> inline T Paired(T value) {
+    asm("" : "+r"(value));
+    return value;
 }
 
 void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
@@ -83,8 +104,6 @@ void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
     table.Valid = true;
     for (uint32_t fed = 0; fed < 256; ++fed) {
         const auto fed16 = static_cast<uint16_t>(fed << 8 | fed);
-        TKeyRow& row = table.Rows[fed];
-        std::memset(&row, 0, sizeof row);
         uint16_t left = 0, prevT = 0, m = 0, lx = 0;
         for (uint32_t i = 0; i < 8; ++i) {
             auto word = static_cast<uint16_t>(words[i] ^ fed16);
@@ -93,48 +112,102 @@ void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
             m = i == 0 ? t
                        : static_cast<uint16_t>(m * PC1MultiplierB + prevT + i * PC1MultiplierB + t);
             left = static_cast<uint16_t>(word * PC1MultiplierB + 1);
-            row.M[i] = m;
+            if (i % 2 == 0)
+                table.M[i / 2][fed] = m;
+            else
+                table.M[i / 2][fed] |= static_cast<uint64_t>(m) << 32;
             lx ^= left;
             prevT = t;
         }
-        row.T7 = prevT;
-        row.Lx = lx;
+        table.Aux[fed].C = static_cast<uint16_t>(m * PC1MultiplierB + prevT);
+        table.Aux[fed].KF = (lx ^ (lx >> 8) ^ fed) & 0xFF;
+        table.M7[fed] = m;
+        table.T7[fed] = prevT;
     }
 }
 
-// The running part of a key over a buffer. The loops keep it in a local copy: through the
-// buffer's byte pointer the compiler would otherwise reload it after every byte written.
+// The running part of a key, as the key holds it between runs.
 struct TRunState {
-    const TKeyRow* Rows;
+    const TKeyTable* Table;
     uint16_t S, T;
     uint8_t Fed;
+};
+
+// The running part of a key over a buffer, as U rather than S and T. The loops keep it in
+// a local copy: through the buffer's byte pointer the compiler would otherwise reload it
+// after every byte written. Words are 32 or 64 bits wide so that no sixteen-bit register
+// halves are written.
+class TRunner {
+public:
+    explicit TRunner(const TRunState& state)
+        : table_(state.Table), u_((state.S * PC1MultiplierB + state.T) & 0xFFFF), fed_(state.Fed) {}
 
     uint8_t Next() {
-        constexpr TLanes powers = {PowerOfB(0), PowerOfB(1), PowerOfB(2), PowerOfB(3),
-                                   PowerOfB(4), PowerOfB(5), PowerOfB(6), PowerOfB(7)};
-        const TKeyRow& row = Rows[Fed];
-        const auto u = static_cast<uint16_t>(S * PC1MultiplierB + T);
-        const TLanes s = powers * u + row.M;
-        uint64_t halves[2];
-        std::memcpy(halves, &s, sizeof halves);
-        uint64_t x = halves[0] ^ halves[1];
-        x ^= x >> 32;
-        const auto inter = static_cast<uint16_t>((x ^ (x >> 16)) ^ row.Lx);
-        S = s[7];
-        T = row.T7;
-        return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
+        const uint32_t fed = fed_;
+        return static_cast<uint8_t>(Step(0) ^ fed);
     }
+    void Feed(uint8_t plain) { fed_ ^= plain; }
     uint8_t Encipher(uint8_t plain) {
         const uint8_t out = plain ^ Next();
-        Fed ^= plain;
+        Feed(plain);
         return out;
     }
+    // The next fed byte comes straight from the fold, the plain byte beside it.
     uint8_t Decipher(uint8_t cipher) {
-        const uint8_t plain = cipher ^ Next();
-        Fed ^= plain;
-        return plain;
+        const uint32_t fed = fed_;
+        fed_ = Step(cipher) & 0xFF;
+        return static_cast<uint8_t>(fed_ ^ fed);
     }
+
+    // Called before the last byte of a run: S and T after it are those of its rounds,
+    // which follow from the U and the fed byte it starts with.
+    void Mark() {
+        lastU_ = u_;
+        lastFed_ = fed_;
+    }
+    void Store(TRunState& state) const {
+        if (lastFed_ <= 0xFF) {
+            state.S = static_cast<uint16_t>(lastU_ * PowerOfB(7) + table_->M7[lastFed_]);
+            state.T = table_->T7[lastFed_];
+        }
+        state.Fed = static_cast<uint8_t>(fed_);
+    }
+
+private:
+    // Moves U on and returns, in its low byte, the keystream byte of the current position
+    // XOR the fed byte XOR `known`: with the cipher byte as `known`, the next fed byte.
+    // `known` joins the fold where it costs the fed byte no wait.
+    uint32_t Step(uint32_t known) {
+        const uint32_t fed = fed_;
+        const uint64_t u = u_;
+        const TKeyAux& aux = table_->Aux[fed];
+        const uint64_t x =
+            Paired((u * PowerPair(0) + table_->M[0][fed]) ^
+                   (u * PowerPair(1) + table_->M[1][fed])) ^
+            Paired((u * PowerPair(2) + table_->M[2][fed]) ^ (u * PowerPair(3) + table_->M[3][fed]));
+        u_ = (u_ * static_cast<uint32_t>(PowerOfB(8)) + aux.C) & 0xFFFF;
+        // The two bytes of the low sixteen bits of each half.
+        return static_cast<uint32_t>(Paired(Paired(x ^ Paired(known ^ aux.KF)) ^ (x >> 8)) ^
+                                     Paired((x >> 32) ^ (x >> 40)));
+    }
+
+    const TKeyTable* table_;
+    uint32_t u_;
+    uint32_t fed_;
+    uint32_t lastU_ = 0;
+    uint32_t lastFed_ = 0x100; // none yet
 };
+
+// Runs step(i) over the positions of a buffer, marking the runners before the last one. The
+// loop itself keeps no more than the running words: every register counts in it.
+template <typename TStep, typename... TRunners>
+void RunBytes(size_t count, TStep step, TRunners&... runners) {
+    if (count == 0) return;
+    for (size_t i = 0; i + 1 < count; ++i)
+        step(i);
+    (runners.Mark(), ...);
+    step(count - 1);
+}
 
 // A key taken up for a run: its table found or built, its state handed out, and the key
 // written back from the final state at the end.
@@ -143,7 +216,7 @@ public:
     // The table is rebuilt only when the key's words are not those it was built for, with
     // any fed byte XORed in (a key left by an earlier run over the same body).
     TKeyRun(TPC1Key& key, TKeyTable& table) : key_(key), table_(table) {
-        State = {table.Rows, key.S, key.T, 0};
+        State = {&table, key.S, key.T, 0};
         std::array<uint16_t, 8> words;
         for (size_t i = 0; i < 8; ++i)
             words[i] = static_cast<uint16_t>(key.Key[2 * i] << 8 | key.Key[2 * i + 1]);
@@ -183,11 +256,12 @@ private:
 void DecipherBoth(TPC1Key& outerKey, TKeyTable& outerTable, TPC1Key& innerKey,
                   TKeyTable& innerTable, uint8_t* buffer, size_t length) {
     TKeyRun outerRun(outerKey, outerTable), innerRun(innerKey, innerTable);
-    TRunState outer = outerRun.State, inner = innerRun.State;
-    for (size_t i = 0; i < length; ++i)
-        buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
-    outerRun.State = outer;
-    innerRun.State = inner;
+    TRunner outer(outerRun.State), inner(innerRun.State);
+    RunBytes(
+        length, [&](size_t i) { buffer[i] = inner.Decipher(outer.Decipher(buffer[i])); }, outer,
+        inner);
+    outer.Store(outerRun.State);
+    inner.Store(innerRun.State);
 }
 
 // The check block is the plaintext XORed together in rows of 16 bytes, carrying on from
@@ -218,21 +292,24 @@ TDigest DigestOf(const TDigest& digestKey, TKeyTable& table, const void* data, s
     TDigest digest{};
     {
         TKeyRun run(key, table);
-        TRunState state = run.State;
+        TRunner state(run.State);
         size_t c = 0;
         const auto* bytes = static_cast<const uint8_t*>(data);
         for (size_t i = 0; i < length; ++i) {
             digest[c] = state.Next();
-            state.Fed ^= bytes[i];
+            state.Feed(bytes[i]);
             c = (c + 1) & 15;
         }
-        for (int32_t round = 0; round < DigestExtraRounds; ++round) {
-            const uint8_t x = digest[c];
-            digest[c] = state.Next();
-            state.Fed ^= x;
-            c = (c + 1) & 15;
-        }
-        run.State = state;
+        RunBytes(
+            DigestExtraRounds,
+            [&](size_t) {
+                const uint8_t x = digest[c];
+                digest[c] = state.Next();
+                state.Feed(x);
+                c = (c + 1) & 15;
+            },
+            state);
+        state.Store(run.State);
     }
     Wipe(&key, sizeof key);
     return digest;
@@ -295,11 +372,12 @@ void TEncryptionManager::AddEntropy(uint8_t value) {
 void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
     FoldIntoCheck(buffer, length);
     TKeyRun innerRun(Key1, Tables->Inner), outerRun(Key2, Tables->Outer);
-    TRunState inner = innerRun.State, outer = outerRun.State;
-    for (size_t i = 0; i < length; ++i)
-        buffer[i] = outer.Encipher(inner.Encipher(buffer[i]));
-    innerRun.State = inner;
-    outerRun.State = outer;
+    TRunner inner(innerRun.State), outer(outerRun.State);
+    RunBytes(
+        length, [&](size_t i) { buffer[i] = outer.Encipher(inner.Encipher(buffer[i])); }, inner,
+        outer);
+    inner.Store(innerRun.State);
+    outer.Store(outerRun.State);
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
