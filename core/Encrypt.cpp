@@ -250,18 +250,27 @@ private:
     TKeyTable& table_;
 };
 
-// Both passes over a buffer: the outer key (key 2) first, then the inner one (key 1). They
-// run together: a byte's second pass needs only its first pass, and the two independent
-// chains overlap in the processor.
+// Both passes over a buffer together, the first key's pass of a byte before the second's:
+// a byte's second pass needs only its first pass, and the two independent chains overlap
+// in the processor. step(first, second, byte) gives the byte's result.
+template <typename TStep>
+void RunBoth(TPC1Key& firstKey, TKeyTable& firstTable, TPC1Key& secondKey, TKeyTable& secondTable,
+             uint8_t* buffer, size_t length, TStep step) {
+    TKeyRun firstRun(firstKey, firstTable), secondRun(secondKey, secondTable);
+    TRunner first(firstRun.State), second(secondRun.State);
+    RunBytes(
+        length, [&](size_t i) { buffer[i] = step(first, second, buffer[i]); }, first, second);
+    first.Store(firstRun.State);
+    second.Store(secondRun.State);
+}
+
+// Deciphering takes off the outer key's pass (key 2) first, then the inner one's (key 1).
 void DecipherBoth(TPC1Key& outerKey, TKeyTable& outerTable, TPC1Key& innerKey,
                   TKeyTable& innerTable, uint8_t* buffer, size_t length) {
-    TKeyRun outerRun(outerKey, outerTable), innerRun(innerKey, innerTable);
-    TRunner outer(outerRun.State), inner(innerRun.State);
-    RunBytes(
-        length, [&](size_t i) { buffer[i] = inner.Decipher(outer.Decipher(buffer[i])); }, outer,
-        inner);
-    outer.Store(outerRun.State);
-    inner.Store(innerRun.State);
+    RunBoth(outerKey, outerTable, innerKey, innerTable, buffer, length,
+            [](TRunner& outer, TRunner& inner, uint8_t byte) {
+                return inner.Decipher(outer.Decipher(byte));
+            });
 }
 
 // The check block is the plaintext XORed together in rows of 16 bytes, carrying on from
@@ -367,17 +376,12 @@ void TEncryptionManager::AddEntropy(uint8_t value) {
     PoolIndex = (PoolIndex + 1) % static_cast<int32_t>(Pool.size());
 }
 
-// The two passes run over the buffer together: a byte's second pass needs only its first
-// pass, and the two independent chains overlap in the processor.
 void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
     FoldIntoCheck(buffer, length);
-    TKeyRun innerRun(Key1, Tables->Inner), outerRun(Key2, Tables->Outer);
-    TRunner inner(innerRun.State), outer(outerRun.State);
-    RunBytes(
-        length, [&](size_t i) { buffer[i] = outer.Encipher(inner.Encipher(buffer[i])); }, inner,
-        outer);
-    inner.Store(innerRun.State);
-    outer.Store(outerRun.State);
+    RunBoth(Key1, Tables->Inner, Key2, Tables->Outer, buffer, length,
+            [](TRunner& inner, TRunner& outer, uint8_t byte) {
+                return outer.Encipher(inner.Encipher(byte));
+            });
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {
