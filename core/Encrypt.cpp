@@ -58,24 +58,24 @@ void Wipe(void* data, size_t length) {
 // products and an XOR fold. The key is written back at the end.
 //
 // The plaintext fed back makes every byte wait for the one before: the time of a byte is
-// the path from `fed` to the next `fed`. The products B^i*U are off that path (U is known
-// a byte early), so it holds only table loads, adds and an XOR fold, all in general
-// registers: the keystream byte is the XOR of all sixteen bytes of the eight s_i, and the
-// sums are made two to a 64-bit word, a lane in each 32-bit half. A 16-bit U times a
-// 16-bit power plus a 16-bit M stays below 2^32, so no carry crosses into the other lane,
-// and what lies above a lane's low sixteen bits never reaches the folded byte.
-struct TKeyAux {
-    uint32_t C; // B*M_7 + T after the byte: the next byte's U is B^8*U + C
-    // The byte fold of the "left" words XOR the fed byte: what is known of the next fed
-    // byte before the fold.
-    uint32_t KF;
-};
+// the path from `fed` to the next `fed`. The products P_i = B^i*U are off that path: they
+// are kept, eight sixteen-bit lanes in a vector register, and moved on a byte early with
+// one multiply and add (the next P_i is B^8*P_i + B^i*C(fed)). The path holds only table
+// loads, adds and an XOR fold in general registers: the keystream byte is the XOR of all
+// sixteen bytes of the eight s_i, and the sums are made two to a 64-bit word, a lane in
+// each 32-bit half. A 16-bit P plus a 16-bit M stays far below 2^32, so no carry crosses
+// into the other lane, and what lies above a lane's low sixteen bits never reaches the
+// folded byte.
+using TLanes = uint16_t __attribute__((vector_size(16)));
 
 struct TKeyTable {
     std::array<uint16_t, 8> Words{};
     bool Valid = false;
+    TLanes NextP[256];  // B^i*C, C = B*M_7 + T after the byte (the next U is B^8*U + C)
     uint64_t M[4][256]; // M_2j in the low half, M_2j+1 in the high half
-    TKeyAux Aux[256];
+    // The byte fold of the "left" words XOR the fed byte: what is known of the next fed
+    // byte before the fold.
+    uint32_t KF[256];
     uint16_t M7[256]; // for S after the last byte
     uint16_t T7[256]; // T after the byte
 };
@@ -85,11 +85,6 @@ constexpr uint64_t PowerOfB(int n) {
     for (int i = 0; i < n; ++i)
         v = (v * PC1MultiplierB) & 0xFFFF;
     return v;
-}
-
-// B^2j and B^2j+1 in the halves of a word: U times it is two rounds' products at once.
-constexpr uint64_t PowerPair(int j) {
-    return PowerOfB(2 * j) | PowerOfB(2 * j + 1) << 32;
 }
 
 // Left to itself the compiler chains a run of XORs one after another, each waiting for the
@@ -119,8 +114,10 @@ void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
             lx ^= left;
             prevT = t;
         }
-        table.Aux[fed].C = static_cast<uint16_t>(m * PC1MultiplierB + prevT);
-        table.Aux[fed].KF = (lx ^ (lx >> 8) ^ fed) & 0xFF;
+        const auto c = static_cast<uint16_t>(m * PC1MultiplierB + prevT);
+        for (int i = 0; i < 8; ++i)
+            table.NextP[fed][i] = static_cast<uint16_t>(PowerOfB(i) * c);
+        table.KF[fed] = (lx ^ (lx >> 8) ^ fed) & 0xFF;
         table.M7[fed] = m;
         table.T7[fed] = prevT;
     }
@@ -133,14 +130,17 @@ struct TRunState {
     uint8_t Fed;
 };
 
-// The running part of a key over a buffer, as U rather than S and T. The loops keep it in
-// a local copy: through the buffer's byte pointer the compiler would otherwise reload it
-// after every byte written. Words are 32 or 64 bits wide so that no sixteen-bit register
-// halves are written.
+// The running part of a key over a buffer, as the products of U rather than S and T. The
+// loops keep it in a local copy: through the buffer's byte pointer the compiler would
+// otherwise reload it after every byte written. General registers hold 32- or 64-bit
+// words so that no sixteen-bit register halves are written.
 class TRunner {
 public:
-    explicit TRunner(const TRunState& state)
-        : table_(state.Table), u_((state.S * PC1MultiplierB + state.T) & 0xFFFF), fed_(state.Fed) {}
+    explicit TRunner(const TRunState& state) : table_(state.Table), fed_(state.Fed) {
+        const auto u = static_cast<uint16_t>(state.S * PC1MultiplierB + state.T);
+        for (int i = 0; i < 8; ++i)
+            p_[i] = static_cast<uint16_t>(PowerOfB(i) * u);
+    }
 
     uint8_t Next() {
         const uint32_t fed = fed_;
@@ -162,7 +162,7 @@ public:
     // Called before the last byte of a run: S and T after it are those of its rounds,
     // which follow from the U and the fed byte it starts with.
     void Mark() {
-        lastU_ = u_;
+        lastU_ = p_[0];
         lastFed_ = fed_;
     }
     void Store(TRunState& state) const {
@@ -174,25 +174,29 @@ public:
     }
 
 private:
-    // Moves U on and returns, in its low byte, the keystream byte of the current position
-    // XOR the fed byte XOR `known`: with the cipher byte as `known`, the next fed byte.
+    // Moves the products on and returns, in its low byte, the keystream byte of the current
+    // position XOR the fed byte XOR `known`: with the cipher byte as `known`, the next fed byte.
     // `known` joins the fold where it costs the fed byte no wait.
     uint32_t Step(uint32_t known) {
         const uint32_t fed = fed_;
-        const uint64_t u = u_;
-        const TKeyAux& aux = table_->Aux[fed];
-        const uint64_t x =
-            Paired((u * PowerPair(0) + table_->M[0][fed]) ^
-                   (u * PowerPair(1) + table_->M[1][fed])) ^
-            Paired((u * PowerPair(2) + table_->M[2][fed]) ^ (u * PowerPair(3) + table_->M[3][fed]));
-        u_ = (u_ * static_cast<uint32_t>(PowerOfB(8)) + aux.C) & 0xFFFF;
+        const TLanes p = p_;
+        const TLanes zero{};
+        const TLanes low = __builtin_shufflevector(p, zero, 0, 8, 1, 9, 2, 10, 3, 11);
+        const TLanes high = __builtin_shufflevector(p, zero, 4, 12, 5, 13, 6, 14, 7, 15);
+        uint64_t w[4];
+        std::memcpy(w, &low, 16);
+        std::memcpy(w + 2, &high, 16);
+        const uint64_t x = Paired((w[0] + table_->M[0][fed]) ^ (w[1] + table_->M[1][fed])) ^
+                           Paired((w[2] + table_->M[2][fed]) ^ (w[3] + table_->M[3][fed]));
+        p_ = p * static_cast<uint16_t>(PowerOfB(8)) + table_->NextP[fed];
         // The two bytes of the low sixteen bits of each half.
-        return static_cast<uint32_t>(Paired(Paired(x ^ Paired(known ^ aux.KF)) ^ (x >> 8)) ^
-                                     Paired((x >> 32) ^ (x >> 40)));
+        return static_cast<uint32_t>(
+            Paired(Paired(x ^ Paired(uint64_t{known} ^ table_->KF[fed])) ^ (x >> 8)) ^
+            Paired((x >> 32) ^ (x >> 40)));
     }
 
     const TKeyTable* table_;
-    uint32_t u_;
+    TLanes p_;
     uint32_t fed_;
     uint32_t lastU_ = 0;
     uint32_t lastFed_ = 0x100; // none yet
