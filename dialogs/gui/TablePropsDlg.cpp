@@ -833,7 +833,9 @@ void TTablePropsForm::Refresh(const void* sender) {
     // Borders page.
     BorderPreview->Slots =
         ComputeEdgeSlots(copies, CellTargets(false, KindOf(BordersScopeCmbBx) == 1), &neighbors_);
-    BorderPreview->Layout();
+    // A hidden preview (another page shown, or the dialog not shown yet and its size not
+    // final) is laid out when it is painted: laid out now, it would be laid out again.
+    if (BorderPreview->isVisible()) BorderPreview->Layout();
     BorderPreview->PressTick = 0;
     BorderPreview->update();
     const bool oneCell = BorderPreview->Slots.Shape == 0;
