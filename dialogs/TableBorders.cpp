@@ -121,6 +121,11 @@ const TTableNeighbors& NeighborsAround(const std::vector<TRowFormat>& copies,
                                        TTableNeighborCache& cache, TTableNeighbors& window) {
     const int32_t rows = static_cast<int32_t>(copies.size());
     if (targets.empty() || rows == 0) return cache.Get(copies);
+    // Targets from the first rows to the last take the whole table in any case.
+    const auto [low, high] =
+        std::minmax_element(targets.begin(), targets.end(),
+                            [](const TCellRef& a, const TCellRef& b) { return a.Row < b.Row; });
+    if (low->Row - reach <= 0 && high->Row + reach >= rows - 1) return cache.Get(copies);
     // A neighbour's rows overlap the rows around its cell, and a merge covers at most
     // `longest` more rows: each step of neighbours reaches that much further.
     int32_t longest = 0;
