@@ -112,5 +112,36 @@ TEST(WordSprms, PaddingsAndBorderColoursReachTheirCells) {
     EXPECT_EQ(pap.V[wpCells + int32_t{kCellValues} + wcLeft + 2], 0x665544);
 }
 
+// The older alignment is on the page, the newer from the side the paragraph starts at: a
+// paragraph that reads from the right and gives only the older one is aligned the other way.
+TEST(WordSprms, AlignmentOnThePageTurnsInParagraphsThatReadFromTheRight) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, uint8_t>> sprms;
+        int32_t styleRightToLeft;
+        int32_t alignment;
+    } cases[] = {
+        {"left to right, on the page", {{0x2403, 2}}, UNDEFINED_VALUE, 2},
+        {"right to left, on the page: right", {{0x2441, 1}, {0x2403, 2}}, UNDEFINED_VALUE, 0},
+        {"right to left, on the page: left", {{0x2403, 0}, {0x2441, 1}}, UNDEFINED_VALUE, 2},
+        {"right to left, centred", {{0x2441, 1}, {0x2403, 1}}, UNDEFINED_VALUE, 1},
+        {"right to left from the style", {{0x2403, 2}}, 1, 0},
+        {"the paragraph undoes the style's direction", {{0x2441, 0}, {0x2403, 2}}, 1, 2},
+        {"both: the newer wins", {{0x2441, 1}, {0x2403, 2}, {0x2461, 0}}, UNDEFINED_VALUE, 0},
+        {"both, newer first", {{0x2441, 1}, {0x2461, 2}, {0x2403, 0}}, UNDEFINED_VALUE, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWordSprms sprms;
+        TWordPapRecord pap;
+        pap.V[wpRightToLeft] = c.styleRightToLeft;
+        std::vector<uint8_t> g;
+        for (const auto& [op, value] : c.sprms)
+            Op(g, op, {value});
+        sprms.ApplyPar(g, pap);
+        EXPECT_EQ(pap.V[paAlignment], c.alignment);
+    }
+}
+
 } // namespace
 } // namespace vel

@@ -183,21 +183,37 @@ int32_t TWordSprms::FontOf(int32_t number) const {
 // ---- paragraphs ----
 
 void TWordSprms::ApplyPar(std::span<const uint8_t> grpprl, TWordPapRecord& pap, int depth) {
-    if (depth == 0) NumberLevelByte = 0;
+    if (depth == 0) {
+        NumberLevelByte = 0;
+        PageAlignment = -1;
+        StartAlignment = false;
+    }
     Walk(grpprl, [&](uint16_t op, std::span<const uint8_t> operand) {
         if (Word97)
             ParSprm(op, operand, pap, depth);
         else
             OldParSprm(static_cast<uint8_t>(op), operand, pap);
     });
+    // Files of the older versions give only the alignment on the page: in a paragraph that
+    // reads from the right, its left is where the paragraph ends.
+    if (depth == 0 && !StartAlignment && pap.V[wpRightToLeft] == 1 &&
+        (PageAlignment == 0 || PageAlignment == 2) && pap.V[paAlignment] == PageAlignment)
+        pap.V[paAlignment] = 2 - PageAlignment;
 }
 
 void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord& pap, int depth) {
     auto& v = pap.V;
     switch (op) {
     case 0x2403:
+        PageAlignment = o[0] < 4 ? o[0] : 0;
+        if (!StartAlignment) v[paAlignment] = PageAlignment;
+        break;
     case 0x2461:
         v[paAlignment] = o[0] < 4 ? o[0] : 0;
+        StartAlignment = true;
+        break;
+    case 0x2441:
+        v[wpRightToLeft] = o[0];
         break;
     case 0x2405:
         v[paKeepTogether] = o[0];

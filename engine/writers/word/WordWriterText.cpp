@@ -166,7 +166,7 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle,
     s.clear();
     Add16(s, static_cast<uint32_t>(IsSet(f[paStyle]) ? Istd(f[paStyle]) : 0));
     // Before the alignment, for readers that take it as seen from the side the paragraph
-    // starts at. The alignment stays as it is: in such a paragraph "left" is that side.
+    // starts at.
     if (rightToLeft) Sprm8(s, 0x2441, 1);
     const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
     // The list first: the level's indents it brings give way to the paragraph's own after it.
@@ -209,7 +209,9 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle,
             Sprm16(s, 0x845D, v);
             break;
         case paAlignment:
-            Sprm8(s, 0x2403, v);
+            // The older alignment names the side of the page; the newer one, as the model
+            // does, the side the paragraph starts at.
+            Sprm8(s, 0x2403, rightToLeft && (v == 0 || v == 2) ? 2 - v : v);
             Sprm8(s, 0x2461, v);
             break;
         case paKeepWithNext:
@@ -1083,7 +1085,12 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         }
     }
     format[paStyle] = groupStyle_;
-    w_.BuildPapx(format, scratch_, false, IsRightToLeftParagraph(*doc_.GetParagraph(index)));
+    // The style's alignment is written for text that reads from the left: a paragraph that
+    // reads from the right always says its own.
+    const bool rightToLeft = IsRightToLeftParagraph(*doc_.GetParagraph(index));
+    if (rightToLeft && !IsSet(format[paAlignment]))
+        format[paAlignment] = IsSet(par.Format[paAlignment]) ? par.Format[paAlignment] : 0;
+    w_.BuildPapx(format, scratch_, false, rightToLeft);
     const int32_t count = par.CharCount();
     if (w_.Ctx.WholeTableRows && par.Format[paInTable] == 1 && count > 0 &&
         par.Companion.Bytes()[count - 1] == scRowEnd) {
