@@ -404,6 +404,32 @@ TEST_F(WordWriterTest, DocumentSettingsStylesAndTableBordersComeBack) {
     }
 }
 
+// Cell borders in colours other than the sixteen of the older border records come back in
+// their colours, after one save and after a second.
+TEST_F(WordWriterTest, CellBorderColoursComeBackInFull) {
+    auto cells = [](TDoc& doc) {
+        std::string out;
+        std::istringstream lines(DumpDocument(doc, dpRows));
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("  cell ")) out += line + "\n";
+        return out;
+    };
+    // two runs of cells with the same bottom border, and a cell of the sixteen colours
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red51\\green102"
+                         "\\blue204;\\red255\\green0\\blue0;\\red1\\green2\\blue3;}\\trowd"
+                         "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brdrdb\\brdrw15\\brdrcf3"
+                         "\\clbrdrb\\brdrs\\brdrw20\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf2"
+                         "\\cellx2000\\clbrdrb\\brdrs\\brdrw20\\brdrcf1\\cellx4000"
+                         "\\clbrdrb\\brdrs\\brdrw20\\brdrcf3\\cellx6000"
+                         "\\pard\\intbl a\\cell b\\cell c\\cell\\row\\pard after\\par}");
+    const std::string before = cells(*first);
+    ASSERT_NE(before.find("3366CC"), std::string::npos) << before;
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(cells(*second), before);
+    auto third = Open(SaveDoc(*second, "again.doc"));
+    EXPECT_EQ(cells(*third), before);
+}
+
 std::vector<TDocObject*> PicturesOf(TDoc& doc);
 
 // Word files, with pictures, notes and drawn objects: read, saved and read again, then saved
