@@ -729,6 +729,31 @@ TEST_F(WordWriterTest, CharactersKeepTheirFontsCodePages) {
     EXPECT_EQ(text(*second, 1), u"\u20AC \u00E9");
 }
 
+// Characters of a symbol font, as bytes or as the characters they stand for, reach a DOCX
+// through a Word 97-2003 file as they do straight from the RTF: the same characters in the
+// same font.
+TEST_F(WordWriterTest, SymbolFontCharactersReachADocxAsTheyDoStraight) {
+    const char* const documents[] = {
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}"
+        "\\pard A{\\f1\\'b7!}B\\par}",
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}"
+        "\\pard A{\\f1\\u-3913?\\u61473?}B\\par}",
+    };
+    auto throughDocx = [&](TDoc& doc) {
+        const std::string file = (folder_ / "saved.docx").string();
+        EXPECT_EQ(SaveToFile(doc, file, dfDOCX), 0);
+        return DumpDocument(*Open(file), dpParagraphs);
+    };
+    for (const char* rtf : documents) {
+        SCOPED_TRACE(rtf);
+        auto first = OpenRtf(rtf);
+        const std::string straight = throughDocx(*first);
+        ASSERT_NE(straight.find("Symbol"), std::string::npos) << straight;
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(throughDocx(*second), straight);
+    }
+}
+
 TEST_F(WordWriterTest, FontTableStyleSheetAndSummaryInformation) {
     auto doc = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}{\\info{\\title "
                        "Report}{\\author Ann}}Text\\par}");
