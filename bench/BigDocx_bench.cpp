@@ -158,16 +158,19 @@ void Measure(const std::string& path, const std::string& name) {
     doc.reset();
     const double closed = loadbench::ResidentMb("RssAnon:");
     double inUse = -1;
+    const auto trimming = std::chrono::steady_clock::now();
 #ifdef __GLIBC__
     malloc_trim(0);
     inUse = static_cast<double>(mallinfo2().uordblks) / 1048576.0;
 #endif
-    std::printf("%s: loaded in %.0f ms (goal %.0f), peak %.0f MB %s (goal %.0f); once closed "
-                "the process holds %.0f MB of heap, %.0f MB after giving free pages back (%.0f "
-                "MB of it still allocated)\n",
-                name.c_str(), ms, kGoalMs, PeakResidentMb(),
-                own ? "while loading it" : "of the process so far", kGoalMb, closed,
-                loadbench::ResidentMb("RssAnon:"), inUse);
+    const double trimMs = loadbench::Ms(trimming);
+    std::printf(
+        "%s: loaded in %.0f ms (goal %.0f), peak %.0f MB %s (goal %.0f); once closed "
+        "the process holds %.0f MB of heap, %.0f MB after giving free pages back in %.1f ms "
+        "(%.0f MB of it still allocated)\n",
+        name.c_str(), ms, kGoalMs, PeakResidentMb(),
+        own ? "while loading it" : "of the process so far", kGoalMb, closed,
+        loadbench::ResidentMb("RssAnon:"), trimMs, inUse);
     loadbench::RegisterLoading("Load" + name, path, "DOCX", kGoalMs);
 }
 
