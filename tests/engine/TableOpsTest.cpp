@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "engine/ops/TableConvert.h"
 #include "engine/ops/TableEdit.h"
+#include "engine/ops/TableFormat.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/TableTestSupport.h"
@@ -726,6 +727,53 @@ TEST_F(TableOps, ARowIsAlignedWithThePreviousOnlyWithinTenPercent) {
         int32_t at = 3;
         PerformChecked(otAlignTableWithPrevious, {&at});
         EXPECT_EQ(Edge(3, 0) == 2880, c.aligned) << c.width;
+    }
+}
+
+TEST_F(TableOps, FormattingRowsSnapsNearEdgesAndChangesOnlyTheRowsThatDiffer) {
+    RowOf({"a", "b"}); // 0-2, edges 1440 and 2880
+    RowOf({"c", "d"}); // 3-5
+    Para("after");
+    doc.ClearUndoHistory();
+    const TRowFormat top = Fmt(2), bottom = Fmt(5);
+    struct Case {
+        const char* name;
+        void (*edit)(TRowFormat& top, TRowFormat& bottom);
+        void (*expect)(const TRowFormat& top, const TRowFormat& bottom);
+    } cases[] = {
+        {"every row changes",
+         [](TRowFormat& t, TRowFormat& b) { t.Shading = b.Shading = 0x00FF00; },
+         [](const TRowFormat& t, const TRowFormat& b) {
+             EXPECT_EQ(t.Shading, 0x00FF00);
+             EXPECT_EQ(b.Shading, 0x00FF00);
+         }},
+        {"an edge two twips off the grid goes onto it",
+         [](TRowFormat& t, TRowFormat&) {
+             t.Shading = 0x0000FF;
+             t.Cells[0].RightEdge = 1442;
+         },
+         [](const TRowFormat& t, const TRowFormat& b) {
+             EXPECT_EQ(t.Shading, 0x0000FF);
+             EXPECT_EQ(t.Cells[0].RightEdge, 1440);
+             EXPECT_EQ(b.Shading, AUTOMATIC_COLOR);
+         }},
+        {"one row of two changes", [](TRowFormat&, TRowFormat& b) { b.RowHeight = 400; },
+         [](const TRowFormat& t, const TRowFormat& b) {
+             EXPECT_EQ(b.RowHeight, 400);
+             EXPECT_EQ(t.RowHeight, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.UndoAll();
+        ASSERT_TRUE(Fmt(2) == top && Fmt(5) == bottom);
+        TRowFormatRequest request;
+        request.Rows = {doc.GetTableRow(2), doc.GetTableRow(5)};
+        request.Formats = {top, bottom};
+        c.edit(request.Formats[0], request.Formats[1]);
+        request.TableParagraph = 0;
+        EXPECT_EQ(PerformChecked(otFormatRows, {&request}), TPerformResult::Done);
+        c.expect(Fmt(2), Fmt(5));
     }
 }
 
