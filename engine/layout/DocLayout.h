@@ -19,6 +19,24 @@
 
 namespace vel {
 
+class TBox;
+class TLine;
+
+// A line of a paragraph as it stood in the view when the first edit of an operation laid the
+// paragraph out again. The painting after the edit looks among the new lines for one that
+// shows the same (the same bytes in the same paragraph and line format, at the same width):
+// one in the same place needs no painting, one that only moved is moved with the lines below.
+struct TLineBefore {
+    const TLine* Line = nullptr; // given back since: compared, never read
+    const TBox* Box = nullptr;
+    gdi::TRect Rect; // as the painting lists a line: its left edge, top and bottom
+    std::vector<uint8_t> Bytes;
+    TParFormat Format;
+    int32_t CharCount = 0, StartFormat = 0, AvailableWidth = 0, Flags = 0;
+    int32_t SpaceBefore = 0, SpaceAfter = 0;
+    bool First = false, Last = false;
+};
+
 class TDocLayout final : public TLayoutListener, public TLayoutState {
 public:
     explicit TDocLayout(TDoc& doc) : Doc(doc) {}
@@ -54,6 +72,7 @@ public:
     void FreeLayout();
     void RequestRelayout(int32_t paragraph);
     void NoteLocalEdit(const TPar& paragraph);
+    void KeepLinesBeforeEdit(const TPar& paragraph);
     bool LocatePosition(TDocPosition& position, bool preferPrevious);
 
     // ---- view geometry (ViewGeometry.cpp) ----
@@ -106,6 +125,9 @@ public:
     void StartInstanceHighlighting();
 
     TDoc& Doc; // the document laid out; it owns this object
+    // Taken by the first re-layout request of an operation, dropped when its post actions
+    // are applied.
+    std::vector<TLineBefore> LinesBeforeEdit;
 
 private:
     // What the steps of ArrangePages share: the view's kind and size, the largest page in

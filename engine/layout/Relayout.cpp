@@ -158,10 +158,49 @@ void TDocLayout::NoteLocalEdit(const TPar& p) {
     state.StaleFrom = std::min(state.StaleFrom, page == UNDEFINED_VALUE ? 0 : page);
 }
 
+void TDocLayout::KeepLinesBeforeEdit(const TPar& p) {
+    // Only while the view still shows the layout: in an edit, before anything else it changed
+    // was laid out again, and in a frame whose requests are applied.
+    const TPostActions& actions = Doc.GetPostActions();
+    if (!View || (!Doc.GetCurrentOperation() && !Doc.Flag(flUndoingOrRedoing)) ||
+        Doc.Flag(flNoRepaint) || &actions != &Doc.PostActions ||
+        actions.FirstPageToLayOut != UNDEFINED_VALUE || actions.RelaidInPlace != 0 ||
+        !IsFragmentEmpty(actions.RepaintRange) || actions.RepaintRange.Start.Par != 0 ||
+        actions.RepaintRange.End.Par != 0)
+        return;
+    LinesBeforeEdit.clear();
+    // A table cell's lines and misspellings' marks are not known by the line alone.
+    if (!p.IsLaidOut() || p.Format[paInTable] || !p.Marks.empty()) return;
+    const bool labelled = p.Label && p.Label->CharCount() > 0;
+    for (const TLine* line : p.Lines) {
+        if (!line->Box) continue;
+        const bool first = line->Index == 0;
+        if (first && labelled) continue;
+        if (line->BufferOffset < 0 || line->BufferOffset + line->BufferLength > p.RunBuffer.Size)
+            continue;
+        const gdi::TPoint at = LineOrigin(Doc, *line);
+        const uint8_t* bytes = p.RunBuffer.Bytes() + line->BufferOffset;
+        LinesBeforeEdit.push_back({line,
+                                   line->Box,
+                                   {at.X, at.Y, at.X, at.Y + line->PixelHeight()},
+                                   {bytes, bytes + line->BufferLength},
+                                   p.Format,
+                                   line->CharCount,
+                                   line->StartFormat,
+                                   line->AvailableWidth,
+                                   line->Flags,
+                                   p.AppliedSpaceBefore,
+                                   p.AppliedSpaceAfter,
+                                   first,
+                                   line->Index + 1 == p.LineCount()});
+    }
+}
+
 void TDocLayout::RequestRelayout(int32_t paragraph) {
     if (Doc.Flag(flHeaderFooterFields)) return;
     TPar* p = Doc.GetParagraph(paragraph);
     if (!p) return;
+    KeepLinesBeforeEdit(*p);
     int32_t page = -1;
     const int32_t story = Doc.GetStoryOfParagraph(paragraph);
     if (story == 3) {

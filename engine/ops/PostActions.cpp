@@ -5,6 +5,7 @@
 // (engine/layout/Relayout.cpp).
 
 #include "engine/layout/Box.h"
+#include "engine/layout/DocLayout.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/Painter.h"
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace vel {
@@ -201,6 +204,71 @@ TPlacedPages PlacedAroundView(const TDoc& doc) {
     return PlacedPages(doc, doc.GetFirstVisiblePage() - 1, doc.GetLastVisiblePage() + 1);
 }
 
+// The new line shows what the old one showed, wherever each stands: the same bytes from the
+// same running format at the same width, in a paragraph of the same format, and as its
+// paragraph's first or last line only when the old one was (spacing, justification).
+bool ShowsTheSame(const TLineBefore& old, const TLine& line) {
+    const TPar* p = line.Paragraph;
+    if (!p || line.CharCount != old.CharCount || line.StartFormat != old.StartFormat ||
+        line.AvailableWidth != old.AvailableWidth || line.Flags != old.Flags ||
+        !(p->Format == old.Format) || p->Format[paInTable] || !p->Marks.empty())
+        return false;
+    const bool first = line.Index == 0, last = line.Index + 1 == p->LineCount();
+    if (first != old.First || last != old.Last) return false;
+    if (first &&
+        ((p->Label && p->Label->CharCount() > 0) || p->AppliedSpaceBefore != old.SpaceBefore))
+        return false;
+    if (last && p->AppliedSpaceAfter != old.SpaceAfter) return false;
+    if (line.BufferOffset < 0 || line.BufferLength != static_cast<int32_t>(old.Bytes.size()) ||
+        line.BufferOffset + line.BufferLength > p->RunBuffer.Size)
+        return false;
+    return old.Bytes.empty() || std::memcmp(p->RunBuffer.Bytes() + line.BufferOffset,
+                                            old.Bytes.data(), old.Bytes.size()) == 0;
+}
+
+// The lines of the paragraph the edit laid out again, put back where they stood into the list
+// taken after they were given back: each as the new line that shows the same, so that one left
+// in its place is not painted and one that only moved is moved like the lines below.
+void AddLinesBeforeEdit(const TDoc& doc, std::vector<TPlaced>& before,
+                        const std::vector<TPlaced>& after) {
+    const std::vector<TLineBefore>& kept = doc.Layout->LinesBeforeEdit;
+    if (kept.empty()) return;
+    std::unordered_set<const TLine*> listed;
+    for (const TPlaced& item : before)
+        if (item.Line) listed.insert(item.Line);
+    size_t from = 0;
+    for (const TLineBefore& old : kept) {
+        // A line still placed was not given back.
+        if (listed.count(old.Line)) continue;
+        TPlaced item{nullptr, old.Rect, nullptr, -1, 0, false, old.Box};
+        for (size_t i = from; i < after.size(); ++i) {
+            const TLine* line = after[i].Line;
+            if (line && !listed.count(line) && ShowsTheSame(old, *line)) {
+                item.Line = line;
+                item.Paragraph = line->Paragraph;
+                item.FirstChar = line->FirstChar;
+                item.CharCount = line->CharCount;
+                from = i + 1;
+                break;
+            }
+        }
+        // Among the lines of its box, above the first that stood lower.
+        size_t at = 0;
+        bool inBox = false;
+        for (size_t i = 0; i < before.size(); ++i) {
+            if (before[i].Page || before[i].Box != old.Box) continue;
+            if (before[i].Rect.Top >= old.Rect.Top) {
+                at = i;
+                inBox = true;
+                break;
+            }
+            at = i + 1;
+            inBox = true;
+        }
+        if (inBox) before.insert(before.begin() + static_cast<std::ptrdiff_t>(at), item);
+    }
+}
+
 // What a re-layout changed in view: the rows from the first thing it moved, added or took
 // away down to the first thing after it left in place (or the bottom of the view), empty
 // when nothing in view changed. Everything listed between counts as moved, so that a line
@@ -213,10 +281,11 @@ struct TViewChange {
     size_t Same = 0, EndBefore = 0, EndAfter = 0;
 };
 
-TViewChange ChangeInView(const TDoc& doc, const TPlacedPages& placed) {
-    const std::vector<TPlaced>& before = placed.Items;
+TViewChange ChangeInView(const TDoc& doc, TPlacedPages& placed) {
     TViewChange change;
     change.After = PlacedPages(doc, placed.First, placed.Last).Items;
+    AddLinesBeforeEdit(doc, placed.Items, change.After);
+    const std::vector<TPlaced>& before = placed.Items;
     const std::vector<TPlaced>& after = change.After;
     size_t same = 0;
     while (same < before.size() && same < after.size() && before[same] == after[same])
@@ -393,7 +462,7 @@ TMovedLines FindMovedLines(const TDoc& doc, const std::vector<TPlaced>& before,
 
 // Paints again what a re-layout changed in view: the lines that only moved are moved on
 // screen, and the rest of the band is painted.
-void PaintChangeInView(TDoc& doc, const TPlacedPages& placed) {
+void PaintChangeInView(TDoc& doc, TPlacedPages& placed) {
     const TViewChange change = ChangeInView(doc, placed);
     const gdi::TRect band = change.Band;
     if (band.IsEmpty()) return;
@@ -601,6 +670,7 @@ void TDoc::ApplyPostActions() {
     }
 
     actions.Reset();
+    Layout->LinesBeforeEdit.clear();
     PopFlags(4);
     if (!scroll) PushFlagOn(flKeepView);
     Caret = target;

@@ -101,6 +101,12 @@ protected:
         const TLine& l = *doc_->GetParagraph(paragraph)->Lines[static_cast<size_t>(line)];
         return LineOrigin(*doc_, l).Y - doc_->ScrollPos[1];
     }
+    // The first paragraph from the given one with three lines or more.
+    int32_t LongParagraph(int32_t from) {
+        while (from + 1 < doc_->ParagraphCount() && doc_->GetParagraph(from)->Lines.size() < 3)
+            ++from;
+        return from;
+    }
     int32_t LastLineInView() {
         int32_t last = 0;
         for (int32_t i = 0; i < doc_->ParagraphCount(); ++i)
@@ -124,35 +130,60 @@ protected:
     const int flashTime_ = QApplication::cursorFlashTime();
 };
 
-// Enter in the middle of the view, Enter at the last paragraph in view, Backspace joining two
-// paragraphs and typing that wraps onto a new line: the window shows what a fresh paint of the
-// whole view shows, and for a key in the middle of the view it paints no more than a few
-// lines' rows, not the view down to its bottom.
+// Enter in the middle of the view, at the start, in the middle and at the end of a paragraph of
+// several lines and at the last paragraph in view, Backspace joining two paragraphs, and typing
+// that wraps: the window shows what a fresh paint of the whole view shows, and for a key in the
+// middle of the view it paints the rows of the lines whose text changed and of the new ones,
+// not those of the lines above the caret that stay as they were nor the view down to its bottom.
 TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) {
     const struct {
         const char* Name;
         std::function<void()> Key;
         int32_t AddsParagraphs;
-        bool MidView; // lines below move: little of the view is painted
+        // The most pixel rows at 100 % it paints; 0: the lines below leave the view.
+        int32_t Rows;
     } cases[] = {
         {"Enter in the middle of the view",
          [this] {
              CaretAt(1, 20);
              Enter();
          },
-         1, true},
+         1, 60},
         {"Enter at the start of a paragraph",
          [this] {
              CaretAt(2, 0);
              Enter();
          },
-         1, true},
+         1, 36},
+        {"Enter in the middle of a paragraph's third line",
+         [this] {
+             const int32_t p = LongParagraph(2);
+             CaretAt(p, doc_->GetParagraph(p)->Lines[2]->FirstChar + 5);
+             Enter();
+         },
+         1, 80},
+        {"Enter at the end of a paragraph of several lines",
+         [this] {
+             const int32_t p = LongParagraph(0);
+             CaretAt(p, doc_->GetParagraph(p)->CharCount() - 1);
+             Enter();
+         },
+         1, 36},
+        {"typing in a paragraph's first line that rewraps the lines below it",
+         [this] {
+             const TPar& p = *doc_->GetParagraph(LongParagraph(4));
+             CaretAt(p.Index, 10);
+             const size_t lines = p.Lines.size();
+             while (p.Lines.size() == lines)
+                 Press(Qt::Key_W, "w");
+         },
+         0, 90},
         {"Backspace joining two paragraphs",
          [this] {
              CaretAt(2, 0);
              Backspace();
          },
-         -1, true},
+         -1, 36},
         {"typing that wraps onto a new line",
          [this] {
              const TPar& p = *doc_->GetParagraph(1);
@@ -162,13 +193,13 @@ TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) 
              while (p.Lines.size() == lines)
                  Press(Qt::Key_W, "w");
          },
-         0, true},
+         0, 56},
         {"Enter at the last paragraph in view",
          [this] {
              CaretAt(LastLineInView(), 3);
              Enter();
          },
-         1, false},
+         1, 0},
     };
     ASSERT_NO_FATAL_FAILURE(Open("paragraphs.rtf"));
     const int64_t width = form_->FViewWidth;
@@ -189,9 +220,11 @@ TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) 
             QApplication::processEvents();
             const int64_t area = painted_.Pixels();
             ExpectShownAsAFreshPaint(c.Name);
-            // Two lines' rows and the strip uncovered, a few pixel rows more.
-            if (c.MidView && doc_->ScrollPos[1] == scrolled)
-                EXPECT_LT(area, width * 80 * zoom / 100) << c.Name << " at " << zoom << " %";
+            // A caret low in the view takes the moved lines out of it.
+            const TDocPosition caret = doc_->Caret;
+            if (c.Rows > 0 && doc_->ScrollPos[1] == scrolled &&
+                LineTop(caret.Par, 0) < form_->FViewHeight * 3 / 4)
+                EXPECT_LT(area, width * c.Rows * zoom / 100) << c.Name << " at " << zoom << " %";
         }
 }
 
