@@ -547,9 +547,11 @@ void TDoc::ApplyPostActions() {
     TDocPosition target = Clamped(*this, actions.Caret);
     const bool noRange = IsFragmentEmpty(actions.RepaintRange) &&
                          actions.RepaintRange.Start.Par == 0 && actions.RepaintRange.End.Par == 0;
-    // After a re-layout only what it moved in the view is painted again.
-    const bool relaidOut =
-        noRange && actions.FirstPageToLayOut != UNDEFINED_VALUE && View && !Flag(flNoRepaint);
+    // After a re-layout only what it moved in the view is painted again, unless a paragraph
+    // was laid out again in its old place before: its lines stand where they stood, showing
+    // other text, and the range to paint them by went with the later request.
+    const bool relaidOut = noRange && actions.FirstPageToLayOut != UNDEFINED_VALUE && View &&
+                           !Flag(flNoRepaint) && actions.RelaidInPlace == 0;
     bool wholeView = noRange && !relaidOut;
     TPlacedPages placedBefore;
     if (relaidOut) placedBefore = PlacedAroundView(*this);

@@ -228,6 +228,26 @@ TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) 
         }
 }
 
+// One edit that changes a paragraph's text keeping its lines, and then adds a line to another
+// paragraph lower down (a replacement in each): the first paragraph's new text is painted too.
+TEST_F(DocFormEditPaintTest, AnEditOfTwoParagraphsPaintsBoth) {
+    ASSERT_NO_FATAL_FAILURE(Open("paragraphs.rtf"));
+    CaretAt(3, 0);
+    TOperation op(doc_.get(), 0);
+    doc_->BeginOperation(&op);
+    TMemory letter, mark;
+    letter.AppendString("x");
+    mark.AppendString("\r");
+    doc_->InsertPlainText(letter, {0, 3, 0, 0}, 0);
+    const int32_t paragraphs = doc_->ParagraphCount();
+    doc_->InsertPlainText(mark, {3, 5, 0, 0}, 0);
+    doc_->EndOperation();
+    ASSERT_EQ(doc_->ParagraphCount(), paragraphs + 1);
+    doc_->ApplyPostActions();
+    QApplication::processEvents();
+    ExpectShownAsAFreshPaint("a letter in one paragraph, a paragraph mark in another");
+}
+
 // Lines that move with a table below them, and lines in a section of two columns, whose rows
 // hold the other column too: what the window shows is still a fresh paint's pixels.
 TEST_F(DocFormEditPaintTest, LinesBesideATableOrAColumnArePaintedAsAFreshPaintShowsThem) {
