@@ -248,6 +248,42 @@ TEST_F(DocFormEditPaintTest, AnEditOfTwoParagraphsPaintsBoth) {
     ExpectShownAsAFreshPaint("a letter in one paragraph, a paragraph mark in another");
 }
 
+// Enter in numbered, justified paragraphs, whose numbers below change and whose lines spread
+// to the full width unless they end the paragraph, and undoing it: what the window shows is
+// still a fresh paint's pixels.
+TEST_F(DocFormEditPaintTest, EnterInANumberedOrJustifiedParagraphShowsWhatAFreshPaintShows) {
+    ASSERT_NO_FATAL_FAILURE(Open("list-justified.rtf"));
+    ASSERT_GE(doc_->GetParagraph(1)->Lines.size(), 3u);
+    ASSERT_TRUE(doc_->GetParagraph(1)->Label && doc_->GetParagraph(2)->Label);
+    ASSERT_GE(doc_->GetParagraph(5)->Lines.size(), 3u);
+    const auto enter = [this](int32_t paragraph, int32_t line, int32_t offset) {
+        const TPar& p = *doc_->GetParagraph(paragraph);
+        CaretAt(paragraph, offset < 0 ? p.CharCount() - 1
+                                      : p.Lines[static_cast<size_t>(line)]->FirstChar + offset);
+        Enter();
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Key;
+    } cases[] = {
+        {"Enter at the start of a numbered paragraph", [&] { enter(1, 0, 0); }},
+        {"Enter in a numbered paragraph's third line", [&] { enter(2, 2, 4); }},
+        {"Enter at the end of a numbered paragraph", [&] { enter(4, 0, -1); }},
+        {"Enter at the start of a justified paragraph", [&] { enter(7, 0, 0); }},
+        {"Enter in a justified paragraph's second line", [&] { enter(8, 1, 6); }},
+        {"undoing it",
+         [this] {
+             doc_->Undo(true);
+             painted_.Painted = QRegion();
+         }},
+    };
+    for (const auto& c : cases) {
+        c.Key();
+        QApplication::processEvents();
+        ExpectShownAsAFreshPaint(c.Name);
+    }
+}
+
 // Lines that move with a table below them, and lines in a section of two columns, whose rows
 // hold the other column too: what the window shows is still a fresh paint's pixels.
 TEST_F(DocFormEditPaintTest, LinesBesideATableOrAColumnArePaintedAsAFreshPaintShowsThem) {
