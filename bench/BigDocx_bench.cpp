@@ -128,10 +128,13 @@ bool GenerateBigPicture(const std::string& path) {
 }
 
 void Measure(const std::string& path, const std::string& name) {
+    const double processor = loadbench::ProcessorMs();
     const auto start = std::chrono::steady_clock::now();
     loadbench::LoadFile(path, "DOCX");
-    std::printf("%s: loaded in %.0f ms (goal %.0f), process peak %.0f MB so far (goal %.0f)\n",
-                name.c_str(), loadbench::Ms(start), kGoalMs, loadbench::PeakMb(), kGoalMb);
+    std::printf("%s: loaded in %.0f ms (goal %.0f; %.0f ms processor), process peak %.0f MB so "
+                "far (goal %.0f)\n",
+                name.c_str(), loadbench::Ms(start), kGoalMs, loadbench::ProcessorMs() - processor,
+                loadbench::PeakMb(), kGoalMb);
     loadbench::RegisterLoading("Load" + name, path, "DOCX", kGoalMs);
 }
 
