@@ -41,7 +41,8 @@ const char* XmlStatusText(TXmlStatus status) {
 
 // The node pool. Nodes, their children arrays and attributes are carved from blocks of
 // their tree's arena, in document order; a freed tree's blocks wait here for the next tree
-// of this thread instead of going back to the heap, as much as XmlPoolLimit nodes fill.
+// of this thread instead of going back to the heap, as much as XmlPoolLimit nodes fill:
+// enough for the small parts of a package, which come and go by the dozen.
 // A document read after another thus reuses its memory, and a tree is walked through
 // memory in order.
 namespace {

@@ -269,9 +269,10 @@ struct TXmlTreeDeleter {
 using TXmlTree = std::unique_ptr<TXML, TXmlTreeDeleter>;
 
 // Blocks of node memory the calling thread's pool holds for the next tree; at most as
-// many as XmlPoolLimit nodes fill.
+// many as XmlPoolLimit nodes fill (1 MB). More goes back to the heap, where the document
+// read from a large tree, its runs and lines, takes it up.
 int32_t XmlPooledBlocks();
-inline constexpr int32_t XmlPoolLimit = 0xFFFFF;
+inline constexpr int32_t XmlPoolLimit = 1 << 14;
 
 // Appends the text to the output as UTF-8 with XML escapes; quotes are escaped only in
 // attribute values.
