@@ -129,8 +129,9 @@ double OpenMs(const std::string& file) {
 }
 
 // What no encrypted open can go below: the password stretched into its key, the whole body
-// deciphered and its check value compared, on bytes already in memory.
-double DecipherOnlyMs(const std::string& file) {
+// deciphered and its check value compared, on bytes already in memory. Adds the time of
+// the key alone to keyMs.
+double DecipherOnlyMs(const std::string& file, double& keyMs) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto* data = reinterpret_cast<uint8_t*>(bytes.data());
@@ -138,6 +139,7 @@ double DecipherOnlyMs(const std::string& file) {
     const auto start = std::chrono::steady_clock::now();
     std::unique_ptr<vel::TBodyDecipher> body =
         vel::GetEncryptionManager().OpenBody(data, kPassword);
+    keyMs += MillisecondsSince(start);
     body->Decipher(data + vel::EncryptedHeaderSize, bodyEnd - vel::EncryptedHeaderSize);
     const bool matches = body->CheckMatches(data + bodyEnd);
     const double ms = MillisecondsSince(start);
@@ -149,18 +151,24 @@ void BM_EncryptedOpen(benchmark::State& state) {
     static TEncryptedFiles files;
     TTypedPassword services;
     vel::SetLoadServices(&services);
-    double rtf = 0, encrypted = 0, decipher = 0;
+    double rtf = 0, encrypted = 0, decipher = 0, key = 0;
     for (auto _ : state) {
         rtf += OpenMs(files.rtf);
         encrypted += OpenMs(files.encrypted);
-        decipher += DecipherOnlyMs(files.encrypted);
+        decipher += DecipherOnlyMs(files.encrypted, key);
     }
     vel::SetLoadServices(nullptr);
     const double runs = static_cast<double>(state.iterations());
-    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(files.rtf)) / 1e6;
+    const double bytes = static_cast<double>(std::filesystem::file_size(files.rtf));
+    state.counters["MB"] = bytes / 1e6;
     state.counters["rtf_ms"] = rtf / runs;
     state.counters["encrypted_ms"] = encrypted / runs;
     state.counters["decipher_ms"] = decipher / runs;
+    // Where the floor lies: the password's key apart, then a byte of the body deciphered
+    // (both passes) beside a byte of the whole RTF open.
+    state.counters["key_ms"] = key / runs;
+    state.counters["cipher_ns_per_byte"] = (decipher - key) / runs * 1e6 / bytes;
+    state.counters["rtf_ns_per_byte"] = rtf / runs * 1e6 / bytes;
     state.counters["ratio"] = encrypted / rtf;
     state.counters["floor_ratio"] = decipher / rtf;
     state.counters["goal_ratio"] = kEncryptedRatioGoal;

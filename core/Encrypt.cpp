@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t PC1MultiplierA = 346;   // 0x015A
 constexpr uint32_t PC1MultiplierB = 20021; // 0x4E35
-constexpr int32_t DigestExtraRounds = 160;
+constexpr size_t DigestExtraRounds = 160;
 constexpr size_t DocumentPiece = 16384;
 
 // The cipher as defined, byte by byte; the runs below give the same bytes faster.
@@ -53,29 +53,45 @@ void Wipe(void* data, size_t length) {
 // and only the running XOR of the bytes fed so far (one byte, `fed`) changes. Everything a
 // byte's eight rounds compute from the words therefore depends on `fed` alone, except the
 // running S and T: with U = B*S + T entering a byte, round i leaves s_i = B^i*U + M_i(fed),
-// where M_i gathers the word products. So a table of 256 rows per key (built once for the
-// key's words) turns a byte into eight independent products, eight sums and an XOR fold.
-// The key is written back at the end.
+// where M_i gathers the word products, and the next byte's U is B^8*U + C(fed). So a table
+// of 256 rows per key (built once for the key's words) turns a byte into eight independent
+// products and an XOR fold. The key is written back at the end.
+//
+// The plaintext fed back makes every byte wait for the one before: the time of a byte is
+// the path from `fed` to the next `fed`. The products P_i = B^i*U are off that path: they
+// are kept, eight sixteen-bit lanes in a vector register, and moved on a byte early with
+// one multiply and add (the next P_i is B^8*P_i + B^i*C(fed)). The path holds only table
+// loads, adds and an XOR fold in general registers: the keystream byte is the XOR of all
+// sixteen bytes of the eight s_i, and the sums are made two to a 64-bit word, a lane in
+// each 32-bit half. A 16-bit P plus a 16-bit M stays far below 2^32, so no carry crosses
+// into the other lane, and what lies above a lane's low sixteen bits never reaches the
+// folded byte.
 using TLanes = uint16_t __attribute__((vector_size(16)));
-
-struct TKeyRow {
-    TLanes M;    // M_0..M_7
-    uint16_t T7; // T after the byte
-    uint16_t Lx; // XOR of the eight "left" words
-    uint16_t pad[6];
-};
 
 struct TKeyTable {
     std::array<uint16_t, 8> Words{};
     bool Valid = false;
-    TKeyRow Rows[256];
+    TLanes NextP[256];  // B^i*C, C = B*M_7 + T after the byte (the next U is B^8*U + C)
+    uint64_t M[4][256]; // M_2j in the low half, M_2j+1 in the high half
+    // The byte fold of the "left" words XOR the fed byte: what is known of the next fed
+    // byte before the fold.
+    uint32_t KF[256];
+    uint16_t M7[256]; // for S after the last byte
+    uint16_t T7[256]; // T after the byte
 };
 
-constexpr uint16_t PowerOfB(int n) {
+constexpr uint64_t PowerOfB(int n) {
     uint32_t v = 1;
     for (int i = 0; i < n; ++i)
         v = (v * PC1MultiplierB) & 0xFFFF;
-    return static_cast<uint16_t>(v);
+    return v;
+}
+
+// Left to itself the compiler chains a run of XORs one after another, each waiting for the
+// last; passing a pair through here keeps them a tree, whose depth is what the byte waits.
+template <typename T> inline T Paired(T value) {
+    asm("" : "+r"(value));
+    return value;
 }
 
 void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
@@ -83,8 +99,6 @@ void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
     table.Valid = true;
     for (uint32_t fed = 0; fed < 256; ++fed) {
         const auto fed16 = static_cast<uint16_t>(fed << 8 | fed);
-        TKeyRow& row = table.Rows[fed];
-        std::memset(&row, 0, sizeof row);
         uint16_t left = 0, prevT = 0, m = 0, lx = 0;
         for (uint32_t i = 0; i < 8; ++i) {
             auto word = static_cast<uint16_t>(words[i] ^ fed16);
@@ -93,48 +107,111 @@ void BuildKeyTable(TKeyTable& table, const std::array<uint16_t, 8>& words) {
             m = i == 0 ? t
                        : static_cast<uint16_t>(m * PC1MultiplierB + prevT + i * PC1MultiplierB + t);
             left = static_cast<uint16_t>(word * PC1MultiplierB + 1);
-            row.M[i] = m;
+            if (i % 2 == 0)
+                table.M[i / 2][fed] = m;
+            else
+                table.M[i / 2][fed] |= static_cast<uint64_t>(m) << 32;
             lx ^= left;
             prevT = t;
         }
-        row.T7 = prevT;
-        row.Lx = lx;
+        const auto c = static_cast<uint16_t>(m * PC1MultiplierB + prevT);
+        for (int i = 0; i < 8; ++i)
+            table.NextP[fed][i] = static_cast<uint16_t>(PowerOfB(i) * c);
+        table.KF[fed] = (lx ^ (lx >> 8) ^ fed) & 0xFF;
+        table.M7[fed] = m;
+        table.T7[fed] = prevT;
     }
 }
 
-// The running part of a key over a buffer. The loops keep it in a local copy: through the
-// buffer's byte pointer the compiler would otherwise reload it after every byte written.
+// The running part of a key, as the key holds it between runs.
 struct TRunState {
-    const TKeyRow* Rows;
+    const TKeyTable* Table;
     uint16_t S, T;
     uint8_t Fed;
+};
+
+// The running part of a key over a buffer, as the products of U rather than S and T. The
+// loops keep it in a local copy: through the buffer's byte pointer the compiler would
+// otherwise reload it after every byte written. General registers hold 32- or 64-bit
+// words so that no sixteen-bit register halves are written.
+class TRunner {
+public:
+    explicit TRunner(const TRunState& state) : table_(state.Table), fed_(state.Fed) {
+        const auto u = static_cast<uint16_t>(state.S * PC1MultiplierB + state.T);
+        for (int i = 0; i < 8; ++i)
+            p_[i] = static_cast<uint16_t>(PowerOfB(i) * u);
+    }
 
     uint8_t Next() {
-        constexpr TLanes powers = {PowerOfB(0), PowerOfB(1), PowerOfB(2), PowerOfB(3),
-                                   PowerOfB(4), PowerOfB(5), PowerOfB(6), PowerOfB(7)};
-        const TKeyRow& row = Rows[Fed];
-        const auto u = static_cast<uint16_t>(S * PC1MultiplierB + T);
-        const TLanes s = powers * u + row.M;
-        uint64_t halves[2];
-        std::memcpy(halves, &s, sizeof halves);
-        uint64_t x = halves[0] ^ halves[1];
-        x ^= x >> 32;
-        const auto inter = static_cast<uint16_t>((x ^ (x >> 16)) ^ row.Lx);
-        S = s[7];
-        T = row.T7;
-        return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
+        const uint32_t fed = fed_;
+        return static_cast<uint8_t>(Step(0) ^ fed);
     }
+    void Feed(uint8_t plain) { fed_ ^= plain; }
     uint8_t Encipher(uint8_t plain) {
         const uint8_t out = plain ^ Next();
-        Fed ^= plain;
+        Feed(plain);
         return out;
     }
+    // The next fed byte comes straight from the fold, the plain byte beside it.
     uint8_t Decipher(uint8_t cipher) {
-        const uint8_t plain = cipher ^ Next();
-        Fed ^= plain;
-        return plain;
+        const uint32_t fed = fed_;
+        fed_ = Step(cipher) & 0xFF;
+        return static_cast<uint8_t>(fed_ ^ fed);
     }
+
+    // Called before the last byte of a run: S and T after it are those of its rounds,
+    // which follow from the U and the fed byte it starts with.
+    void Mark() {
+        lastU_ = p_[0];
+        lastFed_ = fed_;
+    }
+    void Store(TRunState& state) const {
+        if (lastFed_ <= 0xFF) {
+            state.S = static_cast<uint16_t>(lastU_ * PowerOfB(7) + table_->M7[lastFed_]);
+            state.T = table_->T7[lastFed_];
+        }
+        state.Fed = static_cast<uint8_t>(fed_);
+    }
+
+private:
+    // Moves the products on and returns, in its low byte, the keystream byte of the current
+    // position XOR the fed byte XOR `known`: with the cipher byte as `known`, the next fed byte.
+    // `known` joins the fold where it costs the fed byte no wait.
+    uint32_t Step(uint32_t known) {
+        const uint32_t fed = fed_;
+        const TLanes p = p_;
+        const TLanes zero{};
+        const TLanes low = __builtin_shufflevector(p, zero, 0, 8, 1, 9, 2, 10, 3, 11);
+        const TLanes high = __builtin_shufflevector(p, zero, 4, 12, 5, 13, 6, 14, 7, 15);
+        uint64_t w[4];
+        std::memcpy(w, &low, 16);
+        std::memcpy(w + 2, &high, 16);
+        const uint64_t x = Paired((w[0] + table_->M[0][fed]) ^ (w[1] + table_->M[1][fed])) ^
+                           Paired((w[2] + table_->M[2][fed]) ^ (w[3] + table_->M[3][fed]));
+        p_ = p * static_cast<uint16_t>(PowerOfB(8)) + table_->NextP[fed];
+        // The two bytes of the low sixteen bits of each half.
+        return static_cast<uint32_t>(
+            Paired(Paired(x ^ Paired(uint64_t{known} ^ table_->KF[fed])) ^ (x >> 8)) ^
+            Paired((x >> 32) ^ (x >> 40)));
+    }
+
+    const TKeyTable* table_;
+    TLanes p_;
+    uint32_t fed_;
+    uint32_t lastU_ = 0;
+    uint32_t lastFed_ = 0x100; // none yet
 };
+
+// Runs step(i) over the positions of a buffer, marking the runners before the last one. The
+// loop itself keeps no more than the running words: every register counts in it.
+template <typename TStep, typename... TRunners>
+void RunBytes(size_t count, TStep step, TRunners&... runners) {
+    if (count == 0) return;
+    for (size_t i = 0; i + 1 < count; ++i)
+        step(i);
+    (runners.Mark(), ...);
+    step(count - 1);
+}
 
 // A key taken up for a run: its table found or built, its state handed out, and the key
 // written back from the final state at the end.
@@ -143,7 +220,7 @@ public:
     // The table is rebuilt only when the key's words are not those it was built for, with
     // any fed byte XORed in (a key left by an earlier run over the same body).
     TKeyRun(TPC1Key& key, TKeyTable& table) : key_(key), table_(table) {
-        State = {table.Rows, key.S, key.T, 0};
+        State = {&table, key.S, key.T, 0};
         std::array<uint16_t, 8> words;
         for (size_t i = 0; i < 8; ++i)
             words[i] = static_cast<uint16_t>(key.Key[2 * i] << 8 | key.Key[2 * i + 1]);
@@ -177,17 +254,27 @@ private:
     TKeyTable& table_;
 };
 
-// Both passes over a buffer: the outer key (key 2) first, then the inner one (key 1). They
-// run together: a byte's second pass needs only its first pass, and the two independent
-// chains overlap in the processor.
+// Both passes over a buffer together, the first key's pass of a byte before the second's:
+// a byte's second pass needs only its first pass, and the two independent chains overlap
+// in the processor. step(first, second, byte) gives the byte's result.
+template <typename TStep>
+void RunBoth(TPC1Key& firstKey, TKeyTable& firstTable, TPC1Key& secondKey, TKeyTable& secondTable,
+             uint8_t* buffer, size_t length, TStep step) {
+    TKeyRun firstRun(firstKey, firstTable), secondRun(secondKey, secondTable);
+    TRunner first(firstRun.State), second(secondRun.State);
+    RunBytes(
+        length, [&](size_t i) { buffer[i] = step(first, second, buffer[i]); }, first, second);
+    first.Store(firstRun.State);
+    second.Store(secondRun.State);
+}
+
+// Deciphering takes off the outer key's pass (key 2) first, then the inner one's (key 1).
 void DecipherBoth(TPC1Key& outerKey, TKeyTable& outerTable, TPC1Key& innerKey,
                   TKeyTable& innerTable, uint8_t* buffer, size_t length) {
-    TKeyRun outerRun(outerKey, outerTable), innerRun(innerKey, innerTable);
-    TRunState outer = outerRun.State, inner = innerRun.State;
-    for (size_t i = 0; i < length; ++i)
-        buffer[i] = inner.Decipher(outer.Decipher(buffer[i]));
-    outerRun.State = outer;
-    innerRun.State = inner;
+    RunBoth(outerKey, outerTable, innerKey, innerTable, buffer, length,
+            [](TRunner& outer, TRunner& inner, uint8_t byte) {
+                return inner.Decipher(outer.Decipher(byte));
+            });
 }
 
 // The check block is the plaintext XORed together in rows of 16 bytes, carrying on from
@@ -218,21 +305,24 @@ TDigest DigestOf(const TDigest& digestKey, TKeyTable& table, const void* data, s
     TDigest digest{};
     {
         TKeyRun run(key, table);
-        TRunState state = run.State;
+        TRunner state(run.State);
         size_t c = 0;
         const auto* bytes = static_cast<const uint8_t*>(data);
         for (size_t i = 0; i < length; ++i) {
             digest[c] = state.Next();
-            state.Fed ^= bytes[i];
+            state.Feed(bytes[i]);
             c = (c + 1) & 15;
         }
-        for (int32_t round = 0; round < DigestExtraRounds; ++round) {
-            const uint8_t x = digest[c];
-            digest[c] = state.Next();
-            state.Fed ^= x;
-            c = (c + 1) & 15;
-        }
-        run.State = state;
+        RunBytes(
+            DigestExtraRounds,
+            [&](size_t) {
+                const uint8_t x = digest[c];
+                digest[c] = state.Next();
+                state.Feed(x);
+                c = (c + 1) & 15;
+            },
+            state);
+        state.Store(run.State);
     }
     Wipe(&key, sizeof key);
     return digest;
@@ -290,16 +380,12 @@ void TEncryptionManager::AddEntropy(uint8_t value) {
     PoolIndex = (PoolIndex + 1) % static_cast<int32_t>(Pool.size());
 }
 
-// The two passes run over the buffer together: a byte's second pass needs only its first
-// pass, and the two independent chains overlap in the processor.
 void TEncryptionManager::EncryptBuffer(uint8_t* buffer, size_t length) {
     FoldIntoCheck(buffer, length);
-    TKeyRun innerRun(Key1, Tables->Inner), outerRun(Key2, Tables->Outer);
-    TRunState inner = innerRun.State, outer = outerRun.State;
-    for (size_t i = 0; i < length; ++i)
-        buffer[i] = outer.Encipher(inner.Encipher(buffer[i]));
-    innerRun.State = inner;
-    outerRun.State = outer;
+    RunBoth(Key1, Tables->Inner, Key2, Tables->Outer, buffer, length,
+            [](TRunner& inner, TRunner& outer, uint8_t byte) {
+                return outer.Encipher(inner.Encipher(byte));
+            });
 }
 
 void TEncryptionManager::DecryptBuffer(uint8_t* buffer, size_t length) {

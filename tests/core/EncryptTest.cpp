@@ -31,6 +31,85 @@ std::string Hex(const TDigest& digest) {
     return text;
 }
 
+// The cipher as written down, a byte at a time: eight rounds of sixteen-bit products, S and
+// T carried from round to round and byte to byte, and every key byte XORed with the plain
+// byte once its keystream byte is taken.
+struct TPlainPC1 {
+    TDigest Key{};
+    uint16_t S = 0, T = 0;
+
+    uint8_t Next() {
+        uint16_t inter = 0, left = 0;
+        for (uint32_t i = 0; i < 8; ++i) {
+            auto word = static_cast<uint16_t>(Key[2 * i] << 8 | Key[2 * i + 1]);
+            if (i > 0) word ^= left;
+            const auto s = static_cast<uint16_t>(T + (S + i) * 20021 + word * 346);
+            T = static_cast<uint16_t>(word * 346);
+            S = s;
+            left = static_cast<uint16_t>(word * 20021 + 1);
+            inter ^= static_cast<uint16_t>(left ^ s);
+        }
+        return static_cast<uint8_t>((inter >> 8) ^ (inter & 0xFF));
+    }
+    void Feed(uint8_t plain) {
+        for (uint8_t& b : Key)
+            b ^= plain;
+    }
+};
+
+TDigest PlainDigest(const TDigest& digestKey, const std::vector<uint8_t>& data) {
+    TPlainPC1 key{digestKey};
+    TDigest digest{};
+    size_t c = 0;
+    for (uint8_t b : data) {
+        digest[c] = key.Next();
+        key.Feed(b);
+        c = (c + 1) % 16;
+    }
+    for (int round = 0; round < 160; ++round) {
+        const uint8_t x = digest[c];
+        digest[c] = key.Next();
+        key.Feed(x);
+        c = (c + 1) % 16;
+    }
+    return digest;
+}
+
+// The fast runs give the bytes of the cipher as written down, for digests and for long
+// buffers under several keys, taken in pieces of any size (the running words carried
+// between pieces).
+TEST(EncryptTest, BuffersAndDigestsAreThoseOfTheCipherAsWrittenDown) {
+    const std::vector<uint8_t> plain = Sample(100000);
+    for (const uint8_t first : {uint8_t{0}, uint8_t{0x5A}, uint8_t{0xFF}}) {
+        SCOPED_TRACE(first);
+        TDigest seed{};
+        seed.fill(first);
+        seed[15] = 7;
+        TEncryptionManager manager;
+        const TDigest key = manager.Hash(seed.data(), seed.size());
+        ASSERT_EQ(key,
+                  PlainDigest(DefaultDigestKey, std::vector<uint8_t>(seed.begin(), seed.end())));
+
+        TPlainPC1 inner{key}, outer{key};
+        std::vector<uint8_t> expected = plain;
+        for (uint8_t& b : expected) {
+            const uint8_t once = b ^ inner.Next();
+            inner.Feed(b);
+            b = once ^ outer.Next();
+            outer.Feed(once);
+        }
+        manager.SetKeysFromSeed(seed);
+        std::vector<uint8_t> data = plain;
+        size_t at = 0;
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{65536}, size_t{3}, size_t{20000}}) {
+            manager.EncryptBuffer(data.data() + at, piece);
+            at += piece;
+        }
+        manager.EncryptBuffer(data.data() + at, data.size() - at);
+        EXPECT_TRUE(data == expected);
+    }
+}
+
 TEST(EncryptTest, PiecesOfAnySizeGiveTheSameBytes) {
     const std::vector<uint8_t> plain = Sample(5000);
     const TDigest seed = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
