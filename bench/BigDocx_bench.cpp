@@ -1,6 +1,8 @@
 // Two large DOCX files, generated: 100,000 paragraphs each in a style of its own choice and
 // with run formats of its own, and one picture of 64 megapixels (8,000 x 8,000). Each is
-// loaded once, printed beside the goal (2 s), then loaded again in steady state.
+// loaded once, printed beside the goals (2 s, 500 MB at the peak of its load) with what the
+// process still holds once the document is closed, before and after the heap gives its free
+// pages back as closing a document window does; then loaded again in steady state.
 
 #include "bench/LoadBench.h"
 #include "core/Zip.h"
@@ -10,7 +12,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace vel;
 
@@ -127,14 +133,46 @@ bool GenerateBigPicture(const std::string& path) {
     return WritePackage(path, body, {}, GreyPng(8000, 8000));
 }
 
+// The process's peak resident memory starts again from what it holds now, so that each
+// document's load reports its own; false where the system cannot (the peak is then the
+// process's so far).
+bool RestartPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    return static_cast<bool>(clear << "5" << std::flush);
+}
+
+// The high-water mark of the process's resident memory, in MB.
+double PeakResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return loadbench::PeakMb();
+}
+
 void Measure(const std::string& path, const std::string& name) {
+    const bool own = RestartPeak();
     const double processor = loadbench::ProcessorMs();
     const auto start = std::chrono::steady_clock::now();
-    loadbench::LoadFile(path, "DOCX");
-    std::printf("%s: loaded in %.0f ms (goal %.0f; %.0f ms processor), process peak %.0f MB so "
-                "far (goal %.0f)\n",
-                name.c_str(), loadbench::Ms(start), kGoalMs, loadbench::ProcessorMs() - processor,
-                loadbench::PeakMb(), kGoalMb);
+    auto doc = loadbench::LoadFile(path, "DOCX");
+    const double ms = loadbench::Ms(start), processorMs = loadbench::ProcessorMs() - processor;
+    doc.reset();
+    const double closed = loadbench::ResidentMb("RssAnon:");
+    double inUse = -1;
+    const auto trimming = std::chrono::steady_clock::now();
+#ifdef __GLIBC__
+    malloc_trim(0);
+    inUse = static_cast<double>(mallinfo2().uordblks) / 1048576.0;
+#endif
+    const double trimMs = loadbench::Ms(trimming);
+    std::printf(
+        "%s: loaded in %.0f ms (goal %.0f; %.0f ms processor), peak %.0f MB %s (goal %.0f); "
+        "once closed "
+        "the process holds %.0f MB of heap, %.0f MB after giving free pages back in %.1f ms "
+        "(%.0f MB of it still allocated)\n",
+        name.c_str(), ms, kGoalMs, processorMs, PeakResidentMb(),
+        own ? "while loading it" : "of the process so far", kGoalMb, closed,
+        loadbench::ResidentMb("RssAnon:"), trimMs, inUse);
     loadbench::RegisterLoading("Load" + name, path, "DOCX", kGoalMs);
 }
 
@@ -145,8 +183,9 @@ int main(int argc, char** argv) {
     const std::string styled = loadbench::TempPath("big-docx", "-styled.docx"),
                       picture = loadbench::TempPath("big-docx", "-picture.docx");
     if (!GenerateStyledParagraphs(styled) || !GenerateBigPicture(picture)) return 1;
-    Measure(styled, "StyledParagraphs100k");
+    // The picture first: its load's peak is then its own, not the heap the text left.
     Measure(picture, "Picture64Megapixels");
+    Measure(styled, "StyledParagraphs100k");
     loadbench::RunRegistered(argc, argv);
     std::remove(styled.c_str());
     std::remove(picture.c_str());

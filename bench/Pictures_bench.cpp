@@ -1,9 +1,19 @@
-// Decoding PNG and JPEG and resampling, in megapixels per second.
+// Decoding PNG and JPEG and resampling, in megapixels per second; and a picture file taken
+// into a document as the readers take each picture of a file they open (what a document with
+// many pictures costs to load per picture, before any of them is painted).
+#include "bench/EngineSetup.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Document.h"
 #include "ui/Bitmap.h"
 #include "ui/Jpeg.h"
 #include "ui/Png.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -62,8 +72,36 @@ void BM_Resample(benchmark::State& state) {
         benchmark::Counter(double(w) * h / 1e6 * state.iterations(), benchmark::Counter::kIsRate);
 }
 
+// The picture of a document a reader opens: 1600 x 1200 pixels, laid out at its size.
+template <typename T> void IntoDocument(benchmark::State& state, const char* extension) {
+    vel::EnsureLayoutReady();
+    const std::string bytes = Encoded<T>(1600, 1200);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("velmoran-picture-" + std::to_string(getpid()) + extension))
+                                 .string();
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    vel::TDoc doc;
+    for (auto _ : state) {
+        vel::TDocPicture* picture = doc.LoadPictureFile(path, 10, 1);
+        if (!picture)
+            state.SkipWithError("the picture did not load");
+        else
+            doc.RemoveObject(picture);
+    }
+    std::remove(path.c_str());
+}
+
+void BM_PngIntoDocument(benchmark::State& state) {
+    IntoDocument<vel::TPNGImage>(state, ".png");
+}
+void BM_JpegIntoDocument(benchmark::State& state) {
+    IntoDocument<vel::TJPEGImage>(state, ".jpg");
+}
+
 } // namespace
 
+BENCHMARK(BM_PngIntoDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegIntoDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resample)

@@ -69,6 +69,11 @@ public:
         return starts_[static_cast<size_t>(ref.Row)] + static_cast<size_t>(ref.Cell);
     }
     size_t Count() const { return starts_.back(); }
+    // The cell at that index.
+    TCellRef Ref(size_t index) const {
+        const auto row = std::upper_bound(starts_.begin(), starts_.end() - 1, index) - 1;
+        return {static_cast<int32_t>(row - starts_.begin()), static_cast<int32_t>(index - *row)};
+    }
 
 private:
     std::vector<size_t> starts_;
@@ -99,16 +104,59 @@ void TableGeometry(const std::vector<TRowFormat>& copies, std::vector<int32_t>& 
 
 } // namespace
 
-const std::vector<TCellNeighbors>& TTableNeighborCache::Get(const std::vector<TRowFormat>& copies) {
+const TTableNeighbors& TTableNeighborCache::Get(const std::vector<TRowFormat>& copies) {
     std::vector<int32_t> geometry;
     geometry.reserve(geometry_.size());
     TableGeometry(copies, geometry);
     if (!valid_ || geometry != geometry_) {
-        sets_ = BuildCellNeighbors(copies, AllCells(copies));
+        sets_.Sets = BuildCellNeighbors(copies, AllCells(copies));
         geometry_ = std::move(geometry);
         valid_ = true;
     }
     return sets_;
+}
+
+const TTableNeighbors& NeighborsAround(const std::vector<TRowFormat>& copies,
+                                       const std::vector<TCellRef>& targets, int32_t reach,
+                                       TTableNeighborCache& cache, TTableNeighbors& window) {
+    const int32_t rows = static_cast<int32_t>(copies.size());
+    if (targets.empty() || rows == 0) return cache.Get(copies);
+    // Targets from the first rows to the last take the whole table in any case.
+    const auto [low, high] =
+        std::minmax_element(targets.begin(), targets.end(),
+                            [](const TCellRef& a, const TCellRef& b) { return a.Row < b.Row; });
+    if (low->Row - reach <= 0 && high->Row + reach >= rows - 1) return cache.Get(copies);
+    // A neighbour's rows overlap the rows around its cell, and a merge covers at most
+    // `longest` more rows: each step of neighbours reaches that much further.
+    int32_t longest = 0;
+    for (int32_t r = 0; r < rows; ++r) {
+        const TRowFormat& row = copies[static_cast<size_t>(r)];
+        for (int32_t c = 0; c < Cells(row); ++c) {
+            const TCellRecord& cell = row.Cells[static_cast<size_t>(c)];
+            if (!cell.Merged || !cell.MergeFirst) continue;
+            int32_t first = 0, last = 0;
+            GetMergedRowSpan(copies, {r, c}, first, last);
+            longest = std::max(longest, last - first);
+        }
+    }
+    int32_t from = rows, to = -1;
+    for (const TCellRef& ref : targets) {
+        int32_t first = 0, last = 0;
+        GetMergedRowSpan(copies, ref, first, last);
+        from = std::min(from, first);
+        to = std::max(to, last);
+    }
+    const int64_t step = static_cast<int64_t>(reach) * (1 + longest);
+    from = static_cast<int32_t>(std::max<int64_t>(0, from - step));
+    to = static_cast<int32_t>(std::min<int64_t>(rows - 1, to + step));
+    if (from == 0 && to == rows - 1) return cache.Get(copies);
+    std::vector<TCellRef> cells;
+    for (int32_t r = from; r <= to; ++r)
+        for (int32_t c = 0; c < Cells(copies[static_cast<size_t>(r)]); ++c)
+            cells.push_back({r, c});
+    window.First = TCellIndex(copies)({from, 0});
+    window.Sets = BuildCellNeighbors(copies, cells, static_cast<int32_t>(window.First));
+    return window;
 }
 
 void GetMergedRowSpan(const std::vector<TRowFormat>& copies, const TCellRef& ref, int32_t& first,
@@ -145,7 +193,8 @@ std::vector<TCellRef> AllCells(const std::vector<TRowFormat>& copies) {
 }
 
 std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& copies,
-                                               const std::vector<TCellRef>& cells) {
+                                               const std::vector<TCellRef>& cells,
+                                               int32_t indexBase) {
     const int32_t rows = static_cast<int32_t>(copies.size());
     std::vector<TCellNeighbors> sets(cells.size());
     std::vector<TMergedSpan> spans(cells.size());
@@ -182,15 +231,15 @@ std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& co
             const bool continuation = continues[static_cast<size_t>(j)] != 0;
             if (!continuation && d.First <= c.Last && c.First <= d.Last) {
                 if (Near(d.Right, c.Left))
-                    sets[i].Add(ecLeft, j);
+                    sets[i].Add(ecLeft, j + indexBase);
                 else if (Near(c.Right, d.Left))
-                    sets[i].Add(ecRight, j);
+                    sets[i].Add(ecRight, j + indexBase);
             }
             if (d.Left < c.Right - 3 && c.Left < d.Right - 3) {
                 if (d.Last + 1 == c.First)
-                    sets[i].Add(ecTop, j);
+                    sets[i].Add(ecTop, j + indexBase);
                 else if (c.Last + 1 == d.First)
-                    sets[i].Add(ecBottom, j);
+                    sets[i].Add(ecBottom, j + indexBase);
             }
         }
     }
@@ -206,8 +255,8 @@ TBorderRec NormalBorder(const TBorderRec& border) {
     return border;
 }
 
-TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
-                            const std::vector<TCellRef>& all, TTableNeighborCache* cache) {
+TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies, const std::vector<TCellRef>& all,
+                            TTableNeighborCache* cache) {
     TEdgeSlots out;
     std::vector<TCellRef> targets;
     targets.reserve(all.size());
@@ -215,11 +264,13 @@ TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
         if (!ContinuesMerge(Cell(copies, ref))) targets.push_back(ref);
     // The whole table's sets serve as the target's own when the target is the whole table.
     TTableNeighborCache local;
-    const std::vector<TCellNeighbors>& inTable = (cache ? *cache : local).Get(copies);
+    TTableNeighbors window;
+    const TTableNeighbors& inTable =
+        NeighborsAround(copies, targets, 1, cache ? *cache : local, window);
     std::vector<TCellNeighbors> ownSets;
     const bool whole = IsWholeTable(copies, targets);
     if (!whole) ownSets = BuildCellNeighbors(copies, targets);
-    const std::vector<TCellNeighbors>& inSet = whole ? inTable : ownSets;
+    const std::vector<TCellNeighbors>& inSet = whole ? inTable.Sets : ownSets;
     uint8_t flags = 0;
     for (const TCellNeighbors& n : inSet)
         flags = static_cast<uint8_t>(flags | n.Flags);
@@ -227,11 +278,6 @@ TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
     out.Shape = (twoRows ? 1 : 0) + (twoColumns ? 2 : 0);
 
     const TCellIndex index(copies);
-    std::vector<TCellRef> wholeCells; // by index, for the facing cells
-    wholeCells.reserve(index.Count());
-    for (int32_t r = 0; r < static_cast<int32_t>(copies.size()); ++r)
-        for (int32_t c = 0; c < Cells(copies[static_cast<size_t>(r)]); ++c)
-            wholeCells.push_back({r, c});
     for (TBorderRec& slot : out.Slots)
         slot = {0, kBorderUnset, 0};
     auto merge = [](TBorderRec& slot, const TBorderRec& border) {
@@ -260,7 +306,7 @@ TEdgeSlots ComputeEdgeSlots(const std::vector<TRowFormat>& copies,
             }
             for (int32_t f : facing) {
                 const TBorderRec other =
-                    NormalBorder(Cell(copies, wholeCells[static_cast<size_t>(f)])
+                    NormalBorder(Cell(copies, index.Ref(static_cast<size_t>(f)))
                                      .Borders[static_cast<size_t>(kOpposite[side])]);
                 if (!merge(slot, CompareBorders(own, other) >= 0 ? own : other)) break;
             }
@@ -278,10 +324,10 @@ public:
         : copies_(copies), request_(request), targets_(targets), whole_(AllCells(copies)),
           index_(copies) {
         // Writing borders leaves the geometry as it is: the sets stay valid throughout.
-        inTable_ = &cache.Get(copies);
+        inTable_ = &NeighborsAround(copies, targets_, 2, cache, window_);
         const bool whole = targets_ == whole_;
         if (!whole) inTarget_ = BuildCellNeighbors(copies, targets_);
-        inTargetSets_ = whole ? inTable_ : &inTarget_;
+        inTargetSets_ = whole ? &inTable_->Sets : &inTarget_;
         isTarget_.assign(index_.Count(), false);
         for (const TCellRef& ref : targets_)
             isTarget_[index_(ref)] = true;
@@ -382,7 +428,8 @@ private:
     std::vector<TCellRef> whole_;
     std::vector<TCellNeighbors> inTarget_;
     const std::vector<TCellNeighbors>* inTargetSets_ = nullptr;
-    const std::vector<TCellNeighbors>* inTable_ = nullptr; // the whole table's sets
+    TTableNeighbors window_;
+    const TTableNeighbors* inTable_ = nullptr; // the whole table's sets, where they are needed
     TCellIndex index_;
     std::vector<bool> isTarget_; // by index in whole_
 };

@@ -47,7 +47,8 @@ public:
             inPlace_[count_++] = index;
             return;
         }
-        if (!more_) more_ = std::make_unique<std::vector<int32_t>>(inPlace_.begin(), inPlace_.end());
+        if (!more_)
+            more_ = std::make_unique<std::vector<int32_t>>(inPlace_.begin(), inPlace_.end());
         more_->push_back(index);
         ++count_;
     }
@@ -78,22 +79,40 @@ struct TCellNeighbors {
     }
 };
 
-// One set per cell of `cells`, in order; continuations of a vertical merge get none.
+// One set per cell of `cells`, in order; continuations of a vertical merge get none. The
+// indexes in the sets are positions in `cells` plus `indexBase`.
 std::vector<TCellNeighbors> BuildCellNeighbors(const std::vector<TRowFormat>& copies,
-                                               const std::vector<TCellRef>& cells);
+                                               const std::vector<TCellRef>& cells,
+                                               int32_t indexBase = 0);
+
+// The neighbours within the whole table of the cells of a run of rows: Sets[k] belongs to the
+// cell of AllCells index First + k, and the indexes in the sets are AllCells indexes.
+struct TTableNeighbors {
+    size_t First = 0;
+    std::vector<TCellNeighbors> Sets;
+    const TCellNeighbors& operator[](size_t index) const { return Sets[index - First]; }
+};
 
 // The whole table's neighbour sets (continuations included, in AllCells order), kept for
 // as long as the table's cell edges and merges stay as they are: the borders change at every
 // click in the dialog, the geometry seldom.
 class TTableNeighborCache {
 public:
-    const std::vector<TCellNeighbors>& Get(const std::vector<TRowFormat>& copies);
+    const TTableNeighbors& Get(const std::vector<TRowFormat>& copies);
 
 private:
     std::vector<int32_t> geometry_;
-    std::vector<TCellNeighbors> sets_;
+    TTableNeighbors sets_;
     bool valid_ = false;
 };
+
+// The table's neighbour sets, exact for the target cells and for the cells up to `reach - 1`
+// neighbours away from them: only the rows those cells and their neighbours can lie in are
+// worked out, unless they are the whole table, which the cache answers. `window` holds the
+// sets of a part of the table.
+const TTableNeighbors& NeighborsAround(const std::vector<TRowFormat>& copies,
+                                       const std::vector<TCellRef>& targets, int32_t reach,
+                                       TTableNeighborCache& cache, TTableNeighbors& window);
 
 // First and last row a cell covers with its vertical merge.
 void GetMergedRowSpan(const std::vector<TRowFormat>& copies, const TCellRef& cell, int32_t& first,

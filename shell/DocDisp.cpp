@@ -27,6 +27,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vel {
 
@@ -288,6 +291,12 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     if (!TerminatedBySignal) DiscardSafeCopy(*closing);
     WindowHost_->CloseWindow(*closing, freeWindowAtOnce);
     closing.reset();
+#ifdef __GLIBC__
+    // The heap keeps the free pages a document leaves between blocks still in use (tens of
+    // megabytes after a large one); they go back to the system here, where closing is rare
+    // enough to pay for the walk over the heap.
+    malloc_trim(0);
+#endif
     if (Documents_.empty()) {
         SetActiveDocument(nullptr);
         WindowHost_->LastDocumentClosed();

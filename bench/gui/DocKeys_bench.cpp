@@ -9,13 +9,20 @@
 //
 // Enter in the middle of the view, 30 times down the page: the time to the painted caret and
 // the share of the view the window painted for it. Goal: only what moved is painted, the
-// changed lines and the strip the lines below uncover, not the view down to its bottom.
+// changed lines and the strip the lines below uncover, not the view down to its bottom; the
+// lines below are moved on screen. Printed beside it, the share of the goal: the paragraph
+// that Enter adds (its line and the space after it) over the view's height. The lines of the
+// paragraph Enter splits are laid out anew and painted again, and the lines below that move
+// a pixel further than the first (lines placed in twips round to pixels one by one) gain a
+// pixel row each that is painted.
 
 #include "bench/EngineSetup.h"
 #include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
+#include "engine/layout/Line.h"
 #include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
 #include "engine/ops/Operation.h"
 
 #include <QApplication>
@@ -151,8 +158,11 @@ void BM_EnterPaintedArea(benchmark::State& state) {
     form->View()->setFocus();
     app.processEvents();
     const double view = double(form->View()->width()) * form->View()->height();
-    std::vector<double> times, shares;
+    std::vector<double> times, shares, goals;
     TPaintedArea painted;
+    const auto top = [&](int32_t paragraph) {
+        return LineOrigin(*doc, *doc->GetParagraph(paragraph)->Lines.front()).Y;
+    };
     form->View()->installEventFilter(&painted);
     for (auto _ : state) {
         doc->SetCaret(2, 3, 0, TDoc::cpClearSelection);
@@ -167,13 +177,17 @@ void BM_EnterPaintedArea(benchmark::State& state) {
             app.processEvents();
             times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
             shares.push_back(double(painted.Pixels) / view);
+            const int32_t added = top(doc->Caret.Par) - top(doc->Caret.Par - 1);
+            goals.push_back(double(added) / form->View()->height());
         }
     }
     form->View()->removeEventFilter(&painted);
     std::sort(times.begin(), times.end());
     std::sort(shares.begin(), shares.end());
+    std::sort(goals.begin(), goals.end());
     state.counters["enter_median_ms"] = times[times.size() / 2];
     state.counters["painted_view_share_median"] = shares[shares.size() / 2];
+    state.counters["goal_view_share"] = goals[goals.size() / 2];
     state.counters["painted_view_share_max"] = shares.back();
     form.reset();
 }

@@ -20,6 +20,7 @@
 #include "engine/model/DocumentFlags.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/TableFormat.h"
+#include "ui/gui/ToolbarStrip.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,6 +62,8 @@ template <class F> double Timed(F&& f) {
 
 void BM_TableProperties(benchmark::State& state) {
     EnsureLayoutReady();
+    // The main window's toolbars have decoded the glyph strip long before any dialog opens.
+    ToolbarImageStrip();
     Options().Edit.EditFlags = 0x95BF;
     static constexpr std::string_view words[] = {"table", "cell", "row"};
     std::unique_ptr<TDoc> doc = BuildWordDocument(1, words, 7);

@@ -3,18 +3,19 @@
 #include "ui/Resources.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/Forms.h"
+#include "ui/gui/ToolbarStrip.h"
 
 #include <QAbstractButton>
-#include <QBitmap>
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
 #include <QAction>
+#include <QBitmap>
 #include <QComboBox>
 #include <QEvent>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPixmap>
 
 #include <algorithm>
 #include <map>
@@ -140,11 +141,9 @@ QLabel* BuddyLabel(const char* caption, QWidget* buddy, QWidget* parent) {
 // A glyph of the toolbar image strip by its id; an empty icon when the strip lacks it.
 QIcon ToolbarGlyph(int32_t id) {
     constexpr int32_t size = 24;
-    static QImage strip;
+    const QImage& strip = ToolbarImageStrip();
     static std::vector<int32_t> ids;
-    if (strip.isNull()) {
-        const std::span<const uint8_t> png = GetResourceData("TOOLBARIMAGES", "PNG");
-        strip.loadFromData(png.data(), static_cast<int>(png.size()), "PNG");
+    if (ids.empty()) {
         const std::span<const uint8_t> list =
             GetResourceData("TOOLBARIMAGECOMMANDS", "TOOLBARIMAGECOMMANDS");
         for (size_t i = 0; i + 4 <= list.size(); i += 4)

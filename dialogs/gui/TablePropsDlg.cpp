@@ -8,15 +8,15 @@
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/layout/Painter.h"
-#include "engine/model/Paragraph.h"
-#include "engine/model/Section.h"
-#include "platform/gdi/Canvas.h"
-#include "ui/ColorManager.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/TableFormat.h"
+#include "platform/gdi/Canvas.h"
+#include "ui/ColorManager.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/WindowMetrics.h"
@@ -169,9 +169,8 @@ public:
         const int32_t thickness = std::max(1, pixels_(index.data(Qt::UserRole).toInt()));
         const int32_t left = r.left() + 5 + column + 15, right = r.right() - 10;
         if (right > left)
-            painter->fillRect(QRect(left, r.top() + (r.height() - thickness) / 2, right - left,
-                                    thickness),
-                              ink);
+            painter->fillRect(
+                QRect(left, r.top() + (r.height() - thickness) / 2, right - left, thickness), ink);
         painter->restore();
     }
 
@@ -342,16 +341,17 @@ void TBorderPreview::paintEvent(QPaintEvent*) {
         if (HotEdge < 6) {
             // The hot edge's area tinted: white becomes the highlight, dark stays dark.
             const QColor h = FromColorRef(PaletteColor(crSelection));
-            const QRect area =
-                HitAreas[static_cast<size_t>(HotEdge)].intersected(shown.rect().adjusted(0, 0, -1, -1));
+            const QRect area = HitAreas[static_cast<size_t>(HotEdge)].intersected(
+                shown.rect().adjusted(0, 0, -1, -1));
             auto tint = [](int highlight, int pixel) {
                 return std::max(0, highlight - 2 * (255 - pixel) / 3);
             };
             for (int y = area.top(); y <= area.bottom(); ++y)
                 for (int x = area.left(); x <= area.right(); ++x) {
                     const QRgb p = shown.pixel(x, y);
-                    shown.setPixel(x, y, qRgb(tint(h.red(), qRed(p)), tint(h.green(), qGreen(p)),
-                                              tint(h.blue(), qBlue(p))));
+                    shown.setPixel(x, y,
+                                   qRgb(tint(h.red(), qRed(p)), tint(h.green(), qGreen(p)),
+                                        tint(h.blue(), qBlue(p))));
                 }
         }
         painter.drawImage(0, 0, shown);
@@ -431,7 +431,9 @@ TTablePropsForm::TTablePropsForm(TDoc& document, TTableCopies table)
     : TStdDlgForm(420, 330), Table(std::move(table)), document_(document) {
     setWindowTitle("Table Properties");
     SetHelpTopic(37630);
-    unedited_ = Table.Copies;
+    unedited_.reserve(Table.Copies.size());
+    for (const TRowFormat& row : Table.Copies)
+        unedited_.push_back({row.RowHeight, row.CantSplit, row.HeadingRow});
     // The paragraph after the table laid out, so that the table's widths are known.
     if (Table.LastParagraph + 1 < document.ParagraphCount())
         document.EnsureParagraphLaidOut(Table.LastParagraph + 1);
@@ -754,16 +756,16 @@ void TTablePropsForm::Refresh(const void* sender) {
     PrevRowBtn->setEnabled(copies.size() > 1);
     NextRowBtn->setEnabled(copies.size() > 1);
     RowLbl->setText(Q(ScopeLabel(rows, "Row", "rows")));
-    auto rowsDiffer = [&](const std::vector<TRowFormat>& records, auto value) {
+    auto rowsDiffer = [&](const auto& records, auto value) {
         for (int32_t r : rows)
             if (value(records[static_cast<size_t>(r)]) !=
                 value(records[static_cast<size_t>(rows.front())]))
                 return true;
         return false;
     };
-    auto height = [](const TRowFormat& r) { return r.RowHeight; };
-    auto cantSplit = [](const TRowFormat& r) { return r.CantSplit; };
-    auto heading = [](const TRowFormat& r) { return r.HeadingRow; };
+    auto height = [](const auto& r) { return r.RowHeight; };
+    auto cantSplit = [](const auto& r) { return r.CantSplit; };
+    auto heading = [](const auto& r) { return r.HeadingRow; };
     const TRowFormat& firstRow = copies[static_cast<size_t>(rows.front())];
     if (full || reloadAll_) {
         if (sender != HeightChkBx) {
@@ -829,9 +831,11 @@ void TTablePropsForm::Refresh(const void* sender) {
                     : UNDEFINED_VALUE);
 
     // Borders page.
-    BorderPreview->Slots = ComputeEdgeSlots(
-        copies, CellTargets(false, KindOf(BordersScopeCmbBx) == 1), &neighbors_);
-    BorderPreview->Layout();
+    BorderPreview->Slots =
+        ComputeEdgeSlots(copies, CellTargets(false, KindOf(BordersScopeCmbBx) == 1), &neighbors_);
+    // A hidden preview (another page shown, or the dialog not shown yet and its size not
+    // final) is laid out when it is painted: laid out now, it would be laid out again.
+    if (BorderPreview->isVisible()) BorderPreview->Layout();
     BorderPreview->PressTick = 0;
     BorderPreview->update();
     const bool oneCell = BorderPreview->Slots.Shape == 0;
@@ -1107,7 +1111,7 @@ void TTablePropsForm::ApplyChange(const void* sender) {
         const QCheckBox* box = static_cast<const QCheckBox*>(sender);
         for (int32_t r : SelectedRows()) {
             TRowFormat& row = copies[static_cast<size_t>(r)];
-            const TRowFormat& before = unedited_[static_cast<size_t>(r)];
+            const TUneditedRow& before = unedited_[static_cast<size_t>(r)];
             const bool grey = box->checkState() == Qt::PartiallyChecked;
             const bool on = box->checkState() == Qt::Checked;
             if (sender == BreakChkBx)

@@ -140,7 +140,7 @@ public:
     std::array<QAction*, 4> BorderMenuItems{}; // copy, copy all, paste, paste all
     // Shading
     QComboBox* ShadingScopeCmbBx = nullptr;
-    TColorPal* ShadingPalGrid = nullptr; // shown while the palette has fewer than 50 colours
+    TColorPal* ShadingPalGrid = nullptr;       // shown while the palette has fewer than 50 colours
     TColorPalComboBox* ShadingCmbBx = nullptr; // shown otherwise
     QPushButton* DefaultBtn = nullptr;
 
@@ -190,8 +190,17 @@ private:
     void Watch(QCheckBox* box);
     void Watch(QRadioButton* radio);
 
+    // What the row page's greyed boxes go back to, per row. Only these words are kept: a
+    // whole row record is several kilobytes, and a long table's copy of them all made the
+    // dialog slow to open.
+    struct TUneditedRow {
+        int32_t RowHeight = 0;
+        uint8_t CantSplit = 0;
+        uint8_t HeadingRow = 0;
+    };
+
     TDoc& document_;
-    std::vector<TRowFormat> unedited_;
+    std::vector<TUneditedRow> unedited_;
     std::vector<TColumnSpan> spans_;
     std::vector<int32_t> columns_; // indexes into spans_
     TTableNeighborCache neighbors_;

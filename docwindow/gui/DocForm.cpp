@@ -420,6 +420,40 @@ void TDocForm::ScrollContents(int32_t dx, int32_t dy) {
     view_->update();
 }
 
+void TDocForm::MoveBand(const gdi::TRect& band, int32_t dy) {
+    const QRect all(0, 0, image_.width(), image_.height());
+    const QRect area = ToQRect(band).intersected(all);
+    if (area.isEmpty()) return;
+    // What the window draws over the pages by inverting them would move with them.
+    const bool overlays = FRulerGuides.Shown || FBorderDrag.FeedbackShown || FResize.OutlineShown ||
+                          (FState & dfDropCaret);
+    if (image_.isNull() || painting_ || overlays || std::abs(dy) >= area.height()) {
+        Invalidate(&band);
+        return;
+    }
+    const QRect kept = area.intersected(area.translated(0, dy));
+    const int32_t bytesPerLine = static_cast<int32_t>(image_.bytesPerLine());
+    uchar* bits = image_.bits();
+    const auto row = [&](int32_t y) {
+        return bits + static_cast<ptrdiff_t>(y) * bytesPerLine + kept.left() * 4;
+    };
+    for (int32_t i = 0; i < kept.height(); ++i) {
+        const int32_t y = dy > 0 ? kept.bottom() - i : kept.top() + i;
+        std::memmove(row(y), row(y - dy), static_cast<size_t>(kept.width()) * 4);
+    }
+    // What waited to be painted moves with the pixels, and the rows uncovered wait too.
+    const auto moved = [&](const QRegion& r) {
+        return (r - area) + r.intersected(area).translated(0, dy).intersected(kept);
+    };
+    stale_ = moved(stale_) + (QRegion(area) - kept);
+    fresh_ = moved(fresh_) - stale_;
+    // The window's own pixels move alike, so that only the uncovered rows are painted; the
+    // caret drawn over them must not travel along.
+    view_->scroll(0, dy, area);
+    if (caretDrawn_.intersects(area))
+        view_->update(QRegion(caretDrawn_) + caretDrawn_.translated(0, dy).intersected(area));
+}
+
 void TDocForm::Update() {
     if (!painting_ && view_->isVisible()) view_->repaint();
 }
@@ -492,6 +526,7 @@ void TDocForm::PaintViewArea(QPaintEvent* event) {
     painter.drawImage(event->rect(), image_, event->rect());
     // The drop caret of a text drag stands at the caret's place while the selection shows.
     const QRect caret = LitCaretRect();
+    caretDrawn_ = caret;
     if (!caret.isNull()) {
         painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         // A slanted caret inverts only its white steps; black leaves the pixels as they are.

@@ -241,6 +241,7 @@ public:
     gdi::TPoint ArrangeControls() override;
     void Invalidate(const gdi::TRect* rect) override;
     void ScrollContents(int32_t dx, int32_t dy) override;
+    void MoveBand(const gdi::TRect& band, int32_t dy) override;
     void Update() override;
     void SetScrollPosition(int32_t x, int32_t y) override;
     void SetScrollBars(const TScrollBarSetting& horizontal,
@@ -405,8 +406,9 @@ private:
     TDocViewArea* view_ = nullptr;
     QWidget* client_ = nullptr;
     QImage image_;
-    QRegion fresh_; // presented outside a paint: not to be painted again
-    QRegion stale_; // asked to be painted again and not painted yet
+    QRegion fresh_;    // presented outside a paint: not to be painted again
+    QRegion stale_;    // asked to be painted again and not painted yet
+    QRect caretDrawn_; // where the last paint drew the caret over the pages
     bool painting_ = false;
     bool destroying_ = false;
     int32_t largeChange_[2] = {0, 0};

@@ -10,7 +10,7 @@
 #include "engine/model/TableRow.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace vel {
 
@@ -64,6 +64,7 @@ void TBox::Reset(TBox* parent) {
         table->CellBounds = table->PixelCellBounds = {};
         table->MoveHandle = table->SizeHandle = {};
         table->HeadingRows = table->HeadingHeight = table->HeadingEnd = 0;
+        table->settled_ = 0;
     }
 }
 
@@ -100,6 +101,7 @@ void TBox::RecycleChildren() {
     for (TBox* child : Children)
         Recycle(child);
     Children.clear();
+    if (Kind == bkTable) static_cast<TTableBox*>(this)->settled_ = 0;
 }
 
 void TBox::PutInPool(TBox* box) {
@@ -315,7 +317,42 @@ std::vector<std::unique_ptr<TCheckpoint>>& SpareCheckpoints() {
     return spare;
 }
 
+// A child of a table part that later rows leave alone once it stands above the row the flow
+// places and the row above that (the rows it settles and equalizes): a row-end or hidden box,
+// or a cell whose text ended in the part. A vertically merged cell is never taken: the rows
+// below it may still make it taller.
+bool StaysSettled(const TBox& child) {
+    if (child.Kind != bkCell) return false;
+    if (child.Flags & (bfRowEnd | bfHiddenCell)) return true;
+    const TCellRecord* record = static_cast<const TCellBox&>(child).Cell();
+    return (child.Flags & bfCellComplete) && !(record && record->Merged);
+}
+
 } // namespace
+
+size_t TTableBox::SettledChildren() {
+    // Rows are appended in order, each a run of boxes. The last two are still open: the flow
+    // gives the row above the one it places its final height, and may equalize it again when
+    // the row it places is taken back.
+    size_t open = Children.size();
+    int32_t rows = 0, rowStart = INT32_MIN;
+    for (size_t i = Children.size(); i-- > 0;) {
+        const TBox* child = Children[i];
+        if (child->Kind != bkCell) continue;
+        const int32_t start = static_cast<const TCellBox*>(child)->RowRange.Start.Par;
+        if (start != rowStart) {
+            if (++rows > 2) break;
+            rowStart = start;
+        }
+        open = i;
+    }
+    if (rows <= 2) open = 0;
+    size_t k = std::min(settled_, open);
+    while (k < open && StaysSettled(*Children[k]))
+        ++k;
+    settled_ = k;
+    return k;
+}
 
 TCheckpoint* TPage::SaveCheckpoint() {
     std::vector<std::unique_ptr<TCheckpoint>>& spare = SpareCheckpoints();
@@ -328,9 +365,13 @@ TCheckpoint* TPage::SaveCheckpoint() {
         checkpoint->Boxes.clear();
     }
     auto walk = [&](auto& self, TBox& box) -> void {
-        checkpoint->Boxes.push_back(
-            {&box, static_cast<int32_t>(box.Lines.size()), box.Bounds.Bottom, box.FilledHeight});
-        for (auto it = box.Children.rbegin(); it != box.Children.rend(); ++it)
+        const size_t settled =
+            box.Kind == bkTable ? static_cast<TTableBox&>(box).SettledChildren() : 0;
+        checkpoint->Boxes.push_back({&box, static_cast<int32_t>(box.Lines.size()),
+                                     box.Bounds.Bottom, box.FilledHeight,
+                                     static_cast<int32_t>(settled)});
+        const auto end = box.Children.rend() - static_cast<ptrdiff_t>(settled);
+        for (auto it = box.Children.rbegin(); it != end; ++it)
             self(self, **it);
     };
     walk(walk, *this);
@@ -351,11 +392,12 @@ void TPage::RestoreCheckpoint() {
     NextEndnote = checkpoint.NextEndnote;
     PendingFootnotes->Assign(*checkpoint.PendingFootnotes);
     PendingEndnotes->Assign(*checkpoint.PendingEndnotes);
-    std::unordered_set<const TBox*> known;
+    // Each box the checkpoint knows, with its settled children.
+    std::unordered_map<const TBox*, size_t> known;
     known.reserve(checkpoint.Boxes.size());
     for (auto it = checkpoint.Boxes.rbegin(); it != checkpoint.Boxes.rend(); ++it) {
         TBox& box = *it->Box;
-        known.insert(&box);
+        known.emplace(&box, static_cast<size_t>(std::max(0, it->Settled)));
         const auto keep = static_cast<size_t>(std::max(0, it->LineCount));
         for (size_t i = keep; i < box.Lines.size(); ++i)
             if (TLine* line = box.Lines[i]; line && line->Box.Raw() == &box) line->Box = nullptr;
@@ -364,22 +406,29 @@ void TPage::RestoreCheckpoint() {
         box.FilledHeight = it->FilledHeight;
     }
     // Boxes made after the checkpoint go back to their pools.
-    auto prune = [&](auto& self, TBox& box) -> void {
+    auto prune = [&](auto& self, TBox& box, size_t settled) -> void {
         auto& children = box.Children;
-        size_t kept = 0;
-        for (TBox* child : children) {
-            if (!known.count(child)) {
+        size_t kept = std::min(settled, children.size());
+        for (size_t i = kept; i < children.size(); ++i) {
+            TBox* child = children[i];
+            const auto found = known.find(child);
+            if (found == known.end()) {
                 if (child == HeaderBox) HeaderBox = nullptr;
                 if (child == FooterBox) FooterBox = nullptr;
                 Recycle(child);
                 continue;
             }
             children[kept++] = child;
-            self(self, *child);
+            self(self, *child, found->second);
+        }
+        if (kept < children.size() && box.Kind == bkTable) {
+            // Children the table had found settled may be gone.
+            size_t& cached = static_cast<TTableBox&>(box).settled_;
+            cached = std::min(cached, std::min(settled, children.size()));
         }
         children.resize(kept);
     };
-    prune(prune, *this);
+    prune(prune, *this, 0);
 }
 
 void TPage::DiscardCheckpoint(TCheckpoint* checkpoint) {

@@ -214,9 +214,15 @@ public:
     int32_t HeadingHeight = 0; // twips
     int32_t HeadingEnd = 0;    // last paragraph of the heading rows
 
+    // How many children at the front the flow of the part's later rows leaves as they are
+    // (TPage::SaveCheckpoint records only the rest).
+    size_t SettledChildren();
+
 private:
     friend class TBox;
+    friend class TPage;
     TTableBox() = default;
+    size_t settled_ = 0; // the settled children found so far, checked again only past them
 };
 
 // One checkpoint: what a page looked like before layout tried a placement.
@@ -226,6 +232,7 @@ struct TCheckpoint {
         int32_t LineCount;
         int32_t Bottom;
         int32_t FilledHeight;
+        int32_t Settled; // children at the front left as they are, and not recorded
     };
     std::vector<TEntry> Boxes; // depth first from the page, children last to first
     int32_t NextFootnote = 0;

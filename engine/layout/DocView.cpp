@@ -32,6 +32,11 @@ void TRecordingDocView::ScrollContents(int32_t dx, int32_t dy) {
     Log.push_back("scroll " + Numbers({dx, dy}));
 }
 
+void TRecordingDocView::MoveBand(const gdi::TRect& band, int32_t dy) {
+    Log.push_back("move " + Numbers({band.Left, band.Top, band.Right, band.Bottom}) + " by " +
+                  std::to_string(dy));
+}
+
 void TRecordingDocView::Update() {
     Log.push_back("update");
 }

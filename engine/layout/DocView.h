@@ -40,6 +40,9 @@ public:
     virtual void Invalidate(const gdi::TRect* rect) = 0;
     // Moves what the view shows by (dx, dy) pixels and marks what comes into view.
     virtual void ScrollContents(int32_t dx, int32_t dy) = 0;
+    // What the view shows in band moves by dy pixels within it, what waits to be painted
+    // with it, and the rows it uncovers are marked; what leaves the band is dropped.
+    virtual void MoveBand(const gdi::TRect& band, int32_t /*dy*/) { Invalidate(&band); }
     // Paints what is marked, now.
     virtual void Update() = 0;
     // Both scroll bars at once; the window's own change handlers stay quiet meanwhile.
@@ -87,6 +90,7 @@ public:
     gdi::TPoint ArrangeControls() override;
     void Invalidate(const gdi::TRect* rect) override;
     void ScrollContents(int32_t dx, int32_t dy) override;
+    void MoveBand(const gdi::TRect& band, int32_t dy) override;
     void Update() override;
     void SetScrollBars(const TScrollBarSetting& horizontal,
                        const TScrollBarSetting& vertical) override;
@@ -112,10 +116,9 @@ public:
     bool LineEnd = false;
     bool Rulers = false;
     bool Focused = false;
-    // "invalidate all", "invalidate l,t,r,b", "scroll dx,dy", "update", "rulers",
-    // "horizontal ruler", "caret x,y", "hide caret", "ui", "present l,t,r,b",
-    // "create caret w,h" (", slanted" with a bitmap), "destroy caret", "show caret", in
-    // the order asked.
+    // "invalidate all", "invalidate l,t,r,b", "scroll dx,dy", "move l,t,r,b by dy", "update",
+    // "rulers", "horizontal ruler", "caret x,y", "hide caret", "ui", "present l,t,r,b", "create
+    // caret w,h" (", slanted" with a bitmap), "destroy caret", "show caret", in the order asked.
     std::vector<std::string> Log;
     TScrollBarSetting Horizontal, Vertical;
     int32_t ScrollBarUpdates = 0;

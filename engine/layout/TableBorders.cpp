@@ -98,10 +98,16 @@ private:
     }
 
     // Fills the gaps of the line with the new segment and replaces the parts of weaker
-    // segments it overlaps, splitting them as needed.
+    // segments it overlaps, splitting them as needed. The segments of a line never overlap
+    // and are kept in order: only those the new one overlaps are gone through, so that a
+    // line down a long table is not built again for every row.
     void Insert(const TSegment& n) {
         if (n.End <= n.Start) return;
         std::vector<TSegment>& chain = lines_[{n.Direction, n.Line}];
+        const auto first = std::partition_point(
+            chain.begin(), chain.end(), [&](const TSegment& e) { return e.End <= n.Start; });
+        const auto last = std::partition_point(first, chain.end(),
+                                               [&](const TSegment& e) { return e.Start < n.End; });
         std::vector<TSegment> out;
         int32_t cursor = n.Start; // the part of n not handled yet starts here
         auto piece = [&](const TSegment& of, int32_t from, int32_t to) {
@@ -111,15 +117,8 @@ private:
             s.End = to;
             out.push_back(s);
         };
-        for (const TSegment& e : chain) {
-            if (e.End <= n.Start || e.Start >= n.End) {
-                if (e.Start >= n.End && cursor < n.End) {
-                    piece(n, cursor, n.End);
-                    cursor = n.End;
-                }
-                out.push_back(e);
-                continue;
-            }
+        for (auto it = first; it != last; ++it) {
+            const TSegment& e = *it;
             piece(n, cursor, e.Start); // the gap before e
             const int32_t from = std::max(e.Start, n.Start), to = std::min(e.End, n.End);
             if (CompareStrength(n, e) > 0) {
@@ -134,7 +133,7 @@ private:
         piece(n, cursor, n.End);
         std::sort(out.begin(), out.end(),
                   [](const TSegment& a, const TSegment& b) { return a.Start < b.Start; });
-        chain = std::move(out);
+        chain.insert(chain.erase(first, last), out.begin(), out.end());
     }
 
     const TDoc& doc_;

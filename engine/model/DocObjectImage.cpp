@@ -257,6 +257,7 @@ bool TDocObjectImage::operator==(const TDocObjectImage& other) const {
 void TDocObjectImage::CloseFile() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    undecodable_ = false;
     if (ownsFile_ && !fileName_.empty()) std::remove(fileName_.c_str());
     fileName_.clear();
     ownsFile_ = false;
@@ -330,12 +331,18 @@ void TDocObjectImage::SetUnloaded(bool unloaded) {
 }
 
 void TDocObjectImage::Decode() {
+    // Data that failed once fails again: a damaged picture is not read and decoded anew at
+    // every paint.
+    if (undecodable_) return;
     std::vector<uint8_t> data = ReadData();
     if (data.empty()) return;
     try {
         switch (Kind) {
         case ikMetafile:
-            if (!gdi::ReadMetafileInfo(data)) return; // not a metafile: never drawn
+            if (!gdi::ReadMetafileInfo(data)) { // not a metafile: never drawn
+                undecodable_ = true;
+                return;
+            }
             metafile_ = std::move(data);
             break;
         case ikPng:
@@ -352,8 +359,10 @@ void TDocObjectImage::Decode() {
         default:
             return;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // A damaged picture (or one too large to decode) stays unloaded and is not drawn.
+        // Memory that ran short may be there at the next paint.
+        undecodable_ = dynamic_cast<const EPictureError*>(&error) != nullptr;
         png_.reset();
         jpeg_.reset();
         metafile_.clear();

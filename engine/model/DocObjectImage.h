@@ -134,6 +134,7 @@ private:
     bool ownsFile_ = false;
     std::FILE* file_ = nullptr; // open for reading while the image has data
     bool unloaded_ = true;
+    bool undecodable_ = false; // the data failed to decode: it is not tried again
     int64_t decodedSize_ = 0;
     std::vector<uint8_t> metafile_;
     std::string pngCache_;

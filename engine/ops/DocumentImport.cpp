@@ -2,8 +2,9 @@
 // (TDoc::InsertFile) and sizing a picture to the room at the caret.
 //
 // The file's bytes are tried as the type its name or its first bytes suggest, then as every
-// other type in turn. PNG and JPEG data are kept as they are, metafiles too; the other
-// bitmap formats are decoded and kept as PNG. Nothing is read from a file that is not a
+// other type in turn. PNG and JPEG data are kept as they are, sized from their headers and
+// decoded only when painted; metafiles are kept as they are too; the other bitmap formats
+// are decoded and kept as PNG. Nothing is read from a file that is not a
 // regular one, and a file larger than any picture is refused before it is read.
 
 #include "core/ConstTables.h"
@@ -20,7 +21,6 @@
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/MetafileDib.h"
 #include "ui/Bitmap.h"
-#include "ui/Jpeg.h"
 #include "ui/MessageBox.h"
 #include "ui/Png.h"
 
@@ -95,14 +95,13 @@ bool TryType(TDocPicture& picture, const std::vector<uint8_t>& data, uint8_t typ
         switch (type) {
         case ptPng:
         case ptJpeg: {
-            std::unique_ptr<TBitmap> decoded;
-            if (type == ptPng)
-                decoded = std::make_unique<TPNGImage>();
-            else
-                decoded = std::make_unique<TJPEGImage>();
-            decoded->LoadFromStream(data);
-            width = decoded->Width();
-            height = decoded->Height();
+            // Laying the picture out needs only its size, which the header gives; the pixels
+            // are decoded when it is first painted. A body that fails then paints as any
+            // picture that cannot be decoded.
+            const bool signature = type == ptPng
+                                       ? TypeOfContent(data) == ptPng
+                                       : data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8;
+            if (!signature || !ReadPictureHeaderSize(data, width, height)) return false;
             image.Kind = type == ptPng ? ikPng : ikJpeg;
             if (!image.StoreToTempFile(data)) return false;
             break;

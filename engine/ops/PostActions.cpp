@@ -7,6 +7,7 @@
 #include "engine/layout/Box.h"
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
+#include "engine/layout/Painter.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
@@ -138,9 +139,19 @@ bool FirstBodyPosition(const TDoc& doc, int32_t pageIndex, TDocPosition& out) {
 // them: what a re-layout moved is found by comparing two of these. The pages around the view
 // are taken too, so that the same pages are compared when the view scrolls meanwhile.
 struct TPlaced {
-    const TLine* Line; // nullptr: the page itself
+    const TLine* Line; // nullptr: a page or a note area
     gdi::TRect Rect;
-    bool operator==(const TPlaced&) const = default;
+    // What the line shows, taken when the list is: a line laid out anew may reuse the place
+    // in memory of one taken away, so the address alone does not name the line.
+    const TPar* Paragraph = nullptr;
+    int32_t FirstChar = 0, CharCount = 0;
+    bool Page = false;
+    // The box the line stands in; pagination makes boxes anew, so it is not compared.
+    const TBox* Box = nullptr;
+    bool operator==(const TPlaced& other) const {
+        return Line == other.Line && Rect == other.Rect && Paragraph == other.Paragraph &&
+               FirstChar == other.FirstChar && CharCount == other.CharCount && Page == other.Page;
+    }
 };
 
 struct TPlacedPages {
@@ -167,11 +178,17 @@ TPlacedPages PlacedPages(const TDoc& doc, int32_t first, int32_t last) {
     last = std::min(last, static_cast<int32_t>(doc.Pages.size()) - 1);
     for (int32_t i = std::max(first, 0); i <= last; ++i) {
         const TPage& page = *doc.Pages[static_cast<size_t>(i)];
-        placed.Items.push_back({nullptr, page.PixelBounds});
+        placed.Items.push_back({nullptr, page.PixelBounds, nullptr, 0, 0, true});
         for (const TLine* line : page.CollectLines(
                  static_cast<uint8_t>(1 << akMain | 1 << akFootnotes | 1 << akEndnotes))) {
             const gdi::TPoint at = LineOrigin(doc, *line);
-            placed.Items.push_back({line, {at.X, at.Y, at.X, at.Y + line->PixelHeight()}});
+            placed.Items.push_back({line,
+                                    {at.X, at.Y, at.X, at.Y + line->PixelHeight()},
+                                    line->Paragraph,
+                                    line->FirstChar,
+                                    line->CharCount,
+                                    false,
+                                    line->Box});
         }
         // The note areas too: an edit detaches a deleted note's lines before this is taken,
         // and its area, separator and all, is then known only by the box.
@@ -184,23 +201,35 @@ TPlacedPages PlacedAroundView(const TDoc& doc) {
     return PlacedPages(doc, doc.GetFirstVisiblePage() - 1, doc.GetLastVisiblePage() + 1);
 }
 
-// The rows of the view from the first thing a re-layout moved, added or took away down to
-// the first thing after it left in place (or the bottom of the view); empty when nothing in
-// view changed. Everything listed between counts as moved, so that a line taken into the next
-// column, above it, is painted too, and the rows down to the next thing in place take what
-// lies between lines (borders, spacing, pictures).
-gdi::TRect MovedBand(const TDoc& doc, const TPlacedPages& placed) {
+// What a re-layout changed in view: the rows from the first thing it moved, added or took
+// away down to the first thing after it left in place (or the bottom of the view), empty
+// when nothing in view changed. Everything listed between counts as moved, so that a line
+// taken into the next column, above it, is painted too, and the rows down to the next thing
+// in place take what lies between lines (borders, spacing, pictures).
+struct TViewChange {
+    gdi::TRect Band;
+    std::vector<TPlaced> After;
+    // The lists agree before Same and from EndBefore and EndAfter on.
+    size_t Same = 0, EndBefore = 0, EndAfter = 0;
+};
+
+TViewChange ChangeInView(const TDoc& doc, const TPlacedPages& placed) {
     const std::vector<TPlaced>& before = placed.Items;
-    const std::vector<TPlaced> after = PlacedPages(doc, placed.First, placed.Last).Items;
+    TViewChange change;
+    change.After = PlacedPages(doc, placed.First, placed.Last).Items;
+    const std::vector<TPlaced>& after = change.After;
     size_t same = 0;
     while (same < before.size() && same < after.size() && before[same] == after[same])
         ++same;
-    if (same == before.size() && same == after.size()) return {};
+    if (same == before.size() && same == after.size()) return change;
     size_t endBefore = before.size(), endAfter = after.size();
     while (endBefore > same && endAfter > same && before[endBefore - 1] == after[endAfter - 1]) {
         --endBefore;
         --endAfter;
     }
+    change.Same = same;
+    change.EndBefore = endBefore;
+    change.EndAfter = endAfter;
     // Below the last thing left in place (a page: from its top).
     int32_t top = INT32_MAX;
     if (same > 0) {
@@ -231,8 +260,184 @@ gdi::TRect MovedBand(const TDoc& doc, const TPlacedPages& placed) {
     int32_t bottom = doc.ClientSize[1];
     if (endBefore < before.size() && before[endBefore].Rect.Top >= changedBottom)
         bottom = std::min(bottom, before[endBefore].Rect.Top - sy + 1);
-    if (top >= bottom) return {};
-    return {0, top, std::max(doc.ClientSize[0], 1), bottom};
+    if (top < bottom) change.Band = {0, top, std::max(doc.ClientSize[0], 1), bottom};
+    return change;
+}
+
+// Lines below an edit that only moved: the same text in the same box, each a whole number of
+// pixels up or down. Lines placed in twips round to pixels each on its own, so that lines
+// moved by the same twips move by k or k + 1 pixels, and a line between two that moved
+// differently grows or shrinks by a pixel at its foot; what a line draws stands where its
+// top is, so its pixels can be moved all the same and only the pixel it gains painted.
+struct TMovedLines {
+    size_t First = 0, Last = 0; // in the list after the edit, Last past the end
+    size_t FirstBefore = 0;
+    int32_t Least = 0; // k
+    gdi::TRect Page;   // surface pixels
+    bool IsEmpty() const { return Last == First; }
+};
+
+// A line whose glyphs may reach past its own rows (exact or squeezed spacing) takes its
+// neighbours' pixels with it.
+bool KeepsToItsRows(const TLine& line) {
+    if (!line.Paragraph) return false;
+    const TParFormat& f = line.Paragraph->Format;
+    if (f[paLineSpacingMultiple] == 1) return f[paLineSpacing] >= 240;
+    return f[paLineSpacing] >= 0;
+}
+
+TMovedLines FindMovedLines(const TDoc& doc, const std::vector<TPlaced>& before,
+                           const TViewChange& change) {
+    TMovedLines moved;
+    // Tints, highlights and a dimmed or spotlit view are drawn where the text was, not with
+    // it; dotted margin guides do not stay in step when moved.
+    if (doc.ViewMode != 0 || doc.HasSelection() || !doc.Selection->IsEmpty() ||
+        doc.HasLockedSelection() || doc.HasInstanceHighlights() || doc.IsSpotlightActive() ||
+        doc.EditedHeaderFooter || (ViewFlags() & kViewMarginBorders))
+        return moved;
+    const std::vector<TPlaced>& after = change.After;
+    const auto sameLine = [](const TPlaced& a, const TPlaced& b) {
+        return a.Line && a.Line == b.Line && a.Paragraph == b.Paragraph &&
+               a.FirstChar == b.FirstChar && a.CharCount == b.CharCount &&
+               a.Rect.Left == b.Rect.Left;
+    };
+    // The first changed line of the new list found among the old, moved.
+    size_t a = change.Same, b = 0;
+    for (; a < change.EndAfter; ++a) {
+        b = change.Same;
+        while (b < change.EndBefore && !sameLine(before[b], after[a]))
+            ++b;
+        if (b < change.EndBefore && after[a].Rect.Top != before[b].Rect.Top) break;
+    }
+    if (a >= change.EndAfter) return moved;
+    // The run of lines that follow it in both lists, in the same box, moved alike.
+    const TPlaced& head = after[a];
+    int32_t least = head.Rect.Top - before[b].Rect.Top, most = least;
+    size_t n = 0;
+    while (a + n < change.EndAfter && b + n < change.EndBefore) {
+        const TPlaced& now = after[a + n];
+        const TPlaced& was = before[b + n];
+        const int32_t dy = now.Rect.Top - was.Rect.Top;
+        if (!sameLine(now, was) || now.Box != head.Box || !KeepsToItsRows(*now.Line) ||
+            std::max(most, dy) - std::min(least, dy) > 1 || (dy == 0) != (least == 0))
+            break;
+        least = std::min(least, dy);
+        most = std::max(most, dy);
+        ++n;
+    }
+    // Each line's foot: where it was, moved with it, or, for one that meets the next, where
+    // the next line's top now is. The last one's may be a pixel off, rounded on its own: the
+    // rows below the moved lines are painted from a pixel above its foot.
+    const auto footChange = [&](size_t i) {
+        const gdi::TRect &now = after[a + i].Rect, &was = before[b + i].Rect;
+        return now.Bottom - (was.Bottom + now.Top - was.Top);
+    };
+    for (size_t i = 0; i + 1 < n; ++i)
+        if (footChange(i) != 0 && (before[b + i].Rect.Bottom != before[b + i + 1].Rect.Top ||
+                                   after[a + i].Rect.Bottom != after[a + i + 1].Rect.Top))
+            n = i; // ends the loop: the line is painted instead
+    while (n > 0 && std::abs(footChange(n - 1)) > 1)
+        --n;
+    // Moved rows of a page with columns would carry the column beside and the rules between.
+    for (const TBox* box = head.Box; box; box = box->Parent)
+        if ((box->Flags & bfColumn) && box->Parent &&
+            std::count_if(box->Parent->Children.begin(), box->Parent->Children.end(),
+                          [](const TBox* c) { return c && (c->Flags & bfColumn); }) > 1)
+            return moved;
+    if (n == 0 || least == 0) return moved;
+    // The page the lines stand on: the rows are moved across its width.
+    const TPlaced* page = nullptr;
+    for (size_t i = a; i-- > 0;)
+        if (after[i].Page) {
+            page = &after[i];
+            break;
+        }
+    const TPlaced* pageBefore = nullptr;
+    for (size_t i = b; i-- > 0;)
+        if (before[i].Page) {
+            pageBefore = &before[i];
+            break;
+        }
+    if (!page || !pageBefore || pageBefore->Rect != page->Rect) return moved;
+    const int32_t fromTop = before[b].Rect.Top, fromBottom = before[b + n - 1].Rect.Bottom;
+    const int32_t toTop = after[a].Rect.Top, toBottom = after[a + n - 1].Rect.Bottom;
+    if (std::min(fromTop, toTop) < page->Rect.Top ||
+        std::max(fromBottom, toBottom) > page->Rect.Bottom)
+        return moved;
+    // Nothing else may stand in those rows: on the page, nothing at all; beside it, nothing
+    // that changed.
+    const auto clear = [&](const std::vector<TPlaced>& list, size_t first, size_t last,
+                           size_t changedFrom, size_t changedTo, int32_t top, int32_t bottom) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            const TPlaced& item = list[i];
+            if ((i >= first && i < last) || item.Rect.Top >= bottom || item.Rect.Bottom <= top)
+                continue;
+            const bool onPage =
+                item.Rect.Left < page->Rect.Right && item.Rect.Right >= page->Rect.Left;
+            if (item.Page ? &item != page && i >= changedFrom && i < changedTo
+                          : onPage || (i >= changedFrom && i < changedTo))
+                return false;
+        }
+        return true;
+    };
+    if (!clear(before, b, b + n, change.Same, change.EndBefore, fromTop, fromBottom) ||
+        !clear(after, a, a + n, change.Same, change.EndAfter, toTop, toBottom))
+        return moved;
+    moved.First = a;
+    moved.Last = a + n;
+    moved.FirstBefore = b;
+    moved.Least = least;
+    moved.Page = page->Rect;
+    return moved;
+}
+
+// Paints again what a re-layout changed in view: the lines that only moved are moved on
+// screen, and the rest of the band is painted.
+void PaintChangeInView(TDoc& doc, const TPlacedPages& placed) {
+    const TViewChange change = ChangeInView(doc, placed);
+    const gdi::TRect band = change.Band;
+    if (band.IsEmpty()) return;
+    const TMovedLines moved = FindMovedLines(doc, placed.Items, change);
+    if (moved.IsEmpty()) {
+        doc.View->Invalidate(&band);
+        return;
+    }
+    const std::vector<TPlaced>& before = placed.Items;
+    const std::vector<TPlaced>& after = change.After;
+    const int32_t sx = doc.ScrollPos[0], sy = doc.ScrollPos[1];
+    const int32_t k = moved.Least;
+    const size_t count = moved.Last - moved.First;
+    const auto was = [&](size_t i) { return before[moved.FirstBefore + i].Rect; };
+    const auto now = [&](size_t i) { return after[moved.First + i].Rect; };
+    const int32_t left = moved.Page.Left - sx, right = moved.Page.Right - sx;
+    // All of them by k, then each run of those that moved by k + 1 one pixel further.
+    const int32_t from = was(0).Top - sy, to = was(count - 1).Bottom - sy;
+    const gdi::TRect rows{left, std::min(from, from + k), right, std::max(to, to + k)};
+    doc.View->MoveBand(rows, k);
+    for (size_t i = 0; i < count;) {
+        if (now(i).Top - was(i).Top == k) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < count && now(j).Top - was(j).Top == k + 1)
+            ++j;
+        const gdi::TRect run{left, was(i).Top + k - sy, right, now(j - 1).Bottom - sy};
+        doc.View->MoveBand(run, 1);
+        i = j;
+    }
+    // What changed above the moved lines and below them, a pixel into them for the tints and
+    // marks that reach beyond a line.
+    const int32_t width = band.Right;
+    const gdi::TRect above{0, band.Top, width, std::min(band.Bottom, now(0).Top - sy + 1)};
+    const int32_t lastFoot = std::min(
+        now(count - 1).Bottom, was(count - 1).Bottom + now(count - 1).Top - was(count - 1).Top);
+    const gdi::TRect below{0, std::max(band.Top, lastFoot - sy - 1), width,
+                           std::max(band.Bottom, was(count - 1).Bottom - sy + std::max(k, 0) + 2)};
+    for (gdi::TRect r : {above, below}) {
+        r.Bottom = std::min(r.Bottom, doc.ClientSize[1]);
+        if (!r.IsEmpty()) doc.View->Invalidate(&r);
+    }
 }
 
 // Every range of the fragment lies in the paragraph (an empty fragment, a bare caret, does).
@@ -384,8 +589,7 @@ void TDoc::ApplyPostActions() {
         if (wholeView || (IsSpotlightActive() && Flag(flSpotlightRecentre))) {
             Repaint();
         } else if (relaidOut) {
-            const gdi::TRect band = MovedBand(*this, placedBefore);
-            if (!band.IsEmpty()) View->Invalidate(&band);
+            PaintChangeInView(*this, placedBefore);
         } else {
             InvalidateRangeLines(actions.RepaintRange);
         }

@@ -54,11 +54,14 @@ bool MapTable(const TDoc& doc, int32_t paragraph, TTableMap& out) {
             row.Cells.push_back({cellFirst, p});
             cellFirst = p + 1;
         } else if (kind == scRowEnd) {
+            const size_t cells = row.Cells.size();
             row.End = p;
             row.Row = doc.GetTableRow(p);
             if (row.Row) out.Rows.push_back(std::move(row));
             row = {};
             row.First = cellFirst = p + 1;
+            // Rows mostly have as many cells as the row above.
+            row.Cells.reserve(cells);
         }
     }
     if (out.Rows.empty()) return false;

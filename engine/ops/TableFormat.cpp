@@ -7,17 +7,40 @@
 
 namespace vel {
 
+namespace {
+
+// Calls `edge` with each left edge and each cell's right edge of the records, until it says
+// to stop.
+template <class Formats, class Edge> void ForEachRowEdge(Formats& formats, Edge&& edge) {
+    for (auto& format : formats) {
+        if (!edge(format.LeftEdge)) return;
+        const int32_t cells = std::clamp(format.CellCount, 0, MAX_ROW_CELLS);
+        for (int32_t c = 0; c < cells; ++c)
+            if (!edge(format.Cells[static_cast<size_t>(c)].RightEdge)) return;
+    }
+}
+
+bool SnapMovesAnEdge(const std::vector<TRowFormat>& formats, const std::vector<int32_t>& grid) {
+    bool moves = false;
+    ForEachRowEdge(formats, [&](int32_t value) {
+        moves = SnapToNearValue(value, grid) != value;
+        return !moves;
+    });
+    return moves;
+}
+
+void SnapEdges(std::vector<TRowFormat>& formats, const std::vector<int32_t>& grid) {
+    ForEachRowEdge(formats, [&](int32_t& value) {
+        value = SnapToNearValue(value, grid);
+        return true;
+    });
+}
+
+} // namespace
+
 void SnapRowsToColumnGrid(const TDoc& doc, TRowFormatRequest& request) {
     const std::vector<int32_t> grid = doc.GetTableColumnGrid(request.TableParagraph, true);
-    if (grid.empty()) return;
-    for (TRowFormat& format : request.Formats) {
-        format.LeftEdge = SnapToNearValue(format.LeftEdge, grid);
-        const int32_t cells = std::clamp(format.CellCount, 0, MAX_ROW_CELLS);
-        for (int32_t c = 0; c < cells; ++c) {
-            TCellRecord& cell = format.Cells[static_cast<size_t>(c)];
-            cell.RightEdge = SnapToNearValue(cell.RightEdge, grid);
-        }
-    }
+    if (!grid.empty()) SnapEdges(request.Formats, grid);
 }
 
 namespace {
@@ -53,10 +76,17 @@ void FormatRowsCommand(TDoc& doc, const TOpParams& params) {
     if (!given || given->Rows.empty() || given->Rows.size() != given->Formats.size()) return;
     for (const TTableRow* row : given->Rows)
         if (!row) return;
-    TRowFormatRequest request = *given;
-    if (request.Alignment >= 0) AlignCellParagraphs(doc, request.Alignment);
-    SnapRowsToColumnGrid(doc, request);
-    doc.FormatRows(request.Rows, request.Formats, request.TableParagraph);
+    if (given->Alignment >= 0) AlignCellParagraphs(doc, given->Alignment);
+    // The records of a long table come to megabytes: they are copied only when snapping
+    // moves an edge, which a dialog's whole-table change seldom does.
+    const std::vector<int32_t> grid = doc.GetTableColumnGrid(given->TableParagraph, true);
+    if (grid.empty() || !SnapMovesAnEdge(given->Formats, grid)) {
+        doc.FormatRows(given->Rows, given->Formats, given->TableParagraph);
+        return;
+    }
+    std::vector<TRowFormat> snapped = given->Formats;
+    SnapEdges(snapped, grid);
+    doc.FormatRows(given->Rows, snapped, given->TableParagraph);
 }
 
 } // namespace vel

@@ -9,6 +9,9 @@
 #include "engine/model/TableQueries.h"
 #include "engine/ops/TableEdit.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace vel {
 
 namespace {
@@ -25,6 +28,30 @@ bool AllMerged(const TRowFormat& f) {
     for (int32_t c = 0; c < cells; ++c)
         if (!f.Cells[static_cast<size_t>(c)].Merged) return false;
     return cells > 0;
+}
+
+// Normalising reads and changes a row's format only in the fields outside its cells and in
+// the cells it has. A record holds every possible cell: a long table's records copied and
+// compared whole took longer than the rest of the work.
+template <class F> auto Outside(F& f) {
+    return std::tie(f.CantSplit, f.HeadingRow, f.Alignment, f.LeftEdge, f.TableIndent, f.RowHeight,
+                    f.PreferredWidth, f.CellPadding, f.TableBorders, f.Shading, f.Further,
+                    f.CellCount, f.GridColumnsBefore);
+}
+
+size_t UsedCells(const TRowFormat& f) {
+    return static_cast<size_t>(std::clamp(f.CellCount, 0, MAX_ROW_CELLS));
+}
+
+void CopyUsed(TRowFormat& to, const TRowFormat& from) {
+    Outside(to) = Outside(from);
+    std::copy_n(from.Cells.begin(), UsedCells(from), to.Cells.begin());
+}
+
+bool SameUsed(const TRowFormat& a, const TRowFormat& b) {
+    return Outside(a) == Outside(b) &&
+           std::equal(a.Cells.begin(), a.Cells.begin() + static_cast<ptrdiff_t>(UsedCells(a)),
+                      b.Cells.begin());
 }
 
 void SnapRow(TRowFormat& f, const std::vector<int32_t>& grid) {
@@ -110,7 +137,7 @@ bool TDoc::NormalizeTable(int32_t paragraph) {
                 RemoveParagraphs(*this, it->First, it->End);
                 deleted = true;
             }
-        if (MapTable(*this, first, map)) {
+        if (!deleted || MapTable(*this, first, map)) {
             std::vector<TTableRow*> rows;
             rows.reserve(map.Rows.size());
             bool percent = false;
@@ -128,11 +155,12 @@ bool TDoc::NormalizeTable(int32_t paragraph) {
             TRowFormat window[2];
             for (size_t r = 0; r < map.Rows.size(); ++r) {
                 TRowFormat& f = window[r % 2];
-                f = rows[r]->Format;
+                CopyUsed(f, rows[r]->Format);
                 NormalizeRow(map, grid, r > 0 ? &window[(r + 1) % 2] : nullptr, f, r, *this);
-                if (!(f == rows[r]->Format)) {
+                if (!SameUsed(f, rows[r]->Format)) {
                     changedRows.push_back(r);
-                    changed.push_back(f);
+                    changed.push_back(rows[r]->Format);
+                    CopyUsed(changed.back(), f);
                 }
             }
             if (!changed.empty()) {

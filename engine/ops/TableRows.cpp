@@ -23,15 +23,24 @@ void TDoc::FormatRows(const std::vector<TTableRow*>& rows, const std::vector<TRo
         percent = percent || (rows[r] && rows[r]->Format.PreferredWidth != 0);
     }
     if (!any) return;
+    std::vector<size_t> kept;
     std::vector<TTableRow*> changedRows;
-    std::vector<TRowFormat> changedFormats;
     for (size_t r = 0; r < count; ++r)
         if (rows[r] && (percent || changes(r))) {
+            kept.push_back(r);
             changedRows.push_back(rows[r]);
-            changedFormats.push_back(formats[r]);
         }
-    auto step =
-        std::make_unique<TFormatRowsOperation>(this, changedRows, changedFormats, tableParagraph);
+    // A record is several kilobytes: when every row changes, as "Set all" on a long table
+    // does, the records given serve as they are instead of being copied.
+    std::vector<TRowFormat> changedFormats;
+    if (kept.size() != formats.size()) {
+        changedFormats.reserve(kept.size());
+        for (size_t r : kept)
+            changedFormats.push_back(formats[r]);
+    }
+    auto step = std::make_unique<TFormatRowsOperation>(
+        this, changedRows, changedRows.size() == formats.size() ? formats : changedFormats,
+        tableParagraph);
     step->Redo();
     AddSubOperation(std::move(step));
     for (TTableRow* row : changedRows)

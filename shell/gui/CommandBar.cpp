@@ -26,6 +26,7 @@
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
 #include "ui/gui/CommandPictures.h"
+#include "ui/gui/ToolbarStrip.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -195,9 +196,7 @@ void SetToolbarMetrics(int32_t spacing, int32_t buttonSize) {
         ScaleToolbarMetrics(ScreenPixelsPerInch);
     // Command glyphs are drawn at the glyph size (the theme's icons and our vector pictures);
     // the glyphs used outside the toolbars come from the strip at their design size.
-    const std::span<const uint8_t> data = GetResourceData("TOOLBARIMAGES", "PNG");
-    const QImage designed = QImage::fromData(data.data(), static_cast<int>(data.size()), "PNG")
-                                .convertToFormat(QImage::Format_RGB32);
+    const QImage& designed = ToolbarImageStrip();
     const std::span<const int32_t> ids = GlyphCommands();
     const int32_t g = look.Metrics.GlyphSize;
     const int32_t count = static_cast<int32_t>(ids.size());

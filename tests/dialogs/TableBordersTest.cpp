@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace vel {
 namespace {
 
@@ -132,6 +134,91 @@ TEST(TableBorders, KeptNeighboursFollowAChangedGeometry) {
     EXPECT_EQ(ComputeEdgeSlots(rows, AllCells(rows), &cache).Slots[ecInsideV], red);
 }
 
+// Thirty rows of three, two and four cells, with merges down the first column (rows 10-14)
+// and the third (rows 20-22), and sides of three kinds of line.
+std::vector<TRowFormat> MixedTable() {
+    std::vector<TRowFormat> rows;
+    for (int32_t r = 0; r < 30; ++r) {
+        // The merged rows keep the column edges that the merge follows.
+        const bool merged = r >= 10 && r <= 14;
+        const std::vector<TRowFormat> row = !merged && r % 7 == 3 ? Rows({{2880, 4320}})
+                                            : !merged && r % 5 == 4
+                                                ? Rows({{720, 1440, 2880, 4320}})
+                                                : Rows({{1440, 2880, 4320}});
+        rows.push_back(row[0]);
+    }
+    for (int32_t r = 10; r <= 14; ++r)
+        rows[static_cast<size_t>(r)].Cells[0].Merged = 1;
+    rows[10].Cells[0].MergeFirst = 1;
+    for (int32_t r = 20; r <= 22; ++r)
+        rows[static_cast<size_t>(r)].Cells[2].Merged = 1;
+    rows[20].Cells[2].MergeFirst = 1;
+    const TBorderRec kinds[] = {kHalfPoint, {60, 1, 0x0000FF}, NoBorder()};
+    int32_t k = 0;
+    for (TRowFormat& row : rows)
+        for (int32_t c = 0; c < row.CellCount; ++c)
+            for (TBorderRec& side : row.Cells[static_cast<size_t>(c)].Borders)
+                side = kinds[(k++ * 7 / 3) % 3];
+    return rows;
+}
+
+TEST(TableBorders, NeighboursWorkedOutAroundTheScopeAreTheWholeTables) {
+    const std::vector<TRowFormat> rows = MixedTable();
+    const std::vector<TCellRef> all = AllCells(rows);
+    const std::vector<TCellNeighbors> whole = BuildCellNeighbors(rows, all);
+    auto rowsOf = [&](int32_t first, int32_t last) {
+        std::vector<TCellRef> cells;
+        for (const TCellRef& ref : all)
+            if (ref.Row >= first && ref.Row <= last) cells.push_back(ref);
+        return cells;
+    };
+    struct Case {
+        const char* Scope;
+        std::vector<TCellRef> Targets;
+        bool Partial; // fewer rows than the table are worked out
+    };
+    const Case cases[] = {
+        {"caret in the first row", {{0, 1}}, true},
+        {"caret beside a merge", {{12, 1}}, true},
+        {"caret in a merged cell", {{20, 2}}, true},
+        {"caret in the last row", {{29, 0}}, true},
+        {"rows across a merge", rowsOf(8, 16), true},
+        {"rows from the top", rowsOf(0, 4), true},
+        {"whole table", all, false},
+    };
+    for (const Case& c : cases) {
+        for (int32_t reach = 1; reach <= 2; ++reach) {
+            TTableNeighborCache cache;
+            TTableNeighbors window;
+            const TTableNeighbors& sets = NeighborsAround(rows, c.Targets, reach, cache, window);
+            EXPECT_EQ(sets.Sets.size() < all.size(), c.Partial) << c.Scope;
+            // The cells that must be exact: the targets and, a step further, their neighbours.
+            std::vector<size_t> exact;
+            for (const TCellRef& ref : c.Targets)
+                exact.push_back(static_cast<size_t>(std::find_if(all.begin(), all.end(),
+                                                                 [&](const TCellRef& a) {
+                                                                     return a.Row == ref.Row &&
+                                                                            a.Cell == ref.Cell;
+                                                                 }) -
+                                                    all.begin()));
+            if (reach == 2)
+                for (size_t i = 0, n = exact.size(); i < n; ++i)
+                    for (const TNeighborList& side : whole[exact[i]].Sides)
+                        for (int32_t j : side)
+                            exact.push_back(static_cast<size_t>(j));
+            for (size_t i : exact) {
+                ASSERT_GE(i, sets.First) << c.Scope << ", cell " << i;
+                ASSERT_LT(i - sets.First, sets.Sets.size()) << c.Scope << ", cell " << i;
+                EXPECT_EQ(sets[i].Flags, whole[i].Flags) << c.Scope << ", cell " << i;
+                for (size_t d = 0; d < 4; ++d)
+                    EXPECT_TRUE(std::equal(sets[i].Sides[d].begin(), sets[i].Sides[d].end(),
+                                           whole[i].Sides[d].begin(), whole[i].Sides[d].end()))
+                        << c.Scope << ", cell " << i << ", side " << d;
+            }
+        }
+    }
+}
+
 TEST(TableBorders, HintsNameWidthAndColour) {
     struct Case {
         TBorderRec Slot;
@@ -172,4 +259,5 @@ TEST(TableWidths, ScopeLabels) {
 }
 
 } // namespace
+std::vector<TRowFormat> MixedTableX() { return MixedTable(); }
 } // namespace vel

@@ -57,6 +57,27 @@ TEST_F(BoxPaint, StrongerBorderWinsTheSharedCellEdge) {
     EXPECT_EQ(Surface().GetPixel(a.Left, middle), 0x000000u);
 }
 
+TEST_F(BoxPaint, ACellEdgeDownManyRowsIsDrawnTheWholeWay) {
+    // The third row's shared edge is thicker and red: it wins that row's stretch only.
+    for (int32_t r = 0; r < 6; ++r)
+        TwoCells();
+    doc.GetTableRow(8)->Format.Cells[0].Borders[bsRight] = {60, 1, static_cast<int32_t>(kRed)};
+    PaintAll();
+    const gdi::TRect top = CellRect(doc.GetParagraph(0));
+    const gdi::TRect last = CellRect(doc.GetParagraph(15));
+    ASSERT_GT(last.Bottom, top.Bottom);
+    for (int32_t y = top.Top; y < last.Bottom; ++y) {
+        EXPECT_EQ(Surface().GetPixel(top.Left, y), 0x000000u) << "left edge, y " << y;
+        EXPECT_NE(Surface().GetPixel(top.Right, y), 0xFFFFFFu) << "shared edge, y " << y;
+    }
+    for (int32_t r = 0; r < 6; ++r) {
+        const gdi::TRect cell = CellRect(doc.GetParagraph(r * 3));
+        EXPECT_EQ(Surface().GetPixel(cell.Right, (cell.Top + cell.Bottom) / 2),
+                  r == 2 ? kRed : 0x000000u)
+            << "row " << r;
+    }
+}
+
 TEST_F(BoxPaint, BorderlessCellsShowGridlinesOnlyWhenTheViewAsks) {
     TTableRow* row = TwoCells();
     for (TCellRecord& cell : row->Format.Cells)

@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/Formats.h"
+#include "engine/ops/PasteRun.h"
 #include "platform/gdi/Canvas.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Region.h"
@@ -411,6 +412,59 @@ TEST_F(DocObjectImage, MetafileIsPlayedIntoTheRectangleAndRenderedForThePngCache
     std::vector<uint8_t> junk = {0x89, 'P', 'N', 'G'};
     EXPECT_THROW(LoadPNGFromMemory(failed, junk), EPictureError);
     EXPECT_EQ(failed, nullptr);
+}
+
+// A picture file taken into a document is sized from its header and decoded when painted:
+// one whose body is damaged still takes its room and paints as an undecodable picture does
+// (nothing), at every paint. Data of another type than the one asked for is tried as the
+// others, and a header that gives no size gives no picture.
+TEST_F(DocObjectImage, PictureFileIsSizedFromItsHeaderAndDecodedWhenPainted) {
+    constexpr uint8_t kJpegType = 3, kPngType = 5; // the type hints of LoadPictureFile
+    const std::vector<uint8_t> png = TwoColourPicture<TPNGImage>(20, 10);
+    const std::vector<uint8_t> jpeg = TwoColourPicture<TJPEGImage>(20, 10);
+    auto find = [](const std::vector<uint8_t>& data, std::initializer_list<uint8_t> what) {
+        return static_cast<size_t>(std::search(data.begin(), data.end(), what.begin(), what.end()) -
+                                   data.begin());
+    };
+    std::vector<uint8_t> damagedPng = png; // the compressed pixels overwritten
+    for (size_t k = find(png, {'I', 'D', 'A', 'T'}) + 4; k < damagedPng.size() - 12; ++k)
+        damagedPng[k] = 0xFF;
+    const std::vector<uint8_t> jpegWithoutScan(jpeg.begin(),
+                                               jpeg.begin() + find(jpeg, {0xFF, 0xDA}));
+    struct TCase {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+        uint8_t Type;
+        uint8_t Kind;
+        bool Paints; // red on the left, blue on the right
+    } cases[] = {
+        {"PNG", png, kPngType, ikPng, true},
+        {"JPEG", jpeg, kJpegType, ikJpeg, true},
+        {"PNG with a damaged body", damagedPng, kPngType, ikPng, false},
+        {"JPEG that ends before its scan", jpegWithoutScan, kJpegType, ikJpeg, false},
+        {"JPEG given as PNG", jpeg, kPngType, ikJpeg, true},
+        {"PNG given as JPEG", png, kJpegType, ikPng, true},
+    };
+    for (const TCase& c : cases) {
+        TDocPicture* picture = LoadPictureBytes(doc_, c.Bytes, c.Type);
+        ASSERT_NE(picture, nullptr) << c.What;
+        EXPECT_EQ(picture->Image.Kind, c.Kind) << c.What;
+        EXPECT_EQ(picture->Params.GoalWidth, 20 * 15) << c.What;
+        EXPECT_EQ(picture->Params.GoalHeight, 10 * 15) << c.What;
+        EXPECT_TRUE(picture->Image.IsUnloaded()) << c.What;
+        for (int paint = 0; paint < 2; ++paint) {
+            auto canvas = gdi::TCanvas::CreateImage(20, 10);
+            Draw(*picture, *canvas, {0, 0, 20, 10});
+            EXPECT_EQ(IsReddish(canvas->GetPixel(2, 5)), c.Paints) << c.What;
+            EXPECT_EQ(IsBluish(canvas->GetPixel(17, 5)), c.Paints) << c.What;
+            if (!c.Paints) {
+                EXPECT_EQ(canvas->GetPixel(2, 5), 0xFFFFFFu) << c.What;
+            }
+        }
+        doc_.RemoveObject(picture);
+    }
+    std::vector<uint8_t> pngCutInItsHeader(png.begin(), png.begin() + 20);
+    EXPECT_EQ(LoadPictureBytes(doc_, pngCutInItsHeader, kPngType), nullptr);
 }
 
 // A picture's size comes from its header, as decoding it would give it; a header that gives

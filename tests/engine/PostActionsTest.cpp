@@ -94,19 +94,24 @@ TEST_F(PostActionsTest, TypingPaintsAgainOnlyWhatItMoved) {
         Type(c.Text);
         ASSERT_EQ(doc.GetParagraph(5)->LineCount() > lines, c.AddsLine) << c.Name;
         std::vector<std::string> paints;
-        for (const std::string& entry : view.Log)
+        int32_t moved = 0;
+        for (const std::string& entry : view.Log) {
             if (entry.rfind("present", 0) == 0 || entry.rfind("invalidate", 0) == 0)
                 paints.push_back(entry);
+            int32_t l = 0, t = 0, r = 0, b = 0, dy = 0;
+            if (std::sscanf(entry.c_str(), "move %d,%d,%d,%d by %d", &l, &t, &r, &b, &dy) == 5 &&
+                dy > 1)
+                moved = dy;
+        }
         ASSERT_EQ(paints.size(), 1u) << c.Name;
         int32_t left = 0, from = 0, right = 0, to = 0;
         ASSERT_EQ(
             std::sscanf(paints[0].c_str(), "invalidate %d,%d,%d,%d", &left, &from, &right, &to), 4)
             << c.Name << ": " << paints[0];
         EXPECT_EQ(from, top - 1) << c.Name;
-        if (c.AddsLine)
-            EXPECT_EQ(to, 800) << c.Name;
-        else
-            EXPECT_LT(to, top + 40) << c.Name;
+        // The lines below the paragraph move down by its new line, not painted again.
+        EXPECT_LT(to, top + (c.AddsLine ? 100 : 40)) << c.Name;
+        EXPECT_EQ(moved > 10, c.AddsLine) << c.Name;
     }
 }
 

@@ -4,8 +4,12 @@
 // documents exactly.
 
 #include "core/Settings.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/DocView.h"
+#include "engine/layout/Line.h"
 #include "engine/ops/TableConvert.h"
 #include "engine/ops/TableEdit.h"
+#include "engine/ops/TableFormat.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/engine/TableTestSupport.h"
@@ -729,6 +733,53 @@ TEST_F(TableOps, ARowIsAlignedWithThePreviousOnlyWithinTenPercent) {
     }
 }
 
+TEST_F(TableOps, FormattingRowsSnapsNearEdgesAndChangesOnlyTheRowsThatDiffer) {
+    RowOf({"a", "b"}); // 0-2, edges 1440 and 2880
+    RowOf({"c", "d"}); // 3-5
+    Para("after");
+    doc.ClearUndoHistory();
+    const TRowFormat top = Fmt(2), bottom = Fmt(5);
+    struct Case {
+        const char* name;
+        void (*edit)(TRowFormat& top, TRowFormat& bottom);
+        void (*expect)(const TRowFormat& top, const TRowFormat& bottom);
+    } cases[] = {
+        {"every row changes",
+         [](TRowFormat& t, TRowFormat& b) { t.Shading = b.Shading = 0x00FF00; },
+         [](const TRowFormat& t, const TRowFormat& b) {
+             EXPECT_EQ(t.Shading, 0x00FF00);
+             EXPECT_EQ(b.Shading, 0x00FF00);
+         }},
+        {"an edge two twips off the grid goes onto it",
+         [](TRowFormat& t, TRowFormat&) {
+             t.Shading = 0x0000FF;
+             t.Cells[0].RightEdge = 1442;
+         },
+         [](const TRowFormat& t, const TRowFormat& b) {
+             EXPECT_EQ(t.Shading, 0x0000FF);
+             EXPECT_EQ(t.Cells[0].RightEdge, 1440);
+             EXPECT_EQ(b.Shading, AUTOMATIC_COLOR);
+         }},
+        {"one row of two changes", [](TRowFormat&, TRowFormat& b) { b.RowHeight = 400; },
+         [](const TRowFormat& t, const TRowFormat& b) {
+             EXPECT_EQ(b.RowHeight, 400);
+             EXPECT_EQ(t.RowHeight, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.UndoAll();
+        ASSERT_TRUE(Fmt(2) == top && Fmt(5) == bottom);
+        TRowFormatRequest request;
+        request.Rows = {doc.GetTableRow(2), doc.GetTableRow(5)};
+        request.Formats = {top, bottom};
+        c.edit(request.Formats[0], request.Formats[1]);
+        request.TableParagraph = 0;
+        EXPECT_EQ(PerformChecked(otFormatRows, {&request}), TPerformResult::Done);
+        c.expect(Fmt(2), Fmt(5));
+    }
+}
+
 TEST_F(TableOps, EqualRowHeightsComeFromTheLaidOutTable) {
     Row({"a"});
     Row({"b"});
@@ -739,6 +790,89 @@ TEST_F(TableOps, EqualRowHeightsComeFromTheLaidOutTable) {
     EXPECT_EQ(PerformChecked(otEqualizeRowHeights), TPerformResult::Done);
     EXPECT_EQ(Fmt(0).RowHeight, Fmt(2).RowHeight);
     EXPECT_GE(Fmt(0).RowHeight, 500);
+}
+
+// ---- the pages after a row operation ----
+
+// A long table in a view that shows a page of its middle: an operation lays out only the pages
+// around the view at once, the rest later. Whatever was laid out when, the pages start where a
+// layout from scratch starts them, through rows of several lines, a heading row, a vertical
+// merge, a row that may not split and a row that keeps with the next.
+TEST_F(TableOps, PagesAfterARowOperationStartWhereAFreshLayoutStartsThem) {
+    constexpr int32_t kRows = 240;
+    const std::string_view tall = "word word word word word word word word word word word";
+    for (int32_t r = 0; r < kRows; ++r)
+        Row({r % 7 == 3 ? tall : std::string_view("a"), "b", r % 11 == 5 ? tall : "c"});
+    Para("after");
+    const auto first = [](int32_t row) { return row * 4; };
+    Fmt(first(0)).HeadingRow = 1;
+    MergeDown(first(100), first(101), 1);
+    MergeDown(first(101), first(102), 1);
+    Fmt(first(101)).Cells[1].MergeFirst = 0;
+    Fmt(first(130)).CantSplit = 1;
+    doc.GetParagraph(first(140))->Format[paKeepWithNext] = 1;
+    ASSERT_EQ(CheckTableInvariants(doc), "");
+
+    TRecordingDocView view(1000, 800);
+    doc.View = &view;
+    const auto pageStarts = [&] {
+        std::vector<std::pair<int32_t, int32_t>> starts;
+        for (const TPage* page : doc.Pages) {
+            const TLine* line = page->FirstLine(1 << akMain);
+            starts.emplace_back(line && line->Paragraph ? line->Paragraph->Index : -1,
+                                line ? line->FirstChar : -1);
+        }
+        return starts;
+    };
+    const auto fresh = [&] {
+        doc.InvalidateAllLines();
+        doc.ClearPages();
+        doc.Pagination.Complete = false;
+        doc.PaginateAll();
+        return pageStarts();
+    };
+    doc.PaginateAll();
+    ASSERT_GE(doc.Pages.size(), 8u);
+    const auto atRow = [&](int32_t row) {
+        doc.ClearSelection(0);
+        doc.SetCaret(first(row), 0);
+        doc.ScrollToCaret(0);
+        doc.PaintView(nullptr, nullptr);
+    };
+    uint8_t wholeRow = 2;
+    const struct {
+        const char* Name;
+        std::function<void()> Step;
+    } steps[] = {
+        {"insert a row",
+         [&] {
+             atRow(120);
+             doc.Perform(otInsertRowsBelow);
+         }},
+        {"undo", [&] { doc.Undo(true); }},
+        {"redo", [&] { doc.Redo(); }},
+        {"delete a row",
+         [&] {
+             atRow(60);
+             doc.Perform(otDeleteTableCells, {&wholeRow});
+         }},
+        {"undo", [&] { doc.Undo(true); }},
+        {"redo", [&] { doc.Redo(); }},
+        {"insert a row above the merge",
+         [&] {
+             atRow(99);
+             doc.Perform(otInsertRowsBelow);
+         }},
+        {"undo", [&] { doc.Undo(true); }},
+    };
+    for (const auto& step : steps) {
+        step.Step();
+        EXPECT_FALSE(doc.Pagination.Complete) << step.Name << ": only the pages near the view";
+        doc.PaginateAll();
+        const auto laidOut = pageStarts();
+        EXPECT_EQ(laidOut, fresh()) << step.Name;
+    }
+    doc.View = nullptr;
 }
 
 // ---- what the dialog proposes ----

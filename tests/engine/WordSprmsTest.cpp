@@ -1,5 +1,5 @@
 // Word property modifiers decoded into the reader's paragraph record: the geometry of table
-// rows as sprms insert, delete and resize cells, and cell paddings and border colours.
+// rows as sprms insert, delete and resize cells, cell paddings and borders, and alignments.
 
 #include "engine/readers/word/WordSprms.h"
 
@@ -97,6 +97,10 @@ TEST(WordSprms, PaddingsAndBorderColoursReachTheirCells) {
     Op(g, 0xD634, {6, 0, 1, 0x02, 3, 55, 0});
     // the left border colour of two cells
     Op(g, 0xD61B, {8, 0x11, 0x22, 0x33, 0x00, 0x44, 0x55, 0x66, 0x00});
+    // cells 1 and 2, top and bottom: a single line of 1 pt in full colour; one too short to
+    // hold a border changes nothing
+    Op(g, 0xD62F, {11, 1, 3, 0x05, 0xCC, 0x66, 0x33, 0x00, 8, 1, 0, 0});
+    Op(g, 0xD62F, {4, 0, 1, 0x0F, 0x01});
     sprms.ApplyPar(g, pap);
     for (int32_t cell : {0, 1}) {
         SCOPED_TRACE(cell);
@@ -110,6 +114,48 @@ TEST(WordSprms, PaddingsAndBorderColoursReachTheirCells) {
     EXPECT_EQ(pap.V[wpDefaultPadding], 55);
     EXPECT_EQ(pap.V[wpCells + int32_t{wcLeft} + 2], 0x332211);
     EXPECT_EQ(pap.V[wpCells + int32_t{kCellValues} + wcLeft + 2], 0x665544);
+    for (int32_t cell = 0; cell < 4; ++cell) {
+        SCOPED_TRACE(cell);
+        const int32_t* c = &pap.V[wpCells + cell * kCellValues];
+        const bool set = cell == 1 || cell == 2;
+        for (const int32_t side : {wcTop, wcBottom}) {
+            EXPECT_EQ(c[side], set ? 20 : UNDEFINED_VALUE);
+            EXPECT_EQ(c[side + 1], set ? 1 : UNDEFINED_VALUE);
+            EXPECT_EQ(c[side + 2], set ? 0x3366CC : UNDEFINED_VALUE);
+        }
+        EXPECT_EQ(c[wcRight + 2], UNDEFINED_VALUE);
+    }
+}
+
+// The older alignment is on the page, the newer from the side the paragraph starts at: a
+// paragraph that reads from the right and gives only the older one is aligned the other way.
+TEST(WordSprms, AlignmentOnThePageTurnsInParagraphsThatReadFromTheRight) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint16_t, uint8_t>> sprms;
+        int32_t styleRightToLeft;
+        int32_t alignment;
+    } cases[] = {
+        {"left to right, on the page", {{0x2403, 2}}, UNDEFINED_VALUE, 2},
+        {"right to left, on the page: right", {{0x2441, 1}, {0x2403, 2}}, UNDEFINED_VALUE, 0},
+        {"right to left, on the page: left", {{0x2403, 0}, {0x2441, 1}}, UNDEFINED_VALUE, 2},
+        {"right to left, centred", {{0x2441, 1}, {0x2403, 1}}, UNDEFINED_VALUE, 1},
+        {"right to left from the style", {{0x2403, 2}}, 1, 0},
+        {"the paragraph undoes the style's direction", {{0x2441, 0}, {0x2403, 2}}, 1, 2},
+        {"both: the newer wins", {{0x2441, 1}, {0x2403, 2}, {0x2461, 0}}, UNDEFINED_VALUE, 0},
+        {"both, newer first", {{0x2441, 1}, {0x2461, 2}, {0x2403, 0}}, UNDEFINED_VALUE, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TWordSprms sprms;
+        TWordPapRecord pap;
+        pap.V[wpRightToLeft] = c.styleRightToLeft;
+        std::vector<uint8_t> g;
+        for (const auto& [op, value] : c.sprms)
+            Op(g, op, {value});
+        sprms.ApplyPar(g, pap);
+        EXPECT_EQ(pap.V[paAlignment], c.alignment);
+    }
 }
 
 } // namespace

@@ -53,6 +53,46 @@ std::map<std::u16string, std::vector<uint8_t>> Streams(const std::string& bytes)
     return out;
 }
 
+struct TSprmSeen {
+    uint32_t Code;
+    uint32_t FirstByte; // of the operand
+    bool operator==(uint32_t code) const { return Code == code; }
+};
+
+// The sprms of each paragraph's property list, in the order of the text, from the paragraph
+// property pages the bin table names.
+std::vector<std::vector<TSprmSeen>>
+ParagraphSprms(std::map<std::u16string, std::vector<uint8_t>>& streams) {
+    const auto& main = streams[u"WordDocument"];
+    const auto& table = streams[u"1Table"];
+    const uint32_t bin = Get32(main, 0x102);
+    const uint32_t pages = (Get32(main, 0x106) - 4) / 8;
+    std::vector<std::vector<TSprmSeen>> out;
+    for (uint32_t i = 0; i < pages; ++i) {
+        const size_t page = size_t{Get32(table, bin + 4 * (pages + 1) + 4 * i)} * 512;
+        if (page + 512 > main.size()) break;
+        const uint8_t count = main[page + 511];
+        for (uint8_t r = 0; r < count; ++r) {
+            size_t at = page + size_t{main[page + 4 * (count + 1) + 13 * r]} * 2;
+            size_t size = main[at++];
+            size = size == 0 ? size_t{main[at++]} * 2 : size * 2 - 1;
+            std::vector<TSprmSeen> codes;
+            for (size_t o = at + 2; o + 2 <= at + size;) {
+                const uint32_t code = Get16(main, o);
+                o += 2;
+                codes.push_back({code, o < main.size() ? main[o] : 0u});
+                const uint32_t kind = code >> 13;
+                if (kind == 6)
+                    o += code == 0xD608 ? 2 + Get16(main, o) : 1 + size_t{main[o]};
+                else
+                    o += kind <= 1 ? 1 : kind == 3 ? 4 : kind == 7 ? 3 : 2;
+            }
+            out.push_back(codes);
+        }
+    }
+    return out;
+}
+
 class WordWriterTest : public SaveTest {
 protected:
     void SetUp() override {
@@ -114,6 +154,18 @@ protected:
             dump += line + "\n  " + run + "\n";
         }
         return dump;
+    }
+
+    // A paragraph of each case's text after the RTF head, read into doc and saved as
+    // "saved.doc": the file's streams.
+    template <typename Cases>
+    std::map<std::u16string, std::vector<uint8_t>>
+    SaveParagraphs(std::string rtf, const Cases& cases, std::unique_ptr<TDoc>& doc) {
+        for (const auto& c : cases)
+            rtf += std::string("\\pard ") + c.Text + "\\par";
+        rtf += "}";
+        doc = OpenRtf(rtf);
+        return Streams(ReadFileBytes(SaveDoc(*doc)));
     }
 
     TLoadServices loadServices_;
@@ -218,40 +270,6 @@ TEST_F(WordWriterTest, MadeDocumentsComeBackWithTheirTextFormatsAndSections) {
     }
 }
 
-// The sprm codes of each paragraph's property list, in the order of the text, from the
-// paragraph property pages the bin table names.
-std::vector<std::vector<uint32_t>>
-ParagraphSprms(std::map<std::u16string, std::vector<uint8_t>>& streams) {
-    const auto& main = streams[u"WordDocument"];
-    const auto& table = streams[u"1Table"];
-    const uint32_t bin = Get32(main, 0x102);
-    const uint32_t pages = (Get32(main, 0x106) - 4) / 8;
-    std::vector<std::vector<uint32_t>> out;
-    for (uint32_t i = 0; i < pages; ++i) {
-        const size_t page = size_t{Get32(table, bin + 4 * (pages + 1) + 4 * i)} * 512;
-        if (page + 512 > main.size()) break;
-        const uint8_t count = main[page + 511];
-        for (uint8_t r = 0; r < count; ++r) {
-            size_t at = page + size_t{main[page + 4 * (count + 1) + 13 * r]} * 2;
-            size_t size = main[at++];
-            size = size == 0 ? size_t{main[at++]} * 2 : size * 2 - 1;
-            std::vector<uint32_t> codes;
-            for (size_t o = at + 2; o + 2 <= at + size;) {
-                const uint32_t code = Get16(main, o);
-                o += 2;
-                const uint32_t kind = code >> 13;
-                if (kind == 6)
-                    o += code == 0xD608 ? 2 + Get16(main, o) : 1 + size_t{main[o]};
-                else
-                    o += kind <= 1 ? 1 : kind == 3 ? 4 : kind == 7 ? 3 : 2;
-                codes.push_back(code);
-            }
-            out.push_back(codes);
-        }
-    }
-    return out;
-}
-
 // Bytes of the character size sprm that no complex-script size of the same value follows.
 int32_t SizesWithoutComplexSize(const std::vector<uint8_t>& b, int32_t& sizes) {
     int32_t alone = 0;
@@ -272,13 +290,11 @@ int32_t SizesWithoutComplexSize(const std::vector<uint8_t>& b, int32_t& sizes) {
 TEST_F(WordWriterTest, RightToLeftParagraphsAndComplexScriptSizesAreWritten) {
     std::vector<TRightToLeftCase> cases(std::begin(kRightToLeftCases), std::end(kRightToLeftCases));
     cases.push_back({"\\qr\\s1 Right", false}); // a style's size
-    std::string body = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs22 Normal;}"
-                       "{\\s1\\fs28 Big;}}\\fs40";
-    for (const auto& c : cases)
-        body += std::string("\\pard ") + c.Text + "\\par";
-    body += "}";
-    auto doc = OpenRtf(body);
-    auto streams = Streams(ReadFileBytes(SaveDoc(*doc)));
+    std::unique_ptr<TDoc> doc;
+    auto streams = SaveParagraphs(
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0\\fs22 Normal;}{\\s1\\fs28 Big;}}"
+        "\\fs40",
+        cases, doc);
     const auto paragraphs = ParagraphSprms(streams);
     ASSERT_GE(paragraphs.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -290,6 +306,39 @@ TEST_F(WordWriterTest, RightToLeftParagraphsAndComplexScriptSizesAreWritten) {
         int32_t sizes = 0;
         EXPECT_EQ(SizesWithoutComplexSize(streams[name], sizes), 0);
         EXPECT_GT(sizes, 0);
+    }
+    auto back = Open((folder_ / "saved.doc").string());
+    EXPECT_EQ(Comparable(*back), Comparable(*doc));
+}
+
+// The older alignment names the side of the page, the newer the side the paragraph starts
+// at, as the model does: they differ in a paragraph that reads from the right, which says
+// its alignment even where its style gives the same. The model comes back.
+TEST_F(WordWriterTest, AlignmentsAreWrittenOnThePageAndFromTheParagraphsStart) {
+    const struct {
+        const char* Text;
+        int32_t OnPage, FromStart; // -1: not written
+    } cases[] = {
+        {"\\u1513?\\u1500?", 2, 0},
+        {"\\qr \\u1513?\\u1500?", 0, 2},
+        {"\\qc \\u1513?\\u1500?", 1, 1},
+        {"\\qj \\u1513?\\u1500?", 3, 3},
+        {"\\qr Latin", 2, 2},
+        {"Latin", -1, -1},
+    };
+    std::unique_ptr<TDoc> doc;
+    auto streams = SaveParagraphs("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}", cases, doc);
+    const auto paragraphs = ParagraphSprms(streams);
+    ASSERT_GE(paragraphs.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Text);
+        auto operand = [&](uint32_t code) {
+            const auto& codes = paragraphs[i];
+            const auto it = std::find(codes.begin(), codes.end(), code);
+            return it == codes.end() ? -1 : static_cast<int32_t>(it->FirstByte);
+        };
+        EXPECT_EQ(operand(0x2403), cases[i].OnPage);
+        EXPECT_EQ(operand(0x2461), cases[i].FromStart);
     }
     auto back = Open((folder_ / "saved.doc").string());
     EXPECT_EQ(Comparable(*back), Comparable(*doc));
@@ -353,6 +402,32 @@ TEST_F(WordWriterTest, DocumentSettingsStylesAndTableBordersComeBack) {
         auto second = Open(SaveDoc(*first));
         EXPECT_EQ(c.Part(*second), before) << c.Rtf;
     }
+}
+
+// Cell borders in colours other than the sixteen of the older border records come back in
+// their colours, after one save and after a second.
+TEST_F(WordWriterTest, CellBorderColoursComeBackInFull) {
+    auto cells = [](TDoc& doc) {
+        std::string out;
+        std::istringstream lines(DumpDocument(doc, dpRows));
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("  cell ")) out += line + "\n";
+        return out;
+    };
+    // two runs of cells with the same bottom border, and a cell of the sixteen colours
+    auto first = OpenRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red51\\green102"
+                         "\\blue204;\\red255\\green0\\blue0;\\red1\\green2\\blue3;}\\trowd"
+                         "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\clbrdrl\\brdrdb\\brdrw15\\brdrcf3"
+                         "\\clbrdrb\\brdrs\\brdrw20\\brdrcf1\\clbrdrr\\brdrs\\brdrw10\\brdrcf2"
+                         "\\cellx2000\\clbrdrb\\brdrs\\brdrw20\\brdrcf1\\cellx4000"
+                         "\\clbrdrb\\brdrs\\brdrw20\\brdrcf3\\cellx6000"
+                         "\\pard\\intbl a\\cell b\\cell c\\cell\\row\\pard after\\par}");
+    const std::string before = cells(*first);
+    ASSERT_NE(before.find("3366CC"), std::string::npos) << before;
+    auto second = Open(SaveDoc(*first));
+    EXPECT_EQ(cells(*second), before);
+    auto third = Open(SaveDoc(*second, "again.doc"));
+    EXPECT_EQ(cells(*third), before);
 }
 
 std::vector<TDocObject*> PicturesOf(TDoc& doc);
@@ -652,6 +727,31 @@ TEST_F(WordWriterTest, CharactersKeepTheirFontsCodePages) {
     auto second = Open(SaveDoc(*first));
     EXPECT_EQ(text(*second, 0), u"\u20AC \u0410");
     EXPECT_EQ(text(*second, 1), u"\u20AC \u00E9");
+}
+
+// Characters of a symbol font, as bytes or as the characters they stand for, reach a DOCX
+// through a Word 97-2003 file as they do straight from the RTF: the same characters in the
+// same font.
+TEST_F(WordWriterTest, SymbolFontCharactersReachADocxAsTheyDoStraight) {
+    const char* const documents[] = {
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}"
+        "\\pard A{\\f1\\'b7!}B\\par}",
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}}"
+        "\\pard A{\\f1\\u-3913?\\u61473?}B\\par}",
+    };
+    auto throughDocx = [&](TDoc& doc) {
+        const std::string file = (folder_ / "saved.docx").string();
+        EXPECT_EQ(SaveToFile(doc, file, dfDOCX), 0);
+        return DumpDocument(*Open(file), dpParagraphs);
+    };
+    for (const char* rtf : documents) {
+        SCOPED_TRACE(rtf);
+        auto first = OpenRtf(rtf);
+        const std::string straight = throughDocx(*first);
+        ASSERT_NE(straight.find("Symbol"), std::string::npos) << straight;
+        auto second = Open(SaveDoc(*first));
+        EXPECT_EQ(throughDocx(*second), straight);
+    }
 }
 
 TEST_F(WordWriterTest, FontTableStyleSheetAndSummaryInformation) {

@@ -170,7 +170,8 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsTheFormatsOfTheDocxWeWrite) {
 
 // Arabic and Hebrew paragraphs saved as DOCX, RTF and Word 97-2003: LibreOffice must lay them out
 // from the right, as this program does, and show their letters at the size the model gives them,
-// not at a size of its own for complex scripts. A Latin paragraph stays left to right.
+// not at a size of its own for complex scripts; one aligned to its end keeps to the left. A
+// Latin paragraph stays left to right.
 TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
     if (!FindProgram("soffice")) GTEST_SKIP() << "LibreOffice is not installed";
     const std::filesystem::path folder =
@@ -180,6 +181,7 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
     auto doc = Read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\fs40"
                     "\\pard \\u1605?\\u1585?\\u1581?\\u1576?\\u1575?\\par"
                     "\\pard \\u1513?\\u1500?\\u1493?\\u1501?\\par"
+                    "\\pard\\qr \\u1488?\\u1489?\\u1490?\\par"
                     "\\pard Latin\\par}");
     std::vector<std::string> arguments = {"-env:UserInstallation=file://" +
                                               (folder / "profile").string(),
@@ -222,6 +224,15 @@ TEST_F(DocxWriteInterop, LibreOfficeShowsRightToLeftParagraphsAsWeDo) {
             const std::string styles = stylesOf(text);
             EXPECT_NE(styles.find("style:writing-mode=\"rl-tb\""), std::string::npos) << styles;
             EXPECT_NE(styles.find("style:font-size-complex=\"20pt\""), std::string::npos) << styles;
+        }
+        // Its flat file names the sides of the page, whichever way the paragraph reads: the
+        // paragraph that starts at the right keeps to the right ("end"), the one aligned to
+        // its end to the left ("start"). The RTF file is not judged on this yet.
+        if (format != dfRTF) {
+            EXPECT_NE(stylesOf("\u05E9\u05DC\u05D5\u05DD").find("fo:text-align=\"end\""),
+                      std::string::npos);
+            const std::string ending = stylesOf("\u05D0\u05D1\u05D2");
+            EXPECT_NE(ending.find("fo:text-align=\"start\""), std::string::npos) << ending;
         }
         const std::string latin = stylesOf("Latin");
         EXPECT_EQ(latin.find("rl-tb"), std::string::npos) << latin;

@@ -239,9 +239,9 @@ TEST_F(WordWriteInterop, LibreOfficeReadsTheDocWeWrite) {
 }
 
 // LibreOffice shows the pictures of a .doc we write at their size, picture bullets as list
-// images, and a section's first-page header on its first page with the odd-page header after
-// it.
-TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesAndFirstPageHeaders) {
+// images, cell borders in their colours, and a section's first-page header on its first page
+// with the odd-page header after it.
+TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesBordersAndFirstPageHeaders) {
     if (!FindProgram("soffice") || !FindProgram("pdftotext"))
         GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
     const std::filesystem::path folder =
@@ -271,12 +271,21 @@ TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesAndFirstPageHeaders) {
     TDoc lists(true);
     opening.FileName = std::string(VELMORAN_TEST_DATA) + "/rtf/lists.rtf";
     ASSERT_TRUE(lists.Load(opening));
+    TDoc borders(true);
+    ASSERT_EQ(LoadRtfFromMemory(borders, "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}}"
+                                         "{\\colortbl;\\red51\\green102\\blue204;}\\trowd"
+                                         "\\clbrdrt\\brdrs\\brdrw10\\brdrcf1\\cellx3000"
+                                         "\\pard\\intbl cell\\cell\\row\\pard after\\par}")
+                  .Status,
+              TLoadStatus::Ok);
     const std::string picturesFile = save(pictures, "pictures");
     const std::string listsFile = save(lists, "lists");
     const std::string headersFile = save(headers, "headers");
-    ASSERT_EQ(RunProgram("soffice", {profile, "--headless", "--convert-to", "odt", "--outdir",
-                                     (folder / "out").string(), picturesFile, listsFile}),
-              0);
+    const std::string bordersFile = save(borders, "borders");
+    ASSERT_EQ(
+        RunProgram("soffice", {profile, "--headless", "--convert-to", "odt", "--outdir",
+                               (folder / "out").string(), picturesFile, listsFile, bordersFile}),
+        0);
     ASSERT_EQ(RunProgram("soffice", {profile, "--headless", "--convert-to", "pdf", "--outdir",
                                      (folder / "out").string(), headersFile}),
               0);
@@ -314,6 +323,14 @@ TEST_F(WordWriteInterop, LibreOfficeShowsOurPicturesAndFirstPageHeaders) {
               std::string::npos);
     EXPECT_EQ(ReadFileBytes(folder / "lists" / "content.xml").find("<draw:frame"),
               std::string::npos);
+
+    // the cell's top border in its colour
+    std::filesystem::create_directories(folder / "borders");
+    ASSERT_EQ(RunProgram("unzip", {"-q", "-o", (folder / "out" / "borders.odt").string(), "-d",
+                                   (folder / "borders").string()}),
+              0);
+    const std::string cells = ReadFileBytes(folder / "borders" / "content.xml");
+    EXPECT_TRUE(std::regex_search(cells, std::regex("fo:border-top=\"[^\"]*#3366cc\""))) << cells;
 
     // page one has the first-page header, page two the odd one
     auto page = [&](int number) {

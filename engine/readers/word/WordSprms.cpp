@@ -118,6 +118,9 @@ int32_t Edge(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, -(1 << 22), 1 << 22));
 }
 
+// The cell record's border slots in the order the file's sprms name the sides.
+constexpr int32_t kCellBorderSlots[4] = {wcTop, wcLeft, wcBottom, wcRight};
+
 int32_t* CellValues(TWordPapRecord& pap, int32_t cell) {
     return pap.V.data() + wpCells + cell * kCellValues;
 }
@@ -183,21 +186,37 @@ int32_t TWordSprms::FontOf(int32_t number) const {
 // ---- paragraphs ----
 
 void TWordSprms::ApplyPar(std::span<const uint8_t> grpprl, TWordPapRecord& pap, int depth) {
-    if (depth == 0) NumberLevelByte = 0;
+    if (depth == 0) {
+        NumberLevelByte = 0;
+        PageAlignment = -1;
+        StartAlignment = false;
+    }
     Walk(grpprl, [&](uint16_t op, std::span<const uint8_t> operand) {
         if (Word97)
             ParSprm(op, operand, pap, depth);
         else
             OldParSprm(static_cast<uint8_t>(op), operand, pap);
     });
+    // Files of the older versions give only the alignment on the page: in a paragraph that
+    // reads from the right, its left is where the paragraph ends.
+    if (depth == 0 && !StartAlignment && pap.V[wpRightToLeft] == 1 &&
+        (PageAlignment == 0 || PageAlignment == 2) && pap.V[paAlignment] == PageAlignment)
+        pap.V[paAlignment] = 2 - PageAlignment;
 }
 
 void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord& pap, int depth) {
     auto& v = pap.V;
     switch (op) {
     case 0x2403:
+        PageAlignment = o[0] < 4 ? o[0] : 0;
+        if (!StartAlignment) v[paAlignment] = PageAlignment;
+        break;
     case 0x2461:
         v[paAlignment] = o[0] < 4 ? o[0] : 0;
+        StartAlignment = true;
+        break;
+    case 0x2441:
+        v[wpRightToLeft] = o[0];
         break;
     case 0x2405:
         v[paKeepTogether] = o[0];
@@ -357,6 +376,17 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
         for (int32_t cell = U8(o, 1); cell < std::min<int32_t>(U8(o, 2), 63); ++cell)
             CellValues(pap, cell)[wcVerticalAlign] = U8(o, 3);
         break;
+    case 0xD62F: {
+        // A border in full colour over those the table definition gave the cells; bits of
+        // byte 3: 1 top, 2 left, 4 bottom, 8 right.
+        if (U8(o, 0) < 11) break;
+        const uint8_t sides = U8(o, 3);
+        for (int32_t cell = U8(o, 1); cell < std::min<int32_t>(U8(o, 2), 63); ++cell)
+            for (int32_t k = 0; k < 4; ++k)
+                if (sides & (1 << k))
+                    BorderFrom97(o, 4, CellValues(pap, cell) + kCellBorderSlots[k]);
+        break;
+    }
     case 0x7621:
         InsertCells(o, pap);
         break;
@@ -370,20 +400,18 @@ void TWordSprms::ParSprm(uint16_t op, std::span<const uint8_t> o, TWordPapRecord
     case 0xD61B:
     case 0xD61C:
     case 0xD61D: {
-        static constexpr int32_t kSlot[4] = {wcTop, wcLeft, wcBottom, wcRight};
-        const int32_t slot = kSlot[op - 0xD61A];
+        const int32_t slot = kCellBorderSlots[op - 0xD61A];
         for (int32_t c = 0; c < std::min<int32_t>(U8(o, 0) / 4, 63); ++c)
             CellValues(pap, c)[slot + 2] =
                 static_cast<int32_t>(U32(o, 1 + 4 * static_cast<size_t>(c)));
         break;
     }
     case 0xD662: {
-        static constexpr int32_t kSlot[4] = {wcTop, wcLeft, wcBottom, wcRight};
         for (int32_t c = 0; c < std::min<int32_t>(U8(o, 0) / 4, 63); ++c)
             for (int32_t k = 0; k < 4; ++k) {
                 const int32_t style =
                     U8(o, 1 + 4 * static_cast<size_t>(c) + static_cast<size_t>(k));
-                CellValues(pap, c)[kSlot[k] + 1] = style > 27 ? 1 : style;
+                CellValues(pap, c)[kCellBorderSlots[k] + 1] = style > 27 ? 1 : style;
             }
         break;
     }

@@ -40,7 +40,8 @@ enum TWordPapValue : int32_t {
     wpTableShadingPercent = 2245,
     wpCellPattern = 2246,        // 63
     wpCellShadingPercent = 2309, // 63
-    WORD_PAP_VALUES = 2372
+    wpRightToLeft = 2372,        // the paragraph reads from the right
+    WORD_PAP_VALUES = 2373
 };
 // Within a cell record.
 enum TWordCellValue : int32_t {
@@ -112,6 +113,10 @@ public:
     // The older layout's paragraph numbering (sprmPAnld): the ANLD bytes.
     std::function<void(std::span<const uint8_t> anld, TWordPapRecord& pap)> Anld;
     uint8_t NumberLevelByte = 0; // the last sprmPNLvlAnm: 12 leaves sprmPAnld unread
+    // The alignment as seen on the page (-1 none) and whether the one seen from the side the
+    // paragraph starts at came, in the grpprl being applied.
+    int32_t PageAlignment = -1;
+    bool StartAlignment = false;
     bool MetTable = false;
 
     void ApplyPar(std::span<const uint8_t> grpprl, TWordPapRecord& pap, int depth = 0);

@@ -351,6 +351,17 @@ void TWordReader::ParagraphProps(uint32_t fc) {
     for (int w = 0; w < PAR_FORMAT_WORDS; ++w)
         pap_.V[w] = base[w];
     pap_.V[paInTable] = 0;
+    // The direction the style or one of its bases gives, for an alignment on the page.
+    int32_t k = known ? istd : -1;
+    for (int32_t steps = 0;
+         k >= 0 && static_cast<size_t>(k) < styles_.size() && steps < kMaxStyleDepth; ++steps) {
+        const TWordPapRecord* own = styles_[static_cast<size_t>(k)].Pap;
+        if (own && own->V[wpRightToLeft] != UNDEFINED_VALUE) {
+            pap_.V[wpRightToLeft] = own->V[wpRightToLeft];
+            break;
+        }
+        k = styles_[static_cast<size_t>(k)].Base;
+    }
     styleChar_ = known ? styles_[s].Char : styles_.empty() ? DefaultCharFormat : styles_[0].Char;
     if (styles_.empty()) styleChar_[cfSize] = 20;
     sprms_.ApplyPar(grpprl, pap_);

@@ -50,6 +50,19 @@ int32_t HighlightIndex(int32_t color) {
     return HighlightColor(index) == static_cast<uint32_t>(color & 0xFFFFFF) ? index : -1;
 }
 
+// A border in full: its colour, width in eighths of a point, line and no spacing.
+void AddFullBorder(TWordBytes& s, const TBorderRec& b) {
+    if (b.Style == 255) {
+        Add32(s, 0);
+        Add32(s, 0xFFFFFFFF);
+        return;
+    }
+    Add32(s, static_cast<uint32_t>(b.Color));
+    Add8(s, static_cast<uint32_t>(std::clamp(b.Width * 8 / 20, 0, 255)));
+    Add8(s, static_cast<uint32_t>(std::clamp(b.Style, 0, 254)));
+    Add16(s, 0);
+}
+
 // A 16-bit operand of a space before or after: -20 is automatic.
 void SpaceSprms(TWordBytes& s, uint32_t code, uint32_t autoCode, int32_t value) {
     const bool automatic = value == -20;
@@ -166,7 +179,7 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle,
     s.clear();
     Add16(s, static_cast<uint32_t>(IsSet(f[paStyle]) ? Istd(f[paStyle]) : 0));
     // Before the alignment, for readers that take it as seen from the side the paragraph
-    // starts at. The alignment stays as it is: in such a paragraph "left" is that side.
+    // starts at.
     if (rightToLeft) Sprm8(s, 0x2441, 1);
     const TStyle* style = StyleAt(IsSet(f[paStyle]) ? f[paStyle] : 0);
     // The list first: the level's indents it brings give way to the paragraph's own after it.
@@ -209,7 +222,9 @@ void TWordWriter::BuildPapx(const TParFormat& f, TWordBytes& s, bool inStyle,
             Sprm16(s, 0x845D, v);
             break;
         case paAlignment:
-            Sprm8(s, 0x2403, v);
+            // The older alignment names the side of the page; the newer one, as the model
+            // does, the side the paragraph starts at.
+            Sprm8(s, 0x2403, rightToLeft && (v == 0 || v == 2) ? 2 - v : v);
             Sprm8(s, 0x2461, v);
             break;
         case paKeepWithNext:
@@ -1083,7 +1098,12 @@ void TWordTextWriter::WriteParagraphProperties(int32_t index, uint32_t startFc) 
         }
     }
     format[paStyle] = groupStyle_;
-    w_.BuildPapx(format, scratch_, false, IsRightToLeftParagraph(*doc_.GetParagraph(index)));
+    // The style's alignment is written for text that reads from the left: a paragraph that
+    // reads from the right always says its own.
+    const bool rightToLeft = IsRightToLeftParagraph(*doc_.GetParagraph(index));
+    if (rightToLeft && !IsSet(format[paAlignment]))
+        format[paAlignment] = IsSet(par.Format[paAlignment]) ? par.Format[paAlignment] : 0;
+    w_.BuildPapx(format, scratch_, false, rightToLeft);
     const int32_t count = par.CharCount();
     if (w_.Ctx.WholeTableRows && par.Format[paInTable] == 1 && count > 0 &&
         par.Companion.Bytes()[count - 1] == scRowEnd) {
@@ -1178,19 +1198,24 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
         static constexpr int kFileOrder[6] = {bsTop, bsLeft, bsBottom, bsRight, 4, 5};
         Add16(s, 0xD613);
         Add8(s, 48);
-        for (const int side : kFileOrder) {
-            const TBorderRec& b = f.TableBorders[static_cast<size_t>(side)];
-            if (b.Style == 255) {
-                Add32(s, 0);
-                Add32(s, 0xFFFFFFFF);
-                continue;
-            }
-            Add32(s, static_cast<uint32_t>(b.Color));
-            Add8(s, static_cast<uint32_t>(std::clamp(b.Width * 8 / 20, 0, 255)));
-            Add8(s, static_cast<uint32_t>(std::clamp(b.Style, 0, 254)));
-            Add16(s, 0);
-        }
+        for (const int side : kFileOrder)
+            AddFullBorder(s, f.TableBorders[static_cast<size_t>(side)]);
     }
+    // The cell borders above hold one of sixteen colours: a line in another colour follows
+    // in full, for a run of cells at a time.
+    static constexpr int32_t kBorderSides[4] = {bsTop, bsLeft, bsBottom, bsRight};
+    for (int k = 0; k < 4; ++k)
+        for (int32_t c = 0, next = 0; c < n; c = next) {
+            const TBorderRec& b = f.Cells[static_cast<size_t>(c)].Borders[kBorderSides[k]];
+            next = c + 1;
+            while (next < n && f.Cells[static_cast<size_t>(next)].Borders[kBorderSides[k]] == b)
+                ++next;
+            if (b.Style == 0 || b.Style == 255 || HighlightIndex(b.Color) >= 0) continue;
+            Add16(s, 0xD62F);
+            for (const int32_t v : {11, c, next, 1 << k})
+                Add8(s, static_cast<uint32_t>(v));
+            AddFullBorder(s, b);
+        }
     Sprm16(s, 0x9407, f.RowHeight);
     if (f.CantSplit) Sprm8(s, 0x3403, 1);
     if (f.HeadingRow) Sprm8(s, 0x3404, 1);

@@ -1,10 +1,13 @@
 // The table dialogs as a person uses them: the conversion proposing the separator the
 // paragraphs share and recounting columns and rows, the refusals of an empty Other box and of
-// a split past 63 cells, and the remembered choices of the cell dialogs.
+// a split past 63 cells, the remembered choices of the cell dialogs, and Table Properties
+// laying its border sample out once, when it is shown at its size.
 
 #include "dialogs/gui/TableDlgs.h"
 
 #include "DialogGuiTools.h"
+#include "dialogs/TableProps.h"
+#include "dialogs/gui/TablePropsDlg.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableQueries.h"
@@ -203,6 +206,19 @@ TEST_F(TableDialogs, CellAndConversionDialogsStartFromTheRememberedChoice) {
     }});
     ASSERT_TRUE(ShowTableToTextDialog(separator));
     EXPECT_EQ(separator, 9);
+}
+
+TEST_F(TableDialogs, TablePropertiesLaysTheBorderSampleOutOnlyOnceShownAtItsSize) {
+    RowOf(2);
+    TTableCopies table;
+    ASSERT_TRUE(CollectTableCopies(doc, table));
+    TTablePropsForm form(doc, std::move(table));
+    EXPECT_EQ(form.BorderPreview->Renders, 0) << "the dialog is not shown yet";
+    form.Pages->setCurrentIndex(tpBorders);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.BorderPreview->Renders, 1);
+    form.hide();
 }
 
 } // namespace

@@ -1,0 +1,225 @@
+// Keys that add or take away a line in a real document window: the lines below only move, so
+// the window moves their pixels and paints the changed lines and the rows uncovered, and what
+// it then shows is what a paint of the whole view shows, pixel for pixel.
+
+#include "tests/docwindow/gui/DocWindowFixture.h"
+
+#include "engine/model/Paragraph.h"
+#include "engine/ops/Operation.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QStyleHints>
+
+#include <functional>
+
+namespace vel {
+namespace {
+
+// Where a widget was painted.
+class TPaintedRegion : public QObject {
+public:
+    QRegion Painted;
+    int64_t Pixels() const {
+        int64_t n = 0;
+        for (const QRect& r : Painted)
+            n += int64_t(r.width()) * r.height();
+        return n;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+class DocFormEditPaintTest : public test::DocWindowTest {
+protected:
+    void SetUp() override {
+        // A steady caret: the window shows the same caret when it is painted again.
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+    }
+    void Open(const char* file) {
+        ASSERT_NO_FATAL_FAILURE(
+            OpenWindow(std::string(VELMORAN_TEST_DATA "/docwindow/") + file, services_));
+        form_->activateWindow();
+        form_->View()->setFocus();
+        doc_->PaginateAll();
+        doc_->ArrangePages();
+        QApplication::processEvents();
+        form_->View()->installEventFilter(&painted_);
+    }
+    void TearDown() override {
+        DocWindowTest::TearDown();
+        QGuiApplication::styleHints()->setCursorFlashTime(flashTime_);
+    }
+
+    void Press(int key, const QString& text) {
+        QKeyEvent override(QEvent::ShortcutOverride, key, Qt::NoModifier, text);
+        override.ignore();
+        QApplication::sendEvent(form_->View(), &override);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(form_->View(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(form_->View(), &release);
+    }
+    // The caret placed and its paint done: what is painted from here on is the key's.
+    void CaretAt(int32_t paragraph, int32_t offset) {
+        doc_->SetCaret(paragraph, offset, 0, TDoc::cpClearSelection);
+        QApplication::processEvents();
+        painted_.Painted = QRegion();
+    }
+    // Enter and Backspace are the main window's hot keys: what their commands perform.
+    void Enter() {
+        TMemory mark;
+        mark.AppendString("\r");
+        int32_t flags = 0;
+        ASSERT_EQ(doc_->Perform(otTypeText, {&mark, &flags}), TPerformResult::Done);
+    }
+    void Backspace() {
+        TDocPosition end = doc_->Caret, start = end;
+        ASSERT_EQ(end.Offset, 0);
+        start.Par = end.Par - 1;
+        start.Offset = doc_->GetParagraph(start.Par)->CharCount() - 1;
+        uint16_t flags = 0x480; // backwards, from the command
+        ASSERT_EQ(doc_->Perform(otDeleteText, {nullptr, &start, &end, &flags}),
+                  TPerformResult::Done);
+    }
+    // What the screen shows of the view: the window's pixels, caret and all.
+    QImage Shown() {
+        QWidget& view = *form_->View();
+        const QPoint at = view.mapTo(view.window(), QPoint(0, 0));
+        return view.screen()
+            ->grabWindow(view.window()->winId(), at.x(), at.y(), view.width(), view.height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    int32_t LineTop(int32_t paragraph, int32_t line) {
+        const TLine& l = *doc_->GetParagraph(paragraph)->Lines[static_cast<size_t>(line)];
+        return LineOrigin(*doc_, l).Y - doc_->ScrollPos[1];
+    }
+    int32_t LastLineInView() {
+        int32_t last = 0;
+        for (int32_t i = 0; i < doc_->ParagraphCount(); ++i)
+            for (size_t k = 0; k < doc_->GetParagraph(i)->Lines.size(); ++k)
+                if (LineTop(i, static_cast<int32_t>(k)) + 40 < form_->FViewHeight) last = i;
+        return last;
+    }
+
+    // What the window shows equals a paint of the whole view, in its image and on screen.
+    void ExpectShownAsAFreshPaint(const char* name) {
+        const QImage image = form_->ViewImage().copy();
+        const QImage shown = Shown();
+        doc_->Repaint();
+        form_->View()->repaint();
+        EXPECT_TRUE(image == form_->ViewImage()) << name << ": the window's image";
+        EXPECT_TRUE(shown == Shown()) << name << ": the screen";
+    }
+
+    TDocFormServices services_;
+    TPaintedRegion painted_;
+    const int flashTime_ = QApplication::cursorFlashTime();
+};
+
+// Enter in the middle of the view, Enter at the last paragraph in view, Backspace joining two
+// paragraphs and typing that wraps onto a new line: the window shows what a fresh paint of the
+// whole view shows, and for a key in the middle of the view it paints no more than a few
+// lines' rows, not the view down to its bottom.
+TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) {
+    const struct {
+        const char* Name;
+        std::function<void()> Key;
+        int32_t AddsParagraphs;
+        bool MidView; // lines below move: little of the view is painted
+    } cases[] = {
+        {"Enter in the middle of the view",
+         [this] {
+             CaretAt(1, 20);
+             Enter();
+         },
+         1, true},
+        {"Enter at the start of a paragraph",
+         [this] {
+             CaretAt(2, 0);
+             Enter();
+         },
+         1, true},
+        {"Backspace joining two paragraphs",
+         [this] {
+             CaretAt(2, 0);
+             Backspace();
+         },
+         -1, true},
+        {"typing that wraps onto a new line",
+         [this] {
+             const TPar& p = *doc_->GetParagraph(1);
+             CaretAt(1, p.CharCount() - 2);
+             const size_t lines = p.Lines.size();
+             // Every key is checked; the last is the one that wraps.
+             while (p.Lines.size() == lines)
+                 Press(Qt::Key_W, "w");
+         },
+         0, true},
+        {"Enter at the last paragraph in view",
+         [this] {
+             CaretAt(LastLineInView(), 3);
+             Enter();
+         },
+         1, false},
+    };
+    ASSERT_NO_FATAL_FAILURE(Open("paragraphs.rtf"));
+    const int64_t width = form_->FViewWidth;
+    // At 150 % and scrolled a little the lines round to other pixels.
+    for (const int32_t zoom : {100, 150})
+        for (const auto& c : cases) {
+            if (zoom != doc_->Zoom) {
+                doc_->SetZoom(zoom);
+                doc_->ArrangePages();
+                doc_->ScrollTo(40, 30);
+                doc_->Repaint();
+                form_->View()->repaint();
+            }
+            const int32_t scrolled = doc_->ScrollPos[1];
+            const int32_t paragraphs = doc_->ParagraphCount();
+            c.Key();
+            ASSERT_EQ(doc_->ParagraphCount(), paragraphs + c.AddsParagraphs) << c.Name;
+            QApplication::processEvents();
+            const int64_t area = painted_.Pixels();
+            ExpectShownAsAFreshPaint(c.Name);
+            // Two lines' rows and the strip uncovered, a few pixel rows more.
+            if (c.MidView && doc_->ScrollPos[1] == scrolled)
+                EXPECT_LT(area, width * 80 * zoom / 100) << c.Name << " at " << zoom << " %";
+        }
+}
+
+// Lines that move with a table below them, and lines in a section of two columns, whose rows
+// hold the other column too: what the window shows is still a fresh paint's pixels.
+TEST_F(DocFormEditPaintTest, LinesBesideATableOrAColumnArePaintedAsAFreshPaintShowsThem) {
+    ASSERT_NO_FATAL_FAILURE(Open("table-columns.rtf"));
+    // Six paragraphs in two columns, two across the page, the table's two cells and its row
+    // end, and two paragraphs more.
+    int32_t table = 0;
+    while (table < doc_->ParagraphCount() && !doc_->GetParagraph(table)->Format[paInTable])
+        ++table;
+    ASSERT_GE(table, 8);
+    ASSERT_FALSE(doc_->GetParagraph(table + 3)->Format[paInTable]);
+    const struct {
+        const char* Name;
+        int32_t Paragraph, Offset;
+    } cases[] = {{"Enter in the first column", 1, 5},
+                 {"Enter above the table", table - 2, 10},
+                 {"Enter in the table", table + 1, 4},
+                 {"Enter below the table", table + 3, 6}};
+    for (const auto& c : cases) {
+        CaretAt(c.Paragraph, c.Offset);
+        Enter();
+        QApplication::processEvents();
+        ExpectShownAsAFreshPaint(c.Name);
+    }
+}
+
+} // namespace
+} // namespace vel
