@@ -152,9 +152,10 @@ double PeakResidentMb() {
 
 void Measure(const std::string& path, const std::string& name) {
     const bool own = RestartPeak();
+    const double processor = loadbench::ProcessorMs();
     const auto start = std::chrono::steady_clock::now();
     auto doc = loadbench::LoadFile(path, "DOCX");
-    const double ms = loadbench::Ms(start);
+    const double ms = loadbench::Ms(start), processorMs = loadbench::ProcessorMs() - processor;
     doc.reset();
     const double closed = loadbench::ResidentMb("RssAnon:");
     double inUse = -1;
@@ -165,10 +166,11 @@ void Measure(const std::string& path, const std::string& name) {
 #endif
     const double trimMs = loadbench::Ms(trimming);
     std::printf(
-        "%s: loaded in %.0f ms (goal %.0f), peak %.0f MB %s (goal %.0f); once closed "
+        "%s: loaded in %.0f ms (goal %.0f; %.0f ms processor), peak %.0f MB %s (goal %.0f); "
+        "once closed "
         "the process holds %.0f MB of heap, %.0f MB after giving free pages back in %.1f ms "
         "(%.0f MB of it still allocated)\n",
-        name.c_str(), ms, kGoalMs, PeakResidentMb(),
+        name.c_str(), ms, kGoalMs, processorMs, PeakResidentMb(),
         own ? "while loading it" : "of the process so far", kGoalMb, closed,
         loadbench::ResidentMb("RssAnon:"), trimMs, inUse);
     loadbench::RegisterLoading("Load" + name, path, "DOCX", kGoalMs);

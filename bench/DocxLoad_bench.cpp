@@ -2,7 +2,8 @@
 // ten pages). Goals: loaded in at most 40 ms; loaded, paginated and first page painted (a
 // view of 1,000 x 800 pixels at 100 %) in at most 150 ms; at most 40 MB above an empty
 // document. Beside them, once, LibreOffice's time to convert the same file to PDF (when it is
-// installed): the aim is 25 times faster or more.
+// installed): the aim is 25 times faster or more. Last, the memory a page of DOCX costs, for
+// 300 and 3,000 pages each opened in a process of its own, beside LibreOffice's 57 KB.
 
 #include "bench/LoadBench.h"
 #include "core/CharTables.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +32,8 @@
 using namespace vel;
 
 namespace {
+
+constexpr double kLibreOfficeKbPerPage = 57;
 
 std::string& GeneratedFile() {
     static std::string path;
@@ -42,7 +46,7 @@ std::string Paragraph(const std::string& text, const std::string& pPr = "",
            "</w:t></w:r></w:p>";
 }
 
-std::string GeneratedDocx() {
+bool GenerateDocx(const std::string& path, int32_t pages) {
     static const char* const words[] = {
         "the",  "document", "opens",  "into",   "its",  "model", "and",    "every", "page",  "is",
         "laid", "out",      "before", "people", "read", "lists", "tables", "of",    "words", "a"};
@@ -58,7 +62,7 @@ std::string GeneratedDocx() {
     const std::string ns =
         "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
     std::string body;
-    for (int32_t page = 0; page < 300; ++page) {
+    for (int32_t page = 0; page < pages; ++page) {
         if (page % 5 == 0)
             body += Paragraph("Chapter " + std::to_string(page / 5 + 1),
                               "<w:pStyle w:val=\"Heading1\"/>");
@@ -117,7 +121,6 @@ std::string GeneratedDocx() {
         "relationships/styles\" Target=\"styles.xml\"/><Relationship Id=\"n\" "
         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering\" "
         "Target=\"numbering.xml\"/></Relationships>";
-    const std::string path = GeneratedFile();
     TZipFile zip;
     zip.Open(path);
     zip.AddBytes(types, "[Content_Types].xml");
@@ -127,22 +130,44 @@ std::string GeneratedDocx() {
     zip.AddBytes(documentRels, "word/_rels/document.xml.rels");
     zip.AddBytes(styles, "word/styles.xml");
     zip.AddBytes(numbering, "word/numbering.xml");
-    return zip.Close() ? path : std::string();
+    return zip.Close();
+}
+
+// Each size opened by this program again, so that nothing another document left in the
+// process counts for or against it.
+void ReportPageMemory() {
+    std::printf(
+        "DOCX memory a page, each opened alone in a fresh process (LibreOffice: %.0f KB):\n",
+        kLibreOfficeKbPerPage);
+    std::fflush(stdout);
+    for (int32_t pages : {300, 3000}) {
+        const std::string path = loadbench::TempPath("docx-" + std::to_string(pages), ".docx");
+        if (GenerateDocx(path, pages))
+            loadbench::RunAndWait("/proc/self/exe", {"--page-memory", std::to_string(pages), path});
+        std::remove(path.c_str());
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    PrepareLargeHeap(); // as the program does first
-    EngineUnitInit(0x0409);
-    BuildCharacterTables();
-    CreateSharedManagers();
+    if (argc == 4 && std::string_view(argv[1]) == "--page-memory") {
+        loadbench::PrepareEngine();
+        const loadbench::TPageMemory memory = loadbench::MeasurePageMemory(argv[3], "DOCX");
+        std::printf("  %s pages (%d laid out): peak %.0f KB a page, held %.0f KB a page "
+                    "(LibreOffice %.0f)\n",
+                    argv[2], memory.Pages, memory.PeakKb, memory.HeldKb, kLibreOfficeKbPerPage);
+        FreeSharedManagers();
+        return 0;
+    }
+    loadbench::PrepareEngine();
     GeneratedFile() = (std::filesystem::temp_directory_path() /
                        ("velmoran-docx-300-" + std::to_string(getpid()) + ".docx"))
                           .string();
-    if (GeneratedDocx().empty()) return 1;
+    if (!GenerateDocx(GeneratedFile(), 300)) return 1;
     loadbench::MeasureLoading(argc, argv, GeneratedFile(), "DOCX", "Docx");
     std::remove(GeneratedFile().c_str());
+    ReportPageMemory();
     FreeSharedManagers();
     return 0;
 }

@@ -56,8 +56,8 @@ inline std::unique_ptr<TDoc> LoadFile(const std::string& path, const char* kind)
     return doc;
 }
 
-// Opens, paginates and paints the first page; the number of pages.
-inline int32_t OpenAndPaint(const std::string& path, const char* kind) {
+// Opens, paginates and paints the first page; the document, still open.
+inline std::unique_ptr<TDoc> OpenAndPaintDocument(const std::string& path, const char* kind) {
     auto doc = LoadFile(path, kind);
     if (doc->Flag(flRenumberLists)) doc->RenumberLists();
     doc->PaginateAll();
@@ -66,7 +66,12 @@ inline int32_t OpenAndPaint(const std::string& path, const char* kind) {
     doc->ScrollTo(0, 0);
     doc->PaintView(nullptr, nullptr);
     doc->View = nullptr;
-    return static_cast<int32_t>(doc->Pages.size());
+    return doc;
+}
+
+// Opens, paginates and paints the first page; the number of pages.
+inline int32_t OpenAndPaint(const std::string& path, const char* kind) {
+    return static_cast<int32_t>(OpenAndPaintDocument(path, kind)->Pages.size());
 }
 
 inline std::string FindInPath(const std::string& name) {
@@ -169,7 +174,7 @@ inline double ProcessorMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// The process's resident memory of one kind ("RssAnon:", "RssFile:"), in MB.
+// The process's resident memory of one kind ("RssAnon:", "RssFile:", "VmHWM:"), in MB.
 inline double ResidentMb(const char* kind) {
     double kb = 0;
     if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
@@ -180,6 +185,34 @@ inline double ResidentMb(const char* kind) {
         std::fclose(status);
     }
     return kb / 1024.0;
+}
+
+// What a document costs the process per page, in a process that has opened nothing else: the
+// growth of its data in memory at the peak of the open and while the document is held
+// (paginated, its first page painted), over the number of pages. The code and files the open
+// faults in do not grow with the document and are left out: the peak is the process's, less
+// what it holds of files at the end.
+struct TPageMemory {
+    int32_t Pages = 0;
+    double PeakKb = 0, HeldKb = 0;
+};
+
+inline TPageMemory MeasurePageMemory(const std::string& path, const char* kind) {
+    const double anonymous = ResidentMb("RssAnon:");
+    // Writing "5" there starts the peak afresh from what the process holds now.
+    if (std::FILE* peak = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", peak);
+        std::fclose(peak);
+    }
+    const auto doc = OpenAndPaintDocument(path, kind);
+    TPageMemory memory;
+    memory.Pages = std::max<int32_t>(1, static_cast<int32_t>(doc->Pages.size()));
+    const double held = ResidentMb("RssAnon:") - anonymous;
+    const double peak =
+        ResidentMb("VmHWM:") - ResidentMb("RssFile:") - ResidentMb("RssShmem:") - anonymous;
+    memory.HeldKb = held * 1024.0 / memory.Pages;
+    memory.PeakKb = std::max(peak, held) * 1024.0 / memory.Pages;
+    return memory;
 }
 
 inline TLoadCost MeasureOneLoad(const std::string& path, const char* kind) {

@@ -6,6 +6,8 @@
 #include "platform/text/CodePage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -39,7 +41,8 @@ const char* XmlStatusText(TXmlStatus status) {
 
 // The node pool. Nodes, their children arrays and attributes are carved from blocks of
 // their tree's arena, in document order; a freed tree's blocks wait here for the next tree
-// of this thread instead of going back to the heap, as much as XmlPoolLimit nodes fill.
+// of this thread instead of going back to the heap, as much as XmlPoolLimit nodes fill:
+// enough for the small parts of a package, which come and go by the dozen.
 // A document read after another thus reuses its memory, and a tree is walked through
 // memory in order.
 namespace {
@@ -110,14 +113,43 @@ std::u16string_view TXmlArena::Copy(std::u16string_view text) {
     return {at, text.size()};
 }
 
-char16_t* TXmlTextAllocator::allocate(size_t count) {
-    if (Arena == nullptr) return std::allocator<char16_t>().allocate(count);
-    return static_cast<char16_t*>(Arena->Allocate(count * sizeof(char16_t), alignof(char16_t)));
+TXmlName& TXmlName::operator=(std::string_view name) {
+    Data = name.data();
+    Length = static_cast<uint32_t>(std::min<size_t>(name.size(), UINT32_MAX));
+    return *this;
 }
 
-void TXmlTextAllocator::deallocate(char16_t* text, size_t count) noexcept {
-    // Text in an arena goes with the arena.
-    if (Arena == nullptr) std::allocator<char16_t>().deallocate(text, count);
+// Text grows in the arena, where what it leaves behind stays readable until the tree goes:
+// a text appended to itself reads its old copy.
+bool TXmlText::Reserve(size_t size) {
+    if (Store == nullptr) return false;
+    if (size <= Capacity) return true;
+    if (size > UINT32_MAX) throw std::bad_alloc();
+    // A text set once (the parser's) takes what it needs; one appended to doubles.
+    const size_t capacity =
+        Capacity == 0 ? size
+                      : std::min<size_t>(std::max<size_t>(size, Capacity * size_t{2}), UINT32_MAX);
+    auto* grown = static_cast<char16_t*>(
+        Store->Arena.Allocate(capacity * sizeof(char16_t), alignof(char16_t)));
+    if (Size > 0) std::memcpy(grown, Data, Size * sizeof(char16_t));
+    Data = grown;
+    Capacity = static_cast<uint32_t>(capacity);
+    return true;
+}
+
+TXmlText& TXmlText::operator=(std::u16string_view text) {
+    // A view of this text itself is never longer than it, so it stays in place.
+    if (!Reserve(text.size())) return *this;
+    if (!text.empty()) std::memmove(Data, text.data(), text.size() * sizeof(char16_t));
+    Size = static_cast<uint32_t>(text.size());
+    return *this;
+}
+
+TXmlText& TXmlText::operator+=(std::u16string_view text) {
+    if (text.empty() || !Reserve(Size + text.size())) return *this;
+    std::memmove(Data + Size, text.data(), text.size() * sizeof(char16_t));
+    Size += static_cast<uint32_t>(text.size());
+    return *this;
 }
 
 TXML* NewXmlNode(TXmlStore* store, std::string_view tag) {
@@ -127,36 +159,32 @@ TXML* NewXmlNode(TXmlStore* store, std::string_view tag) {
 }
 
 TXML* XmlEmptyNode() {
-    static TXML* empty = [] {
-        auto* node = new TXML();
-        node->Companion = node;
-        return node;
-    }();
+    static TXML* empty = new TXML(TXML::TEmpty{});
     return empty;
 }
 
 // ---------------------------------------------------------------------------------------
 // Nodes
 
-TXML::TXML() = default;
+static_assert(sizeof(TXML) <= 64, "a node is a cache line at most");
 
-TXML::TXML(std::string_view tag) {
+TXML::TXML() : Text(new TXmlStore()), OwnsStore(true) {}
+
+TXML::TXML(std::string_view tag) : TXML() {
     SetTag(tag);
 }
 
-TXML::TXML(TXmlStore* store)
-    : Text(TXmlTextAllocator(&store->Arena)), Store(store), InArena(true) {}
+TXML::TXML(TEmpty) {}
+
+TXML::TXML(TXmlStore* store) : Text(store), InArena(true) {}
 
 TXML::~TXML() {
-    if (OwnsStore) delete Store;
+    if (OwnsStore) delete Text.Store;
 }
 
-TXmlStore& TXML::OwnStore() {
-    if (Store == nullptr) {
-        Store = new TXmlStore();
-        OwnsStore = true;
-    }
-    return *Store;
+int32_t TXML::KidCapacity() const {
+    if (KidCount == 0 || ExactKids) return KidCount;
+    return std::max(4, static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(KidCount))));
 }
 
 void FreeXmlTree(TXML* node) {
@@ -165,11 +193,12 @@ void FreeXmlTree(TXML* node) {
         delete node;
     } else if (node->OwnsStore) {
         // The root lives in its own arena, with everything below it.
-        delete node->Store;
+        delete node->Text.Store;
     } else {
         // A branch of a tree: it stays in its parent, empty, until the root goes.
         node->Kids = nullptr;
-        node->KidCount = node->KidCapacity = 0;
+        node->KidCount = 0;
+        node->ExactKids = false;
         node->Tag = std::string_view();
         node->Text.clear();
         node->FirstAttribute = node->LastAttribute = -1;
@@ -178,12 +207,16 @@ void FreeXmlTree(TXML* node) {
 
 void TXML::SetTag(std::string_view tag) {
     if (this == XmlEmptyNode()) return;
-    Tag = OwnStore().Arena.Copy(tag);
+    Tag = Store().Arena.Copy(tag);
 }
 
 void TXML::SetFileName(std::string_view fileName) {
     if (this == XmlEmptyNode()) return;
-    FileName = OwnStore().Arena.Copy(fileName);
+    Store().FileName = Store().Arena.Copy(fileName);
+}
+
+std::string_view TXML::FileName() const {
+    return Text.Store != nullptr ? Text.Store->FileName : std::string_view();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -216,9 +249,9 @@ public:
             std::string renamed;
             if (Renamed(node->Tag, true, renamed)) node->SetTag(renamed);
             for (int32_t i = 0; i < count; ++i) {
-                TXmlAttribute& attribute = node->Store->Attributes[node->FirstAttribute + i];
+                TXmlAttribute& attribute = node->Store().Attributes[node->FirstAttribute + i];
                 if (!Renamed(attribute.NameView(), false, renamed)) continue;
-                const std::string_view copy = node->Store->Arena.Copy(renamed);
+                const std::string_view copy = node->Store().Arena.Copy(renamed);
                 attribute.Name = copy.data();
                 attribute.NameLength = static_cast<uint32_t>(copy.size());
             }
@@ -286,20 +319,20 @@ TXML* TXML::FindChild(std::string_view tag) const {
 }
 
 int32_t TXML::AttributeCount() const {
-    if (FirstAttribute < 0 || Store == nullptr) return 0;
-    const int32_t stored = Store->Attributes.Size();
+    if (FirstAttribute < 0 || Text.Store == nullptr) return 0;
+    const int32_t stored = Store().Attributes.Size();
     return std::max(0, std::min(LastAttribute + 1, stored) - FirstAttribute);
 }
 
 std::string_view TXML::AttributeName(int32_t index) const {
     if (index < 0 || index >= AttributeCount()) return {};
-    return Store->Attributes[FirstAttribute + index].NameView();
+    return Store().Attributes[FirstAttribute + index].NameView();
 }
 
 std::u16string TXML::AttributeValue(int32_t index) const {
     std::u16string value;
     if (index < 0 || index >= AttributeCount()) return value;
-    const TXmlAttribute& attribute = Store->Attributes[FirstAttribute + index];
+    const TXmlAttribute& attribute = Store().Attributes[FirstAttribute + index];
     if (attribute.IsBuilt()) {
         value = attribute.Built();
     } else {
@@ -356,14 +389,16 @@ bool TXML::GetWmlAttribute(std::string_view name, std::string& value) const {
 TXML* TXML::AddChild(std::string_view tag) {
     // The shared empty node never grows: writes on a failed lookup go nowhere.
     if (this == XmlEmptyNode()) return this;
-    TXmlStore& store = OwnStore();
-    if (KidCount == KidCapacity) {
-        const int32_t capacity = std::max(4, KidCapacity * 2);
-        auto* grown =
-            static_cast<TXML**>(store.Arena.Allocate(sizeof(TXML*) * capacity, alignof(TXML*)));
+    TXmlStore& store = Store();
+    if (KidCount == KidCapacity()) {
+        // Doubled from 4, so that KidCapacity() can tell how much room there is.
+        const auto capacity =
+            static_cast<int32_t>(std::max(4u, std::bit_ceil(static_cast<uint32_t>(KidCount) + 1)));
+        auto* grown = static_cast<TXML**>(
+            store.Arena.Allocate(sizeof(TXML*) * static_cast<size_t>(capacity), alignof(TXML*)));
         std::copy(Kids, Kids + KidCount, grown);
         Kids = grown;
-        KidCapacity = capacity;
+        ExactKids = false;
     }
     TXML* child = NewXmlNode(&store, store.Arena.Copy(tag));
     Kids[KidCount++] = child;
@@ -384,7 +419,7 @@ TXML* TXML::AddWmlChild(std::string_view name) {
 
 void TXML::AddAttributeW(std::string_view name, std::u16string_view value) {
     if (this == XmlEmptyNode()) return;
-    TXmlStore& store = OwnStore();
+    TXmlStore& store = Store();
     TXmlAttributeList& list = store.Attributes;
     // A node's attributes must stay together: when another node has added some since
     // this one's, they move to the end first.
@@ -535,7 +570,7 @@ std::string WriteXmlDocument(const TXML* root, std::string_view header) {
 }
 
 void SaveXmlFile(const TXML* root, std::string_view header) {
-    const std::string fileName(root->FileName.View());
+    const std::string fileName(root->FileName());
     const std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder);
     WriteFileAtomic(fileName, WriteXmlDocument(root, header));

@@ -24,60 +24,77 @@ class TXML;
 class TXmlArena;
 struct TXmlStore;
 
-// A name kept in the tree's own storage (a tag, a root's file name): read it as a
-// std::string_view; the node's setter (SetTag, SetFileName) changes it.
-class TXmlName {
+// A name kept in the tree's own storage (a tag): read it as a std::string_view; the node's
+// setter (SetTag) changes it. Twelve bytes, so that the node packs a count beside it.
+class [[gnu::packed, gnu::aligned(4)]] TXmlName {
 public:
     TXmlName() = default;
-    operator std::string_view() const { return Name; }
-    std::string_view View() const { return Name; }
-    bool empty() const { return Name.empty(); }
-    size_t size() const { return Name.size(); }
+    operator std::string_view() const {
+        return {Data, Length};
+    }
+    std::string_view View() const {
+        return {Data, Length};
+    }
+    bool empty() const {
+        return Length == 0;
+    }
+    size_t size() const {
+        return Length;
+    }
     friend bool operator==(const TXmlName& name, std::string_view other) {
-        return name.Name == other;
+        return name.View() == other;
     }
 
 private:
     friend class TXML;
     friend class TXmlParser;
-    friend TXML* NewXmlNode(TXmlStore* store, std::string_view tag);
-    friend void FreeXmlTree(TXML* node);
-    TXmlName& operator=(std::string_view name) {
-        Name = name;
-        return *this;
-    }
-    std::string_view Name;
+    friend TXML* NewXmlNode(TXmlStore * store, std::string_view tag);
+    friend void FreeXmlTree(TXML * node);
+    TXmlName& operator=(std::string_view name);
+    const char* Data = nullptr;
+    uint32_t Length = 0;
 };
 
-// A node's text lives in its tree's memory and goes with the tree, never on its own; the
-// text of a node built outside any tree, and every copy made of a text, is on the heap.
-// Read it as a std::u16string_view or copy it: std::u16string copy(node->Text).
-class TXmlTextAllocator {
+// A node's text lives in its tree's memory and goes with the tree, never on its own: it is
+// a part of its node, not a string to pass around. Read it as a std::u16string_view or copy
+// it: std::u16string copy(node->Text). The shared empty node's text stays empty whatever is
+// written to it.
+class TXmlText {
 public:
-    using value_type = char16_t;
-    using propagate_on_container_copy_assignment = std::false_type;
-    using propagate_on_container_move_assignment = std::false_type;
-    using propagate_on_container_swap = std::false_type;
-    using is_always_equal = std::false_type;
-    template <class U> struct rebind {
-        static_assert(std::is_same_v<U, char16_t>);
-        using other = TXmlTextAllocator;
-    };
+    TXmlText(const TXmlText&) = delete;
+    TXmlText& operator=(const TXmlText& other) { return *this = other.View(); }
+    TXmlText& operator=(std::u16string_view text);
+    TXmlText& operator+=(std::u16string_view text);
+    TXmlText& operator+=(char16_t c) { return *this += std::u16string_view(&c, 1); }
 
-    TXmlTextAllocator() noexcept = default;
-    explicit TXmlTextAllocator(TXmlArena* arena) noexcept : Arena(arena) {}
-    char16_t* allocate(size_t count);
-    void deallocate(char16_t* text, size_t count) noexcept;
-    TXmlTextAllocator select_on_container_copy_construction() const { return {}; }
-    friend bool operator==(const TXmlTextAllocator&, const TXmlTextAllocator&) = default;
+    operator std::u16string_view() const { return {Data, Size}; }
+    std::u16string_view View() const { return {Data, Size}; }
+    size_t size() const { return Size; }
+    bool empty() const { return Size == 0; }
+    const char16_t* data() const { return Data; }
+    const char16_t* begin() const { return Data; }
+    const char16_t* end() const { return Data + Size; }
+    char16_t& operator[](size_t index) { return Data[index]; }
+    char16_t operator[](size_t index) const { return Data[index]; }
+    void clear() { Size = 0; }
+    friend bool operator==(const TXmlText& text, std::u16string_view other) {
+        return text.View() == other;
+    }
 
 private:
-    TXmlArena* Arena = nullptr; // null: the heap
+    friend class TXML;
+    friend class TXmlParser;
+    friend void FreeXmlTree(TXML* node);
+    TXmlText() = default;
+    explicit TXmlText(TXmlStore* store) : Store(store) {}
+    // Room for size units, the text kept; false in the empty node, which has no storage.
+    bool Reserve(size_t size);
+
+    char16_t* Data = nullptr;
+    uint32_t Size = 0;
+    uint32_t Capacity = 0;
+    TXmlStore* Store = nullptr; // the tree's storage: the node's too; null in the empty node
 };
-using TXmlText = std::basic_string<char16_t, std::char_traits<char16_t>, TXmlTextAllocator>;
-inline bool operator==(const TXmlText& text, const std::u16string& other) {
-    return std::u16string_view(text) == std::u16string_view(other);
-}
 
 // Reader and writer switches, 0 by default; a caller sets them around its own loads or
 // saves and resets them afterwards.
@@ -105,9 +122,10 @@ struct TXmlParseResult {
 };
 const char* XmlStatusText(TXmlStatus status);
 
+// A node takes 64 bytes: a document of a million elements holds its tree in 64 MB.
 class TXML {
 public:
-    // A node of its own (a root being built); the tag is copied.
+    // A root of its own, being built; the tag is copied.
     TXML();
     explicit TXML(std::string_view tag);
     TXML(const TXML&) = delete;
@@ -146,42 +164,55 @@ public:
     void AddAttribute(std::string_view name, std::string_view ansiValue);
     void AddWmlAttribute(std::string_view name, std::string_view ansiValue);
     void AddAttributeW(std::string_view name, std::u16string_view value);
-    // Replace the tag or the file name with a copy of the given one.
+    // Replace the tag or the tree's file name with a copy of the given one.
     void SetTag(std::string_view tag);
     void SetFileName(std::string_view fileName);
+    // The tree's file name: set on roots by LoadXmlFile, read by SaveXmlFile.
+    std::string_view FileName() const;
 
     // As written, prefix included; empty only in the empty node.
     TXmlName Tag;
+
+private:
+    int32_t KidCount = 0;
+
+public:
     TXmlText Text; // all text runs of the element joined
-    // The node's attributes are entries First..Last of its tree's attribute list; -1: none.
-    int32_t FirstAttribute = -1;
-    int32_t LastAttribute = -1;
-    uint8_t Preserve = 0;      // under an xml:space other than "default"; on a saved root it
-                               // also asks for xml:space="preserve" on texts with outer spaces
-    uint8_t Comment = 0;       // written as "<!-- tag=text -->"
-    TXmlName FileName;         // set on roots by LoadXmlFile, read by SaveXmlFile
-    TXML* Companion = nullptr; // free link for users; not owned
 
 private:
     friend class TXmlParser;
     friend TXML* NewXmlNode(TXmlStore* store, std::string_view tag);
     friend void FreeXmlTree(TXML* node);
     friend TXML* ParseXmlDocument(std::string bytes, TXmlParseResult* result);
+    friend TXML* XmlEmptyNode();
     friend class TXmlPrefixResolver;
+    struct TEmpty {};
+    explicit TXML(TEmpty);
     explicit TXML(TXmlStore* store);
-    TXmlStore& OwnStore();
+    TXmlStore& Store() const { return *Text.Store; }
+    int32_t KidCapacity() const;
 
     TXML** Kids = nullptr; // KidCount children, in storage owned by the tree
-    int32_t KidCount = 0;  // invariant: 0 <= KidCount <= KidCapacity
-    int32_t KidCapacity = 0;
-    TXmlStore* Store = nullptr; // the tree's storage; null until the node needs one
-    bool OwnsStore = false;     // true on roots: the store goes with this node
+
+public:
+    // The node's attributes are entries First..Last of its tree's attribute list; -1: none.
+    int32_t FirstAttribute = -1;
+    int32_t LastAttribute = -1;
+    uint8_t Preserve = 0; // under an xml:space other than "default"; on a saved root it
+                          // also asks for xml:space="preserve" on texts with outer spaces
+    uint8_t Comment = 0;  // written as "<!-- tag=text -->"
+
+private:
+    bool OwnsStore = false; // true on roots: the store goes with this node
     // Made by the parser or AddChild, in the tree's arena: it owns nothing outside it and
     // goes with it, without being destroyed one by one.
     bool InArena = false;
+    // The children's storage holds exactly KidCount (the parser sizes it once); otherwise
+    // AddChild doubled it from 4, and KidCapacity() says how far.
+    bool ExactKids = false;
 };
 
-// The one shared empty node: no tag, no text, no children, no attributes, its own companion.
+// The one shared empty node: no tag, no text, no children, no attributes.
 TXML* XmlEmptyNode();
 
 // Parses a whole document held in memory; XmlEmptyNode() when it holds no element. The
@@ -238,9 +269,10 @@ struct TXmlTreeDeleter {
 using TXmlTree = std::unique_ptr<TXML, TXmlTreeDeleter>;
 
 // Blocks of node memory the calling thread's pool holds for the next tree; at most as
-// many as XmlPoolLimit nodes fill.
+// many as XmlPoolLimit nodes fill (1 MB). More goes back to the heap, where the document
+// read from a large tree, its runs and lines, takes it up.
 int32_t XmlPooledBlocks();
-inline constexpr int32_t XmlPoolLimit = 0xFFFFF;
+inline constexpr int32_t XmlPoolLimit = 1 << 14;
 
 // Appends the text to the output as UTF-8 with XML escapes; quotes are escaped only in
 // attribute values.

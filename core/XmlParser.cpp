@@ -205,15 +205,12 @@ template <class String> void AppendReference(const uint8_t* from, const uint8_t*
     }
 }
 
-void TrimSpaces(TXmlText& text) {
-    size_t last = text.size();
-    while (last > 0 && text[last - 1] == u' ')
-        --last;
-    text.resize(last);
-    size_t first = 0;
-    while (first < text.size() && text[first] == u' ')
-        ++first;
-    text.erase(0, first);
+// The run without the spaces at its end, and at its start when it begins the text.
+std::u16string_view TrimmedRun(std::u16string_view run, bool startsText) {
+    const size_t last = run.find_last_not_of(u' ');
+    if (last == std::u16string_view::npos) return {};
+    run = run.substr(0, last + 1);
+    return startsText ? run.substr(run.find_first_not_of(u' ')) : run;
 }
 
 bool KeepsOdfSpaces(std::string_view tag) {
@@ -303,7 +300,7 @@ private:
     TXML* ParseElement(TXML* parent, int32_t depth);
     bool ReadElement(TXML* node, int32_t depth);
     bool ReadContent(TXML* node, int32_t depth);
-    void ReadText(TXmlText& out);
+    void ReadText(std::u16string& out);
     void SkipMarkup();
     void SkipElementBody();
     void Note(TXmlStatus status, const uint8_t* at) {
@@ -318,6 +315,7 @@ private:
     const uint8_t* TextEnd = nullptr;   // the end of the bytes given
     const uint8_t* BufferEnd = nullptr; // after the four zero bytes that follow them
     std::vector<TXML*> Pending;         // children of the open elements, innermost last
+    std::u16string RunText;             // the text run being read, before it joins its node's
 };
 
 TXML* TXmlParser::ParseDocument() {
@@ -458,7 +456,8 @@ bool TXmlParser::ReadElement(TXML* node, int32_t depth) {
             static_cast<TXML**>(Store.Arena.Allocate(sizeof(TXML*) * count, alignof(TXML*)));
         std::memcpy(kids, Pending.data() + first, sizeof(TXML*) * count);
         node->Kids = kids;
-        node->KidCount = node->KidCapacity = static_cast<int32_t>(count);
+        node->KidCount = static_cast<int32_t>(count);
+        node->ExactKids = true;
         Pending.resize(first);
     }
     return closed;
@@ -485,14 +484,17 @@ bool TXmlParser::ReadContent(TXML* node, int32_t depth) {
             Pending.push_back(run);
             text = &run->Text;
         }
-        ReadText(*text);
-        if (trim) TrimSpaces(*text);
+        RunText.clear();
+        ReadText(RunText);
+        // The text is trimmed whole: a run that follows others keeps its leading spaces.
+        // Runs of spaces alone between elements thus take no room in the tree.
+        *text += trim ? TrimmedRun(RunText, text->empty()) : std::u16string_view(RunText);
     }
     return false;
 }
 
 // A text run up to the next "<"; a reference runs to its ";", even past a "<".
-void TXmlParser::ReadText(TXmlText& out) {
+void TXmlParser::ReadText(std::u16string& out) {
     for (;;) {
         const uint8_t* start = P;
         P = EndOfPlainText(P, BufferEnd);
@@ -575,7 +577,7 @@ TXML* ParseXmlDocument(std::string bytes, TXmlParseResult* result) {
     TXmlParser parser(*store, size, result != nullptr ? *result : local);
     TXML* root = parser.ParseDocument();
     if (root == nullptr) return XmlEmptyNode();
-    root->Store = store.release();
+    store.release(); // every node points to it; the root owns it
     root->OwnsStore = true;
     return root;
 }

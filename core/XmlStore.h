@@ -92,6 +92,7 @@ struct TXmlStore {
     std::string Source; // the parsed bytes and four zero bytes; tags and values point here
     TXmlArena Arena;
     TXmlAttributeList Attributes; // its chunks live in the arena
+    std::string_view FileName;    // on a root from or for a file, in the arena
 };
 
 // Appends the decoded text of bytes[0, size) to out: UTF-8 to UTF-16, references resolved,

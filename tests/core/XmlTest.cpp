@@ -175,7 +175,6 @@ TEST_F(XmlTest, LookupsOnMissingNodesAnswerTheEmptyNode) {
     EXPECT_EQ(root->FindChild("c"), empty);
     EXPECT_EQ(root->FindChild("B"), empty);
     EXPECT_EQ(empty->FindChild("b")->FindChild("x"), empty);
-    EXPECT_EQ(empty->Companion, empty);
     std::u16string value = u"kept";
     EXPECT_FALSE(empty->GetAttribute("k", value));
     EXPECT_EQ(value, u"kept");
@@ -234,6 +233,35 @@ TEST_F(XmlTest, WrittenTreesReadBackTheSame) {
     EXPECT_EQ(Attribute(back, "lang"), u"\u00E9\U0001F600 \"&'");
     EXPECT_EQ(back->FindChild("p")->Text, u"a < b & c > \u20AC \U0001F600");
     EXPECT_EQ(back->FindChild("vlm:x")->Text, u"v--w---");
+}
+
+// Builders add to parsed trees too (the reader renames, writers insert): children and text
+// grow in the tree's own memory, and a text may be appended to or cut from itself.
+TEST_F(XmlTest, BuildersGrowParsedNodes) {
+    TXML* root = Parse("<a><b/><c/><d/></a>");
+    for (char tag = 'e'; tag <= 'n'; ++tag)
+        root->AddChild(std::string(1, tag));
+    root->InsertChild(0, "first");
+    root->InsertChild(5, "fifth");
+    std::string tags;
+    for (const TXML* child : root->Children())
+        tags += std::string(child->Tag.View()) + ' ';
+    EXPECT_EQ(tags, "first b c d e fifth f g h i j k l m n ");
+
+    TXmlText& text = root->FindChild("c")->Text;
+    text = u"ab";
+    for (int i = 0; i < 5; ++i)
+        text += text;
+    EXPECT_EQ(text.size(), 64u);
+    text = std::u16string_view(text).substr(61);
+    EXPECT_EQ(text, u"bab");
+    text += u'!';
+    EXPECT_EQ(text, u"bab!");
+    EXPECT_EQ(root->FindChild("b")->Text, u""); // its neighbours untouched
+
+    XmlEmptyNode()->Text = u"never";
+    XmlEmptyNode()->Text += u"never";
+    EXPECT_EQ(XmlEmptyNode()->Text, u"");
 }
 
 TEST_F(XmlTest, HostileInputEndsQuietly) {
@@ -420,7 +448,7 @@ TEST_F(XmlTest, FilesLoadAndSave) {
     ASSERT_EQ(roots.size(), 1u);
     Roots.push_back(loaded);
     EXPECT_EQ(loaded, roots[0]);
-    EXPECT_EQ(loaded->FileName, name);
+    EXPECT_EQ(loaded->FileName(), name);
     EXPECT_EQ(loaded->FindChild("w:body")->Text, u"\u00E9");
 }
 

@@ -139,6 +139,18 @@ TDocxReader::~TDocxReader() {
         FreeXmlTree(tree);
 }
 
+void TDocxReader::ReleaseTreesFrom(size_t first) {
+    for (size_t i = first; i < trees_.size(); ++i) {
+        TXML* tree = trees_[i];
+        std::erase_if(loaded_, [tree](const auto& entry) { return entry.second == tree; });
+        relationships_.erase(tree);
+        folders_.erase(tree);
+        sizes_.erase(tree);
+        FreeXmlTree(tree);
+    }
+    trees_.resize(std::min(first, trees_.size()));
+}
+
 void TDocxReader::Refuse(TLoadStatus status) {
     if (status != TLoadStatus::Ok) throw EDocxStop{status};
 }
@@ -276,10 +288,14 @@ TDocxResult TDocxReader::Run() {
     if (!ReadPackage()) return result;
     if (!st_.CurPar) st_.AppendParagraph();
     numStyles_ = std::make_unique<TStyleList>(&doc_);
+    // These parts are read once and whole, before the body: their trees go at once, and the
+    // body's takes up their memory.
+    const size_t readOnce = trees_.size();
     ReadDocxSettings();
     ReadFontTable();
     ReadTheme();
     ReadDocxProperties();
+    ReleaseTreesFrom(readOnce);
     ReadDocxNumbering();
     currentPart_ = main_;
     ReadDocxStyles();

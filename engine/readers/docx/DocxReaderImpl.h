@@ -83,6 +83,9 @@ private:
     // Throws EDocxStop with the status unless it is Ok.
     static void Refuse(TLoadStatus status);
     bool ReadPackage();
+    // Frees the trees loaded since trees_ held first of them, and forgets them: asked for
+    // again, a part is parsed again.
+    void ReleaseTreesFrom(size_t first);
     void CheckNoteSeparator(TXML* notes, std::string_view tag, uint8_t bit);
     void FinishStyles();
 
