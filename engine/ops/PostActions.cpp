@@ -496,12 +496,26 @@ void PaintChangeInView(TDoc& doc, TPlacedPages& placed) {
         i = j;
     }
     // What changed above the moved lines and below them, a pixel into them for the tints and
-    // marks that reach beyond a line.
-    const int32_t width = band.Right;
-    const gdi::TRect above{0, band.Top, width, std::min(band.Bottom, now(0).Top - sy + 1)};
+    // marks that reach beyond a line. What lies beside the page (the space between pages) is
+    // left alone when all that changed stands within the page's columns, as the moved lines
+    // do: the page's frame a pixel outside it is painted with it.
+    int32_t sideLeft = 0, sideRight = band.Right;
+    bool onPage = true;
+    for (const auto* list : {&before, &after})
+        for (size_t i = change.Same; i < (list == &before ? change.EndBefore : change.EndAfter);
+             ++i) {
+            const gdi::TRect& r = (*list)[i].Rect;
+            onPage = onPage && r.Left >= moved.Page.Left && r.Right <= moved.Page.Right;
+        }
+    if (onPage) {
+        sideLeft = std::max(0, left - 1);
+        sideRight = std::min(band.Right, right + 1);
+    }
+    const gdi::TRect above{sideLeft, band.Top, sideRight,
+                           std::min(band.Bottom, now(0).Top - sy + 1)};
     const int32_t lastFoot = std::min(
         now(count - 1).Bottom, was(count - 1).Bottom + now(count - 1).Top - was(count - 1).Top);
-    const gdi::TRect below{0, std::max(band.Top, lastFoot - sy - 1), width,
+    const gdi::TRect below{sideLeft, std::max(band.Top, lastFoot - sy - 1), sideRight,
                            std::max(band.Bottom, was(count - 1).Bottom - sy + std::max(k, 0) + 2)};
     for (gdi::TRect r : {above, below}) {
         r.Bottom = std::min(r.Bottom, doc.ClientSize[1]);

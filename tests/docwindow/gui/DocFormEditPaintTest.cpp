@@ -203,8 +203,9 @@ TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) 
     };
     ASSERT_NO_FATAL_FAILURE(Open("paragraphs.rtf"));
     const int64_t width = form_->FViewWidth;
-    // At 150 % and scrolled a little the lines round to other pixels.
-    for (const int32_t zoom : {100, 150})
+    // At 150 % and scrolled a little the lines round to other pixels; at 50 % the page is
+    // narrower than the view.
+    for (const int32_t zoom : {100, 150, 50})
         for (const auto& c : cases) {
             if (zoom != doc_->Zoom) {
                 doc_->SetZoom(zoom);
@@ -219,7 +220,18 @@ TEST_F(DocFormEditPaintTest, AKeyThatAddsALinePaintsWhatChangedAndMovesTheRest) 
             ASSERT_EQ(doc_->ParagraphCount(), paragraphs + c.AddsParagraphs) << c.Name;
             QApplication::processEvents();
             const int64_t area = painted_.Pixels();
+            const QRegion painted = painted_.Painted;
             ExpectShownAsAFreshPaint(c.Name);
+            if (zoom == 50) {
+                // Enter and Backspace in the middle of the view leave the space beside the page
+                // alone: the page's frame a pixel outside it is all they paint there.
+                const gdi::TRect& page = doc_->Pages.front()->PixelBounds;
+                const QRect columns(page.Left - doc_->ScrollPos[0] - 1, 0, page.Width() + 2,
+                                    form_->FViewHeight);
+                if (c.AddsParagraphs != 0 && c.Rows > 0 && doc_->ScrollPos[1] == scrolled)
+                    EXPECT_TRUE(painted.subtracted(columns).isEmpty()) << c.Name;
+                continue;
+            }
             // A caret low in the view takes the moved lines out of it.
             const TDocPosition caret = doc_->Caret;
             if (c.Rows > 0 && doc_->ScrollPos[1] == scrolled &&
