@@ -144,6 +144,7 @@ void ReportPageMemory() {
         const std::string path = loadbench::TempPath("docx-" + std::to_string(pages), ".docx");
         if (GenerateDocx(path, pages))
             loadbench::RunAndWait("/proc/self/exe", {"--page-memory", std::to_string(pages), path});
+        if (pages == 3000) loadbench::RunAndWait("/proc/self/exe", {"--first-page", path});
         std::remove(path.c_str());
     }
 }
@@ -157,6 +158,40 @@ int main(int argc, char** argv) {
         std::printf("  %s pages (%d laid out): peak %.0f KB a page, held %.0f KB a page "
                     "(LibreOffice %.0f)\n",
                     argv[2], memory.Pages, memory.PeakKb, memory.HeldKb, kLibreOfficeKbPerPage);
+        FreeSharedManagers();
+        return 0;
+    }
+    if (argc == 3 && std::string_view(argv[1]) == "--first-page") {
+        // What a user waits for: the window shows the first page while the rest is paginated
+        // in the background. Timed on the first open in a fresh process, beside its floor: the
+        // same open again plus the kernel's first touch of the memory and file pages the first
+        // one took.
+        loadbench::PrepareEngine();
+        auto showFirstPage = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            auto doc = loadbench::LoadFile(argv[2], "DOCX");
+            if (doc->Flag(flRenumberLists)) doc->RenumberLists();
+            doc->Paginate(0, 1);
+            TRecordingDocView view{1000, 800};
+            doc->View = &view;
+            doc->ScrollTo(0, 0);
+            doc->PaintView(nullptr, nullptr);
+            doc->View = nullptr;
+            return std::pair{loadbench::Ms(start), std::move(doc)};
+        };
+        const double anonymous = loadbench::ResidentMb("RssAnon:");
+        const double files = loadbench::ResidentMb("RssFile:");
+        auto [firstMs, doc] = showFirstPage();
+        const double freshMb = loadbench::ResidentMb("RssAnon:") - anonymous;
+        const double fileMb = loadbench::ResidentMb("RssFile:") - files;
+        doc.reset();
+        const double nextMs = showFirstPage().first;
+        std::printf(
+            "  3000 pages: first page shown %.0f ms after the open began (goal 300); floor: "
+            "the next open %.0f ms + %.0f ms touching its %.0f MB of fresh memory + %.0f "
+            "ms faulting in %.0f MB of files\n",
+            firstMs, nextMs, loadbench::FreshMemoryMs(freshMb), freshMb,
+            loadbench::FileFaultsMs(fileMb), fileMb);
         FreeSharedManagers();
         return 0;
     }

@@ -99,7 +99,7 @@ std::u16string TDoc::FormatListNumber(int32_t paragraph, int32_t number, int32_t
         const TPar* p = GetParagraph(paragraph);
         if (!p) return static_cast<uint32_t>(DefaultCharFormat[cfLanguage] & 0x3FF);
         TCharFormat end;
-        GetParagraphCharFormat(*p, p->CharCount(), end);
+        GetParagraphCharFormat(paragraph, p->CharCount(), end);
         return static_cast<uint32_t>(end[cfLanguage] & 0x3FF);
     };
     // The word forms take the magnitude; INT32_MIN has none that fits.
@@ -230,7 +230,7 @@ int32_t TDoc::RenumberLists() {
         int32_t pictureScale = label.LabelMetrics[0];
         if (!text.empty() || level.Follow != 2) {
             TCharFormat end;
-            GetParagraphCharFormat(p, p.CharCount(), end);
+            GetParagraphCharFormat(i, p.CharCount(), end);
             TCharFormat format = end;
             format[cfUnderline] = 0;
             if (list->IsBulletLevel(e))
