@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -133,25 +132,8 @@ bool GenerateBigPicture(const std::string& path) {
     return WritePackage(path, body, {}, GreyPng(8000, 8000));
 }
 
-// The process's peak resident memory starts again from what it holds now, so that each
-// document's load reports its own; false where the system cannot (the peak is then the
-// process's so far).
-bool RestartPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    return static_cast<bool>(clear << "5" << std::flush);
-}
-
-// The high-water mark of the process's resident memory, in MB.
-double PeakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return loadbench::PeakMb();
-}
-
 void Measure(const std::string& path, const std::string& name) {
-    const bool own = RestartPeak();
+    const bool own = loadbench::RestartPeak();
     const double processor = loadbench::ProcessorMs();
     const auto start = std::chrono::steady_clock::now();
     auto doc = loadbench::LoadFile(path, "DOCX");
@@ -170,7 +152,7 @@ void Measure(const std::string& path, const std::string& name) {
         "once closed "
         "the process holds %.0f MB of heap, %.0f MB after giving free pages back in %.1f ms "
         "(%.0f MB of it still allocated)\n",
-        name.c_str(), ms, kGoalMs, processorMs, PeakResidentMb(),
+        name.c_str(), ms, kGoalMs, processorMs, loadbench::ResidentMb("VmHWM:"),
         own ? "while loading it" : "of the process so far", kGoalMb, closed,
         loadbench::ResidentMb("RssAnon:"), trimMs, inUse);
     loadbench::RegisterLoading("Load" + name, path, "DOCX", kGoalMs);

@@ -187,6 +187,16 @@ inline double ResidentMb(const char* kind) {
     return kb / 1024.0;
 }
 
+// The process's peak resident memory ("VmHWM:") starts again from what it holds now, so that
+// what comes next reports its own; false where the system cannot (the peak is then the
+// process's so far).
+inline bool RestartPeak() {
+    std::FILE* peak = std::fopen("/proc/self/clear_refs", "w");
+    if (!peak) return false;
+    const bool restarted = std::fputs("5", peak) >= 0;
+    return std::fclose(peak) == 0 && restarted;
+}
+
 // What a document costs the process per page, in a process that has opened nothing else: the
 // growth of its data in memory at the peak of the open and while the document is held
 // (paginated, its first page painted), over the number of pages. The code and files the open
@@ -199,11 +209,7 @@ struct TPageMemory {
 
 inline TPageMemory MeasurePageMemory(const std::string& path, const char* kind) {
     const double anonymous = ResidentMb("RssAnon:");
-    // Writing "5" there starts the peak afresh from what the process holds now.
-    if (std::FILE* peak = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", peak);
-        std::fclose(peak);
-    }
+    RestartPeak();
     const auto doc = OpenAndPaintDocument(path, kind);
     TPageMemory memory;
     memory.Pages = std::max<int32_t>(1, static_cast<int32_t>(doc->Pages.size()));
