@@ -415,18 +415,13 @@ TMovedLines FindMovedLines(const TDoc& doc, const std::vector<TPlaced>& before,
             return moved;
     if (n == 0 || least == 0) return moved;
     // The page the lines stand on: the rows are moved across its width.
-    const TPlaced* page = nullptr;
-    for (size_t i = a; i-- > 0;)
-        if (after[i].Page) {
-            page = &after[i];
-            break;
-        }
-    const TPlaced* pageBefore = nullptr;
-    for (size_t i = b; i-- > 0;)
-        if (before[i].Page) {
-            pageBefore = &before[i];
-            break;
-        }
+    const auto pageAbove = [](const std::vector<TPlaced>& list, size_t i) -> const TPlaced* {
+        while (i-- > 0)
+            if (list[i].Page) return &list[i];
+        return nullptr;
+    };
+    const TPlaced* page = pageAbove(after, a);
+    const TPlaced* pageBefore = pageAbove(before, b);
     if (!page || !pageBefore || pageBefore->Rect != page->Rect) return moved;
     const int32_t fromTop = before[b].Rect.Top, fromBottom = before[b + n - 1].Rect.Bottom;
     const int32_t toTop = after[a].Rect.Top, toBottom = after[a + n - 1].Rect.Bottom;
