@@ -176,8 +176,7 @@ void TDocLayout::KeepLinesBeforeEdit(const TPar& p) {
     if (!View || (!Doc.GetCurrentOperation() && !Doc.Flag(flUndoingOrRedoing)) ||
         Doc.Flag(flNoRepaint) || &actions != &Doc.PostActions ||
         actions.FirstPageToLayOut != UNDEFINED_VALUE || actions.RelaidInPlace != 0 ||
-        !IsFragmentEmpty(actions.RepaintRange) || actions.RepaintRange.Start.Par != 0 ||
-        actions.RepaintRange.End.Par != 0)
+        actions.HasRepaintRange())
         return;
     LinesBeforeEdit.clear();
     if (!p.IsLaidOut()) return;

@@ -95,6 +95,11 @@ struct TPostActions {
     // First page := none, repaint := none, selection cleared, scroll to the caret. The
     // caret is left as it is.
     void Reset();
+    // Whether a repaint range was asked for (an all-zero range is none).
+    bool HasRepaintRange() const {
+        return !IsFragmentEmpty(RepaintRange) || RepaintRange.Start.Par != 0 ||
+               RepaintRange.End.Par != 0;
+    }
 
     int32_t FirstPageToLayOut = UNDEFINED_VALUE;
     TDocRange RepaintRange{}; // all zero = none

@@ -544,8 +544,7 @@ void TDoc::ApplyPostActions() {
 
     // Pagination from the recorded page to five pages past what the view shows.
     TDocPosition target = Clamped(*this, actions.Caret);
-    const bool noRange = IsFragmentEmpty(actions.RepaintRange) &&
-                         actions.RepaintRange.Start.Par == 0 && actions.RepaintRange.End.Par == 0;
+    const bool noRange = !actions.HasRepaintRange();
     // After a re-layout only what it moved in the view is painted again, unless a paragraph
     // was laid out again in its old place before: its lines stand where they stood, showing
     // other text, and the range to paint them by went with the later request.

@@ -36,15 +36,6 @@ void SnapEdges(std::vector<TRowFormat>& formats, const std::vector<int32_t>& gri
     });
 }
 
-} // namespace
-
-void SnapRowsToColumnGrid(const TDoc& doc, TRowFormatRequest& request) {
-    const std::vector<int32_t> grid = doc.GetTableColumnGrid(request.TableParagraph, true);
-    if (!grid.empty()) SnapEdges(request.Formats, grid);
-}
-
-namespace {
-
 // The selection's paragraphs without the table's row ends, or the caret's cell, take the
 // paragraph alignment.
 void AlignCellParagraphs(TDoc& doc, int32_t alignment) {

@@ -22,13 +22,10 @@ struct TRowFormatRequest {
     int32_t Alignment = -1;
 };
 
-// Before the records are compared with the current ones, every left edge and every cell's
-// right edge within 3 twips of an edge of the table's column grid is put on that edge, so
-// that a drag never leaves hairline columns beside the others.
-void SnapRowsToColumnGrid(const TDoc& doc, TRowFormatRequest& request);
-
-// The command of otFormatRows: p0 the request (a TRowFormatRequest). Equal records record
-// nothing.
+// The command of otFormatRows: p0 the request (a TRowFormatRequest). Before the records are
+// compared with the current ones, every left edge and every cell's right edge within 3 twips
+// of an edge of the table's column grid is put on that edge, so that a drag never leaves
+// hairline columns beside the others. Equal records record nothing.
 void FormatRowsCommand(TDoc& doc, const TOpParams& params);
 
 } // namespace vel
