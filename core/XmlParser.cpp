@@ -98,7 +98,7 @@ const uint8_t* DecodeUtf8Sequence(const uint8_t* p, const uint8_t* end, char16_t
 // Text without references: UTF-8 to UTF-16; line breaks and other control characters
 // vanish (they do not become spaces), tabs stay. UTF-8 never takes more UTF-16 units than
 // it has bytes, so the output is sized once and cut to what was written.
-template <class String> void AppendPlainText(const uint8_t* p, const uint8_t* end, String& out) {
+void AppendPlainText(const uint8_t* p, const uint8_t* end, std::u16string& out) {
     const size_t start = out.size();
     out.resize(start + static_cast<size_t>(end - p));
     char16_t* w = out.data() + start;
@@ -177,7 +177,7 @@ uint32_t ParseReferenceNumber(std::string_view digits, uint32_t base) {
     return value;
 }
 
-template <class String> void AppendReference(const uint8_t* from, const uint8_t* to, String& out) {
+void AppendReference(const uint8_t* from, const uint8_t* to, std::u16string& out) {
     const std::string_view name(reinterpret_cast<const char*>(from),
                                 static_cast<size_t>(to - from));
     if (name == "lt") {

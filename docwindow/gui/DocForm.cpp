@@ -427,7 +427,7 @@ void TDocForm::MoveBand(const gdi::TRect& band, int32_t dy) {
     // What the window draws over the pages by inverting them would move with them.
     const bool overlays = FRulerGuides.Shown || FBorderDrag.FeedbackShown || FResize.OutlineShown ||
                           (FState & dfDropCaret);
-    if (image_.isNull() || painting_ || overlays || std::abs(dy) >= area.height()) {
+    if (painting_ || overlays || std::abs(dy) >= area.height()) {
         Invalidate(&band);
         return;
     }

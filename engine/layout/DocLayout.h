@@ -37,6 +37,12 @@ struct TLineBefore {
     bool First = false, Last = false;
 };
 
+// Where the painting lists a laid out line: its left edge, top and bottom, in pixels.
+gdi::TRect PlacedLineRect(const TDoc& doc, const TLine& line);
+// Whether the line is known by its own bytes and format: a table cell's lines, misspellings'
+// marks and a list label are not.
+bool KnownByItsBytes(const TPar& paragraph, const TLine& line);
+
 class TDocLayout final : public TLayoutListener, public TLayoutState {
 public:
     explicit TDocLayout(TDoc& doc) : Doc(doc) {}

@@ -158,6 +158,17 @@ void TDocLayout::NoteLocalEdit(const TPar& p) {
     state.StaleFrom = std::min(state.StaleFrom, page == UNDEFINED_VALUE ? 0 : page);
 }
 
+gdi::TRect PlacedLineRect(const TDoc& doc, const TLine& line) {
+    const gdi::TPoint at = LineOrigin(doc, line);
+    return {at.X, at.Y, at.X, at.Y + line.PixelHeight()};
+}
+
+bool KnownByItsBytes(const TPar& p, const TLine& line) {
+    if (p.Format[paInTable] || !p.Marks.empty()) return false;
+    if (line.Index == 0 && p.Label && p.Label->CharCount() > 0) return false;
+    return line.BufferOffset >= 0 && line.BufferOffset + line.BufferLength <= p.RunBuffer.Size;
+}
+
 void TDocLayout::KeepLinesBeforeEdit(const TPar& p) {
     // Only while the view still shows the layout: in an edit, before anything else it changed
     // was laid out again, and in a frame whose requests are applied.
@@ -169,20 +180,13 @@ void TDocLayout::KeepLinesBeforeEdit(const TPar& p) {
         actions.RepaintRange.End.Par != 0)
         return;
     LinesBeforeEdit.clear();
-    // A table cell's lines and misspellings' marks are not known by the line alone.
-    if (!p.IsLaidOut() || p.Format[paInTable] || !p.Marks.empty()) return;
-    const bool labelled = p.Label && p.Label->CharCount() > 0;
+    if (!p.IsLaidOut()) return;
     for (const TLine* line : p.Lines) {
-        if (!line->Box) continue;
-        const bool first = line->Index == 0;
-        if (first && labelled) continue;
-        if (line->BufferOffset < 0 || line->BufferOffset + line->BufferLength > p.RunBuffer.Size)
-            continue;
-        const gdi::TPoint at = LineOrigin(Doc, *line);
+        if (!line->Box || !KnownByItsBytes(p, *line)) continue;
         const uint8_t* bytes = p.RunBuffer.Bytes() + line->BufferOffset;
         LinesBeforeEdit.push_back({line,
                                    line->Box,
-                                   {at.X, at.Y, at.X, at.Y + line->PixelHeight()},
+                                   PlacedLineRect(Doc, *line),
                                    {bytes, bytes + line->BufferLength},
                                    p.Format,
                                    line->CharCount,
@@ -191,7 +195,7 @@ void TDocLayout::KeepLinesBeforeEdit(const TPar& p) {
                                    line->Flags,
                                    p.AppliedSpaceBefore,
                                    p.AppliedSpaceAfter,
-                                   first,
+                                   line->Index == 0,
                                    line->Index + 1 == p.LineCount()});
     }
 }

@@ -184,14 +184,8 @@ TPlacedPages PlacedPages(const TDoc& doc, int32_t first, int32_t last) {
         placed.Items.push_back({nullptr, page.PixelBounds, nullptr, 0, 0, true});
         for (const TLine* line : page.CollectLines(
                  static_cast<uint8_t>(1 << akMain | 1 << akFootnotes | 1 << akEndnotes))) {
-            const gdi::TPoint at = LineOrigin(doc, *line);
-            placed.Items.push_back({line,
-                                    {at.X, at.Y, at.X, at.Y + line->PixelHeight()},
-                                    line->Paragraph,
-                                    line->FirstChar,
-                                    line->CharCount,
-                                    false,
-                                    line->Box});
+            placed.Items.push_back({line, PlacedLineRect(doc, *line), line->Paragraph,
+                                    line->FirstChar, line->CharCount, false, line->Box});
         }
         // The note areas too: an edit detaches a deleted note's lines before this is taken,
         // and its area, separator and all, is then known only by the box.
@@ -211,17 +205,13 @@ bool ShowsTheSame(const TLineBefore& old, const TLine& line) {
     const TPar* p = line.Paragraph;
     if (!p || line.CharCount != old.CharCount || line.StartFormat != old.StartFormat ||
         line.AvailableWidth != old.AvailableWidth || line.Flags != old.Flags ||
-        !(p->Format == old.Format) || p->Format[paInTable] || !p->Marks.empty())
+        !(p->Format == old.Format) || !KnownByItsBytes(*p, line))
         return false;
     const bool first = line.Index == 0, last = line.Index + 1 == p->LineCount();
     if (first != old.First || last != old.Last) return false;
-    if (first &&
-        ((p->Label && p->Label->CharCount() > 0) || p->AppliedSpaceBefore != old.SpaceBefore))
-        return false;
+    if (first && p->AppliedSpaceBefore != old.SpaceBefore) return false;
     if (last && p->AppliedSpaceAfter != old.SpaceAfter) return false;
-    if (line.BufferOffset < 0 || line.BufferLength != static_cast<int32_t>(old.Bytes.size()) ||
-        line.BufferOffset + line.BufferLength > p->RunBuffer.Size)
-        return false;
+    if (line.BufferLength != static_cast<int32_t>(old.Bytes.size())) return false;
     return old.Bytes.empty() || std::memcmp(p->RunBuffer.Bytes() + line.BufferOffset,
                                             old.Bytes.data(), old.Bytes.size()) == 0;
 }
@@ -415,18 +405,13 @@ TMovedLines FindMovedLines(const TDoc& doc, const std::vector<TPlaced>& before,
             return moved;
     if (n == 0 || least == 0) return moved;
     // The page the lines stand on: the rows are moved across its width.
-    const TPlaced* page = nullptr;
-    for (size_t i = a; i-- > 0;)
-        if (after[i].Page) {
-            page = &after[i];
-            break;
-        }
-    const TPlaced* pageBefore = nullptr;
-    for (size_t i = b; i-- > 0;)
-        if (before[i].Page) {
-            pageBefore = &before[i];
-            break;
-        }
+    const auto pageAbove = [](const std::vector<TPlaced>& list, size_t i) -> const TPlaced* {
+        while (i-- > 0)
+            if (list[i].Page) return &list[i];
+        return nullptr;
+    };
+    const TPlaced* page = pageAbove(after, a);
+    const TPlaced* pageBefore = pageAbove(before, b);
     if (!page || !pageBefore || pageBefore->Rect != page->Rect) return moved;
     const int32_t fromTop = before[b].Rect.Top, fromBottom = before[b + n - 1].Rect.Bottom;
     const int32_t toTop = after[a].Rect.Top, toBottom = after[a + n - 1].Rect.Bottom;
