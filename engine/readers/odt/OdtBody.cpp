@@ -306,7 +306,6 @@ TAutoList* TOdtReader::ChooseList(TXML* node) {
                 const size_t order = listOrder_[list];
                 named->second.erase(order);
                 listsById_[id][order] = list;
-                listIds_[list] = id;
             }
             return list;
         }
@@ -315,7 +314,6 @@ TAutoList* TOdtReader::ChooseList(TXML* node) {
     ChargeWork(sizeof(TAutoList));
     std::unique_ptr<TAutoList> made = ReadListStyle(FindListStyle(styleName));
     TAutoList* list = doc_.AddList(std::move(made));
-    listIds_[list] = id;
     listStyleNames_[list] = styleName;
     const size_t order = listOrder_.size();
     listOrder_[list] = order;

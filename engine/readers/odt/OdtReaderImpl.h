@@ -284,7 +284,7 @@ private:
     TAutoList* list_ = nullptr;
     int32_t listDepth_ = -1;
     bool numberedItem_ = false, listHeader_ = false;
-    std::map<const TAutoList*, std::string> listIds_, listStyleNames_;
+    std::map<const TAutoList*, std::string> listStyleNames_;
     // The lists read so far by their current "xml:id", in the order they were made.
     std::map<std::string, std::map<size_t, TAutoList*>> listsById_;
     std::map<const TAutoList*, size_t> listOrder_;

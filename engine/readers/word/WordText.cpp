@@ -416,7 +416,6 @@ void TWordReader::CharacterProps(uint32_t fc) {
     if (style)
         for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
             if (chp_.V[w] == UNDEFINED_VALUE) chp_.V[w] = style->V[w];
-    ResolveToggles(chp_, styleChar_);
     charFormat_ = RunCharFormat(chp_);
     charDirty_ = true;
 }

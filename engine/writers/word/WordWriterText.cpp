@@ -1193,22 +1193,21 @@ void TWordTextWriter::BuildRowProperties(const TTableRow& row) {
         }
     }
     // the table's borders: top, left, bottom, right, inside horizontal and vertical
+    static constexpr int kFileOrder[6] = {bsTop, bsLeft, bsBottom, bsRight, 4, 5};
     if (std::any_of(f.TableBorders.begin(), f.TableBorders.end(),
                     [](const TBorderRec& b) { return b != TBorderRec{}; })) {
-        static constexpr int kFileOrder[6] = {bsTop, bsLeft, bsBottom, bsRight, 4, 5};
         Add16(s, 0xD613);
         Add8(s, 48);
         for (const int side : kFileOrder)
             AddFullBorder(s, f.TableBorders[static_cast<size_t>(side)]);
     }
     // The cell borders above hold one of sixteen colours: a line in another colour follows
-    // in full, for a run of cells at a time.
-    static constexpr int32_t kBorderSides[4] = {bsTop, bsLeft, bsBottom, bsRight};
+    // in full, for a run of cells at a time, the sides in the order the table's come in.
     for (int k = 0; k < 4; ++k)
         for (int32_t c = 0, next = 0; c < n; c = next) {
-            const TBorderRec& b = f.Cells[static_cast<size_t>(c)].Borders[kBorderSides[k]];
+            const TBorderRec& b = f.Cells[static_cast<size_t>(c)].Borders[kFileOrder[k]];
             next = c + 1;
-            while (next < n && f.Cells[static_cast<size_t>(next)].Borders[kBorderSides[k]] == b)
+            while (next < n && f.Cells[static_cast<size_t>(next)].Borders[kFileOrder[k]] == b)
                 ++next;
             if (b.Style == 0 || b.Style == 255 || HighlightIndex(b.Color) >= 0) continue;
             Add16(s, 0xD62F);
