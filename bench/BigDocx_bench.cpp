@@ -142,8 +142,8 @@ void Measure(const std::string& path, const std::string& name) {
     const double closed = loadbench::ResidentMb("RssAnon:");
     double inUse = -1;
     const auto trimming = std::chrono::steady_clock::now();
+    ReleaseFreeHeapPages(); // as closing a document does
 #ifdef __GLIBC__
-    malloc_trim(0);
     inUse = static_cast<double>(mallinfo2().uordblks) / 1048576.0;
 #endif
     const double trimMs = loadbench::Ms(trimming);

@@ -16,6 +16,7 @@
 #include "engine/writers/Save.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Heap.h"
 #include "platform/text/Locale.h"
 #include "shell/Command.h"
 #include "shell/DocLoad.h"
@@ -28,7 +29,6 @@
 #include <cstring>
 #include <filesystem>
 #ifdef __GLIBC__
-#include <malloc.h>
 #endif
 
 namespace vel {
@@ -291,12 +291,10 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     if (!TerminatedBySignal) DiscardSafeCopy(*closing);
     WindowHost_->CloseWindow(*closing, freeWindowAtOnce);
     closing.reset();
-#ifdef __GLIBC__
     // The heap keeps the free pages a document leaves between blocks still in use (tens of
     // megabytes after a large one); they go back to the system here, where closing is rare
     // enough to pay for the walk over the heap.
-    malloc_trim(0);
-#endif
+    ReleaseFreeHeapPages();
     if (Documents_.empty()) {
         SetActiveDocument(nullptr);
         WindowHost_->LastDocumentClosed();

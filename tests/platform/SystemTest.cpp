@@ -1,13 +1,18 @@
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Heap.h"
 #include "platform/system/Trash.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -207,6 +212,49 @@ TEST(Folders, DocumentsFolderComesFromUserDirs) {
     EXPECT_EQ(DocumentsFolder(), s.Root + "h/Papers/");
     setenv("HOME", savedHome.c_str(), 1);
     if (oldCfg) setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1);
+}
+
+} // namespace
+} // namespace vel
+
+namespace vel {
+namespace {
+
+// Bytes of the heap's mappings the kernel was asked to back by huge pages ("hg" among the
+// mapping's flags in /proc/self/smaps).
+size_t HeapBytesMarkedForHugePages() {
+    std::ifstream smaps("/proc/self/smaps");
+    size_t marked = 0, size = 0;
+    bool heap = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long from = 0, to = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx ", &from, &to) == 2 &&
+            line.find(':') > line.find('-')) {
+            heap = line.find("[heap]") != std::string::npos;
+            size = to - from;
+        } else if (heap && line.rfind("VmFlags:", 0) == 0 &&
+                   (line + " ").find(" hg ") != std::string::npos) {
+            marked += size;
+        }
+    }
+    return marked;
+}
+
+TEST(Heap, TheRoomForTheNextDocumentIsMarkedForHugePagesAgainAfterPagesAreReleased) {
+    if (!fs::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "the kernel has no huge pages on request";
+    PrepareLargeHeap();
+    if (HeapBytesMarkedForHugePages() == 0) GTEST_SKIP() << "the heap is not the system's";
+    constexpr size_t kDocumentSized = 128 << 20;
+    EXPECT_GE(HeapBytesMarkedForHugePages(), kDocumentSized);
+    // A document's worth of small blocks, freed, then closing gives the pages back.
+    std::vector<void*> blocks;
+    for (size_t used = 0; used < 2 * kDocumentSized; used += 4096)
+        blocks.push_back(std::malloc(4000));
+    for (void* block : blocks)
+        std::free(block);
+    ReleaseFreeHeapPages();
+    EXPECT_GE(HeapBytesMarkedForHugePages(), kDocumentSized);
 }
 
 } // namespace
