@@ -453,6 +453,15 @@ bool BuildSectionDescription(std::string& out, TDoc& doc, int32_t sectionIndex,
     return true;
 }
 
+int32_t SectionIndexOf(TDoc& doc, THandle section) {
+    const TSection* own = TSection::ResolveFor(section, &doc).Own();
+    if (!own) return -1;
+    doc.UpdateSectionRanges();
+    const std::vector<TSection*>& list = doc.SectionsByPosition;
+    const auto at = std::find(list.begin(), list.end(), own);
+    return at == list.end() ? -1 : static_cast<int32_t>(at - list.begin());
+}
+
 TSectionLink DecodeSectionLink(int32_t id, int32_t sectionCount) {
     using K = TSectionLinkKind;
     TSectionLink link;

@@ -13,6 +13,8 @@
 // header or footer is written only when pagination has reached the end of the document, and
 // is left out while pages are still being built.
 
+#include "engine/model/ObjectHandles.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +65,11 @@ std::string MakeHyperLink(int32_t id, std::string_view text);
 // out, with the groups whose bit is set in openGroups open. Returns false, leaving out empty,
 // when the document has no such section.
 bool BuildSectionDescription(std::string& out, TDoc& doc, int32_t sectionIndex, uint8_t openGroups);
+
+// The position in the document's section list of the section a handle names (the page keeps
+// the highlighted section of each document as a handle); -1 when it names no section of this
+// document, as after an undo removed it or when it belongs to another document.
+int32_t SectionIndexOf(TDoc& doc, THandle section);
 
 // What a link of the description asks for.
 enum class TSectionLinkKind : uint8_t {

@@ -357,6 +357,26 @@ TEST_F(SectionDescriptionTest, ASectionTheDocumentLacksIsNotDescribed) {
     }
 }
 
+TEST_F(SectionDescriptionTest, AKeptSectionHandleFindsItsSectionOrNothing) {
+    auto doc = Doc(R"(\pard One\sect\sectd\pard Two\par)");
+    auto other = Doc(R"(\pard Else\par)");
+    const THandle first = doc->SectionsByPosition[0]->Handle();
+    const THandle second = doc->SectionsByPosition[1]->Handle();
+    const THandle foreign = other->SectionsByPosition[0]->Handle();
+    THandle gone = NO_HANDLE;
+    {
+        auto closed = Doc(R"(\pard Closed\sect\sectd\pard Too\par)");
+        gone = closed->SectionsByPosition[1]->Handle();
+    }
+    struct Case {
+        THandle handle;
+        int32_t index;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {first, 0}, {second, 1}, {foreign, -1}, {gone, -1}, {NO_HANDLE, -1}})
+        EXPECT_EQ(SectionIndexOf(*doc, c.handle), c.index) << c.handle;
+}
+
 TEST(SectionLinkTest, MakeHyperLinkWrapsTheIdAndTheText) {
     struct Case {
         int32_t id;
