@@ -291,7 +291,6 @@ bool THyperBox::event(QEvent* event) {
         return true;
     }
     case QEvent::WindowDeactivate:
-    case QEvent::UngrabMouse:
     case QEvent::Hide:
         CancelMode();
         break;

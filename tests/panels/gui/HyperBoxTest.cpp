@@ -142,6 +142,22 @@ TEST(HyperBox, TheHotLinkFollowsTheMouse) {
     EXPECT_EQ(box->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST(HyperBox, AGroupBoxUnderTheMouseGetsADoubleFrame) {
+    auto box = Box("\x01\x02"
+                   "1\x03\x07\x01 x");
+    const THyperPiece plus = box->Layout().Pieces(0).at(0);
+    ASSERT_EQ(plus.Kind, THyperPiece::TKind::PlusBox);
+    // The square's left edge is at the margin; the second frame one pixel outside it.
+    const QPoint outside(8 + plus.X - 1, 4 + box->LineHeight() / 2);
+    const QPoint bar(8 + plus.X + 9 / 2, 4 + box->LineHeight() / 2 - 2);
+    const QImage plain = box->grab().toImage();
+    EXPECT_EQ(plain.pixelColor(outside), QColor(0xF0, 0xF0, 0xF0));
+    EXPECT_EQ(plain.pixelColor(bar), QColor(Qt::black)) << "the plus box's upright bar";
+    Mouse(*box, QEvent::MouseMove, QPoint(8 + plus.X + 3, 4 + box->LineHeight() / 2));
+    ASSERT_TRUE(box->HotLink());
+    EXPECT_EQ(box->grab().toImage().pixelColor(outside), QColor(Qt::black));
+}
+
 TEST(HyperBox, ClicksAreReportedOnceAfterTheMouseEvent) {
     // Two active links on the first line, an inert one on the second.
     const std::string text = "\x01\x02"
@@ -244,7 +260,12 @@ TEST(HyperBox, ScrollingKeepsTheOwnersCell) {
     cell = 100;
     box->LayoutText(0, &cell);
     EXPECT_EQ(cell, 10 - 3);
+    // Measuring under PaintLocked leaves the bar as it was.
+    box->PaintLocked = true;
     box->Text = "one\rtwo";
+    box->LayoutText(0, &cell);
+    EXPECT_FALSE(box->ScrollBar()->isHidden());
+    box->PaintLocked = false;
     box->LayoutText(0, &cell);
     EXPECT_TRUE(box->ScrollBar()->isHidden());
     EXPECT_EQ(cell, 0);
