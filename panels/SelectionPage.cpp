@@ -57,7 +57,7 @@ bool SameRange(const TDocRange& a, const TDocRange& b) {
 }
 
 bool TSelFragment::operator==(const TSelFragment& other) const {
-    return SameRange(Range, other.Range) && Text == other.Text;
+    return SameRange(Range, other.Range) && Mark == other.Mark && Text == other.Text;
 }
 
 bool TSelPageStamp::operator==(const TSelPageStamp& other) const {
@@ -83,17 +83,17 @@ TSelPageContent BuildSelectionPage(TDoc& doc) {
         return content;
     }
     content.Shown = true;
-    std::vector<TDocRange> ranges;
     if (content.Locked) {
         for (const TField* mark : doc.FieldIndex.LockMarks)
-            ranges.push_back({mark->Start, mark->End});
+            content.Fragments.push_back({{mark->Start, mark->End}, mark->Handle(), {}});
     } else {
-        ranges = RangesOf(*doc.Selection);
+        for (const TDocRange& range : RangesOf(*doc.Selection))
+            content.Fragments.push_back({range, NO_HANDLE, {}});
     }
     content.Caption = (content.Locked ? "Locked fragments (" : "Selected fragments (") +
-                      std::to_string(ranges.size()) + "):";
-    for (const TDocRange& range : ranges)
-        content.Fragments.push_back({range, FragmentText(doc, range)});
+                      std::to_string(content.Fragments.size()) + "):";
+    for (TSelFragment& fragment : content.Fragments)
+        fragment.Text = FragmentText(doc, fragment.Range);
     return content;
 }
 
@@ -127,38 +127,39 @@ std::string FitFragmentText(std::string_view text, int32_t room,
     return fitted + "...";
 }
 
-std::vector<TField*> LockMarksAt(TDoc& doc, const std::vector<TDocRange>& ranges) {
+std::vector<TField*> PickedLockMarks(TDoc& doc, const std::vector<TSelFragment>& picked) {
     std::vector<TField*> marks;
-    if (ranges.empty()) return marks;
+    if (picked.empty()) return marks;
     doc.RebuildFieldIndex();
     for (TField* mark : doc.FieldIndex.LockMarks) {
         const TDocRange range{mark->Start, mark->End};
-        if (std::any_of(ranges.begin(), ranges.end(),
-                        [&](const TDocRange& r) { return SameRange(r, range); }))
+        if (std::any_of(picked.begin(), picked.end(), [&](const TSelFragment& f) {
+                return f.Mark == mark->Handle() && SameRange(f.Range, range);
+            }))
             marks.push_back(mark);
     }
     return marks;
 }
 
-bool PickedFragmentsCommandEnabled(TDoc& doc, const std::vector<TDocRange>& picked,
+bool PickedFragmentsCommandEnabled(TDoc& doc, const std::vector<TSelFragment>& picked,
                                    int32_t command) {
     if (command < cmUnlockPickedFragments || command > cmSelectPickedFragments) return false;
     if (command <= cmDeletePickedFragments && doc.EditedHeaderFooter) return false;
-    return doc.HasLockedSelection() && !LockMarksAt(doc, picked).empty();
+    return doc.HasLockedSelection() && !PickedLockMarks(doc, picked).empty();
 }
 
-bool RunPickedFragmentsCommand(TDoc& doc, const std::vector<TDocRange>& picked, int32_t command,
+bool RunPickedFragmentsCommand(TDoc& doc, const std::vector<TSelFragment>& picked, int32_t command,
                                const TSelPageActions& actions) {
     if (!PickedFragmentsCommandEnabled(doc, picked, command)) return false;
     if (command == cmUnlockPickedFragments) {
-        std::vector<TField*> marks = LockMarksAt(doc, picked);
+        std::vector<TField*> marks = PickedLockMarks(doc, picked);
         doc.Perform(otLockSelection, {&marks});
         EditorHost().RequestUIUpdate();
         return true;
     }
     if (command == cmSelectPickedFragments && doc.EditedHeaderFooter)
         doc.ToggleHeaderFooterMode(nullptr, -1);
-    const std::vector<TField*> marks = LockMarksAt(doc, picked);
+    const std::vector<TField*> marks = PickedLockMarks(doc, picked);
     if (marks.empty()) return false;
     const TCompoundFragment savedSelection = *doc.Selection;
     const TDocPosition savedCaret = doc.Caret;

@@ -4,11 +4,13 @@
 // when a refresh has anything to do; and the commands that act on the locked fragments the
 // user picked in the list.
 //
-// The page keeps no pointer into a document. A fragment is remembered by its range, and a
-// command acts only on the fragments whose ranges the document still has: after an edit, an
-// undo or a close, a fragment picked earlier is dropped rather than mistaken for another.
+// The page keeps no pointer into a document. A fragment is remembered by its range and, when
+// locked, by the handle of its lock mark; a command acts only on the fragments whose marks
+// the document still has at those ranges: after an edit, an undo or a close, a fragment
+// picked earlier is dropped rather than mistaken for another that took its place.
 
 #include "engine/model/Formats.h"
+#include "engine/model/ObjectHandles.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,8 +32,9 @@ inline constexpr int32_t cmSelectPickedFragments = 5355;
 inline constexpr int32_t kFragmentTextLength = 100;
 
 struct TSelFragment {
-    TDocRange Range;  // the whole fragment
-    std::string Text; // UTF-8: the start of its first paragraph, on one line
+    TDocRange Range;          // the whole fragment
+    THandle Mark = NO_HANDLE; // a locked fragment's lock mark
+    std::string Text;         // UTF-8: the start of its first paragraph, on one line
     bool operator==(const TSelFragment& other) const;
 };
 
@@ -70,8 +73,9 @@ std::string FragmentText(const TDoc& doc, const TDocRange& range);
 std::string FitFragmentText(std::string_view text, int32_t room,
                             const std::function<int32_t(std::string_view)>& width);
 
-// The document's locked-selection marks whose ranges are among `ranges`, in document order.
-std::vector<TField*> LockMarksAt(TDoc& doc, const std::vector<TDocRange>& ranges);
+// The document's locked-selection marks among the picked fragments, in document order: the
+// marks that still stand at the ranges they were picked at.
+std::vector<TField*> PickedLockMarks(TDoc& doc, const std::vector<TSelFragment>& picked);
 
 // What the commands need from the program: running its delete and copy commands (3220,
 // 3340) on the document's selection, and giving the document window the keyboard focus.
@@ -82,11 +86,11 @@ struct TSelPageActions {
 
 // Whether the command can act: the document has locked fragments and some of `picked` are
 // still among them; 5352 and 5353 also not while a header or footer is edited.
-bool PickedFragmentsCommandEnabled(TDoc& doc, const std::vector<TDocRange>& picked,
+bool PickedFragmentsCommandEnabled(TDoc& doc, const std::vector<TSelFragment>& picked,
                                    int32_t command);
 // Runs 5352-5355 on the locked fragments among `picked` (the others are left alone);
 // returns whether it acted.
-bool RunPickedFragmentsCommand(TDoc& doc, const std::vector<TDocRange>& picked, int32_t command,
+bool RunPickedFragmentsCommand(TDoc& doc, const std::vector<TSelFragment>& picked, int32_t command,
                                const TSelPageActions& actions);
 
 } // namespace vel

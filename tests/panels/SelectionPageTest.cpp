@@ -130,10 +130,13 @@ TEST_F(SelectionPageTest, TheStampChangesWithEditsUndoSelectionAndDocument) {
     const TSelPageStamp first = SelectionPageStamp(&doc);
     EXPECT_EQ(SelectionPageStamp(&doc), first) << "nothing changed";
 
+    // The edits leave the selection as it was, so only the document's change tells.
     Delete({0, 15}, {0, 16});
+    SelectRanges({R(0, 0, 5)});
     const TSelPageStamp edited = SelectionPageStamp(&doc);
-    EXPECT_NE(edited, first) << "an edit that leaves the selection alone";
+    EXPECT_NE(edited, first) << "an edit";
     doc.Undo(true);
+    SelectRanges({R(0, 0, 5)});
     EXPECT_NE(SelectionPageStamp(&doc), edited) << "an undo";
 
     const TSelPageStamp undone = SelectionPageStamp(&doc);
@@ -156,7 +159,9 @@ TEST_F(SelectionPageTest, CommandsActOnlyOnPickedFragmentsTheDocumentStillHas) {
         uint16_t flags = 0;
         doc.Perform(otDeleteText, {doc.Selection, nullptr, nullptr, &flags});
     };
-    const std::vector<TDocRange> picked{R(0, 11, 16)}; // "gamma"
+    const TSelPageContent listed = BuildSelectionPage(doc);
+    ASSERT_EQ(listed.Fragments.size(), 2u);
+    const std::vector<TSelFragment> picked{listed.Fragments[1]}; // "gamma"
 
     // An edit before it moves the picked fragment: the range picked is no longer one.
     Delete({0, 0}, {0, 1});
@@ -183,11 +188,29 @@ TEST_F(SelectionPageTest, CommandsActOnlyOnPickedFragmentsTheDocumentStillHas) {
 
     // The first fragment alone is unlocked; a pick of no fragment disables the command.
     doc.Undo(true);
-    EXPECT_TRUE(RunPickedFragmentsCommand(doc, {R(0, 0, 5)}, cmUnlockPickedFragments, actions));
+    const std::vector<TSelFragment> first{listed.Fragments[0]};
+    EXPECT_TRUE(RunPickedFragmentsCommand(doc, first, cmUnlockPickedFragments, actions));
     doc.RebuildFieldIndex();
     ASSERT_EQ(doc.FieldIndex.LockMarks.size(), 1u);
     EXPECT_EQ(doc.FieldIndex.LockMarks[0]->Start.Offset, 11);
-    EXPECT_FALSE(PickedFragmentsCommandEnabled(doc, {R(0, 0, 5)}, cmUnlockPickedFragments));
+    EXPECT_FALSE(PickedFragmentsCommandEnabled(doc, first, cmUnlockPickedFragments));
+}
+
+TEST_F(SelectionPageTest, AFragmentThatTookAPickedOnesPlaceIsNotActedOn) {
+    Para("bbbbb ccccc");
+    Lock({R(0, 0, 5), R(0, 6, 11)});
+    const TSelPageContent listed = BuildSelectionPage(doc);
+    ASSERT_EQ(listed.Fragments.size(), 2u);
+    const std::vector<TSelFragment> picked{listed.Fragments[0]};
+    // "bbbbb " goes, and "ccccc" stands where the picked fragment stood.
+    Delete({0, 0}, {0, 6});
+    const TSelPageContent now = BuildSelectionPage(doc);
+    ASSERT_EQ(now.Fragments.size(), 1u);
+    ASSERT_TRUE(SameRange(now.Fragments[0].Range, picked[0].Range));
+    TSelPageActions actions;
+    actions.RunCommand = [&](int32_t) { ADD_FAILURE() << "ran on another fragment"; };
+    EXPECT_FALSE(RunPickedFragmentsCommand(doc, picked, cmDeletePickedFragments, actions));
+    EXPECT_EQ(Story(), "ccccc");
 }
 
 } // namespace selection_page_test
