@@ -133,5 +133,28 @@ TEST_F(SelPanelTest, AStaleItemAfterAnEditIsNotActedOn) {
     EXPECT_EQ(Listed(), (Texts{"delta"}));
 }
 
+TEST_F(SelPanelTest, ADoubleClickPutsTheCaretOnTheFragment) {
+    Para("alpha beta gamma delta");
+    SelectRanges({R(0, 5), R(11, 16)});
+    page_->Refresh();
+    page_->ListDblClick(1);
+    EXPECT_EQ(doc.Caret.Offset, 11);
+    EXPECT_EQ(doc.Selection->GetCount(), 2) << "the selection stays";
+
+    ASSERT_EQ(doc.Perform(otLockSelection), TPerformResult::Done);
+    SelectRanges({R(6, 10)});
+    page_->Refresh();
+    page_->ListDblClick(0);
+    EXPECT_EQ(doc.Caret.Offset, 0);
+    EXPECT_FALSE(doc.HasSelection()) << "going to a locked fragment clears the selection";
+
+    // An edit since the list was drawn: the fragment the item showed is not there.
+    page_->Refresh();
+    Delete({0, 0}, {0, 6});
+    doc.Caret = {0, 3};
+    page_->ListDblClick(1);
+    EXPECT_EQ(doc.Caret.Offset, 3);
+}
+
 } // namespace sel_panel_test
 } // namespace vel::test
