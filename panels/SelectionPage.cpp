@@ -61,13 +61,13 @@ bool TSelFragment::operator==(const TSelFragment& other) const {
 }
 
 bool TSelPageStamp::operator==(const TSelPageStamp& other) const {
-    return Document == other.Document && Change == other.Change &&
+    return Document == other.Document && Change == other.Change && Preview == other.Preview &&
            SameRanges(Selection, other.Selection);
 }
 
 TSelPageStamp SelectionPageStamp(const TDoc* doc) {
     if (!doc) return {};
-    return {doc->Serial, doc->ChangeCounter, RangesOf(*doc->Selection)};
+    return {doc->Serial, doc->ChangeCounter, doc->PrintPreview != 0, RangesOf(*doc->Selection)};
 }
 
 bool SelectionPageFrozen(const TDoc& doc) {

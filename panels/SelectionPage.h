@@ -46,11 +46,12 @@ struct TSelPageContent {
     bool operator==(const TSelPageContent&) const = default;
 };
 
-// What the content was built from: the document, its change counter and its selection. A
+// What the content was built from: the document, its change counter, view and selection. A
 // refresh with an equal stamp has nothing to do.
 struct TSelPageStamp {
     int32_t Document = 0; // the document's serial; 0 for none
     uint32_t Change = 0;
+    bool Preview = false; // the print preview shows no locked selection
     std::vector<TDocRange> Selection;
     bool operator==(const TSelPageStamp& other) const;
 };
