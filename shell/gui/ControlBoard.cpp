@@ -364,7 +364,12 @@ void TControlBoard::RefreshCurrentPage() {
     CreatePagePanel();
     const TBoardPageContent& content = content_[static_cast<size_t>(page)];
     if (content.Refresh) content.Refresh();
-    BottomBar->UpdateButtons(GatherBarFacts(GetActiveDocument()));
+    // The bottom bar holds no boxes: of the facts the bars show, only the modes matter.
+    TBarFacts facts;
+    facts.Document = GetActiveDocument();
+    facts.Customizing = GetCommandManager().Customizing;
+    facts.FormatBrush = GetCommandManager().MainFormMode == mmFormatBrush;
+    BottomBar->UpdateButtons(facts);
 }
 
 void TControlBoard::PageButtonClick(TCommandBarButton& button) {

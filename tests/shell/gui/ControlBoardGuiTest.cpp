@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -150,7 +151,8 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
                   5);
 
         // A page button shows its page and hands the keyboard back to the document.
-        board->Pages[0]->findChild<QWidget*>()->setFocus();
+        board->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), board);
         ASSERT_NE(PageButton(*board, 3), nullptr);
         Click(*PageButton(*board, 3));
         EXPECT_EQ(ShownPage(*board), 3);
@@ -159,6 +161,14 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
         EXPECT_EQ(PageButton(*board, 0)->State, 0);
         EXPECT_EQ(QApplication::focusWidget(), DocumentView());
         EXPECT_EQ(board->BottomBar->children().size(), 5) << "the Sections page's commands";
+
+        // Another page than the Format Palette ends picking a format from the document.
+        TCommandManager& commands = GetCommandManager();
+        commands.MainFormMode = mmPickFormat;
+        Click(*PageButton(*board, 8));
+        EXPECT_EQ(commands.MainFormMode, mmPickFormat);
+        Click(*PageButton(*board, 3));
+        EXPECT_EQ(commands.MainFormMode, mmNormal);
 
         // Keys a page does not take run the program's hot keys: F6 closes the board.
         QWidget* placeholder = board->Pages[3]->findChild<QWidget*>();
@@ -170,7 +180,6 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
         PressKey(Qt::Key_F6);
 
         // Switching off the current page shows the lowest page still on.
-        TCommandManager& commands = GetCommandManager();
         for (int32_t page : {0, 1, 3})
             ASSERT_TRUE(commands.Execute(cmFirstBoardPageSwitch + page));
         EXPECT_EQ(ShownPage(*board), 2);
@@ -189,6 +198,15 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
         ASSERT_TRUE(commands.Execute(cmFirstBoardPageSwitch + 7));
         EXPECT_EQ(ShownPage(*board), 7);
         EXPECT_EQ(PageButtons(*board).size(), 2u);
+
+        // The board moves to the other side of the documents and back.
+        EXPECT_LT(board->x(), form.DocumentArea->x());
+        ASSERT_TRUE(commands.Execute(cmControlBoardRight));
+        QApplication::processEvents();
+        EXPECT_GT(board->x(), form.DocumentArea->x());
+        ASSERT_TRUE(commands.Execute(cmControlBoardLeft));
+        QApplication::processEvents();
+        EXPECT_LT(board->x(), form.DocumentArea->x());
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", File}), 0);
