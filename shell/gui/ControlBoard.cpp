@@ -200,12 +200,6 @@ TControlBoard::TControlBoard(TMainForm& owner) : QWidget(owner.centralWidget()),
         container->hide();
         Pages[static_cast<size_t>(page)] = container;
     }
-    // The board's colour is the side panels' colour of the window's palette.
-    const QColor side = palette().color(QPalette::Window);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, side);
-    setPalette(colours);
-
     for (QWidget* carrier : {static_cast<QWidget*>(this), static_cast<QWidget*>(Header),
                              static_cast<QWidget*>(SettingsButton),
                              static_cast<QWidget*>(CloseButton), static_cast<QWidget*>(PageBar)}) {
@@ -388,8 +382,15 @@ void TControlBoard::resizeEvent(QResizeEvent* event) {
 }
 
 void TControlBoard::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Delete && GetActiveDocument()) {
+    const int key = event->key();
+    if (key == Qt::Key_Delete && GetActiveDocument()) {
         GiveDocumentTheFocus();
+        event->accept();
+        return;
+    }
+    // A page's Enter is its own: the hot keys do not get it (every other key goes on to the
+    // main window, which offers it to the hot keys).
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         event->accept();
         return;
     }
