@@ -17,10 +17,13 @@
 #include "shell/gui/ProgramMain.h"
 #include "tests/core/ScratchHome.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/Menus.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -198,6 +201,22 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
         ASSERT_TRUE(commands.Execute(cmFirstBoardPageSwitch + 7));
         EXPECT_EQ(ShownPage(*board), 7);
         EXPECT_EQ(PageButtons(*board).size(), 2u);
+
+        // The settings button opens the board's menu, where the pages switched on are
+        // checked; the close button closes the board.
+        Click(*board->SettingsButton);
+        QMenu* menu = board->PopupMenu();
+        ASSERT_TRUE(menu->isVisible());
+        for (int32_t page : {0, 7, 2})
+            if (QAction* item = FindMenuItemByCommand(*menu, cmFirstBoardPageSwitch + page))
+                EXPECT_EQ(item->isChecked(), page != 2) << page;
+            else
+                ADD_FAILURE() << "no menu item for page " << page;
+        menu->hide();
+        Click(*board->CloseButton);
+        EXPECT_TRUE(board->isHidden());
+        EXPECT_FALSE(Options().View.ControlBoard);
+        PressKey(Qt::Key_F6);
 
         // The board moves to the other side of the documents and back.
         EXPECT_LT(board->x(), form.DocumentArea->x());
