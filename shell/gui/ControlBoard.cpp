@@ -7,12 +7,10 @@
 #include "shell/ControlBoardCommands.h"
 #include "shell/EnablingRules.h"
 #include "shell/Main.h"
-#include "shell/ShellManagers.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/MainForm.h"
 #include "ui/Resources.h"
 #include "ui/WindowMetrics.h"
-#include "ui/gui/VirtualKeys.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -72,26 +70,6 @@ private:
     int32_t glyph_;
 };
 
-// Offers keys with Ctrl or Alt, and the function keys, to the hot keys before a page's list
-// or box takes them as its own (a list takes every key it is given).
-class TPageKeyForwarder : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-        auto* key = static_cast<QKeyEvent*>(event);
-        const int k = key->key();
-        if (k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Delete) return false;
-        const bool command = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0 ||
-                             (k >= Qt::Key_F1 && k <= Qt::Key_F24);
-        const auto& hotKeys = ShellManagers().HotKeyKeyDown;
-        return command && hotKeys &&
-               hotKeys(VirtualKeyOf(*key), HotKeyModifiersFromQt(key->modifiers()));
-    }
-};
-
 // The main window's end of the board commands.
 class TBoardHost : public TControlBoardHost {
 public:
@@ -146,13 +124,6 @@ TBoardPageFactory& BoardPageFactory(int32_t page) {
 
 int32_t GetControlBoardMinWidth() {
     return ControlBoardMinWidth(ToolbarLook().Metrics);
-}
-
-void ForwardPageKeysToHotKeys(QWidget& page) {
-    auto* forwarder = new TPageKeyForwarder(&page);
-    page.installEventFilter(forwarder);
-    for (QWidget* child : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->installEventFilter(forwarder);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -338,7 +309,8 @@ void TControlBoard::CreatePagePanel() {
     QWidget* container = Pages[static_cast<size_t>(page)];
     container->layout()->addWidget(content.Widget);
     if (!content.WheelTarget) content.WheelTarget = content.Widget;
-    ForwardPageKeysToHotKeys(*content.Widget);
+    // Keys the page does not take go up to the board (which keeps Enter and Delete) and on to
+    // the main window, which offers them to the hot keys.
     content.Widget->show();
 }
 

@@ -46,10 +46,6 @@ TBoardPageFactory& BoardPageFactory(int32_t page);
 // Room for seven bottom-bar buttons at the current toolbar settings.
 int32_t GetControlBoardMinWidth();
 
-// Unhandled keys of the page's widget and of its direct children, but Enter and Delete,
-// run the program's hot keys.
-void ForwardPageKeysToHotKeys(QWidget& page);
-
 class TControlBoard : public QWidget {
 public:
     explicit TControlBoard(TMainForm& owner);

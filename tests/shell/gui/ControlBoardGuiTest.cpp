@@ -164,6 +164,10 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
         EXPECT_EQ(PageButton(*board, 0)->State, 0);
         EXPECT_EQ(QApplication::focusWidget(), DocumentView());
         EXPECT_EQ(board->BottomBar->children().size(), 5) << "the Sections page's commands";
+        // Delete on the board, too, hands the keyboard back.
+        board->setFocus();
+        PressKey(Qt::Key_Delete);
+        EXPECT_EQ(QApplication::focusWidget(), DocumentView());
 
         // Another page than the Format Palette ends picking a format from the document.
         TCommandManager& commands = GetCommandManager();
