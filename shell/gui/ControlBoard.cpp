@@ -266,6 +266,7 @@ void TControlBoard::BuildPageButtons() {
             if (button->y() == top) {
                 button->move(button->x() + shift, top);
                 button->OnClick = [this](TCommandBarButton& b) { PageButtonClick(b); };
+                button->SetLook(true, button->Command == cmFirstBoardPageButton + CurrentPage());
             }
     }
     builtWith_ = m;

@@ -261,6 +261,9 @@ TEST_F(ControlBoardGuiTest, TheDraggedEdgeStopsAtItsLimitsAndTheWidthSurvivesARe
         mouse(QEvent::MouseMove, grip + 37, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, grip + 37, Qt::NoButton);
         EXPECT_EQ(board->width(), minimum + 37);
+        // The page buttons built again for the new width still show the current page.
+        ASSERT_NE(PageButton(*board, 0), nullptr);
+        EXPECT_EQ(PageButton(*board, 0)->State, 1);
         QApplication::processEvents();
         EXPECT_EQ(Options().View.ControlBoardWidthEx, 37);
         QTimer::singleShot(0, &form, [&form] { form.close(); });
