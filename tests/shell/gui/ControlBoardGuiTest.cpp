@@ -84,7 +84,7 @@ void PressKey(Qt::Key key) {
     }
 }
 
-void Click(QWidget& widget) {
+void PressAndRelease(QWidget& widget) {
     const QPointF at(widget.width() / 2.0, widget.height() / 2.0);
     const QPointF global = widget.mapToGlobal(at);
     QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
@@ -157,7 +157,7 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
         board->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), board);
         ASSERT_NE(PageButton(*board, 3), nullptr);
-        Click(*PageButton(*board, 3));
+        PressAndRelease(*PageButton(*board, 3));
         EXPECT_EQ(ShownPage(*board), 3);
         EXPECT_EQ(Options().View.ControlBoardTab, 3);
         EXPECT_EQ(PageButton(*board, 3)->State, 1) << "drawn pressed";
@@ -172,9 +172,9 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
         // Another page than the Format Palette ends picking a format from the document.
         TCommandManager& commands = GetCommandManager();
         commands.MainFormMode = mmPickFormat;
-        Click(*PageButton(*board, 8));
+        PressAndRelease(*PageButton(*board, 8));
         EXPECT_EQ(commands.MainFormMode, mmPickFormat);
-        Click(*PageButton(*board, 3));
+        PressAndRelease(*PageButton(*board, 3));
         EXPECT_EQ(commands.MainFormMode, mmNormal);
 
         // Keys a page does not take run the program's hot keys: F6 closes the board.
@@ -208,7 +208,7 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
 
         // The settings button opens the board's menu, where the pages switched on are
         // checked; the close button closes the board.
-        Click(*board->SettingsButton);
+        PressAndRelease(*board->SettingsButton);
         QMenu* menu = board->PopupMenu();
         ASSERT_TRUE(menu->isVisible());
         for (int32_t page : {0, 7, 2})
@@ -217,7 +217,7 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
             else
                 ADD_FAILURE() << "no menu item for page " << page;
         menu->hide();
-        Click(*board->CloseButton);
+        PressAndRelease(*board->CloseButton);
         EXPECT_TRUE(board->isHidden());
         EXPECT_FALSE(Options().View.ControlBoard);
         PressKey(Qt::Key_F6);
