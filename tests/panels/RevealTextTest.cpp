@@ -24,11 +24,12 @@ std::string Readable(std::string_view markup) {
     bool inLink = false;
     for (size_t i = 0; i < markup.size(); ++i) {
         const char c = markup[i];
+        // A span left open shows "?" and runs to the end.
         auto number = [&](char closer) {
             const size_t end = markup.find(closer, i + 1);
-            std::string n(markup.substr(i + 1, end - i - 1));
-            i = end;
-            return n;
+            std::string n(markup.substr(i + 1, end == std::string_view::npos ? end : end - i - 1));
+            i = end == std::string_view::npos ? markup.size() : end;
+            return end == std::string_view::npos ? n + "?" : n;
         };
         switch (c) {
         case '\x01':
