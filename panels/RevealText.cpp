@@ -250,7 +250,7 @@ void AppendObjectsGroup(reveal::TBuild& b) {
         out += "\r\x14";
         if (b.IsOpen(5)) {
             for (const auto& [key, typeCount] : fields) {
-                const std::string name = MarkupSafe(key.substr(0, key.find('\t')));
+                const std::string name = MarkupSafe(key.substr(0, key.rfind('\t')));
                 out += "\r" +
                        reveal::Link(rlFields + typeCount.first,
                                     name + ": \x0B" + std::to_string(typeCount.second) + "\x0B");
@@ -288,13 +288,22 @@ void TRevealTargets::Reset(const TDoc& doc) {
     doc_ = &doc;
     change_ = doc.ChangeCounter;
     fragments_.clear();
+    index_.clear();
 }
 
 int32_t TRevealTargets::AddFragment(const TCompoundFragment& fragment) {
-    for (size_t i = 0; i < fragments_.size(); ++i)
-        if (fragments_[i].SameAs(fragment)) return static_cast<int32_t>(i);
-    fragments_.push_back(fragment);
-    return static_cast<int32_t>(fragments_.size() - 1);
+    // One index per place however many links name it; found by the place's positions, since
+    // an opened entry of a long document lists thousands of ranges.
+    std::string key;
+    for (int32_t i = 0; i < fragment.GetCount(); ++i) {
+        const TDocRange& r = fragment.GetItem(i);
+        for (int32_t word : {r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset})
+            key.append(reinterpret_cast<const char*>(&word), sizeof word);
+    }
+    const auto [it, added] =
+        index_.try_emplace(std::move(key), static_cast<int32_t>(fragments_.size()));
+    if (added) fragments_.push_back(fragment);
+    return it->second;
 }
 
 int32_t TRevealTargets::AddRange(const TDocRange& range) {

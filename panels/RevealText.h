@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,7 @@ private:
     const TDoc* doc_ = nullptr;
     uint32_t change_ = 0;
     std::vector<TCompoundFragment> fragments_;
+    std::unordered_map<std::string, int32_t> index_; // the positions of a fragment's ranges
 };
 
 // What the page keeps for each document between refreshes.

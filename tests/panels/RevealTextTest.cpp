@@ -276,6 +276,45 @@ TEST_F(RevealTextTest, WholeDocumentReportsFormattingOrOnlyWhatDiffersFromTheSty
     }
 }
 
+TEST_F(RevealTextTest, LanguagesObjectsAndFieldsOfASelection) {
+    Para(In(Times())
+             .Text("one ")
+             .Attr(cfLanguage, 0x040C)
+             .Text("deux")
+             .Attr(cfLanguage, 0x0409)
+             .Text(" link")
+             .ParMark());
+    Hyperlink(0, 9, 13, u"HYPERLINK \"https://example.org\"");
+    TField* page = doc.AddField(std::make_unique<TField>(fkField, ftPage, &doc));
+    page->Instruction = u"PAGE";
+    InsertMarks(0, 0, 3, page);
+    TField* odd = doc.AddField(std::make_unique<TField>(fkField, 200, &doc));
+    odd->Instruction = u"ODD\x01\x02"
+                       u"1\x03X";
+    InsertMarks(0, 4, 8, odd);
+    FootnotePara("noted", "the note");
+    SetLangSpellcheckers({{}, [](uint32_t language) { return language == 0x0409; }});
+    Select(0, 0, 1, 7); // over the note's reference mark
+    const std::string text = Build();
+    SetLangSpellcheckers({});
+    EXPECT_NE(text.find("|The selection includes:|"
+                        "|[200:1|{lang/English_(United_States)}*2* fragments] associated with the "
+                        "[12000:1|<g18>_English_(United_States)] language_[7000|{lang/English_"
+                        "(United_States)}<g23>]|"
+                        "|[200:2|{lang/French_(France)}*1* fragment] associated with the "
+                        "[12000:2|French_(France)] language"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("«4|Objects and special characters:*»|"
+                        "|   [1016|footnote references: *1*]"
+                        "|   [3088|hyperlinks: *1*]|"
+                        "|   [5|(-)]*«5|Fields:*»|<i2>"
+                        "|[3033|Current Page Number: *1*]"
+                        "|[3200|ODD  1 X: *1*]<i2>||"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(RevealTextTest, MissingFontNote) {
     const int32_t missing = FontManager()->FindOrAddFont("Gone \x01\x02"
                                                          "1\x03"
