@@ -112,7 +112,11 @@ void Measure(const std::string& path, const char* kind, const std::string& name)
                                                                kind](benchmark::State& state) {
         auto opened = loadbench::LoadFile(path, kind);
         for (auto _ : state) {
+            // From scratch each time: without the lines laid out again and the pagination
+            // marked incomplete, the call finds nothing to do.
+            opened->InvalidateAllLines();
             opened->ClearPages();
+            opened->Pagination.Complete = false;
             opened->PaginateAll();
         }
         state.counters["goal_ms"] = kGoalMs;

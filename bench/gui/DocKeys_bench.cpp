@@ -131,16 +131,21 @@ void BM_KeysToPaintedCaret(benchmark::State& state) {
     form.reset();
 }
 
-// The pixels painted on a widget.
+// The pixels painted on a widget, and those of them in rows one pixel high: where a moved
+// line lands a pixel further than the line above it (each line's pixel top is rounded from
+// twips on its own), the row between them shows what neither band held before.
 class TPaintedArea : public QObject {
 public:
     int64_t Pixels = 0;
+    int64_t RoundingRows = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint)
-            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
                 Pixels += int64_t(r.width()) * r.height();
+                if (r.height() == 1) RoundingRows += r.width();
+            }
         return false;
     }
 };
@@ -158,7 +163,7 @@ void BM_EnterPaintedArea(benchmark::State& state) {
     form->View()->setFocus();
     app.processEvents();
     const double view = double(form->View()->width()) * form->View()->height();
-    std::vector<double> times, shares, goals;
+    std::vector<double> times, shares, goals, withoutRoundingRows;
     TPaintedArea painted;
     const auto top = [&](int32_t paragraph) {
         return LineOrigin(*doc, *doc->GetParagraph(paragraph)->Lines.front()).Y;
@@ -168,7 +173,7 @@ void BM_EnterPaintedArea(benchmark::State& state) {
         doc->SetCaret(2, 3, 0, TDoc::cpClearSelection);
         app.processEvents();
         for (int32_t k = 0; k < 30; ++k) {
-            painted.Pixels = 0;
+            painted.Pixels = painted.RoundingRows = 0;
             const auto start = std::chrono::steady_clock::now();
             TMemory mark;
             mark.AppendString("\r");
@@ -177,6 +182,7 @@ void BM_EnterPaintedArea(benchmark::State& state) {
             app.processEvents();
             times.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
             shares.push_back(double(painted.Pixels) / view);
+            withoutRoundingRows.push_back(double(painted.Pixels - painted.RoundingRows) / view);
             const int32_t added = top(doc->Caret.Par) - top(doc->Caret.Par - 1);
             goals.push_back(double(added) / form->View()->height());
         }
@@ -185,10 +191,15 @@ void BM_EnterPaintedArea(benchmark::State& state) {
     std::sort(times.begin(), times.end());
     std::sort(shares.begin(), shares.end());
     std::sort(goals.begin(), goals.end());
+    std::sort(withoutRoundingRows.begin(), withoutRoundingRows.end());
     state.counters["enter_median_ms"] = times[times.size() / 2];
     state.counters["painted_view_share_median"] = shares[shares.size() / 2];
     state.counters["goal_view_share"] = goals[goals.size() / 2];
     state.counters["painted_view_share_max"] = shares.back();
+    // The same without the one-pixel rows, which a paint that is to equal a fresh one cannot
+    // leave out: what is left is the new paragraph's band and the caret.
+    state.counters["painted_but_rounding_rows_median"] =
+        withoutRoundingRows[withoutRoundingRows.size() / 2];
     form.reset();
 }
 
