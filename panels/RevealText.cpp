@@ -23,7 +23,7 @@ namespace {
 constexpr int32_t REVEAL_FOR_DOC = 0x20;
 constexpr int32_t REVEAL_DIRECT = 0x40;
 
-constexpr const char* kGroupTitles[] = {
+constexpr const char* kRevealGroupTitles[] = {
     "Font formatting", "Paragraph formatting",           "Styles",
     "Language",        "Objects and special characters", "Fields",
     "Unused styles"};
@@ -434,7 +434,8 @@ void BuildRevealReport(TDoc& doc, const TRevealRequest& request, const TCompound
 void AppendRevealGroupHeading(std::string& out, int32_t group, bool open) {
     const std::string id = std::to_string(group);
     out += reveal::Link(group, std::string(1, open ? hmMinusBox : hmPlusBox));
-    out += "\x0B\x05\x02" + id + "\x03" + kGroupTitles[group] + (open ? ":" : "") + "\x0B\x05";
+    out +=
+        "\x0B\x05\x02" + id + "\x03" + kRevealGroupTitles[group] + (open ? ":" : "") + "\x0B\x05";
 }
 
 std::string DescribeMissingFont(const TCharFormat& format) {

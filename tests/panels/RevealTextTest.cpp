@@ -19,7 +19,7 @@ namespace {
 // text, «» an inert link, * bold, ~ grey, <c n> and <bg n> colours, <g n> a glyph, (-) (+)
 // group boxes, <off> <on> check boxes, <i1> <i2> <ctr> indents and centring, ---- a
 // separator, _ a non-breaking space, | a line end.
-std::string Readable(std::string_view markup) {
+std::string Shown(std::string_view markup) {
     std::string out;
     bool inLink = false;
     for (size_t i = 0; i < markup.size(); ++i) {
@@ -41,7 +41,7 @@ std::string Readable(std::string_view markup) {
             out += number('\x03') + "|";
             break;
         case '\x04':
-            out += "{" + Readable(number('\x04')) + "}";
+            out += "{" + Shown(number('\x04')) + "}";
             break;
         case '\x06':
             out += "(-)";
@@ -129,7 +129,7 @@ protected:
         request.PanelColor = 100 | 200 << 8 | 50 << 16;
         request.State = &state;
         BuildRevealPageText(doc, request, page);
-        return Readable(page.Text);
+        return Shown(page.Text);
     }
     // A paragraph of the odd footer of the first section.
     void FooterPara(std::string_view text, const TParFormat& format) {
@@ -340,7 +340,7 @@ TEST_F(RevealTextTest, MissingFontNote) {
         {"no font", UndefinedCharFormat, ""},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(Readable(DescribeMissingFont(c.Format)), c.Note) << c.Name;
+        EXPECT_EQ(Shown(DescribeMissingFont(c.Format)), c.Note) << c.Name;
 
     Para(In(missing).Text("ghost").ParMark());
     Caret(0, 2);
