@@ -16,6 +16,10 @@ struct TCensusEntry;
 
 namespace reveal {
 
+// The inspector's options among the internal flags.
+inline constexpr int32_t REVEAL_FOR_DOC = 0x20; // the whole document, not the caret's text
+inline constexpr int32_t REVEAL_DIRECT = 0x40;  // only what differs from the styles
+
 // "\x01\x02id\x03text\x01" and the same with a second id.
 std::string Link(int32_t id, std::string_view text);
 std::string Link(int32_t id, int32_t id2, std::string_view text);
