@@ -1220,6 +1220,9 @@ public:
     // Field marks taken out of the text around an edit, one list per nesting level.
     std::vector<std::vector<TDetachedMark>> DetachedMarks;
     int32_t EditCounter = 0;
+    // Goes up whenever an operation, an undo or a redo changed the document: a view of the
+    // document built earlier compares it to know whether it is still true.
+    uint32_t ChangeCounter = 0;
     uint32_t FieldTimeStamp = 0;
     TBackgroundSpelling Spelling; // the state byte is Paint.BackgroundSpelling
     std::shared_ptr<TWordStatistics> WordStatistics;

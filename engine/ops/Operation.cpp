@@ -246,6 +246,7 @@ void TDoc::Undo(bool updateView) {
     while (UndoIndex >= 0) {
         TOperation& x = *UndoList[static_cast<size_t>(UndoIndex)];
         x.Undo();
+        ++ChangeCounter;
         restoreView = x.RestoreView;
         --UndoIndex;
         CountIntoWalk(walk, x);
@@ -279,6 +280,7 @@ void TDoc::Redo() {
     while (UndoIndex < lastIndex) {
         TOperation& x = *UndoList[static_cast<size_t>(UndoIndex + 1)];
         x.Redo();
+        ++ChangeCounter;
         restoreView = x.RestoreView;
         ++UndoIndex;
         CountIntoWalk(walk, x);
@@ -308,6 +310,7 @@ void TDoc::UndoAll() {
     while (UndoIndex >= 0) {
         TOperation& x = *UndoList[static_cast<size_t>(UndoIndex)];
         x.Undo();
+        ++ChangeCounter;
         lastUndone = &x;
         --UndoIndex;
     }
@@ -331,6 +334,7 @@ void TDoc::RedoAll() {
     while (UndoIndex + 1 < static_cast<int32_t>(UndoList.size())) {
         TOperation& x = *UndoList[static_cast<size_t>(UndoIndex + 1)];
         x.Redo();
+        ++ChangeCounter;
         lastRedone = &x;
         ++UndoIndex;
     }

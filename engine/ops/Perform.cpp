@@ -407,6 +407,7 @@ TPerformResult TDoc::Perform(uint8_t type, const TOpParams& params) {
         throw;
     }
     EndOperation();
+    if (!operation->IsEmpty()) ++ChangeCounter;
 
     if (Flag(flPaintRequested)) {
         if (View && View->RulersShown()) View->UpdateRulers(false);
