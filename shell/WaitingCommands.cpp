@@ -50,7 +50,6 @@ constexpr TWaitingCommands Waiting[] = {
     {5352, 5355, "the Control Board's selection page"},
     {6100, 6132, "the Document Bar"},
     {6400, 6400, "the Davevu Vode"},
-    {6470, 6510, "the Control Board"},
     {6520, 6591, "the document map"},
     {7300, 7300, "hiding the main text beside headers and footers"},
     {7350, 7401, "moving between headers and footers"},

@@ -329,7 +329,10 @@ void ShowSimilarFragments(TDoc& doc, TCompoundFragment* found, bool character, b
 } // namespace
 
 void TDoc::CollectFormatting(const TCompoundFragment& scope) {
-    if (!Census.Scope.IsEmpty() && scope.SameAs(Census.Scope)) return;
+    const int32_t flags = Options().Internal.InternalFlags & (REVEAL_FOR_DOC | REVEAL_DIRECT);
+    if (!Census.Scope.IsEmpty() && scope.SameAs(Census.Scope) && Census.Change == ChangeCounter &&
+        Census.Flags == flags)
+        return;
     for (TCensusTable& table : Census.Tables)
         table.Clear();
     Census.TableRanges.clear();
@@ -364,6 +367,8 @@ void TDoc::CollectFormatting(const TCompoundFragment& scope) {
     }
     CollectFieldsInFragments(scope, 255, Census.Fields, 255);
     Census.Scope = scope;
+    Census.Change = ChangeCounter;
+    Census.Flags = flags;
 }
 
 void TDoc::FindSimilarFormatting(bool character, bool paragraph) {

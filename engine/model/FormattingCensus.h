@@ -58,8 +58,11 @@ private:
 
 struct TFormattingCensus {
     TCensusTable Tables[3]; // by TCensusTableKind
-    // The scope the census was built for; empty: none.
+    // The scope the census was built for; empty: none. It holds only while the document's
+    // change counter and the inspector's flags are those it was taken with.
     TCompoundFragment Scope;
+    uint32_t Change = 0;
+    int32_t Flags = 0;
     // The distinct ranges of the tables the scope touches, and the fields overlapping it.
     std::vector<TDocRange> TableRanges;
     std::vector<TField*> Fields;

@@ -239,6 +239,94 @@ def border_glyph(rows, columns, outer, inner):
     return g
 
 
+def bookmark_ribbon():
+    g = blank()
+    rect(g, 3, 1, 18, 22, WHITE)
+    frame(g, 3, 1, 18, 22, DARK)
+    for y in (6, 10, 14, 18):
+        rect(g, 5, y, 9, y, MID)
+    # the ribbon hangs over the top edge, its end cut in a notch
+    rect(g, 12, 0, 19, 15, 6)
+    for i in range(4):
+        rect(g, 16 - i, 16 + i, 15 + i, 16 + i, WHITE)
+        rect(g, 12, 16 + i, 15 - i, 16 + i, 6)
+        rect(g, 16 + i, 16 + i, 19, 16 + i, 6)
+    return g
+
+
+def reveal_marks():
+    g = blank()
+    # a pilcrow: its bowl and two stems
+    rect(g, 4, 3, 9, 10, 5)
+    rect(g, 10, 3, 11, 20, 5)
+    rect(g, 14, 3, 15, 20, 5)
+    rect(g, 10, 3, 18, 4, 5)
+    # a magnifying glass over its foot
+    frame(g, 14, 13, 20, 19, BLACK)
+    rect(g, 15, 14, 19, 18, WHITE)
+    rect(g, 16, 15, 18, 17, 15)
+    for i in range(3):  # the handle
+        rect(g, 20 + i, 20 + i, min(21 + i, SIZE - 1), min(21 + i, SIZE - 1), BLACK)
+    return g
+
+
+def selection_frame():
+    g = blank()
+    for y in (6, 10, 14, 18):
+        rect(g, 5, y, 18 if y != 18 else 12, y, BLACK)
+    for x in range(2, 22):
+        if x % 3 != 2:
+            g[2][x] = 5
+            g[21][x] = 5
+    for y in range(2, 22):
+        if y % 3 != 2:
+            g[y][2] = 5
+            g[y][21] = 5
+    rect(g, 4, 9, 19, 11, 15)
+    rect(g, 5, 10, 18, 10, 13)
+    return g
+
+
+def palette_board():
+    g = blank()
+    rect(g, 3, 4, 20, 19, LIGHT)
+    rect(g, 2, 6, 21, 17, LIGHT)
+    frame(g, 3, 4, 20, 19, DARK)
+    rect(g, 13, 13, 16, 16, WHITE)  # the thumb hole
+    for x, y, ink in ((5, 7, 6), (10, 6, 14), (15, 7, 7), (6, 12, 5), (7, 16, 9)):
+        rect(g, x, y, x + 2, y + 2, ink)
+    return g
+
+
+def clip_shelf():
+    g = blank()
+    for x, width, ink, top in ((2, 4, 6, 4), (7, 5, 5, 2), (13, 3, 7, 5)):
+        rect(g, x, top, x + width - 1, 20, ink)
+        rect(g, x, top + 3, x + width - 1, top + 3, WHITE)
+    # the last one leans against the others
+    for i in range(14):
+        rect(g, 17 + i // 4, 20 - i, 19 + i // 4, 20 - i, 8)
+    rect(g, 1, 21, 22, 22, DARK)
+    return g
+
+
+def settings_menu():
+    g = blank()
+    for y in (4, 9):
+        rect(g, 3, y, 20, y + 2, DARK)
+    for i in range(5):
+        rect(g, 6 + i, 14 + i, 17 - i, 14 + i, BLACK)
+    return g
+
+
+def close_cross():
+    g = blank()
+    for i in range(15):
+        rect(g, 4 + i, 4 + i, 5 + i, 5 + i, DARK)
+        rect(g, 18 - i, 4 + i, 19 - i, 5 + i, DARK)
+    return g
+
+
 # The border buttons: (rows, columns, outer set, inside set) by pseudo id.
 BORDER_BUTTONS = {
     1000000001: (1, 1, False, False), 1000000002: (2, 1, False, False),
@@ -270,6 +358,13 @@ PICTURES = {
     120: folder,
     180: disk,
     290: printer,
+    150231: bookmark_ribbon,
+    150236: reveal_marks,
+    150237: selection_frame,
+    150238: palette_board,
+    150239: clip_shelf,
+    1000000025: settings_menu,
+    1000000026: close_cross,
 }
 PICTURES.update({cid: (lambda spec=spec: border_glyph(*spec)) for cid, spec in BORDER_BUTTONS.items()})
 
@@ -281,6 +376,8 @@ ALIAS_TARGETS = {7410, 3640, 150200, 150230, 150233, 100, 3630, 4540, 4531, 5051
                  4534, 9000, 9300, 9332, 9334, 9335, 6582, 6583, 9330, 9310, 12000, 12440,
                  15662, 15663, 9508, 90020, 90040, 5295, 9315}
 TOOLBAR_ITEMS = {150100, 151120, 151121, 151122, 151123, 151130}
+# The Control Board's page buttons that show glyphs of their own.
+BOARD_PAGES = {150231, 150236, 150237, 150238, 150239}
 PSEUDO = list(range(1000000000, 1000000033))
 
 
@@ -322,7 +419,7 @@ def main():
     hints = read_table('COMMANDHINTS.txt')
     owner = categories()
     ids = {i for i in owner if i < 200000}
-    ids |= ALIAS_TARGETS | TOOLBAR_ITEMS
+    ids |= ALIAS_TARGETS | TOOLBAR_ITEMS | BOARD_PAGES
     ids -= ALIAS_SOURCES
     ids = sorted(ids) + PSEUDO
     glyphs, seen = [blank()], set()

@@ -14,6 +14,7 @@
 #include "shell/ShellManagers.h"
 #include "shell/Sounds.h"
 #include "shell/gui/CommandMenus.h"
+#include "shell/gui/ControlBoard.h"
 #include "shell/gui/Idle.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "ui/FontManager.h"
@@ -174,6 +175,7 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
     mainForm = this;
     services_ = std::make_unique<TMainFormServices>(*this);
     SetShellServices(services_.get());
+    InstallControlBoard(*this);
 
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -197,6 +199,7 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
 
 TMainForm::~TMainForm() {
     mainForm = nullptr;
+    UninstallControlBoard();
     if (&ShellServices() == services_.get()) SetShellServices(nullptr);
     for (const auto& [id, number] : timers_)
         killTimer(id);

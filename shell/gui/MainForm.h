@@ -29,6 +29,7 @@ class QSocketNotifier;
 namespace vel {
 
 class TBackgroundWork;
+class TControlBoard;
 class TDriveWatch;
 class TMainFormServices;
 class TStatusBarWidget;
@@ -45,6 +46,8 @@ public:
     QWidget* DocBar = nullptr;
     QMdiArea* DocumentArea = nullptr;
     QWidget* StatusBar = nullptr;
+    // The side panel beside the document area; made the first time it shows.
+    TControlBoard* ControlBoard = nullptr;
 
     // The form's file dialogs; the dispatcher fills their filters and histories.
     TOpenDialog OpenDocDlg, OpenDocProjectDlg;

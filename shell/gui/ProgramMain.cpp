@@ -37,6 +37,7 @@
 #include "shell/IndexCommands.h"
 #include "shell/NoteCommands.h"
 #include "shell/ClipCommands.h"
+#include "shell/ControlBoardCommands.h"
 #include "shell/ObjectCommands.h"
 #include "shell/ParagraphCommands.h"
 #include "shell/ParamCommands.h"
@@ -284,6 +285,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterLanguageCommands(GetCommandManager());
         RegisterParagraphCommands(GetCommandManager());
         RegisterViewCommands(GetCommandManager());
+        RegisterControlBoardCommands(GetCommandManager());
         RegisterHelpCommands(GetCommandManager());
         RegisterModeCommands(GetCommandManager());
         RegisterObjectCommands(GetCommandManager());

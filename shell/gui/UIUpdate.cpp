@@ -9,6 +9,7 @@
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
 #include "shell/gui/CommandBarBand.h"
+#include "shell/gui/ControlBoard.h"
 #include "shell/gui/Idle.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/StatusBarWidget.h"
@@ -109,6 +110,7 @@ void TMainForm::UpdateUI() {
             VisibleBars = bars;
         }
         UpdateCommandBand(VisibleBars);
+        UpdateControlBoard(*this);
 
         const bool showStatus =
             StatusBarShown(Options().NormalView.StatusBar, Customizing(), Flags.FullScreen, false);
@@ -202,6 +204,8 @@ QSize TMainForm::GetDocumentArea() const {
     in.DocBarWidth = DocBar->width();
     in.StatusBarVisible = !StatusBar->isHidden();
     in.StatusBarHeight = StatusBar->height();
+    in.ControlBoardVisible = ControlBoard && !ControlBoard->isHidden();
+    in.ControlBoardWidth = ControlBoard ? ControlBoard->width() : 0;
     const TAreaSize area = ComputeDocumentArea(in);
     return QSize(area.Width, area.Height);
 }

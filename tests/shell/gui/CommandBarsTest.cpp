@@ -322,6 +322,8 @@ TEST_F(CommandBarsTest, TheLayoutComesBackAtTheNextStart) {
 // the pointer brings them up or takes them away.
 TEST_F(CommandBarsTest, AutoHiddenToolbarsComeOverTheDocumentsWithoutMovingThem) {
     Run([&](TMainForm& form, TCommandBarBand& band, TDoc&) {
+        // Closed, the Control Board leaves the documents the window's whole width.
+        ASSERT_TRUE(GetCommandManager().Execute(6500));
         QWidget& client = *form.centralWidget();
         auto settle = [&form] {
             form.UpdateUI();
