@@ -47,7 +47,6 @@ constexpr TWaitingCommands Waiting[] = {
     {5302, 5302, "the index commands"},
     {5304, 5314, "the index commands"},
     {5317, 5329, "the index commands"},
-    {5352, 5355, "the Control Board's selection page"},
     {6100, 6132, "the Document Bar"},
     {6400, 6400, "the Davevu Vode"},
     {6520, 6591, "the document map"},

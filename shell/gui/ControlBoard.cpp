@@ -7,6 +7,7 @@
 #include "shell/ControlBoardCommands.h"
 #include "shell/EnablingRules.h"
 #include "shell/Main.h"
+#include "shell/gui/BoardPages.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/MainForm.h"
 #include "ui/Resources.h"
@@ -428,6 +429,7 @@ void InstallControlBoard(TMainForm& form) {
     static std::unique_ptr<TBoardHost> host;
     host = std::make_unique<TBoardHost>(form);
     SetControlBoardHost(host.get());
+    InstallBoardPages(GiveDocumentTheFocus);
     if (TEnablingRules* rules = EnablingRules())
         rules->Environment.ControlBoardShown = [] {
             const TMainForm* main = GetMainForm();

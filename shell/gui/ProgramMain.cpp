@@ -1,4 +1,5 @@
 #include "shell/gui/ProgramMain.h"
+#include "shell/gui/BoardPages.h"
 #include "shell/gui/FindCommands.h"
 #include "shell/gui/LanguageCommands.h"
 
@@ -286,6 +287,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterParagraphCommands(GetCommandManager());
         RegisterViewCommands(GetCommandManager());
         RegisterControlBoardCommands(GetCommandManager());
+        RegisterBoardPageCommands(GetCommandManager());
         RegisterHelpCommands(GetCommandManager());
         RegisterModeCommands(GetCommandManager());
         RegisterObjectCommands(GetCommandManager());

@@ -5,6 +5,9 @@
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
 #include "engine/model/Document.h"
+#include "engine/ops/Operation.h"
+#include "panels/SelectionPage.h"
+#include "panels/gui/SelPanel.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
 #include "platform/system/Folders.h"
@@ -230,6 +233,42 @@ TEST_F(ControlBoardGuiTest, F6ShowsAndHidesItAndPageButtonsGiveTheDocumentTheFoc
         ASSERT_TRUE(commands.Execute(cmControlBoardLeft));
         QApplication::processEvents();
         EXPECT_LT(board->x(), form.DocumentArea->x());
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", File}), 0);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(ControlBoardGuiTest, TheSelectionPageListsLockedFragmentsAndItsCommandsActOnThePicked) {
+    bool ran = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        ran = true;
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(form.ControlBoard, nullptr);
+        // "Hello" and "world" locked as two fragments.
+        doc->Selection->SetSingle(0, 0, 0, 5);
+        doc->Selection->Insert(1, TDocRange{{0, 6}, {0, 11}});
+        doc->UpdateSelectionFormat();
+        ASSERT_EQ(doc->Perform(otLockSelection), TPerformResult::Done);
+        doc->ClearSelection(0);
+
+        TCommandManager& commands = GetCommandManager();
+        EXPECT_FALSE(commands.IsEnabled(cmUnlockPickedFragments)) << "nothing picked yet";
+        PressAndRelease(*PageButton(*form.ControlBoard, 7));
+        auto* page = form.ControlBoard->Pages[7]->findChild<TSelPanel*>();
+        ASSERT_NE(page, nullptr) << "the page itself, not a line saying it comes later";
+        EXPECT_EQ(page->Caption->text().toStdString(), "Locked fragments (2):");
+        ASSERT_EQ(page->List->count(), 2);
+
+        // The first one picked and unlocked: the other stays locked and listed.
+        page->List->item(0)->setSelected(true);
+        EXPECT_TRUE(commands.IsEnabled(cmUnlockPickedFragments));
+        ASSERT_TRUE(commands.Execute(cmUnlockPickedFragments));
+        page->Refresh();
+        EXPECT_EQ(page->Caption->text().toStdString(), "Locked fragments (1):");
+        ASSERT_EQ(page->Content().Fragments.size(), 1u);
+        EXPECT_EQ(page->Content().Fragments[0].Text, "world");
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", File}), 0);
