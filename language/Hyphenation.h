@@ -33,6 +33,18 @@ std::string HyphPatternKey(std::string_view pattern);
 // The breaks a pattern gives: after each hyphen's count of letters before it.
 std::vector<int32_t> HyphPatternBreaks(std::string_view pattern);
 
+// Pattern files are UTF-8 text, one pattern a line.
+struct TPatternFileLines {
+    std::vector<std::string> Patterns; // each line made a pattern as if typed
+    int32_t Dropped = 0; // lines left empty that way, or holding what the code page cannot
+};
+// Reads the file's bytes (a UTF-8 byte order mark is skipped; lines end with CR LF, LF or CR);
+// codePage is the language's, whose text the patterns must be written in.
+TPatternFileLines ReadPatternFileText(std::string_view bytes, uint32_t codePage);
+std::string PatternFileText(const std::vector<std::string>& patterns);
+// "Hyphenation Patterns %d.txt" with the smallest number from 1 that names no file of the folder.
+std::string ProposedPatternFileName(const std::string& folder);
+
 // User patterns sorted by key in the language's order, ignoring case; entries with equal
 // keys stay in the order they came. Patterns[i] is the pattern of Keys[i].
 class THyphPatternList {

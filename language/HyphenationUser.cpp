@@ -6,9 +6,11 @@
 #include "core/NumberFormat.h"
 #include "core/SettingsStorage.h"
 #include "language/Hyphenation.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace vel {
 
@@ -47,6 +49,49 @@ std::vector<int32_t> HyphPatternBreaks(std::string_view pattern) {
     // A hyphen at the end breaks nowhere.
     if (!breaks.empty() && breaks.back() == letters) breaks.pop_back();
     return breaks;
+}
+
+TPatternFileLines ReadPatternFileText(std::string_view bytes, uint32_t codePage) {
+    TPatternFileLines result;
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    size_t start = 0;
+    while (start <= bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = bytes.substr(start, end - start);
+        const bool lastLine = end == bytes.size();
+        if (!(lastLine && line.empty())) {
+            // Invalid UTF-8 comes back as replacement characters, which no code page holds.
+            const std::u16string wide = Utf8ToWide(line);
+            bool lossy = false;
+            WideToAnsi(codePage, wide, &lossy);
+            const std::string pattern = HyphPatternText(WideToUtf8(wide));
+            const bool replaced = wide.find(u'\uFFFD') != std::u16string::npos;
+            if (pattern.empty() || lossy || replaced)
+                ++result.Dropped;
+            else
+                result.Patterns.push_back(pattern);
+        }
+        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    return result;
+}
+
+std::string PatternFileText(const std::vector<std::string>& patterns) {
+    std::string text;
+    for (const std::string& pattern : patterns)
+        text += pattern + "\n";
+    return text;
+}
+
+std::string ProposedPatternFileName(const std::string& folder) {
+    namespace fs = std::filesystem;
+    for (int32_t n = 1;; ++n) {
+        const std::string name = "Hyphenation Patterns " + std::to_string(n) + ".txt";
+        std::error_code error;
+        if (!fs::exists(fs::path(folder) / name, error)) return name;
+    }
 }
 
 int THyphPatternList::Compare(std::string_view a, std::string_view b) const {

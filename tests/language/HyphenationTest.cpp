@@ -56,6 +56,7 @@ TEST(Hyphenation, InstallingMakesTheManagerTheEnginesHyphenation) {
 
 #include "core/SettingsStorage.h"
 #include "platform/registry/Registry.h"
+#include "platform/system/Files.h"
 #include "tests/core/ScratchHome.h"
 
 namespace {
@@ -176,4 +177,50 @@ TEST(HyphenationUserPatterns, AStoreWrittenWholeKeepsLanguagesNotUsedInThisRun) 
     ini.KeyPrefix = old.KeyPrefix;
     manager.SaveAll(ini);
     EXPECT_NE(ini.Text().find("ba-guette"), std::string::npos) << ini.Text();
+}
+
+TEST(HyphenationUserPatterns, PatternFilesAreReadAsTypedPatterns) {
+    const struct {
+        const char* Name;
+        std::string Bytes;
+        std::vector<std::string> Patterns;
+        int32_t Dropped;
+    } cases[] = {
+        {"a byte order mark and CR LF",
+         "\xEF\xBB\xBF"
+         "com--bi-na-tion\r\nap-ple\r\n",
+         {"com-bi-na-tion", "ap-ple"},
+         0},
+        {"LF and CR, spaces and empty lines",
+         "  draught \n\n-\rstu-dent",
+         {"draught", "stu-dent"},
+         2},
+        {"a letter of code page 1252", "caf\xc3\xa9-te-ria\n", {"caf\xc3\xa9-te-ria"}, 0},
+        {"Greek cannot be written in 1252",
+         "\xce\xb1\xce\xb2-\xce\xb3\n"
+         "ok-ay\n",
+         {"ok-ay"},
+         1},
+        {"bytes that are not UTF-8",
+         "caf\xe9"
+         "-te-ria\nok-ay",
+         {"ok-ay"},
+         1},
+        {"an empty file", "", {}, 0},
+    };
+    for (const auto& c : cases) {
+        const TPatternFileLines read = ReadPatternFileText(c.Bytes, 1252);
+        EXPECT_EQ(read.Patterns, c.Patterns) << c.Name;
+        EXPECT_EQ(read.Dropped, c.Dropped) << c.Name;
+    }
+    EXPECT_EQ(PatternFileText({"ap-ple", "com-bi-na-tion"}), "ap-ple\ncom-bi-na-tion\n");
+}
+
+TEST(HyphenationUserPatterns, TheProposedFileNameIsTheFirstFreeNumber) {
+    test::TScratchHome home;
+    const std::string folder = home.Root + "home/Documents";
+    EXPECT_EQ(ProposedPatternFileName(folder), "Hyphenation Patterns 1.txt");
+    for (const char* name : {"Hyphenation Patterns 1.txt", "Hyphenation Patterns 2.txt"})
+        WriteFileAtomic(folder + "/" + name, "x\n");
+    EXPECT_EQ(ProposedPatternFileName(folder), "Hyphenation Patterns 3.txt");
 }
