@@ -18,8 +18,7 @@ namespace vel {
 namespace {
 
 constexpr int32_t English = 9;
-constexpr char EnglishIgnoreText[] =
-    "a,a\r\na,an\r\nan,an\r\nas,as\r\nof,of\r\nthe,the\r\nto,to\r\n";
+constexpr char EnglishIgnoreText[] = "a,a\r\na,an\r\nan,an\r\nas,as\r\nof,of\r\nthe,the\r\nto,to\r\n";
 constexpr size_t MaxStream = size_t(64) << 20;
 
 std::vector<std::string> SplitAtCommas(std::string_view line) {
@@ -27,8 +26,7 @@ std::vector<std::string> SplitAtCommas(std::string_view line) {
     size_t start = 0;
     for (;;) {
         const size_t comma = line.find(',', start);
-        items.emplace_back(
-            line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        items.emplace_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
@@ -37,8 +35,7 @@ std::vector<std::string> SplitAtCommas(std::string_view line) {
 
 std::string JoinLines(const std::vector<std::string>& lines) {
     std::string text;
-    for (size_t i = 0; i < lines.size(); ++i)
-        text += (i ? "\r\n" : "") + lines[i];
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
     return text;
 }
 
@@ -46,9 +43,7 @@ bool EntryLess(const std::pair<std::string, int32_t>& a, const std::pair<std::st
     return a.first < b.first;
 }
 
-void SortIndex(TWordGroupIndex& index) {
-    std::stable_sort(index.begin(), index.end(), EntryLess);
-}
+void SortIndex(TWordGroupIndex& index) { std::stable_sort(index.begin(), index.end(), EntryLess); }
 
 // The index entries of the word: a range of the sorted index.
 std::pair<TWordGroupIndex::const_iterator, TWordGroupIndex::const_iterator>
@@ -58,14 +53,12 @@ FindEntries(const TWordGroupIndex& index, const std::string& lowered) {
 
 uint32_t HashBytes(std::span<const uint8_t> bytes) {
     uint32_t hash = 2166136261u;
-    for (uint8_t b : bytes)
-        hash = (hash ^ b) * 16777619u;
+    for (uint8_t b : bytes) hash = (hash ^ b) * 16777619u;
     return hash;
 }
 
 void PutInt(std::string& out, uint32_t value, int size) {
-    for (int i = 0; i < size; ++i)
-        out += char((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < size; ++i) out += char((value >> (8 * i)) & 0xFF);
 }
 
 // Reads little-endian values and byte runs, failing at the end of the data.
@@ -74,21 +67,14 @@ struct TReader {
     size_t pos = 0;
     bool ok = true;
     uint32_t Int(int size) {
-        if (data.size() - pos < size_t(size)) {
-            ok = false;
-            return 0;
-        }
+        if (data.size() - pos < size_t(size)) { ok = false; return 0; }
         uint32_t value = 0;
-        for (int i = 0; i < size; ++i)
-            value |= uint32_t(uint8_t(data[pos + i])) << (8 * i);
+        for (int i = 0; i < size; ++i) value |= uint32_t(uint8_t(data[pos + i])) << (8 * i);
         pos += size;
         return value;
     }
     std::string Bytes(size_t size) {
-        if (data.size() - pos < size) {
-            ok = false;
-            return {};
-        }
+        if (data.size() - pos < size) { ok = false; return {}; }
         std::string out(data.substr(pos, size));
         pos += size;
         return out;
@@ -126,18 +112,14 @@ void TOverusedWords_LangData::IndexCustomLists() {
         int32_t target = -1;
         for (const std::string& w : words) {
             const auto [first, last] = FindEntries(CustomInflectionIndex, Lower(w));
-            if (first != last) {
-                target = first->second;
-                break;
-            }
+            if (first != last) { target = first->second; break; }
         }
         const int32_t line = target >= 0 ? target : int32_t(i);
         for (const std::string& w : words) {
             auto entry = std::make_pair(Lower(w), line);
-            CustomInflectionIndex.insert(std::upper_bound(CustomInflectionIndex.begin(),
-                                                          CustomInflectionIndex.end(), entry,
-                                                          EntryLess),
-                                         std::move(entry));
+            CustomInflectionIndex.insert(
+                std::upper_bound(CustomInflectionIndex.begin(), CustomInflectionIndex.end(), entry, EntryLess),
+                std::move(entry));
         }
         if (target >= 0) {
             CustomInflectedForms[target] += "," + CustomInflectedForms[i];
@@ -155,10 +137,9 @@ void TOverusedWords_LangData::IndexCustomLists() {
 
 void TOverusedWords_LangData::LoadResources(const std::string& cacheFolder) {
     const int32_t primary = Language & 0x3FF;
-    InflectionGroups = LoadWordGroups(InflectionIndex, Language, "INFLECTEDFORMS",
-                                      cacheFolder.empty() ? std::string()
-                                                          : cacheFolder + "infl" +
-                                                                std::to_string(primary) + ".tmp");
+    InflectionGroups = LoadWordGroups(
+        InflectionIndex, Language, "INFLECTEDFORMS",
+        cacheFolder.empty() ? std::string() : cacheFolder + "infl" + std::to_string(primary) + ".tmp");
     LoadWordGroups(HomophoneIndex, Language, "HOMOPHONES", std::string());
     IndexCustomLists();
 }
@@ -200,8 +181,7 @@ bool DecodeWordGroupCache(std::string_view data, uint32_t resourceLength, uint32
     const uint32_t groupCount = r.Int(4);
     if (!r.ok || groupCount > r.Left() / 2) return false;
     groups.reserve(groupCount);
-    for (uint32_t i = 0; i < groupCount && r.ok; ++i)
-        groups.push_back(r.Bytes(r.Int(2)));
+    for (uint32_t i = 0; i < groupCount && r.ok; ++i) groups.push_back(r.Bytes(r.Int(2)));
     const uint32_t entryCount = r.Int(4);
     if (!r.ok || entryCount > r.Left() / 5) {
         groups.clear();
@@ -250,8 +230,7 @@ std::vector<std::string> LoadWordGroups(TWordGroupIndex& index, int32_t language
     }
     if (!cachePath.empty() && !index.empty() && !fromCache) {
         try {
-            const std::string packed =
-                Deflate(EncodeWordGroupCache(length, hash, groups, index), 6);
+            const std::string packed = Deflate(EncodeWordGroupCache(length, hash, groups, index), 6);
             if (!packed.empty()) {
                 ForceFolder(std::filesystem::path(cachePath).parent_path().string());
                 TAtomicFile file(cachePath);
@@ -270,8 +249,7 @@ void AppendWordGroup(const TOverusedWords_LangData& data, std::string_view word,
                      const TWordGroupIndex& index, const std::vector<std::string>& groups) {
     const auto [first, last] = FindEntries(index, data.Lower(word));
     if (first == last || first->second < 0 || size_t(first->second) >= groups.size()) return;
-    for (std::string& w : SplitAtCommas(groups[first->second]))
-        target.emplace_back(std::move(w), object);
+    for (std::string& w : SplitAtCommas(groups[first->second])) target.emplace_back(std::move(w), object);
 }
 
 bool InSameWordGroup(const TOverusedWords_LangData& data, std::string_view word1,
@@ -311,8 +289,7 @@ bool IsAllDigits(std::string_view word) {
 
 void TrimApostrophes(std::string& word, int32_t& start, int32_t& end) {
     size_t lead = 0;
-    while (lead < word.size() && word[lead] == '\'')
-        ++lead;
+    while (lead < word.size() && word[lead] == '\'') ++lead;
     word.erase(0, lead);
     start += int32_t(lead);
     while (!word.empty() && word.back() == '\'') {
@@ -386,8 +363,7 @@ TOverusedWords_LangData& TOverusedWordsStore::Get(int32_t language) {
 std::string TOverusedWordsStore::BlobToSave() const {
     if (!unpacked_) return blob_;
     std::vector<const TOverusedWords_LangData*> all;
-    for (const auto& data : all_)
-        all.push_back(data.get());
+    for (const auto& data : all_) all.push_back(data.get());
     return EncodeLangCustomData(all);
 }
 
@@ -398,12 +374,8 @@ TOverusedWordsStore& ProgramStore() {
 }
 } // namespace
 
-TOverusedWords_LangData& GetOverusedWordsData(int32_t language) {
-    return ProgramStore().Get(language);
-}
+TOverusedWords_LangData& GetOverusedWordsData(int32_t language) { return ProgramStore().Get(language); }
 
-void StoreOverusedWordsData() {
-    Options().LangCustomData = ProgramStore().BlobToSave();
-}
+void StoreOverusedWordsData() { Options().LangCustomData = ProgramStore().BlobToSave(); }
 
 } // namespace vel

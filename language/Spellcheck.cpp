@@ -158,14 +158,12 @@ bool TSpellchecker::LoadConfiguration() {
 void TSpellchecker::LoadPriorityWords() {
     priorityWords_ = LoadTxtResource("PRIORITYWORDS_" + std::to_string(language_ & 0x3FF));
     ExpandFrontCodedLines(priorityWords_);
-    for (std::string& word : priorityWords_)
-        word = ToLowerCase(language_, word);
+    for (std::string& word : priorityWords_) word = ToLowerCase(language_, word);
     std::sort(priorityWords_.begin(), priorityWords_.end());
 }
 
 bool TSpellchecker::IsPriorityWord(std::string_view word) const {
-    return std::binary_search(priorityWords_.begin(), priorityWords_.end(),
-                              ToLowerCase(language_, word));
+    return std::binary_search(priorityWords_.begin(), priorityWords_.end(), ToLowerCase(language_, word));
 }
 
 bool TSpellchecker::SaveConfiguration() {
