@@ -163,7 +163,7 @@ TManualHyphenationResult TDoc::HyphenateManually(const THyphenationSettings& set
             }
             const bool last = par == range.End.Par;
             const int32_t from = par == range.Start.Par ? range.Start.Offset : 0;
-            EnsureParagraphLaidOut(par);
+            LayOutAgain(*this, par);
             const TLine* first = p->LineCount() > 0 ? p->FindLine(from, -1, false) : nullptr;
             for (int32_t line = first ? first->Index : 0; line < p->LineCount() && !cancelled;
                  ++line) {
@@ -172,6 +172,7 @@ TManualHyphenationResult TDoc::HyphenateManually(const THyphenationSettings& set
                 TProbedWord word;
                 if (!ProbeLine(*this, par, line, word)) continue;
                 p = GetParagraph(par);
+                if (line >= p->LineCount()) break;
                 const uint8_t* companion = p->Companion.Bytes();
                 int32_t leading = 0;
                 for (int32_t i = word.Start; i < lineStart && i < p->CharCount(); ++i)
@@ -193,11 +194,10 @@ TManualHyphenationResult TDoc::HyphenateManually(const THyphenationSettings& set
                 for (int32_t i = std::max(lineStart, word.Start); i < wordEnd; ++i)
                     if (companion[i] == scOptionalHyphen) hyphens.push_back(i);
 
-                const bool atLineEnd =
-                    !question.Points.empty() &&
-                    word.Start < lineStart + p->Lines[static_cast<size_t>(line)]->CharCount;
+                // The line's last character shows where the line ends now, when the word
+                // can break at all; else the whole word is shown.
                 const int32_t lineEnd = lineStart + p->Lines[static_cast<size_t>(line)]->CharCount;
-                if (atLineEnd && lineEnd > 0)
+                if (!question.Points.empty() && word.Start < lineEnd && lineEnd > 0)
                     SetSelection(par, lineEnd - 1, par, lineEnd, 0);
                 else
                     SetSelection(par, word.Start, par, word.Start + word.Length, 0);

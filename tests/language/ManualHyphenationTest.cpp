@@ -155,3 +155,16 @@ TEST_F(ManualHyphenationRun, TheSettingsOperationIsUndoneAsOne) {
     EXPECT_EQ(doc.Hyphenation.Zone, 360);
     EXPECT_EQ(doc.Hyphenation.Capitals, 1);
 }
+
+TEST_F(ManualHyphenationRun, ASelectionLimitsTheRunToItsParagraphs) {
+    English("nnnnnn hyphenation");
+    English("nnnnnn hyphenation");
+    English("nnnnnn hyphenation");
+    Lay();
+    doc.SetSelection(1, 0, 1, 5, 0);
+    asker.Answers = {2};
+    EXPECT_TRUE(doc.HyphenateManually(settings).Completed);
+    EXPECT_EQ(asker.Asked.size(), 1u);
+    EXPECT_EQ(Story(), "nnnnnn hyphenation|nnnnnn hy^phenation|nnnnnn hyphenation");
+    EXPECT_EQ(messages.Asked.back().Text, HyphenationCompleteText);
+}
