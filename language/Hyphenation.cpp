@@ -1,8 +1,13 @@
 #include "language/Hyphenation.h"
 
 #include "core/Languages.h"
+#include "core/Settings.h"
+#include "core/SettingsSavers.h"
+#include "core/SettingsStorage.h"
+#include "language/HyphenationUser.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
+#include "ui/MessageBox.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -40,7 +45,8 @@ std::string FindDictionary(int32_t primary, const std::string& folder) {
 } // namespace
 
 TLangHyphData::TLangHyphData(int32_t primaryLanguage, const std::string& folder)
-    : Language(primaryLanguage), FileName(FindDictionary(primaryLanguage, folder)) {
+    : Language(primaryLanguage), FileName(FindDictionary(primaryLanguage, folder)),
+      UserPatterns(primaryLanguage) {
     const uint32_t codePage = GetLangCodePage(static_cast<uint32_t>(primaryLanguage) | 0x0400);
     codePage_ = codePage ? codePage : 1252;
     if (!FileName.empty()) dictionary_ = hnj_hyphen_load(FileName.c_str());
@@ -52,9 +58,17 @@ TLangHyphData::~TLangHyphData() {
 
 void TLangHyphData::HyphenateWord(std::string_view word, std::vector<int32_t>& points) const {
     points.clear();
-    if (!dictionary_ || word.empty()) return;
+    if (word.empty()) return;
     const std::u16string lower =
         LocaleLowerCase(static_cast<uint32_t>(Language) | 0x0400, AnsiToWide(codePage_, word));
+    if (UserPatterns.Count() > 0) {
+        const int32_t user = UserPatterns.Find(WideToUtf8(lower));
+        if (user >= 0) {
+            points = HyphPatternBreaks(UserPatterns.Patterns[static_cast<size_t>(user)]);
+            return;
+        }
+    }
+    if (!dictionary_) return;
     // A dictionary is read in UTF-8 or in its own 8-bit set; the results count characters.
     const std::string bytes = dictionary_->utf8 ? WideToUtf8(lower) : WideToAnsi(codePage_, lower);
     std::vector<char> hyphens(bytes.size() + 5, 0);
@@ -80,13 +94,43 @@ void TLangHyphData::HyphenateWord(std::string_view word, std::vector<int32_t>& p
         if (hyphens[static_cast<size_t>(i)] & 1) points.push_back(i + 1);
 }
 
-THyphManager::THyphManager(std::string folder) : folder_(std::move(folder)) {}
+THyphManager::THyphManager(std::string folder, TSettingsStorage* storage)
+    : folder_(std::move(folder)), storage_(storage) {}
+
+TSettingsStorage& THyphManager::Storage() {
+    return storage_ ? *storage_ : OptionsHolder().GetStorage();
+}
 
 TLangHyphData& THyphManager::GetLangData(int32_t language) {
     const int32_t primary = language & 0x3FF;
     auto& data = languages_[primary];
-    if (!data) data = std::make_unique<TLangHyphData>(primary, folder_);
+    if (!data) {
+        data = std::make_unique<TLangHyphData>(primary, folder_);
+        data->LoadUserPatterns(Storage());
+    }
     return *data;
+}
+
+void THyphManager::SaveAll(TSettingsStorage& storage) {
+    const bool whole = !storage.KeepsOldValues();
+    if (whole) {
+        // Languages never used in this run still have their patterns in the old store.
+        TSettingsStorage& source = Storage();
+        const std::string prefix = source.KeyPrefix;
+        std::vector<int32_t> stored;
+        source.KeyPrefix += kHyphenationSection;
+        for (int32_t n = 0; n <= kLastPrimaryLanguage; ++n)
+            if (!languages_.count(n) && source.SectionExists(std::to_string(n)))
+                stored.push_back(n);
+        source.KeyPrefix = prefix;
+        const uint8_t suppressed = MessageBoxesSuppressed;
+        MessageBoxesSuppressed = 1;
+        for (const int32_t n : stored)
+            GetLangData(n);
+        MessageBoxesSuppressed = suppressed;
+    }
+    for (auto it = languages_.rbegin(); it != languages_.rend(); ++it)
+        if (whole || it->second->Modified) it->second->SaveUserPatterns(storage);
 }
 
 THyphManager* GetHyphManager() {
@@ -96,6 +140,11 @@ THyphManager* GetHyphManager() {
 
 void InstallHyphenation() {
     RegisterHyphenationLookup(GetHyphManager());
+    static bool saverAdded = false;
+    if (!saverAdded) {
+        saverAdded = true;
+        AddSettingsSaver([](TSettingsStorage& storage) { GetHyphManager()->SaveAll(storage); });
+    }
 }
 
 } // namespace vel

@@ -67,6 +67,7 @@ struct TRowFormat;
 struct TPasteData;
 class TDocObjFormatParams;
 struct TConvertTextRequest;
+struct TManualHyphenationResult;
 
 // A position followed by a length inside one paragraph.
 struct TSpan {
@@ -106,6 +107,7 @@ struct THyphenationSettings {
 // Shared by the manual hyphenation command and line formatting: the command names the line
 // it works on and has the paragraph laid out again; formatting records the word it met.
 struct TManualHyphenation {
+    uint8_t Running = 0; // a manual run is going on: checking as you type waits for it
     uint8_t Active = 0;
     uint8_t WordMayBreak = 0;
     int32_t Paragraph = -1; // the paragraph and line being worked on
@@ -937,6 +939,16 @@ public:
     // rewritten by the kind (TConvertKind), formatting kept; flag 2 restores the selection.
     void ConvertText(const TCompoundFragment* fragment, const TDocRange* range, uint8_t kind,
                      uint16_t flags, const TConvertTextRequest* request);
+
+    // ---- hyphenation commands (engine/ops/ManualHyphenation.cpp) ----
+    // Operation 50: the document's hyphenation settings become these (undo gives the old
+    // ones back); the selection and caret stay.
+    void ChangeHyphenationOptions(const THyphenationSettings& settings);
+    // Applies the settings through operation 50, then asks about each word wrapped at a line
+    // end of the selection (else the current story), paragraph by paragraph, until the user
+    // cancels; each hyphen change is an operation of its own, so a cancel keeps the earlier
+    // ones. A completed run ends with its message.
+    TManualHyphenationResult HyphenateManually(const THyphenationSettings& settings);
 
     // ---- carrying field marks across edits (engine/ops/FieldMarks.cpp) ----
     void DetachFieldMarks(TDocPosition start, TDocPosition end, bool atInsertion);

@@ -17,6 +17,7 @@
 #include "engine/ops/IndexCommands.h"
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/ListFormatting.h"
+#include "engine/ops/ManualHyphenation.h"
 #include "engine/ops/NoteCommands.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/ParagraphOps.h"
@@ -243,7 +244,7 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otInsertSymbol, 16, 0, InsertSymbolCommand},
     {otFormatPageNumbers, 53, 0, FormatPageNumbersCommand},
     {otInsertEnvelope, 54, 0, nullptr},
-    {otChangeHyphenationOptions, 57, 0, nullptr},
+    {otChangeHyphenationOptions, 57, 0, ChangeHyphenationOptionsCommand},
     {otChangeFieldProperties, 49, 0, ChangeFieldPropertiesCommand},
     {otApplyListFormat, 58, 0, ApplyListFormatCommand},
     {otRemoveListFormat, 58, 0, RemoveListFormatCommand},

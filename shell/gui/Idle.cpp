@@ -272,7 +272,8 @@ TTimerEnvironment TBackgroundWork::MakeTimerEnvironment() {
         // The word typed last is checked once the caret has left it, or after a while.
         if (doc->PendingWordDue()) doc->CheckPendingWord(true);
         const bool checking =
-            SpellingLookup() && (Options().SpellcheckFlags2 & soAsYouType) && !doc->PrintPreview;
+            SpellingLookup() && (Options().SpellcheckFlags2 & soAsYouType) && !doc->PrintPreview &&
+            !doc->ManualHyphenation.Running; // a manual hyphenation run holds checking
         if (checking && form_.isEnabled() && GetSpellcheckManager().BackgroundStep(*doc))
             form_.RequestUIUpdate();
         const uint8_t state = doc->Paint.BackgroundSpelling;

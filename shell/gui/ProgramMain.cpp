@@ -66,6 +66,7 @@
 #include "shell/gui/OverusedWordsCommands.h"
 #include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
+#include "shell/gui/HyphenationDialogsGui.h"
 #include "shell/gui/SpellDialogCommands.h"
 #include "shell/gui/WindowCommands.h"
 #include "ui/Bitmap.h"
@@ -304,6 +305,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallTableDialogs(true);
         RegisterRulerCommands(GetCommandManager());
         RegisterSpellCommands(GetCommandManager());
+        InstallHyphenationDialogs(GetCommandManager());
         static TSpellingTools spellingTools;
         SetSpellingMenuSource(&spellingTools);
         RegisterSpellingToolCommands(GetCommandManager(), spellingTools);
