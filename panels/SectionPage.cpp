@@ -36,6 +36,9 @@ constexpr int32_t kShowWhiteSpaceCommand = 8110;
 constexpr uint16_t kHideWhiteSpaceFlag = 0x08; // of the view flags
 constexpr int32_t kPageNumberingCommand = 15700;
 constexpr uint8_t kPreviewQuestion = 44; // optional message
+// TDoc::DeleteText's flag: the end is taken as given, so that an end at the start of the
+// paragraph after a story's last takes whole paragraphs, marks included.
+constexpr uint16_t kDeleteEndAsGiven = 0x0100;
 
 bool IsFooter(int32_t slot) {
     return slot == hfEvenFooter || slot == hfOddFooter || slot == hfFirstFooter;
@@ -572,7 +575,8 @@ bool DeleteSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot) {
         doc.SetSectionHeaders(s, slots);
         TDocRange range;
         if (doc.GetFieldRange(text, range))
-            doc.DeleteText(nullptr, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0}, 0);
+            doc.DeleteText(nullptr, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0},
+                           kDeleteEndAsGiven);
         doc.RequestRelayout(0);
         kept.Restore(doc);
     });
@@ -706,8 +710,7 @@ bool DeleteSectionAt(TDoc& doc, int32_t index) {
     TSection* previous = SectionAt(doc, index - 1);
     return RunSectionOperation(doc, unDeleteText, [&] {
         if (last && previous) {
-            // The text before keeps a paragraph of its own at the end, and the section that
-            // stays last keeps the deleted one's page settings.
+            // The text before keeps a paragraph of its own at the end.
             const TPar* before = doc.GetParagraph(range.Start.Par - 1);
             const int32_t end = before ? before->CharCount() - 1 : 0;
             doc.SetCaret(range.Start.Par - 1, std::max(0, end), 0, TDoc::cpClearSelection);
@@ -715,13 +718,13 @@ bool DeleteSectionAt(TDoc& doc, int32_t index) {
             TMemory enter;
             enter.AppendByte(13);
             doc.TypeText(enter, 0);
-            range.Start = {range.Start.Par + 1, 0, 0, 0};
+            // The range now starts at the paragraph that holds only the break.
             range.End.Par += 1;
             const TPar* lastPar = doc.GetParagraph(range.End.Par);
             range.End.Offset = lastPar ? lastPar->CharCount() : 0;
-            auto exchange = std::make_unique<TExchangeSectFormattingOperation>(&doc, s, previous);
-            exchange->Redo();
-            doc.AddSubOperation(std::move(exchange));
+            // The break that goes is the previous section's: the section object that stays
+            // last is the deleted one's own and keeps its page settings and format, so no
+            // exchange of formats is needed.
         }
         doc.DeleteText(nullptr, range.Start, range.End, 0);
         TPostActions& post = doc.GetPostActions();
