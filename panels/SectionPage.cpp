@@ -15,7 +15,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/Operation.h"
-#include "engine/ops/UndoSteps.h"
+#include "engine/ops/UndoGrouping.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
 #include "panels/PanelServices.h"
@@ -314,6 +314,7 @@ void HeaderFooterLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_
         Focus(actions);
         return;
     }
+    const uint32_t asked = doc.GetLastOperationSerial();
     if (action == hfaCreate && !EnsurePagesOfSlot(doc, index, slot)) return;
     s = SectionAt(doc, index);
     if (!s) return;
@@ -335,6 +336,8 @@ void HeaderFooterLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_
     s = SectionAt(doc, index);
     Highlight(state, s);
     if (page >= 0) {
+        // The switch the question turned on and the new text are one step for the user.
+        if (doc.GetLastOperationSerial() != asked) JoinOperationsSince(doc, asked);
         if (Options().View.ViewFlags & kHideWhiteSpaceFlag) Run(actions, kShowWhiteSpaceCommand);
         const TPage* shown = doc.Pages[static_cast<size_t>(page)];
         const TBox* box = shown->FooterObject == text ? shown->FooterBox : shown->HeaderBox;
