@@ -368,13 +368,13 @@ void HeaderFooterLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_
         return;
     }
     if (action == hfaView) {
-        const std::string text1 = Fill(
-            "Currently, none of the document pages use this %s. Accordingly, it cannot be "
-            "viewed or edited in the document window.\r\rTo view or edit this %s in the "
-            "document window, please create the appropriate pages for Section %d, and try "
-            "again. You might also need to adjust the settings at the bottom of the \"Section "
-            "properties\" box.",
-            {word, word, n});
+        const std::string text1 =
+            Fill("Currently, none of the document pages use this %s. Accordingly, it cannot be "
+                 "viewed or edited in the document window.\r\rTo view or edit this %s in the "
+                 "document window, please create the appropriate pages for Section %d, and try "
+                 "again. You might also need to adjust the settings at the bottom of the \"Section "
+                 "properties\" box.",
+                 {word, word, n});
         if (IsBlankText(doc, text)) {
             ShowInfoMessage(text1);
         } else if (index > 0 && SectionAt(doc, index - 1) &&
@@ -398,11 +398,11 @@ void HeaderFooterLink(TDoc& doc, TSectionPageState& state, int32_t index, int32_
 using namespace section_page;
 
 bool TSectionPageStamp::operator==(const TSectionPageStamp& other) const {
-    if (Document != other.Document || Change != other.Change ||
-        Caret.Par != other.Caret.Par || Caret.Offset != other.Caret.Offset ||
-        EditedHeaderFooter != other.EditedHeaderFooter || EditedPage != other.EditedPage ||
-        Highlighted != other.Highlighted || OpenGroups != other.OpenGroups ||
-        VisibleRows != other.VisibleRows || Selection.size() != other.Selection.size())
+    if (Document != other.Document || Change != other.Change || Caret.Par != other.Caret.Par ||
+        Caret.Offset != other.Caret.Offset || EditedHeaderFooter != other.EditedHeaderFooter ||
+        EditedPage != other.EditedPage || Highlighted != other.Highlighted ||
+        OpenGroups != other.OpenGroups || VisibleRows != other.VisibleRows ||
+        Selection.size() != other.Selection.size())
         return false;
     for (size_t i = 0; i < Selection.size(); ++i) {
         const TDocRange &a = Selection[i], &b = other.Selection[i];
@@ -512,7 +512,8 @@ std::string SectionLinkHint(int32_t id) {
         const int32_t n = id - slHeaderFooterFirst;
         return Fill(kPatterns[n % 4], {KindWord(n / 4)});
     }
-    if (id > slSectionBase) return "Click to highlight Section " + std::to_string(id - slSectionBase);
+    if (id > slSectionBase)
+        return "Click to highlight Section " + std::to_string(id - slSectionBase);
     return {};
 }
 
@@ -683,8 +684,7 @@ void SelectSection(TDoc& doc, int32_t index) {
     if (!s) return;
     LeaveHeaderFooterEditing(doc);
     const TDocRange range = SectionRange(doc, *s);
-    doc.Selection->SetSingle(range.Start.Par, range.Start.Offset, range.End.Par,
-                             range.End.Offset);
+    doc.Selection->SetSingle(range.Start.Par, range.Start.Offset, range.End.Par, range.End.Offset);
     doc.Caret = doc.ClampPosition(range.Start);
     doc.LocatePosition(doc.Caret, false);
     doc.SelectionAnchor = doc.Caret;

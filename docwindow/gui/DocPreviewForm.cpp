@@ -104,8 +104,7 @@ void TDocPreviewForm::paintEvent(QPaintEvent*) {
         const int32_t x = place.X - dx, y = place.Y - dy;
         if (y > h + kPageGap) break; // wholly below the visible band
         if (y + place.Height < -kPageGap) continue;
-        canvas->FillRect({x, y, x + place.Width, y + place.Height},
-                         PaletteColor(crPageBackground));
+        canvas->FillRect({x, y, x + place.Width, y + place.Height}, PaletteColor(crPageBackground));
         document_.Pages[i]->Paint(*canvas, x, y, nullptr);
         canvas->FrameRect({x - 1, y - 1, x + place.Width + 1, y + place.Height + 1},
                           PaletteColor(crPageBorder));

@@ -95,8 +95,8 @@ TSectionPanel::TSectionPanel(TSectionPageServices services, QWidget* parent)
         label->setFont(bold);
         label->adjustSize();
     }
-    List->setStyleSheet(QStringLiteral("QListWidget::item { height: %1px; }")
-                            .arg(ScaleByUIFont(18)));
+    List->setStyleSheet(
+        QStringLiteral("QListWidget::item { height: %1px; }").arg(ScaleByUIFont(18)));
     connect(List, &QListWidget::itemSelectionChanged, this, [this] { ListSelectionChanged(); });
     connect(List, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem*) {
         if (services_.Actions.RunCommand) services_.Actions.RunCommand(kGoToSectionCommand);
@@ -235,9 +235,9 @@ void TSectionPanel::HoverAt(int32_t y) {
         return;
     }
     const TPar* last = doc->GetParagraph(section->LastParagraph);
-    const TDocRange range{{section->FirstParagraph, 0, 0, 0},
-                          {section->LastParagraph, last ? std::max(0, last->CharCount() - 1) : 0,
-                           0, 0}};
+    const TDocRange range{
+        {section->FirstParagraph, 0, 0, 0},
+        {section->LastParagraph, last ? std::max(0, last->CharCount() - 1) : 0, 0, 0}};
     const TDocPosition caret =
         doc->TempHighlight.State != 0 ? doc->TempHighlight.SavedCaret : doc->Caret;
     if (SectionPositionIn(caret, range)) {

@@ -1,8 +1,8 @@
 #include "shell/gui/BoardPages.h"
 
 #include "core/Settings.h"
-#include "engine/ops/EditorHost.h"
 #include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
 #include "panels/PanelServices.h"
 #include "panels/SectionPage.h"
 #include "panels/gui/HyperBox.h"
@@ -173,9 +173,9 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
                              },
                              {}});
     const auto sections = [&manager](int32_t id) { RunSectionsPageCommand(manager, id); };
-    for (const auto& [first, last] :
-         {std::pair{kSectionProperties, kSectionProperties},
-          std::pair{kGoToSectionKeepingCaret, kDeleteSection}, std::pair{kGoToSection, kGoToSection}})
+    for (const auto& [first, last] : {std::pair{kSectionProperties, kSectionProperties},
+                                      std::pair{kGoToSectionKeepingCaret, kDeleteSection},
+                                      std::pair{kGoToSection, kGoToSection}})
         manager.RegisterHandler({first, last, sections, {}});
 }
 

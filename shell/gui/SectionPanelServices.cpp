@@ -25,7 +25,8 @@ constexpr int32_t kColumnsCommand = 15600;
 // Sets the command manager's flags for a dialog run for one section, and puts them back.
 class TOneSectionFlags {
 public:
-    explicit TOneSectionFlags(uint32_t flags) : manager_(GetCommandManager()), kept_(manager_.StateFlags) {
+    explicit TOneSectionFlags(uint32_t flags)
+        : manager_(GetCommandManager()), kept_(manager_.StateFlags) {
         manager_.StateFlags |= flags;
     }
     ~TOneSectionFlags() { manager_.StateFlags = kept_; }

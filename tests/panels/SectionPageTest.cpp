@@ -43,7 +43,8 @@ protected:
     static std::string Text(TDoc& doc, int32_t paragraph) {
         const TPar* p = doc.GetParagraph(paragraph);
         if (!p) return {};
-        std::string text = doc.GetRangeTextAnsi({{paragraph, 0, 0, 0}, {paragraph, p->CharCount() - 1, 0, 0}});
+        std::string text =
+            doc.GetRangeTextAnsi({{paragraph, 0, 0, 0}, {paragraph, p->CharCount() - 1, 0, 0}});
         return text;
     }
     static int32_t Sections(TDoc& doc) {
@@ -55,16 +56,15 @@ protected:
     TRecordingPanelServices Services;
 };
 
-constexpr char kThreeSections[] =
-    R"(\pard One\sect\sectd\pard Two\sect\sectd\pard Three\par)";
+constexpr char kThreeSections[] = R"(\pard One\sect\sectd\pard Two\sect\sectd\pard Three\par)";
 
 TEST_F(SectionPageTest, TheRememberedSectionWinsElseTheCursorDecides) {
     struct Case {
         const char* name;
-        int32_t remembered;     // index of the remembered section, -1 none, -2 a stale handle
-        TDocRange selection;    // empty: a caret at its start
-        int32_t topIndex;       // remembered top row
-        int32_t expected;       // highlighted position
+        int32_t remembered;  // index of the remembered section, -1 none, -2 a stale handle
+        TDocRange selection; // empty: a caret at its start
+        int32_t topIndex;    // remembered top row
+        int32_t expected;    // highlighted position
         int32_t expectedTop;
     };
     const Case cases[] = {
