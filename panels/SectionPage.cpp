@@ -649,11 +649,8 @@ int32_t FindHeaderFooterPage(TDoc& doc, int32_t index, const TField* text,
         if (found >= 0 || doc.Pagination.Complete) break;
         // Stop once the section's last paragraph lies on a page already built.
         if (!doc.Pages.empty()) {
-            TDocPosition end{lastParagraph, 0, 0, 0};
-            const TPage* last = doc.Pages.back();
-            TSection* lastSection = doc.FindSectionOfPage(last->PageIndex);
-            if (lastSection && lastSection->FirstParagraph > lastParagraph) break;
-            (void)end;
+            const TSection* beyond = doc.FindSectionOfPage(doc.Pages.back()->PageIndex);
+            if (beyond && beyond->FirstParagraph > lastParagraph) break;
         }
         if (cancelled && cancelled()) {
             found = -2;

@@ -93,7 +93,7 @@ struct TSectionPageActions {
     std::function<void(int32_t command)> RunCommand;
     std::function<void()> FocusDocument;
     std::function<void()> RequestUpdate;
-    // Whether the user pressed Esc since the last call (long paginations stop then).
+    // Whether the user pressed Esc meanwhile (long paginations stop then); may be empty.
     std::function<bool()> Cancelled;
 };
 

@@ -11,6 +11,7 @@
 #include "ui/gui/ChooseLang.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -31,6 +32,46 @@ void ExpandSectionGroups(int32_t command, const TSectionPageActions& actions) {
     Options().Internal.SectMan_PropCategories = command == kExpandAllCommand ? kAllGroups : 0;
     if (actions.RequestUpdate) actions.RequestUpdate();
 }
+
+// While a link's action asks whether the user pressed Esc, pending events are let through
+// but the user's input is not, apart from Esc itself, which is noted.
+class TSectionEscWatch final : public QObject {
+public:
+    TSectionEscWatch() { qApp->installEventFilter(this); }
+    ~TSectionEscWatch() override { qApp->removeEventFilter(this); }
+    TSectionEscWatch(const TSectionEscWatch&) = delete;
+    TSectionEscWatch& operator=(const TSectionEscWatch&) = delete;
+
+    bool Poll() {
+        pumping_ = true;
+        QCoreApplication::processEvents();
+        pumping_ = false;
+        return escaped_;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!pumping_) return QObject::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) escaped_ = true;
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+
+private:
+    bool pumping_ = false;
+    bool escaped_ = false;
+};
 
 bool SectionPositionIn(const TDocPosition& p, const TDocRange& r) {
     const auto before = [](const TDocPosition& a, const TDocPosition& b) {
@@ -210,7 +251,10 @@ void TSectionPanel::LinkClick(const THyperLink& link, QPoint point) {
                               ? SectionIndexOf(*doc, items_[static_cast<size_t>(row)])
                               : -1;
     const QPoint global = Description->mapToGlobal(point);
-    RunSectionLink(*doc, state, index, link.Id, global.x(), global.y(), services_.Actions);
+    TSectionEscWatch esc;
+    TSectionPageActions actions = services_.Actions;
+    actions.Cancelled = [&esc] { return esc.Poll(); };
+    RunSectionLink(*doc, state, index, link.Id, global.x(), global.y(), actions);
     // The action may have closed or replaced the document.
     if (ActiveDocument()) Refresh();
 }

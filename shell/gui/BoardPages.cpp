@@ -55,7 +55,6 @@ void InstallSectionsPage(const std::function<void()>& focusDocument) {
         services.Actions.RunCommand = [](int32_t command) { GetCommandManager().Execute(command); };
         services.Actions.FocusDocument = focusDocument;
         services.Actions.RequestUpdate = [] { EditorHost().RequestUIUpdate(); };
-        services.Actions.Cancelled = [] { return GetCommandManager().CancelRequested; };
         TSectionPanel* page = CreateSectionsPage(nullptr, std::move(services));
         SectionsPage() = page;
         TBoardPageContent content;

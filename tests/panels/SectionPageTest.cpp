@@ -286,5 +286,26 @@ TEST_F(SectionPageTest, DeletingAMiddleSectionLeavesItsNeighbours) {
     EXPECT_FALSE(DeleteSectionAt(*single, 0)) << "a document keeps one section";
 }
 
+TEST_F(SectionPageTest, FindingTheHeadersPageBuildsNoPagesBeyondTheSection) {
+    // A one-page first section before a long second one.
+    std::string body = R"({\header \pard Head\par}{\headerl \pard Even\par}\pard One\sect\sectd)";
+    for (int32_t i = 0; i < 40; ++i)
+        body += R"(\pard Page\page)";
+    body += R"(\pard End\par)";
+    auto doc = Doc(body);
+    ASSERT_EQ(Sections(*doc), 2);
+    TField* odd = doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader];
+    TField* even = doc->SectionsByPosition[0]->HeaderFooter[hfEvenHeader];
+    ASSERT_TRUE(odd && even);
+    EXPECT_EQ(FindHeaderFooterPage(*doc, 0, odd, {}), 0);
+    // Without different odd and even pages no page shows the even header: the search stops
+    // once the pages have passed the section.
+    EXPECT_EQ(FindHeaderFooterPage(*doc, 0, even, {}), -1);
+    EXPECT_FALSE(doc->Pagination.Complete);
+    EXPECT_LT(doc->Pages.size(), 20u);
+    // Esc stops it too.
+    EXPECT_EQ(FindHeaderFooterPage(*doc, 1, even, [] { return true; }), -2);
+}
+
 } // namespace section_page_test
 } // namespace vel::test
