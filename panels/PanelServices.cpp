@@ -35,9 +35,9 @@ bool TRecordingPanelServices::EditSectionPageSetup(TDoc&, TPageSetup&, const TDo
     return false;
 }
 
-int32_t TRecordingPanelServices::EditSectionNoteSettings(TDoc&, TNoteSettings&, TNoteSettings&,
-                                                         TCharFormat[2]) {
-    Requests.emplace_back("EditSectionNoteSettings");
+int32_t TRecordingPanelServices::EditSectionNoteSettings(TDoc&, int32_t kind, TNoteSettings&,
+                                                         TNoteSettings&, TCharFormat[2]) {
+    Requests.push_back("EditSectionNoteSettings " + std::to_string(kind));
     return 1;
 }
 

@@ -30,8 +30,9 @@ public:
     // opened on its margins (0) or paper (1) page; true on OK, with the setup chosen.
     virtual bool EditSectionPageSetup(TDoc& doc, TPageSetup& setup, const TDocRange& range,
                                       int32_t startPage) = 0;
-    // The notes dialog in section mode on the settings; 2 when they are to be applied.
-    virtual int32_t EditSectionNoteSettings(TDoc& doc, TNoteSettings& footnotes,
+    // The notes dialog in section mode on the settings, showing footnotes (kind 1) or
+    // endnotes (2) first; 2 when they are to be applied.
+    virtual int32_t EditSectionNoteSettings(TDoc& doc, int32_t kind, TNoteSettings& footnotes,
                                             TNoteSettings& endnotes,
                                             TCharFormat referenceFormats[2]) = 0;
     // The break-type menu at a screen point; its items run the commands 15650-15653.
@@ -51,7 +52,8 @@ public:
     void EditSectionColumns(TDoc& doc) override;
     bool EditSectionPageSetup(TDoc& doc, TPageSetup& setup, const TDocRange& range,
                               int32_t startPage) override;
-    int32_t EditSectionNoteSettings(TDoc& doc, TNoteSettings& footnotes, TNoteSettings& endnotes,
+    int32_t EditSectionNoteSettings(TDoc& doc, int32_t kind, TNoteSettings& footnotes,
+                                    TNoteSettings& endnotes,
                                     TCharFormat referenceFormats[2]) override;
     void ShowSectionBreakMenu(int32_t x, int32_t y) override;
     void PreviewSectionDocument(TDoc& doc) override;

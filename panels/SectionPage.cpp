@@ -736,10 +736,10 @@ bool DeleteSectionAt(TDoc& doc, int32_t index) {
 void EditSectionNotes(TDoc& doc, int32_t index, int32_t kind, const TSectionPageActions& actions) {
     TSection* s = SectionAt(doc, index);
     if (!s) return;
-    (void)kind;
     TNoteSettings footnotes = s->Footnotes, endnotes = s->Endnotes;
     TCharFormat references[2] = {doc.NoteReferenceFormats[0], doc.NoteReferenceFormats[1]};
-    if (PanelServices().EditSectionNoteSettings(doc, footnotes, endnotes, references) != 2) return;
+    if (PanelServices().EditSectionNoteSettings(doc, kind, footnotes, endnotes, references) != 2)
+        return;
     s = SectionAt(doc, index);
     if (!s) return;
     const int32_t caret = doc.ClampPosition(doc.Caret).Par;

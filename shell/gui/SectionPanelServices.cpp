@@ -61,11 +61,13 @@ public:
                                       startPage);
     }
 
-    int32_t EditSectionNoteSettings(TDoc& doc, TNoteSettings& footnotes, TNoteSettings& endnotes,
+    int32_t EditSectionNoteSettings(TDoc& doc, int32_t kind, TNoteSettings& footnotes,
+                                    TNoteSettings& endnotes,
                                     TCharFormat referenceFormats[2]) override {
         TInsertNote_Options options;
         options.ReferenceFormats[0] = referenceFormats[0];
         options.ReferenceFormats[1] = referenceFormats[1];
+        options.Kind = static_cast<uint8_t>(kind == 2 ? 2 : 1);
         int32_t applyTo = kApplyToThisSection;
         const int32_t result =
             ShowNoteDialog(&doc, footnotes, endnotes, true, true, options, applyTo);

@@ -188,10 +188,11 @@ TEST_F(SectionPageTest, PaperAndMarginsOpenTheDialogOnTheirPageAndCancelChangesN
     TSectionPageState state;
     RunSectionLink(*doc, state, 2, slPaper, 0, 0, {});
     RunSectionLink(*doc, state, 2, slMargins, 0, 0, {});
+    RunSectionLink(*doc, state, 2, slEndnoteOptions, 0, 0, {});
     RunSectionLink(*doc, state, 2, slBreakBefore, 10, 20, {});
-    EXPECT_EQ(Services.Requests,
-              (std::vector<std::string>{"EditSectionPageSetup 1", "EditSectionPageSetup 0",
-                                        "ShowSectionBreakMenu 10 20"}));
+    EXPECT_EQ(Services.Requests, (std::vector<std::string>{
+                                     "EditSectionPageSetup 1", "EditSectionPageSetup 0",
+                                     "EditSectionNoteSettings 2", "ShowSectionBreakMenu 10 20"}));
     EXPECT_FALSE(doc->CanUndo());
     // The break before the third section: the caret stands on it.
     EXPECT_EQ(doc->Caret.Par, doc->SectionsByPosition[2]->FirstParagraph - 1);
