@@ -20,6 +20,7 @@
 
 namespace vel {
 
+namespace doc_preview_form {
 namespace {
 
 constexpr int32_t kPageGap = 10; // pixels between pages and around them
@@ -30,6 +31,9 @@ QColor ToQColor(gdi::TColorRef color) {
 }
 
 } // namespace
+} // namespace doc_preview_form
+
+using namespace doc_preview_form;
 
 TDocPreviewForm::TDocPreviewForm(TDoc& document, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint), document_(document) {

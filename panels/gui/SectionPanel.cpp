@@ -22,6 +22,7 @@
 
 namespace vel {
 
+namespace section_panel {
 namespace {
 
 constexpr int32_t kGoToSectionCommand = 15675;
@@ -81,6 +82,9 @@ bool SectionPositionIn(const TDocPosition& p, const TDocRange& r) {
 }
 
 } // namespace
+} // namespace section_panel
+
+using namespace section_panel;
 
 // ---- the list ----
 

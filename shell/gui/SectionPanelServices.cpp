@@ -17,6 +17,7 @@
 
 namespace vel {
 
+namespace section_services {
 namespace {
 
 constexpr int32_t kApplyToThisSection = 3;
@@ -88,6 +89,9 @@ public:
 };
 
 } // namespace
+} // namespace section_services
+
+using namespace section_services;
 
 TPanelServices& SectionPanelServices() {
     static TSectionPanelServices service;
