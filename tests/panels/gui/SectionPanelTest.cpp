@@ -17,7 +17,9 @@
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@ namespace section_panel_test {
 class SectionPanelTest : public RtfReaderTest {
 protected:
     void SetUp() override {
+        groups_ = Options().Internal.SectMan_PropCategories;
         SetMessageBoxService(&box_);
         SetPanelServices(&services_);
         doc_ = Read(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\pard One\sect\sectd)"
@@ -45,6 +48,7 @@ protected:
         page_.reset();
         SetPanelServices(nullptr);
         SetMessageBoxService(nullptr);
+        Options().Internal.SectMan_PropCategories = groups_;
     }
     void Click(int32_t id) {
         THyperLink link;
@@ -55,6 +59,7 @@ protected:
     TRecordingMessageBox box_;
     TRecordingPanelServices services_;
     std::unique_ptr<TDoc> doc_;
+    uint8_t groups_ = 0;
     bool open_ = true;
     int32_t updates_ = 0;
     std::vector<int32_t> ran_;
@@ -131,6 +136,54 @@ TEST_F(SectionPanelTest, LinksActOnTheSectionPickedInTheList) {
     open_ = false;
     Click(slMirrorMargins);
     EXPECT_FALSE(doc_->SectionsByPosition[2]->PageSetup.MirrorMargins());
+}
+
+// The point inside the link of `id` in the description box; (-1, -1) when it is not shown.
+QPoint SectionLinkPoint(const THyperBox& box, int32_t id) {
+    for (int32_t y = 1; y < box.height(); y += 2)
+        for (int32_t x = 1; x < box.width(); x += 2)
+            if (const THyperLink* link = box.LinkAt(x, y); link && link->Id == id && !link->Inert)
+                return {x, y};
+    return {-1, -1};
+}
+
+void SendSectionMouse(QWidget& widget, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(SectionPanelTest, AClickOnTheBoxActsOnceTheMouseEventIsOverAndADoubleClickOnce) {
+    Options().Internal.SectMan_PropCategories = 63;
+    page_->resize(300, 2000);
+    page_->show();
+    page_->Refresh();
+    page_->List->setCurrentRow(1);
+    page_->Refresh();
+    THyperBox& box = *page_->Description;
+    const QPoint at = SectionLinkPoint(box, slDifferentFirstPage);
+    ASSERT_GE(at.x(), 0) << "the switch is shown";
+    SendSectionMouse(box, QEvent::MouseMove, at);
+    SendSectionMouse(box, QEvent::MouseButtonPress, at);
+    SendSectionMouse(box, QEvent::MouseButtonRelease, at);
+    EXPECT_FALSE(doc_->SectionsByPosition[1]->PageSetup.DifferentFirstPage())
+        << "not while the mouse event runs";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(doc_->SectionsByPosition[1]->PageSetup.DifferentFirstPage());
+
+    // The second click of a double click does not switch it back.
+    const QPoint again = SectionLinkPoint(box, slDifferentFirstPage);
+    ASSERT_GE(again.x(), 0);
+    SendSectionMouse(box, QEvent::MouseMove, again);
+    SendSectionMouse(box, QEvent::MouseButtonPress, again);
+    SendSectionMouse(box, QEvent::MouseButtonRelease, again);
+    SendSectionMouse(box, QEvent::MouseButtonDblClick, again);
+    SendSectionMouse(box, QEvent::MouseButtonRelease, again);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doc_->SectionsByPosition[1]->PageSetup.DifferentFirstPage())
+        << "one switch for the double click";
 }
 
 } // namespace section_panel_test
