@@ -57,6 +57,12 @@ void InstallSectionsPage(const std::function<void()>& focusDocument) {
         services.Actions.RequestUpdate = [] { EditorHost().RequestUIUpdate(); };
         TSectionPanel* page = CreateSectionsPage(nullptr, std::move(services));
         SectionsPage() = page;
+        // The page asks the program's dialogs while it lives; a run that ends leaves the
+        // recording default for whatever comes next.
+        SetPanelServices(&SectionPanelServices());
+        QObject::connect(page, &QObject::destroyed, [] {
+            if (&PanelServices() == &SectionPanelServices()) SetPanelServices(nullptr);
+        });
         TBoardPageContent content;
         content.Widget = page;
         content.WheelTarget = page->Description;
@@ -64,7 +70,6 @@ void InstallSectionsPage(const std::function<void()>& focusDocument) {
         content.ForgetText = [page] { page->ForgetText(); };
         return content;
     };
-    SetPanelServices(&SectionPanelServices());
     if (TEnablingRules* rules = EnablingRules()) {
         rules->Environment.SectionHighlightedIsFirst = [] { return HighlightedSection() == 0; };
         rules->Environment.SectionHighlightedIsLast = [] {

@@ -8,6 +8,7 @@
 #include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
 #include "panels/HyperText.h"
+#include "panels/PanelServices.h"
 #include "panels/SectionDescription.h"
 #include "panels/gui/SectionPanel.h"
 #include "platform/sound/RecordingSound.h"
@@ -144,6 +145,7 @@ TEST_F(SectionsPageGuiTest, TheBreakLinkMenuChangesTheBreakBeforeTheSection) {
         TSectionPanel* page = OpenPage(form, 1);
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(doc->SectionsByPosition[0]->BreakType(), 1);
+        EXPECT_NE(&PanelServices(), &DefaultPanelServices()) << "the program's dialogs";
         ClickLink(*page, slBreakBefore);
         EXPECT_EQ(doc->Caret.Par, doc->SectionsByPosition[1]->FirstParagraph - 1)
             << "the caret stands on the break";
@@ -163,6 +165,7 @@ TEST_F(SectionsPageGuiTest, TheBreakLinkMenuChangesTheBreakBeforeTheSection) {
     };
     EXPECT_EQ(Run({"-dss", File}), 0);
     EXPECT_TRUE(ran);
+    EXPECT_EQ(&PanelServices(), &DefaultPanelServices()) << "nothing of the run stays";
 }
 
 TEST_F(SectionsPageGuiTest, DeleteSectionLeavesTheDocumentSoundAsOneUndoStep) {
