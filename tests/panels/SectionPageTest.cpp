@@ -308,5 +308,33 @@ TEST_F(SectionPageTest, FindingTheHeadersPageBuildsNoPagesBeyondTheSection) {
     EXPECT_EQ(FindHeaderFooterPage(*doc, 1, even, [] { return true; }), -2);
 }
 
+TEST_F(SectionPageTest, GoingToSelectingAndMergingActOnTheHighlightedSection) {
+    auto doc = Doc(kThreeSections);
+    doc->SetCaret(1, 2);
+    GoToSection(*doc, 1, true);
+    EXPECT_EQ(doc->Caret.Par, 1);
+    EXPECT_EQ(doc->Caret.Offset, 2) << "15660 keeps a caret inside the section";
+    GoToSection(*doc, 1, false);
+    EXPECT_EQ(doc->Caret.Offset, 0) << "15675 goes to its start";
+    GoToSection(*doc, 2, true);
+    EXPECT_EQ(doc->Caret.Par, 2);
+
+    SelectSection(*doc, 1);
+    ASSERT_TRUE(doc->HasSelection());
+    const TDocRange selected = doc->Selection->GetItem(0);
+    EXPECT_EQ(selected.Start.Par, 1);
+    EXPECT_EQ(selected.Start.Offset, 0);
+    EXPECT_EQ(selected.End.Par, 1);
+    EXPECT_EQ(selected.End.Offset, doc->GetParagraph(1)->CharCount());
+    EXPECT_EQ(doc->Caret.Par, 1);
+    EXPECT_EQ(doc->Caret.Offset, 0);
+
+    ASSERT_TRUE(MergeSection(*doc, 1, true));
+    EXPECT_EQ(Sections(*doc), 2);
+    EXPECT_EQ(doc->SectionsByPosition[0]->LastParagraph, 1) << "One and Two in one section";
+    EXPECT_FALSE(MergeSection(*doc, 1, false)) << "no section after the last";
+    EXPECT_FALSE(MergeSection(*doc, 0, true)) << "none before the first";
+}
+
 } // namespace section_page_test
 } // namespace vel::test
