@@ -25,4 +25,28 @@ void SetPanelServices(TPanelServices* service) {
 
 // Sections page.
 
+void TRecordingPanelServices::EditSectionColumns(TDoc&) {
+    Requests.emplace_back("EditSectionColumns");
+}
+
+bool TRecordingPanelServices::EditSectionPageSetup(TDoc&, TPageSetup&, const TDocRange&,
+                                                   int32_t startPage) {
+    Requests.push_back("EditSectionPageSetup " + std::to_string(startPage));
+    return false;
+}
+
+int32_t TRecordingPanelServices::EditSectionNoteSettings(TDoc&, int32_t kind, TNoteSettings&,
+                                                         TNoteSettings&, TCharFormat[2]) {
+    Requests.push_back("EditSectionNoteSettings " + std::to_string(kind));
+    return 1;
+}
+
+void TRecordingPanelServices::ShowSectionBreakMenu(int32_t x, int32_t y) {
+    Requests.push_back("ShowSectionBreakMenu " + std::to_string(x) + " " + std::to_string(y));
+}
+
+void TRecordingPanelServices::PreviewSectionDocument(TDoc&) {
+    Requests.emplace_back("PreviewSectionDocument");
+}
+
 } // namespace vel

@@ -5,10 +5,17 @@
 // the windows exist) the recording default keeps every request and answers each as if the
 // user had cancelled it.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vel {
+
+class TDoc;
+struct TCharFormat;
+struct TDocRange;
+struct TNoteSettings;
+struct TPageSetup;
 
 class TPanelServices {
 public:
@@ -17,6 +24,21 @@ public:
     // Reveal formatting page.
 
     // Sections page.
+    // The Columns dialog on the caret's section, offering "This section" only.
+    virtual void EditSectionColumns(TDoc& doc) = 0;
+    // The Page Settings dialog on a copy of a section's page setup for the section's range,
+    // opened on its margins (0) or paper (1) page; true on OK, with the setup chosen.
+    virtual bool EditSectionPageSetup(TDoc& doc, TPageSetup& setup, const TDocRange& range,
+                                      int32_t startPage) = 0;
+    // The notes dialog in section mode on the settings, showing footnotes (kind 1) or
+    // endnotes (2) first; 2 when they are to be applied.
+    virtual int32_t EditSectionNoteSettings(TDoc& doc, int32_t kind, TNoteSettings& footnotes,
+                                            TNoteSettings& endnotes,
+                                            TCharFormat referenceFormats[2]) = 0;
+    // The break-type menu at a screen point; its items run the commands 15650-15653.
+    virtual void ShowSectionBreakMenu(int32_t x, int32_t y) = 0;
+    // Shows a loaded, paginated scratch document in the preview window until it is closed.
+    virtual void PreviewSectionDocument(TDoc& doc) = 0;
 };
 
 // Keeps the name of every request in order and answers Cancel (false, nothing chosen).
@@ -27,6 +49,14 @@ public:
     // Reveal formatting page.
 
     // Sections page.
+    void EditSectionColumns(TDoc& doc) override;
+    bool EditSectionPageSetup(TDoc& doc, TPageSetup& setup, const TDocRange& range,
+                              int32_t startPage) override;
+    int32_t EditSectionNoteSettings(TDoc& doc, int32_t kind, TNoteSettings& footnotes,
+                                    TNoteSettings& endnotes,
+                                    TCharFormat referenceFormats[2]) override;
+    void ShowSectionBreakMenu(int32_t x, int32_t y) override;
+    void PreviewSectionDocument(TDoc& doc) override;
 };
 
 // The installed service; the recording default when none was installed.

@@ -1,0 +1,340 @@
+// The Sections page without a window: which section it highlights and when it fills its list
+// again, its links' hints, and the actions on sections and their headers and footers, read
+// on small documents.
+
+#include "panels/SectionPage.h"
+
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/Field.h"
+#include "engine/model/Paragraph.h"
+#include "engine/ops/Operation.h"
+#include "panels/PanelServices.h"
+#include "panels/SectionDescription.h"
+#include "tests/engine/RtfTestSupport.h"
+#include "ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+namespace vel::test {
+namespace section_page_test {
+
+class SectionPageTest : public RtfReaderTest {
+protected:
+    void SetUp() override {
+        SetMessageBoxService(&Box);
+        SetPanelServices(&Services);
+    }
+    void TearDown() override {
+        SetMessageBoxService(nullptr);
+        SetPanelServices(nullptr);
+    }
+
+    // A document that records its operations as a document window's does.
+    std::unique_ptr<TDoc> Doc(std::string_view body) {
+        auto doc = Read(std::string(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}})") +
+                        std::string(body) + "}");
+        doc->SetFlag(flHidden, false);
+        doc->ViewMode = 0;
+        doc->UpdateSectionRanges();
+        return doc;
+    }
+    static std::string Text(TDoc& doc, int32_t paragraph) {
+        const TPar* p = doc.GetParagraph(paragraph);
+        if (!p) return {};
+        std::string text =
+            doc.GetRangeTextAnsi({{paragraph, 0, 0, 0}, {paragraph, p->CharCount() - 1, 0, 0}});
+        return text;
+    }
+    static int32_t Sections(TDoc& doc) {
+        doc.UpdateSectionRanges();
+        return static_cast<int32_t>(doc.SectionsByPosition.size());
+    }
+
+    TRecordingMessageBox Box;
+    TRecordingPanelServices Services;
+};
+
+constexpr char kThreeSections[] = R"(\pard One\sect\sectd\pard Two\sect\sectd\pard Three\par)";
+
+TEST_F(SectionPageTest, TheRememberedSectionWinsElseTheCursorDecides) {
+    struct Case {
+        const char* name;
+        int32_t remembered;  // index of the remembered section, -1 none, -2 a stale handle
+        TDocRange selection; // empty: a caret at its start
+        int32_t topIndex;    // remembered top row
+        int32_t expected;    // highlighted position
+        int32_t expectedTop;
+    };
+    const Case cases[] = {
+        {"remembered", 0, {{2, 1, 0, 0}, {2, 1, 0, 0}}, 0, 0, 0},
+        {"caret in the third section", -1, {{2, 1, 0, 0}, {2, 1, 0, 0}}, 0, 2, 1},
+        {"caret above the top row", -1, {{0, 1, 0, 0}, {0, 1, 0, 0}}, 2, 0, 0},
+        {"selection over two sections", -1, {{0, 1, 0, 0}, {1, 1, 0, 0}}, 0, -1, 0},
+        {"a handle of another document", -2, {{1, 1, 0, 0}, {1, 1, 0, 0}}, 0, 1, 0},
+    };
+    auto other = Doc(kThreeSections);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = Doc(kThreeSections);
+        ASSERT_EQ(Sections(*doc), 3);
+        TSectionPageState state;
+        state.TopIndex = c.topIndex;
+        if (c.remembered >= 0) state.Highlighted = doc->SectionsByPosition[c.remembered]->Handle();
+        if (c.remembered == -2) state.Highlighted = other->SectionsByPosition[0]->Handle();
+        if (c.selection.Start.Par == c.selection.End.Par) {
+            doc->SetCaret(c.selection.Start.Par, c.selection.Start.Offset);
+            doc->Selection->Clear();
+        } else {
+            doc->Selection->SetSingle(c.selection.Start.Par, c.selection.Start.Offset,
+                                      c.selection.End.Par, c.selection.End.Offset);
+        }
+        const TSectionPagePlan plan = PlanSectionsPage(*doc, state, {}, 2, 0);
+        EXPECT_EQ(plan.Highlighted, c.expected);
+        EXPECT_EQ(plan.TopIndex, c.expectedTop);
+        EXPECT_TRUE(plan.Refill) << "an empty list is filled";
+        ASSERT_EQ(plan.Items.size(), 3u);
+        if (c.expected < 0) {
+            EXPECT_EQ(plan.Text, "\x0E<No section selected>");
+        } else {
+            std::string description;
+            ASSERT_TRUE(BuildSectionDescription(description, *doc, c.expected, 0));
+            EXPECT_EQ(plan.Text, description);
+        }
+    }
+}
+
+TEST_F(SectionPageTest, AListThatShowsTheSameIsLeftAloneAndARefreshWithNothingNewIsSkipped) {
+    auto doc = Doc(kThreeSections);
+    TSectionPageState state;
+    state.Highlighted = doc->SectionsByPosition[1]->Handle();
+    TSectionListShown shown;
+    const TSectionPagePlan first = PlanSectionsPage(*doc, state, shown, 5, 0);
+    shown.Items = first.Items;
+    shown.Selected = first.Highlighted;
+    shown.TopIndex = first.TopIndex;
+    EXPECT_FALSE(PlanSectionsPage(*doc, state, shown, 5, 0).Refill);
+    shown.Selected = 0;
+    EXPECT_TRUE(PlanSectionsPage(*doc, state, shown, 5, 0).Refill) << "another item selected";
+
+    const TSectionPageStamp stamp = SectionPageStamp(*doc, state, 0, 5);
+    EXPECT_EQ(SectionPageStamp(*doc, state, 0, 5), stamp);
+    ++doc->ChangeCounter; // an edit, as typing makes
+    EXPECT_FALSE(SectionPageStamp(*doc, state, 0, 5) == stamp);
+    EXPECT_FALSE(SectionPageStamp(*doc, state, 1, 5) == SectionPageStamp(*doc, state, 0, 5))
+        << "a group opened";
+}
+
+TEST_F(SectionPageTest, LinksHaveTheirHintsAndCursors) {
+    const std::pair<int32_t, const char*> hints[] = {
+        {6, "Click to change break type"},
+        {8, "Click to change column settings of highlighted section"},
+        {9, "Click to change paper format of highlighted section"},
+        {10, "Click to change page margins of highlighted section"},
+        {15, "Click to change page numbering options of highlighted section"},
+        {16, "Click to create header for highlighted section"},
+        {25, "Click to view footer"},
+        {34, "Click to create own header for highlighted section"},
+        {39, "Click to delete footer"},
+        {43, "Click to change the footnote/endnote options"},
+        {46, "Click to highlight Section 3"},
+        {3, ""},
+        {40, ""},
+    };
+    for (const auto& [id, hint] : hints)
+        EXPECT_EQ(SectionLinkHint(id), hint) << id;
+    for (int32_t id : {0, 5, 11, 14, 40, 41})
+        EXPECT_TRUE(SectionLinkSwitchesInPlace(id)) << id;
+    for (int32_t id : {6, 10, 15, 16, 39, 42, 44})
+        EXPECT_FALSE(SectionLinkSwitchesInPlace(id)) << id;
+}
+
+TEST_F(SectionPageTest, SwitchesApplyToTheSectionOnlyAsOneUndoStep) {
+    auto doc = Doc(kThreeSections);
+    TSectionPageState state;
+    const TSectionPageActions actions;
+    RunSectionLink(*doc, state, 1, slDifferentFirstPage, 0, 0, actions);
+    EXPECT_TRUE(doc->SectionsByPosition[1]->PageSetup.DifferentFirstPage());
+    EXPECT_FALSE(doc->SectionsByPosition[0]->PageSetup.DifferentFirstPage());
+    EXPECT_FALSE(doc->SectionsByPosition[2]->PageSetup.DifferentFirstPage());
+    ASSERT_TRUE(doc->CanUndo());
+    EXPECT_STREQ(UndoName(doc->GetNewestOperation()->NameCode), "format sections");
+    doc->Undo(true);
+    EXPECT_FALSE(doc->SectionsByPosition[1]->PageSetup.DifferentFirstPage());
+    EXPECT_FALSE(doc->CanUndo());
+}
+
+TEST_F(SectionPageTest, LinksOfASectionThatIsGoneDoNothing) {
+    auto doc = Doc(kThreeSections);
+    TSectionPageState state;
+    int32_t updates = 0;
+    TSectionPageActions actions;
+    actions.RequestUpdate = [&] { ++updates; };
+    // The list's item no longer resolves: the click only refreshes.
+    RunSectionLink(*doc, state, -1, slDifferentFirstPage, 0, 0, actions);
+    EXPECT_EQ(updates, 1);
+    EXPECT_FALSE(doc->CanUndo());
+    // A section link past the list is no link at all.
+    RunSectionLink(*doc, state, 0, slSectionBase + 4, 0, 0, actions);
+    EXPECT_EQ(state.Highlighted, NO_HANDLE);
+    RunSectionLink(*doc, state, 0, slSectionBase + 3, 0, 0, actions);
+    EXPECT_EQ(state.Highlighted, doc->SectionsByPosition[2]->Handle());
+    EXPECT_TRUE(Services.Requests.empty());
+}
+
+TEST_F(SectionPageTest, PaperAndMarginsOpenTheDialogOnTheirPageAndCancelChangesNothing) {
+    auto doc = Doc(kThreeSections);
+    TSectionPageState state;
+    RunSectionLink(*doc, state, 2, slPaper, 0, 0, {});
+    RunSectionLink(*doc, state, 2, slMargins, 0, 0, {});
+    RunSectionLink(*doc, state, 2, slEndnoteOptions, 0, 0, {});
+    RunSectionLink(*doc, state, 2, slBreakBefore, 10, 20, {});
+    EXPECT_EQ(Services.Requests, (std::vector<std::string>{
+                                     "EditSectionPageSetup 1", "EditSectionPageSetup 0",
+                                     "EditSectionNoteSettings 2", "ShowSectionBreakMenu 10 20"}));
+    EXPECT_FALSE(doc->CanUndo());
+    // The break before the third section: the caret stands on it.
+    EXPECT_EQ(doc->Caret.Par, doc->SectionsByPosition[2]->FirstParagraph - 1);
+    EXPECT_EQ(doc->Caret.Offset, doc->GetParagraph(doc->Caret.Par)->CharCount() - 1);
+    EXPECT_EQ(state.Highlighted, doc->SectionsByPosition[2]->Handle());
+}
+
+TEST_F(SectionPageTest, AFirstPageHeaderAsksForTheSwitchFirstAndNoChangesNothing) {
+    auto doc = Doc(kThreeSections);
+    TSectionPageState state;
+    const int32_t paragraphs = doc->ParagraphCount();
+    Box.Answers = {mrNo};
+    RunSectionLink(*doc, state, 1, slHeaderFooterFirst + 4 * hfFirstHeader + hfaCreate, 0, 0, {});
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Box.Asked[0].Text,
+              "You need to activate \"Different header and footer on the first page of Section 2\" "
+              "before a First Page header can be created.\r\rWould you like Velmoran to activate "
+              "this option for you?");
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_EQ(doc->ParagraphCount(), paragraphs);
+    EXPECT_EQ(doc->SectionsByPosition[1]->HeaderFooter[hfFirstHeader], nullptr);
+}
+
+TEST_F(SectionPageTest, CreatingTheFirstHeaderGivesTheFirstSectionAllSix) {
+    auto doc = Doc(kThreeSections);
+    TField* made = CreateSectionHeaderFooter(*doc, 1, hfOddHeader, false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], made);
+    for (TField* slot : doc->SectionsByPosition[0]->HeaderFooter)
+        EXPECT_NE(slot, nullptr);
+    EXPECT_EQ(doc->SectionsByPosition[2]->HeaderFooter[hfOddFooter], nullptr);
+    EXPECT_EQ(CreateSectionHeaderFooter(*doc, 1, hfOddHeader, false), nullptr) << "not twice";
+    // One step takes it all back.
+    doc->Undo(true);
+    for (TField* slot : doc->SectionsByPosition[0]->HeaderFooter)
+        EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], nullptr);
+}
+
+TEST_F(SectionPageTest, CreateOwnCopiesTheNearestEarlierSectionsText) {
+    auto doc = Doc(R"({\header \pard First head\par}\pard One\sect\sectd)"
+                   R"({\header \pard Second head\par}\pard Two\sect\sectd\pard Three\par)");
+    ASSERT_EQ(Sections(*doc), 3);
+    TField* made = CreateSectionHeaderFooter(*doc, 2, hfOddHeader, true);
+    ASSERT_NE(made, nullptr);
+    TDocRange range;
+    ASSERT_TRUE(doc->GetFieldRange(made, range));
+    EXPECT_EQ(Text(*doc, range.Start.Par), "Second head");
+    EXPECT_TRUE(Box.Asked.empty());
+}
+
+TEST_F(SectionPageTest, DeletingAHeaderEmptiesItsSlotAndRemovesItsText) {
+    auto doc = Doc(R"(\pard One\sect\sectd{\header \pard Own head\par}\pard Two\par)");
+    ASSERT_EQ(Sections(*doc), 2);
+    const int32_t paragraphs = doc->ParagraphCount();
+    ASSERT_NE(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], nullptr);
+    ASSERT_TRUE(DeleteSectionHeaderFooter(*doc, 1, hfOddHeader));
+    EXPECT_EQ(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], nullptr);
+    EXPECT_EQ(doc->ParagraphCount(), paragraphs - 1);
+    doc->Undo(true);
+    EXPECT_NE(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], nullptr);
+    EXPECT_EQ(doc->ParagraphCount(), paragraphs);
+}
+
+TEST_F(SectionPageTest, DeletingTheLastSectionKeepsItsPageSettingsForTheNewLastOne) {
+    auto doc = Doc(R"(\pard One\sect\sectd\pard Two\sect\sectd\landscape\pgwsxn15840\pghsxn12240)"
+                   R"(\pard Three\par)");
+    ASSERT_EQ(Sections(*doc), 3);
+    const TPageSetup last = doc->SectionsByPosition[2]->PageSetup;
+    ASSERT_EQ(last[psWidth], 15840);
+    ASSERT_TRUE(DeleteSectionAt(*doc, 2));
+    ASSERT_EQ(Sections(*doc), 2);
+    EXPECT_EQ(doc->SectionsByPosition[1]->PageSetup[psWidth], 15840);
+    EXPECT_EQ(Text(*doc, 0), "One");
+    EXPECT_EQ(Text(*doc, 1), "Two");
+    EXPECT_STREQ(UndoName(doc->GetNewestOperation()->NameCode), "delete text");
+    doc->Undo(true);
+    ASSERT_EQ(Sections(*doc), 3);
+    EXPECT_EQ(Text(*doc, 2), "Three");
+    EXPECT_EQ(doc->SectionsByPosition[2]->PageSetup[psWidth], 15840);
+    EXPECT_FALSE(doc->CanUndo()) << "one step";
+}
+
+TEST_F(SectionPageTest, DeletingAMiddleSectionLeavesItsNeighbours) {
+    auto doc = Doc(kThreeSections);
+    ASSERT_TRUE(DeleteSectionAt(*doc, 1));
+    ASSERT_EQ(Sections(*doc), 2);
+    EXPECT_EQ(Text(*doc, 0), "One");
+    EXPECT_EQ(Text(*doc, 1), "Three");
+    EXPECT_FALSE(DeleteSectionAt(*doc, 5)) << "past the list";
+    auto single = Doc(R"(\pard Only\par)");
+    EXPECT_FALSE(DeleteSectionAt(*single, 0)) << "a document keeps one section";
+}
+
+TEST_F(SectionPageTest, FindingTheHeadersPageBuildsNoPagesBeyondTheSection) {
+    // A one-page first section before a long second one.
+    std::string body = R"({\header \pard Head\par}{\headerl \pard Even\par}\pard One\sect\sectd)";
+    for (int32_t i = 0; i < 40; ++i)
+        body += R"(\pard Page\page)";
+    body += R"(\pard End\par)";
+    auto doc = Doc(body);
+    ASSERT_EQ(Sections(*doc), 2);
+    TField* odd = doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader];
+    TField* even = doc->SectionsByPosition[0]->HeaderFooter[hfEvenHeader];
+    ASSERT_TRUE(odd && even);
+    EXPECT_EQ(FindHeaderFooterPage(*doc, 0, odd, {}), 0);
+    // Without different odd and even pages no page shows the even header: the search stops
+    // once the pages have passed the section.
+    EXPECT_EQ(FindHeaderFooterPage(*doc, 0, even, {}), -1);
+    EXPECT_FALSE(doc->Pagination.Complete);
+    EXPECT_LT(doc->Pages.size(), 20u);
+    // Esc stops it too.
+    EXPECT_EQ(FindHeaderFooterPage(*doc, 1, even, [] { return true; }), -2);
+}
+
+TEST_F(SectionPageTest, GoingToSelectingAndMergingActOnTheHighlightedSection) {
+    auto doc = Doc(kThreeSections);
+    doc->SetCaret(1, 2);
+    GoToSection(*doc, 1, true);
+    EXPECT_EQ(doc->Caret.Par, 1);
+    EXPECT_EQ(doc->Caret.Offset, 2) << "15660 keeps a caret inside the section";
+    GoToSection(*doc, 1, false);
+    EXPECT_EQ(doc->Caret.Offset, 0) << "15675 goes to its start";
+    GoToSection(*doc, 2, true);
+    EXPECT_EQ(doc->Caret.Par, 2);
+
+    SelectSection(*doc, 1);
+    ASSERT_TRUE(doc->HasSelection());
+    const TDocRange selected = doc->Selection->GetItem(0);
+    EXPECT_EQ(selected.Start.Par, 1);
+    EXPECT_EQ(selected.Start.Offset, 0);
+    EXPECT_EQ(selected.End.Par, 1);
+    EXPECT_EQ(selected.End.Offset, doc->GetParagraph(1)->CharCount());
+    EXPECT_EQ(doc->Caret.Par, 1);
+    EXPECT_EQ(doc->Caret.Offset, 0);
+
+    ASSERT_TRUE(MergeSection(*doc, 1, true));
+    EXPECT_EQ(Sections(*doc), 2);
+    EXPECT_EQ(doc->SectionsByPosition[0]->LastParagraph, 1) << "One and Two in one section";
+    EXPECT_FALSE(MergeSection(*doc, 1, false)) << "no section after the last";
+    EXPECT_FALSE(MergeSection(*doc, 0, true)) << "none before the first";
+}
+
+} // namespace section_page_test
+} // namespace vel::test

@@ -1,0 +1,190 @@
+// The Sections page as a real widget: its layout, its list of sections, the grey line it
+// shows when the cursor concerns no single section, and its links acting on the section
+// picked in the list.
+
+#include "panels/gui/SectionPanel.h"
+
+#include "core/Settings.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/Section.h"
+#include "panels/HyperText.h"
+#include "panels/PanelServices.h"
+#include "panels/SectionDescription.h"
+#include "panels/gui/HyperBox.h"
+#include "tests/engine/RtfTestSupport.h"
+#include "ui/MessageBox.h"
+#include "ui/WindowMetrics.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace vel::test {
+namespace section_panel_test {
+
+class SectionPanelTest : public RtfReaderTest {
+protected:
+    void SetUp() override {
+        groups_ = Options().Internal.SectMan_PropCategories;
+        SetMessageBoxService(&box_);
+        SetPanelServices(&services_);
+        doc_ = Read(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\pard One\sect\sectd)"
+                    R"(\pard Two\sect\sectd\pard Three\par})");
+        doc_->SetFlag(flHidden, false);
+        doc_->ViewMode = 0;
+        doc_->UpdateSectionRanges();
+        TSectionPageServices services;
+        services.ActiveDocument = [this] { return open_ ? doc_.get() : nullptr; };
+        services.HoverPreviews = [] { return false; };
+        services.Actions.RunCommand = [this](int32_t command) { ran_.push_back(command); };
+        services.Actions.RequestUpdate = [this] { ++updates_; };
+        page_.reset(CreateSectionsPage(nullptr, services));
+    }
+    void TearDown() override {
+        page_.reset();
+        SetPanelServices(nullptr);
+        SetMessageBoxService(nullptr);
+        Options().Internal.SectMan_PropCategories = groups_;
+    }
+    void Click(int32_t id) {
+        THyperLink link;
+        link.Id = id;
+        page_->LinkClick(link, QPoint(3, 3));
+    }
+
+    TRecordingMessageBox box_;
+    TRecordingPanelServices services_;
+    std::unique_ptr<TDoc> doc_;
+    uint8_t groups_ = 0;
+    bool open_ = true;
+    int32_t updates_ = 0;
+    std::vector<int32_t> ran_;
+    std::unique_ptr<TSectionPanel> page_;
+};
+
+TEST_F(SectionPanelTest, TheListTakesFortyPercentOfTheHeightButNoMoreThanAHundredPixels) {
+    for (const auto& [height, expected] : {std::pair{200, 80}, std::pair{400, 100}}) {
+        page_->resize(240, height);
+        page_->LayoutControls(240, height);
+        EXPECT_EQ(page_->List->height(), expected) << height;
+        EXPECT_EQ(page_->List->x(), ScaleByUIFont(2));
+        EXPECT_EQ(page_->PropertiesLabel->y(), page_->List->y() + expected + ScaleByUIFont(2));
+        const int32_t line = page_->Description->LineHeight();
+        EXPECT_EQ((page_->Description->height() - 8) % line, 0) << "whole lines";
+        EXPECT_LE(page_->Description->y() + page_->Description->height(), height);
+    }
+    EXPECT_TRUE(page_->SectionsLabel->font().bold());
+    EXPECT_EQ(page_->SectionsLabel->text().toStdString(), "Sections:");
+}
+
+TEST_F(SectionPanelTest, TheCursorsSectionIsHighlightedAndASelectionOverTwoShowsNone) {
+    page_->resize(240, 400);
+    page_->Refresh();
+    ASSERT_EQ(page_->List->count(), 3);
+    EXPECT_EQ(page_->List->item(2)->text().toStdString(), "Section 3");
+    EXPECT_EQ(page_->List->currentRow(), 0) << "the caret's section";
+    // Once shown, the section stays highlighted where the caret goes.
+    doc_->SetCaret(2, 1);
+    page_->Refresh();
+    EXPECT_EQ(page_->HighlightedIndex(), 0);
+
+    // Another document with a selection over two sections and nothing remembered.
+    auto other =
+        Read(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\pard One\sect\sectd\pard Two\par})");
+    other->Serial = doc_->Serial + 1000;
+    other->Selection->SetSingle(0, 1, 1, 1);
+    std::swap(doc_, other);
+    page_->Refresh();
+    EXPECT_EQ(page_->List->count(), 2);
+    EXPECT_EQ(page_->List->currentRow(), -1);
+    EXPECT_EQ(page_->Description->Text, "\x0E<No section selected>");
+    // The selection collapses into the second section: that one is highlighted.
+    doc_->Selection->Clear();
+    doc_->SetCaret(1, 1);
+    page_->Refresh();
+    EXPECT_EQ(page_->List->currentRow(), 1);
+    // Back to the first document: its own highlighted section again.
+    std::swap(doc_, other);
+    page_->Refresh();
+    EXPECT_EQ(page_->List->count(), 3);
+    EXPECT_EQ(page_->List->currentRow(), 0);
+}
+
+TEST_F(SectionPanelTest, LinksActOnTheSectionPickedInTheList) {
+    page_->resize(240, 400);
+    page_->Refresh();
+    page_->List->setCurrentRow(2);
+    EXPECT_EQ(page_->HighlightedIndex(), 2);
+    Click(slDifferentFirstPage);
+    EXPECT_TRUE(doc_->SectionsByPosition[2]->PageSetup.DifferentFirstPage());
+    EXPECT_FALSE(doc_->SectionsByPosition[0]->PageSetup.DifferentFirstPage());
+    Click(slPageNumbering);
+    EXPECT_EQ(ran_, std::vector<int32_t>{15700});
+    EXPECT_EQ(doc_->Caret.Par, doc_->SectionsByPosition[2]->FirstParagraph)
+        << "the caret went to the section first";
+    // A group heading opens and closes its group.
+    const uint8_t groups = Options().Internal.SectMan_PropCategories;
+    Click(sgColumns);
+    EXPECT_EQ(Options().Internal.SectMan_PropCategories, groups ^ (1 << sgColumns));
+    Click(sgColumns);
+    EXPECT_EQ(Options().Internal.SectMan_PropCategories, groups);
+    // With the document gone a link does nothing.
+    open_ = false;
+    Click(slMirrorMargins);
+    EXPECT_FALSE(doc_->SectionsByPosition[2]->PageSetup.MirrorMargins());
+}
+
+// The point inside the link of `id` in the description box; (-1, -1) when it is not shown.
+QPoint SectionLinkPoint(const THyperBox& box, int32_t id) {
+    for (int32_t y = 1; y < box.height(); y += 2)
+        for (int32_t x = 1; x < box.width(); x += 2)
+            if (const THyperLink* link = box.LinkAt(x, y); link && link->Id == id && !link->Inert)
+                return {x, y};
+    return {-1, -1};
+}
+
+void SendSectionMouse(QWidget& widget, QEvent::Type type, QPoint at) {
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+TEST_F(SectionPanelTest, AClickOnTheBoxActsOnceTheMouseEventIsOverAndADoubleClickOnce) {
+    Options().Internal.SectMan_PropCategories = 63;
+    page_->resize(300, 2000);
+    page_->show();
+    page_->Refresh();
+    page_->List->setCurrentRow(1);
+    page_->Refresh();
+    THyperBox& box = *page_->Description;
+    const QPoint at = SectionLinkPoint(box, slDifferentFirstPage);
+    ASSERT_GE(at.x(), 0) << "the switch is shown";
+    SendSectionMouse(box, QEvent::MouseMove, at);
+    SendSectionMouse(box, QEvent::MouseButtonPress, at);
+    SendSectionMouse(box, QEvent::MouseButtonRelease, at);
+    EXPECT_FALSE(doc_->SectionsByPosition[1]->PageSetup.DifferentFirstPage())
+        << "not while the mouse event runs";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(doc_->SectionsByPosition[1]->PageSetup.DifferentFirstPage());
+
+    // The second click of a double click does not switch it back.
+    const QPoint again = SectionLinkPoint(box, slDifferentFirstPage);
+    ASSERT_GE(again.x(), 0);
+    SendSectionMouse(box, QEvent::MouseMove, again);
+    SendSectionMouse(box, QEvent::MouseButtonPress, again);
+    SendSectionMouse(box, QEvent::MouseButtonRelease, again);
+    SendSectionMouse(box, QEvent::MouseButtonDblClick, again);
+    SendSectionMouse(box, QEvent::MouseButtonRelease, again);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doc_->SectionsByPosition[1]->PageSetup.DifferentFirstPage())
+        << "one switch for the double click";
+}
+
+} // namespace section_panel_test
+} // namespace vel::test
