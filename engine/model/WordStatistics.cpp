@@ -406,8 +406,9 @@ namespace {
 class TStatisticsCounter {
 public:
     TStatisticsCounter(const TDoc& doc, bool wordsOnly, bool forFields,
-                       const TStatisticsProgress* progress)
-        : doc_(doc), wordsOnly_(wordsOnly), light_(wordsOnly || forFields), progress_(progress) {}
+                       const TStatisticsProgress* progress, int32_t firstParagraph)
+        : doc_(doc), wordsOnly_(wordsOnly), light_(wordsOnly || forFields), progress_(progress),
+          firstParagraph_(firstParagraph) {}
 
     void CountPart(int32_t p, int32_t s, int32_t e);
     void AddPages(int32_t first, int32_t last) {
@@ -433,6 +434,7 @@ private:
     const bool wordsOnly_;
     const bool light_; // no paragraphs, lines, tables or sentences
     const TStatisticsProgress* progress_;
+    const int32_t firstParagraph_; // the progress counts the paragraphs from it
     std::vector<int32_t> pages_, paragraphs_, tables_;
     std::vector<TPair> words_, sentences_, lines_;
     TDocRange lastTable_{{-1, 0, 0, 0}, {-2, 0, 0, 0}};
@@ -520,7 +522,7 @@ void TStatisticsCounter::CountStructure(const TPar& par, int32_t p, int32_t s, i
 }
 
 void TStatisticsCounter::CountPart(int32_t p, int32_t s, int32_t e) {
-    if (progress_ && progress_->Position) progress_->Position(p);
+    if (progress_ && progress_->Position) progress_->Position(p - firstParagraph_);
     const TPar* par = doc_.GetParagraph(p);
     if (!par) return;
     if (par->Format[paInTable] && (doc_.IsRowEndParagraph(p) || doc_.IsInMergedCell(p))) return;
@@ -577,7 +579,7 @@ void TDoc::ComputeStatistics(TDocStatistics& out, const TStatisticsProgress* pro
         progress->Begin(ranges->GetItem(count - 1).End.Par - ranges->GetItem(0).Start.Par + 1,
                         PreparingStatisticsMessage);
 
-    TStatisticsCounter counter(*this, wordsOnly, forFields, progress);
+    TStatisticsCounter counter(*this, wordsOnly, forFields, progress, ranges->GetItem(0).Start.Par);
     if (!wordsOnly) {
         TDocPosition end = ranges->GetItem(count - 1).End;
         LocatePosition(end, false);

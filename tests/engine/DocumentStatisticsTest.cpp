@@ -222,9 +222,10 @@ TEST_F(DocumentStatisticsTest, PagesOfTheCountedRanges) {
     EXPECT_EQ(Count(*doc).Pages, 2) << "the first and the last page";
 }
 
+// The progress counts the paragraphs from the first one counted, wherever it lies.
 TEST_F(DocumentStatisticsTest, ProgressRunsOverTheParagraphs) {
     auto doc = Doc("\\pard a\\par\\pard b\\par\\pard c\\par\\pard d\\par");
-    Select(*doc, {{0, 0, 2, 1}});
+    Select(*doc, {{1, 0, 3, 1}});
     std::vector<std::string> log;
     TStatisticsProgress progress;
     progress.Begin = [&](int32_t maximum, const std::string& text) {
