@@ -62,11 +62,11 @@ void BM_CountWordsAndPhrases300(benchmark::State& state) {
         for (TPar* p : doc->Paragraphs) p->Flags &= static_cast<uint16_t>(~pfWordListValid);
         doc->ForgetWordStatistics();
         auto begin = std::chrono::steady_clock::now();
-        const TWordStatistics* statistics = doc->CollectWordStatistics({});
+        const TWordStatistics* statistics = doc->BuildWordFrequencies({});
         first = Ms(std::chrono::steady_clock::now() - begin);
         doc->ForgetWordStatistics();
         begin = std::chrono::steady_clock::now();
-        statistics = doc->CollectWordStatistics({});
+        statistics = doc->BuildWordFrequencies({});
         again = Ms(std::chrono::steady_clock::now() - begin);
         begin = std::chrono::steady_clock::now();
         const auto frequencies = BuildFrequencyList(*statistics, english, {false, true, false, true, true});

@@ -166,6 +166,11 @@ bool TypeKeystroke(TDoc& doc, std::u16string_view units, TKeyboardState& state) 
         PlayKeystroke(doc, code, state);
     }
     if (swallow) services.SuspendSounds(false);
+    // One keystroke is one typed character, into however many ranges it went.
+    if (typed) {
+        doc.TickEditingTime();
+        ++doc.TypedCharacters;
+    }
     return typed;
 }
 

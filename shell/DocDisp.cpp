@@ -9,6 +9,7 @@
 #include "engine/model/DocObjectImage.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/EditingTime.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Paste.h"
@@ -68,18 +69,6 @@ void WindowListChanged() {
 bool IsDocumentOpenInDispatcher(const std::string& fileName) {
     const TDocDispatcher* d = GetDocDispatcher();
     return d && d->FindDocument(fileName, false);
-}
-
-int32_t ReadLE32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-void WriteLE32(uint8_t* p, int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 } // namespace
@@ -236,8 +225,10 @@ bool TDocDispatcher::OpenDocument(const std::string& path, int32_t format, uint3
         if (!loaded) return false;
     }
 
-    if (std::optional<TWritingStats> stats = FindWritingData(fullPath))
-        OpenedStats_[doc.get()] = *stats;
+    if (std::optional<TEditingRecord> record = FindEditingRecord(EditingRecordName(*doc))) {
+        doc->EditingTime = record->Seconds * 1000.0;
+        doc->TypedCharacters = record->TypedChars;
+    }
     if (!(options & (ooSafeCopy | ooReopening))) AddToRecentLists(fullPath);
 
     TDoc* opened = doc.get();
@@ -282,7 +273,6 @@ bool TDocDispatcher::CloseDocument(TDoc* document, bool freeWindowAtOnce) {
     std::unique_ptr<TDoc> closing = std::move(*it);
     Documents_.erase(it);
     WindowListChanged();
-    OpenedStats_.erase(document);
     if (GetActiveDocument() == document) SetActiveDocument(nullptr);
     WindowHost_->DocumentsChanged();
     if (freeWindowAtOnce) closing->SetFlag(flFreeWindowWithDocument, true);
@@ -394,28 +384,25 @@ void TDocDispatcher::EndSideBySide() {
 // Per-file data
 
 std::optional<TWritingStats> TDocDispatcher::FindWritingData(const std::string& path) const {
-    const auto& list = Options().WritingData;
-    auto it = std::lower_bound(
-        list.begin(), list.end(), path,
-        [](const TWritingDataEntry& e, const std::string& p) { return e.Name < p; });
-    if (it == list.end() || it->Name != path) return std::nullopt;
-    return TWritingStats{ReadLE32(&it->Data[0]), ReadLE32(&it->Data[4]), ReadLE32(&it->Data[8])};
+    const std::optional<TEditingRecord> record = FindEditingRecord(path);
+    if (!record) return std::nullopt;
+    return TWritingStats{record->Seconds, record->TypedChars, record->Day};
 }
 
 void TDocDispatcher::SetWritingData(const std::string& path, const TWritingStats& stats) {
-    auto& list = Options().WritingData;
-    auto it = std::lower_bound(
-        list.begin(), list.end(), path,
-        [](const TWritingDataEntry& e, const std::string& p) { return e.Name < p; });
-    if (it == list.end() || it->Name != path) it = list.insert(it, TWritingDataEntry{path, {}});
-    WriteLE32(&it->Data[0], stats.Seconds);
-    WriteLE32(&it->Data[4], stats.TypedChars);
-    WriteLE32(&it->Data[8], stats.Day);
+    WriteEditingRecord(path, {stats.Seconds, stats.TypedChars, stats.Day});
 }
 
 TWritingStats TDocDispatcher::WritingStatsOf(const TDoc& document) const {
-    auto it = OpenedStats_.find(&document);
-    return it == OpenedStats_.end() ? TWritingStats{} : it->second;
+    const std::optional<TEditingRecord> record = FindEditingRecord(EditingRecordName(document));
+    return {EditingSeconds(document.EditingTime), document.TypedCharacters,
+            record ? record->Day : 0};
+}
+
+void TDocDispatcher::ResetWritingStats(TDoc& document) {
+    document.EditingTime = 0;
+    document.TypedCharacters = 0;
+    document.LastEditingTick = 0;
 }
 
 const std::string* TDocDispatcher::FindEbookMeta(const std::string& path) const {

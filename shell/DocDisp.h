@@ -186,10 +186,11 @@ public:
     // ---- per-file data kept in the settings ----
     std::optional<TWritingStats> FindWritingData(const std::string& path) const;
     void SetWritingData(const std::string& path, const TWritingStats& stats);
-    // The writing statistics a document was opened with (zero for one without a record).
+    // The document's editing time (whole seconds) and typed characters as they stand, with
+    // the day stamp of its record (zero for a document without one).
     TWritingStats WritingStatsOf(const TDoc& document) const;
     // The document's writing time and count start again from zero.
-    void ResetWritingStats(const TDoc& document) { OpenedStats_.erase(&document); }
+    void ResetWritingStats(TDoc& document);
     const std::string* FindEbookMeta(const std::string& path) const;
     void SetEbookMeta(const std::string& path, std::string data);
 
@@ -232,7 +233,6 @@ private:
 
     std::vector<std::unique_ptr<TDoc>> Documents_;
     std::array<TDoc*, 2> SideBySide_{};
-    std::map<const TDoc*, TWritingStats> OpenedStats_;
     std::string PasswordPath_, Password_; // Password_ enciphered
     std::unique_ptr<TDocWindowHost> WindowHost_;
 };

@@ -1,10 +1,16 @@
 #include "shell/ModeCommands.h"
 
 #include "core/ConstTables.h"
+#include "core/DateTime.h"
+#include "core/FileFacts.h"
+#include "core/Languages.h"
 #include "core/NumberFormat.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/DocumentStatistics.h"
 #include "engine/model/Field.h"
 #include "engine/model/FormatBrush.h"
 #include "engine/model/Paragraph.h"
@@ -19,8 +25,6 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <set>
 #include <vector>
 
 namespace vel {
@@ -128,82 +132,70 @@ void SetEditorMode(TCommandManager& manager, int32_t id) {
 
 // ---- statistics ----
 
-struct TCounts {
-    TTextCounts Text{};
-    int32_t Paragraphs = 0;
-};
-
-TCounts CountRanges(const TDoc& doc, const std::vector<TDocRange>& ranges) {
-    TCounts counts;
-    for (const TDocRange& range : ranges)
-        for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
-            const TPar* p = doc.GetParagraph(i);
-            if (!p) continue;
-            const int32_t from = i == range.Start.Par ? range.Start.Offset : 0;
-            const int32_t to = i == range.End.Par ? range.End.Offset : p->CharCount();
-            const TTextCounts c = CountParagraphText(*p, from, to);
-            for (size_t k = 0; k < c.size(); ++k)
-                counts.Text[k] += c[k];
-            ++counts.Paragraphs;
-        }
-    return counts;
-}
-
-int32_t CountTables(const TDoc& doc, const std::vector<TDocRange>& ranges) {
-    std::set<int32_t> starts;
-    for (const TDocRange& range : ranges)
-        for (int32_t i = range.Start.Par; i <= range.End.Par; ++i) {
-            TDocRange table;
-            if (doc.GetTableRange(i, table)) starts.insert(table.Start.Par);
-        }
-    return static_cast<int32_t>(starts.size());
-}
-
-std::string FileSizeText(const TDoc& doc) {
-    if (doc.Flag(flNeverSaved) || doc.FileName.empty()) return "(unsaved document)";
-    std::error_code error;
-    const auto size = std::filesystem::file_size(doc.FileName, error);
-    return FormatIntegerSpaced(error ? 0.0 : static_cast<double>(size)) + " bytes";
-}
-
 std::string Spaced(int32_t n) {
     return FormatIntegerSpaced(static_cast<double>(n));
+}
+
+std::string FileSizeText(const TDoc& doc, const TDocStatistics& statistics) {
+    if (doc.Flag(flNeverSaved) || doc.Flag(flSafeCopy)) return "(unsaved document)";
+    int64_t size = 0;
+    if (doc.Settings.DavevuVode)
+        size = GetFileSizeByName(GetDataFolder(4) + "Davevu Vode.rtf");
+    else if (doc.File.Handle >= 0)
+        size = statistics.FileSize;
+    else
+        size = GetFileSizeByName(doc.FileName);
+    return FormatIntegerSpaced(static_cast<double>(std::max<int64_t>(0, size))) + " bytes";
+}
+
+// "Created", then the modification, who saved last and the last printing, as they apply.
+std::string DatesText(const TDoc& doc) {
+    const TDocProps& props = doc.Props;
+    std::string text = "Created: " + FormatDateTimeShort(props.Created);
+    if (props.Modified != 0 && props.Modified != props.Created)
+        text += "\rModified: " + FormatDateTimeShort(props.Modified);
+    if (!doc.Flag(flNeverSaved)) {
+        const std::u16string& name =
+            props.LastModifiedBy.empty() ? props.Author : props.LastModifiedBy;
+        if (!name.empty()) text += "\rLast saved by: " + WideToUtf8(name);
+    }
+    if (props.LastPrinted != 0) text += "\rLast printed: " + FormatDateTimeShort(props.LastPrinted);
+    return text;
 }
 
 } // namespace
 
 TStatisticsText DocumentStatisticsText(TDoc& doc) {
-    std::vector<TDocRange> ranges;
-    if (doc.HasSelection()) {
-        for (int32_t i = 0; i < doc.Selection->GetCount(); ++i)
-            ranges.push_back(doc.Selection->GetItem(i));
-    } else {
-        // The text stories: the main text and the notes, not the headers and footers.
-        const int32_t last = std::min(doc.GetStoryLastParagraph(2), doc.ParagraphCount() - 1);
-        const TPar* end = doc.GetParagraph(last);
-        ranges.push_back({{0, 0, 0, 0}, {last, end ? end->CharCount() : 0, 0, 0}});
+    TDocStatistics statistics;
+    TStatisticsProgress progress;
+    TEditorHost& host = EditorHost();
+    const bool showProgress = !host.ProgressRunning();
+    if (showProgress) {
+        progress.Begin = [&host](int32_t maximum, const std::string& text) {
+            host.BeginProgress(maximum, text);
+        };
+        progress.Position = [&host](int32_t position) { host.SetProgress(position); };
+        progress.End = [&host] { host.EndProgress(); };
     }
-    const TCounts counts = CountRanges(doc, ranges);
-    std::vector<TField*> footnotes, endnotes;
-    doc.ListNotesOfStory(footnotes, 1);
-    doc.ListNotesOfStory(endnotes, 2);
+    doc.ComputeStatistics(statistics, &progress);
+
     TStatisticsText out;
     std::string& text = out.Text;
     if (doc.HasSelection())
         text += "Selected fragments: " + std::to_string(doc.Selection->GetCount()) + "\r";
-    if (doc.ViewMode == 0) {
-        doc.PaginateAll();
-        text += "Pages: " + Spaced(static_cast<int32_t>(doc.Pages.size())) + "\r";
-    }
-    text += "Words: " + Spaced(counts.Text[2]) +
-            "\rChar. (without spaces): " + Spaced(counts.Text[0]) +
-            "\rChar. (with spaces): " + Spaced(counts.Text[1]) +
-            "\rParagraphs: " + Spaced(counts.Paragraphs) +
-            "\rFootnotes: " + std::to_string(footnotes.size()) +
-            "\rEndnotes: " + std::to_string(endnotes.size()) +
-            "\rTables: " + std::to_string(CountTables(doc, ranges)) +
-            "\r\r\rFile size: " + FileSizeText(doc) +
-            "\rFormat: " + DocumentFormatNames[std::clamp(doc.FormatCode, 0, 6)];
+    if (doc.ViewMode == 0) text += "Pages: " + Spaced(statistics.Pages) + "\r";
+    text += "Words: " + Spaced(statistics.Words) + "\rSentences: " + Spaced(statistics.Sentences) +
+            "\rChar. (without spaces): " + Spaced(statistics.CharsWithoutSpaces) +
+            "\rChar. (with spaces): " + Spaced(statistics.CharsWithSpaces) +
+            "\rParagraphs: " + Spaced(statistics.Paragraphs) +
+            "\rLines: " + Spaced(statistics.Lines) +
+            "\rFootnotes: " + std::to_string(statistics.Footnotes) +
+            "\rEndnotes: " + std::to_string(statistics.Endnotes) +
+            "\rTables: " + std::to_string(statistics.Tables) +
+            "\rPictures: " + std::to_string(statistics.Pictures) +
+            "\r\r\rFile size: " + FileSizeText(doc, statistics) +
+            "\rFormat: " + DocumentFormatNames[std::clamp(statistics.FormatCode, 0, 6)];
+    text += "\r\r" + DatesText(doc);
     out.Caption = doc.HasSelection()       ? "Selection Statistics"
                   : doc.EditedHeaderFooter ? "Header/Footer Statistics"
                                            : "Document Statistics";

@@ -14,8 +14,8 @@ class TDoc;
 
 void RegisterModeCommands(TCommandManager& manager);
 
-// The text and caption of the statistics box, from the counts the idle counter keeps and
-// the document's pages, paragraphs, notes, tables and pictures.
+// The text and caption of the statistics box: the counts of the selection or of the text
+// stories (with the status-bar progress), the file's size and format, and its dates.
 struct TStatisticsText {
     std::string Caption, Text;
 };

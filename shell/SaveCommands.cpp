@@ -322,7 +322,7 @@ bool OfferDocumentProperties(TDoc& doc, bool force) {
 void StoreEditingTime(TDoc& doc) {
     TDocDispatcher* dispatcher = GetDocDispatcher();
     if (!dispatcher || !dispatcher->HasDocument(&doc)) return;
-    dispatcher->SetWritingData(doc.FileName, dispatcher->WritingStatsOf(doc));
+    doc.RecordEditingTime();
 }
 
 uint8_t SaveDocument(TDoc& doc) {

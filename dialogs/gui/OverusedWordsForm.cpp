@@ -483,7 +483,7 @@ void TOverusedWordsForm::Refresh(bool keepCounts) {
             KeepResponsive();
             return cancel_;
         };
-        const TWordStatistics* statistics = doc->CollectWordStatistics(hooks);
+        const TWordStatistics* statistics = doc->BuildWordFrequencies(hooks);
         qApp->removeEventFilter(this);
         counting_ = false;
         refreshing_ = false;

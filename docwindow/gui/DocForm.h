@@ -258,6 +258,9 @@ public:
     void DestroyCaret() override;
     void ShowCaret() override;
     bool IsMouseSelecting() const override { return (FState & dfSelecting) != 0; }
+    bool IsMouseDragActive() const override {
+        return (FState & kGestureBits) != 0 || RulerDragging();
+    }
 
     // ---- input: filled by the keyboard and mouse handling built on the window ----
     virtual void ViewMousePress(QMouseEvent* event);

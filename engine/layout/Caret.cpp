@@ -596,5 +596,8 @@ gdi::TPoint TDoc::ComputeScrollToShow(const gdi::TRect& requested, uint8_t mode,
 bool TDoc::IsRangeVisible(const TDocRange& range) {
     return Layout->IsRangeVisible(range);
 }
+bool TDoc::IsMouseDragActive() const {
+    return View && View->IsMouseDragActive();
+}
 
 } // namespace vel

@@ -75,6 +75,8 @@ public:
     virtual void ClearOverlays() {}
     // A mouse selection runs in this window.
     virtual bool IsMouseSelecting() const { return false; }
+    // A mouse gesture runs in this window: a selection or text drag, or a ruler drag.
+    virtual bool IsMouseDragActive() const { return false; }
     // Keys leave the caret at the end of a wrapped line rather than at the next one's start.
     virtual bool PrefersLineEnd() const { return false; }
     // Pixels of the window's top that tool bands lying over it cover; 0 none.
@@ -106,6 +108,7 @@ public:
     void DestroyCaret() override;
     void ShowCaret() override;
     bool IsMouseSelecting() const override { return MouseSelecting; }
+    bool IsMouseDragActive() const override { return MouseDragging; }
     bool PrefersLineEnd() const override { return LineEnd; }
 
     // What the window shows: the presented pixels, made on the first copy (white).
@@ -113,6 +116,7 @@ public:
 
     int32_t Width, Height, Screen;
     bool MouseSelecting = false;
+    bool MouseDragging = false;
     bool LineEnd = false;
     bool Rulers = false;
     bool Focused = false;

@@ -47,6 +47,8 @@ class TAutoList;
 class TDocObject;
 struct TWordCountHooks;
 struct TWordStatistics;
+struct TDocStatistics;
+struct TStatisticsProgress;
 class TDocPicture;
 class TStyleList;
 class TCompoundFragment;
@@ -776,13 +778,30 @@ public:
     void CheckPendingWord(bool repaint);
     bool PendingWordDue() const;
 
+    // ---- document statistics (WordStatistics.cpp; IsMouseDragActive in layout) ----
+    // Counts the selection, or the text stories when nothing is selected; paginates first
+    // unless flWordsOnlyStatistics is on. The progress, when given, shows the paragraphs.
+    void ComputeStatistics(TDocStatistics& out, const TStatisticsProgress* progress = nullptr);
+    // The document window is in a mouse gesture (a drag of text, a selection, a ruler).
+    bool IsMouseDragActive() const;
+
+    // ---- editing time (WordStatistics.cpp) ----
+    // One tick of editing at the steady clock's now (milliseconds): the time since the
+    // previous tick is added when it is 0 to 30,000 ms, else one second (the first tick, a
+    // pause, a clock that went back).
+    void TickEditingTime();
+    void TickEditingTime(int64_t nowMs);
+    // Writes the editing time (whole seconds), the typed characters and today's day stamp
+    // into the per-file editing record of the document's file name.
+    void RecordEditingTime();
+
     // ---- word statistics (WordStatistics.cpp) ----
     // The language of most paragraphs of the text stories (by their first character); on
     // a tie the one whose last paragraph lies nearer the start.
     int32_t GetPredominantLanguage() const;
     // The words and phrases of the text stories, counted again when an edit, undo or redo
     // came since the last count; nullptr when the user cancelled (nothing is kept then).
-    const TWordStatistics* CollectWordStatistics(const TWordCountHooks& hooks);
+    const TWordStatistics* BuildWordFrequencies(const TWordCountHooks& hooks);
     // The next request counts again (after the unwanted words changed).
     void ForgetWordStatistics();
     // The kept statistics, whatever their stamps; nullptr when none are kept.
@@ -1238,6 +1257,12 @@ public:
     uint32_t FieldTimeStamp = 0;
     TBackgroundSpelling Spelling; // the state byte is Paint.BackgroundSpelling
     std::shared_ptr<TWordStatistics> WordStatistics;
+    // Editing time in milliseconds and characters typed, restored from the per-file editing
+    // record when the document is opened; the steady-clock time of the last editing tick
+    // (0: none yet).
+    double EditingTime = 0;
+    int32_t TypedCharacters = 0;
+    int64_t LastEditingTick = 0;
 };
 
 // Mode bits of TDoc::GetSpanTextW.

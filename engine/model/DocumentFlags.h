@@ -100,6 +100,8 @@ enum TDocFlag : int32_t {
     flDeferPainting = 121,
     flCheckingSpellingForPaint = 122,
     flPastingClipBank = 123,
+    flRefreshingCountFields = 125, // fields showing word counts are refreshed: a lighter count
+    flWordsOnlyStatistics = 126,   // statistics count words, characters and pictures only
     flOutlineChanged = 127,
     flFindSelecting = 128,
     flFreeWindowWithDocument = 129,

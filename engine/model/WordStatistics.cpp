@@ -1,22 +1,36 @@
-// Counting a document's words and phrases for the overused-words tool: the paragraphs' word
-// lists gathered into one list, equal entries (without regard to case) grouped into runs of
-// occurrence records in document order, and the phrases that say nothing of their own left
-// out.
+// A document's counts. The words and phrases for the overused-words tool: the paragraphs'
+// word lists gathered into one list, equal entries (without regard to case) grouped into runs
+// of occurrence records in document order, and the phrases that say nothing of their own left
+// out. The statistics command's counts of the selection or the text stories. The editing
+// time that typing ticks on, and the per-file editing records.
 
 #include "engine/model/WordStatistics.h"
 
 #include "core/CharTables.h"
+#include "core/DateTime.h"
 #include "core/Languages.h"
+#include "core/Settings.h"
 #include "core/Units.h"
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/DocumentStatistics.h"
+#include "engine/model/EditingTime.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <climits>
+#include <cmath>
 #include <limits>
 #include <numeric>
+#include <utility>
+#include <vector>
 
 namespace vel {
 
@@ -163,7 +177,7 @@ void TDoc::ForgetWordStatistics() {
     if (WordStatistics) WordStatistics->Stamps[0] = TWordStatistics::ForgottenSerial;
 }
 
-const TWordStatistics* TDoc::CollectWordStatistics(const TWordCountHooks& hooks) {
+const TWordStatistics* TDoc::BuildWordFrequencies(const TWordCountHooks& hooks) {
     const uint32_t serials[2] = {GetLastOperationSerial(), GetNextRedoSerial()};
     if (WordStatistics && WordStatistics->Stamps[0] == serials[0] &&
         WordStatistics->Stamps[1] == serials[1])
@@ -366,6 +380,316 @@ const TWordStatistics* TDoc::CollectWordStatistics(const TWordCountHooks& hooks)
     progress(410);
     WordStatistics = std::move(statistics);
     return WordStatistics.get();
+}
+
+} // namespace vel
+
+// ---- document statistics ----
+
+namespace vel {
+
+bool IsCountedCharacter(uint8_t companion) {
+    return companion >= 32 || (companion >= scNonBreakingSpace && companion <= scEnDash) ||
+           (companion >= scWideChar && companion <= scQuarterEmSpace);
+}
+
+bool IsCountedSpace(uint8_t companion) {
+    return companion == ' ' || companion == scNonBreakingSpace ||
+           (companion >= scEnSpace && companion <= scQuarterEmSpace);
+}
+
+namespace {
+
+// What one count gathers before the record is filled. Words, sentences and lines are
+// counted as (paragraph, offset or line) pairs, each added unless it equals the last one:
+// a word or sentence met again from the next range of a multiple selection counts once.
+class TStatisticsCounter {
+public:
+    TStatisticsCounter(const TDoc& doc, bool wordsOnly, bool forFields,
+                       const TStatisticsProgress* progress, int32_t firstParagraph)
+        : doc_(doc), wordsOnly_(wordsOnly), light_(wordsOnly || forFields), progress_(progress),
+          firstParagraph_(firstParagraph) {}
+
+    void CountPart(int32_t p, int32_t s, int32_t e);
+    void AddPages(int32_t first, int32_t last) {
+        for (int32_t page = first; page <= last; ++page)
+            if (pages_.empty() || pages_.back() != page) pages_.push_back(page);
+    }
+    void Fill(TDocStatistics& out) const;
+    int32_t Characters[2] = {0, 0}; // without spaces, with spaces
+    int32_t Pictures = 0;
+    int32_t PlainWords = 0;
+
+private:
+    using TPair = std::pair<int32_t, int32_t>;
+    static void AddPair(std::vector<TPair>& list, TPair pair) {
+        if (list.empty() || list.back() != pair) list.push_back(pair);
+    }
+    void CountWord(const TSpan& word, int32_t s, int32_t e);
+    void CountWords(const TPar& par, int32_t p, int32_t s, int32_t e);
+    void CountSentences(int32_t p, int32_t s, int32_t e, int32_t length);
+    void CountStructure(const TPar& par, int32_t p, int32_t s, int32_t e);
+
+    const TDoc& doc_;
+    const bool wordsOnly_;
+    const bool light_; // no paragraphs, lines, tables or sentences
+    const TStatisticsProgress* progress_;
+    const int32_t firstParagraph_; // the progress counts the paragraphs from it
+    std::vector<int32_t> pages_, paragraphs_, tables_;
+    std::vector<TPair> words_, sentences_, lines_;
+    TDocRange lastTable_{{-1, 0, 0, 0}, {-2, 0, 0, 0}};
+};
+
+void TStatisticsCounter::CountWord(const TSpan& word, int32_t s, int32_t e) {
+    const int32_t start = word.Position.Offset;
+    if (word.Length <= 0 || start >= e || start + word.Length <= s) return;
+    if (wordsOnly_)
+        ++PlainWords;
+    else
+        AddPair(words_, {word.Position.Par, start});
+}
+
+void TStatisticsCounter::CountWords(const TPar& par, int32_t p, int32_t s, int32_t e) {
+    const int32_t last = par.CharCount() - 1; // the end mark
+    // The next word start after `from`, or -1 where the walk ends.
+    auto nextStart = [&](int32_t from) {
+        const TDocPosition next = doc_.FindNextWordStart({p, from, 0, 0});
+        if (next.Par != p || next.Offset >= e || next.Offset >= last || next.Offset <= from)
+            return -1;
+        return next.Offset;
+    };
+    TSpan current = doc_.GetWordAt({p, s, 0, 0});
+    if (current.Length <= 0) current = {{p, s, 0, 0}, 0};
+    CountWord(current, s, e);
+    for (;;) {
+        const int32_t currentEnd = current.Position.Offset + current.Length;
+        int32_t next = nextStart(current.Position.Offset);
+        if (next < 0) break;
+        // Ctrl+Right stopped inside the word (at punctuation): go on from the word's end.
+        if (next <= currentEnd && current.Length > 0) next = nextStart(currentEnd);
+        if (next < 0) break;
+        TSpan word = doc_.GetWordAt({p, next, 0, 0});
+        // The walk only moves forward, whatever the word found there.
+        if (word.Length <= 0 || word.Position.Offset <= current.Position.Offset)
+            word = {{p, next, 0, 0}, 0};
+        else
+            CountWord(word, s, e);
+        current = word;
+    }
+}
+
+void TStatisticsCounter::CountSentences(int32_t p, int32_t s, int32_t e, int32_t length) {
+    if (s >= length - 1) return;
+    TDocPosition at{p, s, 0, 0};
+    int32_t previousStart = -1;
+    for (bool first = true;; first = false) {
+        TDocRange sentence;
+        doc_.GetSentenceRange(at, sentence);
+        const int32_t start = sentence.Start.Offset;
+        const int32_t end = sentence.End.Par == p ? sentence.End.Offset : length;
+        if (sentence.Start.Par != p || end <= start || start >= e || end <= s ||
+            (!first && start <= previousStart))
+            return;
+        if (!doc_.GetRangeTextAnsi(sentence).empty()) AddPair(sentences_, {p, start});
+        previousStart = start;
+        const TDocPosition next = doc_.FindNextWordStart({p, end, 0, 0});
+        if (next.Par != p) return;
+        at = next;
+    }
+}
+
+void TStatisticsCounter::CountStructure(const TPar& par, int32_t p, int32_t s, int32_t e) {
+    if (paragraphs_.empty() || paragraphs_.back() != p) paragraphs_.push_back(p);
+    // Lines: the one holding s (at a wrap, the line it starts) to the one ending at e.
+    const TLine* first = par.FindLine(s, INT32_MAX, false);
+    const TLine* last = par.FindLine(e, 0, false);
+    if (first && last) {
+        const auto& lines = par.Lines;
+        const auto a = std::find(lines.begin(), lines.end(), first);
+        const auto b = std::find(a, lines.end(), last);
+        if (a != lines.end() && b != lines.end())
+            for (auto line = a; line <= b; ++line)
+                AddPair(lines_, {p, static_cast<int32_t>(line - lines.begin())});
+    }
+    if (par.Format[paInTable] && !(lastTable_.Start.Par <= p && p <= lastTable_.End.Par)) {
+        TDocRange table;
+        if (doc_.GetTableRange(p, table)) {
+            lastTable_ = table;
+            if (std::find(tables_.begin(), tables_.end(), table.Start.Par) == tables_.end())
+                tables_.push_back(table.Start.Par);
+        }
+    }
+}
+
+void TStatisticsCounter::CountPart(int32_t p, int32_t s, int32_t e) {
+    if (progress_ && progress_->Position) progress_->Position(p - firstParagraph_);
+    const TPar* par = doc_.GetParagraph(p);
+    if (!par) return;
+    if (par->Format[paInTable] && (doc_.IsRowEndParagraph(p) || doc_.IsInMergedCell(p))) return;
+    const int32_t length = par->CharCount();
+    s = std::clamp(s, 0, length);
+    e = std::clamp(e, s, length);
+    if (!light_) CountStructure(*par, p, s, e);
+    CountWords(*par, p, s, e);
+    const uint8_t* bytes = par->Companion.Bytes();
+    for (int32_t i = s; i < e; ++i) {
+        const uint8_t c = bytes[i];
+        if (c == scObject) ++Pictures;
+        if (!IsCountedCharacter(c)) continue;
+        ++Characters[1];
+        if (!IsCountedSpace(c)) ++Characters[0];
+    }
+    if (!light_) CountSentences(p, s, e, length);
+}
+
+void TStatisticsCounter::Fill(TDocStatistics& out) const {
+    out.CharsWithoutSpaces = Characters[0];
+    out.CharsWithSpaces = Characters[1];
+    out.Pictures = Pictures;
+    if (wordsOnly_) {
+        out.Words = PlainWords;
+        return;
+    }
+    out.Pages = static_cast<int32_t>(pages_.size());
+    out.Words = static_cast<int32_t>(words_.size());
+    out.Sentences = static_cast<int32_t>(sentences_.size());
+    out.Paragraphs = static_cast<int32_t>(paragraphs_.size());
+    out.Lines = static_cast<int32_t>(lines_.size());
+    out.Tables = static_cast<int32_t>(tables_.size());
+}
+
+} // namespace
+
+void TDoc::ComputeStatistics(TDocStatistics& out, const TStatisticsProgress* progress) {
+    const bool wordsOnly = Flag(flWordsOnlyStatistics);
+    const bool forFields = Flag(flRefreshingCountFields);
+    if (!wordsOnly) PaginateAll();
+    out = {};
+
+    TPooledFragment ranges;
+    if (HasSelection()) {
+        *ranges = *Selection;
+    } else {
+        const int32_t last = std::min(GetStoryLastParagraph(2), ParagraphCount() - 1);
+        const TPar* end = GetParagraph(last);
+        ranges->SetSingle(0, 0, std::max(0, last), end ? end->CharCount() : 0);
+    }
+    const int32_t count = ranges->GetCount();
+    if (progress && progress->Begin)
+        progress->Begin(ranges->GetItem(count - 1).End.Par - ranges->GetItem(0).Start.Par + 1,
+                        PreparingStatisticsMessage);
+
+    TStatisticsCounter counter(*this, wordsOnly, forFields, progress, ranges->GetItem(0).Start.Par);
+    if (!wordsOnly) {
+        TDocPosition end = ranges->GetItem(count - 1).End;
+        LocatePosition(end, false);
+    }
+    for (int32_t r = 0; r < count; ++r) {
+        const TDocRange range = ranges->GetItem(r);
+        if (!wordsOnly) {
+            TDocPosition start = range.Start, end = range.End;
+            LocatePosition(start, false);
+            LocatePosition(end, true);
+            counter.AddPages(start.Page, std::max(start.Page, end.Page));
+        }
+        for (int32_t p = range.Start.Par; p <= range.End.Par; ++p) {
+            const TPar* par = GetParagraph(p);
+            if (!par) continue;
+            const int32_t s = p == range.Start.Par ? range.Start.Offset : 0;
+            // A range that ends at the start of a paragraph selects nothing of it.
+            if (p == range.End.Par && p > range.Start.Par && range.End.Offset == 0) break;
+            const int32_t e = p == range.End.Par ? range.End.Offset : par->CharCount();
+            counter.CountPart(p, s, e);
+        }
+    }
+    counter.Fill(out);
+    if (!wordsOnly) {
+        std::vector<TField*> references;
+        CollectFieldsInFragments(*ranges, fkNoteReference, references, 255);
+        for (const TField* reference : references)
+            ++(reference->Note && reference->Note->Endnote ? out.Endnotes : out.Footnotes);
+        out.FileSize = Props.FileSize;
+        out.FormatCode = FormatCode;
+    }
+    if (progress && progress->End) progress->End();
+}
+
+} // namespace vel
+
+// ---- editing time ----
+
+namespace vel {
+
+namespace {
+
+int32_t ReadRecordWord(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+void WriteRecordWord(uint8_t* p, int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+std::vector<TWritingDataEntry>::iterator FindEntry(std::vector<TWritingDataEntry>& list,
+                                                   const std::string& name) {
+    return std::lower_bound(
+        list.begin(), list.end(), name,
+        [](const TWritingDataEntry& e, const std::string& n) { return e.Name < n; });
+}
+
+} // namespace
+
+std::optional<TEditingRecord> FindEditingRecord(const std::string& name) {
+    auto& list = Options().WritingData;
+    auto it = FindEntry(list, name);
+    if (it == list.end() || it->Name != name) return std::nullopt;
+    return TEditingRecord{ReadRecordWord(&it->Data[0]), ReadRecordWord(&it->Data[4]),
+                          ReadRecordWord(&it->Data[8])};
+}
+
+void WriteEditingRecord(const std::string& name, const TEditingRecord& record) {
+    auto& list = Options().WritingData;
+    auto it = FindEntry(list, name);
+    if (it == list.end() || it->Name != name) it = list.insert(it, TWritingDataEntry{name, {}});
+    WriteRecordWord(&it->Data[0], record.Seconds);
+    WriteRecordWord(&it->Data[4], record.TypedChars);
+    WriteRecordWord(&it->Data[8], record.Day);
+}
+
+std::string EditingRecordName(const TDoc& doc) {
+    return doc.Settings.DavevuVode ? std::string("Davevu Vode") : doc.FileName;
+}
+
+int32_t EditingSeconds(double editingTimeMs) {
+    // nearbyint rounds in the default mode: to the nearest, ties to even.
+    const double seconds = std::nearbyint(editingTimeMs / 1000.0);
+    return static_cast<int32_t>(std::clamp(seconds, 0.0, 2147483647.0));
+}
+
+void TDoc::TickEditingTime() {
+    using namespace std::chrono;
+    TickEditingTime(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void TDoc::TickEditingTime(int64_t nowMs) {
+    // 64-bit milliseconds do not wrap; a difference outside the limit is a pause, also when
+    // the clock source went back.
+    const int64_t elapsed = LastEditingTick != 0 ? nowMs - LastEditingTick : -1;
+    EditingTime += static_cast<double>(
+        elapsed >= 0 && elapsed <= EditingTickLimitMs ? elapsed : EditingPauseMs);
+    // 0 stands for "no tick yet": a clock at exactly 0 is taken as 1 ms.
+    LastEditingTick = nowMs != 0 ? nowMs : 1;
+}
+
+void TDoc::RecordEditingTime() {
+    const std::string name = EditingRecordName(*this);
+    if (name.empty()) return;
+    WriteEditingRecord(
+        name, {EditingSeconds(EditingTime), TypedCharacters, DateToDayNumber(DocumentTimeNow())});
 }
 
 } // namespace vel

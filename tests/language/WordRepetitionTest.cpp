@@ -139,7 +139,7 @@ TEST_F(WordRepetition, FrequencyListGroupsTheFormsOfAWord) {
     Text("We went home. The house and the houses. We go, going gone. 12 12 basically.");
     TOverusedWords_LangData& data = store.Get(kEnglishUS);
     data.UnwantedWords = {"basically"};
-    const TWordStatistics* statistics = doc.CollectWordStatistics(Hooks());
+    const TWordStatistics* statistics = doc.BuildWordFrequencies(Hooks());
     ASSERT_TRUE(statistics);
     const auto list = [&](TFrequencyOptions options) {
         std::string out;
@@ -161,7 +161,7 @@ TEST_F(WordRepetition, PhrasesThatRepeatAreListed) {
     Text("In the long run we win. In the long run we lose.");
     Text("He went to see her; we went to see him. To the sea, to the sea!");
     Text("Not here. Not here (really).");
-    const TWordStatistics* statistics = doc.CollectWordStatistics(Hooks());
+    const TWordStatistics* statistics = doc.BuildWordFrequencies(Hooks());
     ASSERT_TRUE(statistics);
     std::string phrases;
     for (const TFrequencyEntry& e :
@@ -171,9 +171,9 @@ TEST_F(WordRepetition, PhrasesThatRepeatAreListed) {
     // and "the long" end or start with a filler word, "to the sea" is "to" and two words;
     // "here (really" stops at the parenthesis.
     EXPECT_EQ(phrases, "In the long run we:2|Not here:2|To the sea:2|went to see:2");
-    EXPECT_EQ(doc.CollectWordStatistics(Hooks()), statistics) << "no edit: the count is kept";
+    EXPECT_EQ(doc.BuildWordFrequencies(Hooks()), statistics) << "no edit: the count is kept";
     doc.ForgetWordStatistics();
-    EXPECT_NE(doc.CollectWordStatistics(Hooks()), nullptr);
+    EXPECT_NE(doc.BuildWordFrequencies(Hooks()), nullptr);
 }
 
 TEST_F(WordRepetition, ACancelledCountKeepsNothing) {
@@ -181,8 +181,8 @@ TEST_F(WordRepetition, ACancelledCountKeepsNothing) {
     TWordCountHooks hooks = Hooks();
     int asked = 0;
     hooks.Cancelled = [&] { return ++asked == 2; };
-    EXPECT_EQ(doc.CollectWordStatistics(hooks), nullptr);
+    EXPECT_EQ(doc.BuildWordFrequencies(hooks), nullptr);
     EXPECT_EQ(doc.KeptWordStatistics(), nullptr);
     hooks.Cancelled = {};
-    EXPECT_NE(doc.CollectWordStatistics(hooks), nullptr) << "the next request counts again";
+    EXPECT_NE(doc.BuildWordFrequencies(hooks), nullptr) << "the next request counts again";
 }

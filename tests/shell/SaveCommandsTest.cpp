@@ -1,5 +1,6 @@
 #include "shell/SaveCommands.h"
 
+#include "core/DateTime.h"
 #include "core/ProgramData.h"
 #include "core/TempFiles.h"
 #include "platform/system/Files.h"
@@ -387,6 +388,26 @@ TEST_F(SaveLeftoversTest, AMultipleSelectionIsSavedThroughAClipDocument) {
     EXPECT_NE(text.find("Second"), std::string::npos) << text;
     EXPECT_EQ(text.find("line"), std::string::npos) << text;
     EXPECT_EQ(doc.FileName, Folder + "two.rtf");
+}
+
+TEST_F(SaveCommandsTest, EditingTimeGrowsWhileTypingAndIsStoredBySaving) {
+    const std::string path = File("novel.rtf");
+    D().SetWritingData(path, {3600, 1000, 700000});
+    TDoc& doc = OpenModified("novel.rtf");
+    EXPECT_EQ(D().WritingStatsOf(doc).Seconds, 3600) << "restored when opened";
+    // Three keys typed 2 s apart after a long pause: 1 s + 2 s + 2 s.
+    for (int64_t tick : {1000000, 1002000, 1004000}) {
+        doc.TickEditingTime(tick);
+        ++doc.TypedCharacters;
+    }
+    EXPECT_EQ(D().WritingStatsOf(doc).Seconds, 3605);
+    EXPECT_EQ(D().WritingStatsOf(doc).TypedChars, 1003);
+    ASSERT_EQ(SaveDocument(doc), srSaved);
+    const std::optional<TWritingStats> stored = D().FindWritingData(path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Seconds, 3605);
+    EXPECT_EQ(stored->TypedChars, 1003);
+    EXPECT_EQ(stored->Day, DateToDayNumber(DocumentTimeNow())) << "today's day stamp";
 }
 
 } // namespace

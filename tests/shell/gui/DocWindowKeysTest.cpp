@@ -223,6 +223,17 @@ TEST_F(DocWindowKeysTest, TypingBackspaceUndoAndRedoThroughTheHotKeys) {
     EXPECT_EQ(doc_->UndoList.size(), 16u);
 }
 
+TEST_F(DocWindowKeysTest, TypingTicksTheEditingTimeAndCountsTheCharacters) {
+    ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
+    TypeString("Velmoran");
+    Press(Qt::Key_Backspace, Qt::NoModifier, "\b");
+    EXPECT_EQ(doc_->TypedCharacters, 8) << "a deletion is no typed character";
+    // The first key counts a second; the others follow at once.
+    EXPECT_GE(doc_->EditingTime, 1000.0);
+    EXPECT_LT(doc_->EditingTime, 1000.0 + 7 * 30000.0);
+    EXPECT_EQ(GetDocDispatcher()->WritingStatsOf(*doc_).TypedChars, 8);
+}
+
 TEST_F(DocWindowKeysTest, TypedTextShowsOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(OpenNewDocument());
     const QImage empty = form_->ViewImage().copy();

@@ -1,0 +1,101 @@
+// The statistics command on a generated 300-page English document (paragraphs of four
+// sentences of 8 to 25 words, Letter pages with one-inch margins), laid out once before the
+// timing as the open document of a window is: the full count (words, sentences, lines,
+// pages) and the words-only count that find and replace and the writing target use.
+//
+// Goals: the full count in 150 ms, the words-only count in 20 ms.
+
+#include "bench/EngineSetup.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/DocumentStatistics.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace vel;
+
+std::unique_ptr<TDoc> BuildStatisticsDocument(int32_t paragraphs) {
+    static const std::string_view words[] = {
+        "the",     "of",     "and",   "paragraph", "layout",  "a",     "to",      "document",
+        "is",      "that",   "with",  "line",      "pages",   "for",   "as",      "measure",
+        "formats", "viewed", "table", "between",   "columns", "going", "went",    "goes",
+        "house",   "houses", "their", "there",     "in",      "end",   "writing", "wrote"};
+    EnsureLayoutReady();
+    std::minstd_rand random(31);
+    auto doc = std::make_unique<TDoc>();
+    doc->DeleteParagraph(0);
+    for (int32_t i = 0; i < paragraphs; ++i) {
+        TMemory run;
+        AppendControlRecord(run, cfFont, FontManager()->TimesNewRomanIndex());
+        AppendControlRecord(run, cfSize, 24);
+        AppendControlRecord(run, cfLanguage, 0x0409);
+        for (int32_t sentence = 0; sentence < 4; ++sentence) {
+            const uint32_t count = 8 + random() % 18;
+            for (uint32_t w = 0; w < count; ++w) {
+                std::string word(words[random() % std::size(words)]);
+                if (w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+                run.AppendString(word);
+                run.AppendString(w + 1 < count ? " " : sentence < 3 ? ". " : ".");
+            }
+        }
+        AppendControlRecord(run, ccSpecialChar, scParagraphMark);
+        TPar* p = doc->InsertParagraph(-1);
+        p->RunBuffer = std::move(run);
+        p->RebuildCompanion();
+    }
+    TPageSetup& setup = doc->Sections.front()->PageSetup;
+    setup[psWidth] = 12240;
+    setup[psHeight] = 15840;
+    setup[psLeft] = setup[psRight] = setup[psTop] = setup[psBottom] = 1440;
+    doc->UpdatePixelMetrics();
+    return doc;
+}
+
+TDoc& Document() {
+    // About 10 such paragraphs fill a page.
+    static std::unique_ptr<TDoc> doc = [] {
+        auto made = BuildStatisticsDocument(3060);
+        made->PaginateAll();
+        return made;
+    }();
+    return *doc;
+}
+
+void Count(benchmark::State& state, bool wordsOnly, double goalMs) {
+    TDoc& doc = Document();
+    TDocStatistics statistics;
+    if (wordsOnly) doc.PushFlagOn(flWordsOnlyStatistics);
+    doc.ComputeStatistics(statistics); // warm
+    double worst = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        doc.ComputeStatistics(statistics);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                .count();
+        worst = std::max(worst, ms);
+    }
+    if (wordsOnly) doc.PopFlag();
+    state.counters["pages"] = static_cast<double>(doc.Pages.size());
+    state.counters["words"] = statistics.Words;
+    state.counters["sentences"] = statistics.Sentences;
+    state.counters["worst_ms"] = worst;
+    state.counters["goal_ms"] = goalMs;
+}
+
+void BM_Statistics300(benchmark::State& state) {
+    Count(state, false, 150);
+}
+void BM_StatisticsWordsOnly300(benchmark::State& state) {
+    Count(state, true, 20);
+}
+BENCHMARK(BM_Statistics300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsWordsOnly300)->Unit(benchmark::kMillisecond);
+
+} // namespace
