@@ -4,6 +4,7 @@
 #include "language/Spellcheck.h"
 #include "language/WordForms.h"
 #include "platform/system/Files.h"
+#include "tests/language/LexiconWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,30 @@ TEST_F(SuggestionFiles, FrenchWordsGetTheirAccents) {
                   static_cast<int32_t>(MAX_ACCENT_VARIANTS))
             << c.word;
     }
+}
+
+TEST_F(SuggestionFiles, OwnLexiconsGiveTheirCorrectionsFirst) {
+    // A checker of our own engine over a compressed lexicon with correction entries.
+    WriteFileAtomic(folder + "own.zlx",
+                    test::WriteLexiconFile({"a", "alot\ta lot\tallot", "cat", "cathat\tcat-hat",
+                                            "hat", "lot", "recieve\treceive", "teh\t", "the"},
+                                           kSuggestEnglish, true));
+    WriteFileAtomic(folder + "own.vsc", "[General]\nLanguage=1033\n[Fixed Lexicons]\nCount=1\n"
+                                        "Lexicon1=own.zlx\n");
+    TSpellchecker checker(folder + "own.vsc");
+    ASSERT_TRUE(checker.Start());
+    struct Case {
+        const char* word;
+        std::vector<std::string> expected; // the whole list
+    } cases[] = {
+        {"alot", {"a lot", "allot", "lot"}},
+        {"cathat", {"cat-hat"}}, // no split beside a correction
+        {"Recieve", {"Receive"}},
+        {"teh", {"the"}}, // a correction without replacement proposes nothing
+        {"xat", {"cat", "hat"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Suggestions(checker, c.word), c.expected) << c.word;
 }
 
 TEST(SuggestAccents, VariantsComeInOrderWithinTheCap) {
