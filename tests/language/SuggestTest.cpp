@@ -56,7 +56,8 @@ protected:
     std::unique_ptr<TSpellchecker> English() {
         return Checker(kSuggestEnglish, "en_US", {"a", "end", "start", "say", "hello", "sat"},
                        {"the", "lot", "photograph", "basically", "time", "foo", "ness", "o'clock",
-                        "cat", "bat", "eat", "fat", "hat", "mat", "oat", "pat", "rat", "vat"});
+                        "cat", "bat", "eat", "fat", "hat", "mat", "oat", "pat", "rat", "vat",
+                        "unhappy"});
     }
     static std::vector<std::string> Suggestions(TSpellchecker& checker, const std::string& word) {
         std::vector<std::string> list;
@@ -89,6 +90,7 @@ TEST_F(SuggestionFiles, EditRulesProposeWordsOfTheLexicons) {
         {"xiv", "XIV", ""},                  // a Roman numeral
         {"Fotograph", "Photograph", ""},     // "ph" written lower-case, capitalised at the end
         {"basicly", "basically", ""},        // an English ending
+        {"Dishappy", "Unhappy", ""},         // another negation prefix
         {"halftime", "half-time", ""},       // after a prefix: hyphenated...
         {"halftime", "half time", ""},       // ... and spaced
         {"saay", "say", ""},                 // a letter too many
