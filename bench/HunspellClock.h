@@ -16,6 +16,9 @@ namespace vel::hunspellclock {
 
 inline std::chrono::steady_clock::duration inside{};
 inline int64_t calls = 0;
+// The part of `inside` spent in the suggest call alone (the spell calls are lookups that
+// our own suggestion rules make).
+inline std::chrono::steady_clock::duration suggestInside{};
 
 // The library's own function of that name.
 template <class F> F Real(const char* name) {
@@ -27,8 +30,13 @@ inline double Milliseconds() {
     return std::chrono::duration<double, std::milli>(inside).count();
 }
 
+inline double SuggestMilliseconds() {
+    return std::chrono::duration<double, std::milli>(suggestInside).count();
+}
+
 inline void Reset() {
     inside = {};
+    suggestInside = {};
     calls = 0;
 }
 
@@ -51,5 +59,8 @@ extern "C" int Hunspell_spell(Hunhandle* handle, const char* word) {
 extern "C" int Hunspell_suggest(Hunhandle* handle, char*** list, const char* word) {
     using F = int (*)(Hunhandle*, char***, const char*);
     static const F real = vel::hunspellclock::Real<F>("Hunspell_suggest");
-    return vel::hunspellclock::Timed([&] { return real(handle, list, word); });
+    const auto before = vel::hunspellclock::inside;
+    const int result = vel::hunspellclock::Timed([&] { return real(handle, list, word); });
+    vel::hunspellclock::suggestInside += vel::hunspellclock::inside - before;
+    return result;
 }

@@ -11,6 +11,7 @@
 #include "engine/model/Paragraph.h"
 #include "language/FrontCodedLists.h"
 #include "language/Ordinals.h"
+#include "language/Suggest.h"
 #include "language/WordForms.h"
 #include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
@@ -143,6 +144,7 @@ bool TSpellchecker::LoadConfiguration() {
     TIniFile ini(descriptionPath_, false);
     ini.OpenSection("General");
     language_ = ini.ReadInteger("Language", INT32_MIN, INT32_MAX, 0);
+    caseTablesReady_ = false;
     engineKind_ = ini.ReadString("Engine", "") == "hunspell" ? 1 : 0;
     collectsWords_ = ini.ReadBool("VozezAdidCollectsWords", true);
     const std::string folder = FolderOf();
@@ -575,6 +577,33 @@ std::vector<std::string> TSpellchecker::Suggest(std::string_view word) const {
     return out;
 }
 
+void TSpellchecker::SetReportedWord(std::string paragraph, int32_t offset, int32_t length) {
+    reportedParagraph_ = std::move(paragraph);
+    reportedOffset_ = offset;
+    reportedLength_ = length;
+}
+
+const std::array<uint8_t, 256>& TSpellchecker::UpperBytes() const {
+    if (!caseTablesReady_) {
+        for (int32_t c = 0; c < 256; ++c) {
+            const std::string one(1, static_cast<char>(c));
+            const std::string upper = c < 32 ? one : ToUpperCase(language_, one);
+            const std::string lower = c < 32 ? one : ToLowerCase(language_, one);
+            upperBytes_[static_cast<size_t>(c)] =
+                static_cast<uint8_t>(upper.size() == 1 ? upper[0] : one[0]);
+            lowerBytes_[static_cast<size_t>(c)] =
+                static_cast<uint8_t>(lower.size() == 1 ? lower[0] : one[0]);
+        }
+        caseTablesReady_ = true;
+    }
+    return upperBytes_;
+}
+
+const std::array<uint8_t, 256>& TSpellchecker::LowerBytes() const {
+    UpperBytes();
+    return lowerBytes_;
+}
+
 namespace {
 
 // Letters that differ from their lower-case form.
@@ -631,7 +660,10 @@ bool TSpellchecker::IsCaseCompatible(std::string_view word, std::string_view ent
 }
 
 bool TSpellchecker::LookupInLexicons(const std::string& word) const {
-    const bool caseCompatible = (Options().SpellcheckFlags2 & soCaseCompatible) != 0;
+    return LookupInLexicons(word, (Options().SpellcheckFlags2 & soCaseCompatible) != 0);
+}
+
+bool TSpellchecker::LookupInLexicons(const std::string& word, bool caseCompatible) const {
     for (const auto& lexicon : active_) {
         if (lexicon->Kind == TSpellcheckLexicon::lkCompressed) {
             if (engineKind_ == 1) {
@@ -703,6 +735,7 @@ TSpellResult TSpellchecker::CheckAndSuggest(const std::string& word,
     }
     if (result == srMisspelt && suggestions) {
         *suggestions = Suggest(word);
+        TSuggestionBuilder(*this, word, *suggestions).Run();
         if (excluded) {
             const std::string key = CaseFoldKey(language_, word);
             std::erase_if(*suggestions, [&](const std::string& s) {

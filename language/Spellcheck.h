@@ -132,6 +132,16 @@ public:
     std::string GetWordCaseForm(const std::string& word);
     // Hunspell's suggestions for the word (none without the engine).
     std::vector<std::string> Suggest(std::string_view word) const;
+    // The word the spelling menu or dialog is asking suggestions for, in its paragraph (the
+    // paragraph's characters, the word's offset and length): suggestions that split the word
+    // at a quote choose the quote by the nearest one around it. An empty paragraph forgets it.
+    void SetReportedWord(std::string paragraph, int32_t offset, int32_t length);
+    // What the last suggestion request cost.
+    struct TSuggestStats {
+        int32_t Lookups = 0;        // candidates looked up in the lexicons
+        int32_t AccentVariants = 0; // French accent variants among them
+    };
+    const TSuggestStats& LastSuggestStats() const { return suggestStats_; }
 
     // Words of one-byte text in the language's code page and wide text.
     std::u16string LanguageTextToWide(std::string_view text) const;
@@ -160,6 +170,7 @@ public:
     std::function<void()> OnWordsChanged;
 
 private:
+    friend class TSuggestionBuilder;
     bool StartHunspell();
     void LoadLexicon(std::vector<std::string>& list, size_t index, bool editable);
     std::shared_ptr<TSpellcheckLexicon> LoadCompressedLexicon(const std::string& path);
@@ -168,6 +179,10 @@ private:
     bool SpellWithHunspell(std::string_view word) const;
     std::string ToDictionaryText(std::string_view word) const;
     bool LookupInLexicons(const std::string& word) const;
+    bool LookupInLexicons(const std::string& word, bool caseCompatible) const;
+    // Byte case tables of the language's code page, made on first use.
+    const std::array<uint8_t, 256>& UpperBytes() const;
+    const std::array<uint8_t, 256>& LowerBytes() const;
     bool LookupWordWithVariants(const std::string& word) const;
     bool IsCaseCompatible(std::string_view word, std::string_view entry) const;
     bool IsExcluded(const std::string& word) const;
@@ -207,6 +222,11 @@ private:
     // Set while the loader runs; its last store hands the lists over.
     std::atomic<bool> wordCacheLoading_{false};
     std::thread wordCacheLoader_;
+    std::string reportedParagraph_;
+    int32_t reportedOffset_ = 0, reportedLength_ = 0;
+    TSuggestStats suggestStats_;
+    mutable std::array<uint8_t, 256> upperBytes_{}, lowerBytes_{};
+    mutable bool caseTablesReady_ = false;
 };
 
 } // namespace vel

@@ -40,6 +40,11 @@ public:
     bool Remove(std::string_view word);
     void Clear();
     std::vector<std::string> Words() const;
+    // Word lists: calls f with every entry as stored, in sorted order.
+    template <class F> void ForEachWord(F&& f) const {
+        for (const TEntry& e : entries_)
+            f(e.Word);
+    }
     size_t Count() const { return entries_.size(); }
 
     // Compressed lexicons (".zlx"): decodes the file's bytes. A file too short for the

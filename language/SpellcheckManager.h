@@ -163,6 +163,8 @@ private:
     } caretKey_;
     void FindCaretWord(TDoc& document);
     void CheckCaretWord(TDoc& document, bool suggest);
+    // Tells the checker where the caret's word stands, for the suggestions it makes.
+    void ReportWord(const TDoc& document, TSpellchecker& checker) const;
 };
 
 // "s" of "word(s)": a plural ending in parentheses right after its word, which is not checked.

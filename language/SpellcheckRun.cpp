@@ -360,6 +360,14 @@ void TSpellcheckManager::FindCaretWord(TDoc& doc) {
     caret_.Language = language;
 }
 
+void TSpellcheckManager::ReportWord(const TDoc& doc, TSpellchecker& checker) const {
+    const TPar* par = doc.GetParagraph(caret_.Word.Position.Par);
+    if (!par) return;
+    checker.SetReportedWord(std::string(reinterpret_cast<const char*>(par->Companion.Bytes()),
+                                        static_cast<size_t>(par->CharCount())),
+                            caret_.Word.Position.Offset, caret_.Word.Length);
+}
+
 void TSpellcheckManager::CheckCaretWord(TDoc& doc, bool suggest) {
     TCaretWord& c = caret_;
     if (c.Word.Length == 0 || c.Word.Skip) {
@@ -384,9 +392,11 @@ void TSpellcheckManager::CheckCaretWord(TDoc& doc, bool suggest) {
                                     c.Text, c.Language))
         return;
     c.HasSuggestions = suggest;
+    if (suggest) ReportWord(doc, *c.Checker);
     c.Misspelled =
         c.Checker->CheckWord(c.Text, true, suggest ? &c.Suggestions : nullptr) == srMisspelt &&
         c.Checker->CheckWordInContext(doc, span, c.Text) == srMisspelt;
+    if (suggest) c.Checker->SetReportedWord({}, 0, 0);
     if (c.Misspelled || !(Options().SpellcheckFlags2 & soDoubledWords)) return;
     const TPar* par = doc.GetParagraph(c.Word.Position.Par);
     int32_t at = c.Word.Position.Offset;
@@ -417,7 +427,9 @@ const TCaretWord& TSpellcheckManager::CheckWordAtCaret(TDoc& doc, bool suggest) 
         return caret_;
     if (key == caretKey_ && caret_.Checker) {
         // The same word: only its suggestions are still to make.
+        ReportWord(doc, *caret_.Checker);
         caret_.Checker->CheckWord(caret_.Text, true, &caret_.Suggestions);
+        caret_.Checker->SetReportedWord({}, 0, 0);
         caret_.HasSuggestions = true;
         return caret_;
     }
