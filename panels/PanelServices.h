@@ -5,16 +5,33 @@
 // the windows exist) the recording default keeps every request and answers each as if the
 // user had cancelled it.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vel {
+
+struct TCharFormat;
+struct TPageSetup;
+struct TParFormat;
 
 class TPanelServices {
 public:
     virtual ~TPanelServices() = default;
 
     // Reveal formatting page.
+
+    // The font dialog on a fragment's common format (mixed words undefined); true when the
+    // user confirmed it, and `format` then holds the result.
+    virtual bool EditRevealFont(TCharFormat& format);
+    // The paragraph dialog on a fragment's common format, with the page setup at the caret;
+    // mode 2 when a paragraph of the fragment is a heading, else 0.
+    virtual bool EditRevealParagraph(TParFormat& format, const TPageSetup& setup, uint8_t mode);
+    // The language chooser; true when the user confirmed another language.
+    virtual bool ChooseRevealLanguage(uint32_t& language);
+    // Runs a program command (the style dialog) for the page; a command that cannot run
+    // says why.
+    virtual void RunRevealCommand(int32_t command);
 
     // Sections page.
 };
@@ -25,6 +42,10 @@ public:
     std::vector<std::string> Requests;
 
     // Reveal formatting page.
+    bool EditRevealFont(TCharFormat& format) override;
+    bool EditRevealParagraph(TParFormat& format, const TPageSetup& setup, uint8_t mode) override;
+    bool ChooseRevealLanguage(uint32_t& language) override;
+    void RunRevealCommand(int32_t command) override;
 
     // Sections page.
 };

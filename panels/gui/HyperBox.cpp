@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolTip>
@@ -63,6 +64,11 @@ private:
     QFontMetrics regular_, bold_;
     std::map<std::string, int32_t, std::less<>> regularWidths_, boldWidths_;
 };
+
+QPointer<THyperBox>& LastPopupOwner() {
+    static QPointer<THyperBox> owner;
+    return owner;
+}
 
 // A channel moved towards white by 4 tenths, as hovered glyphs are washed out.
 QImage WashedOut(QImage image) {
@@ -263,7 +269,19 @@ void THyperBox::leaveEvent(QEvent* event) {
 
 void THyperBox::contextMenuEvent(QContextMenuEvent* event) {
     if (!PopupMenu) return QWidget::contextMenuEvent(event);
+    LastPopupOwner() = this;
     PopupMenu->popup(event->globalPos());
+}
+
+THyperBox* THyperBox::PopupOwner() {
+    return LastPopupOwner().data();
+}
+
+bool THyperBox::RunPopupCommand(int32_t command) {
+    THyperBox* box = PopupOwner();
+    if (!box || !box->OnPopupCommand) return false;
+    box->OnPopupCommand(command);
+    return true;
 }
 
 bool THyperBox::event(QEvent* event) {
