@@ -469,8 +469,8 @@ bool RunLink(TDoc& doc, const TRevealPage& page, TRevealDocState& state, const T
     case rlRemoveRangeFont:
     case rlRemoveRangePar: {
         const bool font = id == rlRemoveRangeFont;
-        const int32_t holder = ListedTargetHolding(
-            doc, page, font ? page.RevealedChar : page.RevealedPar, range);
+        const int32_t holder =
+            ListedTargetHolding(doc, page, font ? page.RevealedChar : page.RevealedPar, range);
         if (holder < 0) return false;
         RemoveDirect(doc, page, font, holder, nullptr, &range);
         return true;
@@ -610,8 +610,8 @@ std::string RevealLinkHint(TDoc& doc, const TRevealPage& page, int32_t id, int32
         const std::string description = DescribeFormatting(chars, pars, ", ", 0);
         const std::string click = "Click to edit the style's default formatting";
         if (description.empty()) return click;
-        return "Default formatting of the \"" + style->DisplayName + "\" style:\r\r" +
-               description + ".\r\r" + click + ".";
+        return "Default formatting of the \"" + style->DisplayName + "\" style:\r\r" + description +
+               ".\r\r" + click + ".";
     }
     if (id == rlUnusedStyle) {
         const TStyle* style = doc.Styles ? doc.Styles->Get(id2) : nullptr;

@@ -205,10 +205,18 @@ void TRevealPanel::SubjectChange(int32_t index) {
 void TRevealPanel::LinkClick(const THyperLink& link, bool ctrl) {
     TDoc* doc = ShownDocument();
     if (!doc || busy_) return;
-    if (doc->TempHighlight.State != 0 && !(link.Id == rlSelectFragment ||
-                                           link.Id == rlSelectRange ||
-                                           link.Id == rlSelectStyleParagraphs ||
-                                           (link.Id >= rlObjects && link.Id <= rlFields + 1000))) {
+    // The click is handed over after its mouse event; a text built again since then may
+    // number its places differently, and a link it no longer has only refreshes the page.
+    const auto& links = Box->Layout().Links();
+    if (std::find(links.begin(), links.end(), link) == links.end()) {
+        built_ = false;
+        Refresh();
+        return;
+    }
+    if (doc->TempHighlight.State != 0 &&
+        !(link.Id == rlSelectFragment || link.Id == rlSelectRange ||
+          link.Id == rlSelectStyleParagraphs ||
+          (link.Id >= rlObjects && link.Id <= rlFields + 1000))) {
         // Only the selecting links keep what the preview shows.
         doc->EndTemporaryHighlight();
     }
