@@ -124,7 +124,8 @@ void THyperBox::LayoutText(int32_t width, int32_t* scrollCell) {
         const THyperLink* link = LinkOf(index);
         return link ? std::optional<THyperLink>(*link) : std::nullopt;
     };
-    const std::optional<THyperLink> pressed = copyOf(pressed_), hotBefore = copyOf(hot_);
+    const std::optional<THyperLink> pressed = copyOf(pressed_), hotBefore = copyOf(hot_),
+                                    reported = copyOf(clickReported_);
 
     BuildLines(width - 2 * metrics_.Margin);
     if (LineCount() > VisibleLines) {
@@ -152,7 +153,11 @@ void THyperBox::LayoutText(int32_t width, int32_t* scrollCell) {
     pressed_ = -1;
     for (size_t i = 0; pressed && i < layout_.Links().size(); ++i)
         if (layout_.Links()[i] == *pressed) pressed_ = static_cast<int32_t>(i);
+    // A click's action may build the text again before the double click arrives: the same
+    // link stays the one already reported, so that the double click does not count again.
     clickReported_ = -1;
+    for (size_t i = 0; reported && i < layout_.Links().size(); ++i)
+        if (layout_.Links()[i] == *reported) clickReported_ = static_cast<int32_t>(i);
     hot_ = mouse_
                ? layout_.LinkAt(mouse_->x(), mouse_->y(), *scrollCell_, VisibleLines, LineHeight())
                : -1;
