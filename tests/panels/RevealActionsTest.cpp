@@ -226,6 +226,37 @@ TEST_F(RevealActionsTest, LinksOfATextBuiltBeforeAnEditDoNothing) {
     EXPECT_EQ(doc.UndoList.size(), undoBefore);
 }
 
+TEST_F(RevealActionsTest, SelectionLinksSelectOrWithCtrlLockWithoutChangingTheSelection) {
+    PartlyBold();
+    Select(0, 0, 0, 15);
+    BuildPage();
+    const int32_t bold = TargetOf(page.RevealedChar, cfBold, 1);
+    ASSERT_GE(bold, 0) << page.Text;
+
+    // Ctrl+click locks the fragment; the selection stays the whole line.
+    EXPECT_TRUE(RunRevealLink(doc, page, state, TRevealLink{rlSelectFragment, bold, {}, true}));
+    ASSERT_TRUE(doc.HasLockedSelection());
+    ASSERT_EQ(doc.FieldIndex.LockMarks.size(), 1u);
+    TDocRange locked;
+    ASSERT_TRUE(doc.GetFieldRange(doc.FieldIndex.LockMarks[0], locked));
+    EXPECT_EQ(locked.Start.Offset, 6);
+    EXPECT_EQ(locked.End.Offset, 10);
+    EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 0);
+    EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 15);
+
+    // A plain click selects it, the caret at its start; again, it stays selected.
+    BuildPage();
+    const int32_t again = TargetOf(page.RevealedChar, cfBold, 1);
+    ASSERT_GE(again, 0);
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(Click(rlSelectFragment, again));
+        EXPECT_EQ(doc.Selection->GetCount(), 1);
+        EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 6);
+        EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 10);
+        EXPECT_EQ(doc.Caret.Offset, 6);
+    }
+}
+
 TEST_F(RevealActionsTest, StyleLinksWaitForTheStyleDialogAndDeleteNothing) {
     const int32_t body = AddStyle("Body", UndefinedCharFormat);
     Para("text");

@@ -342,5 +342,33 @@ TEST_F(RevealPageGuiTest, TheBoxMenuExpandsAndCollapsesAllGroupsAndAGroupBoxTogg
     EXPECT_TRUE(ran);
 }
 
+TEST_F(RevealPageGuiTest, AStyleLinkSaysWhatItWaitsFor) {
+    bool ran = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        ran = true;
+        Options().View.ViewFlags &= static_cast<uint16_t>(~vfBoardPreviews);
+        Options().Internal.InternalFlags &= ~(reveal::REVEAL_FOR_DOC | reveal::REVEAL_DIRECT);
+        Options().Internal.RevealCategories = 127;
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        const int32_t styles = doc->Styles->Count();
+        TRevealPanel* page = ShowRevealPage(form);
+        ASSERT_NE(page, nullptr);
+        page->Refresh();
+        std::optional<THyperLink> style = FindLink(*page, rlCursorStyle);
+        ASSERT_TRUE(style.has_value()) << page->Page().Text;
+        ASSERT_TRUE(ClickLink(*page, *style));
+        ASSERT_EQ(Box.Asked.size(), 1u);
+        EXPECT_NE(Box.Asked[0].Text.find("is currently unavailable because it is not part of "
+                                         "this version of Velmoran yet."),
+                  std::string::npos)
+            << Box.Asked[0].Text;
+        EXPECT_EQ(doc->Styles->Count(), styles);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", File}), 0);
+    EXPECT_TRUE(ran);
+}
+
 } // namespace
 } // namespace vel
