@@ -517,7 +517,11 @@ TRevealDocState& RevealStateOf(const TDoc& doc) {
 }
 
 const TRevealDocState* FindRevealState(const TDoc& doc) {
-    const auto it = States().find(doc.Serial);
+    return FindRevealState(doc.Serial);
+}
+
+const TRevealDocState* FindRevealState(int32_t serial) {
+    const auto it = States().find(serial);
     return it == States().end() ? nullptr : &it->second;
 }
 

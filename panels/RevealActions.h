@@ -32,6 +32,7 @@ inline constexpr int32_t cmStyleDialog = 9300;
 // it. Keyed by the document's serial, never by its address.
 TRevealDocState& RevealStateOf(const TDoc& doc);
 const TRevealDocState* FindRevealState(const TDoc& doc);
+const TRevealDocState* FindRevealState(int32_t serial);
 // Drops the states of the documents that are no longer open.
 void ForgetClosedRevealStates(const std::function<bool(int32_t serial)>& isOpen);
 void ForgetAllRevealStates();

@@ -257,6 +257,29 @@ TEST_F(RevealActionsTest, SelectionLinksSelectOrWithCtrlLockWithoutChangingTheSe
     }
 }
 
+TEST_F(RevealActionsTest, HoveredLinksPreviewTheirFragmentsAndObjects) {
+    Para(In(Times()).Text("a").Special(scTab).Text("b").Special(scTab).Text("c").ParMark());
+    Select(0, 0, 0, 5);
+    BuildPage();
+    const int32_t tabs = rlObjects + 4;
+    ASSERT_NE(page.Text.find(std::to_string(tabs)), std::string::npos) << page.Text;
+    TCompoundFragment shown;
+    bool objects = false;
+    ASSERT_TRUE(RevealPreviewFragment(doc, page, tabs, 0, shown, objects));
+    EXPECT_TRUE(objects) << "special characters show with the special symbols";
+    ASSERT_EQ(shown.GetCount(), 2);
+    EXPECT_EQ(shown.GetItem(1).Start.Offset, 3);
+
+    EXPECT_FALSE(RevealPreviewFragment(doc, page, rlFragmentFont, 0, shown, objects))
+        << "a formatting link previews nothing";
+    TDocRange first{{0, 0, 0, 0}, {0, 1, 0, 0}};
+    TCharFormat bold = UndefinedCharFormat;
+    bold[cfBold] = 1;
+    uint8_t flags = 0;
+    ASSERT_EQ(doc.Perform(otFormatFont, {nullptr, &first, &flags, &bold}), TPerformResult::Done);
+    EXPECT_FALSE(RevealPreviewFragment(doc, page, tabs, 0, shown, objects)) << "stale";
+}
+
 TEST_F(RevealActionsTest, StyleLinksWaitForTheStyleDialogAndDeleteNothing) {
     const int32_t body = AddStyle("Body", UndefinedCharFormat);
     Para("text");

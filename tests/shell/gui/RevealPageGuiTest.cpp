@@ -13,6 +13,7 @@
 #include "platform/system/Folders.h"
 #include "shell/Command.h"
 #include "shell/ControlBoard.h"
+#include "shell/DocDisp.h"
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
@@ -25,6 +26,7 @@
 #include "ui/gui/SclBar95.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -364,6 +366,56 @@ TEST_F(RevealPageGuiTest, AStyleLinkSaysWhatItWaitsFor) {
                   std::string::npos)
             << Box.Asked[0].Text;
         EXPECT_EQ(doc->Styles->Count(), styles);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", File}), 0);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(RevealPageGuiTest, TheSubjectBoxChoosesTheWholeDocumentAndAClosedDocumentLeavesThePage) {
+    bool ran = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        ran = true;
+        Options().View.ViewFlags &= static_cast<uint16_t>(~vfBoardPreviews);
+        Options().Internal.InternalFlags &= ~(reveal::REVEAL_FOR_DOC | reveal::REVEAL_DIRECT);
+        Options().Internal.RevealCategories = 127;
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        TRevealPanel* page = ShowRevealPage(form);
+        ASSERT_NE(page, nullptr);
+        SelectText(*doc, 0, 0, 5);
+        page->Refresh();
+        EXPECT_EQ(page->SubjectBox->currentIndex(), 0);
+        EXPECT_EQ(page->SubjectBox->itemText(0).toStdString(), "of current selection");
+        EXPECT_EQ(page->GetSubject(), rsSelection);
+
+        page->SubjectBox->setCurrentIndex(1);
+        EXPECT_NE(Options().Internal.InternalFlags & reveal::REVEAL_FOR_DOC, 0);
+        EXPECT_EQ(page->GetSubject(), rsDocument);
+        EXPECT_NE(page->Page().Text.find("The document"), std::string::npos) << page->Page().Text;
+
+        // Typing leaves the whole document's text as it is until typing pauses.
+        TDocRange hello{{0, 0, 0, 0}, {0, 5, 0, 0}};
+        TCharFormat bold = UndefinedCharFormat;
+        bold[cfBold] = 1;
+        uint8_t flags = 0;
+        ASSERT_EQ(doc->Perform(otFormatFont, {nullptr, &hello, &flags, &bold}),
+                  TPerformResult::Done);
+        page->Refresh();
+        EXPECT_FALSE(page->Page().Targets.IsCurrent(*doc));
+        page->TypingPaused();
+        EXPECT_TRUE(page->Page().Targets.IsCurrent(*doc));
+
+        // The document goes: so do its text and its state.
+        RevealStateOf(*doc).Expanded = {"key"};
+        const int32_t serial = doc->Serial;
+        ASSERT_TRUE(GetDocDispatcher()->CloseDocument(doc, true));
+        ASSERT_EQ(GetActiveDocument(), nullptr);
+        page->Refresh();
+        EXPECT_TRUE(page->Page().Text.empty());
+        EXPECT_TRUE(page->Box->Text.empty());
+        EXPECT_EQ(page->ShownDocument(), nullptr);
+        EXPECT_EQ(FindRevealState(serial), nullptr);
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", File}), 0);
