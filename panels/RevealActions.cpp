@@ -151,10 +151,14 @@ void SelectFragment(TDoc& doc, const TCompoundFragment& fragment, bool ctrl) {
 
 // ---- the dialogs ----
 
-void EditFont(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range,
-              bool showStart) {
+// `common`: the format the text reported for the subject; nullptr: the fragment's own.
+void EditFont(TDoc& doc, const TCompoundFragment* fragment, const TDocRange* range, bool showStart,
+              const TCharFormat* common = nullptr) {
     TCharFormat format;
-    doc.GetCommonCharFormat(fragment, fragment ? fragment->GetItem(0) : *range, format);
+    if (common)
+        format = *common;
+    else
+        doc.GetCommonCharFormat(fragment, fragment ? fragment->GetItem(0) : *range, format);
     format[cfLanguage] = UNDEFINED_VALUE;
     const TCharFormat before = format;
     if (!PanelServices().EditRevealFont(format)) return;
@@ -178,11 +182,15 @@ bool HasHeadingParagraph(const TDoc& doc, const TCompoundFragment& fragment) {
     return false;
 }
 
-void EditParagraph(TDoc& doc, TCompoundFragment fragment, bool showStart) {
+void EditParagraph(TDoc& doc, TCompoundFragment fragment, bool showStart,
+                   const TParFormat* common = nullptr) {
     if (fragment.IsEmpty())
         fragment.SetSingle(doc.Caret.Par, doc.Caret.Offset, doc.Caret.Par, doc.Caret.Offset);
     TParFormat format;
-    doc.GetCommonParFormat(&fragment, fragment.GetItem(0), format);
+    if (common)
+        format = *common;
+    else
+        doc.GetCommonParFormat(&fragment, fragment.GetItem(0), format);
     const TParFormat before = format;
     TPageSetup setup;
     if (const TSection* section = doc.GetSectionOf(doc.Caret.Par)) setup = section->PageSetup;
@@ -408,14 +416,19 @@ bool RunLink(TDoc& doc, const TRevealPage& page, TRevealDocState& state, const T
         ApplyCompared(doc, page, state, link.Id2);
         return true;
     case rlSubjectFont: {
+        // The subject's format is the one the text reports: a text gone stale reports
+        // another document.
+        if (!targets.IsCurrent(doc)) return false;
         TCompoundFragment subject = SubjectFragment(doc);
-        EditFont(doc, &subject, nullptr, false);
+        EditFont(doc, &subject, nullptr, false, &page.SubjectCharFormat);
         return true;
     }
     case rlSubjectPar:
-        EditParagraph(doc, SubjectFragment(doc), false);
+        if (!targets.IsCurrent(doc)) return false;
+        EditParagraph(doc, SubjectFragment(doc), false, &page.SubjectParFormat);
         return true;
     case rlSubjectLanguage: {
+        if (!targets.IsCurrent(doc)) return false;
         TCompoundFragment subject = SubjectFragment(doc);
         ChangeLanguage(doc, &subject, nullptr, page.SubjectCharFormat[cfLanguage]);
         return true;
