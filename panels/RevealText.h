@@ -95,6 +95,7 @@ public:
 
 private:
     const TDoc* doc_ = nullptr;
+    int32_t serial_ = 0; // a document made where a closed one was is another one
     uint32_t change_ = 0;
     std::vector<TCompoundFragment> fragments_;
     std::unordered_map<std::string, int32_t> index_; // the positions of a fragment's ranges

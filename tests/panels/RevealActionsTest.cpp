@@ -224,6 +224,16 @@ TEST_F(RevealActionsTest, LinksOfATextBuiltBeforeAnEditDoNothing) {
     }
     EXPECT_TRUE(answers.Requests.empty());
     EXPECT_EQ(doc.UndoList.size(), undoBefore);
+
+    // Another document made where this one was, with the same count of changes, is not
+    // the one the text was built for.
+    BuildPage();
+    const int32_t slanted = TargetOf(page.RevealedChar, cfItalic);
+    const int32_t serial = doc.Serial;
+    doc.Serial = serial + 1;
+    EXPECT_FALSE(Click(rlSelectFragment, slanted));
+    doc.Serial = serial;
+    EXPECT_TRUE(Click(rlSelectFragment, slanted));
 }
 
 TEST_F(RevealActionsTest, SelectionLinksSelectOrWithCtrlLockWithoutChangingTheSelection) {
