@@ -23,6 +23,25 @@ void SetPanelServices(TPanelServices* service) {
 
 // Reveal formatting page.
 
+bool TRecordingPanelServices::EditRevealFont(TCharFormat&) {
+    Requests.emplace_back("EditRevealFont");
+    return false;
+}
+
+bool TRecordingPanelServices::EditRevealParagraph(TParFormat&, const TPageSetup&, uint8_t) {
+    Requests.emplace_back("EditRevealParagraph");
+    return false;
+}
+
+bool TRecordingPanelServices::ChooseRevealLanguage(uint32_t&) {
+    Requests.emplace_back("ChooseRevealLanguage");
+    return false;
+}
+
+void TRecordingPanelServices::RunRevealCommand(int32_t command) {
+    Requests.emplace_back("RunRevealCommand " + std::to_string(command));
+}
+
 // Sections page.
 
 void TRecordingPanelServices::EditSectionColumns(TDoc&) {

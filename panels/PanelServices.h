@@ -16,12 +16,25 @@ struct TCharFormat;
 struct TDocRange;
 struct TNoteSettings;
 struct TPageSetup;
+struct TParFormat;
 
 class TPanelServices {
 public:
     virtual ~TPanelServices() = default;
 
     // Reveal formatting page.
+
+    // The font dialog on a fragment's common format (mixed words undefined); true when the
+    // user confirmed it, and `format` then holds the result.
+    virtual bool EditRevealFont(TCharFormat& format) = 0;
+    // The paragraph dialog on a fragment's common format, with the page setup at the caret;
+    // mode 2 when a paragraph of the fragment is a heading, else 0.
+    virtual bool EditRevealParagraph(TParFormat& format, const TPageSetup& setup, uint8_t mode) = 0;
+    // The language chooser; true when the user confirmed another language.
+    virtual bool ChooseRevealLanguage(uint32_t& language) = 0;
+    // Runs a program command (the style dialog) for the page; a command that cannot run
+    // says why.
+    virtual void RunRevealCommand(int32_t command) = 0;
 
     // Sections page.
     // The Columns dialog on the caret's section, offering "This section" only.
@@ -47,6 +60,10 @@ public:
     std::vector<std::string> Requests;
 
     // Reveal formatting page.
+    bool EditRevealFont(TCharFormat& format) override;
+    bool EditRevealParagraph(TParFormat& format, const TPageSetup& setup, uint8_t mode) override;
+    bool ChooseRevealLanguage(uint32_t& language) override;
+    void RunRevealCommand(int32_t command) override;
 
     // Sections page.
     void EditSectionColumns(TDoc& doc) override;

@@ -78,6 +78,14 @@ public:
     }
 
 private:
+    // What the links of a fragment stand for: the remove and "into the style" links act on
+    // these words.
+    void Record(const std::vector<const TCensusEntry*>& run, int32_t target) {
+        auto& list = kind_.Font ? b_.Page.RevealedChar : b_.Page.RevealedPar;
+        for (const TCensusEntry* e : run)
+            list.push_back({e->Word, e->Value, e->Partner, target});
+    }
+
     bool WithIcons() const { return b_.Direct && (b_.ForDoc || b_.Selected); }
     bool AtCursorDirect() const { return b_.Direct && !b_.ForDoc && !b_.Selected; }
 
@@ -174,6 +182,7 @@ private:
         }
         const std::string description = shared.empty() ? std::string() : Describe(shared, nullptr);
         const int32_t f = b_.Target(styleFragment);
+        Record(shared, f);
         std::string& out = b_.Out;
         out += Background(b_.Shade) + "\r\rThe \x0B" + Link(kind_.StyleHeadingId, style, name) +
                "\x0B " + Link(rlSelectStyleParagraphs, f, "paragraphs");
@@ -232,6 +241,7 @@ private:
             const std::string key =
                 std::string(kind_.KeyPrefix) + "/" + description + "/" + styleName;
             const int32_t f = b_.Target(e.Fragment);
+            Record(run, f);
             if (AtCursorDirect()) {
                 out += description + note + ".";
             } else {

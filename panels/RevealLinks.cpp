@@ -11,6 +11,7 @@ namespace vel {
 
 void TRevealTargets::Reset(const TDoc& doc) {
     doc_ = &doc;
+    serial_ = doc.Serial;
     change_ = doc.ChangeCounter;
     fragments_.clear();
     index_.clear();
@@ -38,7 +39,7 @@ int32_t TRevealTargets::AddRange(const TDocRange& range) {
 }
 
 bool TRevealTargets::IsCurrent(const TDoc& doc) const {
-    return doc_ == &doc && change_ == doc.ChangeCounter;
+    return doc_ == &doc && serial_ == doc.Serial && change_ == doc.ChangeCounter;
 }
 
 const TCompoundFragment* TRevealTargets::Fragment(const TDoc& doc, int32_t index) const {

@@ -176,6 +176,7 @@ void AppendLanguageGroup(reveal::TBuild& b) {
         const std::string key = "lang/" + l.Name;
         const TCompoundFragment& fragment = l.Entry->Fragment;
         const int32_t f = b.Target(fragment);
+        b.Page.RevealedChar.push_back({cfLanguage, l.Entry->Value, 0, f});
         out += "\r" +
                reveal::Link(rlSelectFragment, f,
                             "\x04" + reveal::TBuild::Key(key) + "\x04\x0B" +
@@ -315,6 +316,8 @@ void GetRevealScopeFragment(const TDoc& doc, int32_t scope, TCompoundFragment& o
 void BuildRevealPageText(TDoc& doc, const TRevealRequest& request, TRevealPage& page) {
     page.Text.clear();
     page.Targets.Reset(doc);
+    page.RevealedChar.clear();
+    page.RevealedPar.clear();
     const TRevealDocState* state = request.State;
     const int32_t compare = state ? state->CompareState : 0;
     if (compare == 1 || compare == 2) {

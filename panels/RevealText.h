@@ -95,6 +95,7 @@ public:
 
 private:
     const TDoc* doc_ = nullptr;
+    int32_t serial_ = 0; // a document made where a closed one was is another one
     uint32_t change_ = 0;
     std::vector<TCompoundFragment> fragments_;
     std::unordered_map<std::string, int32_t> index_; // the positions of a fragment's ranges
@@ -107,12 +108,24 @@ struct TRevealDocState {
     // 0 off, 1 waiting for the first fragment, 2 for the second, 3 both recorded.
     int32_t CompareState = 0;
     TCompoundFragment Compared[2];
+    // The first line the page shows of this document's text.
+    int32_t ScrollPos = 0;
 };
 
 struct TRevealRequest {
     int32_t Scope = rsCursor;
     int32_t PanelColor = 0xF0F0F0; // 0x00BBGGRR
     const TRevealDocState* State = nullptr;
+};
+
+// A formatting word the text lists for a fragment (a link target): the direct formatting a
+// "remove" or "into the style" link acts on, and the language of a language entry.
+struct TRevealedAttribute {
+    int32_t Word = 0;
+    int32_t Value = 0;
+    int32_t Partner = 0; // the first-line indent of a left indent, the rule of a line spacing
+    int32_t Target = -1;
+    bool operator==(const TRevealedAttribute&) const = default;
 };
 
 // The built text and the work areas the page's link actions read.
@@ -126,6 +139,7 @@ struct TRevealPage {
     std::vector<std::pair<std::string, int32_t>> UnusedStyles;
     TCharFormat CompareCharFormat[2]{};
     TParFormat CompareParFormat[2]{};
+    std::vector<TRevealedAttribute> RevealedChar, RevealedPar;
 };
 
 // The scope code for the document as it is now (options RevealForDoc, selection, edited

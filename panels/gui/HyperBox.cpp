@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolTip>
@@ -63,6 +64,11 @@ private:
     QFontMetrics regular_, bold_;
     std::map<std::string, int32_t, std::less<>> regularWidths_, boldWidths_;
 };
+
+QPointer<THyperBox>& LastPopupOwner() {
+    static QPointer<THyperBox> owner;
+    return owner;
+}
 
 // A channel moved towards white by 4 tenths, as hovered glyphs are washed out.
 QImage WashedOut(QImage image) {
@@ -118,7 +124,8 @@ void THyperBox::LayoutText(int32_t width, int32_t* scrollCell) {
         const THyperLink* link = LinkOf(index);
         return link ? std::optional<THyperLink>(*link) : std::nullopt;
     };
-    const std::optional<THyperLink> pressed = copyOf(pressed_), hotBefore = copyOf(hot_);
+    const std::optional<THyperLink> pressed = copyOf(pressed_), hotBefore = copyOf(hot_),
+                                    reported = copyOf(clickReported_);
 
     BuildLines(width - 2 * metrics_.Margin);
     if (LineCount() > VisibleLines) {
@@ -146,7 +153,11 @@ void THyperBox::LayoutText(int32_t width, int32_t* scrollCell) {
     pressed_ = -1;
     for (size_t i = 0; pressed && i < layout_.Links().size(); ++i)
         if (layout_.Links()[i] == *pressed) pressed_ = static_cast<int32_t>(i);
+    // A click's action may build the text again before the double click arrives: the same
+    // link stays the one already reported, so that the double click does not count again.
     clickReported_ = -1;
+    for (size_t i = 0; reported && i < layout_.Links().size(); ++i)
+        if (layout_.Links()[i] == *reported) clickReported_ = static_cast<int32_t>(i);
     hot_ = mouse_
                ? layout_.LinkAt(mouse_->x(), mouse_->y(), *scrollCell_, VisibleLines, LineHeight())
                : -1;
@@ -263,7 +274,19 @@ void THyperBox::leaveEvent(QEvent* event) {
 
 void THyperBox::contextMenuEvent(QContextMenuEvent* event) {
     if (!PopupMenu) return QWidget::contextMenuEvent(event);
+    LastPopupOwner() = this;
     PopupMenu->popup(event->globalPos());
+}
+
+THyperBox* THyperBox::PopupOwner() {
+    return LastPopupOwner().data();
+}
+
+bool THyperBox::RunPopupCommand(int32_t command) {
+    THyperBox* box = PopupOwner();
+    if (!box || !box->OnPopupCommand) return false;
+    box->OnPopupCommand(command);
+    return true;
 }
 
 bool THyperBox::event(QEvent* event) {

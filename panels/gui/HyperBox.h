@@ -67,6 +67,12 @@ public:
     // The popup menu's "Expand All" (6590) and "Collapse All" (6591), passed on by the
     // command manager that runs the menu's commands.
     std::function<void(int32_t command)> OnPopupCommand;
+    // The box whose popup menu was shown last, while it exists: the menu is shared, and its
+    // commands act on the box it was shown for. nullptr for none.
+    static THyperBox* PopupOwner();
+    // Hands a command of the popup menu to the box it was shown for; false when there is no
+    // such box or it takes no popup commands.
+    static bool RunPopupCommand(int32_t command);
     // Asked before a hint is looked up, so that a pending interface update is done first.
     std::function<void()> OnBeforeHint;
 

@@ -4,17 +4,21 @@
 #include "engine/model/Document.h"
 #include "engine/ops/EditorHost.h"
 #include "panels/PanelServices.h"
+#include "panels/RevealActions.h"
 #include "panels/SectionPage.h"
 #include "panels/gui/HyperBox.h"
+#include "panels/gui/RevealPanel.h"
 #include "panels/gui/SectionPanel.h"
 #include "panels/gui/SelPanel.h"
 #include "shell/Command.h"
+#include "shell/CommandSupport.h"
 #include "shell/ControlBoard.h"
+#include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 #include "shell/Sounds.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
-#include "shell/gui/SectionPanelServices.h"
+#include "shell/gui/ProgramPanelServices.h"
 
 #include <QPointer>
 
@@ -23,6 +27,7 @@ namespace vel {
 namespace {
 
 constexpr int32_t kSectionsPage = 3;
+constexpr int32_t kRevealPage = 6;
 constexpr int32_t kSelectionPage = 7;
 constexpr int32_t kSectionProperties = 15643;
 constexpr int32_t kGoToSectionKeepingCaret = 15660, kSelectSection = 15661;
@@ -47,8 +52,19 @@ int32_t HighlightedSection() {
     return page ? page->HighlightedIndex() : -1;
 }
 
+// The pages ask the program's dialogs while the board that holds them lives (unless another
+// answerer was put in place); a run that ends leaves the recording default for whatever comes
+// next.
+void UseProgramPanelServices(TControlBoard& board) {
+    if (&PanelServices() != &DefaultPanelServices()) return;
+    SetPanelServices(&ProgramPanelServices());
+    QObject::connect(&board, &QObject::destroyed, [] {
+        if (&PanelServices() == &ProgramPanelServices()) SetPanelServices(nullptr);
+    });
+}
+
 void InstallSectionsPage(const std::function<void()>& focusDocument) {
-    BoardPageFactory(kSectionsPage) = [focusDocument](TControlBoard&) {
+    BoardPageFactory(kSectionsPage) = [focusDocument](TControlBoard& board) {
         TSectionPageServices services;
         services.ActiveDocument = [] { return GetActiveDocument(); };
         services.HoverPreviews = [] { return (Options().View.ViewFlags & vfBoardPreviews) != 0; };
@@ -57,12 +73,7 @@ void InstallSectionsPage(const std::function<void()>& focusDocument) {
         services.Actions.RequestUpdate = [] { EditorHost().RequestUIUpdate(); };
         TSectionPanel* page = CreateSectionsPage(nullptr, std::move(services));
         SectionsPage() = page;
-        // The page asks the program's dialogs while it lives; a run that ends leaves the
-        // recording default for whatever comes next.
-        SetPanelServices(&SectionPanelServices());
-        QObject::connect(page, &QObject::destroyed, [] {
-            if (&PanelServices() == &SectionPanelServices()) SetPanelServices(nullptr);
-        });
+        UseProgramPanelServices(board);
         TBoardPageContent content;
         content.Widget = page;
         content.WheelTarget = page->Description;
@@ -157,11 +168,39 @@ void InstallSelectionPage(const std::function<void()>& focusDocument) {
         };
 }
 
+bool IsOpenDocument(int32_t serial) {
+    const TDocDispatcher* dispatcher = GetDocDispatcher();
+    if (!dispatcher) return false;
+    for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+        if (const TDoc* doc = dispatcher->GetDocument(i); doc && doc->Serial == serial) return true;
+    return false;
+}
+
+void InstallRevealPage(const std::function<void()>& focusDocument) {
+    BoardPageFactory(kRevealPage) = [focusDocument](TControlBoard& board) {
+        TRevealPanelServices services;
+        services.ActiveDocument = [] { return GetActiveDocument(); };
+        services.IsOpen = IsOpenDocument;
+        services.HoverPreviews = [] { return (Options().View.ViewFlags & vfBoardPreviews) != 0; };
+        services.FocusDocument = focusDocument;
+        if (TMainForm* form = GetMainForm()) services.PopupMenu = form->GetPopupMenu("HYPERBOX");
+        TRevealPanel* page = CreateRevealPage(nullptr, std::move(services));
+        UseProgramPanelServices(board);
+        TBoardPageContent content;
+        content.Widget = page;
+        content.WheelTarget = page->Box;
+        content.Refresh = [page] { page->Refresh(); };
+        content.ForgetText = [page] { page->ForgetText(); };
+        return content;
+    };
+}
+
 } // namespace
 
 void InstallBoardPages(std::function<void()> focusDocument) {
     InstallSectionsPage(focusDocument);
     InstallSelectionPage(focusDocument);
+    InstallRevealPage(focusDocument);
 }
 
 void RegisterBoardPageCommands(TCommandManager& manager) {
@@ -181,6 +220,20 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
                                       std::pair{kGoToSectionKeepingCaret, kDeleteSection},
                                       std::pair{kGoToSection, kGoToSection}})
         manager.RegisterHandler({first, last, sections, {}});
+    manager.RegisterHandler({cmCompareFormatting,
+                             cmCompareFormatting,
+                             [](int32_t) {
+                                 TDoc* doc = GetCommandDocument();
+                                 if (!doc) return;
+                                 RunCompareFormatting(*doc, RevealStateOf(*doc));
+                                 RequestInterfaceUpdate();
+                             },
+                             {}});
+    // The hypertext box's menu acts on the box it was shown for.
+    manager.RegisterHandler({cmHyperBoxExpandAll,
+                             cmHyperBoxCollapseAll,
+                             [](int32_t id) { THyperBox::RunPopupCommand(id); },
+                             {}});
 }
 
 } // namespace vel

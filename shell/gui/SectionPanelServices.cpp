@@ -1,4 +1,4 @@
-#include "shell/gui/SectionPanelServices.h"
+#include "shell/gui/ProgramPanelServices.h"
 
 #include "dialogs/PageSettings.h"
 #include "dialogs/gui/ColumnsDlg.h"
@@ -8,7 +8,6 @@
 #include "engine/model/Document.h"
 #include "engine/model/Section.h"
 #include "engine/ops/NoteCommands.h"
-#include "panels/PanelServices.h"
 #include "shell/Command.h"
 #include "shell/gui/CommandMenus.h"
 #include "shell/gui/MainForm.h"
@@ -39,63 +38,56 @@ private:
     uint32_t kept_;
 };
 
-class TSectionPanelServices final : public TPanelServices {
-public:
-    void EditSectionColumns(TDoc&) override {
-        int32_t& applyTo = RememberedColumnsApplyTo();
-        const int32_t kept = applyTo;
-        applyTo = kApplyToThisSection;
-        {
-            const TOneSectionFlags flags(cfApplyToThisSectionOnly);
-            GetCommandManager().Execute(kColumnsCommand);
-        }
-        applyTo = kept;
-    }
-
-    bool EditSectionPageSetup(TDoc& doc, TPageSetup& setup, const TDocRange& range,
-                              int32_t startPage) override {
-        const TOneSectionFlags flags(cfApplyToThisSectionOnly | cfNoContinuousSectionCheck);
-        uint8_t applyTo = kApplyToThisSection;
-        TDocRange scope = range;
-        return ShowPageSettingsDialog(&doc, setup, applyTo, scope,
-                                      cfApplyToThisSectionOnly | cfNoContinuousSectionCheck,
-                                      startPage);
-    }
-
-    int32_t EditSectionNoteSettings(TDoc& doc, int32_t kind, TNoteSettings& footnotes,
-                                    TNoteSettings& endnotes,
-                                    TCharFormat referenceFormats[2]) override {
-        TInsertNote_Options options;
-        options.ReferenceFormats[0] = referenceFormats[0];
-        options.ReferenceFormats[1] = referenceFormats[1];
-        options.Kind = static_cast<uint8_t>(kind == 2 ? 2 : 1);
-        int32_t applyTo = kApplyToThisSection;
-        const int32_t result =
-            ShowNoteDialog(&doc, footnotes, endnotes, true, true, options, applyTo);
-        referenceFormats[0] = options.ReferenceFormats[0];
-        referenceFormats[1] = options.ReferenceFormats[1];
-        return result;
-    }
-
-    void ShowSectionBreakMenu(int32_t x, int32_t y) override {
-        TMainForm* form = GetMainForm();
-        QMenu* menu = form ? form->GetPopupMenu("SECTBREAK") : nullptr;
-        if (!menu) return;
-        TCommandShellServices().UpdateMenu(*menu);
-        menu->popup(QPoint(x, y));
-    }
-
-    void PreviewSectionDocument(TDoc& doc) override { ShowDocumentPreview(doc); }
-};
-
 } // namespace
 } // namespace section_services
 
 using namespace section_services;
 
-TPanelServices& SectionPanelServices() {
-    static TSectionPanelServices service;
-    return service;
+void TProgramPanelServices::EditSectionColumns(TDoc&) {
+    int32_t& applyTo = RememberedColumnsApplyTo();
+    const int32_t kept = applyTo;
+    applyTo = kApplyToThisSection;
+    {
+        const TOneSectionFlags flags(cfApplyToThisSectionOnly);
+        GetCommandManager().Execute(kColumnsCommand);
+    }
+    applyTo = kept;
+}
+
+bool TProgramPanelServices::EditSectionPageSetup(TDoc& doc, TPageSetup& setup,
+                                                 const TDocRange& range, int32_t startPage) {
+    const TOneSectionFlags flags(cfApplyToThisSectionOnly | cfNoContinuousSectionCheck);
+    uint8_t applyTo = kApplyToThisSection;
+    TDocRange scope = range;
+    return ShowPageSettingsDialog(&doc, setup, applyTo, scope,
+                                  cfApplyToThisSectionOnly | cfNoContinuousSectionCheck, startPage);
+}
+
+int32_t TProgramPanelServices::EditSectionNoteSettings(TDoc& doc, int32_t kind,
+                                                       TNoteSettings& footnotes,
+                                                       TNoteSettings& endnotes,
+                                                       TCharFormat referenceFormats[2]) {
+    TInsertNote_Options options;
+    options.ReferenceFormats[0] = referenceFormats[0];
+    options.ReferenceFormats[1] = referenceFormats[1];
+    options.Kind = static_cast<uint8_t>(kind == 2 ? 2 : 1);
+    int32_t applyTo = kApplyToThisSection;
+    const int32_t result = ShowNoteDialog(&doc, footnotes, endnotes, true, true, options, applyTo);
+    referenceFormats[0] = options.ReferenceFormats[0];
+    referenceFormats[1] = options.ReferenceFormats[1];
+    return result;
+}
+
+void TProgramPanelServices::ShowSectionBreakMenu(int32_t x, int32_t y) {
+    TMainForm* form = GetMainForm();
+    QMenu* menu = form ? form->GetPopupMenu("SECTBREAK") : nullptr;
+    if (!menu) return;
+    TCommandShellServices().UpdateMenu(*menu);
+    menu->popup(QPoint(x, y));
+}
+
+void TProgramPanelServices::PreviewSectionDocument(TDoc& doc) {
+    ShowDocumentPreview(doc);
 }
 
 } // namespace vel

@@ -212,6 +212,27 @@ TEST(HyperBox, ClicksAreReportedOnceAfterTheMouseEvent) {
     EXPECT_TRUE(got.empty()) << "released over another link";
 }
 
+TEST(HyperBox, ADoubleClickCountsOnceWhenTheTextIsBuiltAgainBetweenItsClicks) {
+    const std::string text = "\x01\x02"
+                             "7\x03"
+                             "WWWW\x01";
+    auto box = Box(text);
+    int32_t clicks = 0;
+    box->OnLinkClick = [&](const THyperLink&, QPoint) {
+        ++clicks;
+        // The owner builds the same text again from its handler.
+        box->Text = text;
+        box->LayoutText();
+    };
+    // The first click's action runs before the platform sends the double click.
+    Click(*box, OnLine(*box, 0));
+    QCoreApplication::processEvents();
+    Mouse(*box, QEvent::MouseButtonDblClick, OnLine(*box, 0));
+    Mouse(*box, QEvent::MouseButtonRelease, OnLine(*box, 0));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(HyperBox, HintsAreAskedForActiveLinksOnly) {
     auto box = Box("\x01\x02"
                    "3:4\x03"

@@ -1,0 +1,31 @@
+#pragma once
+// The program's answers to what the Control Board's pages ask: the font, paragraph, language,
+// columns, page settings and notes dialogs, the section break menu and the document preview.
+// The Reveal formatting page's answers are in RevealPanelServices.cpp, the Sections page's in
+// SectionPanelServices.cpp.
+
+#include "panels/PanelServices.h"
+
+namespace vel {
+
+class TProgramPanelServices final : public TPanelServices {
+public:
+    bool EditRevealFont(TCharFormat& format) override;
+    bool EditRevealParagraph(TParFormat& format, const TPageSetup& setup, uint8_t mode) override;
+    bool ChooseRevealLanguage(uint32_t& language) override;
+    void RunRevealCommand(int32_t command) override;
+
+    void EditSectionColumns(TDoc& doc) override;
+    bool EditSectionPageSetup(TDoc& doc, TPageSetup& setup, const TDocRange& range,
+                              int32_t startPage) override;
+    int32_t EditSectionNoteSettings(TDoc& doc, int32_t kind, TNoteSettings& footnotes,
+                                    TNoteSettings& endnotes,
+                                    TCharFormat referenceFormats[2]) override;
+    void ShowSectionBreakMenu(int32_t x, int32_t y) override;
+    void PreviewSectionDocument(TDoc& doc) override;
+};
+
+// One object for the run; it holds no state of its own.
+TPanelServices& ProgramPanelServices();
+
+} // namespace vel
