@@ -46,8 +46,10 @@ struct TRevealPanelServices {
     QMenu* PopupMenu = nullptr;
 };
 
-// How long typing must pause before a stale whole-document text is built again.
-inline constexpr int32_t kRevealTypingPause = 700; // milliseconds
+// How long typing must pause before a stale whole-document text is built again: short enough
+// that the report of a long document is current within 300 ms of the last key (its build takes
+// about 50 ms for 300 pages), long enough that it is not built between the keys of a typist.
+inline constexpr int32_t kRevealTypingPause = 200; // milliseconds
 
 class TRevealPanel : public QWidget {
 public:
