@@ -189,8 +189,10 @@ void TSectionPanel::Refresh() {
         Description->update();
         return;
     }
-    if (doc->TempHighlight.State != 0) return;
     TSectionPageState& state = *StateOf(*doc);
+    // While a hover preview shows, the caret and selection are the preview's: the page then
+    // follows only a section the user picked, as a click on the list under the mouse does.
+    if (doc->TempHighlight.State != 0 && state.Highlighted == NO_HANDLE) return;
     const uint8_t groups = Options().Internal.SectMan_PropCategories;
     const int32_t rows = VisibleRows();
     if (built_ && SectionPageStamp(*doc, state, groups, rows) == stamp_) {

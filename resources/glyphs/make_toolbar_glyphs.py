@@ -378,6 +378,12 @@ ALIAS_TARGETS = {7410, 3640, 150200, 150230, 150233, 100, 3630, 4540, 4531, 5051
 TOOLBAR_ITEMS = {150100, 151120, 151121, 151122, 151123, 151130}
 # The Control Board's page buttons that show glyphs of their own.
 BOARD_PAGES = {150231, 150236, 150237, 150238, 150239}
+# The commands of the Control Board's bottom bar (the page table of shell/ControlBoard.cpp)
+# that no toolbar category holds: they get badges like the rest.
+BOARD_BAR = {6570, 6571, 6575, 6580, 6581, 4537, 4530, 4532, 4533, 4535, 4536, 5301, 5305,
+             5310, 5315, 5316, 5320, 15661, 15664, 15670, 9600, 9601, 9609, 9610, 9615, 9620,
+             9625, 9331, 9333, 17000, 17001, 17002, 17005, 5350, 5351, 5352, 5353, 5354, 5355,
+             706, 15800, 15810, 15820, 15825, 15830, 15835, 5200, 5205, 5210, 5212, 5213, 5215}
 PSEUDO = list(range(1000000000, 1000000033))
 
 
@@ -419,7 +425,7 @@ def main():
     hints = read_table('COMMANDHINTS.txt')
     owner = categories()
     ids = {i for i in owner if i < 200000}
-    ids |= ALIAS_TARGETS | TOOLBAR_ITEMS | BOARD_PAGES
+    ids |= ALIAS_TARGETS | TOOLBAR_ITEMS | BOARD_PAGES | BOARD_BAR
     ids -= ALIAS_SOURCES
     ids = sorted(ids) + PSEUDO
     glyphs, seen = [blank()], set()

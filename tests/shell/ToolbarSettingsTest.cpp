@@ -1,6 +1,7 @@
 #include "shell/ToolbarSettings.h"
 
 #include "core/SettingsStorage.h"
+#include "shell/ControlBoard.h"
 #include "shell/ToolbarManager.h"
 #include "shell/ToolbarMetrics.h"
 #include "tests/core/ScratchHome.h"
@@ -335,6 +336,12 @@ TEST(ToolbarMetrics, GlyphLookupUsesTheListAndItsAliases) {
     for (const int32_t command :
          {150100, 151120, 151121, 151122, 151123, 151130, 1000000000, 1000000032})
         EXPECT_GT(GetGlyphIndex(command), 0) << command;
+    // So has every button of the Control Board's bottom bars.
+    for (int32_t page = 0; page < CONTROL_BOARD_PAGES; ++page)
+        for (const int32_t command : BoardPageInfo(page).Commands)
+            if (command != 0) {
+                EXPECT_GT(GetGlyphIndex(command), 0) << BoardPageInfo(page).Name << " " << command;
+            }
 }
 
 TEST(ToolbarMetrics, BackgroundTintAndButtonPixels) {

@@ -114,6 +114,25 @@ TEST_F(SectionPanelTest, TheCursorsSectionIsHighlightedAndASelectionOverTwoShows
     EXPECT_EQ(page_->List->currentRow(), 0);
 }
 
+TEST_F(SectionPanelTest, ASectionPickedWhileAHoverPreviewShowsIsDescribedAtOnce) {
+    Options().Internal.SectMan_PropCategories = 0xFF; // every group open
+    page_->resize(240, 400);
+    page_->Refresh();
+    ASSERT_EQ(page_->HighlightedIndex(), 0);
+    const std::string first = page_->Description->Text;
+    // The mouse rests on the list: its item's section is previewed in the document, and a
+    // click there picks it.
+    const TSection& third = *doc_->SectionsByPosition[2];
+    doc_->StartTemporaryHighlight(nullptr, {{third.FirstParagraph, 0, 0, 0},
+                                            {third.LastParagraph, 0, 0, 0}}, true);
+    ASSERT_NE(doc_->TempHighlight.State, 0);
+    page_->List->setCurrentRow(2);
+    page_->Refresh();
+    EXPECT_EQ(page_->HighlightedIndex(), 2);
+    EXPECT_NE(page_->Description->Text, first) << "the picked section is described";
+    doc_->EndTemporaryHighlight();
+}
+
 TEST_F(SectionPanelTest, LinksActOnTheSectionPickedInTheList) {
     page_->resize(240, 400);
     page_->Refresh();
