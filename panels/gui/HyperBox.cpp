@@ -4,6 +4,7 @@
 #include "ui/gui/SclBar95.h"
 #include "ui/gui/SharedGlyph.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -14,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <map>
@@ -260,6 +262,14 @@ void THyperBox::mouseDoubleClickEvent(QMouseEvent* event) {
 void THyperBox::CancelMode() {
     pressed_ = -1;
     update();
+}
+
+// The board sends the wheel turned over its page here; the box's scroll bar turns with it.
+void THyperBox::wheelEvent(QWheelEvent* event) {
+    if (scrollBar_ && !scrollBar_->isHidden())
+        QApplication::sendEvent(scrollBar_, event);
+    else
+        event->ignore();
 }
 
 void THyperBox::leaveEvent(QEvent* event) {

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,27 @@ TEST(HyperBox, ScrollingKeepsTheOwnersCell) {
     box->LayoutText(0, &cell);
     EXPECT_TRUE(box->ScrollBar()->isHidden());
     EXPECT_EQ(cell, 0);
+}
+
+TEST(HyperBox, TheWheelScrollsTheText) {
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    int32_t cell = 0;
+    auto box = Box(text, 3, &cell);
+    ASSERT_FALSE(box->ScrollBar()->isHidden());
+    const auto turn = [&box](int32_t delta) {
+        const QPointF at(20, 10);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box.get(), &wheel);
+    };
+    turn(-120); // one notch towards the user: down the text
+    EXPECT_GT(box->ScrollPos(), 0);
+    EXPECT_EQ(cell, box->ScrollPos());
+    turn(120);
+    turn(120);
+    EXPECT_EQ(box->ScrollPos(), 0);
 }
 
 } // namespace
