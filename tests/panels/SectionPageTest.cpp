@@ -8,6 +8,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Field.h"
+#include "engine/layout/Box.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/Operation.h"
 #include "panels/PanelServices.h"
@@ -255,6 +256,23 @@ TEST_F(SectionPageTest, DeletingAHeaderEmptiesItsSlotAndRemovesItsText) {
     doc->Undo(true);
     EXPECT_NE(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], nullptr);
     EXPECT_EQ(doc->ParagraphCount(), paragraphs);
+}
+
+TEST_F(SectionPageTest, PagesStopShowingADeletedHeaderAtOnce) {
+    auto doc = Doc(R"(\pard One\sect\sectd{\header \pard Own head\par}\pard Two\par)");
+    doc->SetFlag(flHidden, false);
+    doc->PaginateAll();
+    const TField* header = doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader];
+    const auto shows = [&doc](const TField* text) {
+        for (const TPage* page : doc->Pages)
+            if (page->HeaderObject == text) return true;
+        return false;
+    };
+    ASSERT_TRUE(shows(header));
+    ASSERT_TRUE(DeleteSectionHeaderFooter(*doc, 1, hfOddHeader));
+    EXPECT_FALSE(shows(header)) << "no page keeps the deleted text";
+    doc->Undo(true);
+    EXPECT_TRUE(shows(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader]));
 }
 
 TEST_F(SectionPageTest, DeletingTheLastSectionKeepsItsPageSettingsForTheNewLastOne) {
