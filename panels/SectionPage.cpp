@@ -573,7 +573,7 @@ bool DeleteSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot) {
     if (!text) return false;
     LeaveHeaderFooterEditing(doc);
     const TKeptSelection kept(doc);
-    const bool done = RunSectionOperation(doc, kFormatSectionsName, [&] {
+    return RunSectionOperation(doc, kFormatSectionsName, [&] {
         std::array<TField*, HEADER_FOOTER_SLOTS> slots = s->HeaderFooter;
         slots[static_cast<size_t>(slot)] = nullptr;
         doc.SetSectionHeaders(s, slots);
@@ -584,9 +584,6 @@ bool DeleteSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot) {
         doc.RequestRelayout(0);
         kept.Restore(doc);
     });
-    // The pages' header and footer bands change outside the lines the edit touched.
-    if (done) doc.Repaint();
-    return done;
 }
 
 TField* CreateSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot, bool own) {
@@ -626,7 +623,6 @@ TField* CreateSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot, bool o
         doc.RequestRelayout(0);
         kept.Restore(doc);
     });
-    if (made) doc.Repaint();
     return made;
 }
 

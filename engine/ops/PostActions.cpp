@@ -160,6 +160,8 @@ struct TPlaced {
 struct TPlacedPages {
     int32_t First = 0, Last = -1;
     std::vector<TPlaced> Items;
+    // The header and footer texts each page showed, from First on.
+    std::vector<std::pair<const TField*, const TField*>> Bands;
 };
 
 void AddNoteAreas(const TBox& box, std::vector<TPlaced>& items) {
@@ -190,8 +192,23 @@ TPlacedPages PlacedPages(const TDoc& doc, int32_t first, int32_t last) {
         // The note areas too: an edit detaches a deleted note's lines before this is taken,
         // and its area, separator and all, is then known only by the box.
         AddNoteAreas(page, placed.Items);
+        placed.Bands.emplace_back(page.HeaderObject, page.FooterObject);
     }
     return placed;
+}
+
+// Whether a page of those placed before shows another header or footer text now (a section's
+// header made, deleted or given back by undo): its bands lie outside the lines an edit moves.
+bool BandsChanged(const TDoc& doc, const TPlacedPages& before) {
+    for (size_t k = 0; k < before.Bands.size(); ++k) {
+        const size_t i = static_cast<size_t>(std::max(before.First, 0)) + k;
+        if (i >= doc.Pages.size()) return true;
+        const TPage& page = *doc.Pages[i];
+        if (before.Bands[k] != std::pair<const TField*, const TField*>(page.HeaderObject,
+                                                                       page.FooterObject))
+            return true;
+    }
+    return false;
 }
 
 TPlacedPages PlacedAroundView(const TDoc& doc) {
@@ -567,6 +584,8 @@ void TDoc::ApplyPostActions() {
         // pixels shown belong to the old position, so none of them can be kept.
         if (ScrollPos[0] != shownX || ScrollPos[1] != shownY) wholeView = true;
     }
+
+    if (relaidOut && BandsChanged(*this, placedBefore)) wholeView = true;
 
     // The caret's place. A caret left in the headers and footers while none is edited goes
     // to the body of the page it was on.

@@ -4,7 +4,9 @@
 
 #include "tests/docwindow/gui/DocWindowFixture.h"
 
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
 
 #include <QApplication>
@@ -258,6 +260,34 @@ TEST_F(DocFormEditPaintTest, AnEditOfTwoParagraphsPaintsBoth) {
     doc_->ApplyPostActions();
     QApplication::processEvents();
     ExpectShownAsAFreshPaint("a letter in one paragraph, a paragraph mark in another");
+}
+
+// A section's header taken away in one operation (its slot emptied and its text deleted),
+// and given back by undo: the pages' header bands change outside the lines the edit moved,
+// and the window shows what a fresh paint shows.
+TEST_F(DocFormEditPaintTest, AHeaderTakenAwayOrGivenBackIsPaintedOnItsPages) {
+    ASSERT_NO_FATAL_FAILURE(Open("header.rtf"));
+    CaretAt(doc_->ParagraphCount() - 1, 0);
+    TSection* section = doc_->SectionsByPosition.front();
+    TField* header = section->HeaderFooter[hfOddHeader];
+    ASSERT_NE(header, nullptr);
+    TDocRange range;
+    ASSERT_TRUE(doc_->GetFieldRange(header, range));
+    auto op = std::make_unique<TOperation>(doc_.get(), 0);
+    doc_->BeginOperation(op.get());
+    std::array<TField*, HEADER_FOOTER_SLOTS> texts = section->HeaderFooter;
+    texts[hfOddHeader] = nullptr;
+    doc_->SetSectionHeaders(section, texts);
+    doc_->DeleteText(nullptr, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0}, 0x0100);
+    doc_->RequestRelayout(0);
+    doc_->EndOperation();
+    doc_->ApplyPostActions();
+    doc_->CommitOperation(std::move(op));
+    QApplication::processEvents();
+    ExpectShownAsAFreshPaint("the header taken away");
+    doc_->Undo(true);
+    QApplication::processEvents();
+    ExpectShownAsAFreshPaint("the header given back");
 }
 
 // Enter in numbered, justified paragraphs, whose numbers below change and whose lines spread
