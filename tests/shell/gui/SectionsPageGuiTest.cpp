@@ -125,6 +125,9 @@ TEST_F(SectionsPageGuiTest, CreatingAFirstPageHeaderAsksAndYesMakesItAsOneUndoSt
         ASSERT_NE(second->HeaderFooter[hfFirstHeader], nullptr);
         EXPECT_EQ(doc->EditedHeaderFooter, second->HeaderFooter[hfFirstHeader])
             << "the new header is edited on its page";
+        EXPECT_NE(page->Description->Text.find("First Page header"), std::string::npos);
+        EXPECT_EQ(page->Description->Text.find("No own First Page header"), std::string::npos)
+            << "the page describes the header it made";
         if (doc->EditedHeaderFooter) doc->ToggleHeaderFooterMode(nullptr, -1);
         EXPECT_EQ(UndoSteps(*doc), 1);
         doc->UpdateSectionRanges();
