@@ -64,10 +64,7 @@ TTextCounts CountParagraphText(TDoc& doc, int32_t paragraph, int32_t first, int3
     // the pagination and sentence analysis a background count cannot afford.
     TPooledFragment range;
     range->SetSingle(paragraph, first, paragraph, last);
-    TDocStatistics counts;
-    doc.PushFlagOn(flWordsOnlyStatistics);
-    ComputeRangeStatistics(doc, *range, counts);
-    doc.PopFlags(1);
+    const TDocStatistics counts = CountInLightMode(doc, *range, flWordsOnlyStatistics);
     return {counts.CharsWithoutSpaces, counts.CharsWithSpaces, counts.Words};
 }
 

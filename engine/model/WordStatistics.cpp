@@ -619,18 +619,22 @@ void ComputeRangeStatistics(TDoc& doc, const TCompoundFragment& ranges, TDocStat
     if (progress && progress->End) progress->End();
 }
 
-TDocStatistics CountMainText(TDoc& doc, uint8_t lightMode) {
-    TPooledFragment ranges;
-    const TDocRange main = doc.GetMainTextRange();
-    ranges->SetSingle(main.Start.Par, main.Start.Offset, main.End.Par, main.End.Offset);
+TDocStatistics CountInLightMode(TDoc& doc, const TCompoundFragment& ranges, uint8_t lightMode) {
     TDocStatistics out;
     doc.PushFlagOn(lightMode);
     struct TPop {
         TDoc& Doc;
         ~TPop() { Doc.PopFlags(1); }
     } pop{doc};
-    ComputeRangeStatistics(doc, *ranges, out, nullptr);
+    ComputeRangeStatistics(doc, ranges, out, nullptr);
     return out;
+}
+
+TDocStatistics CountMainText(TDoc& doc, uint8_t lightMode) {
+    TPooledFragment ranges;
+    const TDocRange main = doc.GetMainTextRange();
+    ranges->SetSingle(main.Start.Par, main.Start.Offset, main.End.Par, main.End.Offset);
+    return CountInLightMode(doc, *ranges, lightMode);
 }
 
 } // namespace vel
