@@ -652,6 +652,7 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
     TDoc* command = GetCommandDocument();
     if (!command) return;
     TDoc& doc = *command;
+    doc.TickEditingTime(); // deleting, cutting and the other edits count as editing time
     if (id < 3840 || id > 3900) doc.EndOvertypeMulSelection();
     joinTablesAfterwards = false;
 

@@ -2,6 +2,7 @@
 
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentStatistics.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "panels/ClipboardManager.h"
@@ -31,42 +32,14 @@ void Call(const std::function<void()>& f) {
     if (f) f();
 }
 
-enum TCharClass { ccSkip, ccBreak, ccSpace, ccWord };
-
-TCharClass Classify(uint8_t c) {
-    switch (c) {
-    case ' ':
-    case scTab:
-    case scNonBreakingSpace:
-    case scEnSpace:
-    case scEmSpace:
-    case scQuarterEmSpace:
-        return ccSpace;
-    case scParagraphMark:
-    case scSectionBreak:
-    case scCellEnd:
-    case scRowEnd:
-    case scColumnBreak:
-    case scLineBreak:
-    case scPageBreak:
-    case scObject:
-    case scOleObject:
-        return ccBreak;
-    case scOptionalHyphen:
-        return ccSkip; // invisible unless a line breaks at it
-    default:
-        return ccWord;
-    }
-}
-
 // The last paragraph of the text stories (main text, footnotes, endnotes).
 int32_t LastTextParagraph(const TDoc& doc) {
     return doc.ParagraphCount() - doc.StoryCounts[3] - 1;
 }
 
-TTextCounts CachedCounts(TPar& paragraph) {
+TTextCounts CachedCounts(TDoc& doc, int32_t index, TPar& paragraph) {
     if (paragraph.CountCache[0] == 0) {
-        const TTextCounts counts = CountParagraphText(paragraph, 0, paragraph.CharCount());
+        const TTextCounts counts = CountParagraphText(doc, index, 0, paragraph.CharCount());
         paragraph.CountCache[0] = counts[0] + 1;
         paragraph.CountCache[1] = counts[1];
         paragraph.CountCache[2] = counts[2];
@@ -81,32 +54,18 @@ void Add(TTextCounts& sum, const TTextCounts& more) {
 
 } // namespace
 
-TTextCounts CountParagraphText(const TPar& paragraph, int32_t first, int32_t last) {
-    TTextCounts counts{};
-    const uint8_t* bytes = paragraph.Companion.Bytes();
+TTextCounts CountParagraphText(TDoc& doc, int32_t paragraph, int32_t first, int32_t last) {
+    const TPar* par = doc.GetParagraph(paragraph);
+    if (!par) return {};
     first = std::max(0, first);
-    last = std::min(last, paragraph.CharCount());
-    bool inWord = false;
-    for (int32_t i = first; i < last; ++i) {
-        switch (Classify(bytes[i])) {
-        case ccSkip:
-            break;
-        case ccBreak:
-            inWord = false;
-            break;
-        case ccSpace:
-            ++counts[1];
-            inWord = false;
-            break;
-        case ccWord:
-            ++counts[0];
-            ++counts[1];
-            if (!inWord) ++counts[2];
-            inWord = true;
-            break;
-        }
-    }
-    return counts;
+    last = std::min(last, par->CharCount());
+    if (first >= last) return {};
+    // The words-only count: the same words and characters as the statistics command, without
+    // the pagination and sentence analysis a background count cannot afford.
+    TPooledFragment range;
+    range->SetSingle(paragraph, first, paragraph, last);
+    const TDocStatistics counts = CountInLightMode(doc, *range, flWordsOnlyStatistics);
+    return {counts.CharsWithoutSpaces, counts.CharsWithSpaces, counts.Words};
 }
 
 TIdleWork::TIdleWork(TMainFormFlags& flags, TIdleEnvironment environment)
@@ -252,7 +211,8 @@ void TIdleWork::CountSlice(TDoc& doc) {
     if (doc.IdleCountPosition == INT32_MAX) doc.IdleCountPosition = lastText;
     doc.IdleCountPosition = std::min(doc.IdleCountPosition, lastText);
     while (doc.IdleCountPosition >= 0) {
-        if (TPar* p = doc.GetParagraph(doc.IdleCountPosition)) CachedCounts(*p);
+        if (TPar* p = doc.GetParagraph(doc.IdleCountPosition))
+            CachedCounts(doc, doc.IdleCountPosition, *p);
         --doc.IdleCountPosition;
         if (Now() - start >= SliceMs) break;
     }
@@ -260,7 +220,7 @@ void TIdleWork::CountSlice(TDoc& doc) {
 
     TTextCounts whole{};
     for (int32_t i = 0; i <= lastText; ++i)
-        if (TPar* p = doc.GetParagraph(i)) Add(whole, CachedCounts(*p));
+        if (TPar* p = doc.GetParagraph(i)) Add(whole, CachedCounts(doc, i, *p));
     TTextCounts totals = whole;
     if (doc.HasSelection() && doc.Selection) {
         totals = {};
@@ -273,9 +233,9 @@ void TIdleWork::CountSlice(TDoc& doc) {
                 const int32_t from = i == range.Start.Par ? range.Start.Offset : 0;
                 const int32_t to = i == range.End.Par ? range.End.Offset : p->CharCount();
                 if (from <= 0 && to >= p->CharCount())
-                    Add(totals, CachedCounts(*p));
+                    Add(totals, CachedCounts(doc, i, *p));
                 else
-                    Add(totals, CountParagraphText(*p, from, to));
+                    Add(totals, CountParagraphText(doc, i, from, to));
             }
         }
     }

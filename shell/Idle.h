@@ -25,8 +25,9 @@ struct TMainFormFlags;
 
 // Counts of a paragraph or a range: characters without spaces, with spaces, words.
 using TTextCounts = std::array<int32_t, 3>;
-// The counts of the characters first..last-1 of a paragraph (its marks not counted).
-TTextCounts CountParagraphText(const TPar& paragraph, int32_t first, int32_t last);
+// The counts of the characters first..last-1 of a paragraph, as the statistics count them
+// in their words-only mode (marks, tabs and breaks are no characters).
+TTextCounts CountParagraphText(TDoc& doc, int32_t paragraph, int32_t first, int32_t last);
 
 // What the idle work reads and calls. Empty entries answer as a program without that part:
 // nothing to do, nothing shown.

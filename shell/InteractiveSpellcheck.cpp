@@ -113,6 +113,16 @@ private:
             (doc_.IsEnumeratorAt(span, text) && doc_.IsSentenceStart(span.Position)))
             return wordEnd;
         std::vector<std::string> suggestions;
+        // The suggestions read the word's paragraph (a split at a quote takes the kind of
+        // quote nearest the word), so the checker is told where the word stands while it
+        // checks, and forgets it afterwards.
+        struct TReportedWord {
+            TSpellchecker& Checker;
+            ~TReportedWord() { Checker.SetReportedWord({}, 0, 0); }
+        } reported{*checker};
+        if (const TPar* par = doc_.GetParagraph(word.Position.Par))
+            checker->SetReportedWord(std::string(par->Companion.View()), word.Position.Offset,
+                                     word.Length);
         TSpellResult result = checker->CheckWord(text, true, &suggestions);
         if (result == srMisspelt) result = checker->CheckWordInContext(doc_, span, text);
         if (result == srChangeAll && !suggestions.empty()) {

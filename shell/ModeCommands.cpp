@@ -211,7 +211,7 @@ void RegisterModeCommands(TCommandManager& manager) {
                                  const TStatisticsText statistics = DocumentStatisticsText(*doc);
                                  PlaySoundEvent(evStatistics);
                                  MessageDlgInfo.Caption = statistics.Caption;
-                                 ShowMessageBox(statistics.Text, mtInformation, ButtonBit(mbOK));
+                                 ShowMessageBox(statistics.Text, mtPlain, ButtonBit(mbOK));
                              },
                              {}});
     manager.RegisterHandler({700, 705, [&manager](int32_t id) { SetEditorMode(manager, id); }, {}});

@@ -34,6 +34,7 @@ void PasteFromClipboard(int32_t command, int32_t format) {
 }
 
 void RunPasteCommand(int32_t id) {
+    if (TDoc* doc = GetCommandDocument()) doc->TickEditingTime(); // pasting is editing time
     if (id == 3400) {
         int32_t code = 0;
         if (!Chooser()) {

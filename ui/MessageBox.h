@@ -11,7 +11,15 @@
 
 namespace vel {
 
-enum TMsgType : uint8_t { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3 };
+// Types 0-3 show their icon and caption and play their sound; a plain box (4) shows no icon,
+// plays nothing and takes its caption from the caller (the program's name when none is given).
+enum TMsgType : uint8_t {
+    mtWarning = 0,
+    mtError = 1,
+    mtInformation = 2,
+    mtConfirmation = 3,
+    mtPlain = 4
+};
 
 // Button indexes; a button set has bit n for button n.
 enum TMsgButton : uint8_t {

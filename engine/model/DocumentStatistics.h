@@ -47,4 +47,18 @@ struct TStatisticsProgress {
 bool IsCountedCharacter(uint8_t companion);
 bool IsCountedSpace(uint8_t companion);
 
+class TDoc;
+class TCompoundFragment;
+
+// The count of TDoc::ComputeStatistics over the given ranges instead of the selection, in the
+// mode the document's flags choose. No ranges count nothing.
+void ComputeRangeStatistics(TDoc& doc, const TCompoundFragment& ranges, TDocStatistics& out,
+                            const TStatisticsProgress* progress = nullptr);
+// The ranges counted in one of the light modes, flWordsOnlyStatistics or
+// flRefreshingCountFields, pushed for the count.
+TDocStatistics CountInLightMode(TDoc& doc, const TCompoundFragment& ranges, uint8_t lightMode);
+// The main text counted in one of the light modes, flWordsOnlyStatistics or
+// flRefreshingCountFields, pushed for the count; the selection is left as it is.
+TDocStatistics CountMainText(TDoc& doc, uint8_t lightMode);
+
 } // namespace vel

@@ -561,11 +561,6 @@ void TStatisticsCounter::Fill(TDocStatistics& out) const {
 } // namespace
 
 void TDoc::ComputeStatistics(TDocStatistics& out, const TStatisticsProgress* progress) {
-    const bool wordsOnly = Flag(flWordsOnlyStatistics);
-    const bool forFields = Flag(flRefreshingCountFields);
-    if (!wordsOnly) PaginateAll();
-    out = {};
-
     TPooledFragment ranges;
     if (HasSelection()) {
         *ranges = *Selection;
@@ -574,26 +569,36 @@ void TDoc::ComputeStatistics(TDocStatistics& out, const TStatisticsProgress* pro
         const TPar* end = GetParagraph(last);
         ranges->SetSingle(0, 0, std::max(0, last), end ? end->CharCount() : 0);
     }
-    const int32_t count = ranges->GetCount();
+    ComputeRangeStatistics(*this, *ranges, out, progress);
+}
+
+void ComputeRangeStatistics(TDoc& doc, const TCompoundFragment& ranges, TDocStatistics& out,
+                            const TStatisticsProgress* progress) {
+    const bool wordsOnly = doc.Flag(flWordsOnlyStatistics);
+    const bool forFields = doc.Flag(flRefreshingCountFields);
+    out = {};
+    const int32_t count = ranges.GetCount();
+    if (count <= 0) return;
+    if (!wordsOnly) doc.PaginateAll();
     if (progress && progress->Begin)
-        progress->Begin(ranges->GetItem(count - 1).End.Par - ranges->GetItem(0).Start.Par + 1,
+        progress->Begin(ranges.GetItem(count - 1).End.Par - ranges.GetItem(0).Start.Par + 1,
                         PreparingStatisticsMessage);
 
-    TStatisticsCounter counter(*this, wordsOnly, forFields, progress, ranges->GetItem(0).Start.Par);
+    TStatisticsCounter counter(doc, wordsOnly, forFields, progress, ranges.GetItem(0).Start.Par);
     if (!wordsOnly) {
-        TDocPosition end = ranges->GetItem(count - 1).End;
-        LocatePosition(end, false);
+        TDocPosition end = ranges.GetItem(count - 1).End;
+        doc.LocatePosition(end, false);
     }
     for (int32_t r = 0; r < count; ++r) {
-        const TDocRange range = ranges->GetItem(r);
+        const TDocRange range = ranges.GetItem(r);
         if (!wordsOnly) {
             TDocPosition start = range.Start, end = range.End;
-            LocatePosition(start, false);
-            LocatePosition(end, true);
+            doc.LocatePosition(start, false);
+            doc.LocatePosition(end, true);
             counter.AddPages(start.Page, std::max(start.Page, end.Page));
         }
         for (int32_t p = range.Start.Par; p <= range.End.Par; ++p) {
-            const TPar* par = GetParagraph(p);
+            const TPar* par = doc.GetParagraph(p);
             if (!par) continue;
             const int32_t s = p == range.Start.Par ? range.Start.Offset : 0;
             // A range that ends at the start of a paragraph selects nothing of it.
@@ -605,13 +610,31 @@ void TDoc::ComputeStatistics(TDocStatistics& out, const TStatisticsProgress* pro
     counter.Fill(out);
     if (!wordsOnly) {
         std::vector<TField*> references;
-        CollectFieldsInFragments(*ranges, fkNoteReference, references, 255);
+        doc.CollectFieldsInFragments(ranges, fkNoteReference, references, 255);
         for (const TField* reference : references)
             ++(reference->Note && reference->Note->Endnote ? out.Endnotes : out.Footnotes);
-        out.FileSize = Props.FileSize;
-        out.FormatCode = FormatCode;
+        out.FileSize = doc.Props.FileSize;
+        out.FormatCode = doc.FormatCode;
     }
     if (progress && progress->End) progress->End();
+}
+
+TDocStatistics CountInLightMode(TDoc& doc, const TCompoundFragment& ranges, uint8_t lightMode) {
+    TDocStatistics out;
+    doc.PushFlagOn(lightMode);
+    struct TPop {
+        TDoc& Doc;
+        ~TPop() { Doc.PopFlags(1); }
+    } pop{doc};
+    ComputeRangeStatistics(doc, ranges, out, nullptr);
+    return out;
+}
+
+TDocStatistics CountMainText(TDoc& doc, uint8_t lightMode) {
+    TPooledFragment ranges;
+    const TDocRange main = doc.GetMainTextRange();
+    ranges->SetSingle(main.Start.Par, main.Start.Offset, main.End.Par, main.End.Offset);
+    return CountInLightMode(doc, *ranges, lightMode);
 }
 
 } // namespace vel

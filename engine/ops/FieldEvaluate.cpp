@@ -6,6 +6,7 @@
 #include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/model/Document.h"
+#include "engine/model/DocumentStatistics.h"
 #include "engine/model/Field.h"
 #include "engine/model/FieldCodes.h"
 #include "engine/model/Paragraph.h"
@@ -293,19 +294,10 @@ std::u16string StyleRefField(TDoc& doc, TField& field, TCharFormat& format) {
 
 } // namespace
 
-void CountMainTextWords(TDoc& doc, int32_t& words, int32_t& chars) {
-    words = chars = 0;
-    for (int32_t i = 0; i < doc.StoryCounts[0]; ++i) {
-        const TPar* p = doc.GetParagraph(i);
-        if (!p) continue;
-        bool inWord = false;
-        for (uint8_t c : p->Companion.View()) {
-            const bool blank = c <= u' ';
-            if (!blank) ++chars;
-            if (!blank && !inWord) ++words;
-            inWord = !blank;
-        }
-    }
+void CountMainTextWords(TDoc& doc, uint8_t lightMode, int32_t& words, int32_t& chars) {
+    const TDocStatistics counts = CountMainText(doc, lightMode);
+    words = counts.Words;
+    chars = counts.CharsWithSpaces;
 }
 
 namespace {
@@ -315,7 +307,7 @@ std::u16string Count(TDoc& doc, TField& field, TFieldRun& run) {
     int32_t words = doc.FieldIndex.CachedWords, chars = doc.FieldIndex.CachedChars;
     if (!cached || (words == 0 && chars == 0)) {
         if (!run.Counted) {
-            CountMainTextWords(doc, run.Words, run.Chars);
+            CountMainTextWords(doc, flWordsOnlyStatistics, run.Words, run.Chars);
             run.Counted = true;
         }
         words = run.Words;

@@ -361,7 +361,7 @@ void RefreshLayoutDependentFields(TDoc& doc) {
     TFieldIndex& index = doc.FieldIndex;
     doc.PaginateAll();
     if (HeaderFooterHasFieldOfTypes(doc, StatisticsFieldTypes()))
-        CountMainTextWords(doc, index.CachedWords, index.CachedChars);
+        CountMainTextWords(doc, flRefreshingCountFields, index.CachedWords, index.CachedChars);
     // Laying the pages out again with the counts may change them once more (a page count
     // that gains a digit and makes a footer taller): at most three passes, each with the
     // counts the pass before left.

@@ -11,8 +11,10 @@ struct TFieldRun {
     int32_t Chars = 0;
 };
 
-// Words and non-blank characters of the main text.
-void CountMainTextWords(TDoc& doc, int32_t& words, int32_t& chars);
+// Words and characters (with spaces) of the main text, counted by the document statistics in
+// a light mode: words-only for a field evaluated in the text, flRefreshingCountFields for the
+// counts cached for headers and footers.
+void CountMainTextWords(TDoc& doc, uint8_t lightMode, int32_t& words, int32_t& chars);
 bool EvaluateFieldInRun(TDoc& doc, TField& field, TFieldValue& out, TFieldRun& run);
 
 } // namespace vel

@@ -6,6 +6,8 @@
 #include "core/CharTables.h"
 #include "core/Settings.h"
 #include "engine/layout/Box.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/DocumentStatistics.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
@@ -25,6 +27,7 @@ namespace {
 class FieldUpdate : public test::RtfReaderTest {
 protected:
     void SetUp() override {
+        BuildCharacterTables(); // the word delimiters the counts go by
         TDateTime noon = 0;
         EncodeDateTime(2026, 3, 14, 12, 30, 0, noon);
         FieldClock() = [noon] { return noon; };
@@ -397,6 +400,53 @@ TEST_F(FieldUpdate, NoHeadingsNoTable) {
     EXPECT_FALSE(doc->CanUndo());
     ASSERT_EQ(box.Asked.size(), 1u);
     EXPECT_NE(box.Asked[0].Text.find("found no paragraph associated with"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The words and characters with spaces of the main text as the statistics command counts them.
+std::pair<int32_t, int32_t> MainTextCounts(TDoc& doc) {
+    const TDocRange main = doc.GetMainTextRange();
+    TPooledFragment kept;
+    *kept = *doc.Selection;
+    doc.Selection->SetSingle(main.Start.Par, main.Start.Offset, main.End.Par, main.End.Offset);
+    TDocStatistics statistics;
+    doc.ComputeStatistics(statistics);
+    *doc.Selection = *kept;
+    return {statistics.Words, statistics.CharsWithSpaces};
+}
+
+// Word and character counts in the text and in a footer count the main text as the statistics
+// command does (a tab is no character, an em dash and a no-break space are; a note's text is
+// not main text), whatever is selected, and leave the document's modes as they were.
+TEST_F(FieldUpdate, WordAndCharacterCountsAreTheStatisticsOfTheMainText) {
+    const std::string text = "\\pard One\\tab two\\emdash three\\~four{\\chftn{\\footnote\\pard "
+                             "\\chftn five six seven}}\\par\\pard ";
+    auto doc = Read(Document(text + Field("NUMWORDS", "") + Field("NUMCHARS", "") + "\\par"));
+    doc->Selection->SetSingle(0, 0, 0, 3);
+    const auto [words, chars] = MainTextCounts(*doc);
+    ASSERT_GT(words, 0);
+    UpdateAll(*doc);
+    EXPECT_EQ(Text(*doc, 1), std::to_string(words) + std::to_string(chars));
+
+    auto footer = Read(Document("{\\footer\\pard " + Field("NUMWORDS", "1") + " " +
+                                Field("NUMCHARS", "1") + "\\par}" + text + "\\par"));
+    footer->SetFlag(flHidden, false);
+    footer->ViewMode = 0;
+    footer->PaginateAll();
+    const auto [footerWords, footerChars] = MainTextCounts(*footer);
+    footer->SetFlag(flLayoutFieldsAllowed, true);
+    footer->SetFlag(flRefreshLayoutFields, true);
+    footer->SetFlag(flForceLayoutFieldRefresh, true);
+    RefreshLayoutDependentFields(*footer);
+    EXPECT_EQ(footer->FieldIndex.CachedWords, footerWords);
+    EXPECT_EQ(footer->FieldIndex.CachedChars, footerChars);
+    for (const TDoc* d : {doc.get(), footer.get()}) {
+        EXPECT_FALSE(d->Flag(flWordsOnlyStatistics));
+        EXPECT_FALSE(d->Flag(flRefreshingCountFields));
+    }
 }
 
 } // namespace

@@ -16,9 +16,9 @@
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -126,6 +126,15 @@ TEST_F(EditCommandsTest, SingleCharacterDeletionsAreMarkedForUndoGrouping) {
     Run(3200);
     EXPECT_EQ(Story(), "");
     EXPECT_EQ(doc.ParagraphCount(), 1);
+}
+
+TEST_F(EditCommandsTest, DeletingCountsAsEditingTime) {
+    Para("ab");
+    doc.SetCaret(0, 0);
+    ASSERT_EQ(doc.EditingTime, 0.0);
+    Run(3200);
+    EXPECT_GE(doc.EditingTime, 1000.0) << "the first tick of a document counts a second";
+    EXPECT_NE(doc.LastEditingTick, 0);
 }
 
 TEST_F(EditCommandsTest, DeletingANoteEndIsRefusedWithTheNoteMessage) {
@@ -296,8 +305,8 @@ TEST(EditCommands, WordSeparators) {
 // "All Document Types" (a Word file among them); the files together are one undo step, and a
 // cancelled dialog changes nothing.
 TEST_F(EditCommandsTest, InsertFilePastesEachChosenDocumentAsOneStep) {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("velmoran-insert-" + std::to_string(getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmoran-insert-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string rtf = (folder / "part.rtf").string();
     std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi alpha\\par}";

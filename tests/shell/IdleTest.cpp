@@ -55,14 +55,14 @@ TEST_F(IdleTest, CountsTextAndSelectionAndCachesParagraphs) {
         const char* Text;
         int32_t Without, With, Words;
     } cases[] = {
-        {"", 0, 0, 0},
-        {"one", 3, 3, 1},
-        {"two  words ", 8, 11, 2},
-        {"a-b c", 4, 5, 2},
+        {"", 0, 0, 0},         {"one", 3, 3, 1}, {"two  words ", 8, 11, 2},
+        {"a-b c", 4, 5, 3},    // a hyphen parts words, as in the statistics command
+        {"one\ttwo", 6, 6, 2}, // as the statistics count: a tab is no character
     };
     for (const Case& c : cases) {
         TPar* p = Add(In(Times()).Text(c.Text).ParMark());
-        const TTextCounts counts = CountParagraphText(*p, 0, p->CharCount());
+        const TTextCounts counts =
+            CountParagraphText(doc, doc.IndexOfParagraph(*p), 0, p->CharCount());
         EXPECT_EQ(counts, (TTextCounts{c.Without, c.With, c.Words})) << '"' << c.Text << '"';
     }
     for (int32_t i = doc.ParagraphCount() - 1; i >= 0; --i)

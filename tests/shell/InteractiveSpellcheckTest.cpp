@@ -109,18 +109,18 @@ TEST_F(InteractiveSpellcheckTest, NoDialogChecksNothing) {
 }
 
 TEST_F(InteractiveSpellcheckTest, TheNextProblemIsFoundAfterTheCaretAndWrapsRound) {
-    Line("the cat teh mat");             // "teh" ends at 11
-    Line("huose on the the mat");        // "huose" ends at 5, "the the" at 16
-    Line("Haus", kGerman);               // no German checker
+    Line("the cat teh mat");      // "teh" ends at 11
+    Line("huose on the the mat"); // "huose" ends at 5, "the the" at 16
+    Line("Haus", kGerman);        // no German checker
     struct TCase {
         TDocPosition From;
         bool WithoutChecker;
         TDocPosition To;
     } cases[] = {
         {{0, 0}, false, {0, 11}},
-        {{0, 9}, false, {1, 5}},  // inside "teh": the caret word is stepped over
-        {{0, 11}, false, {1, 5}}, // a word ending at the caret is stepped over
-        {{1, 5}, false, {1, 16}}, // the doubled word
+        {{0, 9}, false, {1, 5}},   // inside "teh": the caret word is stepped over
+        {{0, 11}, false, {1, 5}},  // a word ending at the caret is stepped over
+        {{1, 5}, false, {1, 16}},  // the doubled word
         {{1, 17}, false, {0, 11}}, // wraps round to the start
         {{0, 0}, true, {2, 0}},    // the word without checker, at its start
     };
@@ -206,6 +206,35 @@ TEST_F(InteractiveSpellcheckTest, TextWithoutLanguageGetsTheChosenOneAndIsChecke
     EXPECT_EQ(chosen.size(), 1u);
     EXPECT_TRUE(shown.empty());
     SetSpellLanguageChooser(nullptr);
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(InteractiveSpellcheckTest, AQuoteSplitInTheDialogFollowsTheQuotesOfTheParagraph) {
+    // The straight quote before the word asks for a straight one in the split; with nothing
+    // around the word the typographic quote of the language is offered.
+    Line("the cat\"sat on");
+    Line("\"the cat\"sat on");
+    doc.SetCaret(0, 0);
+    std::vector<std::vector<std::string>> offered;
+    RunInteractiveSpellcheck(doc, *manager, [&](TSpellDialogRequest& request) {
+        if (request.Word == "cat\"sat") offered.push_back(request.Suggestions);
+        return saIgnore;
+    });
+    ASSERT_EQ(offered.size(), 2u);
+    const auto holds = [](const std::vector<std::string>& list, const char* s) {
+        return std::find(list.begin(), list.end(), s) != list.end();
+    };
+    EXPECT_TRUE(holds(offered[0], "cat \x93sat"));
+    EXPECT_TRUE(holds(offered[1], "cat \"sat"));
+    // The last word's straight quote does not stay behind for a later request.
+    std::vector<std::string> later;
+    manager->GetSpellchecker(kEnglishUS, true)->CheckWord("cat\"sat", true, &later);
+    EXPECT_TRUE(holds(later, "cat \x93sat"));
 }
 
 } // namespace

@@ -79,6 +79,13 @@ TEST_F(PasteCommandsTest, PasteInsertsTheClipboardAndClosesIt) {
     EXPECT_EQ(clipboard.Opened, clipboard.Closed);
 }
 
+TEST_F(PasteCommandsTest, PastingCountsAsEditingTime) {
+    clipboard.Data[pfUnicodeText] = "plain";
+    ASSERT_EQ(doc.EditingTime, 0.0);
+    ASSERT_TRUE(manager.Execute(3360));
+    EXPECT_GE(doc.EditingTime, 1000.0) << "the first tick of a document counts a second";
+}
+
 TEST_F(PasteCommandsTest, PasteSpecialTakesTheChosenFormat) {
     clipboard.Data[pfRtf] = "{\\rtf1\\ansi pasted}";
     clipboard.Data[pfUnicodeText] = "plain";

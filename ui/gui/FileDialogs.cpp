@@ -4,6 +4,7 @@
 #include "core/Units.h"
 #include "ui/gui/Forms.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -151,11 +152,22 @@ bool TOpenDialog::DoExecute(bool save) {
         }
     }
 
+    readOnlyBox_ = nullptr;
+    if (!(Options & ofHideReadOnly)) {
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            readOnlyBox_ = new QCheckBox(QStringLiteral("Open as &read-only"), &dialog);
+            readOnlyBox_->setChecked(Options & ofReadOnly);
+            grid->addWidget(readOnlyBox_, grid->rowCount(), 0, 1, -1);
+        }
+    }
+
     const QRect m = MainMonitorRect();
     const uint32_t size = OpenDialogSize();
     dialog.resize(MulDiv(m.width(), static_cast<int32_t>(size >> 16), 100),
                   MulDiv(m.height(), static_cast<int32_t>(size & 0xFFFF), 100));
     CenterWindowOnMonitor(dialog);
+    dialog_ = &dialog;
+    DialogPlaced();
 
     QObject::connect(&dialog, &QFileDialog::currentChanged, [this] {
         if (OnSelectionChange) OnSelectionChange(this);
@@ -169,13 +181,15 @@ bool TOpenDialog::DoExecute(bool save) {
         currentFilterIndex_ = index;
         if (OnTypeChange) OnTypeChange(this);
     });
-    dialog_ = &dialog;
     QTimer::singleShot(0, &dialog, [this] {
         if (OnShow) OnShow(this);
     });
     const bool accepted = dialog.exec() == QDialog::Accepted;
+    const bool readOnlyTicked = readOnlyBox_ && readOnlyBox_->isChecked();
+    const bool readOnlyShown = readOnlyBox_ != nullptr;
     dialog_ = nullptr;
     preview_ = nullptr;
+    readOnlyBox_ = nullptr;
     PreviewName.clear();
 
     SetOpenDialogSize(static_cast<uint32_t>(MulDiv(dialog.width(), 100, m.width())) << 16 |
@@ -195,6 +209,7 @@ bool TOpenDialog::DoExecute(bool save) {
     const bool different = !DefaultExt.empty() &&
                            suffix.compare(QString::fromUtf8(DefaultExt), Qt::CaseInsensitive) != 0;
     Options = different ? Options | ofExtensionDifferent : Options & ~ofExtensionDifferent;
+    if (readOnlyShown) Options = readOnlyTicked ? Options | ofReadOnly : Options & ~ofReadOnly;
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QFileDialog;
 class QWidget;
 
@@ -85,6 +86,9 @@ public:
     QFileDialog* Dialog() const { return dialog_; }
     QRect GetStaticRect() const;
     QWidget* PreviewArea() const { return preview_; }
+    // The "Open as read-only" box the dialog shows unless ofHideReadOnly is set; nullptr
+    // otherwise and while no dialog runs. It starts ticked with ofReadOnly.
+    QCheckBox* ReadOnlyBox() const { return readOnlyBox_; }
     // The file the preview area last showed, kept so that the same file is not loaded again;
     // cleared when the dialog closes and by ForgetPreview.
     std::string PreviewName;
@@ -92,12 +96,15 @@ public:
 
 protected:
     bool DoExecute(bool save);
+    // Called once the dialog stands at its size and place, before the user sees it.
+    virtual void DialogPlaced() {}
 
 private:
     QWidget* owner_;
     std::string initialDir_;
     QFileDialog* dialog_ = nullptr;
     QWidget* preview_ = nullptr;
+    QCheckBox* readOnlyBox_ = nullptr;
     int32_t currentFilterIndex_ = 1;
 };
 

@@ -72,9 +72,14 @@ TMessageDlgForm::TMessageDlgForm(const TMessageDlgInfo& request) : request_(requ
 
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
+    const bool plain = request_.MsgType == mtPlain;
     const uint8_t type = request_.MsgType < 4 ? request_.MsgType : uint8_t{mtWarning};
-    setWindowTitle(
-        QString::fromUtf8(request_.Caption.empty() ? MsgDlgTypeCaptions[type] : request_.Caption));
+    if (!request_.Caption.empty())
+        setWindowTitle(QString::fromUtf8(request_.Caption));
+    else if (plain)
+        setWindowTitle(QGuiApplication::applicationDisplayName());
+    else
+        setWindowTitle(QString::fromUtf8(MsgDlgTypeCaptions[type]));
 
     const int32_t n = ButtonCount(buttons);
     const int32_t rowWidth = n > 0 ? (BW + GAP) * (n - 1) + BW : 0;
@@ -86,13 +91,17 @@ TMessageDlgForm::TMessageDlgForm(const TMessageDlgInfo& request) : request_(requ
                                                       Qt::TextWordWrap | Qt::TextExpandTabs, text);
     int32_t textWidth = measured.width(), textHeight = measured.height();
 
-    const int32_t I = 32; // the desktop's icon size
-    textWidth += M + I;
-    TextRect = QRect(M + I, 0, measured.width(), measured.height());
-    Icon = new QLabel(this);
-    Icon->setGeometry(M, DY, I, I);
-    Icon->setPixmap(style()->standardIcon(TypeIcon(type), nullptr, this).pixmap(I, I));
-    textHeight = std::max(textHeight, I);
+    if (plain) {
+        TextRect = QRect(0, 0, measured.width(), measured.height());
+    } else {
+        const int32_t I = 32; // the desktop's icon size
+        textWidth += M + I;
+        TextRect = QRect(M + I, 0, measured.width(), measured.height());
+        Icon = new QLabel(this);
+        Icon->setGeometry(M, DY, I, I);
+        Icon->setPixmap(style()->standardIcon(TypeIcon(type), nullptr, this).pixmap(I, I));
+        textHeight = std::max(textHeight, I);
+    }
     TextRect.translate(M, DY);
     textHeight_ = textHeight;
     int32_t clientHeight = textHeight + BH + 3 * DY;

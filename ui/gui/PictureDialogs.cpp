@@ -2,6 +2,9 @@
 
 #include "ui/gui/Forms.h"
 
+#include <QDir>
+#include <QFileDialog>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -17,6 +20,18 @@ bool TSavePictureDialog::Execute() {
     if (!DoExecute(true)) return false;
     AddFoldersToHistory();
     return true;
+}
+
+void TOpenPictureDialog::DialogPlaced() {
+    if (!FolderHistory || !OnFillFolderHistory || !Dialog()) return;
+    // The folder the dialog opens in stands for the current folder: Qt's dialog does not
+    // change the process's folder as the system's dialogs do.
+    const std::string folder = Dialog()->directory().absolutePath().toStdString();
+    const auto& history = *FolderHistory;
+    const auto found = std::find(history.begin(), history.end(), folder);
+    OnFillFolderHistory(*this, history,
+                        found == history.end() ? -1
+                                               : static_cast<int32_t>(found - history.begin()));
 }
 
 void TOpenPictureDialog::AddFoldersToHistory() {

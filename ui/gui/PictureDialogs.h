@@ -5,6 +5,7 @@
 
 #include "ui/gui/FileDialogs.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ public:
     std::vector<std::string>* FolderHistory = nullptr;
     // Adds the folder of every chosen file to the folder history, when there is one.
     void AddFoldersToHistory();
+    // Called when the dialog is placed, while it has a folder history, for the dialog's folder
+    // box to show the history again: the entries newest first and the index of the folder the
+    // dialog opens in, -1 when it is not among them.
+    std::function<void(TOpenPictureDialog& sender, const std::vector<std::string>& history,
+                       int32_t current)>
+        OnFillFolderHistory;
+
+protected:
+    void DialogPlaced() override;
 };
 
 class TSavePictureDialog : public TOpenPictureDialog {

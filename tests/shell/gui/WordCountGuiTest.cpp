@@ -35,6 +35,7 @@ protected:
             auto* box = ModalWindow<TMessageDlgForm>();
             ASSERT_NE(box, nullptr);
             caption = box->windowTitle().toStdString();
+            EXPECT_EQ(box->Icon, nullptr) << "the report is a plain box";
             text = box->Message->text().toStdString();
             box->Button(mbOK)->click();
         }});

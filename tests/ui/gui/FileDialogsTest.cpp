@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "ui/gui/Forms.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -55,6 +56,50 @@ TEST_F(FileDialogs, MultiSelectionFromTheInitialFolder) {
     EXPECT_EQ(dialog.Files, (std::vector<std::string>{path + "/a.txt", path + "/b.txt"}));
     EXPECT_EQ(dialog.FileName, path + "/a.txt");
     EXPECT_EQ(dialog.FilterIndex, 1);
+}
+
+// The read-only box shows when the caller offers it; what the user ticks comes back in
+// ofReadOnly on OK, while Cancel and a hidden box leave the option as it was.
+TEST_F(FileDialogs, TheReadOnlyChoiceComesBackInTheOptions) {
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString();
+    std::ofstream(path + "/a.txt") << "x";
+    struct Case {
+        uint32_t options;
+        bool tick, accept;
+        bool boxShown;
+        uint32_t readOnlyAfter;
+    } cases[] = {
+        {0, true, true, true, ofReadOnly},
+        {ofReadOnly, false, true, true, 0},
+        {0, true, false, true, 0},
+        {ofHideReadOnly | ofReadOnly, false, true, false, ofReadOnly},
+        {ofHideReadOnly, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.options << " tick " << c.tick);
+        TOpenDialog dialog;
+        dialog.Options = c.options | ofFileMustExist;
+        dialog.SetInitialDir(path);
+        bool shown = false;
+        dialog.OnShow = [&](TOpenDialog* sender) {
+            QCheckBox* box = sender->ReadOnlyBox();
+            shown = box != nullptr;
+            if (box) {
+                EXPECT_EQ(box->isChecked(), (c.options & ofReadOnly) != 0);
+                box->setChecked(c.tick);
+            }
+            sender->Dialog()->selectFile("a.txt");
+            if (c.accept)
+                QMetaObject::invokeMethod(sender->Dialog(), "accept");
+            else
+                sender->Dialog()->reject();
+        };
+        EXPECT_EQ(dialog.Execute(), c.accept);
+        EXPECT_EQ(shown, c.boxShown);
+        EXPECT_EQ(dialog.Options & ofReadOnly, c.readOnlyAfter);
+        EXPECT_EQ(dialog.ReadOnlyBox(), nullptr) << "gone with the dialog";
+    }
 }
 
 TEST_F(FileDialogs, FileTypesShowTheirPatternsOnce) {

@@ -81,6 +81,25 @@ TEST_F(MessageDlg, LastButtonCaptionAndAmpersands) {
               mrYesToAll);
 }
 
+// A plain box (the word count's report) has no icon and no sound: the text starts at the
+// margin, and the caption is the caller's, else the program's name.
+TEST_F(MessageDlg, APlainBoxHasNoIconAndNoSound) {
+    for (const char* caption : {"Document Statistics", ""}) {
+        WhileModal({[caption] {
+            auto* box = ModalWindow<TMessageDlgForm>();
+            EXPECT_EQ(box->Icon, nullptr);
+            EXPECT_EQ(box->TextRect.left(), 15);
+            EXPECT_EQ(box->windowTitle(),
+                      *caption ? QString(caption) : QGuiApplication::applicationDisplayName());
+            box->Button(mbOK)->click();
+        }});
+        scope.Shell.Sounds.clear();
+        MessageDlgInfo.Caption = caption;
+        EXPECT_EQ(ShowMessageBox("Words: 3", mtPlain, ButtonBit(mbOK)), mrOK);
+        EXPECT_TRUE(scope.Shell.Sounds.empty());
+    }
+}
+
 TEST_F(MessageDlg, LongTextWrapsToTheColumn) {
     WhileModal({[] {
         auto* box = ModalWindow<TMessageDlgForm>();

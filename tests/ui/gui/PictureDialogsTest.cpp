@@ -4,6 +4,7 @@
 #include "ui/gui/MouseHelpers.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
 
 #include <filesystem>
@@ -35,6 +36,35 @@ TEST(PictureDialogs, SaveUsesTheMonitorsPreviewAreaAndRemembersTheFolder) {
     EXPECT_EQ(open.Template, dialog.Template);
     EXPECT_STREQ(PictureDialogTemplate(800), "OPENDOC");
     EXPECT_STREQ(PictureDialogTemplate(1024), "OPENDOC_HIRES");
+}
+
+// Placed, the dialog hands its folder history to the folder box with the folder it opens in
+// marked; a folder not in the history marks none.
+TEST(PictureDialogs, ThePlacedDialogRefillsItsFolderBox) {
+    const std::filesystem::path folder =
+        std::filesystem::path(VELMORAN_TEST_OUTPUT) / "PictureDialogsHistory";
+    std::filesystem::create_directories(folder);
+    const std::string here =
+        QDir(QString::fromStdString(folder.string())).absolutePath().toStdString();
+    for (const auto& [history, expected] :
+         {std::pair{std::vector<std::string>{"/elsewhere", here}, 1},
+          std::pair{std::vector<std::string>{"/elsewhere"}, -1}}) {
+        std::vector<std::string> kept = history;
+        TOpenPictureDialog dialog;
+        dialog.FolderHistory = &kept;
+        dialog.SetInitialDir(here);
+        std::vector<std::pair<std::vector<std::string>, int32_t>> filled;
+        dialog.OnFillFolderHistory = [&](TOpenPictureDialog& sender,
+                                         const std::vector<std::string>& entries, int32_t current) {
+            EXPECT_NE(sender.Dialog(), nullptr) << "while the dialog runs";
+            filled.emplace_back(entries, current);
+        };
+        dialog.OnShow = [](TOpenDialog* d) { d->Dialog()->reject(); };
+        EXPECT_FALSE(dialog.Execute());
+        ASSERT_EQ(filled.size(), 1u);
+        EXPECT_EQ(filled[0].first, history);
+        EXPECT_EQ(filled[0].second, expected);
+    }
 }
 
 TEST(MouseHelpers, PointerOverAControl) {
