@@ -72,7 +72,8 @@ void OverlayBand(TMainForm& form, TCommandBarBand& band) {
     else if (band.Position == 1)
         place = QRect(0, documents.top(), thickness, documents.height());
     else
-        place = QRect(client->width() - thickness, documents.top(), thickness, documents.height());
+        place = QRect(client->width() - thickness, documents.top(), thickness,
+                      documents.height());
     if (band.geometry() != place) band.setGeometry(place);
     band.raise();
 }
