@@ -254,6 +254,48 @@ TEST(HyperBox, HintsAreAskedForActiveLinksOnly) {
     EXPECT_EQ(updates, 2);
 }
 
+TEST(HyperBox, LongHintsAreBrokenIntoLinesOfTheGivenWidth) {
+    const QFontMetrics metrics(QApplication::font());
+    const int32_t wide = metrics.horizontalAdvance(QStringLiteral("Default formatting"));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81");
+    struct Case {
+        const char* name;
+        QString text;
+        int32_t maxWidth;
+    } cases[] = {
+        {"words", QStringLiteral("Default formatting of the Heading 1 style: Arial, 16 pt, bold"),
+         wide},
+        {"blank lines stay", QStringLiteral("Name\n\nClick to edit the style's formatting"), wide},
+        {"a word wider than the limit", QStringLiteral("Supercalifragilistic expialidocious"),
+         wide / 3},
+        {"a 1-pixel limit keeps pairs whole", emoji + QStringLiteral("ab"), 1},
+    };
+    for (const Case& c : cases) {
+        const QString fitted = FitHintToWidth(c.text, metrics, c.maxWidth);
+        const QStringList lines = fitted.split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            ASSERT_FALSE(line.isEmpty() && c.maxWidth == 1) << c.name;
+            const bool oneCharacter =
+                line.size() == 1 || (line.size() == 2 && line.at(0).isHighSurrogate());
+            if (!oneCharacter) {
+                EXPECT_LE(metrics.horizontalAdvance(line), c.maxWidth) << c.name;
+            }
+            if (!line.isEmpty()) {
+                EXPECT_FALSE(line.back().isHighSurrogate()) << c.name;
+                EXPECT_FALSE(line.front().isLowSurrogate()) << c.name;
+            }
+        }
+        // Only line breaks are added: at a space, or inside a word that is too wide.
+        EXPECT_EQ(QString(fitted).replace(QLatin1Char('\n'), QString()).remove(QLatin1Char(' ')),
+                  QString(c.text).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')))
+            << c.name;
+        EXPECT_GT(lines.size(), c.text.count(QLatin1Char('\n')) + 1) << c.name << ": wrapped";
+    }
+    EXPECT_EQ(FitHintToWidth(emoji + QStringLiteral("ab"), metrics, 1),
+              emoji.left(2) + '\n' + emoji.mid(2) + QStringLiteral("\na\nb"));
+    EXPECT_EQ(FitHintToWidth(QStringLiteral("Short"), metrics, wide), QStringLiteral("Short"));
+}
+
 TEST(HyperBox, ScrollingKeepsTheOwnersCell) {
     std::string text;
     for (int i = 0; i < 10; ++i)
