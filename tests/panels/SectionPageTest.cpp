@@ -12,6 +12,7 @@
 #include "engine/ops/Operation.h"
 #include "panels/PanelServices.h"
 #include "panels/SectionDescription.h"
+#include "tests/engine/EditFixture.h"
 #include "tests/engine/RtfTestSupport.h"
 #include "ui/MessageBox.h"
 
@@ -242,6 +243,31 @@ TEST_F(SectionPageTest, CreateOwnCopiesTheNearestEarlierSectionsText) {
     ASSERT_TRUE(doc->GetFieldRange(made, range));
     EXPECT_EQ(Text(*doc, range.Start.Par), "Second head");
     EXPECT_TRUE(Box.Asked.empty());
+}
+
+TEST_F(SectionPageTest, CreateOwnWhoseCopyCannotBeReadSaysSoAndChangesNothing) {
+    auto doc = Doc(R"({\header \pard First head\par}\pard One\sect\sectd\pard Two\par)");
+    ASSERT_EQ(Sections(*doc), 2);
+    // The earlier section names a text the document no longer holds.
+    TField* kept = doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader];
+    ASSERT_NE(kept, nullptr);
+    TField stray(fkHeaderFooter, 0, doc.get());
+    doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader] = &stray;
+    const std::string before = ModelDump(*doc);
+    const size_t undoSteps = doc->UndoList.size();
+
+    EXPECT_EQ(CreateSectionHeaderFooter(*doc, 1, hfOddHeader, true), nullptr);
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_NE(Box.Asked[0].Text.find("could not be copied"), std::string::npos);
+    EXPECT_EQ(ModelDump(*doc), before);
+    EXPECT_EQ(doc->UndoList.size(), undoSteps);
+    EXPECT_EQ(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], nullptr);
+    for (int32_t slot = 0; slot < HEADER_FOOTER_SLOTS; ++slot) {
+        if (slot == hfOddHeader) continue;
+        EXPECT_EQ(doc->SectionsByPosition[0]->HeaderFooter[static_cast<size_t>(slot)], nullptr)
+            << "the first section is not filled up either";
+    }
+    doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader] = kept;
 }
 
 TEST_F(SectionPageTest, DeletingAHeaderEmptiesItsSlotAndRemovesItsText) {
