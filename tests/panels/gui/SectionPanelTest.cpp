@@ -116,6 +116,24 @@ TEST_F(SectionPanelTest, TheCursorsSectionIsHighlightedAndASelectionOverTwoShows
     EXPECT_EQ(page_->List->currentRow(), 0);
 }
 
+TEST_F(SectionPanelTest, AClosedDocumentLeavesNothingOfItsOwnOnThePage) {
+    Options().Internal.SectMan_PropCategories = 63;
+    page_->resize(240, 400);
+    page_->Refresh();
+    ASSERT_EQ(page_->List->count(), 3);
+    ASSERT_FALSE(page_->Description->Layout().Links().empty());
+    open_ = false;
+    page_->Refresh();
+    EXPECT_EQ(page_->List->count(), 0);
+    EXPECT_EQ(page_->HighlightedIndex(), -1);
+    EXPECT_TRUE(page_->Description->Layout().Links().empty());
+    EXPECT_EQ(page_->Description->Text.find("Section"), std::string::npos);
+    // The next document is shown from scratch.
+    open_ = true;
+    page_->Refresh();
+    EXPECT_EQ(page_->List->count(), 3);
+}
+
 TEST_F(SectionPanelTest, LinksActOnTheSectionPickedInTheList) {
     page_->resize(240, 400);
     page_->Refresh();
