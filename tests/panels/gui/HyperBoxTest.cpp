@@ -373,6 +373,17 @@ TEST(HyperBox, LaysTextOutOnTheBoxFontAndFindsItsLinks) {
     EXPECT_EQ(wrapped->LinkAt(10, OnLine(*wrapped, 1).y())->Id, 9);
 }
 
+TEST(HyperBox, EachFontKeepsItsOwnLineHeight) {
+    THyperBox small, large;
+    QFont big(QStringLiteral("Arial"));
+    big.setPointSize(20);
+    large.setFont(big);
+    const int32_t smallHeight = small.LineHeight();
+    EXPECT_EQ(large.LineHeight(), QFontMetrics(big, &large).height());
+    EXPECT_GT(large.LineHeight(), smallHeight);
+    EXPECT_EQ(small.LineHeight(), smallHeight) << "not the height measured last";
+}
+
 TEST(HyperBox, LongHintsAreBrokenIntoLinesOfTheGivenWidth) {
     const QFontMetrics metrics(QApplication::font());
     const int32_t wide = metrics.horizontalAdvance(QStringLiteral("Default formatting"));
