@@ -11,6 +11,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -424,6 +425,21 @@ TEST(HyperBox, LongHintsAreBrokenIntoLinesOfTheGivenWidth) {
     EXPECT_EQ(FitHintToWidth(emoji + QStringLiteral("ab"), metrics, 1),
               emoji.left(2) + '\n' + emoji.mid(2) + QStringLiteral("\na\nb"));
     EXPECT_EQ(FitHintToWidth(QStringLiteral("Short"), metrics, wide), QStringLiteral("Short"));
+
+    // The box shows a hint that asks for a limit broken into such lines.
+    auto box = Box("\x01\x02"
+                   "60:1\x03"
+                   "Heading\x01");
+    const QString text = QStringLiteral("Default formatting of the Heading style: Arial, 16 pt");
+    box->OnGetHint = [&](THyperHint& hint, int32_t, int32_t) {
+        hint.Text = text;
+        hint.MaxWidth = 80;
+    };
+    QHelpEvent help(QEvent::ToolTip, OnLine(*box, 0), box->mapToGlobal(OnLine(*box, 0)));
+    QApplication::sendEvent(box.get(), &help);
+    EXPECT_EQ(QToolTip::text(), FitHintToWidth(text, QFontMetrics(QToolTip::font()), 80));
+    EXPECT_TRUE(QToolTip::text().contains(QLatin1Char('\n')));
+    QToolTip::hideText();
 }
 
 TEST(HyperBox, ScrollingKeepsTheOwnersCell) {
