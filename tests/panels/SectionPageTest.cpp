@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace vel::test {
 namespace section_page_test {
 
@@ -268,6 +270,55 @@ TEST_F(SectionPageTest, CreateOwnWhoseCopyCannotBeReadSaysSoAndChangesNothing) {
             << "the first section is not filled up either";
     }
     doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader] = kept;
+}
+
+// The document's text and sections, without its style sheet: making a header first makes
+// sure the header and footer styles exist, and they stay.
+std::string TextAndSectionsDump(TDoc& doc) {
+    std::string out;
+    std::istringstream lines(ModelDump(doc));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("style ")) out += line + "\n";
+    return out;
+}
+
+TEST_F(SectionPageTest, AHeaderNoPageWouldShowLeavesNoTraceAndAnUnusedOneIsPreviewed) {
+    // Odd and even pages told apart: section 1 has one odd page, and the even page after it
+    // is section 2's, with its own even header. Section 3 follows a continuous break with a footer
+    // of its own that no page shows.
+    auto doc = Doc(R"(\pard One\sect\sectd{\headerl \pard Even 2\par}\pard Two\sect\sectd\sbknone)"
+                   R"({\footer \pard Foot 3\par})"
+                   R"(\pard Three\par)");
+    ASSERT_EQ(Sections(*doc), 3);
+    for (TSection* section : doc->SectionsByPosition)
+        section->PageSetup.SetFlagByte(1, true);
+    doc->PaginateAll();
+    TSectionPageState state;
+    TSectionPageActions actions;
+    const std::string before = TextAndSectionsDump(*doc);
+
+    RunSectionLink(*doc, state, 0, slHeaderFooterFirst + 4 * hfEvenHeader + hfaCreate, 0, 0,
+                   actions);
+    EXPECT_EQ(doc->EditedHeaderFooter, nullptr);
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Box.Asked[0].Text,
+              "This Header cannot be created because currently no page of the required type "
+              "belongs to Section 1.\rPlease create the required page type for Section 1, and "
+              "try again.");
+    EXPECT_EQ(TextAndSectionsDump(*doc), before);
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_FALSE(doc->CanRedo()) << "not even in the redo list";
+    Sections(*doc);
+    for (TField* slot : doc->SectionsByPosition[0]->HeaderFooter)
+        EXPECT_EQ(slot, nullptr) << "nor the blank ones made with it";
+    EXPECT_EQ(state.Highlighted, doc->SectionsByPosition[0]->Handle());
+
+    // The last section's own footer, which no page shows, is previewed at once: the break
+    // before it is continuous, so there is nothing to ask.
+    RunSectionLink(*doc, state, 2, slHeaderFooterFirst + 4 * hfOddFooter + hfaView, 0, 0, actions);
+    EXPECT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Services.Requests, std::vector<std::string>{"PreviewSectionDocument"});
+    EXPECT_EQ(TextAndSectionsDump(*doc), before);
 }
 
 TEST_F(SectionPageTest, DeletingAHeaderEmptiesItsSlotAndRemovesItsText) {
