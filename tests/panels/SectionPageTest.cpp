@@ -321,6 +321,37 @@ TEST_F(SectionPageTest, AHeaderNoPageWouldShowLeavesNoTraceAndAnUnusedOneIsPrevi
     EXPECT_EQ(TextAndSectionsDump(*doc), before);
 }
 
+TEST_F(SectionPageTest, ViewingATextNoPageShowsAsksBeforeThePreviewOrSaysWhyNot) {
+    // Section 2 follows a page break; its first-page footer waits for the first-page switch
+    // and its even header for odd and even pages, which are off.
+    auto doc = Doc(R"(\pard One\sect\sectd{\footerf \pard First foot\par}{\headerl \pard\par})"
+                   R"(\pard Two\par)");
+    ASSERT_EQ(Sections(*doc), 2);
+    TSectionPageState state;
+    TSectionPageActions actions;
+    const int32_t viewFirstFooter = slHeaderFooterFirst + 4 * hfFirstFooter + hfaView;
+    Box.Answers = {mrNo};
+    RunSectionLink(*doc, state, 1, viewFirstFooter, 0, 0, actions);
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Box.Asked[0].OptionalIndex, 44);
+    EXPECT_NE(Box.Asked[0].Text.find("Would you like to preview the contents of this footer in "
+                                     "a separate window?"),
+              std::string::npos);
+    EXPECT_TRUE(Services.Requests.empty()) << "No previews nothing";
+    Box.Answers = {mrYes};
+    RunSectionLink(*doc, state, 1, viewFirstFooter, 0, 0, actions);
+    EXPECT_EQ(Services.Requests, std::vector<std::string>{"PreviewSectionDocument"});
+
+    // A blank text has nothing to preview: the message only says why it cannot be shown.
+    RunSectionLink(*doc, state, 1, slHeaderFooterFirst + 4 * hfEvenHeader + hfaView, 0, 0, actions);
+    ASSERT_EQ(Box.Asked.size(), 3u);
+    EXPECT_EQ(Box.Asked[2].Text.find("Would you like"), std::string::npos);
+    EXPECT_NE(Box.Asked[2].Text.find("Currently, none of the document pages use this header."),
+              std::string::npos);
+    EXPECT_EQ(Services.Requests.size(), 1u);
+    EXPECT_FALSE(doc->CanUndo());
+}
+
 TEST_F(SectionPageTest, DeletingAHeaderEmptiesItsSlotAndRemovesItsText) {
     auto doc = Doc(R"(\pard One\sect\sectd{\header \pard Own head\par}\pard Two\par)");
     ASSERT_EQ(Sections(*doc), 2);
