@@ -18,7 +18,9 @@
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
+#include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBar.h"
+#include "shell/gui/CommandBarBand.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
@@ -204,6 +206,8 @@ TEST_F(SectionsPageGuiTest, DeleteSectionLeavesTheDocumentSoundAsOneUndoStep) {
 }
 
 TEST_F(SectionsPageGuiTest, InsertSectionBreakDropsItsMenuAtTheBoardsButton) {
+    InstallToolbarManager(); // the toolbars' settings, which the test changes
+    Setup.Screen = [] { return QRect(0, 0, 1920, 1080); };
     bool ran = false;
     Setup.BeforeMainLoop = [&](TMainForm& form) {
         ran = true;
@@ -255,6 +259,30 @@ TEST_F(SectionsPageGuiTest, InsertSectionBreakDropsItsMenuAtTheBoardsButton) {
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         doc->UpdateSectionRanges();
         EXPECT_EQ(doc->SectionsByPosition.size(), 4u);
+
+        // A toolbar that carries the command drops it there while the board is closed.
+        TCommandBarBand* band = GetCommandBand();
+        ASSERT_NE(band, nullptr);
+        TToolbarSettings& settings = GetToolbarManager()->GetActiveSettings();
+        std::vector<int32_t> standard = settings.BarCommandList(0);
+        standard.insert(standard.begin(), 15670);
+        settings.SetBarCommands(0, standard);
+        band->RebuildBars();
+        form.UpdateUI();
+        auto* bandButton = dynamic_cast<TCommandBarButton*>(band->Bars[0]->FindControl(15670));
+        ASSERT_NE(bandButton, nullptr);
+        ASSERT_NE(bandButton->DropDownMenu, nullptr);
+        ASSERT_TRUE(commands.Execute(15670));
+        EXPECT_TRUE(bandButton->DropDownMenu->isVisible());
+        bandButton->DropDownMenu->hide();
+        // With the board back, its own button wins.
+        ASSERT_TRUE(commands.Execute(cmControlBoard));
+        form.UpdateUI();
+        ASSERT_FALSE(form.ControlBoard->isHidden());
+        ASSERT_TRUE(commands.Execute(15670));
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_FALSE(bandButton->DropDownMenu->isVisible());
+        menu->hide();
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", File}), 0);
