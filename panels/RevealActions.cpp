@@ -88,7 +88,10 @@ TCompoundFragment CollectFragments(TDoc& doc, const TRevealPage& page, int32_t i
         }
         return out;
     }
-    const int32_t k = (id + 24) % 256;
+    // Only the listed kinds: slots 0 to 15 and the two kinds of notes. Further ids would wrap
+    // round onto another kind's slot.
+    const int32_t k = id - rlObjects;
+    if (k < 0 || k > 17) return out;
     if (k == 16 || k == 17) {
         for (const auto& field : doc.Fields) {
             TDocRange range;
@@ -443,6 +446,7 @@ bool RunLink(TDoc& doc, const TRevealPage& page, TRevealDocState& state, const T
         if (IsObjectLink(id)) {
             if (!targets.IsCurrent(doc)) return false;
             fragment = CollectFragments(doc, page, id);
+            if (fragment.IsEmpty()) return false;
         } else {
             const TCompoundFragment* f = targets.Fragment(doc, link.Id2);
             if (!f) return false;

@@ -314,6 +314,8 @@ bool THyperBox::event(QEvent* event) {
             event->ignore();
             return true;
         }
+        if (hint.MaxWidth > 0)
+            hint.Text = FitHintToWidth(hint.Text, QFontMetrics(QToolTip::font()), hint.MaxWidth);
         // The hint goes when the pointer leaves the link's part of this line, so that it
         // follows the pointer from link to link.
         const int32_t row = (help->pos().y() - metrics_.TopMargin) / lineHeight;
@@ -448,6 +450,45 @@ void THyperBox::PaintLine(QPainter& painter, int32_t line, int32_t y) const {
         }
         }
     }
+}
+
+QString FitHintToWidth(const QString& text, const QFontMetrics& metrics, int32_t maxWidth) {
+    const auto fits = [&](const QString& line) {
+        return metrics.horizontalAdvance(line) <= maxWidth;
+    };
+    // The end of the longest head of `word` that fits, at least one whole character.
+    const auto fittingHead = [&](const QString& word) {
+        qsizetype end = word.at(0).isHighSurrogate() && word.size() > 1 ? 2 : 1;
+        while (end < word.size()) {
+            const qsizetype next =
+                end + (word.at(end).isHighSurrogate() && end + 1 < word.size() ? 2 : 1);
+            if (!fits(word.left(next))) break;
+            end = next;
+        }
+        return end;
+    };
+    QStringList out;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '))) {
+            const QString joined = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            if (!line.isEmpty()) out.append(line);
+            line.clear();
+            while (!fits(word)) {
+                const qsizetype end = fittingHead(word);
+                if (end >= word.size()) break; // one character wider than the limit
+                out.append(word.left(end));
+                word.remove(0, end);
+            }
+            line = word;
+        }
+        out.append(line);
+    }
+    return out.join(QLatin1Char('\n'));
 }
 
 } // namespace vel

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+class QFontMetrics;
 class QMenu;
 
 namespace vel {
@@ -29,8 +30,14 @@ namespace vel {
 class TScrollBar95;
 
 struct THyperHint {
-    QString Text; // empty: no hint
+    QString Text;         // empty: no hint
+    int32_t MaxWidth = 0; // pixels a line of the hint may take; 0: no limit
 };
+
+// The hint's text broken into lines no wider than `maxWidth` pixels in `metrics`: at spaces
+// where it can, inside a word only when the word alone is wider (never between the halves of
+// a surrogate pair); each line keeps at least one character.
+QString FitHintToWidth(const QString& text, const QFontMetrics& metrics, int32_t maxWidth);
 
 class THyperBox : public QWidget {
 public:

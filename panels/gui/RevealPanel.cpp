@@ -248,6 +248,9 @@ void TRevealPanel::GetLinkHint(THyperHint& hint, int32_t id, int32_t id2) {
     QString shown = QString::fromStdString(text);
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     hint.Text = shown;
+    // The style descriptions run long: their lines stay within half as much again as the
+    // panel is wide.
+    if (id >= 60 && id <= 63) hint.MaxWidth = width() * 3 / 2;
 }
 
 void TRevealPanel::HotLinkChange() {

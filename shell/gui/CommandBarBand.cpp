@@ -7,6 +7,7 @@
 #include "shell/ToolbarDropDowns.h"
 #include "shell/ToolbarManager.h"
 #include "shell/gui/CommandBarWindows.h"
+#include "shell/gui/ControlBoard.h"
 #include "shell/gui/CustomizeToolbars.h"
 #include "shell/gui/FloatingToolbar.h"
 #include "shell/gui/MainForm.h"
@@ -453,6 +454,11 @@ void RegisterToolbarCommands() {
     // The commands whose toolbar button only drops a menu or a colour picker down.
     for (int32_t id : {4040, 12150, 15049, 15640, 15940, 15950, 16170, 16180})
         manager.RegisterHandler({id, id, [activate](int32_t command) { activate(command); }});
+    // Inserting a section break drops its menu at the board's button first: the Sections
+    // page carries it on its bottom bar.
+    manager.RegisterHandler({15670, 15670, [activate](int32_t command) {
+                                 if (!ActivateBoardCommandControl(command)) activate(command);
+                             }});
     manager.RegisterHandler({12060, 12060, [activate](int32_t) { activate(FONT_COMBO); }});
     manager.RegisterHandler({12080, 12080, [activate](int32_t) { activate(SIZE_COMBO); }});
     if (TEnablingRules* rules = EnablingRules()) {

@@ -464,4 +464,14 @@ void UpdateControlBoard(TMainForm& form) {
     board->RefreshCurrentPage();
 }
 
+bool ActivateBoardCommandControl(int32_t command) {
+    TMainForm* form = GetMainForm();
+    TControlBoard* board = form ? form->ControlBoard : nullptr;
+    if (!board || !board->isVisible() || !GetCommandManager().IsEnabled(command)) return false;
+    auto* button = dynamic_cast<TCommandBarButton*>(board->BottomBar->FindControl(command));
+    if (!button || !button->isVisible() || !button->DropDownMenu) return false;
+    button->DropDownMenu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    return true;
+}
+
 } // namespace vel

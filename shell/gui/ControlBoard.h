@@ -107,5 +107,8 @@ void UninstallControlBoard();
 // Part of the interface update: the board is made the first time it is to show, shown with
 // its current page brought up to date, or hidden.
 void UpdateControlBoard(TMainForm& form);
+// A drop-down command run from the keyboard or a menu drops its menu down at the board's
+// bottom-bar button when the board shows that button; false when it does not.
+bool ActivateBoardCommandControl(int32_t command);
 
 } // namespace vel

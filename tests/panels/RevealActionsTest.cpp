@@ -290,6 +290,27 @@ TEST_F(RevealActionsTest, HoveredLinksPreviewTheirFragmentsAndObjects) {
     EXPECT_FALSE(RevealPreviewFragment(doc, page, tabs, 0, shown, objects)) << "stale";
 }
 
+TEST_F(RevealActionsTest, ObjectLinksPastTheListedKindsDoNothing) {
+    Para(In(Times()).Text("a").Special(scTab).Text("b").Special(scTab).Text("c").ParMark());
+    Select(0, 1, 0, 4);
+    BuildPage();
+    const int32_t tabs = rlObjects + 4;
+    ASSERT_NE(page.Text.find(std::to_string(tabs)), std::string::npos) << page.Text;
+    // An id that wraps round to the tabs' slot, the one slot no kind fills, and the end of
+    // the object range: none selects anything or moves the caret.
+    for (int32_t id : {tabs + 256, rlObjects + 18, rlObjects + 1000}) {
+        TCompoundFragment shown;
+        bool objects = false;
+        EXPECT_FALSE(RevealPreviewFragment(doc, page, id, 0, shown, objects)) << id;
+        EXPECT_FALSE(Click(id)) << id;
+        ASSERT_EQ(doc.Selection->GetCount(), 1) << id;
+        EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 1) << id;
+        EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 4) << id;
+    }
+    EXPECT_TRUE(Click(tabs));
+    EXPECT_EQ(doc.Selection->GetCount(), 2) << "the two tabs";
+}
+
 TEST_F(RevealActionsTest, StyleLinksWaitForTheStyleDialogAndDeleteNothing) {
     const int32_t body = AddStyle("Body", UndefinedCharFormat);
     Para("text");

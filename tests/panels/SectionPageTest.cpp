@@ -13,10 +13,13 @@
 #include "engine/ops/Operation.h"
 #include "panels/PanelServices.h"
 #include "panels/SectionDescription.h"
+#include "tests/engine/EditFixture.h"
 #include "tests/engine/RtfTestSupport.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace vel::test {
 namespace section_page_test {
@@ -243,6 +246,111 @@ TEST_F(SectionPageTest, CreateOwnCopiesTheNearestEarlierSectionsText) {
     ASSERT_TRUE(doc->GetFieldRange(made, range));
     EXPECT_EQ(Text(*doc, range.Start.Par), "Second head");
     EXPECT_TRUE(Box.Asked.empty());
+}
+
+TEST_F(SectionPageTest, CreateOwnWhoseCopyCannotBeReadSaysSoAndChangesNothing) {
+    auto doc = Doc(R"({\header \pard First head\par}\pard One\sect\sectd\pard Two\par)");
+    ASSERT_EQ(Sections(*doc), 2);
+    // The earlier section names a text the document no longer holds.
+    TField* kept = doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader];
+    ASSERT_NE(kept, nullptr);
+    TField stray(fkHeaderFooter, 0, doc.get());
+    doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader] = &stray;
+    const std::string before = ModelDump(*doc);
+    const size_t undoSteps = doc->UndoList.size();
+
+    EXPECT_EQ(CreateSectionHeaderFooter(*doc, 1, hfOddHeader, true), nullptr);
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_NE(Box.Asked[0].Text.find("could not be copied"), std::string::npos);
+    EXPECT_EQ(ModelDump(*doc), before);
+    EXPECT_EQ(doc->UndoList.size(), undoSteps);
+    EXPECT_EQ(doc->SectionsByPosition[1]->HeaderFooter[hfOddHeader], nullptr);
+    for (int32_t slot = 0; slot < HEADER_FOOTER_SLOTS; ++slot) {
+        if (slot == hfOddHeader) continue;
+        EXPECT_EQ(doc->SectionsByPosition[0]->HeaderFooter[static_cast<size_t>(slot)], nullptr)
+            << "the first section is not filled up either";
+    }
+    doc->SectionsByPosition[0]->HeaderFooter[hfOddHeader] = kept;
+}
+
+// The document's text and sections, without its style sheet: making a header first makes
+// sure the header and footer styles exist, and they stay.
+std::string TextAndSectionsDump(TDoc& doc) {
+    std::string out;
+    std::istringstream lines(ModelDump(doc));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("style ")) out += line + "\n";
+    return out;
+}
+
+TEST_F(SectionPageTest, AHeaderNoPageWouldShowLeavesNoTraceAndAnUnusedOneIsPreviewed) {
+    // Odd and even pages told apart: section 1 has one odd page, and the even page after it
+    // is section 2's, with its own even header. Section 3 follows a continuous break with a footer
+    // of its own that no page shows.
+    auto doc = Doc(R"(\pard One\sect\sectd{\headerl \pard Even 2\par}\pard Two\sect\sectd\sbknone)"
+                   R"({\footer \pard Foot 3\par})"
+                   R"(\pard Three\par)");
+    ASSERT_EQ(Sections(*doc), 3);
+    for (TSection* section : doc->SectionsByPosition)
+        section->PageSetup.SetFlagByte(1, true);
+    doc->PaginateAll();
+    TSectionPageState state;
+    TSectionPageActions actions;
+    const std::string before = TextAndSectionsDump(*doc);
+
+    RunSectionLink(*doc, state, 0, slHeaderFooterFirst + 4 * hfEvenHeader + hfaCreate, 0, 0,
+                   actions);
+    EXPECT_EQ(doc->EditedHeaderFooter, nullptr);
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Box.Asked[0].Text,
+              "This Header cannot be created because currently no page of the required type "
+              "belongs to Section 1.\rPlease create the required page type for Section 1, and "
+              "try again.");
+    EXPECT_EQ(TextAndSectionsDump(*doc), before);
+    EXPECT_FALSE(doc->CanUndo());
+    EXPECT_FALSE(doc->CanRedo()) << "not even in the redo list";
+    Sections(*doc);
+    for (TField* slot : doc->SectionsByPosition[0]->HeaderFooter)
+        EXPECT_EQ(slot, nullptr) << "nor the blank ones made with it";
+    EXPECT_EQ(state.Highlighted, doc->SectionsByPosition[0]->Handle());
+
+    // The last section's own footer, which no page shows, is previewed at once: the break
+    // before it is continuous, so there is nothing to ask.
+    RunSectionLink(*doc, state, 2, slHeaderFooterFirst + 4 * hfOddFooter + hfaView, 0, 0, actions);
+    EXPECT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Services.Requests, std::vector<std::string>{"PreviewSectionDocument"});
+    EXPECT_EQ(TextAndSectionsDump(*doc), before);
+}
+
+TEST_F(SectionPageTest, ViewingATextNoPageShowsAsksBeforeThePreviewOrSaysWhyNot) {
+    // Section 2 follows a page break; its first-page footer waits for the first-page switch
+    // and its even header for odd and even pages, which are off.
+    auto doc = Doc(R"(\pard One\sect\sectd{\footerf \pard First foot\par}{\headerl \pard\par})"
+                   R"(\pard Two\par)");
+    ASSERT_EQ(Sections(*doc), 2);
+    TSectionPageState state;
+    TSectionPageActions actions;
+    const int32_t viewFirstFooter = slHeaderFooterFirst + 4 * hfFirstFooter + hfaView;
+    Box.Answers = {mrNo};
+    RunSectionLink(*doc, state, 1, viewFirstFooter, 0, 0, actions);
+    ASSERT_EQ(Box.Asked.size(), 1u);
+    EXPECT_EQ(Box.Asked[0].OptionalIndex, 44);
+    EXPECT_NE(Box.Asked[0].Text.find("Would you like to preview the contents of this footer in "
+                                     "a separate window?"),
+              std::string::npos);
+    EXPECT_TRUE(Services.Requests.empty()) << "No previews nothing";
+    Box.Answers = {mrYes};
+    RunSectionLink(*doc, state, 1, viewFirstFooter, 0, 0, actions);
+    EXPECT_EQ(Services.Requests, std::vector<std::string>{"PreviewSectionDocument"});
+
+    // A blank text has nothing to preview: the message only says why it cannot be shown.
+    RunSectionLink(*doc, state, 1, slHeaderFooterFirst + 4 * hfEvenHeader + hfaView, 0, 0, actions);
+    ASSERT_EQ(Box.Asked.size(), 3u);
+    EXPECT_EQ(Box.Asked[2].Text.find("Would you like"), std::string::npos);
+    EXPECT_NE(Box.Asked[2].Text.find("Currently, none of the document pages use this header."),
+              std::string::npos);
+    EXPECT_EQ(Services.Requests.size(), 1u);
+    EXPECT_FALSE(doc->CanUndo());
 }
 
 TEST_F(SectionPageTest, DeletingAHeaderEmptiesItsSlotAndRemovesItsText) {

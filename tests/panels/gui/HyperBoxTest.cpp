@@ -4,12 +4,14 @@
 
 #include "panels/gui/HyperBox.h"
 
+#include "panels/HyperMarkup.h"
 #include "ui/gui/SclBar95.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -253,6 +255,192 @@ TEST(HyperBox, HintsAreAskedForActiveLinksOnly) {
     }
     EXPECT_EQ(asked, (std::vector<std::pair<int32_t, int32_t>>{{3, 4}}));
     EXPECT_EQ(updates, 2);
+}
+
+// The box font's advance of a text, a character at a time as the box measures it; the
+// no-break space takes a space's room.
+int32_t BoxAdvance(const QString& text) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    font.setKerning(false);
+    const QFontMetrics metrics(font);
+    int32_t width = 0;
+    for (QChar c : text)
+        width += metrics.horizontalAdvance(c == QChar(0xA0) ? QChar(' ') : c);
+    return width;
+}
+
+std::vector<std::string> BoxLines(const THyperBox& box) {
+    std::vector<std::string> lines;
+    for (const THyperLine& line : box.Layout().Lines())
+        lines.push_back(
+            box.Text.substr(static_cast<size_t>(line.Start), static_cast<size_t>(line.Length)));
+    return lines;
+}
+
+TEST(HyperBox, LaysTextOutOnTheBoxFontAndFindsItsLinks) {
+    const int32_t nbspWord = BoxAdvance(QString::fromUtf8("aa\xC2\xA0"
+                                                          "bb"));
+    struct Case {
+        const char* Name;
+        std::string Text;
+        int32_t Room; // pixels between the margins
+        std::vector<std::string> Lines;
+    } cases[] = {
+        {"empty text", "", 100, {""}},
+        {"a separator mid-line",
+         "ab\x10"
+         "cd",
+         100,
+         {"ab", "\x10", "cd"}},
+        {"a 1-pixel box", "ab c\xC3\xA9", 1, {"a", "b ", "c", "\xC3\xA9"}},
+        {"a no-break space joins its words",
+         "aa\xC2\xA0"
+         "bb",
+         nbspWord - 1,
+         {"aa\xC2\xA0"
+          "b",
+          "b"}},
+        {"an unclosed colour span",
+         "a\x0C"
+         "12",
+         100,
+         {"a\x0C"
+          "12"}},
+        {"a word wider than the box",
+         std::string(40, 'm'),
+         BoxAdvance(QString(10, 'm')),
+         {std::string(10, 'm'), std::string(10, 'm'), std::string(10, 'm'), std::string(10, 'm')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        THyperBox box;
+        box.VisibleLines = 20;
+        box.resize(c.Room + 16, 20 * box.LineHeight() + 8);
+        box.Text = c.Text;
+        box.LayoutText();
+        EXPECT_EQ(BoxLines(box), c.Lines);
+        // No line is wider than the room unless it holds a single character; a space at
+        // the line's end keeps its room beyond it.
+        for (const THyperLine& line : box.Layout().Lines()) {
+            int32_t characters = 0, width = line.Width;
+            for (int32_t i = 0; i < line.Length; ++i) {
+                const bool trailingSpace =
+                    i == line.Length - 1 && box.Text[static_cast<size_t>(line.Start + i)] == ' ';
+                if (trailingSpace)
+                    width -= line.Widths[static_cast<size_t>(i)];
+                else
+                    characters += line.Widths[static_cast<size_t>(i)] > 0;
+            }
+            if (characters > 1) {
+                EXPECT_LE(width, c.Room);
+            }
+        }
+        EXPECT_EQ(box.LinkAt(9, 5), nullptr);
+    }
+
+    // Grey on red switches to grey and back to black, whatever the font.
+    THyperBox grey;
+    grey.resize(200, 3 * grey.LineHeight() + 8);
+    grey.VisibleLines = 3;
+    grey.Text = "\x0C"
+                "255\x0C"
+                "r\x0Eg\x0E"
+                "b";
+    grey.LayoutText();
+    const std::vector<THyperPiece> runs = grey.Layout().Pieces(0);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].State.TextColor, 255u);
+    EXPECT_EQ(runs[1].State.TextColor, hmGreyText);
+    EXPECT_EQ(runs[2].State.TextColor, 0u);
+    EXPECT_EQ(runs[2].X, BoxAdvance(QStringLiteral("rg")));
+
+    // An unclosed link runs to the text's end and is hit on its visible characters only;
+    // a link wrapped over two lines is hit on both.
+    auto open = Box("x\x01\x02"
+                    "7\x03"
+                    "abc");
+    const int32_t x = 8 + BoxAdvance(QStringLiteral("x"));
+    ASSERT_EQ(open->Layout().Links().size(), 1u);
+    EXPECT_EQ(open->LinkAt(x - 2, OnLine(*open, 0).y()), nullptr);
+    ASSERT_NE(open->LinkAt(x + 2, OnLine(*open, 0).y()), nullptr);
+    EXPECT_EQ(open->LinkAt(x + 2, OnLine(*open, 0).y())->Id, 7);
+    EXPECT_EQ(open->LinkAt(x + BoxAdvance(QStringLiteral("abc")) + 2, OnLine(*open, 0).y()),
+              nullptr);
+    auto wrapped = Box("\x01\x02"
+                       "9\x03" +
+                       std::string(60, 'w') + "\x01");
+    ASSERT_GE(wrapped->LineCount(), 2);
+    ASSERT_NE(wrapped->LinkAt(10, OnLine(*wrapped, 1).y()), nullptr);
+    EXPECT_EQ(wrapped->LinkAt(10, OnLine(*wrapped, 1).y())->Id, 9);
+}
+
+TEST(HyperBox, EachFontKeepsItsOwnLineHeight) {
+    THyperBox small, large;
+    QFont big(QStringLiteral("Arial"));
+    big.setPointSize(20);
+    large.setFont(big);
+    const int32_t smallHeight = small.LineHeight();
+    EXPECT_EQ(large.LineHeight(), QFontMetrics(big, &large).height());
+    EXPECT_GT(large.LineHeight(), smallHeight);
+    EXPECT_EQ(small.LineHeight(), smallHeight) << "not the height measured last";
+}
+
+TEST(HyperBox, LongHintsAreBrokenIntoLinesOfTheGivenWidth) {
+    const QFontMetrics metrics(QApplication::font());
+    const int32_t wide = metrics.horizontalAdvance(QStringLiteral("Default formatting"));
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x98\x81");
+    struct Case {
+        const char* name;
+        QString text;
+        int32_t maxWidth;
+    } cases[] = {
+        {"words", QStringLiteral("Default formatting of the Heading 1 style: Arial, 16 pt, bold"),
+         wide},
+        {"blank lines stay", QStringLiteral("Name\n\nClick to edit the style's formatting"), wide},
+        {"a word wider than the limit", QStringLiteral("Supercalifragilistic expialidocious"),
+         wide / 3},
+        {"a 1-pixel limit keeps pairs whole", emoji + QStringLiteral("ab"), 1},
+    };
+    for (const Case& c : cases) {
+        const QString fitted = FitHintToWidth(c.text, metrics, c.maxWidth);
+        const QStringList lines = fitted.split(QLatin1Char('\n'));
+        for (const QString& line : lines) {
+            ASSERT_FALSE(line.isEmpty() && c.maxWidth == 1) << c.name;
+            const bool oneCharacter =
+                line.size() == 1 || (line.size() == 2 && line.at(0).isHighSurrogate());
+            if (!oneCharacter) {
+                EXPECT_LE(metrics.horizontalAdvance(line), c.maxWidth) << c.name;
+            }
+            if (!line.isEmpty()) {
+                EXPECT_FALSE(line.back().isHighSurrogate()) << c.name;
+                EXPECT_FALSE(line.front().isLowSurrogate()) << c.name;
+            }
+        }
+        // Only line breaks are added: at a space, or inside a word that is too wide.
+        EXPECT_EQ(QString(fitted).replace(QLatin1Char('\n'), QString()).remove(QLatin1Char(' ')),
+                  QString(c.text).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')))
+            << c.name;
+        EXPECT_GT(lines.size(), c.text.count(QLatin1Char('\n')) + 1) << c.name << ": wrapped";
+    }
+    EXPECT_EQ(FitHintToWidth(emoji + QStringLiteral("ab"), metrics, 1),
+              emoji.left(2) + '\n' + emoji.mid(2) + QStringLiteral("\na\nb"));
+    EXPECT_EQ(FitHintToWidth(QStringLiteral("Short"), metrics, wide), QStringLiteral("Short"));
+
+    // The box shows a hint that asks for a limit broken into such lines.
+    auto box = Box("\x01\x02"
+                   "60:1\x03"
+                   "Heading\x01");
+    const QString text = QStringLiteral("Default formatting of the Heading style: Arial, 16 pt");
+    box->OnGetHint = [&](THyperHint& hint, int32_t, int32_t) {
+        hint.Text = text;
+        hint.MaxWidth = 80;
+    };
+    QHelpEvent help(QEvent::ToolTip, OnLine(*box, 0), box->mapToGlobal(OnLine(*box, 0)));
+    QApplication::sendEvent(box.get(), &help);
+    EXPECT_EQ(QToolTip::text(), FitHintToWidth(text, QFontMetrics(QToolTip::font()), 80));
+    EXPECT_TRUE(QToolTip::text().contains(QLatin1Char('\n')));
+    QToolTip::hideText();
 }
 
 TEST(HyperBox, ScrollingKeepsTheOwnersCell) {

@@ -70,5 +70,21 @@ TEST_F(RevealPanelTest, LaysOutUnderTheSubjectBoxAndWaitsForADocumentToDoSo) {
     EXPECT_EQ(page_->Box->width(), 260 - 2 * a);
 }
 
+TEST_F(RevealPanelTest, StyleHintsKeepWithinHalfAsMuchAgainAsThePanelIsWide) {
+    Para("Hello world");
+    doc.SetCaret(0, 3);
+    page_->show();
+    page_->resize(220, 300);
+    page_->Refresh();
+    for (int32_t id : {60, 61, 62, 63, 4900}) {
+        THyperHint hint;
+        page_->GetLinkHint(hint, id, 0);
+        if (id == 4900) {
+            EXPECT_FALSE(hint.Text.isEmpty());
+        }
+        EXPECT_EQ(hint.MaxWidth, id <= 63 ? 330 : 0) << id;
+    }
+}
+
 } // namespace reveal_panel_test
 } // namespace vel::test

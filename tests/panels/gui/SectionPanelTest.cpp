@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ protected:
         doc_->UpdateSectionRanges();
         TSectionPageServices services;
         services.ActiveDocument = [this] { return open_ ? doc_.get() : nullptr; };
-        services.HoverPreviews = [] { return false; };
+        services.HoverPreviews = [this] { return previews_; };
         services.Actions.RunCommand = [this](int32_t command) { ran_.push_back(command); };
         services.Actions.RequestUpdate = [this] { ++updates_; };
         page_.reset(CreateSectionsPage(nullptr, services));
@@ -61,6 +62,7 @@ protected:
     std::unique_ptr<TDoc> doc_;
     uint8_t groups_ = 0;
     bool open_ = true;
+    bool previews_ = false;
     int32_t updates_ = 0;
     std::vector<int32_t> ran_;
     std::unique_ptr<TSectionPanel> page_;
@@ -133,6 +135,24 @@ TEST_F(SectionPanelTest, ASectionPickedWhileAHoverPreviewShowsIsDescribedAtOnce)
     doc_->EndTemporaryHighlight();
 }
 
+TEST_F(SectionPanelTest, AClosedDocumentLeavesNothingOfItsOwnOnThePage) {
+    Options().Internal.SectMan_PropCategories = 63;
+    page_->resize(240, 400);
+    page_->Refresh();
+    ASSERT_EQ(page_->List->count(), 3);
+    ASSERT_FALSE(page_->Description->Layout().Links().empty());
+    open_ = false;
+    page_->Refresh();
+    EXPECT_EQ(page_->List->count(), 0);
+    EXPECT_EQ(page_->HighlightedIndex(), -1);
+    EXPECT_TRUE(page_->Description->Layout().Links().empty());
+    EXPECT_EQ(page_->Description->Text.find("Section"), std::string::npos);
+    // The next document is shown from scratch.
+    open_ = true;
+    page_->Refresh();
+    EXPECT_EQ(page_->List->count(), 3);
+}
+
 TEST_F(SectionPanelTest, LinksActOnTheSectionPickedInTheList) {
     page_->resize(240, 400);
     page_->Refresh();
@@ -155,6 +175,61 @@ TEST_F(SectionPanelTest, LinksActOnTheSectionPickedInTheList) {
     open_ = false;
     Click(slMirrorMargins);
     EXPECT_FALSE(doc_->SectionsByPosition[2]->PageSetup.MirrorMargins());
+}
+
+// Moves the mouse over the list's row (its middle), or to `y` in the list when row < 0.
+void HoverSectionRow(QListWidget& list, int32_t row, int32_t y = 0) {
+    const QPoint at = row >= 0 ? list.visualItemRect(list.item(row)).center() : QPoint(5, y);
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &event);
+}
+
+TEST_F(SectionPanelTest, HoveringAnItemPreviewsItsSectionUnlessTheCursorIsInIt) {
+    page_->resize(240, 400);
+    page_->show();
+    page_->activateWindow();
+    QApplication::setActiveWindow(page_.get());
+    QApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::applicationState(), Qt::ApplicationActive);
+    doc_->SetCaret(0, 1);
+    page_->Refresh();
+    ASSERT_EQ(page_->List->count(), 3);
+    const TTemporaryHighlight& preview = doc_->TempHighlight;
+
+    HoverSectionRow(*page_->List, 1);
+    EXPECT_EQ(preview.State, 0) << "hover previews are off";
+
+    previews_ = true;
+    HoverSectionRow(*page_->List, 1);
+    ASSERT_NE(preview.State, 0);
+    ASSERT_EQ(preview.Request.GetCount(), 1);
+    const TSection& second = *doc_->SectionsByPosition[1];
+    const TDocRange shown = preview.Request.GetItem(0);
+    EXPECT_EQ(shown.Start.Par, second.FirstParagraph);
+    EXPECT_EQ(shown.Start.Offset, 0);
+    EXPECT_EQ(shown.End.Par, second.LastParagraph);
+    EXPECT_EQ(shown.End.Offset, doc_->GetParagraph(second.LastParagraph)->CharCount() - 1)
+        << "up to the section's break";
+    EXPECT_TRUE(preview.SymbolsRequested) << "the section breaks show meanwhile";
+
+    // The caret's own section shows nothing, nor does the room under the last item.
+    HoverSectionRow(*page_->List, 0);
+    EXPECT_EQ(preview.State, 0);
+    HoverSectionRow(*page_->List, 2);
+    EXPECT_NE(preview.State, 0);
+    HoverSectionRow(*page_->List, -1, page_->List->viewport()->height() - 2);
+    EXPECT_EQ(preview.State, 0);
+    // Leaving the list ends the preview.
+    HoverSectionRow(*page_->List, 2);
+    ASSERT_NE(preview.State, 0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(page_->List, &leave);
+    EXPECT_EQ(preview.State, 0);
+    // After an edit the list is stale until refreshed: no preview of what it names.
+    doc_->ChangeCounter++;
+    HoverSectionRow(*page_->List, 1);
+    EXPECT_EQ(preview.State, 0);
 }
 
 // The point inside the link of `id` in the description box; (-1, -1) when it is not shown.

@@ -18,6 +18,9 @@
 #include "shell/HotKeys.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
+#include "shell/ToolbarManager.h"
+#include "shell/gui/CommandBar.h"
+#include "shell/gui/CommandBarBand.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
@@ -27,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -198,6 +202,90 @@ TEST_F(SectionsPageGuiTest, DeleteSectionLeavesTheDocumentSoundAsOneUndoStep) {
         doc->UpdateSectionRanges();
         EXPECT_EQ(doc->SectionsByPosition.size(), 3u);
         EXPECT_EQ(doc->ParagraphCount(), paragraphs);
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", File}), 0);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(SectionsPageGuiTest, InsertSectionBreakDropsItsMenuAtTheBoardsButton) {
+    InstallToolbarManager(); // the toolbars' settings, which the test changes
+    Setup.Screen = [] { return QRect(0, 0, 1920, 1080); };
+    bool ran = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        ran = true;
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        ASSERT_NE(OpenPage(form, 0), nullptr);
+        auto* button =
+            dynamic_cast<TCommandBarButton*>(form.ControlBoard->BottomBar->FindControl(15670));
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->DropDownMenu, nullptr);
+        QMenu* menu = button->DropDownMenu;
+        doc->SetCaret(0, 1, -1, 0); // "O|ne"
+        doc->UpdateSectionRanges();
+        ASSERT_EQ(doc->SectionsByPosition.size(), 3u);
+
+        // A click drops the menu down; its "Even Page" item breaks the section at the caret.
+        bool dropped = false;
+        QTimer::singleShot(0, menu, [menu, &dropped] {
+            dropped = menu->isVisible();
+            for (QAction* action : menu->actions())
+                if (action->text().startsWith(QStringLiteral("&Even Page"))) action->trigger();
+            menu->hide();
+        });
+        const QPointF at(button->width() / 2.0, button->height() / 2.0);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(button, &event);
+        }
+        EXPECT_TRUE(dropped);
+        doc->UpdateSectionRanges();
+        ASSERT_EQ(doc->SectionsByPosition.size(), 4u);
+        EXPECT_EQ(doc->SectionsByPosition[0]->BreakType(), 2) << "an even-page break";
+        EXPECT_EQ(doc->SectionsByPosition[1]->BreakType(), 1);
+
+        // Run from the keyboard or a menu, the command drops the same menu at the button.
+        TCommandManager& commands = GetCommandManager();
+        ASSERT_TRUE(commands.Execute(15670));
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), menu);
+        menu->hide();
+        // With the board closed and no toolbar carrying the command, nothing drops.
+        ASSERT_TRUE(commands.Execute(cmControlBoard));
+        form.UpdateUI();
+        ASSERT_TRUE(form.ControlBoard->isHidden());
+        commands.Execute(15670);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        doc->UpdateSectionRanges();
+        EXPECT_EQ(doc->SectionsByPosition.size(), 4u);
+
+        // A toolbar that carries the command drops it there while the board is closed.
+        TCommandBarBand* band = GetCommandBand();
+        ASSERT_NE(band, nullptr);
+        TToolbarSettings& settings = GetToolbarManager()->GetActiveSettings();
+        std::vector<int32_t> standard = settings.BarCommandList(0);
+        standard.insert(standard.begin(), 15670);
+        settings.SetBarCommands(0, standard);
+        band->RebuildBars();
+        form.UpdateUI();
+        auto* bandButton = dynamic_cast<TCommandBarButton*>(band->Bars[0]->FindControl(15670));
+        ASSERT_NE(bandButton, nullptr);
+        ASSERT_NE(bandButton->DropDownMenu, nullptr);
+        ASSERT_TRUE(commands.Execute(15670));
+        EXPECT_TRUE(bandButton->DropDownMenu->isVisible());
+        bandButton->DropDownMenu->hide();
+        // With the board back, its own button wins.
+        ASSERT_TRUE(commands.Execute(cmControlBoard));
+        form.UpdateUI();
+        ASSERT_FALSE(form.ControlBoard->isHidden());
+        ASSERT_TRUE(commands.Execute(15670));
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_FALSE(bandButton->DropDownMenu->isVisible());
+        menu->hide();
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", File}), 0);
