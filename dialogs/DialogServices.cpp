@@ -4,7 +4,9 @@
 #include "core/Settings.h"
 #include "dialogs/Favorites.h"
 #include "engine/model/Document.h"
+#include "engine/readers/Load.h"
 #include "platform/system/Process.h"
+#include "ui/KeyNames.h"
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
@@ -70,6 +72,30 @@ std::vector<std::string> TDialogServices::TemplatesAndOpenDocuments() {
          it.increment(error))
         if (fs::is_regular_file(it->status(error))) out.push_back(it->path().string());
     return out;
+}
+
+std::string TDialogServices::HotKeyText(int32_t key) {
+    return HotKeyCodeToText(key);
+}
+
+bool TDialogServices::OpenStyleSource(const std::string& path, TStyleImportSource& source,
+                                      std::string& reason) {
+    for (const TOpenDocument& open : OpenDocuments())
+        if (open.Document && open.Document->FileName == path) {
+            source.Document = open.Document;
+            return true;
+        }
+    auto doc = std::make_unique<TDoc>(true);
+    doc->PushFlagOn(flNoQuestions);
+    TDocOpeningOptions options;
+    options.FileName = path;
+    if (!doc->Load(options)) {
+        reason = "Cannot open file \"" + path + "\".";
+        return false;
+    }
+    source.Opened = std::move(doc);
+    source.Document = source.Opened.get();
+    return true;
 }
 
 bool TDialogServices::OpenFolder(const std::string& folder) {

@@ -8,6 +8,8 @@
 // cannot be made.
 
 #include "dialogs/DocumentDialogs.h"
+#include "engine/ops/StyleEditRules.h"
+#include "engine/ops/StyleImport.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +71,22 @@ public:
     // Runs a command through the command manager (a dialog's sort buttons, say); false when
     // it did not run.
     virtual bool ExecuteCommand(int32_t) { return false; }
+
+    // The hot-key keepers, as the style dialog asks them: a key the program reserves, the
+    // key's text, and who else holds it (commands, parameterised commands, palette items and
+    // symbols, in that order). Without the shell no key is reserved or held.
+    virtual bool IsReservedHotKey(int32_t) { return false; }
+    virtual std::string HotKeyText(int32_t key);
+    virtual THotKeyHolder HotKeyHolder(int32_t) { return {}; }
+    // Takes the key from its holder, and shows the change in the menus. Called once the
+    // style change that takes the key has been made.
+    virtual void TakeHotKey(const THotKeyTakeover&) {}
+
+    // Opens a document to import styles from: an open document of that file is used as it
+    // is, any other file is loaded as a hidden document that the source owns. False with
+    // the reason when it cannot be opened.
+    virtual bool OpenStyleSource(const std::string& path, TStyleImportSource& source,
+                                 std::string& reason);
 
     // Refreshes after a dialog changed something.
     virtual void StatusBarItemsChanged() {}
