@@ -89,8 +89,14 @@ bool TDialogServices::OpenStyleSource(const std::string& path, TStyleImportSourc
     doc->PushFlagOn(flNoQuestions);
     TDocOpeningOptions options;
     options.FileName = path;
-    if (!doc->Load(options)) {
-        reason = "Cannot open file \"" + path + "\".";
+    // What the loader would say in a box becomes the reason the caller shows.
+    TRecordingMessageBox said;
+    TMessageBoxService& previous = MessageBoxService();
+    SetMessageBoxService(&said);
+    const bool loaded = doc->Load(options);
+    SetMessageBoxService(&previous);
+    if (!loaded) {
+        reason = said.Asked.empty() ? "Cannot open file \"" + path + "\"." : said.Asked.back().Text;
         return false;
     }
     source.Opened = std::move(doc);
