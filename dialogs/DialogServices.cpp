@@ -4,6 +4,8 @@
 #include "core/Settings.h"
 #include "dialogs/Favorites.h"
 #include "engine/model/Document.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/UndoSteps.h"
 #include "engine/readers/Load.h"
 #include "platform/system/Process.h"
 #include "ui/KeyNames.h"
@@ -72,6 +74,16 @@ std::vector<std::string> TDialogServices::TemplatesAndOpenDocuments() {
          it.increment(error))
         if (fs::is_regular_file(it->status(error))) out.push_back(it->path().string());
     return out;
+}
+
+TPerformResult PerformStyleListChange(TDoc& doc, std::unique_ptr<TFormatStyleListInfo> request,
+                                      const std::vector<THotKeyTakeover>& takeovers) {
+    const TPerformResult result = doc.Perform(otFormatStyleList, {nullptr, nullptr, &request});
+    if (result == TPerformResult::Done || result == TPerformResult::NotRecorded)
+        for (const THotKeyTakeover& takeover : takeovers)
+            if (takeover.Key != 0 && takeover.Holder.Kind != hhNone)
+                DialogServices().TakeHotKey(takeover);
+    return result;
 }
 
 std::string TDialogServices::HotKeyText(int32_t key) {

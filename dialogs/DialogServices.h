@@ -8,17 +8,20 @@
 // cannot be made.
 
 #include "dialogs/DocumentDialogs.h"
+#include "engine/model/OpParams.h"
 #include "engine/ops/StyleEditRules.h"
 #include "engine/ops/StyleImport.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vel {
 
 class TDoc;
+class TFormatStyleListInfo;
 struct TTableCopies;
 
 class TDialogServices {
@@ -96,6 +99,12 @@ public:
 private:
     TUnavailableTemplateApplier unavailable_;
 };
+
+// Runs the style-sheet change (operation FormatStyleList over the selection when `range` is
+// nullptr) and, only when the document took it, takes the hot keys the style dialog was
+// allowed to take from their holders. A change that is not made leaves every holder its key.
+TPerformResult PerformStyleListChange(TDoc& doc, std::unique_ptr<TFormatStyleListInfo> request,
+                                      const std::vector<THotKeyTakeover>& takeovers);
 
 // The installed services; the defaults when none is installed.
 TDialogServices& DialogServices();

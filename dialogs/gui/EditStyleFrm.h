@@ -23,8 +23,8 @@ class THotKey;
 
 // Mode bits of EditStyle.
 enum : int32_t {
-    esNewStyle = 1,   // caption "New Style"
-    esMayRename = 2,  // the name may change even for a built-in style
+    esNewStyle = 1,  // caption "New Style"
+    esMayRename = 2, // the name may change even for a built-in style
 };
 
 class TEditStyleForm : public TStdDlgForm {

@@ -44,8 +44,8 @@ TStyleCheckResult CheckStyleToConfirm(const TStyleList& sheet, int32_t index,
         return refuse(scName, "Style name cannot be longer than " +
                                   std::to_string(MAX_STYLE_NAME_LENGTH) + " characters.");
     if (OtherStyleNamed(sheet, index, name, true) >= 0)
-        return refuse(scName, "Style \"" + name +
-                                  "\" is already present in the style list being edited.");
+        return refuse(scName,
+                      "Style \"" + name + "\" is already present in the style list being edited.");
     if (int32_t other = OtherStyleNamed(sheet, index, name, false); other >= 0)
         return refuse(scName, "Style \"" + name + "(" + sheet.Get(other)->DisplayName +
                                   ")\" is already present in the style list being edited.");
@@ -56,17 +56,17 @@ TStyleCheckResult CheckStyleToConfirm(const TStyleList& sheet, int32_t index,
                                     "\" hot key is reserved. Please choose another hot key.");
     for (int32_t i = 0; i < sheet.Count(); ++i)
         if (i != index && sheet.Get(i)->HotKey == hotKey)
-            return refuse(scHotKey, "The \"" + keyText +
-                                        "\" hot key is already assigned to style \"" +
-                                        sheet.Get(i)->DisplayName +
-                                        "\" in the style list being edited.");
+            return refuse(scHotKey,
+                          "The \"" + keyText + "\" hot key is already assigned to style \"" +
+                              sheet.Get(i)->DisplayName + "\" in the style list being edited.");
     const THotKeyHolder holder = lookup.Holder ? lookup.Holder(hotKey) : THotKeyHolder{};
     if (holder.Kind == hhNone) return result;
-    const uint16_t answer =
-        ShowMessageBox("The \"" + keyText + "\" hot key is already assigned to the \"" +
-                           holder.Name + "\" command.\rWould you like to reassign this hot key "
-                                         "to style \"" + name + "\"?",
-                       mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo));
+    const uint16_t answer = ShowMessageBox(
+        "The \"" + keyText + "\" hot key is already assigned to the \"" + holder.Name +
+            "\" command.\rWould you like to reassign this hot key "
+            "to style \"" +
+            name + "\"?",
+        mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo));
     if (answer != mrYes) {
         result.Failed = scHotKey;
         return result;

@@ -28,9 +28,8 @@ struct TStyleImportSource {
 
 // Lets the user pick a source and its styles: sets the info's source sheet and selected
 // indexes and hands over the source document; false when cancelled.
-using TStyleImportChooser = std::function<bool(const TStyleList& destination,
-                                               TImportStylesInfo& info,
-                                               TStyleImportSource& source)>;
+using TStyleImportChooser = std::function<bool(
+    const TStyleList& destination, TImportStylesInfo& info, TStyleImportSource& source)>;
 
 // Merges the chosen styles into the request's sheet copy (name clashes asked about). Added
 // styles get tag -1; replaced styles that were in the document go into the re-apply list,

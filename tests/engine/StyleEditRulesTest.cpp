@@ -65,25 +65,57 @@ TEST_F(StyleEditRulesTest, TheChecksRunInOrderAndStopAtTheFirstRefusal) {
         bool TakesKey;
     } cases[] = {
         {"blank", "", reserved, {}, scName, "Style name cannot be blank.", false},
-        {"256 characters", longName, reserved, {}, scName,
-         "Style name cannot be longer than 255 characters.", false},
+        {"256 characters",
+         longName,
+         reserved,
+         {},
+         scName,
+         "Style name cannot be longer than 255 characters.",
+         false},
         {"255 characters", std::string(255, 'a'), 0, {}, scPassed, "", false},
-        {"displayed duplicate", "CITATION", reserved, {}, scName,
-         "Style \"CITATION\" is already present in the style list being edited.", false},
-        {"stored duplicate", "quote", reserved, {}, scName,
-         "Style \"quote(Citation)\" is already present in the style list being edited.", false},
+        {"displayed duplicate",
+         "CITATION",
+         reserved,
+         {},
+         scName,
+         "Style \"CITATION\" is already present in the style list being edited.",
+         false},
+        {"stored duplicate",
+         "quote",
+         reserved,
+         {},
+         scName,
+         "Style \"quote(Citation)\" is already present in the style list being edited.",
+         false},
         {"own name", "MINE", 0, {}, scPassed, "", false},
-        {"reserved key", "Mine", reserved, {}, scHotKey,
-         "The \"K29442\" hot key is reserved. Please choose another hot key.", false},
-        {"another style's key", "Mine", style, {}, scHotKey,
+        {"reserved key",
+         "Mine",
+         reserved,
+         {},
+         scHotKey,
+         "The \"K29442\" hot key is reserved. Please choose another hot key.",
+         false},
+        {"another style's key",
+         "Mine",
+         style,
+         {},
+         scHotKey,
          "The \"K16644\" hot key is already assigned to style \"Citation\" in the style list "
          "being edited.",
          false},
-        {"a command's key, Yes", "Mine", ctrlB, {mrYes}, scPassed,
+        {"a command's key, Yes",
+         "Mine",
+         ctrlB,
+         {mrYes},
+         scPassed,
          "The \"K16900\" hot key is already assigned to the \"Bold\" command.\rWould you like "
          "to reassign this hot key to style \"Mine\"?",
          true},
-        {"a command's key, No", "Mine", ctrlB, {mrNo}, scHotKey,
+        {"a command's key, No",
+         "Mine",
+         ctrlB,
+         {mrNo},
+         scHotKey,
          "The \"K16900\" hot key is already assigned to the \"Bold\" command.\rWould you like "
          "to reassign this hot key to style \"Mine\"?",
          false},
@@ -93,7 +125,8 @@ TEST_F(StyleEditRulesTest, TheChecksRunInOrderAndStopAtTheFirstRefusal) {
         SCOPED_TRACE(c.Name);
         box.Asked.clear();
         box.Answers.assign(c.Answers.begin(), c.Answers.end());
-        const TStyleCheckResult result = CheckStyleToConfirm(sheet, edited, c.StyleName, c.Key, lookup);
+        const TStyleCheckResult result =
+            CheckStyleToConfirm(sheet, edited, c.StyleName, c.Key, lookup);
         EXPECT_EQ(result.Failed, c.Failed);
         if (c.Message.empty()) {
             EXPECT_TRUE(box.Asked.empty());

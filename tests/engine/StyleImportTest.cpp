@@ -75,7 +75,8 @@ TEST_F(StyleImportTest, TwoStylesSharingAListAddItOnceAsTheDocumentsOwn) {
     EXPECT_EQ(a->ParFormat[paList], b->ParFormat[paList]);
     EXPECT_NE(a->ParFormat[paList], c->ParFormat[paList]);
     for (const TStyle* style : {a, b, c}) {
-        const auto found = TAutoList::ResolveFor(static_cast<THandle>(style->ParFormat[paList]), &doc);
+        const auto found =
+            TAutoList::ResolveFor(static_cast<THandle>(style->ParFormat[paList]), &doc);
         EXPECT_TRUE(found.Own()) << style->Name << " names a list of the document";
         EXPECT_EQ(style->Tag, -1) << "added";
         EXPECT_EQ(style->Position, style->ParFormat[paStyle]);
