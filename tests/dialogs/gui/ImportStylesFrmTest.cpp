@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/UndoSteps.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -130,6 +131,34 @@ TEST_F(ImportStylesDialog, AnOpenDocumentIsUsedAsItIsAndNeverClosed) {
     EXPECT_EQ(form.Source.Document, &other);
     EXPECT_FALSE(form.Source.Opened);
     EXPECT_EQ(Rows(form.StylesToImportLstBx), std::vector<QString>{"Shared"});
+}
+
+TEST_F(ImportStylesDialog, TheChosenStylesJoinTheRequestAsNewStyles) {
+    Options().Internal.ImportStyles_LastUsedFile = Path("Letter.rtf");
+    auto normal = std::make_unique<TStyle>(destination);
+    normal->Name = normal->DisplayName = "Normal";
+    destination->Add(std::move(normal));
+    TFormatStyleListInfo request;
+    request.NewStyles = std::make_unique<TStyleList>(&active);
+    request.NewStyles->Assign(*destination);
+    request.NewStyles->TagStyles();
+    WhileModal({[] {
+        auto* form = ModalWindow<TImportStylesForm>();
+        ASSERT_TRUE(form);
+        for (int i = 0; i < form->StylesToImportLstBx->count(); ++i)
+            if (form->StylesToImportLstBx->item(i)->text() == "Signature")
+                form->StylesToImportLstBx->item(i)->setSelected(true);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    int32_t current = 0;
+    ASSERT_TRUE(ImportStylesIntoRequest(active, request, current, ChooseStylesToImport));
+    const int32_t signature = request.NewStyles->IndexOfName("Signature");
+    ASSERT_EQ(signature, 1);
+    EXPECT_EQ(current, signature);
+    EXPECT_EQ(request.NewStyles->Get(signature)->Tag, -1);
+    EXPECT_EQ(request.NewStyles->Get(0)->Tag, 0);
+    EXPECT_TRUE(request.ChangedStyles.empty());
+    EXPECT_EQ(destination->Count(), 1) << "the document's own sheet waits for the operation";
 }
 
 } // namespace
