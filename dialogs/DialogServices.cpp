@@ -4,7 +4,11 @@
 #include "core/Settings.h"
 #include "dialogs/Favorites.h"
 #include "engine/model/Document.h"
+#include "engine/ops/Operation.h"
+#include "engine/ops/UndoSteps.h"
+#include "engine/readers/Load.h"
 #include "platform/system/Process.h"
+#include "ui/KeyNames.h"
 #include "ui/LangManager.h"
 #include "ui/MessageBox.h"
 
@@ -70,6 +74,46 @@ std::vector<std::string> TDialogServices::TemplatesAndOpenDocuments() {
          it.increment(error))
         if (fs::is_regular_file(it->status(error))) out.push_back(it->path().string());
     return out;
+}
+
+TPerformResult PerformStyleListChange(TDoc& doc, std::unique_ptr<TFormatStyleListInfo> request,
+                                      const std::vector<THotKeyTakeover>& takeovers) {
+    const TPerformResult result = doc.Perform(otFormatStyleList, {nullptr, nullptr, &request});
+    if (result == TPerformResult::Done || result == TPerformResult::NotRecorded)
+        for (const THotKeyTakeover& takeover : takeovers)
+            if (takeover.Key != 0 && takeover.Holder.Kind != hhNone)
+                DialogServices().TakeHotKey(takeover);
+    return result;
+}
+
+std::string TDialogServices::HotKeyText(int32_t key) {
+    return HotKeyCodeToText(key);
+}
+
+bool TDialogServices::OpenStyleSource(const std::string& path, TStyleImportSource& source,
+                                      std::string& reason) {
+    for (const TOpenDocument& open : OpenDocuments())
+        if (open.Document && open.Document->FileName == path) {
+            source.Document = open.Document;
+            return true;
+        }
+    auto doc = std::make_unique<TDoc>(true);
+    doc->PushFlagOn(flNoQuestions);
+    TDocOpeningOptions options;
+    options.FileName = path;
+    // What the loader would say in a box becomes the reason the caller shows.
+    TRecordingMessageBox said;
+    TMessageBoxService& previous = MessageBoxService();
+    SetMessageBoxService(&said);
+    const bool loaded = doc->Load(options);
+    SetMessageBoxService(&previous);
+    if (!loaded) {
+        reason = said.Asked.empty() ? "Cannot open file \"" + path + "\"." : said.Asked.back().Text;
+        return false;
+    }
+    source.Opened = std::move(doc);
+    source.Document = source.Opened.get();
+    return true;
 }
 
 bool TDialogServices::OpenFolder(const std::string& folder) {

@@ -8,15 +8,20 @@
 // cannot be made.
 
 #include "dialogs/DocumentDialogs.h"
+#include "engine/model/OpParams.h"
+#include "engine/ops/StyleEditRules.h"
+#include "engine/ops/StyleImport.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vel {
 
 class TDoc;
+class TFormatStyleListInfo;
 struct TTableCopies;
 
 class TDialogServices {
@@ -70,6 +75,22 @@ public:
     // it did not run.
     virtual bool ExecuteCommand(int32_t) { return false; }
 
+    // The hot-key keepers, as the style dialog asks them: a key the program reserves, the
+    // key's text, and who else holds it (commands, parameterised commands, palette items and
+    // symbols, in that order). Without the shell no key is reserved or held.
+    virtual bool IsReservedHotKey(int32_t) { return false; }
+    virtual std::string HotKeyText(int32_t key);
+    virtual THotKeyHolder HotKeyHolder(int32_t) { return {}; }
+    // Takes the key from its holder, and shows the change in the menus. Called once the
+    // style change that takes the key has been made.
+    virtual void TakeHotKey(const THotKeyTakeover&) {}
+
+    // Opens a document to import styles from: an open document of that file is used as it
+    // is, any other file is loaded as a hidden document that the source owns. False with
+    // the reason when it cannot be opened.
+    virtual bool OpenStyleSource(const std::string& path, TStyleImportSource& source,
+                                 std::string& reason);
+
     // Refreshes after a dialog changed something.
     virtual void StatusBarItemsChanged() {}
     virtual void ClipLibraryChanged() {}
@@ -78,6 +99,12 @@ public:
 private:
     TUnavailableTemplateApplier unavailable_;
 };
+
+// Runs the style-sheet change (operation FormatStyleList over the selection when `range` is
+// nullptr) and, only when the document took it, takes the hot keys the style dialog was
+// allowed to take from their holders. A change that is not made leaves every holder its key.
+TPerformResult PerformStyleListChange(TDoc& doc, std::unique_ptr<TFormatStyleListInfo> request,
+                                      const std::vector<THotKeyTakeover>& takeovers);
 
 // The installed services; the defaults when none is installed.
 TDialogServices& DialogServices();

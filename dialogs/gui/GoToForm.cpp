@@ -26,7 +26,7 @@ namespace vel {
 
 namespace {
 
-std::unique_ptr<TGoToForm>& FormSlot() {
+std::unique_ptr<TGoToForm>& GoToFormSlot() {
     static std::unique_ptr<TGoToForm> form;
     return form;
 }
@@ -39,16 +39,16 @@ bool& SortBookmarksByName() {
 } // namespace
 
 TGoToForm* GoToForm() {
-    return FormSlot().get();
+    return GoToFormSlot().get();
 }
 
 void FreeGoToForm() {
-    FormSlot().reset();
+    GoToFormSlot().reset();
 }
 
 void ShowGoTo() {
-    if (!FormSlot()) FormSlot() = std::make_unique<TGoToForm>();
-    TGoToForm& form = *FormSlot();
+    if (!GoToFormSlot()) GoToFormSlot() = std::make_unique<TGoToForm>();
+    TGoToForm& form = *GoToFormSlot();
     form.Refresh();
     if (!form.isVisible()) form.ShowFloating();
     form.raise();

@@ -203,12 +203,15 @@ void TStyleList::Delete(int32_t n) {
 
 namespace {
 
-// Case-insensitive by the user locale's string sort.
 bool SameNameNoCase(std::string_view a, std::string_view b) {
-    return LocaleCompare(LOCALE_USER_DEFAULT, Utf8ToWide(a), Utf8ToWide(b), true) == 0;
+    return SameStyleName(a, b);
 }
 
 } // namespace
+
+bool SameStyleName(std::string_view a, std::string_view b) {
+    return LocaleCompare(LOCALE_USER_DEFAULT, Utf8ToWide(a), Utf8ToWide(b), true) == 0;
+}
 
 int32_t TStyleList::IndexOfName(std::string_view name) const {
     for (int32_t i = Count() - 1; i >= 0; --i)
@@ -341,6 +344,17 @@ void TStyleList::GetDisplayNames(std::vector<std::pair<std::string, int32_t>>& o
     out.clear();
     for (int32_t i = 0; i < Count(); ++i)
         out.emplace_back(Get(i)->DisplayName, i);
+}
+
+void TStyleList::TagStyles() {
+    for (int32_t i = 0; i < Count(); ++i)
+        Get(i)->Tag = i;
+    StorePositions();
+}
+
+void TStyleList::StorePositions() {
+    for (int32_t i = 0; i < Count(); ++i)
+        Get(i)->Position = i;
 }
 
 // ---- import ----

@@ -55,7 +55,15 @@ public:
     TParFormat ParFormat;   // paStyle = own index; paList a list handle or 0
     int32_t EditorIndex[2] = {-1, -1};
     uint8_t WriterMark = 0;
+    // While a change request's copy of the sheet is edited: the index the style has in the
+    // document's sheet (-1 for a style added to the copy) and its index in the copy. Neither
+    // is copied by Assign, so a style overwritten from another sheet keeps its own.
+    int32_t Tag = -1;
+    int32_t Position = -1;
 };
+
+// Style names compare without regard to case, by the user locale's string sort.
+bool SameStyleName(std::string_view a, std::string_view b);
 
 void MergeCharFormat(TCharFormat& target, const TCharFormat& source);
 // Set words of the source; the two indent words keep a hanging first line in place.
@@ -104,6 +112,10 @@ public:
     void GetBaseOrder(std::vector<int32_t>& order, std::vector<int32_t>& bases) const;
     void GetDerivedStyles(int32_t index, std::vector<int32_t>& out, bool recursive) const;
     void GetDisplayNames(std::vector<std::pair<std::string, int32_t>>& out) const;
+    // Tag and position of every style := its index (a fresh copy of the document's sheet).
+    void TagStyles();
+    // Position of every style := its index.
+    void StorePositions();
 
     TDoc* Document = nullptr;
 
