@@ -9,6 +9,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/UndoSteps.h"
+#include "tests/core/ScratchHome.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -21,6 +22,10 @@ namespace {
 
 class ImportStylesDialog : public ::testing::Test {
 protected:
+    // The templates folder lies in a home of the test's own: nothing of the user's is touched,
+    // and test programs running side by side do not share it.
+    test::TScratchHome home_;
+
     void SetUp() override {
         lastUsed_ = Options().Internal.ImportStyles_LastUsedFile;
         folder = std::filesystem::path(GetTemplatesFolder()) / "StyleImportTest";
