@@ -8,12 +8,14 @@ namespace vel {
 // and changes nothing.
 
 bool TProgramPanelServices::EditPageStyle(TStyle&, TStyleList&, uint8_t) {
-    ShowInfoMessage("The style dialog is not part of this version of Velmoran yet.");
+    ShowInfoMessage("The style dialog is currently unavailable because it is not part of this "
+                    "version of Velmoran yet.");
     return false;
 }
 
 bool TProgramPanelServices::ImportPageStyles(TDoc&, TFormatStyleListInfo&) {
-    ShowInfoMessage("Importing styles is not part of this version of Velmoran yet.");
+    ShowInfoMessage("The style import dialog is currently unavailable because it is not part of "
+                    "this version of Velmoran yet.");
     return false;
 }
 
