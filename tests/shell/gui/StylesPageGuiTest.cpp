@@ -29,6 +29,7 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -179,6 +180,34 @@ TEST_F(StylesPageGuiTest, ListsTheStylesInNameOrderAndAsATree) {
         page.StyleList->grab();
         EXPECT_EQ(page.SampleDrawCount(), draws);
         EXPECT_EQ(doc.ChangeCounter, counter);
+    });
+}
+
+TEST_F(StylesPageGuiTest, HintsAndApplyingTheHighlightedStyle) {
+    RunWith([&](TMainForm&, TDoc& doc, TStylePanel& page) {
+        const int32_t beta = StyleNamed(doc, "Beta");
+        Options().Internal.InternalFlags &= ~0x800;
+        page.Refresh();
+        EXPECT_FALSE(page.DescriptionsBox->isChecked());
+        EXPECT_TRUE(page.StyleHint(beta).isEmpty()) << "descriptions are off";
+        page.DescriptionsBox->click();
+        EXPECT_NE(Options().Internal.InternalFlags & 0x800, 0);
+        const QString hint = page.StyleHint(beta);
+        EXPECT_TRUE(hint.startsWith("Beta\n")) << hint.toStdString();
+        EXPECT_GT(hint.size(), 5) << "the description follows the name";
+
+        // A double click applies the highlighted style to the document's selection.
+        const int32_t end = ParagraphWithText(doc, "end");
+        doc.SetCaret(end, 0, 0, 0);
+        doc.UpdateSelectionFormat();
+        page.Refresh();
+        Highlight(page, beta);
+        QListWidgetItem* item = page.StyleList->currentItem();
+        ASSERT_NE(item, nullptr);
+        emit page.StyleList->itemDoubleClicked(item);
+        EXPECT_EQ(doc.GetParagraph(end)->Format[paStyle], beta);
+        doc.Undo(true);
+        EXPECT_NE(doc.GetParagraph(end)->Format[paStyle], beta);
     });
 }
 
