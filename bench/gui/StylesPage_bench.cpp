@@ -14,6 +14,7 @@
 #include "panels/gui/StylePanel.h"
 
 #include <QApplication>
+#include <QRadioButton>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
@@ -125,11 +126,14 @@ void BM_StylesPageSamples(benchmark::State& state) {
     int32_t drawn = 0;
     for (auto _ : state)
         for (int run = 0; run < 20; ++run) {
-            std::unique_ptr<TStylePanel> page = Page(*doc, true);
+            // Shown as a tree first, so that no sample is drawn before the list shows.
+            std::unique_ptr<TStylePanel> page = Page(*doc, false);
             page->show();
             QApplication::processEvents();
+            if (page->SampleDrawCount() != 0) state.SkipWithError("samples drawn too early");
             QWidget& view = *page->StyleList->viewport();
             Clock::time_point started = Clock::now();
+            page->ListRadio->click();
             view.repaint();
             first.push_back(Since(started));
             QScrollBar& bar = *page->StyleList->verticalScrollBar();

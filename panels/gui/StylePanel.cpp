@@ -1,14 +1,20 @@
 #include "panels/gui/StylePanel.h"
 
 #include "core/Settings.h"
+#include "engine/layout/Box.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/EditHelpers.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoSteps.h"
 #include "panels/PanelServices.h"
+#include "platform/gdi/Canvas.h"
 #include "ui/FontManager.h"
 #include "ui/KeyNames.h"
 #include "ui/WindowMetrics.h"
@@ -218,6 +224,115 @@ TStylePanel::TStylePanel(TStylePageServices services, QWidget* parent)
 
 TStylePanel::~TStylePanel() = default;
 
+bool TStylePanel::DrawScratchSample(const TDoc& doc, const TStyle& style, const std::string& text,
+                                    QPainter& painter, QSize size) {
+    constexpr int32_t kTwipsPerPixel = 15;
+    if (scratchStale_ || !scratch_) {
+        scratchStale_ = false;
+        scratch_ = std::make_unique<TDoc>();
+        scratch_->InitAsNewDocument();
+        if (!scratch_->Styles || !doc.Styles) {
+            scratch_.reset();
+            return false;
+        }
+        scratch_->Styles->Assign(*doc.Styles);
+        // The lists the styles use, each copied once with its picture bullets.
+        std::map<const TAutoList*, TAutoList*> copies;
+        for (int32_t i = 0; i < scratch_->Styles->Count(); ++i) {
+            TStyle& s = *scratch_->Styles->Get(i);
+            if (!s.HasList()) continue;
+            const TAutoList* source = ListOfFormat(doc, doc.Styles->Get(i)->ParFormat);
+            if (!source) {
+                s.ParFormat[paList] = 0;
+                continue;
+            }
+            TAutoList*& copy = copies[source];
+            if (!copy) {
+                auto made = std::make_unique<TAutoList>(scratch_.get());
+                made->AssignToDoc(*source, *scratch_);
+                copy = scratch_->AddList(std::move(made));
+            }
+            s.ParFormat[paList] = static_cast<int32_t>(copy->Handle());
+        }
+    }
+    TDoc& scratch = *scratch_;
+    const int32_t index = style.ParFormat[paStyle];
+    const TStyle* own = scratch.Styles->Get(index);
+    TPar* p = scratch.GetParagraph(0);
+    if (!own || !p || scratch.ParagraphCount() < 1) return false;
+    TCharFormat cf = DefaultCharFormat;
+    TParFormat resolved = DefaultParFormat;
+    own->ResolveFormat(&cf, &resolved, rfListIndents);
+    // Half-points: every sample between 4 and 14 points.
+    cf[cfSize] = std::clamp(IsSet(cf[cfSize]) ? cf[cfSize] : 24, 8, 28);
+    TParFormat pf = DefaultParFormat;
+    for (int w : {paFirstIndent, paLeftIndent, paTabs, paList, paListLevel})
+        pf[w] = resolved[w];
+    pf[paStyle] = index;
+    p->RunBuffer.Clear();
+    for (int w = 0; w < CHAR_FORMAT_WORDS; ++w)
+        if (IsSet(cf[w])) AppendControlRecord(p->RunBuffer, static_cast<uint8_t>(w), cf[w]);
+    p->RunBuffer.AppendString(text);
+    AppendControlRecord(p->RunBuffer, ccSpecialChar, scParagraphMark);
+    p->Format = pf;
+    p->ContentChanged();
+    p->RebuildCompanion();
+    // One page as wide as the item (less the margins), as high as a few lines.
+    const int32_t width = std::max(40, size.width() * 3);
+    const int32_t height = std::max(20, size.height() * 3);
+    if (const TSection* section = scratch.GetSectionOf(0)) {
+        TPageSetup setup = section->PageSetup;
+        if (setup[psWidth] != width * kTwipsPerPixel) {
+            setup[psWidth] = width * kTwipsPerPixel;
+            setup[psHeight] = height * kTwipsPerPixel;
+            for (int32_t margin : {psLeft, psRight, psTop, psBottom})
+                setup[margin] = 0;
+            const TDocRange all{{0, 0, 0, 0}, {0, p->CharCount(), 0, 0}};
+            scratch.ChangePageSettings(setup, all);
+        }
+    }
+    scratch.SetCaret(0, 0);
+    scratch.RelayoutAll();
+    scratch.PaginateAll();
+    if (scratch.Pages.empty()) return false;
+    std::unique_ptr<gdi::TCanvas> canvas = gdi::TCanvas::CreateImage(width, height);
+    if (!canvas) return false;
+    const QColor background = palette().base().color();
+    canvas->FillRect({0, 0, width, height}, static_cast<uint32_t>(background.red()) |
+                                                static_cast<uint32_t>(background.green()) << 8 |
+                                                static_cast<uint32_t>(background.blue()) << 16);
+    scratch.Paint.DirectPaint = true;
+    scratch.Pages.front()->Paint(*canvas, 0, 0, nullptr);
+    canvas->BeginDirectAccess();
+    const QImage page(reinterpret_cast<const uchar*>(canvas->Bits()), width, height,
+                      canvas->StrideWords() * 4, QImage::Format_RGB32);
+    // What was painted: the sample's text (with its list label) starts at its left edge.
+    const QRgb plain = background.rgb() & 0xFFFFFF;
+    int32_t left = width, right = -1, top = height, bottom = -1;
+    for (int32_t y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        for (int32_t x = 0; x < width; ++x)
+            if ((row[x] & 0xFFFFFF) != plain) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    if (right < left) {
+        canvas->EndDirectAccess();
+        return true; // nothing shows (white text): an empty sample
+    }
+    // Moved left so that the text starts no further right than 80 % of the item; the
+    // first line's height at most, vertically centred.
+    const int32_t shown = std::min(bottom - top + 1, size.height());
+    const int32_t x = 10 - std::max(0, left - size.width() * 8 / 10);
+    painter.drawImage(QPoint(x + left, (size.height() - shown) / 2), page,
+                      QRect(left, top, std::min(right - left + 1, size.width()), shown));
+    canvas->EndDirectAccess();
+    return true;
+}
+
 TDoc* TStylePanel::ActiveDocument() const {
     return services_.ActiveDocument ? services_.ActiveDocument() : nullptr;
 }
@@ -290,6 +405,7 @@ void TStylePanel::Refresh() {
         StyleTree->setUpdatesEnabled(false);
         if (d.Rebuild) {
             samples_.clear();
+            scratchStale_ = true;
             StyleList->clear();
             for (const TStyleName& n : shown_.Names) {
                 auto* item = new QListWidgetItem(QString::fromStdString(n.Name), StyleList);
@@ -407,12 +523,14 @@ const QPixmap& TStylePanel::StyleSample(int32_t style, QSize size, qreal scale) 
     const TStyle* s = doc && doc->Styles && shown_.DocumentSerial == doc->Serial
                           ? doc->Styles->Get(style)
                           : nullptr;
-    if (s) {
+    QPainter painter(&pixmap);
+    std::string text = s ? s->DisplayName : std::string();
+    if (s && s->HotKey != 0) text += " (" + HotKeyCodeToText(s->HotKey) + ")";
+    // Drawn with the screen's fonts only when the scratch document cannot lay it out.
+    if (s && !DrawScratchSample(*doc, *s, text, painter, size)) {
         TCharFormat cf = DefaultCharFormat;
         TParFormat pf = DefaultParFormat;
         s->ResolveFormat(&cf, &pf, rfListIndents);
-        std::string text = s->DisplayName;
-        if (s->HotKey != 0) text += " (" + HotKeyCodeToText(s->HotKey) + ")";
         QFont font;
         const TFontManager* fonts = FontManager();
         const TRegFont* reg = fonts ? fonts->GetRegFont(cf[cfFont]) : nullptr;
@@ -424,7 +542,6 @@ const QPixmap& TStylePanel::StyleSample(int32_t style, QSize size, qreal scale) 
         font.setItalic(IsSet(cf[cfItalic]) && cf[cfItalic] != 0);
         font.setUnderline(IsSet(cf[cfUnderline]) && cf[cfUnderline] != 0);
         font.setStrikeOut(IsSet(cf[cfStrike]) && cf[cfStrike] != 0);
-        QPainter painter(&pixmap);
         painter.setFont(font);
         painter.setPen(SampleColor(cf[cfColor]));
         // Twips to pixels at 96 dots per inch; a long or deep indent is shifted left so the
@@ -438,6 +555,7 @@ const QPixmap& TStylePanel::StyleSample(int32_t style, QSize size, qreal scale) 
         const int32_t y = (size.height() - metrics.height()) / 2 + metrics.ascent();
         painter.drawText(x, y, QString::fromStdString(text));
     }
+    painter.end();
     return samples_[style] = pixmap;
 }
 

@@ -19,14 +19,17 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
+class QPainter;
 class QRadioButton;
 
 namespace vel {
 
 class TDoc;
+class TStyle;
 class TStylePanel;
 
 struct TStylePageServices {
@@ -137,8 +140,15 @@ private:
     bool live_ = true;
     int32_t dragged_ = -1;
     std::vector<int32_t> draggedDescendants_;
+    // Draws a style's sample through the page's own scratch document; false when it cannot.
+    bool DrawScratchSample(const TDoc& doc, const TStyle& style, const std::string& text,
+                           QPainter& painter, QSize size);
     // Samples by style index; cleared when the page rebuilds.
     std::map<int32_t, QPixmap> samples_;
+    // The page's own scratch document: a copy of the shown sheet and of the lists (with their
+    // picture bullets) its styles use; made again when the sheet changes.
+    std::unique_ptr<TDoc> scratch_;
+    bool scratchStale_ = true;
     int32_t sampleDraws_ = 0;
     // The paragraph count of a style, for the document and change it was counted at.
     struct {
