@@ -121,6 +121,7 @@ TStylePanelTreeView::TStylePanelTreeView(TStylePanel& panel) : QTreeWidget(&pane
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDropIndicatorShown(false);
 }

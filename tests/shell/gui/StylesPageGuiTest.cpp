@@ -30,6 +30,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragMoveEvent>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -223,9 +225,29 @@ TEST_F(StylesPageGuiTest, DraggingRefusesTheBaseAndDescendantsAndRebasesAsOneUnd
         EXPECT_FALSE(page.CanDropStyleOn(base));
         EXPECT_FALSE(page.DropStyleOn(beta));
         const size_t steps = doc.UndoList.size();
+        // Over the tree as the platform sends it: a descendant refuses, another style
+        // accepts and becomes the tree's selection; the drop re-bases.
+        page.TreeRadio->click();
+        page.Refresh();
         ASSERT_TRUE(page.StartStyleDrag(alpha));
-        ASSERT_TRUE(page.CanDropStyleOn(cell));
-        ASSERT_TRUE(page.DropStyleOn(cell));
+        QMimeData data;
+        data.setData("application/x-velmoran-style", QByteArray::number(alpha));
+        QDragEnterEvent enter(QPoint(1, 1), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page.StyleTree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        auto over = [&](int32_t style) {
+            const QPoint at = page.StyleTree->visualItemRect(page.TreeItemOf(style)).center();
+            QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(page.StyleTree->viewport(), &move);
+            return move.isAccepted();
+        };
+        EXPECT_FALSE(over(beta));
+        ASSERT_TRUE(over(cell));
+        EXPECT_EQ(page.StyleOfTreeItem(page.StyleTree->currentItem()), cell);
+        const QPoint at = page.StyleTree->visualItemRect(page.TreeItemOf(cell)).center();
+        QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(page.StyleTree->viewport(), &drop);
+        EXPECT_EQ(page.DraggedStyle(), -1);
         EXPECT_EQ(doc.UndoList.size(), steps + 1);
         EXPECT_EQ(doc.Styles->Get(alpha)->BaseStyle, cell);
         EXPECT_EQ(page.StyleOfTreeItem(page.TreeItemOf(alpha)->parent()), cell);
