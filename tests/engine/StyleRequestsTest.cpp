@@ -285,7 +285,9 @@ TEST_F(StyleRequestsTest, ListsPageKeepsUsageMarksInItsOwnTable) {
             EXPECT_EQ(s.Style, s.List == bulleted ? styled : -1);
         }
         // Asked again with nothing changed: no update (an empty page is always refilled).
-        if (!shown.Empty) EXPECT_FALSE(DecideListsPageRefresh(shown, input).Update);
+        if (!shown.Empty) {
+            EXPECT_FALSE(DecideListsPageRefresh(shown, input).Update);
+        }
     }
     EXPECT_EQ(ModelDump(doc), before);
 }
