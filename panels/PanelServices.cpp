@@ -68,4 +68,16 @@ void TRecordingPanelServices::PreviewSectionDocument(TDoc&) {
     Requests.emplace_back("PreviewSectionDocument");
 }
 
+// Styles page.
+
+bool TRecordingPanelServices::EditPageStyle(TStyle&, TStyleList&, uint8_t) {
+    Requests.emplace_back("EditPageStyle");
+    return false;
+}
+
+bool TRecordingPanelServices::ImportPageStyles(TDoc&, TFormatStyleListInfo&) {
+    Requests.emplace_back("ImportPageStyles");
+    return false;
+}
+
 } // namespace vel

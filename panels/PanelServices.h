@@ -12,6 +12,9 @@
 namespace vel {
 
 class TDoc;
+class TFormatStyleListInfo;
+class TStyle;
+class TStyleList;
 struct TCharFormat;
 struct TDocRange;
 struct TNoteSettings;
@@ -52,6 +55,15 @@ public:
     virtual void ShowSectionBreakMenu(int32_t x, int32_t y) = 0;
     // Shows a loaded, paginated scratch document in the preview window until it is closed.
     virtual void PreviewSectionDocument(TDoc& doc) = 0;
+
+    // Styles page.
+    // The style dialog on a working copy of one style of a request's sheet copy, in mode 1
+    // (a new style) or 0 (modify); true when confirmed, and `style` then holds the result.
+    // The dialog may change the document's list definitions; the caller takes those changes
+    // into its request.
+    virtual bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) = 0;
+    // The import dialog into a request for the document; true when styles were imported.
+    virtual bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) = 0;
 };
 
 // Keeps the name of every request in order and answers Cancel (false, nothing chosen).
@@ -74,6 +86,10 @@ public:
                                     TCharFormat referenceFormats[2]) override;
     void ShowSectionBreakMenu(int32_t x, int32_t y) override;
     void PreviewSectionDocument(TDoc& doc) override;
+
+    // Styles page.
+    bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) override;
+    bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) override;
 };
 
 // The installed service; the recording default when none was installed.

@@ -10,6 +10,7 @@
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/StyleRequests.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/ops/UndoSteps.h"
 #include "panels/PanelServices.h"
@@ -355,6 +356,26 @@ void ApplyCompared(TDoc& doc, const TRevealPage& page, TRevealDocState& state, i
 
 // ---- the link table ----
 
+// 65 deletes one style with the deletion rule's questions; 66 (style -1) every style the
+// page listed as unused, without questions: the styles based on an unused style are unused
+// too, so nothing in use goes.
+void DeleteRevealedStyles(TDoc& doc, const TRevealPage& page, int32_t style) {
+    if (!doc.Styles) return;
+    std::vector<std::pair<std::string, int32_t>> names;
+    if (style >= 0) {
+        if (const TStyle* s = doc.Styles->Get(style)) names.emplace_back(s->DisplayName, style);
+    } else
+        names = page.UnusedStyles;
+    std::unique_ptr<TFormatStyleListInfo> request = NewStyleListRequest(doc);
+    bool deleted = false;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (it->second < 0) continue;
+        int32_t position = request->NewStyles->IndexOfDisplayName(it->first);
+        if (position >= 0 && DeleteStyleFromRequest(*request, position, style < 0)) deleted = true;
+    }
+    if (deleted) RunStyleListRequest(doc, std::move(request));
+}
+
 bool RunLink(TDoc& doc, const TRevealPage& page, TRevealDocState& state, const TRevealLink& link) {
     const int32_t id = link.Id;
     const TRevealTargets& targets = page.Targets;
@@ -371,11 +392,14 @@ bool RunLink(TDoc& doc, const TRevealPage& page, TRevealDocState& state, const T
     case rlUnusedStyle:
     case rlFontStyleHeading:
     case rlParStyleHeading:
+        if (!doc.Styles || !doc.Styles->Get(link.Id2)) return false;
+        EditStyleInDocument(doc, link.Id2, [](TStyle& style, TStyleList& sheet, bool) {
+            return PanelServices().EditPageStyle(style, sheet, 0);
+        });
+        return true;
     case rlDeleteStyle:
     case rlDeleteUnusedStyles:
-        // Editing and deleting styles belongs to the style dialog; the program says what it
-        // waits for, and no style is deleted.
-        PanelServices().RunRevealCommand(cmStyleDialog);
+        DeleteRevealedStyles(doc, page, id == rlDeleteStyle ? link.Id2 : -1);
         return true;
     case rlChooseStyle:
     case rlChooseRangeStyle: {

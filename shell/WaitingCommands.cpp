@@ -60,7 +60,6 @@ constexpr TWaitingCommands Waiting[] = {
     {9315, 9319, "the list dialog and the list gallery"},
     {9530, 9534, "the bullet choosers"},
     {9537, 9561, "list formatting"},
-    {9600, 9625, "the Control Board's styles page"},
     {12443, 12444, "the language dialogs"},
     {15644, 15649, "the Control Board's sections page"},
     {15654, 15659, "the Control Board's sections page"},

@@ -53,7 +53,6 @@ public:
     int32_t HotKey = 0;
     TCharFormat CharFormat; // own settings; UNDEFINED_VALUE where not set
     TParFormat ParFormat;   // paStyle = own index; paList a list handle or 0
-    int32_t EditorIndex[2] = {-1, -1};
     uint8_t WriterMark = 0;
     // While a change request's copy of the sheet is edited: the index the style has in the
     // document's sheet (-1 for a style added to the copy) and its index in the copy. Neither

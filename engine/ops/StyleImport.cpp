@@ -30,7 +30,7 @@ std::unique_ptr<TAutoList> CopyListInto(const TAutoList& source, TDoc& doc) {
     return copy;
 }
 
-void AddOnce(std::vector<int32_t>& list, int32_t value) {
+void AddTagOnce(std::vector<int32_t>& list, int32_t value) {
     if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
 }
 
@@ -50,7 +50,7 @@ bool ImportStylesIntoRequest(TDoc& doc, TFormatStyleListInfo& request, int32_t& 
         if (TStyle* style = sheet.Get(i)) style->Tag = -1;
     for (int32_t i : info.Replaced)
         if (const TStyle* style = sheet.Get(i); style && style->Tag != -1)
-            AddOnce(request.ChangedStyles, style->Tag);
+            AddTagOnce(request.ChangedStyles, style->Tag);
     sheet.StorePositions();
     if (!info.Added.empty())
         current = info.Added.front();

@@ -2,7 +2,9 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/Operation.h"
 #include "panels/PanelServices.h"
 #include "panels/RevealActions.h"
 #include "panels/SectionPage.h"
@@ -10,7 +12,9 @@
 #include "panels/gui/RevealPanel.h"
 #include "panels/gui/SectionPanel.h"
 #include "panels/gui/SelPanel.h"
+#include "panels/gui/StylePanel.h"
 #include "shell/Command.h"
+#include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
 #include "shell/ControlBoard.h"
 #include "shell/DocDisp.h"
@@ -27,6 +31,7 @@ namespace vel {
 namespace {
 
 constexpr int32_t kSectionsPage = 3;
+constexpr int32_t kStylesPage = 4;
 constexpr int32_t kRevealPage = 6;
 constexpr int32_t kSelectionPage = 7;
 constexpr int32_t kSectionProperties = 15643;
@@ -43,6 +48,18 @@ QPointer<TSelPanel>& SelectionPage() {
 QPointer<TSectionPanel>& SectionsPage() {
     static QPointer<TSectionPanel> page;
     return page;
+}
+
+QPointer<TStylePanel>& StylesPage() {
+    static QPointer<TStylePanel> page;
+    return page;
+}
+
+// The style highlighted on the Styles page in the active document; -1 when there is no
+// page or nothing is highlighted.
+int32_t HighlightedPageStyle() {
+    TStylePanel* page = StylesPage();
+    return page ? page->HighlightedStyle() : -1;
 }
 
 // The position of the section highlighted on the Sections page in the active document;
@@ -162,10 +179,83 @@ void InstallSelectionPage(const std::function<void()>& focusDocument) {
     if (TEnablingRules* rules = EnablingRules())
         rules->Environment.Highlighted = [](TBoardPage page) -> int32_t {
             if (page == bpSections) return HighlightedSection() >= 0 ? 1 : 0;
+            if (page == bpStyles) return HighlightedPageStyle() >= 0 ? 1 : 0;
             TSelPanel* selection = SelectionPage();
             return page == bpLockedSelections && selection ? SelectionPageHighlighted(*selection)
                                                            : 0;
         };
+}
+
+void InstallStylesPage(const std::function<void()>& focusDocument) {
+    BoardPageFactory(kStylesPage) = [focusDocument](TControlBoard& board) {
+        TStylePageServices services;
+        services.ActiveDocument = [] { return GetActiveDocument(); };
+        services.RunCommand = [](int32_t command) { GetCommandManager().Execute(command); };
+        services.FocusDocument = focusDocument;
+        services.RequestUpdate = [] { EditorHost().RequestUIUpdate(); };
+        TStylePanel* page = CreateStylesPage(nullptr, std::move(services));
+        StylesPage() = page;
+        UseProgramPanelServices(board);
+        TBoardPageContent content;
+        content.Widget = page;
+        content.WheelTarget = page->StyleList;
+        content.Refresh = [page] { RefreshStylesPage(*page); };
+        return content;
+    };
+    if (TEnablingRules* rules = EnablingRules()) {
+        rules->Environment.HighlightedStyleHasParagraphs = [] {
+            TStylePanel* page = StylesPage();
+            return page && page->SelectStyleParagraphs(true) > 0;
+        };
+        rules->Environment.HighlightedStyleIsDefault = [] {
+            TDoc* doc = GetActiveDocument();
+            const TStyle* style =
+                doc && doc->Styles ? doc->Styles->Get(HighlightedPageStyle()) : nullptr;
+            return style && style->BuiltInId == 0;
+        };
+    }
+    GetCommandManager().Environment.HighlightedStyleName = [] {
+        TDoc* doc = GetActiveDocument();
+        const TStyle* style =
+            doc && doc->Styles ? doc->Styles->Get(HighlightedPageStyle()) : nullptr;
+        return style ? style->DisplayName : std::string();
+    };
+}
+
+void RunStylesPageCommand(TCommandManager& manager, int32_t id,
+                          const std::function<void()>& focusDocument) {
+    TStylePanel* page = StylesPage();
+    TDoc* doc = GetCommandDocument();
+    if (!page || !doc) return;
+    switch (id) {
+    case 9600:
+    case 9601:
+    case 9625:
+        page->RunStyleCommand(id);
+        break;
+    case 9609: {
+        int32_t style = page->HighlightedStyle();
+        if (style >= 0) PerformForCommand(manager, id, *doc, otUpdateStyle, {&style});
+        break;
+    }
+    case 9610:
+        page->DeleteSelectedStyle();
+        break;
+    case 9615: {
+        const TStyle* style = doc->Styles ? doc->Styles->Get(page->HighlightedStyle()) : nullptr;
+        if (!style) return;
+        manager.ExecuteWithParam(209050, TStyleNameParam{style->DisplayName});
+        if (focusDocument) focusDocument();
+        break;
+    }
+    case 9620:
+        page->SelectStyleParagraphs(false);
+        break;
+    default:
+        return;
+    }
+    page->Refresh();
+    EditorHost().RequestUIUpdate();
 }
 
 bool IsOpenDocument(int32_t serial) {
@@ -199,6 +289,7 @@ void InstallRevealPage(const std::function<void()>& focusDocument) {
 
 void InstallBoardPages(std::function<void()> focusDocument) {
     InstallSectionsPage(focusDocument);
+    InstallStylesPage(focusDocument);
     InstallSelectionPage(focusDocument);
     InstallRevealPage(focusDocument);
 }
@@ -220,6 +311,16 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
                                       std::pair{kGoToSectionKeepingCaret, kDeleteSection},
                                       std::pair{kGoToSection, kGoToSection}})
         manager.RegisterHandler({first, last, sections, {}});
+    // The Styles page's commands act on its highlighted style.
+    const auto styles = [&manager](int32_t id) {
+        TStylePanel* page = StylesPage();
+        RunStylesPageCommand(manager, id,
+                             page ? page->Services().FocusDocument : std::function<void()>());
+    };
+    for (const auto& [first, last] :
+         {std::pair{9600, 9601}, std::pair{9609, 9610}, std::pair{9615, 9615},
+          std::pair{9620, 9620}, std::pair{9625, 9625}})
+        manager.RegisterHandler({first, last, styles, {}});
     manager.RegisterHandler({cmCompareFormatting,
                              cmCompareFormatting,
                              [](int32_t) {

@@ -2,7 +2,7 @@
 // The program's answers to what the Control Board's pages ask: the font, paragraph, language,
 // columns, page settings and notes dialogs, the section break menu and the document preview.
 // The Reveal formatting page's answers are in RevealPanelServices.cpp, the Sections page's in
-// SectionPanelServices.cpp.
+// SectionPanelServices.cpp, the Styles page's in StylePanelServices.cpp.
 
 #include "panels/PanelServices.h"
 
@@ -23,6 +23,9 @@ public:
                                     TCharFormat referenceFormats[2]) override;
     void ShowSectionBreakMenu(int32_t x, int32_t y) override;
     void PreviewSectionDocument(TDoc& doc) override;
+
+    bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) override;
+    bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) override;
 };
 
 // One object for the run; it holds no state of its own.

@@ -311,16 +311,41 @@ TEST_F(RevealActionsTest, ObjectLinksPastTheListedKindsDoNothing) {
     EXPECT_EQ(doc.Selection->GetCount(), 2) << "the two tabs";
 }
 
-TEST_F(RevealActionsTest, StyleLinksWaitForTheStyleDialogAndDeleteNothing) {
+TEST_F(RevealActionsTest, StyleLinksEditAndDeleteStylesEachAsOneUndoStep) {
+    doc.Styles->Get(0)->BuiltInId = 0; // the default style stays
     const int32_t body = AddStyle("Body", UndefinedCharFormat);
-    Para("text");
+    const int32_t unused = AddStyle("Unused", UndefinedCharFormat);
+    doc.Styles->Get(unused)->BaseStyle = body;
+    Para("text", Styled(body));
+    doc.SetCaret(0, 0);
     BuildPage();
-    const int32_t styles = doc.Styles->Count();
-    EXPECT_TRUE(Click(rlDeleteStyle, body));
+    const std::string before = ModelDump(doc);
+
+    // The style dialog cancelled: nothing changes.
+    EXPECT_TRUE(Click(rlCursorStyle, body));
+    EXPECT_EQ(answers.Requests, std::vector<std::string>{"EditPageStyle"});
+    EXPECT_EQ(ModelDump(doc), before);
+
+    // Deleting one style asks first; No keeps it.
+    box.Answers = {mrNo};
+    EXPECT_TRUE(Click(rlDeleteStyle, unused));
+    ASSERT_EQ(box.Asked.size(), 1u);
+    EXPECT_EQ(box.Asked[0].Text, "Are you sure that you want to delete style \"Unused\"?");
+    EXPECT_EQ(ModelDump(doc), before);
+    box.Answers = {mrYes};
+    EXPECT_TRUE(Click(rlDeleteStyle, unused));
+    EXPECT_EQ(doc.Styles->IndexOfDisplayName("Unused"), -1);
+    ExpectUndoRedo(before);
+    doc.Undo(true);
+
+    // Every unused style at once, without questions.
+    BuildPage();
+    box.Asked.clear();
     EXPECT_TRUE(Click(rlDeleteUnusedStyles));
-    EXPECT_TRUE(Click(rlCursorStyle, 0));
-    EXPECT_EQ(doc.Styles->Count(), styles);
-    EXPECT_EQ(answers.Requests, std::vector<std::string>(3, "RunRevealCommand 9300"));
+    EXPECT_TRUE(box.Asked.empty());
+    EXPECT_EQ(doc.Styles->IndexOfDisplayName("Unused"), -1);
+    EXPECT_EQ(doc.Styles->IndexOfDisplayName("Body"), body);
+    ExpectUndoRedo(before);
 }
 
 TEST_F(RevealActionsTest, GroupBoxesAndEntryListsOpenAndClose) {

@@ -1,6 +1,7 @@
 #include "core/CommandLine.h"
 #include "core/Instance.h"
 #include "core/Settings.h"
+#include "dialogs/gui/EditStyleFrm.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
@@ -25,6 +26,7 @@
 #include "shell/gui/ProgramMain.h"
 #include "tests/core/ScratchHome.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/DlgButtons.h"
 #include "ui/gui/SclBar95.h"
 
 #include <QApplication>
@@ -346,7 +348,7 @@ TEST_F(RevealPageGuiTest, TheBoxMenuExpandsAndCollapsesAllGroupsAndAGroupBoxTogg
     EXPECT_TRUE(ran);
 }
 
-TEST_F(RevealPageGuiTest, AStyleLinkSaysWhatItWaitsFor) {
+TEST_F(RevealPageGuiTest, AStyleLinkOpensTheStyleDialogAndCancelChangesNothing) {
     bool ran = false;
     Setup.BeforeMainLoop = [&](TMainForm& form) {
         ran = true;
@@ -356,18 +358,30 @@ TEST_F(RevealPageGuiTest, AStyleLinkSaysWhatItWaitsFor) {
         TDoc* doc = GetActiveDocument();
         ASSERT_NE(doc, nullptr);
         const int32_t styles = doc->Styles->Count();
+        const uint32_t changes = doc->ChangeCounter;
         TRevealPanel* page = ShowRevealPage(form);
         ASSERT_NE(page, nullptr);
         page->Refresh();
         std::optional<THyperLink> style = FindLink(*page, rlCursorStyle);
         ASSERT_TRUE(style.has_value()) << page->Page().Text;
+        // The dialog opens on the caret's style; the test cancels it.
+        std::string edited;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&edited, &answer] {
+            if (auto* dialog = dynamic_cast<TEditStyleForm*>(QApplication::activeModalWidget())) {
+                answer.stop();
+                edited = dialog->StyleNameEdt->text().toStdString();
+                dialog->DlgButtons->Buttons[bkCancel]->click();
+            }
+        });
+        answer.start();
         ASSERT_TRUE(ClickLink(*page, *style));
-        ASSERT_EQ(Box.Asked.size(), 1u);
-        EXPECT_NE(Box.Asked[0].Text.find("is currently unavailable because it is not part of "
-                                         "this version of Velmoran yet."),
-                  std::string::npos)
-            << Box.Asked[0].Text;
+        answer.stop();
+        EXPECT_EQ(edited, doc->Styles->Get(0)->DisplayName) << "the Style dialog on the style";
+        EXPECT_TRUE(Box.Asked.empty());
         EXPECT_EQ(doc->Styles->Count(), styles);
+        EXPECT_EQ(doc->ChangeCounter, changes) << "Cancel changes nothing";
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", File}), 0);
