@@ -47,20 +47,8 @@ int32_t SlotLink(int32_t slot, int32_t action) {
     return slHeaderFooterFirst + 4 * slot + action;
 }
 
-// The template with each "%s" and "%d" replaced by the next argument, in order.
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    std::string out;
-    auto arg = args.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() &&
-            (pattern[i + 1] == 's' || pattern[i + 1] == 'd') && arg != args.end()) {
-            out += *arg++;
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
+    return FillSectionPattern(pattern, args);
 }
 
 std::string Num(int32_t n) {
@@ -431,6 +419,22 @@ private:
 } // namespace section_text
 
 using section_text::TSectionDescriber;
+
+std::string FillSectionPattern(std::string_view pattern,
+                               std::initializer_list<std::string_view> args) {
+    std::string out;
+    auto arg = args.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() &&
+            (pattern[i + 1] == 's' || pattern[i + 1] == 'd') && arg != args.end()) {
+            out += *arg++;
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
 
 std::string MakeHyperLink(int32_t id, std::string_view text) {
     std::string link;

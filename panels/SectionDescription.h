@@ -16,6 +16,7 @@
 #include "engine/model/ObjectHandles.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,9 @@ enum THeaderFooterAction : int32_t { hfaCreate = 0, hfaView, hfaCreateOwn, hfaDe
 // "\x01\x02" id "\x03" text "\x01": text is markup already (a check box, bold switches);
 // names from the document or the system go through MarkupSafe before they reach it.
 std::string MakeHyperLink(int32_t id, std::string_view text);
+// The template with each "%s" and "%d" replaced by the next argument, in order.
+std::string FillSectionPattern(std::string_view pattern,
+                               std::initializer_list<std::string_view> args);
 
 // Writes the description of the section at sectionIndex (0-based, in document order) into
 // out, with the groups whose bit is set in openGroups open. Returns false, leaving out empty,

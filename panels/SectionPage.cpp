@@ -49,18 +49,7 @@ const char* KindWord(int32_t slot) {
 }
 
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    std::string out;
-    auto arg = args.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() &&
-            (pattern[i + 1] == 's' || pattern[i + 1] == 'd') && arg != args.end()) {
-            out += *arg++;
-            ++i;
-        } else {
-            out += pattern[i];
-        }
-    }
-    return out;
+    return FillSectionPattern(pattern, args);
 }
 
 // One undoable operation of several steps, committed as TDoc::Perform commits its own. An

@@ -10,8 +10,7 @@
 // page's report is current again (the typing pause it waits for and the build of the report),
 // beside the goal of 300 ms.
 
-#include "bench/EngineSetup.h"
-#include "bench/LoadBench.h"
+#include "bench/gui/BoardBench.h"
 #include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "docwindow/gui/DocForm.h"
@@ -83,20 +82,10 @@ std::string GeneratedRtf() {
 }
 
 std::unique_ptr<TDoc> BoardDocument() {
-    EnsureLayoutReady();
-    const std::string path = loadbench::TempPath("board", ".rtf");
-    std::ofstream(path, std::ios::binary) << GeneratedRtf();
-    std::unique_ptr<TDoc> doc = loadbench::LoadFile(path, "RTF");
-    std::remove(path.c_str());
-    doc->PaginateAll();
-    return doc;
+    return bench::PaginatedRtfDocument(GeneratedRtf(), "board");
 }
 
-double Percentile(std::vector<double> v, double share) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
-}
+using bench::Percentile;
 
 // Puts the caret into kMoves places spread over the document (the same places every run)
 // and times the refresh after each move.

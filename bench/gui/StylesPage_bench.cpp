@@ -5,8 +5,7 @@
 // highlighted style", which counts the style's paragraphs (at most 0.1 ms). Each figure is
 // printed beside its goal.
 
-#include "bench/EngineSetup.h"
-#include "bench/LoadBench.h"
+#include "bench/gui/BoardBench.h"
 #include "bench/gui/GuiBenchMain.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
@@ -68,20 +67,10 @@ std::string StyledRtf() {
 }
 
 std::unique_ptr<TDoc> StyledDocument() {
-    EnsureLayoutReady();
-    const std::string path = loadbench::TempPath("styles", ".rtf");
-    std::ofstream(path, std::ios::binary) << StyledRtf();
-    std::unique_ptr<TDoc> doc = loadbench::LoadFile(path, "RTF");
-    std::remove(path.c_str());
-    doc->PaginateAll();
-    return doc;
+    return bench::PaginatedRtfDocument(StyledRtf(), "styles");
 }
 
-double Percentile(std::vector<double> v, double share) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
-}
+using bench::Percentile;
 
 double Since(Clock::time_point started) {
     return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
