@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "engine/model/AutocorrectLookup.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/ParagraphWords.h"
 #include "engine/model/SpellingLookup.h"
 #include "ui/FontFiles.h"
 
@@ -96,9 +97,8 @@ bool IsSpanishAt(const TParText& t, int32_t i) {
 }
 
 // The word around a position, delimited by the table given.
-TSpan WordAtWith(const TDoc& doc, const TDocPosition& position, const TCharTable& delimiters) {
+TSpan WordAtIn(const TParText& t, const TDocPosition& position) {
     TSpan empty{position, 0};
-    TParText t(doc, position.Par, delimiters);
     if (!t.Valid()) return empty;
     const int32_t at = std::clamp(position.Offset, 0, t.Length());
     int32_t end = at;
@@ -113,6 +113,14 @@ TSpan WordAtWith(const TDoc& doc, const TDocPosition& position, const TCharTable
     if (at < start) return empty;
     return {{position.Par, start, position.Page, position.Line}, end - start};
 }
+
+TSpan WordAtWith(const TDoc& doc, const TDocPosition& position, const TCharTable& delimiters) {
+    return WordAtIn(TParText(doc, position.Par, delimiters), position);
+}
+
+TSpan UrlAtIn(const TDoc& doc, const TParText& t, const TDocPosition& position);
+TDocPosition WordStartInText(const TDoc& doc, const TParText& t, const TDocPosition& at,
+                             bool urlsAsWords);
 
 // The delimiters of sentence-start words: "-", "." and the non-breaking hyphen join words,
 // so that "e.g." and "1.2" are one word.
@@ -272,8 +280,14 @@ TDocPosition NextWordStart(const TDoc& doc, const TDocPosition& position, bool u
         par = doc.GetParagraph(at.Par);
         length = par ? par->CharCount() : 0;
     }
-    TParText t(doc, at.Par);
-    const int32_t last = length - 1; // the end mark
+    return WordStartInText(doc, TParText(doc, at.Par), at, urlsAsWords);
+}
+
+// The next word start from a place before its paragraph's end mark, read in the paragraph's
+// text; a URL that starts there is passed whole when URLs count as words.
+TDocPosition WordStartInText(const TDoc& doc, const TParText& t, const TDocPosition& at,
+                             bool urlsAsWords) {
+    const int32_t last = t.Length() - 1; // the end mark
     int32_t o = at.Offset;
     int32_t passed = 0;
     while (o < last && !t.Delimiter(o)) {
@@ -293,7 +307,7 @@ TDocPosition NextWordStart(const TDoc& doc, const TDocPosition& position, bool u
     while (o < last && t.At(o) == BYTE_SPACE)
         ++o;
     if (urlsAsWords) {
-        const TSpan url = doc.GetUrlAt(at);
+        const TSpan url = UrlAtIn(doc, t, at);
         const int32_t urlEnd = url.Position.Offset + url.Length;
         if (url.Length > 0 && o < urlEnd) return NextWordStart(doc, {at.Par, urlEnd}, false);
     }
@@ -315,8 +329,14 @@ TSpan TDoc::GetWordAt(const TDocPosition& position) const {
 }
 
 TSpan TDoc::GetUrlAt(const TDocPosition& position) const {
+    return UrlAtIn(*this, TParText(*this, position.Par), position);
+}
+
+namespace {
+
+// The URL around a position of the paragraph whose text `t` is; empty when none is there.
+TSpan UrlAtIn(const TDoc& doc, const TParText& t, const TDocPosition& position) {
     TSpan empty{position, 0};
-    TParText t(*this, position.Par);
     if (!t.Valid()) return empty;
     const int32_t at = std::clamp(position.Offset, 0, t.Length());
     int32_t start = at, end = at;
@@ -330,8 +350,10 @@ TSpan TDoc::GetUrlAt(const TDocPosition& position) const {
         ++start;
     if (start >= end || at < start || at > end) return empty;
     const TSpan span{{position.Par, start, position.Page, position.Line}, end - start};
-    return LooksLikeUrl(GetSpanTextAnsi(span)) ? span : empty;
+    return LooksLikeUrl(doc.GetSpanTextAnsi(span)) ? span : empty;
 }
+
+} // namespace
 
 TSpan TDoc::GetFilePathAt(const TDocPosition& position) const {
     TSpan empty{position, 0};
@@ -575,6 +597,33 @@ bool LooksLikeFilePath(std::string_view text) {
         if (known.size() == extension.size() && StartsWithNoCase(extension, LowerAscii(known)))
             return true;
     return false;
+}
+
+struct TParagraphWords::TText {
+    TParText Text;
+};
+
+TParagraphWords::TParagraphWords(const TDoc& doc, int32_t paragraph)
+    : doc_(doc), paragraph_(paragraph), urls_(TreatUrlsAsWords()),
+      text_(std::make_unique<TText>(TText{TParText(doc, paragraph)})) {}
+
+TParagraphWords::~TParagraphWords() = default;
+
+TSpan TParagraphWords::WordAt(int32_t offset) const {
+    const TDocPosition at{paragraph_, offset, 0, 0};
+    if (urls_) {
+        const TSpan url = UrlAtIn(doc_, text_->Text, at);
+        if (url.Length > 0) return url;
+    }
+    return WordAtIn(text_->Text, at);
+}
+
+TDocPosition TParagraphWords::NextWordStart(int32_t offset) const {
+    const TParText& t = text_->Text;
+    // At or past the end mark the walk leaves the paragraph, as the caret command decides.
+    if (!t.Valid() || offset < 0 || offset >= t.Length() - 1)
+        return doc_.FindNextWordStart({paragraph_, offset, 0, 0});
+    return WordStartInText(doc_, t, {paragraph_, offset, 0, 0}, urls_);
 }
 
 } // namespace vel

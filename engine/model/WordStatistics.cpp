@@ -18,6 +18,7 @@
 #include "engine/model/EditingTime.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/ParagraphWords.h"
 #include "engine/model/RunBuffer.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
@@ -451,14 +452,15 @@ void TStatisticsCounter::CountWord(const TSpan& word, int32_t s, int32_t e) {
 
 void TStatisticsCounter::CountWords(const TPar& par, int32_t p, int32_t s, int32_t e) {
     const int32_t last = par.CharCount() - 1; // the end mark
+    const TParagraphWords words(doc_, p);
     // The next word start after `from`, or -1 where the walk ends.
     auto nextStart = [&](int32_t from) {
-        const TDocPosition next = doc_.FindNextWordStart({p, from, 0, 0});
+        const TDocPosition next = words.NextWordStart(from);
         if (next.Par != p || next.Offset >= e || next.Offset >= last || next.Offset <= from)
             return -1;
         return next.Offset;
     };
-    TSpan current = doc_.GetWordAt({p, s, 0, 0});
+    TSpan current = words.WordAt(s);
     if (current.Length <= 0) current = {{p, s, 0, 0}, 0};
     CountWord(current, s, e);
     for (;;) {
@@ -468,7 +470,7 @@ void TStatisticsCounter::CountWords(const TPar& par, int32_t p, int32_t s, int32
         // Ctrl+Right stopped inside the word (at punctuation): go on from the word's end.
         if (next <= currentEnd && current.Length > 0) next = nextStart(currentEnd);
         if (next < 0) break;
-        TSpan word = doc_.GetWordAt({p, next, 0, 0});
+        TSpan word = words.WordAt(next);
         // The walk only moves forward, whatever the word found there.
         if (word.Length <= 0 || word.Position.Offset <= current.Position.Offset)
             word = {{p, next, 0, 0}, 0};

@@ -1,6 +1,7 @@
 // Word moves, words, web addresses, file paths and sentences in a document's text.
 
 #include "core/Settings.h"
+#include "engine/model/ParagraphWords.h"
 #include "tests/engine/TextFixture.h"
 
 using namespace vel;
@@ -83,6 +84,31 @@ TEST_F(Navigation, WordMoves) {
     EXPECT_EQ(Text(doc.GetWordAt({0, 5})), "Don't") << "right after the word";
     EXPECT_EQ(doc.GetWordAt({0, 11}).Length, 0) << "between two delimiters";
     EXPECT_EQ(doc.FindPrevWordStart({99, 3}).Par, 2) << "a stale position is clamped";
+}
+
+// The one-view walker of a paragraph's words answers as the caret commands do, at every
+// offset, with web addresses as words and without.
+TEST_F(Navigation, AParagraphsWordsReadInOneViewAreTheCaretCommandsWords) {
+    Body("Don't stop, now!");
+    Body("visit www.example.com/path/page now -- 1,000.50 \"quoted\" (x)");
+    Body("");
+    for (const bool urls : {false, true}) {
+        TreatUrlsAsWords(urls);
+        for (int32_t p = 0; p < doc.ParagraphCount(); ++p) {
+            const TParagraphWords words(doc, p);
+            for (int32_t o = 0; o <= doc.GetParagraph(p)->CharCount(); ++o) {
+                const TSpan expected = doc.GetWordAt({p, o});
+                const TSpan word = words.WordAt(o);
+                EXPECT_EQ(word.Position.Offset, expected.Position.Offset)
+                    << urls << " " << p << "." << o;
+                EXPECT_EQ(word.Length, expected.Length) << urls << " " << p << "." << o;
+                const TDocPosition next = doc.FindNextWordStart({p, o});
+                const TDocPosition walked = words.NextWordStart(o);
+                EXPECT_EQ(walked.Par, next.Par) << urls << " " << p << "." << o;
+                EXPECT_EQ(walked.Offset, next.Offset) << urls << " " << p << "." << o;
+            }
+        }
+    }
 }
 
 TEST_F(Navigation, WebAddressesInText) {
