@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace vel {
@@ -60,6 +61,42 @@ BuildWordDocument(int32_t paragraphs, std::span<const std::string_view> words, u
     setup[psHeight] = 15840;
     setup[psLeft] = setup[psRight] = setup[psTop] = setup[psBottom] = 1440;
     doc->UpdatePixelMetrics();
+    return doc;
+}
+
+// Paragraphs of four sentences of 8 to 25 words from a small list, in 12-point Times New
+// Roman, English; each sentence starts with a capital when asked. The same document for the
+// same seed.
+inline std::unique_ptr<TDoc> BuildSentenceDocument(int32_t paragraphs, uint32_t seed,
+                                                   bool capitals = false) {
+    static const std::string_view words[] = {
+        "the",     "of",     "and",   "paragraph", "layout",  "a",     "to",      "document",
+        "is",      "that",   "with",  "line",      "pages",   "for",   "as",      "measure",
+        "formats", "viewed", "table", "between",   "columns", "going", "went",    "goes",
+        "house",   "houses", "their", "there",     "in",      "end",   "writing", "wrote"};
+    EnsureLayoutReady();
+    std::minstd_rand random(seed);
+    auto doc = std::make_unique<TDoc>();
+    doc->DeleteParagraph(0);
+    for (int32_t i = 0; i < paragraphs; ++i) {
+        TMemory run;
+        AppendControlRecord(run, cfFont, FontManager()->TimesNewRomanIndex());
+        AppendControlRecord(run, cfSize, 24);
+        AppendControlRecord(run, cfLanguage, 0x0409);
+        for (int32_t sentence = 0; sentence < 4; ++sentence) {
+            const uint32_t count = 8 + random() % 18;
+            for (uint32_t w = 0; w < count; ++w) {
+                std::string word(words[random() % std::size(words)]);
+                if (capitals && w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+                run.AppendString(word);
+                run.AppendString(w + 1 < count ? " " : sentence < 3 ? ". " : ".");
+            }
+        }
+        AppendControlRecord(run, ccSpecialChar, scParagraphMark);
+        TPar* p = doc->InsertParagraph(-1);
+        p->RunBuffer = std::move(run);
+        p->RebuildCompanion();
+    }
     return doc;
 }
 

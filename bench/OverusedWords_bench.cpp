@@ -18,36 +18,6 @@ namespace {
 
 using namespace vel;
 
-std::unique_ptr<TDoc> BuildSentenceDocument(int32_t paragraphs, uint32_t seed) {
-    static const std::string_view words[] = {
-        "the",     "of",     "and",   "paragraph", "layout",  "a",     "to",      "document",
-        "is",      "that",   "with",  "line",      "pages",   "for",   "as",      "measure",
-        "formats", "viewed", "table", "between",   "columns", "going", "went",    "goes",
-        "house",   "houses", "their", "there",     "in",      "end",   "writing", "wrote"};
-    EnsureLayoutReady();
-    std::minstd_rand random(seed);
-    auto doc = std::make_unique<TDoc>();
-    doc->DeleteParagraph(0);
-    for (int32_t i = 0; i < paragraphs; ++i) {
-        TMemory run;
-        AppendControlRecord(run, cfFont, FontManager()->TimesNewRomanIndex());
-        AppendControlRecord(run, cfSize, 24);
-        AppendControlRecord(run, cfLanguage, 0x0409);
-        for (int32_t sentence = 0; sentence < 4; ++sentence) {
-            const uint32_t count = 8 + random() % 18;
-            for (uint32_t w = 0; w < count; ++w) {
-                run.AppendString(words[random() % std::size(words)]);
-                run.AppendString(w + 1 < count ? " " : sentence < 3 ? ". " : ".");
-            }
-        }
-        AppendControlRecord(run, ccSpecialChar, scParagraphMark);
-        TPar* p = doc->InsertParagraph(-1);
-        p->RunBuffer = std::move(run);
-        p->RebuildCompanion();
-    }
-    return doc;
-}
-
 double Ms(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }

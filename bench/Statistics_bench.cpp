@@ -21,34 +21,7 @@ namespace {
 using namespace vel;
 
 std::unique_ptr<TDoc> BuildStatisticsDocument(int32_t paragraphs) {
-    static const std::string_view words[] = {
-        "the",     "of",     "and",   "paragraph", "layout",  "a",     "to",      "document",
-        "is",      "that",   "with",  "line",      "pages",   "for",   "as",      "measure",
-        "formats", "viewed", "table", "between",   "columns", "going", "went",    "goes",
-        "house",   "houses", "their", "there",     "in",      "end",   "writing", "wrote"};
-    EnsureLayoutReady();
-    std::minstd_rand random(31);
-    auto doc = std::make_unique<TDoc>();
-    doc->DeleteParagraph(0);
-    for (int32_t i = 0; i < paragraphs; ++i) {
-        TMemory run;
-        AppendControlRecord(run, cfFont, FontManager()->TimesNewRomanIndex());
-        AppendControlRecord(run, cfSize, 24);
-        AppendControlRecord(run, cfLanguage, 0x0409);
-        for (int32_t sentence = 0; sentence < 4; ++sentence) {
-            const uint32_t count = 8 + random() % 18;
-            for (uint32_t w = 0; w < count; ++w) {
-                std::string word(words[random() % std::size(words)]);
-                if (w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
-                run.AppendString(word);
-                run.AppendString(w + 1 < count ? " " : sentence < 3 ? ". " : ".");
-            }
-        }
-        AppendControlRecord(run, ccSpecialChar, scParagraphMark);
-        TPar* p = doc->InsertParagraph(-1);
-        p->RunBuffer = std::move(run);
-        p->RebuildCompanion();
-    }
+    std::unique_ptr<TDoc> doc = BuildSentenceDocument(paragraphs, 31, true);
     TPageSetup& setup = doc->Sections.front()->PageSetup;
     setup[psWidth] = 12240;
     setup[psHeight] = 15840;

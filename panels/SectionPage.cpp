@@ -175,17 +175,7 @@ TField* InsertHeaderFooterText(TDoc& doc, int32_t slot, TCopiedText* copy) {
         runs.AppendByte(HELD_PARAGRAPH_END);
     }
     held.Fields.emplace_back(-1, std::move(holder));
-    // An empty story has no marks of its own at its start: the paragraph there belongs to
-    // the next story.
-    const bool empty = doc.StoryCounts[3] == 0;
-    const TDocPosition at{doc.GetStoryFirstParagraph(3), 0, 0, 0};
-    doc.PushFlagOn(flDetachAllStarts);
-    if (empty)
-        doc.PushFlagOn(flInsertionKeepsMarks);
-    else
-        doc.PushFlagOff(flInsertionKeepsMarks);
-    doc.InsertRunBuffer(runs, at, paragraphs, 3, 0x0001, &held);
-    doc.PopFlags(2);
+    doc.InsertAtHeaderFooterStoryStart(runs, paragraphs, held);
     const int32_t style =
         doc.Styles ? doc.Styles->IndexOfBuiltIn(IsFooter(slot) ? kFooterStyle : kHeaderStyle) : -1;
     TDocRange range;

@@ -726,6 +726,10 @@ public:
     // engine/layout/HeaderFooterMode.cpp) ----
     // Imports the built-in Header and Footer styles the style sheet lacks.
     void EnsureHeaderFooterStyles();
+    // Puts held runs (a header or footer text within its marks) at the start of the headers-and-
+    // footers story.
+    void InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks,
+                                        THeldObjects& held);
     // Leaves header/footer editing, putting the caret at `restore` (nullptr: where it was
     // before editing began); otherwise starts it on a page (-1: the caret's), creating the
     // first section's missing header and footer texts first as one undo step. `box` may be

@@ -91,17 +91,7 @@ void CreateHeaderFootersCommand(TDoc& doc, const TOpParams&) {
         THeldObjects held;
         held.Fields.emplace_back(-1, std::move(holder));
 
-        // An empty story has no marks of its own at its start: the paragraph there belongs
-        // to the next story.
-        const bool empty = doc.StoryCounts[3] == 0;
-        const TDocPosition at{doc.GetStoryFirstParagraph(3), 0, 0, 0};
-        doc.PushFlagOn(flDetachAllStarts);
-        if (empty)
-            doc.PushFlagOn(flInsertionKeepsMarks);
-        else
-            doc.PushFlagOff(flInsertionKeepsMarks);
-        doc.InsertRunBuffer(runs, at, 1, 3, 0x0001, &held);
-        doc.PopFlags(2);
+        doc.InsertAtHeaderFooterStoryStart(runs, 1, held);
         if (style >= 0) {
             TDocRange range;
             if (doc.GetFieldRange(field, range)) doc.ApplyStyle(nullptr, &range, style, true);
@@ -118,6 +108,21 @@ void CreateHeaderFootersCommand(TDoc& doc, const TOpParams&) {
     TPostActions& post = doc.GetPostActions();
     post.Caret = caret;
     post.Selection->Assign(selection);
+}
+
+void TDoc::InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks,
+                                          THeldObjects& held) {
+    // An empty story has no marks of its own at its start: the paragraph there belongs to the
+    // next story.
+    const bool empty = StoryCounts[3] == 0;
+    const TDocPosition at{GetStoryFirstParagraph(3), 0, 0, 0};
+    PushFlagOn(flDetachAllStarts);
+    if (empty)
+        PushFlagOn(flInsertionKeepsMarks);
+    else
+        PushFlagOff(flInsertionKeepsMarks);
+    InsertRunBuffer(runs, at, parMarks, 3, 0x0001, &held);
+    PopFlags(2);
 }
 
 void TDoc::EnsureHeaderFooterStyles() {
