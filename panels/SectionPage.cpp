@@ -36,9 +36,6 @@ constexpr int32_t kShowWhiteSpaceCommand = 8110;
 constexpr uint16_t kHideWhiteSpaceFlag = 0x08; // of the view flags
 constexpr int32_t kPageNumberingCommand = 15700;
 constexpr uint8_t kPreviewQuestion = 44; // optional message
-// TDoc::DeleteText's flag: the end is taken as given, so that an end at the start of the
-// paragraph after a story's last takes whole paragraphs, marks included.
-constexpr uint16_t kDeleteEndAsGiven = 0x0100;
 
 bool IsFooter(int32_t slot) {
     return slot == hfEvenFooter || slot == hfOddFooter || slot == hfFirstFooter;
@@ -559,7 +556,7 @@ bool DeleteSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot) {
         TDocRange range;
         if (doc.GetFieldRange(text, range))
             doc.DeleteText(nullptr, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0},
-                           kDeleteEndAsGiven);
+                           TDoc::DeleteEndAsGiven);
         doc.RequestRelayout(0);
         kept.Restore(doc);
     });

@@ -857,6 +857,9 @@ public:
     // The first font of the fallback order that shows the character; empty when none does.
     std::string FindFontForCharacter(char16_t character, const TCharFormat& format);
     void ReorderNotes();
+    // A flag of DeleteText: the end is taken as given, so that an end at the start of the
+    // paragraph after a story's last takes whole paragraphs, marks included.
+    static constexpr uint16_t DeleteEndAsGiven = 0x0100;
     void DeleteText(const TCompoundFragment* fragments, TDocPosition start, TDocPosition end,
                     uint16_t flags);
     void TypeText(const TMemory& text, int32_t flags);

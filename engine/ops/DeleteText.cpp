@@ -28,7 +28,7 @@ constexpr uint16_t dfNested = 0x0010;
 constexpr uint16_t dfSmartSpacing = 0x0020;
 constexpr uint16_t dfSmartPerRange = 0x0040;
 constexpr uint16_t dfWholeParagraphs = 0x0080;
-constexpr uint16_t dfEndAsGiven = 0x0100;
+constexpr uint16_t dfEndAsGiven = TDoc::DeleteEndAsGiven;
 constexpr uint16_t dfListFormat = 0x0400;
 constexpr uint16_t dfKeepSections = 0x1000;
 

@@ -278,7 +278,8 @@ TEST_F(DocFormEditPaintTest, AHeaderTakenAwayOrGivenBackIsPaintedOnItsPages) {
     std::array<TField*, HEADER_FOOTER_SLOTS> texts = section->HeaderFooter;
     texts[hfOddHeader] = nullptr;
     doc_->SetSectionHeaders(section, texts);
-    doc_->DeleteText(nullptr, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0}, 0x0100);
+    doc_->DeleteText(nullptr, {range.Start.Par, 0, 0, 0}, {range.End.Par + 1, 0, 0, 0},
+                     TDoc::DeleteEndAsGiven);
     doc_->RequestRelayout(0);
     doc_->EndOperation();
     doc_->ApplyPostActions();

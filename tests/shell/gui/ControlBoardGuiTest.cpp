@@ -18,7 +18,7 @@
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
-#include "tests/core/ScratchHome.h"
+#include "tests/shell/gui/InProcessProgram.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/Menus.h"
 
@@ -40,38 +40,10 @@ namespace {
 
 using namespace vel::test;
 
-// The whole program in this process, with its settings in a scratch home, a silent sound
-// device and a message box that answers by itself.
-class ControlBoardGuiTest : public ::testing::Test {
+// The whole program in this process, on a one-line text file.
+class ControlBoardGuiTest : public TInProcessProgramTest {
 protected:
-    void SetUp() override {
-        const std::string instances = Home.Root + "instances/";
-        mkdir(instances.c_str(), 0700);
-        SetInstanceFolder(instances);
-        SetMessageBoxService(&Box);
-        Setup.SoundDevice = [] { return std::make_unique<TRecordingSoundDevice>(); };
-        File = Home.Root + "note.txt";
-        WriteFileAtomic(File, "Hello world\r\n");
-        InstallHotKeyManager(); // as the program's main does before it runs
-    }
-    void TearDown() override {
-        ShellManagers() = TShellManagers();
-        SetInstanceFolder("");
-        SetMessageBoxService(nullptr);
-        MessageBoxesSuppressed = 0;
-        Terminated = TerminatedBySignal = StartupFlag = false;
-        ParseCommandLine({});
-        OptionsHolder().Switches = TStorageSwitches();
-    }
-    int Run(const std::vector<std::string>& args) {
-        InitializeUtils(ExecutableFile(), args);
-        return RunProgram(*qApp, args, Setup);
-    }
-
-    TScratchHome Home;
-    TRecordingMessageBox Box;
-    TProgramSetup Setup;
-    std::string File;
+    void SetUp() override { PrepareProgram("note.txt", "Hello world\r\n"); }
 };
 
 QWidget* DocumentView() {

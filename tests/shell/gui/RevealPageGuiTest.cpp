@@ -24,7 +24,7 @@
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
-#include "tests/core/ScratchHome.h"
+#include "tests/shell/gui/InProcessProgram.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
 #include "ui/gui/SclBar95.h"
@@ -57,41 +57,18 @@ public:
     }
 };
 
-// The whole program in this process, with its settings in a scratch home, a silent sound
-// device and a message box that answers by itself; the document has two paragraphs.
-class RevealPageGuiTest : public ::testing::Test {
+// The whole program in this process; the document has two paragraphs.
+class RevealPageGuiTest : public TInProcessProgramTest {
 protected:
     void SetUp() override {
-        const std::string instances = Home.Root + "instances/";
-        mkdir(instances.c_str(), 0700);
-        SetInstanceFolder(instances);
-        SetMessageBoxService(&Box);
-        Setup.SoundDevice = [] { return std::make_unique<TRecordingSoundDevice>(); };
-        File = Home.Root + "two.txt";
-        WriteFileAtomic(File, "Hello\r\nworld\r\n");
-        InstallHotKeyManager();
+        PrepareProgram("two.txt", "Hello\r\nworld\r\n");
         ForgetAllRevealStates();
     }
     void TearDown() override {
         SetPanelServices(nullptr);
         ForgetAllRevealStates();
-        ShellManagers() = TShellManagers();
-        SetInstanceFolder("");
-        SetMessageBoxService(nullptr);
-        MessageBoxesSuppressed = 0;
-        Terminated = TerminatedBySignal = StartupFlag = false;
-        ParseCommandLine({});
-        OptionsHolder().Switches = TStorageSwitches();
+        TInProcessProgramTest::TearDown();
     }
-    int Run(const std::vector<std::string>& args) {
-        InitializeUtils(ExecutableFile(), args);
-        return RunProgram(*qApp, args, Setup);
-    }
-
-    TScratchHome Home;
-    TRecordingMessageBox Box;
-    TProgramSetup Setup;
-    std::string File;
 };
 
 // Shows the board's Reveal formatting page by its button and returns it.

@@ -24,7 +24,7 @@
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
-#include "tests/core/ScratchHome.h"
+#include "tests/shell/gui/InProcessProgram.h"
 #include "ui/MessageBox.h"
 
 #include <QAction>
@@ -42,32 +42,14 @@ namespace sections_page_gui {
 
 using namespace vel::test;
 
-class SectionsPageGuiTest : public ::testing::Test {
+class SectionsPageGuiTest : public TInProcessProgramTest {
 protected:
     void SetUp() override {
-        const std::string instances = Home.Root + "instances/";
-        mkdir(instances.c_str(), 0700);
-        SetInstanceFolder(instances);
-        SetMessageBoxService(&Box);
-        Setup.SoundDevice = [] { return std::make_unique<TRecordingSoundDevice>(); };
-        File = Home.Root + "sections.rtf";
-        WriteFileAtomic(File, "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard One\\sect\\sectd"
-                              "\\pard Two\\sect\\sectd\\pard Three\\par}");
-        InstallHotKeyManager();
+        PrepareProgram("sections.rtf",
+                       "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard One\\sect\\sectd"
+                       "\\pard Two\\sect\\sectd\\pard Three\\par}");
     }
-    void TearDown() override {
-        ShellManagers() = TShellManagers();
-        SetInstanceFolder("");
-        SetMessageBoxService(nullptr);
-        MessageBoxesSuppressed = 0;
-        Terminated = TerminatedBySignal = StartupFlag = false;
-        ParseCommandLine({});
-        OptionsHolder().Switches = TStorageSwitches();
-    }
-    int Run(const std::vector<std::string>& args) {
-        InitializeUtils(ExecutableFile(), args);
-        return RunProgram(*qApp, args, Setup);
-    }
+    void TearDown() override { TInProcessProgramTest::TearDown(); }
 
     // The Sections page shown, with the section at `index` highlighted in its list.
     static TSectionPanel* OpenPage(TMainForm& form, int32_t index) {
@@ -93,11 +75,6 @@ protected:
         }
         return steps;
     }
-
-    TScratchHome Home;
-    TRecordingMessageBox Box;
-    TProgramSetup Setup;
-    std::string File;
 };
 
 TEST_F(SectionsPageGuiTest, CreatingAFirstPageHeaderAsksAndYesMakesItAsOneUndoStep) {

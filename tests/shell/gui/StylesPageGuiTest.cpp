@@ -25,7 +25,7 @@
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
-#include "tests/core/ScratchHome.h"
+#include "tests/shell/gui/InProcessProgram.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -72,29 +72,16 @@ public:
     }
 };
 
-class StylesPageGuiTest : public ::testing::Test {
+class StylesPageGuiTest : public TInProcessProgramTest {
 protected:
     void SetUp() override {
-        const std::string instances = Home.Root + "instances/";
-        mkdir(instances.c_str(), 0700);
-        SetInstanceFolder(instances);
-        SetMessageBoxService(&Box);
-        Setup.SoundDevice = [] { return std::make_unique<TRecordingSoundDevice>(); };
-        File = Home.Root + "styled.rtf";
-        WriteFileAtomic(File, kStyledRtf);
-        InstallHotKeyManager();
+        PrepareProgram("styled.rtf", kStyledRtf);
         savedFlags_ = Options().Internal.InternalFlags;
     }
     void TearDown() override {
         Options().Internal.InternalFlags = savedFlags_;
         SetPanelServices(nullptr);
-        ShellManagers() = TShellManagers();
-        SetInstanceFolder("");
-        SetMessageBoxService(nullptr);
-        MessageBoxesSuppressed = 0;
-        Terminated = TerminatedBySignal = StartupFlag = false;
-        ParseCommandLine({});
-        OptionsHolder().Switches = TStorageSwitches();
+        TInProcessProgramTest::TearDown();
     }
     // Runs the program on the file with `body` before the main loop; the window closes after.
     void RunWith(const std::function<void(TMainForm&, TDoc&, TStylePanel&)>& body) {
@@ -137,10 +124,6 @@ protected:
         return -1;
     }
 
-    TScratchHome Home;
-    TRecordingMessageBox Box;
-    TProgramSetup Setup;
-    std::string File;
     int32_t savedFlags_ = 0;
 };
 
