@@ -96,25 +96,6 @@ struct TKeptSelection {
     TCompoundFragment Selection;
 };
 
-// The offset of the last paragraph end (byte 29) of held text; -1 when there is none. The
-// walk steps over whole control records and held paragraph formats, whose bytes may look
-// like a paragraph end.
-int32_t LastHeldParagraphEnd(const TMemory& held) {
-    const uint8_t* b = held.Bytes();
-    int32_t last = -1;
-    for (int32_t o = 0; o < held.Size;) {
-        if (b[o] == 0)
-            o += RECORD_SIZE;
-        else if (b[o] == HELD_PARAGRAPH_END)
-            last = o++;
-        else if (b[o] == HELD_PARAGRAPH_FORMAT)
-            o += 1 + HELD_FORMAT_BYTES;
-        else
-            ++o;
-    }
-    return last;
-}
-
 // The held text of a copy, read before anything changes so that a copy that cannot be read
 // changes nothing.
 struct TCopiedText {
@@ -126,28 +107,8 @@ struct TCopiedText {
 
 bool ReadCopy(TDoc& doc, TField* source, TCopiedText& out) {
     TDocRange range;
-    if (!doc.GetFieldRange(source, range)) return false;
-    TMemory rtf;
-    TDocSavingOptions save;
-    save.ToMemory = true;
-    save.Memory = &rtf;
-    save.Range = range;
-    save.Format = 0;
-    const TDocProps props = doc.Props; // writing stamps the writer's name
-    const int32_t saved = doc.Save(save);
-    doc.Props = props;
-    if (saved != 0) return false;
-    TDoc scratch(true);
-    scratch.SetFlag(flReadIntoNote, true);
-    TDocOpeningOptions open;
-    open.Source = 1;
-    open.Format = dfRTF;
-    open.Data = {rtf.Bytes(), static_cast<size_t>(rtf.Size)};
-    if (!scratch.Load(open)) return false;
-    out.Paragraphs = scratch.StoryCounts[0];
-    if (!doc.ImportDocumentRuns(scratch, out.Paragraphs, out.Runs, &out.Held)) return false;
-    out.End = LastHeldParagraphEnd(out.Runs);
-    return out.End >= 0;
+    return doc.GetFieldRange(source, range) &&
+           doc.ReadRangeAsHeldRuns(range, out.Runs, out.Held, out.Paragraphs, out.End);
 }
 
 // A new header/footer text at the start of the headers-and-footers story: blank, or the copy.

@@ -730,6 +730,11 @@ public:
     // footers story.
     void InsertAtHeaderFooterStoryStart(const TMemory& runs, int32_t parMarks,
                                         THeldObjects& held);
+    // Reads a range as held runs, through RTF as a copy does: the number of paragraphs and
+    // the offset of the last paragraph end in the runs. False, with the document's properties
+    // as they were, when it cannot be read.
+    bool ReadRangeAsHeldRuns(const TDocRange& range, TMemory& runs, THeldObjects& held,
+                             int32_t& paragraphs, int32_t& lastEnd);
     // Leaves header/footer editing, putting the caret at `restore` (nullptr: where it was
     // before editing began); otherwise starts it on a page (-1: the caret's), creating the
     // first section's missing header and footer texts first as one undo step. `box` may be

@@ -111,26 +111,10 @@ void LinkToPrevious(TDoc& doc, TSection& section, int32_t slot) {
 void CopyFromPrevious(TDoc& doc, TSection& section, int32_t slot) {
     TDocRange range;
     if (!doc.GetFieldRange(doc.EditedHeaderFooter, range)) return;
-    TMemory rtf;
-    TDocSavingOptions save;
-    save.ToMemory = true;
-    save.Memory = &rtf;
-    save.Range = range;
-    save.Format = 0;
-    if (doc.Save(save) != 0) return;
-    TDoc scratch(true);
-    scratch.SetFlag(flReadIntoNote, true);
-    TDocOpeningOptions open;
-    open.Source = 1;
-    open.Format = dfRTF;
-    open.Data = {rtf.Bytes(), static_cast<size_t>(rtf.Size)};
-    if (!scratch.Load(open)) return;
     TMemory runs;
     THeldObjects held;
-    const int32_t pars = scratch.StoryCounts[0];
-    if (!doc.ImportDocumentRuns(scratch, pars, runs, &held)) return;
-    const int32_t end = LastParagraphEnd(runs);
-    if (end < 0) return;
+    int32_t pars = 0, end = -1;
+    if (!doc.ReadRangeAsHeldRuns(range, runs, held, pars, end)) return;
     auto holder = std::make_unique<TField>(fkHeaderFooter, 0, &doc);
     TField* field = holder.get();
     const int32_t handle = static_cast<int32_t>(field->Handle());
@@ -174,6 +158,31 @@ void ToggleSameAsPreviousCommand(TDoc& doc, const TOpParams&) {
     else
         CopyFromPrevious(doc, *section, slot);
     PlaceCaretInEdited(doc);
+}
+
+bool TDoc::ReadRangeAsHeldRuns(const TDocRange& range, TMemory& runs, THeldObjects& held,
+                               int32_t& paragraphs, int32_t& lastEnd) {
+    TMemory rtf;
+    TDocSavingOptions save;
+    save.ToMemory = true;
+    save.Memory = &rtf;
+    save.Range = range;
+    save.Format = 0;
+    const TDocProps props = Props; // writing stamps the writer's name
+    const int32_t saved = Save(save);
+    Props = props;
+    if (saved != 0) return false;
+    TDoc scratch(true);
+    scratch.SetFlag(flReadIntoNote, true);
+    TDocOpeningOptions open;
+    open.Source = 1;
+    open.Format = dfRTF;
+    open.Data = {rtf.Bytes(), static_cast<size_t>(rtf.Size)};
+    if (!scratch.Load(open)) return false;
+    paragraphs = scratch.StoryCounts[0];
+    if (!ImportDocumentRuns(scratch, paragraphs, runs, &held)) return false;
+    lastEnd = LastParagraphEnd(runs);
+    return lastEnd >= 0;
 }
 
 } // namespace vel

@@ -48,11 +48,14 @@ TEST_F(SameAsPreviousTest, AnInheritedHeaderBecomesAnOwnCopyAndLinksBackUndoably
     doc.ToggleHeaderFooterMode(nullptr, 1);
     ASSERT_EQ(doc.EditedHeaderFooter, first) << "the second section inherits";
     const int32_t headers = doc.StoryCounts[3];
+    doc.Props.LastModifiedBy = u"An earlier editor";
     const std::string before = ModelDump(doc);
 
     ASSERT_EQ(doc.Perform(otToggleSameAsPrevious), TPerformResult::Done);
     TField* copy = doc.EditedHeaderFooter;
     ASSERT_NE(copy, first);
+    EXPECT_EQ(doc.Props.LastModifiedBy, u"An earlier editor")
+        << "copying the text is no save: the properties stay as they were";
     EXPECT_EQ(doc.StoryCounts[3], headers + 1);
     TDocRange range;
     ASSERT_TRUE(doc.GetFieldRange(copy, range));
