@@ -280,4 +280,8 @@ TRevealPanel* CreateRevealPage(QWidget* parent, TRevealPanelServices services) {
     return page;
 }
 
+void RefreshRevealPage(TRevealPanel& page) {
+    page.Refresh();
+}
+
 } // namespace vel

@@ -105,5 +105,7 @@ private:
 
 // The page as the board makes it.
 TRevealPanel* CreateRevealPage(QWidget* parent, TRevealPanelServices services);
+// The board's refresher of the page: brings it up to date with the active document.
+void RefreshRevealPage(TRevealPanel& page);
 
 } // namespace vel

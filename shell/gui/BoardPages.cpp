@@ -279,7 +279,7 @@ void InstallRevealPage(const std::function<void()>& focusDocument) {
         TBoardPageContent content;
         content.Widget = page;
         content.WheelTarget = page->Box;
-        content.Refresh = [page] { page->Refresh(); };
+        content.Refresh = [page] { RefreshRevealPage(*page); };
         content.ForgetText = [page] { page->ForgetText(); };
         return content;
     };
