@@ -5,6 +5,7 @@
 #include "core/Languages.h"
 #include "core/Memory.h"
 #include "core/Settings.h"
+#include "engine/layout/Box.h"
 #include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocHelpers.h"
@@ -505,6 +506,18 @@ void SelectionCommand(TCommandManager& manager, TDoc& doc, int32_t id) {
     case 3800:
         SelectRange(doc, {at.Par, 0, 0, 0}, {at.Par, ParLength(doc, at.Par), 0, 0});
         break;
+    case 3805: {
+        // The main text shown on the caret's page, from its first line to its last.
+        const int32_t index = doc.Caret.Page;
+        if (index < 0 || index >= static_cast<int32_t>(doc.Pages.size())) break;
+        const TPage* page = doc.Pages[static_cast<size_t>(index)];
+        const TLine* first = page->FirstLine(1 << akMain);
+        const TLine* last = page->LastLine(1 << akMain);
+        if (first && last && first->Paragraph && last->Paragraph)
+            SelectRange(doc, {first->Paragraph->Index, first->FirstChar, 0, 0},
+                        {last->Paragraph->Index, last->FirstChar + last->CharCount, 0, 0});
+        break;
+    }
     case 3810: {
         const TSection* section = doc.GetSectionOf(at.Par);
         int32_t first = at.Par, last = at.Par;
@@ -866,7 +879,7 @@ void RegisterEditCommands(TCommandManager& manager) {
     add(3080, 3083);
     for (int32_t id :
          {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3510, 3511, 3540, 3560, 3620, 3680,
-          3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3810, 3820, 3840, 3860, 3880, 3900})
+          3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3805, 3810, 3820, 3840, 3860, 3880, 3900})
         add(id, id);
     add(4260, 4300);
     // The paragraph and case commands come with their engine operations.

@@ -196,6 +196,11 @@ void RunParamCommand(TCommandManager& manager, int32_t id, const std::any& param
     case cmCellShading:
         ShadeCells(manager, id, doc, std::any_cast<const TColorParam&>(param).Color);
         break;
+    case cmOutlineLevel: {
+        int32_t level = std::any_cast<const TOutlineLevelParam&>(param).Level;
+        PerformForCommand(manager, id, doc, otSetOutlineLevels, {doc.Selection, &level});
+        break;
+    }
     default:
         break;
     }
@@ -221,7 +226,8 @@ void RegisterParamCommands(TCommandManager& manager) {
     auto run = [&manager](int32_t id, const std::any& param) {
         RunParamCommand(manager, id, param);
     };
-    for (int32_t id : {cmConvertKeyboardLayout, cmInsertPictures, cmStyleByName, cmCellShading})
+    for (int32_t id :
+         {cmConvertKeyboardLayout, cmInsertPictures, cmStyleByName, cmCellShading, cmOutlineLevel})
         manager.RegisterHandler({id, id, {}, run});
     manager.RegisterHandler(
         {InsertPictureCommand,

@@ -2,8 +2,10 @@
 
 #include "core/Settings.h"
 #include "docwindow/DocScroll.h"
+#include "engine/layout/Box.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/Document.h"
+#include "engine/model/Section.h"
 #include "engine/ops/EditorHost.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <any>
+#include <vector>
 
 namespace vel {
 
@@ -62,6 +65,33 @@ void SetViewModeCommand(TDoc& doc, int32_t id) {
     RearrangeDocumentView(doc);
 }
 
+const TPage* PageOf(const TDoc& doc, int32_t index) {
+    if (index < 0 || index >= static_cast<int32_t>(doc.Pages.size())) return nullptr;
+    return doc.Pages[static_cast<size_t>(index)];
+}
+
+// The header when a header is edited, else the footer, on the edited page.
+void SwitchHeaderAndFooter(TDoc& doc) {
+    const TPage* page = PageOf(doc, doc.EditedPage);
+    if (!page || !doc.EditedHeaderFooter) return;
+    const bool header = page->HeaderObject == doc.EditedHeaderFooter;
+    TField* other = header ? page->FooterObject : page->HeaderObject;
+    if (!other) {
+        EditorHost().ShowStatusMessage("This page shows no header or footer to edit.");
+        return;
+    }
+    doc.EnterHeaderFooterMode(other, page->PageIndex);
+}
+
+void StepHeaderFooter(TDoc& doc, bool forward) {
+    const THeaderFooterStop stop = FindNeighbourHeaderFooter(doc, forward);
+    if (stop.Holder)
+        doc.EnterHeaderFooterMode(stop.Holder, stop.Page);
+    else
+        EditorHost().ShowStatusMessage(forward ? "There is no later header or footer."
+                                               : "There is no earlier header or footer.");
+}
+
 void RunViewCommand(TCommandManager& manager, int32_t id) {
     TDoc* command = GetCommandDocument();
     if (!command) return;
@@ -96,6 +126,17 @@ void RunViewCommand(TCommandManager& manager, int32_t id) {
     case 6196:
         ZoomByKey(manager, doc, id == 6196);
         break;
+    case 7300:
+        doc.Paint.HideMainText = !doc.Paint.HideMainText;
+        doc.Repaint();
+        break;
+    case 7350:
+        SwitchHeaderAndFooter(doc);
+        break;
+    case 7400:
+    case 7401:
+        StepHeaderFooter(doc, id == 7401);
+        break;
     case 7410:
         manager.Execute(7200);
         break;
@@ -125,6 +166,37 @@ void RunZoomCommand(int32_t id, const std::any& param) {
 }
 
 } // namespace
+
+THeaderFooterStop FindNeighbourHeaderFooter(TDoc& doc, bool forward) {
+    if (!doc.EditedHeaderFooter) return {};
+    if (forward) doc.PaginateAll();
+    const TPage* current = PageOf(doc, doc.EditedPage);
+    if (!current) return {};
+    const bool header = current->HeaderObject == doc.EditedHeaderFooter;
+    const int32_t count = static_cast<int32_t>(doc.Pages.size());
+    // The first page of each page's section, found in one walk.
+    std::vector<int32_t> sectionStart(static_cast<size_t>(count), 0);
+    for (int32_t i = 1; i < count; ++i)
+        sectionStart[static_cast<size_t>(i)] =
+            doc.Pages[static_cast<size_t>(i)]->Section == doc.Pages[static_cast<size_t>(i - 1)]->Section
+                ? sectionStart[static_cast<size_t>(i - 1)]
+                : i;
+    const int32_t step = forward ? 1 : -1;
+    for (int32_t i = doc.EditedPage + step; i >= 0 && i < count; i += step) {
+        const TPage* page = doc.Pages[static_cast<size_t>(i)];
+        TField* holder = header ? page->HeaderObject : page->FooterObject;
+        if (!holder || holder == doc.EditedHeaderFooter) continue;
+        // A section shows each of its kinds of header first within its first pages: the first
+        // page's own, then the even and odd pages'.
+        int32_t kinds = 0;
+        if (page->Section) {
+            kinds += page->Section->PageSetup.DifferentFirstPage() ? 1 : 0;
+            kinds += page->Section->PageSetup.DifferentOddEven() ? 1 : 0;
+        }
+        if (i - sectionStart[static_cast<size_t>(i)] <= kinds) return {i, holder};
+    }
+    return {};
+}
 
 void RearrangeDocumentView(TDoc& doc) {
     if (doc.View) {
@@ -174,11 +246,13 @@ void ApplyZoom(TDoc& doc, const TZoomParam& zoom) {
 
 void RegisterViewCommands(TCommandManager& manager) {
     static constexpr TIdRange Ids[] = {{6000, 6000}, {6020, 6020}, {6080, 6081}, {6140, 6140},
-                                       {6170, 6174}, {6195, 6196}, {7410, 7410}, {8050, 8050},
+                                       {6170, 6174}, {6195, 6196}, {7300, 7300},
+                                       {7350, 7350}, {7400, 7401}, {7410, 7410}, {8050, 8050},
                                        {8100, 8102}, {8110, 8110}};
     for (const TIdRange& range : Ids)
         manager.RegisterHandler(
             {range.First, range.Last, [&manager](int32_t id) { RunViewCommand(manager, id); }, {}});
+    manager.Environment.MainTextHidden = [](const TDoc& doc) { return doc.Paint.HideMainText; };
     manager.RegisterHandler({cmZoom, cmZoom, {}, RunZoomCommand});
     manager.RegisterHandler({cmZoomStep, cmZoomStep, {}, RunZoomCommand});
 }

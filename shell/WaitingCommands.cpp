@@ -33,7 +33,6 @@ constexpr TWaitingCommands Waiting[] = {
     {3601, 3605, "the picture insertion dialog"},
     {3621, 3629, "the file insertion dialog"},
     {3642, 3644, "the find and replace window"},
-    {3805, 3805, "selecting a page"},
     {4530, 4530, "the Control Board's bookmarks page"},
     {4532, 4533, "the Control Board's bookmarks page"},
     {4536, 4536, "the Control Board's bookmarks page"},
@@ -52,8 +51,6 @@ constexpr TWaitingCommands Waiting[] = {
     {6100, 6132, "the Document Bar"},
     {6400, 6400, "the Davevu Vode"},
     {6520, 6589, "the document map"},
-    {7300, 7300, "hiding the main text beside headers and footers"},
-    {7350, 7401, "moving between headers and footers"},
     {8120, 8120, "the Spotlight"},
     {8121, 8122, "the Spotlight settings dialog"},
     {9300, 9300, "the style dialog"},
@@ -69,7 +66,6 @@ constexpr TWaitingCommands Waiting[] = {
     {90400, 90407, "side-by-side view"},
     {101210, 101210, "the update check"},
     {101220, 101220, "the About dialog"},
-    {209150, 209150, "outline levels"},
 };
 
 } // namespace

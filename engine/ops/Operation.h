@@ -180,7 +180,8 @@ enum TOperationType : uint8_t {
     otBeginOvertype = 84,        // typing over every range of a multiple selection
     otApplySectionSettings = 85, // settings applied to an Apply-to scope
     otCreateHeaderFooters = 86,  // the missing header and footer texts
-    OPERATION_TYPE_COUNT = 87
+    otSetOutlineLevels = 87,     // the outline level of the selected paragraphs
+    OPERATION_TYPE_COUNT = 88
 };
 
 // Undo name codes (an index into UndoName).

@@ -281,6 +281,7 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otBeginOvertype, 0, rfNoName, BeginOvertypeCommand},
     {otApplySectionSettings, 42, rfKeepsView, ApplySectionScopeCommand},
     {otCreateHeaderFooters, 51, 0, CreateHeaderFootersCommand},
+    {otSetOutlineLevels, unFormatParagraph, 0, SetOutlineLevelsCommand},
 }};
 
 constexpr bool RowsInTypeOrder(const std::array<TOperationRow, OPERATION_TYPE_COUNT>& rows) {

@@ -39,6 +39,12 @@ void ImportTocStyles(TDoc& doc, const TDoc* styleSource, const TDoc* formatsFrom
 // sibling of their numbered style, or just the outline level), 9 makes them body text.
 void SetHeadingLevel(TDoc& doc, int32_t firstPar, int32_t lastPar, int32_t level);
 
+// The command of otSetOutlineLevels: the paragraphs of every range of the fragment (the
+// caret's paragraph without one) go in runs of the same style and outline level; each run
+// whose level differs from the one asked for (0 to 8, 9 for body text) gets it through
+// SetHeadingLevel. Parameters: the fragment (or nullptr), the level.
+void SetOutlineLevelsCommand(TDoc& doc, const TOpParams& params);
+
 // In update mode the old table's look is kept: its TOC styles are redefined from its
 // paragraphs, and its page numbers and tab leader are read from them.
 int32_t GenerateTableOfContents(TDoc& doc, const TTocOptions& options, bool updateExisting,

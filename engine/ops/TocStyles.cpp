@@ -4,15 +4,19 @@
 
 #include "core/ConstTables.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/NoteCommands.h"
+#include "engine/ops/Operation.h"
 #include "engine/ops/TableOfContents.h"
 #include "engine/ops/UndoSteps.h"
 #include "engine/readers/LoadServices.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <strings.h>
 
 namespace vel {
@@ -155,6 +159,7 @@ void ImportTocStyles(TDoc& doc, const TDoc* styleSource, const TDoc* formatsFrom
 namespace {
 
 constexpr int32_t kBodyTextLevel = 9;
+constexpr int64_t kBodyTextLevelWord = kBodyTextLevel;
 
 // 1 to 9 for Heading 1 to 9, also in a sheet read without built-in ids; else 0.
 int32_t HeadingIdOf(const TStyle& style) {
@@ -240,6 +245,55 @@ void SetHeadingLevel(TDoc& doc, int32_t firstPar, int32_t lastPar, int32_t level
         }
     }
     outline(level);
+}
+
+} // namespace vel
+
+namespace vel {
+
+void SetOutlineLevelsCommand(TDoc& doc, const TOpParams& params) {
+    const int64_t level = params.Int(1, -1);
+    if (level < 0 || level > kBodyTextLevelWord) return;
+    std::vector<std::pair<int32_t, int32_t>> spans; // first and last paragraph of each range
+    if (const TCompoundFragment* fragment = params.Get<TCompoundFragment>(0);
+        fragment && !fragment->IsEmpty()) {
+        for (int32_t i = 0; i < fragment->GetCount(); ++i) {
+            const TDocRange& range = fragment->GetItem(i);
+            spans.emplace_back(range.Start.Par, std::max(range.Start.Par, range.End.Par));
+        }
+    } else {
+        spans.emplace_back(doc.Caret.Par, doc.Caret.Par);
+    }
+    std::sort(spans.begin(), spans.end());
+    // A heading's level is its style's; another paragraph's its own, else its style's.
+    const auto levelOf = [&doc](const TPar& par) -> int64_t {
+        const TStyle* style = doc.Styles ? doc.Styles->Get(par.Format[paStyle]) : nullptr;
+        if (style && HeadingIdOf(*style)) return HeadingIdOf(*style) - 1;
+        const int32_t word = par.Format[paOutlineLevel];
+        if (word != UNDEFINED_VALUE) return word;
+        return style ? OutlineLevelOf(*style) : kBodyTextLevelWord;
+    };
+    int32_t done = -1; // ranges of a multiple selection may share paragraphs
+    for (const auto& [from, to] : spans) {
+        int32_t p = std::max(from, done + 1);
+        while (p <= to) {
+            const TPar* first = doc.GetParagraph(p);
+            if (!first) break;
+            // A run of paragraphs with the same style and level.
+            int32_t last = p;
+            while (last < to) {
+                const TPar* next = doc.GetParagraph(last + 1);
+                if (!next || next->Format[paStyle] != first->Format[paStyle] ||
+                    levelOf(*next) != levelOf(*first))
+                    break;
+                ++last;
+            }
+            if (levelOf(*first) != level)
+                SetHeadingLevel(doc, p, last, static_cast<int32_t>(level));
+            p = last + 1;
+        }
+        done = std::max(done, to);
+    }
 }
 
 } // namespace vel

@@ -5,11 +5,13 @@
 #include "engine/ops/TableOfContents.h"
 #include "core/CharTables.h"
 #include "core/Languages.h"
+#include "engine/model/CompoundFragment.h"
 #include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/readers/LoadServices.h"
+#include "tests/engine/DocumentDump.h"
 #include "tests/engine/RtfTestSupport.h"
 #include "ui/MessageBox.h"
 
@@ -265,6 +267,44 @@ TEST_F(TableOfContents, HeadingLevelsFollowTheParagraphsStyles) {
         EXPECT_EQ(StyleOf(*doc, c.Paragraph)->Name, c.Style);
         EXPECT_EQ(doc->GetParagraph(c.Paragraph)->Format[paOutlineLevel], c.Outline);
     }
+}
+
+// Outline level over a multiple selection: runs of one style and level change together,
+// runs already at the level stay, and the whole change is one undo step; nothing to change
+// records nothing.
+TEST_F(TableOfContents, OutlineLevelOfASelectionIsOneStepOverRunsOfStyleAndLevel) {
+    auto doc = Read(std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}"
+                                "{\\stylesheet{\\s0 Normal;}{\\s1 heading 1;}{\\s2 heading 2;}"
+                                "{\\s3 heading 3;}}") +
+                    "\\pard\\s1 Head\\par\\pard A\\par\\pard B\\par\\pard\\s2 Sub\\par"
+                    "\\pard\\outlinelevel2 C\\par\\pard D\\par}");
+    doc->SetFlag(flHidden, false);
+    const std::string before = DumpDocument(*doc);
+    TCompoundFragment selection;
+    selection.SetSingle(0, 0, 2, 1);
+    selection.Insert(1, {{4, 0, 0, 0}, {5, 1, 0, 0}});
+    int32_t level = 2;
+    ASSERT_EQ(doc->Perform(otSetOutlineLevels, {&selection, &level}), TPerformResult::Done);
+    EXPECT_EQ(StyleOf(*doc, 0)->Name, "heading 3") << "a heading takes the level's heading";
+    for (int32_t p : {1, 2, 4, 5}) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(StyleOf(*doc, p)->Name, "Normal");
+        EXPECT_EQ(doc->GetParagraph(p)->Format[paOutlineLevel], 2);
+    }
+    EXPECT_EQ(StyleOf(*doc, 3)->Name, "heading 2") << "outside the selection";
+    const size_t undo = doc->UndoList.size();
+    doc->Undo(true);
+    EXPECT_EQ(DumpDocument(*doc), before);
+    doc->Redo();
+
+    // Everything is at that level already: no operation is kept.
+    ASSERT_NE(doc->Perform(otSetOutlineLevels, {&selection, &level}), TPerformResult::Done);
+    EXPECT_EQ(doc->UndoList.size(), undo);
+    // Without a selection the caret's paragraph is meant.
+    doc->Caret = {3, 0, 0, 0};
+    int32_t body = 9;
+    ASSERT_EQ(doc->Perform(otSetOutlineLevels, {nullptr, &body}), TPerformResult::Done);
+    EXPECT_EQ(StyleOf(*doc, 3)->Name, "Normal");
 }
 
 // A template service that hands out one document for one name.
