@@ -10,6 +10,7 @@
 #include "engine/ops/TableFormat.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/ops/UndoSteps.h"
+#include "engine/writers/Save.h"
 #include "shell/Command.h"
 #include "shell/CommandParams.h"
 #include "shell/CommandSupport.h"
@@ -27,6 +28,7 @@ namespace vel {
 namespace {
 
 constexpr int32_t InsertPictureCommand = 3600;
+constexpr int32_t ClipartGalleryCommand = 3605;
 constexpr uint8_t AbsentStyleMessage = 9; // the optional message's index
 const char* const BlankStyleNameMessage = "Style name cannot be blank.";
 const char* const ControlCharacterStyleNameMessage =
@@ -77,6 +79,22 @@ void InsertPictures(TCommandManager& manager, int32_t id, TDoc& doc,
         if (doc.GetLastOperationSerial() == serial) continue;
         if (inserted++ > 0) JoinToPrevious(doc, doc.GetLastOperationSerial());
     }
+}
+
+// 3605: Insert Picture in the Clip Library's "Images" folder, made when it is missing. A folder
+// that cannot be made (the library on a drive that is gone) is reported, and the dialog opens
+// where it would otherwise.
+void OpenClipartGallery(TCommandManager& manager) {
+    TPictureFolderParam param;
+    const std::string folder = GetClipLibraryFolder() + "Images";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (std::filesystem::is_directory(folder, error))
+        param.Folder = folder;
+    else
+        ShowErrorMessage("The folder \"" + folder + "\" cannot be made" +
+                         (error ? ": " + error.message() + "." : "."));
+    manager.ExecuteWithParam(cmInsertPictures, param);
 }
 
 // ---- 209050 ----
@@ -234,6 +252,10 @@ void RegisterParamCommands(TCommandManager& manager) {
          InsertPictureCommand,
          [&manager](int32_t) { manager.ExecuteWithParam(cmInsertPictures, TPictureFolderParam{}); },
          {}});
+    manager.RegisterHandler({ClipartGalleryCommand,
+                             ClipartGalleryCommand,
+                             [&manager](int32_t) { OpenClipartGallery(manager); },
+                             {}});
 }
 
 } // namespace vel

@@ -30,7 +30,7 @@ constexpr TWaitingCommands Waiting[] = {
     {3440, 3486, "the Davevu Vode"},
     {3500, 3500, "duplicating a selection"},
     {3580, 3580, "the symbol dialog"},
-    {3601, 3605, "the picture insertion dialog"},
+    {3601, 3604, "the picture insertion dialog"},
     {3621, 3629, "the file insertion dialog"},
     {3642, 3644, "the find and replace window"},
     {4530, 4530, "the Control Board's bookmarks page"},

@@ -13,6 +13,9 @@
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 namespace vel::test {
@@ -179,6 +182,31 @@ TEST_F(ParamCommandsTest, InsertPictureAsksInTheGivenFolderAndInsertsEachFileInO
     EXPECT_TRUE(manager.Execute(3600));
     EXPECT_EQ(ModelDump(doc), before);
     EXPECT_EQ(DefaultFileDialogs().Asked.back().Kind, fdOpenPicture);
+}
+
+// Clipart Gallery: Insert Picture opens in the library's "Images" folder, made when missing;
+// a library folder that cannot be made is reported and the dialog opens where it would anyway.
+TEST_F(ParamCommandsTest, ClipartGalleryOpensInsertPictureInTheLibrarysImagesFolder) {
+    const std::string saved = Options().ClipLib.ClipLibraryFolder;
+    const std::string library =
+        (std::filesystem::temp_directory_path() / ("clipart-" + std::to_string(getpid()))).string();
+    std::filesystem::remove_all(library);
+    Options().ClipLib.ClipLibraryFolder = library;
+    EXPECT_TRUE(manager.Execute(3605));
+    EXPECT_TRUE(std::filesystem::is_directory(library + "/Images"));
+    ASSERT_FALSE(DefaultFileDialogs().Asked.empty());
+    EXPECT_EQ(DefaultFileDialogs().Asked.back().InitialDir, library + "/Images/");
+    EXPECT_TRUE(box.Asked.empty());
+
+    // A file where the folder should be.
+    std::filesystem::remove_all(library);
+    { std::ofstream(library) << "x"; }
+    EXPECT_TRUE(manager.Execute(3605));
+    ASSERT_EQ(box.Asked.size(), 1u);
+    EXPECT_NE(box.Asked[0].Text.find("cannot be made"), std::string::npos);
+    EXPECT_NE(DefaultFileDialogs().Asked.back().InitialDir, library + "/Images/");
+    std::filesystem::remove_all(library);
+    Options().ClipLib.ClipLibraryFolder = saved;
 }
 
 } // namespace
