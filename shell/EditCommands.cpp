@@ -166,6 +166,72 @@ bool SplitTableFirst(TCommandManager& manager) {
     return manager.IsEnabled(cmSplitTable) && manager.Execute(cmSplitTable);
 }
 
+// 3500: a copy of the selection goes right after it (after the first range of a multiple
+// selection), one undo step. A range that takes in the last paragraph of its story, or the one
+// before a table, first gets an empty paragraph after it to take the copy; the mark left over
+// is taken out again.
+void DuplicateSelection(TDoc& doc) {
+    if (!doc.HasSelection()) return;
+    TCompoundFragment ranges(*doc.Selection);
+    doc.NormalizeFragment(ranges);
+    const int32_t count = ranges.GetCount();
+    uint16_t flags = 2;
+    if (WiseCutPaste()) {
+        bool whole = true;
+        for (int32_t i = 0; i < count && whole; ++i)
+            whole = doc.IsWholeWordRange(ranges.GetItem(i));
+        if (whole) flags |= 0x20;
+    }
+    const uint32_t serial = doc.GetLastOperationSerial();
+    const TDocRange first = ranges.GetItem(0);
+    const TDocRange last = ranges.GetItem(count - 1);
+    const auto endsParagraph = [&doc](const TDocPosition& at) {
+        return at.Offset >= ParLength(doc, at.Par);
+    };
+    const auto beforeTable = [&doc](int32_t paragraph) {
+        TDocRange table;
+        return !doc.GetTableRange(paragraph, table) && doc.GetTableRange(paragraph + 1, table);
+    };
+    bool markTyped = false;
+    if (count == 1 && endsParagraph(first.End) &&
+        (IsStoryLast(doc, first.End.Par) || beforeTable(first.End.Par))) {
+        const TDocPosition end{first.End.Par, std::max(0, ParLength(doc, first.End.Par) - 1), 0, 0};
+        doc.ClearSelection(TDoc::ssNoUIUpdate);
+        doc.SetCaret(end.Par, end.Offset);
+        doc.GetCharFormatAt(end, doc.TypingFormat);
+        markTyped = TypeBytes(doc, "\r") == TPerformResult::Done;
+        doc.SetSelection(first.Start.Par, first.Start.Offset, first.End.Par, first.End.Offset,
+                         TDoc::ssNoUIUpdate);
+        if (!markTyped) return;
+    }
+    TDocPosition dest = first.End;
+    if (endsParagraph(dest)) dest = {dest.Par + 1, 0, 0, 0};
+    dest.Par = std::max(dest.Par, doc.GetMergedCellStart(dest.Par));
+    TDocPosition start = first.Start, end = last.End;
+    const TCompoundFragment* several = count > 1 ? &ranges : nullptr;
+    const uint32_t before = doc.GetLastOperationSerial();
+    doc.Perform(otMoveOrCopyText, {several, &start, &end, &dest, &flags});
+    if (doc.GetLastOperationSerial() == before) {
+        if (markTyped) doc.Undo(true);
+        return;
+    }
+    // The copy's range: from the insertion point to where the caret stopped.
+    TDocPosition copyEnd = doc.Caret;
+    if (markTyped && copyEnd.Par > 0 && copyEnd.Offset == 0 && ParLength(doc, copyEnd.Par) == 1) {
+        // The empty paragraph after the copy goes again: the copy's own mark is taken out,
+        // so the story keeps its last mark and the paragraph before a table stays outside it.
+        TDocPosition from{copyEnd.Par - 1, ParLength(doc, copyEnd.Par - 1) - 1, 0, 0};
+        TDocPosition to{copyEnd.Par, 0, 0, 0};
+        uint16_t deleteFlags = 0;
+        if (doc.Perform(otDeleteText, {nullptr, &from, &to, &deleteFlags}) == TPerformResult::Done)
+            copyEnd = {copyEnd.Par - 1, ParLength(doc, copyEnd.Par - 1), 0, 0};
+    }
+    JoinOperationsSince(doc, serial, TJoinedName::First);
+    const TDocPosition copyStart = dest;
+    const TDocPosition caret = doc.ClampPosition(copyEnd);
+    doc.SetSelection(copyStart.Par, copyStart.Offset, caret.Par, caret.Offset, 0);
+}
+
 // 3000, 3001, 3002 and 3022: typed breaks.
 void TypeBreak(TCommandManager& manager, TDoc& doc, int32_t id) {
     if (id == 3000 && CaretAtTableStart(doc)) {
@@ -690,6 +756,8 @@ void RunEditCommand(TCommandManager& manager, int32_t id) {
         Cut(manager, doc);
     else if (id == 3540 || id == 3560 || (id >= 4260 && id <= 4300))
         InsertDateTime(doc, id);
+    else if (id == 3500)
+        DuplicateSelection(doc);
     else if (id == 3510 || id == 3511)
         CopyOrPasteAllFormatting(manager, doc, id);
     else if (id == 3620)
@@ -878,7 +946,7 @@ void RegisterEditCommands(TCommandManager& manager) {
     add(3025, 3027);
     add(3080, 3083);
     for (int32_t id :
-         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3510, 3511, 3540, 3560, 3620, 3680,
+         {3200, 3220, 3240, 3260, 3280, 3300, 3320, 3340, 3420, 3500, 3510, 3511, 3540, 3560, 3620, 3680,
           3700, 3720, 3740, 3745, 3760, 3780, 3785, 3800, 3805, 3810, 3820, 3840, 3860, 3880, 3900})
         add(id, id);
     add(4260, 4300);

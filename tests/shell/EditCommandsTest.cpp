@@ -8,6 +8,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/readers/LoadServices.h"
 #include "panels/ClipboardManager.h"
+#include "panels/PasteClipboard.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
@@ -215,6 +216,79 @@ TEST_F(EditCommandsTest, SelectionCommandsSelectTheUnitAtTheCaret) {
     Run(3800);
     EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 0);
     EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 8);
+}
+
+TEST_F(EditCommandsTest, SelectCurrentPageTakesTheMainTextOfTheCaretsPage) {
+    doc.ViewMode = 0;
+    Para("one");
+    Para("two");
+    Para("three")->Format[paPageBreakBefore] = 1;
+    doc.PaginateAll();
+    ASSERT_EQ(doc.Pages.size(), 2u);
+    doc.SetCaret(1, 1);
+    ASSERT_TRUE(Run(3805));
+    ASSERT_TRUE(doc.HasSelection());
+    const TDocRange page = doc.Selection->GetItem(0);
+    EXPECT_EQ(page.Start.Par, 0);
+    EXPECT_EQ(page.Start.Offset, 0);
+    EXPECT_EQ(page.End.Par, 1);
+    EXPECT_EQ(page.End.Offset, 4) << "the page's last line with its mark";
+}
+
+// Duplicate selection puts a copy right after the selection as one undo step; a last
+// paragraph or one before a table gets its copy as a paragraph of its own.
+TEST_F(EditCommandsTest, DuplicateSelectionCopiesAfterTheSelectionInOneStep) {
+    struct Case {
+        const char* name;
+        int32_t startPar, startOffset, endPar, endOffset;
+        const char* story;
+    } cases[] = {
+        {"a word, spaced as a paste of words is", 0, 4, 0, 7, "one two two|three"},
+        {"a middle paragraph", 0, 0, 0, 8, "one two|one two|three"},
+        {"the story's last paragraph", 1, 0, 1, 6, "one two|three|three"},
+    };
+    Para("one two");
+    Para("three");
+    const std::string before = ModelDump(doc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(c.startPar, c.startOffset, c.endPar, c.endOffset);
+        ASSERT_TRUE(manager.IsEnabled(3500));
+        ASSERT_TRUE(Run(3500));
+        EXPECT_EQ(Story(), c.story);
+        ASSERT_TRUE(Run(3840));
+        EXPECT_EQ(ModelDump(doc), before);
+    }
+}
+
+TEST_F(EditCommandsTest, DuplicatingThreeRangesPutsTheirCopyAfterTheFirst) {
+    Para("one two three");
+    const std::string before = ModelDump(doc);
+    Select(0, 0, 0, 3);
+    doc.Selection->Insert(1, {{0, 4, 0, 0}, {0, 7, 0, 0}});
+    doc.Selection->Insert(2, {{0, 8, 0, 0}, {0, 13, 0, 0}});
+    // Several ranges travel through a clip document, as a copy of them would.
+    InstallPasteClipboard(&clipboard);
+    ASSERT_TRUE(Run(3500));
+    InstallPasteClipboard(nullptr);
+    EXPECT_EQ(Story(), "oneone|two|three two three") << "each range a paragraph of the copy";
+    ASSERT_TRUE(Run(3840));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(EditCommandsTest, DuplicatingTheParagraphBeforeATableLeavesTheTableAsItWas) {
+    Para("intro");
+    Row({"a", "b"});
+    Para("after");
+    const std::string before = ModelDump(doc);
+    Select(0, 0, 0, 6);
+    ASSERT_TRUE(Run(3500));
+    EXPECT_EQ(Story(), "intro|intro|a^|b^|^|after");
+    TDocRange table;
+    EXPECT_TRUE(doc.GetTableRange(2, table));
+    EXPECT_FALSE(doc.GetTableRange(1, table)) << "the copy stays outside the table";
+    ASSERT_TRUE(Run(3840));
+    EXPECT_EQ(ModelDump(doc), before);
 }
 
 TEST_F(EditCommandsTest, CommandsWithoutTheirEngineOperationAreUnavailable) {
