@@ -13,6 +13,7 @@
 #include "core/TempFiles.h"
 #include "core/Uninstall.h"
 #include "dialogs/gui/SaveAsWebDlg.h"
+#include "dialogs/gui/ThesaurusFrm.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "language/Hyphenation.h"
@@ -52,6 +53,7 @@
 #include "shell/SpellCommands.h"
 #include "shell/SpellingTools.h"
 #include "shell/TableCommands.h"
+#include "shell/ThesaurusCommand.h"
 #include "shell/ToolbarManager.h"
 #include "shell/Templates.h"
 #include "shell/ViewCommands.h"
@@ -309,6 +311,11 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         static TSpellingTools spellingTools;
         SetSpellingMenuSource(&spellingTools);
         RegisterSpellingToolCommands(GetCommandManager(), spellingTools);
+        RegisterThesaurusCommand(GetCommandManager());
+        SetThesaurusWindow([](TThesaurusRequest& request) {
+            return ShowThesaurusWindow(request.Phrase, request.CanReplace, request.Language,
+                                       request.Replacement);
+        });
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
         InstallSaveAsWebDialogs();
