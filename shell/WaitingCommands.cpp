@@ -36,7 +36,6 @@ constexpr TWaitingCommands Waiting[] = {
     {4530, 4530, "the Control Board's bookmarks page"},
     {4532, 4533, "the Control Board's bookmarks page"},
     {4536, 4536, "the Control Board's bookmarks page"},
-    {4538, 4538, "the floating bookmark list"},
     {5053, 5056, "the footnote and endnote commands"},
     {5060, 5061, "the footnote and endnote commands"},
     {5071, 5073, "the footnote and endnote commands"},

@@ -3,6 +3,7 @@
 #include "core/Languages.h"
 #include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "dialogs/find/GoTo.h"
 #include "dialogs/gui/BookmarkDlgs.h"
 #include "dialogs/gui/SmallDlgs.h"
 #include "dialogs/gui/FieldDlg.h"
@@ -27,6 +28,7 @@
 #include "shell/DocLoad.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/Templates.h"
+#include "ui/gui/BrowseStrList.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +39,7 @@ namespace vel {
 namespace {
 
 constexpr int32_t kNewBookmark = 4531;
+constexpr int32_t kShowBookmarks = 4538;
 constexpr int32_t kNewBookmarkOfPage = 4537;
 constexpr int32_t kSortBookmarksByName = 4534;
 constexpr int32_t kSortBookmarksByLocation = 4535;
@@ -278,6 +281,32 @@ void TableOfContentsCommand(TCommandManager& manager, int32_t id) {
     RequestInterfaceUpdate();
 }
 
+// 4538: the document's bookmark names in a floating list over the main window; the chosen
+// one is gone to. The names are taken once; a bookmark deleted meanwhile is simply not found.
+void ShowBookmarkList(int32_t) {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    doc->RebuildFieldIndex();
+    std::vector<std::u16string> names = GoToBookmarkNames(*doc, true);
+    if (names.empty()) return;
+    std::vector<std::string> items;
+    items.reserve(names.size());
+    for (const std::u16string& name : names)
+        items.push_back(WideToUtf8(name));
+    auto* form = new TBrowseStrListForm(
+        items,
+        [names](int32_t index) {
+            TDoc* target = GetCommandDocument();
+            if (target && index >= 0 && index < static_cast<int32_t>(names.size()))
+                GoToBookmark(*target, names[static_cast<size_t>(index)], false, nullptr);
+        },
+        kCentreOverMainForm, kCentreOverMainForm);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->show();
+    form->activateWindow();
+    form->setFocus();
+}
+
 void Register(TCommandManager& manager, int32_t id, std::function<void(int32_t)> run) {
     manager.RegisterHandler({id, id, std::move(run), {}});
 }
@@ -295,6 +324,7 @@ void RegisterFieldDialogCommands(TCommandManager& manager) {
         Register(manager, id, [&manager](int32_t id) { TableOfContentsCommand(manager, id); });
     for (int32_t id : {kInsertHyperlink, kEditHyperlink})
         Register(manager, id, RunHyperlinkDialog);
+    Register(manager, kShowBookmarks, ShowBookmarkList);
 }
 
 } // namespace vel

@@ -26,6 +26,7 @@
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 #include "ui/Tabs.h"
+#include "ui/gui/BrowseStrList.h"
 #include "ui/gui/ValidCmp.h"
 
 #include <QAbstractButton>
@@ -205,6 +206,29 @@ TEST_F(FieldDialogCommandsTest, BookmarkChooserSortsThroughTheCommandsAndNeedsBo
 
 THyperlinkForm* LinkForm() {
     return ModalWindow<THyperlinkForm>();
+}
+
+// Show bookmarks: the names in a floating list; Enter on a typed-ahead name goes to it.
+TEST_F(FieldDialogCommandsTest, ShowBookmarksGoesToTheChosenBookmark) {
+    Para("alpha beta");
+    Para("gamma delta");
+    Bookmark(0, 0, 5, u"Start");
+    Bookmark(1, 6, 11, u"Later");
+    doc.SetCaret(0, 0);
+    ASSERT_TRUE(manager.IsEnabled(4538));
+    ASSERT_TRUE(manager.Execute(4538));
+    TBrowseStrListForm* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = dynamic_cast<TBrowseStrListForm*>(w); form && form->isVisible())
+            list = form;
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Model.Items().size(), 2u);
+    PressKey(list, Qt::Key_L, Qt::NoModifier, "l");
+    PressKey(list, Qt::Key_Return);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(doc.Caret.Par, 1);
+    EXPECT_EQ(doc.Caret.Offset, 6);
+    QApplication::processEvents();
 }
 
 TEST_F(FieldDialogCommandsTest, ABookmarkTargetWithoutTextShowsTheBookmarkName) {
