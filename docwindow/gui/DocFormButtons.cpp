@@ -407,9 +407,11 @@ void TDocForm::ShowSpellingMenu(const TDocPosition& back, const TCheckedWord& wo
             if (source) source->RunMenuItem(command, tag);
         });
     };
+    // A placeholder with nothing put before it would stand as a stray line: it is hidden.
     auto insert = [&](int32_t placeholder, const std::vector<std::string>& captions) {
         auto [owner, before] = FindItem(menu, placeholder);
         if (!before) return;
+        before->setVisible(!captions.empty());
         for (size_t i = 0; i < captions.size(); ++i) {
             auto* item = new QAction(FromUtf8(captions[i]), owner);
             owner->insertAction(before, item);
@@ -418,7 +420,8 @@ void TDocForm::ShowSpellingMenu(const TDocPosition& back, const TCheckedWord& wo
     };
     insert(SuggestionsPlaceholder, plan.Suggestions);
     insert(AutoCorrectPlaceholder, plan.AutoCorrect);
-    if (auto [owner, before] = FindItem(menu, LanguagesPlaceholder); before)
+    if (auto [owner, before] = FindItem(menu, LanguagesPlaceholder); before) {
+        before->setVisible(!plan.Languages.empty());
         for (const TSpellingMenuPlan::Language& language : plan.Languages) {
             auto* item = new QAction(FromUtf8(language.Caption), owner);
             item->setCheckable(true);
@@ -426,6 +429,7 @@ void TDocForm::ShowSpellingMenu(const TDocPosition& back, const TCheckedWord& wo
             owner->insertAction(before, item);
             runs(item, LanguagesPlaceholder, -language.Id);
         }
+    }
     for (const int32_t command : {AddToDictionaryCommand, EditDictionaryCommand}) {
         QAction* item = nullptr;
         for (QAction* top : menu.actions())

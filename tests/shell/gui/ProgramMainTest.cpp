@@ -542,7 +542,7 @@ TEST_F(ProgramMainTest, FormatKeysAndRefusedKeysLeaveTypingToTheDocument) {
         press(Qt::Key_End, Qt::ControlModifier);
         press(Qt::Key_B, Qt::ControlModifier);
         press(Qt::Key_X, Qt::NoModifier, "x");
-        press(Qt::Key_F7, Qt::ShiftModifier); // the thesaurus: not in this version
+        press(Qt::Key_F3, Qt::ShiftModifier); // change case: nothing selected
         press(Qt::Key_Y, Qt::NoModifier, "y");
         text = FirstParagraph(*doc);
         TCharFormat format;
@@ -556,8 +556,8 @@ TEST_F(ProgramMainTest, FormatKeysAndRefusedKeysLeaveTypingToTheDocument) {
     EXPECT_EQ(Run({"-dss", file}), 0);
     EXPECT_EQ(text, "Helloxy");
     EXPECT_EQ(bold, 1);
-    EXPECT_EQ(status, "The \"Thesaurus\" command is currently unavailable because it is not part "
-                      "of this version of Velmoran yet.");
+    EXPECT_EQ(status, "The \"Uppercase\" command is currently unavailable because nothing is "
+                      "selected in the active document.");
     for (const auto& asked : Box.Asked)
         EXPECT_EQ(asked.Text.find("currently unavailable"), std::string::npos) << asked.Text;
     EXPECT_EQ(zoom, 150);
@@ -568,7 +568,9 @@ TEST_F(ProgramMainTest, FormatKeysAndRefusedKeysLeaveTypingToTheDocument) {
 // greyed out blames a missing document.
 void CollectMenuCommands(const std::vector<TMenuEntry>& entries, std::vector<int32_t>& out) {
     for (const TMenuEntry& entry : entries) {
-        if (entry.Command != 0 && !entry.IsSeparator()) out.push_back(entry.Command);
+        // A sub-menu's head (Paste Options, Cell Alignment) only opens its items.
+        if (entry.Command != 0 && !entry.IsSeparator() && entry.Children.empty())
+            out.push_back(entry.Command);
         CollectMenuCommands(entry.Children, out);
     }
 }
