@@ -407,13 +407,20 @@ void TBookmarkPanel::Refresh() {
 
 TDoc* TBookmarkPanel::Acting(TField*& bookmark, int32_t& row) {
     bookmark = nullptr;
-    Refresh();
     TDoc* doc = ActiveDocument();
     row = currentRow();
-    if (!doc || !isEnabled() || row < 0 || row >= static_cast<int32_t>(rows_.size()))
+    // The row as the user saw it: when its bookmark is gone (an undo, another document)
+    // the command only brings the page up to date.
+    TField* seen = doc && isEnabled() && row >= 0 && row < static_cast<int32_t>(rows_.size())
+                       ? BookmarkOfRow(*doc, rows_[static_cast<size_t>(row)])
+                       : nullptr;
+    Refresh();
+    row = currentRow();
+    if (!seen || row < 0 || row >= static_cast<int32_t>(rows_.size()) ||
+        rows_[static_cast<size_t>(row)].Bookmark != seen->Handle())
         return nullptr;
-    bookmark = BookmarkOfRow(*doc, rows_[static_cast<size_t>(row)]);
-    return bookmark ? doc : nullptr;
+    bookmark = seen;
+    return doc;
 }
 
 void TBookmarkPanel::GoToSelected() {
@@ -448,12 +455,17 @@ void TBookmarkPanel::RenameSelected() {
 }
 
 void TBookmarkPanel::DeleteSelected() {
+    TDoc* doc = ActiveDocument();
+    std::vector<bool> selected = SelectedRows();
+    bool stale = !doc || !isEnabled() || rows_.size() != selected.size();
+    for (size_t i = 0; !stale && i < selected.size(); ++i)
+        stale = selected[i] && !BookmarkOfRow(*doc, rows_[i]);
     const bool deleteKey = DeleteKeyMark;
     Refresh();
     DeleteKeyMark = deleteKey;
-    TDoc* doc = ActiveDocument();
-    if (!doc || !isEnabled() || rows_.empty()) return;
-    const std::vector<bool> selected = SelectedRows();
+    // A selected row whose bookmark is gone: the page is brought up to date, nothing more.
+    if (stale || rows_.empty()) return;
+    selected = SelectedRows();
     const int32_t next = RowAfterDeletion(selected, currentRow(), false);
     std::vector<std::u16string> names;
     for (size_t i = 0; i < rows_.size() && i < selected.size(); ++i)

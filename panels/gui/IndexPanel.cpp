@@ -130,13 +130,20 @@ void TIndexPanel::Refresh() {
 
 TDoc* TIndexPanel::Acting(TField*& field, int32_t& row) {
     field = nullptr;
-    Refresh();
     TDoc* doc = ActiveDocument();
     row = currentRow();
-    if (!doc || !isEnabled() || row < 0 || row >= static_cast<int32_t>(rows_.size()))
+    // The row as the user saw it: when its entry is gone (an undo, another document) the
+    // command only brings the page up to date.
+    TField* seen = doc && isEnabled() && row >= 0 && row < static_cast<int32_t>(rows_.size())
+                       ? IndexEntryOfRow(*doc, rows_[static_cast<size_t>(row)])
+                       : nullptr;
+    Refresh();
+    row = currentRow();
+    if (!seen || row < 0 || row >= static_cast<int32_t>(rows_.size()) ||
+        rows_[static_cast<size_t>(row)].Field != seen->Handle())
         return nullptr;
-    field = IndexEntryOfRow(*doc, rows_[static_cast<size_t>(row)]);
-    return field ? doc : nullptr;
+    field = seen;
+    return doc;
 }
 
 void TIndexPanel::GoToSelectedEntry() {
@@ -174,12 +181,17 @@ void TIndexPanel::EditSelectedEntry() {
 }
 
 void TIndexPanel::DeleteSelectedEntries() {
+    TDoc* doc = ActiveDocument();
+    std::vector<bool> selected = SelectedRows();
+    bool stale = !doc || !isEnabled() || rows_.size() != selected.size();
+    for (size_t i = 0; !stale && i < selected.size(); ++i)
+        stale = selected[i] && !IndexEntryOfRow(*doc, rows_[i]);
     const bool deleteKey = DeleteKeyMark;
     Refresh();
     DeleteKeyMark = deleteKey;
-    TDoc* doc = ActiveDocument();
-    if (!doc || !isEnabled() || rows_.empty()) return;
-    const std::vector<bool> selected = SelectedRows();
+    // A selected row whose entry is gone: the page is brought up to date, nothing more.
+    if (stale || rows_.empty()) return;
+    selected = SelectedRows();
     const int32_t next = RowAfterDeletion(selected, currentRow(), true);
     std::vector<TField*> fields;
     for (size_t i = 0; i < rows_.size() && i < selected.size(); ++i)

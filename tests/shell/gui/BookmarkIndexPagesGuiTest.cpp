@@ -211,6 +211,36 @@ TEST_F(BookmarkIndexPagesGuiTest, RenamingABookmarkALinkPointsToUpdatesTheLink) 
     });
 }
 
+TEST_F(BookmarkIndexPagesGuiTest, ACommandOnARowAnUndoEmptiedOnlyRefreshesThePage) {
+    TRenameAnswer answers;
+    answers.NewName = u"renamed";
+    RunWith([&](TMainForm& form, TDoc& doc) {
+        SetPanelServices(&answers);
+        AddBookmark(doc, 0, 5, u"apple");
+        AddBookmark(doc, 14, 20, u"banana");
+        auto* page = ShowPage<TBookmarkPanel>(form, kBookmarksBoardPage);
+        ASSERT_NE(page, nullptr);
+        page->Refresh();
+        ASSERT_EQ(page->count(), 2);
+        page->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+        doc.Undo(false); // banana leaves the text; the page has not seen it yet
+        ASSERT_EQ(page->count(), 2);
+        GetCommandManager().Execute(4532);
+        EXPECT_TRUE(answers.Requests.empty()) << "no dialog for a bookmark that is gone";
+        EXPECT_EQ(page->count(), 1);
+        AddBookmark(doc, 6, 13, u"apricot");
+        page->Refresh();
+        ASSERT_EQ(page->count(), 2);
+        page->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+        ASSERT_EQ(CurrentName(*page), u"apricot");
+        doc.Undo(false); // apricot leaves the text
+        ASSERT_EQ(page->count(), 2);
+        GetCommandManager().Execute(4533);
+        EXPECT_EQ(BookmarkCount(doc), 1) << "apple is not deleted in its place";
+        EXPECT_EQ(page->count(), 1);
+    });
+}
+
 TEST_F(BookmarkIndexPagesGuiTest, ThreeIndexEntriesDeletedComeBackWithOneUndo) {
     RunWith([&](TMainForm& form, TDoc& doc) {
         AddEntry(doc, 5, u"XE \"apple\"");
