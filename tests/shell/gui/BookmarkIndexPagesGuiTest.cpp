@@ -47,6 +47,17 @@ public:
     }
 };
 
+// The index entry dialog answered by the test.
+class TEntryAnswer : public TRecordingPanelServices {
+public:
+    std::u16string NewInstruction;
+    bool EditIndexEntryInstruction(TDoc&, std::u16string& instruction) override {
+        Requests.push_back("EditIndexEntryInstruction");
+        instruction = NewInstruction;
+        return true;
+    }
+};
+
 class BookmarkIndexPagesGuiTest : public TInProcessProgramTest {
 protected:
     void SetUp() override {
@@ -273,6 +284,45 @@ TEST_F(BookmarkIndexPagesGuiTest, ThreeIndexEntriesDeletedComeBackWithOneUndo) {
         ASSERT_TRUE(GetCommandManager().Execute(5320));
         EXPECT_EQ(ComparePositions(doc.Caret, banana->Start), 0);
         EXPECT_EQ(doc.FieldIndex.CurrentIndexEntry, banana->Handle());
+    });
+}
+
+TEST_F(BookmarkIndexPagesGuiTest, EditingAnEntryIsOneUndoStepAndKeepsItCurrent) {
+    TEntryAnswer answers;
+    answers.NewInstruction = u"XE \"apple:green\" \\t \"See fruit\"";
+    RunWith([&](TMainForm& form, TDoc& doc) {
+        SetPanelServices(&answers);
+        AddEntry(doc, 5, u"XE \"apple\"");
+        AddEntry(doc, 13, u"XE \"banana\"");
+        auto* page = ShowPage<TIndexPanel>(form, kIndexBoardPage);
+        ASSERT_NE(page, nullptr);
+        page->Refresh();
+        page->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        const size_t steps = doc.UndoList.size();
+        ASSERT_TRUE(GetCommandManager().Execute(5305));
+        EXPECT_EQ(answers.Requests.back(), "EditIndexEntryInstruction");
+        EXPECT_EQ(doc.UndoList.size(), steps + 1);
+        page->Refresh();
+        ASSERT_EQ(page->count(), 2);
+        EXPECT_EQ(page->RowTexts()[static_cast<size_t>(page->currentRow())],
+                  u"apple:green\r(cross-reference: \"See fruit\")");
+        doc.Undo(true);
+        page->Refresh();
+        EXPECT_EQ(page->RowTexts()[0], u"apple");
+    });
+}
+
+TEST_F(BookmarkIndexPagesGuiTest, ANameTooWideForTheListShowsWholeAsAHint) {
+    RunWith([&](TMainForm& form, TDoc& doc) {
+        AddBookmark(doc, 0, 5, u"a");
+        AddBookmark(doc, 6, 13, u"a_very_long_bookmark_name_that_cannot_fit_here");
+        auto* page = ShowPage<TBookmarkPanel>(form, kBookmarksBoardPage);
+        ASSERT_NE(page, nullptr);
+        page->Refresh();
+        page->resize(120, 200);
+        EXPECT_TRUE(page->HintAt(page->visualItemRect(page->item(0)).center()).isEmpty());
+        EXPECT_EQ(page->HintAt(page->visualItemRect(page->item(1)).center()),
+                  "a_very_long_bookmark_name_that_cannot_fit_here");
     });
 }
 
