@@ -80,4 +80,16 @@ bool TRecordingPanelServices::ImportPageStyles(TDoc&, TFormatStyleListInfo&) {
     return false;
 }
 
+// Bookmarks and index entries pages.
+
+bool TRecordingPanelServices::EditBookmarkName(TDoc&, std::u16string&) {
+    Requests.emplace_back("EditBookmarkName");
+    return false;
+}
+
+bool TRecordingPanelServices::EditIndexEntryInstruction(TDoc&, std::u16string&) {
+    Requests.emplace_back("EditIndexEntryInstruction");
+    return false;
+}
+
 } // namespace vel

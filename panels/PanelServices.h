@@ -64,6 +64,14 @@ public:
     virtual bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) = 0;
     // The import dialog into a request for the document; true when styles were imported.
     virtual bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) = 0;
+
+    // Bookmarks and index entries pages.
+    // The "Rename bookmark" dialog on a bookmark's name, checking the naming rules against
+    // the document's other bookmarks; true on OK, with the new name (separators and quotes
+    // made "_").
+    virtual bool EditBookmarkName(TDoc& doc, std::u16string& name) = 0;
+    // The "Modify Index Entry" dialog on an XE instruction; true on OK, with the new one.
+    virtual bool EditIndexEntryInstruction(TDoc& doc, std::u16string& instruction) = 0;
 };
 
 // Keeps the name of every request in order and answers Cancel (false, nothing chosen).
@@ -90,6 +98,10 @@ public:
     // Styles page.
     bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) override;
     bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) override;
+
+    // Bookmarks and index entries pages.
+    bool EditBookmarkName(TDoc& doc, std::u16string& name) override;
+    bool EditIndexEntryInstruction(TDoc& doc, std::u16string& instruction) override;
 };
 
 // The installed service; the recording default when none was installed.

@@ -145,6 +145,27 @@ bool ValidateBookmarkNameIn(TDoc* doc, const std::string& proposed) {
     return true;
 }
 
+bool ValidateBookmarkRename(TDoc& doc, std::u16string_view oldName, const std::string& proposed) {
+    const std::u16string typed = Utf8ToWide(proposed);
+    if (typed.empty()) {
+        ShowInfoMessage(BookmarkNameMissingMessage);
+        return false;
+    }
+    if (IsReservedBookmarkName(typed)) return false;
+    const std::u16string name = ReplaceBookmarkSeparators(typed);
+    if (name[0] >= u'0' && name[0] <= u'9') {
+        ShowInfoMessage(BookmarkNameLetterMessage);
+        return false;
+    }
+    doc.FieldIndex.Dirty = true;
+    const TField* same = doc.FindBookmark(name);
+    if (same && same != doc.FindBookmark(oldName)) {
+        ShowInfoMessage(Format(BookmarkNameExistsMessage, WideToUtf8(name)));
+        return false;
+    }
+    return true;
+}
+
 bool ValidateBookmarkName(const std::string& proposed) {
     return ValidateBookmarkNameIn(GetCommandDocument(), proposed);
 }

@@ -18,6 +18,11 @@ std::u16string ReplaceBookmarkSeparators(std::u16string_view name);
 bool ValidateBookmarkName(const std::string& proposed);
 // The same against a given document (nullptr: no document, no duplicate check).
 bool ValidateBookmarkNameIn(TDoc* doc, const std::string& proposed);
+// The check of a bookmark's new name when it is renamed: empty, reserved, a digit first (after
+// separators and quotes became "_"), or the name of another bookmark of the document, letter
+// case ignored; the renamed bookmark's own name, in any case, is no duplicate. True when the
+// dialog may close.
+bool ValidateBookmarkRename(TDoc& doc, std::u16string_view oldName, const std::string& proposed);
 
 extern const char* const BookmarkNameMissingMessage;
 extern const char* const BookmarkNameReservedMessage;

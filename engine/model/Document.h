@@ -693,6 +693,12 @@ public:
                             const std::vector<std::u16string>* extra = nullptr);
     // A bookmark a reader made joins the sorted names at once.
     void AddBookmarkName(std::u16string_view name, TField* bookmark);
+    // Records in the open operation an edit that gives the field (a bookmark: its name) a
+    // new instruction, keeping the caret and selection (engine/ops/FieldCommands.cpp).
+    void ReplaceFieldInstruction(TField* field, const std::u16string& text);
+    // After bookmarks went or were renamed: offers to select the hyperlinks of the text whose
+    // bookmark no longer exists; true when they were selected (engine/ops/FieldCommands.cpp).
+    bool CheckBrokenBookmarkLinks();
 
     // ---- format queries and the insertion format (FormatQueries.cpp) ----
     // The format of the character before the offset (of character 0 at offset 0). At the

@@ -246,11 +246,7 @@ void RemoveBookmarkCommand(TDoc& doc, const TOpParams& p) {
 void EditFieldCodeCommand(TDoc& doc, const TOpParams& p) {
     TField* field = p.Get<TField>(0);
     const std::u16string* instruction = p.Get<std::u16string>(1);
-    if (!field || !instruction || field->Instruction == *instruction) return;
-    auto step = std::make_unique<TEditFieldOperation>(&doc, field, *instruction);
-    step->Redo();
-    doc.AddSubOperation(std::move(step));
-    KeepCaretAndSelectionOrNone(doc);
+    if (field && instruction) doc.ReplaceFieldInstruction(field, *instruction);
 }
 
 void RemoveHyperlinkCommand(TDoc& doc, const TOpParams&) {
@@ -579,6 +575,18 @@ std::vector<TField*> FindBrokenHyperlinks(TDoc& doc) {
             broken.push_back(f);
     }
     return broken;
+}
+
+void TDoc::ReplaceFieldInstruction(TField* field, const std::u16string& text) {
+    if (!field || field->Instruction == text) return;
+    auto step = std::make_unique<TEditFieldOperation>(this, field, text);
+    step->Redo();
+    AddSubOperation(std::move(step));
+    KeepCaretAndSelectionOrNone(*this);
+}
+
+bool TDoc::CheckBrokenBookmarkLinks() {
+    return CheckBrokenHyperlinks(*this);
 }
 
 bool CheckBrokenHyperlinks(TDoc& doc) {

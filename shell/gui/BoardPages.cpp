@@ -8,7 +8,9 @@
 #include "panels/PanelServices.h"
 #include "panels/RevealActions.h"
 #include "panels/SectionPage.h"
+#include "panels/gui/BookmarkPanel.h"
 #include "panels/gui/HyperBox.h"
+#include "panels/gui/IndexPanel.h"
 #include "panels/gui/RevealPanel.h"
 #include "panels/gui/SectionPanel.h"
 #include "panels/gui/SelPanel.h"
@@ -285,6 +287,93 @@ void InstallRevealPage(const std::function<void()>& focusDocument) {
     };
 }
 
+// ---- the bookmarks and index entries pages ----
+
+constexpr int32_t kBookmarksPage = 1;
+constexpr int32_t kIndexEntriesPage = 2;
+
+QPointer<TBookmarkPanel>& BookmarksPage() {
+    static QPointer<TBookmarkPanel> page;
+    return page;
+}
+
+QPointer<TIndexPanel>& IndexEntriesPage() {
+    static QPointer<TIndexPanel> page;
+    return page;
+}
+
+TBoardListServices BoardListServices(const std::function<void()>& focusDocument) {
+    TBoardListServices services;
+    services.ActiveDocument = [] { return GetActiveDocument(); };
+    services.HoverPreviews = [] { return (Options().View.ViewFlags & vfBoardPreviews) != 0; };
+    services.FocusDocument = focusDocument;
+    services.FocusBoard = [] {
+        if (TMainForm* form = GetMainForm(); form && form->ControlBoard)
+            form->ControlBoard->setFocus();
+    };
+    services.RunCommand = [](int32_t command) { GetCommandManager().Execute(command); };
+    services.RequestUpdate = [] { EditorHost().RequestUIUpdate(); };
+    return services;
+}
+
+void InstallBookmarkAndIndexPages(const std::function<void()>& focusDocument) {
+    BoardPageFactory(kBookmarksPage) = [focusDocument](TControlBoard& board) {
+        TBookmarkPanel* page = CreateBookmarksPage(nullptr, BoardListServices(focusDocument));
+        BookmarksPage() = page;
+        UseProgramPanelServices(board);
+        TBoardPageContent content;
+        content.Widget = page;
+        content.WheelTarget = page;
+        content.Refresh = [page] { RefreshBookmarksPage(*page); };
+        return content;
+    };
+    BoardPageFactory(kIndexEntriesPage) = [focusDocument](TControlBoard& board) {
+        TIndexPanel* page = CreateIndexEntriesPage(nullptr, BoardListServices(focusDocument));
+        IndexEntriesPage() = page;
+        UseProgramPanelServices(board);
+        TBoardPageContent content;
+        content.Widget = page;
+        content.WheelTarget = page;
+        content.Refresh = [page] { RefreshIndexEntriesPage(*page); };
+        return content;
+    };
+    if (TEnablingRules* rules = EnablingRules()) {
+        auto others = rules->Environment.Highlighted;
+        rules->Environment.Highlighted = [others](TBoardPage page) -> int32_t {
+            if (page == bpBookmarks) {
+                TBookmarkPanel* list = BookmarksPage();
+                return list ? list->SelectedCount() : 0;
+            }
+            if (page == bpIndex) {
+                TIndexPanel* list = IndexEntriesPage();
+                return list ? list->SelectedCount() : 0;
+            }
+            return others ? others(page) : 0;
+        };
+    }
+}
+
+void RunBookmarkOrIndexPageCommand(int32_t id) {
+    if (id >= 4530 && id <= 4536) {
+        TBookmarkPanel* page = BookmarksPage();
+        if (!page) return;
+        if (id == 4530) page->GoToSelected();
+        if (id == 4532) page->RenameSelected();
+        if (id == 4533) page->DeleteSelected();
+        if (id == 4536) page->LinkSelectionToBookmark();
+        page->Refresh();
+    } else {
+        TIndexPanel* page = IndexEntriesPage();
+        if (!page) return;
+        if (id == 5305) page->EditSelectedEntry();
+        if (id == 5310) page->DeleteSelectedEntries();
+        if (id == 5320) page->GoToSelectedEntry();
+        page->Refresh();
+    }
+    if (TDoc* doc = GetActiveDocument()) doc->Repaint();
+    EditorHost().RequestUIUpdate();
+}
+
 } // namespace
 
 void InstallBoardPages(std::function<void()> focusDocument) {
@@ -292,6 +381,7 @@ void InstallBoardPages(std::function<void()> focusDocument) {
     InstallStylesPage(focusDocument);
     InstallSelectionPage(focusDocument);
     InstallRevealPage(focusDocument);
+    InstallBookmarkAndIndexPages(focusDocument);
 }
 
 void RegisterBoardPageCommands(TCommandManager& manager) {
@@ -330,6 +420,11 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
                                  RequestInterfaceUpdate();
                              },
                              {}});
+    // The bookmarks and index entries pages' commands act on their highlighted rows.
+    for (const auto& [first, last] :
+         {std::pair{4530, 4530}, std::pair{4532, 4533}, std::pair{4536, 4536},
+          std::pair{5305, 5305}, std::pair{5310, 5310}, std::pair{5320, 5320}})
+        manager.RegisterHandler({first, last, RunBookmarkOrIndexPageCommand, {}});
     // The hypertext box's menu acts on the box it was shown for.
     manager.RegisterHandler({cmHyperBoxExpandAll,
                              cmHyperBoxCollapseAll,

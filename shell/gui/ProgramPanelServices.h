@@ -26,6 +26,10 @@ public:
 
     bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) override;
     bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) override;
+
+    // Bookmarks and index entries pages (BookmarkPanelServices.cpp).
+    bool EditBookmarkName(TDoc& doc, std::u16string& name) override;
+    bool EditIndexEntryInstruction(TDoc& doc, std::u16string& instruction) override;
 };
 
 // One object for the run; it holds no state of its own.

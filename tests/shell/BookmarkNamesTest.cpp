@@ -3,6 +3,7 @@
 
 #include "shell/BookmarkNames.h"
 
+#include "core/Languages.h"
 #include "engine/ops/Operation.h"
 #include "tests/engine/EditFixture.h"
 #include "ui/MessageBox.h"
@@ -60,6 +61,41 @@ TEST_F(BookmarkNamesTest, RefusalsSayWhyAndGoodNamesPass) {
 
 TEST_F(BookmarkNamesTest, SeparatorsAndQuotesBecomeUnderscores) {
     EXPECT_EQ(ReplaceBookmarkSeparators(u"a b\u201Cc\u201D.d_e"), u"a_b_c__d_e");
+}
+
+TEST_F(BookmarkNamesTest, ARenameReplacesSeparatorsAndRefusesOnlyAnotherBookmarksName) {
+    doc.SetSelection(0, 13, 0, 17, 0);
+    std::u16string other = u"Text";
+    doc.Perform(otInsertBookmarks, {&other});
+    struct Case {
+        const char* Name;
+        bool Accepted;
+        std::u16string Replaced;
+        const char* Message;
+    } cases[] = {
+        {"in tro", true, u"in_tro", nullptr},
+        {"say\xE2\x80\x9Chi", true, u"say_hi", nullptr}, // a typographic quote
+        {"it's", true, u"it_s", nullptr},
+        {"intro", true, u"intro", nullptr}, // its own name in other letter case
+        {"TEXT", false, u"", "Bookmark \"TEXT\" already exists. Please choose another name."},
+        {"", false, u"", "Please specify a name for the bookmark."},
+        {"9lives", false, u"", "Sorry but bookmark names must begin with a letter."},
+        {"_PICTUREbullets", false, u"",
+         "\"_PICTUREbullets\" is a reserved bookmark name. Please choose another name."},
+    };
+    for (const Case& c : cases) {
+        boxes.Asked.clear();
+        EXPECT_EQ(ValidateBookmarkRename(doc, u"Intro", c.Name), c.Accepted) << c.Name;
+        if (c.Accepted) {
+            EXPECT_EQ(ReplaceBookmarkSeparators(Utf8ToWide(c.Name)), c.Replaced);
+        }
+        if (c.Message) {
+            ASSERT_EQ(boxes.Asked.size(), 1u) << c.Name;
+            EXPECT_EQ(boxes.Asked[0].Text, c.Message);
+        } else {
+            EXPECT_TRUE(boxes.Asked.empty()) << c.Name;
+        }
+    }
 }
 
 } // namespace

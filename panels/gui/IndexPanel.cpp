@@ -1,0 +1,219 @@
+#include "panels/gui/IndexPanel.h"
+
+#include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/Field.h"
+#include "engine/model/FieldIndex.h"
+#include "panels/PanelServices.h"
+
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+namespace vel {
+
+namespace index_panel {
+namespace {
+
+constexpr int32_t kGoToIndexEntry = 5320;
+constexpr int32_t kDeleteIndexEntry = 5310;
+
+QString RowString(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+} // namespace index_panel
+
+using namespace index_panel;
+
+TIndexPanel::TIndexPanel(TBoardListServices services, QWidget* parent)
+    : TBoardListBox(std::move(services), kDeleteIndexEntry, parent) {
+    setObjectName("IndexEntryList");
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
+    connect(this, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
+    connect(this, &QListWidget::itemDoubleClicked, this, [this] {
+        if (Services().RunCommand) Services().RunCommand(kGoToIndexEntry);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        TDoc* doc = ActiveDocument();
+        if (doc && !refreshing_ && currentRow() >= 0 && isEnabled())
+            doc->FieldIndex.IndexEntriesTopRow = value;
+    });
+}
+
+bool TIndexPanel::RowRange(TDoc& doc, int32_t row, TDocRange& range) {
+    if (row < 0 || row >= static_cast<int32_t>(rows_.size())) return false;
+    TField* field = IndexEntryOfRow(doc, rows_[static_cast<size_t>(row)]);
+    return field && doc.GetFieldRange(field, range);
+}
+
+void TIndexPanel::SelectionChanged() {
+    TDoc* doc = ActiveDocument();
+    const int row = currentRow();
+    if (refreshing_ || !doc || row < 0 || row >= static_cast<int>(rows_.size())) return;
+    doc->FieldIndex.CurrentIndexEntry = rows_[static_cast<size_t>(row)].Field;
+    doc->FieldIndex.IndexEntriesTopRow = TopRow();
+    if (Services().RequestUpdate) Services().RequestUpdate();
+}
+
+void TIndexPanel::Refresh() {
+    TDoc* doc = ActiveDocument();
+    if (doc && doc->TempHighlight.State != 0) return;
+    refreshing_ = true;
+    const bool sorted = (Options().Internal.InternalFlags & INTERNAL_SORT_INDEX_ENTRIES) != 0;
+    bool taken = false;
+    if (doc) {
+        const TListPageStamp stamp = ListPageStamp(*doc, sorted);
+        if (!built_ || stamp != stamp_) {
+            taken_ = BuildIndexRows(*doc);
+            stamp_ = stamp;
+            built_ = true;
+            ++rowBuilds_;
+            taken = true;
+        }
+    } else {
+        taken_.clear();
+        built_ = false;
+    }
+    // Between two changes of the document the rows taken are the rows shown.
+    const std::vector<TIndexRow>& rows = taken_;
+    if (rows.empty()) {
+        rows_.clear();
+        texts_.clear();
+        ShowEmptyLine(QString::fromUtf16(kNoIndexEntriesRow));
+    } else {
+        TFieldIndex& index = doc->FieldIndex;
+        const bool changed =
+            rows_.empty() || (taken ? !SameIndexRows(taken_, rows_) : rows_.size() != rows.size());
+        const int32_t selected = currentRow();
+        const int32_t top = TopRow();
+        const bool visible = selected >= top && selected <= top + VisibleRows();
+        if (changed || selected < 0 || selected >= static_cast<int32_t>(rows_.size()) ||
+            rows_[static_cast<size_t>(selected)].Field != index.CurrentIndexEntry || !visible ||
+            index.IndexEntriesTopRow < 0) {
+            const THighlightedRow h = HighlightedIndexRow(*doc, rows, index.CurrentIndexEntry);
+            int32_t newTop = index.IndexEntriesTopRow;
+            if (h.Reposition && newTop >= 0) newTop = ~newTop;
+            if (newTop < 0) {
+                newTop = RepositionedTopRow(newTop, h.Row, VisibleRows());
+                ClearTypeAhead();
+            }
+            if (changed || h.Row != selected || newTop != top) {
+                setUpdatesEnabled(false);
+                if (changed) {
+                    rows_ = rows;
+                    texts_.clear();
+                    for (const TIndexRow& r : rows_)
+                        texts_.push_back(r.Display);
+                    const QSignalBlocker blocker(this);
+                    clear();
+                    for (const std::u16string& text : texts_)
+                        addItem(RowString(text));
+                }
+                {
+                    const QSignalBlocker blocker(this);
+                    if (h.Row != selected || changed)
+                        setCurrentRow(h.Row, QItemSelectionModel::ClearAndSelect);
+                }
+                SetTopRow(newTop);
+                setUpdatesEnabled(true);
+            }
+            index.CurrentIndexEntry = rows_[static_cast<size_t>(h.Row)].Field;
+            index.IndexEntriesTopRow = newTop;
+        }
+        setEnabled(true);
+    }
+    DeleteKeyMark = false;
+    refreshing_ = false;
+}
+
+TDoc* TIndexPanel::Acting(TField*& field, int32_t& row) {
+    field = nullptr;
+    TDoc* doc = ActiveDocument();
+    row = currentRow();
+    // The row as the user saw it: when its entry is gone (an undo, another document) the
+    // command only brings the page up to date.
+    TField* seen = doc && isEnabled() && row >= 0 && row < static_cast<int32_t>(rows_.size())
+                       ? IndexEntryOfRow(*doc, rows_[static_cast<size_t>(row)])
+                       : nullptr;
+    Refresh();
+    row = currentRow();
+    if (!seen || row < 0 || row >= static_cast<int32_t>(rows_.size()) ||
+        rows_[static_cast<size_t>(row)].Field != seen->Handle())
+        return nullptr;
+    field = seen;
+    return doc;
+}
+
+void TIndexPanel::GoToSelectedEntry() {
+    if (refreshing_) return;
+    TField* field = nullptr;
+    int32_t row = -1;
+    TDoc* doc = Acting(field, row);
+    if (!doc) return;
+    if (doc->TempHighlight.State != 0) doc->AcceptTemporaryHighlight(false);
+    if (doc->EditedHeaderFooter) doc->ToggleHeaderFooterMode(nullptr, -1);
+    TDocRange range;
+    if (!doc->GetFieldRange(field, range)) return;
+    doc->PushFlagOn(flKeepView);
+    doc->SetCaretPosition(range.Start, TDoc::cpClearSelection);
+    doc->PopFlag();
+    doc->ScrollToCaret(1);
+    doc->FieldIndex.CurrentIndexEntry = field->Handle();
+    if (Services().FocusDocument) Services().FocusDocument();
+}
+
+void TIndexPanel::EditSelectedEntry() {
+    TField* field = nullptr;
+    int32_t row = -1;
+    TDoc* doc = Acting(field, row);
+    if (!doc) return;
+    std::u16string instruction = field->Instruction;
+    if (!PanelServices().EditIndexEntryInstruction(*doc, instruction)) return;
+    field = IndexEntryOfRow(*doc, rows_[static_cast<size_t>(row)]);
+    if (!field) return;
+    const int32_t top = TopRow();
+    ChangeIndexEntry(*doc, field, instruction);
+    doc->FieldIndex.CurrentIndexEntry = field->Handle();
+    doc->FieldIndex.IndexEntriesTopRow = ~top;
+    if (Services().RequestUpdate) Services().RequestUpdate();
+}
+
+void TIndexPanel::DeleteSelectedEntries() {
+    TDoc* doc = ActiveDocument();
+    std::vector<bool> selected = SelectedRows();
+    bool stale = !doc || !isEnabled() || rows_.size() != selected.size();
+    for (size_t i = 0; !stale && i < selected.size(); ++i)
+        stale = selected[i] && !IndexEntryOfRow(*doc, rows_[i]);
+    const bool deleteKey = DeleteKeyMark;
+    Refresh();
+    DeleteKeyMark = deleteKey;
+    // A selected row whose entry is gone: the page is brought up to date, nothing more.
+    if (stale || rows_.empty()) return;
+    selected = SelectedRows();
+    const int32_t next = RowAfterDeletion(selected, currentRow(), true);
+    std::vector<TField*> fields;
+    for (size_t i = 0; i < rows_.size() && i < selected.size(); ++i)
+        if (selected[i])
+            if (TField* field = IndexEntryOfRow(*doc, rows_[i])) fields.push_back(field);
+    if (fields.empty()) return;
+    doc->FieldIndex.CurrentIndexEntry =
+        next >= 0 ? rows_[static_cast<size_t>(next)].Field : NO_HANDLE;
+    doc->FieldIndex.IndexEntriesTopRow = ~TopRow();
+    DeleteIndexEntries(*doc, fields);
+    Refresh();
+    if (Services().RequestUpdate) Services().RequestUpdate();
+}
+
+TIndexPanel* CreateIndexEntriesPage(QWidget* parent, TBoardListServices services) {
+    auto* page = new TIndexPanel(std::move(services), parent);
+    page->Refresh();
+    return page;
+}
+
+void RefreshIndexEntriesPage(TIndexPanel& page) {
+    page.Refresh();
+}
+
+} // namespace vel
