@@ -56,7 +56,6 @@ constexpr TWaitingCommands Waiting[] = {
     {7350, 7401, "moving between headers and footers"},
     {8120, 8120, "the Spotlight"},
     {8121, 8122, "the Spotlight settings dialog"},
-    {9300, 9300, "the style dialog"},
     {9315, 9319, "the list dialog and the list gallery"},
     {9530, 9534, "the bullet choosers"},
     {9537, 9561, "list formatting"},
