@@ -5,6 +5,7 @@
 
 #include "core/CommandLine.h"
 #include "core/Settings.h"
+#include "dialogs/DialogServices.h"
 #include "dialogs/gui/EditStyleFrm.h"
 #include "dialogs/gui/EditStyleListFrm.h"
 #include "engine/model/CompoundFragment.h"
@@ -309,6 +310,69 @@ TEST_F(StyleOrganizerGuiTest, AKeyTakenFromACommandLeavesItOnlyWhenTheChangeIsMa
         EXPECT_EQ(std::count(left.begin(), left.end(), kCtrlB), 0);
         keys.DeleteOverride(command);
         EXPECT_EQ(keys.FindCommandByKey(kCtrlB), command);
+    });
+}
+
+TEST_F(StyleOrganizerGuiTest, TheShellNamesEachHolderOfAKeyAndTakesItAway) {
+    RunWith([&](TMainForm&, TDoc&) {
+        THotKeyManager& keys = *GetHotKeyManager();
+        TDialogServices& services = DialogServices();
+        std::vector<int32_t> unused;
+        keys.ListUnusedHotKeys(unused, false);
+        ASSERT_GE(unused.size(), 4u);
+        const int32_t kSize = unused[0], kFont = unused[1], kSymbol = unused[2],
+                      kPalette = unused[3];
+        for (int32_t key : {kSize, kFont, kSymbol, kPalette})
+            ASSERT_EQ(services.HotKeyHolder(key).Kind, hhNone) << key;
+        keys.AddComplexHotKey(1, "21", kSize);
+        keys.AddComplexHotKey(0, "Arial", kFont);
+        keys.SymbolList.push_back("Symbol\t169\t" + std::to_string(kSymbol));
+        std::vector<int32_t> paletteKeysTaken;
+        bool paletteHasKey = true;
+        keys.Environment.FormatPaletteItemOfKey = [&](int32_t key) {
+            return key == kPalette && paletteHasKey ? 2 : -1;
+        };
+        keys.Environment.FormatPaletteItemName = [](int32_t) { return std::string("Quote"); };
+        keys.Environment.TakeFormatPaletteItemKey = [&](int32_t item) {
+            paletteKeysTaken.push_back(item);
+            paletteHasKey = false;
+        };
+        const int32_t bold = keys.FindCommandByKey(kCtrlB);
+        ASSERT_NE(bold, NoHotKeyCommand);
+
+        struct {
+            int32_t Key;
+            THotKeyHolderKind Kind;
+            std::string Name; // empty: any
+        } cases[] = {
+            {kCtrlB, hhCommand, ""},
+            {kSize, hhComplexCommand, "Font size (10.5 pt)"},
+            {kFont, hhComplexCommand, "Font (Arial)"},
+            {kPalette, hhPaletteItem, "Format Palette item (Quote)"},
+            {kSymbol, hhSymbol, "'Symbol' symbol #169"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Key);
+            const THotKeyHolder holder = services.HotKeyHolder(c.Key);
+            EXPECT_EQ(holder.Kind, c.Kind);
+            if (c.Name.empty())
+                EXPECT_FALSE(holder.Name.empty());
+            else
+                EXPECT_EQ(holder.Name, c.Name);
+            services.TakeHotKey({c.Key, holder});
+            EXPECT_EQ(services.HotKeyHolder(c.Key).Kind, hhNone) << "taken";
+        }
+        EXPECT_EQ(paletteKeysTaken, std::vector<int32_t>{2});
+        EXPECT_TRUE(keys.ComplexLists[0].empty() && keys.ComplexLists[1].empty());
+        EXPECT_TRUE(keys.SymbolList.empty());
+        // A holder that no longer has the key loses nothing more.
+        services.TakeHotKey({kCtrlB, {hhCommand, bold, -1, ""}});
+        EXPECT_TRUE(services.IsReservedHotKey(0x7302)) << "Alt+F4";
+        EXPECT_FALSE(services.IsReservedHotKey(kCtrlB));
+        keys.DeleteOverride(bold);
+        keys.Environment.FormatPaletteItemOfKey = nullptr;
+        keys.Environment.FormatPaletteItemName = nullptr;
+        keys.Environment.TakeFormatPaletteItemKey = nullptr;
     });
 }
 
