@@ -1,18 +1,27 @@
 // The style organiser on a small sheet: the tree and the flat list with the style to apply
-// marked, a shared hot key answered Cancel and then Ignore, and a request that changes no
-// style keeping no sheet copy.
+// marked, a shared hot key answered Cancel and then Ignore, a request that changes no style
+// keeping no sheet copy, and styles imported from a template.
 
 #include "dialogs/gui/EditStyleListFrm.h"
 
 #include "DialogGuiTools.h"
+#include "core/ProgramData.h"
 #include "core/Settings.h"
+#include "dialogs/gui/ImportStylesFrm.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/UndoSteps.h"
+#include "tests/core/ScratchHome.h"
+#include "tests/dialogs/gui/ModalAnswers.h"
 
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+
+#include <filesystem>
+#include <fstream>
 
 namespace vel {
 namespace {
@@ -101,6 +110,48 @@ TEST_F(StyleOrganizerDialog, ASharedHotKeyIsAskedAboutAndIgnoreGoesOn) {
               "Styles \"Quote\" and \"Caption\" have same hot key (Ctrl+K).");
     EXPECT_EQ(request.UpdateStyle, -1) << "OK applies no style";
     EXPECT_EQ(request.NewStyles, nullptr) << "no style changed";
+}
+
+TEST_F(StyleOrganizerDialog, ImportedStylesJoinTheRequestAsNewStyles) {
+    test::TScratchHome home;
+    const std::filesystem::path folder =
+        std::filesystem::path(GetTemplatesFolder()) / "OrganizerImport";
+    std::filesystem::create_directories(folder);
+    const std::string letter = (folder / "Letter.rtf").string();
+    std::ofstream(letter, std::ios::binary)
+        << "{\\rtf1\\ansi{\\stylesheet{\\s0 Normal;}{\\s1\\b Signature;}{\\s2\\i Address;}}"
+           "\\pard\\plain Text\\par}";
+    services.Templates = {letter};
+    const std::string lastUsed = Options().Internal.ImportStyles_LastUsedFile;
+    TFormatStyleListInfo request;
+    test::TModalAnswers answers;
+    answers.Then<TEditStyleListForm>([](TEditStyleListForm& form) {
+        QTimer::singleShot(0, form.ImportBtn, [&form] { form.ImportBtn->click(); });
+    });
+    answers.Then<TImportStylesForm>([](TImportStylesForm& chooser) {
+        const auto found = chooser.StylesToImportLstBx->findItems("Signature", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        found.front()->setSelected(true);
+        chooser.DlgButtons->Buttons[bkOK]->click();
+    });
+    answers.Then<TEditStyleListForm>([](TEditStyleListForm& form) {
+        EXPECT_EQ(form.Sheet.Get(form.Current)->DisplayName, "Signature")
+            << "the imported style is the current one";
+        EXPECT_NE(form.ItemOf(form.Current), nullptr);
+        form.DlgButtons->Buttons[bkOK]->click();
+    });
+    const bool confirmed = OrganizeStyles(request, sheet);
+    Options().Internal.ImportStyles_LastUsedFile = lastUsed;
+    EXPECT_TRUE(answers.Done());
+    ASSERT_TRUE(confirmed);
+    ASSERT_NE(request.NewStyles, nullptr);
+    EXPECT_EQ(request.NewStyles->Count(), sheet.Count() + 1);
+    const int32_t added = request.NewStyles->IndexOfDisplayName("Signature");
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(request.NewStyles->Get(added)->Tag, -1);
+    EXPECT_EQ(request.NewStyles->Get(added)->CharFormat[cfBold], 1);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 
 } // namespace

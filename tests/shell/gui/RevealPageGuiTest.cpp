@@ -26,7 +26,7 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
 #include "tests/shell/gui/InProcessProgram.h"
-#include "tests/shell/gui/ModalAnswers.h"
+#include "tests/dialogs/gui/ModalAnswers.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
 #include "ui/gui/SclBar95.h"

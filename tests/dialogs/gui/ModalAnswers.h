@@ -46,19 +46,28 @@ private:
             idle_ = 0;
             return;
         }
-        if (next_ >= steps_.size()) return;
+        if (next_ >= steps_.size() || Closing()) return;
         // Only a window of the step's kind is answered; another may still be closing.
         waiting_ = true;
         const QPointer<QWidget> target = modal;
         QTimer::singleShot(0, &guard_, [this, target] {
             waiting_ = false;
-            if (!target || QApplication::activeModalWidget() != target) return;
+            if (!target || QApplication::activeModalWidget() != target || Closing()) return;
             const size_t step = next_;
             if (steps_[step](target)) {
                 next_ = step + 1;
                 idle_ = 0;
             }
         });
+    }
+
+    // A form that has closed but whose modal loop has yet to return: what its caller does
+    // next has not happened yet.
+    static bool Closing() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<TForm*>(w); form && form->InModalLoop() && !form->isVisible())
+                return true;
+        return false;
     }
 
     QObject guard_; // ends the pending answer with the script
