@@ -14,7 +14,9 @@
 #include "tests/core/ScratchHome.h"
 #include "tests/dialogs/gui/ModalAnswers.h"
 
+#include <QDragMoveEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -110,6 +112,44 @@ TEST_F(StyleOrganizerDialog, ASharedHotKeyIsAskedAboutAndIgnoreGoesOn) {
               "Styles \"Quote\" and \"Caption\" have same hot key (Ctrl+K).");
     EXPECT_EQ(request.UpdateStyle, -1) << "OK applies no style";
     EXPECT_EQ(request.NewStyles, nullptr) << "no style changed";
+}
+
+TEST_F(StyleOrganizerDialog, ADropReBasesAStyleAndItsParagraphsAreFormattedAgain) {
+    TFormatStyleListInfo request;
+    WhileModal({[] {
+        auto* form = ModalWindow<TEditStyleListForm>();
+        ASSERT_TRUE(form);
+        QTreeWidget* tree = form->StyleTreeView;
+        EXPECT_FALSE(form->StartDrag(0)) << "the first style stays where it is";
+        ASSERT_TRUE(form->StartDrag(2)); // Aside, based on Quote
+        QMimeData data;
+        data.setData("application/x-velmoran-organizer-style", QByteArray::number(2));
+        QDragEnterEvent enter(QPoint(1, 1), Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        auto over = [&](int32_t style) {
+            const QPoint at = tree->visualItemRect(form->ItemOf(style)).center();
+            QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(tree->viewport(), &move);
+            return move.isAccepted();
+        };
+        EXPECT_FALSE(over(1)) << "its base";
+        EXPECT_FALSE(over(2)) << "itself";
+        ASSERT_TRUE(over(3));
+        const QPoint at = tree->visualItemRect(form->ItemOf(3)).center();
+        QDropEvent drop(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &drop);
+        EXPECT_EQ(form->Dragged, -1);
+        EXPECT_EQ(form->Sheet.Get(2)->BaseStyle, 3);
+        EXPECT_EQ(form->Current, 2);
+        EXPECT_EQ(form->StyleOfItem(form->ItemOf(2)->parent()), 3);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    EXPECT_TRUE(OrganizeStyles(request, sheet));
+    ASSERT_NE(request.NewStyles, nullptr);
+    EXPECT_EQ(request.ChangedStyles, std::vector<int32_t>{2});
+    EXPECT_EQ(sheet.Get(2)->BaseStyle, 1) << "the document's sheet waits for the operation";
 }
 
 TEST_F(StyleOrganizerDialog, ImportedStylesJoinTheRequestAsNewStyles) {
