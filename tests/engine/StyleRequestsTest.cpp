@@ -144,14 +144,17 @@ TEST_F(StyleRequestsTest, OrganizerCheckFindsTheFirstSameNameOrSharedHotKey) {
         TStyleClash Expected;
     } cases[] = {
         {"all different", {{"Normal", 0}, {"A", kCtrlK}, {"B", kCtrlL}}, {}},
-        {"names differing in case", {{"Normal", 0}, {"Quote", 0}, {"QUOTE", 0}},
+        {"names differing in case",
+         {{"Normal", 0}, {"Quote", 0}, {"QUOTE", 0}},
          {skSameName, 1, 2}},
         {"a shared key", {{"Normal", 0}, {"A", kCtrlK}, {"B", kCtrlK}}, {skSameHotKey, 1, 2}},
         {"no key is no clash", {{"Normal", 0}, {"A", 0}, {"B", 0}}, {}},
         // Sheet order decides which finding comes first.
-        {"key before name", {{"A", kCtrlK}, {"x", 0}, {"B", kCtrlK}, {"b", 0}},
+        {"key before name",
+         {{"A", kCtrlK}, {"x", 0}, {"B", kCtrlK}, {"b", 0}},
          {skSameHotKey, 0, 2}},
-        {"name before key", {{"Normal", 0}, {"A", kCtrlK}, {"a", 0}, {"B", kCtrlK}},
+        {"name before key",
+         {{"Normal", 0}, {"A", kCtrlK}, {"a", 0}, {"B", kCtrlK}},
          {skSameName, 1, 2}},
     };
     for (const auto& c : cases) {

@@ -16,8 +16,8 @@
 
 #include <QDragMoveEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -124,8 +124,7 @@ TEST_F(StyleOrganizerDialog, ADropReBasesAStyleAndItsParagraphsAreFormattedAgain
         ASSERT_TRUE(form->StartDrag(2)); // Aside, based on Quote
         QMimeData data;
         data.setData("application/x-velmoran-organizer-style", QByteArray::number(2));
-        QDragEnterEvent enter(QPoint(1, 1), Qt::MoveAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(1, 1), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tree->viewport(), &enter);
         EXPECT_TRUE(enter.isAccepted());
         auto over = [&](int32_t style) {

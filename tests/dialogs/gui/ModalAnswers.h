@@ -40,7 +40,8 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (waiting_ || !modal) return;
         if (++idle_ > 5000) {
-            ADD_FAILURE() << "a modal window nobody answers: " << modal->windowTitle().toStdString();
+            ADD_FAILURE() << "a modal window nobody answers: "
+                          << modal->windowTitle().toStdString();
             if (auto* form = dynamic_cast<TForm*>(modal)) form->SetModalResult(mrCancel);
             modal->hide();
             idle_ = 0;
@@ -65,7 +66,8 @@ private:
     // next has not happened yet.
     static bool Closing() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* form = dynamic_cast<TForm*>(w); form && form->InModalLoop() && !form->isVisible())
+            if (auto* form = dynamic_cast<TForm*>(w);
+                form && form->InModalLoop() && !form->isVisible())
                 return true;
         return false;
     }

@@ -25,8 +25,8 @@
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
-#include "tests/shell/gui/InProcessProgram.h"
 #include "tests/dialogs/gui/ModalAnswers.h"
+#include "tests/shell/gui/InProcessProgram.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
 #include "ui/gui/SclBar95.h"
@@ -393,9 +393,8 @@ TEST_F(RevealPageGuiTest, ChoosingAFragmentsStyleAppliesTheOrganisersStyleToItAs
         });
         answers.Then<TEditStyleForm>(
             [](TEditStyleForm& dialog) { dialog.DlgButtons->Buttons[bkOK]->click(); });
-        answers.Then<TEditStyleListForm>([](TEditStyleListForm& organiser) {
-            organiser.DlgButtons->Buttons[bkApply]->click();
-        });
+        answers.Then<TEditStyleListForm>(
+            [](TEditStyleListForm& organiser) { organiser.DlgButtons->Buttons[bkApply]->click(); });
         ASSERT_TRUE(ClickLink(*page, *choose));
         EXPECT_TRUE(answers.Done());
         const int32_t added = doc->Styles->IndexOfDisplayName("Style 1");
