@@ -353,6 +353,62 @@ TSymbolHotKey THotKeyManager::FindSymbolByKey(int32_t code) const {
     return {};
 }
 
+// ---------------------------------------------------------------------------------------
+// Hot keys taken over by styles
+
+THotKeyHolder THotKeyManager::HolderOfKey(int32_t code) const {
+    if (code == 0) return {};
+    if (const int32_t command = FindCommandByKey(code); command != NoHotKeyCommand)
+        return {hhCommand, command, -1, commands_.GetHint(command, false, true, false)};
+    if (const TComplexHotKey complex = FindComplexByKey(code); complex.Line >= 0)
+        return {hhComplexCommand, complex.List, complex.Line,
+                commands_.GetParamCommandText(complex.List, {complex.Text, complex.Value})};
+    if (Environment.FormatPaletteItemOfKey)
+        if (const int32_t item = Environment.FormatPaletteItemOfKey(code); item >= 0) {
+            const std::string name = Environment.FormatPaletteItemName
+                                         ? Environment.FormatPaletteItemName(item)
+                                         : std::to_string(item + 1);
+            return {hhPaletteItem, item, -1, "Format Palette item (" + name + ")"};
+        }
+    if (const TSymbolHotKey symbol = FindSymbolByKey(code); symbol.Line >= 0)
+        return {hhSymbol, symbol.CharCode, symbol.Line,
+                "'" + symbol.FontName + "' symbol #" + std::to_string(symbol.CharCode)};
+    return {};
+}
+
+bool THotKeyManager::TakeKeyFromHolder(const THotKeyTakeover& takeover) {
+    const int32_t code = takeover.Key;
+    if (code == 0) return false;
+    switch (takeover.Holder.Kind) {
+    case hhCommand:
+        if (FindCommandByKey(code) != takeover.Holder.Id) return false;
+        RemoveKey(takeover.Holder.Id, code);
+        return true;
+    case hhComplexCommand: {
+        // The line is looked for again: the lists may have changed since the question.
+        const TComplexHotKey complex = FindComplexByKey(code);
+        if (complex.Line < 0 || complex.List != takeover.Holder.Id) return false;
+        std::vector<std::string>& lines = ComplexLists[static_cast<size_t>(complex.List)];
+        lines.erase(lines.begin() + complex.Line);
+        return true;
+    }
+    case hhPaletteItem:
+        if (!Environment.FormatPaletteItemOfKey || !Environment.TakeFormatPaletteItemKey ||
+            Environment.FormatPaletteItemOfKey(code) != takeover.Holder.Id)
+            return false;
+        Environment.TakeFormatPaletteItemKey(takeover.Holder.Id);
+        return true;
+    case hhSymbol: {
+        const TSymbolHotKey symbol = FindSymbolByKey(code);
+        if (symbol.Line < 0) return false;
+        SymbolList.erase(SymbolList.begin() + symbol.Line);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 void THotKeyManager::ListUnusedHotKeys(std::vector<int32_t>& list, bool withChords) const {
     auto offer = [&](int32_t code) {
         if (IsReservedHotKey(code) || FindCommandByKey(code) != NoHotKeyCommand ||

@@ -16,6 +16,7 @@
 // reaches through THotKeyEnvironment, whose empty entries answer as a program without that
 // part would.
 
+#include "engine/ops/StyleEditRules.h"
 #include "shell/ShellManagers.h"
 
 #include <array>
@@ -58,6 +59,9 @@ struct THotKeyEnvironment {
     std::function<int32_t(int32_t code)> FormatPaletteItemOfKey;
     // Applies the palette item to the selection, or loads it into the Format Brush.
     std::function<void(int32_t item, bool toSelection)> ApplyFormatPaletteItem;
+    // The palette item's stored name, and taking its hot key away (a style takes it over).
+    std::function<std::string(int32_t item)> FormatPaletteItemName;
+    std::function<void(int32_t item)> TakeFormatPaletteItemKey;
     // System-wide keys, registered with the windows while the program is active: false
     // when the registration failed.
     std::function<bool(int32_t id, uint8_t modifiers, uint8_t virtualKey)> RegisterHotKey;
@@ -139,6 +143,15 @@ public:
     int32_t FindSymbolHotKey(int32_t charCode, const std::string& fontName,
                              int32_t* line = nullptr) const;
     TSymbolHotKey FindSymbolByKey(int32_t code) const;
+
+    // ---- hot keys taken over by styles ----
+    // Who holds the key among the commands, the parameterised commands, the palette items
+    // and the symbols, in that order, named as the style dialog's question names it. Kind
+    // hhNone when none holds it.
+    THotKeyHolder HolderOfKey(int32_t code) const;
+    // Takes the key away from the holder found for it; false when the holder no longer
+    // has it.
+    bool TakeKeyFromHolder(const THotKeyTakeover& takeover);
 
     // Codes no command, parameter, symbol or palette item uses, in the order the Hot Keys
     // dialog offers them.

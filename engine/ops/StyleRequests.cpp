@@ -240,6 +240,62 @@ int32_t EditStyleInDocument(TDoc& doc, int32_t position, const TStyleEditFunc& e
     return position;
 }
 
+// ---- the style organiser ----
+
+TStyleClash FindStyleClash(const TStyleList& sheet) {
+    for (int32_t i = 0; i < sheet.Count(); ++i) {
+        const TStyle& a = *sheet.Get(i);
+        for (int32_t j = i + 1; j < sheet.Count(); ++j) {
+            const TStyle& b = *sheet.Get(j);
+            if (SameStyleName(a.DisplayName, b.DisplayName)) return {skSameName, i, j};
+            if (a.HotKey != 0 && a.HotKey == b.HotKey) return {skSameHotKey, i, j};
+        }
+    }
+    return {};
+}
+
+TStyleOrganizerLists::TStyleOrganizerLists(TDoc& doc, const TStyleList& styles)
+    : doc_(doc), styleCount_(styles.Count()) {
+    for (const auto& list : doc.Lists) {
+        backup_.push_back(std::make_unique<TAutoList>(&doc));
+        backup_.back()->Assign(*list);
+    }
+}
+
+TStyleOrganizerLists::~TStyleOrganizerLists() {
+    if (!finished_) Restore();
+}
+
+void TStyleOrganizerLists::Restore() {
+    if (doc_.Lists.size() > backup_.size()) doc_.Lists.resize(backup_.size());
+    for (size_t i = 0; i < doc_.Lists.size(); ++i)
+        if (!doc_.Lists[i]->SameAs(*backup_[i], 0)) doc_.Lists[i]->Assign(*backup_[i]);
+}
+
+void TStyleOrganizerLists::Finish(TFormatStyleListInfo& request, bool confirmed) {
+    if (finished_) return;
+    finished_ = true;
+    if (!confirmed) {
+        request.NewStyles.reset();
+        Restore();
+        return;
+    }
+    if (request.NewStyles && request.ReplacedStyles.empty() && request.ChangedStyles.empty() &&
+        request.NewStyles->Count() == styleCount_)
+        request.NewStyles.reset();
+    bool listsChanged = false;
+    for (size_t i = 0; i < backup_.size() && i < doc_.Lists.size(); ++i)
+        listsChanged = listsChanged || !doc_.Lists[i]->SameAs(*backup_[i], 0);
+    if (!listsChanged) return;
+    request.ChangedLists.clear();
+    for (size_t i = 0; i < backup_.size() && i < doc_.Lists.size(); ++i) {
+        auto now = std::make_unique<TAutoList>(&doc_);
+        now->Assign(*doc_.Lists[i]);
+        request.ChangedLists.push_back(std::move(now));
+        if (!doc_.Lists[i]->SameAs(*backup_[i], 0)) doc_.Lists[i]->Assign(*backup_[i]);
+    }
+}
+
 // ---- the style tree ----
 
 std::vector<TStyleName> StyleNameOrder(const TStyleList& sheet) {

@@ -60,6 +60,39 @@ bool RunStyleListRequest(TDoc& doc, std::unique_ptr<TFormatStyleListInfo> reques
 using TStyleEditFunc = std::function<bool(TStyle& style, TStyleList& sheet, bool isNew)>;
 int32_t EditStyleInDocument(TDoc& doc, int32_t position, const TStyleEditFunc& edit);
 
+// ---- the style organiser ----
+
+// The first finding of the organiser's check, walking each style against every later one in
+// sheet order: two styles whose displayed names are equal (without regard to case), else two
+// that share a hot key.
+enum TStyleClashKind : uint8_t { skNone = 0, skSameName, skSameHotKey };
+struct TStyleClash {
+    TStyleClashKind Kind = skNone;
+    int32_t First = -1, Second = -1;
+    bool operator==(const TStyleClash&) const = default;
+};
+TStyleClash FindStyleClash(const TStyleList& sheet);
+
+// The document's list definitions while the organiser is open: its style dialogs and imports
+// change them in place. Finish hands the changes to a confirmed request (they are put back
+// first, so that the style operation makes them as part of its undo step) or, when the
+// organiser was cancelled, puts them back and removes the lists added meanwhile. A confirmed
+// request that deletes nothing, formats nothing again and has as many styles as the document
+// loses its sheet copy: running it changes no style. `styles` is the sheet being organised.
+class TStyleOrganizerLists {
+public:
+    TStyleOrganizerLists(TDoc& doc, const TStyleList& styles);
+    ~TStyleOrganizerLists();
+    void Finish(TFormatStyleListInfo& request, bool confirmed);
+
+private:
+    void Restore();
+    TDoc& doc_;
+    std::vector<std::unique_ptr<TAutoList>> backup_;
+    int32_t styleCount_ = 0;
+    bool finished_ = false;
+};
+
 // ---- the style tree ----
 
 struct TStyleName {

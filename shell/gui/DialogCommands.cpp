@@ -2,12 +2,16 @@
 
 #include "dialogs/DialogServices.h"
 #include "dialogs/gui/DocDialogs.h"
+#include "dialogs/gui/EditStyleListFrm.h"
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/UndoSteps.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
+#include "shell/HotKeys.h"
 #include "shell/TemplateApplier.h"
 #include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
@@ -27,6 +31,7 @@ namespace {
 constexpr int32_t StatusBarDialogCommand = 644;
 constexpr int32_t DefaultLanguageCommand = 12445;
 constexpr int32_t ApplyTemplateCommand = 15500;
+constexpr int32_t OrganizeStylesCommand = 9300;
 
 class TShellDialogServices : public TDialogServices {
 public:
@@ -84,6 +89,22 @@ public:
         if (main_) main_->UpdateUI();
     }
 
+    // ---- the hot keys a style may take ----
+    bool IsReservedHotKey(int32_t key) override { return vel::IsReservedHotKey(key); }
+    THotKeyHolder HotKeyHolder(int32_t key) override {
+        const THotKeyManager* keys = GetHotKeyManager();
+        return keys ? keys->HolderOfKey(key) : THotKeyHolder{};
+    }
+    void TakeHotKey(const THotKeyTakeover& takeover) override {
+        THotKeyManager* keys = GetHotKeyManager();
+        if (!keys || !keys->TakeKeyFromHolder(takeover)) return;
+        // The menus show the command's keys.
+        if (main_ && takeover.Holder.Kind == hhCommand) {
+            main_->UpdateUI();
+            main_->RebindMenus();
+        }
+    }
+
 private:
     QPointer<TMainForm> main_;
     TCommandManager& manager_;
@@ -91,6 +112,22 @@ private:
 };
 
 std::unique_ptr<TShellDialogServices> services;
+
+// "Style": the organiser on the active document, the selection's paragraph style marked as
+// the one Apply gives it.
+void RunOrganizeStyles() {
+    TDoc* doc = GetCommandDocument();
+    if (!doc || !doc->Styles) return;
+    doc->EndOvertypeMulSelection();
+    auto request = std::make_unique<TFormatStyleListInfo>();
+    const int32_t style = doc->SelectionParFormat[paStyle];
+    if (IsSet(style) && doc->Styles->Get(style)) request->UpdateStyle = style;
+    std::vector<THotKeyTakeover> takeovers;
+    if (!OrganizeStyles(*request, *doc->Styles, &takeovers)) return;
+    // OK after no change: nothing to do, nothing to undo.
+    if (!request->NewStyles && request->UpdateStyle < 0 && request->ChangedLists.empty()) return;
+    PerformStyleListChange(*doc, std::move(request), takeovers);
+}
 
 } // namespace
 
@@ -110,6 +147,8 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
                              ApplyTemplateCommand,
                              [](int32_t) { ExecuteModalForm<TApplyTemplateForm>(); },
                              {}});
+    manager.RegisterHandler(
+        {OrganizeStylesCommand, OrganizeStylesCommand, [](int32_t) { RunOrganizeStyles(); }, {}});
     RegisterFormatDialogCommands(manager);
     RegisterLayoutDialogCommands(manager);
     RegisterFieldDialogCommands(manager);

@@ -136,6 +136,105 @@ TEST_F(StyleRequestsTest, DeletingAloneReappliesTheDerivedStylesParagraphs) {
     ExpectUndoRedo(before);
 }
 
+TEST_F(StyleRequestsTest, OrganizerCheckFindsTheFirstSameNameOrSharedHotKey) {
+    constexpr int32_t kCtrlK = 0x4B04, kCtrlL = 0x4C04;
+    struct {
+        const char* Name;
+        std::vector<std::pair<const char*, int32_t>> Styles; // displayed name, hot key
+        TStyleClash Expected;
+    } cases[] = {
+        {"all different", {{"Normal", 0}, {"A", kCtrlK}, {"B", kCtrlL}}, {}},
+        {"names differing in case",
+         {{"Normal", 0}, {"Quote", 0}, {"QUOTE", 0}},
+         {skSameName, 1, 2}},
+        {"a shared key", {{"Normal", 0}, {"A", kCtrlK}, {"B", kCtrlK}}, {skSameHotKey, 1, 2}},
+        {"no key is no clash", {{"Normal", 0}, {"A", 0}, {"B", 0}}, {}},
+        // Sheet order decides which finding comes first.
+        {"key before name",
+         {{"A", kCtrlK}, {"x", 0}, {"B", kCtrlK}, {"b", 0}},
+         {skSameHotKey, 0, 2}},
+        {"name before key",
+         {{"Normal", 0}, {"A", kCtrlK}, {"a", 0}, {"B", kCtrlK}},
+         {skSameName, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TStyleList sheet;
+        for (const auto& [name, key] : c.Styles) {
+            auto s = std::make_unique<TStyle>(&sheet);
+            s->Name = s->DisplayName = name;
+            s->HotKey = key;
+            sheet.Add(std::move(s));
+        }
+        EXPECT_EQ(FindStyleClash(sheet), c.Expected);
+    }
+}
+
+TEST_F(StyleRequestsTest, OrganizerListsComeBackOnCancelAndGoIntoAConfirmedRequest) {
+    Family();
+    auto bullets = std::make_unique<TAutoList>(&doc);
+    bullets->KindByte = 1;
+    bullets->Levels[0].NumberFormat = 23;
+    bullets->Levels[0].LevelText = u"\x2022";
+    doc.AddList(std::move(bullets));
+    Para("a", Styled(1));
+    doc.SetCaret(0, 0);
+    const std::string before = ModelDump(doc);
+    auto editLists = [&] {
+        doc.Lists[0]->Levels[0].LevelText = u"-";
+        doc.AddList(std::make_unique<TAutoList>(&doc)); // an import's copy
+    };
+
+    // Cancelled: the edited list is back and the added one gone; no sheet to run.
+    {
+        auto request = NewStyleListRequest(doc);
+        TStyleOrganizerLists lists(doc, *doc.Styles);
+        editLists();
+        lists.Finish(*request, false);
+        EXPECT_EQ(request->NewStyles, nullptr);
+        EXPECT_EQ(ModelDump(doc), before);
+    }
+    // Left without finishing (an exception, say): the same.
+    {
+        TStyleOrganizerLists lists(doc, *doc.Styles);
+        editLists();
+    }
+    EXPECT_EQ(ModelDump(doc), before);
+
+    // Confirmed without a change to any style: the request keeps no sheet copy, and running
+    // it leaves nothing to undo.
+    {
+        auto request = NewStyleListRequest(doc);
+        TStyleOrganizerLists lists(doc, *doc.Styles);
+        int32_t added = AddNewStyleToRequest(*request);
+        ASSERT_TRUE(DeleteStyleFromRequest(*request, added, true)) << "added, then deleted";
+        lists.Finish(*request, true);
+        EXPECT_EQ(request->NewStyles, nullptr);
+        const size_t steps = doc.UndoList.size();
+        doc.Perform(otFormatStyleList, {nullptr, nullptr, &request});
+        EXPECT_EQ(doc.UndoList.size(), steps);
+        EXPECT_EQ(ModelDump(doc), before);
+    }
+
+    // Confirmed with a changed style and a changed list: the list is put back until the
+    // operation makes the change, in the same undo step.
+    {
+        auto request = NewStyleListRequest(doc);
+        TStyleOrganizerLists lists(doc, *doc.Styles);
+        request->NewStyles->Get(1)->CharFormat[cfItalic] = 1;
+        ReapplyStyleAndDerived(*request, 1);
+        doc.Lists[0]->Levels[0].LevelText = u"-";
+        lists.Finish(*request, true);
+        ASSERT_NE(request->NewStyles, nullptr);
+        EXPECT_EQ(doc.Lists[0]->Levels[0].LevelText, u"\x2022") << "put back until run";
+        ASSERT_EQ(doc.Perform(otFormatStyleList, {nullptr, nullptr, &request}),
+                  TPerformResult::Done);
+        EXPECT_EQ(doc.Lists[0]->Levels[0].LevelText, u"-");
+        EXPECT_EQ(doc.Styles->Get(1)->CharFormat[cfItalic], 1);
+        ExpectUndoRedo(before);
+    }
+}
+
 TEST_F(StyleRequestsTest, RebasingRefusesItselfItsBaseAndItsDescendants) {
     Family();
     struct {

@@ -2,6 +2,7 @@
 #include "core/Instance.h"
 #include "core/Settings.h"
 #include "dialogs/gui/EditStyleFrm.h"
+#include "dialogs/gui/EditStyleListFrm.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/StyleSheet.h"
@@ -24,6 +25,7 @@
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramMain.h"
+#include "tests/dialogs/gui/ModalAnswers.h"
 #include "tests/shell/gui/InProcessProgram.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
@@ -359,6 +361,54 @@ TEST_F(RevealPageGuiTest, AStyleLinkOpensTheStyleDialogAndCancelChangesNothing) 
         EXPECT_TRUE(Box.Asked.empty());
         EXPECT_EQ(doc->Styles->Count(), styles);
         EXPECT_EQ(doc->ChangeCounter, changes) << "Cancel changes nothing";
+        QTimer::singleShot(0, &form, [&form] { form.close(); });
+    };
+    EXPECT_EQ(Run({"-dss", File}), 0);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(RevealPageGuiTest, ChoosingAFragmentsStyleAppliesTheOrganisersStyleToItAsOneUndoStep) {
+    bool ran = false;
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        ran = true;
+        Options().View.ViewFlags &= static_cast<uint16_t>(~vfBoardPreviews);
+        Options().Internal.InternalFlags |= reveal::REVEAL_FOR_DOC;
+        Options().Internal.InternalFlags &= ~reveal::REVEAL_DIRECT;
+        Options().Internal.RevealCategories = 127;
+        TDoc* doc = GetActiveDocument();
+        ASSERT_NE(doc, nullptr);
+        SelectText(*doc, 1, 1, 3);
+        const TDocRange selected = doc->Selection->GetItem(0);
+        const size_t steps = doc->UndoList.size();
+        TRevealPanel* page = ShowRevealPage(form);
+        ASSERT_NE(page, nullptr);
+        page->Refresh();
+        std::optional<THyperLink> choose = FindLink(*page, rlChooseStyle);
+        ASSERT_TRUE(choose.has_value()) << page->Page().Text;
+        // The organiser opens on the fragment's style; a new style is made and applied.
+        TModalAnswers answers;
+        answers.Then<TEditStyleListForm>([](TEditStyleListForm& organiser) {
+            EXPECT_EQ(organiser.Current, 0) << "the fragment's style";
+            QTimer::singleShot(0, organiser.NewBtn, [&organiser] { organiser.NewBtn->click(); });
+        });
+        answers.Then<TEditStyleForm>(
+            [](TEditStyleForm& dialog) { dialog.DlgButtons->Buttons[bkOK]->click(); });
+        answers.Then<TEditStyleListForm>(
+            [](TEditStyleListForm& organiser) { organiser.DlgButtons->Buttons[bkApply]->click(); });
+        ASSERT_TRUE(ClickLink(*page, *choose));
+        EXPECT_TRUE(answers.Done());
+        const int32_t added = doc->Styles->IndexOfDisplayName("Style 1");
+        ASSERT_GE(added, 0);
+        EXPECT_EQ(doc->GetParagraph(0)->Format[paStyle], added);
+        EXPECT_EQ(doc->GetParagraph(1)->Format[paStyle], added);
+        EXPECT_EQ(doc->UndoList.size(), steps + 1);
+        ASSERT_EQ(doc->Selection->GetCount(), 1);
+        EXPECT_EQ(doc->Selection->GetItem(0).Start.Offset, selected.Start.Offset)
+            << "the selection is back";
+        EXPECT_EQ(doc->Selection->GetItem(0).End.Offset, selected.End.Offset);
+        doc->Undo(true);
+        EXPECT_EQ(doc->Styles->IndexOfDisplayName("Style 1"), -1);
+        EXPECT_EQ(doc->GetParagraph(0)->Format[paStyle], 0);
         QTimer::singleShot(0, &form, [&form] { form.close(); });
     };
     EXPECT_EQ(Run({"-dss", File}), 0);
