@@ -6,6 +6,7 @@
 // user had cancelled it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,18 @@ public:
     virtual bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) = 0;
     // The import dialog into a request for the document; true when styles were imported.
     virtual bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) = 0;
+
+    // Format Palette page.
+    // The font and paragraph dialogs on an item's formats (any word may stay unset); true
+    // when confirmed.
+    virtual bool EditPaletteFont(TCharFormat& format) = 0;
+    virtual bool EditPaletteParagraph(TParFormat& format, const TPageSetup& setup) = 0;
+    // The name dialog under the caption; `check` gives the message that refuses a name ("" to
+    // accept it), and a refused name keeps the dialog open. True on OK.
+    virtual bool EditPaletteName(std::string& name, const std::string& caption,
+                                 const std::function<std::string(const std::string&)>& check) = 0;
+    // The hot-key dialog on a key code (0 none); true when the user chose a key or none.
+    virtual bool EditPaletteHotKey(int32_t& code, const std::string& caption) = 0;
 };
 
 // Keeps the name of every request in order and answers Cancel (false, nothing chosen).
@@ -90,6 +103,13 @@ public:
     // Styles page.
     bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) override;
     bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) override;
+
+    // Format Palette page.
+    bool EditPaletteFont(TCharFormat& format) override;
+    bool EditPaletteParagraph(TParFormat& format, const TPageSetup& setup) override;
+    bool EditPaletteName(std::string& name, const std::string& caption,
+                         const std::function<std::string(const std::string&)>& check) override;
+    bool EditPaletteHotKey(int32_t& code, const std::string& caption) override;
 };
 
 // The installed service; the recording default when none was installed.

@@ -63,7 +63,6 @@ constexpr TWaitingCommands Waiting[] = {
     {12443, 12444, "the language dialogs"},
     {15644, 15649, "the Control Board's sections page"},
     {15654, 15659, "the Control Board's sections page"},
-    {15800, 15835, "the Format Palette"},
     {16119, 16119, "the table commands"},
     {17003, 17004, "formatting comparison"},
     {90400, 90407, "side-by-side view"},

@@ -21,6 +21,7 @@
 #include "shell/EnablingRules.h"
 #include "shell/Sounds.h"
 #include "shell/gui/ControlBoard.h"
+#include "shell/gui/FormatPaletteCommands.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramPanelServices.h"
 
@@ -292,6 +293,8 @@ void InstallBoardPages(std::function<void()> focusDocument) {
     InstallStylesPage(focusDocument);
     InstallSelectionPage(focusDocument);
     InstallRevealPage(focusDocument);
+    // Format Palette page.
+    InstallFormatPalettePage(focusDocument);
 }
 
 void RegisterBoardPageCommands(TCommandManager& manager) {
@@ -335,6 +338,8 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
                              cmHyperBoxCollapseAll,
                              [](int32_t id) { THyperBox::RunPopupCommand(id); },
                              {}});
+    // Format Palette page.
+    RegisterFormatPaletteCommands(manager);
 }
 
 } // namespace vel

@@ -26,6 +26,13 @@ public:
 
     bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) override;
     bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) override;
+
+    // Format Palette page (FormatPalettePanelServices.cpp).
+    bool EditPaletteFont(TCharFormat& format) override;
+    bool EditPaletteParagraph(TParFormat& format, const TPageSetup& setup) override;
+    bool EditPaletteName(std::string& name, const std::string& caption,
+                         const std::function<std::string(const std::string&)>& check) override;
+    bool EditPaletteHotKey(int32_t& code, const std::string& caption) override;
 };
 
 // One object for the run; it holds no state of its own.
