@@ -25,6 +25,7 @@
 #include "docwindow/gui/DocForm.h"
 #include "tests/shell/gui/InProcessProgram.h"
 #include "ui/KeyNames.h"
+#include "ui/MessageBox.h"
 #include "ui/gui/Forms.h"
 #include "ui/gui/HotKeyControl.h"
 
@@ -265,6 +266,42 @@ TEST_F(FormatPalettePageGuiTest, NameAndHotKeyOfAnItemAndTheKeyInTheDocument) {
         TCharFormat applied;
         doc.GetCharFormatAt({1, 2, 0, 0}, applied);
         EXPECT_EQ(applied[cfUnderline], 1);
+    });
+}
+
+// A paragraph style's key has an owner like any other: the dialog asks before taking it.
+TEST_F(FormatPalettePageGuiTest, HotKeyDialogAsksBeforeTakingTheKeyOfAParagraphStyle) {
+    RunWith([&](TMainForm&, TDoc& doc, TFormatPalManager&) {
+        std::vector<int32_t> unused;
+        GetHotKeyManager()->ListUnusedHotKeys(unused, false);
+        ASSERT_FALSE(unused.empty());
+        const int32_t key = unused.front();
+        ASSERT_NE(doc.Styles, nullptr);
+        doc.Styles->Get(0)->HotKey = key;
+        const THotKeyOwner owner = FindHotKeyOwner(key, &doc);
+        EXPECT_EQ(owner.Name, doc.Styles->Get(0)->DisplayName + " style");
+
+        TRecordingMessageBox boxes;
+        SetMessageBoxService(&boxes);
+        struct Case {
+            uint16_t Answer;
+            bool Confirmed;
+            int32_t StyleKey;
+        };
+        for (const Case& c : {Case{mrNo, false, key}, Case{mrYes, true, 0}}) {
+            boxes.Answers = {c.Answer};
+            AnswerModal<TStdDlgForm>([key](TStdDlgForm& form) {
+                form.findChild<THotKey*>("HotKey")->SetHotKey(key);
+                form.DlgButtons->Buttons[bkOK]->click();
+                if (form.ModalResult() == 0) form.DlgButtons->Buttons[bkCancel]->click();
+            });
+            int32_t code = 0;
+            EXPECT_EQ(EditHotKey(code, "Format Palette item (Bold)", false), c.Confirmed);
+            EXPECT_EQ(doc.Styles->Get(0)->HotKey, c.StyleKey);
+            ASSERT_FALSE(boxes.Asked.empty());
+            EXPECT_NE(boxes.Asked.back().Text.find("already assigned"), std::string::npos);
+        }
+        SetMessageBoxService(nullptr);
     });
 }
 
