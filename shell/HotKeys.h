@@ -139,6 +139,8 @@ public:
     int32_t FindSymbolHotKey(int32_t charCode, const std::string& fontName,
                              int32_t* line = nullptr) const;
     TSymbolHotKey FindSymbolByKey(int32_t code) const;
+    // Gives the symbol the key: its line is replaced, or appended; key 0 deletes the line.
+    void StoreSymbolHotKey(int32_t charCode, const std::string& fontName, int32_t key);
 
     // Codes no command, parameter, symbol or palette item uses, in the order the Hot Keys
     // dialog offers them.

@@ -29,7 +29,6 @@ constexpr TWaitingCommands Waiting[] = {
     {3370, 3370, "the paste options menu"},
     {3440, 3486, "the Davevu Vode"},
     {3500, 3500, "duplicating a selection"},
-    {3580, 3580, "the symbol dialog"},
     {3601, 3605, "the picture insertion dialog"},
     {3621, 3629, "the file insertion dialog"},
     {3642, 3644, "the find and replace window"},

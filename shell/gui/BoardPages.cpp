@@ -22,6 +22,7 @@
 #include "shell/Sounds.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/FormatPaletteCommands.h"
+#include "shell/gui/SymbolWindowCommands.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramPanelServices.h"
 
@@ -338,8 +339,9 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
                              cmHyperBoxCollapseAll,
                              [](int32_t id) { THyperBox::RunPopupCommand(id); },
                              {}});
-    // Format Palette page.
+    // Format Palette page, and the symbols window that shares its hot-key dialog.
     RegisterFormatPaletteCommands(manager);
+    RegisterSymbolWindowCommands(manager);
 }
 
 } // namespace vel
