@@ -178,7 +178,7 @@ void RegisterFormatPaletteCommands(TCommandManager& manager) {
         if (saveKeys) saveKeys();
         if (FormatPaletteMade()) Options().FormatPalette = FormatPalette().StoredText();
     };
-    managers.FreeFormatPalette = [] { FreeFormatPalette(); };
+    if (!managers.FreeFormatPalette) managers.FreeFormatPalette = [] { FreeFormatPalette(); };
 }
 
 } // namespace vel
