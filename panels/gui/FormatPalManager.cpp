@@ -126,6 +126,7 @@ TFormatPalManager::TFormatPalManager(TFormatPalPageServices services, QWidget* p
     DownButton = button(1000000028, "Move highlighted format down", +1);
     connect(List, &QListWidget::currentRowChanged, this, [this](int32_t row) {
         if (row >= 0) remembered_ = row;
+        UpdateMoveButtons();
     });
     connect(List, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { ItemClicked(List->row(item)); });
@@ -197,7 +198,32 @@ void TFormatPalManager::RefreshList() {
     }
     List->setUpdatesEnabled(true);
     overflow_ = count * ScaleByUIFont(kPaletteItemHeight) >= List->height() - 4;
+    listedVersion_ = palette.Version;
     List->viewport()->update();
+    UpdateMoveButtons();
+}
+
+void TFormatPalManager::UpdateMoveButtons() {
+    const int32_t item = HighlightedItem();
+    UpButton->setEnabled(item > 0);
+    DownButton->setEnabled(item >= 0 && item < FormatPalette().Count() - 1);
+}
+
+void TFormatPalManager::RefreshIfChanged() {
+    TFormatPalette& palette = FormatPalette();
+    if (palette.Version != listedVersion_ || List->count() != palette.Count()) {
+        RefreshList();
+        const QSignalBlocker blocker(DescriptionsBox);
+        DescriptionsBox->setChecked((Options().Internal.InternalFlags & kPaletteDescriptionsBit) != 0);
+        return;
+    }
+    const bool brushOn = services_.BrushOn && services_.BrushOn();
+    const std::string brush = brushOn ? "1" + FormatBrushState().PaletteItemName : "0";
+    if (brush != brushShown_) {
+        brushShown_ = brush;
+        List->viewport()->update();
+    }
+    UpdateMoveButtons();
 }
 
 void TFormatPalManager::Changed(int32_t select) {
@@ -374,7 +400,7 @@ TFormatPalManager* CreateFormatPalettePage(QWidget* parent, TFormatPalPageServic
 }
 
 void RefreshFormatPalettePage(TFormatPalManager& page) {
-    page.RefreshList();
+    page.RefreshIfChanged();
 }
 
 void CopyPaletteItemToBrush(int32_t item) {

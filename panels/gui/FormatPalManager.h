@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 #include <tuple>
 
 class QCheckBox;
@@ -77,6 +78,10 @@ public:
     // -1 up, +1 down.
     void MoveItem(int32_t delta);
     void RefreshList();
+    // The board's refresh on every interface update: the list is filled again only when the
+    // palette changed, repainted when the Format Brush's item changed; the move buttons
+    // follow the highlighted item.
+    void RefreshIfChanged();
 
     int32_t HighlightedItem() const;
     // An item clicked (the Format Brush takes it when on) and double-clicked.
@@ -101,7 +106,11 @@ private:
     void FocusDocument();
 
     TFormatPalPageServices services_;
+    void UpdateMoveButtons();
+
     int32_t remembered_ = 0;
+    uint32_t listedVersion_ = UINT32_MAX;
+    std::string brushShown_;
     bool overflow_ = false;
     uint32_t picturesVersion_ = 0;
     std::map<std::tuple<int32_t, int32_t, int32_t, int32_t>, QPixmap> pictures_;

@@ -30,6 +30,7 @@
 #include "ui/gui/HotKeyControl.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QTimer>
@@ -92,6 +93,7 @@ protected:
         PrepareProgram("palette.rtf", PaletteRtf());
         FreeFormatPalette();
         savedPalette_ = Options().FormatPalette;
+        savedFlags_ = Options().Internal.InternalFlags;
         Options().FormatPalette.clear();
         FormatBrushState() = TFormatBrushState();
     }
@@ -99,6 +101,7 @@ protected:
         SetPanelServices(nullptr);
         FreeFormatPalette();
         Options().FormatPalette = savedPalette_;
+        Options().Internal.InternalFlags = savedFlags_;
         FormatBrushState() = TFormatBrushState();
         TInProcessProgramTest::TearDown();
     }
@@ -145,6 +148,7 @@ protected:
     }
 
     std::string savedPalette_;
+    int32_t savedFlags_ = 0;
 };
 
 TEST_F(FormatPalettePageGuiTest, ClickWithTheBrushOnLoadsTheItemAndDoubleClickApplies) {
@@ -190,6 +194,8 @@ TEST_F(FormatPalettePageGuiTest, MoveButtonsExchangeNeighboursInsideThePalette) 
     RunWith([&](TMainForm&, TDoc&, TFormatPalManager& page) {
         TFormatPalette& palette = FormatPalette();
         page.List->setCurrentRow(0);
+        EXPECT_FALSE(page.UpButton->isEnabled());
+        EXPECT_TRUE(page.DownButton->isEnabled());
         page.UpButton->click();
         EXPECT_EQ(palette.Item(0)->Name, "No formatting");
         EXPECT_FALSE(palette.Changed);
@@ -200,6 +206,15 @@ TEST_F(FormatPalettePageGuiTest, MoveButtonsExchangeNeighboursInsideThePalette) 
         page.List->setCurrentRow(palette.Count() - 1);
         page.DownButton->click();
         EXPECT_EQ(palette.Item(palette.Count() - 1)->Name, "Engraved");
+        EXPECT_FALSE(page.DownButton->isEnabled());
+        // Hints describe the item when descriptions are on.
+        Options().Internal.InternalFlags &= ~0x400;
+        EXPECT_TRUE(page.ItemHint(1).isEmpty());
+        page.DescriptionsBox->click();
+        const QString hint = page.ItemHint(palette.Count() - 1); // Engraved
+        EXPECT_FALSE(hint.isEmpty());
+        EXPECT_TRUE(hint.at(0).isUpper()) << hint.toStdString();
+        page.DescriptionsBox->click();
         // Pictures are drawn once until the palette changes.
         page.List->grab();
         const int32_t draws = page.PictureDrawCount();
