@@ -57,21 +57,18 @@ std::string NoCharacterText(const std::string& code) {
     return "Sorry but the selected font has no character with code " + code + ".";
 }
 
-// The favourites' arrows: a plus over a star and a cross, drawn here so that no symbol font
-// is needed.
+// The favourites' arrows, drawn here so that no symbol font is needed: down into the strip
+// to add the map's symbol, up out of it to delete the strip's.
 QIcon FavouriteGlyph(bool add) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Qt::black, 2));
-    if (add) {
-        painter.drawLine(8, 3, 8, 13);
-        painter.drawLine(3, 8, 13, 8);
-    } else {
-        painter.drawLine(4, 4, 12, 12);
-        painter.drawLine(12, 4, 4, 12);
-    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const QPolygon down({QPoint(3, 5), QPoint(13, 5), QPoint(8, 11)});
+    const QPolygon up({QPoint(3, 11), QPoint(13, 11), QPoint(8, 5)});
+    painter.drawPolygon(add ? down : up);
     return QIcon(pixmap);
 }
 
@@ -717,7 +714,7 @@ void TInsertSymbolForm::EnterPicker(int32_t mode, const std::string& font, int32
                                                       HotKeyLbl, HotKeyEdt, HotKeyBtn, ClipBtn,
                                                       CopyBtn})
         w->hide();
-    state.Shrink = ScaleByUIFont(mode == psmFixedFont && allowed ? 70 : 55);
+    state.Shrink = ScaleByUIFont(mode == psmFixedFont && allowed && !allowed->empty() ? 70 : 55);
     resize(width(), height() - state.Shrink);
     DlgButtons->LayoutButtons();
     DlgButtons->Buttons[bkOK]->setText(QStringLiteral("OK"));
