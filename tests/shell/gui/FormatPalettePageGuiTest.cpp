@@ -320,5 +320,31 @@ TEST_F(FormatPalettePageGuiTest, HotKeyDialogAsksBeforeTakingTheKeyOfAParagraphS
     });
 }
 
+// A stored palette that cannot be read: the built-in one shows, the user is told once, and
+// the stored text is what goes back into the options at exit.
+TEST_F(FormatPalettePageGuiTest, DamagedStoredPaletteIsReportedOnceAndWrittenBackUnchanged) {
+    TRecordingMessageBox boxes;
+    SetMessageBoxService(&boxes);
+    Setup.BeforeMainLoop = [&](TMainForm& form) {
+        FreeFormatPalette();
+        Options().FormatPalette = "not a palette at all";
+        TFormatPalManager* page = ShowPalettePage(form);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->List->count(), 22);
+        QTimer::singleShot(0, &form, [&form] {
+            ShowPalettePage(form); // shown again: no second message
+            QTimer::singleShot(0, &form, [&form] { form.close(); });
+        });
+    };
+    InitializeUtils(ExecutableFile(), {"-dss", File});
+    EXPECT_EQ(RunProgram(*qApp, {"-dss", File}, Setup), 0);
+    SetMessageBoxService(nullptr);
+    int32_t told = 0;
+    for (const TMessageDlgInfo& box : boxes.Asked)
+        told += box.Text.find("could not be read") != std::string::npos;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(Options().FormatPalette, "not a palette at all");
+}
+
 } // namespace
 } // namespace vel
