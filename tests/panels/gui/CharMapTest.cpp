@@ -10,6 +10,8 @@
 #include "ui/FontFiles.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -136,6 +138,33 @@ TEST_F(CharMapTest, FavouritesKeepEachFontOnceAndTheCurrentCellsFont) {
     strip->grab();
     strip->grab();
     EXPECT_LE(strip->FontsMade() - before, 2) << "one small font per name, made once";
+}
+
+// Held below the grid, each timer step scrolls one row until the last row shows; the pointer
+// is neither hidden nor confined while the button is down.
+TEST_F(CharMapTest, DraggingBelowTheGridScrollsOneRowPerStep) {
+    auto grid = Grid(16 * 8); // 8 rows, 5 shown
+    grid->show();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), grid->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(grid.get(), &press);
+    ASSERT_TRUE(grid->Captured);
+    EXPECT_TRUE(grid->AutoScrollTimer.isActive());
+    EXPECT_EQ(grid->AutoScrollTimer.interval(), 150);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QCursor::setPos(grid->mapToGlobal(QPoint(5, grid->height() + 20)));
+    if (grid->mapFromGlobal(QCursor::pos()).y() <= grid->height())
+        GTEST_SKIP() << "the platform does not move the pointer";
+    for (int32_t step = 1; step <= 5; ++step) {
+        grid->AutoScrollStep();
+        EXPECT_EQ(grid->TopRow, std::min(step, 3)) << step;
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5),
+                        grid->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(grid.get(), &release);
+    EXPECT_FALSE(grid->Captured);
+    EXPECT_FALSE(grid->AutoScrollTimer.isActive());
 }
 
 } // namespace
