@@ -7,6 +7,7 @@
 #include "shell/HotKeys.h"
 #include "shell/ShellManagers.h"
 #include "shell/gui/HotKeyEdit.h"
+#include "ui/FontManager.h"
 
 namespace vel {
 
@@ -50,6 +51,11 @@ void RegisterSymbolWindowCommands(TCommandManager& manager) {
         Options().Internal.InsSymbol_Font = form.CurrentFont();
         if (!form.CharMap->Codes.empty())
             Options().Internal.InsSymbol_Symbol = form.CharMap->CurrentCode;
+    };
+    // Fonts installed or removed while the program runs reach the window's font box.
+    TFontManager::FontsChangedHook = [previous = TFontManager::FontsChangedHook] {
+        if (previous) previous();
+        if (InsertSymbolFormMade()) InsertSymbolForm().ReloadFonts();
     };
     managers.FreeToolWindows = [previous = managers.FreeToolWindows] {
         FreeInsertSymbolForm();
