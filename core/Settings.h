@@ -216,6 +216,7 @@ struct TOptions {
     // Values of managers that are built later, kept so a save writes them back whole.
     std::vector<std::string> FontHistory, FavSymbols;
     std::string ListGallery, HotKeyOverridesEx, SymbolHotKeys;
+    std::string FormatPalette; // the Format Palette as RTF; empty for the built-in one
     std::array<std::string, 4> ComplexCmdHotKeys;
     std::vector<TWritingDataEntry> WritingData;
     std::vector<TEbookMetaEntry> EbookMeta;

@@ -322,6 +322,7 @@ const std::vector<TSettingDef>& Table() {
         Bool("PageNum", "1stPage", true, OPT(Print.FirstPage)),
 
         Text("", "SymbolHotKeys", K::LongStr, "", OPT(SymbolHotKeys)),
+        Text("", "FormatPalette", K::LongStr, "", OPT(FormatPalette)),
         Text("", "ComplexCmdHotKeys0", K::LongStr, "", OPT(ComplexCmdHotKeys[0])),
         Text("", "ComplexCmdHotKeys1", K::LongStr, "", OPT(ComplexCmdHotKeys[1])),
         Text("", "ComplexCmdHotKeys2", K::LongStr, "", OPT(ComplexCmdHotKeys[2])),

@@ -240,7 +240,8 @@ private:
 
     void LoadHotKeys() {
         for (const char* key : {"SymbolHotKeys", "ComplexCmdHotKeys0", "ComplexCmdHotKeys1",
-                                "ComplexCmdHotKeys2", "ComplexCmdHotKeys3", "HotKeyOverridesEx"})
+                                "ComplexCmdHotKeys2", "ComplexCmdHotKeys3", "HotKeyOverridesEx",
+                                "FormatPalette"})
             TopLevelLong(key);
     }
 

@@ -209,7 +209,8 @@ private:
     void SaveFontHistorySymbolsAndHotKeys() {
         for (const char* key :
              {"FontHistory", "FavSymbols", "HotKeyOverridesEx", "ComplexCmdHotKeys0",
-              "ComplexCmdHotKeys1", "ComplexCmdHotKeys2", "ComplexCmdHotKeys3", "SymbolHotKeys"})
+              "ComplexCmdHotKeys1", "ComplexCmdHotKeys2", "ComplexCmdHotKeys3", "SymbolHotKeys",
+              "FormatPalette"})
             TopLevelLong(key);
     }
 

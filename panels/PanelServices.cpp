@@ -92,4 +92,27 @@ bool TRecordingPanelServices::EditIndexEntryInstruction(TDoc&, std::u16string&) 
     return false;
 }
 
+// Format Palette page.
+
+bool TRecordingPanelServices::EditPaletteFont(TCharFormat&) {
+    Requests.emplace_back("EditPaletteFont");
+    return false;
+}
+
+bool TRecordingPanelServices::EditPaletteParagraph(TParFormat&, const TPageSetup&) {
+    Requests.emplace_back("EditPaletteParagraph");
+    return false;
+}
+
+bool TRecordingPanelServices::EditPaletteName(std::string&, const std::string& caption,
+                                              const std::function<std::string(const std::string&)>&) {
+    Requests.push_back("EditPaletteName " + caption);
+    return false;
+}
+
+bool TRecordingPanelServices::EditPaletteHotKey(int32_t&, const std::string& caption) {
+    Requests.push_back("EditPaletteHotKey " + caption);
+    return false;
+}
+
 } // namespace vel

@@ -6,6 +6,7 @@
 // user had cancelled it.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,17 @@ public:
     virtual bool EditBookmarkName(TDoc& doc, std::u16string& name) = 0;
     // The "Modify Index Entry" dialog on an XE instruction; true on OK, with the new one.
     virtual bool EditIndexEntryInstruction(TDoc& doc, std::u16string& instruction) = 0;
+    // Format Palette page.
+    // The font and paragraph dialogs on an item's formats (any word may stay unset); true
+    // when confirmed.
+    virtual bool EditPaletteFont(TCharFormat& format) = 0;
+    virtual bool EditPaletteParagraph(TParFormat& format, const TPageSetup& setup) = 0;
+    // The name dialog under the caption; `check` gives the message that refuses a name ("" to
+    // accept it), and a refused name keeps the dialog open. True on OK.
+    virtual bool EditPaletteName(std::string& name, const std::string& caption,
+                                 const std::function<std::string(const std::string&)>& check) = 0;
+    // The hot-key dialog on a key code (0 none); true when the user chose a key or none.
+    virtual bool EditPaletteHotKey(int32_t& code, const std::string& caption) = 0;
 };
 
 // Keeps the name of every request in order and answers Cancel (false, nothing chosen).
@@ -102,6 +114,12 @@ public:
     // Bookmarks and index entries pages.
     bool EditBookmarkName(TDoc& doc, std::u16string& name) override;
     bool EditIndexEntryInstruction(TDoc& doc, std::u16string& instruction) override;
+    // Format Palette page.
+    bool EditPaletteFont(TCharFormat& format) override;
+    bool EditPaletteParagraph(TParFormat& format, const TPageSetup& setup) override;
+    bool EditPaletteName(std::string& name, const std::string& caption,
+                         const std::function<std::string(const std::string&)>& check) override;
+    bool EditPaletteHotKey(int32_t& code, const std::string& caption) override;
 };
 
 // The installed service; the recording default when none was installed.

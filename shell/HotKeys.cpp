@@ -341,6 +341,21 @@ int32_t THotKeyManager::FindSymbolHotKey(int32_t charCode, const std::string& fo
     return 0;
 }
 
+void THotKeyManager::StoreSymbolHotKey(int32_t charCode, const std::string& fontName,
+                                      int32_t key) {
+    int32_t line = -1;
+    FindSymbolHotKey(charCode, fontName, &line);
+    const std::string text = fontName + "\t" + std::to_string(charCode) + "\t" + std::to_string(key);
+    if (line >= 0 && line < static_cast<int32_t>(SymbolList.size())) {
+        if (key == 0)
+            SymbolList.erase(SymbolList.begin() + line);
+        else
+            SymbolList[static_cast<size_t>(line)] = text;
+    } else if (key != 0) {
+        SymbolList.push_back(text);
+    }
+}
+
 TSymbolHotKey THotKeyManager::FindSymbolByKey(int32_t code) const {
     for (size_t i = SymbolList.size(); i-- > 0;) {
         TSymbolHotKey found;

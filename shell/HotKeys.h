@@ -143,6 +143,8 @@ public:
     int32_t FindSymbolHotKey(int32_t charCode, const std::string& fontName,
                              int32_t* line = nullptr) const;
     TSymbolHotKey FindSymbolByKey(int32_t code) const;
+    // Gives the symbol the key: its line is replaced, or appended; key 0 deletes the line.
+    void StoreSymbolHotKey(int32_t charCode, const std::string& fontName, int32_t key);
 
     // ---- hot keys taken over by styles ----
     // Who holds the key among the commands, the parameterised commands, the palette items

@@ -21,6 +21,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
+#include "panels/FormatPalette.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -248,11 +249,19 @@ void TDocForm::LeftPress(gdi::TPoint client, Qt::KeyboardModifiers modifiers, QP
     case TPressAction::ZoomIn:
         ZoomAtPoint(client.X, client.Y, true, modifiers);
         break;
-    case TPressAction::PickFormat:
-        services.ShowStatusMessage(
-            "Picking a format needs the Format Palette, which is not available.");
+    case TPressAction::PickFormat: {
+        // The clicked character's format becomes a new Format Palette item.
+        TCharFormat picked;
+        doc.GetCharFormatAt(hit.Pos, picked);
+        picked[cfCharStyle] = UNDEFINED_VALUE;
+        if (const auto& add = FormatPickedHandler())
+            add(picked);
+        else
+            services.ShowStatusMessage(
+                "Picking a format needs the Format Palette, which is not available.");
         services.ExecuteCommand(700);
         break;
+    }
     case TPressAction::TableDrag:
         if (BeginTableDrag(hit, client, modifiers)) FState |= dfBorderDrag;
         break;

@@ -23,6 +23,8 @@
 #include "shell/EnablingRules.h"
 #include "shell/Sounds.h"
 #include "shell/gui/ControlBoard.h"
+#include "shell/gui/FormatPaletteCommands.h"
+#include "shell/gui/SymbolWindowCommands.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramPanelServices.h"
 
@@ -382,6 +384,8 @@ void InstallBoardPages(std::function<void()> focusDocument) {
     InstallSelectionPage(focusDocument);
     InstallRevealPage(focusDocument);
     InstallBookmarkAndIndexPages(focusDocument);
+    // Format Palette page.
+    InstallFormatPalettePage(focusDocument);
 }
 
 void RegisterBoardPageCommands(TCommandManager& manager) {
@@ -430,6 +434,9 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
                              cmHyperBoxCollapseAll,
                              [](int32_t id) { THyperBox::RunPopupCommand(id); },
                              {}});
+    // Format Palette page, and the symbols window that shares its hot-key dialog.
+    RegisterFormatPaletteCommands(manager);
+    RegisterSymbolWindowCommands(manager);
 }
 
 } // namespace vel

@@ -30,6 +30,12 @@ public:
     // Bookmarks and index entries pages (BookmarkPanelServices.cpp).
     bool EditBookmarkName(TDoc& doc, std::u16string& name) override;
     bool EditIndexEntryInstruction(TDoc& doc, std::u16string& instruction) override;
+    // Format Palette page (FormatPalettePanelServices.cpp).
+    bool EditPaletteFont(TCharFormat& format) override;
+    bool EditPaletteParagraph(TParFormat& format, const TPageSetup& setup) override;
+    bool EditPaletteName(std::string& name, const std::string& caption,
+                         const std::function<std::string(const std::string&)>& check) override;
+    bool EditPaletteHotKey(int32_t& code, const std::string& caption) override;
 };
 
 // One object for the run; it holds no state of its own.

@@ -11,6 +11,7 @@
 #include "engine/ops/ListGallery.h"
 #include "engine/writers/Save.h"
 #include "panels/ClipboardManager.h"
+#include "panels/FormatPalette.h"
 #include "platform/gdi/Canvas.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
@@ -22,6 +23,7 @@
 #include "shell/ToolbarDropDowns.h"
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/CommandMenus.h"
+#include "shell/gui/FormatPaletteCommands.h"
 #include "shell/gui/LanguageCommands.h"
 #include "shell/gui/MainForm.h"
 #include "ui/ColorManager.h"
@@ -484,6 +486,41 @@ void AddTableSizeGrid(QMenu& menu) {
     menu.addAction(action);
 }
 
+// The Format Brush's drop-down: every Format Palette item as its sample with its hot key.
+// Choosing one applies it to the selection while the brush is off, else loads it onto the
+// brush.
+void FillFormatPaletteItems(QMenu& menu) {
+    TFormatPalette& palette = FormatPalette();
+    const bool brushOn = GetCommandManager().MainFormMode == mmFormatBrush;
+    const int32_t height = 28;
+    TFormatPalette::TDrawOptions options;
+    options.ShowHotKey = true;
+    const QColor window = menu.palette().base().color();
+    options.Background = gdi::MakeRgb(static_cast<uint8_t>(window.red()),
+                                      static_cast<uint8_t>(window.green()),
+                                      static_cast<uint8_t>(window.blue()));
+    int32_t width = 100;
+    for (int32_t i = 0; i < palette.Count(); ++i)
+        width = std::max(width, palette.DrawItem(i, nullptr, {0, 0, 600, height}, options) + 10);
+    width = std::min(width, 600);
+    for (int32_t i = 0; i < palette.Count(); ++i) {
+        options.BrushItem = brushOn && palette.IsInFormatBrush(i);
+        std::unique_ptr<gdi::TCanvas> canvas = gdi::TCanvas::CreateImage(width, height);
+        if (!canvas) continue;
+        palette.DrawItem(i, canvas.get(), {0, 0, width, height}, options);
+        const QString caption = QString::fromStdString(palette.SampleText(i, true));
+        QAction* item = AddPictureItem(menu, caption, CanvasPixmap(*canvas), 0, false);
+        SetMenuItemTag(item, i);
+        QObject::connect(item, &QAction::triggered, [i] {
+            const TDoc* doc = GetActiveDocument();
+            if (doc && doc->HasSelection() && GetCommandManager().MainFormMode != mmFormatBrush)
+                ApplyFormatPaletteItemToSelection(i);
+            else
+                LoadFormatBrushFromPalette(i);
+        });
+    }
+}
+
 void FillQuickTables(QMenu& menu) {
     TQuickTablePreviews& cache = QuickTablePreviews();
     std::vector<TQuickTableFile> files = QuickTableList(GetClipLibraryFolder());
@@ -605,10 +642,12 @@ void FillToolbarDropDown(QMenu& menu, int32_t command) {
         }
     } else if (command == 15600) {
         FillColumnPresets(menu);
+    } else if (command == 702) {
+        FillFormatPaletteItems(menu);
     }
     if (command == 16170) ShowCellAlignmentGlyphs(menu);
-    // The other drop-downs (recent files, the clipboard history,
-    // the Format Palette) offer nothing in this version.
+    // The other drop-downs (recent files, the clipboard history) offer nothing in this
+    // version.
     if (menu.actions().isEmpty())
         menu.addAction(command == 3620 ? QStringLiteral("(No history)") : QStringLiteral("(Empty)"))
             ->setEnabled(false);

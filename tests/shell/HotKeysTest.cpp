@@ -513,3 +513,33 @@ TEST(HotKeyInstallTest, AStylesDescriptionNamesItsKey) {
 
 } // namespace
 } // namespace vel
+
+namespace vel {
+namespace {
+
+// A symbol's key replaces its own line, appends one for a new symbol and deletes the line
+// for no key; other symbols' lines and malformed lines stay.
+TEST_F(HotKeyTest, SymbolKeysKeepOneLinePerSymbol) {
+    keys.SymbolList = {"Arial\t945\t100", "bad line", "Arial\t946\t200"};
+    struct Case {
+        int32_t Code;
+        const char* Font;
+        int32_t Key;
+        std::vector<std::string> Lines;
+    };
+    const std::vector<Case> cases{
+        {945, "Arial", 300, {"Arial\t945\t300", "bad line", "Arial\t946\t200"}},
+        {945, "Verdana", 400,
+         {"Arial\t945\t300", "bad line", "Arial\t946\t200", "Verdana\t945\t400"}},
+        {946, "Arial", 0, {"Arial\t945\t300", "bad line", "Verdana\t945\t400"}},
+        {947, "Arial", 0, {"Arial\t945\t300", "bad line", "Verdana\t945\t400"}},
+    };
+    for (const Case& c : cases) {
+        keys.StoreSymbolHotKey(c.Code, c.Font, c.Key);
+        EXPECT_EQ(keys.SymbolList, c.Lines) << c.Code << " " << c.Font;
+        EXPECT_EQ(keys.FindSymbolHotKey(c.Code, c.Font), c.Key);
+    }
+}
+
+} // namespace
+} // namespace vel

@@ -1,38 +1,73 @@
-// The symbol picker run as its callers run it, answered on the offscreen platform: the
-// initial character current, a choice returned with its font, Cancel returning nothing and
-// leaving the font, and the fixed-font mode with a list of allowed characters.
+// The symbols window on the offscreen platform: the picker as the dialogs run it (a choice
+// with its font, Cancel putting the window back as it was, a fixed font with allowed
+// characters), the code box's two bases, favourites, the symbol hot key through the
+// services, insertion into a document, and the rules without a window (code text, file
+// names of exported clips, stored favourites).
 
 #include "panels/gui/InsertSymbol.h"
 
+#include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "engine/model/Paragraph.h"
+#include "tests/engine/RtfTestSupport.h"
 #include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTableWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <map>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace vel {
 namespace {
 
 constexpr const char* kFont = "DejaVu Sans";
+constexpr int32_t kHexFlag = 1 << 20;
 
 TInsertSymbolForm* Picker() {
     return ModalWindow<TInsertSymbolForm>();
 }
 
-// The grid cell of a code, or (-1, -1).
-std::pair<int, int> CellOf(const TInsertSymbolForm& form, int32_t code) {
-    const std::vector<int32_t>& codes = form.Codes();
-    const auto at = std::find(codes.begin(), codes.end(), code);
-    if (at == codes.end()) return {-1, -1};
-    const auto index = static_cast<int>(at - codes.begin());
-    return {index / form.CharMap->columnCount(), index % form.CharMap->columnCount()};
-}
+class InsertSymbolTest : public test::RtfReaderTest {
+protected:
+    void SetUp() override {
+        savedInternal_ = Options().Internal;
+        savedFavourites_ = Options().FavSymbols;
+        Options().Internal.InsSymbol_Font = kFont;
+        Options().Internal.InsSymbol_Symbol = 65;
+        Options().Internal.InternalFlags &= ~kHexFlag;
+        Options().FavSymbols.clear();
+        FreeInsertSymbolForm();
+        SetMessageBoxService(&Boxes);
+    }
+    void TearDown() override {
+        FreeInsertSymbolForm();
+        SymbolWindowServices() = TSymbolWindowServices();
+        SetMessageBoxService(nullptr);
+        Options().Internal = savedInternal_;
+        Options().FavSymbols = savedFavourites_;
+    }
+    static void Type(QLineEdit* edit, const QString& text) {
+        edit->setText(text);
+    }
+    TRecordingMessageBox Boxes;
 
-TEST(InsertSymbol, AChosenCharacterComesBackWithItsFont) {
+private:
+    TInternalOptions savedInternal_;
+    std::vector<std::string> savedFavourites_;
+};
+
+TEST_F(InsertSymbolTest, PickerReturnsTheChoiceWithItsFontAndCancelPutsTheWindowBack) {
+    TInsertSymbolForm& window = InsertSymbolForm();
+    const QSize size = window.size();
+    ASSERT_EQ(window.CurrentFont(), kFont);
+    ASSERT_EQ(window.CharMap->CurrentCode, 65);
     std::string font = kFont;
     WhileModal({[] {
         TInsertSymbolForm* form = Picker();
@@ -40,14 +75,12 @@ TEST(InsertSymbol, AChosenCharacterComesBackWithItsFont) {
         EXPECT_TRUE(form->FontCmbBx->isEnabled());
         EXPECT_EQ(form->CurrentCode(), 0x263A) << "the initial character is current";
         EXPECT_EQ(form->CodeEdt->text(), "9786");
-        // Typing a code moves to it; a double click on a cell chooses it.
-        form->CodeEdt->setText("169");
-        emit form->CodeEdt->textEdited("169");
-        EXPECT_EQ(form->CurrentCode(), 169);
-        const auto [row, column] = CellOf(*form, 0x2660);
-        ASSERT_GE(row, 0);
-        form->CharMap->setCurrentCell(row, column);
-        emit form->CharMap->cellDoubleClicked(row, column);
+        EXPECT_EQ(form->DlgButtons->Buttons[bkOK]->text(), "OK");
+        EXPECT_FALSE(form->FavCharMap->isVisibleTo(form));
+        // Typing a code moves to it; Insert (OK) chooses it.
+        form->CodeEdt->setText("9824");
+        EXPECT_EQ(form->CurrentCode(), 0x2660);
+        form->DlgButtons->Buttons[bkOK]->click();
     }});
     EXPECT_EQ(PickSymbol(font, 0x263A, nullptr, psmChooseFont), 0x2660);
     EXPECT_EQ(font, kFont);
@@ -57,28 +90,146 @@ TEST(InsertSymbol, AChosenCharacterComesBackWithItsFont) {
         ASSERT_TRUE(form);
         form->DlgButtons->Buttons[bkCancel]->click();
     }});
-    font = kFont;
-    EXPECT_EQ(PickSymbol(font, 65, nullptr, psmChooseFont), 0);
-    EXPECT_EQ(font, kFont) << "cancelled: the font stays";
+    font = "DejaVu Serif";
+    EXPECT_EQ(PickSymbol(font, 0x3B1, nullptr, psmChooseFont), 0);
+    EXPECT_EQ(font, "DejaVu Serif") << "cancelled: the font stays";
+    // The window is as it was: font, code, size, captions and controls.
+    EXPECT_EQ(window.Mode, 0);
+    EXPECT_EQ(window.CurrentFont(), kFont);
+    EXPECT_EQ(window.CharMap->CurrentCode, 65);
+    EXPECT_EQ(window.size(), size);
+    EXPECT_EQ(window.DlgButtons->Buttons[bkOK]->text(), "Insert");
+    EXPECT_EQ(window.DlgButtons->Buttons[bkCancel]->text(), "Close");
+    EXPECT_TRUE(window.FavCharMap->isVisibleTo(&window));
+    EXPECT_TRUE(window.Pages->isTabVisible(1));
 }
 
-TEST(InsertSymbol, AFixedFontOffersOnlyTheAllowedCharacters) {
+TEST_F(InsertSymbolTest, FixedFontOffersOnlyTheAllowedCharacters) {
     std::string font = kFont;
     const std::vector<int32_t> allowed = {33, 42, 0x2013, 0x2014};
     WhileModal({[&allowed] {
         TInsertSymbolForm* form = Picker();
         ASSERT_TRUE(form);
-        EXPECT_FALSE(form->FontCmbBx->isEnabled());
+        EXPECT_FALSE(form->FontCmbBx->isVisibleTo(form));
         EXPECT_EQ(form->Codes(), allowed);
-        EXPECT_EQ(form->CurrentCode(), 0) << "65 is not offered";
-        // OK without a character chooses nothing and keeps the picker open.
-        form->DlgButtons->Buttons[bkOK]->click();
-        EXPECT_TRUE(form->isVisible());
-        form->CharMap->setCurrentCell(0, 2);
+        EXPECT_EQ(form->CurrentCode(), 33) << "65 is not offered: the first one is current";
+        form->CharMap->SetCurrent(0x2013, form->CurrentFont(), TCharMap::kNone, false);
         form->DlgButtons->Buttons[bkOK]->click();
     }});
     EXPECT_EQ(PickSymbol(font, 65, &allowed, psmFixedFont), 0x2013);
     EXPECT_EQ(font, kFont);
+    EXPECT_TRUE(InsertSymbolForm().CharMap->Restriction.empty());
+}
+
+TEST_F(InsertSymbolTest, CodeBoxReadsAndRewritesItsBase) {
+    TInsertSymbolForm& window = InsertSymbolForm();
+    window.HexRadBtn->click();
+    EXPECT_NE(Options().Internal.InternalFlags & kHexFlag, 0);
+    EXPECT_EQ(window.CodeEdt->text(), "41");
+    Type(window.CodeEdt, "00b7");
+    EXPECT_EQ(window.BoxValue(), 183);
+    EXPECT_EQ(window.CharMap->CurrentCode, 183);
+    window.DecRadBtn->click();
+    EXPECT_EQ(window.CodeEdt->text(), "183");
+    // Below 32 the text stays as typed; only the base changes.
+    Type(window.CodeEdt, "20");
+    window.HexRadBtn->click();
+    EXPECT_EQ(window.CodeEdt->text(), "20");
+    EXPECT_EQ(window.BoxValue(), 0x20);
+}
+
+TEST_F(InsertSymbolTest, FavouritesKeepOneEntryPerFont) {
+    TInsertSymbolForm& window = InsertSymbolForm();
+    window.SelectFontAndCode(kFont, 0x3B1);
+    window.AddToFavBtn->click();
+    window.AddToFavBtn->click();
+    ASSERT_EQ(window.Favourites.size(), 1u);
+    window.SelectFontAndCode("DejaVu Serif", 0x3B1);
+    window.AddToFavBtn->click();
+    ASSERT_EQ(window.Favourites.size(), 2u);
+    EXPECT_EQ(Options().FavSymbols,
+              (std::vector<std::string>{"DejaVu Sans\t945", "DejaVu Serif\t945"}));
+    EXPECT_EQ(window.FavCharMap->CurrentFontName, "DejaVu Serif");
+    window.DelFavBtn->click();
+    EXPECT_EQ(window.Favourites.size(), 1u);
+    EXPECT_EQ(window.FavCharMap->CurrentFontName, "DejaVu Sans");
+}
+
+TEST_F(InsertSymbolTest, HotKeyOfTheChosenSymbolGoesThroughTheServices) {
+    std::map<std::pair<int32_t, std::string>, int32_t> keys;
+    std::string caption;
+    TSymbolWindowServices& services = SymbolWindowServices();
+    services.SymbolHotKey = [&](int32_t code, const std::string& font) {
+        return keys[{code, font}];
+    };
+    services.SetSymbolHotKey = [&](int32_t code, const std::string& font, int32_t key) {
+        keys[{code, font}] = key;
+    };
+    services.EditHotKey = [&](int32_t& code, const std::string& text) {
+        caption = text;
+        code = code == 0 ? 0x4707 : 0; // Ctrl+Alt+Shift+G, then none
+        return true;
+    };
+    TInsertSymbolForm& window = InsertSymbolForm();
+    window.SelectFontAndCode(kFont, 0x3B1);
+    EXPECT_EQ(window.HotKeyEdt->text(), "(None)");
+    window.HotKeyBtn->click();
+    EXPECT_EQ(caption, "'DejaVu Sans' symbol #945");
+    EXPECT_EQ((keys[{0x3B1, kFont}]), 0x4707);
+    EXPECT_NE(window.HotKeyEdt->text(), "(None)");
+    window.HotKeyBtn->click();
+    EXPECT_EQ(window.HotKeyEdt->text(), "(None)");
+    // A code the font lacks names no symbol: no key to change.
+    Type(window.CodeEdt, "1");
+    EXPECT_FALSE(window.HotKeyBtn->isEnabled());
+    EXPECT_EQ(window.HotKeyEdt->text(), "");
+}
+
+TEST_F(InsertSymbolTest, InsertPutsTheSymbolIntoTheDocumentAndRefusesBadCodes) {
+    auto doc = Read("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\pard ab\\par}");
+    doc->SetCaret(0, 1);
+    SymbolWindowServices().ActiveDocument = [&doc] { return doc.get(); };
+    TInsertSymbolForm& window = InsertSymbolForm();
+    window.SelectFontAndCode(kFont, 0x3B1);
+    EXPECT_TRUE(window.InsertChosen());
+    EXPECT_EQ(doc->GetParagraph(0)->CharCount(), 4);
+    Type(window.CodeEdt, "x1");
+    EXPECT_FALSE(window.InsertChosen());
+    ASSERT_FALSE(Boxes.Asked.empty());
+    EXPECT_EQ(Boxes.Asked.back().Text, "The specified number is invalid.");
+}
+
+TEST(SymbolWindowRules, CodesFavouritesAndClipFileNames) {
+    struct Code {
+        const char* Text;
+        bool Hex;
+        int32_t Value;
+    };
+    for (const Code& c : {Code{"00b7", true, 183}, Code{"B7", true, 183}, Code{"183", false, 183},
+                          Code{"b7", false, TCharMap::kNone}, Code{"", false, TCharMap::kNone},
+                          Code{"20", false, 20}, Code{"zz", true, TCharMap::kNone}})
+        EXPECT_EQ(ParseSymbolCode(c.Text, c.Hex), c.Value) << c.Text;
+
+    std::vector<std::pair<int32_t, std::string>> favourites;
+    EXPECT_EQ(AddFavouriteSymbol(favourites, 945, "A"), 0);
+    EXPECT_EQ(AddFavouriteSymbol(favourites, 945, "A"), 0);
+    EXPECT_EQ(AddFavouriteSymbol(favourites, 945, "B"), 1);
+    EXPECT_EQ(favourites.size(), 2u);
+    EXPECT_EQ(ParseFavouriteSymbols({"A\t945", "\t33", "B\t31", "C\tx", "D\t65535", "E"}),
+              (std::vector<std::pair<int32_t, std::string>>{{945, "A"}, {65535, "D"}}));
+
+    struct Name {
+        const char* Font;
+        int32_t Code;
+        const char* File;
+    };
+    for (const Name& n : {Name{"Symbol", 183, "Symbol (#00183).rtf"},
+                          Name{"DejaVu Sans", 123456, "DejaVu Sans (#123456).rtf"},
+                          Name{"../Up/Out", 65, "UpOut (#00065).rtf"},
+                          Name{"A:b*c?\"<>|\\", 66, "Abc (#00066).rtf"},
+                          Name{"//", 67, "Symbol (#00067).rtf"}})
+        EXPECT_EQ(SymbolClipFileName(n.Font, n.Code), n.File) << n.Font;
+    EXPECT_EQ(SpecialClipFileName("1/4 Em Space"), "1_4 Em Space.rtf");
 }
 
 } // namespace

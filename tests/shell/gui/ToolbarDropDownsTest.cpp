@@ -167,7 +167,7 @@ TEST_F(ToolbarDropDownsTest, MenusOfferTheirItemsOrSayTheyAreEmpty) {
             {4040, 5, 3980, nullptr},
             {15640, 9, 15650, nullptr},
             {3620, 1, 0, "(No history)"},
-            {702, 1, 0, "(Empty)"},
+            {702, 22, 0, nullptr}, // the Format Palette's items, the first at 0
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.Command);
