@@ -173,7 +173,7 @@ QPixmap GalleryPicture(const TAutoList* list, int32_t kind) {
     static constexpr gdi::TRect Sizes[3] = {{0, 0, 70, 50}, {0, 0, 90, 120}, {0, 0, 120, 200}};
     const gdi::TRect rect = Sizes[std::clamp(kind, 0, 2)];
     auto canvas = gdi::TCanvas::CreateImage(rect.Width(), rect.Height());
-    const uint32_t flags = list && list == ListGalleryDefault(kind) ? lpDefaultMark : 0;
+    const uint32_t flags = list && list == ListGalleryDefault(kind) ? uint32_t{lpDefaultMark} : 0u;
     GenerateListPreview({list, false}, kNoChosenLevel, GetActiveDocument(),
                         SchemeColor(crPageBackground), nullptr, nullptr, flags, kFittingLevels,
                         rect, *canvas);
