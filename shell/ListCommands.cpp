@@ -323,7 +323,8 @@ void BulletChooserCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
                             : dialogs.PickPictureBullet && dialogs.PickPictureBullet(record, doc);
     if (!chosen) return;
     if (IsBulletListFormat(record.NumberFormat) == false) record.NumberFormat = 23;
-    if (current && IsListWhollySelected(doc, current->Handle())) {
+    if (current &&
+        IsListWhollySelected(doc, *current, current->IsSingleLevel() ? UNDEFINED_VALUE : level)) {
         PerformForCommand(manager, id, doc, otChangeListDefinition, {current, copy.get()});
         return;
     }

@@ -10,6 +10,7 @@
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
+#include "engine/ops/ListFormatting.h"
 #include "engine/ops/ListGallery.h"
 #include "panels/gui/InsertSymbol.h"
 #include "platform/gdi/Canvas.h"
@@ -1037,7 +1038,8 @@ bool EditListFormat(const TAutoList* list, bool mixed, int32_t level, TDoc* doc,
         if (styled) {
             form.ApplyCmbBx->setCurrentIndex(0);
             form.ApplyCmbBx->setEnabled(false);
-        } else if (options.List != NO_HANDLE && IsListWhollySelected(*doc, options.List)) {
+        } else if (const TAutoList* shown = TAutoList::FromHandle(options.List);
+                   shown && IsListWhollySelected(*doc, *shown, UNDEFINED_VALUE)) {
             form.ApplyCmbBx->setCurrentIndex(1);
             form.ApplyCmbBx->setEnabled(false);
         } else {

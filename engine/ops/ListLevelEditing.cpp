@@ -1,9 +1,6 @@
 #include "engine/ops/ListLevelEditing.h"
 
 #include "core/CharTables.h"
-#include "engine/model/CompoundFragment.h"
-#include "engine/model/Document.h"
-#include "engine/model/Paragraph.h"
 
 #include <algorithm>
 
@@ -90,25 +87,6 @@ int32_t InsertLevelPlaceholder(TListLevel& level, int32_t index, int32_t placeho
         text.find(static_cast<char16_t>(index)) != std::u16string::npos)
         level.NumberFormat = 0;
     return at + 1;
-}
-
-bool IsListWhollySelected(const TDoc& doc, THandle list) {
-    bool any = false;
-    for (int32_t i = 0; i < doc.ParagraphCount(); ++i) {
-        const TPar* p = doc.GetParagraph(i);
-        if (!p || static_cast<THandle>(p->Format[paList]) != list) continue;
-        any = true;
-        if (!doc.Selection || doc.Selection->IsEmpty()) return false;
-        bool inside = false;
-        for (int32_t r = 0; r < doc.Selection->GetCount() && !inside; ++r) {
-            const TDocRange& range = doc.Selection->GetItem(r);
-            inside = range.Start.Par <= i &&
-                     (range.End.Par > i || (range.End.Par == i && range.End.Offset > 0) ||
-                      (range.Start.Par == i && range.End.Par == i && !IsFragmentEmpty(range)));
-        }
-        if (!inside) return false;
-    }
-    return any;
 }
 
 void TRememberedLevels::SwitchType(TListLevel& level, int32_t index, bool toBulleted) {

@@ -11,8 +11,6 @@
 
 namespace vel {
 
-class TDoc;
-
 // The indent edits accept twips in this range either way.
 inline constexpr int32_t kMaxListIndent = 31680;
 inline constexpr int32_t kNoNumberStyle = 255;
@@ -44,10 +42,6 @@ bool CheckLevelPlaceholder(TListLevel& level, int32_t index);
 // returns the position after it. The level gets a number style again when its own
 // placeholder is back.
 int32_t InsertLevelPlaceholder(TListLevel& level, int32_t index, int32_t placeholder, int32_t at);
-
-// Every paragraph of the list (a handle of the document's) lies in the selection; false
-// when the list has no paragraph.
-bool IsListWhollySelected(const TDoc& doc, THandle list);
 
 // What a level was as each type, so that switching a level to the other type and back
 // restores it.
