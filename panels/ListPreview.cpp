@@ -19,6 +19,8 @@
 #include <cwctype>
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 namespace vel {
 
@@ -197,11 +199,22 @@ int32_t ScreenFontHeight(const TDoc* doc, int32_t halfPoints) {
                : -static_cast<int32_t>((int64_t{96} * halfPoints + 72) / 144);
 }
 
+// Fonts are made once per request: tiles redraw often with the same few fonts.
+gdi::TFontPtr CachedFont(const gdi::TLogFont& request) {
+    using TKey = std::tuple<std::string, std::string, int32_t, int32_t, bool, int32_t>;
+    static std::map<TKey, gdi::TFontPtr> fonts;
+    const TKey key{request.FaceName, request.DocumentFace, request.Height,
+                   request.Weight,   request.Italic,       request.CharSet};
+    if (const auto found = fonts.find(key); found != fonts.end()) return found->second;
+    if (fonts.size() >= 64) fonts.clear();
+    return fonts.emplace(key, gdi::CreateFontIndirect(request)).first->second;
+}
+
 gdi::TFontPtr NamedFont(const char* face, const TDoc* doc, int32_t points) {
     gdi::TLogFont request;
     request.FaceName = face;
     request.Height = ScreenFontHeight(doc, points * 2);
-    return gdi::CreateFontIndirect(request);
+    return CachedFont(request);
 }
 
 gdi::TFontPtr LabelFont(const TDoc* doc, const TCharFormat& format) {
@@ -220,7 +233,7 @@ gdi::TFontPtr LabelFont(const TDoc* doc, const TCharFormat& format) {
         request.Italic = words[3] != 0;
     }
     if (request.FaceName.empty()) request.FaceName = "Times New Roman";
-    return gdi::CreateFontIndirect(request);
+    return CachedFont(request);
 }
 
 TColorRef SchemeTextColor() {

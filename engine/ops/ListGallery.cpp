@@ -4,11 +4,14 @@
 
 #include "engine/ops/ListGallery.h"
 
+#include "core/Memory.h"
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "engine/writers/SaveContext.h"
 #include "ui/ColorReduction.h"
 #include "ui/Png.h"
 #include "ui/Resources.h"
@@ -191,8 +194,46 @@ void FreeListGallery() {
 
 namespace {
 
+// The gallery as the options keep it ("ListGallery", written by the options saver): RTF of
+// a scratch copy whose styles name the lists in gallery order, so that the writer keeps each
+// list, its place and its pictures. Empty when it cannot be written.
+std::string GalleryText(const TDoc& gallery) {
+    TDoc scratch(true);
+    scratch.Styles = std::make_unique<TStyleList>(&scratch);
+    auto normal = std::make_unique<TStyle>(scratch.Styles.get());
+    normal->Name = normal->DisplayName = "Normal";
+    normal->BuiltInId = 0;
+    normal->ParFormat = DefaultParFormat;
+    scratch.Styles->Add(std::move(normal));
+    int32_t n = 0;
+    for (const auto& list : gallery.Lists) {
+        auto copy = std::make_unique<TAutoList>(&scratch);
+        copy->AssignToDoc(*list, scratch);
+        const TAutoList* own = scratch.AddList(std::move(copy));
+        auto style = std::make_unique<TStyle>(scratch.Styles.get());
+        style->Name = style->DisplayName = "List Gallery " + std::to_string(++n);
+        style->BaseStyle = 0;
+        style->ParFormat = UndefinedParFormat;
+        style->ParFormat[paList] = static_cast<int32_t>(own->Handle());
+        style->ParFormat[paListLevel] = 0;
+        scratch.Styles->Add(std::move(style));
+    }
+    TMemory memory;
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &memory;
+    options.Range = scratch.GetMainTextRange();
+    options.Format = 0;
+    options.Flags = sfCopy;
+    if (scratch.Save(options) != 0) return {};
+    return std::string(memory.View());
+}
+
 void MarkGalleryModified() {
     Options().Internal.InternalFlags |= kListGalleryModified;
+    if (const TDoc* doc = ListGalleryDocument())
+        if (std::string text = GalleryText(*doc); !text.empty())
+            Options().ListGallery = std::move(text);
 }
 
 // The entry's place among the lists of its kind; -1 when it is not in the gallery.
@@ -313,6 +354,8 @@ void SetListGalleryDefault(const TAutoList* entry) {
 
 void RestoreListGallery() {
     Gallery().reset();
+    // The next start reads the built-in gallery too.
+    Options().ListGallery.clear();
     for (int32_t kind = 0; kind < 3; ++kind)
         DefaultIndex(kind) = 0;
     LoadListGallery(true);

@@ -272,6 +272,55 @@ TEST_F(ListGalleryChangesTest, AddedListsOwnTheirPictures) {
     EXPECT_EQ((*std::next(at))->GetKind(), 1);
 }
 
+// The options keep the changed gallery: the next start finds the same lists in the same
+// order, pictures included.
+TEST_F(ListGalleryChangesTest, ChangesAreKeptForTheNextStart) {
+    LoadListGallery(true);
+    const TAutoList* moved = ListGalleryKind(1)[2];
+    TAutoList snapshot;
+    snapshot.Assign(*moved);
+    ASSERT_TRUE(MoveInListGallery(moved, -1));
+    auto other = std::make_unique<TDoc>(true);
+    auto list = std::make_unique<TAutoList>(other.get());
+    list->Assign(*ListGalleryKind(0).front());
+    TPNGImage png;
+    png.SetSize(4, 4);
+    std::string bytes;
+    png.SaveToStream(bytes);
+    auto picture = std::make_unique<TDocPicture>(other.get());
+    picture->Image.Kind = ikPng;
+    ASSERT_TRUE(picture->Image.StoreToTempFile(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    picture->Params.GoalWidth = picture->Params.GoalHeight = 60;
+    list->Levels[0].PictureBullet = picture.get();
+    other->AddObject(std::move(picture));
+    AddToListGallery(*list);
+    size_t sizes[3];
+    for (int32_t kind = 0; kind < 3; ++kind)
+        sizes[kind] = ListGalleryKind(kind).size();
+    ASSERT_FALSE(Options().ListGallery.empty());
+
+    FreeListGallery();
+    LoadListGallery(false);
+    for (int32_t kind = 0; kind < 3; ++kind)
+        EXPECT_EQ(ListGalleryKind(kind).size(), sizes[kind]) << kind;
+    ASSERT_GE(ListGalleryKind(1).size(), 3u);
+    // The moved list is back at its new place (its level's tab stop is not kept by RTF).
+    const TListLevel& level = ListGalleryKind(1)[1]->Levels[0];
+    EXPECT_EQ(level.LevelText, snapshot.Levels[0].LevelText);
+    EXPECT_EQ(level.NumberFormat, snapshot.Levels[0].NumberFormat);
+    EXPECT_EQ(level.Alignment & 0xFF, snapshot.Levels[0].Alignment & 0xFF);
+    EXPECT_EQ(level.ParFormat[paLeftIndent], snapshot.Levels[0].ParFormat[paLeftIndent]);
+    EXPECT_EQ(level.ParFormat[paFirstIndent], snapshot.Levels[0].ParFormat[paFirstIndent]);
+    const TAutoList* added = ListGalleryKind(0).back();
+    ASSERT_TRUE(added->Levels[0].PictureBullet);
+    EXPECT_EQ(added->Levels[0].PictureBullet->OwnerDocument(), ListGalleryDocument());
+
+    // Restoring forgets the kept gallery.
+    RestoreListGallery();
+    EXPECT_TRUE(Options().ListGallery.empty());
+}
+
 TEST(ListLevelEditing, IndentsKeepTheLabelInPlaceWithinRange) {
     struct Case {
         const char* What;
