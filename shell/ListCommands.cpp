@@ -3,8 +3,10 @@
 #include "dialogs/ListFormat.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/CompoundFragment.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/EditHelpers.h"
 #include "engine/ops/ListFormatting.h"
@@ -331,6 +333,32 @@ void BulletChooserCommand(TCommandManager& manager, int32_t id, TDoc& doc) {
     ApplyChosenList(manager, id, doc, std::move(copy));
 }
 
+// Send bullet picture to clipboard (9532): the picture of the first selected paragraph's list
+// level goes into a hidden document of its own, which the Copy command then copies.
+void SendBulletPictureToClipboard(TCommandManager& manager, TDoc& doc) {
+    const TAutoList* list = ListOfFormat(doc, doc.SelectionParFormat);
+    const TPar* first = doc.GetParagraph(doc.GetFirstSelectedParagraph());
+    if (!list || !first) return;
+    const int32_t level = list->IsSingleLevel() ? 0 : std::clamp(first->Format[paListLevel], 0, 8);
+    const TDocObject* picture = list->UsedLevel(level).PictureBullet;
+    if (!picture) return;
+    auto hidden = std::make_unique<TDoc>(true);
+    hidden->InitAsNewDocument();
+    TDocObject* copy = hidden->CloneObject(*picture);
+    TPar* p = hidden->GetParagraph(0);
+    if (!copy || !p) return;
+    p->RunBuffer.Clear();
+    AppendFormatRecords(p->RunBuffer, DefaultCharFormat);
+    AppendControlRecord(p->RunBuffer, ccObject, static_cast<int32_t>(copy->Handle()));
+    AppendControlRecord(p->RunBuffer, ccSpecialChar, scParagraphMark);
+    p->RebuildCompanion();
+    p->ContentChanged();
+    hidden->SetSelection(0, 0, 0, 1, 0);
+    hidden->UpdateSelectionFormat();
+    TCommandDocumentScope scope(hidden.get());
+    manager.Execute(3340);
+}
+
 } // namespace
 
 int32_t& ChosenGalleryIndex() {
@@ -351,6 +379,9 @@ void RegisterListDialogCommands(TCommandManager& manager) {
         case 9531:
             BulletChooserCommand(manager, id, *doc);
             break;
+        case 9532:
+            SendBulletPictureToClipboard(manager, *doc);
+            break;
         case 9560:
         case 9561:
             if (ListFormattableDirectly(manager, id, *doc, true))
@@ -361,7 +392,7 @@ void RegisterListDialogCommands(TCommandManager& manager) {
         }
     };
     manager.RegisterHandler({9315, 9315, run, {}});
-    manager.RegisterHandler({9530, 9531, run, {}});
+    manager.RegisterHandler({9530, 9532, run, {}});
     manager.RegisterHandler({9560, 9561, run, {}});
 }
 

@@ -57,7 +57,6 @@ constexpr TWaitingCommands Waiting[] = {
     {8120, 8120, "the Spotlight"},
     {8121, 8122, "the Spotlight settings dialog"},
     {9300, 9300, "the style dialog"},
-    {9532, 9532, "the bullet choosers"},
     {12443, 12444, "the language dialogs"},
     {15644, 15649, "the Control Board's sections page"},
     {15654, 15659, "the Control Board's sections page"},

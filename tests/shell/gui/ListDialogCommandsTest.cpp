@@ -7,15 +7,19 @@
 #include "core/Settings.h"
 #include "dialogs/gui/ListFrm.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/ListFormatting.h"
 #include "engine/ops/ListGallery.h"
+#include "engine/ops/Operation.h"
+#include "panels/ClipboardManager.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/EditCommands.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
+#include "ui/Png.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
@@ -106,6 +110,43 @@ TEST_F(ListDialogCommandsTest, CancelChangesNothing) {
         form->DlgButtons->Buttons[bkCancel]->click();
     }});
     manager.Execute(9315);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+// The bullet picture of the caret's list level goes to the clipboard, as the Copy command
+// copies it from a document of its own; the document itself does not change.
+TEST_F(ListDialogCommandsTest, SendBulletPictureToClipboardCopiesThePicture) {
+    LoadListGallery(true);
+    auto list = std::make_unique<TAutoList>(&doc);
+    list->Assign(*ListGalleryKind(0).front());
+    TPNGImage png;
+    png.SetSize(6, 6);
+    std::string bytes;
+    png.SaveToStream(bytes);
+    auto picture = std::make_unique<TDocPicture>(&doc);
+    picture->Image.Kind = ikPng;
+    ASSERT_TRUE(picture->Image.StoreToTempFile(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    picture->Params.GoalWidth = picture->Params.GoalHeight = 90;
+    list->Levels[0].PictureBullet = picture.get();
+    doc.AddObject(std::move(picture));
+    TAutoList* own = doc.AddList(std::move(list));
+    doc.SetSelection(0, 0, 0, 3, 0);
+    doc.Perform(otApplyListFormat, {own});
+    doc.SetCaret(0, 1);
+    doc.UpdateSelectionFormat();
+    const std::string before = ModelDump(doc);
+    TMemoryClipboard system;
+    TClipboardManager clipboard(system);
+    SetClipboardManager(&clipboard);
+    manager.Execute(9532);
+    SetClipboardManager(nullptr);
+    ASSERT_FALSE(system.Items.empty());
+    bool picturePut = false;
+    for (const TClipItem& item : system.Items)
+        picturePut = picturePut || item.Data.find("\\pict") != std::string::npos ||
+                     item.Format.find("image/") == 0;
+    EXPECT_TRUE(picturePut);
     EXPECT_EQ(ModelDump(doc), before);
 }
 
