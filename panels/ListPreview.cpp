@@ -202,7 +202,8 @@ int32_t ScreenFontHeight(const TDoc* doc, int32_t halfPoints) {
 // Fonts are made once per request: tiles redraw often with the same few fonts.
 gdi::TFontPtr CachedFont(const gdi::TLogFont& request) {
     using TKey = std::tuple<std::string, std::string, int32_t, int32_t, bool, int32_t>;
-    static std::map<TKey, gdi::TFontPtr> fonts;
+    // Never destroyed: fonts must not outlive the font layer at the end of the process.
+    static auto& fonts = *new std::map<TKey, gdi::TFontPtr>;
     const TKey key{request.FaceName, request.DocumentFace, request.Height,
                    request.Weight,   request.Italic,       request.CharSet};
     if (const auto found = fonts.find(key); found != fonts.end()) return found->second;
