@@ -1102,8 +1102,8 @@ bool PickPictureBullet(TListLevel& level, TDoc& doc) {
     dialog.Options &= ~static_cast<uint32_t>(ofAllowMultiSelect);
     if (!dialog.Execute() || dialog.FileName.empty()) return false;
     last = dialog.FileName;
-    TDocPicture* picture =
-        doc.LoadPictureFile(dialog.FileName, static_cast<uint8_t>(dialog.FilterIndex - 1), 1);
+    // The file's content tells its kind (10); a file that is no picture says so itself.
+    TDocPicture* picture = doc.LoadPictureFile(dialog.FileName, 10, 0);
     if (!picture) return false;
     level.PictureBullet = picture;
     return true;

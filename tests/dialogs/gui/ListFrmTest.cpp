@@ -8,17 +8,25 @@
 #include "core/Units.h"
 #include "dialogs/gui/LevelTextEdit.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/ListGallery.h"
+#include "ui/Png.h"
 #include "ui/gui/ValidCmp.h"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace vel {
@@ -205,6 +213,41 @@ TEST_F(ListFormDialog, ApplyChangesToIsFixedForAStylesList) {
         }});
     EXPECT_EQ(result.ApplyScope, 0);
     EXPECT_FALSE(result.List);
+}
+
+// The picture chooser: a picture file becomes the level's bullet (a picture of the document)
+// and is remembered; a file that is no picture leaves the level as it was.
+TEST_F(ListFormDialog, PictureBulletsComeFromPictureFiles) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmoran-bullets-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    TPNGImage png;
+    png.SetSize(3, 3);
+    png.SaveToFile((folder / "dot.png").string());
+    std::ofstream((folder / "notes.txt").string()) << "not a picture";
+    // Answers the file dialog once it is up: a timer polls for it.
+    const auto choose = [](const std::filesystem::path& file) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, file] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            box->selectFile(QString::fromStdString(file.string()));
+            QMetaObject::invokeMethod(box, "accept", Qt::QueuedConnection);
+        });
+        poll->start(5);
+    };
+    TListLevel level;
+    choose(folder / "notes.txt");
+    EXPECT_FALSE(PickPictureBullet(level, doc));
+    EXPECT_EQ(level.PictureBullet, nullptr);
+    choose(folder / "dot.png");
+    ASSERT_TRUE(PickPictureBullet(level, doc));
+    ASSERT_TRUE(level.PictureBullet);
+    EXPECT_EQ(level.PictureBullet->OwnerDocument(), &doc);
+    EXPECT_EQ(Options().Internal.LastBulPic, (folder / "dot.png").string());
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
