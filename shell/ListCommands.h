@@ -17,6 +17,11 @@ class TDoc;
 // list that way); false when the command ended here.
 bool RunListCase(TCommandManager& manager, int32_t id, TDoc& doc, TParFormat& format);
 
+// The list dialog (9315, and 9560, 9561 on a list no style controls), the bullet choosers
+// (9530, 9531) through the dialogs the window layer installs, and sending a bullet picture to
+// the clipboard (9532).
+void RegisterListDialogCommands(TCommandManager& manager);
+
 // The gallery entry the list commands apply while the command manager's flag sfGalleryList
 // is set (-1: the list is removed).
 int32_t& ChosenGalleryIndex();

@@ -73,6 +73,14 @@ bool InSelection(const TDoc& doc, int32_t paragraph) {
 
 } // namespace
 
+TAutoList* AddListInOperation(TDoc& doc, std::unique_ptr<TAutoList> list) {
+    auto add = std::make_unique<TAddListOperation>(&doc, std::move(list));
+    TAutoList* added = add->List;
+    add->Redo();
+    doc.AddSubOperation(std::move(add));
+    return added;
+}
+
 void GetListParagraphs(const TDoc& doc, const TAutoList& list, int32_t scope,
                        TCompoundFragment& out) {
     out.Clear();
@@ -250,10 +258,15 @@ bool CheckListNotStyleControlled(TDoc& doc) {
     return false;
 }
 
+std::function<bool(TDoc& doc, int32_t style)>& StyleListFormatEditor() {
+    static std::function<bool(TDoc&, int32_t)> editor;
+    return editor;
+}
+
 bool EditStyleListFormat(TDoc& doc, int32_t style) {
     if (!doc.Styles || !doc.Styles->Get(style)) return false;
-    // The list format dialog is not part of the program yet: nothing changes, and the user
-    // learns why.
+    if (const auto& editor = StyleListFormatEditor()) return editor(doc, style);
+    // A process without windows has no list dialog: nothing changes, and the user learns why.
     ShowInfoMessage("The list format of a style cannot be edited in this version.");
     return false;
 }

@@ -362,6 +362,9 @@ bool ResizeListLabels(TDoc& doc, bool grow, bool apply) {
 
 void ApplyListFormatCommand(TDoc& doc, const TOpParams& params) {
     TAutoList* list = params.Get<TAutoList>(0);
+    if (auto* added = params.Get<std::unique_ptr<TAutoList>>(1);
+        !list && added && *added && (*added)->OwnerDocument() == &doc)
+        list = AddListInOperation(doc, std::move(*added));
     if (!list || list->OwnerDocument() != &doc) return;
     KeepCaretAndSelectionInPostActions(doc);
     ApplyListFormat(doc, *list);

@@ -8,6 +8,8 @@
 #include "engine/model/OpParams.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace vel {
@@ -16,10 +18,13 @@ class TDoc;
 class TAutoList;
 class TCompoundFragment;
 
-// Operation 52: p0 the list (one of the document's). The selected paragraphs (the caret's
-// without a selection) that have text, or all of them when none has, join the list; typed
-// labels ("*" and a tab, "12." and a space) at their starts are removed.
+// Operation 52: p0 the list (one of the document's), or p0 none and p1 a new list
+// (std::unique_ptr<TAutoList>, taken over) that joins the document's lists with the operation. The
+// selected paragraphs (the caret's without a selection) that have text, or all of them when none
+// has, join the list; typed labels ("*" and a tab, "12." and a space) at their starts are removed.
 void ApplyListFormatCommand(TDoc& doc, const TOpParams& params);
+// A list joins the document's lists as a step of the current operation (undo takes it out).
+TAutoList* AddListInOperation(TDoc& doc, std::unique_ptr<TAutoList> list);
 // Operation 53: the selected paragraphs leave their lists and take the indents of their
 // neighbours of the same style that are in no list.
 void RemoveListFormatCommand(TDoc& doc, const TOpParams& params);
@@ -77,5 +82,9 @@ void MergePastedLists(TDoc& doc, std::vector<TAutoList*>& pasted);
 bool CheckListNotStyleControlled(TDoc& doc);
 // The style's list format in the list format dialog; false when nothing changed.
 bool EditStyleListFormat(TDoc& doc, int32_t style);
+// The window layer's editor of a style's list format (the list dialog with flags 3, caption
+// "\"<name>\" Style - List Format"); without one EditStyleListFormat explains that it is not
+// available. True when the style's list changed.
+std::function<bool(TDoc& doc, int32_t style)>& StyleListFormatEditor();
 
 } // namespace vel

@@ -4,11 +4,14 @@
 
 #include "engine/ops/ListGallery.h"
 
+#include "core/Memory.h"
 #include "core/Settings.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Document.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "engine/writers/SaveContext.h"
 #include "ui/ColorReduction.h"
 #include "ui/Png.h"
 #include "ui/Resources.h"
@@ -187,6 +190,175 @@ const TAutoList* ListGalleryDefault(int32_t kind) {
 
 void FreeListGallery() {
     Gallery().reset();
+}
+
+namespace {
+
+// The gallery as the options keep it ("ListGallery", written by the options saver): RTF of
+// a scratch copy whose styles name the lists in gallery order, so that the writer keeps each
+// list, its place and its pictures. Empty when it cannot be written.
+std::string GalleryText(const TDoc& gallery) {
+    TDoc scratch(true);
+    scratch.Styles = std::make_unique<TStyleList>(&scratch);
+    auto normal = std::make_unique<TStyle>(scratch.Styles.get());
+    normal->Name = normal->DisplayName = "Normal";
+    normal->BuiltInId = 0;
+    normal->ParFormat = DefaultParFormat;
+    scratch.Styles->Add(std::move(normal));
+    int32_t n = 0;
+    for (const auto& list : gallery.Lists) {
+        auto copy = std::make_unique<TAutoList>(&scratch);
+        copy->AssignToDoc(*list, scratch);
+        const TAutoList* own = scratch.AddList(std::move(copy));
+        auto style = std::make_unique<TStyle>(scratch.Styles.get());
+        style->Name = style->DisplayName = "List Gallery " + std::to_string(++n);
+        style->BaseStyle = 0;
+        style->ParFormat = UndefinedParFormat;
+        style->ParFormat[paList] = static_cast<int32_t>(own->Handle());
+        style->ParFormat[paListLevel] = 0;
+        scratch.Styles->Add(std::move(style));
+    }
+    TMemory memory;
+    TDocSavingOptions options;
+    options.ToMemory = true;
+    options.Memory = &memory;
+    options.Range = scratch.GetMainTextRange();
+    options.Format = 0;
+    options.Flags = sfCopy;
+    if (scratch.Save(options) != 0) return {};
+    return std::string(memory.View());
+}
+
+void MarkGalleryModified() {
+    Options().Internal.InternalFlags |= kListGalleryModified;
+    if (const TDoc* doc = ListGalleryDocument())
+        if (std::string text = GalleryText(*doc); !text.empty())
+            Options().ListGallery = std::move(text);
+}
+
+// The entry's place among the lists of its kind; -1 when it is not in the gallery.
+int32_t KindIndex(const TAutoList* entry) {
+    if (!entry) return -1;
+    const std::vector<const TAutoList*>& lists = ListGalleryKind(entry->GetKind());
+    const auto found = std::find(lists.begin(), lists.end(), entry);
+    return found == lists.end() ? -1 : static_cast<int32_t>(found - lists.begin());
+}
+
+std::vector<std::unique_ptr<TAutoList>>::iterator DocumentPlace(const TAutoList* entry) {
+    auto& lists = Gallery()->Document->Lists;
+    return std::find_if(lists.begin(), lists.end(),
+                        [entry](const auto& list) { return list.get() == entry; });
+}
+
+} // namespace
+
+bool GetBuiltInLevelDefaults(std::array<TListLevel, 9>& bulleted,
+                             std::array<TListLevel, 9>& numbered) {
+    const std::unique_ptr<TListGallery> scratch = ReadGallery(BuiltInGallery());
+    if (!scratch) return false;
+    bool found = false;
+    for (const auto& list : scratch->Document->Lists) {
+        if (list->ListId != 65552 && list->ListId != 65551) continue;
+        std::array<TListLevel, 9>& target = list->ListId == 65552 ? bulleted : numbered;
+        for (size_t i = 0; i < target.size(); ++i) {
+            target[i] = list->Levels[i];
+            target[i].PictureBullet = nullptr;
+            target[i].LinkedStyle = nullptr;
+        }
+        found = true;
+    }
+    return found;
+}
+
+TDoc* ListGalleryDocument() {
+    return Gallery() ? Gallery()->Document.get() : nullptr;
+}
+
+bool ListGalleryModified() {
+    return (Options().Internal.InternalFlags & kListGalleryModified) != 0;
+}
+
+const TAutoList* FindInListGallery(const TAutoList& list) {
+    for (const TAutoList* entry : ListGalleryKind(list.GetKind()))
+        if (entry->SameAs(list, 0)) return entry;
+    return nullptr;
+}
+
+const TAutoList* AddToListGallery(const TAutoList& list) {
+    std::unique_ptr<TListGallery>& gallery = Gallery();
+    if (!gallery) return nullptr;
+    TDoc& doc = *gallery->Document;
+    auto copy = std::make_unique<TAutoList>(&doc);
+    copy->AssignToDoc(list, doc);
+    const int32_t kind = copy->GetKind();
+    TAutoList* added = doc.AddList(std::move(copy));
+    // After the last list of the same or a smaller kind.
+    auto& lists = doc.Lists;
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < lists.size(); ++i)
+        if (lists[i]->GetKind() <= kind) at = i + 1;
+    std::rotate(lists.begin() + static_cast<std::ptrdiff_t>(at), lists.end() - 1, lists.end());
+    gallery->Kinds[static_cast<size_t>(kind)].push_back(added);
+    MarkGalleryModified();
+    return added;
+}
+
+void ReplaceInListGallery(const TAutoList* entry, const TAutoList& list) {
+    if (KindIndex(entry) < 0 || entry->GetKind() != list.GetKind()) return;
+    TAutoList& own = **DocumentPlace(entry);
+    own.AssignToDoc(list, *Gallery()->Document);
+    MarkGalleryModified();
+}
+
+bool IsListGalleryDefault(const TAutoList* entry) {
+    return entry && ListGalleryDefault(entry->GetKind()) == entry;
+}
+
+bool DeleteFromListGallery(const TAutoList* entry) {
+    const int32_t index = KindIndex(entry);
+    if (index < 0 || IsListGalleryDefault(entry)) return false;
+    const int32_t kind = entry->GetKind();
+    std::vector<const TAutoList*>& lists = Gallery()->Kinds[static_cast<size_t>(kind)];
+    lists.erase(lists.begin() + index);
+    if (int32_t& def = DefaultIndex(kind); def > index) --def;
+    Gallery()->Document->Lists.erase(DocumentPlace(entry));
+    MarkGalleryModified();
+    return true;
+}
+
+bool MoveInListGallery(const TAutoList* entry, int32_t direction) {
+    const int32_t index = KindIndex(entry);
+    if (index < 0 || (direction != -1 && direction != 1)) return false;
+    const int32_t kind = entry->GetKind();
+    std::vector<const TAutoList*>& lists = Gallery()->Kinds[static_cast<size_t>(kind)];
+    const int32_t other = index + direction;
+    if (other < 0 || other >= static_cast<int32_t>(lists.size())) return false;
+    const TAutoList* neighbour = lists[static_cast<size_t>(other)];
+    std::swap(lists[static_cast<size_t>(index)], lists[static_cast<size_t>(other)]);
+    std::iter_swap(DocumentPlace(entry), DocumentPlace(neighbour));
+    int32_t& def = DefaultIndex(kind);
+    if (def == index)
+        def = other;
+    else if (def == other)
+        def = index;
+    MarkGalleryModified();
+    return true;
+}
+
+void SetListGalleryDefault(const TAutoList* entry) {
+    const int32_t index = KindIndex(entry);
+    if (index < 0) return;
+    DefaultIndex(entry->GetKind()) = index;
+    MarkGalleryModified();
+}
+
+void RestoreListGallery() {
+    Gallery().reset();
+    // The next start reads the built-in gallery too.
+    Options().ListGallery.clear();
+    for (int32_t kind = 0; kind < 3; ++kind)
+        DefaultIndex(kind) = 0;
+    LoadListGallery(true);
 }
 
 } // namespace vel

@@ -384,6 +384,8 @@ BOARD_BAR = {6570, 6571, 6575, 6580, 6581, 4537, 4530, 4532, 4533, 4535, 4536, 5
              5310, 5315, 5316, 5320, 15661, 15664, 15670, 9600, 9601, 9609, 9610, 9615, 9620,
              9625, 9331, 9333, 17000, 17001, 17002, 17005, 5350, 5351, 5352, 5353, 5354, 5355,
              706, 15800, 15810, 15820, 15825, 15830, 15835, 5200, 5205, 5210, 5212, 5213, 5215}
+# The list dialog's own buttons that no toolbar category holds.
+LIST_DIALOG = {9500, 9501, 9507, 9520, 9521}
 PSEUDO = list(range(1000000000, 1000000033))
 
 
@@ -425,7 +427,7 @@ def main():
     hints = read_table('COMMANDHINTS.txt')
     owner = categories()
     ids = {i for i in owner if i < 200000}
-    ids |= ALIAS_TARGETS | TOOLBAR_ITEMS | BOARD_PAGES | BOARD_BAR
+    ids |= ALIAS_TARGETS | TOOLBAR_ITEMS | BOARD_PAGES | BOARD_BAR | LIST_DIALOG
     ids -= ALIAS_SOURCES
     ids = sorted(ids) + PSEUDO
     glyphs, seen = [blank()], set()

@@ -1,9 +1,13 @@
 #include "shell/gui/BoardPages.h"
 
 #include "core/Settings.h"
+#include "dialogs/ListFormat.h"
+#include "engine/model/AutoList.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/ListFormatting.h"
+#include "engine/ops/ListGallery.h"
 #include "engine/ops/Operation.h"
 #include "panels/PanelServices.h"
 #include "panels/RevealActions.h"
@@ -11,6 +15,7 @@
 #include "panels/gui/BookmarkPanel.h"
 #include "panels/gui/HyperBox.h"
 #include "panels/gui/IndexPanel.h"
+#include "panels/gui/ListManager.h"
 #include "panels/gui/RevealPanel.h"
 #include "panels/gui/SectionPanel.h"
 #include "panels/gui/SelPanel.h"
@@ -25,6 +30,7 @@
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/FormatPaletteCommands.h"
 #include "shell/gui/SymbolWindowCommands.h"
+#include "shell/gui/ListFullPreview.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramPanelServices.h"
 
@@ -71,6 +77,20 @@ int32_t HighlightedPageStyle() {
 int32_t HighlightedSection() {
     TSectionPanel* page = SectionsPage();
     return page ? page->HighlightedIndex() : -1;
+}
+
+// ---- the Lists page ----
+constexpr int32_t kListsPage = 5;
+
+QPointer<TListManager>& ListsPage() {
+    static QPointer<TListManager> page;
+    return page;
+}
+
+// The list highlighted on the Lists page in the active document; nullptr when none.
+const TAutoList* HighlightedPageList() {
+    TListManager* page = ListsPage();
+    return page ? page->HighlightedList() : nullptr;
 }
 
 // The pages ask the program's dialogs while the board that holds them lives (unless another
@@ -184,6 +204,7 @@ void InstallSelectionPage(const std::function<void()>& focusDocument) {
         rules->Environment.Highlighted = [](TBoardPage page) -> int32_t {
             if (page == bpSections) return HighlightedSection() >= 0 ? 1 : 0;
             if (page == bpStyles) return HighlightedPageStyle() >= 0 ? 1 : 0;
+            if (page == bpLists) return HighlightedPageList() ? 1 : 0;
             TSelPanel* selection = SelectionPage();
             return page == bpLockedSelections && selection ? SelectionPageHighlighted(*selection)
                                                            : 0;
@@ -378,6 +399,122 @@ void RunBookmarkOrIndexPageCommand(int32_t id) {
 
 } // namespace
 
+void InstallListsPage(const std::function<void()>& focusDocument) {
+    BoardPageFactory(kListsPage) = [focusDocument](TControlBoard& board) {
+        TListPageServices services;
+        services.ActiveDocument = [] { return GetActiveDocument(); };
+        services.HoverPreviews = [] { return (Options().View.ViewFlags & vfBoardPreviews) != 0; };
+        services.RunCommand = [](int32_t command) { GetCommandManager().Execute(command); };
+        services.FocusDocument = focusDocument;
+        services.RequestUpdate = [] { EditorHost().RequestUIUpdate(); };
+        services.ShowFullPreview = [](const QPixmap* picture, QPoint at) {
+            ShowListFullPreview(picture, at);
+        };
+        TListManager* page = CreateListsPage(nullptr, std::move(services));
+        ListsPage() = page;
+        UseProgramPanelServices(board);
+        TBoardPageContent content;
+        content.Widget = page;
+        content.WheelTarget = page->Tiles;
+        content.Refresh = [page] { RefreshListsPage(*page); };
+        return content;
+    };
+    if (TEnablingRules* rules = EnablingRules()) {
+        rules->Environment.ListsPageExists = [] { return ListsPage() != nullptr; };
+        rules->Environment.WholeHighlightedListSelected = [] {
+            TDoc* doc = GetActiveDocument();
+            const TAutoList* list = HighlightedPageList();
+            return doc && list && IsListWhollySelected(*doc, *list, UNDEFINED_VALUE);
+        };
+        rules->Environment.HighlightedListIsSelections = [] {
+            TDoc* doc = GetActiveDocument();
+            const TAutoList* list = HighlightedPageList();
+            return doc && list &&
+                   doc->SelectionParFormat[paList] == static_cast<int32_t>(list->Handle());
+        };
+    }
+}
+
+// The Lists page's commands (9330-9335) act on its highlighted list.
+void RunListsPageCommand(TCommandManager& manager, int32_t id) {
+    TListManager* page = ListsPage();
+    TDoc* doc = GetCommandDocument();
+    if (!page || !doc) return;
+    page->Refresh();
+    TAutoList* list = const_cast<TAutoList*>(page->HighlightedList());
+    switch (id) {
+    case 9330:
+        page->SelectListParagraphs();
+        break;
+    case 9331:
+        if (!list || !CheckListNotStyleControlled(*doc)) return;
+        if (IsListUsedByStyle(*doc, *list)) {
+            ShowInfoMessage("Sorry but you cannot include the document selection in a "
+                            "style-controlled list.");
+            return;
+        }
+        PerformForCommand(manager, id, *doc, otApplyListFormat, {list});
+        break;
+    case 9332: {
+        if (!CheckListNotStyleControlled(*doc) || !ListDialogs().EditListFormat) return;
+        LoadListGallery(false);
+        const int32_t filter = TListManager::Filter();
+        const int32_t kind = filter < 3 ? filter : list ? list->GetKind() : 0;
+        const TAutoList* pattern = ListGalleryDefault(kind);
+        if (!pattern) return;
+        auto copy = std::make_unique<TAutoList>(doc);
+        copy->AssignToDoc(*pattern, *doc);
+        TGenerateListPreviewOptions options;
+        TListFormatResult result;
+        if (!ListDialogs().EditListFormat(
+                copy.get(), false, 0, doc, "New List Format", options,
+                filter == 3 ? lfShowGallery : lfShowGallery | lfOnlyCurrentKind, result) ||
+            !result.List)
+            return;
+        PerformForCommand(manager, id, *doc, otApplyListFormat,
+                          {static_cast<TAutoList*>(nullptr), &result.List});
+        break;
+    }
+    case 9333:
+        if (!list || !CheckListNotStyleControlled(*doc)) return;
+        PerformForCommand(manager, id, *doc, otApplyListCopy, {list});
+        page->Tiles->setCurrentRow(-1);
+        break;
+    case 9334: {
+        if (!list || !ListDialogs().EditListFormat) return;
+        // The dialog shows a copy with the indents the list's paragraphs really have.
+        auto copy = std::make_unique<TAutoList>(doc);
+        copy->Assign(*list);
+        TParFormat pars[9];
+        TCharFormat chars[9];
+        GetListLevelFormats(*doc, *list, pars, chars);
+        for (int32_t level = 0; level < list->UsedLevelCount(); ++level)
+            for (int32_t word : {paFirstIndent, paLeftIndent})
+                if (IsSet(pars[level][word]))
+                    copy->Levels[static_cast<size_t>(level)].ParFormat[word] = pars[level][word];
+        TGenerateListPreviewOptions options;
+        options.List = list->Handle();
+        TListFormatResult result;
+        if (!ListDialogs().EditListFormat(copy.get(), false, 0, doc, "Edit List Format", options,
+                                          lfShowGallery, result) ||
+            !result.List)
+            return;
+        PerformForCommand(manager, id, *doc, otChangeListDefinition, {list, result.List.get()});
+        break;
+    }
+    case 9335:
+        if (!list) return;
+        PerformForCommand(manager, id, *doc, otDeleteList, {list});
+        break;
+    default:
+        return;
+    }
+    if (id != 9330 && id != 9332 && id != 9334 && page->Services().FocusDocument)
+        page->Services().FocusDocument();
+    page->Refresh();
+    EditorHost().RequestUIUpdate();
+}
+
 void InstallBoardPages(std::function<void()> focusDocument) {
     InstallSectionsPage(focusDocument);
     InstallStylesPage(focusDocument);
@@ -386,6 +523,7 @@ void InstallBoardPages(std::function<void()> focusDocument) {
     InstallBookmarkAndIndexPages(focusDocument);
     // Format Palette page.
     InstallFormatPalettePage(focusDocument);
+    InstallListsPage(focusDocument);
 }
 
 void RegisterBoardPageCommands(TCommandManager& manager) {
@@ -415,6 +553,9 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
          {std::pair{9600, 9601}, std::pair{9609, 9610}, std::pair{9615, 9615},
           std::pair{9620, 9620}, std::pair{9625, 9625}})
         manager.RegisterHandler({first, last, styles, {}});
+    // The Lists page's commands act on its highlighted list.
+    manager.RegisterHandler(
+        {9330, 9335, [&manager](int32_t id) { RunListsPageCommand(manager, id); }, {}});
     manager.RegisterHandler({cmCompareFormatting,
                              cmCompareFormatting,
                              [](int32_t) {

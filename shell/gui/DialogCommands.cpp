@@ -16,8 +16,9 @@
 #include "shell/gui/FieldDialogCommands.h"
 #include "shell/gui/FormatDialogCommands.h"
 #include "shell/gui/IndexDialogCommands.h"
-#include "shell/gui/MainForm.h"
 #include "shell/gui/LayoutDialogCommands.h"
+#include "shell/gui/ListPanelServices.h"
+#include "shell/gui/MainForm.h"
 
 #include <QPointer>
 
@@ -153,6 +154,7 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
     RegisterLayoutDialogCommands(manager);
     RegisterFieldDialogCommands(manager);
     RegisterIndexDialogCommands(manager);
+    InstallListDialogs(manager);
 }
 
 void UninstallDialogServices() {

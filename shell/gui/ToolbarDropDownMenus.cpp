@@ -12,6 +12,7 @@
 #include "engine/writers/Save.h"
 #include "panels/ClipboardManager.h"
 #include "panels/FormatPalette.h"
+#include "panels/ListPreview.h"
 #include "platform/gdi/Canvas.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
@@ -162,52 +163,23 @@ void FillUnderlines(QMenu& menu) {
     }
 }
 
-// A level's label as text: each number place shows as the number 1 in its level's own
-// numbering ("i.", "a)", "A."), so the entries of a gallery can be told apart.
-QString LevelLabel(const TAutoList& list, int32_t level) {
-    return QString::fromStdU16String(ListGalleryLevelLabel(list, level, GetActiveDocument()));
-}
-
 QString GalleryCaption(const TAutoList& list) {
     return QString::fromStdU16String(ListGalleryCaption(list, GetActiveDocument()));
 }
 
-// A gallery entry's picture: on the window colour, each shown level's label followed by
-// grey bars standing for the item's lines. Sizes by kind: bullets 70 x 50, numbering 90 x 120,
-// outline lists 120 x 200.
-QPixmap GalleryPicture(const TAutoList* list, int32_t kind, const QFont& font) {
-    static constexpr QSize Sizes[3] = {{70, 50}, {90, 120}, {120, 200}};
-    const QSize size = Sizes[std::clamp(kind, 0, 2)];
-    QPixmap pixmap(size);
-    const uint32_t window = SchemeColor(crPageBackground);
-    pixmap.fill(QColor(window & 0xFF, (window >> 8) & 0xFF, (window >> 16) & 0xFF));
-    QPainter painter(&pixmap);
-    painter.setFont(font);
-    const QFontMetrics metrics(font);
-    if (!list) {
-        painter.setPen(Qt::black);
-        painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("(None)"));
-    } else {
-        const int32_t levels =
-            list->IsSingleLevel() ? 1 : std::min(9, (size.height() - 14) / (2 * metrics.height()));
-        const int32_t rows = std::max(1, levels);
-        const int32_t pitch = std::max(metrics.height(), (size.height() - 14) / (2 * rows));
-        for (int32_t j = 0; j < rows; ++j) {
-            const int32_t y = 7 + 2 * pitch * j;
-            const int32_t x = 7 + (list->IsSingleLevel() ? 0 : 6 * j);
-            const QString label = LevelLabel(*list, j);
-            painter.setPen(Qt::black);
-            painter.drawText(QRect(x, y, size.width() - x, pitch), Qt::AlignVCenter, label);
-            const int32_t after = x + metrics.horizontalAdvance(label) + 4;
-            const QColor silver(0xC0, 0xC0, 0xC0);
-            if (after < size.width() - 7)
-                painter.fillRect(after, y + (pitch - 3) / 2, size.width() - 7 - after, 3, silver);
-            if (x + 7 < size.width() - 7)
-                painter.fillRect(x + 7, y + pitch + (pitch - 3) / 2, size.width() - 14 - x, 3,
-                                 silver);
-        }
-    }
-    return pixmap;
+QPixmap CanvasPixmap(gdi::TCanvas& canvas);
+
+// A gallery entry's picture on the window colour, the kind's default marked. Sizes by kind:
+// bullets 70 x 50, numbering 90 x 120, outline lists 120 x 200.
+QPixmap GalleryPicture(const TAutoList* list, int32_t kind) {
+    static constexpr gdi::TRect Sizes[3] = {{0, 0, 70, 50}, {0, 0, 90, 120}, {0, 0, 120, 200}};
+    const gdi::TRect rect = Sizes[std::clamp(kind, 0, 2)];
+    auto canvas = gdi::TCanvas::CreateImage(rect.Width(), rect.Height());
+    const uint32_t flags = list && list == ListGalleryDefault(kind) ? uint32_t{lpDefaultMark} : 0u;
+    GenerateListPreview({list, false}, kNoChosenLevel, GetActiveDocument(),
+                        SchemeColor(crPageBackground), nullptr, nullptr, flags, kFittingLevels,
+                        rect, *canvas);
+    return CanvasPixmap(*canvas);
 }
 
 void FillGallery(QMenu& menu, int32_t command) {
@@ -219,7 +191,7 @@ void FillGallery(QMenu& menu, int32_t command) {
         const TAutoList* list = i < 0 ? nullptr : entries[static_cast<size_t>(i)];
         const QString caption = i < 0 ? QStringLiteral("(None)") : GalleryCaption(*list);
         QAction* item = AddPictureItem(menu, caption.isEmpty() ? QStringLiteral(" ") : caption,
-                                       GalleryPicture(list, kind, menu.font()), 0, i == current);
+                                       GalleryPicture(list, kind), 0, i == current);
         SetMenuItemTag(item, i);
         item->setCheckable(true);
         item->setChecked(i == current);

@@ -8,6 +8,7 @@
 #include "engine/model/DocObject.h"
 #include "engine/model/Paragraph.h"
 #include "engine/ops/ListGallery.h"
+#include "engine/ops/ListLevelEditing.h"
 #include "ui/FontManager.h"
 #include "ui/Png.h"
 
@@ -206,6 +207,200 @@ TEST_F(ListGalleryTest, PicturesOfTheBulletFolderBecomeBulletedListsAfterTheOthe
         EXPECT_EQ(level.ParFormat[paLeftIndent], expected[i].Left) << i;
     }
     EXPECT_EQ(Options().Internal.InternalFlags & 0x200, 0) << "the gallery is as built";
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+class ListGalleryChangesTest : public ListGalleryTest {};
+
+TEST_F(ListGalleryChangesTest, TheDefaultStaysTheSameListThroughDeletesAndMoves) {
+    LoadListGallery(true);
+    const std::vector<const TAutoList*> before = ListGalleryKind(1);
+    ASSERT_GE(before.size(), 4u);
+    SetListGalleryDefault(before[2]);
+    EXPECT_TRUE(ListGalleryModified());
+    EXPECT_FALSE(DeleteFromListGallery(before[2])) << "a kind's default is not deleted";
+    EXPECT_TRUE(DeleteFromListGallery(before[0]));
+    EXPECT_EQ(ListGalleryDefault(1), before[2]);
+    EXPECT_TRUE(MoveInListGallery(before[2], -1));
+    EXPECT_EQ(ListGalleryKind(1).front(), before[2]);
+    EXPECT_EQ(ListGalleryDefault(1), before[2]);
+    EXPECT_FALSE(MoveInListGallery(before[2], -1)) << "the first of its kind";
+    EXPECT_TRUE(MoveInListGallery(before[1], -1));
+    EXPECT_EQ(ListGalleryDefault(1), before[2]);
+    // The gallery document keeps the kind's lists in the same order.
+    std::vector<const TAutoList*> numbered;
+    for (const auto& list : ListGalleryDocument()->Lists)
+        if (list->GetKind() == 1) numbered.push_back(list.get());
+    EXPECT_EQ(numbered, ListGalleryKind(1));
+    RestoreListGallery();
+    EXPECT_EQ(ListGalleryKind(1).size(), before.size());
+    EXPECT_EQ(ListGalleryDefault(1), ListGalleryKind(1).front());
+}
+
+// A list added from a document keeps its picture when the document goes.
+TEST_F(ListGalleryChangesTest, AddedListsOwnTheirPictures) {
+    LoadListGallery(true);
+    const size_t bulleted = ListGalleryKind(0).size();
+    const TAutoList* added = nullptr;
+    {
+        auto other = std::make_unique<TDoc>(true);
+        auto list = std::make_unique<TAutoList>(other.get());
+        list->Assign(*ListGalleryKind(0).front());
+        auto picture = std::make_unique<TDocPicture>(other.get());
+        picture->Params.GoalWidth = picture->Params.GoalHeight = 240;
+        TDocObject* owned = picture.get();
+        other->AddObject(std::move(picture));
+        list->Levels[0].PictureBullet = owned;
+        added = AddToListGallery(*list);
+        EXPECT_EQ(FindInListGallery(*list), added);
+    }
+    ASSERT_TRUE(added);
+    ASSERT_TRUE(added->Levels[0].PictureBullet);
+    EXPECT_EQ(added->Levels[0].PictureBullet->OwnerDocument(), ListGalleryDocument());
+    EXPECT_EQ(ListGalleryKind(0).size(), bulleted + 1);
+    EXPECT_EQ(ListGalleryKind(0).back(), added);
+    // Placed after the last bulleted list of the gallery document.
+    const auto& lists = ListGalleryDocument()->Lists;
+    const auto at = std::find_if(lists.begin(), lists.end(),
+                                 [added](const auto& l) { return l.get() == added; });
+    ASSERT_NE(at, lists.end());
+    EXPECT_EQ((*std::next(at))->GetKind(), 1);
+}
+
+// The options keep the changed gallery: the next start finds the same lists in the same
+// order, pictures included.
+TEST_F(ListGalleryChangesTest, ChangesAreKeptForTheNextStart) {
+    LoadListGallery(true);
+    const TAutoList* moved = ListGalleryKind(1)[2];
+    TAutoList snapshot;
+    snapshot.Assign(*moved);
+    ASSERT_TRUE(MoveInListGallery(moved, -1));
+    auto other = std::make_unique<TDoc>(true);
+    auto list = std::make_unique<TAutoList>(other.get());
+    list->Assign(*ListGalleryKind(0).front());
+    TPNGImage png;
+    png.SetSize(4, 4);
+    std::string bytes;
+    png.SaveToStream(bytes);
+    auto picture = std::make_unique<TDocPicture>(other.get());
+    picture->Image.Kind = ikPng;
+    ASSERT_TRUE(picture->Image.StoreToTempFile(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    picture->Params.GoalWidth = picture->Params.GoalHeight = 60;
+    list->Levels[0].PictureBullet = picture.get();
+    other->AddObject(std::move(picture));
+    AddToListGallery(*list);
+    size_t sizes[3];
+    for (int32_t kind = 0; kind < 3; ++kind)
+        sizes[kind] = ListGalleryKind(kind).size();
+    ASSERT_FALSE(Options().ListGallery.empty());
+
+    FreeListGallery();
+    LoadListGallery(false);
+    for (int32_t kind = 0; kind < 3; ++kind)
+        EXPECT_EQ(ListGalleryKind(kind).size(), sizes[kind]) << kind;
+    ASSERT_GE(ListGalleryKind(1).size(), 3u);
+    // The moved list is back at its new place (its level's tab stop is not kept by RTF).
+    const TListLevel& level = ListGalleryKind(1)[1]->Levels[0];
+    EXPECT_EQ(level.LevelText, snapshot.Levels[0].LevelText);
+    EXPECT_EQ(level.NumberFormat, snapshot.Levels[0].NumberFormat);
+    EXPECT_EQ(level.Alignment & 0xFF, snapshot.Levels[0].Alignment & 0xFF);
+    EXPECT_EQ(level.ParFormat[paLeftIndent], snapshot.Levels[0].ParFormat[paLeftIndent]);
+    EXPECT_EQ(level.ParFormat[paFirstIndent], snapshot.Levels[0].ParFormat[paFirstIndent]);
+    const TAutoList* added = ListGalleryKind(0).back();
+    ASSERT_TRUE(added->Levels[0].PictureBullet);
+    EXPECT_EQ(added->Levels[0].PictureBullet->OwnerDocument(), ListGalleryDocument());
+
+    // Restoring forgets the kept gallery.
+    RestoreListGallery();
+    EXPECT_TRUE(Options().ListGallery.empty());
+}
+
+TEST(ListLevelEditing, IndentsKeepTheLabelInPlaceWithinRange) {
+    struct Case {
+        const char* What;
+        int32_t Left, First, NewLeft;
+        int32_t ExpectLeft, ExpectFirst;
+    } cases[] = {
+        {"text 720 -> 1080 with the bullet at 360", 720, -360, 1080, 1080, -720},
+        {"unset indents count as 0", UNDEFINED_VALUE, UNDEFINED_VALUE, 720, 720, -720},
+        {"a first-line indent past the range is clamped", 31000, 31000, -31000, -31000, 31680},
+        {"the left indent is clamped too", 0, 0, 40000, 31680, -31680},
+    };
+    for (const Case& c : cases) {
+        TListLevel level;
+        level.ParFormat = UndefinedParFormat;
+        level.ParFormat[paLeftIndent] = c.Left;
+        level.ParFormat[paFirstIndent] = c.First;
+        MoveLevelTextIndent(level, c.NewLeft);
+        EXPECT_EQ(level.ParFormat[paLeftIndent], c.ExpectLeft) << c.What;
+        EXPECT_EQ(level.ParFormat[paFirstIndent], c.ExpectFirst) << c.What;
+    }
+    TListLevel level;
+    level.ParFormat[paLeftIndent] = 720;
+    MoveLevelLabel(level, 0);
+    EXPECT_EQ(level.ParFormat[paFirstIndent], -720);
+}
+
+TEST(ListLevelEditing, NumberStylesTakeAndGiveBackThePlaceholder) {
+    const std::u16string p1(1, u'\1');
+    struct Case {
+        const char* What;
+        std::u16string Text;
+        int32_t Style;
+        std::u16string Expected;
+    } cases[] = {
+        {"(None) removes it", u"(" + p1 + u")", 255, u"()"},
+        {"a style puts it back before \")\"", u"()", 0, u"(" + p1 + u")"},
+        {"at the end after a letter", u"Step ", 0, u"Step " + p1},
+        {"before a single full stop", u".", 0, p1 + u"."},
+        {"after a lone closing bracket that follows a letter", u"a)", 0, u"a)" + p1},
+        {"kept when present", std::u16string(1, u'\0') + u"." + p1, 1,
+         std::u16string(1, u'\0') + u"." + p1},
+    };
+    for (const Case& c : cases) {
+        TListLevel level;
+        level.LevelText = c.Text;
+        SetLevelNumberStyle(level, 1, c.Style);
+        EXPECT_EQ(level.LevelText, c.Expected) << c.What;
+        EXPECT_EQ(level.NumberFormat, c.Style) << c.What;
+    }
+    TListLevel roman;
+    roman.NumberFormat = 1;
+    roman.StartNumber = 0;
+    EXPECT_EQ(ShownStartNumber(roman), 1) << "a Roman start of 0 shows 1";
+    roman.NumberFormat = 0;
+    EXPECT_EQ(ShownStartNumber(roman), 0);
+    // Losing the placeholder takes the number style; putting it back restores one.
+    TListLevel edited;
+    edited.NumberFormat = 0;
+    edited.LevelText = u"x)";
+    EXPECT_TRUE(CheckLevelPlaceholder(edited, 0));
+    EXPECT_EQ(edited.NumberFormat, 255);
+    EXPECT_EQ(InsertLevelPlaceholder(edited, 0, 0, 1), 2);
+    EXPECT_EQ(edited.LevelText, u"x" + std::u16string(1, u'\0') + u")");
+    EXPECT_EQ(edited.NumberFormat, 0);
+}
+
+TEST(ListLevelEditing, SwitchingTypeAndBackRestoresTheLevel) {
+    TRememberedLevels remembered;
+    remembered.Numbered[2].NumberFormat = 4;
+    remembered.Numbered[2].LevelText = std::u16string(1, u'\2') + u")";
+    TListLevel level;
+    level.NumberFormat = 23;
+    level.LevelText = u"\u2022";
+    level.Follow = 1;
+    remembered.SwitchType(level, 2, false);
+    EXPECT_EQ(level.NumberFormat, 4);
+    remembered.SwitchType(level, 2, true);
+    EXPECT_EQ(level.NumberFormat, 23);
+    EXPECT_EQ(level.LevelText, u"\u2022");
+    EXPECT_EQ(level.Follow, 1);
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+// Format > List... as a person uses it: an outline list chosen in the dialog and applied to
+// the selection as one undo step; Cancel changes nothing; a list a style controls is not
+// formatted directly.
+
+#include "shell/gui/ListPanelServices.h"
+
+#include "core/Settings.h"
+#include "dialogs/gui/ListFrm.h"
+#include "engine/model/AutoList.h"
+#include "engine/model/DocObject.h"
+#include "engine/model/Paragraph.h"
+#include "engine/ops/ListFormatting.h"
+#include "engine/ops/ListGallery.h"
+#include "engine/ops/Operation.h"
+#include "panels/ClipboardManager.h"
+#include "shell/Command.h"
+#include "shell/CommandSupport.h"
+#include "shell/EditCommands.h"
+#include "tests/engine/EditFixture.h"
+#include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
+#include "ui/Png.h"
+
+#include <QAbstractButton>
+#include <QListWidget>
+#include <QTabBar>
+
+namespace vel::test {
+namespace {
+
+constexpr int32_t kListUndo = 3840;
+
+class ListDialogCommandsTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        FreeListGallery();
+        saved_ = Options().Internal;
+        savedGallery_ = Options().ListGallery;
+        savedLibrary_ = Options().ClipLib.ClipLibraryFolder;
+        Options().ClipLib.ClipLibraryFolder.clear();
+        Options().ListGallery.clear();
+        SetMessageBoxService(&boxes);
+        RegisterEditCommands(manager);
+        InstallListDialogs(manager);
+        PushCommandDocument(&doc);
+        Para("one");
+        Para("two");
+    }
+    void TearDown() override {
+        PopCommandDocument();
+        SetMessageBoxService(nullptr);
+        FreeListGallery();
+        Options().Internal = saved_;
+        Options().ListGallery = savedGallery_;
+        Options().ClipLib.ClipLibraryFolder = savedLibrary_;
+        EditTest::TearDown();
+    }
+    const TAutoList* ListAt(int32_t paragraph) {
+        return TAutoList::FromHandle(
+            static_cast<THandle>(doc.GetParagraph(paragraph)->Format[paList]));
+    }
+    TCommandManager manager;
+    TRecordingMessageBox boxes;
+
+private:
+    TInternalOptions saved_;
+    std::string savedGallery_, savedLibrary_;
+};
+
+TEST_F(ListDialogCommandsTest, AnOutlineChosenInTheDialogIsOneUndoStep) {
+    doc.SetSelection(0, 0, 1, 3, 0);
+    doc.UpdateSelectionFormat();
+    const std::string before = ModelDump(doc);
+    const TAutoList* chosen = nullptr;
+    WhileModal({[&] {
+        auto* form = ModalWindow<TListForm>();
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->Kind, -1) << "no list yet";
+        EXPECT_TRUE(form->NoListPanel->isVisibleTo(form));
+        form->TabCtrl1->tabBarClicked(2);
+        ASSERT_EQ(form->Kind, 2);
+        // The gallery shows the outline lists after the empty entry; load the second.
+        ASSERT_GE(form->GalleryEntries().size(), 3u);
+        EXPECT_EQ(form->GalleryEntries()[0], nullptr);
+        form->LstBx->setCurrentRow(2);
+        chosen = form->HighlightedEntry();
+        form->RunGalleryCommand(cmLoadGalleryList);
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(9315));
+    ASSERT_TRUE(chosen);
+    const TAutoList* list = ListAt(0);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list, ListAt(1));
+    EXPECT_EQ(list->OwnerDocument(), &doc);
+    EXPECT_TRUE(list->SameAs(*chosen, 0));
+    ASSERT_TRUE(manager.Execute(kListUndo));
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(ListDialogCommandsTest, CancelChangesNothing) {
+    doc.SetSelection(0, 0, 0, 3, 0);
+    doc.UpdateSelectionFormat();
+    const std::string before = ModelDump(doc);
+    WhileModal({[] {
+        auto* form = ModalWindow<TListForm>();
+        ASSERT_TRUE(form);
+        form->TabCtrl1->tabBarClicked(0);
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    manager.Execute(9315);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+// The bullet picture of the caret's list level goes to the clipboard, as the Copy command
+// copies it from a document of its own; the document itself does not change.
+TEST_F(ListDialogCommandsTest, SendBulletPictureToClipboardCopiesThePicture) {
+    LoadListGallery(true);
+    auto list = std::make_unique<TAutoList>(&doc);
+    list->Assign(*ListGalleryKind(0).front());
+    TPNGImage png;
+    png.SetSize(6, 6);
+    std::string bytes;
+    png.SaveToStream(bytes);
+    auto picture = std::make_unique<TDocPicture>(&doc);
+    picture->Image.Kind = ikPng;
+    ASSERT_TRUE(picture->Image.StoreToTempFile(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())));
+    picture->Params.GoalWidth = picture->Params.GoalHeight = 90;
+    list->Levels[0].PictureBullet = picture.get();
+    doc.AddObject(std::move(picture));
+    TAutoList* own = doc.AddList(std::move(list));
+    doc.SetSelection(0, 0, 0, 3, 0);
+    doc.Perform(otApplyListFormat, {own});
+    doc.SetCaret(0, 1);
+    doc.UpdateSelectionFormat();
+    const std::string before = ModelDump(doc);
+    TMemoryClipboard system;
+    TClipboardManager clipboard(system);
+    SetClipboardManager(&clipboard);
+    manager.Execute(9532);
+    SetClipboardManager(nullptr);
+    ASSERT_FALSE(system.Items.empty());
+    bool picturePut = false;
+    for (const TClipItem& item : system.Items)
+        picturePut = picturePut || item.Data.find("\\pict") != std::string::npos ||
+                     item.Format.find("image/") == 0;
+    EXPECT_TRUE(picturePut);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+} // namespace
+} // namespace vel::test
