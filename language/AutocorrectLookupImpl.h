@@ -1,0 +1,30 @@
+#pragma once
+// The rule sets as the document model and the AutoCorrect engine read them: the manager's
+// lists turned to UTF-16 answers. RegisterAutocorrectLookup installs one at start-up.
+
+#include "engine/model/AutocorrectLookup.h"
+
+namespace vel {
+
+class TAutocorrectManager;
+
+class TAutocorrectRuleSets : public TAutocorrectLookup {
+public:
+    explicit TAutocorrectRuleSets(TAutocorrectManager& manager) : manager_(manager) {}
+
+    bool IsAbbreviation(int32_t language, std::string_view text) const override;
+    TAutocorrectLanguageSettings LanguageSettings(int32_t language) const override;
+    std::vector<TAutocorrectPair> PairsForKey(int32_t language,
+                                              std::u16string_view key) const override;
+    bool IsOtherException(int32_t language, std::u16string_view word) const override;
+    bool EndsOtherException(int32_t language, std::u16string_view text) const override;
+    uint8_t PairDecision(int32_t language, std::u16string_view key) const override;
+    std::pair<int32_t, int32_t> OrdinalSuffix(int32_t language,
+                                              std::u16string_view word) const override;
+    std::u16string ApplyLigatures(int32_t language, std::u16string_view word) const override;
+
+private:
+    TAutocorrectManager& manager_;
+};
+
+} // namespace vel
