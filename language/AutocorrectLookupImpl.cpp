@@ -26,6 +26,13 @@ std::u16string ToWide(int32_t language, std::string_view text) {
 
 } // namespace
 
+const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,
+                                                   const TAutocorrectLangOptions& fallback) {
+    if (const auto* sets = dynamic_cast<const TAutocorrectRuleSets*>(AutocorrectLookup()))
+        return sets->Manager().GetLangOptions(language);
+    return fallback;
+}
+
 bool TAutocorrectRuleSets::IsAbbreviation(int32_t language, std::string_view text) const {
     return manager_.GetLangOptions(language).IsCapSentException(std::string(text));
 }

@@ -23,8 +23,16 @@ public:
                                               std::u16string_view word) const override;
     std::u16string ApplyLigatures(int32_t language, std::u16string_view word) const override;
 
+    TAutocorrectManager& Manager() const { return manager_; }
+
 private:
     TAutocorrectManager& manager_;
 };
+
+struct TAutocorrectLangOptions;
+// The user's rule set of the language when the manager's rule sets are registered, else the
+// fallback (the program's defaults the caller made).
+const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,
+                                                   const TAutocorrectLangOptions& fallback);
 
 } // namespace vel

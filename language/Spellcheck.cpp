@@ -1,4 +1,5 @@
 #include "language/Spellcheck.h"
+#include "language/AutocorrectLookupImpl.h"
 
 #include "core/CharTables.h"
 #include "core/Languages.h"
@@ -160,12 +161,14 @@ bool TSpellchecker::LoadConfiguration() {
 void TSpellchecker::LoadPriorityWords() {
     priorityWords_ = LoadTxtResource("PRIORITYWORDS_" + std::to_string(language_ & 0x3FF));
     ExpandFrontCodedLines(priorityWords_);
-    for (std::string& word : priorityWords_) word = ToLowerCase(language_, word);
+    for (std::string& word : priorityWords_)
+        word = ToLowerCase(language_, word);
     std::sort(priorityWords_.begin(), priorityWords_.end());
 }
 
 bool TSpellchecker::IsPriorityWord(std::string_view word) const {
-    return std::binary_search(priorityWords_.begin(), priorityWords_.end(), ToLowerCase(language_, word));
+    return std::binary_search(priorityWords_.begin(), priorityWords_.end(),
+                              ToLowerCase(language_, word));
 }
 
 bool TSpellchecker::SaveConfiguration() {
@@ -814,9 +817,10 @@ TSpellResult TSpellchecker::CheckWord(std::string word, bool useCache,
     }
     // English and French words are checked with their ligatures written out (œuvre).
     const int32_t primary = Primary(language_);
-    const bool ligated = (primary == 9 || primary == 12) &&
-                         word.find_first_of("\x8C\x9C\xC6\xE6") != std::string::npos &&
-                         ExpandLigatures(TAutocorrectLangOptions(language_), word);
+    const bool ligated =
+        (primary == 9 || primary == 12) &&
+        word.find_first_of("\x8C\x9C\xC6\xE6") != std::string::npos &&
+        ExpandLigatures(AutocorrectRulesFor(language_, TAutocorrectLangOptions(language_)), word);
     auto& cache = correct_[static_cast<uint8_t>(word[0])];
     if (useCache && cache.contains(word)) return srCorrect;
     if (IsIgnoredByOptions(word, Options().SpellcheckFlags2)) return srCorrect;
@@ -827,7 +831,8 @@ TSpellResult TSpellchecker::CheckWord(std::string word, bool useCache,
         if (used) result = stem;
     }
     if (result != srCorrect && suggestions && !suggestions->empty() && (primary == 12 || ligated)) {
-        const TAutocorrectLangOptions rules(language_);
+        const TAutocorrectLangOptions defaults(language_);
+        const TAutocorrectLangOptions& rules = AutocorrectRulesFor(language_, defaults);
         for (std::string& suggestion : *suggestions)
             suggestion = ApplyLigatures(rules, suggestion);
     }
