@@ -161,14 +161,12 @@ bool TSpellchecker::LoadConfiguration() {
 void TSpellchecker::LoadPriorityWords() {
     priorityWords_ = LoadTxtResource("PRIORITYWORDS_" + std::to_string(language_ & 0x3FF));
     ExpandFrontCodedLines(priorityWords_);
-    for (std::string& word : priorityWords_)
-        word = ToLowerCase(language_, word);
+    for (std::string& word : priorityWords_) word = ToLowerCase(language_, word);
     std::sort(priorityWords_.begin(), priorityWords_.end());
 }
 
 bool TSpellchecker::IsPriorityWord(std::string_view word) const {
-    return std::binary_search(priorityWords_.begin(), priorityWords_.end(),
-                              ToLowerCase(language_, word));
+    return std::binary_search(priorityWords_.begin(), priorityWords_.end(), ToLowerCase(language_, word));
 }
 
 bool TSpellchecker::SaveConfiguration() {
@@ -817,10 +815,11 @@ TSpellResult TSpellchecker::CheckWord(std::string word, bool useCache,
     }
     // English and French words are checked with their ligatures written out (œuvre).
     const int32_t primary = Primary(language_);
-    const bool ligated =
-        (primary == 9 || primary == 12) &&
-        word.find_first_of("\x8C\x9C\xC6\xE6") != std::string::npos &&
-        ExpandLigatures(AutocorrectRulesFor(language_, TAutocorrectLangOptions(language_)), word);
+    const bool ligated = (primary == 9 || primary == 12) &&
+                         word.find_first_of("\x8C\x9C\xC6\xE6") != std::string::npos &&
+                         ExpandLigatures(
+                             AutocorrectRulesFor(language_, TAutocorrectLangOptions(language_)),
+                             word);
     auto& cache = correct_[static_cast<uint8_t>(word[0])];
     if (useCache && cache.contains(word)) return srCorrect;
     if (IsIgnoredByOptions(word, Options().SpellcheckFlags2)) return srCorrect;
