@@ -1,5 +1,6 @@
 #include "language/AutocorrectLookupImpl.h"
 
+#include "core/Settings.h"
 #include "language/AutocorrectRules.h"
 #include "language/Ordinals.h"
 #include "language/WordForms.h"
@@ -31,6 +32,15 @@ const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,
     if (const auto* sets = dynamic_cast<const TAutocorrectRuleSets*>(AutocorrectLookup()))
         return sets->Manager().GetLangOptions(language);
     return fallback;
+}
+
+bool AddAutocorrectPair(int32_t language, std::string_view key, std::string_view value) {
+    const auto* sets = dynamic_cast<const TAutocorrectRuleSets*>(AutocorrectLookup());
+    if (!sets || key.empty()) return false;
+    TAutocorrectLangOptions& rules = sets->Manager().GetLangOptions(language);
+    rules.SetReplacement(key, value);
+    rules.Save(OptionsHolder().GetStorage());
+    return true;
 }
 
 bool TAutocorrectRuleSets::IsAbbreviation(int32_t language, std::string_view text) const {

@@ -34,5 +34,9 @@ struct TAutocorrectLangOptions;
 // fallback (the program's defaults the caller made).
 const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,
                                                    const TAutocorrectLangOptions& fallback);
+// Adds the pair (one-byte text of the language's code page) to the user's rule set of the
+// language, or gives the key the value, and writes the set to the settings; false when no
+// rule sets are registered or the key is empty.
+bool AddAutocorrectPair(int32_t language, std::string_view key, std::string_view value);
 
 } // namespace vel

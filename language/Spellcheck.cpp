@@ -526,6 +526,8 @@ void TSpellchecker::ClearIgnoredWords() {
 }
 
 void TSpellchecker::AddChangeAllPair(std::string_view word, std::string_view replacement) {
+    // "SplChkrAdds": a Change All pair also goes to the AutoCorrect list.
+    if (Options().AutocorrectFlags & 0x0400) AddAutocorrectPair(language_, word, replacement);
     for (auto& pair : changeAll_)
         if (pair.first == word) {
             pair.second = std::string(replacement);

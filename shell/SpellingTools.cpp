@@ -3,6 +3,7 @@
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "language/AutocorrectLookupImpl.h"
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
 #include "shell/Command.h"
@@ -86,6 +87,13 @@ bool TSpellingTools::ReplaceWithSuggestion(TDoc& doc, size_t index) {
     return ReplaceCheckedWord(doc, text, doc.GetLastOperationSerial());
 }
 
+bool TSpellingTools::AutocorrectWithSuggestion(TDoc& doc, size_t index) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, true);
+    if (!c.Misspelled || c.Doubled || !c.Checker || index >= c.Suggestions.size()) return false;
+    if (!AddAutocorrectPair(c.Language, c.Text, c.Suggestions[index])) return false;
+    return ReplaceWithSuggestion(doc, index);
+}
+
 bool TSpellingTools::IgnoreAll(TDoc& doc) {
     const TCaretWord& c = M().CheckWordAtCaret(doc, false);
     if (!c.Misspelled || !c.Checker) return false;
@@ -165,6 +173,9 @@ void TSpellingTools::RunMenuItem(int32_t command, int32_t tag) {
     switch (command) {
     case ReplaceWithSuggestionCommand:
         if (tag < 0) ReplaceWithSuggestion(*doc, static_cast<size_t>(-1 - tag));
+        break;
+    case AutocorrectWithSuggestionCommand:
+        if (tag < 0) AutocorrectWithSuggestion(*doc, static_cast<size_t>(-1 - tag));
         break;
     case AddToDictionaryCommandId:
         AddToDictionary(*doc, tag);

@@ -302,6 +302,16 @@ TEST_F(AutoCorrectTest, OneRuleRunsInReportModeAndSelectsTheChange) {
     EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 5);
 }
 
+TEST_F(AutoCorrectTest, OperationsWithoutAPositionChangeNothing) {
+    TypeCorrected(u"teh");
+    const std::string before = ModelDump(doc);
+    EXPECT_EQ(doc.Perform(otAutoCorrectAfterTyping), TPerformResult::Nothing);
+    uint8_t rule = 40;
+    TDocPosition at{0, 3, 0, 0};
+    EXPECT_EQ(doc.Perform(otAutoCorrectRule, {&at, &rule}), TPerformResult::Nothing);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
 TEST_F(AutoCorrectTest, TheRuleSetOfATypedCharacter) {
     EXPECT_EQ(RulesForTypedCharacter(' '), acRulesAfterSeparator & ~acRulesAfterEnterOnly);
     EXPECT_EQ(RulesForTypedCharacter(13), acRulesAfterSeparator);
