@@ -112,6 +112,17 @@ uint8_t TAutocorrectRuleSets::PairDecision(int32_t language, std::u16string_view
     return manager_.GetLangOptions(language).GetPassDecision(text);
 }
 
+void TAutocorrectRuleSets::SetPairDecision(int32_t language, std::u16string_view key,
+                                           uint8_t decision) {
+    std::string text;
+    if (!ToRuleText(language, key, text) || decision > pdRejectAll) return;
+    manager_.GetLangOptions(language).SetPassDecision(text, static_cast<TPassDecision>(decision));
+}
+
+void TAutocorrectRuleSets::EndPass() {
+    manager_.ClearPassDecisions();
+}
+
 std::pair<int32_t, int32_t> TAutocorrectRuleSets::OrdinalSuffix(int32_t language,
                                                                 std::u16string_view word) const {
     std::string text;

@@ -19,6 +19,8 @@ public:
     bool IsOtherException(int32_t language, std::u16string_view word) const override;
     bool EndsOtherException(int32_t language, std::u16string_view text) const override;
     uint8_t PairDecision(int32_t language, std::u16string_view key) const override;
+    void SetPairDecision(int32_t language, std::u16string_view key, uint8_t decision) override;
+    void EndPass() override;
     std::pair<int32_t, int32_t> OrdinalSuffix(int32_t language,
                                               std::u16string_view word) const override;
     std::u16string ApplyLigatures(int32_t language, std::u16string_view word) const override;

@@ -63,6 +63,11 @@ public:
     virtual uint8_t PairDecision(int32_t /*language*/, std::u16string_view /*key*/) const {
         return 0;
     }
+    // Records the answer of a document-wide pass for the key (1 always, 2 never).
+    virtual void SetPairDecision(int32_t /*language*/, std::u16string_view /*key*/,
+                                 uint8_t /*decision*/) {}
+    // A document-wide pass ended: its answers are forgotten.
+    virtual void EndPass() {}
     // The suffix of an ordinal to raise in the word: start and length, length 0 when none.
     virtual std::pair<int32_t, int32_t> OrdinalSuffix(int32_t /*language*/,
                                                       std::u16string_view /*word*/) const {

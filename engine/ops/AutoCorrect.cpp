@@ -611,7 +611,7 @@ void AutoCorrectRuleCommand(TDoc& doc, const TOpParams& params) {
     request.Rules = 1u << rule;
     request.Flags = acfReport;
     request.Language = doc.GetLanguageAt(position->Par, std::max(0, position->Offset - 1));
-    request.Switches = 0xFFFF;
+    request.Switches = Options().AutocorrectFlags;
     request.TreatUrlsAsWords = (Options().Edit.EditFlags & kAcTreatUrlsAsWords) != 0;
     const TAutoCorrectResult result = AutoCorrectTyped(doc, *position, request);
     // The change stays selected; the caret goes to the updated position.

@@ -8,6 +8,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/ops/AutoCorrect.h"
+#include "engine/ops/AutoCorrectNow.h"
 #include "platform/text/Locale.h"
 
 #include <map>
@@ -54,6 +55,10 @@ public:
         const auto it = Decisions.find(std::u16string(key));
         return it == Decisions.end() ? 0 : it->second;
     }
+    void SetPairDecision(int32_t, std::u16string_view key, uint8_t decision) override {
+        Decisions[std::u16string(key)] = decision;
+    }
+    void EndPass() override { Decisions.clear(); }
     std::pair<int32_t, int32_t> OrdinalSuffix(int32_t, std::u16string_view word) const override {
         // English ordinals: digits then st, nd, rd or th.
         size_t k = 0;
@@ -310,6 +315,95 @@ TEST_F(AutoCorrectTest, OperationsWithoutAPositionChangeNothing) {
     TDocPosition at{0, 3, 0, 0};
     EXPECT_EQ(doc.Perform(otAutoCorrectRule, {&at, &rule}), TPerformResult::Nothing);
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+// A document typed without corrections, then corrected by a pass that answers each prompt
+// from a script (the last answer repeats); the prompts' rules are collected.
+class AutoCorrectPassTest : public AutoCorrectTest {
+protected:
+    void TypePlain(std::u16string_view text) {
+        for (char16_t ch : text) {
+            TMemory memory;
+            memory.AppendWideString(std::u16string(1, ch));
+            int32_t flags = 0x0800;
+            if (ch == u'\r') {
+                memory = {};
+                memory.AppendByte(13);
+                flags = 0;
+            }
+            doc.Perform(otTypeText, {&memory, &flags});
+        }
+    }
+    TAutoCorrectPass& Run(std::vector<TAutoCorrectAnswer> answers) {
+        pass_ = std::make_unique<TAutoCorrectPass>(doc);
+        size_t next = 0;
+        TPassStatus status = pass_->Step();
+        for (int guard = 0;
+             guard < 1000 && (status == TPassStatus::Running || status == TPassStatus::NeedsAnswer);
+             ++guard) {
+            if (status == TPassStatus::NeedsAnswer) {
+                prompts.push_back(pass_->Prompt().Rule);
+                texts.push_back(pass_->Prompt().Description);
+                status = pass_->Answer(answers[std::min(next++, answers.size() - 1)]);
+            } else {
+                status = pass_->Step();
+            }
+        }
+        return *pass_;
+    }
+    std::unique_ptr<TAutoCorrectPass> pass_;
+    std::vector<int32_t> prompts;
+    std::vector<std::u16string> texts;
+};
+
+TEST_F(AutoCorrectPassTest, AcceptingEveryChangeCorrectsTheDocumentAndUndoesAsOne) {
+    TypePlain(u"teh cat\rsaw teh dog");
+    doc.SetCaret(0, 0);
+    const std::string before = ModelDump(doc);
+    TAutoCorrectPass& pass = Run({acaAccept});
+    EXPECT_EQ(pass.Status(), TPassStatus::Finished);
+    EXPECT_EQ(Wide(0), u"The cat");
+    EXPECT_EQ(Wide(1), u"Saw the dog");
+    EXPECT_EQ(pass.AcceptedChanges(), static_cast<int32_t>(prompts.size()));
+    EXPECT_EQ(pass.CompletionMessage(),
+              "AutoCorrect complete.\r" + std::to_string(prompts.size()) + " change(s) made.");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], u"Replace\r\"teh\" with\r\"the\"");
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(AutoCorrectPassTest, RejectAllOnAPairLeavesItsLaterOccurrencesForThePassOnly) {
+    TypePlain(u"X teh a teh b teh");
+    TAutoCorrectPass& pass = Run({acaRejectAll, acaAccept});
+    EXPECT_EQ(pass.Status(), TPassStatus::Finished);
+    EXPECT_EQ(Wide(0), u"X teh a teh b teh");
+    EXPECT_EQ(std::count(prompts.begin(), prompts.end(), acrReplaceText), 1);
+    EXPECT_TRUE(rules.Decisions.empty()) << "the answers end with the pass";
+}
+
+TEST_F(AutoCorrectPassTest, AutoCorrectAllStopsAskingAndCancelKeepsWhatWasAccepted) {
+    TypePlain(u"teh a. teh b. teh");
+    Run({acaAutoCorrectAll});
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Wide(0), u"The a. The b. The");
+
+    doc.DeleteParagraph(0);
+    Para("");
+    doc.SetCaret(0, 0);
+    prompts.clear();
+    TypePlain(u"teh teh teh");
+    TAutoCorrectPass& cancelled = Run({acaAccept, acaCancel});
+    EXPECT_EQ(cancelled.Status(), TPassStatus::Cancelled);
+    EXPECT_EQ(cancelled.AcceptedChanges(), 1);
+    EXPECT_EQ(Wide(0), u"the teh teh");
+}
+
+TEST_F(AutoCorrectPassTest, NothingToCorrectEndsWithNoChanges) {
+    TypePlain(u"All is well.");
+    TAutoCorrectPass& pass = Run({acaAccept});
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(pass.CompletionMessage(), "AutoCorrect complete.\r0 change(s) made.");
 }
 
 TEST_F(AutoCorrectTest, TheRuleSetOfATypedCharacter) {
