@@ -304,6 +304,11 @@ void TAutoCorrectPass::Cancel() {
     Finish(TPassStatus::Cancelled);
 }
 
+void TAutoCorrectPass::Abandon() {
+    status_ = TPassStatus::Cancelled;
+    if (TAutocorrectLookup* lookup = AutocorrectLookup()) lookup->EndPass();
+}
+
 void TAutoCorrectPass::Finish(TPassStatus status) {
     status_ = status;
     // The accepted changes undo together.

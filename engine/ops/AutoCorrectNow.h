@@ -62,6 +62,8 @@ public:
     TPassStatus Answer(TAutoCorrectAnswer answer);
     // Ends the pass where it stands (Cancel, Esc, quitting): a change on screen is undone.
     void Cancel();
+    // Ends the pass without touching the document again (it is being closed).
+    void Abandon();
 
     const TAutoCorrectPrompt& Prompt() const { return prompt_; }
     TPassStatus Status() const { return status_; }

@@ -1,0 +1,23 @@
+#pragma once
+// Command 850 "AutoCorrect": the rules over the selection or the document, with the
+// AutoCorrect prompt for each change. The pass runs from the event loop a word at a time;
+// Cancel, Esc on the prompt, closing the document or quitting end it.
+
+#include <cstdint>
+
+class QWidget;
+
+namespace vel {
+
+class TAutocorrectForm;
+class TCommandManager;
+
+inline constexpr int32_t AutoCorrectNowCommand = 850;
+
+void RegisterAutoCorrectCommands(TCommandManager& manager, QWidget* dialogParent);
+// The prompt of the pass that runs now; nullptr when none runs.
+TAutocorrectForm* RunningAutocorrectPrompt();
+// Ends a running pass (quitting); a change on screen is undone.
+void EndAutoCorrectPass();
+
+} // namespace vel
