@@ -75,15 +75,26 @@ bool TParagraphChars::IsSymbolFontAt(const TDoc& doc, int32_t offset) const {
 TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph) {
     TParagraphChars out;
     out.Paragraph = paragraph;
-    const TPar* p = doc.GetParagraph(paragraph);
+    TPar* p = doc.GetParagraph(paragraph);
     if (!p) return out;
     out.Codes.assign(p->Companion.View());
     out.Text.resize(out.Codes.size());
+    // The paragraph keeps its text as UTF-16 (each byte in its font's code page) until it
+    // changes: the rules read that rather than converting a character at a time.
+    const char16_t* wide = nullptr;
     for (size_t i = 0; i < out.Codes.size(); ++i) {
         const auto code = static_cast<uint8_t>(out.Codes[i]);
-        out.Text[i] = code < 32 && code != scWideChar
-                          ? AcSpecialToWide(code)
-                          : doc.GetCharAt(paragraph, static_cast<int32_t>(i));
+        if (code < 32 && code != scWideChar) {
+            out.Text[i] = AcSpecialToWide(code);
+        } else if (code < 128 && code != scWideChar) {
+            out.Text[i] = code;
+        } else {
+            if (!wide) {
+                p->BuildWideText();
+                wide = reinterpret_cast<const char16_t*>(p->WideText.Bytes());
+            }
+            out.Text[i] = wide[i];
+        }
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "shell/gui/AutoCorrectCommands.h"
 
 #include "dialogs/gui/AutocorrectForm.h"
+#include "dialogs/gui/AutocorrectOptionsForm.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/ops/AutoCorrectNow.h"
@@ -113,6 +114,15 @@ void RegisterAutoCorrectCommands(TCommandManager& manager, QWidget* dialogParent
     acDialogParent = dialogParent;
     manager.RegisterHandler(
         {AutoCorrectNowCommand, AutoCorrectNowCommand, [](int32_t) { StartAutoCorrectNow(); }, {}});
+    manager.RegisterHandler({AutoCorrectOptionsCommand,
+                             AutoCorrectOptionsCommand,
+                             [](int32_t) {
+                                 TDoc* doc = GetCommandDocument();
+                                 const int32_t language = doc ? doc->GetTypingLanguage() : 0;
+                                 ShowAutocorrectOptions(acDialogParent, language ? language : 0x409,
+                                                        {});
+                             },
+                             {}});
 }
 
 TAutocorrectForm* RunningAutocorrectPrompt() {

@@ -13,6 +13,8 @@ class TAutocorrectForm;
 class TCommandManager;
 
 inline constexpr int32_t AutoCorrectNowCommand = 850;
+// 860 "AutoCorrect options": the options dialog for the language of the selected text.
+inline constexpr int32_t AutoCorrectOptionsCommand = 860;
 
 void RegisterAutoCorrectCommands(TCommandManager& manager, QWidget* dialogParent);
 // The prompt of the pass that runs now; nullptr when none runs.

@@ -91,10 +91,11 @@ TEST_F(AutoCorrectCommandsTest, EachAnswerOfThePrompt) {
         boxes.Asked.clear();
         RunAnswering({c.Answer});
         EXPECT_EQ(Story(), c.Expected);
-        if (c.Answer == 2)
+        if (c.Answer == 2) {
             EXPECT_LE(shown.size(), c.Prompts);
-        else if (c.Answer != 4)
+        } else if (c.Answer != 4) {
             EXPECT_EQ(shown.size(), c.Prompts) << shown.size();
+        }
         EXPECT_NE(LastMessage().find("AutoCorrect complete."), std::string::npos);
     }
 }
