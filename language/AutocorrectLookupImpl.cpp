@@ -8,6 +8,7 @@
 #include "platform/text/Locale.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vel {
 
@@ -67,7 +68,11 @@ std::vector<TAutocorrectPair> TAutocorrectRuleSets::PairsForKey(int32_t language
     std::vector<TAutocorrectPair> pairs;
     const TAutocorrectLangOptions& r = manager_.GetLangOptions(language);
     std::string text;
-    if (key.empty() || !ToRuleText(language, key, text)) return pairs;
+    if (key.empty() || key.size() > r.LongestKey || !ToRuleText(language, key, text)) return pairs;
+    // No key starts with the letter: the list is not searched (the index is by lower case).
+    const auto lead = static_cast<uint8_t>(text[0]);
+    if (lead < 128 && r.FirstIndex[static_cast<uint8_t>(std::tolower(lead))] == NO_INDEX)
+        return pairs;
     const int32_t found = r.FindReplacement(text);
     if (found < 0) return pairs;
     const auto id = static_cast<uint32_t>(language & 0x3FF) | 0x400;

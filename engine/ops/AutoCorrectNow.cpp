@@ -54,6 +54,62 @@ bool AcPunctuationAt(const TParagraphChars& par, int32_t offset) {
            IsPunctuation(par.Text[static_cast<size_t>(offset)]);
 }
 
+// Whether the rule can act on the word before the position at all: the pass asks the
+// operation only for those (a rule that cannot act would do nothing, at the cost of an
+// operation each).
+bool AcMayAct(int32_t rule, const TParagraphChars& par, int32_t offset, int32_t languageRules) {
+    const std::u16string& t = par.Text;
+    const TWordSpan w = WordBefore(t, offset);
+    const std::u16string_view word = std::u16string_view(t).substr(static_cast<size_t>(w.Start),
+                                                                   static_cast<size_t>(w.Length()));
+    const char16_t before =
+        offset > 0 && offset - 1 < par.Length() ? t[static_cast<size_t>(offset - 1)] : 0;
+    auto anyOf = [&](std::u16string_view text, auto test) {
+        return std::any_of(text.begin(), text.end(), test);
+    };
+    auto upper = [](char16_t c) { return IsUpperLetter(c, 0x409) || (c >= 0xC0 && IsLetter(c)); };
+    auto lower = [](char16_t c) { return IsLetter(c) && !IsUpperLetter(c, 0x409); };
+    switch (rule) {
+    case acrReplaceText:
+        return true;
+    case acrTwoInitialCapitals:
+        return word.size() >= 3 && upper(word[0]) && upper(word[1]);
+    case acrCapsLock:
+        return word.size() >= 2 && lower(word[0]) && anyOf(word.substr(1), upper);
+    case acrCapitalizeSentence:
+        return !word.empty() && (lower(word[0]) || word[0] >= 0x80);
+    case acrQuotes:
+        return before == u'"' || before == u'\'' ||
+               (w.Start > 0 && (t[static_cast<size_t>(w.Start - 1)] == u'\'' ||
+                                t[static_cast<size_t>(w.Start - 1)] == 0x2018));
+    case acrRemoveSpaces:
+        return IsSpaceLike(before) ||
+               (offset < par.Length() && IsSpaceLike(t[static_cast<size_t>(offset)]));
+    case acrAddSpaces:
+        return false; // nothing is added in this version
+    case acrNonBreakingSpace:
+        return before == u' ';
+    case acrOrdinals:
+        return anyOf(word, IsDigit);
+    case acrFractions:
+        return IsDigit(offset >= 2 ? t[static_cast<size_t>(offset - 2)] : 0);
+    case acrHyperlinks: {
+        const TWordSpan token = TokenAround(t, std::max(0, offset - 1));
+        const std::u16string_view text = std::u16string_view(t).substr(
+            static_cast<size_t>(token.Start), static_cast<size_t>(token.Length()));
+        return text.find_first_of(u".@:") != std::u16string_view::npos;
+    }
+    case acrAutomaticLists:
+        return offset >= par.Length() - 1;
+    case acrLanguageRule0:
+    case acrLanguageRule0 + 1:
+    case acrLanguageRule0 + 2:
+        return rule - acrLanguageRule0 < languageRules;
+    default:
+        return false; // tables and horizontal lines are not part of this version
+    }
+}
+
 } // namespace
 
 std::u16string AutoCorrectRuleDescription(int32_t rule, const TAutoCorrectResult& result,
@@ -202,10 +258,16 @@ TPassStatus TAutoCorrectPass::Step() {
 
 bool TAutoCorrectPass::RunRules() {
     const TAutocorrectLookup* lookup = AutocorrectLookup();
+    int32_t languageRules = 0;
+    if (lookup) {
+        const int32_t index = doc_.IndexOfParagraph(*paragraph_);
+        languageRules = lookup->LanguageSettings(doc_.GetLanguageAt(index, 0)).LanguageFlagCount;
+    }
     for (; ruleIndex_ < AUTOCORRECT_RULE_COUNT; ++ruleIndex_) {
         if (!(rules_ & (1u << ruleIndex_))) continue;
         if (states_[static_cast<size_t>(ruleIndex_)] == 2) continue;
         const int32_t index = doc_.IndexOfParagraph(*paragraph_);
+        if (!AcMayAct(ruleIndex_, ReadParagraph(doc_, index), offset_, languageRules)) continue;
         TDocPosition at{index, offset_, 0, 0};
         uint8_t rule = static_cast<uint8_t>(ruleIndex_);
         last_ = {};

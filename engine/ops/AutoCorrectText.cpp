@@ -77,6 +77,22 @@ TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph) {
     out.Paragraph = paragraph;
     TPar* p = doc.GetParagraph(paragraph);
     if (!p) return out;
+    // The rules of one word read the same paragraph many times: the last one read is kept
+    // while its characters and its kept UTF-16 text stay as they were (a change of font
+    // clears the paragraph's UTF-16 text).
+    struct TAcLastRead {
+        const TPar* Paragraph = nullptr;
+        bool WideValid = false;
+        TParagraphChars Chars;
+    };
+    thread_local TAcLastRead last;
+    const std::string_view codes = p->Companion.View();
+    if (last.Paragraph == p && last.Chars.Codes == codes &&
+        last.WideValid == p->HasFlag(pfWideTextValid)) {
+        out.Text = last.Chars.Text;
+        out.Codes = last.Chars.Codes;
+        return out;
+    }
     out.Codes.assign(p->Companion.View());
     out.Text.resize(out.Codes.size());
     // The paragraph keeps its text as UTF-16 (each byte in its font's code page) until it
@@ -96,6 +112,9 @@ TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph) {
             out.Text[i] = wide[i];
         }
     }
+    last.Paragraph = p;
+    last.WideValid = p->HasFlag(pfWideTextValid);
+    last.Chars = out;
     return out;
 }
 
