@@ -15,6 +15,7 @@ constexpr TWaitingCommands Waiting[] = {
     {660, 660, "the install dialog"},
     {801, 812, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {815, 815, "the spelling, autocorrect, hyphenation and thesaurus tools"},
+    {818, 818, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {820, 821, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {823, 824, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {826, 827, "the spelling, autocorrect, hyphenation and thesaurus tools"},

@@ -589,7 +589,9 @@ void AutoCorrectAfterTypingCommand(TDoc& doc, const TOpParams& params) {
         doc.SetCaret(paragraph, offset);
         doc.GetPostActions().Caret = {paragraph, offset, 0, 0};
     };
-    if (typed == 13 && position->Par != at.Par) {
+    if (!result.Changed) {
+        // Nothing was corrected: the caret stays as it is, with its line and page.
+    } else if (typed == 13 && position->Par != at.Par) {
         // The caret stays in the new paragraph.
         putCaret(position->Par, result.CaretToParagraphStart ? 0 : position->Offset);
     } else if (result.CaretToParagraphStart) {
