@@ -14,6 +14,7 @@
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
+#include "platform/system/KeyboardLocks.h"
 
 #include <algorithm>
 #include <vector>
@@ -109,16 +110,38 @@ bool IsAutoCorrectTrigger(char16_t c) {
 
 // AutoCorrect after a typed trigger, as its own undo step ("AutoCorrect"), so that one undo
 // gives back the text as it was typed.
+// The word before the separator just typed looks typed with Caps Lock on and Shift held
+// for its first letter ("hELLO"): only then is the keyboard asked about the lock.
+bool LooksTypedWithCapsLock(const TDoc& doc) {
+    int32_t o = doc.Caret.Offset - 1;
+    int32_t upper = 0;
+    char16_t first = 0;
+    while (o > 0) {
+        const char16_t c = doc.GetCharAt(doc.Caret.Par, o - 1);
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0xC0;
+        if (!letter) break;
+        if (c >= u'A' && c <= u'Z') ++upper;
+        first = c;
+        --o;
+    }
+    return first >= u'a' && first <= u'z' && upper > 0;
+}
+
 void AutoCorrectTyped(TDoc& doc, char16_t typed) {
     if (!(Options().AutocorrectFlags & acsAsYouType) || doc.HasSelection()) return;
     TDocPosition at = doc.Caret;
     TAutoCorrectResult result;
-    if (doc.Perform(otAutoCorrectAfterTyping, {&typed, &at, &result}) != TPerformResult::Done)
+    uint8_t capsLock =
+        (Options().AutocorrectFlags & acsCapsLock) && LooksTypedWithCapsLock(doc) && CapsLockOn()
+            ? 1
+            : 0;
+    if (doc.Perform(otAutoCorrectAfterTyping, {&typed, &at, &result, &capsLock}) !=
+        TPerformResult::Done)
         return;
     TDocFormServices& services = DocFormServices();
     services.PlaySoundEvent(AutoCorrectSoundEvent);
-    // The keyboard's lock is not ours to change: the user is told it is still on.
-    if (result.ClearCapsLock) services.ShowStatusMessage("Caps Lock is on.");
+    // Where the window system does not let the lock be changed, the user is told.
+    if (result.ClearCapsLock && !ClearCapsLock()) services.ShowStatusMessage("Caps Lock is on.");
 }
 
 // One character (one or two UTF-16 units) typed at the caret or over the selection; the
