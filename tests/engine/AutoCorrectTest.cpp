@@ -9,6 +9,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/ops/AutoCorrect.h"
 #include "engine/ops/AutoCorrectNow.h"
+#include "engine/ops/EditHelpers.h"
 #include "platform/text/Locale.h"
 
 #include <map>
@@ -207,6 +208,17 @@ TEST_F(AutoCorrectTest, QuoteStylesGiveTheirMarks) {
         TypeCorrected(u"a \"b\" ");
         EXPECT_EQ(Wide(0), c.Expected);
     }
+}
+
+TEST_F(AutoCorrectTest, QuotesInAJapaneseFontAreTheQuotationMarksThemselves) {
+    // In a font of a double-byte character set a code page 1252 byte would start another
+    // character: the marks go in as text.
+    constexpr int32_t kShiftJisCharset = 128;
+    doc.DeleteParagraph(0);
+    Para(In(FontVariant(Times(), kShiftJisCharset)).Text("A ").ParMark());
+    doc.SetCaret(0, 2);
+    TypeCorrected(u"\"b\" ");
+    EXPECT_EQ(Wide(0), u"A \u201Cb\u201D ");
 }
 
 TEST_F(AutoCorrectTest, FrenchSpacingPutsNoBreakSpacesInsideGuillemets) {
