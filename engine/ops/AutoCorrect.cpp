@@ -532,13 +532,26 @@ void AutoCorrectAfterTypingCommand(TDoc& doc, const TOpParams& params) {
     uint32_t typed = 0;
     TDocPosition* position = params.Get<TDocPosition>(1);
     if (!position) {
-        // The position alone: the character typed is the one before it.
+        // The position alone: where the typed text starts when the caret stands after it (a
+        // break typed there; the rules look at the text before the break), else the caret
+        // after a character.
         position = params.Get<TDocPosition>(0);
-        if (!position) return;
-        typed = position->Offset > 0 ? doc.GetCharAt(position->Par, position->Offset - 1) : 0;
-        if (const TPar* p = doc.GetParagraph(position->Par);
-            p && position->Offset == 0 && position->Par > 0)
-            typed = 13;
+        if (!position || !doc.GetParagraph(position->Par)) return;
+        const bool caretAfter =
+            doc.Caret.Par > position->Par ||
+            (doc.Caret.Par == position->Par && doc.Caret.Offset > position->Offset);
+        if (caretAfter) {
+            const TPar* p = doc.GetParagraph(position->Par);
+            const uint8_t code =
+                position->Offset < p->CharCount() ? p->Companion.Bytes()[position->Offset] : 0;
+            typed = code == scParagraphMark ? 13
+                    : code == scLineBreak   ? 11
+                    : code == scPageBreak || code == scSectionBreak || code == scColumnBreak
+                        ? 12
+                        : doc.GetCharAt(position->Par, position->Offset);
+        } else {
+            typed = position->Offset > 0 ? doc.GetCharAt(position->Par, position->Offset - 1) : 0;
+        }
     } else if (const char16_t* wide = params.Get<char16_t>(0)) {
         typed = *wide;
     } else {
@@ -556,7 +569,8 @@ void AutoCorrectAfterTypingCommand(TDoc& doc, const TOpParams& params) {
     request.CapsLockOn = params.Int(3, 0) != 0;
     // After Enter the rules look at the paragraph that Enter ended.
     TDocPosition at = *position;
-    if (typed == 13 && at.Offset == 0 && at.Par > 0) {
+    const bool caretGiven = params.Get<TDocPosition>(1) != nullptr;
+    if (caretGiven && typed == 13 && at.Offset == 0 && at.Par > 0) {
         const TPar* ended = doc.GetParagraph(at.Par - 1);
         at = {at.Par - 1, ended ? ended->CharCount() - 1 : 0, 0, 0};
     }

@@ -275,6 +275,8 @@ void RuleAutomaticLists(TAutoCorrectContext& c) {
     c.Position.Offset = std::max(0, c.Position.Offset - removed);
     c.Doc.Caret = caret;
     if ((c.Request.Flags & acfTyping) && c.Doc.GetParagraph(c.Position.Par + 1)) {
+        // Applying the list leaves the item selected: the new paragraph alone is meant.
+        c.Doc.ClearSelection(0);
         c.Doc.Caret = {c.Position.Par + 1, 0, 0, 0};
         ApplyListFormat(c.Doc, *list);
         c.Doc.Caret = caret;

@@ -418,6 +418,42 @@ TEST_F(AutoCorrectPassTest, NothingToCorrectEndsWithNoChanges) {
     EXPECT_EQ(pass.CompletionMessage(), "AutoCorrect complete.\r0 change(s) made.");
 }
 
+TEST_F(AutoCorrectTest, TypedMarkersBecomeListsAfterEnter) {
+    // As the break command performs it: the position where Enter was typed, the caret in the
+    // new paragraph.
+    auto fresh = [this] {
+        while (!doc.Paragraphs.empty())
+            doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+    };
+    for (std::u16string_view typed : {u"* item", u"1. one", u"> arrow"}) {
+        SCOPED_TRACE(std::string(typed.begin(), typed.end()));
+        fresh();
+        doc.SetCaret(0, 0);
+        TypeCorrected(typed);
+        TDocPosition at = doc.Caret;
+        TMemory enter;
+        enter.AppendByte(13);
+        doc.Perform(otTypeText, {&enter});
+        ASSERT_EQ(doc.Perform(otAutoCorrectAfterTyping, {&at}), TPerformResult::Done);
+        const TPar* item = doc.GetParagraph(0);
+        EXPECT_NE(item->Format[paList], 0);
+        EXPECT_EQ(doc.GetParagraph(1)->Format[paList], item->Format[paList])
+            << "the new paragraph continues the list";
+        EXPECT_EQ(doc.Caret.Par, 1);
+    }
+    // A number that does not start a list (no list before it ends with 2) stays text.
+    fresh();
+    TypeCorrected(u"3. three");
+    TDocPosition at = doc.Caret;
+    TMemory enter;
+    enter.AppendByte(13);
+    doc.Perform(otTypeText, {&enter});
+    doc.Perform(otAutoCorrectAfterTyping, {&at});
+    EXPECT_EQ(doc.GetParagraph(0)->Format[paList], 0);
+}
+
 TEST_F(AutoCorrectTest, TheRuleSetOfATypedCharacter) {
     EXPECT_EQ(RulesForTypedCharacter(' '), acRulesAfterSeparator & ~acRulesAfterEnterOnly);
     EXPECT_EQ(RulesForTypedCharacter(13), acRulesAfterSeparator);
