@@ -217,7 +217,8 @@ void RegisterSpellingToolCommands(TCommandManager& manager, TSpellingTools& tool
                                      tools.EditDictionary(*doc, 0);
                              },
                              {}});
-    // The AutoCorrect options dialog is not part of the program yet: said, not pretended.
+    // Without the dialogs (which register their own 819) the AutoCorrect options cannot be
+    // shown: said, not pretended.
     manager.RegisterHandler({AutoCorrectMoreCommand,
                              AutoCorrectMoreCommand,
                              [](int32_t) {

@@ -123,6 +123,19 @@ void RegisterAutoCorrectCommands(TCommandManager& manager, QWidget* dialogParent
                                                         {});
                              },
                              {}});
+    // 819 "Add to AutoCorrect...": the options dialog with the word at the caret to replace.
+    manager.RegisterHandler({AddToAutoCorrectCommand,
+                             AddToAutoCorrectCommand,
+                             [](int32_t) {
+                                 TDoc* doc = GetCommandDocument();
+                                 if (!doc) return;
+                                 const TSpan word = doc->GetWordAt(doc->Caret);
+                                 const int32_t language =
+                                     doc->GetLanguageAt(word.Position.Par, word.Position.Offset);
+                                 ShowAutocorrectOptions(acDialogParent, language ? language : 0x409,
+                                                        doc->GetSpanTextW(word, 0));
+                             },
+                             {}});
 }
 
 TAutocorrectForm* RunningAutocorrectPrompt() {

@@ -15,6 +15,8 @@ class TCommandManager;
 inline constexpr int32_t AutoCorrectNowCommand = 850;
 // 860 "AutoCorrect options": the options dialog for the language of the selected text.
 inline constexpr int32_t AutoCorrectOptionsCommand = 860;
+// 819 "Add to AutoCorrect..." of the spelling menu: the options dialog with the caret word.
+inline constexpr int32_t AddToAutoCorrectCommand = 819;
 
 void RegisterAutoCorrectCommands(TCommandManager& manager, QWidget* dialogParent);
 // The prompt of the pass that runs now; nullptr when none runs.

@@ -5,14 +5,17 @@
 #include "shell/gui/AutoCorrectCommands.h"
 
 #include "dialogs/gui/AutocorrectForm.h"
+#include "dialogs/gui/AutocorrectOptionsForm.h"
 #include "language/AutocorrectLookupImpl.h"
 #include "language/AutocorrectRules.h"
 #include "shell/Command.h"
 #include "shell/WaitingCommands.h"
 #include "tests/engine/EditFixture.h"
+#include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace vel::test {
@@ -110,6 +113,26 @@ TEST_F(AutoCorrectCommandsTest, CancelEndsThePassKeepingWhatWasAcceptedAndOneUnd
     EXPECT_EQ(shown.front(), "Replace\n\"teh\" with\n\"the\"");
     doc.Undo(true);
     EXPECT_EQ(Story(), before);
+}
+
+TEST_F(AutoCorrectCommandsTest, AddToAutoCorrectOpensTheOptionsWithTheCaretWord) {
+    EXPECT_FALSE(IsWaitingCommand(AutoCorrectOptionsCommand));
+    Add(In(Times()).Attr(cfLanguage, 0x0409).Text("see recieve here").ParMark());
+    doc.SetCaret(0, 6);
+    std::string replace;
+    WhileModal({[&] {
+        auto* form = ModalWindow<TAutocorrectOptionsForm>();
+        ASSERT_TRUE(form);
+        replace = form->ReplaceEdit->text().toStdString();
+        form->WithEdit->setText("receive");
+        form->AddBtn->click();
+        form->OkBtn->click();
+    }});
+    ASSERT_TRUE(commands.Execute(AddToAutoCorrectCommand));
+    EXPECT_EQ(replace, "recieve");
+    const auto pairs = lookup.PairsForKey(0x0409, u"recieve");
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].Value, u"receive");
 }
 
 } // namespace
