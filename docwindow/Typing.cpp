@@ -1,5 +1,6 @@
 #include "docwindow/Typing.h"
 
+#include "core/CharTables.h"
 #include "core/Settings.h"
 #include "docwindow/DocFormServices.h"
 #include "engine/layout/Line.h"
@@ -9,9 +10,11 @@
 #include "engine/model/Field.h"
 #include "engine/model/OpParams.h"
 #include "engine/model/Paragraph.h"
+#include "engine/ops/AutoCorrect.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
+#include "platform/system/KeyboardLocks.h"
 
 #include <algorithm>
 #include <vector>
@@ -26,6 +29,7 @@ constexpr int32_t WideTextFlag = 0x0800;
 // The marks that typing into every range leaves where each range was: hidden empty
 // bookmarks with this flag.
 constexpr int32_t OvertypeMarkFlag = 0x4;
+constexpr int32_t AutoCorrectSoundEvent = 2200;
 // The editing option "Tab and Backspace change list levels".
 constexpr uint32_t TabChangesListLevelsFlag = 0x400;
 
@@ -95,6 +99,51 @@ bool TypingWarning(TDoc& doc, char16_t character, const TKeyboardState& state) {
     return false;
 }
 
+// The characters after which AutoCorrect looks at the text before the caret: the word
+// separators and the apostrophe.
+bool IsAutoCorrectTrigger(char16_t c) {
+    if (c == u'\'') return true;
+    if (c < 256) return WordDelimiters[c] != 0;
+    return c == 0x2013 || c == 0x2014 || c == 0x2018 || c == 0x2019 || c == 0x201C || c == 0x201D ||
+           c == 0x00AB || c == 0x00BB || c == 0x201E;
+}
+
+// AutoCorrect after a typed trigger, as its own undo step ("AutoCorrect"), so that one undo
+// gives back the text as it was typed.
+// The word before the separator just typed looks typed with Caps Lock on and Shift held
+// for its first letter ("hELLO"): only then is the keyboard asked about the lock.
+bool LooksTypedWithCapsLock(const TDoc& doc) {
+    int32_t o = doc.Caret.Offset - 1;
+    int32_t upper = 0;
+    char16_t first = 0;
+    while (o > 0) {
+        const char16_t c = doc.GetCharAt(doc.Caret.Par, o - 1);
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0xC0;
+        if (!letter) break;
+        if (c >= u'A' && c <= u'Z') ++upper;
+        first = c;
+        --o;
+    }
+    return first >= u'a' && first <= u'z' && upper > 0;
+}
+
+void AutoCorrectTyped(TDoc& doc, char16_t typed) {
+    if (!(Options().AutocorrectFlags & acsAsYouType) || doc.HasSelection()) return;
+    TDocPosition at = doc.Caret;
+    TAutoCorrectResult result;
+    uint8_t capsLock =
+        (Options().AutocorrectFlags & acsCapsLock) && LooksTypedWithCapsLock(doc) && CapsLockOn()
+            ? 1
+            : 0;
+    if (doc.Perform(otAutoCorrectAfterTyping, {&typed, &at, &result, &capsLock}) !=
+        TPerformResult::Done)
+        return;
+    TDocFormServices& services = DocFormServices();
+    services.PlaySoundEvent(AutoCorrectSoundEvent);
+    // Where the window system does not let the lock be changed, the user is told.
+    if (result.ClearCapsLock && !ClearCapsLock()) services.ShowStatusMessage("Caps Lock is on.");
+}
+
 // One character (one or two UTF-16 units) typed at the caret or over the selection; the
 // operation is marked as typing so that undo groups a word.
 bool TypeOne(TDoc& doc, std::u16string_view units, int32_t code) {
@@ -115,6 +164,8 @@ bool TypeOne(TDoc& doc, std::u16string_view units, int32_t code) {
     MarkTypedCharacter(OperationCommittedSince(doc, before), code);
     // The word being typed is not flagged before it is finished.
     if (result == TPerformResult::Done) doc.SetPendingWordAtCaret(true);
+    if (result == TPerformResult::Done && units.size() == 1 && IsAutoCorrectTrigger(units[0]))
+        AutoCorrectTyped(doc, units[0]);
     return result == TPerformResult::Done || result == TPerformResult::NotRecorded;
 }
 

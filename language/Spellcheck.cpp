@@ -1,4 +1,5 @@
 #include "language/Spellcheck.h"
+#include "language/AutocorrectLookupImpl.h"
 
 #include "core/CharTables.h"
 #include "core/Languages.h"
@@ -525,6 +526,8 @@ void TSpellchecker::ClearIgnoredWords() {
 }
 
 void TSpellchecker::AddChangeAllPair(std::string_view word, std::string_view replacement) {
+    // "SplChkrAdds": a Change All pair also goes to the AutoCorrect list.
+    if (Options().AutocorrectFlags & 0x0400) AddAutocorrectPair(language_, word, replacement);
     for (auto& pair : changeAll_)
         if (pair.first == word) {
             pair.second = std::string(replacement);
@@ -816,7 +819,9 @@ TSpellResult TSpellchecker::CheckWord(std::string word, bool useCache,
     const int32_t primary = Primary(language_);
     const bool ligated = (primary == 9 || primary == 12) &&
                          word.find_first_of("\x8C\x9C\xC6\xE6") != std::string::npos &&
-                         ExpandLigatures(TAutocorrectLangOptions(language_), word);
+                         ExpandLigatures(
+                             AutocorrectRulesFor(language_, TAutocorrectLangOptions(language_)),
+                             word);
     auto& cache = correct_[static_cast<uint8_t>(word[0])];
     if (useCache && cache.contains(word)) return srCorrect;
     if (IsIgnoredByOptions(word, Options().SpellcheckFlags2)) return srCorrect;
@@ -827,7 +832,8 @@ TSpellResult TSpellchecker::CheckWord(std::string word, bool useCache,
         if (used) result = stem;
     }
     if (result != srCorrect && suggestions && !suggestions->empty() && (primary == 12 || ligated)) {
-        const TAutocorrectLangOptions rules(language_);
+        const TAutocorrectLangOptions defaults(language_);
+        const TAutocorrectLangOptions& rules = AutocorrectRulesFor(language_, defaults);
         for (std::string& suggestion : *suggestions)
             suggestion = ApplyLigatures(rules, suggestion);
     }

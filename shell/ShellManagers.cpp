@@ -4,6 +4,11 @@
 #include "core/NumberFormat.h"
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
+#include "engine/model/AutocorrectLookup.h"
+#include "language/AutocorrectLookupImpl.h"
+#include "language/AutocorrectRules.h"
+
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -44,7 +49,21 @@ void ReadLangOptionFlags() {
     }
 }
 
+// The rule sets of the languages met so far, and what the document model reads of them.
+std::unique_ptr<TAutocorrectManager> autocorrectManager;
+std::unique_ptr<TAutocorrectRuleSets> autocorrectLookup;
+
 } // namespace
+
+TAutocorrectManager* AutocorrectRules() {
+    return autocorrectManager.get();
+}
+
+void SaveAutocorrectRules() {
+    if (!autocorrectManager) return;
+    TSettingsStorage& storage = OptionsHolder().GetStorage();
+    autocorrectManager->SaveAll(storage);
+}
 
 TShellManagers& ShellManagers() {
     static TShellManagers managers;
@@ -56,8 +75,15 @@ void InstallAutocorrectOptionFlags() {
     slot.Create = [] {
         ReadLangOptionFlags();
         SetLangOptionFlagsFunc(LangOptionFlags);
+        autocorrectManager = std::make_unique<TAutocorrectManager>();
+        autocorrectLookup = std::make_unique<TAutocorrectRuleSets>(*autocorrectManager);
+        RegisterAutocorrectLookup(autocorrectLookup.get());
     };
     slot.Free = [] {
+        // The rule sets are saved whenever they change; nothing is written at the end.
+        if (AutocorrectLookup() == autocorrectLookup.get()) RegisterAutocorrectLookup(nullptr);
+        autocorrectLookup.reset();
+        autocorrectManager.reset();
         SetLangOptionFlagsFunc(nullptr);
         langOptionFlags.clear();
     };

@@ -19,6 +19,7 @@
 namespace vel {
 
 class TDoc;
+class TAutocorrectManager;
 
 // The hot keys the "General" section holds, as start-up reads them for the hot-key manager.
 struct THotKeySettings {
@@ -108,5 +109,10 @@ TShellManagers& ShellManagers();
 // French "Separate thousands with spaces"), read when start-up makes the manager and handed
 // to the case rules of core/NumberFormat.h until shutdown frees it.
 void InstallAutocorrectOptionFlags();
+// The rule sets the autocorrect manager's slot made (and installed as the document model's
+// autocorrect lookup); nullptr before start-up made them or after shutdown freed them.
+TAutocorrectManager* AutocorrectRules();
+// Writes every rule set made so far to the settings.
+void SaveAutocorrectRules();
 
 } // namespace vel

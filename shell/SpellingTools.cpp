@@ -3,6 +3,7 @@
 #include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "language/AutocorrectLookupImpl.h"
 #include "language/Spellcheck.h"
 #include "language/SpellcheckManager.h"
 #include "shell/Command.h"
@@ -86,6 +87,13 @@ bool TSpellingTools::ReplaceWithSuggestion(TDoc& doc, size_t index) {
     return ReplaceCheckedWord(doc, text, doc.GetLastOperationSerial());
 }
 
+bool TSpellingTools::AutocorrectWithSuggestion(TDoc& doc, size_t index) {
+    const TCaretWord& c = M().CheckWordAtCaret(doc, true);
+    if (!c.Misspelled || c.Doubled || !c.Checker || index >= c.Suggestions.size()) return false;
+    if (!AddAutocorrectPair(c.Language, c.Text, c.Suggestions[index])) return false;
+    return ReplaceWithSuggestion(doc, index);
+}
+
 bool TSpellingTools::IgnoreAll(TDoc& doc) {
     const TCaretWord& c = M().CheckWordAtCaret(doc, false);
     if (!c.Misspelled || !c.Checker) return false;
@@ -166,6 +174,9 @@ void TSpellingTools::RunMenuItem(int32_t command, int32_t tag) {
     case ReplaceWithSuggestionCommand:
         if (tag < 0) ReplaceWithSuggestion(*doc, static_cast<size_t>(-1 - tag));
         break;
+    case AutocorrectWithSuggestionCommand:
+        if (tag < 0) AutocorrectWithSuggestion(*doc, static_cast<size_t>(-1 - tag));
+        break;
     case AddToDictionaryCommandId:
         AddToDictionary(*doc, tag);
         break;
@@ -206,7 +217,8 @@ void RegisterSpellingToolCommands(TCommandManager& manager, TSpellingTools& tool
                                      tools.EditDictionary(*doc, 0);
                              },
                              {}});
-    // The AutoCorrect options dialog is not part of the program yet: said, not pretended.
+    // Without the dialogs (which register their own 819) the AutoCorrect options cannot be
+    // shown: said, not pretended.
     manager.RegisterHandler({AutoCorrectMoreCommand,
                              AutoCorrectMoreCommand,
                              [](int32_t) {

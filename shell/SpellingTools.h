@@ -24,6 +24,7 @@ inline constexpr int32_t DeleteDoubledWordCommand = 840;
 inline constexpr int32_t ClearIgnoredWordsCommand = 814;
 inline constexpr int32_t EditDictionaryCommandId = 817;
 inline constexpr int32_t AutoCorrectMoreCommand = 819;
+inline constexpr int32_t AutocorrectWithSuggestionCommand = 818;
 
 class TSpellingTools : public TSpellingMenuSource {
 public:
@@ -40,6 +41,9 @@ public:
 
     // The menu's commands on a document; false when the caret word is not misspelt.
     bool ReplaceWithSuggestion(TDoc& doc, size_t index);
+    // 818: the misspelt word and the suggestion become an AutoCorrect pair of the word's
+    // language, then the suggestion replaces the word.
+    bool AutocorrectWithSuggestion(TDoc& doc, size_t index);
     bool IgnoreAll(TDoc& doc);
     bool AddToDictionary(TDoc& doc, int32_t dictionary);
     bool DeleteDoubledWord(TDoc& doc);

@@ -4,6 +4,7 @@
 // together with it.
 
 #include "engine/ops/Perform.h"
+#include "engine/ops/AutoCorrect.h"
 #include "core/Settings.h"
 #include "engine/layout/DocView.h"
 #include "engine/model/CompoundFragment.h"
@@ -220,8 +221,8 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otFormatObjects, 36, 0, FormatObjectsCommand},
     {otConvertText, 28, rfNameFromP2, ConvertTextCommand},
     {otChangeDefaultLanguage, 40, 0, ChangeDefaultLanguageCommand},
-    {otAutoCorrectAfterTyping, 41, 0, nullptr},
-    {otAutoCorrectRule, 41, 0, nullptr},
+    {otAutoCorrectAfterTyping, 41, 0, AutoCorrectAfterTypingCommand},
+    {otAutoCorrectRule, 41, 0, AutoCorrectRuleCommand},
     {otFormatSections, 42, 0, FormatSectionsCommand},
     {otInsertBookmarks, 43, 0, InsertBookmarksCommand},
     {otRemoveBookmark, 43, 0, RemoveBookmarkCommand},

@@ -1,4 +1,5 @@
 #include "shell/gui/SpellDialogCommands.h"
+#include "shell/gui/AutoCorrectCommands.h"
 
 #include "dialogs/gui/SpellcheckEditForm.h"
 #include "dialogs/gui/SpellcheckForm.h"
@@ -136,6 +137,7 @@ void RegisterSpellDialogCommands(TCommandManager& manager, QWidget* parent,
         return true;
     });
     SetWordCapitalizationConfirmer(ConfirmWordCapitalization);
+    RegisterAutoCorrectCommands(manager, parent);
 }
 
 } // namespace vel

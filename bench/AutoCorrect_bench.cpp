@@ -1,0 +1,145 @@
+// AutoCorrect on a generated 300-page document with the program's rule sets (English):
+// - typing: 1,000 characters typed at the start of page 1, each followed, after a separator,
+//   by the AutoCorrect operation as the document window performs it; the keystroke's p99 is
+//   compared with the same typing without AutoCorrect. Goal: at most 0.5 ms added.
+// - the pass over the whole document answered "AutoCorrect All" at its first prompt, driven a
+//   step at a time as the event loop drives it. Goals: at most 2 s, no step above 50 ms.
+
+#include "bench/EngineSetup.h"
+#include "core/Settings.h"
+#include "engine/layout/DocView.h"
+#include "engine/model/AutocorrectLookup.h"
+#include "engine/model/Document.h"
+#include "engine/ops/AutoCorrect.h"
+#include "engine/ops/AutoCorrectNow.h"
+#include "engine/ops/Operation.h"
+#include "language/AutocorrectLookupImpl.h"
+#include "language/AutocorrectRules.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace vel;
+
+constexpr int32_t kPages = 300;
+
+std::unique_ptr<TDoc> Document() {
+    static constexpr std::string_view words[] = {"teh",  "of",  "editing", "and",  "paragraph",
+                                                 "undo", "a",   "typing",  "line", "is",
+                                                 "to",   "adn", "page",    "with"};
+    return BuildWordDocument(kPages * 19 / 2, words, 2026);
+}
+
+double Ms(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+struct TRuleSetsScope {
+    TAutocorrectManager Manager;
+    TAutocorrectRuleSets Lookup{Manager};
+    TRuleSetsScope() {
+        TAutocorrectLangOptions& english = Manager.GetLangOptions(0x409);
+        english.SetReplacement("teh", "the");
+        english.SetReplacement("adn", "and");
+        RegisterAutocorrectLookup(&Lookup);
+    }
+    ~TRuleSetsScope() { RegisterAutocorrectLookup(nullptr); }
+};
+
+std::vector<double> TypeKeys(TDoc& doc, bool autocorrect) {
+    const std::u16string_view typed = u"i think teh \"quote\" is 1/2 done adn the 1st. ";
+    std::vector<double> keys;
+    doc.SetCaret(0, 0);
+    for (int32_t k = 0; k < 1000; ++k) {
+        const char16_t ch = typed[static_cast<size_t>(k) % typed.size()];
+        TMemory text;
+        text.AppendWideString(std::u16string(1, ch));
+        int32_t flags = 0x0800;
+        const auto start = std::chrono::steady_clock::now();
+        doc.Perform(otTypeText, {&text, &flags});
+        if (autocorrect && (ch == u' ' || ch == u'"' || ch == u'.')) {
+            TDocPosition at = doc.Caret;
+            char16_t code = ch;
+            doc.Perform(otAutoCorrectAfterTyping, {&code, &at});
+        }
+        keys.push_back(Ms(std::chrono::steady_clock::now() - start));
+    }
+    return keys;
+}
+
+void BM_TypingWithAutoCorrect(benchmark::State& state) {
+    Options().Edit.EditFlags = 0x95BF;
+    Options().AutocorrectFlags = AUTOCORRECT_DEFAULT_SWITCHES;
+    TRuleSetsScope rules;
+    double plain = 0, corrected = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TDoc> a = Document();
+        std::unique_ptr<TDoc> b = Document();
+        TRecordingDocView viewA(1000, 800), viewB(1000, 800);
+        a->View = &viewA;
+        b->View = &viewB;
+        a->SetFlag(flHidden, false);
+        b->SetFlag(flHidden, false);
+        a->PaginateAll();
+        b->PaginateAll();
+        state.ResumeTiming();
+        plain = Percentile(TypeKeys(*a, false), 0.99);
+        corrected = Percentile(TypeKeys(*b, true), 0.99);
+    }
+    state.counters["p99_plain_ms"] = plain;
+    state.counters["p99_autocorrect_ms"] = corrected;
+    state.counters["p99_added_ms"] = corrected - plain;
+    state.counters["goal_added_ms"] = 0.5;
+}
+BENCHMARK(BM_TypingWithAutoCorrect)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_AutoCorrectAllOverTheDocument(benchmark::State& state) {
+    Options().Edit.EditFlags = 0x95BF;
+    Options().AutocorrectFlags = AUTOCORRECT_DEFAULT_SWITCHES;
+    TRuleSetsScope rules;
+    double total = 0, longestStep = 0, changes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<TDoc> doc = Document();
+        TRecordingDocView view(1000, 800);
+        doc->View = &view;
+        doc->SetFlag(flHidden, false);
+        doc->PaginateAll();
+        doc->SetCaret(0, 0);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        TAutoCorrectPass pass(*doc);
+        TPassStatus status = TPassStatus::Running;
+        longestStep = 0;
+        while (status == TPassStatus::Running || status == TPassStatus::NeedsAnswer) {
+            const auto step = std::chrono::steady_clock::now();
+            status =
+                status == TPassStatus::NeedsAnswer ? pass.Answer(acaAutoCorrectAll) : pass.Step();
+            longestStep = std::max(longestStep, Ms(std::chrono::steady_clock::now() - step));
+        }
+        total = Ms(std::chrono::steady_clock::now() - start);
+        changes = pass.AcceptedChanges();
+    }
+    state.counters["total_ms"] = total;
+    state.counters["longest_step_ms"] = longestStep;
+    state.counters["changes"] = changes;
+    state.counters["goal_total_ms"] = 2000;
+    state.counters["goal_step_ms"] = 50;
+}
+BENCHMARK(BM_AutoCorrectAllOverTheDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "dialogs/gui/AutocorrectForm.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vel {
+
+namespace {
+
+QString AcWide(const std::u16string& text) {
+    QString out = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    out.replace(QChar('\r'), QChar('\n'));
+    return out;
+}
+
+} // namespace
+
+TAutocorrectForm::TAutocorrectForm(QWidget* parent, TAnswerFn onAnswer)
+    : QDialog(parent, Qt::Tool), onAnswer_(std::move(onAnswer)) {
+    setWindowTitle("AutoCorrect");
+    setObjectName("AutocorrectForm");
+    // The document keeps the keyboard: the prompt is answered with the mouse or its keys.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Suggested correction:", this));
+    description_ = new QLabel(this);
+    description_->setObjectName("Description");
+    layout->addWidget(description_);
+    text_ = new QLabel(this);
+    text_->setObjectName("ActedText");
+    layout->addWidget(text_);
+    auto* grid = new QGridLayout;
+    static const char* const kCaptions[6] = {"&Accept", "Accept A&ll", "A&utoCorrect All",
+                                             "&Reject", "R&eject All", "Cancel"};
+    for (int i = 0; i < 6; ++i) {
+        buttons_[i] = new QPushButton(kCaptions[i], this);
+        buttons_[i]->setObjectName(QString("Answer%1").arg(i + 1));
+        grid->addWidget(buttons_[i], i / 3, i % 3);
+        connect(buttons_[i], &QPushButton::clicked, this, [this, i] { Answer(i + 1); });
+    }
+    layout->addLayout(grid);
+}
+
+void TAutocorrectForm::ShowPrompt(const std::u16string& description, const std::u16string& text) {
+    description_->setText(AcWide(description));
+    text_->setText(AcWide(text));
+    for (QPushButton* b : buttons_)
+        b->setEnabled(true);
+    show();
+}
+
+QPushButton* TAutocorrectForm::AnswerButton(int answer) const {
+    return answer >= 1 && answer <= 6 ? buttons_[answer - 1] : nullptr;
+}
+
+QString TAutocorrectForm::Description() const {
+    return description_->text();
+}
+
+void TAutocorrectForm::reject() {
+    Answer(6);
+}
+
+void TAutocorrectForm::Answer(int answer) {
+    // A second click while the pass takes the first answer is dropped.
+    if (answering_) return;
+    answering_ = true;
+    for (QPushButton* b : buttons_)
+        b->setEnabled(false);
+    if (answer == 6) hide();
+    if (onAnswer_) onAnswer_(answer);
+    answering_ = false;
+}
+
+} // namespace vel

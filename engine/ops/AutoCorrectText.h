@@ -1,0 +1,88 @@
+#pragma once
+// What the AutoCorrect rules share: the state of one call, a paragraph read as UTF-16 (one
+// unit per character position, the special characters as the Unicode characters they stand
+// for), the character classes the rules test, and the editing steps through which every
+// change is recorded in the open operation.
+
+#include "engine/model/AutocorrectLookup.h"
+#include "engine/model/Formats.h"
+#include "engine/ops/AutoCorrect.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+class TDoc;
+
+struct TAutoCorrectContext {
+    TDoc& Doc;
+    TDocPosition& Position;
+    const TAutoCorrectRequest& Request;
+    TAutocorrectLanguageSettings Settings;
+    TAutoCorrectResult Result;
+    int32_t Language = 0;
+};
+
+// A paragraph's characters; Text[i] is the character at offset i (the paragraph mark '\r').
+struct TParagraphChars {
+    std::u16string Text;
+    std::string Codes; // the companion bytes
+    int32_t Length() const { return static_cast<int32_t>(Text.size()); }
+    // The character's font is a symbol font: no rule touches it.
+    bool IsSymbolFontAt(const TDoc& doc, int32_t offset) const;
+    int32_t Paragraph = 0;
+};
+TParagraphChars ReadParagraph(const TDoc& doc, int32_t paragraph);
+
+// [Start, End) in a paragraph.
+struct TWordSpan {
+    int32_t Start = 0, End = 0;
+    int32_t Length() const { return End - Start; }
+};
+// The word that ends at the offset or before the punctuation and spaces just before it
+// (letters, digits and apostrophes inside the word); empty when none.
+TWordSpan WordBefore(std::u16string_view text, int32_t offset);
+// The characters around the offset up to the nearest space, tab or break on either side.
+TWordSpan TokenAround(std::u16string_view text, int32_t offset);
+// A list enumerator ("a)", "12.", "iv.") that starts the paragraph.
+bool IsTypedEnumerator(std::u16string_view text, const TWordSpan& word);
+
+bool IsLetter(char16_t c);
+bool IsDigit(char16_t c);
+bool IsAlphaNumeric(char16_t c);
+bool IsUpperLetter(char16_t c, int32_t language);
+bool IsPunctuation(char16_t c);
+// Spaces and the no-break and typographic spaces.
+bool IsSpaceLike(char16_t c);
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix);
+// The index of the smart-space tables (code page 1252; the em dash 14, the en dash 15), or -1.
+int32_t SeparatorIndex(char16_t c);
+uint32_t LanguageCodePage(int32_t language);
+
+// A stored value with "^s^" as a no-break space and the "^^" superscript marker taken out;
+// superscriptAt is where the raised part starts (-1: none).
+std::u16string ExpandValue(std::u16string_view value, int32_t& superscriptAt);
+// The value as text, markers removed.
+std::u16string StripMarkers(std::u16string_view value);
+// The length of a fraction ("1/2") that ends the text, 0 when none.
+int32_t FractionLengthBefore(std::u16string_view text);
+
+// ---- the editing steps (offsets in the position's paragraph; the position follows) ----
+
+void ReplaceText(TAutoCorrectContext& c, int32_t start, int32_t end, const std::u16string& text);
+void InsertText(TAutoCorrectContext& c, int32_t at, const std::u16string& text);
+void DeleteRange(TAutoCorrectContext& c, int32_t start, int32_t end);
+void ConvertCase(TAutoCorrectContext& c, int32_t start, int32_t end, uint8_t kind);
+// Character attribute 17 (1 superscript, 2 subscript), applied only where it changes the
+// range's format; other words are kept.
+void SetVerticalPosition(TAutoCorrectContext& c, int32_t start, int32_t end, int32_t position);
+void SetItalic(TAutoCorrectContext& c, int32_t start, int32_t end);
+
+// Records that a rule acted on [start, end) of the position's paragraph.
+void Acted(TAutoCorrectContext& c, int32_t rule, int32_t start, int32_t end);
+// Rules 8 to 16.
+void RunFormattingRule(TAutoCorrectContext& c, int32_t rule);
+
+} // namespace vel

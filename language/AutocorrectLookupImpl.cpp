@@ -1,0 +1,146 @@
+#include "language/AutocorrectLookupImpl.h"
+
+#include "core/Settings.h"
+#include "language/AutocorrectRules.h"
+#include "language/Ordinals.h"
+#include "language/WordForms.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vel {
+
+namespace {
+
+// The rule sets keep one-byte text of the language's code page: a text that the page cannot
+// hold matches nothing there.
+bool ToRuleText(int32_t language, std::u16string_view text, std::string& out) {
+    bool lossy = false;
+    out = WideToAnsi(SpellingCodePage(language), text, &lossy);
+    return !lossy;
+}
+
+std::u16string ToWide(int32_t language, std::string_view text) {
+    return AnsiToWide(SpellingCodePage(language), text);
+}
+
+} // namespace
+
+const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,
+                                                   const TAutocorrectLangOptions& fallback) {
+    if (const auto* sets = dynamic_cast<const TAutocorrectRuleSets*>(AutocorrectLookup()))
+        return sets->Manager().GetLangOptions(language);
+    return fallback;
+}
+
+bool AddAutocorrectPair(int32_t language, std::string_view key, std::string_view value) {
+    const auto* sets = dynamic_cast<const TAutocorrectRuleSets*>(AutocorrectLookup());
+    if (!sets || key.empty()) return false;
+    TAutocorrectLangOptions& rules = sets->Manager().GetLangOptions(language);
+    rules.SetReplacement(key, value);
+    rules.Save(OptionsHolder().GetStorage());
+    return true;
+}
+
+bool TAutocorrectRuleSets::IsAbbreviation(int32_t language, std::string_view text) const {
+    return manager_.GetLangOptions(language).IsCapSentException(std::string(text));
+}
+
+TAutocorrectLanguageSettings TAutocorrectRuleSets::LanguageSettings(int32_t language) const {
+    const TAutocorrectLangOptions& r = manager_.GetLangOptions(language);
+    TAutocorrectLanguageSettings s;
+    s.QuotesOn = r.AllowQuotes;
+    s.QuoteStyle = r.Quotes;
+    s.TwoSentenceSpaces = r.TwoSentSpcs;
+    s.NonBreakingSpaces = r.NonbrSpcs;
+    s.NoSpaceAfter = r.SepL;
+    s.NoSpaceBefore = r.SepR;
+    s.LanguageFlagCount = r.LanguageOptionsEntry == 0 ? 3 : r.LanguageOptionsEntry == 1 ? 1 : 0;
+    s.LanguageFlags = r.Flags;
+    s.LongestKey = r.LongestKey;
+    return s;
+}
+
+std::vector<TAutocorrectPair> TAutocorrectRuleSets::PairsForKey(int32_t language,
+                                                                std::u16string_view key) const {
+    std::vector<TAutocorrectPair> pairs;
+    const TAutocorrectLangOptions& r = manager_.GetLangOptions(language);
+    std::string text;
+    if (key.empty() || key.size() > r.LongestKey || !ToRuleText(language, key, text)) return pairs;
+    // No key starts with the letter: the list is not searched (the index is by lower case).
+    const auto lead = static_cast<uint8_t>(text[0]);
+    if (lead < 128 && r.FirstIndex[static_cast<uint8_t>(std::tolower(lead))] == NO_INDEX)
+        return pairs;
+    const int32_t found = r.FindReplacement(text);
+    if (found < 0) return pairs;
+    const auto id = static_cast<uint32_t>(language & 0x3FF) | 0x400;
+    const std::u16string wanted = LocaleLowerCase(id, key);
+    // The keys equal without regard to case stand together in the sorted list.
+    auto sameKey = [&](int32_t i) {
+        if (i < 0 || i >= static_cast<int32_t>(r.Replacements.size())) return false;
+        return LocaleLowerCase(id, ToWide(language, r.GetPair(static_cast<size_t>(i)).Key)) ==
+               wanted;
+    };
+    int32_t first = found;
+    while (sameKey(first - 1))
+        --first;
+    for (int32_t i = first; sameKey(i); ++i) {
+        const TReplaceTextPair pair = r.GetPair(static_cast<size_t>(i));
+        pairs.push_back({i, ToWide(language, pair.Key), pair.WideValue});
+    }
+    return pairs;
+}
+
+bool TAutocorrectRuleSets::IsOtherException(int32_t language, std::u16string_view word) const {
+    std::string text;
+    return ToRuleText(language, word, text) &&
+           manager_.GetLangOptions(language).IsOtherException(text);
+}
+
+bool TAutocorrectRuleSets::EndsOtherException(int32_t language, std::u16string_view text) const {
+    const TAutocorrectLangOptions& r = manager_.GetLangOptions(language);
+    if (text.empty()) return false;
+    const auto id = static_cast<uint32_t>(language & 0x3FF) | 0x400;
+    const std::u16string lower = LocaleLowerCase(id, text);
+    return std::any_of(r.OtherExceptions.begin(), r.OtherExceptions.end(),
+                       [&](const std::string& entry) {
+                           const std::u16string e = LocaleLowerCase(id, ToWide(language, entry));
+                           return e.size() >= lower.size() && e.ends_with(lower);
+                       });
+}
+
+uint8_t TAutocorrectRuleSets::PairDecision(int32_t language, std::u16string_view key) const {
+    std::string text;
+    if (!ToRuleText(language, key, text)) return 0;
+    return manager_.GetLangOptions(language).GetPassDecision(text);
+}
+
+void TAutocorrectRuleSets::SetPairDecision(int32_t language, std::u16string_view key,
+                                           uint8_t decision) {
+    std::string text;
+    if (!ToRuleText(language, key, text) || decision > pdRejectAll) return;
+    manager_.GetLangOptions(language).SetPassDecision(text, static_cast<TPassDecision>(decision));
+}
+
+void TAutocorrectRuleSets::EndPass() {
+    manager_.ClearPassDecisions();
+}
+
+std::pair<int32_t, int32_t> TAutocorrectRuleSets::OrdinalSuffix(int32_t language,
+                                                                std::u16string_view word) const {
+    std::string text;
+    if (!ToRuleText(language, word, text)) return {0, 0};
+    const TSuffixRange range = FindOrdinalSuffix(manager_.GetLangOptions(language), text);
+    return {range.Start, range.Length};
+}
+
+std::u16string TAutocorrectRuleSets::ApplyLigatures(int32_t language,
+                                                    std::u16string_view word) const {
+    std::string text;
+    if (!ToRuleText(language, word, text)) return std::u16string(word);
+    return ToWide(language, vel::ApplyLigatures(manager_.GetLangOptions(language), text));
+}
+
+} // namespace vel

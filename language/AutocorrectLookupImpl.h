@@ -1,0 +1,44 @@
+#pragma once
+// The rule sets as the document model and the AutoCorrect engine read them: the manager's
+// lists turned to UTF-16 answers. RegisterAutocorrectLookup installs one at start-up.
+
+#include "engine/model/AutocorrectLookup.h"
+
+namespace vel {
+
+class TAutocorrectManager;
+
+class TAutocorrectRuleSets : public TAutocorrectLookup {
+public:
+    explicit TAutocorrectRuleSets(TAutocorrectManager& manager) : manager_(manager) {}
+
+    bool IsAbbreviation(int32_t language, std::string_view text) const override;
+    TAutocorrectLanguageSettings LanguageSettings(int32_t language) const override;
+    std::vector<TAutocorrectPair> PairsForKey(int32_t language,
+                                              std::u16string_view key) const override;
+    bool IsOtherException(int32_t language, std::u16string_view word) const override;
+    bool EndsOtherException(int32_t language, std::u16string_view text) const override;
+    uint8_t PairDecision(int32_t language, std::u16string_view key) const override;
+    void SetPairDecision(int32_t language, std::u16string_view key, uint8_t decision) override;
+    void EndPass() override;
+    std::pair<int32_t, int32_t> OrdinalSuffix(int32_t language,
+                                              std::u16string_view word) const override;
+    std::u16string ApplyLigatures(int32_t language, std::u16string_view word) const override;
+
+    TAutocorrectManager& Manager() const { return manager_; }
+
+private:
+    TAutocorrectManager& manager_;
+};
+
+struct TAutocorrectLangOptions;
+// The user's rule set of the language when the manager's rule sets are registered, else the
+// fallback (the program's defaults the caller made).
+const TAutocorrectLangOptions& AutocorrectRulesFor(int32_t language,
+                                                   const TAutocorrectLangOptions& fallback);
+// Adds the pair (one-byte text of the language's code page) to the user's rule set of the
+// language, or gives the key the value, and writes the set to the settings; false when no
+// rule sets are registered or the key is empty.
+bool AddAutocorrectPair(int32_t language, std::string_view key, std::string_view value);
+
+} // namespace vel

@@ -1,0 +1,150 @@
+#include "shell/gui/AutoCorrectCommands.h"
+
+#include "dialogs/gui/AutocorrectForm.h"
+#include "dialogs/gui/AutocorrectOptionsForm.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/ops/AutoCorrectNow.h"
+#include "shell/Command.h"
+#include "ui/MessageBox.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace vel {
+
+namespace {
+
+QPointer<QWidget> acDialogParent;
+
+// One pass and its prompt; the pass goes on a step at a time from the event loop.
+class TAutoCorrectRun {
+public:
+    explicit TAutoCorrectRun(TDoc& doc) : doc_(&doc), pass_(doc) {
+        form_ = new TAutocorrectForm(acDialogParent, [this](int answer) { OnAnswer(answer); });
+    }
+    ~TAutoCorrectRun() {
+        if (form_) form_->deleteLater();
+    }
+    void Start() { Schedule(); }
+    TAutocorrectForm* Form() const { return form_; }
+    void End() {
+        if (DocumentGone())
+            pass_.Abandon();
+        else
+            pass_.Cancel();
+        Finish();
+    }
+
+private:
+    bool DocumentGone() const { return GetCommandDocument() != doc_; }
+    void Schedule() {
+        QTimer::singleShot(0, form_, [this] { Pump(); });
+    }
+    void Pump() {
+        if (DocumentGone()) {
+            pass_.Abandon();
+            Finish();
+            return;
+        }
+        Handle(pass_.Step());
+    }
+    void OnAnswer(int answer) {
+        if (DocumentGone()) {
+            pass_.Abandon();
+            Finish();
+            return;
+        }
+        Handle(pass_.Answer(static_cast<TAutoCorrectAnswer>(answer)));
+    }
+    void Handle(TPassStatus status) {
+        switch (status) {
+        case TPassStatus::Running:
+            Schedule();
+            break;
+        case TPassStatus::NeedsAnswer: {
+            const TAutoCorrectPrompt& prompt = pass_.Prompt();
+            const TDocRange& r = prompt.Changed;
+            doc_->SetSelection(r.Start.Par, r.Start.Offset, r.End.Par, r.End.Offset, 0);
+            doc_->ScrollToCaret(0);
+            doc_->Repaint();
+            form_->ShowPrompt(prompt.Description, prompt.Text);
+            break;
+        }
+        case TPassStatus::Finished: {
+            const std::string message = pass_.CompletionMessage();
+            doc_->Repaint();
+            Finish();
+            ShowInfoMessage(message);
+            break;
+        }
+        case TPassStatus::Cancelled:
+            doc_->Repaint();
+            Finish();
+            break;
+        }
+    }
+    void Finish();
+
+    TDoc* doc_;
+    TAutoCorrectPass pass_;
+    QPointer<TAutocorrectForm> form_;
+};
+
+std::unique_ptr<TAutoCorrectRun> acRunning;
+
+void TAutoCorrectRun::Finish() {
+    if (form_) form_->hide();
+    // The run is freed once the event that ended it is over.
+    if (acRunning.get() == this) QTimer::singleShot(0, [] { acRunning.reset(); });
+}
+
+void StartAutoCorrectNow() {
+    TDoc* doc = GetCommandDocument();
+    if (!doc || acRunning) return;
+    acRunning = std::make_unique<TAutoCorrectRun>(*doc);
+    acRunning->Start();
+}
+
+} // namespace
+
+void RegisterAutoCorrectCommands(TCommandManager& manager, QWidget* dialogParent) {
+    acDialogParent = dialogParent;
+    manager.RegisterHandler(
+        {AutoCorrectNowCommand, AutoCorrectNowCommand, [](int32_t) { StartAutoCorrectNow(); }, {}});
+    manager.RegisterHandler({AutoCorrectOptionsCommand,
+                             AutoCorrectOptionsCommand,
+                             [](int32_t) {
+                                 TDoc* doc = GetCommandDocument();
+                                 const int32_t language = doc ? doc->GetTypingLanguage() : 0;
+                                 ShowAutocorrectOptions(acDialogParent, language ? language : 0x409,
+                                                        {});
+                             },
+                             {}});
+    // 819 "Add to AutoCorrect...": the options dialog with the word at the caret to replace.
+    manager.RegisterHandler({AddToAutoCorrectCommand,
+                             AddToAutoCorrectCommand,
+                             [](int32_t) {
+                                 TDoc* doc = GetCommandDocument();
+                                 if (!doc) return;
+                                 const TSpan word = doc->GetWordAt(doc->Caret);
+                                 const int32_t language =
+                                     doc->GetLanguageAt(word.Position.Par, word.Position.Offset);
+                                 ShowAutocorrectOptions(acDialogParent, language ? language : 0x409,
+                                                        doc->GetSpanTextW(word, 0));
+                             },
+                             {}});
+}
+
+TAutocorrectForm* RunningAutocorrectPrompt() {
+    return acRunning ? acRunning->Form() : nullptr;
+}
+
+void EndAutoCorrectPass() {
+    if (acRunning) acRunning->End();
+    acRunning.reset();
+}
+
+} // namespace vel

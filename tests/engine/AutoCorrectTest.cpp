@@ -1,0 +1,465 @@
+// AutoCorrect while typing: text typed a character at a time, with the correction that the
+// document window performs after each separator, checked against what the rules promise.
+// The rule sets are a small fake lookup, so that each case states the pairs it relies on.
+
+#include "tests/engine/EditFixture.h"
+
+#include "engine/model/AutocorrectLookup.h"
+#include "engine/model/Paragraph.h"
+#include "engine/model/RunBuffer.h"
+#include "engine/ops/AutoCorrect.h"
+#include "engine/ops/AutoCorrectNow.h"
+#include "engine/ops/EditHelpers.h"
+#include "platform/text/Locale.h"
+
+#include <map>
+
+namespace vel::test {
+namespace {
+
+class TFakeRuleSets : public TAutocorrectLookup {
+public:
+    std::vector<std::pair<std::u16string, std::u16string>> Pairs;
+    std::vector<std::u16string> Exceptions;
+    std::map<std::u16string, uint8_t> Decisions;
+    TAutocorrectLanguageSettings Settings;
+
+    TFakeRuleSets() {
+        for (int i = 0; i < 256; ++i) {
+            Settings.NoSpaceAfter[static_cast<size_t>(i)] = true;
+            Settings.NoSpaceBefore[static_cast<size_t>(i)] = true;
+        }
+    }
+    bool IsAbbreviation(int32_t, std::string_view text) const override {
+        return text == "e.g" || text == "Mr";
+    }
+    TAutocorrectLanguageSettings LanguageSettings(int32_t) const override {
+        TAutocorrectLanguageSettings s = Settings;
+        for (const auto& pair : Pairs)
+            s.LongestKey =
+                std::max<uint32_t>(s.LongestKey, static_cast<uint32_t>(pair.first.size()));
+        return s;
+    }
+    std::vector<TAutocorrectPair> PairsForKey(int32_t, std::u16string_view key) const override {
+        std::vector<TAutocorrectPair> out;
+        for (size_t i = 0; i < Pairs.size(); ++i)
+            if (LocaleLowerCase(0x409, Pairs[i].first) == LocaleLowerCase(0x409, key))
+                out.push_back({static_cast<int32_t>(i), Pairs[i].first, Pairs[i].second});
+        return out;
+    }
+    bool IsOtherException(int32_t, std::u16string_view word) const override {
+        for (const auto& e : Exceptions)
+            if (LocaleLowerCase(0x409, e) == LocaleLowerCase(0x409, word)) return true;
+        return false;
+    }
+    uint8_t PairDecision(int32_t, std::u16string_view key) const override {
+        const auto it = Decisions.find(std::u16string(key));
+        return it == Decisions.end() ? 0 : it->second;
+    }
+    void SetPairDecision(int32_t, std::u16string_view key, uint8_t decision) override {
+        Decisions[std::u16string(key)] = decision;
+    }
+    void EndPass() override { Decisions.clear(); }
+    std::pair<int32_t, int32_t> OrdinalSuffix(int32_t, std::u16string_view word) const override {
+        // English ordinals: digits then st, nd, rd or th.
+        size_t k = 0;
+        while (k < word.size() && word[k] >= u'0' && word[k] <= u'9')
+            ++k;
+        const std::u16string_view suffix = word.substr(k);
+        if (k == 0 || (suffix != u"st" && suffix != u"nd" && suffix != u"rd" && suffix != u"th"))
+            return {0, 0};
+        return {static_cast<int32_t>(k), 2};
+    }
+};
+
+class AutoCorrectTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        savedSwitches_ = Options().AutocorrectFlags;
+        Options().AutocorrectFlags = AUTOCORRECT_DEFAULT_SWITCHES;
+        rules.Pairs = {{u"teh", u"the"},        {u"(c)", u"\u00A9"}, {u"dont", u"don't"},
+                       {u"Velmo", u"Velmoran"}, {u"hte", u"the"},    {u"mr^", u"Mr.^s^"}};
+        RegisterAutocorrectLookup(&rules);
+        Para("");
+        doc.SetCaret(0, 0);
+    }
+    void TearDown() override {
+        RegisterAutocorrectLookup(nullptr);
+        Options().AutocorrectFlags = savedSwitches_;
+        EditTest::TearDown();
+    }
+    // Types the text as the window does: each character, then op 26 after the characters
+    // that trigger it.
+    void TypeCorrected(std::u16string_view text) {
+        for (char16_t ch : text) {
+            TMemory memory;
+            memory.AppendWideString(std::u16string(1, ch));
+            int32_t flags = 0x0800;
+            doc.Perform(otTypeText, {&memory, &flags});
+            if (ch == u' ' || ch == u'\r' || ch == u'\t' || ch == u'"' || ch == u'\'' ||
+                ch == u'.' || ch == u',' || ch == u')') {
+                TDocPosition at = doc.Caret;
+                uint8_t code = static_cast<uint8_t>(ch < 256 ? ch : 0);
+                doc.Perform(otAutoCorrectAfterTyping, {&code, &at, &last});
+            }
+        }
+    }
+    // The paragraph's text as UTF-16, its mark left out.
+    std::u16string Wide(int32_t paragraph) {
+        std::u16string out;
+        const TPar* p = doc.GetParagraph(paragraph);
+        for (int32_t o = 0; p && o < p->CharCount() - 1; ++o) {
+            const uint8_t code = p->Companion.Bytes()[o];
+            out += code == scNonBreakingSpace ? char16_t(0x00A0) : doc.GetCharAt(paragraph, o);
+        }
+        return out;
+    }
+    // The vertical position of the character at the offset.
+    int32_t VertPosAt(int32_t paragraph, int32_t offset) {
+        TCharFormat format;
+        doc.GetParagraphCharFormat(paragraph, offset + 1, format);
+        return format[cfVertPos];
+    }
+
+    TFakeRuleSets rules;
+    TAutoCorrectResult last;
+    uint16_t savedSwitches_ = 0;
+};
+
+TEST_F(AutoCorrectTest, TypedTextIsCorrectedByTheRules) {
+    struct Case {
+        std::u16string_view Typed, Expected;
+    };
+    const Case cases[] = {
+        // Pairs: the key's case forms give the value's.
+        {u"i saw teh ", u"I saw the "},
+        {u"Teh end ", u"The end "},
+        {u"TEH END ", u"THE END "},
+        // A key that ends in ")" is found with the character just typed.
+        {u"x (c) ", u"X \u00A9 "},
+        // A capitalised key wants a capitalised word typed.
+        {u"a Velmo ", u"A Velmoran "},
+        {u"velmo ", u"Velmo "},
+        // Two initial capitals; a word in capitals stays.
+        {u"THis is ", u"This is "},
+        {u"NASA is ", u"NASA is "},
+        // Sentences: capitals after a full stop, none after an abbreviation.
+        {u"one. two ", u"One. Two "},
+        {u"see e.g. this ", u"See e.g. this "},
+        // Quotes: opening after a space, closing after a word; an apostrophe before a year.
+        {u"say \"hi\" ", u"Say \u201Chi\u201D "},
+        {u"in '99 ", u"In \u201999 "},
+        {u"dont go ", u"Don\u2019t go "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed.begin(), c.Typed.end()));
+        doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        TypeCorrected(c.Typed);
+        EXPECT_EQ(Wide(0), c.Expected);
+    }
+}
+
+TEST_F(AutoCorrectTest, OneUndoTakesBackTheCorrectionOnly) {
+    TypeCorrected(u"teh ");
+    EXPECT_EQ(Wide(0), u"The ");
+    EXPECT_EQ(last.LastRule, acrCapitalizeSentence);
+    doc.Undo(true);
+    EXPECT_EQ(Wide(0), u"teh ");
+    EXPECT_EQ(doc.Caret.Offset, 4);
+}
+
+TEST_F(AutoCorrectTest, ReplacementReportsThePairAndFollowsTheCaret) {
+    TypeCorrected(u"a hte ");
+    EXPECT_EQ(Wide(0), u"A the ");
+    EXPECT_EQ(doc.Caret.Offset, 6);
+}
+
+TEST_F(AutoCorrectTest, APairAnsweredNeverIsLeftAlone) {
+    rules.Decisions[u"teh"] = 2;
+    TypeCorrected(u"x teh ");
+    EXPECT_EQ(Wide(0), u"X teh ");
+}
+
+TEST_F(AutoCorrectTest, SwitchesTurnRulesOff) {
+    Options().AutocorrectFlags =
+        AUTOCORRECT_DEFAULT_SWITCHES & ~(acsReplaceText | acsCapitalizeSentences);
+    TypeCorrected(u"teh ");
+    EXPECT_EQ(Wide(0), u"teh ");
+}
+
+TEST_F(AutoCorrectTest, QuoteStylesGiveTheirMarks) {
+    struct Case {
+        uint8_t Style;
+        std::u16string_view Expected;
+    };
+    const Case cases[] = {{0, u"A \u201Cb\u201D "},
+                          {1, u"A \u00ABb\u00BB "},
+                          {2, u"A \u201Eb\u201C "},
+                          {3, u"A \u00BBb\u00AB "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Style);
+        rules.Settings.QuoteStyle = c.Style;
+        doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        TypeCorrected(u"a \"b\" ");
+        EXPECT_EQ(Wide(0), c.Expected);
+    }
+}
+
+TEST_F(AutoCorrectTest, QuotesInAJapaneseFontAreTheQuotationMarksThemselves) {
+    // In a font of a double-byte character set a code page 1252 byte would start another
+    // character: the marks go in as text.
+    constexpr int32_t kShiftJisCharset = 128;
+    doc.DeleteParagraph(0);
+    Para(In(FontVariant(Times(), kShiftJisCharset)).Text("A ").ParMark());
+    doc.SetCaret(0, 2);
+    TypeCorrected(u"\"b\" ");
+    EXPECT_EQ(Wide(0), u"A \u201Cb\u201D ");
+}
+
+TEST_F(AutoCorrectTest, FrenchSpacingPutsNoBreakSpacesInsideGuillemets) {
+    rules.Settings.QuoteStyle = 1;
+    rules.Settings.NoSpaceAfter[0xAB] = false;  // « listed under "Space AFTER"
+    rules.Settings.NoSpaceBefore[0xBB] = false; // » listed under "Space BEFORE"
+    TypeCorrected(u"a \"b\" ");
+    EXPECT_EQ(Wide(0), u"A \u00AB\u00A0b\u00A0\u00BB ");
+}
+
+TEST_F(AutoCorrectTest, OrdinalsAndFractionsAreRaised) {
+    TypeCorrected(u"the 1st and 1/2 ");
+    EXPECT_EQ(Wide(0), u"The 1st and 1/2 ");
+    // "1st" at 4..7: the suffix is raised.
+    EXPECT_EQ(VertPosAt(0, 4), 0);
+    EXPECT_EQ(VertPosAt(0, 5), 1);
+    EXPECT_EQ(VertPosAt(0, 6), 1);
+    // "1/2" at 12..15: numerator up, denominator down.
+    EXPECT_EQ(VertPosAt(0, 12), 1);
+    EXPECT_EQ(VertPosAt(0, 14), 2);
+}
+
+TEST_F(AutoCorrectTest, FractionsNeedDelimitersAndANonZeroNumerator) {
+    for (std::u16string_view typed : {u"x 0/2 ", u"x a1/2 "}) {
+        doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        TypeCorrected(typed);
+        for (int32_t o = 0; o < static_cast<int32_t>(typed.size()); ++o)
+            EXPECT_EQ(VertPosAt(0, o), 0) << o;
+    }
+}
+
+TEST_F(AutoCorrectTest, TypedAddressesBecomeLinks) {
+    struct Case {
+        std::u16string_view Typed, Target;
+    };
+    const Case cases[] = {{u"see www.example.com ", u"http://www.example.com"},
+                          {u"see ftp.example.com ", u"ftp.example.com"},
+                          {u"see me@example.com ", u"mailto:me@example.com"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Typed.begin(), c.Typed.end()));
+        doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+        TypeCorrected(c.Typed);
+        doc.RebuildFieldIndex();
+        ASSERT_EQ(doc.FieldIndex.Fields.size(), 1u);
+        const std::u16string& instruction = doc.FieldIndex.Fields[0]->Instruction;
+        EXPECT_NE(instruction.find(std::u16string(c.Target) + u"\""), std::u16string::npos)
+            << std::string(instruction.begin(), instruction.end());
+        doc.Undo(true);
+        doc.RebuildFieldIndex();
+        EXPECT_TRUE(doc.FieldIndex.Fields.empty());
+    }
+}
+
+TEST_F(AutoCorrectTest, CapsLockWordIsInvertedAndTheLockCleared) {
+    TDocPosition at{};
+    TypeCorrected(u"x");
+    // "hELLO" typed with Caps Lock on, Shift held for the first letter.
+    for (char16_t ch : std::u16string_view(u" hELLO ")) {
+        TMemory memory;
+        memory.AppendWideString(std::u16string(1, ch));
+        int32_t flags = 0x0800;
+        doc.Perform(otTypeText, {&memory, &flags});
+    }
+    at = doc.Caret;
+    uint8_t code = ' ';
+    uint8_t capsLock = 1;
+    doc.Perform(otAutoCorrectAfterTyping, {&code, &at, &last, &capsLock});
+    EXPECT_EQ(Wide(0), u"x Hello ");
+    EXPECT_TRUE(last.ClearCapsLock);
+}
+
+TEST_F(AutoCorrectTest, WithoutRuleSetsOnlyTheCaseRulesAct) {
+    RegisterAutocorrectLookup(nullptr);
+    TypeCorrected(u"teh \"x\" ");
+    EXPECT_EQ(Wide(0), u"Teh \"x\" ");
+}
+
+TEST_F(AutoCorrectTest, OneRuleRunsInReportModeAndSelectsTheChange) {
+    for (char16_t ch : std::u16string_view(u"a teh b")) {
+        TMemory memory;
+        memory.AppendWideString(std::u16string(1, ch));
+        int32_t flags = 0x0800;
+        doc.Perform(otTypeText, {&memory, &flags});
+    }
+    TDocPosition at{0, 5, 0, 0}; // after "teh "
+    uint8_t rule = acrReplaceText;
+    TAutoCorrectResult result;
+    ASSERT_EQ(doc.Perform(otAutoCorrectRule, {&at, &rule, &result}), TPerformResult::Done);
+    EXPECT_EQ(Wide(0), u"a the b");
+    EXPECT_EQ(result.Typed, u"teh");
+    EXPECT_EQ(result.Replacement, u"the");
+    ASSERT_TRUE(doc.HasSelection());
+    EXPECT_EQ(doc.Selection->GetItem(0).Start.Offset, 2);
+    EXPECT_EQ(doc.Selection->GetItem(0).End.Offset, 5);
+}
+
+TEST_F(AutoCorrectTest, OperationsWithoutAPositionChangeNothing) {
+    TypeCorrected(u"teh");
+    const std::string before = ModelDump(doc);
+    EXPECT_EQ(doc.Perform(otAutoCorrectAfterTyping), TPerformResult::Nothing);
+    uint8_t rule = 40;
+    TDocPosition at{0, 3, 0, 0};
+    EXPECT_EQ(doc.Perform(otAutoCorrectRule, {&at, &rule}), TPerformResult::Nothing);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+// A document typed without corrections, then corrected by a pass that answers each prompt
+// from a script (the last answer repeats); the prompts' rules are collected.
+class AutoCorrectPassTest : public AutoCorrectTest {
+protected:
+    void TypePlain(std::u16string_view text) {
+        for (char16_t ch : text) {
+            TMemory memory;
+            memory.AppendWideString(std::u16string(1, ch));
+            int32_t flags = 0x0800;
+            if (ch == u'\r') {
+                memory = {};
+                memory.AppendByte(13);
+                flags = 0;
+            }
+            doc.Perform(otTypeText, {&memory, &flags});
+        }
+    }
+    TAutoCorrectPass& Run(std::vector<TAutoCorrectAnswer> answers) {
+        pass_ = std::make_unique<TAutoCorrectPass>(doc);
+        size_t next = 0;
+        TPassStatus status = pass_->Step();
+        for (int guard = 0;
+             guard < 1000 && (status == TPassStatus::Running || status == TPassStatus::NeedsAnswer);
+             ++guard) {
+            if (status == TPassStatus::NeedsAnswer) {
+                prompts.push_back(pass_->Prompt().Rule);
+                texts.push_back(pass_->Prompt().Description);
+                status = pass_->Answer(answers[std::min(next++, answers.size() - 1)]);
+            } else {
+                status = pass_->Step();
+            }
+        }
+        return *pass_;
+    }
+    std::unique_ptr<TAutoCorrectPass> pass_;
+    std::vector<int32_t> prompts;
+    std::vector<std::u16string> texts;
+};
+
+TEST_F(AutoCorrectPassTest, AcceptingEveryChangeCorrectsTheDocumentAndUndoesAsOne) {
+    TypePlain(u"teh cat\rsaw teh dog");
+    doc.SetCaret(0, 0);
+    const std::string before = ModelDump(doc);
+    TAutoCorrectPass& pass = Run({acaAccept});
+    EXPECT_EQ(pass.Status(), TPassStatus::Finished);
+    EXPECT_EQ(Wide(0), u"The cat");
+    EXPECT_EQ(Wide(1), u"Saw the dog");
+    EXPECT_EQ(pass.AcceptedChanges(), static_cast<int32_t>(prompts.size()));
+    EXPECT_EQ(pass.CompletionMessage(),
+              "AutoCorrect complete.\r" + std::to_string(prompts.size()) + " change(s) made.");
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts[0], u"Replace\r\"teh\" with\r\"the\"");
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
+TEST_F(AutoCorrectPassTest, RejectAllOnAPairLeavesItsLaterOccurrencesForThePassOnly) {
+    TypePlain(u"X teh a teh b teh");
+    TAutoCorrectPass& pass = Run({acaRejectAll, acaAccept});
+    EXPECT_EQ(pass.Status(), TPassStatus::Finished);
+    EXPECT_EQ(Wide(0), u"X teh a teh b teh");
+    EXPECT_EQ(std::count(prompts.begin(), prompts.end(), acrReplaceText), 1);
+    EXPECT_TRUE(rules.Decisions.empty()) << "the answers end with the pass";
+}
+
+TEST_F(AutoCorrectPassTest, AutoCorrectAllStopsAskingAndCancelKeepsWhatWasAccepted) {
+    TypePlain(u"teh a. teh b. teh");
+    Run({acaAutoCorrectAll});
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(Wide(0), u"The a. The b. The");
+
+    doc.DeleteParagraph(0);
+    Para("");
+    doc.SetCaret(0, 0);
+    prompts.clear();
+    TypePlain(u"teh teh teh");
+    TAutoCorrectPass& cancelled = Run({acaAccept, acaCancel});
+    EXPECT_EQ(cancelled.Status(), TPassStatus::Cancelled);
+    EXPECT_EQ(cancelled.AcceptedChanges(), 1);
+    EXPECT_EQ(Wide(0), u"the teh teh");
+}
+
+TEST_F(AutoCorrectPassTest, NothingToCorrectEndsWithNoChanges) {
+    TypePlain(u"All is well.");
+    TAutoCorrectPass& pass = Run({acaAccept});
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_EQ(pass.CompletionMessage(), "AutoCorrect complete.\r0 change(s) made.");
+}
+
+TEST_F(AutoCorrectTest, TypedMarkersBecomeListsAfterEnter) {
+    // As the break command performs it: the position where Enter was typed, the caret in the
+    // new paragraph.
+    auto fresh = [this] {
+        while (!doc.Paragraphs.empty())
+            doc.DeleteParagraph(0);
+        Para("");
+        doc.SetCaret(0, 0);
+    };
+    for (std::u16string_view typed : {u"* item", u"1. one", u"> arrow"}) {
+        SCOPED_TRACE(std::string(typed.begin(), typed.end()));
+        fresh();
+        doc.SetCaret(0, 0);
+        TypeCorrected(typed);
+        TDocPosition at = doc.Caret;
+        TMemory enter;
+        enter.AppendByte(13);
+        doc.Perform(otTypeText, {&enter});
+        ASSERT_EQ(doc.Perform(otAutoCorrectAfterTyping, {&at}), TPerformResult::Done);
+        const TPar* item = doc.GetParagraph(0);
+        EXPECT_NE(item->Format[paList], 0);
+        EXPECT_EQ(doc.GetParagraph(1)->Format[paList], item->Format[paList])
+            << "the new paragraph continues the list";
+        EXPECT_EQ(doc.Caret.Par, 1);
+    }
+    // A number that does not start a list (no list before it ends with 2) stays text.
+    fresh();
+    TypeCorrected(u"3. three");
+    TDocPosition at = doc.Caret;
+    TMemory enter;
+    enter.AppendByte(13);
+    doc.Perform(otTypeText, {&enter});
+    doc.Perform(otAutoCorrectAfterTyping, {&at});
+    EXPECT_EQ(doc.GetParagraph(0)->Format[paList], 0);
+}
+
+TEST_F(AutoCorrectTest, TheRuleSetOfATypedCharacter) {
+    EXPECT_EQ(RulesForTypedCharacter(' '), acRulesAfterSeparator & ~acRulesAfterEnterOnly);
+    EXPECT_EQ(RulesForTypedCharacter(13), acRulesAfterSeparator);
+    EXPECT_EQ(RulesForTypedCharacter('.'), acRulesAfterOther & ~acRulesAfterEnterOnly);
+    EXPECT_FALSE(RulesForTypedCharacter('.') & (1u << acrHyperlinks));
+}
+
+} // namespace
+} // namespace vel::test

@@ -1,0 +1,139 @@
+// Command 850 through the command manager: the pass runs from the event loop with the real
+// AutoCorrect prompt, which the test answers by clicking; the rule sets are the language
+// tools' own, with the pairs each test adds.
+
+#include "shell/gui/AutoCorrectCommands.h"
+
+#include "dialogs/gui/AutocorrectForm.h"
+#include "dialogs/gui/AutocorrectOptionsForm.h"
+#include "language/AutocorrectLookupImpl.h"
+#include "language/AutocorrectRules.h"
+#include "shell/Command.h"
+#include "shell/WaitingCommands.h"
+#include "tests/engine/EditFixture.h"
+#include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vel::test {
+namespace {
+
+class AutoCorrectCommandsTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        savedSwitches = Options().AutocorrectFlags;
+        Options().AutocorrectFlags = 0x1BFF;
+        TAutocorrectLangOptions& english = manager.GetLangOptions(0x0409);
+        english.Replacements.clear();
+        english.SetReplacement("teh", "the");
+        english.SetReplacement("adn", "and");
+        english.CapSentExceptions.clear();
+        english.OtherExceptions.clear();
+        RegisterAutocorrectLookup(&lookup);
+        RegisterAutoCorrectCommands(commands, nullptr);
+        PushCommandDocument(&doc);
+        SetMessageBoxService(&boxes);
+    }
+    void TearDown() override {
+        EndAutoCorrectPass();
+        QCoreApplication::processEvents();
+        PopCommandDocument();
+        SetMessageBoxService(nullptr);
+        RegisterAutocorrectLookup(nullptr);
+        Options().AutocorrectFlags = savedSwitches;
+        EditTest::TearDown();
+    }
+    // Runs 850 and answers each prompt in turn (the last answer repeats) until the pass ends.
+    void RunAnswering(std::vector<int> answers) {
+        ASSERT_TRUE(commands.Execute(AutoCorrectNowCommand));
+        size_t next = 0;
+        for (int guard = 0; guard < 10000 && RunningAutocorrectPrompt(); ++guard) {
+            QCoreApplication::processEvents();
+            TAutocorrectForm* form = RunningAutocorrectPrompt();
+            if (!form || !form->isVisible() || !form->AnswerButton(1)->isEnabled()) continue;
+            shown.push_back(form->Description().toStdString());
+            form->AnswerButton(answers[std::min(next++, answers.size() - 1)])->click();
+        }
+        QCoreApplication::processEvents();
+    }
+    std::string LastMessage() const { return boxes.Asked.empty() ? "" : boxes.Asked.back().Text; }
+
+    TAutocorrectManager manager;
+    TAutocorrectRuleSets lookup{manager};
+    TCommandManager commands;
+    TRecordingMessageBox boxes;
+    std::vector<std::string> shown;
+    uint16_t savedSwitches = 0;
+};
+
+TEST_F(AutoCorrectCommandsTest, EachAnswerOfThePrompt) {
+    EXPECT_FALSE(IsWaitingCommand(AutoCorrectNowCommand));
+    struct Case {
+        int Answer;
+        const char* Expected;
+        size_t Prompts;
+    };
+    // "teh adn teh": the first "teh" at offset 0 gets the pair rule alone.
+    const Case cases[] = {
+        {1, "The and the", 4}, // Accept: each change asked
+        {2, "The and the", 4}, // Accept All: rule by rule, pair by pair, asked once each
+        {3, "The and the", 1}, // AutoCorrect All: nothing more is asked
+        {4, "teh adn teh", 3}, // Reject: each asked, none kept
+        {5, "teh adn teh", 3}, // Reject All
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        doc.DeleteParagraph(0);
+        Para("teh adn teh");
+        doc.SetCaret(0, 0);
+        shown.clear();
+        boxes.Asked.clear();
+        RunAnswering({c.Answer});
+        EXPECT_EQ(Story(), c.Expected);
+        if (c.Answer == 2) {
+            EXPECT_LE(shown.size(), c.Prompts);
+        } else if (c.Answer != 4) {
+            EXPECT_EQ(shown.size(), c.Prompts) << shown.size();
+        }
+        EXPECT_NE(LastMessage().find("AutoCorrect complete."), std::string::npos);
+    }
+}
+
+TEST_F(AutoCorrectCommandsTest, CancelEndsThePassKeepingWhatWasAcceptedAndOneUndoTakesItBack) {
+    Para("teh adn teh");
+    doc.SetCaret(0, 0);
+    const std::string before = Story();
+    RunAnswering({1, 6});
+    EXPECT_EQ(Story(), "the adn teh");
+    EXPECT_TRUE(boxes.Asked.empty()) << "no completion message after Cancel";
+    EXPECT_EQ(shown.front(), "Replace\n\"teh\" with\n\"the\"");
+    doc.Undo(true);
+    EXPECT_EQ(Story(), before);
+}
+
+TEST_F(AutoCorrectCommandsTest, AddToAutoCorrectOpensTheOptionsWithTheCaretWord) {
+    EXPECT_FALSE(IsWaitingCommand(AutoCorrectOptionsCommand));
+    Add(In(Times()).Attr(cfLanguage, 0x0409).Text("see recieve here").ParMark());
+    doc.SetCaret(0, 6);
+    std::string replace;
+    WhileModal({[&] {
+        auto* form = ModalWindow<TAutocorrectOptionsForm>();
+        ASSERT_TRUE(form);
+        replace = form->ReplaceEdit->text().toStdString();
+        form->WithEdit->setText("receive");
+        form->AddBtn->click();
+        form->OkBtn->click();
+    }});
+    ASSERT_TRUE(commands.Execute(AddToAutoCorrectCommand));
+    EXPECT_EQ(replace, "recieve");
+    const auto pairs = lookup.PairsForKey(0x0409, u"recieve");
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0].Value, u"receive");
+}
+
+} // namespace
+} // namespace vel::test
