@@ -22,6 +22,7 @@
 #include "ui/Png.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QListWidget>
 #include <QTabBar>
 

@@ -25,6 +25,7 @@
 #include "ui/gui/HotKeyControl.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
