@@ -16,6 +16,7 @@
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFontDatabase>
@@ -760,7 +761,13 @@ void TInsertSymbolForm::RestoreFromPicker(const TPickerState& state) {
 
 TInsertSymbolForm& InsertSymbolForm() {
     std::unique_ptr<TInsertSymbolForm>& form = SymbolFormInstance();
-    if (!form) form = std::make_unique<TInsertSymbolForm>();
+    if (!form) {
+        form = std::make_unique<TInsertSymbolForm>();
+        // The window goes with the application, not after it at the program's exit.
+        static const bool freedWithTheApplication =
+            (qAddPostRoutine([] { SymbolFormInstance().reset(); }), true);
+        (void)freedWithTheApplication;
+    }
     return *form;
 }
 

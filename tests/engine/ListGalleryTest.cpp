@@ -1,6 +1,7 @@
 // The List Gallery: the program's built-in lists by kind, what their labels read in a
 // document, and a saved gallery that lacks a kind or names a default past its end.
 
+#include "core/CharTables.h"
 #include "tests/engine/EditFixture.h"
 
 #include "core/Settings.h"
@@ -348,6 +349,7 @@ TEST(ListLevelEditing, IndentsKeepTheLabelInPlaceWithinRange) {
 }
 
 TEST(ListLevelEditing, NumberStylesTakeAndGiveBackThePlaceholder) {
+    BuildCharacterTables(); // the punctuation the placeholder goes before
     const std::u16string p1(1, u'\1');
     struct Case {
         const char* What;
