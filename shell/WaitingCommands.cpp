@@ -27,7 +27,6 @@ constexpr TWaitingCommands Waiting[] = {
     {876, 889, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {1200, 1200, "the envelopes dialog"},
     {3370, 3370, "the paste options menu"},
-    {3440, 3486, "the Davevu Vode"},
     {3500, 3500, "duplicating a selection"},
     {3580, 3580, "the symbol dialog"},
     {3601, 3605, "the picture insertion dialog"},
