@@ -381,7 +381,8 @@ bool TDavevuVode::Clear(const TDoc* templ) {
         doc.Caret = start;
         if (end.Par > 0 || end.Offset > 0) {
             doc.PushFlagOn(flWholeStorySelected);
-            doc.DeleteText(nullptr, start, end, 0);
+            // The end as given: the last paragraph may be open, without a mark to spare.
+            doc.DeleteText(nullptr, start, end, TDoc::DeleteEndAsGiven);
             doc.PopFlag();
         }
         // No headers or footers.

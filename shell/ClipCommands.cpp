@@ -1,6 +1,7 @@
 #include "shell/ClipCommands.h"
 
 #include "core/FileHistory.h"
+#include "core/Languages.h"
 #include "core/Settings.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
@@ -20,6 +21,7 @@
 #include "shell/Templates.h"
 #include "ui/MessageBox.h"
 
+#include <filesystem>
 #include <utility>
 
 #include <sys/stat.h>
@@ -188,6 +190,40 @@ void RegisterClipCommands(TCommandManager& manager) {
     TPasteEnvironment& env = PasteEnvironment();
     env.AddRecentDocument = [](const std::string& file) { AddToHistory(fhInsertDocFiles, file); };
     env.AddRecentPicture = [](const std::string& file) { AddToHistory(fhPictureFiles, file); };
+}
+
+bool ValidateClipName(const std::string& proposed, const std::string& clipFile) {
+    if (proposed.find_first_not_of(' ') == std::string::npos) {
+        ShowInfoMessage("Please specify a non-blank clip name.");
+        return false;
+    }
+    const std::u16string wide = Utf8ToWide(proposed);
+    if (wide.size() > 128) {
+        ShowInfoMessage("The clip name is too long.");
+        return false;
+    }
+    static constexpr std::u16string_view refused = u"\"*/:<>?[\\]{|}\u201E\u201C\u201D\u00AB\u00BB";
+    for (char16_t c : wide)
+        if (refused.find(c) != std::u16string_view::npos) {
+            ShowInfoMessage("The clip name contains invalid character: \"" +
+                            WideToUtf8(std::u16string(1, c)) + "\"");
+            return false;
+        }
+    if (proposed.front() == '.') {
+        ShowInfoMessage("A clip name cannot begin with a period: the clip would be hidden.");
+        return false;
+    }
+    const std::filesystem::path clip(clipFile);
+    const std::string newName = proposed + clip.extension().string();
+    const std::filesystem::path target = clip.parent_path() / newName;
+    std::error_code error;
+    if (newName != clip.filename().string() && std::filesystem::exists(target, error)) {
+        ShowInfoMessage("A clip with same name (\"" + newName +
+                        "\") is already present in the current clip folder. Please choose a "
+                        "different name.");
+        return false;
+    }
+    return true;
 }
 
 void CaptureIntoDavevuVode(TClipboardManager& clipboard) {

@@ -34,6 +34,13 @@ void CaptureIntoDavevuVode(TClipboardManager& clipboard);
 inline constexpr const char* DavevuVodePasteFailedMessage =
     "The Davevu Vode could not be pasted. The document has not been changed.";
 
+// The check of a new name for a clip (the file name without its extension): not blank, at
+// most 128 characters, none of " * / : < > ? [ \ ] { | } and the typographic quotes, not
+// starting with "." (the clip would be hidden), and no other file of the clip's folder of that
+// name with the clip's extension. A refusal is explained in an information box; false then.
+// clipFile: the clip's full path.
+bool ValidateClipName(const std::string& proposed, const std::string& clipFile);
+
 // Runs command 5200 with `file` as the clip, the name before it restored afterwards; false
 // when the command was refused.
 bool InsertClipFile(TCommandManager& manager, const std::string& file);
