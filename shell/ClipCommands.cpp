@@ -180,9 +180,7 @@ std::string& ClipNameToInsert() {
 void RegisterClipCommands(TCommandManager& manager) {
     InstallDavevuVode(manager);
     manager.RegisterHandler({5200, 5200, [](int32_t) { InsertClipCommand(); }, {}});
-    // Quick Tables: where they are kept (the Clip Library page that would show the folder
-    // is not part of this version).
-    manager.RegisterHandler({5260, 5260, [](int32_t) { ShowInfoMessage(QuickTablesInfo); }, {}});
+    // Quick Tables (5260) open the Clip Library page: shell/gui/ClipLibraryPage.cpp.
     if (TEnablingRules* rules = EnablingRules())
         rules->Environment.ClipSelected = [] { return IsFile(ClipNameToInsert()); };
     // A document or picture file inserted by a paste (not as a clip) joins the recent lists

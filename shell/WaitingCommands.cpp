@@ -43,7 +43,6 @@ constexpr TWaitingCommands Waiting[] = {
     {5077, 5079, "the footnote and endnote commands"},
     {5082, 5084, "the footnote and endnote commands"},
     {5100, 5105, "address books"},
-    {5205, 5250, "the Clip Library"},
     {5296, 5299, "the index commands"},
     {5302, 5302, "the index commands"},
     {5304, 5314, "the index commands"},

@@ -1,0 +1,255 @@
+#include "panels/gui/ClipLibPanel.h"
+
+#include "panels/ClipLibrary.h"
+#include "panels/ClipboardManager.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace vel {
+
+namespace {
+
+constexpr int kFolderRole = Qt::UserRole + 1;
+
+QString ToQ(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string ClipCaption(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+// ---- TClipListBox ----
+
+TClipListBox::TClipListBox(TClipLibPanel& panel) : QListWidget(&panel), panel_(panel) {
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMouseTracking(true);
+}
+
+void TClipListBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+        if (!panel_.CurrentClip().empty() && panel_.Services().RunCommand)
+            panel_.Services().RunCommand(5205);
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TClipListBox::mousePressEvent(QMouseEvent* event) {
+    QListWidget::mousePressEvent(event);
+    pressed_ = event->button() == Qt::LeftButton;
+    pressPoint_ = event->position().toPoint();
+}
+
+void TClipListBox::mouseMoveEvent(QMouseEvent* event) {
+    // A drag starts only past the platform's drag distance, so that a click's jitter
+    // never drags.
+    if (pressed_ && event->buttons() == Qt::LeftButton &&
+        (event->position().toPoint() - pressPoint_).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        pressed_ = false;
+        const auto& dragAndDrop = panel_.Services().DragAndDrop;
+        if (!dragAndDrop || dragAndDrop()) {
+            StartClipDrag();
+            return;
+        }
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+void TClipListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    pressed_ = false;
+    if (itemAt(event->position().toPoint()) && !panel_.CurrentClip().empty() &&
+        panel_.Services().RunCommand) {
+        panel_.Services().RunCommand(5200);
+        event->accept();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}
+
+void TClipListBox::StartClipDrag() {
+    const std::string clip = panel_.CurrentClip();
+    if (clip.empty()) return;
+    // Only the private format: the drop inserts the current clip with the Insert Clip
+    // command, and no other program is offered anything.
+    auto* data = new QMimeData;
+    data->setData(ToQ(ClipLibraryDragFormat()), QByteArray::fromStdString(clip));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+// ---- TClipLibPanel ----
+
+TClipLibPanel::TClipLibPanel(TClipLibrary& library, TClipPageServices services, QWidget* parent)
+    : QWidget(parent), library_(library), services_(std::move(services)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 0, 2, 2);
+    layout->setSpacing(3);
+    QFont bold = font();
+    bold.setBold(true);
+    FoldersLabel = new QLabel(QStringLiteral("Clip folders:"), this);
+    FoldersLabel->setFont(bold);
+    FolderTree = new QTreeWidget(this);
+    FolderTree->setHeaderHidden(true);
+    FolderTree->setObjectName(QStringLiteral("ClipFolderTree"));
+    ClipsLabel = new QLabel(QStringLiteral("Clips:"), this);
+    ClipsLabel->setFont(bold);
+    ClipList = new TClipListBox(*this);
+    ClipList->setObjectName(QStringLiteral("ClipList"));
+    layout->addWidget(FoldersLabel);
+    layout->addWidget(FolderTree, 26);
+    layout->addWidget(ClipsLabel);
+    layout->addWidget(ClipList, 74);
+    connect(FolderTree, &QTreeWidget::currentItemChanged, this, [this] { FolderChanged(); });
+    connect(ClipList, &QListWidget::currentRowChanged, this, [this] { ClipChanged(); });
+}
+
+void TClipLibPanel::Refresh(bool rescan) {
+    int32_t result = library_.ApplyFinishedScan();
+    if (!library_.HasTree() || rescan) library_.StartRescan();
+    if (result < 0 && FolderTree->topLevelItemCount() == 0 && library_.HasTree())
+        result = crFoldersChanged;
+    if (result == crFoldersChanged) {
+        RebuildFolderTree();
+    } else if (result == crClipsChanged) {
+        FillClipList();
+    }
+}
+
+void TClipLibPanel::RefreshNow() {
+    library_.FinishRescan();
+    library_.StartRescan();
+    const int32_t result = library_.FinishRescan();
+    if (result == crFoldersChanged || FolderTree->topLevelItemCount() == 0)
+        RebuildFolderTree();
+    else
+        FillClipList();
+}
+
+void TClipLibPanel::AddFolderNode(TClipLibFolder& folder, QTreeWidgetItem* parent) {
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(FolderTree);
+    item->setText(0, ToQ(folder.Name));
+    item->setData(0, kFolderRole, ToQ(folder.Path));
+    folder.TreeNode = item;
+    for (const auto& sub : folder.SubFolders)
+        AddFolderNode(*sub, item);
+}
+
+void TClipLibPanel::RebuildFolderTree() {
+    const std::string keep = currentFolder_;
+    updating_ = true;
+    FolderTree->clear();
+    if (TClipLibFolder* root = library_.Root()) {
+        AddFolderNode(*root, nullptr);
+        FolderTree->topLevelItem(0)->setExpanded(true);
+    }
+    updating_ = false;
+    currentFolder_.clear();
+    if (keep.empty() || !SelectFolder(keep)) {
+        if (QTreeWidgetItem* top = FolderTree->topLevelItem(0))
+            FolderTree->setCurrentItem(top);
+        else
+            FillClipList();
+    }
+}
+
+bool TClipLibPanel::SelectFolder(const std::string& path) {
+    TClipLibFolder* folder = FindClipFolderByPath(library_.Root(), path);
+    if (!folder || !folder->TreeNode) return false;
+    auto* item = static_cast<QTreeWidgetItem*>(folder->TreeNode);
+    FolderTree->setCurrentItem(item);
+    FolderChanged();
+    return true;
+}
+
+TClipLibFolder* TClipLibPanel::SelectedFolder() const {
+    const QTreeWidgetItem* item = FolderTree->currentItem();
+    if (!item) return nullptr;
+    return FindClipFolderByPath(library_.Root(), item->data(0, kFolderRole).toString().toStdString());
+}
+
+void TClipLibPanel::FolderChanged() {
+    if (updating_) return;
+    const TClipLibFolder* folder = SelectedFolder();
+    const std::string path = folder ? folder->Path : std::string();
+    if (path == currentFolder_) return;
+    currentFolder_ = path;
+    FillClipList();
+}
+
+void TClipLibPanel::FillClipList() {
+    const TClipLibFolder* folder = SelectedFolder();
+    const std::string keep = currentClip_;
+    updating_ = true;
+    ClipList->clear();
+    if (!folder || folder->Clips.empty()) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(NoClipsText), ClipList);
+        item->setFlags(Qt::NoItemFlags);
+        ClipList->setEnabled(false);
+    } else {
+        ClipList->setEnabled(true);
+        for (const TClipFile& clip : folder->Clips) {
+            auto* item = new QListWidgetItem(ToQ(ClipCaption(clip.Name)), ClipList);
+            item->setData(Qt::UserRole, ToQ(clip.Name));
+            // The full name when the caption hides its extension.
+            item->setToolTip(ToQ(clip.Name));
+        }
+    }
+    updating_ = false;
+    const std::string keepName =
+        folder && keep.rfind(folder->Path, 0) == 0 ? keep.substr(folder->Path.size()) : "";
+    if (!folder || folder->Clips.empty()) {
+        ClipChanged();
+    } else if (keepName.empty() || !SelectClip(keepName)) {
+        ClipList->setCurrentRow(0);
+        ClipChanged();
+    }
+}
+
+bool TClipLibPanel::SelectClip(const std::string& name) {
+    for (int i = 0; i < ClipList->count(); ++i)
+        if (ClipList->item(i)->data(Qt::UserRole).toString().toStdString() == name) {
+            ClipList->setCurrentRow(i);
+            ClipChanged();
+            return true;
+        }
+    return false;
+}
+
+std::string TClipLibPanel::CurrentClip() const {
+    const TClipLibFolder* folder = SelectedFolder();
+    const QListWidgetItem* item = ClipList->currentItem();
+    if (!folder || !item || !(item->flags() & Qt::ItemIsEnabled)) return {};
+    const std::string name = item->data(Qt::UserRole).toString().toStdString();
+    return name.empty() ? std::string() : folder->Path + name;
+}
+
+std::string TClipLibPanel::NeighbourClip() const {
+    const TClipLibFolder* folder = SelectedFolder();
+    const int row = ClipList->currentRow();
+    if (!folder || row < 0 || ClipList->count() < 2) return {};
+    const int next = row + 1 < ClipList->count() ? row + 1 : row - 1;
+    return folder->Path + ClipList->item(next)->data(Qt::UserRole).toString().toStdString();
+}
+
+void TClipLibPanel::ClipChanged() {
+    if (updating_) return;
+    const std::string clip = CurrentClip();
+    if (clip == currentClip_ && !clip.empty()) return;
+    currentClip_ = clip;
+    if (services_.CurrentClipChanged) services_.CurrentClipChanged(clip);
+}
+
+} // namespace vel

@@ -1,0 +1,100 @@
+#pragma once
+// The Control Board's Clip Library page: the library's folder tree above the selected
+// folder's clips. A clip is inserted by a double click, or dragged into a document (the drag
+// offers only this program's private clip format, so that no other program takes it), and
+// deleted with the Delete key. The library is rescanned on a worker thread; the page takes
+// the new tree when the scan is done, keeping its folder nodes when only clips changed.
+
+#include <QListWidget>
+#include <QPoint>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QLabel;
+
+namespace vel {
+
+class TClipLibFolder;
+class TClipLibrary;
+class TClipLibPanel;
+
+struct TClipPageServices {
+    // Runs a program command: 5200 inserts the current clip, 5205 deletes it.
+    std::function<void(int32_t command)> RunCommand;
+    // The current clip changed (its full path, "" for none).
+    std::function<void(const std::string& clip)> CurrentClipChanged;
+    // The "Drag&Drop" option: clips may be dragged.
+    std::function<bool()> DragAndDrop;
+};
+
+// The page's clip list: Delete runs the delete command; a drag starts once the pointer has
+// moved beyond the platform's drag distance with the left button held.
+class TClipListBox : public QListWidget {
+public:
+    explicit TClipListBox(TClipLibPanel& panel);
+    // The drag of the selected clip (also run by the mouse).
+    void StartClipDrag();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    TClipLibPanel& panel_;
+    QPoint pressPoint_;
+    bool pressed_ = false;
+};
+
+class TClipLibPanel : public QWidget {
+public:
+    // What an empty folder's list shows.
+    static constexpr const char* NoClipsText = "(No clips in this folder)";
+
+    TClipLibPanel(TClipLibrary& library, TClipPageServices services, QWidget* parent = nullptr);
+
+    // Takes a finished scan (starting one when the page has no tree yet, or when asked) and
+    // brings the tree and the list up to date.
+    void Refresh(bool rescan = false);
+    // Waits for the running scan, then refreshes (tests, and commands that changed files).
+    void RefreshNow();
+    // Recreates the folder tree from the library.
+    void RebuildFolderTree();
+    // Shows the selected folder's clips.
+    void FillClipList();
+    // Selects the folder of that path (exact); false when the tree has none.
+    bool SelectFolder(const std::string& path);
+    TClipLibFolder* SelectedFolder() const;
+    // The full path of the selected clip; "" when none.
+    std::string CurrentClip() const;
+    // Selects the clip of that file name in the list; false when it is not there.
+    bool SelectClip(const std::string& name);
+    // The clip that follows the current one in the list, or the one before it when it is the
+    // last; "" when it is alone.
+    std::string NeighbourClip() const;
+
+    TClipLibrary& Library() { return library_; }
+    const TClipPageServices& Services() const { return services_; }
+
+    QLabel* FoldersLabel = nullptr;
+    QTreeWidget* FolderTree = nullptr;
+    QLabel* ClipsLabel = nullptr;
+    TClipListBox* ClipList = nullptr;
+
+private:
+    void FolderChanged();
+    void ClipChanged();
+    void AddFolderNode(TClipLibFolder& folder, QTreeWidgetItem* parent);
+
+    TClipLibrary& library_;
+    TClipPageServices services_;
+    std::string currentFolder_;
+    std::string currentClip_;
+    bool updating_ = false;
+};
+
+} // namespace vel

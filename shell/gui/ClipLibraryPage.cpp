@@ -1,0 +1,239 @@
+#include "shell/gui/ClipLibraryPage.h"
+
+#include "core/ConstTables.h"
+#include "core/Settings.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/model/Document.h"
+#include "engine/ops/EditorHost.h"
+#include "panels/ClipLibrary.h"
+#include "panels/ClipboardManager.h"
+#include "panels/gui/ClipLibPanel.h"
+#include "dialogs/gui/OrganiserDlgs.h"
+#include "dialogs/gui/SmallDlgs.h"
+#include "shell/ClipCommands.h"
+#include "shell/Command.h"
+#include "shell/CommandSupport.h"
+#include "shell/ControlBoard.h"
+#include "shell/DocDisp.h"
+#include "shell/EnablingRules.h"
+#include "shell/SavePictures.h"
+#include "shell/gui/ControlBoard.h"
+#include "shell/gui/MainForm.h"
+#include "ui/MessageBox.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t kClipLibraryPage = 9;
+
+QPointer<TClipLibPanel>& PagePointer() {
+    static QPointer<TClipLibPanel> page;
+    return page;
+}
+
+std::string Fill(std::string text, const std::string& value) {
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+std::string CaptionOf(const std::string& clip) {
+    return std::filesystem::path(clip).stem().string();
+}
+
+bool IsPictureClip(const std::string& clip) {
+    return GetPictureTypeOfFile(clip) != 255;
+}
+
+// The clip the commands act on: the page's current clip, else the one last used.
+std::string CommandClip() {
+    if (TClipLibPanel* page = ClipLibraryPage()) return page->CurrentClip();
+    return ClipNameToInsert();
+}
+
+void SetCurrentClip(const std::string& clip) {
+    ClipNameToInsert() = clip;
+    Options().ClipLib.RecentClip = clip;
+    RequestInterfaceUpdate();
+}
+
+// After the command changed files: the page shows the library as it is now, with `clip`
+// current when it is still there.
+void ShowLibraryAgain(const std::string& clip) {
+    TClipLibPanel* page = ClipLibraryPage();
+    if (!page) return;
+    page->RefreshNow();
+    if (!clip.empty()) {
+        const std::filesystem::path path(clip);
+        page->SelectFolder(path.parent_path().string());
+        page->SelectClip(path.filename().string());
+    }
+    SetCurrentClip(page->CurrentClip());
+}
+
+// 5205: the clip goes to the desktop's trash.
+void DeleteClip() {
+    const std::string clip = CommandClip();
+    if (clip.empty()) return;
+    const std::string question =
+        Fill(OptionalMessages[22].Text, CaptionOf(clip));
+    if (ShowOptionalMessage(question, mtConfirmation, 22) != mrYes) return;
+    TClipLibPanel* page = ClipLibraryPage();
+    const std::string next = page ? page->NeighbourClip() : std::string();
+    QFile file(QString::fromStdString(clip));
+    if (!file.moveToTrash()) {
+        // Whatever the reason, the user is told and the clip stays current.
+        ShowErrorMessage("Unable to delete clip \"" + clip + "\". " +
+                         file.errorString().toStdString());
+        return;
+    }
+    ShowLibraryAgain(next);
+}
+
+// 5210: a picture opens in the desktop's program for it; a document clip as a document.
+void EditClip() {
+    const std::string clip = CommandClip();
+    if (clip.empty()) return;
+    if (TDocDispatcher* dispatcher = GetDocDispatcher()) {
+        if (TDoc* open = dispatcher->FindDocument(clip, false)) {
+            dispatcher->WindowHost().ActivateWindow(*open);
+            return;
+        }
+        if (!IsPictureClip(clip)) {
+            dispatcher->OpenPath(clip);
+            return;
+        }
+    }
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(clip)}))
+        ShowErrorMessage("Unable to launch editor for clip \"" + clip + "\".");
+}
+
+// 5212
+void RenameClip() {
+    const std::string clip = CommandClip();
+    if (clip.empty()) return;
+    const std::filesystem::path path(clip);
+    std::string name = path.stem().string();
+    const auto check = [&clip](void*, const std::string& text) {
+        return ValidateClipName(text, clip);
+    };
+    if (!EditStringValue(name, "Rename Clip", check) || name == path.stem().string()) return;
+    const std::filesystem::path target = path.parent_path() / (name + path.extension().string());
+    std::error_code error;
+    // A name taken meanwhile is not written over.
+    if (std::filesystem::exists(target, error) && target.filename() != path.filename()) {
+        ShowErrorMessage("Unable to rename clip \"" + path.filename().string() + "\". \"" +
+                         target.filename().string() + "\" already exists.");
+        return;
+    }
+    std::filesystem::rename(path, target, error);
+    if (error) {
+        ShowErrorMessage("Unable to rename clip \"" + path.filename().string() + "\". " +
+                         error.message());
+        return;
+    }
+    ShowLibraryAgain(target.string());
+}
+
+// 5213: the clip's content goes to the clipboard as a copy of it would.
+void CopyClip() {
+    const std::string clip = CommandClip();
+    TClipboardManager* clipboard = ClipboardManager();
+    if (clip.empty() || !clipboard) return;
+    TDoc scratch(true);
+    {
+        const TCommandDocumentScope scope(&scratch);
+        if (!InsertClipFile(GetCommandManager(), clip)) return;
+    }
+    const TDocRange all = scratch.GetMainTextRange();
+    scratch.Selection->SetSingle(all.Start.Par, all.Start.Offset, all.End.Par, all.End.Offset);
+    scratch.Caret = all.End;
+    if (!clipboard->Open(10000)) return;
+    const bool copied = clipboard->CopySelection(scratch);
+    clipboard->Close();
+    if (!copied)
+        ShowErrorMessage("Error copying data to the clipboard. This error might be caused by "
+                         "lack of system resources.");
+}
+
+// 5260: the page on the "Tables" folder.
+void ShowQuickTables(TCommandManager& manager) {
+    if (!Options().View.ControlBoard) manager.Execute(cmControlBoard);
+    Options().View.ControlBoardTab = static_cast<uint8_t>(kClipLibraryPage);
+    if (TMainForm* form = GetMainForm(); form && form->ControlBoard) {
+        form->ControlBoard->SelectPage(kClipLibraryPage);
+        form->ControlBoard->CreatePagePanel();
+    }
+    if (TClipLibPanel* page = ClipLibraryPage()) {
+        const std::string tables = GetClipLibrary().RootPath() + "Tables";
+        std::error_code error;
+        std::filesystem::create_directories(tables, error);
+        page->RefreshNow();
+        page->SelectFolder(tables);
+        SetCurrentClip(page->CurrentClip());
+    }
+    ShowInfoMessage(QuickTablesInfo);
+}
+
+} // namespace
+
+TClipLibPanel* ClipLibraryPage() {
+    return PagePointer();
+}
+
+void InstallClipLibraryPage(std::function<void()> focusDocument) {
+    BoardPageFactory(kClipLibraryPage) = [focusDocument](TControlBoard&) {
+        TClipPageServices services;
+        services.RunCommand = [](int32_t command) { GetCommandManager().Execute(command); };
+        services.CurrentClipChanged = SetCurrentClip;
+        services.DragAndDrop = [] { return true; };
+        auto* page = new TClipLibPanel(GetClipLibrary(), std::move(services));
+        PagePointer() = page;
+        page->Refresh();
+        TBoardPageContent content;
+        content.Widget = page;
+        content.WheelTarget = page->ClipList;
+        content.Refresh = [page] { page->Refresh(); };
+        return content;
+    };
+    (void)focusDocument;
+    if (TEnablingRules* rules = EnablingRules())
+        rules->Environment.ClipFolderShownWithClips = [] {
+            TClipLibPanel* page = ClipLibraryPage();
+            return page && !page->CurrentClip().empty();
+        };
+}
+
+void RegisterClipLibraryCommands(TCommandManager& manager) {
+    manager.RegisterHandler({5205, 5205, [](int32_t) { DeleteClip(); }, {}});
+    manager.RegisterHandler({5210, 5210, [](int32_t) { EditClip(); }, {}});
+    manager.RegisterHandler({5212, 5212, [](int32_t) { RenameClip(); }, {}});
+    manager.RegisterHandler({5213, 5213, [](int32_t) { CopyClip(); }, {}});
+    manager.RegisterHandler({5215,
+                             5215,
+                             [](int32_t) {
+                                 ShowClipLibraryOptions();
+                                 ShowLibraryAgain(CommandClip());
+                             },
+                             {}});
+    manager.RegisterHandler({5250,
+                             5250,
+                             [](int32_t) {
+                                 TDoc* doc = GetCommandDocument();
+                                 if (doc && AddToClipLibrary(*doc)) ShowLibraryAgain(CommandClip());
+                             },
+                             {}});
+    manager.RegisterHandler(
+        {5260, 5260, [&manager](int32_t) { ShowQuickTables(manager); }, {}});
+}
+
+} // namespace vel
