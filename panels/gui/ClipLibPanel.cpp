@@ -85,6 +85,10 @@ void TClipListBox::StartClipDrag() {
     // command, and no other program is offered anything.
     auto* data = new QMimeData;
     data->setData(ToQ(ClipLibraryDragFormat()), QByteArray::fromStdString(clip));
+    if (panel_.Services().RunDrag) {
+        panel_.Services().RunDrag(data);
+        return;
+    }
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction, Qt::CopyAction);

@@ -14,6 +14,7 @@
 #include <string>
 
 class QLabel;
+class QMimeData;
 
 namespace vel {
 
@@ -28,6 +29,8 @@ struct TClipPageServices {
     std::function<void(const std::string& clip)> CurrentClipChanged;
     // The "Drag&Drop" option: clips may be dragged.
     std::function<bool()> DragAndDrop;
+    // Runs the drag of the data (empty: a QDrag offering it); takes the data.
+    std::function<void(QMimeData* data)> RunDrag;
 };
 
 // The page's clip list: Delete runs the delete command; a drag starts once the pointer has
