@@ -10,6 +10,7 @@
 #include "panels/gui/ClipLibPanel.h"
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "dialogs/gui/SmallDlgs.h"
+#include "docwindow/gui/ClipNamePopup.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
@@ -206,6 +207,23 @@ void InstallClipLibraryPage(std::function<void()> focusDocument) {
         return content;
     };
     (void)focusDocument;
+    // Clip-name completion while typing: the same library, the page's folder as the current
+    // one (else the folder of the clip last used).
+    TClipCompletionEnvironment& completion = ClipCompletionEnvironment();
+    completion.Library = [] { return &GetClipLibrary(); };
+    completion.CurrentFolder = []() -> std::string {
+        if (TClipLibPanel* page = ClipLibraryPage())
+            if (const TClipLibFolder* folder = page->SelectedFolder()) return folder->Path;
+        const std::string& recent = Options().ClipLib.RecentClip;
+        return recent.empty() ? std::string()
+                              : std::filesystem::path(recent).parent_path().string() + "/";
+    };
+    completion.InsertClip = [](TDoc& doc, const std::string& clip) {
+        const TCommandDocumentScope scope(&doc);
+        return InsertClipFile(GetCommandManager(), clip);
+    };
+    completion.ShowInfo = [](const std::string& text) { ShowInfoMessage(text); };
+    GetCommandManager().Environment.HideCompletionPopups = HideClipNameCompletion;
     if (TEnablingRules* rules = EnablingRules())
         rules->Environment.ClipFolderShownWithClips = [] {
             TClipLibPanel* page = ClipLibraryPage();
