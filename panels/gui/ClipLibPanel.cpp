@@ -1,5 +1,6 @@
 #include "panels/gui/ClipLibPanel.h"
 
+#include "core/Settings.h"
 #include "panels/ClipLibrary.h"
 #include "panels/ClipboardManager.h"
 
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vel {
@@ -116,6 +119,14 @@ TClipLibPanel::TClipLibPanel(TClipLibrary& library, TClipPageServices services, 
     layout->addWidget(FolderTree, 26);
     layout->addWidget(ClipsLabel);
     layout->addWidget(ClipList, 74);
+    // Thumbnails are made in idle slices of at most 20 ms, never in a paint.
+    thumbnailTimer_ = new QTimer(this);
+    thumbnailTimer_->setInterval(0);
+    connect(thumbnailTimer_, &QTimer::timeout, this, [this] {
+        const bool more = InlinePreviewCache().MakePending(20);
+        ShowMadeThumbnails();
+        if (!more) thumbnailTimer_->stop();
+    });
     connect(FolderTree, &QTreeWidget::currentItemChanged, this, [this] { FolderChanged(); });
     connect(ClipList, &QListWidget::currentRowChanged, this, [this] { ClipChanged(); });
 }
@@ -125,6 +136,7 @@ void TClipLibPanel::Refresh(bool rescan) {
     if (!library_.HasTree() || rescan) library_.StartRescan();
     if (result < 0 && FolderTree->topLevelItemCount() == 0 && library_.HasTree())
         result = crFoldersChanged;
+    if (result > 0 && library_.Root()) InlinePreviewCache().InvalidateChanged(*library_.Root());
     if (result == crFoldersChanged) {
         RebuildFolderTree();
     } else if (result == crClipsChanged) {
@@ -199,16 +211,37 @@ void TClipLibPanel::FillClipList() {
     updating_ = true;
     ClipList->clear();
     if (!folder || folder->Clips.empty()) {
+        thumbnails_ = false;
+        ClipList->setViewMode(QListView::ListMode);
+        ClipList->setGridSize(QSize());
         auto* item = new QListWidgetItem(QString::fromLatin1(NoClipsText), ClipList);
         item->setFlags(Qt::NoItemFlags);
         ClipList->setEnabled(false);
     } else {
         ClipList->setEnabled(true);
+        const bool symbols = IsSymbolsFolder(folder);
+        thumbnails_ = (symbols || IsImagesFolder(folder)) && (Options().ClipLib.ClipLibFlags & 1);
+        ClipList->setViewMode(thumbnails_ ? QListView::IconMode : QListView::ListMode);
+        ClipList->setIconSize(thumbnails_ ? QSize(TInlinePreviewCache::kThumbnailSize,
+                                                  TInlinePreviewCache::kThumbnailSize)
+                                          : QSize(16, 16));
+        ClipList->setGridSize(thumbnails_ ? (symbols ? QSize(35, 34) : QSize(50, 42)) : QSize());
         for (const TClipFile& clip : folder->Clips) {
-            auto* item = new QListWidgetItem(ToQ(ClipCaption(clip.Name)), ClipList);
+            const std::string path = folder->ClipPath(clip);
+            auto* item = new QListWidgetItem(thumbnails_ ? QString() : ToQ(ClipCaption(clip.Name)),
+                                             ClipList);
             item->setData(Qt::UserRole, ToQ(clip.Name));
             // The full name when the caption hides its extension.
             item->setToolTip(ToQ(clip.Name));
+            if (!thumbnails_) {
+                item->setIcon(icons_.GetIcon(path));
+            } else {
+                InlinePreviewCache().Request(path, {clip.ModifiedNs, clip.Size}, symbols);
+            }
+        }
+        if (thumbnails_) {
+            ShowMadeThumbnails();
+            if (InlinePreviewCache().HasPending()) thumbnailTimer_->start();
         }
     }
     updating_ = false;
@@ -219,6 +252,25 @@ void TClipLibPanel::FillClipList() {
     } else if (keepName.empty() || !SelectClip(keepName)) {
         ClipList->setCurrentRow(0);
         ClipChanged();
+    }
+}
+
+void TClipLibPanel::ShowMadeThumbnails() {
+    const TClipLibFolder* folder = SelectedFolder();
+    if (!thumbnails_ || !folder) return;
+    TInlinePreviewCache& cache = InlinePreviewCache();
+    for (int i = 0; i < ClipList->count(); ++i) {
+        QListWidgetItem* item = ClipList->item(i);
+        if (!item->icon().isNull()) continue;
+        const std::string name = item->data(Qt::UserRole).toString().toStdString();
+        const TClipFile* clip = folder->FindClip(name);
+        if (!clip) continue;
+        const std::string path = folder->ClipPath(*clip);
+        if (const QImage* image = cache.Find(path, {clip->ModifiedNs, clip->Size})) {
+            item->setIcon(QIcon(QPixmap::fromImage(*image)));
+            const std::string hint = cache.GetHint(path);
+            if (!hint.empty()) item->setToolTip(ToQ(hint));
+        }
     }
 }
 

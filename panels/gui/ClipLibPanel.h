@@ -5,6 +5,8 @@
 // deleted with the Delete key. The library is rescanned on a worker thread; the page takes
 // the new tree when the scan is done, keeping its folder nodes when only clips changed.
 
+#include "panels/gui/ClipThumbnails.h"
+
 #include <QListWidget>
 #include <QPoint>
 #include <QTreeWidget>
@@ -14,6 +16,7 @@
 #include <string>
 
 class QLabel;
+class QTimer;
 class QMimeData;
 
 namespace vel {
@@ -80,6 +83,11 @@ public:
     // last; "" when it is alone.
     std::string NeighbourClip() const;
 
+    // The list shows thumbnails: a folder of "Images" or "Symbols" with the option on.
+    bool ThumbnailMode() const { return thumbnails_; }
+    // Puts the thumbnails made so far on the list's items (the idle slices call it).
+    void ShowMadeThumbnails();
+
     TClipLibrary& Library() { return library_; }
     const TClipPageServices& Services() const { return services_; }
 
@@ -95,6 +103,9 @@ private:
 
     TClipLibrary& library_;
     TClipPageServices services_;
+    TClipIconCache icons_;
+    QTimer* thumbnailTimer_ = nullptr;
+    bool thumbnails_ = false;
     std::string currentFolder_;
     std::string currentClip_;
     bool updating_ = false;

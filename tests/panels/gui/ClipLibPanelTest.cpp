@@ -6,8 +6,11 @@
 
 #include "panels/ClipLibrary.h"
 #include "panels/ClipboardManager.h"
+#include "core/Settings.h"
+#include "panels/gui/ClipThumbnails.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -151,6 +154,27 @@ TEST_F(ClipLibPanelTest, ADragStartsPastTheDragDistanceAndOffersOnlyThePrivateFo
     EXPECT_EQ(dragged_->data(QString::fromStdString(ClipLibraryDragFormat())).toStdString(),
               Path("Texts/Letter.rtf"));
     Mouse(viewport, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+}
+
+TEST_F(ClipLibPanelTest, ImagesShowThumbnailsMadeInIdleSlicesWithTheSizeAsHint) {
+    const uint8_t flags = Options().ClipLib.ClipLibFlags;
+    Options().ClipLib.ClipLibFlags = 3;
+    QImage picture(400, 100, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path("Images/wide.png")), "PNG"));
+    page_->RefreshNow();
+    ASSERT_TRUE(page_->SelectFolder(Path("Images")));
+    EXPECT_TRUE(page_->ThumbnailMode());
+    ASSERT_EQ(page_->ClipList->count(), 2);
+    InlinePreviewCache().MakePending(1000); // what the idle slices do
+    page_->ShowMadeThumbnails();
+    const QListWidgetItem* wide = page_->ClipList->item(1);
+    EXPECT_FALSE(wide->icon().isNull());
+    EXPECT_EQ(wide->toolTip(), "wide.png\rSize: 400x100 pixels");
+
+    ASSERT_TRUE(page_->SelectFolder(Path("Texts")));
+    EXPECT_FALSE(page_->ThumbnailMode());
+    Options().ClipLib.ClipLibFlags = flags;
 }
 
 } // namespace clip_panel_test
