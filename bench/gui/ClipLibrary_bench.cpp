@@ -9,9 +9,13 @@
 #include "bench/gui/GuiBenchMain.h"
 #include "panels/ClipLibrary.h"
 #include "panels/ClipNameCompletion.h"
+#include "core/Settings.h"
 #include "panels/gui/ClipLibPanel.h"
+#include "panels/gui/ClipThumbnails.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -53,8 +57,16 @@ const std::string& LibraryFolder() {
                                                 "agenda", "quote", "address",  "logo",  "list"};
         std::minstd_rand random(2026);
         fs::create_directories(root / "Images");
+        QImage image(320, 240, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
         for (int i = 0; i < kPictures; ++i)
-            std::ofstream(root / "Images" / ("picture " + std::to_string(i) + ".png")) << "png";
+            std::ofstream(root / "Images" / ("picture " + std::to_string(i) + ".png"),
+                          std::ios::binary)
+                << png.toStdString();
         const int perFolder = (kClips - kPictures) / (kFolders - 1);
         int made = kPictures;
         for (int f = 1; f < kFolders; ++f) {
@@ -98,6 +110,7 @@ void BM_UnchangedRescan(benchmark::State& state) {
 BENCHMARK(BM_UnchangedRescan)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenImages(benchmark::State& state) {
+    Options().ClipLib.ClipLibFlags = 3; // thumbnails
     TClipLibrary library(LibraryFolder());
     library.Rescan();
     TClipLibPanel page(library, TClipPageServices{});
@@ -105,20 +118,31 @@ void BM_OpenImages(benchmark::State& state) {
     page.show();
     page.RebuildFolderTree();
     QApplication::processEvents();
-    std::vector<double> times;
+    // Every turn of the event loop is timed from opening the folder until all thumbnails are
+    // made: none may hold it longer than the goal.
+    std::vector<double> turns;
+    double allMade = 0;
     for (auto _ : state)
-        for (int run = 0; run < 20; ++run) {
+        for (int run = 0; run < 5; ++run) {
+            InlinePreviewCache().Clear();
             page.SelectFolder(LibraryFolder() + "/Folder 1");
             QApplication::processEvents();
-            const Clock::time_point started = Clock::now();
+            const Clock::time_point opened = Clock::now();
+            Clock::time_point started = opened;
             page.SelectFolder(LibraryFolder() + "/Images");
             page.ClipList->repaint();
-            QApplication::processEvents();
-            times.push_back(Since(started));
+            turns.push_back(Since(started));
+            while (InlinePreviewCache().HasPending()) {
+                started = Clock::now();
+                QApplication::processEvents();
+                turns.push_back(Since(started));
+            }
+            allMade = std::max(allMade, Since(opened));
         }
     state.counters["pictures"] = kPictures;
-    state.counters["open_max_ms"] = bench::Percentile(times, 1.0);
-    state.counters["goal_ms"] = 20;
+    state.counters["turn_max_ms"] = bench::Percentile(turns, 1.0);
+    state.counters["goal_turn_ms"] = 20;
+    state.counters["all_thumbnails_ms"] = allMade;
 }
 BENCHMARK(BM_OpenImages)->Iterations(1)->Unit(benchmark::kMillisecond);
 

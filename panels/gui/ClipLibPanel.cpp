@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vel {
 
 namespace {
@@ -123,7 +125,8 @@ TClipLibPanel::TClipLibPanel(TClipLibrary& library, TClipPageServices services, 
     thumbnailTimer_ = new QTimer(this);
     thumbnailTimer_->setInterval(0);
     connect(thumbnailTimer_, &QTimer::timeout, this, [this] {
-        const bool more = InlinePreviewCache().MakePending(20);
+        // 15 ms of making, the rest of the 20 for putting them on the list.
+        const bool more = InlinePreviewCache().MakePending(15);
         ShowMadeThumbnails();
         if (!more) thumbnailTimer_->stop();
     });
@@ -259,12 +262,12 @@ void TClipLibPanel::ShowMadeThumbnails() {
     const TClipLibFolder* folder = SelectedFolder();
     if (!thumbnails_ || !folder) return;
     TInlinePreviewCache& cache = InlinePreviewCache();
-    for (int i = 0; i < ClipList->count(); ++i) {
+    // The list holds the folder's clips in their order.
+    const int count = std::min<int>(ClipList->count(), static_cast<int>(folder->Clips.size()));
+    for (int i = 0; i < count; ++i) {
         QListWidgetItem* item = ClipList->item(i);
         if (!item->icon().isNull()) continue;
-        const std::string name = item->data(Qt::UserRole).toString().toStdString();
-        const TClipFile* clip = folder->FindClip(name);
-        if (!clip) continue;
+        const TClipFile* clip = &folder->Clips[static_cast<size_t>(i)];
         const std::string path = folder->ClipPath(*clip);
         if (const QImage* image = cache.Find(path, {clip->ModifiedNs, clip->Size})) {
             item->setIcon(QIcon(QPixmap::fromImage(*image)));
