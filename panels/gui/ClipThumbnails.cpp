@@ -1,11 +1,18 @@
 #include "panels/gui/ClipThumbnails.h"
 
+#include "core/ConstTables.h"
+#include "engine/model/Document.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/Paragraph.h"
+#include "engine/readers/Load.h"
 #include "panels/ClipLibrary.h"
+#include "ui/FontManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QMimeDatabase>
+#include <QFont>
 #include <QPainter>
 #include <QStyle>
 
@@ -32,6 +39,47 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
+// A symbol clip (a document of one character) drawn as that character in its font, bold,
+// italic and underline, at 18 points, centred; false when the document does not load or
+// holds nothing.
+bool DrawSymbolDocument(const std::string& path, QImage& image) {
+    TDoc doc(true);
+    doc.PushFlagOn(flNoQuestions);
+    TDocOpeningOptions open;
+    open.FileName = path;
+    open.Format = dfDetect;
+    bool loaded = false;
+    try {
+        loaded = doc.Load(open);
+    } catch (...) {
+        loaded = false;
+    }
+    doc.PopFlag();
+    doc.CloseFileHandle();
+    const TPar* first = loaded ? doc.GetParagraph(0) : nullptr;
+    if (!first || first->CharCount() == 0) return false;
+    const std::u16string text =
+        doc.GetRangeTextW({{0, 0, 0, 0}, {0, first->CharCount(), 0, 0}}, 0);
+    if (text.empty() || text.front() == u'\r' || text.front() == u'\n') return false;
+    char16_t character = text.front();
+    if (character < 32) character = u' ';
+    TCharFormat format;
+    doc.GetCharFormatAt({0, 1, 0, 0}, format);
+    QFont font;
+    if (const TFontManager* fonts = FontManager())
+        if (const TRegFont* reg = fonts->GetRegFont(format[cfFont]))
+            font.setFamily(QString::fromStdString(reg->Name));
+    font.setPointSize(18);
+    font.setBold(format[cfBold] != 0);
+    font.setItalic(format[cfItalic] != 0);
+    font.setUnderline(format[cfUnderline] != 0);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString(QChar(character)));
+    return true;
+}
+
 } // namespace
 
 TClipStamp ClipStampOf(const std::string& path) {
@@ -54,6 +102,14 @@ const QImage& TInlinePreviewCache::GetThumbnail(const std::string& path, const T
     TEntry entry;
     entry.Stamp = stamp;
     entry.Image = WhiteSquare();
+    if (GetPictureTypeOfFile(path) == 255) {
+        // Not a picture: a symbol document.
+        entry.Failed = !DrawSymbolDocument(path, entry.Image);
+        if (entry.Failed) entry.Image = WhiteSquare();
+        TEntry& kept = entries_[path];
+        kept = std::move(entry);
+        return kept.Image;
+    }
     QImageReader reader(QString::fromStdString(path));
     const QSize size = reader.size();
     const int area = symbols ? 30 : kThumbnailSize;
@@ -104,7 +160,7 @@ bool TInlinePreviewCache::MakePending(int budgetMs) {
 
 std::string TInlinePreviewCache::GetHint(const std::string& path) const {
     auto it = entries_.find(path);
-    if (it == entries_.end() || it->second.Failed) return {};
+    if (it == entries_.end() || it->second.Failed || it->second.Width == 0) return {};
     return std::filesystem::path(path).filename().string() + "\rSize: " +
            std::to_string(it->second.Width) + "x" + std::to_string(it->second.Height) +
            " pixels";

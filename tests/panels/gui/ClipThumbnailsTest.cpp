@@ -71,6 +71,18 @@ TEST_F(ClipThumbnailsTest, PicturesAreScaledToFitAndCentredOnWhite) {
     EXPECT_EQ(cache_.GetHint(wide), "400x100.png\rSize: 400x100 pixels"); // width first
 }
 
+TEST_F(ClipThumbnailsTest, ASymbolDocumentShowsItsCharacterAndAnEmptyOneNothing) {
+    const std::string dash = (folder_ / "dash.rtf").string();
+    std::ofstream(dash) << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\emdash\\par}";
+    const std::string empty = (folder_ / "empty.rtf").string();
+    std::ofstream(empty) << "{\\rtf1\\ansi\\par}";
+    const QRect drawn = Drawn(cache_.GetThumbnail(dash, ClipStampOf(dash), true));
+    EXPECT_FALSE(drawn.isEmpty());
+    EXPECT_GT(drawn.width(), drawn.height()); // a dash: wider than high
+    EXPECT_EQ(cache_.GetHint(dash), "");      // no picture size for a symbol
+    EXPECT_TRUE(Drawn(cache_.GetThumbnail(empty, ClipStampOf(empty), true)).isEmpty());
+}
+
 TEST_F(ClipThumbnailsTest, AFailureIsKeptUntilTheFileChanges) {
     const std::string path = (folder_ / "broken.png").string();
     std::ofstream(path) << "not a picture";
