@@ -5,6 +5,8 @@
 #include "panels/ClipboardManager.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QDrag>
 #include <QKeyEvent>
 #include <QLabel>
@@ -115,11 +117,18 @@ TClipLibPanel::TClipLibPanel(TClipLibrary& library, TClipPageServices services, 
     FolderTree->setObjectName(QStringLiteral("ClipFolderTree"));
     ClipsLabel = new QLabel(QStringLiteral("Clips:"), this);
     ClipsLabel->setFont(bold);
+    ThumbnailsBox = new QCheckBox(QStringLiteral("Thumbnails"), this);
+    ThumbnailsBox->setChecked(Options().ClipLib.ClipLibFlags & 1);
+    ThumbnailsBox->hide();
     ClipList = new TClipListBox(*this);
     ClipList->setObjectName(QStringLiteral("ClipList"));
     layout->addWidget(FoldersLabel);
     layout->addWidget(FolderTree, 26);
-    layout->addWidget(ClipsLabel);
+    auto* clipsRow = new QHBoxLayout;
+    clipsRow->addWidget(ClipsLabel);
+    clipsRow->addStretch(1);
+    clipsRow->addWidget(ThumbnailsBox);
+    layout->addLayout(clipsRow);
     layout->addWidget(ClipList, 74);
     // Thumbnails are made in idle slices of at most 20 ms, never in a paint.
     thumbnailTimer_ = new QTimer(this);
@@ -129,6 +138,14 @@ TClipLibPanel::TClipLibPanel(TClipLibrary& library, TClipPageServices services, 
         const bool more = InlinePreviewCache().MakePending(15);
         ShowMadeThumbnails();
         if (!more) thumbnailTimer_->stop();
+    });
+    connect(ThumbnailsBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (updating_) return;
+        uint8_t& flags = Options().ClipLib.ClipLibFlags;
+        flags = static_cast<uint8_t>(on ? flags | 1 : flags & ~1);
+        const int row = ClipList->currentRow();
+        FillClipList();
+        if (row >= 0 && row < ClipList->count()) ClipList->setCurrentRow(row);
     });
     connect(FolderTree, &QTreeWidget::currentItemChanged, this, [this] { FolderChanged(); });
     connect(ClipList, &QListWidget::currentRowChanged, this, [this] { ClipChanged(); });
@@ -215,6 +232,7 @@ void TClipLibPanel::FillClipList() {
     ClipList->clear();
     if (!folder || folder->Clips.empty()) {
         thumbnails_ = false;
+        ThumbnailsBox->hide();
         ClipList->setViewMode(QListView::ListMode);
         ClipList->setGridSize(QSize());
         auto* item = new QListWidgetItem(QString::fromLatin1(NoClipsText), ClipList);
@@ -223,7 +241,10 @@ void TClipLibPanel::FillClipList() {
     } else {
         ClipList->setEnabled(true);
         const bool symbols = IsSymbolsFolder(folder);
-        thumbnails_ = (symbols || IsImagesFolder(folder)) && (Options().ClipLib.ClipLibFlags & 1);
+        const bool pictures = symbols || IsImagesFolder(folder);
+        ThumbnailsBox->setVisible(pictures);
+        ThumbnailsBox->setChecked(Options().ClipLib.ClipLibFlags & 1);
+        thumbnails_ = pictures && (Options().ClipLib.ClipLibFlags & 1);
         ClipList->setViewMode(thumbnails_ ? QListView::IconMode : QListView::ListMode);
         ClipList->setIconSize(thumbnails_ ? QSize(TInlinePreviewCache::kThumbnailSize,
                                                   TInlinePreviewCache::kThumbnailSize)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+class QCheckBox;
 class QLabel;
 class QTimer;
 class QMimeData;
@@ -94,6 +95,8 @@ public:
     QLabel* FoldersLabel = nullptr;
     QTreeWidget* FolderTree = nullptr;
     QLabel* ClipsLabel = nullptr;
+    // Shown for a folder of "Images" or "Symbols" with clips: thumbnails or names.
+    QCheckBox* ThumbnailsBox = nullptr;
     TClipListBox* ClipList = nullptr;
 
 private:

@@ -10,6 +10,7 @@
 #include "panels/gui/ClipThumbnails.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QMimeData>
 #include <QKeyEvent>
@@ -172,8 +173,18 @@ TEST_F(ClipLibPanelTest, ImagesShowThumbnailsMadeInIdleSlicesWithTheSizeAsHint) 
     EXPECT_FALSE(wide->icon().isNull());
     EXPECT_EQ(wide->toolTip(), "wide.png\rSize: 400x100 pixels");
 
+    // The box switches to names and back, the option with it.
+    ASSERT_FALSE(page_->ThumbnailsBox->isHidden());
+    page_->ThumbnailsBox->setChecked(false);
+    EXPECT_FALSE(page_->ThumbnailMode());
+    EXPECT_EQ(page_->ClipList->item(1)->text(), "wide");
+    EXPECT_EQ(Options().ClipLib.ClipLibFlags & 1, 0);
+    page_->ThumbnailsBox->setChecked(true);
+    EXPECT_TRUE(page_->ThumbnailMode());
+
     ASSERT_TRUE(page_->SelectFolder(Path("Texts")));
     EXPECT_FALSE(page_->ThumbnailMode());
+    EXPECT_TRUE(page_->ThumbnailsBox->isHidden());
     Options().ClipLib.ClipLibFlags = flags;
 }
 
