@@ -6,7 +6,14 @@
 #include "shell/ClipCommands.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
+#include "dialogs/gui/SmallDlgs.h"
+#include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/ValidCmp.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
 
 #include <QByteArray>
 
@@ -88,6 +95,37 @@ TEST_F(ClipLibraryCommandsTest, ADeleteThatFailsSaysWhy) {
     manager_.Execute(5205);
     ASSERT_EQ(boxes_.Asked.size(), 2u);
     EXPECT_EQ(boxes_.Asked[1].Text.rfind("Unable to delete clip \"", 0), 0u);
+}
+
+// Types the name into the Rename Clip dialog and presses OK.
+void AnswerRename(const QString& name) {
+    auto* form = ModalWindow<TStrEditForm>();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), "Rename Clip");
+    form->StrEdt->setText(name);
+    form->DlgButtons->Buttons[bkOK]->click();
+}
+
+TEST_F(ClipLibraryCommandsTest, RenameChecksTheNameAndKeepsTheExtension) {
+    const std::string clip = Clip("Letter.rtf");
+    Clip("Other.rtf");
+    ClipNameToInsert() = clip;
+    // A taken name is refused in the dialog, which stays open for another.
+    WhileModal({[] {
+                    auto* form = ModalWindow<TStrEditForm>();
+                    ASSERT_TRUE(form);
+                    EXPECT_EQ(form->StrEdt->text(), "Letter");
+                    AnswerRename("Other");
+                },
+                [] { AnswerRename(".hidden"); }, [] { AnswerRename("Dear John"); }});
+    manager_.Execute(5212);
+    ASSERT_EQ(boxes_.Asked.size(), 2u);
+    EXPECT_NE(boxes_.Asked[0].Text.find("already present"), std::string::npos);
+    EXPECT_NE(boxes_.Asked[1].Text.find("begin with a period"), std::string::npos);
+    const fs::path texts = folder_ / "Clip Library" / "Texts";
+    EXPECT_FALSE(fs::exists(clip));
+    EXPECT_TRUE(fs::exists(texts / "Dear John.rtf"));
+    EXPECT_TRUE(fs::exists(texts / "Other.rtf"));
 }
 
 } // namespace
