@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -130,6 +131,30 @@ TClipLibPanel::TClipLibPanel(TClipLibrary& library, TClipPageServices services, 
     clipsRow->addWidget(ThumbnailsBox);
     layout->addLayout(clipsRow);
     layout->addWidget(ClipList, 74);
+    ShowPreviewBox = new QCheckBox(QStringLiteral("Show preview"), this);
+    ShowPreviewBox->setChecked(Options().ClipLib.ClipLibFlags & 2);
+    PreviewButton = new QToolButton(this);
+    PreviewButton->setText(QStringLiteral("Preview"));
+    PreviewButton->setToolTip(QStringLiteral("Preview"));
+    auto* previewRow = new QHBoxLayout;
+    previewRow->addWidget(ShowPreviewBox);
+    previewRow->addStretch(1);
+    previewRow->addWidget(PreviewButton);
+    layout->addLayout(previewRow);
+    PreviewImage = new QLabel(this);
+    PreviewImage->setAlignment(Qt::AlignCenter);
+    PreviewImage->setFixedHeight(96);
+    PreviewImage->setAutoFillBackground(true);
+    layout->addWidget(PreviewImage);
+    connect(ShowPreviewBox, &QCheckBox::toggled, this, [this](bool on) {
+        uint8_t& flags = Options().ClipLib.ClipLibFlags;
+        flags = static_cast<uint8_t>(on ? flags | 2 : flags & ~2);
+        DrawPreview();
+    });
+    connect(PreviewButton, &QToolButton::clicked, this, [this] {
+        const std::string clip = CurrentClip();
+        if (!clip.empty() && services_.ShowPreviewWindow) services_.ShowPreviewWindow(clip);
+    });
     // Thumbnails are made in idle slices of at most 20 ms, never in a paint.
     thumbnailTimer_ = new QTimer(this);
     thumbnailTimer_->setInterval(0);
@@ -329,7 +354,23 @@ void TClipLibPanel::ClipChanged() {
     const std::string clip = CurrentClip();
     if (clip == currentClip_ && !clip.empty()) return;
     currentClip_ = clip;
+    PreviewButton->setVisible(!clip.empty());
+    DrawPreview();
     if (services_.CurrentClipChanged) services_.CurrentClipChanged(clip);
+}
+
+void TClipLibPanel::DrawPreview() {
+    const bool on = (Options().ClipLib.ClipLibFlags & 2) != 0;
+    PreviewImage->setVisible(on);
+    if (!on) return;
+    const std::string clip = CurrentClip();
+    QPixmap picture;
+    if (!clip.empty() && services_.RenderPreview)
+        picture = services_.RenderPreview(clip, PreviewImage->size() - QSize(4, 4));
+    if (picture.isNull())
+        PreviewImage->setText(QStringLiteral("(None)"));
+    else
+        PreviewImage->setPixmap(picture);
 }
 
 } // namespace vel

@@ -8,6 +8,7 @@
 #include "panels/gui/ClipThumbnails.h"
 
 #include <QListWidget>
+#include <QPixmap>
 #include <QPoint>
 #include <QTreeWidget>
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include <string>
 
 class QCheckBox;
+class QToolButton;
 class QLabel;
 class QTimer;
 class QMimeData;
@@ -35,6 +37,10 @@ struct TClipPageServices {
     std::function<bool()> DragAndDrop;
     // Runs the drag of the data (empty: a QDrag offering it); takes the data.
     std::function<void(QMimeData* data)> RunDrag;
+    // The clip's preview fitted into the room; null when it cannot be made.
+    std::function<QPixmap(const std::string& clip, QSize room)> RenderPreview;
+    // The Preview button: the clip at full size in a window of its own.
+    std::function<void(const std::string& clip)> ShowPreviewWindow;
 };
 
 // The page's clip list: Delete runs the delete command; a drag starts once the pointer has
@@ -98,6 +104,13 @@ public:
     // Shown for a folder of "Images" or "Symbols" with clips: thumbnails or names.
     QCheckBox* ThumbnailsBox = nullptr;
     TClipListBox* ClipList = nullptr;
+    // The preview pane: "Show preview", the Preview button and the current clip's picture
+    // ("(None)" without one).
+    QCheckBox* ShowPreviewBox = nullptr;
+    QToolButton* PreviewButton = nullptr;
+    QLabel* PreviewImage = nullptr;
+    // Draws the current clip's preview when "Show preview" is on.
+    void DrawPreview();
 
 private:
     void FolderChanged();

@@ -11,6 +11,9 @@
 #include "dialogs/gui/OrganiserDlgs.h"
 #include "dialogs/gui/SmallDlgs.h"
 #include "docwindow/gui/ClipNamePopup.h"
+#include "docwindow/gui/DocPreview.h"
+#include "docwindow/gui/PicturePreview.h"
+#include "platform/gdi/Canvas.h"
 #include "shell/ClipCommands.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
@@ -23,6 +26,11 @@
 #include "ui/MessageBox.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
+#include <QScreen>
 #include <QPointer>
 #include <QProcess>
 
@@ -166,6 +174,57 @@ void CopyClip() {
                          "lack of system resources.");
 }
 
+QImage ClipCanvasImage(gdi::TCanvas& canvas, const gdi::TRect& part) {
+    canvas.BeginDirectAccess();
+    const QImage whole(reinterpret_cast<const uchar*>(canvas.Bits()), canvas.Width(),
+                       canvas.Height(), canvas.StrideWords() * 4, QImage::Format_RGB32);
+    QImage copy = whole.copy(part.Left, part.Top, part.Right - part.Left, part.Bottom - part.Top);
+    canvas.EndDirectAccess();
+    return copy;
+}
+
+// A clip as a picture: the picture itself, or a document's first page (at the given width,
+// or at 100 % with width 0) trimmed to its content. Null when it cannot be made.
+QImage ClipAsPicture(const std::string& clip, int32_t width) {
+    if (IsPictureClip(clip)) return QImage(QString::fromStdString(clip));
+    TDocPreviewer previewer;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        previewer.ScreenWidth = screen->size().width();
+        previewer.ScreenHeight = screen->size().height();
+    }
+    if (!previewer.LoadFile(clip, 7)) return {};
+    constexpr gdi::TColorRef white = gdi::MakeRgb(255, 255, 255);
+    std::unique_ptr<gdi::TCanvas> page;
+    if (width > 0) {
+        page = gdi::TCanvas::CreateImage(width, std::max(200, previewer.ScreenHeight));
+        if (!page) return {};
+        page->FillRect({0, 0, page->Width(), page->Height()}, white);
+    }
+    previewer.DrawToBitmap(page, width > 0);
+    if (!page) return {};
+    gdi::TRect content = GetBitmapContentRect(*page, white);
+    if (content.IsEmpty()) return {};
+    return ClipCanvasImage(*page, content);
+}
+
+QPixmap RenderClipPreview(const std::string& clip, QSize room) {
+    if (room.width() < 8 || room.height() < 8) return {};
+    QImage picture;
+    if (IsPictureClip(clip)) {
+        QImageReader reader(QString::fromStdString(clip));
+        const QSize size = reader.size();
+        if (size.isValid() && (size.width() > room.width() || size.height() > room.height()))
+            reader.setScaledSize(size.scaled(room, Qt::KeepAspectRatio));
+        picture = reader.read();
+    } else {
+        picture = ClipAsPicture(clip, room.width() * 3);
+        if (!picture.isNull() &&
+            (picture.width() > room.width() || picture.height() > room.height()))
+            picture = picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    return picture.isNull() ? QPixmap() : QPixmap::fromImage(picture);
+}
+
 // 5260: the page on the "Tables" folder.
 void ShowQuickTables(TCommandManager& manager) {
     if (!Options().View.ControlBoard) manager.Execute(cmControlBoard);
@@ -197,6 +256,10 @@ void InstallClipLibraryPage(std::function<void()> focusDocument) {
         services.RunCommand = [](int32_t command) { GetCommandManager().Execute(command); };
         services.CurrentClipChanged = SetCurrentClip;
         services.DragAndDrop = [] { return true; };
+        services.RenderPreview = RenderClipPreview;
+        services.ShowPreviewWindow = [](const std::string& clip) {
+            ShowPicturePreview(ClipAsPicture(clip, 0), clip);
+        };
         auto* page = new TClipLibPanel(GetClipLibrary(), std::move(services));
         PagePointer() = page;
         page->Refresh();

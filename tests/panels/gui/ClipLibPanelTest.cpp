@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
 #include <QImage>
 #include <QMimeData>
 #include <QKeyEvent>
@@ -46,6 +48,13 @@ protected:
         TClipPageServices services;
         services.RunCommand = [this](int32_t id) { ran_.push_back(id); };
         services.CurrentClipChanged = [this](const std::string& clip) { current_ = clip; };
+        services.RenderPreview = [this](const std::string& clip, QSize) {
+            previewed_.push_back(clip);
+            QPixmap picture(20, 10);
+            picture.fill(Qt::red);
+            return picture;
+        };
+        services.ShowPreviewWindow = [this](const std::string& clip) { shown_.push_back(clip); };
         services.RunDrag = [this](QMimeData* data) {
             dragged_.reset(data);
             ++drags_;
@@ -81,6 +90,7 @@ protected:
     std::vector<int32_t> ran_;
     std::string current_;
     std::unique_ptr<QMimeData> dragged_;
+    std::vector<std::string> previewed_, shown_;
     int drags_ = 0;
 };
 
@@ -185,6 +195,27 @@ TEST_F(ClipLibPanelTest, ImagesShowThumbnailsMadeInIdleSlicesWithTheSizeAsHint) 
     ASSERT_TRUE(page_->SelectFolder(Path("Texts")));
     EXPECT_FALSE(page_->ThumbnailMode());
     EXPECT_TRUE(page_->ThumbnailsBox->isHidden());
+    Options().ClipLib.ClipLibFlags = flags;
+}
+
+TEST_F(ClipLibPanelTest, ThePreviewPaneShowsTheCurrentClipWhileShowPreviewIsOn) {
+    const uint8_t flags = Options().ClipLib.ClipLibFlags;
+    Options().ClipLib.ClipLibFlags = 2;
+    page_->ShowPreviewBox->setChecked(false);
+    page_->ShowPreviewBox->setChecked(true);
+    ASSERT_TRUE(page_->SelectFolder(Path("Texts")));
+    ASSERT_FALSE(previewed_.empty());
+    EXPECT_EQ(previewed_.back(), Path("Texts/Letter.rtf"));
+    EXPECT_FALSE(page_->PreviewImage->pixmap().isNull());
+    page_->PreviewButton->click();
+    EXPECT_EQ(shown_, std::vector<std::string>{Path("Texts/Letter.rtf")});
+
+    ASSERT_TRUE(page_->SelectFolder(Path("Empty")));
+    EXPECT_EQ(page_->PreviewImage->text(), "(None)");
+    EXPECT_TRUE(page_->PreviewButton->isHidden());
+    page_->ShowPreviewBox->setChecked(false);
+    EXPECT_TRUE(page_->PreviewImage->isHidden());
+    EXPECT_EQ(Options().ClipLib.ClipLibFlags & 2, 0);
     Options().ClipLib.ClipLibFlags = flags;
 }
 

@@ -26,6 +26,8 @@
 #include "tests/shell/gui/InProcessProgram.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
@@ -92,8 +94,11 @@ TEST_F(ClipLibraryPageGuiTest, AClipDroppedFromThePageIsInsertedOnceAsOneUndoSte
         TClipLibPanel* page = ShowClipPage(form);
         ASSERT_NE(page, nullptr);
         page->RefreshNow();
+        page->ShowPreviewBox->setChecked(true);
         ASSERT_TRUE(page->SelectFolder(library_ + "Texts"));
         EXPECT_EQ(page->CurrentClip(), library_ + "Texts/Greeting.rtf");
+        // The document clip's first page, drawn and trimmed to its text.
+        EXPECT_FALSE(page->PreviewImage->pixmap().isNull());
         EXPECT_EQ(ClipNameToInsert(), page->CurrentClip());
 
         TDocForm* window = TDocAreaHost::FormOf(doc);
