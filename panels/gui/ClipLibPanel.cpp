@@ -178,7 +178,11 @@ TClipLibPanel::TClipLibPanel(TClipLibrary& library, TClipPageServices services, 
 
 void TClipLibPanel::Refresh(bool rescan) {
     int32_t result = library_.ApplyFinishedScan();
-    if (!library_.HasTree() || rescan) library_.StartRescan();
+    if (!library_.ScanRunning() &&
+        (rescan || !library_.HasTree() || !sinceScan_.isValid() || sinceScan_.elapsed() > 2000)) {
+        library_.StartRescan();
+        sinceScan_.start();
+    }
     if (result < 0 && FolderTree->topLevelItemCount() == 0 && library_.HasTree())
         result = crFoldersChanged;
     if (result > 0 && library_.Root()) InlinePreviewCache().InvalidateChanged(*library_.Root());

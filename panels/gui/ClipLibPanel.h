@@ -7,6 +7,7 @@
 
 #include "panels/gui/ClipThumbnails.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPoint>
@@ -70,8 +71,9 @@ public:
 
     TClipLibPanel(TClipLibrary& library, TClipPageServices services, QWidget* parent = nullptr);
 
-    // Takes a finished scan (starting one when the page has no tree yet, or when asked) and
-    // brings the tree and the list up to date.
+    // Takes a finished scan and brings the tree and the list up to date; starts a new scan on
+    // the worker thread when asked, when the page has no tree yet, or two seconds after the
+    // last one (files change outside the program too).
     void Refresh(bool rescan = false);
     // Waits for the running scan, then refreshes (tests, and commands that changed files).
     void RefreshNow();
@@ -121,6 +123,7 @@ private:
     TClipPageServices services_;
     TClipIconCache icons_;
     QTimer* thumbnailTimer_ = nullptr;
+    QElapsedTimer sinceScan_; // the last scan started
     bool thumbnails_ = false;
     std::string currentFolder_;
     std::string currentClip_;
