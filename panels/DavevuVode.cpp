@@ -24,6 +24,7 @@
 #include "panels/ClipboardManager.h"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -308,7 +309,11 @@ bool AppendSelectionToDavevuVode(TDavevuVode& vode, TDoc& source) {
     if (!vode.ClipDoc || !source.HasSelection()) return false;
     // The copy goes through a clip document, as a copy to the clipboard does.
     TDavevuVode copy(source);
-    copy.AppendSelection(source);
+    try {
+        copy.AppendSelection(source);
+    } catch (const std::exception&) {
+        return false; // a range that could not be transferred: nothing is appended
+    }
     const std::string rtf = SaveAsRtf(*copy.ClipDoc, ClipContentRange(*copy.ClipDoc));
     if (rtf.empty()) return false;
     TMemory memory;
