@@ -54,8 +54,12 @@ protected:
         fs::create_directories(library_ + "Texts");
         std::ofstream(library_ + "Texts/Greeting.rtf") << "{\\rtf1\\ansi Hello clip}";
         InstallClipboardManager(); // as the program's main does: drops and copies need it
+        savedClipOptions_ = Options().ClipLib;
     }
     void TearDown() override {
+        // The page named its current clip for the program's clip commands.
+        ClipNameToInsert().clear();
+        Options().ClipLib = savedClipOptions_;
         SetClipLibrary(nullptr);
         TInProcessProgramTest::TearDown();
     }
@@ -87,6 +91,7 @@ protected:
     }
 
     std::string library_;
+    TClipLibraryOptions savedClipOptions_;
 };
 
 TEST_F(ClipLibraryPageGuiTest, AClipDroppedFromThePageIsInsertedOnceAsOneUndoStep) {
