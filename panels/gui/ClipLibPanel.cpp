@@ -197,6 +197,7 @@ void TClipLibPanel::RefreshNow() {
     library_.FinishRescan();
     library_.StartRescan();
     const int32_t result = library_.FinishRescan();
+    if (result > 0 && library_.Root()) InlinePreviewCache().InvalidateChanged(*library_.Root());
     if (result == crFoldersChanged || FolderTree->topLevelItemCount() == 0)
         RebuildFolderTree();
     else
