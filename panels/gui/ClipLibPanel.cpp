@@ -159,8 +159,8 @@ TClipLibPanel::TClipLibPanel(TClipLibrary& library, TClipPageServices services, 
     thumbnailTimer_ = new QTimer(this);
     thumbnailTimer_->setInterval(0);
     connect(thumbnailTimer_, &QTimer::timeout, this, [this] {
-        // 15 ms of making, the rest of the 20 for putting them on the list.
-        const bool more = InlinePreviewCache().MakePending(15);
+        // 12 ms of making, the rest of the 20 for putting them on the list and painting.
+        const bool more = InlinePreviewCache().MakePending(12);
         ShowMadeThumbnails();
         if (!more) thumbnailTimer_->stop();
     });
