@@ -16,12 +16,15 @@ namespace vel {
 class TDoc;
 class TField;
 
-// The holder of one clip document.
+// The holder of one clip document. The same holder keeps the Davevu Vode, the long-lived
+// clip document the user collects copies in (panels/DavevuVode.cpp).
 class TDavevuVode {
 public:
     // A clip document for a copy of the source's selection: the page setup of the source's
     // section that holds the selection's first paragraph, no text yet.
     explicit TDavevuVode(const TDoc& source);
+    // The Davevu Vode over its document (a visible one, which keeps its undo).
+    explicit TDavevuVode(std::unique_ptr<TDoc> document);
     ~TDavevuVode();
     TDavevuVode(const TDavevuVode&) = delete;
     TDavevuVode& operator=(const TDavevuVode&) = delete;
@@ -30,6 +33,21 @@ public:
     // selection in paragraphs of their own, the empty rows of a column block as empty
     // paragraphs. Throws when a range cannot be transferred.
     void AppendSelection(TDoc& source);
+
+    // ---- the Davevu Vode (DavevuVode.cpp) ----
+    // One paragraph holding only its mark.
+    bool IsEmpty() const;
+    // Something to clear: text, or an empty paragraph that is still a list item.
+    bool CanClear() const;
+    // Empties the document as one undoable "delete text": one empty paragraph in the
+    // template's first paragraph and character formats (templ may be nullptr), no headers,
+    // footers, fields or bookmarks, the properties reset. False when there was nothing to do.
+    bool Clear(const TDoc* templ);
+    // Pastes the whole content into the target's selection, into every range of a multiple
+    // selection, as one undoable "paste". All or nothing: when a range cannot take it, the
+    // ranges already pasted are taken back and the result is false. Runs inside the target's
+    // operation (operation 15).
+    bool PasteInto(TDoc& target);
 
     const TDoc* Source = nullptr;
     std::unique_ptr<TDoc> ClipDoc;

@@ -5,6 +5,7 @@
 
 #include "core/Languages.h"
 #include "core/TempFiles.h"
+#include "panels/ClipDocuments.h"
 #include "platform/system/Files.h"
 #include "ui/MessageBox.h"
 
@@ -290,7 +291,7 @@ bool TClipHistoryItem::LoadData(std::string& out) const {
 }
 
 void TClipboardManager::AddHistoryItem(int32_t size) {
-    if (size <= 0) return;
+    if (size <= 0 || DavevuVodeCollecting) return;
     auto item = std::make_unique<TClipHistoryItem>();
     if (!item->Create(*this, GetBestFormat(), HistoryCounter)) return;
     History.insert(History.begin(), std::move(item));
@@ -388,6 +389,14 @@ bool TClipboardManager::SetText(std::string_view text) {
 }
 
 bool TClipboardManager::CheckBeforeExit() {
+    // What the user collected is kept for the next run; a failed save is never silent.
+    if (!SaveDavevuVode()) {
+        const std::string text = "The Davevu Vode could not be saved to \"" +
+                                 DavevuVodeFileName() +
+                                 "\".\r\rClose Velmoran anyway? Its latest changes will be lost.";
+        if (ShowMessageBox(text, mtWarning, ButtonBit(mbYes) | ButtonBit(mbNo)) != mrYes)
+            return false;
+    }
     if (clipboard_.OwnedByProgram() && LastCopySourceFormat == 4) {
         const uint16_t answer = ShowOptionalMessage(OptionalMessages[12].Text, mtConfirmation, 12);
         if (answer == mrCancel) return false;

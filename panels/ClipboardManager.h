@@ -177,8 +177,22 @@ public:
     // Adds one format to what this open put on the clipboard.
     bool SetClipboardData(std::string_view format, std::string data);
 
-    // The program is about to close; false cancels the exit.
+    // The program is about to close; false cancels the exit. Saves the Davevu Vode when it
+    // was changed.
     bool CheckBeforeExit();
+
+    // ---- the Davevu Vode (DavevuVode.cpp) ----
+    // Created and loaded on first use.
+    TDavevuVode* GetDavevuVode();
+    bool IsDavevuVodeLoaded() const { return davevuVode_ != nullptr; }
+    // The file it is kept in: DavevuVodeFile, or GetDavevuVodeFileName() when that is empty.
+    std::string DavevuVodeFileName() const;
+    std::string DavevuVodeFile;
+    // Writes it to its file when it is loaded and changed; false when that save failed.
+    bool SaveDavevuVode();
+    // The collect mode (command 3485): everything that reaches the clipboard is appended to
+    // the Davevu Vode, and the clipboard history takes nothing meanwhile.
+    bool DavevuVodeCollecting = false;
 
     // ---- the clipboard history ----
     // Newest first; at most `size` entries ("DocsToKeep").
@@ -228,6 +242,7 @@ private:
     bool heldClipboard_ = false; // open_ came from taking the system clipboard
     std::vector<std::string> formats_;
     std::vector<TClipItem> written_; // what this open put on the clipboard
+    std::unique_ptr<TDavevuVode> davevuVode_;
 };
 
 // The fallback order of GetDataAnyFormat.

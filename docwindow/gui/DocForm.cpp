@@ -854,6 +854,10 @@ gdi::TRect TDocForm::CaretRect() const {
     return {caretAt_.X, caretAt_.Y, caretAt_.X + caretWidth_, caretAt_.Y + caretHeight_};
 }
 
+QRect TDocForm::CaretViewRect() const {
+    return ToQRect(CaretRect());
+}
+
 QRect TDocForm::LitCaretRect() const {
     const bool lit = ((FState & dfCaretShown) && caretBlinkOn_) || (FState & dfDropCaret);
     return lit && caretCreated_ ? ToQRect(CaretRect()) : QRect();

@@ -169,6 +169,8 @@ public:
     gdi::TPoint DocToClient(gdi::TPoint document) const;
 
     // ---- the caret ----
+    // The caret's rectangle in the view area's coordinates (the clip-name popup goes below).
+    QRect CaretViewRect() const;
     void UpdateCaret();
     bool CanShowCaret() const;
     bool NoteCaretVisibility();

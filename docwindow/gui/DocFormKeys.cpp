@@ -7,6 +7,7 @@
 
 #include "core/Encrypt.h"
 #include "docwindow/DocFormServices.h"
+#include "docwindow/gui/ClipNamePopup.h"
 #include "engine/model/Document.h"
 #include "ui/gui/VirtualKeys.h"
 
@@ -110,7 +111,11 @@ bool TDocForm::RouteKeyDown(QKeyEvent* event, uint8_t key, uint8_t modifiers) {
     AddKeyEntropy(key);
     keyboard_.LastChar = key;
 
-    bool handled = (modifiers & kmAlt) == 0 && HandleDocumentKey(doc, key, modifiers);
+    // The clip-name popup takes its keys first; it never has the focus itself.
+    bool handled = modifiers == 0 && IsClipNameCompletionShown() &&
+                   ClipNameCompletionKey(*this, doc, key);
+    if (!handled && movement) HideClipNameCompletion();
+    if (!handled) handled = (modifiers & kmAlt) == 0 && HandleDocumentKey(doc, key, modifiers);
     if (!handled) handled = services.ProcessHotKey(key, modifiers);
     if (!handled && movement) {
         const TCaretKeyEnvironment environment{
@@ -128,8 +133,11 @@ bool TDocForm::RouteKeyDown(QKeyEvent* event, uint8_t key, uint8_t modifiers) {
     }
     if (!handled && TypesText(modifiers) && Printable(event->text())) {
         // A keypad key typed with Alt held gives a character of its code, not its own.
-        if (!services.TakeAltNumPadKey())
+        if (!services.TakeAltNumPadKey()) {
             handled = TypeCharacters(doc, event->text().toStdU16String(), keyboard_);
+            // "*name" typed: the popup shows, follows or goes.
+            if (handled) ShowClipNameCompletion(*this);
+        }
     }
     keyboard_.LastChar = 0;
     if (!handled && key == VkEscape) {

@@ -27,6 +27,7 @@
 #include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 #include "shell/Sounds.h"
+#include "shell/gui/ClipLibraryPage.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/FormatPaletteCommands.h"
 #include "shell/gui/SymbolWindowCommands.h"
@@ -524,9 +525,13 @@ void InstallBoardPages(std::function<void()> focusDocument) {
     // Format Palette page.
     InstallFormatPalettePage(focusDocument);
     InstallListsPage(focusDocument);
+    // The Clip Library page
+    InstallClipLibraryPage(focusDocument);
 }
 
 void RegisterBoardPageCommands(TCommandManager& manager) {
+    // The Clip Library page's commands act on its current clip.
+    RegisterClipLibraryCommands(manager);
     // The selection page's commands act on its picked fragments; with no page there is
     // nothing picked, and the enabling rules say so before these run.
     manager.RegisterHandler({5352,

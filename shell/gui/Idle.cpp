@@ -12,6 +12,7 @@
 #include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
 #include "panels/ClipboardManager.h"
+#include "shell/ClipCommands.h"
 #include "shell/Command.h"
 #include "shell/DocDisp.h"
 #include "shell/DocLoad.h"
@@ -209,6 +210,7 @@ TIdleEnvironment TBackgroundWork::MakeIdleEnvironment() {
         if (Options().Edit.EditFlags & (1u << 11))
             clipboard.AddHistoryItem(Options().General.DocsToKeep);
     };
+    env.CaptureIntoDavevuVode = CaptureIntoDavevuVode;
     env.UpdateUI = [this] { form_.UpdateUI(); };
     env.RefreshCustomizeToolbars = [] {
         if (TCustomizeToolbarsForm* customize = TCustomizeToolbarsForm::Instance())

@@ -28,7 +28,7 @@
 namespace vel {
 namespace {
 
-struct TRecordingServices : TDocFormServices {
+struct TRulerRecordingServices : TDocFormServices {
     uint32_t PersonalizeHighlight() const override { return Highlight; }
     uint32_t Highlight = 0;
     bool ExecuteCommand(int32_t id) override {
@@ -106,7 +106,7 @@ protected:
     }
 
     TRecordingMessageBox box_;
-    TRecordingServices services_;
+    TRulerRecordingServices services_;
     std::unique_ptr<TDoc> doc_;
     std::unique_ptr<TDocForm> form_;
     std::unique_ptr<TOptions> saved_;

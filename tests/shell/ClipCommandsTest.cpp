@@ -1,0 +1,160 @@
+// The clip commands: the check of a new clip name, and the Davevu Vode's commands run through
+// the command manager (append, cut, paste, clear, the collect switches).
+
+#include "shell/ClipCommands.h"
+
+#include "core/Settings.h"
+#include "engine/model/CompoundFragment.h"
+#include "engine/ops/Operation.h"
+#include "panels/ClipDocuments.h"
+#include "panels/ClipboardManager.h"
+#include "panels/DavevuVode.h"
+#include "panels/PasteClipboard.h"
+#include "shell/Command.h"
+#include "tests/engine/DocumentDump.h"
+#include "tests/engine/EditFixture.h"
+#include "ui/MessageBox.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace vel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClipCommandsTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        SetMessageBoxService(&boxes);
+        folder_ = fs::path(VELMORAN_TEST_OUTPUT) / "clipcommands" /
+                  (std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        saved_ = Options();
+        savedCommand_ = SetOperationCommand(otPasteClipBank, nullptr);
+        clipboardManager_ = std::make_unique<TClipboardManager>(clipboard_);
+        clipboardManager_->DavevuVodeFile = (folder_ / "Davevu Vode.rtf").string();
+        previous_ = ClipboardManager();
+        SetClipboardManager(clipboardManager_.get());
+        RegisterClipCommands(manager);
+        DavevuVodeServices().OpenTemplate = nullptr; // an empty document, no template store
+        PushCommandDocument(&doc);
+    }
+    void TearDown() override {
+        PopCommandDocument();
+        SetClipboardManager(previous_);
+        clipboardManager_.reset();
+        SetOperationCommand(otPasteClipBank, savedCommand_);
+        DavevuVodeServices() = TDavevuVodeServices{};
+        Options() = saved_;
+        SetMessageBoxService(nullptr);
+        fs::remove_all(folder_);
+        EditTest::TearDown();
+    }
+    void Touch(const std::string& name) { std::ofstream(folder_ / name) << "x"; }
+    TDoc& Vode() { return *clipboardManager_->GetDavevuVode()->ClipDoc; }
+
+    TRecordingMessageBox boxes;
+    TCommandManager manager;
+    TMemoryClipboard clipboard_;
+    std::unique_ptr<TClipboardManager> clipboardManager_;
+    fs::path folder_;
+
+private:
+    TOptions saved_;
+    TClipboardManager* previous_ = nullptr;
+    TOperationCommand savedCommand_ = nullptr;
+};
+
+TEST_F(ClipCommandsTest, ANewClipNameIsRefusedWithItsReason) {
+    Touch("Letter.rtf");
+    Touch("Other.rtf");
+    Touch("Other.png");
+    const std::string clip = (folder_ / "Letter.rtf").string();
+    struct Case {
+        const char* Name;
+        const char* Message; // nullptr: accepted
+    } cases[] = {
+        {"", "Please specify a non-blank clip name."},
+        {"   ", "Please specify a non-blank clip name."},
+        {"a:b", "The clip name contains invalid character: \":\""},
+        {"say \xE2\x80\x9Chi", "The clip name contains invalid character: \"\xE2\x80\x9C\""},
+        {".Letter", "A clip name cannot begin with a period: the clip would be hidden."},
+        {"Other", "A clip with same name (\"Other.rtf\") is already present in the current clip "
+                  "folder. Please choose a different name."},
+        {"Letter", nullptr}, // its own name
+        {"letter", nullptr}, // another file here: names differ in letter case
+        {"Caf\xC3\xA9 menu", nullptr},
+    };
+    for (const Case& c : cases) {
+        boxes.Asked.clear();
+        EXPECT_EQ(ValidateClipName(c.Name, clip), c.Message == nullptr) << c.Name;
+        if (c.Message) {
+            ASSERT_EQ(boxes.Asked.size(), 1u) << c.Name;
+            EXPECT_EQ(boxes.Asked[0].Text, c.Message);
+        } else {
+            EXPECT_TRUE(boxes.Asked.empty()) << c.Name;
+        }
+    }
+    // 128 characters (not bytes) are the most.
+    std::string longest;
+    for (int i = 0; i < 128; ++i)
+        longest += "\xC3\xA9";
+    EXPECT_TRUE(ValidateClipName(longest, clip));
+    EXPECT_FALSE(ValidateClipName(longest + "e", clip));
+}
+
+TEST_F(ClipCommandsTest, CollectedPiecesArePastedBackAndTheCollectionCleared) {
+    for (int32_t id : {3440, 3445, 3460, 3480, 3485, 3486})
+        EXPECT_TRUE(manager.HasHandler(id)) << id;
+    Para("one two three");
+    doc.SetSelection(0, 0, 0, 3, 0);
+    manager.Execute(3440);
+    doc.SetSelection(0, 4, 0, 7, 0);
+    manager.Execute(3445); // cut: appended, then gone from the document
+    EXPECT_EQ(DumpText(Vode()).substr(0, 8), "one\ntwo\n");
+    EXPECT_EQ(DumpText(doc).substr(0, 10), "one three\n"); // with its space
+
+    doc.SetSelection(0, 9, 0, 9, 0);
+    doc.Caret = {0, 9, 0, 0};
+    manager.Execute(3480);
+    EXPECT_EQ(DumpText(doc).substr(0, 18), "one three one\ntwo\n");
+    EXPECT_TRUE(boxes.Asked.empty());
+
+    EXPECT_TRUE(manager.IsEnabled(3460));
+    manager.Execute(3460);
+    EXPECT_TRUE(clipboardManager_->GetDavevuVode()->IsEmpty());
+    const std::string before = DumpText(doc);
+    manager.Execute(3480); // nothing to paste
+    EXPECT_EQ(DumpText(doc), before);
+}
+
+TEST_F(ClipCommandsTest, TheCollectSwitchesFlip) {
+    EXPECT_FALSE(clipboardManager_->DavevuVodeCollecting);
+    manager.Execute(3485);
+    EXPECT_TRUE(clipboardManager_->DavevuVodeCollecting);
+    EXPECT_TRUE(manager.Environment.DavevuVodeCollecting());
+    EXPECT_TRUE(clipboardManager_->IsDavevuVodeLoaded());
+
+    // In the collect mode a change of the clipboard reaches the Davevu Vode.
+    clipboard_.Items = {{std::string(CF_UNICODETEXT), "from elsewhere"}};
+    TManagerPasteClipboard adapter(*clipboardManager_);
+    SetPasteClipboard(&adapter);
+    ASSERT_TRUE(clipboardManager_->Open(0));
+    CaptureIntoDavevuVode(*clipboardManager_);
+    clipboardManager_->Close();
+    SetPasteClipboard(nullptr);
+    EXPECT_EQ(DumpText(Vode()).substr(0, 15), "from elsewhere\n");
+
+    const uint32_t flags = Options().Edit.EditFlags;
+    manager.Execute(3486);
+    EXPECT_EQ(Options().Edit.EditFlags, flags ^ 0x200);
+    manager.Execute(3485);
+    EXPECT_FALSE(clipboardManager_->DavevuVodeCollecting);
+}
+
+} // namespace
+} // namespace vel::test
