@@ -8,6 +8,7 @@
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/Paragraph.h"
 #include "engine/model/Section.h"
 #include "panels/HyperText.h"
 #include "panels/PanelServices.h"
