@@ -63,8 +63,11 @@ TEST_F(ExitWorkTest, ADownloadedProgramIsNeverRunAtExit) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("not started, it was downloaded"), std::string::npos) << said;
     EXPECT_TRUE(PendingProgram.empty());
-    // Nothing was started: this process has no child to wait for.
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    // Nothing was started: once every child of this process has ended, the marker the
+    // program would write is still missing.
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST_F(ExitWorkTest, AnInstalledProgramRunsAtExitUnlessTheDriveIsGoing) {
@@ -73,14 +76,16 @@ TEST_F(ExitWorkTest, AnInstalledProgramRunsAtExitUnlessTheDriveIsGoing) {
     DriveRemovalClose = true;
     PendingProgram = program;
     RunExitWork();
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+    while (waitpid(-1, nullptr, 0) > 0) {
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "not started while the drive goes";
 
     DriveRemovalClose = false;
     PendingProgram = program;
     RunExitWork();
-    // The program is this process's child: waiting for it is waiting for its marker.
+    // The program is this process's child: once it has ended, its marker is there.
     int status = 0;
-    while (!std::filesystem::exists(marker) && waitpid(-1, &status, 0) > 0) {
+    while (waitpid(-1, &status, 0) > 0) {
     }
     EXPECT_TRUE(std::filesystem::exists(marker));
 }
