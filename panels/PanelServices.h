@@ -63,6 +63,9 @@ public:
     // The dialog may change the document's list definitions; the caller takes those changes
     // into its request.
     virtual bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) = 0;
+    // After a confirmed EditPageStyle: whether the style change was made. A hot key the user
+    // took from another holder in the dialog leaves that holder only when it was.
+    virtual void FinishPageStyleEdit(bool made) { (void)made; }
     // The import dialog into a request for the document; true when styles were imported.
     virtual bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) = 0;
 

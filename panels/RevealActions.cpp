@@ -393,9 +393,10 @@ bool RunLink(TDoc& doc, const TRevealPage& page, TRevealDocState& state, const T
     case rlFontStyleHeading:
     case rlParStyleHeading:
         if (!doc.Styles || !doc.Styles->Get(link.Id2)) return false;
-        EditStyleInDocument(doc, link.Id2, [](TStyle& style, TStyleList& sheet, bool) {
-            return PanelServices().EditPageStyle(style, sheet, 0);
-        });
+        PanelServices().FinishPageStyleEdit(
+            EditStyleInDocument(doc, link.Id2, [](TStyle& style, TStyleList& sheet, bool) {
+                return PanelServices().EditPageStyle(style, sheet, 0);
+            }) >= 0);
         return true;
     case rlDeleteStyle:
     case rlDeleteUnusedStyles:

@@ -586,6 +586,7 @@ void TStylePanel::RunStyleCommand(int32_t command) {
         EditStyleInDocument(*doc, position, [](TStyle& style, TStyleList& sheet, bool isNew) {
             return PanelServices().EditPageStyle(style, sheet, isNew ? 1 : 0);
         });
+    PanelServices().FinishPageStyleEdit(edited >= 0);
     if (edited < 0) return;
     StateOf(*doc)->Highlighted = edited;
     Refresh();

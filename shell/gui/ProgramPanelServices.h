@@ -4,6 +4,7 @@
 // The Reveal formatting page's answers are in RevealPanelServices.cpp, the Sections page's in
 // SectionPanelServices.cpp, the Styles page's in StylePanelServices.cpp.
 
+#include "engine/ops/StyleEditRules.h"
 #include "panels/PanelServices.h"
 
 namespace vel {
@@ -25,6 +26,7 @@ public:
     void PreviewSectionDocument(TDoc& doc) override;
 
     bool EditPageStyle(TStyle& style, TStyleList& sheet, uint8_t mode) override;
+    void FinishPageStyleEdit(bool made) override;
     bool ImportPageStyles(TDoc& doc, TFormatStyleListInfo& request) override;
 
     // Bookmarks and index entries pages (BookmarkPanelServices.cpp).
@@ -36,9 +38,13 @@ public:
     bool EditPaletteName(std::string& name, const std::string& caption,
                          const std::function<std::string(const std::string&)>& check) override;
     bool EditPaletteHotKey(int32_t& code, const std::string& caption) override;
+
+private:
+    // The key the style dialog took from another holder, until the change is made or dropped.
+    THotKeyTakeover pendingStyleKey_;
 };
 
-// One object for the run; it holds no state of its own.
+// One object for the run; its only state is a style dialog's pending hot-key takeover.
 TPanelServices& ProgramPanelServices();
 
 } // namespace vel

@@ -16,6 +16,7 @@
 #include "shell/DocDisp.h"
 #include "shell/HotKeys.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/ProgramPanelServices.h"
 #include "shell/gui/ProgramMain.h"
 #include "tests/dialogs/gui/ModalAnswers.h"
 #include "tests/engine/DocumentDump.h"
@@ -311,6 +312,35 @@ TEST_F(StyleOrganizerGuiTest, AKeyTakenFromACommandLeavesItOnlyWhenTheChangeIsMa
         EXPECT_EQ(std::count(left.begin(), left.end(), kCtrlB), 0);
         keys.DeleteOverride(command);
         EXPECT_EQ(keys.FindCommandByKey(kCtrlB), command);
+    });
+}
+
+// The Styles and Reveal pages reach the same dialog through the board's services: a key taken
+// there leaves its command only once the page reports the change made.
+TEST_F(StyleOrganizerGuiTest, APagesStyleDialogTakesTheKeyOnlyWhenThePageMadeTheChange) {
+    RunWith([&](TMainForm&, TDoc& doc) {
+        THotKeyManager& keys = *GetHotKeyManager();
+        const int32_t command = keys.FindCommandByKey(kCtrlB);
+        ASSERT_NE(command, NoHotKeyCommand);
+        TProgramPanelServices services;
+        for (const bool made : {false, true}) {
+            SCOPED_TRACE(made ? "made" : "dropped");
+            const int32_t alpha = Named(doc, "Alpha");
+            TStyle style(doc.Styles.get(), *doc.Styles->Get(alpha));
+            style.Position = alpha;
+            TModalAnswers answers;
+            answers.Then<TEditStyleForm>([](TEditStyleForm& dialog) {
+                dialog.HotKey->SetHotKey(kCtrlB);
+                dialog.DlgButtons->Buttons[bkOK]->click();
+            });
+            Box.Answers = {mrYes};
+            ASSERT_TRUE(services.EditPageStyle(style, *doc.Styles, 0));
+            EXPECT_TRUE(answers.Done());
+            EXPECT_EQ(keys.FindCommandByKey(kCtrlB), command) << "nothing is taken yet";
+            services.FinishPageStyleEdit(made);
+            EXPECT_EQ(keys.FindCommandByKey(kCtrlB), made ? NoHotKeyCommand : command);
+        }
+        keys.DeleteOverride(command);
     });
 }
 
