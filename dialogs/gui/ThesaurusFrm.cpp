@@ -12,6 +12,21 @@
 
 namespace vel {
 
+namespace {
+
+// The thesaurus marks some synonyms with how they relate ("speech (generic term)"): the word
+// itself replaces the phrase and is looked up.
+QString PlainSynonym(const QString& synonym) {
+    QString word = synonym.trimmed();
+    if (word.endsWith(u')')) {
+        const qsizetype open = word.lastIndexOf(QStringLiteral(" ("));
+        if (open > 0) word.truncate(open);
+    }
+    return word.trimmed();
+}
+
+} // namespace
+
 TThesaurusForm::TThesaurusForm(const std::u16string& phrase, bool canReplace, TLookup lookup)
     : TStdDlgForm(460, 330), lookup_(std::move(lookup)) {
     setWindowTitle(QStringLiteral("Thesaurus"));
@@ -50,10 +65,12 @@ TThesaurusForm::TThesaurusForm(const std::u16string& phrase, bool canReplace, TL
     connect(MeaningsLstBx, &QListWidget::currentRowChanged, this,
             [this](int row) { ShowSynonyms(row); });
     connect(SynonymsLstBx, &QListWidget::currentTextChanged, this, [this](const QString& text) {
-        if (!text.isEmpty()) ReplaceEdt->setText(text);
+        if (!text.isEmpty()) ReplaceEdt->setText(PlainSynonym(text));
     });
     connect(SynonymsLstBx, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* item) { LookUp(item->text().toStdU16String()); });
+            [this](QListWidgetItem* item) {
+                LookUp(PlainSynonym(item->text()).toStdU16String());
+            });
     LookUp(phrase);
 }
 

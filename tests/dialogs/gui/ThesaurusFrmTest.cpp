@@ -15,7 +15,8 @@ namespace {
 
 std::vector<TThesaurusMeaning> Lookup(std::u16string_view word) {
     if (word == u"happy")
-        return {{u"(adj) glad", {u"glad", u"content"}}, {u"(adj) felicitous", {u"felicitous", u"apt"}}};
+        return {{u"(adj) glad", {u"glad", u"content"}},
+                {u"(adj) felicitous", {u"felicitous", u"apt (similar term)"}}};
     if (word == u"glad") return {{u"(adj) pleased", {u"pleased"}}};
     return {};
 }
@@ -28,7 +29,7 @@ TEST(ThesaurusForm, SynonymsOfTheChosenMeaningBecomeTheReplacement) {
     form.MeaningsLstBx->setCurrentRow(1);
     EXPECT_EQ(form.SynonymsLstBx->item(0)->text(), "felicitous");
     form.SynonymsLstBx->setCurrentRow(1);
-    EXPECT_EQ(form.Replacement(), u"apt");
+    EXPECT_EQ(form.Replacement(), u"apt") << "without how the synonym relates";
 
     // A double click looks the synonym up; an unknown word says so.
     form.LookUp(u"glad");
