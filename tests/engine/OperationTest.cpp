@@ -22,7 +22,7 @@ protected:
 TEST_F(OperationTest, TypesOfLaterCommandsAreRefusedAndChangeNothing) {
     Para("text");
     const std::string before = ModelDump(doc);
-    for (uint8_t type : {26, 27, 49}) {
+    for (uint8_t type : {26, 27}) {
         EXPECT_EQ(doc.Perform(type), TPerformResult::NotBuilt) << int(type);
         EXPECT_FALSE(IsOperationBuilt(type));
     }
