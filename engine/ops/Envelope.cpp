@@ -19,6 +19,7 @@
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoSteps.h"
 #include "engine/readers/rtf/RtfReader.h"
+#include "engine/writers/SaveContext.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -272,6 +273,41 @@ TPerformResult InsertEnvelopes(TDoc& doc, const std::vector<std::string>& addres
         if (result == TPerformResult::NotBuilt) break;
     }
     return result;
+}
+
+bool EditEnvelopeStyleFont(int32_t styleId, const std::function<bool(TCharFormat& format)>& edit) {
+    std::string& stored = Options().Internal.Envelopes.AddrFont;
+    auto holder = std::make_unique<TDoc>(true);
+    if (!LoadEnvelopeTemplate(*holder, stored)) {
+        holder = std::make_unique<TDoc>(true);
+        if (!LoadEnvelopeTemplate(*holder, DefaultEnvelopeStylesRtf)) return false;
+    }
+    TDoc& scratch = *holder;
+    TStyle* style = scratch.Styles->Get(FindEnvelopeStyle(*scratch.Styles, styleId));
+    if (!style) return false;
+    TCharFormat format = style->CharFormat;
+    if (!edit(format)) return false;
+    for (int32_t word = 0; word < CHAR_FORMAT_WORDS; ++word)
+        if (format[word] != UNDEFINED_VALUE) style->CharFormat[word] = format[word];
+    TMemory rtf;
+    TDocSavingOptions save;
+    save.ToMemory = true;
+    save.Memory = &rtf;
+    save.Range = scratch.GetMainTextRange();
+    save.Format = 0;
+    // The template is kept whole: the compact form would drop what it needs.
+    constexpr uint16_t SuperCompactSave = 0x0001;
+    uint16_t& flags = Options().LoadSave.LoadSaveFlags;
+    const uint16_t savedFlags = flags;
+    flags = static_cast<uint16_t>(flags & ~SuperCompactSave);
+    const uint8_t failed = scratch.Save(save);
+    flags = savedFlags;
+    if (failed != 0) return false;
+    std::string text;
+    for (char c : rtf.View())
+        if (c != '\r' && c != '\n') text += c;
+    stored = text;
+    return true;
 }
 
 } // namespace vel

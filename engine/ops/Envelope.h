@@ -6,6 +6,9 @@
 
 #include "engine/model/OpParams.h"
 
+#include "engine/model/Formats.h"
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,11 @@ TPerformResult InsertEnvelope(TDoc& doc, std::string_view address, std::string_v
 // first are joined to it, so that one undo takes them all back.
 TPerformResult InsertEnvelopes(TDoc& doc, const std::vector<std::string>& addresses,
                                std::string_view returnAddress, bool forPrinting);
+
+// Edits the character format of an envelope style (36 or 37) in the stored template (the
+// program's own when none is stored). When edit returns true the template is written back
+// as RTF into the "AddrFont" option; false leaves the option exactly as it was.
+bool EditEnvelopeStyleFont(int32_t styleId, const std::function<bool(TCharFormat& format)>& edit);
 
 // The command of the operation: p0 the address, p1 the return address (std::u16string), p2
 // the flag (uint8_t).
