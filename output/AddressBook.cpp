@@ -81,7 +81,8 @@ std::string NumberedTitleBase(const std::string& title) {
     if (title.size() <= 4 || title.back() != ')') return title;
     size_t i = title.size() - 1;
     size_t digits = 0;
-    while (i > 0 && title[i - 1] >= '0' && title[i - 1] <= '9') --i, ++digits;
+    while (i > 0 && title[i - 1] >= '0' && title[i - 1] <= '9')
+        --i, ++digits;
     if (digits == 0 || i < 2 || title[i - 1] != '(' || title[i - 2] != ' ') return title;
     return title.substr(0, i - 2);
 }
@@ -98,12 +99,14 @@ void ParseAddressBookText(std::string_view bytes, TEnvAddressList& list) {
     const std::vector<std::string_view> lines = BookLines(text);
     size_t i = 0;
     while (i < lines.size()) {
-        while (i < lines.size() && lines[i].empty()) ++i;
+        while (i < lines.size() && lines[i].empty())
+            ++i;
         if (i >= lines.size()) break;
         TEnvAddress entry;
         std::string_view title = lines[i++];
         // A byte-order mark is no part of a title (it may only stand at the file's start).
-        while (title.starts_with("\xEF\xBB\xBF")) title.remove_prefix(3);
+        while (title.starts_with("\xEF\xBB\xBF"))
+            title.remove_prefix(3);
         entry.Title = std::string(title);
         while (i < lines.size() && !lines[i].empty()) {
             if (!entry.Address.empty()) entry.Address += "\r\n";
@@ -124,7 +127,8 @@ std::string FormatAddressBookText(const TEnvAddressList& list) {
             text += line;
             text += "\r\n";
         }
-        while (text.size() >= 2 && text.ends_with("\r\n")) text.resize(text.size() - 2);
+        while (text.size() >= 2 && text.ends_with("\r\n"))
+            text.resize(text.size() - 2);
     }
     return text;
 }
@@ -140,8 +144,8 @@ TBookReadResult ReadAddressBook(const std::string& fileName, TEnvAddressList& li
             return result;
         }
         result.Status = TBookRead::Unreadable;
-        result.Message = "Cannot read the address book \"" + fileName + "\": " +
-                         e.code().message() + ".";
+        result.Message =
+            "Cannot read the address book \"" + fileName + "\": " + e.code().message() + ".";
         return result;
     }
     ParseAddressBookText(bytes, list);
@@ -180,7 +184,8 @@ void NormalizeAddressList(TEnvAddressList& list) {
         }
     }
     list.clear();
-    for (auto& [key, entry] : index) list.push_back(std::move(entry));
+    for (auto& [key, entry] : index)
+        list.push_back(std::move(entry));
 }
 
 std::string WriteAddressBook(const std::string& fileName, const TEnvAddressList& list) {
@@ -200,7 +205,8 @@ bool CutAddressText(std::string& text, int32_t limit) {
     wide.resize(keep);
     text = WideToUtf8(wide);
     // A cut address keeps no trailing line break.
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
     return true;
 }
 
@@ -261,7 +267,8 @@ TAddressBookListItems FillAddressBookList(const std::vector<std::string>& files,
         return out;
     }
     out.InPlace = currentCount == static_cast<int32_t>(files.size());
-    for (const std::string& file : files) out.Items.push_back(AddressBookDisplayName(file));
+    for (const std::string& file : files)
+        out.Items.push_back(AddressBookDisplayName(file));
     out.Selected = 0;
     for (size_t i = 0; i < out.Items.size(); ++i)
         if (out.Items[i] == selected) {
@@ -287,7 +294,8 @@ void ShowAddressBooksDialog() {
 }
 
 bool EditAddress(std::string& title, std::string& address, std::string& book, bool bookChoice) {
-    if (InstalledBookDialogs) return InstalledBookDialogs->EditAddress(title, address, book, bookChoice);
+    if (InstalledBookDialogs)
+        return InstalledBookDialogs->EditAddress(title, address, book, bookChoice);
     ShowInfoMessage(NoBookDialogsText);
     return false;
 }

@@ -45,11 +45,12 @@ std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
 }
 
 bool RecordIsEmpty(const std::vector<std::string>& fields) {
-    return std::all_of(fields.begin(), fields.end(), [](const std::string& f) { return f.empty(); });
+    return std::all_of(fields.begin(), fields.end(),
+                       [](const std::string& f) { return f.empty(); });
 }
 
-const char* const EnglishColumns[] = {"Name",      "Home Street",       "Home City",
-                                      "Home Postal Code", "Home State", "Home Country/Region"};
+const char* const EnglishColumns[] = {
+    "Name", "Home Street", "Home City", "Home Postal Code", "Home State", "Home Country/Region"};
 const char* const FrenchColumns[] = {"Nom",
                                      "Rue (domicile)",
                                      "Ville (domicile)",
@@ -139,7 +140,8 @@ bool ReadCsv(std::string_view bytes, TCsvTable& table) {
     const std::string text = DecodeCsvText(bytes);
     size_t pos = 0;
     // Empty lines before the header are dropped like any other.
-    while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+    while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n'))
+        ++pos;
     const std::string_view rest = std::string_view(text).substr(pos);
     table.Separator = DetectCsvSeparator(rest);
     if (table.Separator == 0) return false;
@@ -212,10 +214,12 @@ std::string BuildCsvAddress(const TCsvTable& table, size_t record, const TCsvTem
     if (tmpl.Items.empty()) return {};
     const std::string digits = RepairCsvDigits(tmpl.Items.size(), tmpl.Digits);
     std::string text;
-    for (int i = 0; i < digits[0] - '0'; ++i) text += "\r\n";
+    for (int i = 0; i < digits[0] - '0'; ++i)
+        text += "\r\n";
     text += CsvValue(table, record, tmpl.Items[0]);
     for (size_t i = 1; i < tmpl.Items.size(); ++i) {
-        for (int k = 0; k < digits[i] - digits[i - 1]; ++k) text += k == 0 ? "\r\n" : " \r\n";
+        for (int k = 0; k < digits[i] - digits[i - 1]; ++k)
+            text += k == 0 ? "\r\n" : " \r\n";
         const std::string value = CsvValue(table, record, tmpl.Items[i]);
         if (value.empty()) continue;
         if (!text.empty() && text.back() != '\n' && text.back() != '\r' && text.back() != ' ')
@@ -285,7 +289,8 @@ void DropCsvTemplateItem(TCsvTemplate& tmpl, size_t item, int32_t targetLine, in
     // The dragged item counts among the k items before the drop point when it lies there.
     if (tmpl.Digits[item] == target) {
         int32_t before = 0;
-        for (size_t i = 0; i < item; ++i) before += tmpl.Digits[i] == target;
+        for (size_t i = 0; i < item; ++i)
+            before += tmpl.Digits[i] == target;
         if (before < k) --k;
     }
     std::string name = tmpl.Items[item];
@@ -294,13 +299,15 @@ void DropCsvTemplateItem(TCsvTemplate& tmpl, size_t item, int32_t targetLine, in
     size_t at = tmpl.Items.size();
     if (tmpl.Digits.empty() || target <= tmpl.Digits.back()) {
         at = 0;
-        while (at < tmpl.Digits.size() && tmpl.Digits[at] < target) ++at;
+        while (at < tmpl.Digits.size() && tmpl.Digits[at] < target)
+            ++at;
         at = std::min(tmpl.Digits.size(), at + static_cast<size_t>(std::max(0, k)));
     }
     tmpl.Items.insert(tmpl.Items.begin() + static_cast<ptrdiff_t>(at), std::move(name));
     tmpl.Digits.insert(at, 1, target);
     while (!tmpl.Digits.empty() && tmpl.Digits[0] != '0')
-        for (char& d : tmpl.Digits) --d;
+        for (char& d : tmpl.Digits)
+            --d;
 }
 
 std::vector<TCsvItemRect> LayoutCsvTemplate(const TCsvTemplate& tmpl,

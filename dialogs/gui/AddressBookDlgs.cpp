@@ -41,14 +41,16 @@ const char* const NoAddressesItem = "(No Addresses in this Address Book)";
 
 std::string FolderOfBook(const std::string& file) {
     std::string folder = FolderOf(file);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     return folder;
 }
 
 bool SameBookFolder(const std::string& a, const std::string& b) {
     std::error_code ec;
     if (std::filesystem::equivalent(a, b, ec)) return true;
-    return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+    return std::filesystem::path(a).lexically_normal() ==
+           std::filesystem::path(b).lexically_normal();
 }
 
 // The books as the lists show them: sorted by display name.
@@ -62,7 +64,8 @@ std::vector<std::string> BooksByName() {
 }
 
 // Fills a combo box with books, keeping the file given (else the first).
-void FillBookCombo(QComboBox* combo, const std::vector<std::string>& books, const std::string& keep) {
+void FillBookCombo(QComboBox* combo, const std::vector<std::string>& books,
+                   const std::string& keep) {
     combo->clear();
     if (books.empty()) {
         combo->addItem(NoAddressBooksItem);
@@ -186,8 +189,7 @@ void TManageAddrBookFrm::Refresh() {
     const std::string selected =
         BooksLstBx->currentItem() ? S(BooksLstBx->currentItem()->text()) : std::string();
     const std::vector<std::string> books = BooksByName();
-    const TAddressBookListItems items =
-        FillAddressBookList(books, BooksLstBx->count(), selected);
+    const TAddressBookListItems items = FillAddressBookList(books, BooksLstBx->count(), selected);
     BooksLstBx->clear();
     for (size_t i = 0; i < items.Items.size(); ++i) {
         auto* item = new QListWidgetItem(Q(items.Items[i]), BooksLstBx);
@@ -255,8 +257,7 @@ void TManageAddrBookFrm::DeleteClick() {
         return;
     }
     Refresh();
-    if (BooksLstBx->isEnabled())
-        BooksLstBx->setCurrentRow(std::min(row, BooksLstBx->count() - 1));
+    if (BooksLstBx->isEnabled()) BooksLstBx->setCurrentRow(std::min(row, BooksLstBx->count() - 1));
 }
 
 // ---- Edit Address ----
@@ -291,8 +292,8 @@ TEditAddrForm::TEditAddrForm(const std::string& title, const std::string& addres
     layout->addWidget(addrLbl);
     auto* row = new QHBoxLayout;
     row->addWidget(AddrMemo, 1);
-    row->addWidget(new QLabel("Example:\n\nMilky Way Co.\n12 Main Street\nSpringfield, IL 62701\nUSA",
-                              body));
+    row->addWidget(
+        new QLabel("Example:\n\nMilky Way Co.\n12 Main Street\nSpringfield, IL 62701\nUSA", body));
     layout->addLayout(row, 1);
 
     TitleEdt->setText(Q(title));
@@ -304,9 +305,7 @@ void TEditAddrForm::FillBooks(const std::string& keep) {
     const std::string previous = BookCmbBx->count() ? S(BookCmbBx->currentData().toString()) : keep;
     const std::vector<std::string> books = BooksByName();
     FillBookCombo(BookCmbBx, books, previous.empty() ? keep : previous);
-    if (QPushButton* ok = DlgButtons && DlgButtons->Buttons[0]
-                              ? DlgButtons->Buttons[0]
-                              : nullptr)
+    if (QPushButton* ok = DlgButtons && DlgButtons->Buttons[0] ? DlgButtons->Buttons[0] : nullptr)
         ok->setEnabled(!books.empty());
 }
 
@@ -324,7 +323,8 @@ std::string TEditAddrForm::Address() const {
             start = i + 1;
         }
     // No line break at the end; an empty line inside is kept as one space, as books store it.
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    while (!lines.empty() && lines.back().empty())
+        lines.pop_back();
     std::string address;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) address += "\r\n";
@@ -364,8 +364,8 @@ void TEditAddrForm::DlgButtonClick(QObject* sender) {
         TitleEdt->setText(Q(title));
         SetBookMemoText(AddrMemo, address);
         ShowInfoMessage(std::string(cutTitle && cutAddress ? "The title and the address were"
-                                    : cutTitle              ? "The title was"
-                                                            : "The address was") +
+                                    : cutTitle             ? "The title was"
+                                                           : "The address was") +
                         " cut to the length an address book keeps (" +
                         std::to_string(MaxAddressTitleLength) + " characters for a title, " +
                         std::to_string(MaxAddressLength) + " for an address).");
@@ -377,7 +377,7 @@ void TEditAddrForm::DlgButtonClick(QObject* sender) {
 TEditAddrBookFrm::TEditAddrBookFrm(bool picker, bool multiSelect, const std::string& book,
                                    const std::string& leaveOut)
     : TStdDlgForm(480, 330), picker_(picker), multi_(multiSelect), leaveOut_(leaveOut) {
-    setWindowTitle(!picker ? Q("Edit Address Book - " + AddressBookDisplayName(book))
+    setWindowTitle(!picker       ? Q("Edit Address Book - " + AddressBookDisplayName(book))
                    : multiSelect ? QString("Choose Addresses")
                                  : QString("Choose Address From Address Book"));
     QWidget* body = DialogBody(*this);
@@ -421,7 +421,8 @@ TEditAddrBookFrm::TEditAddrBookFrm(bool picker, bool multiSelect, const std::str
     layout->addWidget(DeleteBtn, 5, 1);
     layout->addWidget(ImportBtn, 6, 1);
     layout->addWidget(ManageBtn, 7, 1);
-    for (QPushButton* b : {NewBtn, ModifyBtn, DeleteBtn, ImportBtn}) b->setVisible(!picker);
+    for (QPushButton* b : {NewBtn, ModifyBtn, DeleteBtn, ImportBtn})
+        b->setVisible(!picker);
     ManageBtn->setVisible(!AddressBookManagerOpen());
 
     ChooseCsvFile = [this](std::string& file) {
@@ -502,7 +503,8 @@ void TEditAddrBookFrm::RefreshAddressList(const std::string& selectTitle) {
         int chosen = 0;
         for (size_t i = 0; i < Entries.size(); ++i) {
             AddrLstBx->addItem(Q(Entries[i].Title));
-            if (!selectTitle.empty() && Entries[i].Title == selectTitle) chosen = static_cast<int>(i);
+            if (!selectTitle.empty() && Entries[i].Title == selectTitle)
+                chosen = static_cast<int>(i);
         }
         AddrLstBx->setCurrentRow(chosen);
         AddrLstBx->item(chosen)->setSelected(true);
@@ -518,14 +520,13 @@ void TEditAddrBookFrm::UpdateButtons() {
     const int32_t focused = FocusedEntry();
     SelAddrMemo->setEnabled(one);
     SetBookMemoText(SelAddrMemo, one && focused >= 0 ? Entries[static_cast<size_t>(focused)].Address
-                                                 : std::string());
+                                                     : std::string());
     ModifyBtn->setEnabled(one);
     DeleteBtn->setEnabled(any && !ReadFailed);
     NewBtn->setEnabled(!ReadFailed);
     ImportBtn->setEnabled(!ReadFailed);
     if (DlgButtons && DlgButtons->Buttons[0])
-        DlgButtons->Buttons[0]
-            ->setEnabled(picker_ ? any && selected > 0 : !ReadFailed);
+        DlgButtons->Buttons[0]->setEnabled(picker_ ? any && selected > 0 : !ReadFailed);
 }
 
 void TEditAddrBookFrm::NewClick() {
@@ -575,7 +576,8 @@ void TEditAddrBookFrm::DeleteClick() {
     if (!Entries.empty()) {
         int removedBefore = 0;
         (void)removedBefore;
-        const size_t at = std::min<size_t>(static_cast<size_t>(std::max(0, last)), Entries.size() - 1);
+        const size_t at =
+            std::min<size_t>(static_cast<size_t>(std::max(0, last)), Entries.size() - 1);
         select = Entries[at].Title;
     }
     RefreshAddressList(select);
@@ -610,8 +612,10 @@ void TEditAddrBookFrm::ManageClick() {
     ShowAddressBooksDialog();
     if (picker_) {
         FillBooks();
-        if (BookCmbBx->isEnabled()) ReadBook(S(BookCmbBx->currentData().toString()));
-        else Entries.clear();
+        if (BookCmbBx->isEnabled())
+            ReadBook(S(BookCmbBx->currentData().toString()));
+        else
+            Entries.clear();
     }
     RefreshAddressList();
 }

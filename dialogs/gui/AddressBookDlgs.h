@@ -75,8 +75,8 @@ public:
     QListWidget* AddrLstBx = nullptr;
     QLabel* HintLbl = nullptr;
     QPlainTextEdit* SelAddrMemo = nullptr;
-    QPushButton *NewBtn = nullptr, *ModifyBtn = nullptr, *DeleteBtn = nullptr,
-                *ImportBtn = nullptr, *ManageBtn = nullptr;
+    QPushButton *NewBtn = nullptr, *ModifyBtn = nullptr, *DeleteBtn = nullptr, *ImportBtn = nullptr,
+                *ManageBtn = nullptr;
 
     TEnvAddressList Entries;
     std::string BookFile;

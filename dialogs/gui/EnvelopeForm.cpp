@@ -317,7 +317,8 @@ TEnvelopeForm::TEnvelopeForm(bool selectedFound, bool selectedAvailable) {
     connect(SizeCmbBx, &QComboBox::activated, this, [this] { ControlChange(SizeCmbBx); });
     for (TValidationEdit* e : {WidthEdt, HeightEdt, DALeftEdt, DATopEdt, RALeftEdt, RATopEdt})
         connect(e, &QLineEdit::textEdited, this, [this, e] { ControlChange(e); });
-    connect(DeliveryBookBtn, &QPushButton::clicked, this, [this] { BookButtonClick(DeliveryBookBtn); });
+    connect(DeliveryBookBtn, &QPushButton::clicked, this,
+            [this] { BookButtonClick(DeliveryBookBtn); });
     connect(AddressesBookBtn, &QPushButton::clicked, this,
             [this] { BookButtonClick(AddressesBookBtn); });
     connect(ReturnBookBtn, &QPushButton::clicked, this, [this] { BookButtonClick(ReturnBookBtn); });
@@ -351,7 +352,8 @@ std::vector<std::string> TEnvelopeForm::EnvelopeAddresses() const {
     if (Kind() == ekSingle) {
         out.push_back(DeliveryText());
     } else if (Kind() == ekMultiple) {
-        for (const TEnvAddress& a : Addresses) out.push_back(a.Address);
+        for (const TEnvAddress& a : Addresses)
+            out.push_back(a.Address);
     }
     return out;
 }
@@ -391,7 +393,8 @@ void TEnvelopeForm::ControlChange(QObject* sender) {
         }
     }
     if (sender == WidthEdt) o.Width = std::clamp(UnitValueToTwips(WidthEdt->Value()), 1440, 31680);
-    if (sender == HeightEdt) o.Height = std::clamp(UnitValueToTwips(HeightEdt->Value()), 1440, 31680);
+    if (sender == HeightEdt)
+        o.Height = std::clamp(UnitValueToTwips(HeightEdt->Value()), 1440, 31680);
     if (sender == DALeftEdt) o.DA_Left = DALeftEdt->Value() * 100;
     if (sender == DATopEdt) o.DA_Top = DATopEdt->Value() * 100;
     if (sender == RALeftEdt) o.RA_Left = RALeftEdt->Value() * 100;
@@ -416,12 +419,14 @@ void TEnvelopeForm::UpdateControls() {
     AddressesBookBtn->setVisible(multiple);
     NoteLbl->setVisible(multiple);
     AddressesEdt->setText(Q(std::to_string(Addresses.size()) + " address(es) selected"));
-    for (QWidget* w : std::initializer_list<QWidget*>{ReturnLbl, ReturnMemo, ReturnBookBtn, OmitChkBx})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ReturnLbl, ReturnMemo, ReturnBookBtn, OmitChkBx})
         w->setVisible(single || multiple);
     ReturnMemo->setReadOnly(OmitChkBx->isChecked());
     QPalette palette = ReturnMemo->palette();
-    palette.setColor(QPalette::Base, OmitChkBx->isChecked() ? this->palette().color(QPalette::Button)
-                                                           : this->palette().color(QPalette::Base));
+    palette.setColor(QPalette::Base, OmitChkBx->isChecked()
+                                         ? this->palette().color(QPalette::Button)
+                                         : this->palette().color(QPalette::Base));
     ReturnMemo->setPalette(palette);
 
     const bool compact = kind == ekSelected;
@@ -449,7 +454,8 @@ void TEnvelopeForm::UpdateControls() {
         compact_ = compact;
         adjustSize();
     }
-    for (TEnvelopeFeedItem* item : FeedItems) item->update();
+    for (TEnvelopeFeedItem* item : FeedItems)
+        item->update();
     PreviewBx->update();
 }
 

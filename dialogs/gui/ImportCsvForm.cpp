@@ -95,9 +95,8 @@ void TCsvTemplateArea::mousePressEvent(QMouseEvent* event) {
 void TCsvTemplateArea::mouseMoveEvent(QMouseEvent* event) {
     if (form_.DragItem < 0) return;
     const int32_t x = static_cast<int32_t>(event->position().x()) + form_.ScrollPosition();
-    const TCsvDropTarget target = CsvDropTargetAt(form_.Template, form_.Rects, x,
-                                                  static_cast<int32_t>(event->position().y()),
-                                                  LineHeight());
+    const TCsvDropTarget target = CsvDropTargetAt(
+        form_.Template, form_.Rects, x, static_cast<int32_t>(event->position().y()), LineHeight());
     if (target.Line != form_.DropTarget.Line || target.Count != form_.DropTarget.Count) {
         form_.DropTarget = target;
         update();
@@ -190,7 +189,8 @@ void TImportCSVForm::Relayout() {
         widths.push_back(metrics.horizontalAdvance(Q(item)));
     Rects = LayoutCsvTemplate(Template, widths, h);
     int32_t layoutWidth = 0;
-    for (const TCsvItemRect& r : Rects) layoutWidth = std::max(layoutWidth, r.Right + 10);
+    for (const TCsvItemRect& r : Rects)
+        layoutWidth = std::max(layoutWidth, r.Right + 10);
     const int32_t area = TemplatePaintBx->width();
     TemplateScrlBr->setValue(0);
     TemplateScrlBr->setVisible(layoutWidth > area);
@@ -199,9 +199,10 @@ void TImportCSVForm::Relayout() {
     TemplateScrlBr->setSingleStep(std::max(1, area / 10));
     Import = ScreenCsvRecords(Table, Template);
     size_t sample = 0;
-    while (sample < Import.size() && !Import[sample]) ++sample;
-    SampleMemo->setPlainText(
-        sample < Table.Records.size() ? CsvSampleText(BuildAddress(sample)) : QString());
+    while (sample < Import.size() && !Import[sample])
+        ++sample;
+    SampleMemo->setPlainText(sample < Table.Records.size() ? CsvSampleText(BuildAddress(sample))
+                                                           : QString());
     if (DlgButtons && DlgButtons->Buttons[bkOK])
         DlgButtons->Buttons[bkOK]->setEnabled(!Template.Items.empty());
     TemplatePaintBx->update();
@@ -209,8 +210,7 @@ void TImportCSVForm::Relayout() {
 
 void TImportCSVForm::DropDraggedItem() {
     if (DragItem < 0 || DropTarget.Line < 0) return;
-    DropCsvTemplateItem(Template, static_cast<size_t>(DragItem), DropTarget.Line,
-                        DropTarget.Count);
+    DropCsvTemplateItem(Template, static_cast<size_t>(DragItem), DropTarget.Line, DropTarget.Count);
     DragItem = -1;
     DropTarget = {-1, 0};
     Relayout();

@@ -38,8 +38,10 @@ int32_t FindEnvelopeStyle(const TStyleList& list, int32_t id) {
     if (index >= 0) return index;
     for (int32_t i = 0; i < list.Count(); ++i) {
         std::string_view name = list.Get(i)->Name;
-        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        while (!name.empty() && name.front() == ' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ')
+            name.remove_suffix(1);
         if (strncasecmp(name.data(), BuiltInStyleNames[id], name.size()) == 0 &&
             BuiltInStyleNames[id][name.size()] == '\0')
             return i;
@@ -64,8 +66,8 @@ void ImportEnvelopeStylesFrom(TDoc& doc, const TStyleList& from) {
         const TStyle* style = from.Get(index);
         if (!style) continue;
         for (int32_t i : {index, style->BaseStyle, style->NextStyle})
-            if (from.Get(i) && std::find(info.Selected.begin(), info.Selected.end(), i) ==
-                                   info.Selected.end())
+            if (from.Get(i) &&
+                std::find(info.Selected.begin(), info.Selected.end(), i) == info.Selected.end())
                 info.Selected.push_back(i);
     }
     auto request = std::make_unique<TFormatStyleListInfo>();
@@ -132,8 +134,8 @@ void GiveEmptyHeadersAndFooters(TDoc& doc) {
 }
 
 // Inserts a block at the caret in the style, indented; its height in twips.
-int32_t InsertAddressBlock(TDoc& doc, const std::u16string& text, int32_t style,
-                           int32_t leftIndent, int32_t spaceBefore) {
+int32_t InsertAddressBlock(TDoc& doc, const std::u16string& text, int32_t style, int32_t leftIndent,
+                           int32_t spaceBefore) {
     const int32_t first = doc.Caret.Par;
     TMemory memory;
     memory.AppendWideString(text);
@@ -141,8 +143,8 @@ int32_t InsertAddressBlock(TDoc& doc, const std::u16string& text, int32_t style,
     doc.InsertPlainText(memory, doc.Caret, 0x0800);
     doc.PopFlag();
     // A block that ends with a line end leaves the caret at the start of the next paragraph.
-    const int32_t last = doc.Caret.Offset == 0 && doc.Caret.Par > first ? doc.Caret.Par - 1
-                                                                          : doc.Caret.Par;
+    const int32_t last =
+        doc.Caret.Offset == 0 && doc.Caret.Par > first ? doc.Caret.Par - 1 : doc.Caret.Par;
     const TDocRange range{{first, 0, 0, 0},
                           {last, std::max(0, doc.GetParagraph(last)->CharCount() - 1), 0, 0}};
     if (style >= 0) doc.ApplyStyle(nullptr, &range, style, true);
@@ -168,9 +170,11 @@ int32_t InsertAddressBlock(TDoc& doc, const std::u16string& text, int32_t style,
 } // namespace
 
 std::u16string EnvelopeBlockText(std::u16string text, bool returnAddress) {
-    while (text.size() >= 3 && text.ends_with(u"\r\n")) text.resize(text.size() - 2);
+    while (text.size() >= 3 && text.ends_with(u"\r\n"))
+        text.resize(text.size() - 2);
     // A lone CR or LF at the end goes too.
-    while (text.size() >= 2 && (text.back() == u'\r' || text.back() == u'\n')) text.pop_back();
+    while (text.size() >= 2 && (text.back() == u'\r' || text.back() == u'\n'))
+        text.pop_back();
     if (returnAddress) text += u"\r\n";
     return text;
 }
@@ -188,7 +192,8 @@ void InsertEnvelopeCommand(TDoc& doc, const TOpParams& params) {
     // section that can take the envelope.
     const TSection* own = doc.GetSectionOf(doc.Caret.Par);
     const TPar* par = doc.GetParagraph(doc.Caret.Par);
-    const bool emptyFirst = own && par && par->CharCount() == 1 && own->FirstParagraph == doc.Caret.Par;
+    const bool emptyFirst =
+        own && par && par->CharCount() == 1 && own->FirstParagraph == doc.Caret.Par;
     if (!(emptyFirst && (forPrinting || doc.Sections.size() > 1))) {
         TMemory brk;
         brk.AppendString(std::string_view("\x0c\0\x01", 3)); // a new-page section break
@@ -198,8 +203,9 @@ void InsertEnvelopeCommand(TDoc& doc, const TOpParams& params) {
         doc.PopFlags(2);
         GiveEmptyHeadersAndFooters(doc);
         doc.SetFlag(flTypingFormatPending, false);
-    } else if (own && std::all_of(own->HeaderFooter.begin(), own->HeaderFooter.end(),
-                                  [](const TField* f) { return f == nullptr; }) &&
+    } else if (own &&
+               std::all_of(own->HeaderFooter.begin(), own->HeaderFooter.end(),
+                           [](const TField* f) { return f == nullptr; }) &&
                doc.Sections.size() > 1) {
         GiveEmptyHeadersAndFooters(doc);
     }
@@ -221,7 +227,8 @@ void InsertEnvelopeCommand(TDoc& doc, const TOpParams& params) {
     ImportEnvelopeStyles(doc);
     const int32_t addressStyle =
         doc.Styles ? FindEnvelopeStyle(*doc.Styles, EnvelopeAddressStyleId) : -1;
-    const int32_t returnStyle = doc.Styles ? FindEnvelopeStyle(*doc.Styles, EnvelopeReturnStyleId) : -1;
+    const int32_t returnStyle =
+        doc.Styles ? FindEnvelopeStyle(*doc.Styles, EnvelopeReturnStyleId) : -1;
 
     // 4. The blocks.
     int32_t used = 0;

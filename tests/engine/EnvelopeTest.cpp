@@ -85,7 +85,8 @@ TEST_F(EnvelopeTest, TwoEnvelopesMakeTwoEnvelopePagesUndoneOneByOne) {
     EXPECT_EQ(envelope->PageSetup[psLeft] + envelope->PageSetup[psTop] +
                   envelope->PageSetup[psHeaderDistance],
               0);
-    for (const TField* slot : envelope->HeaderFooter) EXPECT_NE(slot, nullptr);
+    for (const TField* slot : envelope->HeaderFooter)
+        EXPECT_NE(slot, nullptr);
 
     doc.Undo(true);
     EXPECT_EQ(Blocks(), "Body text|R:Ann|A:Bob Smith|A:1 High St");
@@ -99,9 +100,9 @@ TEST_F(EnvelopeTest, BlocksStandAtTheirFractionsOfTheEnvelope) {
     const int32_t ret = 1, address = 3;
     const TPar* r = doc.GetParagraph(ret);
     const TPar* a = doc.GetParagraph(address);
-    EXPECT_EQ(r->Format[paLeftIndent], 936);     // 9360 x 10 %
-    EXPECT_EQ(r->Format[paSpaceBefore], 522);    // 5220 x 10 %
-    EXPECT_EQ(a->Format[paLeftIndent], 3744);    // 9360 x 40 %
+    EXPECT_EQ(r->Format[paLeftIndent], 936);  // 9360 x 10 %
+    EXPECT_EQ(r->Format[paSpaceBefore], 522); // 5220 x 10 %
+    EXPECT_EQ(a->Format[paLeftIndent], 3744); // 9360 x 40 %
     EXPECT_EQ(doc.GetParagraph(address + 1)->Format[paLeftIndent], 3744);
     // 5220 x 50 % less what the return address took: its space and its two lines.
     const int32_t space = a->Format[paSpaceBefore];

@@ -85,7 +85,8 @@ protected:
 
 std::string Titles(const TEnvAddressList& list) {
     std::string out;
-    for (const TEnvAddress& e : list) out += (out.empty() ? "" : "|") + e.Title;
+    for (const TEnvAddress& e : list)
+        out += (out.empty() ? "" : "|") + e.Title;
     return out;
 }
 
@@ -96,19 +97,28 @@ TEST_F(AddressBookTest, ReadingSplitsEntriesAtEmptyLinesWhateverTheLineEnds) {
         std::string bytes;
         std::vector<TEnvAddress> expected;
     } cases[] = {
-        {"CR LF", "Office\r\n12 Main Street\r\nSpringfield\r\n\r\nHome\r\n3 Elm Road",
+        {"CR LF",
+         "Office\r\n12 Main Street\r\nSpringfield\r\n\r\nHome\r\n3 Elm Road",
          {{"Home", "3 Elm Road"}, {"Office", "12 Main Street\r\nSpringfield"}}},
-        {"LF", "Office\n12 Main Street\nSpringfield\n\nHome\n3 Elm Road\n",
+        {"LF",
+         "Office\n12 Main Street\nSpringfield\n\nHome\n3 Elm Road\n",
          {{"Home", "3 Elm Road"}, {"Office", "12 Main Street\r\nSpringfield"}}},
-        {"CR", "Office\r12 Main Street\r\rHome\r3 Elm Road\r\r\r",
+        {"CR",
+         "Office\r12 Main Street\r\rHome\r3 Elm Road\r\r\r",
          {{"Home", "3 Elm Road"}, {"Office", "12 Main Street"}}},
-        {"blank runs", "\r\n\r\n\nOffice\r\nA\r\n\r\n\r\n\n\rHome\nB\n\n\n",
+        {"blank runs",
+         "\r\n\r\n\nOffice\r\nA\r\n\r\n\r\n\n\rHome\nB\n\n\n",
          {{"Home", "B"}, {"Office", "A"}}},
-        {"a one-space line stays", "Office\r\nA\r\n \r\nB\r\n \r\n", {{"Office", "A\r\n \r\nB\r\n "}}},
+        {"a one-space line stays",
+         "Office\r\nA\r\n \r\nB\r\n \r\n",
+         {{"Office", "A\r\n \r\nB\r\n "}}},
         {"entries without address dropped", "Lonely\r\n\r\nHome\r\nB", {{"Home", "B"}}},
-        {"UTF-8 with a mark", "\xEF\xBB\xBF\xC3\x89lise\r\nRue \xC3\xA9t\xC3\xA9",
+        {"UTF-8 with a mark",
+         "\xEF\xBB\xBF\xC3\x89lise\r\nRue \xC3\xA9t\xC3\xA9",
          {{"\xC3\x89lise", "Rue \xC3\xA9t\xC3\xA9"}}},
-        {"the user's code page", "\xC9lise\r\nRue \xE9t\xE9", {{"\xC3\x89lise", "Rue \xC3\xA9t\xC3\xA9"}}},
+        {"the user's code page",
+         "\xC9lise\r\nRue \xE9t\xE9",
+         {{"\xC3\x89lise", "Rue \xC3\xA9t\xC3\xA9"}}},
         // Long entries are read whole: reading never changes what the user stored.
         {"long entries", longTitle + "\r\n" + longAddress, {{longTitle, longAddress}}},
     };
@@ -130,16 +140,20 @@ TEST_F(AddressBookTest, NormalisingDropsDuplicatesAndNumbersTitlesThatClash) {
         {"same title in other case, other address",
          {{"Smith", "1 A St"}, {"Jones", "J"}, {"smith", "2 B St"}},
          {{"Jones", "J"}, {"Smith", "1 A St"}, {"smith (2)", "2 B St"}}},
-        {"equal addresses in other case", {{"Smith", "1 A St"}, {"SMITH", "1 a st"}},
+        {"equal addresses in other case",
+         {{"Smith", "1 A St"}, {"SMITH", "1 a st"}},
          {{"Smith", "1 A St"}}},
         {"numbered title takes the next free number",
          {{"Smith", "1"}, {"Smith (2)", "2"}, {"Smith (2)", "3"}},
          {{"Smith", "1"}, {"Smith (2)", "2"}, {"Smith (3)", "3"}}},
-        {"no space before the number", {{"Smith(2)", "1"}, {"Smith(2)", "2"}},
+        {"no space before the number",
+         {{"Smith(2)", "1"}, {"Smith(2)", "2"}},
          {{"Smith(2)", "1"}, {"Smith(2) (2)", "2"}}},
-        {"a numbered title of five characters is numbered anew", {{"A (2)", "1"}, {"A (2)", "2"}},
+        {"a numbered title of five characters is numbered anew",
+         {{"A (2)", "1"}, {"A (2)", "2"}},
          {{"A (2)", "1"}, {"A (3)", "2"}}},
-        {"four characters keep their ending", {{" (2)", "1"}, {" (2)", "2"}},
+        {"four characters keep their ending",
+         {{" (2)", "1"}, {" (2)", "2"}},
          {{" (2)", "1"}, {" (2) (2)", "2"}}},
     };
     for (TCase& c : cases) {
@@ -150,11 +164,11 @@ TEST_F(AddressBookTest, NormalisingDropsDuplicatesAndNumbersTitlesThatClash) {
 }
 
 TEST_F(AddressBookTest, WritingGivesTheFileFormatAndReadsBack) {
-    const TEnvAddressList list = {{"\xC3\x89lise", "Rue\r\n \r\nParis"},
-                                  {"Home", "3 Elm Road"}};
+    const TEnvAddressList list = {{"\xC3\x89lise", "Rue\r\n \r\nParis"}, {"Home", "3 Elm Road"}};
     const std::string path = folder.Root + "/w.txt";
     EXPECT_EQ(WriteAddressBook(path, list), "");
-    EXPECT_EQ(TBookFolder::Bytes(path), "\xC3\x89lise\r\nRue\r\n \r\nParis\r\n\r\nHome\r\n3 Elm Road");
+    EXPECT_EQ(TBookFolder::Bytes(path),
+              "\xC3\x89lise\r\nRue\r\n \r\nParis\r\n\r\nHome\r\n3 Elm Road");
     TEnvAddressList back;
     ReadAddressBook(path, back);
     EXPECT_EQ(back, list);
@@ -224,7 +238,8 @@ TEST_F(AddressBookTest, NewDeliveryAddressIsAddedToTheChosenBook) {
     OfferToSaveDeliveryAddress("1 High St\r\nLeeds");
     ASSERT_EQ(DefaultMessageBox().Asked.size(), 1u);
     EXPECT_NE(DefaultMessageBox().Asked[0].Text.find("1 High St"), std::string::npos);
-    EXPECT_EQ(TBookFolder::Bytes(dialogs.Book), "Home\r\n3 Elm Road\r\n\r\nWork\r\n1 High St\r\nLeeds");
+    EXPECT_EQ(TBookFolder::Bytes(dialogs.Book),
+              "Home\r\n3 Elm Road\r\n\r\nWork\r\n1 High St\r\nLeeds");
 }
 
 // A book that cannot be read must never be replaced by a book holding only the new entry.

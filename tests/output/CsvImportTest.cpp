@@ -7,11 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 using namespace vel;
 
@@ -30,23 +30,48 @@ TEST(CsvImportTest, ReaderFollowsQuotingRulesAndRefusesWhatHoldsNoTable) {
         {"one line", "Name,Street\r\n", false, {}, {}},
         {"no separator", "Name\r\nAcme\r\n", false, {}, {}},
         {"trailing separator gives one column", "Name,\r\nAcme\r\n", true, {"Name"}, {{"Acme"}}},
-        {"quoted comma", "Name,City\r\n\"Smith, John\",Leeds\r\n", true, {"Name", "City"},
+        {"quoted comma",
+         "Name,City\r\n\"Smith, John\",Leeds\r\n",
+         true,
+         {"Name", "City"},
          {{"Smith, John", "Leeds"}}},
-        {"doubled quotes", "Name,Note\r\nA,\"say \"\"hi\"\"\"\r\n", true, {"Name", "Note"},
+        {"doubled quotes",
+         "Name,Note\r\nA,\"say \"\"hi\"\"\"\r\n",
+         true,
+         {"Name", "Note"},
          {{"A", "say \"hi\""}}},
-        {"line break inside quotes", "Name;Street\n\"A\";\"1 High St\nFlat 2\"\n", true,
-         {"Name", "Street"}, {{"A", "1 High St\nFlat 2"}}},
-        {"semicolon chosen over the comma inside names", "Name;Street, no.;City\nA;1;L\n", true,
-         {"Name", "Street, no.", "City"}, {{"A", "1", "L"}}},
+        {"line break inside quotes",
+         "Name;Street\n\"A\";\"1 High St\nFlat 2\"\n",
+         true,
+         {"Name", "Street"},
+         {{"A", "1 High St\nFlat 2"}}},
+        {"semicolon chosen over the comma inside names",
+         "Name;Street, no.;City\nA;1;L\n",
+         true,
+         {"Name", "Street, no.", "City"},
+         {{"A", "1", "L"}}},
         {"tab", "Name\tCity\nA\tB\n", true, {"Name", "City"}, {{"A", "B"}}},
-        {"empty lines and short records", "\n\nName,City,Zip\r\n\r\nA\r\n\r\n,,\r\nB,C\r", true,
-         {"Name", "City", "Zip"}, {{"A"}, {"B", "C"}}},
-        {"quote inside an unquoted field is text", "Name,City\r\n5\" disk,X\r\n", true,
-         {"Name", "City"}, {{"5\" disk", "X"}}},
+        {"empty lines and short records",
+         "\n\nName,City,Zip\r\n\r\nA\r\n\r\n,,\r\nB,C\r",
+         true,
+         {"Name", "City", "Zip"},
+         {{"A"}, {"B", "C"}}},
+        {"quote inside an unquoted field is text",
+         "Name,City\r\n5\" disk,X\r\n",
+         true,
+         {"Name", "City"},
+         {{"5\" disk", "X"}}},
         {"UTF-16 LE with mark",
-         std::string("\xFF\xFE" "N\0,\0C\0\n\0\xE9\0,\0x\0", 16), true, {"N", "C"},
+         std::string("\xFF\xFE"
+                     "N\0,\0C\0\n\0\xE9\0,\0x\0",
+                     16),
+         true,
+         {"N", "C"},
          {{"\xC3\xA9", "x"}}},
-        {"UTF-8 with mark", "\xEF\xBB\xBFName,City\nA,\xC3\xA9\n", true, {"Name", "City"},
+        {"UTF-8 with mark",
+         "\xEF\xBB\xBFName,City\nA,\xC3\xA9\n",
+         true,
+         {"Name", "City"},
          {{"A", "\xC3\xA9"}}},
     };
     for (const TCase& c : cases) {
@@ -60,19 +85,21 @@ TEST(CsvImportTest, ReaderFollowsQuotingRulesAndRefusesWhatHoldsNoTable) {
 }
 
 TEST(CsvImportTest, TemplatesComeFromStoredNamesOrTheKnownExports) {
-    const std::vector<std::string> english = {"First Name", "Name", "Home Street", "Home City",
-                                              "Home Postal Code", "Home State",
-                                              "Home Country/Region"};
-    const std::vector<std::string> french = {"Nom", "Rue (domicile)", "Ville (domicile)",
+    const std::vector<std::string> english = {
+        "First Name",       "Name",       "Home Street",        "Home City",
+        "Home Postal Code", "Home State", "Home Country/Region"};
+    const std::vector<std::string> french = {"Nom",
+                                             "Rue (domicile)",
+                                             "Ville (domicile)",
                                              "Code postal (domicile)",
                                              "D\xC3\xA9partement (domicile)",
                                              "Pays/r\xC3\xA9gion (domicile)"};
     EXPECT_EQ(DefaultCsvTemplate(english).Digits, "011223");
     EXPECT_EQ(DefaultCsvTemplate(english).Items.front(), "Name");
     const TCsvTemplate fr = DefaultCsvTemplate(french);
-    EXPECT_EQ(fr.Items, (std::vector<std::string>{"Nom", "Rue (domicile)",
-                                                  "Code postal (domicile)", "Ville (domicile)",
-                                                  "Pays/r\xC3\xA9gion (domicile)"}));
+    EXPECT_EQ(fr.Items,
+              (std::vector<std::string>{"Nom", "Rue (domicile)", "Code postal (domicile)",
+                                        "Ville (domicile)", "Pays/r\xC3\xA9gion (domicile)"}));
     EXPECT_EQ(fr.Digits, "01223");
     EXPECT_TRUE(DefaultCsvTemplate({"A", "B"}).Items.empty());
 
@@ -100,7 +127,8 @@ TEST(CsvImportTest, TickedItemsSpreadOverAtMostSixLines) {
         {1, "0"}, {3, "012"}, {6, "011223"}, {7, "0112234"}, {12, "011223344555"}};
     for (const auto& [count, digits] : cases) {
         std::vector<std::string> items;
-        for (size_t i = 0; i < count; ++i) items.push_back("c" + std::to_string(i));
+        for (size_t i = 0; i < count; ++i)
+            items.push_back("c" + std::to_string(i));
         EXPECT_EQ(TickedCsvTemplate(items).Digits, digits) << count;
     }
 }
@@ -162,11 +190,23 @@ TEST(CsvImportTest, DroppingAnItemMovesItAndKeepsLinesStartingAtZero) {
         TCsvTemplate after;
     } cases[] = {
         {"the only item of line 0 goes down: all move up",
-         {{"A", "B", "C"}, "011"}, 0, 1, 2, {{"B", "C", "A"}, "000"}},
+         {{"A", "B", "C"}, "011"},
+         0,
+         1,
+         2,
+         {{"B", "C", "A"}, "000"}},
         {"below the last line: appended", {{"A", "B"}, "01"}, 0, 4, 0, {{"B", "A"}, "03"}},
-        {"before the first item of a line", {{"A", "B", "C"}, "012"}, 2, 1, 0,
+        {"before the first item of a line",
+         {{"A", "B", "C"}, "012"},
+         2,
+         1,
+         0,
          {{"A", "C", "B"}, "011"}},
-        {"within its own line, after the next item", {{"A", "B", "C"}, "000"}, 0, 0, 2,
+        {"within its own line, after the next item",
+         {{"A", "B", "C"}, "000"},
+         0,
+         0,
+         2,
          {{"B", "A", "C"}, "000"}},
     };
     for (TCase& c : cases) {

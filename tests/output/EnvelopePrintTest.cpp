@@ -26,7 +26,8 @@ std::string EnvPdfCommand(const std::string& command) {
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];
         size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
         pclose(pipe);
     }
     return out;
@@ -137,8 +138,8 @@ TEST_F(EnvelopePrintTest, ThreeEnvelopesToAPdfFile) {
         SCOPED_TRACE(page);
         double x = 0, y = 0;
         ASSERT_TRUE(EnvPdfWordAt(pdf, page, "Ann", x, y));
-        EXPECT_NEAR(x, 46.8, 3);   // 468 x 10 %
-        EXPECT_NEAR(y, 26.1, 6);   // 261 x 10 %, less the line's leading
+        EXPECT_NEAR(x, 46.8, 3); // 468 x 10 %
+        EXPECT_NEAR(y, 26.1, 6); // 261 x 10 %, less the line's leading
         ASSERT_TRUE(EnvPdfWordAt(pdf, page, delivered[page - 1], x, y));
         EXPECT_NEAR(x, 187.2, 3);  // 468 x 40 %
         EXPECT_NEAR(y, 130.5, 12); // 261 x 50 %

@@ -184,16 +184,20 @@ TEST_F(AddressBookDialogs, NewBookInAnotherFolderAsksAgain) {
     std::vector<std::string> offered;
     manager.ChooseNewBook = [&](std::string& file) {
         offered.push_back(file);
-        if (offered.size() == 1) file = elsewhere + "Stray";
-        else if (offered.size() == 2) file = root_ + "/Family";
-        else return false;
+        if (offered.size() == 1)
+            file = elsewhere + "Stray";
+        else if (offered.size() == 2)
+            file = root_ + "/Family";
+        else
+            return false;
         return true;
     };
     manager.NewClick();
     ASSERT_EQ(offered.size(), 2u);
     EXPECT_EQ(offered[0], root_ + "/My Address Book 1.txt");
     ASSERT_EQ(boxes_.Boxes.Asked.size(), 1u);
-    EXPECT_NE(boxes_.LastText().find("should be saved to their assigned folder"), std::string::npos);
+    EXPECT_NE(boxes_.LastText().find("should be saved to their assigned folder"),
+              std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(elsewhere + "Stray.txt"));
     EXPECT_TRUE(std::filesystem::exists(root_ + "/Family.txt"));
     EXPECT_EQ(manager.BooksLstBx->currentItem()->text(), "Family");
@@ -229,7 +233,8 @@ TEST_F(AddressBookDialogs, CsvTemplateFollowsTheTickedColumns) {
     ASSERT_TRUE(form.LoadCSV(csv));
     EXPECT_TRUE(form.Template.Items.empty());
     EXPECT_FALSE(form.DlgButtons->Buttons[bkOK]->isEnabled());
-    for (int row = 0; row < 12; ++row) form.ValNameLstBx->item(row)->setCheckState(Qt::Checked);
+    for (int row = 0; row < 12; ++row)
+        form.ValNameLstBx->item(row)->setCheckState(Qt::Checked);
     EXPECT_EQ(form.Template.Digits, "011223344555");
     EXPECT_TRUE(form.DlgButtons->Buttons[bkOK]->isEnabled());
     // The first item dragged below the last line.
