@@ -256,8 +256,12 @@ void CaretToEndOfMainText(TDoc& doc) {
     const int32_t last = doc.StoryCounts[0] - 1;
     const TPar* p = doc.GetParagraph(last);
     if (!p) return;
+    // The document's last paragraph may end without a mark of its own (as read from a file):
+    // the end is then after its last character.
+    const std::string_view text = p->Companion.View();
+    const bool marked = !text.empty() && static_cast<uint8_t>(text.back()) == scParagraphMark;
     doc.Selection->Clear();
-    doc.Caret = {last, p->CharCount() - 1, 0, 0};
+    doc.Caret = {last, std::max(0, p->CharCount() - (marked ? 1 : 0)), 0, 0};
 }
 
 } // namespace

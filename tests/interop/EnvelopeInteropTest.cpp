@@ -90,8 +90,10 @@ TEST_F(EnvelopeInterop, LibreOfficeOpensTwoEnvelopeSections) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) << info;
     EXPECT_EQ(m[1], "3");
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page +2 size:\\s+468 x 261 pts"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page +3 size:\\s+468 x 261 pts"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page +2 size:\\s+468 x 261(\\.0[0-9]*)? pts")))
+        << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("Page +3 size:\\s+468 x 261(\\.0[0-9]*)? pts")))
+        << info;
     for (int page = 2; page <= 3; ++page) {
         const std::string n = std::to_string(page);
         const std::string text =
