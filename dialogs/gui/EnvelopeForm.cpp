@@ -454,6 +454,13 @@ void TEnvelopeForm::UpdateControls() {
         compact_ = compact;
         adjustSize();
     }
+    if (kind != shownKind_) {
+        // A change of kind changes the dialog's size: it is centred on the work area again.
+        shownKind_ = kind;
+        QRect area;
+        GetWorkArea(area);
+        if (isVisible() && !area.isEmpty()) move(area.center() - rect().center());
+    }
     for (TEnvelopeFeedItem* item : FeedItems)
         item->update();
     PreviewBx->update();

@@ -110,6 +110,7 @@ private:
     void FillFields(bool force);
     bool ready_ = false;
     bool compact_ = false;
+    TKind shownKind_ = ekSingle;
 };
 
 // The envelope sizes of the list (entries 13-34 of the paper sizes) with their long side
