@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -455,6 +456,8 @@ TEditAddrBookFrm::TEditAddrBookFrm(bool picker, bool multiSelect, const std::str
         RefreshAddressList();
     });
 
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
     if (picker) {
         FillBooks();
         const std::string& last = Options().Internal.Envelopes.LastAddrBook;
@@ -466,6 +469,24 @@ TEditAddrBookFrm::TEditAddrBookFrm(bool picker, bool multiSelect, const std::str
         ReadBook(book);
         RefreshAddressList();
     }
+}
+
+bool TEditAddrBookFrm::SelectAllKey(QKeyEvent* event) {
+    if (event->key() != Qt::Key_A || event->modifiers() != Qt::ControlModifier) return false;
+    if (!multi_ || Entries.empty()) return false;
+    AddrLstBx->selectAll();
+    UpdateButtons();
+    return true;
+}
+
+bool TEditAddrBookFrm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && SelectAllKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return TStdDlgForm::eventFilter(watched, event);
+}
+
+void TEditAddrBookFrm::keyPressEvent(QKeyEvent* event) {
+    if (!SelectAllKey(event)) TStdDlgForm::keyPressEvent(event);
 }
 
 void TEditAddrBookFrm::FillBooks() {

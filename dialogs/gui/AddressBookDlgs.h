@@ -99,7 +99,13 @@ public:
     // The open dialog "Open CSV File"; replaced by tests. False when cancelled.
     std::function<bool(std::string& file)> ChooseCsvFile;
 
+protected:
+    // The form sees Ctrl+A first, whichever control has the keyboard.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool SelectAllKey(QKeyEvent* event);
     int32_t FocusedEntry() const;
     bool picker_, multi_;
     std::string leaveOut_;

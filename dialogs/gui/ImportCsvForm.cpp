@@ -78,6 +78,11 @@ void TCsvTemplateArea::paintEvent(QPaintEvent*) {
     }
 }
 
+void TCsvTemplateArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (form_.Ready()) form_.Relayout();
+}
+
 void TCsvTemplateArea::mousePressEvent(QMouseEvent* event) {
     if (form_.Template.Items.size() < 2) return;
     const int32_t x = static_cast<int32_t>(event->position().x()) + form_.ScrollPosition();

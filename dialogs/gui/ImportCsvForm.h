@@ -28,6 +28,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The scroll bar and the frame follow the area's width.
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -64,6 +66,7 @@ public:
     std::string BuildAddress(size_t record) const;
     void DlgButtonClick(QObject* sender) override;
     int32_t ScrollPosition() const;
+    bool Ready() const { return ready_; }
 
 private:
     bool ready_ = false;

@@ -165,7 +165,7 @@ TEST_F(AddressBookDialogs, PickerWithCtrlAReturnsEveryEntryAndKeepsLastAddr) {
     EXPECT_EQ(picker.windowTitle(), "Choose Addresses");
     EXPECT_FALSE(picker.NewBtn->isVisibleTo(&picker));
     EXPECT_EQ(picker.AddrLstBx->currentItem()->text(), "Jones");
-    PressKey(picker.AddrLstBx, Qt::Key_A, Qt::ControlModifier);
+    PressKey(picker.BookCmbBx, Qt::Key_A, Qt::ControlModifier); // the form sees it first
     PressOkOn(picker);
     EXPECT_EQ(picker.Chosen().size(), 2u);
     EXPECT_EQ(Options().Internal.Envelopes.LastAddrBook, book);
