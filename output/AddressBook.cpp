@@ -46,10 +46,17 @@ bool IsValidUtf8(std::string_view s) {
 // The book's bytes as UTF-8 text.
 std::string BookTextAsUtf8(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
-    if (IsValidUtf8(bytes)) return std::string(bytes);
-    uint32_t codePage = LocaleAnsiCodePage(UserDefaultLangId());
-    if (codePage == 0) codePage = 1252;
-    return WideToUtf8(AnsiToWide(codePage, bytes));
+    std::string text;
+    if (IsValidUtf8(bytes)) {
+        text = std::string(bytes);
+    } else {
+        uint32_t codePage = LocaleAnsiCodePage(UserDefaultLangId());
+        if (codePage == 0) codePage = 1252;
+        text = WideToUtf8(AnsiToWide(codePage, bytes));
+    }
+    // A zero byte is no part of a text file's lines (and would end the text's wide form).
+    std::erase(text, '\0');
+    return text;
 }
 
 std::vector<std::string_view> BookLines(std::string_view text) {
@@ -66,8 +73,12 @@ std::vector<std::string_view> BookLines(std::string_view text) {
     return lines;
 }
 
+// The wide-text conversion stops at a zero byte; titles never hold one (reading drops them),
+// but a key must never lose the rest of a title.
 std::u16string TitleKey(const std::string& title) {
-    return Utf8ToWide(title);
+    std::string clean = title;
+    std::erase(clean, '\0');
+    return Utf8ToWide(clean);
 }
 
 struct TTitleLess {
@@ -166,6 +177,7 @@ bool SameAddressText(std::string_view a, std::string_view b) {
 
 void NormalizeAddressList(TEnvAddressList& list) {
     std::map<std::u16string, TEnvAddress, TTitleLess> index;
+    TEnvAddressList unplaced;
     for (TEnvAddress& entry : list) {
         const auto found = index.find(TitleKey(entry.Title));
         if (found == index.end()) {
@@ -174,17 +186,22 @@ void NormalizeAddressList(TEnvAddressList& list) {
         }
         if (SameAddressText(found->second.Address, entry.Address)) continue;
         const std::string base = NumberedTitleBase(entry.Title);
-        for (int n = 2;; ++n) {
+        // At most list.size() titles can be taken, so a free number is found by then.
+        bool placed = false;
+        for (size_t n = 2; !placed && n <= list.size() + 2; ++n) {
             std::string title = base + " (" + std::to_string(n) + ")";
             std::u16string key = TitleKey(title);
             if (index.count(key)) continue;
             entry.Title = std::move(title);
-            index.emplace(std::move(key), std::move(entry));
-            break;
+            placed = index.emplace(std::move(key), std::move(entry)).second;
         }
+        // Never lose an entry, even to a comparison that finds no free title.
+        if (!placed) unplaced.push_back(std::move(entry));
     }
     list.clear();
     for (auto& [key, entry] : index)
+        list.push_back(std::move(entry));
+    for (TEnvAddress& entry : unplaced)
         list.push_back(std::move(entry));
 }
 

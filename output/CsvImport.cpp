@@ -64,9 +64,7 @@ bool HasColumns(const std::vector<std::string>& columns, const char* const* name
     return true;
 }
 
-} // namespace
-
-std::string DecodeCsvText(std::string_view bytes) {
+std::string DecodeCsvBytes(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
     if (bytes.substr(0, 2) == "\xFF\xFE") return WideToUtf8(Utf16Units(bytes.substr(2), false));
     if (bytes.substr(0, 2) == "\xFE\xFF") return WideToUtf8(Utf16Units(bytes.substr(2), true));
@@ -74,6 +72,15 @@ std::string DecodeCsvText(std::string_view bytes) {
     uint32_t codePage = LocaleAnsiCodePage(UserDefaultLangId());
     if (codePage == 0) codePage = 1252;
     return WideToUtf8(AnsiToWide(codePage, bytes));
+}
+
+} // namespace
+
+std::string DecodeCsvText(std::string_view bytes) {
+    std::string text = DecodeCsvBytes(bytes);
+    // Zero characters are no part of an address (and would end its wide form).
+    std::erase(text, '\0');
+    return text;
 }
 
 bool ReadCsvRecord(std::string_view text, size_t& pos, char separator,

@@ -119,6 +119,10 @@ TEST_F(AddressBookTest, ReadingSplitsEntriesAtEmptyLinesWhateverTheLineEnds) {
         {"the user's code page",
          "\xC9lise\r\nRue \xE9t\xE9",
          {{"\xC3\x89lise", "Rue \xC3\xA9t\xC3\xA9"}}},
+        // Zero bytes are dropped: titles that differed only by them are numbered, not lost.
+        {"zero bytes",
+         std::string("A\0b\r\n1\r\n\r\nA\0\0b\r\n2\r\n\r\nAb (2)\r\n3", 30),
+         {{"Ab", "1"}, {"Ab (2)", "2"}, {"Ab (3)", "3"}}},
         // Long entries are read whole: reading never changes what the user stored.
         {"long entries", longTitle + "\r\n" + longAddress, {{longTitle, longAddress}}},
     };
