@@ -7,7 +7,8 @@
 # and OpenDocument text readers, the spelling dictionaries (compressed lexicons, word lists
 # and word-count caches), find patterns run over a document, the word lists of the list
 # editor, the stored toolbar layouts, the calculator on arithmetic typed in a document, the
-# index entry and index instructions, and the field-instruction parsers.
+# index entry and index instructions, the field-instruction parsers, and address books
+# with the CSV files imported into them.
 # Usage: fuzz/smoke.sh [seconds per target, default 20] [runs per target, default 3000]
 #        fuzz/smoke.sh --replay
 # The first form explores: libFuzzer mutates the seeds, and what it finds depends on how fast
@@ -33,7 +34,7 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip docxroundtrip docroundtrip cfb doc wri
-  docx odt zlx wordlist wordcache inflcache find strlist toolbars calc indexfields fieldcodes)
+  docx odt zlx wordlist wordcache inflcache find strlist toolbars calc indexfields fieldcodes addrbook)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"

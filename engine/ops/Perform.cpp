@@ -13,6 +13,7 @@
 #include "engine/model/Paragraph.h"
 #include "engine/model/TableRow.h"
 #include "engine/ops/EditorHost.h"
+#include "engine/ops/Envelope.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/FormattingCommands.h"
 #include "engine/ops/IndexCommands.h"
@@ -244,7 +245,7 @@ constexpr std::array<TOperationRow, OPERATION_TYPE_COUNT> kBuiltOperations = {{
     {otMergeSections, 42, 0, MergeSectionsCommand},
     {otInsertSymbol, 16, 0, InsertSymbolCommand},
     {otFormatPageNumbers, 53, 0, FormatPageNumbersCommand},
-    {otInsertEnvelope, 54, 0, nullptr},
+    {otInsertEnvelope, 54, 0, InsertEnvelopeCommand},
     {otChangeHyphenationOptions, 57, 0, ChangeHyphenationOptionsCommand},
     {otChangeFieldProperties, 49, 0, ChangeFieldPropertiesCommand},
     {otApplyListFormat, 58, 0, ApplyListFormatCommand},

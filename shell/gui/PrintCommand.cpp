@@ -206,7 +206,8 @@ constexpr uint8_t PrintEnvelopesQuestion = 18;
 constexpr int32_t EnvelopesCommand = 1200;
 
 // After the pages, the envelopes attached at the end of the document are offered: they are
-// selected and handed to the Envelopes command, which prints what it finds selected.
+// selected and handed to the Envelopes dialog, which opens on the envelopes it finds
+// selected and prints them.
 void OfferEnvelopes(TDoc& doc, int32_t envelopes) {
     if (envelopes <= 0 || static_cast<int32_t>(doc.Pages.size()) <= envelopes) return;
     const TOptionalMessage& question = OptionalMessages[PrintEnvelopesQuestion];
@@ -218,7 +219,6 @@ void OfferEnvelopes(TDoc& doc, int32_t envelopes) {
         doc.SetSelection(line->Paragraph->Index, line->FirstChar, main.End.Par, main.End.Offset, 0);
         break;
     }
-    // Until the Envelopes dialog exists the command says so in the status bar.
     GetCommandManager().Execute(EnvelopesCommand);
     doc.SetCaret(main.End.Par, std::max(0, main.End.Offset - 1));
     doc.Repaint();

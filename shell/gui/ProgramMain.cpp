@@ -68,6 +68,7 @@
 #include "shell/gui/OverusedWordsCommands.h"
 #include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
+#include "shell/gui/EnvelopeDialogsGui.h"
 #include "shell/gui/HyphenationDialogsGui.h"
 #include "shell/gui/SpellDialogCommands.h"
 #include "shell/gui/WindowCommands.h"
@@ -325,6 +326,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterSpellDialogCommands(GetCommandManager(), main.get());
         RegisterToolbarCommands();
         RegisterPrintCommand(GetCommandManager(), *main);
+        InstallEnvelopeDialogs(GetCommandManager(), main.get());
         main->SetInstanceServer(std::move(instance.Server));
         if (PortableMode()) main->WatchProgramDrive();
         main->BuildMenus();

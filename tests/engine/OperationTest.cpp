@@ -22,7 +22,8 @@ protected:
 TEST_F(OperationTest, TypesOfLaterCommandsAreRefusedAndChangeNothing) {
     Para("text");
     const std::string before = ModelDump(doc);
-    for (uint8_t type : {49}) {
+    // The Davevu Vode's paste comes with the clipboard manager, which installs it.
+    for (uint8_t type : {15}) {
         EXPECT_EQ(doc.Perform(type), TPerformResult::NotBuilt) << int(type);
         EXPECT_FALSE(IsOperationBuilt(type));
     }

@@ -1,0 +1,365 @@
+#include "output/AddressBook.h"
+
+#include "core/Languages.h"
+#include "core/ProgramData.h"
+#include "platform/system/Files.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/Locale.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace vel {
+
+namespace {
+
+// A book larger than this is not an address book; reading it would only fill memory.
+constexpr size_t MaxBookBytes = 16u << 20;
+
+bool IsValidUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<uint8_t>(s[i]);
+        size_t n = 0;
+        if (c < 0x80)
+            n = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            n = 1;
+        else if ((c & 0xF0) == 0xE0)
+            n = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 3;
+        else
+            return false;
+        if (i + n >= s.size() && n > 0) return false;
+        for (size_t k = 1; k <= n; ++k)
+            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// The book's bytes as UTF-8 text.
+std::string BookTextAsUtf8(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    std::string text;
+    if (IsValidUtf8(bytes)) {
+        text = std::string(bytes);
+    } else {
+        uint32_t codePage = LocaleAnsiCodePage(UserDefaultLangId());
+        if (codePage == 0) codePage = 1252;
+        text = WideToUtf8(AnsiToWide(codePage, bytes));
+    }
+    // A zero byte is no part of a text file's lines (and would end the text's wide form).
+    std::erase(text, '\0');
+    return text;
+}
+
+std::vector<std::string_view> BookLines(std::string_view text) {
+    // Every break ends a line, so an empty line is told apart at the very end too.
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// The wide-text conversion stops at a zero byte; titles never hold one (reading drops them),
+// but a key must never lose the rest of a title.
+std::u16string TitleKey(const std::string& title) {
+    std::string clean = title;
+    std::erase(clean, '\0');
+    return Utf8ToWide(clean);
+}
+
+struct TTitleLess {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+        return LocaleCompare(LOCALE_USER_DEFAULT, a, b, true) < 0;
+    }
+};
+
+// "Smith (2)" -> "Smith"; titles of 4 characters or fewer, and "Smith(2)", stay whole.
+std::string NumberedTitleBase(const std::string& title) {
+    if (title.size() <= 4 || title.back() != ')') return title;
+    size_t i = title.size() - 1;
+    size_t digits = 0;
+    while (i > 0 && title[i - 1] >= '0' && title[i - 1] <= '9')
+        --i, ++digits;
+    if (digits == 0 || i < 2 || title[i - 1] != '(' || title[i - 2] != ' ') return title;
+    return title.substr(0, i - 2);
+}
+
+std::string BookFolderOverride;
+TAddressBookDialogs* InstalledBookDialogs = nullptr;
+
+const char* const NoBookDialogsText = "The address book dialogs are not available.";
+
+} // namespace
+
+void ParseAddressBookText(std::string_view bytes, TEnvAddressList& list) {
+    const std::string text = BookTextAsUtf8(bytes);
+    const std::vector<std::string_view> lines = BookLines(text);
+    size_t i = 0;
+    while (i < lines.size()) {
+        while (i < lines.size() && lines[i].empty())
+            ++i;
+        if (i >= lines.size()) break;
+        TEnvAddress entry;
+        std::string_view title = lines[i++];
+        // A byte-order mark is no part of a title (it may only stand at the file's start).
+        while (title.starts_with("\xEF\xBB\xBF"))
+            title.remove_prefix(3);
+        entry.Title = std::string(title);
+        while (i < lines.size() && !lines[i].empty()) {
+            if (!entry.Address.empty()) entry.Address += "\r\n";
+            entry.Address += lines[i++];
+        }
+        if (!entry.Title.empty() && !entry.Address.empty()) list.push_back(std::move(entry));
+    }
+}
+
+std::string FormatAddressBookText(const TEnvAddressList& list) {
+    std::string text;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) text += "\r\n\r\n";
+        text += list[i].Title;
+        text += "\r\n";
+        // Addresses are kept with CR LF; a lone CR or LF is written as CR LF too.
+        for (const std::string_view line : BookLines(list[i].Address)) {
+            text += line;
+            text += "\r\n";
+        }
+        while (text.size() >= 2 && text.ends_with("\r\n"))
+            text.resize(text.size() - 2);
+    }
+    return text;
+}
+
+TBookReadResult ReadAddressBook(const std::string& fileName, TEnvAddressList& list) {
+    TBookReadResult result;
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(fileName, MaxBookBytes);
+    } catch (const std::system_error& e) {
+        if (e.code().value() == ENOENT) {
+            result.Status = TBookRead::Missing;
+            return result;
+        }
+        result.Status = TBookRead::Unreadable;
+        result.Message =
+            "Cannot read the address book \"" + fileName + "\": " + e.code().message() + ".";
+        return result;
+    }
+    ParseAddressBookText(bytes, list);
+    NormalizeAddressList(list);
+    return result;
+}
+
+bool SameAddressText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void NormalizeAddressList(TEnvAddressList& list) {
+    std::map<std::u16string, TEnvAddress, TTitleLess> index;
+    TEnvAddressList unplaced;
+    for (TEnvAddress& entry : list) {
+        const auto found = index.find(TitleKey(entry.Title));
+        if (found == index.end()) {
+            index.emplace(TitleKey(entry.Title), std::move(entry));
+            continue;
+        }
+        if (SameAddressText(found->second.Address, entry.Address)) continue;
+        const std::string base = NumberedTitleBase(entry.Title);
+        // At most list.size() titles can be taken, so a free number is found by then.
+        bool placed = false;
+        for (size_t n = 2; !placed && n <= list.size() + 2; ++n) {
+            std::string title = base + " (" + std::to_string(n) + ")";
+            std::u16string key = TitleKey(title);
+            if (index.count(key)) continue;
+            entry.Title = std::move(title);
+            placed = index.emplace(std::move(key), std::move(entry)).second;
+        }
+        // Never lose an entry, even to a comparison that finds no free title.
+        if (!placed) unplaced.push_back(std::move(entry));
+    }
+    list.clear();
+    for (auto& [key, entry] : index)
+        list.push_back(std::move(entry));
+    for (TEnvAddress& entry : unplaced)
+        list.push_back(std::move(entry));
+}
+
+std::string WriteAddressBook(const std::string& fileName, const TEnvAddressList& list) {
+    try {
+        WriteFileAtomic(fileName, FormatAddressBookText(list));
+    } catch (const std::system_error& e) {
+        return "Cannot save the address book \"" + fileName + "\": " + e.code().message() + ".";
+    }
+    return {};
+}
+
+bool CutAddressText(std::string& text, int32_t limit) {
+    std::u16string wide = Utf8ToWide(text);
+    if (static_cast<int32_t>(wide.size()) <= limit) return false;
+    size_t keep = static_cast<size_t>(limit);
+    if (keep > 0 && wide[keep - 1] >= 0xD800 && wide[keep - 1] <= 0xDBFF) --keep;
+    wide.resize(keep);
+    text = WideToUtf8(wide);
+    // A cut address keeps no trailing line break.
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    return true;
+}
+
+int32_t CutAddressEntries(TEnvAddressList& list) {
+    int32_t cut = 0;
+    for (TEnvAddress& entry : list) {
+        const bool title = CutAddressText(entry.Title, MaxAddressTitleLength);
+        const bool address = CutAddressText(entry.Address, MaxAddressLength);
+        if (title || address) ++cut;
+    }
+    return cut;
+}
+
+std::string AddressBookFolder() {
+    if (!BookFolderOverride.empty()) return BookFolderOverride;
+    return GetDataFolder(4) + "Address Books";
+}
+
+void SetAddressBookFolder(const std::string& folder) {
+    BookFolderOverride = folder;
+    while (BookFolderOverride.size() > 1 && BookFolderOverride.back() == '/')
+        BookFolderOverride.pop_back();
+}
+
+std::vector<std::string> ListAddressBooks(const std::string& folder) {
+    std::vector<std::string> files;
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return files;
+    ListFilesInTree(folder, "*.txt", files, false);
+    return files;
+}
+
+std::vector<std::string> ListAddressBooks() {
+    return ListAddressBooks(AddressBookFolder());
+}
+
+std::string AddressBookDisplayName(const std::string& fileName) {
+    std::string name = fileName.substr(fileName.find_last_of('/') + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+std::string SuggestNewAddressBookName(const std::string& folder) {
+    const std::string base = WithSlash(folder);
+    for (int n = 1;; ++n) {
+        std::string name = base + "My Address Book " + std::to_string(n) + ".txt";
+        struct stat st {};
+        if (lstat(name.c_str(), &st) != 0) return name;
+    }
+}
+
+TAddressBookListItems FillAddressBookList(const std::vector<std::string>& files,
+                                          int32_t currentCount, const std::string& selected) {
+    TAddressBookListItems out;
+    if (files.empty()) {
+        out.Items.push_back(NoAddressBooksItem);
+        return out;
+    }
+    out.InPlace = currentCount == static_cast<int32_t>(files.size());
+    for (const std::string& file : files)
+        out.Items.push_back(AddressBookDisplayName(file));
+    out.Selected = 0;
+    for (size_t i = 0; i < out.Items.size(); ++i)
+        if (out.Items[i] == selected) {
+            out.Selected = static_cast<int32_t>(i);
+            break;
+        }
+    return out;
+}
+
+void SetAddressBookDialogs(TAddressBookDialogs* dialogs) {
+    InstalledBookDialogs = dialogs;
+}
+
+TAddressBookDialogs* AddressBookDialogs() {
+    return InstalledBookDialogs;
+}
+
+void ShowAddressBooksDialog() {
+    if (InstalledBookDialogs)
+        InstalledBookDialogs->ShowAddressBooksDialog();
+    else
+        ShowInfoMessage(NoBookDialogsText);
+}
+
+bool EditAddress(std::string& title, std::string& address, std::string& book, bool bookChoice) {
+    if (InstalledBookDialogs)
+        return InstalledBookDialogs->EditAddress(title, address, book, bookChoice);
+    ShowInfoMessage(NoBookDialogsText);
+    return false;
+}
+
+bool ChooseAddresses(const std::string& leaveOut, TEnvAddressList& result, bool multiSelect) {
+    if (InstalledBookDialogs)
+        return InstalledBookDialogs->ChooseAddresses(leaveOut, result, multiSelect);
+    ShowInfoMessage(NoBookDialogsText);
+    return false;
+}
+
+bool EnsureAddressBooksExist() {
+    if (!ListAddressBooks().empty()) return true;
+    if (ShowMessageBox("No address books are currently available.\rCreating Address Books is "
+                       "easy with the Address Book Editor.\rWould you like to launch the Address "
+                       "Book Editor right now?",
+                       mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo)) == mrYes)
+        ShowAddressBooksDialog();
+    return false;
+}
+
+void OfferToSaveDeliveryAddress(const std::string& address) {
+    const std::vector<std::string> books = ListAddressBooks();
+    for (auto it = books.rbegin(); it != books.rend(); ++it) {
+        TEnvAddressList entries;
+        ReadAddressBook(*it, entries);
+        for (const TEnvAddress& entry : entries)
+            if (SameAddressText(entry.Address, address)) return;
+    }
+    constexpr uint8_t SaveDeliveryAddressQuestion = 13;
+    std::string text = OptionalMessages[SaveDeliveryAddressQuestion].Text;
+    text.replace(text.find("%s"), 2, address);
+    if (ShowOptionalMessage(text, mtConfirmation, SaveDeliveryAddressQuestion) != mrYes) return;
+    // Asks to make a book when there is none; the new book is then offered below.
+    if (!EnsureAddressBooksExist() && ListAddressBooks().empty()) return;
+    std::string title, edited = address, book;
+    if (!EditAddress(title, edited, book, true) || book.empty()) return;
+    TEnvAddressList entries;
+    const TBookReadResult read = ReadAddressBook(book, entries);
+    if (!read.Ok()) {
+        ShowErrorMessage(read.Message + "\rThe address was not added.");
+        return;
+    }
+    entries.push_back({title, edited});
+    NormalizeAddressList(entries);
+    const std::string failure = WriteAddressBook(book, entries);
+    if (!failure.empty()) ShowErrorMessage(failure);
+}
+
+} // namespace vel
