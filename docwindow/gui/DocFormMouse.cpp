@@ -906,7 +906,9 @@ void TDocForm::WMLButtonDblClk(gdi::TPoint client, Qt::KeyboardModifiers modifie
         if (doc.GetFieldRange(hit.Field, field))
             doc.SetSelection(field.Start.Par, field.Start.Offset, field.End.Par, field.End.Offset,
                              0);
-        services.ShowStatusMessage("The Insert Symbol window is not available.");
+        // The symbols window opens on the selected field; what it inserts replaces it.
+        if (!services.ExecuteCommand(3580))
+            services.ShowStatusMessage("The Insert Symbol window is not available.");
         break;
     }
     case TDoubleClickAction::NoteReference:
