@@ -5,10 +5,12 @@
 #include "shell/gui/ListPanelServices.h"
 
 #include "core/Settings.h"
+#include "dialogs/gui/EditStyleFrm.h"
 #include "dialogs/gui/ListFrm.h"
 #include "engine/model/AutoList.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/Paragraph.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/ListFormatting.h"
 #include "engine/ops/ListGallery.h"
 #include "engine/ops/Operation.h"
@@ -112,6 +114,52 @@ TEST_F(ListDialogCommandsTest, CancelChangesNothing) {
     }});
     manager.Execute(9315);
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+// The Style dialog's "&List..." edits the working style's list in the list dialog; Cancel in
+// the Style dialog leaves the document's lists as they were, OK gives the style its list.
+TEST_F(ListDialogCommandsTest, TheStyleDialogsListButtonEditsTheStylesListAndCancelKeepsTheLists) {
+    ASSERT_TRUE(doc.Styles);
+    if (doc.Styles->Count() == 0) {
+        auto normal = std::make_unique<TStyle>(doc.Styles.get());
+        normal->Name = normal->DisplayName = "Normal";
+        normal->ParFormat[paStyle] = 0;
+        doc.Styles->Add(std::move(normal));
+    }
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "OK" : "Cancel");
+        const std::string before = ModelDump(doc);
+        const size_t lists = doc.Lists.size();
+        TStyle style(doc.Styles.get(), *doc.Styles->Get(0));
+        style.Position = 0;
+        WhileModal({[] {
+                        auto* form = ModalWindow<TEditStyleForm>();
+                        ASSERT_TRUE(form);
+                        QMetaObject::invokeMethod(form->ListBtn, "click", Qt::QueuedConnection);
+                    },
+                    [] {
+                        auto* form = ModalWindow<TListForm>();
+                        ASSERT_TRUE(form);
+                        form->TabCtrl1->tabBarClicked(0);
+                        ASSERT_GE(form->GalleryEntries().size(), 2u);
+                        form->LstBx->setCurrentRow(1);
+                        form->RunGalleryCommand(cmLoadGalleryList);
+                        form->DlgButtons->Buttons[bkOK]->click();
+                    },
+                    [confirm] {
+                        auto* form = ModalWindow<TEditStyleForm>();
+                        ASSERT_TRUE(form);
+                        form->DlgButtons->Buttons[confirm ? bkOK : bkCancel]->click();
+                    }});
+        EXPECT_EQ(EditStyle(style, 0, 0), confirm);
+        if (!confirm) {
+            EXPECT_EQ(ModelDump(doc), before);
+            EXPECT_EQ(doc.Lists.size(), lists);
+        } else {
+            ASSERT_TRUE(style.HasList());
+            EXPECT_EQ(doc.Lists.size(), lists + 1) << "the new list joined the document";
+        }
+    }
 }
 
 // The bullet picture of the caret's list level goes to the clipboard, as the Copy command
