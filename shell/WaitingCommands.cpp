@@ -9,7 +9,7 @@ constexpr TWaitingCommands Waiting[] = {
     {231, 231, "the eBook writer"},
     {233, 233, "the batch conversion dialog"},
     {620, 620, "the quick personalization dialog"},
-    {640, 642, "the settings dialogs"},
+    {641, 642, "the settings dialogs"},
     {647, 647, "the factory settings dialog"},
     {650, 650, "the file associations dialog"},
     {660, 660, "the install dialog"},
