@@ -1,0 +1,138 @@
+// Tools > Options and "More Options..." through the command manager, with the real dialog
+// answered by the test.
+
+#include "shell/gui/OptionsCommands.h"
+
+#include "core/PendingProgram.h"
+#include "core/PortableMode.h"
+#include "core/Settings.h"
+#include "dialogs/OptionsEditor.h"
+#include "dialogs/gui/OptionsFrm.h"
+#include "shell/Command.h"
+#include "shell/WaitingCommands.h"
+#include "tests/engine/EditFixture.h"
+#include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTabWidget>
+
+namespace vel::test {
+namespace {
+
+class OptionsCommandsTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        saved = Options();
+        LastOptionsPage = 0;
+        main.show();
+        RegisterOptionsCommands(commands, main);
+        commands.RegisterHandler({360, 360, [this](int32_t) {
+                                      if (exitAllowed) main.hide();
+                                  },
+                                  {}});
+        PushCommandDocument(&doc);
+        SetMessageBoxService(&boxes);
+    }
+    void TearDown() override {
+        SetMessageBoxService(nullptr);
+        PopCommandDocument();
+        OptionsDialogHooks() = {};
+        ClearRestartRequest();
+        Options() = saved;
+        EditTest::TearDown();
+    }
+    // Runs the command with the dialog answered by `answer`.
+    void RunAnswered(int32_t command, std::function<void(TOptionsEditorForm&)> answer) {
+        bool answered = false;
+        WhileModal({[&] {
+            auto* form = ModalWindow<TOptionsEditorForm>();
+            ASSERT_NE(form, nullptr);
+            answered = true;
+            answer(*form);
+        }});
+        EXPECT_TRUE(commands.Execute(command));
+        EXPECT_TRUE(answered);
+    }
+    TOptions saved;
+    QWidget main;
+    TCommandManager commands;
+    TRecordingMessageBox boxes;
+    bool exitAllowed = false;
+};
+
+TEST_F(OptionsCommandsTest, OkAppliesTheChangesAndCancelDropsThem) {
+    EXPECT_FALSE(IsWaitingCommand(ChangeSettingsCommand));
+    Options().General.Measurements = 0;
+    Options().View.SpecSymbTypesEx = 0xFF;
+    RunAnswered(ChangeSettingsCommand, [](TOptionsEditorForm& form) {
+        EXPECT_EQ(form.Pages->currentIndex(), 0);
+        form.MeasSysCmbBx->setCurrentIndex(2);
+        form.Pages->setCurrentIndex(opView);
+        form.ViewAllSymbChkBx->click();
+        EXPECT_FALSE(form.FlagBox("ViewTabsChkBx")->isChecked());
+        form.DlgButtons->Buttons[1]->click(); // Cancel
+    });
+    EXPECT_EQ(Options().General.Measurements, 0);
+    EXPECT_EQ(Options().View.SpecSymbTypesEx, 0xFF);
+    RunAnswered(ChangeSettingsCommand, [](TOptionsEditorForm& form) {
+        EXPECT_EQ(form.Pages->currentIndex(), opView) << "the page shown last";
+        form.MeasSysCmbBx->setCurrentIndex(2);
+        form.ViewAllSymbChkBx->click();
+        form.DlgButtons->Buttons[0]->click(); // OK
+    });
+    EXPECT_EQ(Options().General.Measurements, 2);
+    EXPECT_EQ(Options().View.SpecSymbTypesEx, 0x80);
+}
+
+TEST_F(OptionsCommandsTest, MoreOptionsOpensTheSpellcheckPage) {
+    RunAnswered(MoreOptionsCommand, [](TOptionsEditorForm& form) {
+        EXPECT_EQ(form.Pages->currentIndex(), opSpellcheck);
+        form.DlgButtons->Buttons[1]->click();
+    });
+}
+
+TEST_F(OptionsCommandsTest, CancelPutsAPreviewedSchemeBack) {
+    Options().Colors2 = "";
+    int repaints = 0;
+    RunAnswered(ChangeSettingsCommand, [&](TOptionsEditorForm& form) {
+        OptionsDialogHooks().RepaintForColors = [&] { ++repaints; };
+        emit form.ColSchemeCmbBx->activated(3);
+        EXPECT_EQ(Options().Colors2, BuiltInColorSchemes()[3].SaveToHexText());
+        EXPECT_EQ(form.ColSchemeCmbBx->currentIndex(), 3);
+        form.DlgButtons->Buttons[1]->click();
+    });
+    EXPECT_EQ(Options().Colors2, "");
+    EXPECT_EQ(repaints, 2) << "the preview and its undoing repaint";
+}
+
+TEST_F(OptionsCommandsTest, LoadFromFileRestartsOnlyWhenTheProgramCloses) {
+    struct TCase {
+        bool ExitAllowed;
+        bool RestartKept;
+    };
+    for (const TCase c : {TCase{false, false}, TCase{true, true}}) {
+        exitAllowed = c.ExitAllowed;
+        main.show();
+        Options().General.DocsToKeep = 10;
+        boxes.Answers = {mrYes};
+        RunAnswered(ChangeSettingsCommand, [](TOptionsEditorForm& form) {
+            form.Editor.Copy.General.DocsToKeep = 3;
+            form.LoadFromFile("/tmp/other.ini");
+        });
+        EXPECT_EQ(Options().General.DocsToKeep, 10) << "the working copy is not applied";
+        if (c.RestartKept) {
+            EXPECT_EQ(PendingProgram, ProgramFile());
+            EXPECT_EQ(PendingParameters,
+                      (std::vector<std::string>{"-lsi", "-sfn", "/tmp/other.ini"}));
+        } else {
+            EXPECT_TRUE(PendingProgram.empty()) << "a refused exit forgets the restart";
+        }
+        ClearRestartRequest();
+    }
+}
+
+} // namespace
+} // namespace vel::test
