@@ -2,6 +2,7 @@
 
 #include "core/ConstTables.h"
 #include "dialogs/DialogServices.h"
+#include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/SmallDlgs.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/ValidCmp.h"
@@ -259,7 +260,7 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
             ShowInfoMessage(NotAvailableMessage(S(caption)));
         });
     connect(OptionalMessagesBtn, &QPushButton::clicked, this,
-            [] { ShowInfoMessage(NotAvailableMessage("Optional Messages")); });
+            [this] { ShowOptionalMessagesDialog(Editor.Copy.Internal.OptMsgs); });
     connect(SaveToFileBtn, &QPushButton::clicked, this, [this] {
         if (!Manager.ValidateAll()) return;
         const QString file = QFileDialog::getSaveFileName(

@@ -7,6 +7,7 @@
 #include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "dialogs/OptionsEditor.h"
+#include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/OptionsFrm.h"
 #include "shell/Command.h"
 #include "shell/WaitingCommands.h"
@@ -16,7 +17,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace vel::test {
 namespace {
@@ -132,6 +135,41 @@ TEST_F(OptionsCommandsTest, LoadFromFileRestartsOnlyWhenTheProgramCloses) {
         }
         ClearRestartRequest();
     }
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(OptionsCommandsTest, OptionalMessagesAreSwitchedBackOnThroughOptions) {
+    Options().Internal.OptMsgs = std::string(54, '\0');
+    Options().Internal.OptMsgs[0] = static_cast<char>(0x81);
+    RunAnswered(ChangeSettingsCommand, [](TOptionsEditorForm& form) {
+        // Answered inside the Options dialog's own step, which is still running.
+        QTimer::singleShot(0, [] {
+            auto* messages = ModalWindow<TOptionalMsgForm>();
+            ASSERT_NE(messages, nullptr);
+            EXPECT_EQ(messages->MessageOfRow(0), 0);
+            EXPECT_TRUE(messages->AnswerCmbBx->isVisibleTo(messages));
+            EXPECT_EQ(messages->AnswerCmbBx->currentText(), "No");
+            messages->ChkLstBx->item(0)->setCheckState(Qt::Checked);
+            EXPECT_FALSE(messages->AnswerCmbBx->isVisibleTo(messages));
+            // A message offering only OK.
+            for (int row = 0; row < messages->ChkLstBx->count(); ++row)
+                if (messages->MessageOfRow(row) == 48)
+                    messages->ChkLstBx->item(row)->setCheckState(Qt::Unchecked);
+            ASSERT_EQ(messages->AnswerCmbBx->count(), 1);
+            EXPECT_EQ(messages->AnswerCmbBx->currentText(), "OK");
+            messages->DlgButtons->Buttons[0]->click();
+        });
+        form.OptionalMessagesBtn->click();
+        EXPECT_EQ(Options().Internal.OptMsgs[0], static_cast<char>(0x81)) << "not before OK";
+        form.DlgButtons->Buttons[0]->click();
+    });
+    EXPECT_EQ(Options().Internal.OptMsgs[0], '\0');
+    EXPECT_EQ(static_cast<uint8_t>(Options().Internal.OptMsgs[48]), 0x80 | mbOK);
 }
 
 } // namespace
