@@ -11,7 +11,6 @@ constexpr TWaitingCommands Waiting[] = {
     {620, 620, "the quick personalization dialog"},
     {641, 642, "the settings dialogs"},
     {647, 647, "the factory settings dialog"},
-    {650, 650, "the file associations dialog"},
     {660, 660, "the install dialog"},
     {801, 812, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {815, 815, "the spelling, autocorrect, hyphenation and thesaurus tools"},

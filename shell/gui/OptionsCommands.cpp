@@ -1,11 +1,14 @@
 #include "shell/gui/OptionsCommands.h"
 
 #include "dialogs/OptionsEditor.h"
+#include "core/PortableMode.h"
+#include "dialogs/gui/AssociateFrm.h"
 #include "dialogs/gui/OptionsFrm.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
+#include "ui/MessageBox.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +28,20 @@ void RunOptionsDialog(int32_t page) {
     // Exit; a main window still open means the user kept a document open.
     if (optionsCommands) optionsCommands->Execute(360);
     if (optionsMainWindow && optionsMainWindow->isVisible()) ClearRestartRequest();
+}
+
+void RunFileAssociations() {
+    if (PortableMode()) {
+        std::string text = "The \"%s\" operation is not possible when Velmoran is used on a "
+                           "removable drive.";
+        const std::string name =
+            optionsCommands ? optionsCommands->GetHint(FileAssociationsCommand, false, true, false)
+                            : std::string();
+        text.replace(text.find("%s"), 2, name);
+        ShowInfoMessage(text);
+        return;
+    }
+    ShowAssociateDialog();
 }
 
 void InstallOptionsHooks() {
@@ -61,6 +78,8 @@ void RegisterOptionsCommands(TCommandManager& manager, QWidget& mainWindow) {
                              [](int32_t) { RunOptionsDialog(LastOptionsPage); }, {}});
     manager.RegisterHandler(
         {MoreOptionsCommand, MoreOptionsCommand, [](int32_t) { RunOptionsDialog(opSpellcheck); }, {}});
+    manager.RegisterHandler({FileAssociationsCommand, FileAssociationsCommand,
+                             [](int32_t) { RunFileAssociations(); }, {}});
 }
 
 } // namespace vel

@@ -14,8 +14,10 @@ class TCommandManager;
 
 inline constexpr int32_t ChangeSettingsCommand = 640;
 inline constexpr int32_t MoreOptionsCommand = 831;
+// 650 "File associations": the associations dialog; refused on a removable drive.
+inline constexpr int32_t FileAssociationsCommand = 650;
 
-// Registers both (831 after the spelling dialogs, whose handler it takes over) and lets the
+// Registers the three (831 after the spelling dialogs, whose handler it takes over) and lets the
 // dialog repaint, toggle full-screen mode and accept drops on the main window.
 void RegisterOptionsCommands(TCommandManager& manager, QWidget& mainWindow);
 

@@ -7,16 +7,19 @@
 #include "core/PortableMode.h"
 #include "core/Settings.h"
 #include "dialogs/OptionsEditor.h"
+#include "dialogs/gui/AssociateFrm.h"
 #include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/OptionsFrm.h"
 #include "shell/Command.h"
 #include "shell/WaitingCommands.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -170,6 +173,36 @@ TEST_F(OptionsCommandsTest, OptionalMessagesAreSwitchedBackOnThroughOptions) {
     });
     EXPECT_EQ(Options().Internal.OptMsgs[0], '\0');
     EXPECT_EQ(static_cast<uint8_t>(Options().Internal.OptMsgs[48]), 0x80 | mbOK);
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(OptionsCommandsTest, FileAssociationsOpensAndIsRefusedOnARemovableDrive) {
+    EXPECT_FALSE(IsWaitingCommand(FileAssociationsCommand));
+    TScratchHome scratch; // nothing of the real user's associations is read
+    bool opened = false;
+    WhileModal({[&] {
+        auto* form = ModalWindow<TAssociateForm>();
+        ASSERT_NE(form, nullptr);
+        opened = true;
+        EXPECT_FALSE(form->DissociateBtn->isEnabled()) << "nothing is associated";
+        EXPECT_EQ(form->CmbBx->count(), 9);
+        form->CloseBtn->click();
+    }});
+    EXPECT_TRUE(commands.Execute(FileAssociationsCommand));
+    EXPECT_TRUE(opened);
+
+    SetPortableMode(true);
+    boxes.Asked.clear();
+    EXPECT_TRUE(commands.Execute(FileAssociationsCommand));
+    SetPortableMode(false);
+    ASSERT_EQ(boxes.Asked.size(), 1u);
+    EXPECT_EQ(boxes.Asked[0].Text, "The \"File associations\" operation is not possible when "
+                                   "Velmoran is used on a removable drive.");
 }
 
 } // namespace
