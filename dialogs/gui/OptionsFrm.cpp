@@ -16,10 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <system_error>
 
 namespace vel {
@@ -236,6 +239,8 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
         Manager.RefreshAllControls();
     });
     connect(BrowseBtn, &QPushButton::clicked, this, [this] {
+        std::error_code ignored;
+        std::filesystem::create_directories(GetDefaultDocFolder(Editor.Copy), ignored);
         const QString chosen = QFileDialog::getExistingDirectory(
             this, "Choose a home folder for your Velmoran documents:",
             Q(GetDefaultDocFolder(Editor.Copy)));
@@ -329,6 +334,17 @@ void TOptionsEditorForm::SetData(const void*) {
     Editor.MatchScheme();
     ColSchemeCmbBx->setCurrentIndex(Editor.SelectedScheme);
     DeleteBtn->setEnabled(Editor.SelectedScheme >= 0);
+    // Each item row shows its colour, default colours resolved.
+    const int side = std::max(8, ColItemLstBx->fontMetrics().height() - 2);
+    for (int role = 0; role < kColorRoleCount; ++role) {
+        const uint32_t c = Editor.Working.GetColor(role);
+        QPixmap swatch(side, side);
+        swatch.fill(Qt::black);
+        QPainter painter(&swatch);
+        painter.fillRect(1, 1, side - 2, side - 2, QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        painter.end();
+        ColItemLstBx->item(role)->setIcon(QIcon(swatch));
+    }
     const int item = std::max(0, ColItemLstBx->currentRow());
     SelectColor(ColCmbBx, Editor.Working.Colors[item]);
     SmrtClrsChkBx->setChecked(o.SmrtClrs);

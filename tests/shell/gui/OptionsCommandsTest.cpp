@@ -19,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
 #include <QTabWidget>
@@ -203,6 +204,34 @@ TEST_F(OptionsCommandsTest, FileAssociationsOpensAndIsRefusedOnARemovableDrive) 
     ASSERT_EQ(boxes.Asked.size(), 1u);
     EXPECT_EQ(boxes.Asked[0].Text, "The \"File associations\" operation is not possible when "
                                    "Velmoran is used on a removable drive.");
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(OptionsCommandsTest, AnInvalidNumberKeepsTheDialogOpenAndSaveToFileWritesTheCopy) {
+    TScratchHome scratch;
+    const std::string ini = scratch.Root + "saved.ini";
+    Options().General.DocsToKeep = 10;
+    RunAnswered(ChangeSettingsCommand, [&](TOptionsEditorForm& form) {
+        form.Pages->setCurrentIndex(opColors);
+        form.HistEdt->setText("31");
+        form.DlgButtons->Buttons[0]->click();
+        EXPECT_EQ(form.ModalResult(), 0) << "OK refused";
+        EXPECT_EQ(form.Pages->currentIndex(), opGeneral) << "the box is shown";
+        EXPECT_FALSE(form.SaveToFile(ini));
+        EXPECT_FALSE(std::filesystem::exists(ini));
+        form.HistEdt->setText("7");
+        ASSERT_TRUE(form.SaveToFile(ini));
+        EXPECT_EQ(Options().General.DocsToKeep, 10) << "saving applies nothing";
+        form.DlgButtons->Buttons[1]->click();
+    });
+    EXPECT_EQ(Options().General.DocsToKeep, 10);
+    const std::string text = ReadWholeFile(ini);
+    EXPECT_NE(text.find("DocsToKeep=7"), std::string::npos) << text.substr(0, 400);
 }
 
 } // namespace
