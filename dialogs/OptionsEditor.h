@@ -116,6 +116,11 @@ struct TOptionsDialogHooks {
     // True when the active document shows the print preview (its view block takes the
     // ruler and bar settings).
     std::function<bool()> InPrintPreview;
+    // "&Spellcheckers && Dictionaries...": the dialog runs inside a backup of the
+    // spellcheckers' files that Cancel rolls back; the backup ends with the Options dialog.
+    std::function<void()> ShowSpellcheckers;
+    std::function<void()> RollBackSpellcheckers;
+    std::function<void()> EndSpellcheckerBackup;
     // The favourite fonts of the font manager.
     std::function<std::vector<std::string>()> FavoriteFonts;
     std::function<void(const std::vector<std::string>&)> SetFavoriteFonts;

@@ -198,9 +198,14 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     layouts[opColors]->addLayout(colors);
 
     // Spellcheck
-    auto* spellers = new QPushButton("&Spellcheckers && Dictionaries...", tabs[opSpellcheck]);
-    UnavailableButtons.push_back(spellers);
-    layouts[opSpellcheck]->addWidget(spellers);
+    SpellcheckersBtn = new QPushButton("&Spellcheckers && Dictionaries...", tabs[opSpellcheck]);
+    layouts[opSpellcheck]->addWidget(SpellcheckersBtn);
+    connect(SpellcheckersBtn, &QPushButton::clicked, this, [] {
+        if (OptionsDialogHooks().ShowSpellcheckers)
+            OptionsDialogHooks().ShowSpellcheckers();
+        else
+            ShowInfoMessage(NotAvailableMessage("Spellcheckers & Dictionaries"));
+    });
     for (QVBoxLayout* layout : layouts) layout->addStretch();
 
     // Below the pages: the settings file.
@@ -288,7 +293,11 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
 }
 
 TOptionsEditorForm::~TOptionsEditorForm() {
-    if (!accepted_) Editor.Revert();
+    if (!accepted_) {
+        Editor.Revert();
+        if (OptionsDialogHooks().RollBackSpellcheckers) OptionsDialogHooks().RollBackSpellcheckers();
+    }
+    if (OptionsDialogHooks().EndSpellcheckerBackup) OptionsDialogHooks().EndSpellcheckerBackup();
     LastOptionsPage = Pages->currentIndex();
 }
 

@@ -52,6 +52,7 @@ public:
     QPushButton* SaveToFileBtn = nullptr;
     QPushButton* LoadFromFileBtn = nullptr;
     QPushButton* OptionalMessagesBtn = nullptr;
+    QPushButton* SpellcheckersBtn = nullptr;
     std::vector<QPushButton*> UnavailableButtons; // sub-dialogs this program has yet to get
     bool RestartRequested = false;
 

@@ -4,12 +4,15 @@
 #include "core/PortableMode.h"
 #include "dialogs/gui/AssociateFrm.h"
 #include "dialogs/gui/OptionsFrm.h"
+#include "dialogs/gui/SpellcheckEditForm.h"
+#include "language/SpellcheckManager.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/DocDisp.h"
 #include "ui/MessageBox.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -62,6 +65,17 @@ void InstallOptionsHooks() {
     };
     hooks.ToggleFullScreen = [] {
         if (optionsCommands) optionsCommands->Execute(7000);
+    };
+    hooks.ShowSpellcheckers = [] {
+        TSpellcheckManager& checkers = GetSpellcheckManager();
+        if (!SpellcheckerBackup().Active) BackupSpellcheckerFiles(checkers);
+        RunSpellcheckersDialog(checkers, QApplication::activeModalWidget());
+    };
+    hooks.RollBackSpellcheckers = [] {
+        if (SpellcheckerBackup().Active) RestoreSpellcheckerFiles(GetSpellcheckManager());
+    };
+    hooks.EndSpellcheckerBackup = [] {
+        if (SpellcheckerBackup().Active) DiscardSpellcheckerBackup(GetSpellcheckManager());
     };
     hooks.AcceptDrops = [](bool on) {
         if (optionsMainWindow) optionsMainWindow->setAcceptDrops(on);

@@ -236,3 +236,23 @@ TEST_F(OptionsCommandsTest, AnInvalidNumberKeepsTheDialogOpenAndSaveToFileWrites
 
 } // namespace
 } // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(OptionsCommandsTest, SpellcheckerChangesAreRolledBackOnlyByCancel) {
+    std::vector<std::string> calls;
+    OptionsDialogHooks().ShowSpellcheckers = [&] { calls.push_back("show"); };
+    OptionsDialogHooks().RollBackSpellcheckers = [&] { calls.push_back("roll back"); };
+    OptionsDialogHooks().EndSpellcheckerBackup = [&] { calls.push_back("end"); };
+    for (int button : {1, 0}) {
+        RunAnswered(MoreOptionsCommand, [&](TOptionsEditorForm& form) {
+            form.SpellcheckersBtn->click();
+            form.DlgButtons->Buttons[button]->click();
+        });
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"show", "roll back", "end", "show", "end"}));
+}
+
+} // namespace
+} // namespace vel::test
