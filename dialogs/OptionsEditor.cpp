@@ -401,6 +401,7 @@ void TOptionsEditor::Apply() {
 }
 
 void TOptionsEditor::Revert() {
+    Live.General.FontSizes = LiveFontSizes; // the font-size dialog edits the live list
     if (!Previewed) return;
     Live.Colors2 = LiveColors;
     Live.SmrtClrs = LiveSmartColors;

@@ -163,7 +163,7 @@ public:
 
     // OK: copies the working copy into the live record and applies it.
     void Apply();
-    // Cancel: undoes the preview.
+    // Cancel: undoes the preview and puts the font sizes back.
     void Revert();
 };
 

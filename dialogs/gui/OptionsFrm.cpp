@@ -2,6 +2,7 @@
 
 #include "core/ConstTables.h"
 #include "dialogs/DialogServices.h"
+#include "dialogs/gui/BackupDlgs.h"
 #include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/SmallDlgs.h"
 #include "ui/MessageBox.h"
@@ -127,14 +128,21 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     general->addWidget(UserNameEdt, 2, 1);
     layouts[opGeneral]->addLayout(general);
     auto* generalButtons = new QHBoxLayout;
+    auto* favorites = new QPushButton("My Fa&vorite Fonts...", tabs[opGeneral]);
+    FontSizesBtn = new QPushButton("Font Si&zes...", tabs[opGeneral]);
     OptionalMessagesBtn = new QPushButton("Option&al Messages...", tabs[opGeneral]);
-    for (const char* caption : {"My Fa&vorite Fonts...", "Font Si&zes...",
-                                "F&ormats && Templates...", "Address &Books..."}) {
-        auto* button = new QPushButton(caption, tabs[opGeneral]);
+    FormatsBtn = new QPushButton("F&ormats && Templates...", tabs[opGeneral]);
+    auto* addressBooks = new QPushButton("Address &Books...", tabs[opGeneral]);
+    for (QPushButton* button : {favorites, FontSizesBtn, OptionalMessagesBtn, FormatsBtn,
+                                addressBooks})
         generalButtons->addWidget(button);
-        UnavailableButtons.push_back(button);
-    }
-    generalButtons->insertWidget(2, OptionalMessagesBtn);
+    UnavailableButtons = {favorites, addressBooks};
+    // The font sizes are edited live (the font boxes list them); Cancel puts them back.
+    connect(FontSizesBtn, &QPushButton::clicked, this, [this] {
+        if (EditFontSizes()) Editor.Copy.General.FontSizes = Editor.Live.General.FontSizes;
+    });
+    connect(FormatsBtn, &QPushButton::clicked, this,
+            [this] { EditDocumentTemplates(Editor.Copy.General.DefDocTemplates); });
     layouts[opGeneral]->addLayout(generalButtons);
 
     // View
@@ -172,9 +180,11 @@ TOptionsEditorForm::TOptionsEditorForm(TOptions& live, int32_t page)
     folder->addWidget(DocFldrEdt);
     folder->addWidget(BrowseBtn);
     layouts[opLoadSave]->addLayout(folder);
-    auto* backup = new QPushButton("&Backup Files...", tabs[opLoadSave]);
-    UnavailableButtons.push_back(backup);
-    layouts[opLoadSave]->addWidget(backup);
+    BackupBtn = new QPushButton("&Backup Files...", tabs[opLoadSave]);
+    layouts[opLoadSave]->addWidget(BackupBtn);
+    connect(BackupBtn, &QPushButton::clicked, this, [this] {
+        if (EditBackupOptions(Editor.Copy.LoadSave)) Manager.SetDataToControls(nullptr);
+    });
 
     // Colors
     auto* colors = new QGridLayout;

@@ -53,6 +53,9 @@ public:
     QPushButton* LoadFromFileBtn = nullptr;
     QPushButton* OptionalMessagesBtn = nullptr;
     QPushButton* SpellcheckersBtn = nullptr;
+    QPushButton* FontSizesBtn = nullptr;
+    QPushButton* FormatsBtn = nullptr;
+    QPushButton* BackupBtn = nullptr;
     std::vector<QPushButton*> UnavailableButtons; // sub-dialogs this program has yet to get
     bool RestartRequested = false;
 

@@ -10,6 +10,7 @@
 #include "dialogs/gui/AssociateFrm.h"
 #include "dialogs/gui/OptionalMsgFrm.h"
 #include "dialogs/gui/OptionsFrm.h"
+#include "dialogs/gui/SmallDlgs.h"
 #include "shell/Command.h"
 #include "shell/WaitingCommands.h"
 #include "tests/core/ScratchHome.h"
@@ -252,6 +253,34 @@ TEST_F(OptionsCommandsTest, SpellcheckerChangesAreRolledBackOnlyByCancel) {
         });
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"show", "roll back", "end", "show", "end"}));
+}
+
+} // namespace
+} // namespace vel::test
+
+namespace vel::test {
+namespace {
+
+TEST_F(OptionsCommandsTest, FontSizesEditedFromOptionsStayOnlyWithOk) {
+    Options().General.FontSizes = {16, 20, 24};
+    for (int button : {1, 0}) {
+        RunAnswered(ChangeSettingsCommand, [&](TOptionsEditorForm& form) {
+            QTimer::singleShot(0, [] {
+                auto* sizes = ModalWindow<TFontSizesForm>();
+                ASSERT_NE(sizes, nullptr);
+                sizes->LstBx->setCurrentRow(0);
+                sizes->RemoveClick();
+                sizes->DlgButtons->Buttons[0]->click();
+            });
+            form.FontSizesBtn->click();
+            EXPECT_EQ(Options().General.FontSizes, (std::vector<int32_t>{20, 24}));
+            form.DlgButtons->Buttons[button]->click();
+        });
+        if (button == 1)
+            EXPECT_EQ(Options().General.FontSizes, (std::vector<int32_t>{16, 20, 24}))
+                << "Cancel puts them back";
+    }
+    EXPECT_EQ(Options().General.FontSizes, (std::vector<int32_t>{20, 24}));
 }
 
 } // namespace
