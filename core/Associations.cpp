@@ -89,10 +89,14 @@ std::optional<std::string> ReadIfPresent(const std::string& file) {
 bool WriteIfChanged(const std::string& file, const std::string& text, bool& changed) {
     if (ReadIfPresent(file) == text) return true;
     size_t slash = file.rfind('/');
-    if (!MakeFolders(file.substr(0, slash + 1))) return false;
+    if (!MakeFolders(file.substr(0, slash + 1))) {
+        AssociationFailedFile = file;
+        return false;
+    }
     try {
         WriteFileAtomic(file, text);
     } catch (const std::system_error&) {
+        AssociationFailedFile = file;
         return false;
     }
     changed = true;
@@ -458,9 +462,11 @@ public:
 
     bool Commit() {
         bool ok = Loaded_;
+        if (!Loaded_) AssociationFailedFile = MimeAppsListFile();
         try {
             TRegistryFile::User().Flush();
         } catch (const std::system_error&) {
+            AssociationFailedFile = TRegistryFile::User().FileName();
             ok = false;
         }
         if (Loaded_) ok = Apps_.Save() && ok;
@@ -588,10 +594,14 @@ std::string MimeTypeOfExtension(std::string_view extension) {
 }
 
 bool RegisterFileTypes() {
+    AssociationFailedFile.clear();
     return WriteRegistrations();
 }
 
+std::string AssociationFailedFile;
+
 bool AssociateExtension(std::string_view extension, bool remember) {
+    AssociationFailedFile.clear();
     TAssociationWork work;
     return work.Associate(extension, remember) && work.Commit();
 }
@@ -611,7 +621,8 @@ bool AssociateFileTypes(std::string_view list) {
     return work.Commit() && ok;
 }
 
-bool UnassociateExtension(std::string_view extension) {
+bool DissociateExtension(std::string_view extension) {
+    AssociationFailedFile.clear();
     TAssociationWork work;
     work.Unassociate(extension);
     return work.Commit();

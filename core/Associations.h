@@ -51,6 +51,10 @@ std::string MimeAppsListFile(); // $XDG_CONFIG_HOME/mimeapps.list
 // (ProgramFile): such files are the program's own.
 bool IsOwnDesktopEntry(const std::string& path);
 
+// The file the last RegisterFileTypes, AssociateExtension or DissociateExtension could not
+// write (or read, for mimeapps.list); empty after a success.
+extern std::string AssociationFailedFile;
+
 // Where update-mime-database and update-desktop-database run after a change; tests turn
 // them off.
 extern bool RefreshDesktopDatabases;
@@ -76,7 +80,7 @@ bool AssociateExtension(std::string_view extension, bool remember);
 bool AssociateFileTypes(std::string_view list);
 // Undoes one association (ignored for one character or less) and removes it from
 // "FileAssoc".
-bool UnassociateExtension(std::string_view extension);
+bool DissociateExtension(std::string_view extension);
 // Undoes every extension of "FileAssoc" (last first) and deletes the value, then ".vsc" and
 // ".vsn".
 bool RemoveFileAssociations();

@@ -22,7 +22,7 @@ const char* const GoToPrompts[8] = {
 
 namespace {
 
-TDocPosition Pos(int32_t par, int32_t off) {
+TDocPosition GoToAt(int32_t par, int32_t off) {
     return {par, off, 0, 0};
 }
 
@@ -39,11 +39,11 @@ void Pages(TDoc& doc, TGoToItems& items) {
     for (const TPage* page : doc.Pages) {
         const std::vector<TLine*> lines = page->CollectLines(1 << akMain);
         if (lines.empty() || !lines.front()->Paragraph) {
-            items.Starts.push_back(Pos(-1, 0)); // a page without lines: skipped when gone to
+            items.Starts.push_back(GoToAt(-1, 0)); // a page without lines: skipped when gone to
             continue;
         }
         const int32_t par = doc.IndexOfParagraph(*lines.front()->Paragraph);
-        items.Starts.push_back(Pos(par, lines.front()->FirstChar));
+        items.Starts.push_back(GoToAt(par, lines.front()->FirstChar));
     }
     TDocPosition caret = doc.Caret;
     if (doc.LocatePosition(caret, false)) items.Current = caret.Page;
@@ -55,14 +55,14 @@ void Lines(TDoc& doc, TGoToItems& items) {
         for (const TLine* line : page->CollectLines(1 << akMain))
             if (line->Paragraph)
                 items.Starts.push_back(
-                    Pos(doc.IndexOfParagraph(*line->Paragraph), line->FirstChar));
+                    GoToAt(doc.IndexOfParagraph(*line->Paragraph), line->FirstChar));
     items.Current = LastAtOrBefore(items.Starts, doc.Caret);
 }
 
 void Sections(TDoc& doc, TGoToItems& items) {
     doc.UpdateSectionRanges();
     for (const TSection* s : doc.SectionsByPosition)
-        items.Starts.push_back(Pos(s->FirstParagraph, 0));
+        items.Starts.push_back(GoToAt(s->FirstParagraph, 0));
     items.Current = LastAtOrBefore(items.Starts, doc.Caret);
 }
 
@@ -70,7 +70,7 @@ void Paragraphs(TDoc& doc, TGoToItems& items) {
     TDocRange text;
     doc.GetTextStoriesRange(text);
     for (int32_t p = text.Start.Par; p <= text.End.Par; ++p)
-        if (doc.GetParagraph(p)->CharCount() > 1) items.Starts.push_back(Pos(p, 0));
+        if (doc.GetParagraph(p)->CharCount() > 1) items.Starts.push_back(GoToAt(p, 0));
     int32_t before = 0;
     for (const TDocPosition& s : items.Starts)
         if (s.Par < doc.Caret.Par) ++before;
@@ -96,7 +96,7 @@ void Tables(TDoc& doc, TGoToItems& items) {
     TDocRange table;
     for (int32_t p = text.Start.Par; p <= text.End.Par; ++p) {
         if (!doc.GetTableRange(p, table)) continue;
-        items.Starts.push_back(Pos(table.Start.Par, 0));
+        items.Starts.push_back(GoToAt(table.Start.Par, 0));
         p = table.End.Par;
     }
     int32_t current = -1;

@@ -65,6 +65,7 @@
 #include "shell/gui/FileCommandDialogsGui.h"
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/OptionsCommands.h"
 #include "shell/gui/OverusedWordsCommands.h"
 #include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
@@ -324,6 +325,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallFileCommandDialogs(main.get());
         RegisterDialogCommands(GetCommandManager(), *main);
         RegisterSpellDialogCommands(GetCommandManager(), main.get());
+        RegisterOptionsCommands(GetCommandManager(), *main);
         RegisterToolbarCommands();
         RegisterPrintCommand(GetCommandManager(), *main);
         InstallEnvelopeDialogs(GetCommandManager(), main.get());

@@ -117,7 +117,7 @@ TEST(Associations, UndoingPutsTheEarlierDefaultBack) {
     EXPECT_EQ(AssociatedExtensions(), std::vector<std::string>{".doc"});
     EXPECT_NE(ReadWholeFile(DesktopEntryFile()).find("application/msword;"), std::string::npos);
 
-    ASSERT_TRUE(UnassociateExtension("DOC"));
+    ASSERT_TRUE(DissociateExtension("DOC"));
     EXPECT_EQ(ReadWholeFile(MimeAppsListFile()), UsersList);
     EXPECT_EQ(d.FileAssoc(), "(none)");
     EXPECT_TRUE(AssociatedExtensions().empty());
@@ -131,11 +131,11 @@ TEST(Associations, AChoiceMadeSinceIsLeftAlone) {
     const std::string theirs = "[Default Applications]\napplication/rtf=other.desktop;\n";
     d.SetMimeApps(theirs);
     EXPECT_TRUE(AssociatedExtensions().empty()); // no longer ours
-    ASSERT_TRUE(UnassociateExtension("rtf"));
+    ASSERT_TRUE(DissociateExtension("rtf"));
     EXPECT_EQ(ReadWholeFile(MimeAppsListFile()), theirs);
     // The old memory went with the undo: a new association saves the new choice.
     ASSERT_TRUE(AssociateExtension("rtf", true));
-    ASSERT_TRUE(UnassociateExtension("rtf"));
+    ASSERT_TRUE(DissociateExtension("rtf"));
     EXPECT_EQ(ReadWholeFile(MimeAppsListFile()), theirs);
 }
 
@@ -186,7 +186,7 @@ TEST(Associations, AnExtensionTheSystemDoesNotKnowGetsATypeOfItsOwn) {
                         "    <glob pattern=\"*.xyz\"/>"),
               std::string::npos);
     EXPECT_NE(ReadWholeFile(DesktopEntryFile()).find(type + ";"), std::string::npos);
-    ASSERT_TRUE(UnassociateExtension("xyz"));
+    ASSERT_TRUE(DissociateExtension("xyz"));
     EXPECT_EQ(ReadWholeFile(MimePackageFile()).find("xyz"), std::string::npos);
     EXPECT_EQ(ReadWholeFile(MimeAppsListFile()), "[Default Applications]\n");
 }
