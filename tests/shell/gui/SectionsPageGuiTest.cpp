@@ -10,6 +10,7 @@
 #include "panels/HyperText.h"
 #include "panels/PanelServices.h"
 #include "panels/SectionDescription.h"
+#include "panels/gui/HyperBox.h"
 #include "panels/gui/SectionPanel.h"
 #include "platform/sound/RecordingSound.h"
 #include "platform/system/Files.h"
