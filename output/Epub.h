@@ -49,6 +49,9 @@ struct TEpubSettings {
     // Folder of extra font files to map instead of the installed ones (tests); empty: the
     // installed fonts.
     std::vector<std::string> FontFiles;
+    // The cover instead of the one the document names: -2 the document's, -1 none, else
+    // the paragraph of the picture and its offset (the dialog's choice before it is saved).
+    int32_t CoverParagraph = -2, CoverOffset = 0;
 };
 TEpubSettings EpubSettingsFromOptions();
 

@@ -310,8 +310,11 @@ int32_t TEpubBook::EntryEnd(size_t e) const {
 
 void TEpubBook::ChooseCover() {
     const std::vector<TAvailableCover> candidates = CollectCoverCandidates(doc_);
+    if (settings_.CoverParagraph == -1) return;
     for (size_t i = candidates.size(); i-- > 0;)
-        if (candidates[i].Selected && candidates[i].Picture) {
+        if (settings_.CoverParagraph >= 0 ? candidates[i].Paragraph == settings_.CoverParagraph &&
+                                                candidates[i].Offset == settings_.CoverOffset
+                                          : candidates[i].Selected && candidates[i].Picture) {
             cover_ = candidates[i].Picture;
             coverParagraph_ = candidates[i].Paragraph;
             break;

@@ -284,7 +284,12 @@ TEbookResult ExportEbook(TDoc& original, const std::string& target,
     // the cover: the picture the "_ebook_cover" bookmark names, else the first paragraph's
     // sole picture (the second one's after a struck-through heading), fit to the page
     TDocObject* cover = nullptr;
-    if (const TField* mark = FindBookmark(doc, u"_ebook_cover")) {
+    if (settings.CoverParagraph >= 0) {
+        if (settings.CoverParagraph < doc.ParagraphCount())
+            cover = SoleObject(doc, settings.CoverParagraph);
+    } else if (settings.CoverParagraph == -1) {
+        // no cover
+    } else if (const TField* mark = FindBookmark(doc, u"_ebook_cover")) {
         if (ComparePositions(mark->Start, mark->End) != 0) cover = SoleObject(doc, mark->Start.Par);
     } else if (doc.StoryCounts[0] > 0) {
         int32_t p = 0;
