@@ -8,6 +8,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/Field.h"
 #include "engine/ops/Operation.h"
+#include "output/EpubKindleGen.h"
 #include "platform/system/Process.h"
 #include "ui/MessageBox.h"
 
@@ -329,7 +330,10 @@ bool SaveAsEbook(TDoc& doc) {
     session.ApplyCoverChoice();
     if (!session.WriteBook(session.Target)) return false;
     session.StoreMetadata();
-    if (EbookWrittenHook) EbookWrittenHook(session.Target);
+    if (EbookWrittenHook)
+        EbookWrittenHook(session.Target);
+    else
+        OfferMobiEdition(session.Target);
     return true;
 }
 

@@ -92,7 +92,7 @@ void SetEbookUi(TEbookUi* ui); // nullptr restores the default
 // The Save As eBook command: target, dialog, book, metadata. True when a book was written.
 // The book is handed to the e-book converter when one is installed.
 bool SaveAsEbook(TDoc& doc);
-// Runs after a book is written (the MOBI converter); nothing by default.
+// Runs after a book is written instead of the offer of a MOBI edition (tests).
 extern std::function<void(const std::string& book)> EbookWrittenHook;
 
 } // namespace vel

@@ -4,6 +4,7 @@
 // dates, margins, borders).
 
 #include "output/Epub.h"
+#include "output/EpubKindleGen.h"
 
 #include "core/Languages.h"
 #include "core/Settings.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -559,6 +561,92 @@ TEST_F(Epub, FontsAreEmbeddedOnlyWhereTheirLicenceAllows) {
     settings_.FontExceptions = "Liberation Sans";
     const auto excepted = Export(*doc, "excepted.epub");
     EXPECT_EQ(excepted.at("Ops/style.css").find("@font-face"), std::string::npos);
+}
+
+} // namespace
+} // namespace vel
+
+namespace vel {
+namespace {
+
+// ---- KindleGen ----
+
+class KindleGen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = std::filesystem::path(VELMORAN_TEST_OUTPUT) /
+                  ("kindlegen-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+    // A stand-in converter that records its arguments, one a line, and ends with the code.
+    std::string StandIn(int exitCode) {
+        const std::string path = (folder_ / "kindlegen").string();
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                            << (folder_ / "args.txt").string() << "\"\necho converting\nexit "
+                            << exitCode << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+    std::string Recorded() {
+        std::ifstream in(folder_ / "args.txt");
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(KindleGen, TheTemplateIsSplitBeforeThePathGoesIn) {
+    const std::string book = "/tmp/my \"best\" book %1.epub";
+    EXPECT_EQ(KindleGenArguments("\"%1\"", book), std::vector<std::string>{book});
+    EXPECT_EQ(KindleGenArguments("-c2 %1 -o out.mobi", book),
+              (std::vector<std::string>{"-c2", book, "-o", "out.mobi"}));
+    EXPECT_EQ(KindleGenArguments("-verbose", book), std::vector<std::string>{"-verbose"});
+    EXPECT_EQ(KindleGenArguments("", book), std::vector<std::string>{});
+}
+
+TEST_F(KindleGen, ThePathArrivesAsOneArgumentAndTheStatusComesBack) {
+    const std::string converter = StandIn(0);
+    EXPECT_EQ(FindKindleGen({folder_.string()}), converter);
+    const std::string book = (folder_ / "a book; $(rm -rf x) \"q\" %1.epub").string();
+    const TKindleGenResult done = ConvertWithKindleGen(converter, book, "\"%1\"");
+    EXPECT_EQ(done.Status, TKindleGenResult::Converted);
+    EXPECT_EQ(Recorded(), book + "\n");
+    EXPECT_EQ(done.Output, "converting\n");
+
+    StandIn(3);
+    const TKindleGenResult failed = ConvertWithKindleGen(converter, book, "-c1 %1");
+    EXPECT_EQ(failed.Status, TKindleGenResult::Failed);
+    EXPECT_EQ(failed.ExitCode, 3);
+    EXPECT_NE(failed.Message.find("exit status 3"), std::string::npos);
+    EXPECT_NE(failed.Message.find("converting"), std::string::npos);
+    EXPECT_EQ(Recorded(), "-c1\n" + book + "\n");
+
+    const TKindleGenResult missing = ConvertWithKindleGen({}, book, "%1");
+    EXPECT_EQ(missing.Status, TKindleGenResult::Missing);
+    EXPECT_NE(missing.Message.find("was not found"), std::string::npos);
+}
+
+TEST_F(KindleGen, ConversionsRunOnAWorker) {
+    StandIn(0);
+    const std::string savedPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (folder_.string() + ":" + savedPath).c_str(), 1);
+    std::vector<TKindleGenResult> results;
+    std::mutex lock;
+    for (int i = 0; i < 2; ++i)
+        RunKindleGen((folder_ / ("b" + std::to_string(i) + ".epub")).string(),
+                     [&](const TKindleGenResult& r) {
+                         std::lock_guard<std::mutex> guard(lock);
+                         results.push_back(r);
+                     });
+    WaitForKindleGen();
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_EQ(results.size(), 2u);
+    for (const TKindleGenResult& r : results)
+        EXPECT_EQ(r.Status, TKindleGenResult::Converted);
 }
 
 } // namespace
