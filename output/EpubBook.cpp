@@ -353,14 +353,15 @@ int64_t TEpubBook::WriteXhtmlPage(size_t e) {
     const int32_t end = EntryEnd(e);
     for (int32_t p = entry.First; p < end;) {
         if (InTable(p)) {
-            CloseLists();
             p = WriteEpubTable(p, end - 1);
-        } else {
-            WriteOneParagraph(p);
-            ++p;
+            continue;
         }
+        int32_t q = p;
+        while (q < end && !InTable(q))
+            ++q;
+        WriteEpubParagraphs(p, q - 1);
+        p = q;
     }
-    CloseLists();
     if (!pendingAnchors_.empty()) {
         std::string anchors;
         for (const std::string& a : pendingAnchors_)

@@ -112,7 +112,8 @@ public:
 private:
     // ---- paragraphs (EpubPages.cpp) ----
     bool IsHtmlListItem(const TPar& par) const;
-    void WriteEpubParagraphs(int32_t last);
+    // The paragraphs from first to last, outside tables; closes a list still open.
+    void WriteEpubParagraphs(int32_t first, int32_t last);
     void WriteOneParagraph(int32_t p);
     void CloseLists();
     void WalkRuns(const TPar& par, bool label, int32_t p);

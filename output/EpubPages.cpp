@@ -159,9 +159,10 @@ void TEpubBook::CloseLists() {
 
 // ---- the paragraph writer ----
 
-void TEpubBook::WriteEpubParagraphs(int32_t last) {
-    // the caller's range: paragraphs up to last; tables go to the table writer
-    (void)last;
+void TEpubBook::WriteEpubParagraphs(int32_t first, int32_t last) {
+    for (int32_t p = first; p <= last; ++p)
+        WriteOneParagraph(p);
+    CloseLists();
 }
 
 void TEpubBook::WriteOneParagraph(int32_t p) {
