@@ -94,9 +94,7 @@ protected:
         meta_.Title = u"A Book";
         meta_.Author = u"Jane Q. Writer";
     }
-    void TearDown() override {
-        if (!getenv("EB71_KEEP")) fs::remove_all(folder_);
-    }
+    void TearDown() override { fs::remove_all(folder_); }
 
     // A hidden document with the styles Normal and heading 1 to 3.
     std::unique_ptr<TDoc> NewDoc() {
