@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -28,10 +29,13 @@ bool IsExecutableFile(const std::string& path) {
            access(path.c_str(), X_OK) == 0;
 }
 
-// One conversion at a time; the workers are joined at the end.
+// One conversion at a time. The workers are detached (a converter left running when the
+// program ends must not end it with a joinable thread); WaitForKindleGen waits for the
+// count of running ones to reach 0.
 std::mutex conversionLock;
 std::mutex workersLock;
-std::vector<std::thread> workers;
+std::condition_variable workersDone;
+int32_t runningWorkers = 0;
 std::mutex resultsLock;
 std::vector<TKindleGenResult> finished;
 bool toldMissing = false;
@@ -157,22 +161,25 @@ TKindleGenResult ConvertWithKindleGen(const std::string& converter, const std::s
 void RunKindleGen(const std::string& book, std::function<void(const TKindleGenResult&)> done) {
     const std::string converter = FindKindleGen();
     const std::string commandLine = Options().LoadSave.kindlegen_cmdline;
-    std::lock_guard<std::mutex> guard(workersLock);
-    workers.emplace_back([converter, book, commandLine, done = std::move(done)] {
-        std::lock_guard<std::mutex> one(conversionLock);
-        const TKindleGenResult result = ConvertWithKindleGen(converter, book, commandLine);
-        if (done) done(result);
-    });
+    {
+        std::lock_guard<std::mutex> guard(workersLock);
+        ++runningWorkers;
+    }
+    std::thread([converter, book, commandLine, done = std::move(done)] {
+        {
+            std::lock_guard<std::mutex> one(conversionLock);
+            const TKindleGenResult result = ConvertWithKindleGen(converter, book, commandLine);
+            if (done) done(result);
+        }
+        std::lock_guard<std::mutex> guard(workersLock);
+        --runningWorkers;
+        workersDone.notify_all();
+    }).detach();
 }
 
 void WaitForKindleGen() {
-    std::vector<std::thread> running;
-    {
-        std::lock_guard<std::mutex> guard(workersLock);
-        running.swap(workers);
-    }
-    for (std::thread& t : running)
-        if (t.joinable()) t.join();
+    std::unique_lock<std::mutex> guard(workersLock);
+    workersDone.wait(guard, [] { return runningWorkers == 0; });
 }
 
 std::vector<TKindleGenResult> TakeKindleGenResults() {

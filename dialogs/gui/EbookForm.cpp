@@ -5,11 +5,13 @@
 #include "dialogs/gui/DialogBase.h"
 #include "engine/model/DocObject.h"
 #include "engine/model/DocObjectImage.h"
+#include "output/EpubKindleGen.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/ControlsW.h"
 #include "ui/gui/FileDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -22,6 +24,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -324,6 +327,15 @@ bool TQtEbookUi::RunForm(TEbookSession& session) {
 void InstallEbookDialogs() {
     static TQtEbookUi ui;
     SetEbookUi(&ui);
+    // MOBI conversions end on their worker: what went wrong is told here, on this thread
+    static QTimer* poll = nullptr;
+    if (poll) return;
+    poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [] {
+        for (const TKindleGenResult& result : TakeKindleGenResults())
+            if (result.Status != TKindleGenResult::Converted) ShowErrorMessage(result.Message);
+    });
+    poll->start(500);
 }
 
 } // namespace vel
