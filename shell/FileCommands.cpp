@@ -12,6 +12,7 @@
 #include "engine/model/Section.h"
 #include "engine/ops/Operation.h"
 #include "shell/Command.h"
+#include "shell/EbookCommands.h"
 #include "shell/DocDisp.h"
 #include "shell/FileCommandDialogs.h"
 #include "shell/FileFormats.h"
@@ -463,6 +464,7 @@ void InstallFileCommands(TCommandManager& manager) {
         handler.Execute = ExecuteFileCommand;
         manager.RegisterHandler(std::move(handler));
     }
+    InstallEbookCommands(manager);
     // a writer installed before (a test's) stays
     if (!ShellManagers().WriteSafeCopy)
         ShellManagers().WriteSafeCopy = [](TDoc& doc) { return WriteSafeCopy(doc); };

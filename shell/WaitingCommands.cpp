@@ -6,7 +6,6 @@ namespace {
 
 // In id order. Each row says what its commands wait for.
 constexpr TWaitingCommands Waiting[] = {
-    {231, 231, "the eBook writer"},
     {233, 233, "the batch conversion dialog"},
     {620, 620, "the quick personalization dialog"},
     {641, 642, "the settings dialogs"},

@@ -12,6 +12,7 @@
 #include "core/SettingsStorage.h"
 #include "core/TempFiles.h"
 #include "core/Uninstall.h"
+#include "dialogs/gui/EbookForm.h"
 #include "dialogs/gui/SaveAsWebDlg.h"
 #include "dialogs/gui/ThesaurusFrm.h"
 #include "engine/model/StyleSheet.h"
@@ -321,6 +322,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         InstallFileCommands(GetCommandManager());
         InstallWebPageCommand(GetCommandManager());
         InstallSaveAsWebDialogs();
+        InstallEbookDialogs();
         main = std::make_unique<TMainForm>();
         InstallFileCommandDialogs(main.get());
         RegisterDialogCommands(GetCommandManager(), *main);

@@ -187,9 +187,9 @@ TEST_F(FileCommandsTest, NewDocumentsByFormatAndCommandsNotBuiltYet) {
     ASSERT_TRUE(Run(1006));
     EXPECT_EQ(D().GetDocument(0)->FormatCode, dfTXT);
     SetActiveDocument(D().GetDocument(0));
-    // Web pages, ebooks, envelopes and the clipboard history list come later (or with the
-    // windows): unavailable, not silently done.
-    for (int32_t id : {230, 231, 1200, 355})
+    // Web pages, envelopes and the clipboard history list come later (or with the windows):
+    // unavailable, not silently done.
+    for (int32_t id : {230, 1200, 355})
         EXPECT_FALSE(Manager.IsEnabled(id)) << id;
 }
 

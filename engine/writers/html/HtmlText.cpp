@@ -94,6 +94,37 @@ std::string EncodeHtmlAttribute(std::string_view utf8) {
     return EncodeHtmlAttribute(Utf8ToWide(utf8));
 }
 
+std::string EncodeXmlText(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    ForEachCodePoint(text, [&](char32_t c) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            return;
+        case '<':
+            out += "&lt;";
+            return;
+        case '>':
+            out += "&gt;";
+            return;
+        case '"':
+            out += "&quot;";
+            return;
+        case '\'':
+            out += "&#39;";
+            return;
+        default:
+            if (!IsUnwritable(c)) AppendUtf8(out, c);
+        }
+    });
+    return out;
+}
+
+std::string EncodeXmlText(std::string_view utf8) {
+    return EncodeXmlText(Utf8ToWide(utf8));
+}
+
 std::string HtmlNumber(double value, int decimals) {
     // to_chars ignores the C locale, which Qt sets from the user's environment: "." always
     char buffer[64];

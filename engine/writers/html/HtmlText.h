@@ -20,6 +20,12 @@ std::string EncodeHtmlText(std::u16string_view text);
 std::string EncodeHtmlAttribute(std::u16string_view text);
 std::string EncodeHtmlAttribute(std::string_view utf8);
 
+// Text or an attribute value for an XML page (XHTML, package files): every character as
+// UTF-8 with only the five XML escapes, so a parser that reads no DTD takes the page; the
+// characters HTML pages cannot carry are dropped here too.
+std::string EncodeXmlText(std::u16string_view text);
+std::string EncodeXmlText(std::string_view utf8);
+
 // Twips as points rounded to tenths (halves away from zero), with ".": 240 -> "12pt",
 // 10 -> "0.5pt". Wide enough for the difference of any two lengths of the model.
 std::string HtmlPoints(int64_t twips);
