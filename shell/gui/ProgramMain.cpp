@@ -66,6 +66,7 @@
 #include "shell/gui/HotKeyFilter.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/OverusedWordsCommands.h"
+#include "shell/gui/SettingsDialogCommands.h"
 #include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
 #include "shell/gui/HyphenationDialogsGui.h"
@@ -300,6 +301,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterParamCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
         InstallOverusedWordsCommands(GetCommandManager());
+        RegisterSettingsDialogCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         RegisterNoteCommands(GetCommandManager());
         RegisterSectionCommands(GetCommandManager());

@@ -1,0 +1,33 @@
+#include "shell/gui/SettingsDialogCommands.h"
+
+#include "dialogs/WritingTarget.h"
+#include "dialogs/gui/AboutForm.h"
+#include "dialogs/gui/TargetForm.h"
+#include "engine/model/Document.h"
+#include "shell/Command.h"
+#include "shell/CommandSupport.h"
+#include "shell/Events.h"
+#include "shell/Sounds.h"
+
+#include <cstdint>
+
+namespace vel {
+
+void RegisterSettingsDialogCommands(TCommandManager& manager) {
+    manager.RegisterHandler({cmAbout,
+                             cmAbout,
+                             [](int32_t) {
+                                 PlaySoundEvent(evAbout);
+                                 ShowAboutBox();
+                             },
+                             {}});
+}
+
+void WritingTargetSectionClicked(TDoc* doc) {
+    if (!doc) return;
+    ClearReachedWritingTarget(*doc);
+    ShowWritingTargetDialog(*doc);
+    RequestInterfaceUpdate();
+}
+
+} // namespace vel
