@@ -1,0 +1,203 @@
+// The About box and the writing target as a person uses them: real dialogs on the offscreen
+// platform, opened from their command or from the status bar, answered from inside their
+// modal loops.
+
+#include "dialogs/WritingTarget.h"
+#include "dialogs/gui/AboutForm.h"
+#include "dialogs/gui/TargetForm.h"
+#include "engine/model/DocumentFlags.h"
+#include "engine/model/DocumentStatistics.h"
+#include "shell/Command.h"
+#include "shell/ShellManagers.h"
+#include "shell/gui/MainForm.h"
+#include "shell/gui/SettingsDialogCommands.h"
+#include "shell/gui/StatusBarWidget.h"
+#include "tests/engine/EditFixture.h"
+#include "tests/ui/gui/GuiTestTools.h"
+#include "ui/MessageBox.h"
+#include "ui/gui/MessageDlg.h"
+#include "ui/gui/ValidCmp.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include <climits>
+
+namespace vel::test {
+namespace {
+
+class SettingsDialogsGuiTest : public EditTest {
+protected:
+    void SetUp() override {
+        EditTest::SetUp();
+        InstallGuiMessageBox();
+        RegisterSettingsDialogCommands(manager);
+        SetActiveDocument(&doc);
+        savedAmount = Options().Internal.WritingTarget;
+        savedUnit = Options().Internal.WritingTargetType;
+    }
+    void TearDown() override {
+        Options().Internal.WritingTarget = savedAmount;
+        Options().Internal.WritingTargetType = savedUnit;
+        SetActiveDocument(nullptr);
+        SetMessageBoxService(nullptr);
+        EditTest::TearDown();
+    }
+    // Opens the target dialog the way the status bar does, lets the step fill it in and
+    // presses OK; the steps after that answer what OK brought up.
+    void SetTarget(std::function<void(TTargetForm&)> fill,
+                   std::vector<std::function<void()>> after = {}) {
+        std::vector<std::function<void()>> steps{[fill] {
+            auto* form = ModalWindow<TTargetForm>();
+            ASSERT_NE(form, nullptr);
+            fill(*form);
+            form->DlgButtons->Buttons[bkOK]->click();
+        }};
+        for (auto& step : after)
+            steps.push_back(step);
+        WhileModal(steps);
+        WritingTargetSectionClicked(&doc);
+    }
+    static void Choose(TTargetForm& form, bool set, int32_t amount, int32_t unit) {
+        form.ChkBx->setChecked(set);
+        form.ChkBxClick();
+        form.Edt->setText(QString::number(amount));
+        form.CmbBx->setCurrentIndex(unit);
+    }
+    int32_t Words() { return CountMainText(doc, flWordsOnlyStatistics).Words; }
+
+    TShellScope scope;
+    TCommandManager manager;
+    int32_t savedAmount = 0;
+    uint8_t savedUnit = 0;
+};
+
+TEST_F(SettingsDialogsGuiTest, AboutOpensFromItsCommandAndClosesOnEscapeAndEnter) {
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        bool seen = false;
+        WhileModal({[&] {
+            auto* box = ModalWindow<TAboutForm>();
+            ASSERT_NE(box, nullptr);
+            seen = true;
+            EXPECT_EQ(box->windowTitle().toStdString(), "About Velmoran Word Processor");
+            const std::string text = box->Lbl->text().toStdString();
+            EXPECT_EQ(text.rfind("Velmoran Word Processor (version 3.2.11.0)\n"
+                                 "Cipher strength: 256-bit\n",
+                                 0),
+                      0u)
+                << text;
+            // Qt's licence asks for the credit; every linked library is named.
+            for (const char* library : {"Qt 6 (GNU LGPL 3.0", "zlib", "libjpeg", "ICU",
+                                        "cairo", "FreeType", "HarfBuzz", "Hunspell", "CUPS"})
+                EXPECT_NE(text.find(library), std::string::npos) << library;
+            PressKey(box->OKBtn, key);
+        }});
+        EXPECT_TRUE(manager.Execute(cmAbout));
+        EXPECT_TRUE(seen) << key;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << key;
+    }
+}
+
+TEST_F(SettingsDialogsGuiTest, TheStatusBarSectionOpensTheDialogForTheActiveDocument) {
+    Para("One two three four five.");
+    Options().Internal.WritingTarget = 250;
+    Options().Internal.WritingTargetType = 1;
+    TMainForm form;
+    bool seen = false;
+    WhileModal({[&] {
+        auto* target = ModalWindow<TTargetForm>();
+        ASSERT_NE(target, nullptr);
+        seen = true;
+        // Without a target the remembered defaults are shown, greyed.
+        EXPECT_FALSE(target->ChkBx->isChecked());
+        EXPECT_FALSE(target->Edt->isEnabled());
+        EXPECT_EQ(target->Edt->Value(), 250);
+        EXPECT_EQ(target->CmbBx->currentIndex(), 1);
+        target->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    form.StatusBarWidget()->Actions.WritingTargetClicked();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(doc.Settings.WritingTarget, 0) << "Cancel sets nothing";
+}
+
+// The rules of OK, step by step on one document.
+TEST_F(SettingsDialogsGuiTest, BaselineAndProgressFollowTheAmountAndTheUnit) {
+    Para("One two three four five.");
+    Para("Six seven.");
+    const int32_t words = Words();
+    ASSERT_EQ(words, 7);
+
+    // A first target of 100 words takes the document's words as its baseline.
+    doc.WritingTargetProgress = 3;
+    SetTarget([](TTargetForm& f) { Choose(f, true, 100, 2); });
+    EXPECT_EQ(doc.Settings.WritingTarget, 100);
+    EXPECT_EQ(doc.Settings.WritingTargetUnit, 2);
+    EXPECT_EQ(doc.Settings.WritingTargetBase, 7);
+    EXPECT_EQ(doc.WritingTargetProgress, 0);
+    EXPECT_EQ(doc.IdleCountPosition, INT32_MAX) << "a full recount follows";
+    EXPECT_EQ(Options().Internal.WritingTarget, 100) << "remembered for new targets";
+    EXPECT_EQ(Options().Internal.WritingTargetType, 2);
+
+    // Raising the amount keeps the baseline and the progress made.
+    doc.Settings.WritingTargetBase = 4;
+    doc.WritingTargetProgress = 3;
+    SetTarget([](TTargetForm& f) {
+        EXPECT_TRUE(f.ChkBx->isChecked());
+        EXPECT_EQ(f.Edt->Value(), 100);
+        Choose(f, true, 200, 2);
+    });
+    EXPECT_EQ(doc.Settings.WritingTarget, 200);
+    EXPECT_EQ(doc.Settings.WritingTargetBase, 4);
+    EXPECT_EQ(doc.WritingTargetProgress, 3);
+
+    // Another unit starts again from the characters now present.
+    SetTarget([](TTargetForm& f) { Choose(f, true, 200, 1); });
+    EXPECT_EQ(doc.Settings.WritingTargetUnit, 1);
+    EXPECT_EQ(doc.Settings.WritingTargetBase,
+              CountMainText(doc, flWordsOnlyStatistics).CharsWithSpaces);
+    EXPECT_GT(doc.Settings.WritingTargetBase, words);
+    EXPECT_EQ(doc.WritingTargetProgress, 0);
+
+    // An amount out of range is refused and the dialog stays open.
+    bool warned = false;
+    SetTarget([](TTargetForm& f) { Choose(f, true, 5, 1); },
+              {[&] {
+                   auto* box = ModalWindow<TMessageDlgForm>();
+                   ASSERT_NE(box, nullptr);
+                   warned = true;
+                   box->Button(mbOK)->click();
+               },
+               [] {
+                   auto* form = ModalWindow<TTargetForm>();
+                   ASSERT_NE(form, nullptr) << "the dialog is still open";
+                   form->DlgButtons->Buttons[bkCancel]->click();
+               }});
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(doc.Settings.WritingTarget, 200);
+
+    // Unchecking the box clears the target.
+    SetTarget([](TTargetForm& f) { Choose(f, false, 200, 1); });
+    EXPECT_EQ(doc.Settings.WritingTarget, 0);
+}
+
+TEST_F(SettingsDialogsGuiTest, AReachedTargetIsClearedBeforeTheDialogOpens) {
+    Para("One two three.");
+    doc.Settings.WritingTarget = 10;
+    doc.Settings.WritingTargetUnit = 2;
+    doc.WritingTargetReached = true;
+    Options().Internal.WritingTarget = 40;
+    Options().Internal.WritingTargetType = 0;
+    SetTarget([](TTargetForm& f) {
+        EXPECT_FALSE(f.ChkBx->isChecked()) << "opens as without a target";
+        EXPECT_EQ(f.Edt->Value(), 40);
+        EXPECT_EQ(f.CmbBx->currentIndex(), 0);
+        Choose(f, true, 50, 2);
+    });
+    EXPECT_FALSE(doc.WritingTargetReached);
+    EXPECT_EQ(doc.Settings.WritingTarget, 50);
+    EXPECT_EQ(doc.Settings.WritingTargetBase, 3);
+}
+
+} // namespace
+} // namespace vel::test
