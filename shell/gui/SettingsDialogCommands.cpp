@@ -2,12 +2,17 @@
 
 #include "dialogs/WritingTarget.h"
 #include "dialogs/gui/AboutForm.h"
+#include "dialogs/gui/FactSettingsForm.h"
 #include "dialogs/gui/TargetForm.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/Events.h"
+#include "shell/FactorySettings.h"
 #include "shell/Sounds.h"
+#include "ui/gui/ShellServices.h"
+
+#include <QWidget>
 
 #include <cstdint>
 
@@ -19,6 +24,18 @@ void RegisterSettingsDialogCommands(TCommandManager& manager) {
                              [](int32_t) {
                                  PlaySoundEvent(evAbout);
                                  ShowAboutBox();
+                             },
+                             {}});
+    manager.RegisterHandler({cmFactorySettings,
+                             cmFactorySettings,
+                             [](int32_t) {
+                                 TFactSettingsForm form(LaunchFactoryTestCopy,
+                                                        OtherInstancesRunning);
+                                 if (form.ShowModal() != FactorySettingsResult) return;
+                                 SwitchToFactorySettings([] {
+                                     QWidget* main = ShellServices().MainWindow();
+                                     return main && main->close();
+                                 });
                              },
                              {}});
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The program-settings commands that open dialogs of their own: "About Velmoran" (101220)
-// and the writing target that a click on the status bar's section opens.
+// The program-settings commands that open dialogs of their own: "About Velmoran" (101220),
+// "Factory settings" (647), and the writing target that a click on the status bar's section opens.
 
 #include <cstdint>
 
@@ -10,6 +10,7 @@ class TCommandManager;
 class TDoc;
 
 inline constexpr int32_t cmAbout = 101220;
+inline constexpr int32_t cmFactorySettings = 647;
 
 void RegisterSettingsDialogCommands(TCommandManager& manager);
 

@@ -4,6 +4,7 @@
 
 #include "dialogs/WritingTarget.h"
 #include "dialogs/gui/AboutForm.h"
+#include "dialogs/gui/FactSettingsForm.h"
 #include "dialogs/gui/TargetForm.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/DocumentStatistics.h"
@@ -12,6 +13,8 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/SettingsDialogCommands.h"
 #include "shell/gui/StatusBarWidget.h"
+#include "core/PendingProgram.h"
+#include "tests/core/ScratchHome.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
@@ -97,6 +100,30 @@ TEST_F(SettingsDialogsGuiTest, AboutOpensFromItsCommandAndClosesOnEscapeAndEnter
         EXPECT_TRUE(seen) << key;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << key;
     }
+}
+
+TEST_F(SettingsDialogsGuiTest, FactorySettingsAsksBeforeSwitchingAndCloseChangesNothing) {
+    TScratchHome home;
+    std::string question;
+    WhileModal({[] {
+                    auto* form = ModalWindow<TFactSettingsForm>();
+                    ASSERT_NE(form, nullptr);
+                    form->SwitchBtn->click();
+                },
+                [&] {
+                    auto* box = ModalWindow<TMessageDlgForm>();
+                    ASSERT_NE(box, nullptr);
+                    question = box->Message->text().toStdString();
+                    box->Button(mbNo)->click();
+                },
+                [] {
+                    auto* form = ModalWindow<TFactSettingsForm>();
+                    ASSERT_NE(form, nullptr) << "No keeps the dialog open";
+                    PressKey(form->CloseBtn, Qt::Key_Escape);
+                }});
+    EXPECT_TRUE(manager.Execute(cmFactorySettings));
+    EXPECT_EQ(question, "Are you sure that you want to switch to factory settings of Velmoran?");
+    EXPECT_TRUE(PendingProgram.empty());
 }
 
 TEST_F(SettingsDialogsGuiTest, TheStatusBarSectionOpensTheDialogForTheActiveDocument) {
