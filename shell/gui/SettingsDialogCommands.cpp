@@ -10,6 +10,7 @@
 #include "shell/Events.h"
 #include "shell/FactorySettings.h"
 #include "shell/Sounds.h"
+#include "shell/gui/SoundSettingsForm.h"
 #include "ui/gui/ShellServices.h"
 
 #include <QWidget>
@@ -26,6 +27,8 @@ void RegisterSettingsDialogCommands(TCommandManager& manager) {
                                  ShowAboutBox();
                              },
                              {}});
+    manager.RegisterHandler(
+        {cmSoundSettings, cmSoundSettings, [](int32_t) { ShowSoundSettings(); }, {}});
     manager.RegisterHandler({cmFactorySettings,
                              cmFactorySettings,
                              [](int32_t) {
