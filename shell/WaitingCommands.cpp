@@ -10,7 +10,6 @@ constexpr TWaitingCommands Waiting[] = {
     {233, 233, "the batch conversion dialog"},
     {620, 620, "the quick personalization dialog"},
     {640, 640, "the settings dialogs"},
-    {642, 642, "the settings dialogs"},
     {650, 650, "the file associations dialog"},
     {660, 660, "the install dialog"},
     {801, 812, "the spelling, autocorrect, hyphenation and thesaurus tools"},

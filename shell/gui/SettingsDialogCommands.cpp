@@ -10,7 +10,11 @@
 #include "shell/Events.h"
 #include "shell/FactorySettings.h"
 #include "shell/Sounds.h"
+#include "shell/HotKeys.h"
+#include "shell/gui/HotKeysFrm.h"
+#include "shell/gui/MainForm.h"
 #include "shell/gui/SoundSettingsForm.h"
+#include "ui/MessageBox.h"
 #include "ui/gui/ShellServices.h"
 
 #include <QWidget>
@@ -25,6 +29,24 @@ void RegisterSettingsDialogCommands(TCommandManager& manager) {
                              [](int32_t) {
                                  PlaySoundEvent(evAbout);
                                  ShowAboutBox();
+                             },
+                             {}});
+    TCommandManager* commands = &manager;
+    manager.RegisterHandler({cmHotKeys,
+                             cmHotKeys,
+                             [commands](int32_t) {
+                                 THotKeyManager* keys = GetHotKeyManager();
+                                 if (!keys) {
+                                     ShowInfoMessage("Hot keys are not available in this run.");
+                                     return;
+                                 }
+                                 ShowHotKeysDialog(*keys, *commands, [] {
+                                     // Menus show the keys they run with.
+                                     if (auto* main = dynamic_cast<TMainForm*>(
+                                             ShellServices().MainWindow()))
+                                         main->RebindMenus();
+                                     RequestInterfaceUpdate();
+                                 });
                              },
                              {}});
     manager.RegisterHandler(

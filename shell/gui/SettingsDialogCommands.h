@@ -1,6 +1,6 @@
 #pragma once
 // The program-settings commands that open dialogs of their own: "About Velmoran" (101220),
-// "Sound settings" (641), "Factory settings" (647), and the writing target that a click on the status bar's section opens.
+// "Sound settings" (641), "Hot keys" (642), "Factory settings" (647), and the writing target that a click on the status bar's section opens.
 
 #include <cstdint>
 
