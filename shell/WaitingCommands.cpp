@@ -49,8 +49,6 @@ constexpr TWaitingCommands Waiting[] = {
     {6100, 6132, "the Document Bar"},
     {6400, 6400, "the Davevu Vode"},
     {6520, 6589, "the document map"},
-    {8120, 8120, "the Spotlight"},
-    {8121, 8122, "the Spotlight settings dialog"},
     {9300, 9300, "the style dialog"},
     {9315, 9319, "the list dialog and the list gallery"},
     {9530, 9534, "the bullet choosers"},

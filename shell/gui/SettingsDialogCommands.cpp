@@ -1,16 +1,21 @@
 #include "shell/gui/SettingsDialogCommands.h"
 
+#include "core/Settings.h"
+#include "dialogs/SpotlightSettings.h"
 #include "dialogs/WritingTarget.h"
 #include "dialogs/gui/AboutForm.h"
 #include "dialogs/gui/FactSettingsForm.h"
+#include "dialogs/gui/SpotlightForm.h"
 #include "dialogs/gui/TargetForm.h"
 #include "engine/model/Document.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
+#include "shell/DocDisp.h"
 #include "shell/Events.h"
 #include "shell/FactorySettings.h"
-#include "shell/Sounds.h"
 #include "shell/HotKeys.h"
+#include "shell/Sounds.h"
+#include "shell/ViewCommands.h"
 #include "shell/gui/HotKeysFrm.h"
 #include "shell/gui/MainForm.h"
 #include "shell/gui/SoundSettingsForm.h"
@@ -23,6 +28,41 @@
 
 namespace vel {
 
+namespace {
+
+void RunSpotlightSettings() {
+    TViewOptions& view = Options().View;
+    if (!ShowSpotlightSettings(view.Spotlight, view.SpotlightH, SpotlightPreviewPainter()))
+        return;
+    // Documents in the Spotlight show the new settings at once.
+    if (TDocDispatcher* dispatcher = GetDocDispatcher())
+        for (int32_t i = 0; i < dispatcher->DocumentCount(); ++i)
+            if (TDoc* doc = dispatcher->GetDocument(i); doc && doc->IsSpotlightActive())
+                RearrangeDocumentView(*doc);
+}
+
+// "Spotlight" and "Close spotlight": the command document's Spotlight on or off; the first
+// time the settings are chosen first, and Cancel there leaves it off.
+void ToggleSpotlight() {
+    TDoc* doc = GetCommandDocument();
+    if (!doc) return;
+    TViewOptions& view = Options().View;
+    if ((view.Spotlight & spNotConfigured) &&
+        !ShowSpotlightSettings(view.Spotlight, view.SpotlightH, SpotlightPreviewPainter()))
+        return;
+    doc->SpotlightView = doc->SpotlightView != 0 ? 0 : 1;
+    if (doc->SpotlightView) doc->RequestSpotlightRecentre();
+    RearrangeDocumentView(*doc);
+    RequestInterfaceUpdate();
+}
+
+} // namespace
+
+TSpotlightPreviewPainter& SpotlightPreviewPainter() {
+    static TSpotlightPreviewPainter painter;
+    return painter;
+}
+
 void RegisterSettingsDialogCommands(TCommandManager& manager) {
     manager.RegisterHandler({cmAbout,
                              cmAbout,
@@ -31,6 +71,11 @@ void RegisterSettingsDialogCommands(TCommandManager& manager) {
                                  ShowAboutBox();
                              },
                              {}});
+    manager.RegisterHandler({cmSpotlight, cmSpotlight, [](int32_t) { ToggleSpotlight(); }, {}});
+    manager.RegisterHandler({cmCloseSpotlight, cmCloseSpotlight,
+                             [](int32_t) { ToggleSpotlight(); }, {}});
+    manager.RegisterHandler({cmSpotlightSettings, cmSpotlightSettings,
+                             [](int32_t) { RunSpotlightSettings(); }, {}});
     TCommandManager* commands = &manager;
     manager.RegisterHandler({cmHotKeys,
                              cmHotKeys,

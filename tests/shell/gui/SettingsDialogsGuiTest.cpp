@@ -5,6 +5,8 @@
 #include "dialogs/WritingTarget.h"
 #include "dialogs/gui/AboutForm.h"
 #include "dialogs/gui/FactSettingsForm.h"
+#include "dialogs/gui/SpotlightForm.h"
+#include "dialogs/SpotlightSettings.h"
 #include "dialogs/gui/TargetForm.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/DocumentStatistics.h"
@@ -23,6 +25,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QLabel>
 
 #include <climits>
@@ -100,6 +103,92 @@ TEST_F(SettingsDialogsGuiTest, AboutOpensFromItsCommandAndClosesOnEscapeAndEnter
         EXPECT_TRUE(seen) << key;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << key;
     }
+}
+
+// The controls set the bits they own and nothing else.
+TEST_F(SettingsDialogsGuiTest, SpotlightControlsSetTheirBitsAndTheHeight) {
+    TSpotlightForm form(0x02 | spCentred, 0, 1000, {});
+    EXPECT_TRUE(form.DimChkBx->isChecked());
+    EXPECT_EQ(form.DimCmbBx->currentIndex(), 0) << "light";
+    EXPECT_FALSE(form.HeightEdt->isEnabled());
+    struct Step {
+        const char* What;
+        std::function<void()> Act;
+        uint16_t Word;
+        int32_t Height;
+    };
+    const Step steps[] = {
+        {"paragraph", [&] { form.ParagraphRadio->click(); }, 0x02 | spCentred | spParagraph, 0},
+        {"dimming off", [&] { form.DimChkBx->click(); }, spCentred | spParagraph, 0},
+        {"dimming on again: the level box's value",
+         [&] {
+             form.DimCmbBx->setCurrentIndex(3);
+             form.DimChkBx->click();
+         },
+         spCentred | spParagraph | 0x10, 0},
+        {"blur", [&] { form.BlurChkBx->click(); }, spCentred | spParagraph | 0x10 | spBlur, 0},
+        {"no centring", [&] { form.CenterChkBx->click(); }, spParagraph | 0x10 | spBlur, 0},
+        {"hidden cursor", [&] { form.CursorChkBx->click(); },
+         spParagraph | 0x10 | spBlur | spHideCursor, 0},
+        {"a minimum height", [&] { form.HeightChkBx->click(); },
+         spParagraph | 0x10 | spBlur | spHideCursor, form.HeightEdt->Value()},
+        {"line", [&] { form.LineRadio->click(); }, 0x10 | spBlur | spHideCursor,
+         form.HeightEdt->Value()},
+        {"no minimum", [&] { form.HeightChkBx->click(); }, 0x10 | spBlur | spHideCursor, 0},
+    };
+    for (const Step& step : steps) {
+        step.Act();
+        EXPECT_EQ(form.Word, step.Word) << step.What;
+        EXPECT_EQ(form.MinimumHeight, step.Height) << step.What;
+    }
+    // With the cursor hidden the caret never shows in the preview.
+    form.CaretTick();
+    form.CaretTick();
+    EXPECT_FALSE(form.CaretShown && !(form.Word & spHideCursor));
+}
+
+TEST_F(SettingsDialogsGuiTest, TheFirstSpotlightAsksForSettingsAndCancelLeavesItOff) {
+    const uint16_t savedWord = Options().View.Spotlight;
+    const int32_t savedHeight = Options().View.SpotlightH;
+    Options().View.Spotlight = 201; // the default: not configured yet
+    Options().View.SpotlightH = 0;
+    PushCommandDocument(&doc);
+    std::string info;
+    auto answer = [&info] {
+        auto* box = ModalWindow<TMessageDlgForm>();
+        ASSERT_NE(box, nullptr);
+        info = box->Message->text().toStdString();
+        box->Button(mbOK)->click();
+    };
+    // The information comes once the dialog is up.
+    WhileModal({[] {}, answer, [] {
+                    auto* form = ModalWindow<TSpotlightForm>();
+                    ASSERT_NE(form, nullptr);
+                    form->BlurChkBx->click();
+                    form->DlgButtons->Buttons[bkCancel]->click();
+                }});
+    ASSERT_TRUE(manager.Execute(cmSpotlight));
+    EXPECT_EQ(info.rfind("Before using it for the first time", 0), 0u) << info;
+    EXPECT_EQ(doc.SpotlightView, 0);
+    EXPECT_EQ(Options().View.Spotlight, 201 & ~spNotConfigured) << "only the first-use bit went";
+
+    // Now configured: the command switches it on and off without asking, and the settings
+    // command applies OK.
+    ASSERT_TRUE(manager.Execute(cmSpotlight));
+    EXPECT_NE(doc.SpotlightView, 0);
+    WhileModal({[] {
+        auto* form = ModalWindow<TSpotlightForm>();
+        ASSERT_NE(form, nullptr);
+        form->ParagraphRadio->click();
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
+    ASSERT_TRUE(manager.Execute(cmSpotlightSettings));
+    EXPECT_NE(Options().View.Spotlight & spParagraph, 0);
+    ASSERT_TRUE(manager.Execute(cmCloseSpotlight));
+    EXPECT_EQ(doc.SpotlightView, 0);
+    PopCommandDocument();
+    Options().View.Spotlight = savedWord;
+    Options().View.SpotlightH = savedHeight;
 }
 
 TEST_F(SettingsDialogsGuiTest, FactorySettingsAsksBeforeSwitchingAndCloseChangesNothing) {
