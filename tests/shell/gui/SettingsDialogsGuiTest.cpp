@@ -12,7 +12,6 @@
 #include "engine/model/DocumentStatistics.h"
 #include "shell/Command.h"
 #include "shell/ShellManagers.h"
-#include "shell/gui/MainForm.h"
 #include "shell/gui/SettingsDialogCommands.h"
 #include "shell/gui/StatusBarWidget.h"
 #include "core/PendingProgram.h"
@@ -219,7 +218,7 @@ TEST_F(SettingsDialogsGuiTest, TheStatusBarSectionOpensTheDialogForTheActiveDocu
     Para("One two three four five.");
     Options().Internal.WritingTarget = 250;
     Options().Internal.WritingTargetType = 1;
-    TMainForm form;
+    TStatusBarWidget bar(nullptr);
     bool seen = false;
     WhileModal({[&] {
         auto* target = ModalWindow<TTargetForm>();
@@ -232,7 +231,8 @@ TEST_F(SettingsDialogsGuiTest, TheStatusBarSectionOpensTheDialogForTheActiveDocu
         EXPECT_EQ(target->CmbBx->currentIndex(), 1);
         target->DlgButtons->Buttons[bkCancel]->click();
     }});
-    form.StatusBarWidget()->Actions.WritingTargetClicked();
+    ASSERT_TRUE(bar.Actions.WritingTargetClicked);
+    bar.Actions.WritingTargetClicked();
     EXPECT_TRUE(seen);
     EXPECT_EQ(doc.Settings.WritingTarget, 0) << "Cancel sets nothing";
 }
