@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,11 @@ protected:
         ADD_FAILURE() << "every command has a key";
         return 0;
     }
+    // A click whose handler asks a question runs from the event loop, so that the next step
+    // can answer it.
+    static void ClickLater(QAbstractButton* button) {
+        QTimer::singleShot(0, button, [button] { button->click(); });
+    }
     static std::function<void()> Answer(uint8_t button, std::string* text = nullptr) {
         return [button, text] {
             auto* box = ModalWindow<TMessageDlgForm>();
@@ -65,7 +71,10 @@ protected:
 };
 
 TEST_F(HotKeysFrmTest, AssignedKeysStayWithOkAndGoWithCancel) {
-    const int32_t fresh = hkCtrl | hkAlt | hkShift | 'J' << 8;
+    std::vector<int32_t> unused;
+    keys->ListUnusedHotKeys(unused, false);
+    ASSERT_FALSE(unused.empty());
+    const int32_t fresh = unused.back();
     for (bool ok : {false, true}) {
         int32_t command = 0;
         WhileModal({[&] {
@@ -104,12 +113,12 @@ TEST_F(HotKeysFrmTest, AKeyOfAnotherCommandMovesOnlyAfterYes) {
                     ASSERT_NE(form, nullptr);
                     command = SelectCommandWithoutKeys(*form, *keys);
                     form->HotKey->SetHotKey(key);
-                    form->AssignBtn->click();
+                    ClickLater(form->AssignBtn);
                 },
                 Answer(mbNo, &question),
                 [&] {
                     EXPECT_EQ(keys->FindCommandByKey(key), owner) << "No leaves it";
-                    ModalWindow<THotKeysFrm>()->AssignBtn->click();
+                    ClickLater(ModalWindow<THotKeysFrm>()->AssignBtn);
                 },
                 Answer(mbYes),
                 [&] {
@@ -124,13 +133,17 @@ TEST_F(HotKeysFrmTest, AKeyOfAnotherCommandMovesOnlyAfterYes) {
 }
 
 TEST_F(HotKeysFrmTest, OkWithATypedButUnassignedKeyAsksFirst) {
+    std::vector<int32_t> unused;
+    keys->ListUnusedHotKeys(unused, false);
+    ASSERT_FALSE(unused.empty());
+    const int32_t typed = unused.front();
     std::string question;
     WhileModal({[&] {
                     auto* form = ModalWindow<THotKeysFrm>();
                     ASSERT_NE(form, nullptr);
                     SelectCommandWithoutKeys(*form, *keys);
-                    form->HotKey->SetHotKey(hkCtrl | hkAlt | hkShift | 'Q' << 8);
-                    form->DlgButtons->Buttons[bkOK]->click();
+                    form->HotKey->SetHotKey(typed);
+                    ClickLater(form->DlgButtons->Buttons[bkOK]);
                 },
                 Answer(mbNo, &question),
                 [] {
@@ -140,7 +153,7 @@ TEST_F(HotKeysFrmTest, OkWithATypedButUnassignedKeyAsksFirst) {
                 }});
     ASSERT_TRUE(manager.Execute(cmHotKeys));
     EXPECT_EQ(question.rfind("Are you sure that you want to close this dialog without assigning "
-                             "the \"Ctrl+Shift+Alt+Q\" hot key",
+                             "the \"" + HotKeyCodeToText(typed) + "\" hot key",
                              0),
               0u)
         << question;

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTimer>
 #include <QRadioButton>
 #include <QLabel>
 
@@ -57,12 +58,17 @@ protected:
             auto* form = ModalWindow<TTargetForm>();
             ASSERT_NE(form, nullptr);
             fill(*form);
-            form->DlgButtons->Buttons[bkOK]->click();
+            ClickLater(form->DlgButtons->Buttons[bkOK]);
         }};
         for (auto& step : after)
             steps.push_back(step);
         WhileModal(steps);
         WritingTargetSectionClicked(&doc);
+    }
+    // A click whose handler opens a modal box runs from the event loop, so that the next
+    // step can answer the box.
+    static void ClickLater(QAbstractButton* button) {
+        QTimer::singleShot(0, button, [button] { button->click(); });
     }
     static void Choose(TTargetForm& form, bool set, int32_t amount, int32_t unit) {
         form.ChkBx->setChecked(set);
@@ -196,7 +202,7 @@ TEST_F(SettingsDialogsGuiTest, FactorySettingsAsksBeforeSwitchingAndCloseChanges
     WhileModal({[] {
                     auto* form = ModalWindow<TFactSettingsForm>();
                     ASSERT_NE(form, nullptr);
-                    form->SwitchBtn->click();
+                    ClickLater(form->SwitchBtn);
                 },
                 [&] {
                     auto* box = ModalWindow<TMessageDlgForm>();

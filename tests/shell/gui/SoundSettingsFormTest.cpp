@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ class SoundSettingsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallGuiMessageBox();
+        savedManager = std::move(SoundManager);
         auto recording = std::make_unique<TRecordingSoundDevice>();
         device = recording.get();
         SoundManager = std::make_unique<TSoundManager>(std::move(recording), noStore, false);
@@ -39,7 +41,7 @@ protected:
         folder = std::string(mkdtemp(pattern)) + "/";
     }
     void TearDown() override {
-        SoundManager.reset();
+        SoundManager = std::move(savedManager);
         SetMessageBoxService(nullptr);
         std::filesystem::remove_all(folder);
     }
@@ -73,6 +75,7 @@ protected:
     }
 
     TShellScope scope;
+    std::unique_ptr<TSoundManager> savedManager;
     TSettingsStorage noStore;
     TRecordingSoundDevice* device = nullptr;
     TCommandManager manager;
@@ -145,7 +148,8 @@ TEST_F(SoundSettingsFormTest, AFileThatIsNoPlayableWaveIsReported) {
         [&](TSoundSettingsForm& form) {
             Select(form, 2000);
             device->Calls.clear();
-            form.PlayBtn->click();
+            // The warning box opens from the event loop, for the next step to answer.
+            QTimer::singleShot(0, form.PlayBtn, [&form] { form.PlayBtn->click(); });
         },
         {[&] {
              auto* box = ModalWindow<TMessageDlgForm>();
