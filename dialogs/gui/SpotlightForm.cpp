@@ -1,6 +1,6 @@
 #include "dialogs/gui/SpotlightForm.h"
 
-#include "dialogs/SpotlightSettings.h"
+#include "dialogs/settings/SpotlightSettings.h"
 #include "dialogs/gui/DialogBase.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"

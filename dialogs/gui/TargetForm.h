@@ -1,7 +1,7 @@
 #pragma once
 // "Writing Target": sets how much text the writer wants to add to the document.
 
-#include "dialogs/WritingTarget.h"
+#include "dialogs/settings/WritingTarget.h"
 #include "ui/gui/Forms.h"
 
 class QCheckBox;

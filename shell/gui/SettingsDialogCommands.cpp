@@ -1,8 +1,8 @@
 #include "shell/gui/SettingsDialogCommands.h"
 
 #include "core/Settings.h"
-#include "dialogs/SpotlightSettings.h"
-#include "dialogs/WritingTarget.h"
+#include "dialogs/settings/SpotlightSettings.h"
+#include "dialogs/settings/WritingTarget.h"
 #include "dialogs/gui/AboutForm.h"
 #include "dialogs/gui/FactSettingsForm.h"
 #include "dialogs/gui/SpotlightForm.h"

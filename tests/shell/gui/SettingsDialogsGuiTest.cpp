@@ -2,11 +2,11 @@
 // platform, opened from their command or from the status bar, answered from inside their
 // modal loops.
 
-#include "dialogs/WritingTarget.h"
+#include "dialogs/settings/WritingTarget.h"
 #include "dialogs/gui/AboutForm.h"
 #include "dialogs/gui/FactSettingsForm.h"
 #include "dialogs/gui/SpotlightForm.h"
-#include "dialogs/SpotlightSettings.h"
+#include "dialogs/settings/SpotlightSettings.h"
 #include "dialogs/gui/TargetForm.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/DocumentStatistics.h"

@@ -1,4 +1,4 @@
-#include "dialogs/SpotlightSettings.h"
+#include "dialogs/settings/SpotlightSettings.h"
 
 namespace vel {
 

@@ -1,4 +1,4 @@
-#include "dialogs/WritingTarget.h"
+#include "dialogs/settings/WritingTarget.h"
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
