@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace vel {
 namespace {
@@ -69,9 +70,10 @@ TEST_F(FactorySettingsTest, TheSettingsFileIsCopiedUnderTheDateNeverOverACopy) {
     WriteFileAtomic(locked + "settings.txt", "x");
     std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
                                              std::filesystem::perms::owner_exec);
-    if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "running with every right";
-    EXPECT_FALSE(KeepDatedSettingsCopy(locked + "settings.txt", "2026-12-17", copy, error));
-    EXPECT_FALSE(error.empty());
+    if (access(locked.c_str(), W_OK) != 0) { // not when running with every right
+        EXPECT_FALSE(KeepDatedSettingsCopy(locked + "settings.txt", "2026-12-17", copy, error));
+        EXPECT_FALSE(error.empty());
+    }
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 

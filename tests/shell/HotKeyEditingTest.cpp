@@ -58,8 +58,8 @@ TEST_F(HotKeyEditingTest, AKeyMovesFromACommandOnlyWhenTaken) {
     // Restore takes the default key back from whoever holds it.
     RestoreHotKeys(keys, {owner});
     EXPECT_EQ(keys.GetCommandKeys(owner), ownerKeys);
-    EXPECT_FALSE(std::count(keys.GetCommandKeys(target).begin(),
-                            keys.GetCommandKeys(target).end(), key));
+    const std::vector<int32_t> targetKeys = keys.GetCommandKeys(target);
+    EXPECT_EQ(std::count(targetKeys.begin(), targetKeys.end(), key), 0);
 }
 
 TEST_F(HotKeyEditingTest, AFontHasOneKeyAndAKeyOneFont) {
@@ -105,7 +105,11 @@ TEST_F(HotKeyEditingTest, ATwoStrokeKeyIsRefusedForTheSystemHotKeyCommand) {
 }
 
 TEST_F(HotKeyEditingTest, CancelPutsBackSymbolAndPaletteKeysTakenMeanwhile) {
-    std::vector<int32_t> palette{0, KeyCode(hkCtrl | hkAlt, 'P'), 0};
+    std::vector<int32_t> unused;
+    keys.ListUnusedHotKeys(unused, false);
+    ASSERT_GE(unused.size(), 2u);
+    const int32_t paletteKey = unused[0], symbolKey = unused[1];
+    std::vector<int32_t> palette{0, paletteKey, 0};
     TFormatPaletteHotKeys& hooks = FormatPaletteHotKeys();
     hooks.Keys = [&] { return palette; };
     hooks.SetKeys = [&](const std::vector<int32_t>& keysNow) { palette = keysNow; };
@@ -115,7 +119,6 @@ TEST_F(HotKeyEditingTest, CancelPutsBackSymbolAndPaletteKeysTakenMeanwhile) {
             if (palette[i] == code) return static_cast<int32_t>(i);
         return -1;
     };
-    const int32_t symbolKey = KeyCode(hkCtrl | hkAlt, 'Y');
     keys.SymbolList = {"Symbol\t65\t" + std::to_string(symbolKey)};
     const int32_t command = CommandWithKeys(1);
     const THotKeyBackup backup = BackUpHotKeys(keys);
@@ -134,7 +137,7 @@ TEST_F(HotKeyEditingTest, CancelPutsBackSymbolAndPaletteKeysTakenMeanwhile) {
 
     PutBackHotKeys(keys, backup);
     EXPECT_EQ(keys.SymbolList.size(), 1u);
-    EXPECT_EQ(palette[1], KeyCode(hkCtrl | hkAlt, 'P'));
+    EXPECT_EQ(palette[1], paletteKey);
     EXPECT_TRUE(keys.Overrides.empty());
     EXPECT_TRUE(keys.ComplexLists[1].empty());
 }

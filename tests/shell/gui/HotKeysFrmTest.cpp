@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPointer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -51,13 +52,18 @@ protected:
     }
     // A click whose handler asks a question runs from the event loop, so that the next step
     // can answer it.
+    // (Queued as the steps are, so it runs before the next step.)
     static void ClickLater(QAbstractButton* button) {
-        QTimer::singleShot(0, button, [button] { button->click(); });
+        QTimer::singleShot(0, [button = QPointer<QAbstractButton>(button)] {
+            if (button) button->click();
+        });
     }
     static std::function<void()> Answer(uint8_t button, std::string* text = nullptr) {
         return [button, text] {
             auto* box = ModalWindow<TMessageDlgForm>();
-            ASSERT_NE(box, nullptr);
+            ASSERT_NE(box, nullptr) << (QApplication::activeModalWidget()
+                                            ? QApplication::activeModalWidget()->metaObject()->className()
+                                            : "none");
             if (text) *text = box->Message->text().toStdString();
             box->Button(button)->click();
         };
@@ -103,60 +109,61 @@ TEST_F(HotKeysFrmTest, AssignedKeysStayWithOkAndGoWithCancel) {
     keys->Overrides.clear();
 }
 
+// The questions are answered by a recording message box, which keeps what it was asked.
 TEST_F(HotKeysFrmTest, AKeyOfAnotherCommandMovesOnlyAfterYes) {
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
+    box.Answers = {mrNo, mrYes};
     const int32_t owner = 180; // Save: Ctrl+S
     const int32_t key = keys->GetCommandKeys(owner).at(0);
-    std::string question;
     int32_t command = 0;
     WhileModal({[&] {
-                    auto* form = ModalWindow<THotKeysFrm>();
-                    ASSERT_NE(form, nullptr);
-                    command = SelectCommandWithoutKeys(*form, *keys);
-                    form->HotKey->SetHotKey(key);
-                    ClickLater(form->AssignBtn);
-                },
-                Answer(mbNo, &question),
-                [&] {
-                    EXPECT_EQ(keys->FindCommandByKey(key), owner) << "No leaves it";
-                    ClickLater(ModalWindow<THotKeysFrm>()->AssignBtn);
-                },
-                Answer(mbYes),
-                [&] {
-                    EXPECT_EQ(keys->FindCommandByKey(key), command);
-                    ModalWindow<THotKeysFrm>()->DlgButtons->Buttons[bkCancel]->click();
-                }});
+        auto* form = ModalWindow<THotKeysFrm>();
+        ASSERT_NE(form, nullptr);
+        command = SelectCommandWithoutKeys(*form, *keys);
+        form->HotKey->SetHotKey(key);
+        form->AssignBtn->click();
+        EXPECT_EQ(keys->FindCommandByKey(key), owner) << "No leaves it";
+        EXPECT_EQ(form->HotKey->HotKey, 0) << "the edit is emptied after each try";
+        form->HotKey->SetHotKey(key);
+        form->AssignBtn->click();
+        EXPECT_EQ(keys->FindCommandByKey(key), command) << "Yes moves it";
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
     ASSERT_TRUE(manager.Execute(cmHotKeys));
-    EXPECT_NE(question.find("\" hot key is already assigned to the \""), std::string::npos)
-        << question;
+    ASSERT_EQ(box.Asked.size(), 2u);
+    EXPECT_NE(box.Asked[0].Text.find("\" hot key is already assigned to the \""),
+              std::string::npos)
+        << box.Asked[0].Text;
     EXPECT_EQ(keys->FindCommandByKey(key), owner) << "Cancel gave it back";
     EXPECT_TRUE(keys->Overrides.empty());
 }
 
 TEST_F(HotKeysFrmTest, OkWithATypedButUnassignedKeyAsksFirst) {
+    TRecordingMessageBox box;
+    SetMessageBoxService(&box);
+    box.Answers = {mrNo, mrYes};
     std::vector<int32_t> unused;
     keys->ListUnusedHotKeys(unused, false);
     ASSERT_FALSE(unused.empty());
     const int32_t typed = unused.front();
-    std::string question;
     WhileModal({[&] {
-                    auto* form = ModalWindow<THotKeysFrm>();
-                    ASSERT_NE(form, nullptr);
-                    SelectCommandWithoutKeys(*form, *keys);
-                    form->HotKey->SetHotKey(typed);
-                    ClickLater(form->DlgButtons->Buttons[bkOK]);
-                },
-                Answer(mbNo, &question),
-                [] {
-                    auto* form = ModalWindow<THotKeysFrm>();
-                    ASSERT_NE(form, nullptr) << "No keeps the dialog open";
-                    form->DlgButtons->Buttons[bkCancel]->click();
-                }});
+        auto* form = ModalWindow<THotKeysFrm>();
+        ASSERT_NE(form, nullptr);
+        SelectCommandWithoutKeys(*form, *keys);
+        form->HotKey->SetHotKey(typed);
+        form->DlgButtons->Buttons[bkOK]->click();
+        EXPECT_EQ(form->ModalResult(), 0) << "No keeps the dialog open";
+        form->DlgButtons->Buttons[bkOK]->click();
+    }});
     ASSERT_TRUE(manager.Execute(cmHotKeys));
-    EXPECT_EQ(question.rfind("Are you sure that you want to close this dialog without assigning "
-                             "the \"" + HotKeyCodeToText(typed) + "\" hot key",
-                             0),
+    ASSERT_EQ(box.Asked.size(), 2u);
+    EXPECT_EQ(box.Asked[0].Text.rfind("Are you sure that you want to close this dialog without "
+                                      "assigning the \"" + HotKeyCodeToText(typed) + "\" hot key",
+                                      0),
               0u)
-        << question;
+        << box.Asked[0].Text;
+    EXPECT_TRUE(keys->Overrides.empty()) << "nothing was assigned";
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPointer>
 #include <QTimer>
 #include <QRadioButton>
 #include <QLabel>
@@ -54,11 +55,15 @@ protected:
     // presses OK; the steps after that answer what OK brought up.
     void SetTarget(std::function<void(TTargetForm&)> fill,
                    std::vector<std::function<void()>> after = {}) {
-        std::vector<std::function<void()>> steps{[fill] {
+        const bool answers = !after.empty();
+        std::vector<std::function<void()>> steps{[fill, answers] {
             auto* form = ModalWindow<TTargetForm>();
             ASSERT_NE(form, nullptr);
             fill(*form);
-            ClickLater(form->DlgButtons->Buttons[bkOK]);
+            if (answers)
+                ClickLater(form->DlgButtons->Buttons[bkOK]);
+            else
+                form->DlgButtons->Buttons[bkOK]->click();
         }};
         for (auto& step : after)
             steps.push_back(step);
@@ -67,8 +72,11 @@ protected:
     }
     // A click whose handler opens a modal box runs from the event loop, so that the next
     // step can answer the box.
+    // (Queued as the steps are, so it runs before the next step.)
     static void ClickLater(QAbstractButton* button) {
-        QTimer::singleShot(0, button, [button] { button->click(); });
+        QTimer::singleShot(0, [button = QPointer<QAbstractButton>(button)] {
+            if (button) button->click();
+        });
     }
     static void Choose(TTargetForm& form, bool set, int32_t amount, int32_t unit) {
         form.ChkBx->setChecked(set);

@@ -149,7 +149,7 @@ TEST_F(SoundSettingsFormTest, AFileThatIsNoPlayableWaveIsReported) {
             Select(form, 2000);
             device->Calls.clear();
             // The warning box opens from the event loop, for the next step to answer.
-            QTimer::singleShot(0, form.PlayBtn, [&form] { form.PlayBtn->click(); });
+            QTimer::singleShot(0, [&form] { form.PlayBtn->click(); });
         },
         {[&] {
              auto* box = ModalWindow<TMessageDlgForm>();
