@@ -26,14 +26,17 @@ namespace {
 class HotKeysFrmTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The program's manager, made once: windows of other tests may hold on to it.
         savedSlots = ShellManagers();
         savedLookup = GetCommandManager().Environment.FirstHotKey;
-        InstallHotKeyManager();
+        if (!GetHotKeyManager()) InstallHotKeyManager();
         keys = GetHotKeyManager();
+        savedKeys = BackUpHotKeys(*keys);
         InstallGuiMessageBox();
         RegisterSettingsDialogCommands(manager);
     }
     void TearDown() override {
+        PutBackHotKeys(*keys, savedKeys);
         SetMessageBoxService(nullptr);
         ShellManagers() = savedSlots;
         GetCommandManager().Environment.FirstHotKey = savedLookup;
@@ -73,6 +76,7 @@ protected:
     TShellManagers savedSlots;
     std::function<int32_t(int32_t)> savedLookup;
     THotKeyManager* keys = nullptr;
+    THotKeyBackup savedKeys;
     TCommandManager manager;
 };
 
