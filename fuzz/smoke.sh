@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a short while from the seed files:
 # the picture decoders, the metafile player, the containers documents arrive in, sound
-# schemes, the RTF reader, the RTF round trip (read, save as RTF, read again), the DOCX
+# schemes, WAVE sound files, the RTF reader, the RTF round trip (read, save as RTF, read again), the DOCX
 # round trip (RTF read, saved as DOCX, read, saved and read again), the same round trip
 # through the Word 97-2003 writer, the Word, Write, DOCX
 # and OpenDocument text readers, the spelling dictionaries (compressed lexicons, word lists
@@ -33,8 +33,8 @@ if ! command -v clang++ >/dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVELMORAN_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn rtf rtfroundtrip docxroundtrip docroundtrip cfb doc wri
-  docx odt zlx wordlist wordcache inflcache find strlist toolbars calc indexfields fieldcodes addrbook)
+targets=(png tiff jpeg gif pcx targa photocd metafile xml zip encrypted transfer vsn wave rtf rtfroundtrip docxroundtrip docroundtrip cfb doc wri
+  docx odt zlx wordlist wordcache inflcache find strlist toolbars calc indexfields fieldcodes addrbook autocorrect_pairs)
 cmake --build "$build" --target "${targets[@]/#/fuzz_}"
 seeds=tests/fixtures/pictures
 export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp"

@@ -8,8 +8,6 @@ namespace {
 constexpr TWaitingCommands Waiting[] = {
     {233, 233, "the batch conversion dialog"},
     {620, 620, "the quick personalization dialog"},
-    {641, 642, "the settings dialogs"},
-    {647, 647, "the factory settings dialog"},
     {660, 660, "the install dialog"},
     {801, 809, "the spelling, autocorrect, hyphenation and thesaurus tools"},
     {815, 815, "the spelling, autocorrect, hyphenation and thesaurus tools"},
@@ -39,15 +37,12 @@ constexpr TWaitingCommands Waiting[] = {
     {6100, 6132, "the Document Bar"},
     {6400, 6400, "the Davevu Vode"},
     {6520, 6589, "the document map"},
-    {8120, 8120, "the Spotlight"},
-    {8121, 8122, "the Spotlight settings dialog"},
     {12443, 12444, "the language dialogs"},
     {15644, 15649, "the Control Board's sections page"},
     {15654, 15659, "the Control Board's sections page"},
     {17003, 17004, "formatting comparison"},
     {90400, 90407, "side-by-side view"},
     {101210, 101210, "the update check"},
-    {101220, 101220, "the About dialog"},
 };
 
 } // namespace

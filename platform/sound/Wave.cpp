@@ -1,6 +1,10 @@
 #include "platform/sound/Wave.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 
@@ -94,6 +98,40 @@ std::shared_ptr<const std::vector<uint8_t>> LoadWaveFile(const std::string& file
     auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
     if (!in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size)))
         return nullptr;
+    return bytes;
+}
+
+bool IsPlayablePcmWave(std::span<const uint8_t> image) {
+    if (image.size() > MaxCustomWaveSize) return false;
+    const TWaveInfo info = ParseWave(image);
+    if (!info.Ok() || info.Format.FormatTag != WAVE_FORMAT_PCM || info.DataLength == 0)
+        return false;
+    // The data chunk's own size must fit the file: a file cut short is refused here.
+    if (info.DataOffset < 8 || info.DataOffset > image.size()) return false;
+    const uint32_t claimed = DWord(image.data() + info.DataOffset - 4);
+    return claimed <= image.size() - info.DataOffset;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> LoadCustomWave(const std::string& fileName) {
+    const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    std::shared_ptr<std::vector<uint8_t>> bytes;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+        static_cast<uintmax_t>(info.st_size) <= MaxCustomWaveSize) {
+        bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        // A file that shrank while it was read is not the file that was measured.
+        if (done != bytes->size()) bytes.reset();
+    }
+    close(fd);
+    if (!bytes || !IsPlayablePcmWave(*bytes)) return nullptr;
     return bytes;
 }
 

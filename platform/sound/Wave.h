@@ -56,6 +56,16 @@ TWaveInfo ParseWave(std::span<const uint8_t> image);
 std::shared_ptr<const std::vector<uint8_t>> LoadWaveFile(const std::string& fileName,
                                                          uintmax_t maxSize);
 
+// A sound file the user picked to hear: at most this size, integer PCM only.
+inline constexpr uintmax_t MaxCustomWaveSize = 10u << 20;
+
+// The file's image when it is a regular file of at most MaxCustomWaveSize bytes holding a
+// WAVE of integer PCM whose chunks fit the file; null otherwise. Opening never waits: a FIFO
+// or a device is refused without reading from it.
+std::shared_ptr<const std::vector<uint8_t>> LoadCustomWave(const std::string& fileName);
+// The check LoadCustomWave makes of the bytes.
+bool IsPlayablePcmWave(std::span<const uint8_t> image);
+
 // A complete WAVE image: the header, a 16-byte "fmt " chunk and the samples as given.
 std::vector<uint8_t> BuildWaveImage(const TWaveFormat& format, std::span<const uint8_t> samples);
 

@@ -68,6 +68,7 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/OptionsCommands.h"
 #include "shell/gui/OverusedWordsCommands.h"
+#include "shell/gui/SettingsDialogCommands.h"
 #include "shell/gui/PrintCommand.h"
 #include "shell/gui/ShellManagersGui.h"
 #include "shell/gui/EnvelopeDialogsGui.h"
@@ -303,6 +304,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterParamCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
         InstallOverusedWordsCommands(GetCommandManager());
+        RegisterSettingsDialogCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         RegisterNoteCommands(GetCommandManager());
         RegisterSectionCommands(GetCommandManager());

@@ -5,6 +5,7 @@
 #include "shell/CommandParams.h"
 #include "shell/Main.h"
 #include "shell/gui/LanguageCommands.h"
+#include "shell/gui/SettingsDialogCommands.h"
 #include "ui/WindowMetrics.h"
 #include "ui/gui/QtGeometry.h"
 
@@ -68,6 +69,7 @@ TStatusBarWidget::TStatusBarWidget(QWidget* parent) : QWidget(parent) {
             manager.ExecuteWithParam(id, TGoToParam{static_cast<uint8_t>(param)});
     };
     Actions.Repaint = [this] { update(); };
+    Actions.WritingTargetClicked = [] { WritingTargetSectionClicked(GetActiveDocument()); };
 }
 
 QSize TStatusBarWidget::sizeHint() const {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 #include <string>
 
 namespace vel {
@@ -143,6 +146,53 @@ TEST(AlsaSoundTest, NullDevicePlaysThroughTheWorkers) {
     EXPECT_TRUE(device->PlaySound({}, ShortTone(), sndMemory | sndAsync));
     device->MessageBeep(mbIconAsterisk); // cuts the sound before it
     device->StopSound();
+}
+
+// A sound the user picks to hear: integer PCM whose data chunk fits the file, at most 10 MB.
+TEST(WaveTest, OnlyWholePcmFilesWithinTheLimitArePlayable) {
+    const std::string samples(64, '\x10');
+    struct Case {
+        const char* What;
+        std::string Image;
+        bool Playable;
+    };
+    const Case cases[] = {
+        {"16-bit PCM", Riff(Fmt(1, 1, 8000, 16) + Chunk("data", samples)), true},
+        {"float samples", Riff(Fmt(3, 1, 8000, 32) + Chunk("data", samples)), false},
+        {"a data chunk longer than the file",
+         Riff(Fmt(1, 1, 8000, 16) + Chunk("data", samples, 4096)), false},
+        {"no samples", Riff(Fmt(1, 1, 8000, 16) + Chunk("data", "")), false},
+        {"no format", Riff(Chunk("data", samples)), false},
+        {"over 10 MB",
+         Riff(Fmt(1, 1, 8000, 16) + Chunk("data", std::string(MaxCustomWaveSize, '\0'))), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsPlayablePcmWave({reinterpret_cast<const uint8_t*>(c.Image.data()),
+                                     c.Image.size()}),
+                  c.Playable)
+            << c.What;
+}
+
+TEST(WaveTest, AFileToPlayIsReadOnlyWhenItIsARegularFile) {
+    char pattern[] = "/tmp/velwaveXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    const std::string good = Riff(Fmt(1, 2, 44100, 16) + Chunk("data", std::string(400, '\1')));
+    {
+        std::ofstream(folder + "good.wav", std::ios::binary) << good;
+        std::ofstream(folder + "float.wav", std::ios::binary)
+            << Riff(Fmt(3, 1, 8000, 32) + Chunk("data", std::string(64, '\0')));
+    }
+    auto image = LoadCustomWave(folder + "good.wav");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), good.size());
+    EXPECT_EQ(LoadCustomWave(folder + "float.wav"), nullptr);
+    EXPECT_EQ(LoadCustomWave(folder + "missing.wav"), nullptr);
+    EXPECT_EQ(LoadCustomWave(folder), nullptr) << "a folder";
+    // A FIFO with no writer would hold a reader forever: refused at once.
+    ASSERT_EQ(mkfifo((folder + "pipe.wav").c_str(), 0600), 0);
+    EXPECT_EQ(LoadCustomWave(folder + "pipe.wav"), nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
