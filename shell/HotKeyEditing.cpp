@@ -61,8 +61,8 @@ std::vector<int32_t> HotKeyTargetOriginalKeys(const THotKeyManager& keys,
     return target.IsCommand() ? keys.GetDefaultKeys(target.Command) : std::vector<int32_t>{};
 }
 
-THotKeyOwner FindHotKeyOwner(THotKeyManager& keys, TCommandManager& commands, int32_t code) {
-    THotKeyOwner owner;
+TAssignedKeyOwner FindAssignedKeyOwner(THotKeyManager& keys, TCommandManager& commands, int32_t code) {
+    TAssignedKeyOwner owner;
     if (code == 0) return owner;
     if (int32_t command = keys.FindCommandByKey(code); command != NoHotKeyCommand) {
         owner.Kind = hoCommand;
@@ -93,7 +93,7 @@ THotKeyOwner FindHotKeyOwner(THotKeyManager& keys, TCommandManager& commands, in
     return owner;
 }
 
-void TakeHotKeyFromOwner(THotKeyManager& keys, const THotKeyOwner& owner, int32_t code) {
+void TakeHotKeyFromOwner(THotKeyManager& keys, const TAssignedKeyOwner& owner, int32_t code) {
     switch (owner.Kind) {
     case hoCommand:
         keys.RemoveKey(owner.Command, code);

@@ -43,9 +43,9 @@ std::vector<int32_t> HotKeyTargetKeys(const THotKeyManager& keys, const THotKeyT
 std::vector<int32_t> HotKeyTargetOriginalKeys(const THotKeyManager& keys,
                                               const THotKeyTarget& target);
 
-enum THotKeyOwnerKind : uint8_t { hoNone, hoCommand, hoComplex, hoPalette, hoSymbol };
-struct THotKeyOwner {
-    THotKeyOwnerKind Kind = hoNone;
+enum TAssignedKeyOwnerKind : uint8_t { hoNone, hoCommand, hoComplex, hoPalette, hoSymbol };
+struct TAssignedKeyOwner {
+    TAssignedKeyOwnerKind Kind = hoNone;
     int32_t Command = NoHotKeyCommand;
     TComplexHotKey Complex;
     int32_t PaletteItem = -1;
@@ -54,8 +54,8 @@ struct THotKeyOwner {
 };
 // The key's owner, looked for among commands, complex-command lines, Format Palette items
 // and symbols in that order.
-THotKeyOwner FindHotKeyOwner(THotKeyManager& keys, TCommandManager& commands, int32_t code);
-void TakeHotKeyFromOwner(THotKeyManager& keys, const THotKeyOwner& owner, int32_t code);
+TAssignedKeyOwner FindAssignedKeyOwner(THotKeyManager& keys, TCommandManager& commands, int32_t code);
+void TakeHotKeyFromOwner(THotKeyManager& keys, const TAssignedKeyOwner& owner, int32_t code);
 
 // The question before a key moves from its owner to the target.
 std::string ReassignHotKeyQuestion(const std::string& keyText, const std::string& owner,

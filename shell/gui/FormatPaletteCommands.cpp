@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "engine/model/Document.h"
 #include "engine/model/FormatBrush.h"
+#include "engine/model/StyleSheet.h"
 #include "engine/ops/EditorHost.h"
 #include "panels/FormatPalette.h"
 #include "panels/gui/FormatPalManager.h"
@@ -10,6 +11,7 @@
 #include "shell/CommandSupport.h"
 #include "shell/ControlBoard.h"
 #include "shell/EnablingRules.h"
+#include "shell/HotKeyEditing.h"
 #include "shell/HotKeys.h"
 #include "shell/ShellManagers.h"
 #include "shell/gui/CommandBar.h"
@@ -170,7 +172,39 @@ void RegisterFormatPaletteCommands(TCommandManager& manager) {
             else
                 LoadFormatBrushFromPalette(item);
         };
+        keys->Environment.FormatPaletteItemName = [](int32_t item) {
+            const TStyle* style = FormatPalette().Item(item);
+            return style ? style->DisplayName : std::string();
+        };
+        keys->Environment.TakeFormatPaletteItemKey = [](int32_t item) {
+            if (TStyle* style = FormatPalette().Item(item); style && style->HotKey != 0) {
+                style->HotKey = 0;
+                FormatPalette().MarkChanged();
+            }
+        };
     }
+    // The Hot Keys dialog backs the items' keys up and puts them back on Cancel.
+    TFormatPaletteHotKeys& paletteKeys = FormatPaletteHotKeys();
+    paletteKeys.Keys = [] {
+        std::vector<int32_t> keys;
+        for (int32_t i = 0; i < FormatPalette().Count(); ++i)
+            keys.push_back(FormatPalette().Item(i)->HotKey);
+        return keys;
+    };
+    paletteKeys.SetKeys = [](const std::vector<int32_t>& keys) {
+        TFormatPalette& palette = FormatPalette();
+        bool changed = false;
+        for (int32_t i = 0; i < palette.Count() && i < static_cast<int32_t>(keys.size()); ++i)
+            if (TStyle* style = palette.Item(i); style->HotKey != keys[static_cast<size_t>(i)]) {
+                style->HotKey = keys[static_cast<size_t>(i)];
+                changed = true;
+            }
+        if (changed) palette.MarkChanged();
+    };
+    paletteKeys.ItemName = [](int32_t item) {
+        const TStyle* style = FormatPalette().Item(item);
+        return style ? style->DisplayName : std::string();
+    };
     // The palette goes into the options record with the hot keys, before the options are
     // written at exit; a palette never made keeps what was stored.
     TShellManagers& managers = ShellManagers();

@@ -1,11 +1,14 @@
 #include "shell/gui/HotKeyEdit.h"
 
+#include "shell/gui/HotKeysFrm.h"
+
 #include "dialogs/gui/DialogBase.h"
 #include "engine/model/Document.h"
 #include "engine/model/StyleSheet.h"
 #include "panels/FormatPalette.h"
 #include "shell/Command.h"
 #include "shell/HotKeys.h"
+#include "shell/gui/HotKeysFrm.h"
 #include "ui/KeyNames.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/Forms.h"
@@ -27,25 +30,6 @@ std::string HotKeyFormatted(const char* format, const std::string& a, int32_t b 
     std::snprintf(text, sizeof text, format, a.c_str(), b);
     return text;
 }
-
-class TChooseHotKeyFrm final : public TStdDlgForm {
-public:
-    explicit TChooseHotKeyFrm(bool withChords) : TStdDlgForm(195, 267) {
-        setObjectName("ChooseHotKeyForm");
-        setWindowTitle(QStringLiteral("Choose Hot Key"));
-        auto* layout = new QVBoxLayout(DialogBody(*this));
-        LstBx = new QListWidget;
-        LstBx->setObjectName("LstBx");
-        layout->addWidget(LstBx);
-        if (THotKeyManager* manager = GetHotKeyManager()) manager->ListUnusedHotKeys(Codes, withChords);
-        for (int32_t code : Codes)
-            LstBx->addItem(Q(HotKeyCodeToText(code)));
-        if (!Codes.empty()) LstBx->setCurrentRow(0);
-        connect(LstBx, &QListWidget::itemDoubleClicked, this, [this] { DlgButtonClick(LstBx); });
-    }
-    QListWidget* LstBx = nullptr;
-    std::vector<int32_t> Codes;
-};
 
 class THotKeyForm final : public TStdDlgForm {
 public:
@@ -192,12 +176,8 @@ THotKeyOwner FindHotKeyOwner(int32_t code, TDoc* doc) {
 }
 
 bool ChooseUnusedHotKey(int32_t& code, bool withChords) {
-    TChooseHotKeyFrm form(withChords);
-    if (form.ShowModal() != mrOK) return false;
-    const int32_t row = form.LstBx->currentRow();
-    if (row < 0 || row >= static_cast<int32_t>(form.Codes.size())) return false;
-    code = form.Codes[static_cast<size_t>(row)];
-    return true;
+    THotKeyManager* keys = GetHotKeyManager();
+    return keys && ChooseUnusedHotKey(*keys, code, withChords);
 }
 
 bool EditHotKey(int32_t& code, const std::string& itemCaption, bool allowChords) {

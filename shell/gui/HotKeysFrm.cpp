@@ -280,7 +280,7 @@ void THotKeysFrm::AssignBtnClick() {
     if (IsReservedHotKey(code)) {
         ShowInfoMessage(ReservedHotKeyMessage(keyText));
     } else {
-        const THotKeyOwner owner = FindHotKeyOwner(keys_, commands_, code);
+        const TAssignedKeyOwner owner = FindAssignedKeyOwner(keys_, commands_, code);
         bool assign = true;
         if (owner.Kind != hoNone) {
             assign = Confirm(ReassignHotKeyQuestion(keyText, owner.Name, name));
@@ -380,10 +380,12 @@ void TAssignedHotKeysForm::CopyBtnClick() {
 
 TChooseHotKeyFrm::TChooseHotKeyFrm(const std::vector<int32_t>& codes)
     : TStdDlgForm(195, 267), Codes(codes) {
+    setObjectName("ChooseHotKeyForm");
     setWindowTitle("Choose Hot Key");
     QWidget* body = DialogBody(*this);
     auto* layout = new QVBoxLayout(body);
     LstBx = new QListWidget(body);
+    LstBx->setObjectName("LstBx");
     for (int32_t code : codes)
         LstBx->addItem(QString::fromStdString(HotKeyCodeToText(code)));
     layout->addWidget(LstBx);

@@ -40,7 +40,7 @@ TEST_F(HotKeyEditingTest, AKeyMovesFromACommandOnlyWhenTaken) {
     const std::vector<int32_t> ownerKeys = keys.GetCommandKeys(owner);
     const int32_t key = ownerKeys[0];
 
-    const THotKeyOwner found = FindHotKeyOwner(keys, commands, key);
+    const TAssignedKeyOwner found = FindAssignedKeyOwner(keys, commands, key);
     EXPECT_EQ(found.Kind, hoCommand);
     EXPECT_EQ(found.Command, owner);
     EXPECT_EQ(ReassignHotKeyQuestion(HotKeyCodeToText(key), found.Name, "Target"),
@@ -68,7 +68,7 @@ TEST_F(HotKeyEditingTest, AFontHasOneKeyAndAKeyOneFont) {
     AssignHotKey(keys, arial, key);
     EXPECT_EQ(HotKeyTargetKeys(keys, arial), std::vector<int32_t>{key});
 
-    const THotKeyOwner found = FindHotKeyOwner(keys, commands, key);
+    const TAssignedKeyOwner found = FindAssignedKeyOwner(keys, commands, key);
     ASSERT_EQ(found.Kind, hoComplex);
     EXPECT_EQ(found.Complex.Text, "Arial");
     TakeHotKeyFromOwner(keys, found, key);
@@ -124,7 +124,7 @@ TEST_F(HotKeyEditingTest, CancelPutsBackSymbolAndPaletteKeysTakenMeanwhile) {
     const THotKeyBackup backup = BackUpHotKeys(keys);
 
     for (int32_t key : {palette[1], symbolKey}) {
-        const THotKeyOwner owner = FindHotKeyOwner(keys, commands, key);
+        const TAssignedKeyOwner owner = FindAssignedKeyOwner(keys, commands, key);
         EXPECT_EQ(owner.Kind, key == symbolKey ? hoSymbol : hoPalette);
         EXPECT_EQ(owner.Name, key == symbolKey ? "'Symbol' symbol #65" : "Format Palette item (Style 1)");
         TakeHotKeyFromOwner(keys, owner, key);
