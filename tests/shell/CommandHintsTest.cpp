@@ -2,6 +2,7 @@
 
 #include "core/PortableMode.h"
 #include "core/Settings.h"
+#include "engine/model/FormatBrush.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
 #include "tests/engine/SampleDocuments.h"
@@ -43,6 +44,8 @@ int32_t FakeHotKey(int32_t command) {
 class CommandHintsTest : public ::testing::Test {
 protected:
     CommandHintsTest() : saved(Options()) {
+        // The Format Brush's formats are the program's: another test may have loaded it.
+        FormatBrushState() = TFormatBrushState();
         manager.Environment.FirstHotKey = FakeHotKey;
         for (const TCommandBlockRange& block : CommandBlockRanges)
             manager.RegisterHandler(
@@ -50,6 +53,7 @@ protected:
     }
     ~CommandHintsTest() override {
         Options() = saved;
+        FormatBrushState() = TFormatBrushState();
         if (pushed) PopCommandDocument();
         SetPortableMode(false);
     }
