@@ -2,9 +2,9 @@
 
 #include "core/PortableMode.h"
 #include "core/Settings.h"
-#include "engine/model/FormatBrush.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/Document.h"
+#include "engine/model/FormatBrush.h"
 #include "tests/engine/SampleDocuments.h"
 #include "tests/shell/StandInManager.h"
 #include "ui/ColorManager.h"
