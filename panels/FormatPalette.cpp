@@ -59,6 +59,9 @@ TFormatPalette::~TFormatPalette() = default;
 bool TFormatPalette::LoadFromMemory(std::span<const uint8_t> data) {
     doc_ = std::make_unique<TDoc>(true);
     doc_->PushFlagOn(flNoQuestions);
+    // An item's words are kept as stored: a word equal to the default ("not bold", 12 pt)
+    // is as much the item's as any other.
+    doc_->SetFlag(flExactStyleFormats, true);
     TDocOpeningOptions open;
     open.Source = 1;
     open.Format = dfRTF;

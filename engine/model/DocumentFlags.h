@@ -134,6 +134,7 @@ enum TDocFlag : int32_t {
     flHighlightSymbols = 158, // the special symbols are toggled for a temporary highlight
     flSpotlightRecentre = 162,
     flHighlightChanging = 165,
+    flExactStyleFormats = 166, // styles read keep their own words as the file gives them
     DOC_FLAG_COUNT = 256
 };
 
@@ -272,6 +273,7 @@ inline constexpr TDocFlagInfo DocFlagRegistry[] = {
     {157, "TempViewMode", "a temporary view mode is active"},
     {162, "SpotlightRecentre", "the next paint centres the spotlight band"},
     {165, "HighlightChanging", "a temporary highlight is applied or removed"},
+    {166, "ExactStyleFormats", "styles read keep their own words, also those equal to the base"},
 };
 
 // The registry entry of a flag number, or nullptr.

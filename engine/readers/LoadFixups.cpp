@@ -278,7 +278,9 @@ void FixStyles(TDocLoadState& state) {
     TStyleList& styles = *doc.Styles;
     if (TStyleManager* manager = StyleManager()) manager->EnsureNormalStyle(styles);
     const int32_t count = styles.Count();
-    if (!state.NoStyleSheet) {
+    // A document that keeps its styles' own words exactly (the Format Palette, whose items
+    // state "not bold" as much as "bold") takes them as read.
+    if (!state.NoStyleSheet && !doc.Flag(flExactStyleFormats)) {
         std::vector<TCharFormat> chars;
         std::vector<TParFormat> pars;
         ResolveAllStyles(styles, rfKeepLanguage, chars, pars);

@@ -194,6 +194,24 @@ TEST_F(FormatPaletteTest, ChangedPaletteIsStoredAndReadBackWithKeys) {
     EXPECT_EQ(storage.KeyPrefix, "\\Other\\");
 }
 
+// An item picked from plain text states every word, defaults too: "not bold" and 12 pt
+// come back as the item's own after a restart, and a word it leaves open stays open.
+TEST_F(FormatPaletteTest, AnItemsWordsEqualToTheDefaultsAreReadBackAsItsOwn) {
+    TCharFormat plain = UndefinedCharFormat;
+    plain[cfBold] = 0;
+    plain[cfItalic] = 0;
+    plain[cfSize] = DefaultCharFormat[cfSize];
+    const int32_t added = Palette.AddItem(&plain);
+    TFormatPalette next;
+    next.LoadStored(Palette.StoredText(), false);
+    ASSERT_EQ(next.Count(), Palette.Count());
+    const TCharFormat& read = next.Item(added)->CharFormat;
+    EXPECT_EQ(read[cfBold], 0);
+    EXPECT_EQ(read[cfItalic], 0);
+    EXPECT_EQ(read[cfSize], DefaultCharFormat[cfSize]);
+    EXPECT_EQ(read[cfUnderline], UNDEFINED_VALUE);
+}
+
 TEST_F(FormatPaletteTest, StartUpTakesTheStoredPaletteUnlessSettingsAreNotLoaded) {
     Palette.Item(0)->Name = "Mine";
     Palette.MarkChanged();
