@@ -9,9 +9,11 @@
 // a bookmark an undo took away resolves to none, and a command on it only refreshes the page.
 // The rows are taken again only after the document changed.
 
+#include "engine/model/Field.h"
 #include "panels/BookmarkPage.h"
 
 #include <QListWidget>
+#include <QSignalBlocker>
 
 #include <functional>
 #include <map>
@@ -68,6 +70,25 @@ protected:
     // Shows `line` alone, greyed, in a disabled list (the empty document's line).
     void ShowEmptyLine(const QString& line);
     bool ShowsEmptyLine(const QString& line) const;
+    // Brings the list to `rows`, the rows taken from the document, and highlights the
+    // document's highlighted row. `shown` and `texts` are the page's rows and their texts,
+    // replaced when `changed` says the rows taken differ from them. `highlighted` and
+    // `topIndex` are what the document keeps of the page: the highlighted row's field and the
+    // top row (complemented: bring the highlighted row into view). keyOf gives a row's field,
+    // textOf its text, and highlightedRowOf the row to highlight among `rows` for a field. The
+    // list is enabled after.
+    template <class Row, class KeyOf, class TextOf, class HighlightedRowOf>
+    void ShowRows(const std::vector<Row>& rows, bool changed, std::vector<Row>& shown,
+                  std::vector<std::u16string>& texts, THandle& highlighted, int32_t& topIndex,
+                  KeyOf keyOf, TextOf textOf, HighlightedRowOf highlightedRowOf);
+    // The document a command on the current row acts on, with the row's field and the row
+    // after the page is brought up to date (refresh). The row as the user saw it counts: when
+    // its field is gone (an undo, another document) the command only brings the page up to
+    // date and the answer is null. `shown` is the page's rows, fieldOf finds a row's field in
+    // the document and keyOf gives its handle.
+    template <class Row, class Refresh, class FieldOf, class KeyOf>
+    TDoc* ActingRow(const std::vector<Row>& shown, Refresh refresh, FieldOf fieldOf, KeyOf keyOf,
+                    TField*& field, int32_t& row);
     // The refresh is working on the list: selection signals then change no document state.
     bool refreshing_ = false;
 
@@ -84,6 +105,67 @@ private:
     int32_t rowHeight_;
     std::u16string typeAhead_;
 };
+
+template <class Row, class KeyOf, class TextOf, class HighlightedRowOf>
+void TBoardListBox::ShowRows(const std::vector<Row>& rows, bool changed, std::vector<Row>& shown,
+                             std::vector<std::u16string>& texts, THandle& highlighted,
+                             int32_t& topIndex, KeyOf keyOf, TextOf textOf,
+                             HighlightedRowOf highlightedRowOf) {
+    const int32_t selected = currentRow();
+    const int32_t top = TopRow();
+    const bool visible = selected >= top && selected <= top + VisibleRows();
+    if (changed || selected < 0 || selected >= static_cast<int32_t>(shown.size()) ||
+        keyOf(shown[static_cast<size_t>(selected)]) != highlighted || !visible || topIndex < 0) {
+        const THighlightedRow h = highlightedRowOf(highlighted);
+        int32_t newTop = topIndex;
+        if (h.Reposition && newTop >= 0) newTop = ~newTop;
+        if (newTop < 0) {
+            newTop = RepositionedTopRow(newTop, h.Row, VisibleRows());
+            ClearTypeAhead();
+        }
+        if (changed || h.Row != selected || newTop != top) {
+            setUpdatesEnabled(false);
+            if (changed) {
+                shown = rows;
+                texts.clear();
+                for (const Row& r : shown)
+                    texts.push_back(textOf(r));
+                const QSignalBlocker blocker(this);
+                clear();
+                for (const std::u16string& text : texts)
+                    addItem(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+            }
+            {
+                const QSignalBlocker blocker(this);
+                if (h.Row != selected || changed)
+                    setCurrentRow(h.Row, QItemSelectionModel::ClearAndSelect);
+            }
+            SetTopRow(newTop);
+            setUpdatesEnabled(true);
+        }
+        highlighted = keyOf(shown[static_cast<size_t>(h.Row)]);
+        topIndex = newTop;
+    }
+    setEnabled(true);
+}
+
+template <class Row, class Refresh, class FieldOf, class KeyOf>
+TDoc* TBoardListBox::ActingRow(const std::vector<Row>& shown, Refresh refresh, FieldOf fieldOf,
+                               KeyOf keyOf, TField*& field, int32_t& row) {
+    field = nullptr;
+    TDoc* doc = ActiveDocument();
+    row = currentRow();
+    TField* seen = doc && isEnabled() && row >= 0 && row < static_cast<int32_t>(shown.size())
+                       ? fieldOf(*doc, shown[static_cast<size_t>(row)])
+                       : nullptr;
+    refresh();
+    row = currentRow();
+    if (!seen || row < 0 || row >= static_cast<int32_t>(shown.size()) ||
+        keyOf(shown[static_cast<size_t>(row)]) != seen->Handle())
+        return nullptr;
+    field = seen;
+    return doc;
+}
 
 class TBookmarkPanel final : public TBoardListBox {
 public:
