@@ -18,6 +18,7 @@
 #include "ui/FontManager.h"
 #include "ui/KeyNames.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/ItemHintTip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,7 +33,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -103,11 +103,8 @@ bool TStylePanelListBox::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QListWidgetItem* item = itemAt(help->pos());
-        const QString hint = item ? panel_.StyleHint(item->data(Qt::UserRole).toInt()) : QString();
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), hint, this, {}, 300);
+        ShowItemHintTip(*this, *help,
+                        item ? panel_.StyleHint(item->data(Qt::UserRole).toInt()) : QString());
         return true;
     }
     return QListWidget::viewportEvent(event);
@@ -129,11 +126,8 @@ TStylePanelTreeView::TStylePanelTreeView(TStylePanel& panel) : QTreeWidget(&pane
 bool TStylePanelTreeView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString hint = panel_.StyleHint(panel_.StyleOfTreeItem(itemAt(help->pos())));
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), hint, this, {}, 300);
+        ShowItemHintTip(*this, *help,
+                        panel_.StyleHint(panel_.StyleOfTreeItem(itemAt(help->pos()))));
         return true;
     }
     return QTreeWidget::viewportEvent(event);
