@@ -20,13 +20,10 @@
 #include "ui/WindowMetrics.h"
 #include "ui/gui/ItemHintTip.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QDrag>
 #include <QDragMoveEvent>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
@@ -112,15 +109,29 @@ bool TStylePanelListBox::viewportEvent(QEvent* event) {
 
 // ---- the tree ----
 
-TStylePanelTreeView::TStylePanelTreeView(TStylePanel& panel) : QTreeWidget(&panel), panel_(panel) {
+TStylePanelTreeView::TStylePanelTreeView(TStylePanel& panel)
+    : TStyleDragTree(kStyleMime, &panel), panel_(panel) {
     setObjectName("StyleTree");
-    setHeaderHidden(true);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDropIndicatorShown(false);
+}
+
+int32_t TStylePanelTreeView::StyleOfItem(QTreeWidgetItem* item) const {
+    return panel_.StyleOfTreeItem(item);
+}
+
+int32_t TStylePanelTreeView::DraggedStyle() const {
+    return panel_.DraggedStyle();
+}
+
+bool TStylePanelTreeView::StartStyleDrag(int32_t style) {
+    return panel_.StartStyleDrag(style);
+}
+
+void TStylePanelTreeView::EndStyleDrag() {
+    panel_.EndStyleDrag();
+}
+
+bool TStylePanelTreeView::DropStyleOn(int32_t target) {
+    return panel_.DropStyleOn(target);
 }
 
 bool TStylePanelTreeView::viewportEvent(QEvent* event) {
@@ -133,40 +144,6 @@ bool TStylePanelTreeView::viewportEvent(QEvent* event) {
     return QTreeWidget::viewportEvent(event);
 }
 
-void TStylePanelTreeView::mousePressEvent(QMouseEvent* event) {
-    pressedStyle_ = -1;
-    if (event->button() == Qt::LeftButton && panel_.DraggedStyle() < 0) {
-        pressed_ = event->pos();
-        pressedStyle_ = panel_.StyleOfTreeItem(itemAt(event->pos()));
-    }
-    QTreeWidget::mousePressEvent(event);
-}
-
-void TStylePanelTreeView::mouseMoveEvent(QMouseEvent* event) {
-    // The drag starts after the usual mouse travel, never for the first style.
-    if (pressedStyle_ > 0 && (event->buttons() & Qt::LeftButton) &&
-        (event->pos() - pressed_).manhattanLength() >= QApplication::startDragDistance()) {
-        const int32_t style = pressedStyle_;
-        pressedStyle_ = -1;
-        if (!panel_.StartStyleDrag(style)) return;
-        auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setData(kStyleMime, QByteArray::number(style));
-        drag->setMimeData(data);
-        drag->exec(Qt::MoveAction);
-        panel_.EndStyleDrag();
-        return;
-    }
-    if (!(event->buttons() & Qt::LeftButton)) QTreeWidget::mouseMoveEvent(event);
-}
-
-void TStylePanelTreeView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kStyleMime) && panel_.DraggedStyle() >= 0)
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
 void TStylePanelTreeView::dragMoveEvent(QDragMoveEvent* event) {
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     const int32_t target = panel_.StyleOfTreeItem(item);
@@ -174,14 +151,6 @@ void TStylePanelTreeView::dragMoveEvent(QDragMoveEvent* event) {
         setCurrentItem(item);
         event->acceptProposedAction();
     } else
-        event->ignore();
-}
-
-void TStylePanelTreeView::dropEvent(QDropEvent* event) {
-    const int32_t target = panel_.StyleOfTreeItem(itemAt(event->position().toPoint()));
-    if (panel_.DropStyleOn(target))
-        event->acceptProposedAction();
-    else
         event->ignore();
 }
 
