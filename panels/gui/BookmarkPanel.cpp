@@ -336,20 +336,8 @@ void TBookmarkPanel::Refresh() {
     if (doc && doc->TempHighlight.State != 0) return;
     refreshing_ = true;
     const bool byName = (Options().Internal.InternalFlags & kBookmarksByNameFlag) != 0;
-    bool taken = false;
-    if (doc) {
-        const TListPageStamp stamp = ListPageStamp(*doc, byName);
-        if (!built_ || stamp != stamp_) {
-            taken_ = BuildBookmarkRows(*doc, byName);
-            stamp_ = stamp;
-            built_ = true;
-            ++rowBuilds_;
-            taken = true;
-        }
-    } else {
-        taken_.clear();
-        built_ = false;
-    }
+    const bool taken = TakeRows(doc, byName, taken_,
+                                [byName](TDoc& d) { return BuildBookmarkRows(d, byName); });
     // Between two changes of the document the rows taken are the rows shown.
     const std::vector<TBookmarkRow>& rows = taken_;
     if (rows.empty()) {

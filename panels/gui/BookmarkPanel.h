@@ -64,12 +64,19 @@ public:
     // Set when the Delete key started the deletion; the refresh clears it.
     bool DeleteKeyMark = false;
     const TBoardListServices& Services() const { return services_; }
+    // How many times the rows were taken from a document (for the refresh's tests).
+    int32_t RowBuilds() const { return rowBuilds_; }
 
 protected:
     TDoc* ActiveDocument() const;
     // Shows `line` alone, greyed, in a disabled list (the empty document's line).
     void ShowEmptyLine(const QString& line);
     bool ShowsEmptyLine(const QString& line) const;
+    // Takes the page's rows from the document (build) into `taken` when the document changed
+    // since they were last taken or `sorted` asks for another order; without a document there
+    // are none. True when the rows were taken again.
+    template <class Row, class Build>
+    bool TakeRows(TDoc* doc, bool sorted, std::vector<Row>& taken, Build build);
     // Brings the list to `rows`, the rows taken from the document, and highlights the
     // document's highlighted row. `shown` and `texts` are the page's rows and their texts,
     // replaced when `changed` says the rows taken differ from them. `highlighted` and
@@ -102,9 +109,28 @@ protected:
 private:
     TBoardListServices services_;
     int32_t deleteCommand_;
+    TListPageStamp stamp_; // what the rows were taken at
+    bool built_ = false;
+    int32_t rowBuilds_ = 0;
     int32_t rowHeight_;
     std::u16string typeAhead_;
 };
+
+template <class Row, class Build>
+bool TBoardListBox::TakeRows(TDoc* doc, bool sorted, std::vector<Row>& taken, Build build) {
+    if (!doc) {
+        taken.clear();
+        built_ = false;
+        return false;
+    }
+    const TListPageStamp stamp = ListPageStamp(*doc, sorted);
+    if (built_ && stamp == stamp_) return false;
+    taken = build(*doc);
+    stamp_ = stamp;
+    built_ = true;
+    ++rowBuilds_;
+    return true;
+}
 
 template <class Row, class KeyOf, class TextOf, class HighlightedRowOf>
 void TBoardListBox::ShowRows(const std::vector<Row>& rows, bool changed, std::vector<Row>& shown,
@@ -188,20 +214,15 @@ public:
     const std::vector<TBookmarkRow>& Rows() const { return rows_; }
     // The document's page state (created on first use).
     TListPageDocState& StateOf(const TDoc& doc);
-    // How many times the rows were taken from a document (for the refresh's tests).
-    int32_t RowBuilds() const { return rowBuilds_; }
 
 private:
     TDoc* Acting(TField*& bookmark, int32_t& row);
     void SelectionChanged();
     std::vector<TBookmarkRow> rows_;
     std::vector<std::u16string> texts_;
-    TListPageStamp stamp_;
-    std::vector<TBookmarkRow> taken_; // the rows as taken at stamp_
-    bool built_ = false;
+    std::vector<TBookmarkRow> taken_; // the rows as last taken from the document
     bool live_ = true;
     std::map<int32_t, TListPageDocState> states_; // by document serial
-    int32_t rowBuilds_ = 0;
 };
 
 TBookmarkPanel* CreateBookmarksPage(QWidget* parent, TBoardListServices services);

@@ -57,20 +57,8 @@ void TIndexPanel::Refresh() {
     if (doc && doc->TempHighlight.State != 0) return;
     refreshing_ = true;
     const bool sorted = (Options().Internal.InternalFlags & INTERNAL_SORT_INDEX_ENTRIES) != 0;
-    bool taken = false;
-    if (doc) {
-        const TListPageStamp stamp = ListPageStamp(*doc, sorted);
-        if (!built_ || stamp != stamp_) {
-            taken_ = BuildIndexRows(*doc);
-            stamp_ = stamp;
-            built_ = true;
-            ++rowBuilds_;
-            taken = true;
-        }
-    } else {
-        taken_.clear();
-        built_ = false;
-    }
+    const bool taken =
+        TakeRows(doc, sorted, taken_, [](TDoc& d) { return BuildIndexRows(d); });
     // Between two changes of the document the rows taken are the rows shown.
     const std::vector<TIndexRow>& rows = taken_;
     if (rows.empty()) {
