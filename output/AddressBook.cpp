@@ -5,6 +5,7 @@
 #include "platform/system/Files.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
+#include "platform/text/Utf8Check.h"
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -20,28 +21,6 @@ namespace {
 
 // A book larger than this is not an address book; reading it would only fill memory.
 constexpr size_t MaxBookBytes = 16u << 20;
-
-bool IsValidUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<uint8_t>(s[i]);
-        size_t n = 0;
-        if (c < 0x80)
-            n = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            n = 1;
-        else if ((c & 0xF0) == 0xE0)
-            n = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            n = 3;
-        else
-            return false;
-        if (i + n >= s.size() && n > 0) return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n + 1;
-    }
-    return true;
-}
 
 // The book's bytes as UTF-8 text.
 std::string BookTextAsUtf8(std::string_view bytes) {

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/Locale.h"
+#include "platform/text/Utf8Check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,28 +12,6 @@
 namespace vel {
 
 namespace {
-
-bool CsvBytesAreUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto c = static_cast<uint8_t>(s[i]);
-        size_t n = 0;
-        if (c < 0x80)
-            n = 0;
-        else if (c >= 0xC2 && c <= 0xDF)
-            n = 1;
-        else if ((c & 0xF0) == 0xE0)
-            n = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            n = 3;
-        else
-            return false;
-        if (n > 0 && i + n >= s.size()) return false;
-        for (size_t k = 1; k <= n; ++k)
-            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n + 1;
-    }
-    return true;
-}
 
 std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
     std::u16string units;
@@ -68,7 +47,7 @@ std::string DecodeCsvBytes(std::string_view bytes) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
     if (bytes.substr(0, 2) == "\xFF\xFE") return WideToUtf8(Utf16Units(bytes.substr(2), false));
     if (bytes.substr(0, 2) == "\xFE\xFF") return WideToUtf8(Utf16Units(bytes.substr(2), true));
-    if (CsvBytesAreUtf8(bytes)) return std::string(bytes);
+    if (IsValidUtf8(bytes)) return std::string(bytes);
     uint32_t codePage = LocaleAnsiCodePage(UserDefaultLangId());
     if (codePage == 0) codePage = 1252;
     return WideToUtf8(AnsiToWide(codePage, bytes));

@@ -2,6 +2,7 @@
 
 #include "core/Languages.h"
 #include "engine/model/Document.h"
+#include "platform/text/TypographicBytes.h"
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "ui/MessageBox.h"
@@ -33,28 +34,8 @@ std::string Format(const char* pattern, const std::string& value) {
 
 // The Windows-1252 byte of a typographic character, or the unit itself below 256.
 uint32_t AnsiCode(char16_t c) {
-    switch (c) {
-    case 0x20AC:
-        return 0x80;
-    case 0x201A:
-        return 0x82;
-    case 0x201E:
-        return 0x84;
-    case 0x2026:
-        return 0x85;
-    case 0x2018:
-        return 0x91;
-    case 0x2019:
-        return 0x92;
-    case 0x201C:
-        return 0x93;
-    case 0x201D:
-        return 0x94;
-    case 0x2122:
-        return 0x99;
-    default:
-        return c;
-    }
+    const int32_t byte = TypographicAnsiByte(c);
+    return byte >= 0 ? static_cast<uint32_t>(byte) : c;
 }
 
 bool IsQuote(uint32_t c) {

@@ -13,7 +13,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,7 +21,6 @@
 namespace {
 
 using namespace vel;
-using Clock = std::chrono::steady_clock;
 
 QApplication* application = nullptr;
 
@@ -51,10 +49,6 @@ std::string MarkedRtf() {
     return rtf;
 }
 
-double Since(Clock::time_point started) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-}
-
 template <class Page, class Make>
 void TimeRefreshes(benchmark::State& state, Make make, const char* rowsName) {
     std::unique_ptr<TDoc> doc = bench::PaginatedRtfDocument(MarkedRtf(), "boardlists");
@@ -64,21 +58,10 @@ void TimeRefreshes(benchmark::State& state, Make make, const char* rowsName) {
     std::unique_ptr<Page> page(make(std::move(services)));
     page->resize(260, 600);
     page->Refresh();
-    std::minstd_rand random(7);
-    const auto paragraphs = static_cast<int32_t>(doc->Paragraphs.size());
-    std::vector<double> times;
-    for (auto _ : state)
-        for (int32_t i = 0; i < kMoves; ++i) {
-            doc->SetCaret(static_cast<int32_t>(random() % paragraphs),
-                          static_cast<int32_t>(random() % 40));
-            const Clock::time_point started = Clock::now();
-            page->Refresh();
-            times.push_back(Since(started));
-        }
+    const std::vector<double> times = bench::TimeRefreshesAtRandomCarets(
+        state, *doc, kMoves, [] {}, [&page] { page->Refresh(); });
     state.counters[rowsName] = static_cast<double>(page->count());
-    state.counters["median_ms"] = bench::Percentile(times, 0.5);
-    state.counters["p99_ms"] = bench::Percentile(times, 0.99);
-    state.counters["goal_p99_ms"] = 2;
+    bench::CountRefreshTimes(state, times);
 }
 
 void BM_BookmarksPageRefresh(benchmark::State& state) {

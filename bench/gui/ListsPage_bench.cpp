@@ -66,11 +66,7 @@ std::string ListsRtf() {
             rtf += "\\ls" + std::to_string(1 + random() % kLists) + "\\ilvl" +
                    std::to_string(random() % 3);
         rtf += " ";
-        const uint32_t count = 40 + random() % 60;
-        for (uint32_t w = 0; w < count; ++w) {
-            rtf += words[random() % std::size(words)];
-            rtf += w + 1 < count ? " " : ".";
-        }
+        bench::AppendRandomWords(rtf, random, words);
         rtf += "\\par\n";
     }
     rtf += "}";
@@ -102,23 +98,12 @@ std::unique_ptr<TListManager> Page(TDoc& doc) {
 void BM_ListsPageRefresh(benchmark::State& state) {
     std::unique_ptr<TDoc> doc = ListsDocument();
     std::unique_ptr<TListManager> page = Page(*doc);
-    std::minstd_rand random(7);
-    const auto paragraphs = static_cast<int32_t>(doc->Paragraphs.size());
-    std::vector<double> times;
-    for (auto _ : state)
-        for (int32_t i = 0; i < kMoves; ++i) {
-            doc->SetCaret(static_cast<int32_t>(random() % paragraphs),
-                          static_cast<int32_t>(random() % 40));
-            doc->UpdateSelectionFormat();
-            const Clock::time_point started = Clock::now();
-            page->Refresh();
-            times.push_back(Since(started));
-        }
+    const std::vector<double> times = bench::TimeRefreshesAtRandomCarets(
+        state, *doc, kMoves, [&doc] { doc->UpdateSelectionFormat(); },
+        [&page] { page->Refresh(); });
     state.counters["lists"] = page->TileCount();
     state.counters["pages"] = static_cast<double>(doc->Pages.size());
-    state.counters["median_ms"] = Percentile(times, 0.5);
-    state.counters["p99_ms"] = Percentile(times, 0.99);
-    state.counters["goal_p99_ms"] = 2;
+    bench::CountRefreshTimes(state, times);
 }
 BENCHMARK(BM_ListsPageRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -55,11 +55,7 @@ std::string StyledRtf() {
     rtf += "}\n\\paperw12240\\paperh15840\\margl1440\\margr1440\\margt1440\\margb1440\n";
     for (int32_t p = 0; p < kParagraphs; ++p) {
         rtf += "\\pard\\s" + std::to_string(1 + random() % kStyles) + " ";
-        const uint32_t count = 40 + random() % 60;
-        for (uint32_t w = 0; w < count; ++w) {
-            rtf += words[random() % std::size(words)];
-            rtf += w + 1 < count ? " " : ".";
-        }
+        bench::AppendRandomWords(rtf, random, words);
         rtf += "\\par\n";
     }
     rtf += "}";
@@ -90,22 +86,11 @@ std::unique_ptr<TStylePanel> Page(TDoc& doc, bool listView) {
 void BM_StylesPageRefresh(benchmark::State& state) {
     std::unique_ptr<TDoc> doc = StyledDocument();
     std::unique_ptr<TStylePanel> page = Page(*doc, false);
-    std::minstd_rand random(7);
-    const auto paragraphs = static_cast<int32_t>(doc->Paragraphs.size());
-    std::vector<double> times;
-    for (auto _ : state)
-        for (int32_t i = 0; i < kMoves; ++i) {
-            doc->SetCaret(static_cast<int32_t>(random() % paragraphs),
-                          static_cast<int32_t>(random() % 40));
-            const Clock::time_point started = Clock::now();
-            page->Refresh();
-            times.push_back(Since(started));
-        }
+    const std::vector<double> times = bench::TimeRefreshesAtRandomCarets(
+        state, *doc, kMoves, [] {}, [&page] { page->Refresh(); });
     state.counters["styles"] = doc->Styles->Count();
     state.counters["pages"] = static_cast<double>(doc->Pages.size());
-    state.counters["median_ms"] = Percentile(times, 0.5);
-    state.counters["p99_ms"] = Percentile(times, 0.99);
-    state.counters["goal_p99_ms"] = 2;
+    bench::CountRefreshTimes(state, times);
 }
 BENCHMARK(BM_StylesPageRefresh)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -8,9 +8,9 @@
 #include "panels/ListPreview.h"
 #include "platform/gdi/Canvas.h"
 #include "ui/ColorManager.h"
+#include "ui/gui/CanvasPixmap.h"
 #include "ui/gui/ValidCmp.h"
 
-#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -23,15 +23,6 @@ namespace {
 
 constexpr int32_t kPreviewWidth = 195;
 constexpr int32_t kPreviewHeight = 105;
-
-QPixmap PreviewPixmap(gdi::TCanvas& canvas) {
-    canvas.BeginDirectAccess();
-    const QImage image(reinterpret_cast<const uchar*>(canvas.Bits()), canvas.Width(),
-                       canvas.Height(), canvas.StrideWords() * 4, QImage::Format_RGB32);
-    QPixmap pixmap = QPixmap::fromImage(image.copy());
-    canvas.EndDirectAccess();
-    return pixmap;
-}
 
 } // namespace
 
@@ -109,7 +100,7 @@ void TBulPicSizeFrm::PreviewPntBxPaint(QWidget& box) {
     canvas->FillRect({0, 0, w, h}, background);
     GenerateListPreview({&shown, false}, level_, doc_, background, nullptr, options_, flags_, 1,
                         {1, 1, w - 1, h - 1}, *canvas);
-    QPixmap picture = PreviewPixmap(*canvas);
+    QPixmap picture = CanvasToPixmap(*canvas);
     QPainter painter(&picture);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawRect(0, 0, w - 1, h - 1);

@@ -12,14 +12,11 @@
 #include "engine/ops/UndoSteps.h"
 #include "ui/MessageBox.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QDragMoveEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidgetItemIterator>
@@ -45,62 +42,34 @@ bool FlatStyleList() {
 // ---- the tree ----
 
 TEditStyleListTree::TEditStyleListTree(TEditStyleListForm& form, QWidget* parent)
-    : QTreeWidget(parent), form_(form) {
+    : TStyleDragTree(kOrganizerStyleMime, parent), form_(form) {
     setObjectName("StyleTreeView");
-    setHeaderHidden(true);
     setIndentation(19);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDropIndicatorShown(false);
 }
 
-void TEditStyleListTree::mousePressEvent(QMouseEvent* event) {
-    pressedStyle_ = -1;
-    if (event->button() == Qt::LeftButton && form_.Dragged < 0) {
-        pressed_ = event->pos();
-        pressedStyle_ = form_.StyleOfItem(itemAt(event->pos()));
-    }
-    QTreeWidget::mousePressEvent(event);
+int32_t TEditStyleListTree::StyleOfItem(QTreeWidgetItem* item) const {
+    return form_.StyleOfItem(item);
 }
 
-void TEditStyleListTree::mouseMoveEvent(QMouseEvent* event) {
-    // The drag starts after the usual mouse travel, never for the first style.
-    if (pressedStyle_ > 0 && (event->buttons() & Qt::LeftButton) &&
-        (event->pos() - pressed_).manhattanLength() >= QApplication::startDragDistance()) {
-        const int32_t style = pressedStyle_;
-        pressedStyle_ = -1;
-        if (!form_.StartDrag(style)) return;
-        auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setData(kOrganizerStyleMime, QByteArray::number(style));
-        drag->setMimeData(data);
-        drag->exec(Qt::MoveAction);
-        form_.Dragged = -1;
-        return;
-    }
-    if (!(event->buttons() & Qt::LeftButton)) QTreeWidget::mouseMoveEvent(event);
+int32_t TEditStyleListTree::DraggedStyle() const {
+    return form_.Dragged;
 }
 
-void TEditStyleListTree::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kOrganizerStyleMime) && form_.Dragged >= 0)
-        event->acceptProposedAction();
-    else
-        event->ignore();
+bool TEditStyleListTree::StartStyleDrag(int32_t style) {
+    return form_.StartDrag(style);
+}
+
+void TEditStyleListTree::EndStyleDrag() {
+    form_.Dragged = -1;
+}
+
+bool TEditStyleListTree::DropStyleOn(int32_t target) {
+    return form_.DropOn(target);
 }
 
 void TEditStyleListTree::dragMoveEvent(QDragMoveEvent* event) {
     QTreeWidgetItem* item = itemAt(event->position().toPoint());
     if (item && form_.CanDropOn(form_.StyleOfItem(item)))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TEditStyleListTree::dropEvent(QDropEvent* event) {
-    if (form_.DropOn(form_.StyleOfItem(itemAt(event->position().toPoint()))))
         event->acceptProposedAction();
     else
         event->ignore();

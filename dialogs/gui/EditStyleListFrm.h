@@ -6,6 +6,7 @@
 // applies the current style to the selection in that step.
 
 #include "engine/ops/StyleEditRules.h"
+#include "panels/gui/StyleDragTree.h"
 #include "ui/gui/Forms.h"
 
 #include <QTreeWidget>
@@ -25,21 +26,20 @@ class TStyleList;
 
 // The organiser's tree: a left-button drag of a style re-bases it onto the style it is
 // dropped on.
-class TEditStyleListTree : public QTreeWidget {
+class TEditStyleListTree : public TStyleDragTree {
 public:
     TEditStyleListTree(TEditStyleListForm& form, QWidget* parent);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
+    int32_t StyleOfItem(QTreeWidgetItem* item) const override;
+    int32_t DraggedStyle() const override;
+    bool StartStyleDrag(int32_t style) override;
+    void EndStyleDrag() override;
+    bool DropStyleOn(int32_t target) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     TEditStyleListForm& form_;
-    QPoint pressed_;
-    int32_t pressedStyle_ = -1;
 };
 
 class TEditStyleListForm : public TStdDlgForm {

@@ -17,6 +17,7 @@
 #include "ui/ColorManager.h"
 #include "ui/FontManager.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/CanvasPixmap.h"
 #include "ui/gui/PictureDialogs.h"
 #include "ui/gui/ValidCmp.h"
 
@@ -24,7 +25,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -131,15 +131,6 @@ std::u16string OrdinalSample(const TDoc* doc, int32_t code, int32_t n) {
     static const char16_t* const ordinalWords[] = {u"First", u"Second", u"Third"};
     const char16_t* const* table = code == 5 ? ordinals : code == 6 ? words : ordinalWords;
     return table[std::clamp(n - 1, 0, 2)];
-}
-
-QPixmap CanvasToPixmap(gdi::TCanvas& canvas) {
-    canvas.BeginDirectAccess();
-    const QImage image(reinterpret_cast<const uchar*>(canvas.Bits()), canvas.Width(),
-                       canvas.Height(), canvas.StrideWords() * 4, QImage::Format_RGB32);
-    QPixmap pixmap = QPixmap::fromImage(image.copy());
-    canvas.EndDirectAccess();
-    return pixmap;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/ops/ConvertText.h"
 #include "platform/text/Locale.h"
+#include "platform/text/TypographicBytes.h"
 
 #include <algorithm>
 
@@ -169,28 +170,7 @@ int32_t SeparatorIndex(char16_t c) {
     if (c == 0x2013) return 15;
     if (c >= 32 && c < 128) return c;
     if (c >= 0xA0 && c <= 0xFF) return c;
-    switch (c) {
-    case 0x20AC:
-        return 0x80;
-    case 0x201A:
-        return 0x82;
-    case 0x201E:
-        return 0x84;
-    case 0x2026:
-        return 0x85;
-    case 0x2018:
-        return 0x91;
-    case 0x2019:
-        return 0x92;
-    case 0x201C:
-        return 0x93;
-    case 0x201D:
-        return 0x94;
-    case 0x2122:
-        return 0x99;
-    default:
-        return -1;
-    }
+    return TypographicAnsiByte(c);
 }
 
 uint32_t LanguageCodePage(int32_t language) {

@@ -17,6 +17,7 @@
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/Operation.h"
 #include "engine/ops/Perform.h"
+#include "engine/ops/TemplateStyles.h"
 #include "engine/ops/UndoSteps.h"
 #include "engine/readers/rtf/RtfReader.h"
 #include "engine/writers/SaveContext.h"
@@ -70,21 +71,13 @@ void ImportEnvelopeStylesFrom(TDoc& doc, const TStyleList& from) {
                 std::find(info.Selected.begin(), info.Selected.end(), i) == info.Selected.end())
                 info.Selected.push_back(i);
     }
-    auto request = std::make_unique<TFormatStyleListInfo>();
-    request->NewStyles = std::make_unique<TStyleList>(&doc);
-    request->NewStyles->Assign(*doc.Styles);
-    request->NewStyles->ImportStyles(info, false);
-    for (const std::vector<int32_t>* indexes : {&info.Added, &info.Replaced})
-        for (int32_t i : *indexes)
-            if (TStyle* style = request->NewStyles->Get(i); style && style->HasList())
-                style->ParFormat[paList] = 0;
+    std::unique_ptr<TFormatStyleListInfo> request = ImportStylesOverSheet(doc, info);
     // A template read from memory names the styles without knowing them as built-in ones.
     for (int32_t id : {EnvelopeAddressStyleId, EnvelopeReturnStyleId})
         if (TStyle* style = request->NewStyles->Get(FindEnvelopeStyle(*request->NewStyles, id))) {
             style->BuiltInId = id;
             style->Name = style->DisplayName = BuiltInStyleNames[id];
         }
-    request->ChangedStyles = info.Replaced;
     doc.FormatStyleList(nullptr, nullptr, std::move(request));
 }
 

@@ -22,11 +22,17 @@ std::unique_ptr<TFormatStyleListInfo> ImportAllStyles(TDoc& doc, const TStyleLis
     info.ReplaceMode = 1;
     for (int32_t i = 0; i < from.Count(); ++i)
         info.Selected.push_back(i);
+    return ImportStylesOverSheet(doc, info);
+}
+
+} // namespace
+
+std::unique_ptr<TFormatStyleListInfo> ImportStylesOverSheet(TDoc& doc, TImportStylesInfo& info) {
     auto request = std::make_unique<TFormatStyleListInfo>();
     request->NewStyles = std::make_unique<TStyleList>(&doc);
     request->NewStyles->Assign(*doc.Styles);
     request->NewStyles->ImportStyles(info, false);
-    // A list a style names belongs to the template's document, which goes away: the style
+    // A list a style names belongs to the source document (a template goes away): the style
     // comes over without it rather than naming a list this document does not have.
     for (const std::vector<int32_t>* indexes : {&info.Added, &info.Replaced})
         for (int32_t i : *indexes)
@@ -36,8 +42,6 @@ std::unique_ptr<TFormatStyleListInfo> ImportAllStyles(TDoc& doc, const TStyleLis
     request->ChangedStyles = info.Replaced;
     return request;
 }
-
-} // namespace
 
 TPerformResult ApplyTemplateStyles(TDoc& doc, const TDoc& source) {
     if (!IsOperationBuilt(otChangePageSettings) || !IsOperationBuilt(otFormatStyleList))

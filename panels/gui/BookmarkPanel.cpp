@@ -336,20 +336,8 @@ void TBookmarkPanel::Refresh() {
     if (doc && doc->TempHighlight.State != 0) return;
     refreshing_ = true;
     const bool byName = (Options().Internal.InternalFlags & kBookmarksByNameFlag) != 0;
-    bool taken = false;
-    if (doc) {
-        const TListPageStamp stamp = ListPageStamp(*doc, byName);
-        if (!built_ || stamp != stamp_) {
-            taken_ = BuildBookmarkRows(*doc, byName);
-            stamp_ = stamp;
-            built_ = true;
-            ++rowBuilds_;
-            taken = true;
-        }
-    } else {
-        taken_.clear();
-        built_ = false;
-    }
+    const bool taken = TakeRows(doc, byName, taken_,
+                                [byName](TDoc& d) { return BuildBookmarkRows(d, byName); });
     // Between two changes of the document the rows taken are the rows shown.
     const std::vector<TBookmarkRow>& rows = taken_;
     if (rows.empty()) {
@@ -363,64 +351,21 @@ void TBookmarkPanel::Refresh() {
             state.Order = byName ? 1 : 0;
         }
         const bool changed = taken ? taken_ != rows_ : rows_.size() != rows.size();
-        const int32_t selected = currentRow();
-        const int32_t top = TopRow();
-        const bool visible = selected >= top && selected <= top + VisibleRows();
-        if (changed || selected < 0 || selected >= static_cast<int32_t>(rows_.size()) ||
-            rows_[static_cast<size_t>(selected)].Bookmark != state.Highlighted || !visible ||
-            state.TopIndex < 0) {
-            const THighlightedRow h = HighlightedBookmarkRow(*doc, rows, state.Highlighted);
-            int32_t newTop = state.TopIndex;
-            if (h.Reposition && newTop >= 0) newTop = ~newTop;
-            if (newTop < 0) {
-                newTop = RepositionedTopRow(newTop, h.Row, VisibleRows());
-                ClearTypeAhead();
-            }
-            if (changed || h.Row != selected || newTop != top) {
-                setUpdatesEnabled(false);
-                if (changed) {
-                    rows_ = rows;
-                    texts_.clear();
-                    for (const TBookmarkRow& r : rows_)
-                        texts_.push_back(r.Name);
-                    const QSignalBlocker blocker(this);
-                    clear();
-                    for (const std::u16string& name : texts_)
-                        addItem(ToQString(name));
-                }
-                {
-                    const QSignalBlocker blocker(this);
-                    if (h.Row != selected || changed)
-                        setCurrentRow(h.Row, QItemSelectionModel::ClearAndSelect);
-                }
-                SetTopRow(newTop);
-                setUpdatesEnabled(true);
-            }
-            state.Highlighted = rows_[static_cast<size_t>(h.Row)].Bookmark;
-            state.TopIndex = newTop;
-        }
-        setEnabled(true);
+        ShowRows(
+            rows, changed, rows_, texts_, state.Highlighted, state.TopIndex,
+            [](const TBookmarkRow& r) { return r.Bookmark; },
+            [](const TBookmarkRow& r) { return r.Name; },
+            [&](THandle highlighted) { return HighlightedBookmarkRow(*doc, rows, highlighted); });
     }
     DeleteKeyMark = false;
     refreshing_ = false;
 }
 
 TDoc* TBookmarkPanel::Acting(TField*& bookmark, int32_t& row) {
-    bookmark = nullptr;
-    TDoc* doc = ActiveDocument();
-    row = currentRow();
-    // The row as the user saw it: when its bookmark is gone (an undo, another document)
-    // the command only brings the page up to date.
-    TField* seen = doc && isEnabled() && row >= 0 && row < static_cast<int32_t>(rows_.size())
-                       ? BookmarkOfRow(*doc, rows_[static_cast<size_t>(row)])
-                       : nullptr;
-    Refresh();
-    row = currentRow();
-    if (!seen || row < 0 || row >= static_cast<int32_t>(rows_.size()) ||
-        rows_[static_cast<size_t>(row)].Bookmark != seen->Handle())
-        return nullptr;
-    bookmark = seen;
-    return doc;
+    return ActingRow(
+        rows_, [this] { Refresh(); },
+        [](TDoc& doc, const TBookmarkRow& r) { return BookmarkOfRow(doc, r); },
+        [](const TBookmarkRow& r) { return r.Bookmark; }, bookmark, row);
 }
 
 void TBookmarkPanel::GoToSelected() {

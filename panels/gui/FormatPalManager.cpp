@@ -11,6 +11,7 @@
 #include "ui/KeyNames.h"
 #include "ui/MessageBox.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/ItemHintTip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -78,11 +78,7 @@ bool TFormatPalListBox::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QListWidgetItem* item = itemAt(help->pos());
-        const QString hint = item ? page_.ItemHint(row(item)) : QString();
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), hint, this, {}, 300);
+        ShowItemHintTip(*this, *help, item ? page_.ItemHint(row(item)) : QString());
         return true;
     }
     return QListWidget::viewportEvent(event);

@@ -8,7 +8,6 @@
 #include "panels/PanelServices.h"
 
 #include <QScrollBar>
-#include <QSignalBlocker>
 
 namespace vel {
 
@@ -17,10 +16,6 @@ namespace {
 
 constexpr int32_t kGoToIndexEntry = 5320;
 constexpr int32_t kDeleteIndexEntry = 5310;
-
-QString RowString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 } // namespace
 } // namespace index_panel
@@ -62,20 +57,8 @@ void TIndexPanel::Refresh() {
     if (doc && doc->TempHighlight.State != 0) return;
     refreshing_ = true;
     const bool sorted = (Options().Internal.InternalFlags & INTERNAL_SORT_INDEX_ENTRIES) != 0;
-    bool taken = false;
-    if (doc) {
-        const TListPageStamp stamp = ListPageStamp(*doc, sorted);
-        if (!built_ || stamp != stamp_) {
-            taken_ = BuildIndexRows(*doc);
-            stamp_ = stamp;
-            built_ = true;
-            ++rowBuilds_;
-            taken = true;
-        }
-    } else {
-        taken_.clear();
-        built_ = false;
-    }
+    const bool taken =
+        TakeRows(doc, sorted, taken_, [](TDoc& d) { return BuildIndexRows(d); });
     // Between two changes of the document the rows taken are the rows shown.
     const std::vector<TIndexRow>& rows = taken_;
     if (rows.empty()) {
@@ -86,64 +69,20 @@ void TIndexPanel::Refresh() {
         TFieldIndex& index = doc->FieldIndex;
         const bool changed =
             rows_.empty() || (taken ? !SameIndexRows(taken_, rows_) : rows_.size() != rows.size());
-        const int32_t selected = currentRow();
-        const int32_t top = TopRow();
-        const bool visible = selected >= top && selected <= top + VisibleRows();
-        if (changed || selected < 0 || selected >= static_cast<int32_t>(rows_.size()) ||
-            rows_[static_cast<size_t>(selected)].Field != index.CurrentIndexEntry || !visible ||
-            index.IndexEntriesTopRow < 0) {
-            const THighlightedRow h = HighlightedIndexRow(*doc, rows, index.CurrentIndexEntry);
-            int32_t newTop = index.IndexEntriesTopRow;
-            if (h.Reposition && newTop >= 0) newTop = ~newTop;
-            if (newTop < 0) {
-                newTop = RepositionedTopRow(newTop, h.Row, VisibleRows());
-                ClearTypeAhead();
-            }
-            if (changed || h.Row != selected || newTop != top) {
-                setUpdatesEnabled(false);
-                if (changed) {
-                    rows_ = rows;
-                    texts_.clear();
-                    for (const TIndexRow& r : rows_)
-                        texts_.push_back(r.Display);
-                    const QSignalBlocker blocker(this);
-                    clear();
-                    for (const std::u16string& text : texts_)
-                        addItem(RowString(text));
-                }
-                {
-                    const QSignalBlocker blocker(this);
-                    if (h.Row != selected || changed)
-                        setCurrentRow(h.Row, QItemSelectionModel::ClearAndSelect);
-                }
-                SetTopRow(newTop);
-                setUpdatesEnabled(true);
-            }
-            index.CurrentIndexEntry = rows_[static_cast<size_t>(h.Row)].Field;
-            index.IndexEntriesTopRow = newTop;
-        }
-        setEnabled(true);
+        ShowRows(
+            rows, changed, rows_, texts_, index.CurrentIndexEntry, index.IndexEntriesTopRow,
+            [](const TIndexRow& r) { return r.Field; }, [](const TIndexRow& r) { return r.Display; },
+            [&](THandle highlighted) { return HighlightedIndexRow(*doc, rows, highlighted); });
     }
     DeleteKeyMark = false;
     refreshing_ = false;
 }
 
 TDoc* TIndexPanel::Acting(TField*& field, int32_t& row) {
-    field = nullptr;
-    TDoc* doc = ActiveDocument();
-    row = currentRow();
-    // The row as the user saw it: when its entry is gone (an undo, another document) the
-    // command only brings the page up to date.
-    TField* seen = doc && isEnabled() && row >= 0 && row < static_cast<int32_t>(rows_.size())
-                       ? IndexEntryOfRow(*doc, rows_[static_cast<size_t>(row)])
-                       : nullptr;
-    Refresh();
-    row = currentRow();
-    if (!seen || row < 0 || row >= static_cast<int32_t>(rows_.size()) ||
-        rows_[static_cast<size_t>(row)].Field != seen->Handle())
-        return nullptr;
-    field = seen;
-    return doc;
+    return ActingRow(
+        rows_, [this] { Refresh(); },
+        [](TDoc& doc, const TIndexRow& r) { return IndexEntryOfRow(doc, r); },
+        [](const TIndexRow& r) { return r.Field; }, field, row);
 }
 
 void TIndexPanel::GoToSelectedEntry() {

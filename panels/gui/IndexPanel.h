@@ -26,16 +26,12 @@ public:
     void DeleteSelectedEntries();
 
     const std::vector<TIndexRow>& Rows() const { return rows_; }
-    int32_t RowBuilds() const { return rowBuilds_; }
 
 private:
     TDoc* Acting(TField*& field, int32_t& row);
     void SelectionChanged();
     std::vector<TIndexRow> rows_, taken_;
     std::vector<std::u16string> texts_;
-    TListPageStamp stamp_;
-    bool built_ = false;
-    int32_t rowBuilds_ = 0;
 };
 
 TIndexPanel* CreateIndexEntriesPage(QWidget* parent, TBoardListServices services);

@@ -18,21 +18,18 @@
 #include "ui/FontManager.h"
 #include "ui/KeyNames.h"
 #include "ui/WindowMetrics.h"
+#include "ui/gui/ItemHintTip.h"
 
-#include <QApplication>
 #include <QCheckBox>
-#include <QDrag>
 #include <QDragMoveEvent>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <QToolTip>
 
 #include <algorithm>
 
@@ -103,11 +100,8 @@ bool TStylePanelListBox::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QListWidgetItem* item = itemAt(help->pos());
-        const QString hint = item ? panel_.StyleHint(item->data(Qt::UserRole).toInt()) : QString();
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), hint, this, {}, 300);
+        ShowItemHintTip(*this, *help,
+                        item ? panel_.StyleHint(item->data(Qt::UserRole).toInt()) : QString());
         return true;
     }
     return QListWidget::viewportEvent(event);
@@ -115,62 +109,39 @@ bool TStylePanelListBox::viewportEvent(QEvent* event) {
 
 // ---- the tree ----
 
-TStylePanelTreeView::TStylePanelTreeView(TStylePanel& panel) : QTreeWidget(&panel), panel_(panel) {
+TStylePanelTreeView::TStylePanelTreeView(TStylePanel& panel)
+    : TStyleDragTree(kStyleMime, &panel), panel_(panel) {
     setObjectName("StyleTree");
-    setHeaderHidden(true);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setAcceptDrops(true);
-    viewport()->setAcceptDrops(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDropIndicatorShown(false);
+}
+
+int32_t TStylePanelTreeView::StyleOfItem(QTreeWidgetItem* item) const {
+    return panel_.StyleOfTreeItem(item);
+}
+
+int32_t TStylePanelTreeView::DraggedStyle() const {
+    return panel_.DraggedStyle();
+}
+
+bool TStylePanelTreeView::StartStyleDrag(int32_t style) {
+    return panel_.StartStyleDrag(style);
+}
+
+void TStylePanelTreeView::EndStyleDrag() {
+    panel_.EndStyleDrag();
+}
+
+bool TStylePanelTreeView::DropStyleOn(int32_t target) {
+    return panel_.DropStyleOn(target);
 }
 
 bool TStylePanelTreeView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QString hint = panel_.StyleHint(panel_.StyleOfTreeItem(itemAt(help->pos())));
-        if (hint.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), hint, this, {}, 300);
+        ShowItemHintTip(*this, *help,
+                        panel_.StyleHint(panel_.StyleOfTreeItem(itemAt(help->pos()))));
         return true;
     }
     return QTreeWidget::viewportEvent(event);
-}
-
-void TStylePanelTreeView::mousePressEvent(QMouseEvent* event) {
-    pressedStyle_ = -1;
-    if (event->button() == Qt::LeftButton && panel_.DraggedStyle() < 0) {
-        pressed_ = event->pos();
-        pressedStyle_ = panel_.StyleOfTreeItem(itemAt(event->pos()));
-    }
-    QTreeWidget::mousePressEvent(event);
-}
-
-void TStylePanelTreeView::mouseMoveEvent(QMouseEvent* event) {
-    // The drag starts after the usual mouse travel, never for the first style.
-    if (pressedStyle_ > 0 && (event->buttons() & Qt::LeftButton) &&
-        (event->pos() - pressed_).manhattanLength() >= QApplication::startDragDistance()) {
-        const int32_t style = pressedStyle_;
-        pressedStyle_ = -1;
-        if (!panel_.StartStyleDrag(style)) return;
-        auto* drag = new QDrag(this);
-        auto* data = new QMimeData;
-        data->setData(kStyleMime, QByteArray::number(style));
-        drag->setMimeData(data);
-        drag->exec(Qt::MoveAction);
-        panel_.EndStyleDrag();
-        return;
-    }
-    if (!(event->buttons() & Qt::LeftButton)) QTreeWidget::mouseMoveEvent(event);
-}
-
-void TStylePanelTreeView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kStyleMime) && panel_.DraggedStyle() >= 0)
-        event->acceptProposedAction();
-    else
-        event->ignore();
 }
 
 void TStylePanelTreeView::dragMoveEvent(QDragMoveEvent* event) {
@@ -180,14 +151,6 @@ void TStylePanelTreeView::dragMoveEvent(QDragMoveEvent* event) {
         setCurrentItem(item);
         event->acceptProposedAction();
     } else
-        event->ignore();
-}
-
-void TStylePanelTreeView::dropEvent(QDropEvent* event) {
-    const int32_t target = panel_.StyleOfTreeItem(itemAt(event->position().toPoint()));
-    if (panel_.DropStyleOn(target))
-        event->acceptProposedAction();
-    else
         event->ignore();
 }
 

@@ -11,6 +11,7 @@
 // as one undo step; the dialogs are reached through PanelServices().
 
 #include "engine/ops/StyleRequests.h"
+#include "panels/gui/StyleDragTree.h"
 
 #include <QListWidget>
 #include <QPixmap>
@@ -53,22 +54,21 @@ private:
     TStylePanel& panel_;
 };
 
-class TStylePanelTreeView : public QTreeWidget {
+class TStylePanelTreeView : public TStyleDragTree {
 public:
     explicit TStylePanelTreeView(TStylePanel& panel);
 
 protected:
+    int32_t StyleOfItem(QTreeWidgetItem* item) const override;
+    int32_t DraggedStyle() const override;
+    bool StartStyleDrag(int32_t style) override;
+    void EndStyleDrag() override;
+    bool DropStyleOn(int32_t target) override;
     bool viewportEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     TStylePanel& panel_;
-    QPoint pressed_;
-    int32_t pressedStyle_ = -1;
 };
 
 class TStylePanel : public QWidget {

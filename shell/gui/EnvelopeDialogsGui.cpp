@@ -14,17 +14,14 @@
 #include "shell/CommandSupport.h"
 #include "shell/EnvelopeCommands.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/PrintingForm.h"
 #include "ui/MessageBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -35,35 +32,16 @@ namespace {
 
 constexpr int32_t NewDocumentCommand = 100;
 
-// The job's window: Cancel (or Esc) stops after the page being printed.
-class TEnvelopePrintingForm : public TFormEx {
-public:
-    TEnvelopePrintingForm() {
-        setWindowTitle("Printing");
-        auto* layout = new QVBoxLayout(this);
-        Status = new QLabel("Printing \"Velmoran - Envelopes\"...", this);
-        layout->addWidget(Status);
-        auto* cancel = new QPushButton("Cancel", this);
-        layout->addWidget(cancel, 0, Qt::AlignRight);
-        connect(cancel, &QPushButton::clicked, this, [this] { Cancelled = true; });
-    }
-    QLabel* Status = nullptr;
-    bool Cancelled = false;
-
-protected:
-    void reject() override { Cancelled = true; }
-};
-
 class TEnvelopePrintHost : public TPrintHost {
 public:
-    explicit TEnvelopePrintHost(TEnvelopePrintingForm& form) : form_(form) {}
+    explicit TEnvelopePrintHost(TPrintingForm& form) : form_(form) {}
     void Progress(int32_t done, int32_t total) override {
         form_.Status->setText(
             Q("Printing... " + std::to_string(done) + " / " + std::to_string(total)));
     }
 
 private:
-    TEnvelopePrintingForm& form_;
+    TPrintingForm& form_;
 };
 
 // The Print dialog reduced to the printer, the copies and collation.
@@ -90,7 +68,7 @@ bool RunPrintEnvelopesDialog(int32_t pages, TPrintDialogResult& result) {
 // Prints with the window's events flowing between pages; the live document's zoom and layout
 // are restored by the job.
 void RunEnvelopeJob(TDoc& doc, int32_t first, int32_t last, const TPrintDialogResult& what) {
-    TEnvelopePrintingForm form;
+    TPrintingForm form("Velmoran - Envelopes");
     TEnvelopePrintHost host(form);
     TPrintChoices choices;
     choices.Ranges = {{first, last}};
@@ -103,16 +81,7 @@ void RunEnvelopeJob(TDoc& doc, int32_t first, int32_t last, const TPrintDialogRe
         if (!job.Outcome().Error.empty()) ShowErrorMessage(job.Outcome().Error);
         return;
     }
-    form.show();
-    QEventLoop loop;
-    QTimer slice;
-    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
-        if (form.Cancelled) job.Cancel();
-        if (!job.PrintNext()) loop.quit();
-    });
-    slice.start(0);
-    loop.exec();
-    form.hide();
+    PrintPagesWithForm(job, form);
     if (!job.Outcome().Printed && !job.Outcome().Cancelled && !job.Outcome().Error.empty())
         ShowErrorMessage(job.Outcome().Error);
 }

@@ -18,15 +18,14 @@
 #include "shell/Sounds.h"
 #include "shell/ViewCommands.h"
 #include "shell/gui/MainForm.h"
+#include "shell/gui/PrintingForm.h"
 #include "ui/MessageBox.h"
 
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <atomic>
 #include <filesystem>
@@ -47,25 +46,6 @@ constexpr uint8_t UpdateFieldsBit = 0x20; // general option "UpdFlds"
 constexpr uint16_t HideWhiteSpaceFlag = 0x08;
 constexpr int32_t HideWhiteSpaceCommand = 8110;
 constexpr size_t PrintDateField = 23; // PRINTDATE
-
-// The job's window: what is printing, and Cancel (Esc too).
-class TPrintingForm : public TFormEx {
-public:
-    explicit TPrintingForm(const std::string& title) {
-        setWindowTitle("Printing");
-        auto* layout = new QVBoxLayout(this);
-        Status = new QLabel(Q("Printing \"" + title + "\"..."), this);
-        layout->addWidget(Status);
-        auto* cancel = new QPushButton("Cancel", this);
-        layout->addWidget(cancel, 0, Qt::AlignRight);
-        connect(cancel, &QPushButton::clicked, this, [this] { Cancelled = true; });
-    }
-    QLabel* Status = nullptr;
-    std::atomic<bool> Cancelled{false};
-
-protected:
-    void reject() override { Cancelled = true; }
-};
 
 class TWindowPrintHost : public TPrintHost {
 public:
@@ -113,16 +93,7 @@ TPrintOutcome RunJob(TDoc& doc, const TPrintDialogResult& what, TMainForm* main,
     TPrintJob job(doc, what.Choices, what.Target, host);
     if (!job.Prepare()) return job.Outcome();
     if (main) main->BeginProgress(job.Total(), "Printing...");
-    form.show();
-    QEventLoop loop;
-    QTimer slice;
-    QObject::connect(&slice, &QTimer::timeout, &loop, [&] {
-        if (form.Cancelled) job.Cancel();
-        if (!job.PrintNext()) loop.quit();
-    });
-    slice.start(0);
-    loop.exec();
-    form.hide();
+    PrintPagesWithForm(job, form);
     userCancelled = form.Cancelled;
     if (main) main->EndProgress(job.Outcome().Printed);
     return job.Outcome();

@@ -2,7 +2,7 @@
 // footer texts appear as one undo step in the Header and Footer styles, the caret goes into
 // the edited text (typing lands there) and comes back where it was.
 
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 
 #include "engine/layout/Box.h"
 #include "engine/model/StyleSheet.h"
@@ -11,17 +11,8 @@
 namespace vel::test {
 namespace {
 
-class HeaderFooterModeTest : public EditTest {
+class HeaderFooterModeTest : public StyledEditTest {
 protected:
-    // The built-in Header and Footer styles come from the style manager.
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         doc.ViewMode = 0;

@@ -2,7 +2,7 @@
 // texts, grouped pages and ranges, cross references, headings, the indented and run-in
 // layouts, regeneration in place, and texts from files that stay text.
 
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 
 #include "engine/model/FieldCodes.h"
 #include "engine/model/StyleSheet.h"
@@ -117,16 +117,8 @@ TEST(IndexTextTest, IndexInstructionsFromFilesFallBackToDefaults) {
 
 // ---- marking and generating in a document ----
 
-class IndexCommandsTest : public EditTest {
+class IndexCommandsTest : public StyledEditTest {
 protected:
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         SetTabManager(&tabs_);

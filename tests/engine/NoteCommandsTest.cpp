@@ -2,7 +2,7 @@
 // text, its note text in the right story and style, the caret after the mark, the notes
 // kept in the order of their references, and the refusals where a note cannot go.
 
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 
 #include "engine/layout/DocView.h"
 #include "engine/layout/Line.h"
@@ -14,16 +14,8 @@
 namespace vel::test {
 namespace {
 
-class NoteCommandsTest : public EditTest {
+class NoteCommandsTest : public StyledEditTest {
 protected:
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         StyleManager()->EnsureNormalStyle(*doc.Styles);

@@ -2,7 +2,7 @@
 // own copy with the same text, and the section's own header gives way to the earlier one
 // again; each is one undo step, and the first section has nothing to share.
 
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/SectionCommands.h"
@@ -10,16 +10,8 @@
 namespace vel::test {
 namespace {
 
-class SameAsPreviousTest : public EditTest {
+class SameAsPreviousTest : public StyledEditTest {
 protected:
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         doc.ViewMode = 0;

@@ -1,7 +1,7 @@
 // Show Previous and Show Next while a header is edited: they stop on the pages where a section
 // shows one of its kinds of header first, and skip the text being edited.
 
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 
 #include "engine/layout/Box.h"
 #include "engine/model/StyleSheet.h"
@@ -10,16 +10,8 @@
 namespace vel::test {
 namespace {
 
-class HeaderFooterStepsTest : public EditTest {
+class HeaderFooterStepsTest : public StyledEditTest {
 protected:
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         doc.ViewMode = 0;

@@ -8,21 +8,13 @@
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
 #include "shell/WaitingCommands.h"
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 
 namespace vel::test {
 namespace {
 
-class IndexShellCommandsTest : public EditTest {
+class IndexShellCommandsTest : public StyledEditTest {
 protected:
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         StyleManager()->EnsureNormalStyle(*doc.Styles);

@@ -9,21 +9,13 @@
 #include "shell/EnablingRules.h"
 #include "shell/NavigationCommands.h"
 #include "shell/WaitingCommands.h"
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 
 namespace vel::test {
 namespace {
 
-class NoteShellCommandsTest : public EditTest {
+class NoteShellCommandsTest : public StyledEditTest {
 protected:
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         StyleManager()->EnsureNormalStyle(*doc.Styles);

@@ -18,7 +18,7 @@
 #include "shell/gui/CommandBar.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/MainForm.h"
-#include "tests/shell/gui/InProcessProgram.h"
+#include "tests/shell/gui/OpenDocumentFixture.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -58,7 +58,7 @@ public:
     }
 };
 
-class BookmarkIndexPagesGuiTest : public TInProcessProgramTest {
+class BookmarkIndexPagesGuiTest : public TOpenDocumentProgramTest {
 protected:
     void SetUp() override {
         PrepareProgram("fruit.rtf", kPlainRtf);
@@ -69,19 +69,6 @@ protected:
         Options().Internal.InternalFlags = savedFlags_;
         SetPanelServices(nullptr);
         TInProcessProgramTest::TearDown();
-    }
-    void RunWith(const std::function<void(TMainForm&, TDoc&)>& body) {
-        bool ran = false;
-        Setup.BeforeMainLoop = [&](TMainForm& form) {
-            ran = true;
-            TDoc* doc = GetActiveDocument();
-            ASSERT_NE(doc, nullptr);
-            body(form, *doc);
-            QTimer::singleShot(0, &form, [&form] { form.close(); });
-        };
-        InitializeUtils(ExecutableFile(), {"-dss", File});
-        EXPECT_EQ(RunProgram(*qApp, {"-dss", File}, Setup), 0);
-        EXPECT_TRUE(ran);
     }
     template <class T> static T* ShowPage(TMainForm& form, int32_t index) {
         TControlBoard* board = form.ControlBoard;

@@ -3,7 +3,7 @@
 #include "shell/gui/ComboPreview.h"
 
 #include "engine/model/StyleSheet.h"
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 
 #include <QColor>
 
@@ -12,16 +12,8 @@
 namespace vel::test {
 namespace {
 
-class ComboPreviewTest : public EditTest {
+class ComboPreviewTest : public StyledEditTest {
 protected:
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         doc.Styles->Assign(StyleManager()->BuiltIn);

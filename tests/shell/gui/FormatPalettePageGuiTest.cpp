@@ -23,7 +23,7 @@
 #include "shell/gui/ProgramMain.h"
 #include "shell/gui/ProgramPanelServices.h"
 #include "docwindow/gui/DocForm.h"
-#include "tests/shell/gui/InProcessProgram.h"
+#include "tests/shell/gui/OpenDocumentFixture.h"
 #include "ui/KeyNames.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/Forms.h"
@@ -51,21 +51,6 @@ std::string PaletteRtf() {
         rtf += "picked text ";
     rtf += "\\par\n\\pard\\plain plain words here\\par}\n";
     return rtf;
-}
-
-// Answers the next modal window of type T with `act` once it is up; polls from the event
-// loop until it comes.
-template <class T> void AnswerModal(std::function<void(T&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* window = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (!window) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*window);
-    });
-    timer->start();
 }
 
 // The name dialog answered by the test; the hot-key dialog is the program's own.
@@ -264,7 +249,7 @@ TEST_F(FormatPalettePageGuiTest, NameAndHotKeyOfAnItemAndTheKeyInTheDocument) {
         GetHotKeyManager()->ListUnusedHotKeys(unused, false);
         ASSERT_FALSE(unused.empty());
         const int32_t key = unused.front();
-        AnswerModal<TStdDlgForm>([key](TStdDlgForm& form) {
+        AnswerNextModal<TStdDlgForm>([key](TStdDlgForm& form) {
             THotKey* edit = form.findChild<THotKey*>("HotKey");
             ASSERT_NE(edit, nullptr);
             edit->SetHotKey(key);
@@ -305,7 +290,7 @@ TEST_F(FormatPalettePageGuiTest, HotKeyDialogAsksBeforeTakingTheKeyOfAParagraphS
         };
         for (const Case& c : {Case{mrNo, false, key}, Case{mrYes, true, 0}}) {
             boxes.Answers = {c.Answer};
-            AnswerModal<TStdDlgForm>([key](TStdDlgForm& form) {
+            AnswerNextModal<TStdDlgForm>([key](TStdDlgForm& form) {
                 form.findChild<THotKey*>("HotKey")->SetHotKey(key);
                 form.DlgButtons->Buttons[bkOK]->click();
                 if (form.ModalResult() == 0) form.DlgButtons->Buttons[bkCancel]->click();

@@ -27,7 +27,7 @@
 #include "shell/NoteCommands.h"
 #include "tests/core/ScratchHome.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
-#include "tests/engine/EditFixture.h"
+#include "tests/engine/StyledEditFixture.h"
 #include "ui/ColorManager.h"
 #include "ui/gui/ColorPal.h"
 #include "ui/gui/ValidCmp.h"
@@ -53,16 +53,8 @@ namespace {
 
 constexpr int32_t kUndo = 3840;
 
-class LayoutDialogCommandsTest : public EditTest {
+class LayoutDialogCommandsTest : public StyledEditTest {
 protected:
-    static void SetUpTestSuite() {
-        InstallStyleManager();
-        EditTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        EditTest::TearDownTestSuite();
-        SetStyleManagerSlot({});
-    }
     void SetUp() override {
         EditTest::SetUp();
         StyleManager()->EnsureNormalStyle(*doc.Styles);

@@ -20,7 +20,7 @@
 #include "shell/gui/ProgramMain.h"
 #include "tests/dialogs/gui/ModalAnswers.h"
 #include "tests/engine/DocumentDump.h"
-#include "tests/shell/gui/InProcessProgram.h"
+#include "tests/shell/gui/OpenDocumentFixture.h"
 #include "ui/MessageBox.h"
 #include "ui/gui/DlgButtons.h"
 #include "ui/gui/HotKeyControl.h"
@@ -52,7 +52,7 @@ constexpr const char* kOrganizerRtf =
     "\\pard\\plain\\s2 Sub\\par\n"
     "\\pard\\plain\\s0 end\\par}\n";
 
-class StyleOrganizerGuiTest : public TInProcessProgramTest {
+class StyleOrganizerGuiTest : public TOpenDocumentProgramTest {
 protected:
     void SetUp() override {
         PrepareProgram("organise.rtf", kOrganizerRtf);
@@ -62,18 +62,6 @@ protected:
     void TearDown() override {
         Options().Internal.InternalFlags = savedFlags_;
         TInProcessProgramTest::TearDown();
-    }
-    void RunWith(const std::function<void(TMainForm&, TDoc&)>& body) {
-        bool ran = false;
-        Setup.BeforeMainLoop = [&](TMainForm& form) {
-            ran = true;
-            TDoc* doc = GetActiveDocument();
-            ASSERT_NE(doc, nullptr);
-            body(form, *doc);
-            QTimer::singleShot(0, &form, [&form] { form.close(); });
-        };
-        EXPECT_EQ(Run({"-dss", File}), 0);
-        EXPECT_TRUE(ran);
     }
     static int32_t Named(const TDoc& doc, const char* name) {
         return doc.Styles->IndexOfDisplayName(name);

@@ -14,7 +14,7 @@
 #include "shell/gui/ProgramMain.h"
 #include "shell/gui/ShellManagersGui.h"
 #include "shell/ShellManagers.h"
-#include "tests/shell/gui/InProcessProgram.h"
+#include "tests/shell/gui/OpenDocumentFixture.h"
 #include "ui/gui/Forms.h"
 #include "ui/gui/HotKeyControl.h"
 
@@ -34,21 +34,7 @@ namespace {
 
 using namespace vel::test;
 
-// Acts on the next modal window of type T once it is up, polling from the event loop.
-template <class T> void AnswerSymbolModal(std::function<void(T&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        auto* window = dynamic_cast<T*>(QApplication::activeModalWidget());
-        if (!window) return;
-        timer->stop();
-        timer->deleteLater();
-        act(*window);
-    });
-    timer->start();
-}
-
-class SymbolWindowGuiTest : public TInProcessProgramTest {
+class SymbolWindowGuiTest : public TOpenDocumentProgramTest {
 protected:
     void SetUp() override {
         InstallClipboardManager(); // what start-up installs before it runs the program
@@ -65,19 +51,6 @@ protected:
         Options().Internal = savedInternal_;
         Options().FavSymbols = savedFavourites_;
         TInProcessProgramTest::TearDown();
-    }
-    void RunWith(const std::function<void(TMainForm&, TDoc&)>& body) {
-        bool ran = false;
-        Setup.BeforeMainLoop = [&](TMainForm& form) {
-            ran = true;
-            TDoc* doc = GetActiveDocument();
-            ASSERT_NE(doc, nullptr);
-            body(form, *doc);
-            QTimer::singleShot(0, &form, [&form] { form.close(); });
-        };
-        InitializeUtils(ExecutableFile(), {"-dss", File});
-        EXPECT_EQ(RunProgram(*qApp, {"-dss", File}, Setup), 0);
-        EXPECT_TRUE(ran);
     }
 
 private:
@@ -108,7 +81,7 @@ TEST_F(SymbolWindowGuiTest, HexCodeInsertHotKeyAndSpecialCharacterToClipboard) {
         GetHotKeyManager()->ListUnusedHotKeys(unused, false);
         ASSERT_FALSE(unused.empty());
         const int32_t key = unused.front();
-        AnswerSymbolModal<TStdDlgForm>([key](TStdDlgForm& form) {
+        AnswerNextModal<TStdDlgForm>([key](TStdDlgForm& form) {
             EXPECT_EQ(form.windowTitle(), "Hot Key");
             form.findChild<THotKey*>("HotKey")->SetHotKey(key);
             form.DlgButtons->Buttons[bkOK]->click();
