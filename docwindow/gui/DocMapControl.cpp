@@ -107,6 +107,7 @@ void TDocMap::ArrangeAround(int32_t item, bool fromRefresh) {
     f.setPointSize(kMapFontPoints[std::min<int32_t>(4, Options().View.DocMap_FntSize)]);
     setFont(f);
     rowHeight_ = std::max(box_ + 2, fontMetrics().height());
+    requested_ = item;
     TDocMapList* list = Items();
     if (!list) {
         arrangement_ = {};
@@ -179,8 +180,9 @@ void TDocMap::Refresh() {
     const int32_t paragraph =
         doc->GetStoryOfParagraph(doc->Caret.Par) == 0 ? doc->Caret.Par : doc->StoryCounts[0];
     const int32_t mark = FindHeadingAt(list, paragraph, ShownLevels());
-    if (switched || changed || mark != CurrentItem(list) || drag_ == TDrag::None)
-        if (switched || changed || mark != arrangement_.Mark) ArrangeAround(mark, true);
+    // A drag keeps its rows until it ends; otherwise the rows follow the caret's heading.
+    if (drag_ != TDrag::None && !switched && !changed) return;
+    if (switched || changed || mark != requested_) ArrangeAround(mark, true);
 }
 
 // ---- painting ----

@@ -86,6 +86,7 @@ private:
     std::map<int32_t, TDocMapList> lists_; // by document serial
     TDoc* doc_ = nullptr;
     TDocMapArrangement arrangement_;
+    int32_t requested_ = -1; // the item the rows were last arranged around
     int32_t rowHeight_ = 16;
     int32_t indent_ = 22, box_ = 9, leftMargin_ = 7, topMargin_ = 5;
     QPoint press_;
