@@ -161,6 +161,28 @@ TEST_F(DocMapTest, MovedBlocksKeepTablesWholeAndTheMainTextEndsWithAParagraph) {
     EXPECT_EQ(ModelDump(doc), before);
 }
 
+TEST_F(DocMapTest, AHeadingInATableStaysAndADropOnItGoesBeforeTheTable) {
+    Heading("A", 0);
+    Para("a1");
+    Row({"T1", "T2"});
+    Heading("B", 0);
+    Para("b1");
+    doc.GetParagraph(2)->Format[paOutlineLevel] = 0;
+    ++doc.ChangeCounter;
+    Build();
+    ASSERT_EQ(list.Items.size(), 3u);
+    ASSERT_EQ(list.Items[1].Paragraph, 2);
+    SelectItems({1});
+    const std::string before = ModelDump(doc);
+    EXPECT_FALSE(DropSelectedHeadings(doc, list, 8, 0)) << "a table is never cut";
+    EXPECT_EQ(ModelDump(doc), before);
+    SelectItems({2});
+    ASSERT_TRUE(DropSelectedHeadings(doc, list, 8, 1));
+    EXPECT_EQ(Story().substr(0, 12), "A|a1|B|b1|T1") << Story();
+    doc.Undo(true);
+    EXPECT_EQ(ModelDump(doc), before);
+}
+
 TEST_F(DocMapTest, AMovedSectionEndLeavesAnEmptyLastParagraph) {
     Heading("A", 0);
     SectionBreakPara("a1");
