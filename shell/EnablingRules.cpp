@@ -497,7 +497,13 @@ bool TEnablingRules::View(int32_t id) {
         return FullScreenKeeps(fsControlBoard) || Refuse(erFullScreen);
     case 6550:
     case 6551:
-        return Ask(Environment.DocumentMapHasHeadings) && Count(Environment.DocumentMapLevels) > 1;
+        if (!Ask(Environment.DocumentMapHasHeadings)) {
+            const int32_t levels = Count(Environment.DocumentMapLevels);
+            return Refuse(levels <= 1   ? erNoHeadingsLevel1
+                          : levels == 2 ? erNoHeadingsLevel2
+                                        : erNoHeadings);
+        }
+        return Count(Environment.DocumentMapLevels) > 1;
     case 8050:
         if (!doc->HasSelection()) return Refuse(erNoSelection);
         return doc->SelectionOffScreen() || Refuse(erSelectionVisible);

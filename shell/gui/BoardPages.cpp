@@ -27,6 +27,7 @@
 #include "shell/DocDisp.h"
 #include "shell/EnablingRules.h"
 #include "shell/Sounds.h"
+#include "docwindow/gui/DocMapControl.h"
 #include "shell/gui/ClipLibraryPage.h"
 #include "shell/gui/ControlBoard.h"
 #include "shell/gui/FormatPaletteCommands.h"
@@ -35,6 +36,7 @@
 #include "shell/gui/MainForm.h"
 #include "shell/gui/ProgramPanelServices.h"
 
+#include <QMenu>
 #include <QPointer>
 
 namespace vel {
@@ -516,6 +518,72 @@ void RunListsPageCommand(TCommandManager& manager, int32_t id) {
     EditorHost().RequestUIUpdate();
 }
 
+// ---- the Headings page: the document map ----
+constexpr int32_t kHeadingsPage = 0;
+
+QPointer<TDocMap>& DocumentMapPage() {
+    static QPointer<TDocMap> page;
+    return page;
+}
+
+void InstallDocumentMapPage() {
+    BoardPageFactory(kHeadingsPage) = [](TControlBoard& board) {
+        TDocMapServices services;
+        services.ActiveDocument = [] { return GetActiveDocument(); };
+        services.HoverPreviews = [] { return (Options().View.ViewFlags & vfBoardPreviews) != 0; };
+        services.RunCommand = [](int32_t command) { GetCommandManager().Execute(command); };
+        services.RequestUpdate = [] { EditorHost().RequestUIUpdate(); };
+        services.ShowMenu = [](const QPoint& at) {
+            if (TMainForm* form = GetMainForm())
+                if (QMenu* menu = form->GetPopupMenu("DOCMAP")) menu->popup(at);
+        };
+        TDocMap* page = new TDocMap(std::move(services));
+        DocumentMapPage() = page;
+        UseProgramPanelServices(board);
+        TBoardPageContent content;
+        content.Widget = page;
+        content.WheelTarget = page;
+        content.Refresh = [page] { page->Refresh(); };
+        content.Repaint = [page] { page->update(); };
+        return content;
+    };
+    if (TEnablingRules* rules = EnablingRules()) {
+        auto& env = rules->Environment;
+        env.DocumentMapReady = [] { return !DocumentMapPage().isNull(); };
+        env.DocumentMapHasHeadings = [] {
+            TDocMap* page = DocumentMapPage();
+            TDocMapList* list = page ? page->Items() : nullptr;
+            return list && !list->Items.empty();
+        };
+        env.DocumentMapLevels = [] { return std::clamp(Options().View.DocMap_Lvls, 0, 8) + 1; };
+        env.HeadingCanBePromoted = [] {
+            TDocMap* page = DocumentMapPage();
+            TDocMapList* list = page ? page->Items() : nullptr;
+            return list && CanShiftLevels(*list, -1, page->ShownLevels());
+        };
+        env.HeadingCanBeDemoted = [] {
+            TDocMap* page = DocumentMapPage();
+            TDocMapList* list = page ? page->Items() : nullptr;
+            return list && CanShiftLevels(*list, 1, page->ShownLevels());
+        };
+    }
+}
+
+// The map's commands; without the page (the board never showed it) the view settings still
+// change and the heading commands say why nothing happens.
+void RunDocumentMapCommand(int32_t id) {
+    if (TDocMap* page = DocumentMapPage()) {
+        page->RunMapCommand(id);
+    } else if (id >= 6520 && id <= 6528) {
+        Options().View.DocMap_Lvls = id - 6520;
+    } else if (id >= 6560 && id <= 6564) {
+        Options().View.DocMap_FntSize = static_cast<uint8_t>(id - 6560);
+    } else {
+        EditorHost().ShowStatusMessage("The document map is not shown.");
+    }
+    EditorHost().RequestUIUpdate();
+}
+
 void InstallBoardPages(std::function<void()> focusDocument) {
     InstallSectionsPage(focusDocument);
     InstallStylesPage(focusDocument);
@@ -527,6 +595,8 @@ void InstallBoardPages(std::function<void()> focusDocument) {
     InstallListsPage(focusDocument);
     // The Clip Library page
     InstallClipLibraryPage(focusDocument);
+    // The Headings page: the document map
+    InstallDocumentMapPage();
 }
 
 void RegisterBoardPageCommands(TCommandManager& manager) {
@@ -583,6 +653,12 @@ void RegisterBoardPageCommands(TCommandManager& manager) {
     // Format Palette page, and the symbols window that shares its hot-key dialog.
     RegisterFormatPaletteCommands(manager);
     RegisterSymbolWindowCommands(manager);
+    // The document map's menu and the Headings page's bar act on the map.
+    for (const auto& [first, last] :
+         {std::pair{6520, 6528}, std::pair{6550, 6551}, std::pair{6560, 6564},
+          std::pair{6570, 6571}, std::pair{6575, 6575}, std::pair{6580, 6583},
+          std::pair{6585, 6585}})
+        manager.RegisterHandler({first, last, RunDocumentMapCommand, {}});
 }
 
 } // namespace vel
