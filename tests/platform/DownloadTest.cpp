@@ -104,7 +104,7 @@ TEST_F(Download, RefusedAndFailedDownloadsKeepTheOldTarget) {
     test::TTestWebServer tls(Root + "served", Local);
     test::TTestWebServer plain(Root + "served", {});
     test::TTestWebServer otherHost(Root + "served", Other);
-    ASSERT_GT(tls.Port() * plain.Port() * otherHost.Port(), 0);
+    ASSERT_TRUE(tls.Port() > 0 && plain.Port() > 0 && otherHost.Port() > 0);
     Serve("file.bin", DownloadTestBytes(5000, 'f'));
     Serve("big.bin", DownloadTestBytes(5000, 'b'));
 
