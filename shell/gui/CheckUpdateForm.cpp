@@ -5,6 +5,8 @@
 #include "core/TempFiles.h"
 #include "shell/Command.h"
 #include "shell/EnablingRules.h"
+#include "shell/ShellManagers.h"
+#include "shell/gui/MainForm.h"
 #include "ui/MessageBox.h"
 
 #include <QDesktopServices>
@@ -323,6 +325,9 @@ void TCheckUpdateForm::PackageArrived(const TDownloadResult& result) {
         PendingProgram = "xdg-open";
         PendingParameters = {InstallerFile};
         SetModalResult(mrOK);
+        // Started from the close query, the main window is closing already.
+        if (TMainForm* main = GetMainForm(); main && !main->Flags.CloseInProgress)
+            QTimer::singleShot(0, main, [main] { main->close(); });
     } else {
         SetModalResult(mrCancel);
     }
@@ -364,6 +369,10 @@ void RegisterUpdateCheckCommands(TCommandManager& manager) {
         {CheckForUpdatesCommand, CheckForUpdatesCommand, [](int32_t) { RunUpdateCheck(); }, {}});
     // The downloader is built in: the command is always there (it says so when no download
     // source is set).
+    // The monthly reminder at closing, where a download source is set.
+    TShellManagers& shell = ShellManagers();
+    shell.IsUpdateCheckDue = [] { return !UpdateHost().empty() && IsUpdateCheckDue(); };
+    shell.RunUpdateCheck = [] { RunUpdateCheck(); };
     if (TEnablingRules* rules = EnablingRules())
         rules->Environment.InternetLibraryLoaded = [] { return true; };
 }
