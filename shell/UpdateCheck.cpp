@@ -4,7 +4,9 @@
 #include "core/Settings.h"
 #include "core/SettingsStorage.h"
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <mutex>
 

@@ -1,5 +1,7 @@
 #include "platform/net/Download.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <curl/curl.h>
 #include <filesystem>
