@@ -48,7 +48,6 @@ constexpr TWaitingCommands Waiting[] = {
     {15654, 15659, "the Control Board's sections page"},
     {17003, 17004, "formatting comparison"},
     {90400, 90407, "side-by-side view"},
-    {101210, 101210, "the update check"},
 };
 
 } // namespace

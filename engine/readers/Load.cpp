@@ -12,6 +12,7 @@
 #include "core/TempFiles.h"
 #include "core/Zip.h"
 #include "engine/model/AutoList.h"
+#include "engine/model/DocObjectImage.h"
 #include "engine/model/Document.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
@@ -27,6 +28,7 @@
 #include "engine/readers/text/TextReader.h"
 #include "engine/readers/word/WordReader.h"
 #include "engine/readers/write/WriteReader.h"
+#include "platform/net/Download.h"
 #include "platform/storage/CompoundFile.h"
 #include "platform/text/CodePage.h"
 #include "ui/MessageBox.h"
@@ -161,9 +163,20 @@ bool TLoadServices::AskOpeningPassword(const std::string& fileName, std::string&
 }
 
 bool TLoadServices::HttpDownload(const std::string& url, const std::string& localFile) {
-    (void)url;
-    (void)localFile;
-    return false;
+    // A linked picture: https only, no questions, and no larger than what the picture memory
+    // still takes (nor than any picture file we read).
+    constexpr int64_t largestPictureFile = int64_t{256} << 20;
+    const TPictureMemory& memory = PictureMemory();
+    int64_t room = largestPictureFile;
+    if (memory.Budget > 0)
+        room = std::min(room, std::max<int64_t>(0, memory.Budget - memory.DecodedTotal));
+    TDownloadRequest request;
+    request.Url = url;
+    request.LocalFile = localFile;
+    request.MaxBytes = room;
+    request.ConnectTimeoutSeconds = 10;
+    request.StallSeconds = 15;
+    return vel::HttpDownload(request).Ok();
 }
 
 // ---- the file input ----

@@ -1,3 +1,4 @@
+#include "shell/gui/CheckUpdateForm.h"
 #include "shell/gui/DialogCommands.h"
 
 #include "dialogs/DialogServices.h"
@@ -155,6 +156,8 @@ void RegisterDialogCommands(TCommandManager& manager, TMainForm& main) {
     RegisterFieldDialogCommands(manager);
     RegisterIndexDialogCommands(manager);
     InstallListDialogs(manager);
+    // the update check
+    RegisterUpdateCheckCommands(manager);
 }
 
 void UninstallDialogServices() {

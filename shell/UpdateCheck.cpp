@@ -1,0 +1,135 @@
+#include "shell/UpdateCheck.h"
+
+#include "core/Associations.h"
+#include "core/Settings.h"
+#include "core/SettingsStorage.h"
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace vel {
+
+const char* const RunningVersionText = "0.1.0";
+const char* const UpdateDescriptionFile = "update_velmoran_en.txt";
+
+namespace {
+
+bool IsHttpsAddress(std::string_view text) {
+    constexpr std::string_view https = "https://";
+    if (text.size() <= https.size()) return false;
+    for (size_t i = 0; i < https.size(); ++i)
+        if (static_cast<char>(std::tolower(static_cast<unsigned char>(text[i]))) != https[i])
+            return false;
+    return true;
+}
+
+std::string UpdateLineBreaks(std::string text) {
+    for (size_t at; (at = text.find("||")) != std::string::npos;)
+        text.replace(at, 2, "\r\n");
+    return text;
+}
+
+std::string& UpdateHostValue() {
+    static std::string host;
+    return host;
+}
+
+std::mutex& UpdateHostMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+TUpdateDescription ReadUpdateDescription(const std::string& fileName,
+                                         std::string_view runningVersion) {
+    TUpdateDescription description;
+    TIniFile file(fileName, false);
+    const int32_t running = VersionToNumber(runningVersion);
+    file.OpenSection("General");
+    const int32_t count = file.ReadInteger("Update_Count", 0, 2147483647, 0);
+    description.UpdatePath = file.ReadString("Update_URL", "");
+    description.UpdateSha256 = file.ReadString("Update_SHA256", "");
+    description.UpdateSize = file.ReadInteger("Update_Size", 0, 2147483647, 0);
+    description.BetaVersion = file.ReadString("Beta_Version", "");
+    const std::string betaUrl = file.ReadString("Beta_URL", "");
+    if (IsHttpsAddress(betaUrl)) description.BetaUrl = betaUrl;
+    description.BetaNewer =
+        !description.BetaVersion.empty() && VersionToNumber(description.BetaVersion) > running;
+    bool newer = false;
+    for (int32_t n = 1; n <= count && n <= MaxUpdateSections; ++n) {
+        const std::string section = "Update_" + std::to_string(n);
+        if (!file.SectionExists(section)) break;
+        file.OpenSection(section);
+        TUpdateRelease release;
+        release.Version = file.ReadString("Version", runningVersion);
+        // Once one release is newer, every later one counts as newer too.
+        newer = newer || VersionToNumber(release.Version) > running;
+        if (!newer) continue;
+        release.ReleaseDate = file.ReadInteger("Release_Date", 0, 99991231, 0);
+        release.Details = UpdateLineBreaks(file.ReadString("Details", ""));
+        description.Newer.insert(description.Newer.begin(), std::move(release));
+    }
+    return description;
+}
+
+std::string UpdateDetailsText(const TUpdateDescription& description) {
+    std::string text;
+    for (const TUpdateRelease& release : description.Newer) {
+        const int32_t value = release.ReleaseDate;
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", value / 10000, value / 100 % 100,
+                      value % 100);
+        text += "Version " + release.Version + " (released on " + date + ")\r\n-------\r\n" +
+                release.Details + "\r\n\r\n";
+    }
+    return text;
+}
+
+int32_t CivilDayNumber(int year, int month, int day) {
+    using namespace std::chrono;
+    const sys_days days{std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /
+                        std::chrono::day(static_cast<unsigned>(day))};
+    return static_cast<int32_t>(days.time_since_epoch().count());
+}
+
+int32_t TodayDayNumber() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return CivilDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+}
+
+int32_t LastUpdateCheckDay(int32_t stored, int32_t today) {
+    return stored > today ? today : stored;
+}
+
+bool IsUpdateCheckDue(bool reminderOn, int32_t storedLastCheck, int32_t today) {
+    return reminderOn && today - LastUpdateCheckDay(storedLastCheck, today) >= 30;
+}
+
+bool IsUpdateCheckDue() {
+    const TOptions& options = Options();
+    return IsUpdateCheckDue((options.Internal.InternalFlags & 16) != 0,
+                            options.Internal.LastChkForUpd, TodayDayNumber());
+}
+
+std::string UpdateHost() {
+    std::lock_guard lock(UpdateHostMutex());
+    return UpdateHostValue();
+}
+
+void SetUpdateHost(std::string host) {
+    std::lock_guard lock(UpdateHostMutex());
+    UpdateHostValue() = std::move(host);
+}
+
+void LoadUpdateSettings(TSettingsStorage& storage) {
+    storage.OpenSection("Update");
+    SetUpdateHost(storage.ReadString("Host", ""));
+}
+
+} // namespace vel
