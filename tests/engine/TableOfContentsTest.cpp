@@ -279,7 +279,7 @@ TEST_F(TableOfContents, OutlineLevelOfASelectionIsOneStepOverRunsOfStyleAndLevel
                     "\\pard\\s1 Head\\par\\pard A\\par\\pard B\\par\\pard\\s2 Sub\\par"
                     "\\pard\\outlinelevel2 C\\par\\pard D\\par}");
     doc->SetFlag(flHidden, false);
-    const std::string before = DumpDocument(*doc);
+    const std::string before = test::DumpDocument(*doc);
     TCompoundFragment selection;
     selection.SetSingle(0, 0, 2, 1);
     selection.Insert(1, {{4, 0, 0, 0}, {5, 1, 0, 0}});
@@ -294,7 +294,7 @@ TEST_F(TableOfContents, OutlineLevelOfASelectionIsOneStepOverRunsOfStyleAndLevel
     EXPECT_EQ(StyleOf(*doc, 3)->Name, "heading 2") << "outside the selection";
     const size_t undo = doc->UndoList.size();
     doc->Undo(true);
-    EXPECT_EQ(DumpDocument(*doc), before);
+    EXPECT_EQ(test::DumpDocument(*doc), before);
     doc->Redo();
 
     // Everything is at that level already: no operation is kept.

@@ -8,6 +8,7 @@
 #include "dialogs/gui/EnvelopeForm.h"
 #include "dialogs/gui/PrintDlg.h"
 #include "engine/model/Section.h"
+#include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
 #include "shell/EnvelopeCommands.h"
 #include "tests/dialogs/gui/DialogGuiTools.h"
