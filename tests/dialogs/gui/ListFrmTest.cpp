@@ -43,9 +43,13 @@ protected:
         savedLibrary_ = Options().ClipLib.ClipLibraryFolder;
         Options().ClipLib.ClipLibraryFolder.clear();
         Options().ListGallery.clear();
+        // Indents typed in inches come back as whole twips, whatever unit another test left.
+        savedUnit_ = MeasurementUnit();
+        SetMeasurementUnit(muInch);
         LoadListGallery(true);
     }
     void TearDown() override {
+        SetMeasurementUnit(savedUnit_);
         FreeListGallery();
         Options().Internal = saved_;
         Options().ListGallery = savedGallery_;
@@ -69,6 +73,7 @@ protected:
 private:
     TInternalOptions saved_;
     std::string savedGallery_, savedLibrary_;
+    int32_t savedUnit_ = muInch;
 };
 
 TEST_F(ListFormDialog, GalleryChangesStayWhenTheDialogIsCancelled) {
