@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -133,6 +134,27 @@ std::u16string OrdinalSample(const TDoc* doc, int32_t code, int32_t n) {
     return table[std::clamp(n - 1, 0, 2)];
 }
 
+// Passes the mouse's moves over a preview, and its leaving, to the form.
+class TListFormHoverFilter : public QObject {
+public:
+    TListFormHoverFilter(TListForm& form, QWidget* source)
+        : QObject(source), form_(form), source_(source) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseMove)
+            form_.HoverPreviewAt(source_, static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+            form_.EndPreviewHover();
+        return false;
+    }
+
+private:
+    TListForm& form_;
+    QWidget* source_;
+};
+
+// The corner of a preview from which its full-size picture is offered.
+constexpr int32_t kFullPreviewCorner = 34;
+
 } // namespace
 
 TListForm::TListForm(TGenerateListPreviewOptions& options, uint8_t flags)
@@ -140,9 +162,15 @@ TListForm::TListForm(TGenerateListPreviewOptions& options, uint8_t flags)
     SetHelpTopic(15010);
     LoadListGallery(false);
     BuildControls();
+    for (QWidget* source : {static_cast<QWidget*>(PreviewPntBx), LstBx->viewport()}) {
+        source->setMouseTracking(true);
+        source->installEventFilter(new TListFormHoverFilter(*this, source));
+    }
 }
 
-TListForm::~TListForm() = default;
+TListForm::~TListForm() {
+    EndPreviewHover();
+}
 
 TAutoList* TListForm::CurrentList() const {
     return Kind >= 0 && Kind <= 2 ? Working[static_cast<size_t>(Kind)].get() : nullptr;
@@ -469,7 +497,7 @@ void TListForm::FillStyleNames(const TAutoList* list) {
 }
 
 QPixmap TListForm::ListPicture(const TAutoList* list, int32_t width, int32_t height, int32_t level,
-                               uint32_t flags) {
+                               uint32_t flags, TListPreviewMetrics* metrics) {
     auto canvas = gdi::TCanvas::CreateImage(width, height);
     const gdi::TColorRef background = SchemeBackground();
     canvas->FillRect({0, 0, width, height}, background);
@@ -478,17 +506,73 @@ QPixmap TListForm::ListPicture(const TAutoList* list, int32_t width, int32_t hei
     // The options name the document's list only while it is the one drawn.
     const THandle saved = PreviewOptions.List;
     if (list != CurrentList()) PreviewOptions.List = NO_HANDLE;
-    GenerateListPreview({list, mixed}, level, Document, background, nullptr, &PreviewOptions, flags,
+    TListPreviewMetrics drawn;
+    GenerateListPreview({list, mixed}, level, Document, background, &drawn, &PreviewOptions, flags,
                         kFittingLevels, {1, 1, width - 1, height - 1}, *canvas);
+    if (metrics) *metrics = drawn;
     PreviewOptions.List = saved;
     PreviewOptions.StyleNames.clear();
     return CanvasToPixmap(*canvas);
 }
 
+QPixmap TListForm::FullListPicture(const TAutoList* list, int32_t level, uint32_t flags,
+                                   const TListPreviewMetrics& metrics) {
+    const int32_t w = std::max(metrics.FullWidth, 40) + 2, h = std::max(metrics.FullHeight, 40) + 2;
+    return ListPicture(list, w, h, level, flags);
+}
+
+void TListForm::HoverPreviewAt(QWidget* source, QPoint point) {
+    const auto& show = ListDialogs().ShowFullPreview;
+    if (!show) return;
+    const TAutoList* list = nullptr;
+    const TListPreviewMetrics* metrics = nullptr;
+    int32_t level = kNoChosenLevel;
+    uint32_t flags = 0;
+    QRect rect;
+    if (source == PreviewPntBx) {
+        list = CurrentList();
+        metrics = &previewMetrics_;
+        level = list && !list->IsSingleLevel() ? Level : kNoChosenLevel;
+        rect = PreviewPntBx->rect();
+    } else if (source == LstBx->viewport()) {
+        const int32_t row = LstBx->indexAt(point).row();
+        if (row >= 0 && row < static_cast<int32_t>(entries_.size()) &&
+            row < static_cast<int32_t>(entryMetrics_.size())) {
+            list = entries_[static_cast<size_t>(row)];
+            metrics = &entryMetrics_[static_cast<size_t>(row)];
+            flags = list && TabCtrl2->currentIndex() == 0 && IsListGalleryDefault(list)
+                        ? uint32_t{lpDefaultMark}
+                        : 0u;
+            // The picture stands centred at the top of the entry's cell.
+            const QRect cell = LstBx->visualRect(LstBx->model()->index(row, 0));
+            rect = QRect(cell.center().x() - kPreviewWidth / 2, cell.top(), kPreviewWidth,
+                         kPreviewHeight) &
+                   cell;
+        }
+    }
+    const QRect corner(rect.right() - kFullPreviewCorner, rect.bottom() - kFullPreviewCorner,
+                       kFullPreviewCorner, kFullPreviewCorner);
+    if (!list || !metrics || !metrics->NeedsFullPreview || !corner.contains(point)) {
+        EndPreviewHover();
+        return;
+    }
+    const QPixmap full = FullListPicture(list, level, flags, *metrics);
+    const QPoint at = source->mapToGlobal(rect.topLeft());
+    show(&full, at.x(), at.y());
+    fullPreviewShown_ = true;
+}
+
+void TListForm::EndPreviewHover() {
+    if (!fullPreviewShown_) return;
+    fullPreviewShown_ = false;
+    if (const auto& show = ListDialogs().ShowFullPreview) show(nullptr, 0, 0);
+}
+
 void TListForm::PaintPreview() {
     const TAutoList* list = CurrentList();
     QPixmap picture = ListPicture(list, kPreviewWidth, kPreviewHeight,
-                                  list && !list->IsSingleLevel() ? Level : kNoChosenLevel, 0);
+                                  list && !list->IsSingleLevel() ? Level : kNoChosenLevel, 0,
+                                  &previewMetrics_);
     QPainter painter(&picture);
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(0, 0, kPreviewWidth - 1, kPreviewHeight - 1);
@@ -607,13 +691,17 @@ void TListForm::FillGalleryList() {
                     entries_.push_back(entry);
     }
     const int32_t keep = LstBx->currentRow();
+    EndPreviewHover();
     LstBx->clear();
-    for (const TAutoList* entry : entries_) {
+    entryMetrics_.assign(entries_.size(), TListPreviewMetrics());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const TAutoList* entry = entries_[i];
         const uint32_t flags =
             entry && !styleTab && IsListGalleryDefault(entry) ? uint32_t{lpDefaultMark} : 0u;
-        auto* item = new QListWidgetItem(
-            QIcon(ListPicture(entry, kPreviewWidth, kPreviewHeight, kNoChosenLevel, flags)),
-            QString(), LstBx);
+        auto* item = new QListWidgetItem(QIcon(ListPicture(entry, kPreviewWidth, kPreviewHeight,
+                                                           kNoChosenLevel, flags,
+                                                           &entryMetrics_[i])),
+                                         QString(), LstBx);
         item->setSizeHint(QSize(kPreviewWidth + 8, kPreviewHeight + 8));
     }
     if (styleTab) {

@@ -7,6 +7,8 @@
 #include "dialogs/ListFormat.h"
 #include "engine/ops/ListLevelEditing.h"
 #include "panels/ListPreview.h"
+
+#include <QPoint>
 #include "ui/gui/Forms.h"
 
 #include <array>
@@ -24,6 +26,7 @@ class QPushButton;
 class QRadioButton;
 class QTabBar;
 class QToolButton;
+class QWidget;
 
 namespace vel {
 
@@ -122,6 +125,11 @@ public:
     const std::vector<const TAutoList*>& GalleryEntries() const { return entries_; }
     // Makes the working list of a kind current (the top tabs).
     void SelectKind(int32_t kind);
+    // The mouse over the preview box or the gallery's list (a point of that widget): from
+    // the corner of a preview that cannot show its whole list, the full-size picture shows
+    // beside it through the installed hook; anywhere else it goes.
+    void HoverPreviewAt(QWidget* source, QPoint point);
+    void EndPreviewHover();
 
 private:
     void BuildControls();
@@ -129,13 +137,18 @@ private:
     void PaintPreview();
     void PaintBulletSample();
     QPixmap ListPicture(const TAutoList* list, int32_t width, int32_t height, int32_t level,
-                        uint32_t flags);
+                        uint32_t flags, TListPreviewMetrics* metrics = nullptr);
+    QPixmap FullListPicture(const TAutoList* list, int32_t level, uint32_t flags,
+                            const TListPreviewMetrics& metrics);
     void LoadEntry(const TAutoList* entry);
     void MarkGalleryChanged();
     void FillStyleNames(const TAutoList* list);
     std::string StyleName() const;
 
     std::vector<const TAutoList*> entries_;
+    TListPreviewMetrics previewMetrics_;             // of the preview box
+    std::vector<TListPreviewMetrics> entryMetrics_; // of each gallery entry
+    bool fullPreviewShown_ = false;
     bool updating_ = false;
     bool keepGalleryList_ = false;
 };

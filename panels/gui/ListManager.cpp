@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -82,6 +83,9 @@ TListManListBox::TListManListBox(TListManager& page) : QListWidget(&page), page_
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new TListTileDelegate(page));
+    // The tiles draw their own frames: the list shows only the page's background around them.
+    setFrameShape(QFrame::NoFrame);
+    viewport()->setBackgroundRole(QPalette::Window);
 }
 
 bool TListManListBox::viewportEvent(QEvent* event) {
@@ -92,6 +96,14 @@ bool TListManListBox::viewportEvent(QEvent* event) {
     case QEvent::Leave:
         page_.EndHover();
         break;
+    case QEvent::Resize: {
+        // A tile is as wide as the list's inside, which a scroll bar coming or going changes
+        // without the list laying its items out again.
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        const bool handled = QListWidget::viewportEvent(event);
+        if (resize->size().width() != resize->oldSize().width()) doItemsLayout();
+        return handled;
+    }
     case QEvent::MouseButtonDblClick: {
         const bool handled = QListWidget::viewportEvent(event);
         page_.TileDoubleClicked();

@@ -133,7 +133,7 @@ private:
     int32_t hoverTile_ = -1;
     bool updating_ = false;
     bool initialised_ = false;
-    bool layoutPending_ = false;
+    bool layoutPending_ = true; // laid out at the first refresh with a document
 };
 
 TListManager* CreateListsPage(QWidget* parent, TListPageServices services);

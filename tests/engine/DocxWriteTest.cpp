@@ -161,6 +161,8 @@ TEST_F(DocxWriteTest, EveryRtfFixtureOpensAgainAsTheSameModel) {
         {"program.rtf", "\nobject #[^\n]*|\n  [^\n]*after plain[^\n]*"},
         // own columns of which only some have a width: the columns of no width are left out
         {"sections.rtf", "\n  columns=[^\n]*"},
+        // a list level's tab stop: the DOCX reader gives it to the level's paragraphs too
+        {"lists.rtf", " tabs=\\[720l\\](?= list=#0)"},
     };
     for (const std::filesystem::path& path : files) {
         auto first = Open(path.string());

@@ -12,6 +12,7 @@
 #include "engine/ops/ListLevelEditing.h"
 #include "ui/FontManager.h"
 #include "ui/Png.h"
+#include "ui/Tabs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -306,8 +307,13 @@ TEST_F(ListGalleryChangesTest, ChangesAreKeptForTheNextStart) {
     for (int32_t kind = 0; kind < 3; ++kind)
         EXPECT_EQ(ListGalleryKind(kind).size(), sizes[kind]) << kind;
     ASSERT_GE(ListGalleryKind(1).size(), 3u);
-    // The moved list is back at its new place (its level's tab stop is not kept by RTF).
+    // The moved list is back at its new place, its level's tab stop with it.
     const TListLevel& level = ListGalleryKind(1)[1]->Levels[0];
+    const TTabTable* keptTabs = TabManager()->Table(level.ParFormat[paTabs]);
+    const TTabTable* builtTabs = TabManager()->Table(snapshot.Levels[0].ParFormat[paTabs]);
+    ASSERT_TRUE(builtTabs) << "the built-in list has a tab stop";
+    ASSERT_TRUE(keptTabs);
+    EXPECT_EQ(keptTabs->Stops(), builtTabs->Stops());
     EXPECT_EQ(level.LevelText, snapshot.Levels[0].LevelText);
     EXPECT_EQ(level.NumberFormat, snapshot.Levels[0].NumberFormat);
     EXPECT_EQ(level.Alignment & 0xFF, snapshot.Levels[0].Alignment & 0xFF);

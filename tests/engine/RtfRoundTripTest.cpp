@@ -8,6 +8,7 @@
 #include "engine/model/DocObjectImage.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/readers/Load.h"
+#include "ui/Tabs.h"
 
 #include <zlib.h>
 
@@ -228,6 +229,47 @@ TEST_F(RtfRoundTripTest, OldStyleNumberingInAStyleGivesItsOwnList) {
         EXPECT_TRUE(std::any_of(doc->Lists.begin(), doc->Lists.end(), [&](const auto& own) {
             return own.get() == list;
         })) << lists;
+    }
+}
+
+// A list level's tab stops come back after a save: the writer marks a level's stops as the
+// list's own (\jclisttab), which the reader keeps in the level and never adds to a paragraph.
+TEST_F(RtfRoundTripTest, AListLevelKeepsItsTabStops) {
+    struct TCase {
+        const char* Stops; // as the file gives them in the level
+        std::vector<int32_t> Expected;
+    } cases[] = {
+        {"\\tx720", {PackTabStop(720, taLeft, tlNone)}},
+        {"\\jclisttab\\tx1080", {PackTabStop(1080, taLeft, tlNone)}},
+        {"\\tx360\\tqc\\tldot\\tx1440",
+         {PackTabStop(360, taLeft, tlNone), PackTabStop(1440, taCenter, tlDots)}},
+    };
+    auto levelStops = [](const TDoc& doc) {
+        std::vector<int32_t> stops;
+        if (doc.Lists.empty()) return stops;
+        if (const TTabTable* table = TabManager()->Table(doc.Lists[0]->Levels[0].ParFormat[paTabs]))
+            stops = table->Stops();
+        return stops;
+    };
+    auto parStops = [](const TDoc& doc) {
+        const TTabTable* table = TabManager()->Table(doc.GetParagraph(0)->Format[paTabs]);
+        return table ? table->Stops() : std::vector<int32_t>{};
+    };
+    for (const TCase& c : cases) {
+        const std::string rtf =
+            std::string("{\\rtf1\\ansi{\\*\\listtable{\\list\\listsimple{\\listlevel\\levelnfc0"
+                        "\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360"
+                        "\\li720") +
+            c.Stops + "}\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}"
+                      "\\pard\\ls1\\fi-360\\li720 A\\par}";
+        auto first = OpenText(rtf);
+        ASSERT_EQ(first->Lists.size(), 1u) << c.Stops;
+        EXPECT_EQ(levelStops(*first), c.Expected) << c.Stops;
+        const std::string saved = SaveAsRtf(*first);
+        auto second = Open(saved);
+        ASSERT_EQ(second->Lists.size(), 1u) << c.Stops;
+        EXPECT_EQ(levelStops(*second), c.Expected) << c.Stops << "\n" << ReadFileBytes(saved);
+        EXPECT_EQ(parStops(*second), parStops(*first)) << c.Stops;
     }
 }
 

@@ -360,8 +360,12 @@ bool TRtfReader::HandleParagraphWord(const TRtfToken& token, int32_t index,
         tabLeader_ = 3;
         return true;
     case rwTx:
-        // A stop after \jclisttab is the list's own label stop, not the paragraph's.
-        if (tabAlign_ != 6) addTab(n, tabAlign_);
+        // A stop after \jclisttab is the list's own label stop, not the paragraph's; within a
+        // list level it is that level's stop, kept as a plain left stop.
+        if (tabAlign_ != 6)
+            addTab(n, tabAlign_);
+        else if (level_ && targets.Par == &level_->ParFormat)
+            addTab(n, taLeft);
         tabAlign_ = tabLeader_ = 0;
         return true;
     case rwTb:

@@ -19,10 +19,12 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -41,9 +43,13 @@ protected:
         savedLibrary_ = Options().ClipLib.ClipLibraryFolder;
         Options().ClipLib.ClipLibraryFolder.clear();
         Options().ListGallery.clear();
+        // Indents typed in inches come back as whole twips, whatever unit another test left.
+        savedUnit_ = MeasurementUnit();
+        SetMeasurementUnit(muInch);
         LoadListGallery(true);
     }
     void TearDown() override {
+        SetMeasurementUnit(savedUnit_);
         FreeListGallery();
         Options().Internal = saved_;
         Options().ListGallery = savedGallery_;
@@ -67,6 +73,7 @@ protected:
 private:
     TInternalOptions saved_;
     std::string savedGallery_, savedLibrary_;
+    int32_t savedUnit_ = muInch;
 };
 
 TEST_F(ListFormDialog, GalleryChangesStayWhenTheDialogIsCancelled) {
@@ -248,6 +255,70 @@ TEST_F(ListFormDialog, PictureBulletsComeFromPictureFiles) {
     EXPECT_EQ(level.PictureBullet->OwnerDocument(), &doc);
     EXPECT_EQ(Options().Internal.LastBulPic, (folder / "dot.png").string());
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+} // namespace vel
+
+namespace vel {
+namespace {
+
+// The dialog offers the full-size picture of a list its preview box or a gallery entry cannot
+// show whole, from the preview's lower right corner, as the Lists page does.
+TEST_F(ListFormDialog, PreviewsOfferTheFullSizePictureFromTheirCorner) {
+    struct TShown {
+        bool Picture;
+        QSize Size;
+        QPoint At;
+    };
+    std::vector<TShown> shown;
+    TListDialogs& dialogs = ListDialogs();
+    const auto savedHook = dialogs.ShowFullPreview;
+    dialogs.ShowFullPreview = [&](const QPixmap* picture, int32_t x, int32_t y) {
+        shown.push_back({picture != nullptr, picture ? picture->size() : QSize(), QPoint(x, y)});
+    };
+    auto move = [](QWidget* widget, QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    const TAutoList* outline = ListGalleryKind(2)[1];
+    EXPECT_FALSE(Run(outline, lfShowGallery, {[&] {
+                         auto* form = ModalWindow<TListForm>();
+                         ASSERT_TRUE(form);
+                         // The preview box: nothing from its middle, the picture from its corner.
+                         QLabel* box = form->PreviewPntBx;
+                         const QRect rect = box->rect();
+                         move(box, rect.center());
+                         EXPECT_TRUE(shown.empty());
+                         move(box, rect.bottomRight() - QPoint(5, 5));
+                         ASSERT_EQ(shown.size(), 1u);
+                         EXPECT_TRUE(shown[0].Picture);
+                         EXPECT_GT(shown[0].Size.height() * shown[0].Size.width(),
+                                   rect.width() * rect.height())
+                             << "larger than the box";
+                         EXPECT_EQ(shown[0].At, box->mapToGlobal(rect.topLeft()));
+                         move(box, rect.center());
+                         ASSERT_EQ(shown.size(), 2u);
+                         EXPECT_FALSE(shown[1].Picture) << "gone when the mouse leaves the corner";
+                         // A gallery entry of the outline tab, from its picture's corner.
+                         QListWidget* gallery = form->LstBx;
+                         ASSERT_GE(gallery->count(), 1);
+                         const QRect cell = gallery->visualItemRect(gallery->item(0));
+                         move(gallery->viewport(), QPoint(cell.center().x() + 120 / 2 - 5,
+                                                          cell.top() + 170 - 5));
+                         ASSERT_EQ(shown.size(), 3u);
+                         EXPECT_TRUE(shown[2].Picture);
+                         QEvent leave(QEvent::Leave);
+                         QApplication::sendEvent(gallery->viewport(), &leave);
+                         ASSERT_EQ(shown.size(), 4u);
+                         EXPECT_FALSE(shown[3].Picture);
+                         form->DlgButtons->Buttons[bkCancel]->click();
+                     }}));
+    // Nothing is left showing once the dialog has gone.
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_FALSE(shown.back().Picture);
+    dialogs.ShowFullPreview = savedHook;
 }
 
 } // namespace

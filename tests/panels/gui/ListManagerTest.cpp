@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -177,3 +178,47 @@ TEST_F(ListManagerTest, AListWithNoReachableParagraphSaysSo) {
 
 } // namespace list_manager_test
 } // namespace vel::test
+
+namespace vel::test::list_manager_test {
+
+// Shown at the usual widths of the page, each tile lies inside the list with its frame whole
+// (its right border drawn at its right edge), and below the last tile there is only the
+// page's own background.
+TEST_F(ListManagerTest, TilesFitThePageWithTheirFrameWhole) {
+    struct TCase {
+        int32_t Width, Height;
+    } cases[] = {{250, 400}, {250, 700}, {279, 400}, {300, 400}, {300, 700}, {420, 700}};
+    for (const bool shownFirst : {false, true})
+    for (const TCase& c : cases) {
+        TListPageServices services;
+        services.ActiveDocument = [this] { return doc_.get(); };
+        page_.reset(CreateListsPage(nullptr, services));
+        if (!shownFirst) page_->Refresh();
+        page_->resize(c.Width, c.Height);
+        page_->show();
+        if (shownFirst) page_->Refresh();
+        QApplication::processEvents();
+        QListWidget& tiles = *page_->Tiles;
+        const QImage shot = tiles.viewport()->grab().toImage();
+        const QColor face = page_->palette().color(QPalette::Button);
+        const QColor window = page_->palette().color(QPalette::Window);
+        ASSERT_EQ(tiles.count(), 3);
+        int32_t lowest = 0;
+        for (int32_t i = 0; i < tiles.count(); ++i) {
+            const QRect rect = tiles.visualItemRect(tiles.item(i));
+            if (!rect.intersects(shot.rect())) continue; // scrolled out of sight
+            EXPECT_LE(rect.right(), shot.width() - 1) << shownFirst << " " << c.Width << "x" << c.Height << " " << i;
+            if (rect.right() >= shot.width()) continue;
+            const QRect seen = rect & shot.rect();
+            if (tiles.currentRow() != i && seen.height() > 4)
+                EXPECT_EQ(shot.pixelColor(rect.right(), seen.center().y()), face)
+                    << shownFirst << " " << c.Width << "x" << c.Height << " tile " << i;
+            lowest = std::max(lowest, rect.bottom() + 1);
+        }
+        if (lowest < shot.height() - 2)
+            EXPECT_EQ(shot.pixelColor(shot.width() / 2, (lowest + shot.height()) / 2), window)
+                << shownFirst << " " << c.Width << "x" << c.Height;
+    }
+}
+
+} // namespace vel::test::list_manager_test

@@ -18,14 +18,17 @@
 #include "shell/Command.h"
 #include "shell/CommandSupport.h"
 #include "shell/EditCommands.h"
+#include "shell/gui/ListFullPreview.h"
 #include "tests/engine/EditFixture.h"
 #include "tests/ui/gui/GuiTestTools.h"
 #include "ui/MessageBox.h"
 #include "ui/Png.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QTabBar>
 
 namespace vel::test {
@@ -114,6 +117,41 @@ TEST_F(ListDialogCommandsTest, CancelChangesNothing) {
     }});
     manager.Execute(9315);
     EXPECT_EQ(ModelDump(doc), before);
+}
+
+// In the dialog, the preview box's corner shows the list's full-size picture in the same
+// window the Lists page uses, and the window goes with the mouse and with the dialog.
+TEST_F(ListDialogCommandsTest, ThePreviewBoxShowsTheFullSizePictureWindow) {
+    doc.SetSelection(0, 0, 0, 3, 0);
+    doc.UpdateSelectionFormat();
+    auto move = [](QWidget* widget, QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    bool ran = false;
+    WhileModal({[&] {
+        auto* form = ModalWindow<TListForm>();
+        ASSERT_TRUE(form);
+        form->TabCtrl1->tabBarClicked(2); // the outline tab: nine levels do not fit the box
+        QLabel* box = form->PreviewPntBx;
+        move(box, box->rect().bottomRight() - QPoint(5, 5));
+        QWidget* window = ListFullPreviewWindow();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->pos(), box->mapToGlobal(QPoint(0, 0)));
+        EXPECT_GT(window->height(), box->height());
+        move(box, box->rect().center());
+        EXPECT_FALSE(window->isVisible());
+        move(box, box->rect().bottomRight() - QPoint(5, 5));
+        EXPECT_TRUE(window->isVisible());
+        ran = true;
+        form->DlgButtons->Buttons[bkCancel]->click();
+    }});
+    manager.Execute(9315);
+    EXPECT_TRUE(ran);
+    ASSERT_TRUE(ListFullPreviewWindow());
+    EXPECT_FALSE(ListFullPreviewWindow()->isVisible());
 }
 
 // The Style dialog's "&List..." edits the working style's list in the list dialog; Cancel in
