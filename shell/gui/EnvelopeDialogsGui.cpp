@@ -96,6 +96,9 @@ void RunEnvelopeJob(TDoc& doc, int32_t first, int32_t last, const TPrintDialogRe
     choices.Ranges = {{first, last}};
     choices.Copies = what.Choices.Copies;
     choices.Collate = what.Choices.Collate;
+    const TEnvelopeOptions& envelopes = Options().Internal.Envelopes;
+    choices.EnvelopeFeed = std::min<int32_t>(envelopes.FeedMethod, 5);
+    choices.EnvelopeFaceUp = envelopes.FeedFace;
     TPrintTarget target = what.Target;
     target.Title = "Velmoran - Envelopes";
     TPrintJob job(doc, choices, target, host);
