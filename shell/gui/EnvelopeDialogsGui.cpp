@@ -76,12 +76,8 @@ bool RunPrintEnvelopesDialog(int32_t pages, TPrintDialogResult& result) {
     TPrintForm form(setup);
     form.setWindowTitle("Print Envelopes");
     form.SetHelpTopic(36000);
-    for (QWidget* w : std::initializer_list<QWidget*>{form.AllPagesRdBtn->parentWidget(),
-                                                      form.PagesPerSheetCmbBx->parentWidget(),
-                                                      form.TwoSidedChkBx->parentWidget()})
-        if (w && w != &form) w->hide();
+    form.ReduceToPrinterAndCopies();
     form.CopiesEdt->setText("1");
-    form.adjustSize();
     if (form.ShowModal() != mrOK) return false;
     result = form.Result();
     return true;
