@@ -54,6 +54,10 @@ protected:
         InstallAddressBookDialogs();
         saved_ = Options().Internal.Envelopes;
         Options().Internal.OptMsgs.assign(64, '\0');
+        // No key is held from an earlier test (Ctrl+A leaves Ctrl down): a held Ctrl or Shift
+        // makes Modify do nothing. A plain key resets the application's modifier state.
+        QWidget keys;
+        PressKey(&keys, Qt::Key_F24);
     }
     void TearDown() override {
         SetAddressBookDialogs(nullptr);
