@@ -49,6 +49,8 @@ TPrintOutcome PrintEnvelopePages(TDoc& doc, int32_t first, int32_t last,
     job.Ranges = {{first, last}};
     job.Copies = std::clamp(choices.Copies, 1, MaxCopies);
     job.Collate = choices.Collate;
+    job.EnvelopeFeed = std::min<int32_t>(choices.FeedMethod, 5);
+    job.EnvelopeFaceUp = choices.FaceUp;
     TPrintTarget named = target;
     if (named.Title.empty()) named.Title = "Velmoran - Envelopes";
     TPrintJob printing(doc, job, named, host);

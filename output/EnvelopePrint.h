@@ -35,10 +35,13 @@ std::unique_ptr<TDoc> MakeEnvelopeDocument(const std::vector<std::string>& addre
 struct TEnvelopePrintChoices {
     int32_t Copies = 1;
     bool Collate = true;
+    uint8_t FeedMethod = 0; // how the printer takes envelopes (see EnvelopeFeedOffset)
+    bool FaceUp = false;
 };
 
 // Prints pages first..last (0-based) of the document: collated, every copy of the whole run;
-// else each page as many times in a row.
+// else each page as many times in a row. A printer gets each envelope on the paper nearest its
+// size, fed as the choices say; a PDF file keeps each envelope's own size.
 TPrintOutcome PrintEnvelopePages(TDoc& doc, int32_t first, int32_t last,
                                  const TEnvelopePrintChoices& choices, const TPrintTarget& target,
                                  TPrintHost& host);

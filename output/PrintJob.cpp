@@ -5,6 +5,7 @@
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
 #include "engine/model/Section.h"
+#include "output/EnvelopePrint.h"
 #include "output/PrinterMargins.h"
 #include "platform/print/Printers.h"
 #include "ui/MessageBox.h"
@@ -26,7 +27,7 @@ const char* const NoPagesToPrintMessage = "There is no page to print in the chos
 namespace {
 
 // The papers the print system lists for a printer, in the units the paper choice works in.
-TPrinterPaperList PaperListOf(const std::string& printer) {
+TPrinterPaperList PrintSystemPapers(const std::string& printer) {
     TPrinterPaperList list;
     const std::optional<print::TPrinterPapers> papers = print::GetPrinterPapers(&printer);
     if (!papers) return list;
@@ -71,6 +72,12 @@ bool TPrintHost::Spool(print::TPrintOutput& output, std::string& error) {
     const std::atomic<bool> never{false};
     return output.Spool(never, error);
 }
+
+TPrinterPaperList TPrintHost::PrinterPapers(const std::string& printer) {
+    return PrintSystemPapers(printer);
+}
+
+void TPrintHost::PrinterSheet(const TPrinterSheetRequest&) {}
 
 struct TPrintJob::TPageInfo {
     TPage* Page = nullptr;
@@ -143,11 +150,66 @@ TSize2 TPrintJob::SheetForPage(const TPageInfo& page) const {
         const double l = std::max(paper.Width, paper.Height);
         return page.Landscape ? TSize2{l, s} : TSize2{s, l};
     }
+    if (EnvelopesOnPrinter()) {
+        const TPrinterSheetRequest envelope = EnvelopeSheet(page);
+        return {envelope.Width, envelope.Height};
+    }
     return {page.Width, page.Height};
+}
+
+bool TPrintJob::EnvelopesOnPrinter() const {
+    return choices_.EnvelopeFeed >= 0 && target_.File.empty();
+}
+
+// An envelope goes on the printer's paper nearest its size. A paper of its own size takes it
+// as it lies; a larger one lies as the feed method has it, with the envelope where the feed
+// puts it.
+TPrinterSheetRequest TPrintJob::EnvelopeSheet(const TPageInfo& page) const {
+    const uint8_t feed = static_cast<uint8_t>(std::clamp(choices_.EnvelopeFeed, 0, 5));
+    const int32_t w = static_cast<int32_t>(page.Width), h = static_cast<int32_t>(page.Height);
+    const TPrinterPaperChoice paper = ConfigurePrinterForPage(papers_, w, h);
+    TPrinterSheetRequest request;
+    request.Media = paper.Media;
+    request.Landscape = EnvelopeFeedsLandscape(feed);
+    if (paper.Exact) {
+        request.Width = page.Width;
+        request.Height = page.Height;
+        return request;
+    }
+    const int32_t shortSide = std::min(paper.Width, paper.Height);
+    const int32_t longSide = std::max(paper.Width, paper.Height);
+    const int32_t sheetW = request.Landscape ? longSide : shortSide;
+    const int32_t sheetH = request.Landscape ? shortSide : longSide;
+    const TFeedOffset offset =
+        EnvelopeFeedOffset(feed, choices_.EnvelopeFaceUp, sheetW, sheetH, w, h);
+    request.Width = sheetW;
+    request.Height = sheetH;
+    request.X = offset.X;
+    request.Y = offset.Y;
+    return request;
+}
+
+// A printer job has one paper: an envelope of another size ends the job so far and starts a
+// new one on its own paper.
+bool TPrintJob::SwitchEnvelopeMedia(int32_t page) {
+    const std::string media = EnvelopeSheet(PageInfo(page)).Media;
+    if (media == media_) return true;
+    if (output_->SheetCount() > 0 || output_->SheetOpen()) {
+        if (!EndJob()) return false;
+    }
+    print::TPrinterJobOptions options;
+    options.Title = target_.Title;
+    options.Sides = SidesForJob(false, 0, false, false);
+    options.Media = media;
+    output_ = print::TPrintOutput::ToPrinter(target_.Printer, options);
+    media_ = media;
+    return true;
 }
 
 bool TPrintJob::Prepare() {
     prepared_ = true;
+    if (target_.File.empty() && !target_.Printer.empty())
+        papers_ = host_.PrinterPapers(target_.Printer);
     const int32_t count = static_cast<int32_t>(doc_.Pages.size());
     std::vector<std::pair<int32_t, int32_t>> ranges = choices_.Ranges;
     // "All pages" leaves out the envelopes attached at the end; they are offered afterwards.
@@ -209,6 +271,8 @@ bool TPrintJob::Prepare() {
 bool TPrintJob::CheckMargins() {
     extraScale_ = 1.0;
     if (target_.Printer.empty()) return true; // a file has no border it cannot print on
+    // An envelope is placed on its paper as the printer feeds it, border or not.
+    if (EnvelopesOnPrinter()) return true;
     int32_t reported = 0;
     for (auto it = pages_.rbegin(); it != pages_.rend(); ++it) {
         const TPageInfo page = PageInfo(*it);
@@ -271,12 +335,14 @@ bool TPrintJob::StartJob() {
         const TSize2 sheet = SheetForPage(first);
         print::TPrinterJobOptions options;
         options.Title = target_.Title;
-        options.Media =
-            ConfigurePrinterForPage(PaperListOf(target_.Printer), static_cast<int32_t>(sheet.Width),
-                                    static_cast<int32_t>(sheet.Height))
-                .Media;
+        options.Media = EnvelopesOnPrinter()
+                            ? EnvelopeSheet(first).Media
+                            : ConfigurePrinterForPage(papers_, static_cast<int32_t>(sheet.Width),
+                                                      static_cast<int32_t>(sheet.Height))
+                                  .Media;
         options.Sides = SidesForJob(choices_.Printer.Duplex != 0, choices_.Printer.Binding,
                                     sheet.Width > sheet.Height, choices_.TwoSided);
+        media_ = options.Media;
         output_ = print::TPrintOutput::ToPrinter(target_.Printer, options);
     }
     // Each job starts on a fresh sheet with its first cell.
@@ -315,6 +381,9 @@ bool TPrintJob::PrintNext() {
     // Empty cells and blank sheets cost nothing: they go with the next page.
     while (event_ < events.size()) {
         const TPrintEvent& e = events[event_++];
+        if (EnvelopesOnPrinter() && e.Kind == TPrintEvent::Cell && e.Position >= 0 &&
+            e.Position < n && !SwitchEnvelopeMedia(pages_[static_cast<size_t>(e.Position)]))
+            return false;
         PrintEvent(e);
         ++done_;
         if (e.Kind == TPrintEvent::Cell && e.Position < n) break;
@@ -396,6 +465,11 @@ void TPrintJob::PrintPageOnSheet(int32_t index) {
     const TSize2 onSheet =
         turned ? TSize2{page.Height, page.Width} : TSize2{page.Width, page.Height};
     content_ = PlacePageInCell(grid, cells_ % perSheet_, onSheet, extraScale_);
+    if (EnvelopesOnPrinter()) {
+        const TPrinterSheetRequest request = EnvelopeSheet(page);
+        content_ = TCellPlacement{request.X, request.Y, 1.0};
+        host_.PrinterSheet(request);
+    }
     const double k = content_.Scale, x = Points(content_.X), y = Points(content_.Y);
     gdi::TCanvas& canvas = *output_->Canvas();
     canvas.SetClipRegion(nullptr);

@@ -31,6 +31,20 @@ struct TPrintChoices {
     int32_t PagesPerSheetIndex = 0;
     int32_t PaperChoice = 0;   // 0 the document's page size, n entry n - 1 of PaperSizes
     TTwoSidedSettings Printer; // the printer's two-sided settings
+    // Envelopes on a printer: the feed method 0-5 (-1: not envelopes) and whether they go in
+    // face up. Each page's own size is then the job's paper, lying as the feed method has it.
+    int32_t EnvelopeFeed = -1;
+    bool EnvelopeFaceUp = false;
+};
+
+// What a sheet of a printer job asks of the printer: the paper (the job's media), the way it
+// lies, the sheet's size as it lies (twips) and where the page's top left corner sits on it.
+struct TPrinterSheetRequest {
+    std::string Media;
+    bool Landscape = false;
+    double Width = 0, Height = 0;
+    double X = 0, Y = 0;
+    bool operator==(const TPrinterSheetRequest&) const = default;
 };
 
 // Where the job goes: a printer of the print system, or a PDF file (File not empty; Printer
@@ -51,6 +65,10 @@ public:
     virtual void Progress(int32_t done, int32_t total);
     // Hands a finished output to the print system (a window runs it off its thread).
     virtual bool Spool(print::TPrintOutput& output, std::string& error);
+    // The papers a printer takes (the print system's list).
+    virtual TPrinterPaperList PrinterPapers(const std::string& printer);
+    // An envelope is about to be printed on a sheet of a printer job.
+    virtual void PrinterSheet(const TPrinterSheetRequest& request);
 };
 
 struct TPrintOutcome {
@@ -87,6 +105,9 @@ private:
     TPageInfo PageInfo(int32_t page) const;
     bool Rotated(const TPageInfo& page) const;
     TSize2 SheetForPage(const TPageInfo& page) const;
+    bool EnvelopesOnPrinter() const;
+    TPrinterSheetRequest EnvelopeSheet(const TPageInfo& page) const;
+    bool SwitchEnvelopeMedia(int32_t page);
     bool CheckMargins();
     bool StartJob();
     bool EndJob();
@@ -120,6 +141,8 @@ private:
     TSize2 lastSheet_;
     TCellPlacement content_;
     std::unique_ptr<print::TPrintOutput> output_;
+    TPrinterPaperList papers_; // the printer's papers, read once
+    std::string media_;        // the media of the printer output being written
     bool prepared_ = false, ended_ = false, cancelRequested_ = false;
     // The document's state while it is printed.
     int32_t savedZoom_ = 100, savedViewMode_ = 0;

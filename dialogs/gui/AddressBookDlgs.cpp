@@ -299,7 +299,14 @@ TEditAddrForm::TEditAddrForm(const std::string& title, const std::string& addres
 
     TitleEdt->setText(Q(title));
     SetBookMemoText(AddrMemo, address);
-    if (bookChoice) FillBooks(book);
+    if (bookChoice) {
+        FillBooks(book);
+        // Books made or removed elsewhere meanwhile show once the user comes back.
+        connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive) FillBooks(std::string());
+                });
+    }
 }
 
 void TEditAddrForm::FillBooks(const std::string& keep) {

@@ -5,6 +5,7 @@
 #include "core/Units.h"
 #include "dialogs/gui/DialogBase.h"
 #include "dialogs/gui/FontFrmt.h"
+#include "docwindow/gui/PicturePreview.h"
 #include "engine/ops/Envelope.h"
 #include "ui/MessageBox.h"
 #include "ui/Resources.h"
@@ -25,9 +26,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vel {
 
@@ -158,6 +161,30 @@ void TEnvelopeFeedItem::mousePressEvent(QMouseEvent*) {
 TEnvelopePreviewBox::TEnvelopePreviewBox(TEnvelopeForm& form, QWidget* parent)
     : QWidget(parent), form_(form) {}
 
+namespace {
+
+// The envelope's shape filling the area, with grey lines for the address blocks where they
+// stand (positions in hundredths of a percent of the width and height).
+void PaintEnvelopeSketch(QPainter& p, const QRect& page, bool withReturn) {
+    const TEnvelopeOptions& o = Options().Internal.Envelopes;
+    const int w = page.width(), h = page.height();
+    p.fillRect(page, Qt::white);
+    p.setPen(Qt::black);
+    p.drawRect(page.adjusted(0, 0, -1, -1));
+    // Three pixels between lines in the small preview; as much more as the picture is larger.
+    const int gap = std::max(3, h / 13);
+    p.setPen(QPen(Qt::darkGray, std::max(1, gap / 6)));
+    const auto block = [&](int32_t left, int32_t top, int lines, int length) {
+        const int x = page.left() + w * left / 10000, y = page.top() + h * top / 10000;
+        for (int i = 0; i < lines; ++i)
+            p.drawLine(x, y + gap * i, std::min(page.right() - 2, x + length), y + gap * i);
+    };
+    if (withReturn) block(o.RA_Left, o.RA_Top, 2, w / 4);
+    block(o.DA_Left, o.DA_Top, 3, w / 3);
+}
+
+} // namespace
+
 void TEnvelopePreviewBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
@@ -166,18 +193,13 @@ void TEnvelopePreviewBox::paintEvent(QPaintEvent*) {
     // The envelope scaled into the box, a pixel's margin all round.
     const double scale = std::min((width() - 4.0) / o.Width, (height() - 4.0) / o.Height);
     const int w = static_cast<int>(o.Width * scale), h = static_cast<int>(o.Height * scale);
-    const QRect page((width() - w) / 2, (height() - h) / 2, w, h);
-    p.fillRect(page, Qt::white);
-    p.setPen(Qt::black);
-    p.drawRect(page.adjusted(0, 0, -1, -1));
-    const auto block = [&](int32_t left, int32_t top, int lines, int length) {
-        const int x = page.left() + w * left / 10000, y = page.top() + h * top / 10000;
-        for (int i = 0; i < lines; ++i)
-            p.drawLine(x, y + 3 * i, std::min(page.right() - 2, x + length), y + 3 * i);
-    };
-    p.setPen(Qt::darkGray);
-    if (!form_.OmitChkBx->isChecked()) block(o.RA_Left, o.RA_Top, 2, w / 4);
-    block(o.DA_Left, o.DA_Top, 3, w / 3);
+    PaintEnvelopeSketch(p, QRect((width() - w) / 2, (height() - h) / 2, w, h),
+                        !form_.OmitChkBx->isChecked());
+}
+
+void TEnvelopePreviewBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    form_.ShowEnvelopePreview();
 }
 
 // ---- the dialog ----
@@ -250,6 +272,10 @@ TEnvelopeForm::TEnvelopeForm(bool selectedFound, bool selectedAvailable) {
     PreviewBx = new TEnvelopePreviewBox(*this, OptionsPnl);
     PreviewBx->setFixedSize(120, 70);
     PreviewBx->setToolTip("Preview");
+    PreviewBtn = new QPushButton(OptionsPnl);
+    PreviewBtn->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    PreviewBtn->setToolTip("Preview");
+    PreviewBtn->setFocusPolicy(Qt::NoFocus);
     options->addWidget(BuddyLabel("Envelope si&ze:", SizeCmbBx, OptionsPnl), 0, 0);
     options->addWidget(SizeCmbBx, 0, 1, 1, 3);
     options->addWidget(BuddyLabel("&Width:", WidthEdt, OptionsPnl), 1, 0);
@@ -272,7 +298,8 @@ TEnvelopeForm::TEnvelopeForm(bool selectedFound, bool selectedAvailable) {
     options->addWidget(BuddyLabel("From to&p:", RATopEdt, OptionsPnl), 7, 0);
     options->addWidget(RATopEdt, 7, 1);
     options->addWidget(RATopLbl, 7, 2, 1, 2);
-    options->addWidget(new QLabel("Preview:", OptionsPnl), 8, 0);
+    options->addWidget(new QLabel("Preview:", OptionsPnl), 8, 0, Qt::AlignTop);
+    options->addWidget(PreviewBtn, 8, 0, Qt::AlignBottom | Qt::AlignRight);
     options->addWidget(PreviewBx, 8, 1, 1, 3);
     group->addWidget(OptionsPnl);
     FeedPnl = new QWidget(OptionsGrp);
@@ -326,6 +353,7 @@ TEnvelopeForm::TEnvelopeForm(bool selectedFound, bool selectedAvailable) {
             [this] { FontButtonClick(EnvelopeAddressStyleId); });
     connect(RAFontBtn, &QPushButton::clicked, this,
             [this] { FontButtonClick(EnvelopeReturnStyleId); });
+    connect(PreviewBtn, &QPushButton::clicked, this, [this] { ShowEnvelopePreview(); });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { ButtonClick(eaPrint); });
     connect(AddBtn, &QPushButton::clicked, this, [this] { ButtonClick(eaAdd); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { ButtonClick(eaNone); });
@@ -433,6 +461,7 @@ void TEnvelopeForm::UpdateControls() {
     OptionsPnl->setVisible(!compact);
     AddBtn->setVisible(!compact);
     PreviewBx->setVisible(!compact);
+    PreviewBtn->setVisible(!compact);
     if (!compact) {
         const TEnvelopeOptions& o = Options().Internal.Envelopes;
         const int32_t found = FindEnvelopeSizeIndex(o.Width, o.Height);
@@ -512,6 +541,23 @@ void TEnvelopeForm::BookButtonClick(QPushButton* button) {
         memo->setFocus();
     }
     UpdateControls();
+}
+
+QImage TEnvelopeForm::EnvelopePicture() const {
+    const TEnvelopeOptions& o = Options().Internal.Envelopes;
+    const double dpiX = logicalDpiX() > 0 ? logicalDpiX() : 96;
+    const double dpiY = logicalDpiY() > 0 ? logicalDpiY() : 96;
+    const int w = std::max(1, static_cast<int>(std::lround(std::max(0, o.Width) * dpiX / 1440)));
+    const int h = std::max(1, static_cast<int>(std::lround(std::max(0, o.Height) * dpiY / 1440)));
+    QImage picture(w, h, QImage::Format_RGB32);
+    QPainter p(&picture);
+    PaintEnvelopeSketch(p, picture.rect(), !OmitChkBx->isChecked());
+    return picture;
+}
+
+void TEnvelopeForm::ShowEnvelopePreview() {
+    if (Kind() == ekSelected || !ValidateInput()) return;
+    ShowPicturePreview(EnvelopePicture(), "Envelope");
 }
 
 void TEnvelopeForm::FontButtonClick(int32_t styleId) {

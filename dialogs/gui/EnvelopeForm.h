@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -44,13 +45,15 @@ private:
     TEnvelopeForm& form_;
 };
 
-// The small preview: the envelope's shape with its two address blocks where they stand.
+// The small preview: the envelope's shape with its two address blocks where they stand. A
+// double click opens the large preview.
 class TEnvelopePreviewBox : public QWidget {
 public:
     TEnvelopePreviewBox(TEnvelopeForm& form, QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     TEnvelopeForm& form_;
@@ -83,6 +86,7 @@ public:
     QLabel *DALeftLbl = nullptr, *DATopLbl = nullptr, *RALeftLbl = nullptr, *RATopLbl = nullptr;
     QPushButton *DAFontBtn = nullptr, *RAFontBtn = nullptr;
     TEnvelopePreviewBox* PreviewBx = nullptr;
+    QPushButton* PreviewBtn = nullptr;
     std::array<TEnvelopeFeedItem*, 6> FeedItems{};
     QRadioButton *FaceUpRdBtn = nullptr, *FaceDownRdBtn = nullptr;
     QPushButton *PrintBtn = nullptr, *AddBtn = nullptr, *CloseBtn = nullptr;
@@ -98,6 +102,11 @@ public:
     void FeedClick(int32_t tag);
     void BookButtonClick(QPushButton* button);
     void FontButtonClick(int32_t styleId);
+    // The envelope at full size in the picture preview window (one or more addressees, valid
+    // input only).
+    void ShowEnvelopePreview();
+    // The envelope as the previews draw it, at the screen's size of the envelope.
+    QImage EnvelopePicture() const;
     // The texts as stored and inserted: lines joined by CR LF.
     std::string DeliveryText() const;
     std::string ReturnText() const;

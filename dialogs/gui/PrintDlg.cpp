@@ -6,6 +6,7 @@
 #include "dialogs/PageSettings.h"
 #include "dialogs/gui/DialogBase.h"
 #include "ui/MessageBox.h"
+#include "ui/gui/DlgButtons.h"
 #include "ui/gui/FileDialogs.h"
 
 #include <QButtonGroup>
@@ -208,6 +209,25 @@ TPrintForm::TPrintForm(const TPrintDialogSetup& setup)
     ready_ = true;
     if (setup_.PressOkAtOnce)
         QTimer::singleShot(0, this, [this] { DlgButtons->Buttons[bkOK]->click(); });
+}
+
+void TPrintForm::ReduceToPrinterAndCopies() {
+    for (QWidget* group : {AllPagesRdBtn->parentWidget(), PagesPerSheetCmbBx->parentWidget(),
+                           TwoSidedChkBx->parentWidget()})
+        group->hide();
+    QWidget* body = CopiesEdt->parentWidget()->parentWidget();
+    QLayout* layout = body->layout();
+    layout->invalidate();
+    layout->activate();
+    // The body shrinks to what is left (the rows and columns of hidden groups take no room),
+    // and the button row follows its bottom right corner.
+    const QSize hint = layout->sizeHint();
+    const int dx = hint.width() - body->width(), dy = hint.height() - body->height();
+    body->resize(hint);
+    SetClientSize(width() + dx, height() + dy);
+    for (TDlgButton* button : DlgButtons->Buttons)
+        if (button) button->move(button->x() + dx, button->y() + dy);
+    layout->activate();
 }
 
 int32_t TPrintForm::PagesPerSheetIndex() const {

@@ -83,6 +83,8 @@ public:
     std::function<bool(const std::string& printer, TTwoSidedSettings& settings)> EditTwoSided;
 
     const TPrintDialogResult& Result() const { return result_; }
+    // Leaves only the printer, the copies and collation, and shrinks the dialog to them.
+    void ReduceToPrinterAndCopies();
     // The pages-per-sheet index (0-5) of the list's selection.
     int32_t PagesPerSheetIndex() const;
     void DlgButtonClick(QObject* sender) override;

@@ -54,12 +54,8 @@ bool RunPrintEnvelopesDialog(int32_t pages, TPrintDialogResult& result) {
     TPrintForm form(setup);
     form.setWindowTitle("Print Envelopes");
     form.SetHelpTopic(36000);
-    for (QWidget* w : std::initializer_list<QWidget*>{form.AllPagesRdBtn->parentWidget(),
-                                                      form.PagesPerSheetCmbBx->parentWidget(),
-                                                      form.TwoSidedChkBx->parentWidget()})
-        if (w && w != &form) w->hide();
+    form.ReduceToPrinterAndCopies();
     form.CopiesEdt->setText("1");
-    form.adjustSize();
     if (form.ShowModal() != mrOK) return false;
     result = form.Result();
     return true;
@@ -74,6 +70,9 @@ void RunEnvelopeJob(TDoc& doc, int32_t first, int32_t last, const TPrintDialogRe
     choices.Ranges = {{first, last}};
     choices.Copies = what.Choices.Copies;
     choices.Collate = what.Choices.Collate;
+    const TEnvelopeOptions& envelopes = Options().Internal.Envelopes;
+    choices.EnvelopeFeed = std::min<int32_t>(envelopes.FeedMethod, 5);
+    choices.EnvelopeFaceUp = envelopes.FeedFace;
     TPrintTarget target = what.Target;
     target.Title = "Velmoran - Envelopes";
     TPrintJob job(doc, choices, target, host);

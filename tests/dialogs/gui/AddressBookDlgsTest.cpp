@@ -13,6 +13,7 @@
 #include "ui/gui/DlgButtons.h"
 #include "ui/gui/ValidCmp.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -53,6 +54,10 @@ protected:
         InstallAddressBookDialogs();
         saved_ = Options().Internal.Envelopes;
         Options().Internal.OptMsgs.assign(64, '\0');
+        // No key is held from an earlier test (Ctrl+A leaves Ctrl down): a held Ctrl or Shift
+        // makes Modify do nothing. A plain key resets the application's modifier state.
+        QWidget keys;
+        PressKey(&keys, Qt::Key_F24);
     }
     void TearDown() override {
         SetAddressBookDialogs(nullptr);
@@ -219,6 +224,23 @@ TEST_F(AddressBookDialogs, EditAddressRefusesAnEmptyTitleOrAddress) {
     EXPECT_EQ(form.ModalResult(), mrOK);
     EXPECT_EQ(form.Address().size(), 512u);
     EXPECT_NE(boxes_.LastText().find("cut"), std::string::npos);
+}
+
+// A book made elsewhere while Edit Address is open shows once the application is active
+// again, and the chosen book stays chosen.
+TEST_F(AddressBookDialogs, EditAddressRefillsTheBooksWhenTheApplicationIsActiveAgain) {
+    Book("Friends.txt", "Bob\r\nBob Smith\r\n");
+    Book("Work.txt", "Eve\r\nEve Jones\r\n");
+    TEditAddrForm form("Zoe", "Zoe Young", root_ + "/Work.txt", true);
+    ASSERT_EQ(form.BookCmbBx->count(), 2);
+    EXPECT_EQ(form.BookCmbBx->currentText(), "Work");
+    Book("Clubs.txt", "Joe\r\nJoe Bloggs\r\n");
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(form.BookCmbBx->count(), 2);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(form.BookCmbBx->count(), 3);
+    EXPECT_EQ(form.BookCmbBx->currentText(), "Work");
+    EXPECT_EQ(form.Book(), root_ + "/Work.txt");
 }
 
 TEST_F(AddressBookDialogs, CsvTemplateFollowsTheTickedColumns) {

@@ -89,6 +89,31 @@ TEST_F(PrintDialog, OpensWithThePagesAndTheOptions) {
     EXPECT_TRUE(form->Result().Target.File.empty());
 }
 
+// Reduced to the printer and the copies (as envelopes print), the dialog shrinks to what is
+// left: no empty room where the other groups stood, the buttons right under the copies.
+TEST_F(PrintDialog, ReducedItShrinksToItsControls) {
+    auto full = Open();
+    full->show();
+    auto form = Open();
+    form->ReduceToPrinterAndCopies();
+    form->show();
+    EXPECT_FALSE(form->AllPagesRdBtn->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->PagesPerSheetCmbBx->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->TwoSidedChkBx->isVisibleTo(form.get()));
+    EXPECT_LT(form->height(), full->height() * 2 / 3);
+    QWidget* copies = form->CopiesEdt->parentWidget();
+    const QRect copiesBox(copies->mapTo(form.get(), QPoint(0, 0)), copies->size());
+    const QRect okBox = form->DlgButtons->Buttons[bkOK]->geometry();
+    EXPECT_TRUE(form->rect().contains(okBox));
+    EXPECT_TRUE(form->rect().contains(copiesBox));
+    EXPECT_GE(okBox.top(), copiesBox.bottom());
+    EXPECT_LT(okBox.top() - copiesBox.bottom(), okBox.height() * 2);
+    EXPECT_TRUE(form->rect().contains(
+        QRect(form->PrinterCmbBx->mapTo(form.get(), QPoint(0, 0)), form->PrinterCmbBx->size())));
+    ASSERT_TRUE(PressOk(*form));
+    EXPECT_EQ(form->Result().Target.Printer, "Office");
+}
+
 TEST_F(PrintDialog, BookletsOfferTheirPagesPerSheetAndForceTwoSided) {
     auto form = Open();
     Pick(form->PagesPerSheetCmbBx, "6 pages");

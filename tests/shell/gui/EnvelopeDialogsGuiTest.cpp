@@ -7,6 +7,7 @@
 #include "dialogs/gui/AddressBookDlgs.h"
 #include "dialogs/gui/EnvelopeForm.h"
 #include "dialogs/gui/PrintDlg.h"
+#include "docwindow/gui/PicturePreview.h"
 #include "engine/model/Section.h"
 #include "engine/model/StyleSheet.h"
 #include "shell/Command.h"
@@ -16,6 +17,7 @@
 #include "ui/gui/DlgButtons.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,6 +128,38 @@ TEST_F(EnvelopeDialogsGuiTest, EnvelopeForOneAddresseeIsAddedToTheDocument) {
         form->CloseBtn->click();
     });
     ASSERT_TRUE(manager.Execute(EnvelopesCommandId));
+}
+
+// The preview button opens the envelope at full size once the input is valid; Esc closes it
+// and the dialog stays.
+TEST_F(EnvelopeDialogsGuiTest, LargePreviewShowsTheEnvelopeFullSize) {
+    bool previewed = false;
+    WhenModalShown<TEnvelopeForm>([&](TEnvelopeForm* form) {
+        form->PreviewBtn->click();
+        EXPECT_NE(boxes.LastText().find("delivery address"), std::string::npos);
+        EXPECT_EQ(ModalWindow<TImagePreviewForm>(), nullptr);
+
+        form->DeliveryMemo->setPlainText("Zoe Young\n9 New St");
+        const QSize full = form->EnvelopePicture().size();
+        // 6 1/2 x 3 5/8 inches at the screen's resolution.
+        EXPECT_EQ(full.width(), qRound(9360.0 * form->logicalDpiX() / 1440));
+        EXPECT_EQ(full.height(), qRound(5220.0 * form->logicalDpiY() / 1440));
+        WhenModalShown<TImagePreviewForm>([&](TImagePreviewForm* preview) {
+            previewed = true;
+            EXPECT_TRUE(preview->isVisible());
+            EXPECT_EQ(preview->Zoom(), 100);
+            EXPECT_EQ(preview->Image->pixmap().size(), full);
+            PressKey(preview, Qt::Key_Escape);
+        });
+        form->PreviewBtn->click();
+        EXPECT_TRUE(previewed);
+        EXPECT_EQ(ModalWindow<TImagePreviewForm>(), nullptr);
+        EXPECT_TRUE(form->isVisible());
+        form->CloseBtn->click();
+    });
+    ASSERT_TRUE(manager.Execute(EnvelopesCommandId));
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(doc.Sections.size(), 1u);
 }
 
 TEST_F(EnvelopeDialogsGuiTest, EnvelopesForThreeAddresseesPrintToAPdfFile) {
