@@ -1,10 +1,13 @@
 #include "docwindow/DocMap.h"
 
 #include "core/Languages.h"
+#include "engine/layout/Box.h"
+#include "engine/layout/Line.h"
 #include "engine/model/CompoundFragment.h"
 #include "engine/model/DocHelpers.h"
 #include "engine/model/Document.h"
 #include "engine/model/DocumentFlags.h"
+#include "engine/model/Field.h"
 #include "engine/model/Paragraph.h"
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
@@ -457,6 +460,27 @@ std::string CopyOutlineText(const TDocMapList& list, int32_t shownLevels) {
         text += item.Text;
     }
     return WideToUtf8(text);
+}
+
+int32_t DocMapReferenceParagraph(const TDoc& doc) {
+    const int32_t lastMain = std::max(0, doc.StoryCounts[0] - 1);
+    if (doc.EditedHeaderFooter) {
+        const int32_t index = doc.EditedPage;
+        if (index >= 0 && index < static_cast<int32_t>(doc.Pages.size()))
+            if (const TLine* line = doc.Pages[static_cast<size_t>(index)]->FirstLine(1 << akMain);
+                line && line->Paragraph)
+                return line->Paragraph->Index;
+        return lastMain;
+    }
+    const int32_t story = doc.GetStoryOfParagraph(doc.Caret.Par);
+    if (story == 0) return doc.Caret.Par;
+    if (story == 1 || story == 2) {
+        const TField* note = doc.FindFieldAt(doc.Caret, nullptr, nullptr, 255, fkNote);
+        TDocRange reference{};
+        if (note && note->Reference && doc.GetFieldRange(note->Reference, reference))
+            return reference.Start.Par;
+    }
+    return lastMain;
 }
 
 } // namespace vel

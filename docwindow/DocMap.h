@@ -38,6 +38,11 @@ int32_t IndexOfParagraph(const TDocMapList& list, const void* paragraph);
 // shown item starts at or before it.
 int32_t FindHeadingAt(const TDocMapList& list, int32_t paragraph, int32_t shownLevels);
 
+// The main-text paragraph whose heading the map marks: the caret's; while a header or footer
+// is edited, the first main-text paragraph of its page; in a footnote or endnote, the
+// paragraph of the note's reference mark; elsewhere the main text's last paragraph.
+int32_t DocMapReferenceParagraph(const TDoc& doc);
+
 // The rows of the map: item indexes, deeper items than the shown levels and the items below a
 // collapsed one left out.
 std::vector<int32_t> VisibleRows(const TDocMapList& list, int32_t shownLevels);

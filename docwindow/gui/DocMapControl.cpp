@@ -175,10 +175,11 @@ void TDocMap::Refresh() {
         if (switched) ArrangeAround(-1, true);
         return;
     }
+    // A temporary highlight (the map's own preview among them) keeps the rows as they are.
+    if (!switched && doc->TempHighlight.State != 0) return;
     TDocMapList& list = lists_[doc->Serial];
     const bool changed = BuildDocMapItems(*doc, list);
-    const int32_t paragraph =
-        doc->GetStoryOfParagraph(doc->Caret.Par) == 0 ? doc->Caret.Par : doc->StoryCounts[0];
+    const int32_t paragraph = DocMapReferenceParagraph(*doc);
     const int32_t mark = FindHeadingAt(list, paragraph, ShownLevels());
     // A drag keeps its rows until it ends; otherwise the rows follow the caret's heading.
     if (drag_ != TDrag::None && !switched && !changed) return;
@@ -565,6 +566,10 @@ bool TDocMap::RunMapCommand(int32_t command) {
     }
     update();
     return true;
+}
+
+void RefreshDocMapPage(TDocMap& map) {
+    map.Refresh();
 }
 
 } // namespace vel

@@ -99,4 +99,9 @@ private:
     bool updatingBars_ = false;
 };
 
+// The Control Board's Headings page is brought up to date: the active document's headings
+// taken again only when they changed, the rows arranged around the heading of the paragraph
+// DocMapReferenceParagraph names; nothing while a temporary highlight shows.
+void RefreshDocMapPage(TDocMap& map);
+
 } // namespace vel

@@ -543,7 +543,7 @@ void InstallDocumentMapPage() {
         TBoardPageContent content;
         content.Widget = page;
         content.WheelTarget = page;
-        content.Refresh = [page] { page->Refresh(); };
+        content.Refresh = [page] { RefreshDocMapPage(*page); };
         content.Repaint = [page] { page->update(); };
         return content;
     };
