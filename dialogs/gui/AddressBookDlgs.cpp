@@ -120,6 +120,11 @@ public:
 
 } // namespace
 
+void EditAddressBook(const std::string& book) {
+    TEditAddrBookFrm editor(false, true, book, {});
+    if (!editor.ReadFailed) editor.ShowModal();
+}
+
 bool AddressBookManagerOpen() {
     return ManagerIsOpen;
 }
@@ -241,8 +246,7 @@ void TManageAddrBookFrm::NewClick() {
 void TManageAddrBookFrm::EditClick() {
     const std::string book = SelectedBook();
     if (book.empty()) return;
-    TEditAddrBookFrm editor(false, true, book, {});
-    if (!editor.ReadFailed) editor.ShowModal();
+    EditAddressBook(book);
     Refresh();
 }
 

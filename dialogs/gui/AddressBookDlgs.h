@@ -114,6 +114,9 @@ private:
 
 // True while the Address Books manager is open.
 bool AddressBookManagerOpen();
+// The editor of one book file: the book is read on opening (a book that cannot be read is
+// said so and not opened) and written on OK.
+void EditAddressBook(const std::string& book);
 
 // Installs the dialogs for the address-book logic below the GUI line.
 void InstallAddressBookDialogs();
