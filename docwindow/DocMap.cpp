@@ -12,6 +12,7 @@
 #include "engine/model/RunBuffer.h"
 #include "engine/model/StyleSheet.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/OwnOperation.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/TableOfContents.h"
 #include "engine/ops/UndoSteps.h"
@@ -28,39 +29,6 @@ constexpr int32_t kMapBodyLevel = 9;
 
 bool MapItemShown(const TDocMapItem& item, int32_t shownLevels) {
     return item.Level <= shownLevels;
-}
-
-// One undoable operation of several steps, committed as TDoc::Perform commits its own; an
-// exception takes the steps back and goes on to the caller.
-template <class F> bool RunMapOperation(TDoc& doc, uint8_t name, F&& body) {
-    doc.BeginSensitiveOperation();
-    auto operation = std::make_unique<TOperation>(&doc, name);
-    doc.BeginOperation(operation.get());
-    try {
-        body();
-    } catch (...) {
-        doc.EndOperation();
-        for (auto it = operation->Steps.rbegin(); it != operation->Steps.rend(); ++it) {
-            try {
-                (*it)->Undo();
-            } catch (...) {
-            }
-        }
-        doc.EndSensitiveOperation();
-        throw;
-    }
-    doc.EndOperation();
-    bool done = false;
-    if (!operation->IsEmpty()) {
-        ++doc.ChangeCounter;
-        operation->SaveFieldResultsAfter();
-        doc.ApplyPostActions();
-        doc.CommitOperation(std::move(operation));
-        doc.SetFlag(flCommitted, true);
-        done = true;
-    }
-    doc.EndSensitiveOperation();
-    return done;
 }
 
 // The caret and selection as they were, for after the operation.
@@ -282,7 +250,7 @@ int32_t DropTarget(const TDoc& doc, const TDocMapList& list, const std::vector<i
 bool MoveBlocks(TDoc& doc, std::vector<TParBlock> blocks, int32_t target) {
     for (const TParBlock& b : blocks)
         if (b.First < target && target < b.First + b.Count) return false;
-    return RunMapOperation(doc, unDragDrop, [&] {
+    return RunOwnOperation(doc, unDragDrop, [&] {
         int32_t t = target;
         const TPar* first = nullptr;
         for (size_t k = 0; k < blocks.size(); ++k) {
@@ -364,7 +332,7 @@ bool ApplyLevels(TDoc& doc, const TDocMapList& list, const std::vector<int32_t>&
     const TDocPosition caret = doc.Caret;
     TCompoundFragment selection;
     selection.Assign(*doc.Selection);
-    return RunMapOperation(doc, undoName, [&] {
+    return RunOwnOperation(doc, undoName, [&] {
         for (int32_t i : items) {
             const TDocMapItem& item = list.Items[i];
             const int32_t level = std::clamp(item.Level + delta, 0, 8);
@@ -396,7 +364,7 @@ bool ConvertSelectedToBody(TDoc& doc, const TDocMapList& list, int32_t shownLeve
     const TDocPosition caret = doc.Caret;
     TCompoundFragment selection;
     selection.Assign(*doc.Selection);
-    return RunMapOperation(doc, unFormatParagraph, [&] {
+    return RunOwnOperation(doc, unFormatParagraph, [&] {
         for (int32_t i : items)
             SetHeadingLevel(doc, list.Items[i].Paragraph, list.Items[i].Paragraph,
                             kMapBodyLevel);

@@ -15,6 +15,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/FieldCommands.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/OwnOperation.h"
 #include "engine/ops/PasteRequest.h"
 #include "engine/ops/Perform.h"
 #include "engine/ops/UndoGrouping.h"
@@ -92,39 +93,6 @@ void TakeBackSteps(TDoc& doc, size_t first) {
 size_t StepCount(const TDoc& doc) {
     const TOperation* operation = doc.GetCurrentOperation();
     return operation ? operation->Steps.size() : 0;
-}
-
-// One undoable operation of several steps, committed as TDoc::Perform commits its own; an
-// exception takes the steps back and goes on to the caller.
-template <class F> bool RunVodeOperation(TDoc& doc, uint8_t name, F&& body) {
-    doc.BeginSensitiveOperation();
-    auto operation = std::make_unique<TOperation>(&doc, name);
-    doc.BeginOperation(operation.get());
-    try {
-        body();
-    } catch (...) {
-        doc.EndOperation();
-        for (auto it = operation->Steps.rbegin(); it != operation->Steps.rend(); ++it) {
-            try {
-                (*it)->Undo();
-            } catch (...) {
-            }
-        }
-        doc.EndSensitiveOperation();
-        throw;
-    }
-    doc.EndOperation();
-    bool done = false;
-    if (!operation->IsEmpty()) {
-        ++doc.ChangeCounter;
-        operation->SaveFieldResultsAfter();
-        doc.ApplyPostActions();
-        doc.CommitOperation(std::move(operation));
-        doc.SetFlag(flCommitted, true);
-        done = true;
-    }
-    doc.EndSensitiveOperation();
-    return done;
 }
 
 // The main text's end: after the last paragraph's text, before its mark when it has one (the
@@ -378,7 +346,7 @@ bool TDavevuVode::CanClear() const {
 bool TDavevuVode::Clear(const TDoc* templ) {
     if (!CanClear()) return false;
     TDoc& doc = *ClipDoc;
-    const bool done = RunVodeOperation(doc, kUndoDeleteText, [&] {
+    const bool done = RunOwnOperation(doc, kUndoDeleteText, [&] {
         // All text but the last paragraph's mark.
         const TDocPosition start{0, 0, 0, 0};
         const TDocPosition end = MainTextEnd(doc);

@@ -15,6 +15,7 @@
 #include "engine/ops/EditorHost.h"
 #include "engine/ops/InsDelOperation.h"
 #include "engine/ops/Operation.h"
+#include "engine/ops/OwnOperation.h"
 #include "engine/ops/UndoGrouping.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
@@ -47,39 +48,6 @@ const char* KindWord(int32_t slot) {
 
 std::string Fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
     return FillSectionPattern(pattern, args);
-}
-
-// One undoable operation of several steps, committed as TDoc::Perform commits its own. An
-// exception meanwhile takes the steps done so far back and goes on to the caller.
-template <class F> bool RunSectionOperation(TDoc& doc, uint8_t name, F&& body) {
-    doc.BeginSensitiveOperation();
-    auto operation = std::make_unique<TOperation>(&doc, name);
-    doc.BeginOperation(operation.get());
-    try {
-        body();
-    } catch (...) {
-        doc.EndOperation();
-        for (auto it = operation->Steps.rbegin(); it != operation->Steps.rend(); ++it) {
-            try {
-                (*it)->Undo();
-            } catch (...) {
-            }
-        }
-        doc.EndSensitiveOperation();
-        EditorHost().ReportSensitiveException(doc, std::current_exception());
-        throw;
-    }
-    doc.EndOperation();
-    bool done = false;
-    if (!operation->IsEmpty()) {
-        ++doc.ChangeCounter;
-        operation->SaveFieldResultsAfter();
-        doc.ApplyPostActions();
-        doc.CommitOperation(std::move(operation));
-        done = true;
-    }
-    doc.EndSensitiveOperation();
-    return done;
 }
 
 // The caret and selection as they were, for after the operation.
@@ -467,7 +435,7 @@ bool ApplySectionPageSetup(TDoc& doc, int32_t index, const TPageSetup& setup) {
     TSection* s = SectionAt(doc, index);
     if (!s) return false;
     const TDocRange range = SectionRange(doc, *s);
-    return RunSectionOperation(doc, kFormatSectionsName,
+    return RunOwnOperation(doc, kFormatSectionsName,
                                [&] { doc.ChangePageSettings(setup, range); });
 }
 
@@ -510,7 +478,7 @@ bool DeleteSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot) {
     if (!text) return false;
     LeaveHeaderFooterEditing(doc);
     const TKeptSelection kept(doc);
-    return RunSectionOperation(doc, kFormatSectionsName, [&] {
+    return RunOwnOperation(doc, kFormatSectionsName, [&] {
         std::array<TField*, HEADER_FOOTER_SLOTS> slots = s->HeaderFooter;
         slots[static_cast<size_t>(slot)] = nullptr;
         doc.SetSectionHeaders(s, slots);
@@ -540,7 +508,7 @@ TField* CreateSectionHeaderFooter(TDoc& doc, int32_t index, int32_t slot, bool o
     doc.EnsureHeaderFooterStyles();
     const TKeptSelection kept(doc);
     TField* made = nullptr;
-    RunSectionOperation(doc, kFormatSectionsName, [&] {
+    RunOwnOperation(doc, kFormatSectionsName, [&] {
         std::array<TField*, HEADER_FOOTER_SLOTS> slots = s->HeaderFooter;
         made = InsertHeaderFooterText(doc, slot, own ? &copy : nullptr);
         slots[static_cast<size_t>(slot)] = made;
@@ -645,7 +613,7 @@ bool DeleteSectionAt(TDoc& doc, int32_t index) {
     TDocRange range = SectionRange(doc, *s);
     const bool last = index == count - 1;
     TSection* previous = SectionAt(doc, index - 1);
-    return RunSectionOperation(doc, unDeleteText, [&] {
+    return RunOwnOperation(doc, unDeleteText, [&] {
         if (last && previous) {
             // The text before keeps a paragraph of its own at the end.
             const TPar* before = doc.GetParagraph(range.Start.Par - 1);
