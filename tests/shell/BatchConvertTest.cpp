@@ -1,4 +1,4 @@
-#include "shell/BatchCommands.h"
+#include "output/BatchConvert.h"
 
 #include "tests/shell/SaveFixture.h"
 
@@ -9,9 +9,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BatchCommandsTest : public SaveFixture {
+class BatchConvertTest : public SaveFixture {
 protected:
-    BatchCommandsTest() {
+    BatchConvertTest() {
         Source = Home.Root + "src";
         Target = Home.Root + "out";
         Touch(Source + "/a.rtf", HelloRtf);
@@ -42,7 +42,7 @@ protected:
     std::string Source, Target;
 };
 
-TEST_F(BatchCommandsTest, CollectsByExactExtensionSkippingHiddenFoldersAndLinks) {
+TEST_F(BatchConvertTest, CollectsByExactExtensionSkippingHiddenFoldersAndLinks) {
     fs::create_symlink(Source + "/a.rtf", Source + "/link.rtf");
     fs::create_symlink(Source + "/x", Source + "/linkdir");
     Touch(Source + "/.shown.rtf", HelloRtf); // a hidden file is converted
@@ -57,7 +57,7 @@ TEST_F(BatchCommandsTest, CollectsByExactExtensionSkippingHiddenFoldersAndLinks)
     EXPECT_TRUE(Collect({"doc"}, true).empty()); // ".docx" is not ".doc"
 }
 
-TEST_F(BatchCommandsTest, TargetFolderInsideTheSourceTreeIsRefused) {
+TEST_F(BatchConvertTest, TargetFolderInsideTheSourceTreeIsRefused) {
     struct Case {
         std::string target;
         bool refused;
@@ -69,7 +69,7 @@ TEST_F(BatchCommandsTest, TargetFolderInsideTheSourceTreeIsRefused) {
     EXPECT_FALSE(CheckBatchFolders(Home.Root + "missing", Target).empty());
 }
 
-TEST_F(BatchCommandsTest, ConvertedTreeMirrorsTheSourceTree) {
+TEST_F(BatchConvertTest, ConvertedTreeMirrorsTheSourceTree) {
     for (const char* format : {"RTF", "DOCX", "EPUB"}) {
         SCOPED_TRACE(format);
         fs::remove_all(Target);
@@ -86,7 +86,7 @@ TEST_F(BatchCommandsTest, ConvertedTreeMirrorsTheSourceTree) {
     EXPECT_EQ(Read(Target + "/x/y.epub").substr(0, 2), "PK");
 }
 
-TEST_F(BatchCommandsTest, DamagedFileIsListedAndTheRestConvert) {
+TEST_F(BatchConvertTest, DamagedFileIsListedAndTheRestConvert) {
     Touch(Source + "/b.docx", std::string("PK\x03\x04", 4) + "this is no package");
     const std::vector<std::string> files = {Source + "/a.rtf", Source + "/b.docx",
                                             Source + "/gone.rtf", Source + "/x/y.txt"};
@@ -102,7 +102,7 @@ TEST_F(BatchCommandsTest, DamagedFileIsListedAndTheRestConvert) {
     EXPECT_NE(Read(Target + "/x/y.rtf").find("Hello from y"), std::string::npos);
 }
 
-TEST_F(BatchCommandsTest, ExistingTargetsAreSkippedWhenNotOverwritten) {
+TEST_F(BatchConvertTest, ExistingTargetsAreSkippedWhenNotOverwritten) {
     Touch(Target + "/a.txt", "old");
     TBatchConversion batch = Batch({Source + "/a.rtf", Source + "/Upper.RTF"}, "TXT");
     EXPECT_EQ(batch.ExistingTargets(), std::vector<std::string>{Target + "/a.txt"});
@@ -113,7 +113,7 @@ TEST_F(BatchCommandsTest, ExistingTargetsAreSkippedWhenNotOverwritten) {
     EXPECT_EQ(batch.Skipped.size(), 1u);
 }
 
-TEST_F(BatchCommandsTest, EncryptedBatchAsksThePasswordOnce) {
+TEST_F(BatchConvertTest, EncryptedBatchAsksThePasswordOnce) {
     int asked = 0;
     TBatchConversion batch = Batch(Collect({"rtf"}, false), "COD");
     batch.AskPassword = [&](std::string& password) {
@@ -136,7 +136,7 @@ TEST_F(BatchCommandsTest, EncryptedBatchAsksThePasswordOnce) {
     EXPECT_FALSE(fs::exists(Target + "/Upper.cod"));
 }
 
-TEST_F(BatchCommandsTest, StoppedBatchSaysWhatWasLeft) {
+TEST_F(BatchConvertTest, StoppedBatchSaysWhatWasLeft) {
     TBatchConversion batch = Batch(Collect({"rtf"}, false), "RTF");
     EXPECT_TRUE(batch.Step());
     batch.Stop();

@@ -1,4 +1,4 @@
-#include "shell/BatchCommands.h"
+#include "output/BatchConvert.h"
 
 #include "core/Encrypt.h"
 #include "core/Languages.h"
