@@ -1,5 +1,6 @@
 #include "output/BatchConvert.h"
 
+#include "core/Zip.h"
 #include "tests/shell/SaveFixture.h"
 
 #include <filesystem>
@@ -87,7 +88,13 @@ TEST_F(BatchConvertTest, ConvertedTreeMirrorsTheSourceTree) {
 }
 
 TEST_F(BatchConvertTest, DamagedFileIsListedAndTheRestConvert) {
-    Touch(Source + "/b.docx", std::string("PK\x03\x04", 4) + "this is no package");
+    // a package that names a Word document but holds none
+    TZipFile zip;
+    ASSERT_TRUE(zip.Open(Source + "/b.docx"));
+    ASSERT_TRUE(zip.AddBytes("<Types><Override ContentType=\"application/vnd.openxmlformats-"
+                             "officedocument.wordprocessingml.document.main+xml\"/></Types>",
+                             "[Content_Types].xml"));
+    ASSERT_TRUE(zip.Close());
     const std::vector<std::string> files = {Source + "/a.rtf", Source + "/b.docx",
                                             Source + "/gone.rtf", Source + "/x/y.txt"};
     TBatchConversion batch = Batch(files, "RTF");
