@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -39,8 +40,8 @@ protected:
         Options() = saved_;
     }
     // Runs the command, filling the dialog and pressing OK.
-    void Run() {
-        WhileModal({[this] {
+    void Run(bool escape = false) {
+        WhileModal({[this, escape] {
             auto* form = ModalWindow<TBatConvForm>();
             ASSERT_TRUE(form);
             form->SrcPathEdt->setText(QString::fromStdString(Source));
@@ -49,9 +50,18 @@ protected:
             form->TypeChkBx[5]->setChecked(true);
             form->SubFoldChkBx->setChecked(true);
             form->DestFmtCmbBx->setCurrentText("DOCX");
+            if (escape) PressEscOnceTheBatchRuns(form);
             form->DlgButtons->Buttons[bkOK]->click();
         }});
         BatchConvert();
+    }
+    // Esc once the dialog has closed and the batch has begun.
+    static void PressEscOnceTheBatchRuns(QWidget* form) {
+        QTimer::singleShot(0, [form] {
+            if (form->isVisible()) return PressEscOnceTheBatchRuns(form);
+            QWidget window;
+            PressKey(&window, Qt::Key_Escape);
+        });
     }
     TScratchHome Home;
     TBoxScope Boxes;
@@ -79,6 +89,14 @@ TEST_F(BatchConvertCommandTest, AsksOnceAboutExistingFilesAndEndsWithASummary) {
     EXPECT_NE(Boxes.LastText().find("Converted: 2. Skipped: 0."), std::string::npos)
         << Boxes.LastText();
     EXPECT_NE(ReadFileOrEmpty(Target + "/a.docx"), "old");
+}
+
+TEST_F(BatchConvertCommandTest, EscEndsTheBatchAndTheSummarySaysWhatWasLeft) {
+    std::filesystem::remove_all(Target);
+    Run(true);
+    EXPECT_EQ(Boxes.LastText().find("Converted: 2."), std::string::npos) << Boxes.LastText();
+    EXPECT_NE(Boxes.LastText().find("were not converted"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Target + "/x/y.docx"));
 }
 
 } // namespace
