@@ -6,7 +6,6 @@ namespace {
 
 // In id order. Each row says what its commands wait for.
 constexpr TWaitingCommands Waiting[] = {
-    {233, 233, "the batch conversion dialog"},
     {620, 620, "the quick personalization dialog"},
     {660, 660, "the install dialog"},
     {801, 809, "the spelling, autocorrect, hyphenation and thesaurus tools"},

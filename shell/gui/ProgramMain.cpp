@@ -1,4 +1,5 @@
 #include "shell/gui/ProgramMain.h"
+#include "shell/gui/BatchConvertCommand.h"
 #include "shell/gui/BoardPages.h"
 #include "shell/gui/FindCommands.h"
 #include "shell/gui/LanguageCommands.h"
@@ -304,6 +305,7 @@ int RunProgram(QApplication& app, const std::vector<std::string>& args,
         RegisterParamCommands(GetCommandManager());
         InstallFindCommands(GetCommandManager());
         InstallOverusedWordsCommands(GetCommandManager());
+        InstallBatchConvertCommand(GetCommandManager());
         RegisterSettingsDialogCommands(GetCommandManager());
         RegisterTableCommands(GetCommandManager());
         RegisterNoteCommands(GetCommandManager());

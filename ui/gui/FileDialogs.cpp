@@ -241,4 +241,15 @@ bool TColorDialog::Execute() {
     return true;
 }
 
+bool ChooseFolderDialog(const std::string& title, std::string& folder, QWidget* owner) {
+    QFileDialog dialog(owner, QString::fromStdString(title), QString::fromStdString(folder));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    CenterWindowOnMonitor(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
 } // namespace vel

@@ -127,4 +127,8 @@ private:
     QWidget* owner_;
 };
 
+// The folder chooser: a dialog showing folders only, titled `title` and starting at `folder`;
+// true on OK with the chosen folder in `folder`.
+bool ChooseFolderDialog(const std::string& title, std::string& folder, QWidget* owner = nullptr);
+
 } // namespace vel

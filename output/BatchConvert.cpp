@@ -1,0 +1,245 @@
+#include "output/BatchConvert.h"
+
+#include "core/Encrypt.h"
+#include "core/Languages.h"
+#include "core/Settings.h"
+#include "engine/model/Document.h"
+#include "engine/readers/Load.h"
+#include "engine/writers/Save.h"
+#include "output/Epub.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <strings.h>
+#include <system_error>
+
+namespace vel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BatchExtensionOf(const fs::path& path) {
+    std::string extension = path.extension().string();
+    if (!extension.empty() && extension[0] == '.') extension.erase(0, 1);
+    return extension;
+}
+
+// The folder as an absolute, normal path without a trailing separator.
+fs::path BatchNormalFolder(const std::string& folder) {
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(fs::absolute(folder, error), error);
+    if (error) path = fs::path(folder).lexically_normal();
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return fs::path(text);
+}
+
+bool BatchIsSameOrInside(const fs::path& inner, const fs::path& outer) {
+    auto o = outer.begin(), i = inner.begin();
+    for (; o != outer.end(); ++o, ++i)
+        if (i == inner.end() || *i != *o) return false;
+    return true;
+}
+
+std::string BatchNameOf(const std::string& path) { return fs::path(path).filename().string(); }
+
+std::string BatchToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    return text;
+}
+
+} // namespace
+
+const std::vector<TBatchFormat>& BatchFormats() {
+    static const std::vector<TBatchFormat> formats = {{"RTF", 0}, {"DOC", 1}, {"DOCX", 2},
+                                                      {"COD", 4}, {"TXT", 6}, {"EPUB", -1}};
+    return formats;
+}
+
+int32_t BatchFormatIndex(const std::string& name) {
+    const auto& formats = BatchFormats();
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (strcasecmp(formats[i].Name, name.c_str()) == 0) return static_cast<int32_t>(i);
+    return 0;
+}
+
+void CollectBatchFiles(const std::string& folder, const std::string& extension, bool subfolders,
+                       std::vector<std::string>& files) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error), end;
+    if (error) return;
+    std::vector<fs::path> folders, found;
+    for (; it != end; it.increment(error)) {
+        if (error) break;
+        const fs::file_status status = it->symlink_status(error);
+        if (error || fs::is_symlink(status)) continue;
+        const fs::path& path = it->path();
+        if (fs::is_directory(status)) {
+            const std::string name = path.filename().string();
+            if (subfolders && !name.empty() && name[0] != '.') folders.push_back(path);
+        } else if (fs::is_regular_file(status) &&
+                   strcasecmp(BatchExtensionOf(path).c_str(), extension.c_str()) == 0) {
+            found.push_back(path);
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const fs::path& sub : folders) CollectBatchFiles(sub.string(), extension, true, files);
+    for (const fs::path& path : found) files.push_back(path.string());
+}
+
+std::string BatchTargetPath(const std::string& sourceFolder, const std::string& targetFolder,
+                            const std::string& file, const std::string& formatName) {
+    fs::path relative = fs::path(file).lexically_relative(fs::path(sourceFolder));
+    if (relative.empty() || *relative.begin() == "..") relative = fs::path(file).filename();
+    std::string extension = formatName;
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    relative.replace_extension("." + extension);
+    return (fs::path(targetFolder) / relative).string();
+}
+
+std::string CheckBatchFolders(const std::string& sourceFolder, const std::string& targetFolder) {
+    std::error_code error;
+    if (sourceFolder.empty() || !fs::is_directory(sourceFolder, error))
+        return "The source folder \"" + sourceFolder + "\" does not exist.";
+    if (targetFolder.empty()) return "Please choose a folder to put the converted files in.";
+    if (BatchIsSameOrInside(BatchNormalFolder(targetFolder), BatchNormalFolder(sourceFolder)))
+        return "The converted files cannot be put into the source folder or one of its "
+               "subfolders: they could replace the documents being converted. Please choose "
+               "another folder.";
+    return {};
+}
+
+std::string BatchProgressMessage(size_t position, size_t count, const std::string& file) {
+    return "Converting document " + std::to_string(position) + " of " + std::to_string(count) +
+           " (" + BatchNameOf(file) + ") ...";
+}
+
+std::vector<std::string> TBatchConversion::ExistingTargets() const {
+    std::vector<std::string> existing;
+    const std::string name = BatchFormats()[FormatIndex].Name;
+    std::error_code error;
+    for (const std::string& file : Files) {
+        const std::string target = BatchTargetPath(SourceFolder, TargetFolder, file, name);
+        if (fs::exists(fs::symlink_status(target, error))) existing.push_back(target);
+    }
+    return existing;
+}
+
+bool TBatchConversion::Step() {
+    if (Done()) return false;
+    const std::string file = Files[next_++];
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    if (error || !fs::is_regular_file(status)) {
+        Skipped.push_back(file + ": it no longer exists");
+        return !Done();
+    }
+    const std::string target =
+        BatchTargetPath(SourceFolder, TargetFolder, file, BatchFormats()[FormatIndex].Name);
+    if (std::find(Files.begin(), Files.end(), target) != Files.end() ||
+        fs::equivalent(file, target, error)) {
+        Failed.push_back({file, "the converted file would replace a source document"});
+        return !Done();
+    }
+    if (!OverwriteExisting && fs::exists(fs::symlink_status(target, error))) {
+        Skipped.push_back(file + ": " + BatchNameOf(target) + " exists");
+        return !Done();
+    }
+    std::string reason;
+    if (ConvertOne(file, target, reason))
+        Converted.push_back(file);
+    else if (PasswordCancelled)
+        Stop();
+    else
+        Failed.push_back({file, reason});
+    return !Done();
+}
+
+bool TBatchConversion::ConvertOne(const std::string& file, const std::string& target,
+                                  std::string& reason) {
+    const TBatchFormat format = BatchFormats()[FormatIndex];
+    if (format.Code == 4 && !passwordAsked_) {
+        passwordAsked_ = true;
+        std::string typed;
+        if (!AskPassword || !AskPassword(typed)) {
+            PasswordCancelled = true;
+            reason = "no password was given";
+            return false;
+        }
+        password_ = GetEncryptionManager().EncryptMemoryText(typed);
+        std::fill(typed.begin(), typed.end(), '\0');
+    }
+
+    TDoc doc(true);
+    TDocOpeningOptions opening;
+    opening.Source = 0;
+    opening.Format = dfDetect;
+    opening.FileName = file;
+    if (!doc.Load(opening)) {
+        reason = "it could not be read (damaged, or not a document of a known format)";
+        return false;
+    }
+    doc.CloseFileHandle();
+    doc.RenumberLists();
+
+    std::error_code error;
+    fs::create_directories(fs::path(target).parent_path(), error);
+    if (error) {
+        reason = "the folder " + fs::path(target).parent_path().string() + " cannot be made";
+        return false;
+    }
+
+    if (format.Code < 0) {
+        TSaveDocAsEbook_Options meta;
+        meta.Title = doc.Props.Title.empty()
+                         ? Utf8ToWide(fs::path(target).stem().string())
+                         : doc.Props.Title;
+        meta.Author = doc.Props.Author.empty() ? Utf8ToWide(Options().General.UsrName)
+                                               : doc.Props.Author;
+        meta.Subject = doc.Props.Subject;
+        meta.Description = doc.Props.Comments;
+        meta.Date = Utf8ToWide(BatchToday());
+        doc.PaginateAll();
+        const TEbookResult result = ExportEbook(doc, target, meta);
+        if (!result.Written) reason = result.Message.empty() ? "the book was not written" : result.Message;
+        return result.Written;
+    }
+
+    doc.FileName = target;
+    doc.FormatCode = format.Code;
+    if (format.Code == 4) doc.File.Password = password_;
+    TDocSavingOptions saving;
+    saving.Range = doc.GetMainTextRange();
+    saving.Format = format.Code;
+    saving.OwnFileName = target;
+    if (doc.Save(saving) != 0) {
+        reason = "it could not be written to " + target;
+        return false;
+    }
+    doc.CloseFileHandle();
+    return true;
+}
+
+std::string TBatchConversion::Summary() const {
+    std::string text = "Converted: " + std::to_string(Converted.size()) +
+                       ". Skipped: " + std::to_string(Skipped.size()) +
+                       ". Failed: " + std::to_string(Failed.size()) + ".";
+    if (stopped_ && next_ < Files.size())
+        text += "\nThe batch was stopped; " + std::to_string(Files.size() - next_) +
+                " documents were not converted.";
+    for (const std::string& skipped : Skipped) text += "\nSkipped " + skipped;
+    for (const TFailure& failure : Failed)
+        text += "\nFailed " + failure.File + ": " + failure.Reason;
+    return text;
+}
+
+} // namespace vel

@@ -1,0 +1,99 @@
+#include "shell/gui/BatchConvertCommand.h"
+
+#include "core/Settings.h"
+#include "dialogs/gui/BatConvFrm.h"
+#include "engine/readers/LoadServices.h"
+#include "engine/writers/SaveContext.h"
+#include "output/BatchConvert.h"
+#include "shell/Command.h"
+#include "shell/FileCommandDialogs.h"
+#include "ui/MessageBox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace vel {
+
+namespace {
+
+constexpr int32_t BatchConversionCommand = 233;
+
+// Takes Esc while a batch runs: the batch ends before its next file.
+class TBatchEscFilter : public QObject {
+public:
+    explicit TBatchEscFilter(TBatchConversion& batch) : batch_(batch) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            batch_.Stop();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TBatchConversion& batch_;
+};
+
+} // namespace
+
+void BatchConvert() {
+    TBatConvForm& form = BatConvForm();
+    if (form.ShowModal() != 1) return;
+    Options().LoadSave.BatConv_DestFmt = form.DestFmtCmbBx->currentText().toStdString();
+
+    TBatchConversion batch;
+    batch.SourceFolder = form.SrcPathEdt->text().toStdString();
+    batch.TargetFolder = form.DestPathEdt->text().toStdString();
+    batch.Files = std::move(form.Files);
+    form.Files.clear();
+    batch.FormatIndex = form.DestFmtCmbBx->currentIndex();
+    batch.AskPassword = [](std::string& password) {
+        return FileDialogs().AskPasswordForSaving(password);
+    };
+    if (const auto existing = batch.ExistingTargets(); !existing.empty()) {
+        const uint16_t answer = ShowMessageBox(
+            std::to_string(existing.size()) +
+                " of the converted files exist in the target folder already. Replace them?",
+            mtConfirmation, ButtonBit(mbYes) | ButtonBit(mbNo) | ButtonBit(mbCancel));
+        if (answer == mrCancel) return;
+        batch.OverwriteExisting = answer == mrYes;
+    }
+
+    TSaveEnvironment& environment = SaveEnvironment();
+    const bool wasBatch = environment.BatchConversion;
+    environment.BatchConversion = true;
+    TBatchEscFilter escFilter(batch);
+    qApp->installEventFilter(&escFilter);
+    QEventLoop loop;
+    std::function<void()> step = [&] {
+        if (batch.Done()) {
+            loop.quit();
+            return;
+        }
+        LoadServices().SetStatusMessage(
+            BatchProgressMessage(batch.Position() + 1, batch.Files.size(), batch.Files[batch.Position()]));
+        batch.Step();
+        QTimer::singleShot(0, &loop, step);
+    };
+    QTimer::singleShot(0, &loop, step);
+    loop.exec();
+    qApp->removeEventFilter(&escFilter);
+    environment.BatchConversion = wasBatch;
+    LoadServices().SetStatusMessage({});
+    ShowInfoMessage(batch.Summary());
+}
+
+void InstallBatchConvertCommand(TCommandManager& manager) {
+    TCommandHandler handler;
+    handler.First = handler.Last = BatchConversionCommand;
+    handler.Execute = [](int32_t) { BatchConvert(); };
+    manager.RegisterHandler(std::move(handler));
+}
+
+} // namespace vel

@@ -1,0 +1,103 @@
+// The Batch Conversion command as a person uses it: the dialog, the one question about
+// converted files that exist already, and the summary at the end.
+
+#include "shell/gui/BatchConvertCommand.h"
+
+#include "engine/model/Formats.h"
+#include "platform/system/Files.h"
+#include "core/Settings.h"
+#include "dialogs/gui/BatConvFrm.h"
+#include "engine/model/StyleSheet.h"
+#include "tests/core/ScratchHome.h"
+#include "tests/dialogs/gui/DialogGuiTools.h"
+#include "ui/gui/DlgButtons.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace vel::test {
+namespace {
+
+class BatchConvertCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EngineUnitInit(0x0409);
+        InstallStyleManager();
+    }
+    BatchConvertCommandTest() : saved_(Options()) {
+        Source = Home.Root + "src";
+        Target = Home.Root + "out";
+        Touch(Source + "/a.rtf", "{\\rtf1\\ansi Hello\\par}");
+        Touch(Source + "/x/y.txt", "Hello from y\n");
+        Touch(Target + "/a.docx", "old");
+    }
+    ~BatchConvertCommandTest() override {
+        FreeBatConvForm();
+        Options() = saved_;
+    }
+    // Runs the command, filling the dialog and pressing OK.
+    void Run(bool escape = false) {
+        WhileModal({[this, escape] {
+            auto* form = ModalWindow<TBatConvForm>();
+            ASSERT_TRUE(form);
+            form->SrcPathEdt->setText(QString::fromStdString(Source));
+            form->DestPathEdt->setText(QString::fromStdString(Target));
+            form->TypeChkBx[0]->setChecked(true);
+            form->TypeChkBx[5]->setChecked(true);
+            form->SubFoldChkBx->setChecked(true);
+            form->DestFmtCmbBx->setCurrentText("DOCX");
+            if (escape) PressEscOnceTheBatchRuns(form);
+            form->DlgButtons->Buttons[bkOK]->click();
+        }});
+        BatchConvert();
+    }
+    // Esc once the dialog has closed and the batch has begun.
+    static void PressEscOnceTheBatchRuns(QWidget* form) {
+        QTimer::singleShot(0, [form] {
+            if (form->isVisible()) return PressEscOnceTheBatchRuns(form);
+            QWidget window;
+            PressKey(&window, Qt::Key_Escape);
+        });
+    }
+    TScratchHome Home;
+    TBoxScope Boxes;
+    std::string Source, Target;
+
+private:
+    TOptions saved_;
+};
+
+TEST_F(BatchConvertCommandTest, AsksOnceAboutExistingFilesAndEndsWithASummary) {
+    Boxes.Boxes.Answers = {mrNo};
+    Run();
+    ASSERT_EQ(Boxes.Boxes.Asked.size(), 2u);
+    EXPECT_NE(Boxes.Boxes.Asked[0].Text.find("1 of the converted files exist"), std::string::npos);
+    EXPECT_NE(Boxes.LastText().find("Converted: 1. Skipped: 1. Failed: 0."), std::string::npos)
+        << Boxes.LastText();
+    EXPECT_EQ(ReadFileOrEmpty(Target + "/a.docx"), "old");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Target + "/x/y.docx"));
+    EXPECT_EQ(Options().LoadSave.BatConv_DestFmt, "DOCX");
+
+    // Yes replaces them; the form keeps its choices
+    Boxes.Boxes.Asked.clear();
+    Boxes.Boxes.Answers = {mrYes};
+    Run();
+    EXPECT_NE(Boxes.LastText().find("Converted: 2. Skipped: 0."), std::string::npos)
+        << Boxes.LastText();
+    EXPECT_NE(ReadFileOrEmpty(Target + "/a.docx"), "old");
+}
+
+TEST_F(BatchConvertCommandTest, EscEndsTheBatchAndTheSummarySaysWhatWasLeft) {
+    std::filesystem::remove_all(Target);
+    Run(true);
+    EXPECT_EQ(Boxes.LastText().find("Converted: 2."), std::string::npos) << Boxes.LastText();
+    EXPECT_NE(Boxes.LastText().find("were not converted"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Target + "/x/y.docx"));
+}
+
+} // namespace
+} // namespace vel::test
