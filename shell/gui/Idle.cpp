@@ -9,6 +9,7 @@
 #include "engine/ops/FieldUpdate.h"
 #include "engine/readers/Load.h"
 #include "engine/writers/Save.h"
+#include "engine/writers/SaveContext.h"
 #include "language/OverusedWords.h"
 #include "language/SpellcheckManager.h"
 #include "panels/ClipboardManager.h"
@@ -111,6 +112,8 @@ public:
     // The dispatcher inserts a clip while a paste runs with its clip-insertion flag set.
     bool InsertingClip() override { return IsInsertingClip(); }
     bool InsertingFile() override { return IsInsertingFile(); }
+    // A batch conversion reports its own progress and lists what failed in its summary.
+    bool BatchConversionActive() override { return SaveEnvironment().BatchConversion; }
 
 private:
     TMainForm& form_;
