@@ -12,6 +12,7 @@
 #include "shell/DocBarCommands.h"
 #include "shell/DocDisp.h"
 #include "shell/DriveWatch.h"
+#include "shell/EnablingRules.h"
 #include "shell/Help.h"
 #include "shell/Main.h"
 #include "shell/ShellManagers.h"
@@ -318,6 +319,14 @@ void TMainForm::BuildMenus() {
     LoadMenuFromResource(*bar, "MAIN");
     ShellServices().BindMenu(*bar);
     RegisterDocBarCommands(GetCommandManager(), [this] { UpdateDocBar(); });
+    if (TEnablingRules* rules = EnablingRules()) {
+        rules->Environment.DocBarShown = [this] { return DocBar && !DocBar->isHidden(); };
+        if (!rules->Environment.OpenDocuments)
+            rules->Environment.OpenDocuments = [] {
+                const TDocDispatcher* dispatcher = GetDocDispatcher();
+                return dispatcher ? dispatcher->DocumentCount() : 0;
+            };
+    }
     // The status bar chooses its menu by the section clicked.
     GetPopupMenu("STATBAR");
     const std::pair<QWidget*, const char*> places[] = {{Band, "TBAR"}, {DocBar, "DOCBAR"}};

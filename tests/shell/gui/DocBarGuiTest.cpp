@@ -10,6 +10,7 @@
 #include "shell/gui/MainForm.h"
 #include "tests/shell/gui/InProcessProgram.h"
 
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -130,6 +131,43 @@ TEST_F(DocBarGuiTest, AButtonDraggedAlongTheBarReorders) {
         bar.Rebuild();
         EXPECT_EQ(Names(bar), "second|first");
         EXPECT_EQ(GetDocDispatcher()->DocumentCount(), 2) << "nothing was closed";
+    });
+}
+
+// The position commands put the bar on each side of the documents, with its buttons in a row
+// or a column; the Document Bar command hides it.
+TEST_F(DocBarGuiTest, ThePositionCommandsPlaceTheBarAroundTheDocuments) {
+    RunWith([&](TMainForm& form, TDocBar& bar) {
+        QWidget& area = *form.DocumentArea;
+        const struct {
+            int32_t Command;
+            const char* Side;
+            bool Column;
+        } cases[] = {{6123, "left", true},
+                     {6122, "bottom", false},
+                     {6124, "right", true},
+                     {6121, "top", false}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Side);
+            ASSERT_TRUE(GetCommandManager().Execute(c.Command));
+            QApplication::processEvents();
+            ASSERT_TRUE(bar.isVisible());
+            const QRect b = bar.geometry(), a = area.geometry();
+            const std::string side = c.Side;
+            const bool placed = side == "left"    ? b.right() <= a.left()
+                                : side == "right" ? b.left() >= a.right()
+                                : side == "top"   ? b.bottom() <= a.top()
+                                                  : b.top() >= a.bottom();
+            EXPECT_TRUE(placed) << "bar " << b.x() << "," << b.y() << " area " << a.x() << ","
+                                << a.y();
+            ASSERT_EQ(bar.ButtonCount(), 2);
+            const QRect first = bar.Button(0)->geometry(), second = bar.Button(1)->geometry();
+            EXPECT_TRUE(c.Column ? second.y() > first.y() : second.x() > first.x());
+        }
+        ASSERT_TRUE(GetCommandManager().Execute(6100));
+        QApplication::processEvents();
+        EXPECT_TRUE(bar.isHidden());
+        EXPECT_FALSE(Options().View.DocBar);
     });
 }
 
