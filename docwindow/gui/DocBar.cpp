@@ -2,8 +2,12 @@
 
 #include "core/Settings.h"
 #include "engine/model/Document.h"
+#include "ui/MessageBox.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,6 +23,15 @@ namespace {
 constexpr uint16_t kDocBarFileExts = 0x80;
 constexpr uint16_t kDocBarSorted = 0x400;
 constexpr int32_t kDragStart = 5;
+constexpr uint32_t kDragAndDropOption = 0x1;
+constexpr int32_t kDragOverDelayMs = 1000;
+
+Qt::DropAction DocBarDropAction(const QDropEvent& event) {
+    const bool copy = event.modifiers() == Qt::ControlModifier;
+    if (!copy && (event.possibleActions() & Qt::MoveAction)) return Qt::MoveAction;
+    if (event.possibleActions() & Qt::CopyAction) return Qt::CopyAction;
+    return Qt::IgnoreAction;
+}
 
 QString DocBarDisplayName(const TDoc& doc) {
     QString name = QFileInfo(QString::fromStdString(doc.FileName)).fileName();
@@ -166,6 +179,13 @@ TDocBar::TDocBar(QWidget* parent) : QWidget(parent) {
     closeGlyph_->setText(QStringLiteral("\u00D7"));
     closeGlyph_->hide();
     connect(closeGlyph_, &QToolButton::clicked, this, [this] { CloseHotDocument(); });
+    setAcceptDrops(true);
+    dragOverTimer_ = new QTimer(this);
+    dragOverTimer_->setSingleShot(true);
+    dragOverTimer_->setInterval(kDragOverDelayMs);
+    connect(dragOverTimer_, &QTimer::timeout, this, [this] {
+        if (dragOver_ && IsOpen(dragOver_) && Host.Activate) Host.Activate(*dragOver_);
+    });
 }
 
 int32_t TDocBar::Position() const {
@@ -417,6 +437,64 @@ void TDocBar::mouseMoveEvent(QMouseEvent* event) {
 
 void TDocBar::mouseReleaseEvent(QMouseEvent*) {
     resizingRows_ = false;
+}
+
+// ---- content dragged from elsewhere ----
+
+TDoc* TDocBar::DocumentAt(const QPoint& at) const {
+    for (TDocBarButton* button : buttons_)
+        if (button->isVisible() && button->geometry().contains(at)) return button->Document();
+    return nullptr;
+}
+
+void TDocBar::dragEnterEvent(QDragEnterEvent* event) {
+    if ((Options().Edit.EditFlags & kDragAndDropOption) == 0) return event->ignore();
+    dragOver_ = nullptr;
+    const Qt::DropAction action = DocBarDropAction(*event);
+    if (action == Qt::IgnoreAction) return event->ignore();
+    event->setDropAction(action);
+    event->accept();
+}
+
+void TDocBar::dragMoveEvent(QDragMoveEvent* event) {
+    TDoc* doc = DocumentAt(event->position().toPoint());
+    if (doc != dragOver_) {
+        dragOverTimer_->stop();
+        dragOver_ = doc;
+        if (doc && (!Host.Active || Host.Active() != doc)) dragOverTimer_->start();
+    }
+    const Qt::DropAction action = doc ? DocBarDropAction(*event) : Qt::IgnoreAction;
+    if (action == Qt::IgnoreAction) return event->ignore();
+    event->setDropAction(action);
+    event->accept();
+}
+
+void TDocBar::dragLeaveEvent(QDragLeaveEvent*) {
+    dragOverTimer_->stop();
+    dragOver_ = nullptr;
+}
+
+void TDocBar::dropEvent(QDropEvent* event) {
+    dragOverTimer_->stop();
+    dragOver_ = nullptr;
+    // Nothing is ever inserted through a button; files open, anything else gets the advice.
+    std::vector<std::string> files;
+    if (event->mimeData()->hasUrls())
+        for (const QUrl& url : event->mimeData()->urls())
+            if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+    if (!files.empty()) {
+        if (Host.OpenFiles) QTimer::singleShot(0, this, [this, files] { Host.OpenFiles(files); });
+        return;
+    }
+    QTimer::singleShot(0, this, [] {
+        ShowInfoMessage("Sorry, but you cannot drop an item onto a document button.\n\n"
+                        "But if you drag the item over a document button without releasing the "
+                        "mouse button for about a second, the corresponding document window "
+                        "will be activated and you can then drag the item into the document "
+                        "window.");
+    });
 }
 
 } // namespace vel

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -28,6 +29,8 @@ struct TDocBarHost {
     // Activates the document and closes it the usual way (asking about unsaved changes).
     std::function<void(TDoc&)> Close;
     std::function<void(TDoc&)> Save;
+    // Files dropped on the bar (they open).
+    std::function<void(const std::vector<std::string>&)> OpenFiles;
 };
 
 class TDocBarButton : public QAbstractButton {
@@ -101,10 +104,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     TDocBarLayoutInput LayoutInput() const;
     bool NearInnerEdge(int32_t y) const;
+    TDoc* DocumentAt(const QPoint& at) const;
 
     std::vector<TDocBarButton*> buttons_;
     std::vector<TDoc*> order_; // the order the user gave the buttons
@@ -116,6 +124,10 @@ private:
     int32_t firstVisible_ = 0;
     int32_t activeIndex_ = -1;
     bool resizingRows_ = false;
+    // Content dragged from elsewhere and held over a button activates its document after a
+    // second.
+    QTimer* dragOverTimer_ = nullptr;
+    TDoc* dragOver_ = nullptr;
     QPoint mark_{-1, -1};
     bool markVertical_ = false;
 };

@@ -146,6 +146,10 @@ TDocBar* TMainForm::MakeDocumentBar(QWidget* parent) {
         dispatcher->WindowHost().ActivateWindow(doc);
         if (GetActiveDocument() == &doc) GetCommandManager().Execute(command);
     };
+    bar->Host.OpenFiles = [](const std::vector<std::string>& files) {
+        if (TDocDispatcher* dispatcher = GetDocDispatcher())
+            dispatcher->HandleDroppedFiles(files, 0);
+    };
     bar->Host.Close = [runOn](TDoc& doc) { runOn(doc, 140); };
     bar->Host.Save = [runOn](TDoc& doc) { runOn(doc, 180); };
     return bar;
