@@ -142,8 +142,7 @@ void TDocBarButton::mouseReleaseEvent(QMouseEvent* event) {
         bar_.DragEnded(*this, mapTo(&bar_, at));
         return;
     }
-    if (rect().contains(at) && document_ && bar_.Host.Activate && bar_.IsOpen(document_))
-        bar_.Host.Activate(*document_);
+    if (rect().contains(at) && document_) bar_.ActivateDocument(*document_);
 }
 
 void TDocBarButton::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -184,7 +183,7 @@ TDocBar::TDocBar(QWidget* parent) : QWidget(parent) {
     dragOverTimer_->setSingleShot(true);
     dragOverTimer_->setInterval(kDragOverDelayMs);
     connect(dragOverTimer_, &QTimer::timeout, this, [this] {
-        if (dragOver_ && IsOpen(dragOver_) && Host.Activate) Host.Activate(*dragOver_);
+        if (dragOver_) ActivateDocument(*dragOver_);
     });
 }
 
@@ -200,6 +199,12 @@ int32_t TDocBar::Rows() const {
 
 bool TDocBar::Sorted() const {
     return (Options().View.ViewFlags & kDocBarSorted) != 0;
+}
+
+void TDocBar::ActivateDocument(TDoc& document) {
+    if (!Host.Activate || !IsOpen(&document)) return;
+    Host.Activate(document);
+    SetActiveDocument(Host.Active ? Host.Active() : nullptr, false);
 }
 
 bool TDocBar::IsOpen(const TDoc* document) const {

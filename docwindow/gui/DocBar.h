@@ -72,6 +72,8 @@ public:
     // button is brought into view.
     void Arrange(bool scrollToActive);
     void SetActiveDocument(TDoc* document, bool scrollToActive);
+    // Activates the document's window and shows its button pressed.
+    void ActivateDocument(TDoc& document);
     int32_t Position() const;
     int32_t Rows() const;
     bool Sorted() const;

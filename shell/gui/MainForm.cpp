@@ -322,9 +322,15 @@ void TMainForm::BuildMenus() {
     bar->clear();
     LoadMenuFromResource(*bar, "MAIN");
     ShellServices().BindMenu(*bar);
-    RegisterDocBarCommands(GetCommandManager(), [this] { UpdateDocBar(); });
+    // The command manager may outlive this window: the handlers find the window when they run.
+    RegisterDocBarCommands(GetCommandManager(), [] {
+        if (TMainForm* main = GetMainForm()) main->UpdateDocBar();
+    });
     if (TEnablingRules* rules = EnablingRules()) {
-        rules->Environment.DocBarShown = [this] { return DocBar && !DocBar->isHidden(); };
+        rules->Environment.DocBarShown = [] {
+            const TMainForm* main = GetMainForm();
+            return main && main->DocBar && !main->DocBar->isHidden();
+        };
         if (!rules->Environment.OpenDocuments)
             rules->Environment.OpenDocuments = [] {
                 const TDocDispatcher* dispatcher = GetDocDispatcher();

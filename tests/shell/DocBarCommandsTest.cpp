@@ -45,6 +45,7 @@ TEST_F(DocBarCommandsTest, EachCommandChangesItsOption) {
     Options().View.DocBar = false;
     ApplyDocBarCommand(6123);
     EXPECT_TRUE(Options().View.DocBar);
+    Options().View.ViewFlags = 0;
     ApplyDocBarCommand(6132);
     ApplyDocBarCommand(6132);
     EXPECT_EQ(Options().View.ViewFlags, 0);
