@@ -269,6 +269,8 @@ TMainForm::TMainForm(QWidget* owner) : TCommandForm(owner) {
 
 TMainForm::~TMainForm() {
     mainForm = nullptr;
+    // The document windows go with the area: the bar is not made again on the way.
+    disconnect(DocumentArea, nullptr, this, nullptr);
     UninstallControlBoard();
     if (&ShellServices() == services_.get()) SetShellServices(nullptr);
     for (const auto& [id, number] : timers_)
